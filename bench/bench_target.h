@@ -39,25 +39,28 @@ inline std::string field(const std::string &text)
 
 // Prints the target's line and answers whether it was met. A measurement that is not a number
 // (a failed run) misses.
-inline bool target(const char *bench, const std::string &what, double measured, const char *unit, Better better,
-                   double goal)
+inline bool target(const char *bench, const std::string &what, double measured, const char *unit,
+                   Better better, double goal)
 {
-    const bool met = std::isfinite(measured) && (better == Better::Higher ? measured >= goal : measured <= goal);
+    const bool met =
+        std::isfinite(measured) && (better == Better::Higher ? measured >= goal : measured <= goal);
     const std::string u = unit && *unit ? std::string(" ") + unit : std::string();
-    std::printf("BENCH_TARGET %s | %s | %s%s | %s %s%s | %s\n", bench, field(what).c_str(), figure(measured).c_str(),
-                u.c_str(), better == Better::Higher ? ">=" : "<=", figure(goal).c_str(), u.c_str(),
+    std::printf("BENCH_TARGET %s | %s | %s%s | %s %s%s | %s\n", bench, field(what).c_str(),
+                figure(measured).c_str(), u.c_str(),
+                better == Better::Higher ? ">=" : "<=", figure(goal).c_str(), u.c_str(),
                 met ? "met" : "missed");
     std::fflush(stdout);
     return met;
 }
 
 // A target whose figure could not be measured (the reason says why): it counts as missed.
-inline bool not_measured(const char *bench, const std::string &what, const std::string &reason, const char *unit,
-                         Better better, double goal)
+inline bool not_measured(const char *bench, const std::string &what, const std::string &reason,
+                         const char *unit, Better better, double goal)
 {
     const std::string u = unit && *unit ? std::string(" ") + unit : std::string();
-    std::printf("BENCH_TARGET %s | %s | not measured: %s | %s %s%s | missed\n", bench, field(what).c_str(),
-                field(reason).c_str(), better == Better::Higher ? ">=" : "<=", figure(goal).c_str(), u.c_str());
+    std::printf("BENCH_TARGET %s | %s | not measured: %s | %s %s%s | missed\n", bench,
+                field(what).c_str(), field(reason).c_str(),
+                better == Better::Higher ? ">=" : "<=", figure(goal).c_str(), u.c_str());
     std::fflush(stdout);
     return false;
 }

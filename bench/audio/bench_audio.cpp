@@ -19,11 +19,11 @@
 #include "audio/audio_driver.h"
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
-#include "input/input_driver.h"
-#include "input/input_drivers.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
+#include "input/input_drivers.h"
 
 namespace
 {
@@ -37,8 +37,8 @@ double seconds_since(clock_type::time_point t0)
 
 void report(const char *what, double value, const char *unit, double goal, bool higher_is_better)
 {
-    bench::target("bench_audio", what, value, unit, higher_is_better ? bench::Better::Higher : bench::Better::Lower,
-                  goal);
+    bench::target("bench_audio", what, value, unit,
+                  higher_is_better ? bench::Better::Higher : bench::Better::Lower, goal);
 }
 
 // Ten seconds of a two-tone stereo signal at 44100 Hz through a resampler to 48000 Hz, in blocks
@@ -79,7 +79,8 @@ double resampler_speed(const char *ident, resampler_quality quality)
     return best;
 }
 
-// ---- Input ---------------------------------------------------------------------------------------
+// ---- Input
+// ---------------------------------------------------------------------------------------
 
 double input_poll_cost_us(void)
 {
@@ -114,7 +115,8 @@ double input_poll_cost_us(void)
         {
             input_driver_poll();
             for (unsigned port = 0; port < 4; port++)
-                sink += (uint16_t)input_driver_state(port, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
+                sink += (uint16_t)input_driver_state(port, VEXA_DEVICE_JOYPAD, 0,
+                                                     VEXA_DEVICE_ID_JOYPAD_MASK);
         }
         double us = seconds_since(t0) * 1e6 / polls;
         best = us < best ? us : best;
@@ -131,7 +133,8 @@ double input_poll_cost_us(void)
     return best;
 }
 
-// ---- Audio flush ---------------------------------------------------------------------------------
+// ---- Audio flush
+// ---------------------------------------------------------------------------------
 
 struct sink_t
 {
@@ -172,8 +175,9 @@ size_t sink_size(void *)
 {
     return 49152;
 }
-const audio_driver sink_driver = {sink_init, sink_start, sink_stop,  sink_alive, nullptr, sink_free,     "sink",
-                                  sink_write, sink_float, sink_avail, sink_size,  nullptr, nullptr};
+const audio_driver sink_driver = {sink_init, sink_start, sink_stop,  sink_alive, nullptr,
+                                  sink_free, "sink",     sink_write, sink_float, sink_avail,
+                                  sink_size, nullptr,    nullptr};
 const audio_driver *const sink_list[] = {&sink_driver, nullptr};
 
 std::vector<uint8_t> wav_file(unsigned rate, size_t frames)
@@ -207,7 +211,8 @@ double audio_flush_cost_ms(void)
     settings_t *settings = host_settings();
     audio_driver_set_list(sink_list);
     std::snprintf(settings->arrays.audio_driver, sizeof(settings->arrays.audio_driver), "sink");
-    std::snprintf(settings->arrays.audio_resampler, sizeof(settings->arrays.audio_resampler), "sinc");
+    std::snprintf(settings->arrays.audio_resampler, sizeof(settings->arrays.audio_resampler),
+                  "sinc");
     settings->uints.audio_resampler_quality = RESAMPLER_QUALITY_NORMAL;
     settings->uints.audio_out_rate = 48000;
     settings->bools.audio_rate_control = true;
@@ -277,7 +282,8 @@ int main()
         else
             std::printf("%-44s %10.2f x real time\n", what, speed);
     }
-    report("CC resampler", resampler_speed("CC", RESAMPLER_QUALITY_NORMAL), "x real time", 400.0, true);
+    report("CC resampler", resampler_speed("CC", RESAMPLER_QUALITY_NORMAL), "x real time", 400.0,
+           true);
     report("input poll + joypad mask of 4 ports", input_poll_cost_us(), "us", 10.0, false);
     report("audio flush, 735 frames, sinc, 8 voices", audio_flush_cost_ms(), "ms", 0.2, false);
     return 0;

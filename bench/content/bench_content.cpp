@@ -21,12 +21,12 @@
 #include "bench_target.h"
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "database/database_info.h"
-#include "frontend/database/msgpack_writer.h"
-#include "host/services/host_config.h"
+#include "database/playlist.h"
 #include "database/task_database.h"
 #include "database/task_database_cue.h"
+#include "frontend/database/msgpack_writer.h"
+#include "host/services/host_config.h"
 
 using clock_type = std::chrono::steady_clock;
 
@@ -74,7 +74,8 @@ scan_fixture make_scan_fixture(const std::string &base)
     {
         // Three levels of folders, ten entries each.
         char folder[256];
-        std::snprintf(folder, sizeof(folder), "%s/d%d/e%d/f%d", f.content.c_str(), i / 300, (i / 30) % 10, (i / 3) % 10);
+        std::snprintf(folder, sizeof(folder), "%s/d%d/e%d/f%d", f.content.c_str(), i / 300,
+                      (i / 30) % 10, (i / 3) % 10);
         if (i % 3 == 0)
             std::system(("mkdir -p '" + std::string(folder) + "'").c_str());
         std::string data(16384, '\0');
@@ -86,16 +87,18 @@ scan_fixture make_scan_fixture(const std::string &base)
         char name[300];
         std::snprintf(name, sizeof(name), "%s/game%04d.bin", folder, i);
         write_file(name, data);
-        uint32_t crc = (uint32_t)crc32(crc32(0L, Z_NULL, 0), (const Bytef *)data.data(), (uInt)data.size());
+        uint32_t crc =
+            (uint32_t)crc32(crc32(0L, Z_NULL, 0), (const Bytef *)data.data(), (uInt)data.size());
         f.files.push_back(name);
         f.crcs.push_back(crc);
         if (i % 3 == 0)
-            records.push_back(mp::map({{"name", mp::str("Game " + std::to_string(i))}, {"crc", mp::crc(crc)}}));
+            records.push_back(
+                mp::map({{"name", mp::str("Game " + std::to_string(i))}, {"crc", mp::crc(crc)}}));
     }
     // Fill to 2,000 records with games that are not on disk.
     for (int i = (int)records.size(); i < 2000; i++)
-        records.push_back(
-            mp::map({{"name", mp::str("Absent " + std::to_string(i))}, {"crc", mp::crc(0x10000000u + (uint32_t)i)}}));
+        records.push_back(mp::map({{"name", mp::str("Absent " + std::to_string(i))},
+                                   {"crc", mp::crc(0x10000000u + (uint32_t)i)}}));
     mp::write(f.db_dir + "/Bench System.vdb", mp::database(records));
     return f;
 }
@@ -145,8 +148,10 @@ void bench_scan(const std::string &base)
     for (size_t i = 0; i < f.files.size(); i++)
     {
         char query[64];
-        std::snprintf(query, sizeof(query), "{crc:or(b\"%08X\",b\"%08X\")}", (unsigned)f.crcs[i], 0u);
-        database_info_list *list = database_info_list_new((f.db_dir + "/Bench System.vdb").c_str(), query);
+        std::snprintf(query, sizeof(query), "{crc:or(b\"%08X\",b\"%08X\")}", (unsigned)f.crcs[i],
+                      0u);
+        database_info_list *list =
+            database_info_list_new((f.db_dir + "/Bench System.vdb").c_str(), query);
         database_info_list_free(list);
         std::free(list);
     }
@@ -169,13 +174,14 @@ void bench_scan(const std::string &base)
     double writes = seconds_since(start);
     double parts = checksums + lookups + writes;
 
-    std::printf("database scan: %zu files, %zu matched, %.2f s, %.0f files/s\n", f.files.size(), matched, scan,
-                (double)f.files.size() / scan);
-    bench::target("bench_content", "database scan of 3,000 files", (double)f.files.size() / scan, "files/s",
-                  bench::Better::Higher, 500);
+    std::printf("database scan: %zu files, %zu matched, %.2f s, %.0f files/s\n", f.files.size(),
+                matched, scan, (double)f.files.size() / scan);
+    bench::target("bench_content", "database scan of 3,000 files", (double)f.files.size() / scan,
+                  "files/s", bench::Better::Higher, 500);
     std::printf("  time split, measured apart: checksums %.2f s (%.0f%%), lookups %.2f s (%.0f%%), "
                 "playlist writes %.2f s (%.0f%%)\n",
-                checksums, 100.0 * checksums / parts, lookups, 100.0 * lookups / parts, writes, 100.0 * writes / parts);
+                checksums, 100.0 * checksums / parts, lookups, 100.0 * lookups / parts, writes,
+                100.0 * writes / parts);
     if (matched != 1000)
     {
         std::printf("  expected 1000 matches\n");
@@ -190,10 +196,13 @@ void bench_playlists(const std::string &base)
         const char *name;
         bool old_format, compress;
         double target_ms;
-    } forms[] = {{"JSON", false, false, 50}, {"compressed JSON", false, true, 100}, {"legacy", true, false, 100}};
+    } forms[] = {{"JSON", false, false, 50},
+                 {"compressed JSON", false, true, 100},
+                 {"legacy", true, false, 100}};
     for (const form &fm : forms)
     {
-        std::string path = base + "/bench_" + std::to_string(fm.old_format) + std::to_string(fm.compress) + ".vpl";
+        std::string path =
+            base + "/bench_" + std::to_string(fm.old_format) + std::to_string(fm.compress) + ".vpl";
         playlist_config_t config{};
         config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
         config.old_format = fm.old_format;
@@ -204,11 +213,13 @@ void bench_playlists(const std::string &base)
         for (int i = 0; i < 10000; i++)
         {
             char item[512];
-            std::snprintf(item, sizeof(item),
-                          "%s{\"path\": \"/games/system/folder%02d/Game Number %05d (Europe).zip#game.bin\", "
-                          "\"label\": \"Game Number %05d (Europe)\", \"core_path\": \"DETECT\", \"core_name\": "
-                          "\"DETECT\", \"crc32\": \"%08X|crc\", \"db_name\": \"System.vpl\"}",
-                          i ? "," : "", i % 100, i, i, (unsigned)i * 2654435761u);
+            std::snprintf(
+                item, sizeof(item),
+                "%s{\"path\": \"/games/system/folder%02d/Game Number %05d (Europe).zip#game.bin\", "
+                "\"label\": \"Game Number %05d (Europe)\", \"core_path\": \"DETECT\", "
+                "\"core_name\": "
+                "\"DETECT\", \"crc32\": \"%08X|crc\", \"db_name\": \"System.vpl\"}",
+                i ? "," : "", i % 100, i, i, (unsigned)i * 2654435761u);
             json += item;
         }
         json += "]}";
@@ -228,10 +239,13 @@ void bench_playlists(const std::string &base)
         double read_ms = seconds_since(start) * 1000.0;
         size_t n = playlist_size(pl);
         playlist_free(pl);
-        std::printf("playlist of %zu entries, %s: write %.1f ms, read %.1f ms\n", n, fm.name, write_ms, read_ms);
-        bench::target("bench_content", std::string("playlist of 10,000 entries, ") + fm.name + ", write", write_ms,
+        std::printf("playlist of %zu entries, %s: write %.1f ms, read %.1f ms\n", n, fm.name,
+                    write_ms, read_ms);
+        bench::target("bench_content",
+                      std::string("playlist of 10,000 entries, ") + fm.name + ", write", write_ms,
                       "ms", bench::Better::Lower, fm.target_ms);
-        bench::target("bench_content", std::string("playlist of 10,000 entries, ") + fm.name + ", read", read_ms,
+        bench::target("bench_content",
+                      std::string("playlist of 10,000 entries, ") + fm.name + ", read", read_ms,
                       "ms", bench::Better::Lower, fm.target_ms);
         if (n != 10000)
             std::exit(1);

@@ -25,9 +25,9 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 #include "support/two_pass_preset.h"
 
 namespace
@@ -81,7 +81,8 @@ bool start(const char *driver, const std::string &preset, unsigned preset_type, 
         *start_ms = ms_since(t0);
     if (!st->video_data || !st->current_video || std::strcmp(st->current_video->ident, driver) != 0)
         return false;
-    if (!preset.empty() && !st->current_video->set_shader(st->video_data, preset_type, preset.c_str()))
+    if (!preset.empty() &&
+        !st->current_video->set_shader(st->video_data, preset_type, preset.c_str()))
         return false;
     st->current_video->set_nonblock_state(st->video_data, true, false, 0);
     return true;
@@ -115,17 +116,19 @@ bool write_slang_preset(const std::string &dir)
 {
     const char *head = "#version 450\n"
                        "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n";
-    const char *vertex = "#pragma stage vertex\n"
-                         "layout(location = 0) in vec4 Position;\n"
-                         "layout(location = 1) in vec2 TexCoord;\n"
-                         "layout(location = 0) out vec2 vTexCoord;\n"
-                         "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
-                         "#pragma stage fragment\n"
-                         "layout(location = 0) in vec2 vTexCoord;\n"
-                         "layout(location = 0) out vec4 FragColor;\n";
-    std::ofstream(dir + "/invert.slang") << head << vertex
-                                         << "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
-                                            "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }\n";
+    const char *vertex =
+        "#pragma stage vertex\n"
+        "layout(location = 0) in vec4 Position;\n"
+        "layout(location = 1) in vec2 TexCoord;\n"
+        "layout(location = 0) out vec2 vTexCoord;\n"
+        "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
+        "#pragma stage fragment\n"
+        "layout(location = 0) in vec2 vTexCoord;\n"
+        "layout(location = 0) out vec4 FragColor;\n";
+    std::ofstream(dir + "/invert.slang")
+        << head << vertex
+        << "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
+           "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }\n";
     std::ofstream(dir + "/mix.slang")
         << head << "layout(push_constant) uniform Push { float WEIGHT; } params;\n"
         << "#pragma parameter WEIGHT \"Weight of the new frame\" 0.5 0.0 1.0 0.05\n"
@@ -138,15 +141,17 @@ bool write_slang_preset(const std::string &dir)
            "  vec3 f = texture(INVFeedback, vTexCoord).rgb;\n"
            "  float i = mod(floor(gl_FragCoord.x), 4.0);\n"
            "  vec3 l = texture(LUT, vec2((i + 0.5) / 4.0, 0.5)).rgb;\n"
-           "  FragColor = vec4(a.r * params.WEIGHT + f.r * (1.0 - params.WEIGHT), a.g * 0.5 + l.g * 0.5,\n"
+           "  FragColor = vec4(a.r * params.WEIGHT + f.r * (1.0 - params.WEIGHT), a.g * 0.5 + l.g "
+           "* 0.5,\n"
            "                   l.b * 0.5 + f.b * 0.5, 1.0);\n"
            "}\n";
-    std::ofstream(dir + "/first.slangp") << "shaders = \"2\"\n"
-                                            "shader0 = \"invert.slang\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
-                                            "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
-                                            "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
-                                            "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
-                                            "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
+    std::ofstream(dir + "/first.slangp")
+        << "shaders = \"2\"\n"
+           "shader0 = \"invert.slang\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
+           "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
+           "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
+           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
+           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
     std::ofstream(dir + "/second.slangp") << "#reference \"first.slangp\"\nWEIGHT = \"0.75\"\n";
     return (bool)std::ifstream(dir + "/second.slangp");
 }
@@ -170,7 +175,8 @@ int main()
     if (!twopass::write_files(dir) || !write_slang_preset(dir))
         return std::printf("the presets could not be written\n"), 1;
 
-    std::printf("%-8s %16s %22s %24s\n", "driver", "start (ms)", "stock frame (ms)", "two-pass preset (fps)");
+    std::printf("%-8s %16s %22s %24s\n", "driver", "start (ms)", "stock frame (ms)",
+                "two-pass preset (fps)");
     for (const char *driver : {"gl", "d3d11", "d3d12"})
     {
         std::vector<double> starts;
@@ -209,7 +215,8 @@ int main()
         const char *what;
         DXGI_FORMAT from, to;
     } conversions[] = {
-        {"XRGB8888 frame, same layout (row copies)", DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM},
+        {"XRGB8888 frame, same layout (row copies)", DXGI_FORMAT_B8G8R8X8_UNORM,
+         DXGI_FORMAT_B8G8R8X8_UNORM},
         {"R8G8B8A8 to B8G8R8A8", DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM},
         {"B5G6R5 to B8G8R8A8", DXGI_FORMAT_B5G6R5_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM},
         {"menu A4R4G4B4 to B4G4R4A4", DXGI_FORMAT_PRIVATE_A4R4G4B4, DXGI_FORMAT_B4G4R4A4_UNORM},
@@ -225,7 +232,8 @@ int main()
             times.push_back(ms_since(t0));
         }
         std::sort(times.begin(), times.end());
-        std::printf("convert %-44s %10.0f Mpixel/s\n", c.what, 320.0 * 240.0 / (times[times.size() / 2] * 1000.0));
+        std::printf("convert %-44s %10.0f Mpixel/s\n", c.what,
+                    320.0 * 240.0 / (times[times.size() / 2] * 1000.0));
     }
     return 0;
 }

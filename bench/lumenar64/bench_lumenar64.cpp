@@ -31,8 +31,8 @@ void cmdVertex(u32 w0, u32 w1)
 }
 void cmdTri2(u32 w0, u32 w1)
 {
-    gSP2Triangles((w0 >> 16) & 0xFF, (w0 >> 8) & 0xFF, w0 & 0xFF, 0, (w1 >> 16) & 0xFF, (w1 >> 8) & 0xFF, w1 & 0xFF,
-                  0);
+    gSP2Triangles((w0 >> 16) & 0xFF, (w0 >> 8) & 0xFF, w0 & 0xFF, 0, (w1 >> 16) & 0xFF,
+                  (w1 >> 8) & 0xFF, w1 & 0xFF, 0);
 }
 void cmdMatrix(u32 w0, u32 w1)
 {
@@ -87,7 +87,7 @@ void bindCommands()
     GBI.cmd[0xD7] = cmdTexture;
 }
 
-void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
+void writeMatrix(Renderer &r, u32 address, const f32 m[4][4])
 {
     for (u32 i = 0; i < 16; ++i)
     {
@@ -107,7 +107,7 @@ const u32 kLights = 0x1100;
 const u32 kBatches = 67; // of 32 vertices: a strip of 15 quads, 30 triangles
 
 // Builds the scene in RDRAM and answers the number of triangles in the list.
-u32 buildScene(Renderer& r)
+u32 buildScene(Renderer &r)
 {
     // Perspective: w = z, depth z' = 1.01 z - 2.
     const f32 projection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.01f, 1}, {0, 0, -2, 0}};
@@ -161,13 +161,14 @@ u32 buildScene(Renderer& r)
         rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000),
         rdp::setZImg(0x200000),
         rdp::setScissor(0, 0, 320, 240),
-        rdp::setOtherMode(harness::kOneCycle, 0x00552078), // antialiased opaque, depth compare and update
-        rdp::setCombine(0x00121824FF33FFFFull),                            // texel 0 times shade
+        rdp::setOtherMode(harness::kOneCycle,
+                          0x00552078),          // antialiased opaque, depth compare and update
+        rdp::setCombine(0x00121824FF33FFFFull), // texel 0 times shade
         rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kTexture),
-        {0xF5100000u, 0x07000000u},                   // load tile 7, RGBA 16-bit
+        {0xF5100000u, 0x07000000u},                        // load tile 7, RGBA 16-bit
         {0xF3000000u, 0x07000000u | (1023u << 12) | 256u}, // load block of 1024 texels
-        {0xF5100000u | (8u << 9), 0x00000000u},       // render tile 0, 8 qwords a line
-        {0xF2000000u, (31u * 4) << 12 | (31u * 4)},   // tile size 32 x 32
+        {0xF5100000u | (8u << 9), 0x00000000u},            // render tile 0, 8 qwords a line
+        {0xF2000000u, (31u * 4) << 12 | (31u * 4)},        // tile size 32 x 32
         {0xDA000000u | G_MTX_PROJECTION | G_MTX_LOAD, kProjection},
         {0xDA000000u | G_MTX_LOAD, kModelView},
         {0xDB000000u, kViewport},
@@ -185,14 +186,15 @@ u32 buildScene(Renderer& r)
         for (u32 q = 0; q < 15; ++q)
         {
             const u32 v0 = q, v1 = q + 1, v2 = q + 16, v3 = q + 17;
-            list.push_back({0x06000000u | (v0 << 16) | (v2 << 8) | v1, (v1 << 16) | (v2 << 8) | v3});
+            list.push_back(
+                {0x06000000u | (v0 << 16) | (v2 << 8) | v1, (v1 << 16) | (v2 << 8) | v3});
             triangles += 2;
         }
     }
     list.push_back(rdp::fullSync());
     list.push_back({0xDF000000u, 0});
     u32 a = kList;
-    for (const auto& c : list)
+    for (const auto &c : list)
     {
         r.w32(a, c.first);
         r.w32(a + 4, c.second);
@@ -234,7 +236,7 @@ int main()
         }
         if (f == warmup)
         {
-            for (const auto& t : recording::log().triangles)
+            for (const auto &t : recording::log().triangles)
             {
                 drawn += t.elements.empty() ? t.vertices.size() / 3 : t.elements.size() / 3;
             }
@@ -246,11 +248,13 @@ int main()
     {
         sum += v;
     }
-    std::printf("bench_lumenar64 %u triangles in the list, %zu drawn, %d frames: median %.3f ms, mean %.3f ms, "
+    std::printf("bench_lumenar64 %u triangles in the list, %zu drawn, %d frames: median %.3f ms, "
+                "mean %.3f ms, "
                 "95th percentile %.3f ms per frame\n",
-                triangles, drawn, frames, ms[ms.size() / 2], sum / ms.size(), ms[ms.size() * 95 / 100]);
-    bench::target("bench_lumenar64", "renderer CPU time of a frame of 2,000 lit triangles, median", ms[ms.size() / 2],
-                  "ms", bench::Better::Lower, 1.0);
+                triangles, drawn, frames, ms[ms.size() / 2], sum / ms.size(),
+                ms[ms.size() * 95 / 100]);
+    bench::target("bench_lumenar64", "renderer CPU time of a frame of 2,000 lit triangles, median",
+                  ms[ms.size() / 2], "ms", bench::Better::Lower, 1.0);
     if (drawn == 0)
     {
         std::fprintf(stderr, "bench_lumenar64: no triangle reached the context\n");

@@ -30,7 +30,7 @@ struct Result
     size_t draws;
 };
 
-Result measure(Machine& m, const std::function<void()>& beforeFrame)
+Result measure(Machine &m, const std::function<void()> &beforeFrame)
 {
     const int warmup = 30, frames = 300;
     std::vector<double> ms;
@@ -57,15 +57,16 @@ Result measure(Machine& m, const std::function<void()>& beforeFrame)
     return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], draws};
 }
 
-void report(const char* name, const Result& r)
+void report(const char *name, const Result &r)
 {
-    std::printf("bench_ucodes %s: %zu draws, median %.3f ms, 95th percentile %.3f ms per frame\n", name, r.draws,
-                r.median, r.p95);
-    bench::target("bench_ucodes", std::string(name) + ", median per frame", r.median, "ms", bench::Better::Lower, 1.0);
+    std::printf("bench_ucodes %s: %zu draws, median %.3f ms, 95th percentile %.3f ms per frame\n",
+                name, r.draws, r.median, r.p95);
+    bench::target("bench_ucodes", std::string(name) + ", median per frame", r.median, "ms",
+                  bench::Better::Lower, 1.0);
 }
 
 // A 320 x 240 16-bit background record at 0x10000, copy mode or scaled one-cycle mode.
-void writeBackground(Machine& m, bool scaled)
+void writeBackground(Machine &m, bool scaled)
 {
     const u32 a = 0x10000;
     const u16 h[8] = {0, 320 * 4, 0, 320 * 4, 0, 240 * 4, 0, 240 * 4};
@@ -87,7 +88,7 @@ void writeBackground(Machine& m, bool scaled)
     }
 }
 
-void backgroundBench(const char* name, bool scaled, u32 bgMode)
+void backgroundBench(const char *name, bool scaled, u32 bgMode)
 {
     Machine m;
     for (u32 i = 0; i < 320 * 240; ++i)
@@ -115,8 +116,12 @@ void zsortBench()
     // 64 vertices in DMEM (12-bit 0x500), transformed to 12-bit 0x700.
     // An RDP list shared by every node: texture image, tile and load.
     const u32 rdp = 0x11000;
-    m.commands(rdp, {{0xFD100000u, 0x20000}, {0xF5100000u, 0x07000000u}, {0xF3000000u, 0x0703F100u},
-                     {0xF5100400u, 0}, {0xF2000000u, 0x0007C07Cu}, {0xDF000000u, 0}});
+    m.commands(rdp, {{0xFD100000u, 0x20000},
+                     {0xF5100000u, 0x07000000u},
+                     {0xF3000000u, 0x0703F100u},
+                     {0xF5100400u, 0},
+                     {0xF2000000u, 0x0007C07Cu},
+                     {0xDF000000u, 0}});
     for (u32 i = 0; i < 32 * 32; ++i)
     {
         m.w16(0x20000 + 2 * i, static_cast<u16>(((i * 0x9E37u) & 0xFFFE) | 1));
@@ -134,7 +139,9 @@ void zsortBench()
         m.w32(a + 8, 0);
         m.w32(a + 12, 0);
         const s16 x = static_cast<s16>((n % 20) * 16 * 4), y = static_cast<s16>((n / 20) * 8 * 4);
-        const s16 corners[4][2] = {{x, y}, {static_cast<s16>(x + 64), y}, {x, static_cast<s16>(y + 64)},
+        const s16 corners[4][2] = {{x, y},
+                                   {static_cast<s16>(x + 64), y},
+                                   {x, static_cast<s16>(y + 64)},
                                    {static_cast<s16>(x + 64), static_cast<s16>(y + 64)}};
         for (u32 v = 0; v < (type == 4 ? 4u : 3u); ++v)
         {
@@ -170,7 +177,8 @@ int main()
 {
     backgroundBench("S2DEX background 320 x 240 in one piece", false, Config::bgOnePiece);
     backgroundBench("S2DEX background 320 x 240 in strips (copy mode)", false, Config::bgStripped);
-    backgroundBench("S2DEX background 320 x 240 in strips (one-cycle mode)", true, Config::bgStripped);
+    backgroundBench("S2DEX background 320 x 240 in strips (one-cycle mode)", true,
+                    Config::bgStripped);
     zsortBench();
     return 0;
 }

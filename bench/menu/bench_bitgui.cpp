@@ -12,11 +12,11 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
 
 namespace
 {
@@ -45,7 +45,8 @@ double frame_ms(void *drv, unsigned frames)
             menu_driver_bitgui.render(drv, 1280, 720, false);
             menu_driver_bitgui.set_texture(drv);
         }
-        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
+        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() /
+                         frames);
     }
     std::sort(rounds.begin(), rounds.end());
     return rounds[rounds.size() / 2];
@@ -84,13 +85,14 @@ int main()
         menu_entries_append(list, ("Main menu entry " + std::to_string(i)).c_str(), "", 0, 0, 0, 0);
     const double main_ms = frame_ms(drv, 500);
     for (int i = 12; i < 200; i++)
-        menu_entries_append(list, ("A setting with a long name " + std::to_string(i)).c_str(), "", 0, 0, 0, 0);
+        menu_entries_append(list, ("A setting with a long name " + std::to_string(i)).c_str(), "",
+                            0, 0, 0, 0);
     const double long_ms = frame_ms(drv, 500);
 
-    bench::target("bench_bitgui", "bitgui frame (render and hand-over), main menu", main_ms, "ms", bench::Better::Lower,
-                  1.5);
-    bench::target("bench_bitgui", "bitgui frame (render and hand-over), 200-entry list", long_ms, "ms",
+    bench::target("bench_bitgui", "bitgui frame (render and hand-over), main menu", main_ms, "ms",
                   bench::Better::Lower, 1.5);
+    bench::target("bench_bitgui", "bitgui frame (render and hand-over), 200-entry list", long_ms,
+                  "ms", bench::Better::Lower, 1.5);
     menu_list_free(&menu_driver_bitgui, menu_state_get_ptr()->menu_list);
     menu_driver_bitgui.free(drv);
     std::free(drv);

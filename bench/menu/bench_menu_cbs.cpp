@@ -12,13 +12,13 @@
 #include "bench_target.h"
 
 #include "configuration/configuration.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -125,13 +125,14 @@ int main()
 
     size_t checksum = 0;
     double p = rate(playlist_rows, &checksum);
-    bench::target("bench_menu_cbs", "callbacks bound, rows of a 10,000-entry playlist", p, "entries/s",
-                  bench::Better::Higher, 1e6);
+    bench::target("bench_menu_cbs", "callbacks bound, rows of a 10,000-entry playlist", p,
+                  "entries/s", bench::Better::Higher, 1e6);
     menu_entries_pop_stack(nullptr, false);
     double s = rate(settings_rows, &checksum);
-    std::printf("settings rows: kind %u, %zu rows (bound %zu)\n", longest, settings_rows.size(), checksum);
-    bench::target("bench_menu_cbs", "callbacks bound, rows of the longest settings screen", s, "entries/s",
-                  bench::Better::Higher, 1e6);
+    std::printf("settings rows: kind %u, %zu rows (bound %zu)\n", longest, settings_rows.size(),
+                checksum);
+    bench::target("bench_menu_cbs", "callbacks bound, rows of the longest settings screen", s,
+                  "entries/s", bench::Better::Higher, 1e6);
     st->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;

@@ -15,13 +15,13 @@
 
 #include "configuration/configuration.h"
 #include "gfx/menu_animation.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
 #include "gfx/menu_ticker.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/settings/setting_entry.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/input/menu_input.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/menu_driver.h"
+#include "menu/settings/setting_entry.h"
 
 namespace
 {
@@ -45,7 +45,8 @@ int main()
     config_set_defaults(config_frontend_get());
     static menu_driver_t driver{};
     driver.ident = "bench";
-    driver.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a) { return menu_entry_action(e, i, a); };
+    driver.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a)
+    { return menu_entry_action(e, i, a); };
     static menu_handle_t handle{};
     handle.driver_ctx = &driver;
     frontend_state_t *st = frontend_state_get_ptr();
@@ -82,9 +83,10 @@ int main()
     std::sort(rounds.begin(), rounds.end());
     double t = rounds[rounds.size() / 2];
     std::printf("longest settings screen: kind %u, %zu entries\n", longest, longest_size);
-    std::printf("build and process:   %8.3f ms  (%.2f%% of a 60 Hz frame)\n", t * 1e3, 100.0 * t * 60.0);
-    bench::target("bench_menu_lists", "build and process of the longest settings screen", t * 1e3, "ms",
-                  bench::Better::Lower, 0.3);
+    std::printf("build and process:   %8.3f ms  (%.2f%% of a 60 Hz frame)\n", t * 1e3,
+                100.0 * t * 60.0);
+    bench::target("bench_menu_lists", "build and process of the longest settings screen", t * 1e3,
+                  "ms", bench::Better::Lower, 0.3);
 
     // One menu frame on the longest screen, with the selection moving down a row every eighth
     // frame so that the visible rows change and the selected row's ticker runs.
@@ -96,7 +98,8 @@ int main()
     unsigned frame = 0;
     size_t checksum = 0;
     char ticker[256];
-    auto menu_frame = [&]() {
+    auto menu_frame = [&]()
+    {
         now += 16667;
         frame++;
         input_bits_t cur{}, trig{};
@@ -144,10 +147,10 @@ int main()
     }
     std::sort(frames.begin(), frames.end());
     double f = frames[frames.size() / 2];
-    std::printf("menu frame (%zu rows): %6.3f ms  (%.2f%% of a 60 Hz frame; text bytes %zu)\n", visible, f * 1e3,
-                100.0 * f * 60.0, checksum);
-    bench::target("bench_menu_lists", "menu frame on the longest settings screen", f * 1e3, "ms", bench::Better::Lower,
-                  0.5);
+    std::printf("menu frame (%zu rows): %6.3f ms  (%.2f%% of a 60 Hz frame; text bytes %zu)\n",
+                visible, f * 1e3, 100.0 * f * 60.0, checksum);
+    bench::target("bench_menu_lists", "menu frame on the longest settings screen", f * 1e3, "ms",
+                  bench::Better::Lower, 0.5);
     st->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;

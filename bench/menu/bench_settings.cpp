@@ -110,8 +110,10 @@ int main()
 
     const double frame = 1.0 / 60.0;
     double b = median(build), t = median(texts), l = median(lookups);
-    std::printf("settings list: %d entries, %zu names (checksum %zu)\n", entries, names.size(), checksum);
-    std::printf("settings_list_new:   %8.3f ms  (%.2f%% of a 60 Hz frame)\n", b * 1e3, 100.0 * b / frame);
+    std::printf("settings list: %d entries, %zu names (checksum %zu)\n", entries, names.size(),
+                checksum);
+    std::printf("settings_list_new:   %8.3f ms  (%.2f%% of a 60 Hz frame)\n", b * 1e3,
+                100.0 * b / frame);
     bench::target("bench_settings", "settings_list_new", b * 1e3, "ms", bench::Better::Lower, 1.0);
     // Most of a build's system time is the first touch of the fresh array's pages (building and
     // freeing each round hands them back): the share that is the list's own work is the user time.
@@ -119,8 +121,11 @@ int main()
     std::printf("  per build, with its free: %.3f ms user, %.3f ms system, %.0f page faults\n",
                 (user1 - user0) * 1e3 / rounds, (sys1 - sys0) * 1e3 / rounds,
                 static_cast<double>(faults) / rounds);
-    std::printf("all value texts:     %8.3f ms  (%.2f%% of a 60 Hz frame)\n", t * 1e3, 100.0 * t / frame);
-    bench::target("bench_settings", "value texts of every entry", t * 1e3, "ms", bench::Better::Lower, 0.3);
-    bench::target("bench_settings", "setting_find_by_name, per lookup", l * 1e6, "us", bench::Better::Lower, 1.0);
+    std::printf("all value texts:     %8.3f ms  (%.2f%% of a 60 Hz frame)\n", t * 1e3,
+                100.0 * t / frame);
+    bench::target("bench_settings", "value texts of every entry", t * 1e3, "ms",
+                  bench::Better::Lower, 0.3);
+    bench::target("bench_settings", "setting_find_by_name, per lookup", l * 1e6, "us",
+                  bench::Better::Lower, 1.0);
     return 0;
 }

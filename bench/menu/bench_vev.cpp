@@ -19,15 +19,15 @@
 #include <formats/vpng.h>
 
 #include "bench_target.h"
-#include "menu_bench_app.h"
 #include "gfx/video_driver.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_driver.h"
-#include "host/services/frontend_state.h"
-#include "host/runloop/lifecycle.h"
 #include "menu/menu_state.h"
-#include "host/services/host_config.h"
-#include "host/runloop/runloop.h"
+#include "menu_bench_app.h"
 
 namespace
 {
@@ -48,7 +48,8 @@ double frame_ms(vev_state_t *st, unsigned frames, double *cpu_ms)
 {
     return menu_bench::median_ms(
         frames,
-        [&] {
+        [&]
+        {
             menu_driver_vev.render(st, 1280, 720, false);
             video_driver_redraw_cached_frame();
             glFinish();
@@ -70,12 +71,14 @@ int main()
     const std::string dir = "/tmp/bench_vev_" + std::to_string(getpid());
     const std::string theme = dir + "/assets/vev/monochrome";
     const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (std::system(("mkdir -p '" + theme + "/png' && cp '" + font + "' '" + theme + "/font.ttf'").c_str()) != 0)
+    if (std::system(("mkdir -p '" + theme + "/png' && cp '" + font + "' '" + theme + "/font.ttf'")
+                        .c_str()) != 0)
         std::fprintf(stderr, "font not copied; texts use the fallback font\n");
     // 64 x 64 icons, as big as the theme's own would be drawn at this size.
     std::vector<uint8_t> px(64 * 64 * 3, 200);
     for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
-        vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(), px.data(), 64, 64, 64 * 3);
+        vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(), px.data(), 64, 64,
+                              64 * 3);
     vev_state_t *st = (vev_state_t *)menu_bench::start(dir, "vev", dir + "/assets");
     if (!st)
         return 1;
@@ -120,13 +123,17 @@ int main()
     const char *threads = std::getenv("LP_NUM_THREADS");
     std::printf("LP_NUM_THREADS: %s\n", threads ? threads : "unset (one rasteriser thread a core)");
     std::printf("settings tab: %zu entries\n", tab_size);
-    std::printf("vev frame, main menu (%zu entries): %.3f ms (CPU %.3f ms)\n", main_size, main_ms, main_cpu);
-    std::printf("vev frame, main menu without the ribbon: %.3f ms (CPU %.3f ms)\n", plain_ms, plain_cpu);
-    std::printf("vev frame, longest settings list (%zu entries): %.3f ms (CPU %.3f ms)\n", settings_size,
-                settings_ms, settings_cpu);
+    std::printf("vev frame, main menu (%zu entries): %.3f ms (CPU %.3f ms)\n", main_size, main_ms,
+                main_cpu);
+    std::printf("vev frame, main menu without the ribbon: %.3f ms (CPU %.3f ms)\n", plain_ms,
+                plain_cpu);
+    std::printf("vev frame, longest settings list (%zu entries): %.3f ms (CPU %.3f ms)\n",
+                settings_size, settings_ms, settings_cpu);
     bench::target("bench_vev", "vev frame, main menu", main_ms, "ms", bench::Better::Lower, 3.0);
-    bench::target("bench_vev", "vev frame, main menu without the ribbon", plain_ms, "ms", bench::Better::Lower, 3.0);
-    bench::target("bench_vev", "vev frame, longest settings list", settings_ms, "ms", bench::Better::Lower, 3.0);
+    bench::target("bench_vev", "vev frame, main menu without the ribbon", plain_ms, "ms",
+                  bench::Better::Lower, 3.0);
+    bench::target("bench_vev", "vev frame, longest settings list", settings_ms, "ms",
+                  bench::Better::Lower, 3.0);
     frontend_exit();
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

@@ -19,14 +19,14 @@
 #include "bench_target.h"
 
 #include "configuration/configuration.h"
-#include "gfx/video_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 
 namespace
 {
@@ -80,8 +80,8 @@ int main()
     unsigned w = st->video_width, h = st->video_height;
 
     widgets_state_t *ws = widgets_state_get();
-    if (!widgets_init(ws, display_state_get(), anim_get_ptr(), s, (uintptr_t)&st->widgets_active, false, w, h, false,
-                      s->paths.assets_directory, s->paths.video_font_path))
+    if (!widgets_init(ws, display_state_get(), anim_get_ptr(), s, (uintptr_t)&st->widgets_active,
+                      false, w, h, false, s->paths.assets_directory, s->paths.video_font_path))
         return std::printf("the widgets did not start\n"), 1;
     st->widgets_active = true;
 
@@ -91,7 +91,8 @@ int main()
     task.progress = 40;
     widgets_message_push(ws, &task, nullptr, 0, false);
     for (int i = 0; i < 3; i++)
-        widgets_message_push(ws, nullptr, ("A message box of the stack, number " + std::to_string(i)).c_str(),
+        widgets_message_push(ws, nullptr,
+                             ("A message box of the stack, number " + std::to_string(i)).c_str(),
                              3600000, false);
     widgets_core_message_set(ws, "The core's message", 3600000);
     int64_t now = 1000000;
@@ -101,7 +102,8 @@ int main()
         widgets_iterate(ws, display_state_get(), s, w, h, false, s->paths.assets_directory,
                         s->paths.video_font_path, false);
     }
-    std::printf("visible boxes: %u (task boxes %u)\n", (unsigned)ws->visible_count, ws->visible_task_count);
+    std::printf("visible boxes: %u (task boxes %u)\n", (unsigned)ws->visible_count,
+                ws->visible_task_count);
 
     video_frame_info_t info;
     video_driver_build_frame_info(&info);
@@ -123,8 +125,8 @@ int main()
         }
     }
     double c = median(cpu), wl = median(wall);
-    bench::target("bench_widgets", "widgets_frame CPU time at 1280x720, per frame", c / 1000.0, "ms",
-                  bench::Better::Lower, 1.0);
+    bench::target("bench_widgets", "widgets_frame CPU time at 1280x720, per frame", c / 1000.0,
+                  "ms", bench::Better::Lower, 1.0);
     std::printf("%-58s %10.3f ms\n", "widgets_frame with glFinish (wall), per frame", wl / 1000.0);
 
     task.finished = 1;

@@ -19,12 +19,12 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
-#include "menu/drivers/ziva/ziva.h"
-#include "menu/menu_driver.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
+#include "menu/drivers/ziva/ziva.h"
+#include "menu/menu_driver.h"
 
 namespace
 {
@@ -40,7 +40,9 @@ double thread_cpu_ms(void)
 
 double wall_ms(void)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool start_video(void)
@@ -113,7 +115,8 @@ int main()
     file_list *list = menu_entries_get_selection_buf_ptr();
     std::vector<std::string> names;
     for (unsigned i = 0; i < entries; i++)
-        names.push_back("Game number " + std::to_string(i) + " (Region) [Revision " + std::to_string(i % 7) + "]");
+        names.push_back("Game number " + std::to_string(i) + " (Region) [Revision " +
+                        std::to_string(i % 7) + "]");
     for (unsigned i = 0; i < entries; i++)
         menu_entries_append(list, names[i].c_str(), "", 0, 32, 0, i);
 
@@ -156,14 +159,17 @@ int main()
         }
     }
     ziva_handle_t *h = (ziva_handle_t *)zv;
-    std::printf("laid out: content %.0f px, entries %zu-%zu on screen, list font %s, display record %s\n",
-                h->content_height, h->first_visible, h->last_visible, h->font_list.font ? "made" : "missing",
-                display_state_get()->driver ? display_state_get()->driver->ident : "none");
+    std::printf(
+        "laid out: content %.0f px, entries %zu-%zu on screen, list font %s, display record %s\n",
+        h->content_height, h->first_visible, h->last_visible,
+        h->font_list.font ? "made" : "missing",
+        display_state_get()->driver ? display_state_get()->driver->ident : "none");
     report("populate: list_insert of 10,000 entries", median(populate), 50.0);
-    std::printf("%-62s %9.3f ms (once per list build)\n", "first render after populate: entry-box layout", layout);
+    std::printf("%-62s %9.3f ms (once per list build)\n",
+                "first render after populate: entry-box layout", layout);
     report("render + frame slots, main thread CPU, per frame", median(cpu), 2.0);
-    std::printf("%-62s %9.3f ms (with the GPU work of software GL)\n", "render + frame slots + glFinish, wall, per frame",
-                median(wall));
+    std::printf("%-62s %9.3f ms (with the GPU work of software GL)\n",
+                "render + frame slots + glFinish, wall, per frame", median(wall));
     menu_driver_ziva.context_destroy(zv);
     menu_driver_ziva.free(zv);
     return 0;

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "bench_target.h"
-#include "menu_bench_app.h"
 #include "gfx/video_driver.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
-#include "host/services/frontend_state.h"
-#include "host/runloop/lifecycle.h"
 #include "menu/menu_state.h"
-#include "host/runloop/runloop.h"
+#include "menu_bench_app.h"
 
 namespace
 {
@@ -38,14 +38,16 @@ void settle(void)
 double frame_ms(zuviv_state_t *st, unsigned frames, bool with_menu = true)
 {
     frontend_state_t *fs = frontend_state_get_ptr();
-    return menu_bench::median_ms(frames, [&] {
-        if (with_menu)
-            menu_driver_zuviv.render(st, 1280, 720, false);
-        fs->menu_alive = with_menu;
-        video_driver_redraw_cached_frame();
-        fs->menu_alive = true;
-        glFinish();
-    });
+    return menu_bench::median_ms(frames,
+                                 [&]
+                                 {
+                                     if (with_menu)
+                                         menu_driver_zuviv.render(st, 1280, 720, false);
+                                     fs->menu_alive = with_menu;
+                                     video_driver_redraw_cached_frame();
+                                     fs->menu_alive = true;
+                                     glFinish();
+                                 });
 }
 } // namespace
 
@@ -55,8 +57,8 @@ int main()
     const std::string assets = dir + "/assets";
     const char *regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const char *bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    if (std::system(("mkdir -p '" + assets + "/zuviv' && cp '" + regular + "' '" + assets + "/zuviv/regular.ttf' && cp '" +
-                     bold + "' '" + assets + "/zuviv/bold.ttf'")
+    if (std::system(("mkdir -p '" + assets + "/zuviv' && cp '" + regular + "' '" + assets +
+                     "/zuviv/regular.ttf' && cp '" + bold + "' '" + assets + "/zuviv/bold.ttf'")
                         .c_str()) != 0)
         std::fprintf(stderr, "fonts not copied; texts use the fallback font\n");
     zuviv_state_t *st = (zuviv_state_t *)menu_bench::start(dir, "zuviv", assets);
@@ -77,8 +79,10 @@ int main()
 
     std::printf("video frame without the menu: %.3f ms\n", bare_ms);
     std::printf("main menu %zu entries, settings list %zu entries\n", main_size, settings_size);
-    bench::target("bench_zuviv", "zuviv frame, main menu", main_ms, "ms", bench::Better::Lower, 3.0);
-    bench::target("bench_zuviv", "zuviv frame, settings list", settings_ms, "ms", bench::Better::Lower, 3.0);
+    bench::target("bench_zuviv", "zuviv frame, main menu", main_ms, "ms", bench::Better::Lower,
+                  3.0);
+    bench::target("bench_zuviv", "zuviv frame, settings list", settings_ms, "ms",
+                  bench::Better::Lower, 3.0);
     frontend_exit();
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/app_view.h"
-#include "menu/menu_driver.h"
-#include "host/services/frontend_state.h"
 #include "host/runloop/lifecycle.h"
+#include "host/services/frontend_state.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_state.h"
 
 namespace menu_bench
@@ -28,17 +28,19 @@ inline void *start(const std::string &dir, const char *driver, const std::string
 {
     setenv("DISPLAY", "", 1);
     setenv("WAYLAND_DISPLAY", "", 1);
-    std::ofstream(dir + "/bench.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                         "video_driver = \"gl\"\nmenu_driver = \""
-                                      << driver
-                                      << "\"\nvideo_vsync = \"false\"\n"
-                                         "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
-                                         "video_window_save_positions = \"true\"\n"
-                                         "video_windowed_position_width = \"1280\"\n"
-                                         "video_windowed_position_height = \"720\"\n"
-                                         "assets_directory = \""
-                                      << assets << "\"\n";
-    std::vector<std::string> args = {"quorvane_app", "-c", dir + "/bench.cfg", "-s", dir, "-S", dir};
+    std::ofstream(dir + "/bench.cfg")
+        << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+           "video_driver = \"gl\"\nmenu_driver = \""
+        << driver
+        << "\"\nvideo_vsync = \"false\"\n"
+           "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+           "video_window_save_positions = \"true\"\n"
+           "video_windowed_position_width = \"1280\"\n"
+           "video_windowed_position_height = \"720\"\n"
+           "assets_directory = \""
+        << assets << "\"\n";
+    std::vector<std::string> args = {"quorvane_app", "-c", dir + "/bench.cfg", "-s", dir,
+                                     "-S",           dir};
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());
@@ -66,10 +68,12 @@ inline void *start(const std::string &dir, const char *driver, const std::string
 // also the process's CPU time per call (every thread's, the software rasteriser's workers too),
 // median of the same rounds: the work a frame costs, which a busy machine stretches far less than
 // the wall time.
-template <typename F> double median_ms(unsigned frames, F one_frame, double *cpu_ms = nullptr)
+template <typename F>
+double median_ms(unsigned frames, F one_frame, double *cpu_ms = nullptr)
 {
     using clock_type = std::chrono::steady_clock;
-    auto cpu_now = [] {
+    auto cpu_now = []
+    {
         timespec ts{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec / 1e6;
@@ -81,7 +85,8 @@ template <typename F> double median_ms(unsigned frames, F one_frame, double *cpu
         auto t0 = clock_type::now();
         for (unsigned f = 0; f < frames; f++)
             one_frame();
-        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
+        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() /
+                         frames);
         cpu.push_back((cpu_now() - c0) / frames);
     }
     std::sort(rounds.begin(), rounds.end());

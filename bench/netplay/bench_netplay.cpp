@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,7 +45,8 @@ netplay_t *instance(bool hosting, int fd)
     np->hosting = hosting;
     np->ring_size = hosting ? 124 : 62;
     np->ring = (netplay_frame *)std::calloc(np->ring_size, sizeof(netplay_frame));
-    np->connections = hosting ? (netplay_connection *)std::calloc(1, sizeof(netplay_connection)) : &np->own_connection;
+    np->connections = hosting ? (netplay_connection *)std::calloc(1, sizeof(netplay_connection))
+                              : &np->own_connection;
     np->connection_count = 1;
     netplay_connection *conn = &np->connections[0];
     conn->fd = fd;
@@ -110,8 +111,8 @@ void bench_state_transfer(void)
             std::exit(1);
         }
     }
-    bench::target("bench_netplay", "8 MiB state compressed, sent, received and checked", total / rounds, "ms",
-                  bench::Better::Lower, 400);
+    bench::target("bench_netplay", "8 MiB state compressed, sent, received and checked",
+                  total / rounds, "ms", bench::Better::Lower, 400);
     std::free(state);
     netplay_instance_free(client);
     netplay_instance_free(server);
@@ -197,7 +198,8 @@ void bench_ring_memory(void)
         if (f % 50 == 0 && f > 0)
             for (uint32_t g = f - 50; g < f; g++)
             {
-                uint32_t words[5] = {htonl(NETPLAY_CMD_INPUT), htonl(12), htonl(g), 0, htonl(g % 5 == 1 ? 4 : 0)};
+                uint32_t words[5] = {htonl(NETPLAY_CMD_INPUT), htonl(12), htonl(g), 0,
+                                     htonl(g % 5 == 1 ? 4 : 0)};
                 if (write(sv[0], words, sizeof(words)) != (ssize_t)sizeof(words))
                 {
                     std::printf("ring bench: input not sent\n");
@@ -217,14 +219,17 @@ void bench_ring_memory(void)
     double ms = ms_since(start);
     if (np->confirmed_frame != frames - 1)
     {
-        std::printf("ring bench: the host confirmed frame %u of %u\n", np->confirmed_frame, frames - 1);
+        std::printf("ring bench: the host confirmed frame %u of %u\n", np->confirmed_frame,
+                    frames - 1);
         std::exit(1);
     }
     std::printf("ring bench: %u frames in %.0f ms, %.0f MiB of states held at most\n", frames, ms,
                 most_held / 1048576.0);
-    bench::target("bench_netplay", "host ring's state bytes held at most, 16 MiB state, player 50 frames late",
+    bench::target("bench_netplay",
+                  "host ring's state bytes held at most, 16 MiB state, player 50 frames late",
                   most_held / 1048576.0, "MiB", bench::Better::Lower, 256);
-    bench::target("bench_netplay", "host process peak resident, 16 MiB state, player 50 frames late",
+    bench::target("bench_netplay",
+                  "host process peak resident, 16 MiB state, player 50 frames late",
                   peak_resident_kib() / 1024.0, "MiB", bench::Better::Lower, 400);
     *info = netplay_local_info{};
     netplay_instance_free(np);
@@ -280,8 +285,9 @@ void bench_input_exchange(void)
     }
     double ms = ms_since(start);
     double per_frame_us = ms * 1000.0 / frames;
-    std::printf("input exchange, both sides: %.0f frames/s, %.2f us per frame = %.3f %% of a 60 Hz frame\n",
-                frames / (ms / 1000.0), per_frame_us, per_frame_us / 16666.7 * 100.0);
+    std::printf(
+        "input exchange, both sides: %.0f frames/s, %.2f us per frame = %.3f %% of a 60 Hz frame\n",
+        frames / (ms / 1000.0), per_frame_us, per_frame_us / 16666.7 * 100.0);
     if (server->received_frame[1] < frames - 1 || client->received_frame[0] < frames - 1)
     {
         std::printf("input did not keep up: host has %u, client %u\n", server->received_frame[1],
@@ -297,7 +303,8 @@ unsigned last_frame(const std::string &path)
 {
     std::string text = app_process::read_file(path);
     size_t at = text.rfind("run frame=");
-    return at == std::string::npos ? 0 : (unsigned)std::strtoul(text.c_str() + at + 10, nullptr, 10);
+    return at == std::string::npos ? 0
+                                   : (unsigned)std::strtoul(text.c_str() + at + 10, nullptr, 10);
 }
 
 bool bench_two_processes(void)
@@ -322,18 +329,23 @@ bool bench_two_processes(void)
     const std::string port = "--port=" + std::to_string(ntohs(a.sin_port));
     close(fd);
 
-    auto start = [&](const std::string &name, const std::vector<std::string> &netplay) {
+    auto start = [&](const std::string &name, const std::vector<std::string> &netplay)
+    {
         std::string home = dir + "/" + name;
         std::system(("mkdir -p '" + home + "'").c_str());
-        app_process::write_file(home + "/app.cfg", "video_driver = \"null\"\naudio_driver = \"null\"\n"
-                                                   "config_save_on_exit = \"false\"\nnetplay_public_announce = \"false\"\n"
-                                                   "netplay_nat_traversal = \"false\"\n");
-        std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", home + "/app.cfg", dir + "/content.bin",
-                                         "--nick=" + name};
+        app_process::write_file(
+            home + "/app.cfg",
+            "video_driver = \"null\"\naudio_driver = \"null\"\n"
+            "config_save_on_exit = \"false\"\nnetplay_public_announce = \"false\"\n"
+            "netplay_nat_traversal = \"false\"\n");
+        std::vector<std::string> args = {
+            QUORVANE_APP,    "-L", TESTCORE_PATH, "-c", home + "/app.cfg", dir + "/content.bin",
+            "--nick=" + name};
         args.insert(args.end(), netplay.begin(), netplay.end());
         return new app_process::Process(args, home + "/out.txt",
                                         {"XDG_DATA_HOME=" + home + "/data", "TESTCORE_FPS=0",
-                                         "TESTCORE_TRACE=" + home + "/trace.txt", "QUORVANE_PAD_SCRIPT=" + dir + "/" + name + ".pad"});
+                                         "TESTCORE_TRACE=" + home + "/trace.txt",
+                                         "QUORVANE_PAD_SCRIPT=" + dir + "/" + name + ".pad"});
     };
     using namespace std::chrono_literals;
     std::unique_ptr<app_process::Process> host(start("host", {"-H", port}));
@@ -342,7 +354,11 @@ bool bench_two_processes(void)
     std::unique_ptr<app_process::Process> client(start("client", {"-C", "127.0.0.1", port}));
     // Measured once the client plays (it loaded the host's state) and a second has settled it.
     if (!app_process::wait_until(
-            [&] { return app_process::read_file(dir + "/client/trace.txt").find(" unserialize ") != std::string::npos; },
+            [&]
+            {
+                return app_process::read_file(dir + "/client/trace.txt").find(" unserialize ") !=
+                       std::string::npos;
+            },
             30s))
         return false;
     std::this_thread::sleep_for(1s);
@@ -356,10 +372,10 @@ bool bench_two_processes(void)
     host->wait_exit(10s);
     client->wait_exit(10s);
     std::printf("two-process loopback session, both playing, latency 0, no frame limit\n");
-    bench::target("bench_netplay", "two-process loopback session, host", (h1 - h0) / seconds, "frames/s",
-                  bench::Better::Higher, 2000);
-    bench::target("bench_netplay", "two-process loopback session, client", (c1 - c0) / seconds, "frames/s",
-                  bench::Better::Higher, 2000);
+    bench::target("bench_netplay", "two-process loopback session, host", (h1 - h0) / seconds,
+                  "frames/s", bench::Better::Higher, 2000);
+    bench::target("bench_netplay", "two-process loopback session, client", (c1 - c0) / seconds,
+                  "frames/s", bench::Better::Higher, 2000);
     return h1 > h0 && c1 > c0;
 }
 

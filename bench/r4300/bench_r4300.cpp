@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -35,7 +35,7 @@ namespace
 
 struct Loop
 {
-    const char* name;
+    const char *name;
     std::vector<uint32_t> words; // placed at 0x80001000
     uint64_t setup;              // instructions before the loop (and the two of the exit)
     uint64_t per_iteration;
@@ -47,7 +47,8 @@ const uint64_t ITERATIONS = 1ull << 24;
 const Loop integer_loop = {
     "integer",
     {0x3c080100, 0x3c048000, 0x34848000, 0x25290003, 0x01495026, 0x00095880, 0x016a6021, 0xac8c0000,
-     0x8c8d0000, 0x01a97023, 0x01cc782b, 0x2508ffff, 0x1500fff6, 0x030fc021, 0x3c1bbff0, 0xaf600000},
+     0x8c8d0000, 0x01a97023, 0x01cc782b, 0x2508ffff, 0x1500fff6, 0x030fc021, 0x3c1bbff0,
+     0xaf600000},
     3 + 2,
     11,
 };
@@ -61,7 +62,7 @@ const Loop float_loop = {
     8,
 };
 
-double run_once(const Loop& loop, unsigned mode)
+double run_once(const Loop &loop, unsigned mode)
 {
     TestMachine m(mode == EMUMODE_DYNAREC);
     m.power_on(mode);
@@ -82,60 +83,56 @@ double run_once(const Loop& loop, unsigned mode)
 }
 
 // The Mandelbrot test ROM through the core's entry points: emulated seconds per host second.
-const char* rom_cpu_option = "cached_interpreter";
+const char *rom_cpu_option = "cached_interpreter";
 
-bool rom_environment(unsigned cmd, void* data)
+bool rom_environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        auto* var = static_cast<vexa_variable*>(data);
-        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            var->value = rom_cpu_option;
-            return true;
+            auto *var = static_cast<vexa_variable *>(data);
+            if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+            {
+                var->value = rom_cpu_option;
+                return true;
+            }
+            return false;
         }
-        return false;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = "/tmp";
-        return true;
-    case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
-    case VEXA_ENVIRONMENT_SET_VARIABLES:
-    case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
-    case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
-    case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
-        return true;
-    default:
-        return false;
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = "/tmp";
+            return true;
+        case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
+        case VEXA_ENVIRONMENT_SET_VARIABLES:
+        case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
+        case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
+        case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
+            return true;
+        default:
+            return false;
     }
 }
 
-void rom_video(const void*, unsigned, unsigned, size_t)
-{
-}
+void rom_video(const void *, unsigned, unsigned, size_t) {}
 
-size_t rom_audio(const int16_t*, size_t frames)
+size_t rom_audio(const int16_t *, size_t frames)
 {
     return frames;
 }
 
-void rom_poll(void)
-{
-}
+void rom_poll(void) {}
 
 int16_t rom_input(unsigned, unsigned, unsigned, unsigned)
 {
     return 0;
 }
 
-std::vector<unsigned char> read_rom(const char* name)
+std::vector<unsigned char> read_rom(const char *name)
 {
-    const char* dir = std::getenv("QV_TESTROMS_DIR");
+    const char *dir = std::getenv("QV_TESTROMS_DIR");
     const std::string path = std::string(dir != nullptr ? dir : QV_TESTROMS_DIR) + "/" + name;
     std::vector<unsigned char> rom;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
     {
         return rom;
@@ -184,7 +181,7 @@ double in_child(double failed, Measure measure)
 
 // The same for a record of figures (trivially copyable); `failed` when the child wrote none.
 template <typename Figures, typename Measure>
-Figures figures_in_child(const Figures& failed, Measure measure)
+Figures figures_in_child(const Figures &failed, Measure measure)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -214,7 +211,7 @@ Figures figures_in_child(const Figures& failed, Measure measure)
 }
 
 // The core on `cpu`, with the recompiler's mask of register-map refinements `refine`.
-void start_core(const char* cpu, int refine)
+void start_core(const char *cpu, int refine)
 {
     rom_cpu_option = cpu;
     refine_passes_enabled = refine;
@@ -227,32 +224,36 @@ void start_core(const char* cpu, int refine)
 }
 
 // Emulated seconds per host second of `frames` frames of the Mandelbrot ROM on `cpu`.
-double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long frames, int refine)
+double rom_ratio(const char *cpu, const std::vector<unsigned char> &rom, long frames, int refine)
 {
-    return in_child(0, [&] {
-        start_core(cpu, refine);
-        vexa_game_info game = {"Mandelbrot32BPP320X240.N64", rom.data(), rom.size(), nullptr};
-        double ratio = 0;
-        if (vexa_load_game(&game))
+    return in_child(
+        0,
+        [&]
         {
-            vexa_system_av_info av;
-            vexa_get_system_av_info(&av);
-            const auto t0 = std::chrono::steady_clock::now();
-            for (long i = 0; i < frames; ++i)
+            start_core(cpu, refine);
+            vexa_game_info game = {"Mandelbrot32BPP320X240.N64", rom.data(), rom.size(), nullptr};
+            double ratio = 0;
+            if (vexa_load_game(&game))
             {
-                vexa_run();
+                vexa_system_av_info av;
+                vexa_get_system_av_info(&av);
+                const auto t0 = std::chrono::steady_clock::now();
+                for (long i = 0; i < frames; ++i)
+                {
+                    vexa_run();
+                }
+                const double host =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                ratio = (frames / av.timing.fps) / host;
+                vexa_unload_game();
             }
-            const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            ratio = (frames / av.timing.fps) / host;
-            vexa_unload_game();
-        }
-        vexa_deinit();
-        return ratio;
-    });
+            vexa_deinit();
+            return ratio;
+        });
 }
 
 // `only`, when given, names the one engine to measure (for profiling).
-void bench_rom(const char* only)
+void bench_rom(const char *only)
 {
     const std::vector<unsigned char> rom = read_rom("Mandelbrot32BPP320X240.N64");
     if (rom.empty())
@@ -262,9 +263,9 @@ void bench_rom(const char* only)
     }
     struct Engine
     {
-        const char* cpu;
+        const char *cpu;
         int refine;
-        const char* label;
+        const char *label;
     };
     const Engine engines[] = {
         {"pure_interpreter", REFINE_ALL, "pure_interpreter"},
@@ -272,7 +273,7 @@ void bench_rom(const char* only)
         {"dynamic_recompiler", 0, "dynarec, no map refinements"},
         {"dynamic_recompiler", REFINE_ALL, "dynamic_recompiler"},
     };
-    for (const Engine& e : engines)
+    for (const Engine &e : engines)
     {
         if (only != nullptr && std::strcmp(only, e.label) != 0)
         {
@@ -284,46 +285,54 @@ void bench_rom(const char* only)
             const double r = rom_ratio(e.cpu, rom, 240, e.refine);
             best = r > best ? r : best;
         }
-        std::printf("bench_r4300 Mandelbrot %-28s %.2f emulated seconds per host second\n", e.label, best);
+        std::printf("bench_r4300 Mandelbrot %-28s %.2f emulated seconds per host second\n", e.label,
+                    best);
         if (std::strcmp(e.label, "dynamic_recompiler") == 0)
         {
-            bench::target("bench_r4300", "Mandelbrot on the recompiler, power-on to frame 240 (best of 3)", best, "x",
-                          bench::Better::Higher, 60);
+            bench::target("bench_r4300",
+                          "Mandelbrot on the recompiler, power-on to frame 240 (best of 3)", best,
+                          "x", bench::Better::Higher, 60);
         }
     }
 }
 
 // The host seconds a frame of `rom` takes on the recompiler, averaged over `frames` frames after
 // two frames of start-up, in a child process (a fresh core); a negative value when it did not run.
-double recompiler_frame_seconds(const std::vector<unsigned char>& rom, long frames)
+double recompiler_frame_seconds(const std::vector<unsigned char> &rom, long frames)
 {
-    return in_child(-1, [&] {
-        start_core("dynamic_recompiler", REFINE_ALL);
-        vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
-        double seconds = -1;
-        if (vexa_load_game(&game))
+    return in_child(
+        -1,
+        [&]
         {
-            vexa_run();
-            vexa_run();
-            const uint32_t* cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
-            const uint32_t count = cp0[CP0_COUNT_REG];
-            const auto t0 = std::chrono::steady_clock::now();
-            for (long i = 0; i < frames; ++i)
+            start_core("dynamic_recompiler", REFINE_ALL);
+            vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
+            double seconds = -1;
+            if (vexa_load_game(&game))
             {
                 vexa_run();
+                vexa_run();
+                const uint32_t *cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
+                const uint32_t count = cp0[CP0_COUNT_REG];
+                const auto t0 = std::chrono::steady_clock::now();
+                for (long i = 0; i < frames; ++i)
+                {
+                    vexa_run();
+                }
+                seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                    double(frames);
+                // Only frames the machine ran through count: one that stopped would look fast.
+                const double ran = double(cp0[CP0_COUNT_REG] - count);
+                if (!g_EmulatorRunning ||
+                    ran < 0.9 * double(frames) * g_dev.r4300.cp0.frame_bound_delay)
+                {
+                    seconds = -1;
+                }
+                vexa_unload_game();
             }
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(frames);
-            // Only frames the machine ran through count: one that stopped would look fast.
-            const double ran = double(cp0[CP0_COUNT_REG] - count);
-            if (!g_EmulatorRunning || ran < 0.9 * double(frames) * g_dev.r4300.cp0.frame_bound_delay)
-            {
-                seconds = -1;
-            }
-            vexa_unload_game();
-        }
-        vexa_deinit();
-        return seconds;
-    });
+            vexa_deinit();
+            return seconds;
+        });
 }
 
 // A game whose code runs into unmapped memory, its exception vectors returning straight into the
@@ -332,14 +341,16 @@ double recompiler_frame_seconds(const std::vector<unsigned char>& rom, long fram
 // more than a normal one.
 void bench_exception_loop()
 {
-    const char* what = "recompiler, frame of a guest stuck in a TLB refill loop / normal frame";
+    const char *what = "recompiler, frame of a guest stuck in a TLB refill loop / normal frame";
     const std::vector<unsigned char> good = read_rom("CPUADD.N64");
     if (good.size() < 0x1000)
     {
-        bench::not_measured("bench_r4300", what, "CPUADD.N64 missing", "", bench::Better::Lower, 1.0);
+        bench::not_measured("bench_r4300", what, "CPUADD.N64 missing", "", bench::Better::Lower,
+                            1.0);
         return;
     }
-    const auto with_boot_code = [&good](const std::vector<uint32_t>& words) {
+    const auto with_boot_code = [&good](const std::vector<uint32_t> &words)
+    {
         std::vector<unsigned char> rom = good;
         for (size_t i = 0; i < words.size(); ++i)
         {
@@ -376,7 +387,8 @@ void bench_exception_loop()
 
     const long frames = 60;
     double normal = -1, looping = -1, counted = -1;
-    const auto keep_best = [](double& best, double t) { best = t > 0 && (best < 0 || t < best) ? t : best; };
+    const auto keep_best = [](double &best, double t)
+    { best = t > 0 && (best < 0 || t < best) ? t : best; };
     for (int rep = 0; rep < 3; ++rep)
     {
         keep_best(normal, recompiler_frame_seconds(good, frames));
@@ -385,10 +397,12 @@ void bench_exception_loop()
     }
     if (normal <= 0 || looping <= 0)
     {
-        bench::not_measured("bench_r4300", what, "a ROM did not run its frames", "", bench::Better::Lower, 1.0);
+        bench::not_measured("bench_r4300", what, "a ROM did not run its frames", "",
+                            bench::Better::Lower, 1.0);
         return;
     }
-    std::printf("bench_r4300 exception loop: %.2f us a frame, normal frame %.2f us (%ld frames, best of 3 runs)\n",
+    std::printf("bench_r4300 exception loop: %.2f us a frame, normal frame %.2f us (%ld frames, "
+                "best of 3 runs)\n",
                 looping * 1e6, normal * 1e6, frames);
     if (counted > 0)
     {
@@ -405,10 +419,10 @@ uint64_t mmio_ticks = 0;
 uint64_t mmio_reads = 0;
 mem_handler mmio_original[0x2000];
 
-void timed_read(void* opaque, uint32_t address, uint32_t* value)
+void timed_read(void *opaque, uint32_t address, uint32_t *value)
 {
     const uint64_t t0 = __rdtsc();
-    const mem_handler& h = mmio_original[(address >> 16) & 0x1FFF];
+    const mem_handler &h = mmio_original[(address >> 16) & 0x1FFF];
     h.read32(opaque, address, value);
     mmio_ticks += __rdtsc() - t0;
     ++mmio_reads;
@@ -416,66 +430,70 @@ void timed_read(void* opaque, uint32_t address, uint32_t* value)
 
 struct RomFigures
 {
-    double ratio;      // emulated seconds per host second over the frames
-    double first_ms;   // host time of the first frame and of the second
+    double ratio;    // emulated seconds per host second over the frames
+    double first_ms; // host time of the first frame and of the second
     double second_ms;
     double mmio_share; // of the host time, in the reads of registers outside RDRAM
     double mmio_reads;
-    double skipped;    // share of Count that polling loops skipped
-    double at_vi;      // share of frames that ended at a vertical interrupt
+    double skipped; // share of Count that polling loops skipped
+    double at_vi;   // share of frames that ended at a vertical interrupt
 };
 
 // `frames` frames of `rom` on `cpu` from power-on, in a fresh core.
-RomFigures rom_figures(const char* cpu, const std::vector<unsigned char>& rom, long frames)
+RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, long frames)
 {
     const double nan = std::nan("");
     const RomFigures failed = {nan, nan, nan, nan, nan, nan, nan};
-    return figures_in_child(failed, [&] {
-        start_core(cpu, REFINE_ALL);
-        vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
-        RomFigures f = failed;
-        if (vexa_load_game(&game))
+    return figures_in_child(
+        failed,
+        [&]
         {
-            vexa_system_av_info av;
-            vexa_get_system_av_info(&av);
-            const uint64_t bound_frames = main_frames_without_vi();
-            const auto t0 = std::chrono::steady_clock::now();
-            const uint64_t c0 = __rdtsc();
-            auto t = t0;
-            for (long i = 0; i < frames; ++i)
+            start_core(cpu, REFINE_ALL);
+            vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
+            RomFigures f = failed;
+            if (vexa_load_game(&game))
             {
-                vexa_run();
-                const auto now = std::chrono::steady_clock::now();
-                if (i < 2)
+                vexa_system_av_info av;
+                vexa_get_system_av_info(&av);
+                const uint64_t bound_frames = main_frames_without_vi();
+                const auto t0 = std::chrono::steady_clock::now();
+                const uint64_t c0 = __rdtsc();
+                auto t = t0;
+                for (long i = 0; i < frames; ++i)
                 {
-                    (i == 0 ? f.first_ms : f.second_ms) = std::chrono::duration<double, std::milli>(now - t).count();
-                }
-                if (i == 0)
-                {
-                    // The machine is put together in the first frame: its reads are timed from
-                    // the second on.
-                    for (uint32_t p = 0x0400; p < 0x0490; ++p)
+                    vexa_run();
+                    const auto now = std::chrono::steady_clock::now();
+                    if (i < 2)
                     {
-                        mmio_original[p] = g_dev.mem.handlers[p];
-                        g_dev.mem.handlers[p].read32 = timed_read;
+                        (i == 0 ? f.first_ms : f.second_ms) =
+                            std::chrono::duration<double, std::milli>(now - t).count();
                     }
+                    if (i == 0)
+                    {
+                        // The machine is put together in the first frame: its reads are timed from
+                        // the second on.
+                        for (uint32_t p = 0x0400; p < 0x0490; ++p)
+                        {
+                            mmio_original[p] = g_dev.mem.handlers[p];
+                            g_dev.mem.handlers[p].read32 = timed_read;
+                        }
+                    }
+                    t = now;
                 }
-                t = now;
+                const uint64_t ticks = __rdtsc() - c0;
+                const double host = std::chrono::duration<double>(t - t0).count();
+                f.ratio = g_EmulatorRunning ? (frames / av.timing.fps) / host : 0;
+                f.mmio_share = ticks != 0 ? double(mmio_ticks) / double(ticks) : 0;
+                f.mmio_reads = double(mmio_reads);
+                // The processor's records are set up by the first frame.
+                const double ran = double(r4300_cp0_regs(&g_dev.r4300.cp0)[CP0_COUNT_REG]);
+                f.skipped = ran > 0 ? double(g_dev.r4300.poll.skipped) / ran : 0;
+                f.at_vi = 1.0 - double(main_frames_without_vi() - bound_frames) / double(frames);
+                vexa_unload_game();
             }
-            const uint64_t ticks = __rdtsc() - c0;
-            const double host = std::chrono::duration<double>(t - t0).count();
-            f.ratio = g_EmulatorRunning ? (frames / av.timing.fps) / host : 0;
-            f.mmio_share = ticks != 0 ? double(mmio_ticks) / double(ticks) : 0;
-            f.mmio_reads = double(mmio_reads);
-            // The processor's records are set up by the first frame.
-            const double ran = double(r4300_cp0_regs(&g_dev.r4300.cp0)[CP0_COUNT_REG]);
-            f.skipped = ran > 0 ? double(g_dev.r4300.poll.skipped) / ran : 0;
-            f.at_vi = 1.0 - double(main_frames_without_vi() - bound_frames) / double(frames);
-            vexa_unload_game();
-        }
-        vexa_deinit();
-        return f;
-    });
+            vexa_deinit();
+            return f;
+        });
 }
 
 // A ROM of the table: a test ROM, or one the benchmarks make.
@@ -485,7 +503,8 @@ struct TableRom
     std::vector<unsigned char> rom;
 };
 
-std::vector<unsigned char> boot_code_rom(const std::vector<unsigned char>& good, const std::vector<uint32_t>& words)
+std::vector<unsigned char> boot_code_rom(const std::vector<unsigned char> &good,
+                                         const std::vector<uint32_t> &words)
 {
     std::vector<unsigned char> rom = good;
     for (size_t i = 0; i < words.size() && 0x40 + 4 * i + 4 <= rom.size(); ++i)
@@ -499,7 +518,7 @@ std::vector<unsigned char> boot_code_rom(const std::vector<unsigned char>& good,
 }
 
 // The ERET-at-both-vectors cartridge of the exception-loop measurement.
-std::vector<unsigned char> stuck_rom(const std::vector<unsigned char>& good)
+std::vector<unsigned char> stuck_rom(const std::vector<unsigned char> &good)
 {
     return boot_code_rom(good, std::vector<uint32_t>(std::begin(damaged_roms::kUnmappedEntryLoop),
                                                      std::end(damaged_roms::kUnmappedEntryLoop)));
@@ -508,10 +527,11 @@ std::vector<unsigned char> stuck_rom(const std::vector<unsigned char>& good)
 std::vector<TableRom> table_roms()
 {
     std::vector<TableRom> roms;
-    const char* dir = std::getenv("QV_TESTROMS_DIR");
+    const char *dir = std::getenv("QV_TESTROMS_DIR");
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir != nullptr ? dir : QV_TESTROMS_DIR, ec))
+    for (const auto &e :
+         std::filesystem::directory_iterator(dir != nullptr ? dir : QV_TESTROMS_DIR, ec))
     {
         if (e.path().extension() == ".N64")
         {
@@ -519,7 +539,7 @@ std::vector<TableRom> table_roms()
         }
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& n : names)
+    for (const std::string &n : names)
     {
         roms.push_back({n.substr(0, n.size() - 4), read_rom(n.c_str())});
     }
@@ -536,13 +556,13 @@ std::vector<TableRom> table_roms()
 // (its frames end at vertical interrupts and polling loops skip most of its Count) is held to 25
 // times real time on the recompiler and 10 on the cached interpreter; every engine's first frame
 // to within 5 ms of its second; the Mandelbrot ROM has its own goal (bench_rom).
-void bench_rom_table(const char* only)
+void bench_rom_table(const char *only)
 {
     const long frames = 240;
     struct Engine
     {
-        const char* cpu;
-        const char* label;
+        const char *cpu;
+        const char *label;
         int reps;
         double wait_goal; // for the ROMs that wait on the VI; 0: none
     };
@@ -553,7 +573,7 @@ void bench_rom_table(const char* only)
     };
     double worst_first[3] = {-1e9, -1e9, -1e9}; // a failed run leaves NaN, which misses
     std::string worst_first_rom[3];
-    for (const TableRom& r : table_roms())
+    for (const TableRom &r : table_roms())
     {
         if (only != nullptr && r.name.find(only) == std::string::npos)
         {
@@ -561,31 +581,36 @@ void bench_rom_table(const char* only)
         }
         for (size_t e = 0; e < std::size(engines); ++e)
         {
-            const Engine& eng = engines[e];
+            const Engine &eng = engines[e];
             RomFigures best = rom_figures(eng.cpu, r.rom, frames);
             double first_extra = best.first_ms - best.second_ms;
             for (int rep = 1; rep < eng.reps; ++rep)
             {
                 const RomFigures f = rom_figures(eng.cpu, r.rom, frames);
                 best = f.ratio > best.ratio || std::isnan(best.ratio) ? f : best;
-                first_extra = std::isnan(first_extra) ? f.first_ms - f.second_ms
-                                                      : std::min(first_extra, f.first_ms - f.second_ms);
+                first_extra = std::isnan(first_extra)
+                                  ? f.first_ms - f.second_ms
+                                  : std::min(first_extra, f.first_ms - f.second_ms);
             }
-            std::printf("bench_r4300 rom %-44s %-7s %8.2fx real time  first frame %7.2f ms  second %6.2f ms  "
-                        "MMIO reads %5.1f%% (%.0f)  skipped %5.1f%% of Count  %3.0f%% of frames at a VI\n",
-                        r.name.c_str(), eng.label, best.ratio, best.first_ms, best.second_ms, 100 * best.mmio_share,
-                        best.mmio_reads, 100 * best.skipped, 100 * best.at_vi);
+            std::printf(
+                "bench_r4300 rom %-44s %-7s %8.2fx real time  first frame %7.2f ms  second %6.2f "
+                "ms  "
+                "MMIO reads %5.1f%% (%.0f)  skipped %5.1f%% of Count  %3.0f%% of frames at a VI\n",
+                r.name.c_str(), eng.label, best.ratio, best.first_ms, best.second_ms,
+                100 * best.mmio_share, best.mmio_reads, 100 * best.skipped, 100 * best.at_vi);
             std::fflush(stdout);
             if (std::isnan(first_extra) || first_extra > worst_first[e])
             {
                 worst_first[e] = first_extra;
                 worst_first_rom[e] = r.name;
             }
-            const bool waits = best.at_vi > 0.9 && best.skipped > 0.5 && r.name.rfind("Mandelbrot", 0) != 0;
+            const bool waits =
+                best.at_vi > 0.9 && best.skipped > 0.5 && r.name.rfind("Mandelbrot", 0) != 0;
             if (eng.wait_goal > 0 && waits)
             {
-                bench::target("bench_r4300", std::string(r.name) + ", waits on the VI, " + eng.label +
-                                                 ": emulated per host second over 240 frames",
+                bench::target("bench_r4300",
+                              std::string(r.name) + ", waits on the VI, " + eng.label +
+                                  ": emulated per host second over 240 frames",
                               best.ratio, "x", bench::Better::Higher, eng.wait_goal);
             }
         }
@@ -596,8 +621,10 @@ void bench_rom_table(const char* only)
         {
             continue;
         }
-        bench::target("bench_r4300", std::string(engines[e].label) + ": first frame's cost over the second's, worst ROM (" +
-                                         worst_first_rom[e] + ")",
+        bench::target("bench_r4300",
+                      std::string(engines[e].label) +
+                          ": first frame's cost over the second's, worst ROM (" +
+                          worst_first_rom[e] + ")",
                       worst_first[e], "ms", bench::Better::Lower, 5.0);
     }
 }
@@ -607,7 +634,7 @@ void bench_rom_table(const char* only)
 // "bench_r4300 rom [engine]" measures only the Mandelbrot ROM, on one engine when named;
 // "bench_r4300 exception-loop" only the frame of a guest stuck in a TLB refill loop;
 // "bench_r4300 roms [part of a name]" only the table of ROMs.
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "rom") == 0)
     {
@@ -625,13 +652,13 @@ int main(int argc, char** argv)
         return 0;
     }
     const double real_time = 93.75e6 / 2; // instructions per second at count per op 2
-    for (const Loop* loop : {&integer_loop, &float_loop})
+    for (const Loop *loop : {&integer_loop, &float_loop})
     {
         struct Engine
         {
             unsigned mode;
             int refine;
-            const char* label;
+            const char *label;
         };
         const Engine engines[] = {
             {EMUMODE_PURE_INTERPRETER, REFINE_ALL, "pure"},
@@ -639,7 +666,7 @@ int main(int argc, char** argv)
             {EMUMODE_DYNAREC, 0, "dynarec, no map refinements"},
             {EMUMODE_DYNAREC, REFINE_ALL, "dynarec"},
         };
-        for (const Engine& e : engines)
+        for (const Engine &e : engines)
         {
             refine_passes_enabled = e.refine;
             double best = 0;
@@ -648,8 +675,8 @@ int main(int argc, char** argv)
                 const double ips = run_once(*loop, e.mode);
                 best = ips > best ? ips : best;
             }
-            std::printf("bench_r4300 %-7s %-27s %8.1f M guest instructions/s  (%.2fx real time)\n", loop->name,
-                        e.label, best / 1e6, best / real_time);
+            std::printf("bench_r4300 %-7s %-27s %8.1f M guest instructions/s  (%.2fx real time)\n",
+                        loop->name, e.label, best / 1e6, best / real_time);
         }
         refine_passes_enabled = REFINE_ALL;
     }

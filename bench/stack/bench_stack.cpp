@@ -41,10 +41,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <fstream>
-#include <sstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,9 +71,9 @@ struct Rom
 
 // The programs measured: QV_BENCH_APP and QV_BENCH_CORE name others (an older build, to compare in
 // alternating runs), else the ones built with this benchmark.
-std::string program(const char* variable, const char* built)
+std::string program(const char *variable, const char *built)
 {
-    const char* v = std::getenv(variable);
+    const char *v = std::getenv(variable);
     return v != nullptr && *v != '\0' ? v : built;
 }
 
@@ -91,13 +91,14 @@ struct Mode
 };
 
 // Seconds for one run of the given count of frames; negative when the app failed.
-double run_seconds(const fs::path& dir, const Mode& mode, const fs::path& rom, unsigned frames)
+double run_seconds(const fs::path &dir, const Mode &mode, const fs::path &rom, unsigned frames)
 {
     const auto start = std::chrono::steady_clock::now();
-    app_process::Process app({app_path, "-L", core_path, "-c", (mode.data / "app.cfg").string(), rom.string(),
-                              "--max-frames=" + std::to_string(frames)},
+    app_process::Process app({app_path, "-L", core_path, "-c", (mode.data / "app.cfg").string(),
+                              rom.string(), "--max-frames=" + std::to_string(frames)},
                              (dir / "app.txt").string(),
-                             {"XDG_DATA_HOME=" + (mode.data / "data").string(), "DISPLAY=" + mode.display,
+                             {"XDG_DATA_HOME=" + (mode.data / "data").string(),
+                              "DISPLAY=" + mode.display,
                               "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
     if (!app.started() || !app.wait_exit(120s) || app.exit_code() != 0)
     {
@@ -106,7 +107,7 @@ double run_seconds(const fs::path& dir, const Mode& mode, const fs::path& rom, u
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double best_of(const fs::path& dir, const Mode& mode, const fs::path& rom, unsigned frames)
+double best_of(const fs::path &dir, const Mode &mode, const fs::path &rom, unsigned frames)
 {
     double best = -1.0;
     for (unsigned i = 0; i < mode.repeats; ++i)
@@ -122,7 +123,7 @@ double best_of(const fs::path& dir, const Mode& mode, const fs::path& rom, unsig
 }
 
 // Frames per second of the whole stack in the mode (start-up taken out), or NaN with *why set.
-double stack_fps(const fs::path& dir, const Mode& mode, const fs::path& rom, std::string* why)
+double stack_fps(const fs::path &dir, const Mode &mode, const fs::path &rom, std::string *why)
 {
     const double a = best_of(dir, mode, rom, mode.short_run);
     const double b = best_of(dir, mode, rom, mode.long_run);
@@ -150,9 +151,11 @@ struct CoreRun
     double host_seconds = 0;
 };
 
-CoreRun run_core(const fs::path& dir, const fs::path& rom, unsigned frames, const std::string& png = "")
+CoreRun run_core(const fs::path &dir, const fs::path &rom, unsigned frames,
+                 const std::string &png = "")
 {
-    std::vector<std::string> args = {run_path, "--cpu", "dynarec", "--frames", std::to_string(frames)};
+    std::vector<std::string> args = {run_path, "--cpu", "dynarec", "--frames",
+                                     std::to_string(frames)};
     if (!png.empty())
     {
         args.insert(args.end(), {"--png", png});
@@ -184,7 +187,7 @@ CoreRun run_core(const fs::path& dir, const fs::path& rom, unsigned frames, cons
     return r;
 }
 
-double core_fps(const fs::path& dir, const fs::path& rom)
+double core_fps(const fs::path &dir, const fs::path &rom)
 {
     const unsigned frames = 600;
     double best = NAN;
@@ -203,7 +206,7 @@ double core_fps(const fs::path& dir, const fs::path& rom)
 
 // The number of the first frame after which the VI shows a picture (kolvinar-run's PNG), up to
 // 600; 0 when none does.
-unsigned first_picture_frame(const fs::path& dir, const fs::path& rom)
+unsigned first_picture_frame(const fs::path &dir, const fs::path &rom)
 {
     const std::string png = (dir / "first.png").string();
     for (unsigned frames = 1; frames <= 600; frames = frames < 8 ? frames + 1 : frames * 2)
@@ -225,27 +228,32 @@ unsigned first_picture_frame(const fs::path& dir, const fs::path& rom)
 
 // Seconds from starting the app until it has shown the given frame: with --max-frames-ss it logs
 // a line when that frame has been shown, before its screenshot and its exit work.
-double first_picture_seconds(const fs::path& dir, const Mode& mode, const fs::path& rom, unsigned frame)
+double first_picture_seconds(const fs::path &dir, const Mode &mode, const fs::path &rom,
+                             unsigned frame)
 {
     const std::string log = (dir / "first.txt").string();
     const auto start = std::chrono::steady_clock::now();
-    app_process::Process app({app_path, "-v", "-L", core_path, "-c", (mode.data / "app.cfg").string(), rom.string(),
-                              "--max-frames=" + std::to_string(frame), "--max-frames-ss",
-                              "--max-frames-ss-path=" + (dir / "first-shot.png").string()},
-                             log,
-                             {"XDG_DATA_HOME=" + (mode.data / "data").string(), "DISPLAY=" + mode.display,
-                              "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+    app_process::Process app(
+        {app_path, "-v", "-L", core_path, "-c", (mode.data / "app.cfg").string(), rom.string(),
+         "--max-frames=" + std::to_string(frame), "--max-frames-ss",
+         "--max-frames-ss-path=" + (dir / "first-shot.png").string()},
+        log,
+        {"XDG_DATA_HOME=" + (mode.data / "data").string(), "DISPLAY=" + mode.display,
+         "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
     if (!app.started() ||
         !app_process::wait_until(
-            [&] {
-                return app_process::read_file(log).find("Taking a screenshot before exiting") != std::string::npos ||
+            [&]
+            {
+                return app_process::read_file(log).find("Taking a screenshot before exiting") !=
+                           std::string::npos ||
                        app.ended();
             },
             60s))
     {
         return -1.0;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (app_process::read_file(log).find("Taking a screenshot before exiting") == std::string::npos)
     {
         return -1.0;
@@ -256,9 +264,9 @@ double first_picture_seconds(const fs::path& dir, const Mode& mode, const fs::pa
 
 // ---- Our own X server ----
 
-std::string find_in_path(const char* name)
+std::string find_in_path(const char *name)
 {
-    const char* path = std::getenv("PATH");
+    const char *path = std::getenv("PATH");
     std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     std::string d;
     while (std::getline(dirs, d, ':'))
@@ -281,7 +289,7 @@ struct OwnXServer
     std::unique_ptr<app_process::Process> server;
     std::string display, why;
 
-    OwnXServer(const fs::path& dir, const char* screen)
+    OwnXServer(const fs::path &dir, const char *screen)
     {
         const std::string xvfb = find_in_path("Xvfb");
         if (xvfb.empty())
@@ -299,14 +307,15 @@ struct OwnXServer
                 continue;
             }
             auto p = std::make_unique<app_process::Process>(
-                std::vector<std::string>{xvfb, ":" + std::to_string(n), "-screen", "0", screen, "-noreset",
-                                         "-nolisten", "tcp"},
+                std::vector<std::string>{xvfb, ":" + std::to_string(n), "-screen", "0", screen,
+                                         "-noreset", "-nolisten", "tcp"},
                 (dir / ("xvfb-" + std::to_string(n) + ".txt")).string());
             if (!p->started())
             {
                 continue;
             }
-            if (app_process::wait_until([&] { return ::stat(socket.c_str(), &st) == 0 || p->ended(); }, 10s) &&
+            if (app_process::wait_until(
+                    [&] { return ::stat(socket.c_str(), &st) == 0 || p->ended(); }, 10s) &&
                 !p->ended())
             {
                 server = std::move(p);
@@ -333,7 +342,7 @@ struct OwnXServer
 // The RDP list: the whole screen filled in a colour that changes every frame, then a 64 x 64 box
 // in the opposite colour that moves every frame. The CPU writes the frame buffer, the colours and
 // the box's corners into the list (through the uncached segment) and hands it to the RDP.
-const char* const draw_rdp = R"(
+const char *const draw_rdp = R"(
     .macro DRAW
     lui   $t1, %hi(list)
     addiu $t1, $t1, %lo(list)
@@ -379,7 +388,7 @@ const char* const draw_rdp = R"(
     sw    $t1, 4($t0)
     .endm
 )";
-const char* const rdp_list = R"(
+const char *const rdp_list = R"(
     .align 3
 list:
     .word 0x3F10013F, 0          # colour image: RGBA 16-bit, 320 wide (its address set per frame)
@@ -394,7 +403,7 @@ list_end:
 )";
 
 // The CPU writes every pixel: rows of colour bands that scroll one row a frame.
-const char* const draw_cpu = R"(
+const char *const draw_cpu = R"(
     .macro DRAW
     lui   $t1, 0xA000
     or    $t1, $t1, $s1
@@ -417,24 +426,26 @@ const char* const draw_cpu = R"(
     .endm
 )";
 
-std::vector<uint8_t> read_file(const fs::path& path)
+std::vector<uint8_t> read_file(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 // The machine code of the source for 0x80001000, or empty with *error set.
-std::vector<uint8_t> assemble(const fs::path& dir, const std::string& source, std::string* error)
+std::vector<uint8_t> assemble(const fs::path &dir, const std::string &source, std::string *error)
 {
     const std::string tool = "mips64-linux-gnuabi64-";
-    const fs::path s = dir / "p.s", o = dir / "p.o", elf = dir / "p.elf", bin = dir / "p.bin", log = dir / "as.log";
+    const fs::path s = dir / "p.s", o = dir / "p.o", elf = dir / "p.elf", bin = dir / "p.bin",
+                   log = dir / "as.log";
     app_process::write_file(s.string(), source);
-    auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    auto q = [](const fs::path &p) { return "'" + p.string() + "'"; };
     const std::string to_log = " >> " + q(log) + " 2>&1";
     const std::string cmd =
-        "rm -f " + q(log) + " && " + tool + "as -EB -march=vr4300 -mabi=32 -o " + q(o) + " " + q(s) + to_log + " && " +
-        tool + "ld -EB -m elf32btsmip -Ttext=0x80001000 -e _start -o " + q(elf) + " " + q(o) + to_log + " && " + tool +
-        "objcopy -O binary -j .text " + q(elf) + " " + q(bin) + to_log;
+        "rm -f " + q(log) + " && " + tool + "as -EB -march=vr4300 -mabi=32 -o " + q(o) + " " +
+        q(s) + to_log + " && " + tool + "ld -EB -m elf32btsmip -Ttext=0x80001000 -e _start -o " +
+        q(elf) + " " + q(o) + to_log + " && " + tool + "objcopy -O binary -j .text " + q(elf) +
+        " " + q(bin) + to_log;
     if (std::system(cmd.c_str()) != 0)
     {
         *error = "the mips64 binutils did not assemble it (see " + log.string() + ")";
@@ -443,12 +454,12 @@ std::vector<uint8_t> assemble(const fs::path& dir, const std::string& source, st
     return read_file(bin);
 }
 
-uint32_t be32(const std::vector<uint8_t>& b, size_t at)
+uint32_t be32(const std::vector<uint8_t> &b, size_t at)
 {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-void put_be32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+void put_be32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -458,7 +469,7 @@ void put_be32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 
 // The two header words the boot code of the 6102 family checks: a checksum of the first 1 MiB
 // after the boot code.
-void set_boot_checksum(std::vector<uint8_t>& rom)
+void set_boot_checksum(std::vector<uint8_t> &rom)
 {
     const uint32_t seed = 0xF8CA4DDC;
     uint32_t t1 = seed, t2 = seed, t3 = seed, t4 = seed, t5 = seed, t6 = seed;
@@ -483,13 +494,14 @@ void set_boot_checksum(std::vector<uint8_t>& rom)
 
 // A ROM of the boot ROM's header and boot code, then the program at 0x1000 (loaded at 0x80001000,
 // the header's entry point), 1 MiB and 4 KiB long like the test ROMs. Empty with *error set.
-std::vector<uint8_t> make_rom(const fs::path& boot_rom, const std::vector<uint8_t>& program, const char* name,
-                              std::string* error)
+std::vector<uint8_t> make_rom(const fs::path &boot_rom, const std::vector<uint8_t> &program,
+                              const char *name, std::string *error)
 {
     const std::vector<uint8_t> boot = read_file(boot_rom);
     if (boot.size() < 0x1000 || be32(boot, 0) != 0x80371240 || be32(boot, 8) != 0x80001000)
     {
-        *error = boot_rom.filename().string() + " is missing or not a big-endian ROM starting at 0x80001000";
+        *error = boot_rom.filename().string() +
+                 " is missing or not a big-endian ROM starting at 0x80001000";
         return {};
     }
     if (program.empty() || program.size() > 0x100000)
@@ -509,8 +521,8 @@ std::vector<uint8_t> make_rom(const fs::path& boot_rom, const std::vector<uint8_
     return rom;
 }
 
-Rom built_rom(const fs::path& roms, const fs::path& dir, const std::string& label, const char* file,
-              const char* name, const std::string& source, double target_fps)
+Rom built_rom(const fs::path &roms, const fs::path &dir, const std::string &label, const char *file,
+              const char *name, const std::string &source, double target_fps)
 {
     Rom r{label, {}, {}, target_fps};
     const fs::path work = dir / (std::string(file) + ".build");
@@ -529,14 +541,14 @@ Rom built_rom(const fs::path& roms, const fs::path& dir, const std::string& labe
     }
     r.path = dir / file;
     std::ofstream out(r.path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(rom.data()), std::streamsize(rom.size()));
+    out.write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
     return r;
 }
 
 // A data folder for a mode: the app's configuration (vsync off, no on-screen text) and the core
 // options (none at defaults).
-Mode make_mode(const fs::path& dir, const std::string& name, const std::string& options, unsigned short_run,
-               unsigned long_run, unsigned repeats)
+Mode make_mode(const fs::path &dir, const std::string &name, const std::string &options,
+               unsigned short_run, unsigned long_run, unsigned repeats)
 {
     Mode m{name, dir / name, "", short_run, long_run, repeats};
     const fs::path folder = m.data / "data" / "quorvane" / "config" / "Kolvinar-Next";
@@ -545,9 +557,10 @@ Mode make_mode(const fs::path& dir, const std::string& name, const std::string& 
     {
         app_process::write_file((folder / "Kolvinar-Next.opt").string(), options);
     }
-    app_process::write_file((m.data / "app.cfg").string(),
-                            "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                            "video_vsync = \"false\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
+    app_process::write_file(
+        (m.data / "app.cfg").string(),
+        "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+        "video_vsync = \"false\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
     return m;
 }
 
@@ -566,14 +579,15 @@ struct Figure
     std::string why; // when fps is NaN
 };
 
-std::vector<Figure> run_mode(const fs::path& dir, const Mode& mode, const std::vector<Rom>& table,
-                             const std::vector<double>& core, double goal, const std::string& target_text)
+std::vector<Figure> run_mode(const fs::path &dir, const Mode &mode, const std::vector<Rom> &table,
+                             const std::vector<double> &core, double goal,
+                             const std::string &target_text)
 {
     std::printf("-- %s\n", mode.name.c_str());
     std::vector<Figure> figures(table.size());
     for (size_t i = 0; i < table.size(); ++i)
     {
-        const Rom& r = table[i];
+        const Rom &r = table[i];
         const double g = goal < 0 ? r.target_fps : goal;
         const std::string what = target_text + ", " + r.label;
         if (r.path.empty())
@@ -582,7 +596,8 @@ std::vector<Figure> run_mode(const fs::path& dir, const Mode& mode, const std::v
             std::printf("%s: %s\n", r.label.c_str(), r.missing.c_str());
             if (g > 0)
             {
-                bench::not_measured("bench_stack", what, r.missing, "frames/s", bench::Better::Higher, g);
+                bench::not_measured("bench_stack", what, r.missing, "frames/s",
+                                    bench::Better::Higher, g);
             }
             continue;
         }
@@ -604,8 +619,8 @@ std::vector<Figure> run_mode(const fs::path& dir, const Mode& mode, const std::v
             beside = "core alone " + bench::figure(core[i]) + " frames per second, " +
                      percent(std::max(0.0, 1.0 - fps / core[i])) + " of the frame outside the core";
         }
-        std::printf("%s: %.0f frames per second, %.1f times real time (%s)\n", r.label.c_str(), fps, fps / 60.0,
-                    beside.c_str());
+        std::printf("%s: %.0f frames per second, %.1f times real time (%s)\n", r.label.c_str(), fps,
+                    fps / 60.0, beside.c_str());
         if (g > 0)
         {
             bench::target("bench_stack", what, fps, "frames/s", bench::Better::Higher, g);
@@ -614,7 +629,7 @@ std::vector<Figure> run_mode(const fs::path& dir, const Mode& mode, const std::v
     return figures;
 }
 
-void first_picture(const fs::path& dir, const Mode& mode, const Rom& r, const std::string& what)
+void first_picture(const fs::path &dir, const Mode &mode, const Rom &r, const std::string &what)
 {
     const double goal = 1.0;
     if (r.path.empty())
@@ -625,8 +640,8 @@ void first_picture(const fs::path& dir, const Mode& mode, const Rom& r, const st
     const unsigned frame = first_picture_frame(dir, r.path);
     if (frame == 0)
     {
-        bench::not_measured("bench_stack", what, "the VI shows no picture in 600 frames", "s", bench::Better::Lower,
-                            goal);
+        bench::not_measured("bench_stack", what, "the VI shows no picture in 600 frames", "s",
+                            bench::Better::Lower, goal);
         return;
     }
     first_picture_seconds(dir, mode, r.path, frame); // warms the shader storage and the file cache
@@ -636,14 +651,15 @@ void first_picture(const fs::path& dir, const Mode& mode, const Rom& r, const st
         const double s = first_picture_seconds(dir, mode, r.path, frame);
         if (s < 0)
         {
-            bench::not_measured("bench_stack", what, "quorvane_app failed (see " + (dir / "first.txt").string() + ")",
+            bench::not_measured("bench_stack", what,
+                                "quorvane_app failed (see " + (dir / "first.txt").string() + ")",
                                 "s", bench::Better::Lower, goal);
             return;
         }
         best = best < 0 ? s : std::min(best, s);
     }
-    std::printf("%s, %s: first picture (frame %u) %.3f s after the start\n", mode.name.c_str(), r.label.c_str(),
-                frame, best);
+    std::printf("%s, %s: first picture (frame %u) %.3f s after the start\n", mode.name.c_str(),
+                r.label.c_str(), frame, best);
     bench::target("bench_stack", what, best, "s", bench::Better::Lower, goal);
 }
 
@@ -658,8 +674,9 @@ int main()
 
     // The first table: at 1x, headless, as this benchmark always measured.
     std::vector<Rom> first;
-    for (const auto& [file, target] : {std::pair<const char*, double>{"FillRectangle16BPP320X240.N64", 180.0},
-                                       {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 240.0}})
+    for (const auto &[file, target] :
+         {std::pair<const char *, double>{"FillRectangle16BPP320X240.N64", 180.0},
+          {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 240.0}})
     {
         Rom r{std::string(file) + " (draws once)", roms / file, {}, target};
         if (!fs::exists(r.path))
@@ -669,26 +686,31 @@ int main()
         }
         first.push_back(r);
     }
-    const Rom rdp = built_rom(roms, dir, "RDP fill list every frame", "rdp_every_frame.z64", "BENCH RDP EVERY FRAME",
-                              std::string(draw_rdp) + built_roms::frame_loop(2, 18) + rdp_list, 180.0);
-    const Rom cpu = built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64", "BENCH CPU EVERY FRAME",
+    const Rom rdp = built_rom(
+        roms, dir, "RDP fill list every frame", "rdp_every_frame.z64", "BENCH RDP EVERY FRAME",
+        std::string(draw_rdp) + built_roms::frame_loop(2, 18) + rdp_list, 180.0);
+    const Rom cpu = built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64",
+                              "BENCH CPU EVERY FRAME",
                               std::string(draw_cpu) + built_roms::frame_loop(2, 18), 180.0);
     first.push_back(rdp);
     first.push_back(cpu);
 
     // The ROMs that draw every frame, at the default settings.
     std::vector<Rom> every;
-    every.push_back(built_rom(roms, dir, "cube of RDP fill triangles, 32-bit", "cube_fill_triangles.z64",
-                              "BENCH CUBE TRIANGLES", built_roms::cube_fill_triangles_32(), 0));
+    every.push_back(built_rom(roms, dir, "cube of RDP fill triangles, 32-bit",
+                              "cube_fill_triangles.z64", "BENCH CUBE TRIANGLES",
+                              built_roms::cube_fill_triangles_32(), 0));
     every.push_back(built_rom(roms, dir, "turning RDP fill triangle, 16-bit", "triangle_fill.z64",
                               "BENCH TRIANGLE FILL", built_roms::rotating_triangle(false), 0));
-    every.push_back(built_rom(roms, dir, "turning RDP shaded triangle, 32-bit", "triangle_shade.z64",
-                              "BENCH TRIANGLE SHADE", built_roms::rotating_triangle(true), 0));
-    every.push_back(built_rom(roms, dir,
-                              ("display list of " + std::to_string(built_roms::display_list_triangles()) +
-                               " textured depth-tested triangles")
-                                  .c_str(),
-                              "display_list_cube.z64", "BENCH DISPLAY LIST", built_roms::display_list_cube(), 0));
+    every.push_back(built_rom(roms, dir, "turning RDP shaded triangle, 32-bit",
+                              "triangle_shade.z64", "BENCH TRIANGLE SHADE",
+                              built_roms::rotating_triangle(true), 0));
+    every.push_back(built_rom(
+        roms, dir,
+        ("display list of " + std::to_string(built_roms::display_list_triangles()) +
+         " textured depth-tested triangles")
+            .c_str(),
+        "display_list_cube.z64", "BENCH DISPLAY LIST", built_roms::display_list_cube(), 0));
     {
         Rom m{"Mandelbrot32BPP320X240 (CPU picture)", roms / "Mandelbrot32BPP320X240.N64", {}, 0};
         if (!fs::exists(m.path))
@@ -701,9 +723,10 @@ int main()
     every.push_back(rdp);
     every.push_back(cpu);
 
-    auto core_of = [&](const std::vector<Rom>& table) {
+    auto core_of = [&](const std::vector<Rom> &table)
+    {
         std::vector<double> fps;
-        for (const Rom& r : table)
+        for (const Rom &r : table)
         {
             fps.push_back(r.path.empty() ? NAN : core_fps(dir, r.path));
         }
@@ -711,7 +734,8 @@ int main()
     };
     const std::vector<double> core_first = core_of(first), core_every = core_of(every);
 
-    const Mode one = make_mode(dir, "1x headless (320 x 240)", "kolvinar-43screensize = \"320x240\"\n", 60, 1260, 3);
+    const Mode one = make_mode(dir, "1x headless (320 x 240)",
+                               "kolvinar-43screensize = \"320x240\"\n", 60, 1260, 3);
     run_mode(dir, one, first, core_first, -1, "whole stack");
 
     const Mode defaults = make_mode(dir, "defaults headless", "", 30, 390, 2);
@@ -721,17 +745,19 @@ int main()
         const std::string what = "defaults headless, " + every[0].label;
         if (std::isnan(at_defaults[0].fps))
         {
-            bench::not_measured("bench_stack", what, at_defaults[0].why, "frames/s", bench::Better::Higher, 200);
+            bench::not_measured("bench_stack", what, at_defaults[0].why, "frames/s",
+                                bench::Better::Higher, 200);
         }
         else
         {
-            bench::target("bench_stack", what, at_defaults[0].fps, "frames/s", bench::Better::Higher, 200);
+            bench::target("bench_stack", what, at_defaults[0].fps, "frames/s",
+                          bench::Better::Higher, 200);
         }
     }
     first_picture(dir, defaults, every[3], "first picture, defaults headless, " + every[3].label);
 
     Mode window = make_mode(dir, "window at defaults (640 x 480 screen)", "", 30, 390, 2);
-    const char* display = std::getenv("DISPLAY");
+    const char *display = std::getenv("DISPLAY");
     std::unique_ptr<OwnXServer> x;
     if (display != nullptr && *display != '\0')
     {
@@ -746,13 +772,13 @@ int main()
     if (window.display.empty())
     {
         std::printf("-- %s: not measured: %s\n", window.name.c_str(), x->why.c_str());
-        for (const Rom& r : every)
+        for (const Rom &r : every)
         {
-            bench::not_measured("bench_stack", "640 x 480 window at defaults, " + r.label, x->why, "frames/s",
-                                bench::Better::Higher, 120);
+            bench::not_measured("bench_stack", "640 x 480 window at defaults, " + r.label, x->why,
+                                "frames/s", bench::Better::Higher, 120);
         }
-        bench::not_measured("bench_stack", "first picture, window at defaults, " + every[3].label, x->why, "s",
-                            bench::Better::Lower, 1.0);
+        bench::not_measured("bench_stack", "first picture, window at defaults, " + every[3].label,
+                            x->why, "s", bench::Better::Lower, 1.0);
         return 0;
     }
     run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");

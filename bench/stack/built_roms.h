@@ -109,9 +109,9 @@ inline uint32_t s11_2(double v)
 // The RDP's triangle command for three screen points: 0x08 (edges only; the fill colour in fill
 // mode) or 0x0C (edges and shade). The edges are the major one from the top point to the bottom
 // one and the two minor ones through the middle point, each an X at its first line and a slope.
-inline void rdp_triangle(std::vector<uint32_t>& out, std::array<Vertex2, 3> v, bool shade)
+inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, bool shade)
 {
-    std::sort(v.begin(), v.end(), [](const Vertex2& p, const Vertex2& q) { return p.y < q.y; });
+    std::sort(v.begin(), v.end(), [](const Vertex2 &p, const Vertex2 &q) { return p.y < q.y; });
     const Vertex2 &v1 = v[0], &v2 = v[1], &v3 = v[2];
     const double hx = v3.x - v1.x, hy = v3.y - v1.y;
     const double mx = v2.x - v1.x, my = v2.y - v1.y;
@@ -121,7 +121,7 @@ inline void rdp_triangle(std::vector<uint32_t>& out, std::array<Vertex2, 3> v, b
     const double ish = std::fabs(hy) > 1e-9 ? hx / hy : 0.0;
     const double ism = std::fabs(my) > 1e-9 ? mx / my : 0.0;
     const double isl = std::fabs(ly) > 1e-9 ? lx / ly : 0.0;
-    const double fy = std::floor(v1.y) - v1.y;          // the top edge starts on v1's whole line
+    const double fy = std::floor(v1.y) - v1.y;             // the top edge starts on v1's whole line
     const double cy = std::floor(v2.y * 4.0) / 4.0 - v2.y; // the low edge on v2's quarter line
     const double xh = v1.x + fy * ish, xm = v1.x + fy * ism, xl = v2.x + cy * isl;
     out.push_back((shade ? 0x0C000000u : 0x08000000u) | left << 23 | s11_2(v3.y));
@@ -136,7 +136,8 @@ inline void rdp_triangle(std::vector<uint32_t>& out, std::array<Vertex2, 3> v, b
     }
     const double factor = std::fabs(nz) > 1e-9 ? -1.0 / nz : 0.0;
     double c[4], dx[4], de[4], dy[4];
-    const double c1[4] = {v1.r, v1.g, v1.b, v1.a}, c2[4] = {v2.r, v2.g, v2.b, v2.a}, c3[4] = {v3.r, v3.g, v3.b, v3.a};
+    const double c1[4] = {v1.r, v1.g, v1.b, v1.a}, c2[4] = {v2.r, v2.g, v2.b, v2.a},
+                 c3[4] = {v3.r, v3.g, v3.b, v3.a};
     for (int i = 0; i < 4; ++i)
     {
         const double m = c2[i] - c1[i], h = c3[i] - c1[i];
@@ -146,7 +147,8 @@ inline void rdp_triangle(std::vector<uint32_t>& out, std::array<Vertex2, 3> v, b
         c[i] = c1[i] + fy * de[i];
     }
     // Integer halves of four values, then their fractions, for colour, DxDy, DeDy and DyDy.
-    auto put = [&](const double* a, const double* b) {
+    auto put = [&](const double *a, const double *b)
+    {
         uint32_t ia[4], ib[4];
         for (int i = 0; i < 4; ++i)
         {
@@ -169,10 +171,11 @@ inline void rdp_triangle(std::vector<uint32_t>& out, std::array<Vertex2, 3> v, b
 // A table of one RDP list a frame, each padded with no-ops to the same length, as assembly data
 // under the label "lists"; the first command of each sets the colour image, whose address the
 // DRAW macro writes each frame.
-inline std::string rdp_lists_data(const std::vector<std::vector<uint32_t>>& lists, size_t* list_bytes)
+inline std::string rdp_lists_data(const std::vector<std::vector<uint32_t>> &lists,
+                                  size_t *list_bytes)
 {
     size_t longest = 0;
-    for (const auto& l : lists)
+    for (const auto &l : lists)
     {
         longest = std::max(longest, l.size());
     }
@@ -180,7 +183,7 @@ inline std::string rdp_lists_data(const std::vector<std::vector<uint32_t>>& list
     *list_bytes = longest * 4;
     std::string s = "\n    .align 3\nlists:\n";
     char line[64];
-    for (const auto& l : lists)
+    for (const auto &l : lists)
     {
         for (size_t i = 0; i < longest; ++i)
         {
@@ -232,8 +235,10 @@ inline std::string cube_fill_triangles_32()
     const double pi = std::acos(-1.0);
     const double corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                   {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    const uint32_t colours[6] = {0xF04030FF, 0x30C050FF, 0x3060F0FF, 0xF0D030FF, 0xD040D0FF, 0x30D0D0FF};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    const uint32_t colours[6] = {0xF04030FF, 0x30C050FF, 0x3060F0FF,
+                                 0xF0D030FF, 0xD040D0FF, 0x30D0D0FF};
     std::vector<std::vector<uint32_t>> lists;
     for (unsigned f = 0; f < table_frames; ++f)
     {
@@ -242,18 +247,20 @@ inline std::string cube_fill_triangles_32()
         for (int i = 0; i < 8; ++i)
         {
             const double x = corners[i][0], y = corners[i][1], z = corners[i][2];
-            const double x1 = x * std::cos(a) + z * std::sin(a), z1 = -x * std::sin(a) + z * std::cos(a);
-            const double y1 = y * std::cos(b) - z1 * std::sin(b), z2 = y * std::sin(b) + z1 * std::cos(b);
+            const double x1 = x * std::cos(a) + z * std::sin(a),
+                         z1 = -x * std::sin(a) + z * std::cos(a);
+            const double y1 = y * std::cos(b) - z1 * std::sin(b),
+                         z2 = y * std::sin(b) + z1 * std::cos(b);
             const double d = 4.0 / (5.0 + z2);
             p[i][0] = 160 + x1 * d * 70;
             p[i][1] = 120 + y1 * d * 70;
             p[i][2] = z2;
         }
-        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000, 0,
-                                   0x37000000, 0x101830FF, 0x364FC3BC, 0};
+        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000,
+                                   0,          0x37000000, 0x101830FF, 0x364FC3BC, 0};
         for (int k = 0; k < 6; ++k)
         {
-            const int* q = faces[k];
+            const int *q = faces[k];
             const double ux = p[q[1]][0] - p[q[0]][0], uy = p[q[1]][1] - p[q[0]][1];
             const double vx = p[q[2]][0] - p[q[0]][0], vy = p[q[2]][1] - p[q[0]][1];
             if (ux * vy - uy * vx >= 0)
@@ -287,18 +294,24 @@ inline std::string rotating_triangle(bool shaded)
         for (int i = 0; i < 3; ++i)
         {
             const double t = a + 2 * pi * i / 3;
-            v[i] = {160 + 110 * std::cos(t), 120 + 110 * std::sin(t), rgb[i][0], rgb[i][1], rgb[i][2], 255};
+            v[i] = {160 + 110 * std::cos(t),
+                    120 + 110 * std::sin(t),
+                    rgb[i][0],
+                    rgb[i][1],
+                    rgb[i][2],
+                    255};
         }
         std::vector<uint32_t> l;
         if (shaded)
         {
-            l = {0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000, 0x202020FF, 0x364FC3BC, 0,
-                 0x27000000, 0, 0x2F000000, 0, 0x3CFFFFFF, 0xFFFE793C};
+            l = {0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000, 0x202020FF,
+                 0x364FC3BC, 0, 0x27000000, 0,          0x2F000000, 0, 0x3CFFFFFF, 0xFFFE793C};
         }
         else
         {
-            l = {0x3F10013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000, 0x10851085, 0x364FC3BC, 0,
-                 0x27000000, 0, 0x37000000, 0xFFC1FFC1};
+            l = {0x3F10013F, 0,          0x2D000000, 0x005003C0, 0x2F300000,
+                 0,          0x37000000, 0x10851085, 0x364FC3BC, 0,
+                 0x27000000, 0,          0x37000000, 0xFFC1FFC1};
         }
         rdp_triangle(l, v, shaded);
         l.insert(l.end(), {0x29000000, 0});
@@ -306,7 +319,8 @@ inline std::string rotating_triangle(bool shaded)
     }
     size_t bytes = 0;
     const std::string data = rdp_lists_data(lists, &bytes);
-    return draw_rdp_table(lists.size(), bytes) + (shaded ? frame_loop(3, 19) : frame_loop(2, 18)) + data;
+    return draw_rdp_table(lists.size(), bytes) + (shaded ? frame_loop(3, 19) : frame_loop(2, 18)) +
+           data;
 }
 
 // ---- A display list through a graphics task ----
@@ -326,9 +340,10 @@ inline std::string fixed_matrix(const double m[4][4])
     {
         for (int i = 0; i < 16; i += 4)
         {
-            auto part = [&](int k) { return half == 0 ? (uint32_t(v[k]) >> 16) : (uint32_t(v[k]) & 0xFFFF); };
-            std::snprintf(line, sizeof(line), "    .half 0x%04X, 0x%04X, 0x%04X, 0x%04X\n", part(i), part(i + 1),
-                          part(i + 2), part(i + 3));
+            auto part = [&](int k)
+            { return half == 0 ? (uint32_t(v[k]) >> 16) : (uint32_t(v[k]) & 0xFFFF); };
+            std::snprintf(line, sizeof(line), "    .half 0x%04X, 0x%04X, 0x%04X, 0x%04X\n", part(i),
+                          part(i + 1), part(i + 2), part(i + 3));
             s += line;
         }
     }
@@ -351,7 +366,8 @@ inline void multiply(double out[4][4], const double a[4][4], const double b[4][4
     }
 }
 
-const int grid = 6; // quads along a cube face's edge: 6 faces x 36 quads x 2 = 432 triangles a frame
+const int grid =
+    6; // quads along a cube face's edge: 6 faces x 36 quads x 2 = 432 triangles a frame
 
 inline unsigned display_list_triangles()
 {
@@ -380,7 +396,8 @@ inline std::string display_list_cube()
             for (int i = 0; i < 8; ++i)
             {
                 const bool light = (((x + i) >> 2) ^ (y >> 2)) & 1;
-                std::snprintf(line, sizeof(line), "0x%04X%s", light ? 0xFFFFu : 0x8C63u, i < 7 ? ", " : "\n");
+                std::snprintf(line, sizeof(line), "0x%04X%s", light ? 0xFFFFu : 0x8C63u,
+                              i < 7 ? ", " : "\n");
                 data += line;
             }
         }
@@ -401,14 +418,16 @@ inline std::string display_list_cube()
                 p[axes[face][2]] = side;
                 const int s = i * 16 * 32, t = j * 16 * 32;
                 const int r = 80 + 175 * i / grid, g = 80 + 175 * j / grid, b = 80 + 30 * face;
-                std::snprintf(line, sizeof(line), "    .half %d, %d, %d, 0, %d, %d\n    .byte %d, %d, %d, 255\n", p[0],
+                std::snprintf(line, sizeof(line),
+                              "    .half %d, %d, %d, 0, %d, %d\n    .byte %d, %d, %d, 255\n", p[0],
                               p[1], p[2], s, t, r, g, b);
                 data += line;
             }
         }
     }
     data += "    .align 4\nviewport:\n    .half 640, 480, 511, 0, 640, 480, 511, 0\n";
-    // The projection: 45 degrees of view, 4:3, near 50, far 1000 (row vectors, as the RSP takes them).
+    // The projection: 45 degrees of view, 4:3, near 50, far 1000 (row vectors, as the RSP takes
+    // them).
     {
         const double n = 50, fa = 1000, f = 1.0 / std::tan(pi / 8);
         const double proj[4][4] = {{f / (4.0 / 3.0), 0, 0, 0},
@@ -421,8 +440,14 @@ inline std::string display_list_cube()
     for (unsigned k = 0; k < table_frames; ++k)
     {
         const double a = 2 * pi * k / table_frames, b = 4 * pi * k / table_frames;
-        const double ry[4][4] = {{std::cos(a), 0, -std::sin(a), 0}, {0, 1, 0, 0}, {std::sin(a), 0, std::cos(a), 0}, {0, 0, 0, 1}};
-        const double rx[4][4] = {{1, 0, 0, 0}, {0, std::cos(b), std::sin(b), 0}, {0, -std::sin(b), std::cos(b), 0}, {0, 0, 0, 1}};
+        const double ry[4][4] = {{std::cos(a), 0, -std::sin(a), 0},
+                                 {0, 1, 0, 0},
+                                 {std::sin(a), 0, std::cos(a), 0},
+                                 {0, 0, 0, 1}};
+        const double rx[4][4] = {{1, 0, 0, 0},
+                                 {0, std::cos(b), std::sin(b), 0},
+                                 {0, -std::sin(b), std::cos(b), 0},
+                                 {0, 0, 0, 1}};
         const double move[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -400, 1}};
         double t[4][4], m[4][4];
         multiply(t, ry, rx);
@@ -474,13 +499,15 @@ dl_mv:
         {
             const int first = face * row * row + strip * row;
             std::snprintf(line, sizeof(line), "    .word 0x%08X, vertices + %d\n",
-                          0x01000000u | unsigned(2 * row) << 12 | unsigned(2 * row) << 1, first * 16);
+                          0x01000000u | unsigned(2 * row) << 12 | unsigned(2 * row) << 1,
+                          first * 16);
             data += line;
             for (int q = 0; q < grid; ++q)
             {
                 const unsigned a = q, b = q + 1, c = row + q, d = row + q + 1;
                 std::snprintf(line, sizeof(line), "    .word 0x%08X, 0x%08X\n",
-                              0x06000000u | (a * 2) << 16 | (c * 2) << 8 | b * 2, (b * 2) << 16 | (c * 2) << 8 | d * 2);
+                              0x06000000u | (a * 2) << 16 | (c * 2) << 8 | b * 2,
+                              (b * 2) << 16 | (c * 2) << 8 | d * 2);
                 data += line;
             }
         }

@@ -8,14 +8,17 @@
 
 inline std::vector<uint32_t> makeTexture(int n)
 {
-	std::vector<uint32_t> t(static_cast<size_t>(n) * n);
-	for (int y = 0; y < n; ++y)
-		for (int x = 0; x < n; ++x) {
-			uint32_t r = x * 255 / (n - 1), g = y * 255 / (n - 1), b = ((x / 16 + y / 16) & 1) ? 255 : 0;
-			uint32_t a = (x - n / 2) * (x - n / 2) + (y - n / 2) * (y - n / 2) < n * n / 9 ? 128 : 255;
-			if ((x + y) % 37 == 0)
-				r = g = b = 0;
-			t[static_cast<size_t>(y) * n + x] = r | (g << 8) | (b << 16) | (a << 24);
-		}
-	return t;
+    std::vector<uint32_t> t(static_cast<size_t>(n) * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            uint32_t r = x * 255 / (n - 1), g = y * 255 / (n - 1),
+                     b = ((x / 16 + y / 16) & 1) ? 255 : 0;
+            uint32_t a =
+                (x - n / 2) * (x - n / 2) + (y - n / 2) * (y - n / 2) < n * n / 9 ? 128 : 255;
+            if ((x + y) % 37 == 0)
+                r = g = b = 0;
+            t[static_cast<size_t>(y) * n + x] = r | (g << 8) | (b << 16) | (a << 24);
+        }
+    return t;
 }

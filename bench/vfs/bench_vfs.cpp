@@ -65,7 +65,8 @@ double vfs_rate(const std::string &path, size_t piece, size_t limit)
 {
     return best_rate(
         piece, limit,
-        [&] {
+        [&]
+        {
             auto *f = vfs_uwp_file_open(path.c_str(), VFS_UWP_ACCESS_READ, 0);
             if (!f)
                 std::exit(1);
@@ -79,7 +80,8 @@ double posix_rate(const std::string &path, size_t piece, size_t limit)
 {
     return best_rate(
         piece, limit,
-        [&] {
+        [&]
+        {
             int fd = open(path.c_str(), O_RDONLY);
             if (fd < 0)
                 std::exit(1);
@@ -94,7 +96,8 @@ double posix_rate(const std::string &path, size_t piece, size_t limit)
 int main()
 {
     const char *tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_vfs." + std::to_string(getpid());
+    std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_vfs." + std::to_string(getpid());
     {
         std::vector<unsigned char> block(1u << 20);
         for (size_t i = 0; i < block.size(); i++)
@@ -114,15 +117,17 @@ int main()
         size_t piece;
         double goal; // VFS rate over read(2) rate
     } rows[] = {{"1 B", 1, 20.0}, {"4 KiB", 4096, 0.9}, {"1 MiB", 1u << 20, 0.9}};
-    std::printf("VFS read throughput, 64 MiB file (MiB/s; ratio to read(2) of the same piece size)\n");
+    std::printf(
+        "VFS read throughput, 64 MiB file (MiB/s; ratio to read(2) of the same piece size)\n");
     for (const Row &r : rows)
     {
         double v = vfs_rate(path, r.piece, FILE_SIZE);
         double p = posix_rate(path, r.piece, r.piece == 1 ? UNBUFFERED_SPAN : FILE_SIZE);
         double ratio = v / p;
-        std::printf("  %-6s reads: VFS %9.1f MiB/s, read(2) %9.1f MiB/s\n", r.what, v / (1 << 20), p / (1 << 20));
-        bench::target("bench_vfs", std::string("VFS against read(2), ") + r.what + " reads", ratio, "x",
-                      bench::Better::Higher, r.goal);
+        std::printf("  %-6s reads: VFS %9.1f MiB/s, read(2) %9.1f MiB/s\n", r.what, v / (1 << 20),
+                    p / (1 << 20));
+        bench::target("bench_vfs", std::string("VFS against read(2), ") + r.what + " reads", ratio,
+                      "x", bench::Better::Higher, r.goal);
     }
     unlink(path.c_str());
     return 0;

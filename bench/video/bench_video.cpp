@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bench_target.h"
@@ -25,9 +25,9 @@
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 #include "support/two_pass_preset.h"
 
 namespace
@@ -145,7 +145,8 @@ int main()
         return std::printf("the GL driver did not start\n"), 1;
     double soft = median_us(frame.data(), 320 * 4, true);
     stop();
-    report("software 320x240 XRGB8888, stock shader, per frame", soft / 1000.0, "ms", bench::Better::Lower, 1.0);
+    report("software 320x240 XRGB8888, stock shader, per frame", soft / 1000.0, "ms",
+           bench::Better::Lower, 1.0);
 
     Setup hw;
     hw.hardware = true;
@@ -181,9 +182,10 @@ int main()
     unsigned pushed = 0, dropped = 0;
     video_thread_get_stats(frontend_state_get_ptr()->video_data, &pushed, &dropped);
     stop();
-    report("threaded video, main thread's hand-over per frame (median)", handover / 1000.0, "ms", bench::Better::Lower,
-           0.2);
-    std::printf("%-58s %10.3f ms   (%u frames handed over, %u dropped while the video thread drew)\n",
-                "threaded video, main thread's hand-over per frame (mean)", mean / 1000.0, pushed, dropped);
+    report("threaded video, main thread's hand-over per frame (median)", handover / 1000.0, "ms",
+           bench::Better::Lower, 0.2);
+    std::printf(
+        "%-58s %10.3f ms   (%u frames handed over, %u dropped while the video thread drew)\n",
+        "threaded video, main thread's hand-over per frame (mean)", mean / 1000.0, pushed, dropped);
     return 0;
 }

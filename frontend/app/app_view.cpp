@@ -1,8 +1,8 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
 #include "app/app_view.h"
 #include "app_host/platform_driver.h"
-#include "input/drivers/uwp_input.h"
 #include "app_host/uwp_window.h"
+#include "input/drivers/uwp_input.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,19 +17,19 @@
 #include <queues/task_queue.h>
 #include <winrt/storage/app_dirs.h>
 
+#include "app_host/path_watch.h"
 #include "configuration/configuration.h"
-#include "messages/messages.h"
+#include "host/runloop/exit_guard.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "host/runloop/exit_guard.h"
-#include "host/services/frontend_state.h"
-#include "host/services/osd_msg.h"
-#include "host/services/frontend_driver.h"
-#include "app_host/path_watch.h"
-#include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
-#include "host/services/paths.h"
-#include "host/runloop/runloop.h"
+#include "messages/messages.h"
 
 using namespace winrt_ui;
 
@@ -51,9 +51,9 @@ bool uwp_stop_requested(void)
     return stop_requested.load();
 }
 
-// Interrupt, terminate and hang-up signals. The first asks the run loop to stop and wakes the watchdog;
-// a second one ends the process at once. Only lock-free atomics, sem_post, signal and raise are
-// used here: all of them may be called from a signal handler.
+// Interrupt, terminate and hang-up signals. The first asks the run loop to stop and wakes the
+// watchdog; a second one ends the process at once. Only lock-free atomics, sem_post, signal and
+// raise are used here: all of them may be called from a signal handler.
 static std::atomic<int> stop_signals;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 static sem_t stop_wake;
@@ -226,7 +226,9 @@ static bool uwp_view_loading(void)
 static const uwp_window_view_hooks view_hooks = {uwp_view_loading, uwp_stop_requested};
 static const bool g_view_hooks_registered = (uwp_window_set_view_hooks(&view_hooks), true);
 
-App::App() : initialized(false), window_closed(false), window_visible(true), window_active(true), window_resized(false)
+App::App()
+    : initialized(false), window_closed(false), window_visible(true), window_active(true),
+      window_resized(false)
 {
     current_app = this;
 }
@@ -247,40 +249,53 @@ HRESULT App::Initialize(CoreApplicationView *view)
     view->Activated.push_back([]() {});
     CoreApplication_Suspending().push_back(uwp_on_suspending);
     CoreApplication_Resuming().push_back([]() {});
-    CoreApplication_PackageInstalling().push_back([](const std::string &name, bool complete) {
-        if (!complete)
-            return;
-        char msg[512];
-        std::snprintf(msg, sizeof(msg), "Package \"%s\" installed, a restart may be necessary", name.c_str());
-        osd_msg_push(msg, 1, 300, false, nullptr, 0, 0);
-    });
+    CoreApplication_PackageInstalling().push_back(
+        [](const std::string &name, bool complete)
+        {
+            if (!complete)
+                return;
+            char msg[512];
+            std::snprintf(msg, sizeof(msg), "Package \"%s\" installed, a restart may be necessary",
+                          name.c_str());
+            osd_msg_push(msg, 1, 300, false, nullptr, 0, 0);
+        });
     return S_OK;
 }
 
 HRESULT App::SetWindow(CoreWindow *window)
 {
-    window->SizeChanged.push_back([this](int, int) {
-        window_resized = true;
-        uwp_window_mark_resized();
-    });
-    window->DpiChanged.push_back([this]() {
-        window_resized = true;
-        uwp_window_mark_resized();
-    });
-    window->OrientationChanged.push_back([this]() {
-        window_resized = true;
-        uwp_window_mark_resized();
-    });
+    window->SizeChanged.push_back(
+        [this](int, int)
+        {
+            window_resized = true;
+            uwp_window_mark_resized();
+        });
+    window->DpiChanged.push_back(
+        [this]()
+        {
+            window_resized = true;
+            uwp_window_mark_resized();
+        });
+    window->OrientationChanged.push_back(
+        [this]()
+        {
+            window_resized = true;
+            uwp_window_mark_resized();
+        });
     window->VisibilityChanged.push_back([this](bool visible) { window_visible = visible; });
-    window->Activated.push_back([this](bool active) {
-        window_active = active;
-        uwp_window_set_focus(active);
-    });
-    window->Closed.push_back([this]() {
-        window_closed = true;
-        uwp_window_set_closed(true);
-        stop_requested.store(true);
-    });
+    window->Activated.push_back(
+        [this](bool active)
+        {
+            window_active = active;
+            uwp_window_set_focus(active);
+        });
+    window->Closed.push_back(
+        [this]()
+        {
+            window_closed = true;
+            uwp_window_set_closed(true);
+            stop_requested.store(true);
+        });
     uwp_input_reset();
     window->KeyDown.push_back(uwp_on_key);
     window->KeyUp.push_back(uwp_on_key);
@@ -339,7 +354,7 @@ HRESULT App::Uninitialize()
 
 class Direct3DApplicationSource : public IFrameworkViewSource
 {
-  public:
+public:
     IFrameworkView *CreateView() override
     {
         return new App();
@@ -348,8 +363,9 @@ class Direct3DApplicationSource : public IFrameworkViewSource
 
 int uwp_main(int argc, char **argv)
 {
-    // A write to a pipe or socket whose reader is gone (the log on a pipe, a peer that closed) fails
-    // with EPIPE, which the writer handles: it must not end the program, from its first log line on.
+    // A write to a pipe or socket whose reader is gone (the log on a pipe, a peer that closed)
+    // fails with EPIPE, which the writer handles: it must not end the program, from its first log
+    // line on.
     std::signal(SIGPIPE, SIG_IGN);
     uwp_set_launch_arguments(argc, argv);
     uwp_app_dirs_init();

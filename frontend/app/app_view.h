@@ -12,7 +12,7 @@ bool uwp_stop_requested(void);
 
 class App : public winrt_ui::IFrameworkView
 {
-  public:
+public:
     App();
     ~App() override;
     winrt_ui::HRESULT Initialize(winrt_ui::CoreApplicationView *view) override;

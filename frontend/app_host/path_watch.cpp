@@ -147,7 +147,8 @@ bool path_watch_poll(void)
         size_t at = 0;
         while (at + sizeof(struct inotify_event) <= size_t(got))
         {
-            const struct inotify_event *ev = reinterpret_cast<const struct inotify_event *>(buf + at);
+            const struct inotify_event *ev =
+                reinterpret_cast<const struct inotify_event *>(buf + at);
             if (at + sizeof(struct inotify_event) + ev->len > size_t(got))
                 break;
             if (event_matches(ev))

@@ -16,9 +16,9 @@
 #include <winrt/storage/vfs_uwp.h>
 
 #include "configuration/configuration.h"
-#include "messages/messages.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "messages/messages.h"
 
 char uwp_device_family[128] = "Windows.Desktop";
 
@@ -88,8 +88,8 @@ void frontend_uwp_get_env(void)
         {CONFIG_DEFAULT_DIR_LOGS, false, "logs/"},
     };
     for (const auto &d : dirs)
-        std::snprintf(p->dirs[d.kind], sizeof(p->dirs[d.kind]), "%s%s", d.install ? uwp_dir_install : uwp_dir_data,
-                      d.name);
+        std::snprintf(p->dirs[d.kind], sizeof(p->dirs[d.kind]), "%s%s",
+                      d.install ? uwp_dir_install : uwp_dir_data, d.name);
     std::string config = std::string(uwp_dir_data) + "quorvane.cfg";
     std::snprintf(p->config_path, sizeof(p->config_path), "%s", config.c_str());
     if (!std::strcmp(uwp_device_family, "Windows.Mobile"))
@@ -366,33 +366,34 @@ void frontend_uwp_get_cpu_model_name(char *name, size_t size)
         std::snprintf(name, size, "%s", uwp_get_cpu_model_name());
 }
 
-bool uwp_display_metric(unsigned metric, int width_px, int height_px, int dpi_x, int dpi_y, float *value)
+bool uwp_display_metric(unsigned metric, int width_px, int height_px, int dpi_x, int dpi_y,
+                        float *value)
 {
     if (!value)
         return false;
     *value = 0.0f;
     switch (metric)
     {
-    case 1:
-        if (dpi_x <= 0)
+        case 1:
+            if (dpi_x <= 0)
+                return false;
+            *value = (float)(width_px / dpi_x * 254 / 10);
+            return true;
+        case 2:
+            if (dpi_y <= 0)
+                return false;
+            *value = (float)(height_px / dpi_y * 254 / 10);
+            return true;
+        case 3:
+            *value = (float)dpi_x;
+            return true;
+        case 4:
+            *value = (float)width_px;
+            return true;
+        case 5:
+            *value = (float)height_px;
+            return true;
+        default:
             return false;
-        *value = (float)(width_px / dpi_x * 254 / 10);
-        return true;
-    case 2:
-        if (dpi_y <= 0)
-            return false;
-        *value = (float)(height_px / dpi_y * 254 / 10);
-        return true;
-    case 3:
-        *value = (float)dpi_x;
-        return true;
-    case 4:
-        *value = (float)width_px;
-        return true;
-    case 5:
-        *value = (float)height_px;
-        return true;
-    default:
-        return false;
     }
 }

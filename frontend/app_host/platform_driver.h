@@ -50,6 +50,7 @@ const char *uwp_get_cpu_model_name(void);
 // Display metrics from a screen size in raw pixels and its raw DPI: 1 and 2 width and height in
 // millimetres (whole inches first), 3 DPI, 4 and 5 the pixels; false for other metrics and for
 // millimetres at a DPI of 0.
-bool uwp_display_metric(unsigned metric, int width_px, int height_px, int dpi_x, int dpi_y, float *value);
+bool uwp_display_metric(unsigned metric, int width_px, int height_px, int dpi_x, int dpi_y,
+                        float *value);
 
 #endif

@@ -11,8 +11,8 @@
 
 char *uwp_wait_for_path_task(void)
 {
-    std::string path =
-        winrt_task::wait_for_platform_task<std::string>([] { return winrt_storage::uwp_pick_folder(); }, "");
+    std::string path = winrt_task::wait_for_platform_task<std::string>(
+        [] { return winrt_storage::uwp_pick_folder(); }, "");
     if (path.empty())
         return nullptr;
     return strdup(path.c_str());

@@ -11,8 +11,8 @@
 #include <audio/memalign.h>
 #include <file/config_file.h>
 
-#include "audio/audio_dspfilter.h"
 #include "audio/audio_drivers.h"
+#include "audio/audio_dspfilter.h"
 #include "audio/audio_mixer.h"
 
 #include "host/services/core_records.h"
@@ -57,18 +57,18 @@ static bool audio_null_use_float(void *)
 }
 
 const audio_driver audio_null = {audio_null_init,
-                                        audio_null_start,
-                                        audio_null_stop,
-                                        audio_null_alive,
-                                        audio_null_set_nonblock,
-                                        audio_null_free,
-                                        "null",
-                                        audio_null_write,
-                                        audio_null_use_float,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
+                                 audio_null_start,
+                                 audio_null_stop,
+                                 audio_null_alive,
+                                 audio_null_set_nonblock,
+                                 audio_null_free,
+                                 "null",
+                                 audio_null_write,
+                                 audio_null_use_float,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
 
 static const audio_driver *const builtin_audio_drivers[] = {&audio_xa, &audio_null, nullptr};
 static const audio_driver *const *current_audio_list = builtin_audio_drivers;
@@ -171,7 +171,8 @@ float audio_driver_get_rate_control_delta(void)
     return audio_st.rate_control_delta;
 }
 
-void audio_driver_get_write_avail_history(const int32_t **history, uint64_t *count, size_t *buffer_size)
+void audio_driver_get_write_avail_history(const int32_t **history, uint64_t *count,
+                                          size_t *buffer_size)
 {
     if (history)
         *history = audio_st.write_avail_history;
@@ -251,8 +252,8 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
             audio_st.write_avail_count++;
             audio_st.source_ratio_current =
                 audio_st.source_ratio_original *
-                (1.0 + (double)audio_st.rate_control_delta *
-                           ((double)avail - (double)half) / (double)half);
+                (1.0 + (double)audio_st.rate_control_delta * ((double)avail - (double)half) /
+                           (double)half);
         }
         double ratio = audio_st.source_ratio_current;
         if (st->slowmotion && settings->floats.slowmotion_ratio > 0.0f)
@@ -348,7 +349,8 @@ void audio_driver_set_suspend_hook(bool (*suspended)(void))
     suspend_hook = suspended;
 }
 
-void audio_driver_set_record_hook(void (*record)(frontend_state_t *st, const int16_t *samples, size_t frames))
+void audio_driver_set_record_hook(void (*record)(frontend_state_t *st, const int16_t *samples,
+                                                 size_t frames))
 {
     record_hook = record;
 }
@@ -581,7 +583,8 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     st->audio_active = true;
 
     const audio_driver *const *list = audio_driver_list();
-    int index = driver_list_select(audio_driver_record, "audio driver", settings->arrays.audio_driver, true);
+    int index = driver_list_select(audio_driver_record, "audio driver",
+                                   settings->arrays.audio_driver, true);
     const audio_driver *drv = list[0] ? list[index] : nullptr;
     st->current_audio = drv;
     if (!drv || !drv->init)
@@ -602,10 +605,11 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
         log_info("[Audio]: Starting threaded audio driver ...\n");
         const audio_driver *wrapper = nullptr;
         void *data = nullptr;
-        // A device that cannot open (gone, or a name that no longer exists) leaves the game silent, as
-        // without the core's callback: this also runs on an audio re-init in the middle of a game.
-        if (audio_init_thread(&wrapper, &data, device, settings->uints.audio_out_rate, &new_rate, latency,
-                              settings->uints.audio_block_frames, drv))
+        // A device that cannot open (gone, or a name that no longer exists) leaves the game silent,
+        // as without the core's callback: this also runs on an audio re-init in the middle of a
+        // game.
+        if (audio_init_thread(&wrapper, &data, device, settings->uints.audio_out_rate, &new_rate,
+                              latency, settings->uints.audio_block_frames, drv))
         {
             st->current_audio = drv = wrapper;
             st->audio_context_data = data;
@@ -674,7 +678,8 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
 
     audio_st.output_buf = (float *)audio_alloc(audio_st.outsamples_max * sizeof(float));
 
-    audio_st.rate_control_delta = settings->bools.audio_rate_control ? config_outside_get()->audio_rate_control_delta : 0.0f;
+    audio_st.rate_control_delta =
+        settings->bools.audio_rate_control ? config_outside_get()->audio_rate_control_delta : 0.0f;
     if (st->audio_active && settings->bools.audio_rate_control && !audio_st.threaded)
     {
         if (drv->buffer_size && st->audio_context_data)
@@ -712,12 +717,12 @@ bool *audio_driver_get_mute_flag_ptr(unsigned kind)
 {
     switch (kind)
     {
-    case 2:
-        return &config_outside_get()->audio_mixer_mute_enable;
-    case 3:
-        return &config_outside_get()->audio_mute_enable;
-    default:
-        return nullptr;
+        case 2:
+            return &config_outside_get()->audio_mixer_mute_enable;
+        case 3:
+            return &config_outside_get()->audio_mute_enable;
+        default:
+            return nullptr;
     }
 }
 

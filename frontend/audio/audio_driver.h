@@ -92,7 +92,8 @@ uint64_t audio_driver_frames_received(void);
 double audio_driver_get_source_ratio(void);
 // The driver's free space at each rate-controlled flush since the driver started: the ring of at
 // most 8192 values, their running count and the driver's buffer size.
-void audio_driver_get_write_avail_history(const int32_t **history, uint64_t *count, size_t *buffer_size);
+void audio_driver_get_write_avail_history(const int32_t **history, uint64_t *count,
+                                          size_t *buffer_size);
 // The dynamic rate-control delta in effect (0 turns the adjustment off).
 void audio_driver_set_rate_control_delta(float delta);
 float audio_driver_get_rate_control_delta(void);
@@ -119,6 +120,7 @@ bool audio_driver_command_stop(void);
 // Whether the core's audio is dropped (the frames run-ahead runs unseen):
 void audio_driver_set_suspend_hook(bool (*suspended)(void));
 // The frames as they go out, for a running recording:
-void audio_driver_set_record_hook(void (*record)(frontend_state_t *st, const int16_t *samples, size_t frames));
+void audio_driver_set_record_hook(void (*record)(frontend_state_t *st, const int16_t *samples,
+                                                 size_t frames));
 
 #endif

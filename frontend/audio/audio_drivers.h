@@ -11,7 +11,8 @@ extern const audio_driver audio_thread;
 
 // Creates the wrapped driver on a new audio thread (which then calls the core's audio callback
 // over and over); false, with both outputs null, when the driver's init fails there.
-bool audio_init_thread(const audio_driver **out_driver, void **out_data, const char *device, unsigned out_rate,
-                       unsigned *new_rate, unsigned latency, unsigned block_frames, const audio_driver *driver);
+bool audio_init_thread(const audio_driver **out_driver, void **out_data, const char *device,
+                       unsigned out_rate, unsigned *new_rate, unsigned latency,
+                       unsigned block_frames, const audio_driver *driver);
 
 #endif

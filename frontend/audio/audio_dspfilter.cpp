@@ -23,7 +23,8 @@ bool audio_dspfilter_init_chain(audio_dspfilter_t *dsp, float sample_rate)
 }
 
 bool audio_dspfilter_init_chain_with(audio_dspfilter_t *dsp, float sample_rate,
-                                     const dspfilter_implementation *const *plugs, unsigned num_plugs)
+                                     const dspfilter_implementation *const *plugs,
+                                     unsigned num_plugs)
 {
     if (!dsp || !dsp->conf)
         return false;
@@ -37,7 +38,9 @@ bool audio_dspfilter_init_chain_with(audio_dspfilter_t *dsp, float sample_rate,
     unsigned long count = std::strtoul(entry->value, &end, 0);
     if (errno || end == entry->value || *end || count > 1024)
         return false;
-    dsp->instances = count ? (audio_dspfilter_stage *)std::calloc(count, sizeof(audio_dspfilter_stage)) : nullptr;
+    dsp->instances =
+        count ? (audio_dspfilter_stage *)std::calloc(count, sizeof(audio_dspfilter_stage))
+              : nullptr;
     if (count && !dsp->instances)
         return false;
     dsp->num_instances = (unsigned)count;
@@ -52,7 +55,8 @@ bool audio_dspfilter_init_chain_with(audio_dspfilter_t *dsp, float sample_rate,
             return false;
         const dspfilter_implementation *impl = nullptr;
         for (unsigned p = 0; p < num_plugs && !impl; p++)
-            if (plugs[p] && plugs[p]->short_ident && std::strcmp(plugs[p]->short_ident, stage->value) == 0)
+            if (plugs[p] && plugs[p]->short_ident &&
+                std::strcmp(plugs[p]->short_ident, stage->value) == 0)
                 impl = plugs[p];
         if (!impl)
             return false;

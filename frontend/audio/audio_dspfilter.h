@@ -27,8 +27,9 @@ struct dspfilter_config
 {
     int (*get_float)(void *userdata, const char *key, float *value, float default_value);
     int (*get_int)(void *userdata, const char *key, int *value, int default_value);
-    int (*get_float_array)(void *userdata, const char *key, float **values, unsigned *out_num_values,
-                           const float *default_values, unsigned num_default_values);
+    int (*get_float_array)(void *userdata, const char *key, float **values,
+                           unsigned *out_num_values, const float *default_values,
+                           unsigned num_default_values);
     int (*get_int_array)(void *userdata, const char *key, int **values, unsigned *out_num_values,
                          const int *default_values, unsigned num_default_values);
     int (*get_string)(void *userdata, const char *key, char **output, const char *default_output);
@@ -71,12 +72,13 @@ struct audio_dspfilter_data
 bool audio_dspfilter_init_chain(audio_dspfilter_t *dsp, float sample_rate);
 // The same with a set of implementations (the frontend registers none).
 bool audio_dspfilter_init_chain_with(audio_dspfilter_t *dsp, float sample_rate,
-                                     const dspfilter_implementation *const *plugs, unsigned num_plugs);
+                                     const dspfilter_implementation *const *plugs,
+                                     unsigned num_plugs);
 void audio_dspfilter_process(audio_dspfilter_t *dsp, audio_dspfilter_data *data);
 void audio_dspfilter_free(audio_dspfilter_t *dsp);
 
-// The audio layer's DSP filter: reads the configuration file, builds the chain at the input rate and
-// keeps it for the audio flush. False (and no filter) when the file cannot be read or the chain
+// The audio layer's DSP filter: reads the configuration file, builds the chain at the input rate
+// and keeps it for the audio flush. False (and no filter) when the file cannot be read or the chain
 // cannot be built.
 bool audio_driver_dsp_filter_init(const char *path, float input_rate);
 void audio_driver_dsp_filter_free(void);

@@ -38,7 +38,8 @@ static bool mixer_active;
 // inside the mix and may play the next slot, so the lock is re-entrant.
 static std::recursive_mutex mixer_lock;
 
-// ---- Decoding ------------------------------------------------------------------------------------
+// ---- Decoding
+// ------------------------------------------------------------------------------------
 
 void audio_mixer_destroy(audio_mixer_sound_t *sound)
 {
@@ -98,7 +99,8 @@ audio_mixer_sound_t *audio_mixer_load_wav(const void *buf, size_t size)
             if (wav.bits_per_sample == 8)
                 v = (float)((const uint8_t *)wav.sample_data)[i] / 255.0f * 2.0f - 1.0f;
             else
-                v = ((float)((const int16_t *)wav.sample_data)[i] + 32768.0f) / 65535.0f * 2.0f - 1.0f;
+                v = ((float)((const int16_t *)wav.sample_data)[i] + 32768.0f) / 65535.0f * 2.0f -
+                    1.0f;
             pcm[f * 2 + c] = v;
         }
     std::free(wav.sample_data);
@@ -110,7 +112,8 @@ audio_mixer_sound_t *audio_mixer_load_wav(const void *buf, size_t size)
         float *out = alloc_frames(out_frames);
         void *re = nullptr;
         const vexa_resampler_t *backend = nullptr;
-        if (!out || !vexa_resampler_realloc(&re, &backend, nullptr, RESAMPLER_QUALITY_DONTCARE, ratio))
+        if (!out ||
+            !vexa_resampler_realloc(&re, &backend, nullptr, RESAMPLER_QUALITY_DONTCARE, ratio))
         {
             memalign_free(out);
             memalign_free(pcm);
@@ -144,7 +147,8 @@ audio_mixer_sound_t *audio_mixer_load_wav(const void *buf, size_t size)
     return sound;
 }
 
-// ---- Mixing --------------------------------------------------------------------------------------
+// ---- Mixing
+// --------------------------------------------------------------------------------------
 
 void audio_mixer_mix(float *out, size_t frames, float volume, bool override)
 {
@@ -185,7 +189,8 @@ void audio_mixer_mix(float *out, size_t frames, float volume, bool override)
         out[i] = out[i] > 1.0f ? 1.0f : out[i] < -1.0f ? -1.0f : out[i];
 }
 
-// ---- State ---------------------------------------------------------------------------------------
+// ---- State
+// ---------------------------------------------------------------------------------------
 
 void audio_mixer_set_output_rate(unsigned rate)
 {
@@ -262,11 +267,13 @@ static void slot_empty(unsigned i)
     s.stream_type = i < AUDIO_MIXER_MAX_STREAMS ? AUDIO_STREAM_TYPE_USER : AUDIO_STREAM_TYPE_SYSTEM;
 }
 
-// ---- Slots ---------------------------------------------------------------------------------------
+// ---- Slots
+// ---------------------------------------------------------------------------------------
 
 bool audio_driver_mixer_add_stream(const audio_mixer_stream_params_t *params)
 {
-    if (!params || params->stream_type == AUDIO_STREAM_TYPE_NONE || params->state == AUDIO_STREAM_STATE_NONE)
+    if (!params || params->stream_type == AUDIO_STREAM_TYPE_NONE ||
+        params->state == AUDIO_STREAM_STATE_NONE)
         return false;
     std::lock_guard<std::recursive_mutex> g(mixer_lock);
     unsigned index = AUDIO_MIXER_MAX_SYSTEM_STREAMS;
@@ -274,9 +281,11 @@ bool audio_driver_mixer_add_stream(const audio_mixer_stream_params_t *params)
         index = params->slot_selection_idx;
     else
     {
-        unsigned first = params->stream_type == AUDIO_STREAM_TYPE_SYSTEM ? AUDIO_MIXER_MAX_STREAMS : 0;
-        unsigned last = params->stream_type == AUDIO_STREAM_TYPE_SYSTEM ? AUDIO_MIXER_MAX_SYSTEM_STREAMS
-                                                                        : AUDIO_MIXER_MAX_STREAMS;
+        unsigned first =
+            params->stream_type == AUDIO_STREAM_TYPE_SYSTEM ? AUDIO_MIXER_MAX_STREAMS : 0;
+        unsigned last = params->stream_type == AUDIO_STREAM_TYPE_SYSTEM
+                            ? AUDIO_MIXER_MAX_SYSTEM_STREAMS
+                            : AUDIO_MIXER_MAX_STREAMS;
         for (unsigned i = first; i < last; i++)
             if (slots[i].state == AUDIO_STREAM_STATE_NONE)
             {
@@ -302,18 +311,18 @@ bool audio_driver_mixer_add_stream(const audio_mixer_stream_params_t *params)
     audio_mixer_voice_t *voice = nullptr;
     switch (params->state)
     {
-    case AUDIO_STREAM_STATE_PLAYING:
-        voice = voice_play(sound, false, params->volume, cb);
-        break;
-    case AUDIO_STREAM_STATE_PLAYING_LOOPED:
-        voice = voice_play(sound, true, params->volume, cb);
-        break;
-    case AUDIO_STREAM_STATE_PLAYING_SEQUENTIAL:
-        cb = audio_mixer_on_stop_play_next;
-        voice = voice_play(sound, false, params->volume, cb);
-        break;
-    default:
-        break;
+        case AUDIO_STREAM_STATE_PLAYING:
+            voice = voice_play(sound, false, params->volume, cb);
+            break;
+        case AUDIO_STREAM_STATE_PLAYING_LOOPED:
+            voice = voice_play(sound, true, params->volume, cb);
+            break;
+        case AUDIO_STREAM_STATE_PLAYING_SEQUENTIAL:
+            cb = audio_mixer_on_stop_play_next;
+            voice = voice_play(sound, false, params->volume, cb);
+            break;
+        default:
+            break;
     }
     // A slot given by hand may still hold a sound: it is replaced.
     if (slots[index].state != AUDIO_STREAM_STATE_NONE)
@@ -334,7 +343,8 @@ bool audio_driver_mixer_add_stream(const audio_mixer_stream_params_t *params)
 void audio_mixer_play_stream(unsigned i, int state)
 {
     std::lock_guard<std::recursive_mutex> g(mixer_lock);
-    if (i >= AUDIO_MIXER_MAX_SYSTEM_STREAMS || slots[i].state != AUDIO_STREAM_STATE_STOPPED || !slots[i].sound)
+    if (i >= AUDIO_MIXER_MAX_SYSTEM_STREAMS || slots[i].state != AUDIO_STREAM_STATE_STOPPED ||
+        !slots[i].sound)
         return;
     audio_mixer_slot_t &s = slots[i];
     s.voice = voice_play(s.sound, state == AUDIO_STREAM_STATE_PLAYING_LOOPED, 1.0f, s.stop_cb);
@@ -414,7 +424,8 @@ void audio_mixer_deinit(void)
         v = audio_mixer_voice_t{};
 }
 
-// ---- Stop callbacks ------------------------------------------------------------------------------
+// ---- Stop callbacks
+// ------------------------------------------------------------------------------
 
 void audio_mixer_on_stop_remove(audio_mixer_sound_t *sound, unsigned reason)
 {
@@ -473,12 +484,13 @@ bool audio_mixer_extension_supported(const char *ext)
     return ext && strcasecmp(ext, "wav") == 0;
 }
 
-// ---- Menu sounds ---------------------------------------------------------------------------------
+// ---- Menu sounds
+// ---------------------------------------------------------------------------------
 
 static const char *const menu_sound_names[5] = {"ok", "cancel", "notice", "bgm", "unlock"};
-static const unsigned menu_sound_slots[5] = {AUDIO_MIXER_SYSTEM_SLOT_OK, AUDIO_MIXER_SYSTEM_SLOT_CANCEL,
-                                             AUDIO_MIXER_SYSTEM_SLOT_NOTICE, AUDIO_MIXER_SYSTEM_SLOT_BGM,
-                                             AUDIO_MIXER_SYSTEM_SLOT_ACHIEVEMENT_UNLOCK};
+static const unsigned menu_sound_slots[5] = {
+    AUDIO_MIXER_SYSTEM_SLOT_OK, AUDIO_MIXER_SYSTEM_SLOT_CANCEL, AUDIO_MIXER_SYSTEM_SLOT_NOTICE,
+    AUDIO_MIXER_SYSTEM_SLOT_BGM, AUDIO_MIXER_SYSTEM_SLOT_ACHIEVEMENT_UNLOCK};
 enum
 {
     MENU_SOUND_BGM = 3
@@ -495,7 +507,8 @@ static struct string_list *menu_sound_files(const settings_t *settings, const ch
     char app_dir[4096] = "", assets_dir[4096] = "";
     fill_pathname_app_special(app_dir, sizeof(app_dir), 16);
     fill_pathname_join(assets_dir, settings->paths.assets_directory, "sounds", sizeof(assets_dir));
-    struct string_list *list = app_dir[0] ? dir_list_new(app_dir, exts, false, false, false, false) : nullptr;
+    struct string_list *list =
+        app_dir[0] ? dir_list_new(app_dir, exts, false, false, false, false) : nullptr;
     struct string_list *other = dir_list_new(assets_dir, exts, false, false, false, false);
     if (!list)
     {
@@ -540,8 +553,10 @@ void audio_driver_load_menu_sounds(void)
 {
     settings_t *settings = host_settings();
     bool menu = settings->bools.audio_enable_menu;
-    bool want[5] = {menu && settings->bools.audio_enable_menu_ok, menu && settings->bools.audio_enable_menu_cancel,
-                    menu && settings->bools.audio_enable_menu_notice, menu && settings->bools.audio_enable_menu_bgm,
+    bool want[5] = {menu && settings->bools.audio_enable_menu_ok,
+                    menu && settings->bools.audio_enable_menu_cancel,
+                    menu && settings->bools.audio_enable_menu_notice,
+                    menu && settings->bools.audio_enable_menu_bgm,
                     settings->bools.cheevos_unlock_sound_enable};
     if (!(want[0] || want[1] || want[2] || want[3] || want[4]))
         return;
@@ -551,12 +566,14 @@ void audio_driver_load_menu_sounds(void)
         return;
     for (unsigned k = 0; k < 5; k++)
         if (want[k] && found[k])
-            audio_mixer_task_push_load(found[k], k == MENU_SOUND_BGM ? audio_mixer_play_menu_music : nullptr, true,
-                                       AUDIO_MIXER_SLOT_SELECTION_MANUAL, menu_sound_slots[k]);
+            audio_mixer_task_push_load(
+                found[k], k == MENU_SOUND_BGM ? audio_mixer_play_menu_music : nullptr, true,
+                AUDIO_MIXER_SLOT_SELECTION_MANUAL, menu_sound_slots[k]);
     dir_list_free(list);
 }
 
-// ---- The menu music setting ----------------------------------------------------------------------
+// ---- The menu music setting
+// ----------------------------------------------------------------------
 
 static void play_menu_music_slot(void)
 {
@@ -591,9 +608,10 @@ bool audio_driver_play_menu_music(void)
     // Not loaded: the setting was off when the menu sounds were loaded.
     const char *found[5];
     struct string_list *list = menu_sound_files(host_settings(), found);
-    bool pushed = list && found[MENU_SOUND_BGM] &&
-                  audio_mixer_task_push_load(found[MENU_SOUND_BGM], menu_music_loaded, true,
-                                             AUDIO_MIXER_SLOT_SELECTION_MANUAL, AUDIO_MIXER_SYSTEM_SLOT_BGM);
+    bool pushed =
+        list && found[MENU_SOUND_BGM] &&
+        audio_mixer_task_push_load(found[MENU_SOUND_BGM], menu_music_loaded, true,
+                                   AUDIO_MIXER_SLOT_SELECTION_MANUAL, AUDIO_MIXER_SYSTEM_SLOT_BGM);
     if (list)
         dir_list_free(list);
     return pushed;

@@ -141,7 +141,8 @@ bool audio_mixer_slot_info(unsigned slot, audio_mixer_slot_info_t *info);
 void audio_mixer_on_stop_remove(audio_mixer_sound_t *sound, unsigned reason);
 void audio_mixer_on_stop_keep(audio_mixer_sound_t *sound, unsigned reason);
 void audio_mixer_on_stop_play_next(audio_mixer_sound_t *sound, unsigned reason);
-void audio_mixer_play_menu_music(queued_task *task, void *task_data, void *user_data, const char *error);
+void audio_mixer_play_menu_music(queued_task *task, void *task_data, void *user_data,
+                                 const char *error);
 bool audio_mixer_extension_supported(const char *ext);
 void audio_driver_load_menu_sounds(void);
 // The menu music setting: plays the menu music looped (loading it first when it is not loaded),
@@ -150,10 +151,11 @@ bool audio_driver_play_menu_music(void);
 void audio_driver_stop_menu_music(void);
 
 // Loading sound files in the background.
-typedef void (*audio_mixer_load_cb_t)(queued_task *task, void *task_data, void *user_data, const char *error);
+typedef void (*audio_mixer_load_cb_t)(queued_task *task, void *task_data, void *user_data,
+                                      const char *error);
 bool audio_mixer_task_push_load_and_play(const char *path);
-bool audio_mixer_task_push_load(const char *path, audio_mixer_load_cb_t cb, bool system, int slot_selection,
-                                unsigned slot);
+bool audio_mixer_task_push_load(const char *path, audio_mixer_load_cb_t cb, bool system,
+                                int slot_selection, unsigned slot);
 bool audio_mixer_task_file_loaded(queued_task *task);
 
 #endif

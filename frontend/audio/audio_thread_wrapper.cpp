@@ -42,8 +42,8 @@ struct audio_thread_t
 void thread_loop(void *data)
 {
     audio_thread_t *t = (audio_thread_t *)data;
-    void *drv_data = t->driver->init ? t->driver->init(t->device, t->out_rate, t->latency, t->block_frames,
-                                                       t->new_rate)
+    void *drv_data = t->driver->init ? t->driver->init(t->device, t->out_rate, t->latency,
+                                                       t->block_frames, t->new_rate)
                                      : nullptr;
     mutex_lock(t->lock);
     t->driver_data = drv_data;
@@ -237,12 +237,14 @@ bool wrapper_use_float(void *data)
 
 } // namespace
 
-const audio_driver audio_thread = {wrapper_init,      wrapper_start, wrapper_stop,  wrapper_alive, wrapper_set_nonblock,
-                                   wrapper_free,      "audio-thread", wrapper_write, wrapper_use_float, nullptr,
-                                   nullptr,           nullptr,       nullptr};
+const audio_driver audio_thread = {
+    wrapper_init, wrapper_start,  wrapper_stop,  wrapper_alive,     wrapper_set_nonblock,
+    wrapper_free, "audio-thread", wrapper_write, wrapper_use_float, nullptr,
+    nullptr,      nullptr,        nullptr};
 
-bool audio_init_thread(const audio_driver **out_driver, void **out_data, const char *device, unsigned out_rate,
-                       unsigned *new_rate, unsigned latency, unsigned block_frames, const audio_driver *driver)
+bool audio_init_thread(const audio_driver **out_driver, void **out_data, const char *device,
+                       unsigned out_rate, unsigned *new_rate, unsigned latency,
+                       unsigned block_frames, const audio_driver *driver)
 {
     *out_driver = nullptr;
     *out_data = nullptr;

@@ -12,10 +12,10 @@
 #include <queues/task_queue.h>
 
 #include "audio/audio_mixer.h"
+#include "audio/task_file.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "audio/task_file.h"
 #include "messages/messages.h"
 
 namespace
@@ -59,9 +59,12 @@ struct extension_row
     unsigned type;
 };
 
-const extension_row extensions[] = {{"wav", AUDIO_MIXER_FORMAT_WAV, NBIO_TYPE_WAV}, {"ogg", AUDIO_MIXER_FORMAT_OGG, NBIO_TYPE_OGG},
-                                    {"mp3", AUDIO_MIXER_FORMAT_MP3, NBIO_TYPE_MP3},  {"flac", AUDIO_MIXER_FORMAT_FLAC, NBIO_TYPE_FLAC},
-                                    {"mod", AUDIO_MIXER_FORMAT_MOD, NBIO_TYPE_MOD},  {"s3m", AUDIO_MIXER_FORMAT_MOD, NBIO_TYPE_MOD},
+const extension_row extensions[] = {{"wav", AUDIO_MIXER_FORMAT_WAV, NBIO_TYPE_WAV},
+                                    {"ogg", AUDIO_MIXER_FORMAT_OGG, NBIO_TYPE_OGG},
+                                    {"mp3", AUDIO_MIXER_FORMAT_MP3, NBIO_TYPE_MP3},
+                                    {"flac", AUDIO_MIXER_FORMAT_FLAC, NBIO_TYPE_FLAC},
+                                    {"mod", AUDIO_MIXER_FORMAT_MOD, NBIO_TYPE_MOD},
+                                    {"s3m", AUDIO_MIXER_FORMAT_MOD, NBIO_TYPE_MOD},
                                     {"xm", AUDIO_MIXER_FORMAT_MOD, NBIO_TYPE_MOD}};
 
 const extension_row *find_extension(const char *path)
@@ -114,12 +117,14 @@ void add_stream(queued_task *task, void *task_data, void *user_data, int format,
         params.cb = nullptr;
         if (!audio_driver_mixer_add_stream(&params))
         {
-            log_warn("[audio mixer load] Could not add \"%s\" to the mixer.\n", result->path ? result->path : "");
+            log_warn("[audio mixer load] Could not add \"%s\" to the mixer.\n",
+                     result->path ? result->path : "");
             // A file the player chose says so on screen; the menu's own sounds only in the log.
             if (req->stream_type == AUDIO_STREAM_TYPE_USER)
             {
                 char msg[512];
-                std::snprintf(msg, sizeof(msg), "%s: %s", msg_text_get(MSG_ID_COULD_NOT_ADD_TO_THE_MIXER),
+                std::snprintf(msg, sizeof(msg), "%s: %s",
+                              msg_text_get(MSG_ID_COULD_NOT_ADD_TO_THE_MIXER),
                               params.basename ? params.basename : "");
                 osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
             }
@@ -133,7 +138,8 @@ void add_stream(queued_task *task, void *task_data, void *user_data, int format,
     task->user_data = nullptr;
 }
 
-template <int Format, int State> void stream_handler(queued_task *task, void *task_data, void *user_data, const char *)
+template <int Format, int State>
+void stream_handler(queued_task *task, void *task_data, void *user_data, const char *)
 {
     add_stream(task, task_data, user_data, Format, State);
 }
@@ -152,23 +158,23 @@ task_callback_t handler_for(int format, bool play)
 {
     switch (format)
     {
-    case AUDIO_MIXER_FORMAT_WAV:
-        return play ? stream_handler<AUDIO_MIXER_FORMAT_WAV, AUDIO_STREAM_STATE_PLAYING>
-                    : stream_handler<AUDIO_MIXER_FORMAT_WAV, AUDIO_STREAM_STATE_STOPPED>;
-    case AUDIO_MIXER_FORMAT_OGG:
-        return play ? stream_handler<AUDIO_MIXER_FORMAT_OGG, AUDIO_STREAM_STATE_PLAYING>
-                    : stream_handler<AUDIO_MIXER_FORMAT_OGG, AUDIO_STREAM_STATE_STOPPED>;
-    case AUDIO_MIXER_FORMAT_MP3:
-        return play ? stream_handler<AUDIO_MIXER_FORMAT_MP3, AUDIO_STREAM_STATE_PLAYING>
-                    : stream_handler<AUDIO_MIXER_FORMAT_MP3, AUDIO_STREAM_STATE_STOPPED>;
-    case AUDIO_MIXER_FORMAT_FLAC:
-        return play ? stream_handler<AUDIO_MIXER_FORMAT_FLAC, AUDIO_STREAM_STATE_PLAYING>
-                    : stream_handler<AUDIO_MIXER_FORMAT_FLAC, AUDIO_STREAM_STATE_STOPPED>;
-    case AUDIO_MIXER_FORMAT_MOD:
-        return play ? stream_handler<AUDIO_MIXER_FORMAT_MOD, AUDIO_STREAM_STATE_PLAYING>
-                    : stream_handler<AUDIO_MIXER_FORMAT_MOD, AUDIO_STREAM_STATE_STOPPED>;
-    default:
-        return drop_handler;
+        case AUDIO_MIXER_FORMAT_WAV:
+            return play ? stream_handler<AUDIO_MIXER_FORMAT_WAV, AUDIO_STREAM_STATE_PLAYING>
+                        : stream_handler<AUDIO_MIXER_FORMAT_WAV, AUDIO_STREAM_STATE_STOPPED>;
+        case AUDIO_MIXER_FORMAT_OGG:
+            return play ? stream_handler<AUDIO_MIXER_FORMAT_OGG, AUDIO_STREAM_STATE_PLAYING>
+                        : stream_handler<AUDIO_MIXER_FORMAT_OGG, AUDIO_STREAM_STATE_STOPPED>;
+        case AUDIO_MIXER_FORMAT_MP3:
+            return play ? stream_handler<AUDIO_MIXER_FORMAT_MP3, AUDIO_STREAM_STATE_PLAYING>
+                        : stream_handler<AUDIO_MIXER_FORMAT_MP3, AUDIO_STREAM_STATE_STOPPED>;
+        case AUDIO_MIXER_FORMAT_FLAC:
+            return play ? stream_handler<AUDIO_MIXER_FORMAT_FLAC, AUDIO_STREAM_STATE_PLAYING>
+                        : stream_handler<AUDIO_MIXER_FORMAT_FLAC, AUDIO_STREAM_STATE_STOPPED>;
+        case AUDIO_MIXER_FORMAT_MOD:
+            return play ? stream_handler<AUDIO_MIXER_FORMAT_MOD, AUDIO_STREAM_STATE_PLAYING>
+                        : stream_handler<AUDIO_MIXER_FORMAT_MOD, AUDIO_STREAM_STATE_STOPPED>;
+        default:
+            return drop_handler;
     }
 }
 
@@ -195,8 +201,8 @@ void load_cleanup(queued_task *task)
     task->user_data = nullptr;
 }
 
-bool push_load(const char *path, audio_mixer_load_cb_t cb, unsigned stream_type, unsigned selection, unsigned slot,
-               bool play)
+bool push_load(const char *path, audio_mixer_load_cb_t cb, unsigned stream_type, unsigned selection,
+               unsigned slot, bool play)
 {
     if (!path || !*path)
         return false;
@@ -213,7 +219,8 @@ bool push_load(const char *path, audio_mixer_load_cb_t cb, unsigned stream_type,
     }
     if (!file)
     {
-        log_error("[audio mixer load] Failed to open '%s': %s.\n", path, std::strerror(errno ? errno : ENOMEM));
+        log_error("[audio mixer load] Failed to open '%s': %s.\n", path,
+                  std::strerror(errno ? errno : ENOMEM));
         std::free(task);
         std::free(req);
         std::free(h);
@@ -266,12 +273,13 @@ bool audio_mixer_task_file_loaded(queued_task *task)
 
 bool audio_mixer_task_push_load_and_play(const char *path)
 {
-    return push_load(path, nullptr, AUDIO_STREAM_TYPE_USER, AUDIO_MIXER_SLOT_SELECTION_AUTOMATIC, 0, true);
+    return push_load(path, nullptr, AUDIO_STREAM_TYPE_USER, AUDIO_MIXER_SLOT_SELECTION_AUTOMATIC, 0,
+                     true);
 }
 
-bool audio_mixer_task_push_load(const char *path, audio_mixer_load_cb_t cb, bool system, int slot_selection,
-                                unsigned slot)
+bool audio_mixer_task_push_load(const char *path, audio_mixer_load_cb_t cb, bool system,
+                                int slot_selection, unsigned slot)
 {
-    return push_load(path, cb, system ? AUDIO_STREAM_TYPE_SYSTEM : AUDIO_STREAM_TYPE_USER, (unsigned)slot_selection,
-                     slot, false);
+    return push_load(path, cb, system ? AUDIO_STREAM_TYPE_SYSTEM : AUDIO_STREAM_TYPE_USER,
+                     (unsigned)slot_selection, slot, false);
 }

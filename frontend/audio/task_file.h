@@ -27,7 +27,8 @@ struct nbio_handle_t
     unsigned type;
     bool read_started;
     bool is_finished;
-    // Called once the file's bytes are in place (they stay the file interface's); false stops the task.
+    // Called once the file's bytes are in place (they stay the file interface's); false stops the
+    // task.
     bool (*on_loaded)(nbio_handle_t *nbio, const void *buf, size_t len);
     void *data; // the owner's record
 };

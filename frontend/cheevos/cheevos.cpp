@@ -15,9 +15,9 @@
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "host/services/command_request.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
+#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -94,8 +94,8 @@ bool cheevos_init_memory(cheevos_state_t *state)
         for (unsigned i = 0; i < count; i++)
         {
             const vexa_memory_descriptor *d = &sys->memory_map.descriptors[i];
-            descriptors[i] = {d->flags, d->ptr, d->offset, d->start, d->select, d->disconnect, d->len,
-                              d->addrspace};
+            descriptors[i] = {d->flags,  d->ptr,        d->offset, d->start,
+                              d->select, d->disconnect, d->len,    d->addrspace};
         }
     }
     return ach_memory_regions_init(&state->memory, count ? descriptors : nullptr, count,
@@ -346,7 +346,8 @@ int cheevos_activate_patchdata(cheevos_state_t *state, const char *response)
         }
     }
     if (state->memory.count)
-        ach_runtime_invalidate_addresses(&state->runtime, cheevos_address_has_memory, &state->memory);
+        ach_runtime_invalidate_addresses(&state->runtime, cheevos_address_has_memory,
+                                         &state->memory);
     state->loaded = true;
     state->frames = 0;
     state->next_ping = cpu_features_get_time_usec() + 30 * 1000000LL;
@@ -393,7 +394,8 @@ static void cheevos_award_achievement(cheevos_achievement_t *a)
         return; // unofficial: announced, never sent
     settings_t *settings = host_settings();
     cheevos_http_request_t req;
-    if (ach_url_award_achievement(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
+    if (ach_url_award_achievement(&req, cheevos_request_base(),
+                                  settings ? settings->arrays.cheevos_username : "",
                                   cheevos_state.token, a->id, hardcore, cheevos_state.hash) != 0)
     {
         log_error("[ACHIEVEMENTS]: Buffer too small to create URL\n");
@@ -425,7 +427,8 @@ static void cheevos_lboard_started(cheevos_leaderboard_t *lb, int32_t value)
         return;
     char msg[256];
     if (lb->description && *lb->description)
-        snprintf(msg, sizeof(msg), "Leaderboard attempt started: %s - %s", lb->title, lb->description);
+        snprintf(msg, sizeof(msg), "Leaderboard attempt started: %s - %s", lb->title,
+                 lb->description);
     else
         snprintf(msg, sizeof(msg), "Leaderboard attempt started: %s", lb->title);
     cheevos_message(msg, 120);
@@ -455,7 +458,8 @@ static void cheevos_lboard_submit(cheevos_leaderboard_t *lb, int32_t value)
         widgets_leaderboard_tracker_set((int32_t)lb->id, nullptr);
     settings_t *settings = host_settings();
     cheevos_http_request_t req;
-    if (ach_url_submit_lboard(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
+    if (ach_url_submit_lboard(&req, cheevos_request_base(),
+                              settings ? settings->arrays.cheevos_username : "",
                               cheevos_state.token, lb->id, value) != 0)
     {
         log_error("[ACHIEVEMENTS]: Buffer too small to create URL\n");
@@ -469,58 +473,58 @@ void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)
     (void)ud;
     switch (event->type)
     {
-    case ACH_RUNTIME_EVENT_ACHIEVEMENT_TRIGGERED:
-        if (cheevos_achievement_t *a = cheevos_find_achievement(event->id))
-            cheevos_award_achievement(a);
-        break;
-    case ACH_RUNTIME_EVENT_ACHIEVEMENT_DISABLED:
-        if (cheevos_achievement_t *a = cheevos_find_achievement(event->id))
+        case ACH_RUNTIME_EVENT_ACHIEVEMENT_TRIGGERED:
+            if (cheevos_achievement_t *a = cheevos_find_achievement(event->id))
+                cheevos_award_achievement(a);
+            break;
+        case ACH_RUNTIME_EVENT_ACHIEVEMENT_DISABLED:
+            if (cheevos_achievement_t *a = cheevos_find_achievement(event->id))
+            {
+                log_error("[ACHIEVEMENTS]: Achievement %u disabled (invalid address %06X): %s\n",
+                          a->id, (unsigned)event->value, a->title);
+                free(a->memaddr);
+                a->memaddr = nullptr;
+            }
+            break;
+        case ACH_RUNTIME_EVENT_LBOARD_STARTED:
+            if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+                cheevos_lboard_started(lb, event->value);
+            break;
+        case ACH_RUNTIME_EVENT_LBOARD_CANCELED:
+            if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+                cheevos_lboard_canceled(lb);
+            break;
+        case ACH_RUNTIME_EVENT_LBOARD_TRIGGERED:
+            if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+                cheevos_lboard_submit(lb, event->value);
+            break;
+        case ACH_RUNTIME_EVENT_LBOARD_DISABLED:
+            if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+            {
+                log_error("[ACHIEVEMENTS]: Leaderboard %u disabled (invalid address %06X): %s\n",
+                          lb->id, (unsigned)event->value, lb->title);
+                free(lb->mem);
+                lb->mem = nullptr;
+            }
+            break;
+        case ACH_RUNTIME_EVENT_ACHIEVEMENT_PRIMED:
         {
-            log_error("[ACHIEVEMENTS]: Achievement %u disabled (invalid address %06X): %s\n", a->id,
-                      (unsigned)event->value, a->title);
-            free(a->memaddr);
-            a->memaddr = nullptr;
+            settings_t *settings = host_settings();
+            cheevos_achievement_t *a = cheevos_find_achievement(event->id);
+            if (a && widgets_shown() && settings && settings->bools.cheevos_challenge_indicators)
+                widgets_challenge_indicator_set((int32_t)a->id, a->badge);
+            break;
         }
-        break;
-    case ACH_RUNTIME_EVENT_LBOARD_STARTED:
-        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
-            cheevos_lboard_started(lb, event->value);
-        break;
-    case ACH_RUNTIME_EVENT_LBOARD_CANCELED:
-        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
-            cheevos_lboard_canceled(lb);
-        break;
-    case ACH_RUNTIME_EVENT_LBOARD_TRIGGERED:
-        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
-            cheevos_lboard_submit(lb, event->value);
-        break;
-    case ACH_RUNTIME_EVENT_LBOARD_DISABLED:
-        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
-        {
-            log_error("[ACHIEVEMENTS]: Leaderboard %u disabled (invalid address %06X): %s\n", lb->id,
-                      (unsigned)event->value, lb->title);
-            free(lb->mem);
-            lb->mem = nullptr;
-        }
-        break;
-    case ACH_RUNTIME_EVENT_ACHIEVEMENT_PRIMED:
-    {
-        settings_t *settings = host_settings();
-        cheevos_achievement_t *a = cheevos_find_achievement(event->id);
-        if (a && widgets_shown() && settings && settings->bools.cheevos_challenge_indicators)
-            widgets_challenge_indicator_set((int32_t)a->id, a->badge);
-        break;
-    }
-    case ACH_RUNTIME_EVENT_ACHIEVEMENT_UNPRIMED:
-        if (widgets_shown() && cheevos_find_achievement(event->id))
-            widgets_challenge_indicator_set((int32_t)event->id, nullptr);
-        break;
-    case ACH_RUNTIME_EVENT_LBOARD_UPDATED:
-        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
-            cheevos_lboard_track(lb, event->value);
-        break;
-    default:
-        break;
+        case ACH_RUNTIME_EVENT_ACHIEVEMENT_UNPRIMED:
+            if (widgets_shown() && cheevos_find_achievement(event->id))
+                widgets_challenge_indicator_set((int32_t)event->id, nullptr);
+            break;
+        case ACH_RUNTIME_EVENT_LBOARD_UPDATED:
+            if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+                cheevos_lboard_track(lb, event->value);
+            break;
+        default:
+            break;
     }
 }
 
@@ -536,16 +540,19 @@ static void cheevos_ping(void)
     if (richpresence)
     {
         if (cheevos_state.runtime.richpresence)
-            ach_runtime_get_richpresence(&cheevos_state.runtime, text, sizeof(text), cheevos_peek, nullptr);
+            ach_runtime_get_richpresence(&cheevos_state.runtime, text, sizeof(text), cheevos_peek,
+                                         nullptr);
         if (!text[0])
-            snprintf(text, sizeof(text), "Playing %s", cheevos_state.patchdata.title ? cheevos_state.patchdata.title : "");
+            snprintf(text, sizeof(text), "Playing %s",
+                     cheevos_state.patchdata.title ? cheevos_state.patchdata.title : "");
     }
     cheevos_state.next_ping = cpu_features_get_time_usec() + (richpresence ? 120 : 240) * 1000000LL;
     if (!cheevos_request_base()[0] || !cheevos_state.token[0])
         return;
     cheevos_http_request_t req;
-    if (ach_url_ping(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
-                     cheevos_state.token, cheevos_state.patchdata.game_id, text) != 0)
+    if (ach_url_ping(&req, cheevos_request_base(),
+                     settings ? settings->arrays.cheevos_username : "", cheevos_state.token,
+                     cheevos_state.patchdata.game_id, text) != 0)
     {
         log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
         return;
@@ -576,7 +583,8 @@ void cheevos_do_frame(void)
         ach_runtime_invalidate_addresses(&cheevos_state.runtime, cheevos_address_has_memory,
                                          &cheevos_state.memory);
     }
-    ach_runtime_do_frame(&cheevos_state.runtime, cheevos_handle_event, nullptr, cheevos_peek, nullptr);
+    ach_runtime_do_frame(&cheevos_state.runtime, cheevos_handle_event, nullptr, cheevos_peek,
+                         nullptr);
     cheevos_state.frames++;
     if (cpu_features_get_time_usec() >= cheevos_state.next_ping)
         cheevos_ping();
@@ -665,7 +673,8 @@ static bool cheevos_hardcore_entered(cheevos_state_t *state)
     log_info("[ACHIEVEMENTS]: Hardcore resumed\n");
     if (state->loaded)
     {
-        cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.", 180);
+        cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.",
+                        180);
         if (state->leaderboards_enabled)
             cheevos_activate_leaderboards(state);
         command_request(COMMAND_RESET, nullptr);
@@ -684,7 +693,8 @@ static void cheevos_hardcore_apply(cheevos_state_t *state)
     {
         cheevos_activate_achievements(state, state->patchdata.core, state->patchdata.core_count);
         if (settings && settings->bools.cheevos_test_unofficial)
-            cheevos_activate_achievements(state, state->patchdata.unofficial, state->patchdata.unofficial_count);
+            cheevos_activate_achievements(state, state->patchdata.unofficial,
+                                          state->patchdata.unofficial_count);
     }
 }
 
@@ -711,7 +721,8 @@ void cheevos_follow_hardcore_setting(void)
 {
     settings_t *settings = host_settings();
     cheevos_state_t *state = &cheevos_state;
-    bool wanted = settings && settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable;
+    bool wanted =
+        settings && settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable;
     bool active = cheevos_hardcore_active();
     if (wanted && state->hardcore_paused)
         cheevos_toggle_hardcore(state);
@@ -807,7 +818,8 @@ size_t cheevos_progress_size(void)
 bool cheevos_progress_serialize(uint8_t *buffer, size_t size)
 {
     size_t need = cheevos_progress_size();
-    return need && size >= need && ach_runtime_progress_serialize(&cheevos_state.runtime, buffer) == ACH_OK;
+    return need && size >= need &&
+           ach_runtime_progress_serialize(&cheevos_state.runtime, buffer) == ACH_OK;
 }
 
 bool cheevos_progress_deserialize(const uint8_t *data, size_t size)
@@ -831,7 +843,7 @@ void cheevos_progress_reset(void)
 }
 
 // The save states carry the achievements' progress, and hardcore mode forbids loading them.
-static const savestate_achievement_hooks state_hooks = {cheevos_hardcore_active, cheevos_progress_size,
-                                                        cheevos_progress_serialize, cheevos_progress_deserialize,
-                                                        cheevos_progress_reset};
+static const savestate_achievement_hooks state_hooks = {
+    cheevos_hardcore_active, cheevos_progress_size, cheevos_progress_serialize,
+    cheevos_progress_deserialize, cheevos_progress_reset};
 static const bool g_state_hooks_registered = (savestate_set_achievement_hooks(&state_hooks), true);

@@ -112,8 +112,9 @@ bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *textur
 // The achievements menu: the list of the loaded game's achievements in sections, the hardcore
 // pause menu's entries, and an entry's value and sub-label texts (entry type 0x40000 + index).
 // The rows go into the list through the menu's append (menu_entries_append).
-typedef bool (*cheevos_menu_append_t)(file_list *list, const char *path, const char *label, unsigned enum_idx,
-                                      unsigned type, size_t directory_ptr, size_t entry_idx);
+typedef bool (*cheevos_menu_append_t)(file_list *list, const char *path, const char *label,
+                                      unsigned enum_idx, unsigned type, size_t directory_ptr,
+                                      size_t entry_idx);
 void cheevos_menu_populate(file_list *list, cheevos_menu_append_t append);
 void cheevos_menu_add_hardcore_entries(file_list *list, cheevos_menu_append_t append);
 bool cheevos_menu_get_state(unsigned index, char *buffer, size_t size);

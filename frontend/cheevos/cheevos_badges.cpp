@@ -44,14 +44,16 @@ std::vector<cached_badge> list_badges(const std::string &dir)
     {
         std::string name = e->d_name;
         struct stat st;
-        if (!ends_with(name, ".png") || lstat((dir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!ends_with(name, ".png") || lstat((dir + name).c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode))
             continue;
-        out.push_back({name, (uint64_t)st.st_size, (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec});
+        out.push_back({name, (uint64_t)st.st_size,
+                       (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec});
     }
     closedir(d);
-    std::sort(out.begin(), out.end(), [](const cached_badge &a, const cached_badge &b) {
-        return a.mtime_ns != b.mtime_ns ? a.mtime_ns < b.mtime_ns : a.name < b.name;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const cached_badge &a, const cached_badge &b)
+              { return a.mtime_ns != b.mtime_ns ? a.mtime_ns < b.mtime_ns : a.name < b.name; });
     return out;
 }
 
@@ -63,12 +65,12 @@ bool cheevos_badge_image_ok(const void *data, size_t len)
     const uint8_t *p = (const uint8_t *)data;
     if (!p || len < 8 || len > CHEEVOS_ANSWER_MAX_BADGE)
         return false;
-    enum image_type type = std::memcmp(p, png_magic, 8) == 0        ? IMAGE_TYPE_PNG
+    enum image_type type = std::memcmp(p, png_magic, 8) == 0              ? IMAGE_TYPE_PNG
                            : p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF ? IMAGE_TYPE_JPEG
-                                                                        : IMAGE_TYPE_NONE;
+                                                                          : IMAGE_TYPE_NONE;
     uint64_t w = 0, h = 0;
-    if (type == IMAGE_TYPE_NONE || !image_texture_get_declared_size(type, p, len, &w, &h) || w == 0 || h == 0 ||
-        w > CHEEVOS_BADGE_MAX_SIDE || h > CHEEVOS_BADGE_MAX_SIDE)
+    if (type == IMAGE_TYPE_NONE || !image_texture_get_declared_size(type, p, len, &w, &h) ||
+        w == 0 || h == 0 || w > CHEEVOS_BADGE_MAX_SIDE || h > CHEEVOS_BADGE_MAX_SIDE)
         return false;
     struct texture_image image = {};
     bool ok = image_texture_load_buffer(type, p, len, &image, 24, 16, 8, 0) && image.pixels &&
@@ -77,8 +79,8 @@ bool cheevos_badge_image_ok(const void *data, size_t len)
     return ok;
 }
 
-bool cheevos_badge_cache_store(const std::string &dir, const std::string &file, const void *data, size_t len,
-                               const std::vector<std::string> &keep, uint64_t cache_max)
+bool cheevos_badge_cache_store(const std::string &dir, const std::string &file, const void *data,
+                               size_t len, const std::vector<std::string> &keep, uint64_t cache_max)
 {
     if (len > cache_max)
         return false;
@@ -97,7 +99,8 @@ bool cheevos_badge_cache_store(const std::string &dir, const std::string &file, 
     }
     if (total + len > cache_max)
     {
-        log_warn("[ACHIEVEMENTS]: The badge cache is full (%llu bytes of this game's badges and those that could "
+        log_warn("[ACHIEVEMENTS]: The badge cache is full (%llu bytes of this game's badges and "
+                 "those that could "
                  "not be removed): %s is not stored\n",
                  (unsigned long long)total, file.c_str());
         return false;

@@ -20,7 +20,8 @@ bool cheevos_badge_image_ok(const void *data, size_t len);
 // ago, except those named in `keep` (the running game's), while the folder would hold more than
 // `cache_max` bytes. False (and nothing written) when it cannot be stored within that size or the
 // write fails.
-bool cheevos_badge_cache_store(const std::string &dir, const std::string &file, const void *data, size_t len,
-                               const std::vector<std::string> &keep, uint64_t cache_max = CHEEVOS_BADGE_CACHE_MAX);
+bool cheevos_badge_cache_store(const std::string &dir, const std::string &file, const void *data,
+                               size_t len, const std::vector<std::string> &keep,
+                               uint64_t cache_max = CHEEVOS_BADGE_CACHE_MAX);
 
 #endif

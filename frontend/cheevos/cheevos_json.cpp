@@ -191,37 +191,64 @@ static bool patch_key(void *ctx, const char *text, size_t len)
     bool lb = !ach && r->in_leaderboards;
     switch (h)
     {
-    case KEY_ACHIEVEMENTS: r->in_achievements = true; break;
-    case KEY_LEADERBOARDS: r->in_leaderboards = true; break;
-    case KEY_ID:
-        if (ach)
-            r->number_target = &r->ach.id;
-        else if (lb)
-        {
-            r->number_target = &r->lb.id;
-            r->lboard_pending = true;
-        }
-        else
-            r->number_target = &r->patch->game_id;
-        break;
-    case KEY_CONSOLE_ID: r->number_target = &r->patch->console_id; break;
-    case KEY_TITLE:
-        r->string_target = ach ? &r->ach.title : lb ? &r->lb.title : &r->patch->title;
-        break;
-    case KEY_DESCRIPTION:
-        if (ach)
-            r->string_target = &r->ach.description;
-        else if (lb)
-            r->string_target = &r->lb.description;
-        break;
-    case KEY_FLAGS: if (ach) r->flags_target = &r->flags; break;
-    case KEY_POINTS: if (ach) r->number_target = &r->ach.points; break;
-    case KEY_BADGE: if (ach) r->string_target = &r->ach.badge; break;
-    case KEY_MEMADDR: if (ach) r->string_target = &r->ach.memaddr; break;
-    case KEY_MEM: if (lb) r->string_target = &r->lb.mem; break;
-    case KEY_FORMAT: if (lb) r->string_target = &r->format; break;
-    case KEY_RICHPRESENCE: r->string_target = &r->patch->richpresence_script; break;
-    default: break;
+        case KEY_ACHIEVEMENTS:
+            r->in_achievements = true;
+            break;
+        case KEY_LEADERBOARDS:
+            r->in_leaderboards = true;
+            break;
+        case KEY_ID:
+            if (ach)
+                r->number_target = &r->ach.id;
+            else if (lb)
+            {
+                r->number_target = &r->lb.id;
+                r->lboard_pending = true;
+            }
+            else
+                r->number_target = &r->patch->game_id;
+            break;
+        case KEY_CONSOLE_ID:
+            r->number_target = &r->patch->console_id;
+            break;
+        case KEY_TITLE:
+            r->string_target = ach ? &r->ach.title : lb ? &r->lb.title : &r->patch->title;
+            break;
+        case KEY_DESCRIPTION:
+            if (ach)
+                r->string_target = &r->ach.description;
+            else if (lb)
+                r->string_target = &r->lb.description;
+            break;
+        case KEY_FLAGS:
+            if (ach)
+                r->flags_target = &r->flags;
+            break;
+        case KEY_POINTS:
+            if (ach)
+                r->number_target = &r->ach.points;
+            break;
+        case KEY_BADGE:
+            if (ach)
+                r->string_target = &r->ach.badge;
+            break;
+        case KEY_MEMADDR:
+            if (ach)
+                r->string_target = &r->ach.memaddr;
+            break;
+        case KEY_MEM:
+            if (lb)
+                r->string_target = &r->lb.mem;
+            break;
+        case KEY_FORMAT:
+            if (lb)
+                r->string_target = &r->format;
+            break;
+        case KEY_RICHPRESENCE:
+            r->string_target = &r->patch->richpresence_script;
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -371,9 +398,12 @@ int cheevos_json_parse_patchdata(const char *json, cheevos_patchdata_t *patch)
     patch->core_count = counts.core_count;
     patch->unofficial_count = counts.unofficial_count;
     patch->leaderboard_count = counts.leaderboard_count;
-    patch->core = (cheevos_achievement_t *)calloc(counts.core_count + 1, sizeof(cheevos_achievement_t));
-    patch->unofficial = (cheevos_achievement_t *)calloc(counts.unofficial_count + 1, sizeof(cheevos_achievement_t));
-    patch->leaderboards = (cheevos_leaderboard_t *)calloc(counts.leaderboard_count + 1, sizeof(cheevos_leaderboard_t));
+    patch->core =
+        (cheevos_achievement_t *)calloc(counts.core_count + 1, sizeof(cheevos_achievement_t));
+    patch->unofficial =
+        (cheevos_achievement_t *)calloc(counts.unofficial_count + 1, sizeof(cheevos_achievement_t));
+    patch->leaderboards = (cheevos_leaderboard_t *)calloc(counts.leaderboard_count + 1,
+                                                          sizeof(cheevos_leaderboard_t));
     if (!patch->core || !patch->unofficial || !patch->leaderboards)
     {
         cheevos_free_patchdata(patch);
@@ -381,9 +411,9 @@ int cheevos_json_parse_patchdata(const char *json, cheevos_patchdata_t *patch)
     }
     cheevos_patch_reader_t r = {};
     r.patch = patch;
-    bool ok = json_parse_string(json, &r, cheevos_json_options, patch_key, patch_string, patch_number,
-                                nullptr, patch_object_end, nullptr, patch_array_end, nullptr, nullptr,
-                                nullptr);
+    bool ok = json_parse_string(json, &r, cheevos_json_options, patch_key, patch_string,
+                                patch_number, nullptr, patch_object_end, nullptr, patch_array_end,
+                                nullptr, nullptr, nullptr);
     free_achievement_texts(&r.ach);
     free_leaderboard_texts(&r.lb);
     free(r.format);

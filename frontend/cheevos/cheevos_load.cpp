@@ -8,22 +8,22 @@
 // logged.
 #include "cheevos/cheevos_load.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <unistd.h>
-#include <algorithm>
-#include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <features/features_cpu.h>
+#include <file/file_path.h>
 #include <net/net_http.h>
 #include <net/net_socket.h>
-#include <file/file_path.h>
 #include <queues/task_queue.h>
 #include <streams/file_stream.h>
 
@@ -37,8 +37,8 @@
 #include "host/services/command_request.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
-#include "host/services/paths.h"
 #include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 
 #define CHEEVOS_MAX_CONTENT (64u * 1024u * 1024u)
 
@@ -70,7 +70,7 @@ struct cheevos_load_task_t
     std::string base;
     std::string image_base;
     std::string badge_dir;
-    std::vector<std::string> badges; // file names still to fetch
+    std::vector<std::string> badges;      // file names still to fetch
     std::vector<std::string> game_badges; // every badge file of the game, kept in the cache
     size_t badge_index;
 
@@ -131,14 +131,14 @@ size_t answer_limit(int step)
 {
     switch (step)
     {
-    case STEP_PATCH:
-        return CHEEVOS_ANSWER_MAX_PATCH;
-    case STEP_UNLOCKS:
-        return CHEEVOS_ANSWER_MAX_UNLOCKS;
-    case STEP_BADGES:
-        return CHEEVOS_ANSWER_MAX_BADGE;
-    default:
-        return CHEEVOS_ANSWER_MAX_SMALL;
+        case STEP_PATCH:
+            return CHEEVOS_ANSWER_MAX_PATCH;
+        case STEP_UNLOCKS:
+            return CHEEVOS_ANSWER_MAX_UNLOCKS;
+        case STEP_BADGES:
+            return CHEEVOS_ANSWER_MAX_BADGE;
+        default:
+            return CHEEVOS_ANSWER_MAX_SMALL;
     }
 }
 
@@ -163,8 +163,8 @@ bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = n
         if (t->attempt)
             log_info("[ACHIEVEMENTS]: Retrying HTTP request: %u of 5\n", (unsigned)t->attempt + 1);
         const bool post = t->request.body[0] != 0;
-        http_connection_t *conn =
-            http_connection_new(t->request.url, post ? "POST" : "GET", post ? t->request.body : nullptr);
+        http_connection_t *conn = http_connection_new(t->request.url, post ? "POST" : "GET",
+                                                      post ? t->request.body : nullptr);
         if (!conn)
         {
             t->not_before = cpu_features_get_time_usec() + 3000000;
@@ -286,9 +286,13 @@ int login_step(cheevos_load_task_t *t)
     // Read into more room than a token may take, so that a longer one is seen and refused whole
     // instead of being cut into a token the service never gave.
     char token[CHEEVOS_BODY_SIZE];
-    bool has_error = cheevos_json_get_value(response, CHEEVOS_JSON_KEY_ERROR, error, sizeof(error)) == 0 && error[0];
+    bool has_error =
+        cheevos_json_get_value(response, CHEEVOS_JSON_KEY_ERROR, error, sizeof(error)) == 0 &&
+        error[0];
     // An empty token logs nobody in: taking it would clear the password and leave no way to log in.
-    bool has_token = cheevos_json_get_value(response, CHEEVOS_JSON_KEY_TOKEN, token, sizeof(token)) == 0 && token[0];
+    bool has_token =
+        cheevos_json_get_value(response, CHEEVOS_JSON_KEY_TOKEN, token, sizeof(token)) == 0 &&
+        token[0];
     bool too_long = has_token && strlen(token) >= CHEEVOS_TOKEN_SIZE;
     free(response);
     if (has_error || !has_token || too_long)
@@ -297,8 +301,10 @@ int login_step(cheevos_load_task_t *t)
         char msg[256];
         snprintf(msg, sizeof(msg), "Achievements: %s", has_error ? error : "login refused");
         message(msg, 300);
-        log_error("[ACHIEVEMENTS]: login error: %s\n",
-                  has_error ? error : too_long ? "token longer than this program keeps" : "no token");
+        log_error("[ACHIEVEMENTS]: login error: %s\n", has_error ? error
+                                                       : too_long
+                                                           ? "token longer than this program keeps"
+                                                           : "no token");
         std::lock_guard<std::mutex> g(mailbox.lock);
         mailbox.token_refused = true;
         mailbox_pending = 1;
@@ -317,8 +323,9 @@ int login_step(cheevos_load_task_t *t)
 // A badge name becomes a file name only when it is a plain name that fits with "_lock.png".
 bool badge_name_usable(const std::string &name)
 {
-    return !name.empty() && name.size() <= CHEEVOS_BADGE_NAME_MAX && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+    return !name.empty() && name.size() <= CHEEVOS_BADGE_NAME_MAX &&
+           name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
 }
 
 bool badges_request(cheevos_load_task_t *t);
@@ -339,7 +346,8 @@ bool badges_begin(cheevos_load_task_t *t)
     for (const std::string &name : names)
     {
         // Achievements often share a badge: each picture is fetched once.
-        if (!badge_name_usable(name) || std::find(files.begin(), files.end(), name + ".png") != files.end())
+        if (!badge_name_usable(name) ||
+            std::find(files.begin(), files.end(), name + ".png") != files.end())
             continue;
         files.push_back(name + ".png");
         files.push_back(name + "_lock.png");
@@ -380,7 +388,8 @@ bool badges_step(cheevos_load_task_t *t)
     {
         const std::string &file = t->badges[t->badge_index];
         if (!cheevos_badge_image_ok(response, len))
-            log_warn("[ACHIEVEMENTS]: The server's answer for badge %s (%zu bytes) is not a picture; it is not "
+            log_warn("[ACHIEVEMENTS]: The server's answer for badge %s (%zu bytes) is not a "
+                     "picture; it is not "
                      "stored\n",
                      file.c_str(), len);
         else if (!cheevos_badge_cache_store(t->badge_dir, file, response, len, t->game_badges))
@@ -397,150 +406,160 @@ bool load_run(cheevos_load_task_t *t)
     char *response = nullptr;
     switch (t->step)
     {
-    case STEP_HASH:
-        if (!ach_hash_iterate(t->hash, &t->iterator))
-        {
-            if (t->gameid_unanswered)
+        case STEP_HASH:
+            if (!ach_hash_iterate(t->hash, &t->iterator))
             {
-                message("Achievements: Error contacting server.", 300);
-                log_error("[ACHIEVEMENTS]: could not identify the game: the server did not answer\n");
+                if (t->gameid_unanswered)
+                {
+                    message("Achievements: Error contacting server.", 300);
+                    log_error(
+                        "[ACHIEVEMENTS]: could not identify the game: the server did not answer\n");
+                }
+                log_info("[ACHIEVEMENTS]: this game doesn't feature achievements\n");
+                std::lock_guard<std::mutex> g(mailbox.lock);
+                mailbox.has_hash = true;
+                strcpy(mailbox.hash, "N/A");
+                mailbox_pending = 1;
+                return true;
             }
-            log_info("[ACHIEVEMENTS]: this game doesn't feature achievements\n");
-            std::lock_guard<std::mutex> g(mailbox.lock);
-            mailbox.has_hash = true;
-            strcpy(mailbox.hash, "N/A");
-            mailbox_pending = 1;
-            return true;
-        }
-        log_info("[ACHIEVEMENTS]: checking %s\n", t->hash);
-        if (ach_url_gameid(&t->request, t->base.c_str(), t->hash) != 0)
-        {
-            log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
+            log_info("[ACHIEVEMENTS]: checking %s\n", t->hash);
+            if (ach_url_gameid(&t->request, t->base.c_str(), t->hash) != 0)
+            {
+                log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
+                return false;
+            }
+            t->step = STEP_GAMEID;
             return false;
-        }
-        t->step = STEP_GAMEID;
-        return false;
-    case STEP_GAMEID:
-    {
-        if (!http_step(t, &response))
-            return false;
-        char id[16];
-        t->game_id = 0;
-        if (!response && !t->refused_status)
-            t->gameid_unanswered = true;
-        if (response && cheevos_json_get_value(response, CHEEVOS_JSON_KEY_GAMEID, id, sizeof(id)) == 0)
-            t->game_id = (uint32_t)strtoul(id, nullptr, 10);
-        free(response);
-        log_info("[ACHIEVEMENTS]: got game id %u\n", t->game_id);
-        if (!t->game_id)
+        case STEP_GAMEID:
         {
-            t->step = STEP_HASH;
-            return false;
-        }
-        {
-            std::lock_guard<std::mutex> g(mailbox.lock);
-            mailbox.has_hash = true;
-            memcpy(mailbox.hash, t->hash, sizeof(mailbox.hash));
-            mailbox_pending = 1;
-        }
-        t->login_sent = false;
-        t->step = STEP_LOGIN;
-        return false;
-    }
-    case STEP_LOGIN:
-    {
-        int rc = login_step(t);
-        if (rc < 0)
-            return true;
-        if (rc == 0)
-            return false;
-        if (ach_url_patch(&t->request, t->base.c_str(), t->user, t->token, t->game_id) != 0)
-        {
-            log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
-            return true;
-        }
-        t->step = STEP_PATCH;
-        return false;
-    }
-    case STEP_PATCH:
-        if (!http_step(t, &response))
-            return false;
-        if (!response)
-        {
-            log_error("[ACHIEVEMENTS]: error getting achievements for game id %u\n", t->game_id);
-            return true;
-        }
-        log_info("[ACHIEVEMENTS]: got achievements for game id %u\n", t->game_id);
-        {
-            std::lock_guard<std::mutex> g(mailbox.lock);
-            free(mailbox.patch);
-            mailbox.patch = response;
-            mailbox.activated = false;
-            mailbox_pending = 1;
-        }
-        t->step = STEP_WAIT_ACTIVATION;
-        return false;
-    case STEP_WAIT_ACTIVATION:
-    {
-        std::lock_guard<std::mutex> g(mailbox.lock);
-        if (!mailbox.activated)
-            return false;
-        if (!mailbox.loaded)
-            return true;
-        t->list = 0;
-        t->step = t->start_active ? STEP_ACTIVITY : STEP_UNLOCKS;
-        if (t->start_active)
-            ach_url_post_activity(&t->request, t->base.c_str(), t->user, t->token, t->game_id);
-        else
-            ach_url_get_unlock_list(&t->request, t->base.c_str(), t->user, t->token, t->game_id, false);
-        return false;
-    }
-    case STEP_UNLOCKS:
-        if (!http_step(t, &response))
-            return false;
-        if (!response)
-            log_error("[ACHIEVEMENTS]: error retrieving list of unlocked achievements in softcore mode\n");
-        else
-        {
-            std::vector<uint32_t> ids;
-            cheevos_json_parse_unlocks(
-                response, [](uint32_t id, void *ud) { static_cast<std::vector<uint32_t> *>(ud)->push_back(id); },
-                &ids);
+            if (!http_step(t, &response))
+                return false;
+            char id[16];
+            t->game_id = 0;
+            if (!response && !t->refused_status)
+                t->gameid_unanswered = true;
+            if (response &&
+                cheevos_json_get_value(response, CHEEVOS_JSON_KEY_GAMEID, id, sizeof(id)) == 0)
+                t->game_id = (uint32_t)strtoul(id, nullptr, 10);
             free(response);
-            std::lock_guard<std::mutex> g(mailbox.lock);
-            mailbox.unlocks[t->list].insert(mailbox.unlocks[t->list].end(), ids.begin(), ids.end());
-            mailbox_pending = 1;
-        }
-        if (++t->list < 2)
-        {
-            ach_url_get_unlock_list(&t->request, t->base.c_str(), t->user, t->token, t->game_id, true);
+            log_info("[ACHIEVEMENTS]: got game id %u\n", t->game_id);
+            if (!t->game_id)
+            {
+                t->step = STEP_HASH;
+                return false;
+            }
+            {
+                std::lock_guard<std::mutex> g(mailbox.lock);
+                mailbox.has_hash = true;
+                memcpy(mailbox.hash, t->hash, sizeof(mailbox.hash));
+                mailbox_pending = 1;
+            }
+            t->login_sent = false;
+            t->step = STEP_LOGIN;
             return false;
         }
-        if (ach_url_post_activity(&t->request, t->base.c_str(), t->user, t->token, t->game_id) != 0)
+        case STEP_LOGIN:
         {
-            log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
+            int rc = login_step(t);
+            if (rc < 0)
+                return true;
+            if (rc == 0)
+                return false;
+            if (ach_url_patch(&t->request, t->base.c_str(), t->user, t->token, t->game_id) != 0)
+            {
+                log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
+                return true;
+            }
+            t->step = STEP_PATCH;
+            return false;
+        }
+        case STEP_PATCH:
+            if (!http_step(t, &response))
+                return false;
+            if (!response)
+            {
+                log_error("[ACHIEVEMENTS]: error getting achievements for game id %u\n",
+                          t->game_id);
+                return true;
+            }
+            log_info("[ACHIEVEMENTS]: got achievements for game id %u\n", t->game_id);
+            {
+                std::lock_guard<std::mutex> g(mailbox.lock);
+                free(mailbox.patch);
+                mailbox.patch = response;
+                mailbox.activated = false;
+                mailbox_pending = 1;
+            }
+            t->step = STEP_WAIT_ACTIVATION;
+            return false;
+        case STEP_WAIT_ACTIVATION:
+        {
+            std::lock_guard<std::mutex> g(mailbox.lock);
+            if (!mailbox.activated)
+                return false;
+            if (!mailbox.loaded)
+                return true;
+            t->list = 0;
+            t->step = t->start_active ? STEP_ACTIVITY : STEP_UNLOCKS;
+            if (t->start_active)
+                ach_url_post_activity(&t->request, t->base.c_str(), t->user, t->token, t->game_id);
+            else
+                ach_url_get_unlock_list(&t->request, t->base.c_str(), t->user, t->token, t->game_id,
+                                        false);
+            return false;
+        }
+        case STEP_UNLOCKS:
+            if (!http_step(t, &response))
+                return false;
+            if (!response)
+                log_error("[ACHIEVEMENTS]: error retrieving list of unlocked achievements in "
+                          "softcore mode\n");
+            else
+            {
+                std::vector<uint32_t> ids;
+                cheevos_json_parse_unlocks(
+                    response,
+                    [](uint32_t id, void *ud)
+                    { static_cast<std::vector<uint32_t> *>(ud)->push_back(id); },
+                    &ids);
+                free(response);
+                std::lock_guard<std::mutex> g(mailbox.lock);
+                mailbox.unlocks[t->list].insert(mailbox.unlocks[t->list].end(), ids.begin(),
+                                                ids.end());
+                mailbox_pending = 1;
+            }
+            if (++t->list < 2)
+            {
+                ach_url_get_unlock_list(&t->request, t->base.c_str(), t->user, t->token, t->game_id,
+                                        true);
+                return false;
+            }
+            if (ach_url_post_activity(&t->request, t->base.c_str(), t->user, t->token,
+                                      t->game_id) != 0)
+            {
+                log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
+                return true;
+            }
+            t->step = STEP_ACTIVITY;
+            return false;
+        case STEP_ACTIVITY:
+            if (!http_step(t, &response))
+                return false;
+            if (response)
+                log_info("[ACHIEVEMENTS]: Posted playing activity\n");
+            else
+                log_error("[ACHIEVEMENTS]: error posting playing activity\n");
+            free(response);
+            {
+                std::lock_guard<std::mutex> g(mailbox.lock);
+                mailbox.summary = true;
+                mailbox_pending = 1;
+            }
+            return !badges_begin(t);
+        case STEP_BADGES:
+            return badges_step(t);
+        default:
             return true;
-        }
-        t->step = STEP_ACTIVITY;
-        return false;
-    case STEP_ACTIVITY:
-        if (!http_step(t, &response))
-            return false;
-        if (response)
-            log_info("[ACHIEVEMENTS]: Posted playing activity\n");
-        else
-            log_error("[ACHIEVEMENTS]: error posting playing activity\n");
-        free(response);
-        {
-            std::lock_guard<std::mutex> g(mailbox.lock);
-            mailbox.summary = true;
-            mailbox_pending = 1;
-        }
-        return !badges_begin(t);
-    case STEP_BADGES:
-        return badges_step(t);
-    default:
-        return true;
     }
 }
 
@@ -672,13 +691,17 @@ static void show_summary(const cheevos_state_t *state, const settings_t *setting
     char msg[256];
     bool all = settings->bools.cheevos_start_active;
     if (!unsupported)
-        snprintf(msg, sizeof(msg), all ? "All %u achievements activated for this session." : "You have %u of %u achievements unlocked.",
+        snprintf(msg, sizeof(msg),
+                 all ? "All %u achievements activated for this session."
+                     : "You have %u of %u achievements unlocked.",
                  all ? total : unlocked, total);
     else if (all)
-        snprintf(msg, sizeof(msg), "All %u achievements activated for this session (%u unsupported).", total, unsupported);
-    else
-        snprintf(msg, sizeof(msg), "You have %u of %u achievements unlocked (%u unsupported).", unlocked, total,
+        snprintf(msg, sizeof(msg),
+                 "All %u achievements activated for this session (%u unsupported).", total,
                  unsupported);
+    else
+        snprintf(msg, sizeof(msg), "You have %u of %u achievements unlocked (%u unsupported).",
+                 unlocked, total, unsupported);
     message(msg, 180);
     log_info("[ACHIEVEMENTS]: %s\n", strncmp(msg, "You have ", 9) == 0 ? msg + 9 : msg);
 }
@@ -710,7 +733,8 @@ void cheevos_load_mailbox_take(void)
         snprintf(state->token, sizeof(state->token), "%s", mailbox.token);
         if (settings)
         {
-            snprintf(settings->arrays.cheevos_token, sizeof(settings->arrays.cheevos_token), "%s", mailbox.token);
+            snprintf(settings->arrays.cheevos_token, sizeof(settings->arrays.cheevos_token), "%s",
+                     mailbox.token);
             settings->arrays.cheevos_password[0] = 0;
         }
         mailbox.has_token = false;

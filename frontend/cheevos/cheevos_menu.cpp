@@ -10,13 +10,13 @@
 #include <features/features_cpu.h>
 
 #include "configuration/configuration.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/paths.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -180,7 +180,7 @@ void cheevos_menu_populate(file_list *list, cheevos_menu_append_t append)
         {
             bool active = cheevos_hardcore_active();
             append(list, msg_text_get(active ? 3587 : 3590), msg_text_get(3578), 3576,
-                                active ? 171 : 172, 0, 0);
+                   active ? 171 : 172, 0, 0);
         }
         cheevos_menu_update_buckets(unofficial);
         for_each_cheevo(state, unofficial,
@@ -238,8 +238,8 @@ void cheevos_menu_populate(file_list *list, cheevos_menu_append_t append)
             if (item.cheevo)
             {
                 append(list, item.cheevo->title ? item.cheevo->title : "",
-                                    item.cheevo->description ? item.cheevo->description : "",
-                                    k_locked_entry_id, k_entry_type_base + i, 0, 0);
+                       item.cheevo->description ? item.cheevo->description : "", k_locked_entry_id,
+                       k_entry_type_base + i, 0, 0);
             }
             else
             {
@@ -381,7 +381,8 @@ bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *textur
 }
 
 // The widgets show the badges of the achievements they announce.
-static const bool g_widgets_badge_registered = (widgets_set_badge_source(cheevos_get_badge_texture), true);
+static const bool g_widgets_badge_registered =
+    (widgets_set_badge_source(cheevos_get_badge_texture), true);
 
 void cheevos_menu_free_badges(void)
 {

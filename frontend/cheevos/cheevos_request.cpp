@@ -224,8 +224,8 @@ int ach_url_submit_lboard(cheevos_http_request_t *req, const char *base, const c
     return b.finish();
 }
 
-int ach_url_ping(cheevos_http_request_t *req, const char *base, const char *user,
-                 const char *token, uint32_t game_id, const char *richpresence)
+int ach_url_ping(cheevos_http_request_t *req, const char *base, const char *user, const char *token,
+                 uint32_t game_id, const char *richpresence)
 {
     request_builder b(req, base, "ping");
     b.url.add_encoded("u", user, sizeof(req->url) - b.url.len);
@@ -243,8 +243,8 @@ int ach_url_ping(cheevos_http_request_t *req, const char *base, const char *user
 
 int ach_url_badge(char *url, size_t size, const char *image_base, const char *file_name)
 {
-    int n = snprintf(url, size, "%s%sBadge/%s", image_base ? image_base : "", base_separator(image_base),
-                     file_name ? file_name : "");
+    int n = snprintf(url, size, "%s%sBadge/%s", image_base ? image_base : "",
+                     base_separator(image_base), file_name ? file_name : "");
     if (n < 0 || (size_t)n >= size)
     {
         if (size)
@@ -293,8 +293,8 @@ const char *ach_url_saved_query(const cheevos_http_request_t *req)
     return starts_with(q, SAVED_AWARD) || starts_with(q, SAVED_LBOARD) ? q : nullptr;
 }
 
-int ach_url_from_saved(cheevos_http_request_t *req, const char *base, const char *query, const char *user,
-                       const char *token, int *kind, uint32_t *id)
+int ach_url_from_saved(cheevos_http_request_t *req, const char *base, const char *query,
+                       const char *user, const char *token, int *kind, uint32_t *id)
 {
     req->url[0] = 0;
     req->body[0] = 0;
@@ -304,8 +304,9 @@ int ach_url_from_saved(cheevos_http_request_t *req, const char *base, const char
     for (const char *p = query; *p; p++)
     {
         char c = *p;
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '%' ||
-                  c == '+' || c == '-' || c == '.' || c == '_' || c == '~' || c == '&' || c == '=';
+        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  c == '%' || c == '+' || c == '-' || c == '.' || c == '_' || c == '~' ||
+                  c == '&' || c == '=';
         if (!ok)
             return -1;
     }
@@ -313,7 +314,8 @@ int ach_url_from_saved(cheevos_http_request_t *req, const char *base, const char
     if (!award && !starts_with(query, SAVED_LBOARD))
         return -1;
     char encoded_user[200];
-    if (ach_url_encode(encoded_user, sizeof(encoded_user), user ? user : "") != 0 || !encoded_user[0])
+    if (ach_url_encode(encoded_user, sizeof(encoded_user), user ? user : "") != 0 ||
+        !encoded_user[0])
         return -1;
     if (!strstr(query, "&u=") || !query_number(query, award ? "a" : "i", id))
         return -1;

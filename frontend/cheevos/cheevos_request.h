@@ -58,17 +58,17 @@ int ach_url_award_achievement(cheevos_http_request_t *req, const char *base, con
                               const char *hash);
 int ach_url_submit_lboard(cheevos_http_request_t *req, const char *base, const char *user,
                           const char *token, uint32_t lboard_id, int32_t score);
-int ach_url_ping(cheevos_http_request_t *req, const char *base, const char *user,
-                 const char *token, uint32_t game_id, const char *richpresence);
+int ach_url_ping(cheevos_http_request_t *req, const char *base, const char *user, const char *token,
+                 uint32_t game_id, const char *richpresence);
 // An award or a leaderboard entry kept while it could not be sent is its URL's query alone (it
 // holds no secret): the query of such a request, or null for another request.
 const char *ach_url_saved_query(const cheevos_http_request_t *req);
-// The request again from a kept query, for the player `user` with the token in force now: 0 with the
-// request, its kind (CHEEVOS_REQUEST_AWARD or _LEADERBOARD) and the achievement's or leaderboard's
-// id; -2 for another player's query; -1 for a query of another request, or one that is not what
-// the builders write or that does not fit (the request is emptied on failure).
-int ach_url_from_saved(cheevos_http_request_t *req, const char *base, const char *query, const char *user,
-                       const char *token, int *kind, uint32_t *id);
+// The request again from a kept query, for the player `user` with the token in force now: 0 with
+// the request, its kind (CHEEVOS_REQUEST_AWARD or _LEADERBOARD) and the achievement's or
+// leaderboard's id; -2 for another player's query; -1 for a query of another request, or one that
+// is not what the builders write or that does not fit (the request is emptied on failure).
+int ach_url_from_saved(cheevos_http_request_t *req, const char *base, const char *query,
+                       const char *user, const char *token, int *kind, uint32_t *id);
 // Badge image: the image endpoint's base address, "Badge/" and the file name.
 int ach_url_badge(char *url, size_t size, const char *image_base, const char *file_name);
 

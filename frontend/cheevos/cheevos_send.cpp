@@ -28,8 +28,8 @@
 #include "configuration/configuration.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
-#include "host/services/host_sys.h"
 #include "host/services/host_log.h"
+#include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "tasks/task_http.h"
@@ -78,7 +78,8 @@ static const char *cheevos_success_text(int kind)
 
 static const char *cheevos_failure_text(int kind)
 {
-    return kind == CHEEVOS_REQUEST_AWARD ? "Error awarding achievement" : "Error submitting leaderboard";
+    return kind == CHEEVOS_REQUEST_AWARD ? "Error awarding achievement"
+                                         : "Error submitting leaderboard";
 }
 
 static void cheevos_async_handle_response(queued_task *task, void *task_data, void *user_data,
@@ -87,7 +88,8 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
 static bool cheevos_issue(cheevos_async_request_t *ar)
 {
     const bool post = ar->http.body[0] != 0;
-    http_connection_t *conn = http_connection_new(ar->http.url, post ? "POST" : "GET", post ? ar->http.body : nullptr);
+    http_connection_t *conn =
+        http_connection_new(ar->http.url, post ? "POST" : "GET", post ? ar->http.body : nullptr);
     if (!conn)
         return false;
     if (post)
@@ -95,9 +97,9 @@ static bool cheevos_issue(cheevos_async_request_t *ar)
     http_connection_set_user_agent(conn, ar->user_agent);
     // Held while the task is pushed, so that the exit sees this task, not the one it replaces.
     std::lock_guard<std::mutex> g(cheevos_send_lock);
-    ar->task = task_push_http_transfer_with_connection_limit(conn, ar->http.url, true, post ? "POST" : "GET",
-                                                             CHEEVOS_ANSWER_MAX_SMALL, cheevos_async_handle_response,
-                                                             ar);
+    ar->task = task_push_http_transfer_with_connection_limit(
+        conn, ar->http.url, true, post ? "POST" : "GET", CHEEVOS_ANSWER_MAX_SMALL,
+        cheevos_async_handle_response, ar);
     return ar->task != nullptr;
 }
 
@@ -110,7 +112,8 @@ static void cheevos_async_retry(queued_task *task)
         cheevos_async_free(ar);
     else if (ar && !cheevos_issue(ar))
     {
-        log_error("[ACHIEVEMENTS]: %s %u: request dropped\n", cheevos_failure_text(ar->kind), ar->id);
+        log_error("[ACHIEVEMENTS]: %s %u: request dropped\n", cheevos_failure_text(ar->kind),
+                  ar->id);
         cheevos_async_free(ar);
     }
     task_set_finished(task, true);
@@ -185,7 +188,8 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
         cheevos_json_get_value(body.c_str(), CHEEVOS_JSON_KEY_ERROR, text, sizeof(text));
     else if (result->status == 200)
         snprintf(text, sizeof(text), "No response from server");
-    else if (body.empty() || cheevos_json_get_value(body.c_str(), CHEEVOS_JSON_KEY_ERROR, text, sizeof(text)) != 0)
+    else if (body.empty() ||
+             cheevos_json_get_value(body.c_str(), CHEEVOS_JSON_KEY_ERROR, text, sizeof(text)) != 0)
         snprintf(text, sizeof(text), "HTTP error code: %d", result->status);
     if (text[0])
     {
@@ -205,7 +209,8 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
 // release of the form major.minor, the program part alone.
 static const char *cheevos_user_agent_prefix(void)
 {
-    static const std::string prefix = [] {
+    static const std::string prefix = []
+    {
         std::string text = "Quorvane/" QUORVANE_VERSION;
         struct utsname u;
         int major = 0, minor = 0;
@@ -262,7 +267,8 @@ bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint3
     const char *base = cheevos_request_base();
     if (!request || !base[0])
     {
-        log_warn("[ACHIEVEMENTS]: %s %u not sent: no service address is set\n", cheevos_failure_text(kind), id);
+        log_warn("[ACHIEVEMENTS]: %s %u not sent: no service address is set\n",
+                 cheevos_failure_text(kind), id);
         return false;
     }
     if (request->body[0] && !cheevos_endpoint_allows_secret(base))
@@ -308,14 +314,16 @@ static std::vector<std::string> cheevos_offline_read(const std::string &path)
         return lines;
     struct stat st;
     std::string text;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t)CHEEVOS_OFFLINE_QUEUE_MAX_BYTES)
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size <= (off_t)CHEEVOS_OFFLINE_QUEUE_MAX_BYTES)
     {
         text.resize((size_t)st.st_size);
         ssize_t n = read(fd, &text[0], text.size());
         text.resize(n > 0 ? (size_t)n : 0);
     }
     else
-        log_error("[ACHIEVEMENTS]: The offline queue %s is not a file of at most %u bytes; it is not read\n",
+        log_error("[ACHIEVEMENTS]: The offline queue %s is not a file of at most %u bytes; it is "
+                  "not read\n",
                   path.c_str(), CHEEVOS_OFFLINE_QUEUE_MAX_BYTES);
     close(fd);
     for (size_t at = 0; at < text.size() && lines.size() < CHEEVOS_OFFLINE_QUEUE_MAX;)
@@ -365,7 +373,8 @@ size_t cheevos_send_shutdown(void)
         const char *query = ach_url_saved_query(&ar->http);
         if (!query)
             continue;
-        if (lines.size() < CHEEVOS_OFFLINE_QUEUE_MAX && std::find(lines.begin(), lines.end(), query) == lines.end())
+        if (lines.size() < CHEEVOS_OFFLINE_QUEUE_MAX &&
+            std::find(lines.begin(), lines.end(), query) == lines.end())
         {
             lines.push_back(query);
             kept++;
@@ -378,16 +387,18 @@ size_t cheevos_send_shutdown(void)
     }
     if (!cheevos_offline_write(path, lines))
     {
-        log_error("[ACHIEVEMENTS]: %zu awards and leaderboard entries not yet sent are lost: the offline queue %s "
+        log_error("[ACHIEVEMENTS]: %zu awards and leaderboard entries not yet sent are lost: the "
+                  "offline queue %s "
                   "could not be written\n",
                   kept + dropped, path.c_str());
         return 0;
     }
-    log_info("[ACHIEVEMENTS]: %zu awards and leaderboard entries not yet sent are kept in %s for the next start\n",
+    log_info("[ACHIEVEMENTS]: %zu awards and leaderboard entries not yet sent are kept in %s for "
+             "the next start\n",
              kept, path.c_str());
     if (dropped)
-        log_error("[ACHIEVEMENTS]: %zu more were dropped: the offline queue keeps at most %u\n", dropped,
-                  CHEEVOS_OFFLINE_QUEUE_MAX);
+        log_error("[ACHIEVEMENTS]: %zu more were dropped: the offline queue keeps at most %u\n",
+                  dropped, CHEEVOS_OFFLINE_QUEUE_MAX);
     return kept;
 }
 
@@ -406,7 +417,8 @@ size_t cheevos_send_offline_queue(const char *user, const char *token)
         cheevos_http_request_t req;
         int kind = 0;
         uint32_t id = 0;
-        int rc = ach_url_from_saved(&req, cheevos_request_base(), line.c_str(), user, token, &kind, &id);
+        int rc =
+            ach_url_from_saved(&req, cheevos_request_base(), line.c_str(), user, token, &kind, &id);
         if (rc == 0 && cheevos_send_request(&req, kind, id))
             sent++;
         else if (rc == -1)
@@ -415,10 +427,13 @@ size_t cheevos_send_offline_queue(const char *user, const char *token)
             left.push_back(line); // another player's, or not sent now
     }
     if (dropped)
-        log_warn("[ACHIEVEMENTS]: %zu line(s) of the offline queue were not requests of this program; dropped\n",
+        log_warn("[ACHIEVEMENTS]: %zu line(s) of the offline queue were not requests of this "
+                 "program; dropped\n",
                  dropped);
     if (!cheevos_offline_write(path, left))
         log_error("[ACHIEVEMENTS]: The offline queue %s could not be rewritten\n", path.c_str());
-    log_info("[ACHIEVEMENTS]: %zu awards and leaderboard entries kept from an earlier session sent again\n", sent);
+    log_info("[ACHIEVEMENTS]: %zu awards and leaderboard entries kept from an earlier session sent "
+             "again\n",
+             sent);
     return sent;
 }

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
-#include <unistd.h>
-#include <sys/stat.h>
 #include <streams/file_stream.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 size_t config_strlcpy(char *dst, const char *src, size_t size)

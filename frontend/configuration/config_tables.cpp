@@ -11,7 +11,8 @@ void config_tables_build(settings_t *s, config_tables_t *t)
 #define OUTSIDE(expr) &(expr)
 
 #define MEMBER(name) &s->ints.name
-#define CFG_INT(key, target, def_en, def, ovr) t->ints.push_back({key, target, def, ovr, def_en != 0});
+#define CFG_INT(key, target, def_en, def, ovr)                                                     \
+    t->ints.push_back({key, target, def, ovr, def_en != 0});
 #define CFG_INT_ROWS
 #include "configuration/config_keys.def"
 #undef CFG_INT_ROWS
@@ -19,7 +20,8 @@ void config_tables_build(settings_t *s, config_tables_t *t)
 #undef MEMBER
 
 #define MEMBER(name) &s->uints.name
-#define CFG_UINT(key, target, def_en, def, ovr) t->uints.push_back({key, target, def, ovr, def_en != 0});
+#define CFG_UINT(key, target, def_en, def, ovr)                                                    \
+    t->uints.push_back({key, target, def, ovr, def_en != 0});
 #define CFG_UINT_ROWS
 #include "configuration/config_keys.def"
 #undef CFG_UINT_ROWS
@@ -27,7 +29,8 @@ void config_tables_build(settings_t *s, config_tables_t *t)
 #undef MEMBER
 
 #define MEMBER(name) &s->floats.name
-#define CFG_FLOAT(key, target, def_en, def, ovr) t->floats.push_back({key, target, def, ovr, def_en != 0});
+#define CFG_FLOAT(key, target, def_en, def, ovr)                                                   \
+    t->floats.push_back({key, target, def, ovr, def_en != 0});
 #define CFG_FLOAT_ROWS
 #include "configuration/config_keys.def"
 #undef CFG_FLOAT_ROWS
@@ -35,7 +38,8 @@ void config_tables_build(settings_t *s, config_tables_t *t)
 #undef MEMBER
 
 #define MEMBER(name) &s->bools.name
-#define CFG_BOOL(key, target, def_en, def, ovr) t->bools.push_back({key, target, ovr, def_en != 0, def != 0});
+#define CFG_BOOL(key, target, def_en, def, ovr)                                                    \
+    t->bools.push_back({key, target, ovr, def_en != 0, def != 0});
 #define CFG_BOOL_ROWS
 #include "configuration/config_keys.def"
 #undef CFG_BOOL_ROWS
@@ -44,7 +48,7 @@ void config_tables_build(settings_t *s, config_tables_t *t)
 #undef OUTSIDE
 
 #define MEMBER(name) s->arrays.name
-#define CFG_ARRAY(key, target, width, ovr, secret)                                                                     \
+#define CFG_ARRAY(key, target, width, ovr, secret)                                                 \
     t->arrays.push_back({key, target, sizeof(target), ovr, true, secret != 0});
 #define CFG_ARRAY_ROWS
 #include "configuration/config_keys.def"
@@ -55,7 +59,7 @@ void config_tables_build(settings_t *s, config_tables_t *t)
 #define MEMBER(name) s->paths.name
 #define ALIAS(name) s->paths.name
 #define OUTSIDE(expr) expr
-#define CFG_PATH(key, target, width, read, wdef, secret)                                                               \
+#define CFG_PATH(key, target, width, read, wdef, secret)                                           \
     t->paths.push_back({key, target, sizeof(target), wdef != 0, read != 0, secret != 0});
 #define CFG_PATH_ROWS
 #include "configuration/config_keys.def"

@@ -1,14 +1,13 @@
 #include "configuration/configuration.h"
 
-#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/config_tables.h"
-#include "configuration/config_paths.h"
-#include <file/file_path.h>
-#include <streams/file_stream.h>
 #include "configuration/input_binds.h"
 #include "configuration/secret_store.h"
 #include "messages/messages.h"
+#include <file/file_path.h>
+#include <log/log.h>
+#include <streams/file_stream.h>
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +32,8 @@ static void (*g_osd_push)(const char *, unsigned, unsigned, bool);
 // Saved by the remap reader; restored by input_remapping_set_defaults.
 static uint32_t g_saved_device[CONFIG_MAX_USERS];
 static uint32_t g_saved_analog_dpad[CONFIG_MAX_USERS];
-// Whether a remap file's load saved the user's own device type and mode (0 is a real value of both).
+// Whether a remap file's load saved the user's own device type and mode (0 is a real value of
+// both).
 static bool g_saved_valid[CONFIG_MAX_USERS];
 
 settings_t *config_get_ptr(void)
@@ -44,7 +44,8 @@ settings_t *config_get_ptr(void)
 // The catalogue's help texts name the drivers in use; they read them from the settings.
 static msg_help_drivers help_drivers(void)
 {
-    return {g_settings.arrays.audio_resampler, g_settings.arrays.video_driver, g_settings.arrays.input_driver};
+    return {g_settings.arrays.audio_resampler, g_settings.arrays.video_driver,
+            g_settings.arrays.input_driver};
 }
 static const bool g_help_drivers_registered = (msg_help_set_drivers_source(help_drivers), true);
 
@@ -123,14 +124,15 @@ static bool same_setting_value(const char *saved, const std::string &outside)
     char *end_a = nullptr, *end_b = nullptr;
     double a = std::strtod(saved, &end_a);
     double b = std::strtod(outside.c_str(), &end_b);
-    return end_a != saved && !*end_a && end_b != outside.c_str() && !*end_b && std::fabs(a - b) < 1e-6;
+    return end_a != saved && !*end_a && end_b != outside.c_str() && !*end_b &&
+           std::fabs(a - b) < 1e-6;
 }
 
 // Appended files' keys are in force for the run only.
 static void note_outside_file(const char *path)
 {
-    std::unique_ptr<config_file_t, void (*)(config_file_t *)> f(config_file_new_from_path_to_string(path),
-                                                                config_file_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> f(
+        config_file_new_from_path_to_string(path), config_file_free);
     if (!f)
         return;
     size_t n = 0;
@@ -179,7 +181,8 @@ static bool overrides_in_force(void)
     return g_overrides_active ? g_overrides_active() : config_frontend_state.overrides_active;
 }
 
-void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, unsigned frames, bool flush))
+void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, unsigned frames,
+                                         bool flush))
 {
     g_osd_push = push;
 }
@@ -248,7 +251,8 @@ bool config_get_default_overlay_enable(void)
 
 const char *config_default_cores_url(void)
 {
-    return g_platform.core_download_url[0] ? g_platform.core_download_url : CONFIG_DEFAULT_CORES_URL;
+    return g_platform.core_download_url[0] ? g_platform.core_download_url
+                                           : CONFIG_DEFAULT_CORES_URL;
 }
 
 const char *config_default_assets_url(void)
@@ -294,21 +298,30 @@ static void apply_record_defaults(settings_t *s)
     config_strlcpy(s->arrays.wifi_driver, "null", sizeof(s->arrays.wifi_driver));
     config_strlcpy(s->arrays.led_driver, "null", sizeof(s->arrays.led_driver));
     config_strlcpy(s->arrays.location_driver, "null", sizeof(s->arrays.location_driver));
-    config_strlcpy(s->arrays.video_driver, config_get_default_video(), sizeof(s->arrays.video_driver));
-    config_strlcpy(s->arrays.audio_driver, config_get_default_audio(), sizeof(s->arrays.audio_driver));
-    config_strlcpy(s->arrays.audio_resampler, config_get_default_audio_resampler(), sizeof(s->arrays.audio_resampler));
-    config_strlcpy(s->arrays.input_driver, config_get_default_input(), sizeof(s->arrays.input_driver));
-    config_strlcpy(s->arrays.input_joypad_driver, config_get_default_joypad(), sizeof(s->arrays.input_joypad_driver));
+    config_strlcpy(s->arrays.video_driver, config_get_default_video(),
+                   sizeof(s->arrays.video_driver));
+    config_strlcpy(s->arrays.audio_driver, config_get_default_audio(),
+                   sizeof(s->arrays.audio_driver));
+    config_strlcpy(s->arrays.audio_resampler, config_get_default_audio_resampler(),
+                   sizeof(s->arrays.audio_resampler));
+    config_strlcpy(s->arrays.input_driver, config_get_default_input(),
+                   sizeof(s->arrays.input_driver));
+    config_strlcpy(s->arrays.input_joypad_driver, config_get_default_joypad(),
+                   sizeof(s->arrays.input_joypad_driver));
     config_strlcpy(s->arrays.record_driver, "null", sizeof(s->arrays.record_driver));
-    config_strlcpy(s->arrays.network_cmd_address, "127.0.0.1", sizeof(s->arrays.network_cmd_address));
+    config_strlcpy(s->arrays.network_cmd_address, "127.0.0.1",
+                   sizeof(s->arrays.network_cmd_address));
     config_strlcpy(s->arrays.midi_driver, "null", sizeof(s->arrays.midi_driver));
     config_strlcpy(s->arrays.netplay_mitm_server, "nyc", sizeof(s->arrays.netplay_mitm_server));
-    config_strlcpy(s->arrays.cheevos_leaderboards_enable, "false", sizeof(s->arrays.cheevos_leaderboards_enable));
+    config_strlcpy(s->arrays.cheevos_leaderboards_enable, "false",
+                   sizeof(s->arrays.cheevos_leaderboards_enable));
     config_strlcpy(s->arrays.menu_driver, config_get_default_menu(), sizeof(s->arrays.menu_driver));
 
     s->paths.vev_font[0] = '\0';
-    config_strlcpy(s->arrays.discord_app_id, CONFIG_DEFAULT_DISCORD_APP_ID, sizeof(s->arrays.discord_app_id));
-    config_strlcpy(s->arrays.ai_service_url, CONFIG_DEFAULT_AI_SERVICE_URL, sizeof(s->arrays.ai_service_url));
+    config_strlcpy(s->arrays.discord_app_id, CONFIG_DEFAULT_DISCORD_APP_ID,
+                   sizeof(s->arrays.discord_app_id));
+    config_strlcpy(s->arrays.ai_service_url, CONFIG_DEFAULT_AI_SERVICE_URL,
+                   sizeof(s->arrays.ai_service_url));
 
     if (g_platform.has_menu_color_theme)
         s->uints.dudarozudi_menu_color_theme = g_platform.menu_color_theme;
@@ -333,7 +346,8 @@ static void apply_record_defaults(settings_t *s)
                    sizeof(s->paths.core_updater_buildbot_cores_url));
     config_strlcpy(s->paths.core_updater_buildbot_assets_url, CONFIG_DEFAULT_ASSETS_URL,
                    sizeof(s->paths.core_updater_buildbot_assets_url));
-    config_strlcpy(s->paths.thumbnails_server_url, CONFIG_DEFAULT_THUMBNAILS_URL, sizeof(s->paths.thumbnails_server_url));
+    config_strlcpy(s->paths.thumbnails_server_url, CONFIG_DEFAULT_THUMBNAILS_URL,
+                   sizeof(s->paths.thumbnails_server_url));
     s->arrays.input_keyboard_layout[0] = '\0';
 
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
@@ -350,22 +364,51 @@ static void apply_record_defaults(settings_t *s)
     }
     s->video_viewport_custom = {0, 0, 0, 0};
 
-    char *const emptied[] = {
-        s->paths.vantric_info_path, s->paths.vantric_directory, s->paths.cursor_directory,
-        s->paths.resampler_directory, s->paths.screenshot_directory, s->paths.system_directory,
-        s->paths.cache_directory, s->paths.input_remapping_directory, s->paths.core_assets_directory,
-        s->paths.assets_directory, s->paths.dynamic_wallpapers_directory, s->paths.thumbnails_directory,
-        s->paths.playlist_directory, s->paths.content_favorites_directory, s->paths.content_history_directory,
-        s->paths.content_image_history_directory, s->paths.content_music_history_directory,
-        s->paths.content_video_directory, s->paths.runtime_log_directory, s->paths.joypad_autoconfig_dir,
-        s->paths.bitgui_browser_directory, s->paths.menu_config_directory, s->paths.video_shader_dir,
-        s->paths.video_filter_dir, s->paths.audio_filter_dir, s->paths.core_options_path,
-        s->paths.content_favorites_path, s->paths.content_history_path, s->paths.content_image_history_path,
-        s->paths.content_music_history_path, s->paths.content_video_history_path, s->arrays.bundle_assets_src_path,
-        s->arrays.bundle_assets_dst_path, s->arrays.bundle_assets_dst_path_subdir, s->paths.cheat_database_path,
-        s->paths.menu_wallpaper, s->paths.bitgui_menu_theme_preset, s->paths.content_database_path,
-        s->paths.input_overlay, s->paths.video_record_config, s->paths.video_stream_config,
-        s->paths.video_stream_url, s->paths.video_filter, s->paths.audio_dsp_plugin, s->paths.log_dir};
+    char *const emptied[] = {s->paths.vantric_info_path,
+                             s->paths.vantric_directory,
+                             s->paths.cursor_directory,
+                             s->paths.resampler_directory,
+                             s->paths.screenshot_directory,
+                             s->paths.system_directory,
+                             s->paths.cache_directory,
+                             s->paths.input_remapping_directory,
+                             s->paths.core_assets_directory,
+                             s->paths.assets_directory,
+                             s->paths.dynamic_wallpapers_directory,
+                             s->paths.thumbnails_directory,
+                             s->paths.playlist_directory,
+                             s->paths.content_favorites_directory,
+                             s->paths.content_history_directory,
+                             s->paths.content_image_history_directory,
+                             s->paths.content_music_history_directory,
+                             s->paths.content_video_directory,
+                             s->paths.runtime_log_directory,
+                             s->paths.joypad_autoconfig_dir,
+                             s->paths.bitgui_browser_directory,
+                             s->paths.menu_config_directory,
+                             s->paths.video_shader_dir,
+                             s->paths.video_filter_dir,
+                             s->paths.audio_filter_dir,
+                             s->paths.core_options_path,
+                             s->paths.content_favorites_path,
+                             s->paths.content_history_path,
+                             s->paths.content_image_history_path,
+                             s->paths.content_music_history_path,
+                             s->paths.content_video_history_path,
+                             s->arrays.bundle_assets_src_path,
+                             s->arrays.bundle_assets_dst_path,
+                             s->arrays.bundle_assets_dst_path_subdir,
+                             s->paths.cheat_database_path,
+                             s->paths.menu_wallpaper,
+                             s->paths.bitgui_menu_theme_preset,
+                             s->paths.content_database_path,
+                             s->paths.input_overlay,
+                             s->paths.video_record_config,
+                             s->paths.video_stream_config,
+                             s->paths.video_stream_url,
+                             s->paths.video_filter,
+                             s->paths.audio_dsp_plugin,
+                             s->paths.log_dir};
     for (char *p : emptied)
         p[0] = '\0';
 
@@ -376,18 +419,25 @@ static void apply_record_defaults(settings_t *s)
         size_t size;
         bool expand;
     } const platform_dirs[] = {
-        {CONFIG_DEFAULT_DIR_DYNAMIC_WALLPAPERS, s->paths.dynamic_wallpapers_directory, CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_DYNAMIC_WALLPAPERS, s->paths.dynamic_wallpapers_directory,
+         CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_THUMBNAILS, s->paths.thumbnails_directory, CONFIG_PATH_MAX, false},
-        {CONFIG_DEFAULT_DIR_INPUT_REMAPPING, s->paths.input_remapping_directory, CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_INPUT_REMAPPING, s->paths.input_remapping_directory, CONFIG_PATH_MAX,
+         false},
         {CONFIG_DEFAULT_DIR_CACHE, s->paths.cache_directory, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_ASSETS, s->paths.assets_directory, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_CORE_ASSETS, s->paths.core_assets_directory, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_PLAYLIST, s->paths.playlist_directory, CONFIG_PATH_MAX, false},
-        {CONFIG_DEFAULT_DIR_CONTENT_FAVORITES, s->paths.content_favorites_directory, CONFIG_PATH_MAX, false},
-        {CONFIG_DEFAULT_DIR_CONTENT_HISTORY, s->paths.content_history_directory, CONFIG_PATH_MAX, false},
-        {CONFIG_DEFAULT_DIR_CONTENT_IMAGE_HISTORY, s->paths.content_image_history_directory, CONFIG_PATH_MAX, false},
-        {CONFIG_DEFAULT_DIR_CONTENT_MUSIC_HISTORY, s->paths.content_music_history_directory, CONFIG_PATH_MAX, false},
-        {CONFIG_DEFAULT_DIR_CONTENT_VIDEO, s->paths.content_video_directory, CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_CONTENT_FAVORITES, s->paths.content_favorites_directory,
+         CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_CONTENT_HISTORY, s->paths.content_history_directory, CONFIG_PATH_MAX,
+         false},
+        {CONFIG_DEFAULT_DIR_CONTENT_IMAGE_HISTORY, s->paths.content_image_history_directory,
+         CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_CONTENT_MUSIC_HISTORY, s->paths.content_music_history_directory,
+         CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_CONTENT_VIDEO, s->paths.content_video_directory, CONFIG_PATH_MAX,
+         false},
         {CONFIG_DEFAULT_DIR_CORE, s->paths.vantric_directory, CONFIG_PATH_MAX, true},
         {CONFIG_DEFAULT_DIR_AUDIO_FILTER, s->paths.audio_filter_dir, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_VIDEO_FILTER, s->paths.video_filter_dir, CONFIG_PATH_MAX, false},
@@ -398,7 +448,8 @@ static void apply_record_defaults(settings_t *s)
         {CONFIG_DEFAULT_DIR_CORE_INFO, s->paths.vantric_info_path, CONFIG_PATH_MAX, true},
         {CONFIG_DEFAULT_DIR_OVERLAY, s->paths.overlay_directory, CONFIG_PATH_MAX, true},
         {CONFIG_DEFAULT_DIR_MENU_CONFIG, s->paths.menu_config_directory, CONFIG_PATH_MAX, false},
-        {CONFIG_DEFAULT_DIR_MENU_CONTENT, s->paths.bitgui_browser_directory, CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_MENU_CONTENT, s->paths.bitgui_browser_directory, CONFIG_PATH_MAX,
+         false},
         {CONFIG_DEFAULT_DIR_AUTOCONFIG, s->paths.joypad_autoconfig_dir, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_SYSTEM, s->paths.system_directory, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_SCREENSHOT, s->paths.screenshot_directory, CONFIG_PATH_MAX, false},
@@ -482,18 +533,23 @@ void config_set_defaults(config_frontend_t *front)
         front->console_current_resolution_id = 0;
     }
 
-    if (g_platform.dirs[CONFIG_DEFAULT_DIR_SAVESTATE][0] && !config_cli_override_is_set(CONFIG_CLI_STATE_PATH))
-        config_strlcpy(config_frontend_state.dir_savestate, g_platform.dirs[CONFIG_DEFAULT_DIR_SAVESTATE],
+    if (g_platform.dirs[CONFIG_DEFAULT_DIR_SAVESTATE][0] &&
+        !config_cli_override_is_set(CONFIG_CLI_STATE_PATH))
+        config_strlcpy(config_frontend_state.dir_savestate,
+                       g_platform.dirs[CONFIG_DEFAULT_DIR_SAVESTATE], CONFIG_PATH_MAX);
+    if (g_platform.dirs[CONFIG_DEFAULT_DIR_SRAM][0] &&
+        !config_cli_override_is_set(CONFIG_CLI_SAVE_PATH))
+        config_strlcpy(config_frontend_state.dir_savefile, g_platform.dirs[CONFIG_DEFAULT_DIR_SRAM],
                        CONFIG_PATH_MAX);
-    if (g_platform.dirs[CONFIG_DEFAULT_DIR_SRAM][0] && !config_cli_override_is_set(CONFIG_CLI_SAVE_PATH))
-        config_strlcpy(config_frontend_state.dir_savefile, g_platform.dirs[CONFIG_DEFAULT_DIR_SRAM], CONFIG_PATH_MAX);
     if (front)
     {
         if (g_platform.dirs[CONFIG_DEFAULT_DIR_RECORD_OUTPUT][0])
-            config_expand_special(front->recording_output_directory, g_platform.dirs[CONFIG_DEFAULT_DIR_RECORD_OUTPUT],
+            config_expand_special(front->recording_output_directory,
+                                  g_platform.dirs[CONFIG_DEFAULT_DIR_RECORD_OUTPUT],
                                   sizeof(front->recording_output_directory));
         if (g_platform.dirs[CONFIG_DEFAULT_DIR_RECORD_CONFIG][0])
-            config_expand_special(front->recording_config_directory, g_platform.dirs[CONFIG_DEFAULT_DIR_RECORD_CONFIG],
+            config_expand_special(front->recording_config_directory,
+                                  g_platform.dirs[CONFIG_DEFAULT_DIR_RECORD_CONFIG],
                                   sizeof(front->recording_config_directory));
     }
 
@@ -522,8 +578,9 @@ bool config_check_menu_driver_compat(const settings_t *s)
     const char *menu = s->arrays.menu_driver;
     if (!std::strcmp(menu, "bitgui") || !std::strcmp(menu, "null"))
         return true;
-    static const char *const video_ok[] = {"null", "d3d9", "d3d10", "d3d11",  "d3d12", "gl",  "gl1",   "glcore",
-                                           "caca", "gdi",  "gx2",   "vulkan", "metal", "ctr", "vita2d"};
+    static const char *const video_ok[] = {"null", "d3d9",   "d3d10",  "d3d11", "d3d12",
+                                           "gl",   "gl1",    "glcore", "caca",  "gdi",
+                                           "gx2",  "vulkan", "metal",  "ctr",   "vita2d"};
     for (const char *v : video_ok)
         if (!std::strcmp(s->arrays.video_driver, v))
             return true;
@@ -573,8 +630,9 @@ static void snapshot_restore(const config_outside_snapshot *snap)
         std::memcpy(input_binds_get(u), snap->binds[u], sizeof(snap->binds[u]));
 }
 
-static void read_dir_setting(const config_file_t *conf, const char *key, char *host_dir, char *name_out, size_t name_size,
-                             const char *platform_default, const char *ext, config_frontend_t *front)
+static void read_dir_setting(const config_file_t *conf, const char *key, char *host_dir,
+                             char *name_out, size_t name_size, const char *platform_default,
+                             const char *ext, config_frontend_t *front)
 {
     const char *v = config_get_value(conf, key);
     if (!v)
@@ -714,7 +772,9 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         {
             if (!secret_store_unprotect(v, &clear))
             {
-                log_warn("[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n", r.key);
+                log_warn(
+                    "[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n",
+                    r.key);
                 clear.clear();
             }
             config_strlcpy(r.ptr, clear.c_str(), r.width);
@@ -732,7 +792,9 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         {
             if (!secret_store_unprotect(v, &clear))
             {
-                log_warn("[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n", r.key);
+                log_warn(
+                    "[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n",
+                    r.key);
                 clear.clear();
             }
             config_strlcpy(r.ptr, clear.c_str(), r.width);
@@ -773,13 +835,15 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         char *dir;
         const char *name;
     } const playlists[] = {
-        {s->paths.content_favorites_path, s->paths.content_favorites_directory, "content_favorites.vpl"},
+        {s->paths.content_favorites_path, s->paths.content_favorites_directory,
+         "content_favorites.vpl"},
         {s->paths.content_history_path, s->paths.content_history_directory, "content_history.vpl"},
         {s->paths.content_image_history_path, s->paths.content_image_history_directory,
          "content_image_history.vpl"},
         {s->paths.content_music_history_path, s->paths.content_music_history_directory,
          "content_music_history.vpl"},
-        {s->paths.content_video_history_path, s->paths.content_video_directory, "content_video_history.vpl"},
+        {s->paths.content_video_history_path, s->paths.content_video_directory,
+         "content_video_history.vpl"},
     };
     const char *cfg_path = path && *path ? path : config_path_get(CONFIG_PATH_CONFIG);
     for (const auto &p : playlists)
@@ -802,19 +866,32 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         s->paths.screenshot_directory[0] = '\0';
     }
 
-    char *const default_to_empty[] = {
-        s->paths.menu_wallpaper, s->paths.bitgui_menu_theme_preset, s->paths.video_shader_dir,
-        s->paths.video_filter_dir, s->paths.audio_filter_dir, s->paths.core_assets_directory,
-        s->paths.assets_directory, s->paths.dynamic_wallpapers_directory, s->paths.thumbnails_directory,
-        s->paths.playlist_directory, s->paths.content_favorites_directory, s->paths.content_history_directory,
-        s->paths.content_image_history_directory, s->paths.content_music_history_directory,
-        s->paths.content_video_directory, s->paths.runtime_log_directory, s->paths.bitgui_browser_directory,
-        s->paths.menu_config_directory, s->paths.overlay_directory, s->paths.system_directory};
+    char *const default_to_empty[] = {s->paths.menu_wallpaper,
+                                      s->paths.bitgui_menu_theme_preset,
+                                      s->paths.video_shader_dir,
+                                      s->paths.video_filter_dir,
+                                      s->paths.audio_filter_dir,
+                                      s->paths.core_assets_directory,
+                                      s->paths.assets_directory,
+                                      s->paths.dynamic_wallpapers_directory,
+                                      s->paths.thumbnails_directory,
+                                      s->paths.playlist_directory,
+                                      s->paths.content_favorites_directory,
+                                      s->paths.content_history_directory,
+                                      s->paths.content_image_history_directory,
+                                      s->paths.content_music_history_directory,
+                                      s->paths.content_video_directory,
+                                      s->paths.runtime_log_directory,
+                                      s->paths.bitgui_browser_directory,
+                                      s->paths.menu_config_directory,
+                                      s->paths.overlay_directory,
+                                      s->paths.system_directory};
     for (char *p : default_to_empty)
         if (!std::strcmp(p, "default"))
             p[0] = '\0';
     if (!std::strcmp(s->paths.log_dir, "default"))
-        config_strlcpy(s->paths.log_dir, g_platform.dirs[CONFIG_DEFAULT_DIR_LOGS], sizeof(s->paths.log_dir));
+        config_strlcpy(s->paths.log_dir, g_platform.dirs[CONFIG_DEFAULT_DIR_LOGS],
+                       sizeof(s->paths.log_dir));
 
     if (s->floats.slowmotion_ratio < 1.0f)
         s->floats.slowmotion_ratio = 1.0f;
@@ -823,11 +900,13 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
 
     if (!config_cli_override_is_set(CONFIG_CLI_SAVE_PATH))
         read_dir_setting(c, "savefile_directory", config_frontend_state.dir_savefile,
-                         front ? front->name_savefile : nullptr, front ? sizeof(front->name_savefile) : 0,
+                         front ? front->name_savefile : nullptr,
+                         front ? sizeof(front->name_savefile) : 0,
                          g_platform.dirs[CONFIG_DEFAULT_DIR_SRAM], ".srm", front);
     if (!config_cli_override_is_set(CONFIG_CLI_STATE_PATH))
         read_dir_setting(c, "savestate_directory", config_frontend_state.dir_savestate,
-                         front ? front->name_savestate : nullptr, front ? sizeof(front->name_savestate) : 0,
+                         front ? front->name_savestate : nullptr,
+                         front ? sizeof(front->name_savestate) : 0,
                          g_platform.dirs[CONFIG_DEFAULT_DIR_SAVESTATE], ".state", front);
 
     input_config_read_binds(c);
@@ -835,7 +914,8 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     if (!config_check_menu_driver_compat(s))
     {
         if (!scratch)
-            config_strlcpy(config_menu_driver_wanted, s->arrays.menu_driver, sizeof(config_menu_driver_wanted));
+            config_strlcpy(config_menu_driver_wanted, s->arrays.menu_driver,
+                           sizeof(config_menu_driver_wanted));
         config_strlcpy(s->arrays.menu_driver, "bitgui", sizeof(s->arrays.menu_driver));
     }
     else if (!scratch)
@@ -847,9 +927,11 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     if (!config_entry_exists(c, "user_language"))
         *msg_language_get_ptr() = g_platform.get_user_language ? g_platform.get_user_language() : 0;
 
-    if (config_entry_exists(c, "content_history_size") && !config_entry_exists(c, "content_favorites_size"))
-        s->ints.content_favorites_size =
-            s->uints.content_history_size > 999 ? -1 : static_cast<int32_t>(s->uints.content_history_size);
+    if (config_entry_exists(c, "content_history_size") &&
+        !config_entry_exists(c, "content_favorites_size"))
+        s->ints.content_favorites_size = s->uints.content_history_size > 999
+                                             ? -1
+                                             : static_cast<int32_t>(s->uints.content_history_size);
 
     return !missing;
 }
@@ -916,7 +998,8 @@ static bool set_secret(config_file_t *conf, const char *key, const char *clear)
     // Protection is randomised: keep the stored text when it already holds the same secret.
     const char *old = config_get_value(conf, key);
     std::string old_clear;
-    if (old && secret_store_is_protected(old) && secret_store_unprotect(old, &old_clear) && old_clear == clear)
+    if (old && secret_store_is_protected(old) && secret_store_unprotect(old, &old_clear) &&
+        old_clear == clear)
         return true;
     config_set_string(conf, key, stored.c_str());
     return true;
@@ -965,7 +1048,8 @@ bool config_save_file(const char *path)
     }
     if (config_before_save_hook)
         config_before_save_hook();
-    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(
+        config_file_new_from_path_to_string(path), config_file_free);
     if (!conf && path_is_valid(path))
     {
         // Writing the settings over a file that could not be read would drop what it holds.
@@ -1054,11 +1138,12 @@ bool config_save_file(const char *path)
         config_set_bool(c, "log_verbosity", verbosity_is_enabled());
     config_set_bool(c, "perfcnt_enable", config_frontend_state.perfcnt_enable);
 
-    auto byte = [](float f) -> unsigned { return static_cast<unsigned>(static_cast<int>(f * 255.0f)) & 0xFFu; };
+    auto byte = [](float f) -> unsigned
+    { return static_cast<unsigned>(static_cast<int>(f * 255.0f)) & 0xFFu; };
     char color[16];
     std::snprintf(color, sizeof(color), "%x",
-                  (byte(s->floats.video_msg_color_r) << 16) | (byte(s->floats.video_msg_color_g) << 8) |
-                      byte(s->floats.video_msg_color_b));
+                  (byte(s->floats.video_msg_color_r) << 16) |
+                      (byte(s->floats.video_msg_color_g) << 8) | byte(s->floats.video_msg_color_b));
     config_set_string(c, "video_message_color", color);
 
     config_save_console_keys(&config_frontend_state, c);
@@ -1105,18 +1190,21 @@ config_file_t *config_create_default_file(void)
         // no regular file is not replaced at all.
         if (filestream_check_path(candidate.c_str(), 0) == FILESTREAM_NOT_REGULAR)
         {
-            log_error("[Config]: \"%s\" is not a regular file; no configuration file is created there.\n",
-                      candidate.c_str());
+            log_error(
+                "[Config]: \"%s\" is not a regular file; no configuration file is created there.\n",
+                candidate.c_str());
             return nullptr;
         }
         char aside[CONFIG_PATH_MAX + 96];
         if (!filestream_aside_path(candidate.c_str(), aside, sizeof(aside)) ||
             filestream_rename(candidate.c_str(), aside) != 0)
         {
-            log_error("[Config]: \"%s\" could not be read nor kept aside; it is not replaced.\n", candidate.c_str());
+            log_error("[Config]: \"%s\" could not be read nor kept aside; it is not replaced.\n",
+                      candidate.c_str());
             return nullptr;
         }
-        log_warn("[Config]: \"%s\" could not be read; it was kept as \"%s\".\n", candidate.c_str(), aside);
+        log_warn("[Config]: \"%s\" could not be read; it was kept as \"%s\".\n", candidate.c_str(),
+                 aside);
     }
     path_mkdir(config_data_dir().c_str());
     config_file_t *conf = config_file_new_alloc();
@@ -1172,7 +1260,8 @@ static bool build_override_paths(const config_core_system_t *sys, override_paths
         config_dir = config_data_dir();
     out->dir = config_path_join(config_dir.c_str(), sys->library_name);
     out->core = config_path_join(out->dir.c_str(), sys->library_name) + ".cfg";
-    out->content_dir = config_path_join(out->dir.c_str(), config_path_parent_dir_name(base).c_str()) + ".cfg";
+    out->content_dir =
+        config_path_join(out->dir.c_str(), config_path_parent_dir_name(base).c_str()) + ".cfg";
     out->game = config_path_join(out->dir.c_str(), config_path_basename(base)) + ".cfg";
     return true;
 }
@@ -1253,9 +1342,11 @@ bool config_unload_override(void)
     config_cli_override_set(CONFIG_CLI_SAVE_PATH, false);
     config_cli_override_set(CONFIG_CLI_STATE_PATH, false);
     const char *main_path = config_path_get(CONFIG_PATH_CONFIG);
-    bool ok = config_load_file(&config_frontend_state, *main_path ? main_path : nullptr, &g_settings);
+    bool ok =
+        config_load_file(&config_frontend_state, *main_path ? main_path : nullptr, &g_settings);
     if (ok)
-        log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
+        log_info(
+            "[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
     config_cli_override_set(CONFIG_CLI_SAVE_PATH, true);
     config_cli_override_set(CONFIG_CLI_STATE_PATH, true);
     config_frontend_state.overrides_active = false;
@@ -1295,7 +1386,8 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
     config_tables_build(scratch.get(), &base);
     log_info("[Overrides]: Looking for changed settings... \n");
 
-    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_alloc(), config_file_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_alloc(),
+                                                                   config_file_free);
     config_file_t *c = conf.get();
     for (size_t i = 0; i < live.bools.size(); i++)
         if (*live.bools[i].ptr != *base.bools[i].ptr)
@@ -1345,17 +1437,17 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
     const std::string *target = nullptr;
     switch (type)
     {
-    case OVERRIDE_CORE:
-        target = &p.core;
-        break;
-    case OVERRIDE_CONTENT_DIR:
-        target = &p.content_dir;
-        break;
-    case OVERRIDE_GAME:
-        target = &p.game;
-        break;
-    default:
-        return false;
+        case OVERRIDE_CORE:
+            target = &p.core;
+            break;
+        case OVERRIDE_CONTENT_DIR:
+            target = &p.content_dir;
+            break;
+        case OVERRIDE_GAME:
+            target = &p.game;
+            break;
+        default:
+            return false;
     }
     log_info("[Overrides]: Path \"%s\".\n", target->c_str());
     return config_file_write(c, target->c_str(), true);
@@ -1365,9 +1457,9 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
 // Remaps
 // ---------------------------------------------------------------------------------------------
 
-static const char *const remap_names[24] = {"b",    "y",    "select", "start", "up",   "down", "left", "right",
-                                            "a",    "x",    "l",      "r",     "l2",   "r2",   "l3",   "r3",
-                                            "l_x+", "l_x-", "l_y+",   "l_y-",  "r_x+", "r_x-", "r_y+", "r_y-"};
+static const char *const remap_names[24] = {
+    "b",  "y",  "select", "start", "up",   "down", "left", "right", "a",    "x",    "l",    "r",
+    "l2", "r2", "l3",     "r3",    "l_x+", "l_x-", "l_y+", "l_y-",  "r_x+", "r_x-", "r_y+", "r_y-"};
 
 bool input_remapping_load_file(const config_file_t *conf, const char *path)
 {
@@ -1382,7 +1474,8 @@ bool input_remapping_load_file(const config_file_t *conf, const char *path)
         config_frontend_state.remaps_game_active = false;
         input_remapping_set_defaults();
     }
-    config_strlcpy(config_frontend_state.remap_file, path, sizeof(config_frontend_state.remap_file));
+    config_strlcpy(config_frontend_state.remap_file, path,
+                   sizeof(config_frontend_state.remap_file));
 
     char key[128];
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
@@ -1392,10 +1485,12 @@ bool input_remapping_load_file(const config_file_t *conf, const char *path)
         g_saved_valid[u] = true;
         for (unsigned i = 0; i < 24; i++)
         {
-            std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk", remap_names[i]);
+            std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk",
+                          remap_names[i]);
             int32_t v;
             if (config_get_int(conf, key, &v))
-                s->uints.input_remap_ids[u][i] = v == -1 ? CONFIG_REMAP_NONE : static_cast<uint32_t>(v);
+                s->uints.input_remap_ids[u][i] =
+                    v == -1 ? CONFIG_REMAP_NONE : static_cast<uint32_t>(v);
             std::snprintf(key, sizeof(key), "input_player%u_key_%s", u + 1, remap_names[i]);
             if (!config_get_int(conf, key, &v))
                 v = 0;
@@ -1415,7 +1510,8 @@ bool input_remapping_save_file(const char *name)
     if (!name || !*name || !*s->paths.input_remapping_directory)
         return false;
     std::string path = config_path_join(s->paths.input_remapping_directory, name) + ".rmp";
-    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path.c_str()), config_file_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(
+        config_file_new_from_path_to_string(path.c_str()), config_file_free);
     if (!conf)
         conf.reset(config_file_new_alloc());
     config_file_t *c = conf.get();
@@ -1428,7 +1524,8 @@ bool input_remapping_save_file(const char *name)
     {
         for (unsigned i = 0; i < 24; i++)
         {
-            std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk", remap_names[i]);
+            std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk",
+                          remap_names[i]);
             uint32_t id = s->uints.input_remap_ids[u][i];
             if (id != i)
                 config_set_int(c, key, id == CONFIG_REMAP_NONE ? -1 : static_cast<int>(id));
@@ -1457,7 +1554,8 @@ bool config_load_remap(const char *remap_dir, const config_core_system_t *sys)
     std::string dir = config_path_join(remap_dir, sys->library_name);
     const char *base = config_path_get(CONFIG_PATH_BASENAME);
     std::string core = config_path_join(dir.c_str(), sys->library_name) + ".rmp";
-    std::string content_dir = config_path_join(dir.c_str(), config_path_parent_dir_name(base).c_str()) + ".rmp";
+    std::string content_dir =
+        config_path_join(dir.c_str(), config_path_parent_dir_name(base).c_str()) + ".rmp";
     std::string game = config_path_join(dir.c_str(), config_path_basename(base)) + ".rmp";
 
     input_remapping_set_defaults();
@@ -1470,12 +1568,12 @@ bool config_load_remap(const char *remap_dir, const config_core_system_t *sys)
         bool *flag;
         uint32_t msg;
     } const candidates[] = {
-        {&game, true, "[Remaps]: Game-specific remap found at \"%s\".\n", &config_frontend_state.remaps_game_active,
-         MSG_ID_GAME_REMAP_FILE_LOADED},
+        {&game, true, "[Remaps]: Game-specific remap found at \"%s\".\n",
+         &config_frontend_state.remaps_game_active, MSG_ID_GAME_REMAP_FILE_LOADED},
         {&content_dir, true, "[Remaps]: Content-dir-specific remap found at \"%s\".\n",
          &config_frontend_state.remaps_content_dir_active, MSG_ID_DIRECTORY_REMAP_FILE_LOADED},
-        {&core, false, "[Remaps]: Core-specific remap found at \"%s\".\n", &config_frontend_state.remaps_core_active,
-         MSG_ID_CORE_REMAP_FILE_LOADED},
+        {&core, false, "[Remaps]: Core-specific remap found at \"%s\".\n",
+         &config_frontend_state.remaps_core_active, MSG_ID_CORE_REMAP_FILE_LOADED},
     };
     for (const auto &cand : candidates)
     {
@@ -1510,7 +1608,8 @@ bool config_save_autoconfig_profile(const char *device_name, unsigned user)
         return false;
     settings_t *s = &g_settings;
     const input_device_info_t *info = input_device_info_get(user);
-    const char *driver = info->joypad_driver[0] ? info->joypad_driver : s->arrays.input_joypad_driver;
+    const char *driver =
+        info->joypad_driver[0] ? info->joypad_driver : s->arrays.input_joypad_driver;
     if (!*driver)
         return false;
 
@@ -1524,7 +1623,8 @@ bool config_save_autoconfig_profile(const char *device_name, unsigned user)
         dir = s->paths.joypad_autoconfig_dir;
     std::string path = config_path_join(dir.c_str(), file.c_str()) + ".cfg";
 
-    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path.c_str()), config_file_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(
+        config_file_new_from_path_to_string(path.c_str()), config_file_free);
     if (!conf)
         conf.reset(config_file_new_alloc());
     config_file_t *c = conf.get();

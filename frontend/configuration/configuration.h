@@ -320,6 +320,7 @@ void input_remapping_set_defaults(void);
 bool config_save_autoconfig_profile(const char *device_name, unsigned user);
 
 // The message shown on screen (overrides and remaps loaded); set by the core host.
-void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, unsigned frames, bool flush));
+void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, unsigned frames,
+                                         bool flush));
 // Shows a message through that handler (nothing without one).
 void config_osd_push(const char *msg, unsigned priority, unsigned frames, bool flush);

@@ -13,7 +13,8 @@
 #include "configuration/configuration.h"
 #include "messages/messages.h"
 
-// ---- Descriptor table ----------------------------------------------------------------------------
+// ---- Descriptor table
+// ----------------------------------------------------------------------------
 
 static const input_bind_desc_t bind_descs[INPUT_BIND_COUNT] = {
     {"b", MSG_ID_B_BUTTON_DOWN, 0},
@@ -127,7 +128,8 @@ int input_bind_desc_find(const char *base)
     return -1;
 }
 
-// ---- Key names -----------------------------------------------------------------------------------
+// ---- Key names
+// -----------------------------------------------------------------------------------
 
 struct key_name_row
 {
@@ -137,34 +139,62 @@ struct key_name_row
 
 // Looked up in order: the first row of a name or a code wins.
 static const key_name_row key_names[] = {
-    {"left", 276},        {"right", 275},      {"up", 273},           {"down", 274},
-    {"enter", 13},        {"kp_enter", 271},   {"tab", 9},            {"insert", 277},
-    {"del", 127},         {"end", 279},        {"home", 278},         {"rshift", 303},
-    {"shift", 304},       {"ctrl", 306},       {"alt", 308},          {"space", 32},
-    {"escape", 27},       {"add", 270},        {"subtract", 269},     {"kp_plus", 270},
-    {"kp_minus", 269},    {"f1", 282},         {"f2", 283},           {"f3", 284},
-    {"f4", 285},          {"f5", 286},         {"f6", 287},           {"f7", 288},
-    {"f8", 289},          {"f9", 290},         {"f10", 291},          {"f11", 292},
-    {"f12", 293},         {"num0", 48},        {"num1", 49},          {"num2", 50},
-    {"num3", 51},         {"num4", 52},        {"num5", 53},          {"num6", 54},
-    {"num7", 55},         {"num8", 56},        {"num9", 57},          {"pageup", 280},
-    {"pagedown", 281},    {"keypad0", 256},    {"keypad1", 257},      {"keypad2", 258},
-    {"keypad3", 259},     {"keypad4", 260},    {"keypad5", 261},      {"keypad6", 262},
-    {"keypad7", 263},     {"keypad8", 264},    {"keypad9", 265},      {"period", 46},
-    {"capslock", 301},    {"numlock", 300},    {"backspace", 8},      {"multiply", 268},
-    {"divide", 267},      {"print_screen", 316}, {"scroll_lock", 302}, {"tilde", 96},
-    {"backquote", 96},    {"pause", 19},       {"quote", 39},         {"comma", 44},
-    {"minus", 45},        {"slash", 47},       {"semicolon", 59},     {"equals", 61},
-    {"leftbracket", 91},  {"backslash", 92},   {"rightbracket", 93},  {"kp_period", 266},
-    {"kp_equals", 272},   {"rctrl", 305},      {"ralt", 307},         {"caret", 94},
-    {"underscore", 95},   {"exclaim", 33},     {"quotedbl", 34},      {"hash", 35},
-    {"dollar", 36},       {"ampersand", 38},   {"leftparen", 40},     {"rightparen", 41},
-    {"asterisk", 42},     {"plus", 43},        {"colon", 58},         {"less", 60},
-    {"greater", 62},      {"question", 63},    {"at", 64},            {"f13", 294},
-    {"f14", 295},         {"f15", 296},        {"rmeta", 309},        {"lmeta", 310},
-    {"lsuper", 311},      {"rsuper", 312},     {"mode", 313},         {"compose", 314},
-    {"help", 315},        {"sysreq", 317},     {"break", 318},        {"menu", 319},
-    {"power", 320},       {"euro", 321},       {"undo", 322},         {"clear", 12},
+    {"left", 276},        {"right", 275},
+    {"up", 273},          {"down", 274},
+    {"enter", 13},        {"kp_enter", 271},
+    {"tab", 9},           {"insert", 277},
+    {"del", 127},         {"end", 279},
+    {"home", 278},        {"rshift", 303},
+    {"shift", 304},       {"ctrl", 306},
+    {"alt", 308},         {"space", 32},
+    {"escape", 27},       {"add", 270},
+    {"subtract", 269},    {"kp_plus", 270},
+    {"kp_minus", 269},    {"f1", 282},
+    {"f2", 283},          {"f3", 284},
+    {"f4", 285},          {"f5", 286},
+    {"f6", 287},          {"f7", 288},
+    {"f8", 289},          {"f9", 290},
+    {"f10", 291},         {"f11", 292},
+    {"f12", 293},         {"num0", 48},
+    {"num1", 49},         {"num2", 50},
+    {"num3", 51},         {"num4", 52},
+    {"num5", 53},         {"num6", 54},
+    {"num7", 55},         {"num8", 56},
+    {"num9", 57},         {"pageup", 280},
+    {"pagedown", 281},    {"keypad0", 256},
+    {"keypad1", 257},     {"keypad2", 258},
+    {"keypad3", 259},     {"keypad4", 260},
+    {"keypad5", 261},     {"keypad6", 262},
+    {"keypad7", 263},     {"keypad8", 264},
+    {"keypad9", 265},     {"period", 46},
+    {"capslock", 301},    {"numlock", 300},
+    {"backspace", 8},     {"multiply", 268},
+    {"divide", 267},      {"print_screen", 316},
+    {"scroll_lock", 302}, {"tilde", 96},
+    {"backquote", 96},    {"pause", 19},
+    {"quote", 39},        {"comma", 44},
+    {"minus", 45},        {"slash", 47},
+    {"semicolon", 59},    {"equals", 61},
+    {"leftbracket", 91},  {"backslash", 92},
+    {"rightbracket", 93}, {"kp_period", 266},
+    {"kp_equals", 272},   {"rctrl", 305},
+    {"ralt", 307},        {"caret", 94},
+    {"underscore", 95},   {"exclaim", 33},
+    {"quotedbl", 34},     {"hash", 35},
+    {"dollar", 36},       {"ampersand", 38},
+    {"leftparen", 40},    {"rightparen", 41},
+    {"asterisk", 42},     {"plus", 43},
+    {"colon", 58},        {"less", 60},
+    {"greater", 62},      {"question", 63},
+    {"at", 64},           {"f13", 294},
+    {"f14", 295},         {"f15", 296},
+    {"rmeta", 309},       {"lmeta", 310},
+    {"lsuper", 311},      {"rsuper", 312},
+    {"mode", 313},        {"compose", 314},
+    {"help", 315},        {"sysreq", 317},
+    {"break", 318},       {"menu", 319},
+    {"power", 320},       {"euro", 321},
+    {"undo", 322},        {"clear", 12},
     {"oem102", 323},      {"nul", 0},
 };
 
@@ -172,7 +202,8 @@ unsigned input_config_key_from_name(const char *name)
 {
     if (!name)
         return 0;
-    if (name[0] && !name[1] && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
+    if (name[0] && !name[1] &&
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
         return (unsigned)(name[0] | 0x20);
     for (const key_name_row &row : key_names)
         if (std::strcmp(row.name, name) == 0)
@@ -183,8 +214,9 @@ unsigned input_config_key_from_name(const char *name)
 
 const char *input_config_key_to_name(unsigned key)
 {
-    static const char letters[26][2] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
-                                        "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+    static const char letters[26][2] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
+                                        "j", "k", "l", "m", "n", "o", "p", "q", "r",
+                                        "s", "t", "u", "v", "w", "x", "y", "z"};
     if (key >= 'a' && key <= 'z')
         return letters[key - 'a'];
     for (const key_name_row &row : key_names)
@@ -193,7 +225,8 @@ const char *input_config_key_to_name(unsigned key)
     return nullptr;
 }
 
-// ---- Bind arrays ---------------------------------------------------------------------------------
+// ---- Bind arrays
+// ---------------------------------------------------------------------------------
 
 static input_bind_t port_binds[INPUT_MAX_PORTS][INPUT_BIND_COUNT];
 static input_bind_t autoconf_binds[INPUT_MAX_PORTS][INPUT_BIND_COUNT];
@@ -237,13 +270,13 @@ struct default_key_row
 };
 
 static const default_key_row port0_default_keys[] = {
-    {0, "z"},       {1, "a"},      {2, "rshift"},   {3, "enter"},   {4, "up"},       {5, "down"},
-    {6, "left"},    {7, "right"},  {8, "x"},        {9, "s"},       {10, "q"},       {11, "w"},
-    {36, "space"},  {37, "l"},     {39, "e"},       {40, "f4"},     {41, "f2"},      {42, "f"},
-    {44, "escape"}, {45, "f7"},    {46, "f6"},      {47, "r"},      {48, "o"},       {49, "p"},
-    {50, "k"},      {51, "h"},     {52, "m"},       {53, "n"},      {54, "y"},       {55, "t"},
-    {56, "u"},      {57, "f8"},    {58, "f9"},      {59, "f12"},    {60, "f3"},      {61, "f10"},
-    {63, "i"},      {65, "add"},   {66, "subtract"}, {71, "f11"},   {72, "scroll_lock"}, {73, "f5"},
+    {0, "z"},       {1, "a"},     {2, "rshift"},    {3, "enter"}, {4, "up"},           {5, "down"},
+    {6, "left"},    {7, "right"}, {8, "x"},         {9, "s"},     {10, "q"},           {11, "w"},
+    {36, "space"},  {37, "l"},    {39, "e"},        {40, "f4"},   {41, "f2"},          {42, "f"},
+    {44, "escape"}, {45, "f7"},   {46, "f6"},       {47, "r"},    {48, "o"},           {49, "p"},
+    {50, "k"},      {51, "h"},    {52, "m"},        {53, "n"},    {54, "y"},           {55, "t"},
+    {56, "u"},      {57, "f8"},   {58, "f9"},       {59, "f12"},  {60, "f3"},          {61, "f10"},
+    {63, "i"},      {65, "add"},  {66, "subtract"}, {71, "f11"},  {72, "scroll_lock"}, {73, "f5"},
     {74, "f1"},
 };
 
@@ -316,7 +349,8 @@ void input_config_reset_binds(void)
     }
 }
 
-// ---- Reading -------------------------------------------------------------------------------------
+// ---- Reading
+// -------------------------------------------------------------------------------------
 
 // The value of a key, or null when it is missing or 64 characters or longer.
 static const char *bind_value(const config_file_t *conf, const char *key)
@@ -381,7 +415,7 @@ struct mbtn_row
     uint16_t id;
 };
 
-static const mbtn_row mbtn_names[] = {{"1", 2}, {"2", 3},  {"3", 6},  {"4", 9},   {"5", 10},
+static const mbtn_row mbtn_names[] = {{"1", 2},  {"2", 3},  {"3", 6},   {"4", 9},  {"5", 10},
                                       {"wu", 4}, {"wd", 5}, {"whu", 7}, {"whd", 8}};
 
 void input_config_parse_mouse_button(const char *v, input_bind_t *bind)
@@ -461,27 +495,28 @@ void input_config_read_autoconf_binds(unsigned pad, const config_file_t *conf)
     }
 }
 
-// ---- Writing -------------------------------------------------------------------------------------
+// ---- Writing
+// -------------------------------------------------------------------------------------
 
 static const char *hat_word(unsigned joykey)
 {
     switch (GET_HAT_DIR(joykey))
     {
-    case HAT_UP_MASK:
-        return "up";
-    case HAT_DOWN_MASK:
-        return "down";
-    case HAT_LEFT_MASK:
-        return "left";
-    case HAT_RIGHT_MASK:
-        return "right";
-    default:
-        return nullptr;
+        case HAT_UP_MASK:
+            return "up";
+        case HAT_DOWN_MASK:
+            return "down";
+        case HAT_LEFT_MASK:
+            return "left";
+        case HAT_RIGHT_MASK:
+            return "right";
+        default:
+            return nullptr;
     }
 }
 
-void input_config_save_bind_button(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind,
-                                   bool write_nul)
+void input_config_save_bind_button(config_file_t *conf, const char *prefix, const char *base,
+                                   const input_bind_t *bind, bool write_nul)
 {
     char key[160], val[32];
     std::snprintf(key, sizeof(key), "%s_%s_btn", prefix, base);
@@ -499,8 +534,8 @@ void input_config_save_bind_button(config_file_t *conf, const char *prefix, cons
     config_set_string(conf, key, val);
 }
 
-void input_config_save_bind_axis(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind,
-                                 bool write_nul)
+void input_config_save_bind_axis(config_file_t *conf, const char *prefix, const char *base,
+                                 const input_bind_t *bind, bool write_nul)
 {
     char key[160], val[32];
     std::snprintf(key, sizeof(key), "%s_%s_axis", prefix, base);
@@ -517,8 +552,8 @@ void input_config_save_bind_axis(config_file_t *conf, const char *prefix, const 
     config_set_string(conf, key, val);
 }
 
-void input_config_save_bind_mbtn(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind,
-                                 bool write_nul)
+void input_config_save_bind_mbtn(config_file_t *conf, const char *prefix, const char *base,
+                                 const input_bind_t *bind, bool write_nul)
 {
     char key[160];
     std::snprintf(key, sizeof(key), "%s_%s_mbtn", prefix, base);
@@ -555,7 +590,8 @@ void input_config_save_user_binds(config_file_t *conf, unsigned port)
     }
 }
 
-// ---- Devices -------------------------------------------------------------------------------------
+// ---- Devices
+// -------------------------------------------------------------------------------------
 
 void input_config_set_device_config_path(unsigned pad, const char *path)
 {
@@ -564,7 +600,8 @@ void input_config_set_device_config_path(unsigned pad, const char *path)
     char parent[4096];
     if (!fill_pathname_parent_dir_name(parent, path, sizeof(parent)))
         return;
-    std::snprintf(devices[pad].config_path, sizeof(devices[pad].config_path), "%s/%s", parent, path_basename(path));
+    std::snprintf(devices[pad].config_path, sizeof(devices[pad].config_path), "%s/%s", parent,
+                  path_basename(path));
 }
 
 void input_config_set_device_name_indexes(void)
@@ -587,7 +624,8 @@ void input_config_set_device_name_indexes(void)
     }
 }
 
-// ---- Description ---------------------------------------------------------------------------------
+// ---- Description
+// ---------------------------------------------------------------------------------
 
 static void append(char *buf, size_t size, const char *text)
 {
@@ -596,29 +634,35 @@ static void append(char *buf, size_t size, const char *text)
         std::snprintf(buf + len, size - len, "%s", text);
 }
 
-static void describe_button(char *out, size_t size, const char *prefix, const input_bind_t *b, bool label_show)
+static void describe_button(char *out, size_t size, const char *prefix, const input_bind_t *b,
+                            bool label_show)
 {
     const char *na = msg_text_get(2300);
     bool hat = JOYKEY_IS_HAT(b->joykey);
     if (label_show && b->joykey_label[0])
         std::snprintf(out, size, "%s%s %s", prefix, b->joykey_label, hat ? "(hat)" : "(btn)");
     else if (hat && hat_word(b->joykey))
-        std::snprintf(out, size, "%sHat #%u %s (%s)", prefix, GET_HAT(b->joykey), hat_word(b->joykey), na);
+        std::snprintf(out, size, "%sHat #%u %s (%s)", prefix, GET_HAT(b->joykey),
+                      hat_word(b->joykey), na);
     else
         std::snprintf(out, size, "%s%u (%s)", prefix, (unsigned)b->joykey, na);
 }
 
-static void describe_axis(char *out, size_t size, const char *prefix, const input_bind_t *b, bool label_show)
+static void describe_axis(char *out, size_t size, const char *prefix, const input_bind_t *b,
+                          bool label_show)
 {
     if (label_show && b->joyaxis_label[0])
         std::snprintf(out, size, "%s%s (axis)", prefix, b->joyaxis_label);
     else if (AXIS_IS_NEG(b->joyaxis))
-        std::snprintf(out, size, "%s-%u (%s)", prefix, AXIS_NEG_GET(b->joyaxis), msg_text_get(2300));
+        std::snprintf(out, size, "%s-%u (%s)", prefix, AXIS_NEG_GET(b->joyaxis),
+                      msg_text_get(2300));
     else
-        std::snprintf(out, size, "%s+%u (%s)", prefix, AXIS_POS_GET(b->joyaxis), msg_text_get(2300));
+        std::snprintf(out, size, "%s+%u (%s)", prefix, AXIS_POS_GET(b->joyaxis),
+                      msg_text_get(2300));
 }
 
-void input_bind_get_description(char *buf, const input_bind_t *bind, const input_bind_t *auto_bind, size_t size)
+void input_bind_get_description(char *buf, const input_bind_t *bind, const input_bind_t *auto_bind,
+                                size_t size)
 {
     if (!buf || !size)
         return;
@@ -654,7 +698,8 @@ void input_bind_get_description(char *buf, const input_bind_t *bind, const input
     {
         uint16_t id;
         uint32_t msg;
-    } mouse_texts[] = {{2, 863}, {3, 864}, {6, 865}, {9, 866}, {10, 867}, {4, 868}, {5, 869}, {7, 870}, {8, 871}};
+    } mouse_texts[] = {{2, 863}, {3, 864}, {6, 865}, {9, 866}, {10, 867},
+                       {4, 868}, {5, 869}, {7, 870}, {8, 871}};
     for (const auto &m : mouse_texts)
         if (m.id == bind->mbutton)
         {

@@ -30,17 +30,17 @@ typedef struct config_file config_file_t;
 // n in the high half with the low half all ones.
 #define AXIS_POS(n) (0xFFFF0000u | (uint32_t)(n))
 #define AXIS_NEG(n) ((((uint32_t)(n)) << 16) | 0xFFFFu)
-#define AXIS_IS_POS(a) ((a) != AXIS_NONE && ((a) & 0xFFFF0000u) == 0xFFFF0000u)
-#define AXIS_IS_NEG(a) ((a) != AXIS_NONE && ((a) & 0xFFFFu) == 0xFFFFu)
-#define AXIS_POS_GET(a) ((a) & 0xFFFFu)
+#define AXIS_IS_POS(a) ((a) != AXIS_NONE && ((a)&0xFFFF0000u) == 0xFFFF0000u)
+#define AXIS_IS_NEG(a) ((a) != AXIS_NONE && ((a)&0xFFFFu) == 0xFFFFu)
+#define AXIS_POS_GET(a) ((a)&0xFFFFu)
 #define AXIS_NEG_GET(a) (((a) >> 16) & 0xFFFFu)
 // A hat direction: the direction in bits 12-15, the hat number in bits 0-11.
 #define HAT_RIGHT_MASK 0x1000u
 #define HAT_LEFT_MASK 0x2000u
 #define HAT_DOWN_MASK 0x4000u
 #define HAT_UP_MASK 0x8000u
-#define GET_HAT(k) ((k) & 0x0FFFu)
-#define GET_HAT_DIR(k) ((k) & 0xF000u)
+#define GET_HAT(k) ((k)&0x0FFFu)
+#define GET_HAT_DIR(k) ((k)&0xF000u)
 #define JOYKEY_IS_HAT(k) ((k) != NO_BTN && GET_HAT_DIR(k) != 0)
 
 // One bind. Labels are the names a profile gives the button or axis (empty when none).
@@ -79,7 +79,7 @@ struct input_bind_desc_t
 {
     const char *base;
     uint32_t label; // catalogue id of the text shown for the bind
-    uint8_t meta; // 0 per-port bind; nonzero a hotkey of port 0
+    uint8_t meta;   // 0 per-port bind; nonzero a hotkey of port 0
 };
 
 const input_bind_desc_t *input_bind_desc_get(unsigned id);
@@ -113,12 +113,12 @@ const char *input_config_key_to_name(unsigned key);
 void input_config_reset_binds(void);
 void input_config_read_binds(const config_file_t *conf);
 void input_config_save_user_binds(config_file_t *conf, unsigned port);
-void input_config_save_bind_button(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind,
-                                   bool write_nul);
-void input_config_save_bind_axis(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind,
-                                 bool write_nul);
-void input_config_save_bind_mbtn(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind,
-                                 bool write_nul);
+void input_config_save_bind_button(config_file_t *conf, const char *prefix, const char *base,
+                                   const input_bind_t *bind, bool write_nul);
+void input_config_save_bind_axis(config_file_t *conf, const char *prefix, const char *base,
+                                 const input_bind_t *bind, bool write_nul);
+void input_config_save_bind_mbtn(config_file_t *conf, const char *prefix, const char *base,
+                                 const input_bind_t *bind, bool write_nul);
 
 // Single values in their configuration forms; false leaves the bind as it was.
 bool input_config_parse_joykey(const char *value, input_bind_t *bind);
@@ -133,6 +133,7 @@ void input_config_set_device_name_indexes(void);
 void input_config_clear_device(unsigned pad);
 
 // The menu's text of a bind, with the pad's autoconfigured bind as the fallback.
-void input_bind_get_description(char *buf, const input_bind_t *bind, const input_bind_t *auto_bind, size_t size);
+void input_bind_get_description(char *buf, const input_bind_t *bind, const input_bind_t *auto_bind,
+                                size_t size);
 
 #endif

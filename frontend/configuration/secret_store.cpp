@@ -74,7 +74,8 @@ bool load_key(unsigned char key[KEY_LEN], bool create)
 std::string b64_encode(const std::vector<unsigned char> &in)
 {
     std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()), in.data(), static_cast<int>(in.size()));
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()), in.data(),
+                            static_cast<int>(in.size()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }
@@ -85,7 +86,8 @@ bool b64_decode(const char *in, std::vector<unsigned char> *out)
     if (len == 0 || len % 4 != 0)
         return false;
     out->assign(3 * len / 4, 0);
-    int n = EVP_DecodeBlock(out->data(), reinterpret_cast<const unsigned char *>(in), static_cast<int>(len));
+    int n = EVP_DecodeBlock(out->data(), reinterpret_cast<const unsigned char *>(in),
+                            static_cast<int>(len));
     if (n < 0)
         return false;
     size_t pad = 0;
@@ -105,7 +107,8 @@ void secret_store_set_key_path(const char *path)
 
 bool secret_store_is_protected(const char *stored)
 {
-    return stored && std::strncmp(stored, SECRET_STORE_PREFIX, sizeof(SECRET_STORE_PREFIX) - 1) == 0;
+    return stored &&
+           std::strncmp(stored, SECRET_STORE_PREFIX, sizeof(SECRET_STORE_PREFIX) - 1) == 0;
 }
 
 bool secret_store_protect(const char *plain, std::string *out)
@@ -124,7 +127,8 @@ bool secret_store_protect(const char *plain, std::string *out)
     ok = ok && ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
          EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, IV_LEN, nullptr) == 1 &&
          EVP_EncryptInit_ex(ctx, nullptr, nullptr, key, blob.data()) == 1 &&
-         EVP_EncryptUpdate(ctx, blob.data() + IV_LEN, &outl, reinterpret_cast<const unsigned char *>(plain),
+         EVP_EncryptUpdate(ctx, blob.data() + IV_LEN, &outl,
+                           reinterpret_cast<const unsigned char *>(plain),
                            static_cast<int>(len)) == 1 &&
          EVP_EncryptFinal_ex(ctx, blob.data() + IV_LEN + outl, &fin) == 1 &&
          EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, TAG_LEN, blob.data() + IV_LEN + len) == 1;
@@ -147,7 +151,8 @@ bool secret_store_unprotect(const char *stored, std::string *out)
         return true;
     }
     std::vector<unsigned char> blob;
-    if (!b64_decode(stored + sizeof(SECRET_STORE_PREFIX) - 1, &blob) || blob.size() < IV_LEN + TAG_LEN)
+    if (!b64_decode(stored + sizeof(SECRET_STORE_PREFIX) - 1, &blob) ||
+        blob.size() < IV_LEN + TAG_LEN)
         return false;
     unsigned char key[KEY_LEN];
     if (!load_key(key, false))
@@ -156,13 +161,14 @@ bool secret_store_unprotect(const char *stored, std::string *out)
     std::string plain(len, '\0');
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     int outl = 0, fin = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, IV_LEN, nullptr) == 1 &&
-              EVP_DecryptInit_ex(ctx, nullptr, nullptr, key, blob.data()) == 1 &&
-              EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(plain.data()), &outl, blob.data() + IV_LEN,
-                                static_cast<int>(len)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_LEN, blob.data() + IV_LEN + len) == 1 &&
-              EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(plain.data()) + outl, &fin) == 1;
+    bool ok =
+        ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, IV_LEN, nullptr) == 1 &&
+        EVP_DecryptInit_ex(ctx, nullptr, nullptr, key, blob.data()) == 1 &&
+        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(plain.data()), &outl,
+                          blob.data() + IV_LEN, static_cast<int>(len)) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_LEN, blob.data() + IV_LEN + len) == 1 &&
+        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(plain.data()) + outl, &fin) == 1;
     EVP_CIPHER_CTX_free(ctx);
     OPENSSL_cleanse(key, sizeof(key));
     if (!ok)

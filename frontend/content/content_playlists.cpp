@@ -8,12 +8,12 @@
 #include <compat/strl.h>
 #include <file/file_path.h>
 #include <lists/string_list.h>
-#include <string/stdstring.h>
 #include <log/log.h>
+#include <string/stdstring.h>
 
-#include "database/playlist.h"
-#include "core_info/core_info.h"
 #include "content/task_content.h"
+#include "core_info/core_info.h"
+#include "database/playlist.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -123,7 +123,8 @@ void favorites_playlist_init(void)
         return;
     int size = settings->ints.content_favorites_size;
     playlist_config_t config;
-    config_from_settings(&config, settings, size >= 0 ? (uint64_t)size : PLAYLIST_CAPACITY_UNLIMITED);
+    config_from_settings(&config, settings,
+                         size >= 0 ? (uint64_t)size : PLAYLIST_CAPACITY_UNLIMITED);
     playlist_config_set_path(&config, settings->paths.content_favorites_path);
     favorites_playlist_deinit();
     log_info("[Playlist]: %s: [%s].\n", "Loading favorites file", config.path);
@@ -140,7 +141,8 @@ bool favorites_add(const struct string_list *fields)
     bool listed = path && favorites && playlist_entry_exists(favorites, path);
     if (playlist_size(favorites) >= capacity && !listed)
     {
-        osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_ADD_FAVORITE_PLAYLIST_FULL), 1, 180, true, nullptr, 0, 0);
+        osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_ADD_FAVORITE_PLAYLIST_FULL), 1, 180, true,
+                     nullptr, 0, 0);
         return false;
     }
     if (!fields || fields->size < 6)
@@ -159,8 +161,8 @@ bool favorites_add(const struct string_list *fields)
         if (settings)
             sort_as_configured(favorites, settings);
         playlist_write_file(favorites);
-        osd_msg_push(msg_text_get(listed ? MSG_ID_ALREADY_IN_FAVORITES : MSG_ID_ADDED_TO_FAVORITES), 1, 180,
-                     true, nullptr, 0, 0);
+        osd_msg_push(msg_text_get(listed ? MSG_ID_ALREADY_IN_FAVORITES : MSG_ID_ADDED_TO_FAVORITES),
+                     1, 180, true, nullptr, 0, 0);
     }
     else if (listed)
         osd_msg_push(msg_text_get(MSG_ID_ALREADY_IN_FAVORITES), 1, 180, true, nullptr, 0, 0);
@@ -179,8 +181,8 @@ bool playlist_reset_core_association(size_t idx)
     entry.core_path = detect;
     entry.core_name = detect_name;
     playlist_update_and_write(current, idx, &entry);
-    osd_msg_push(msg_text_get(MSG_ID_PLAYLIST_ENTRY_CORE_ASSOCIATION_HAS_BEEN), 1, 180, true, nullptr,
-                 0, 0);
+    osd_msg_push(msg_text_get(MSG_ID_PLAYLIST_ENTRY_CORE_ASSOCIATION_HAS_BEEN), 1, 180, true,
+                 nullptr, 0, 0);
     return true;
 }
 
@@ -212,38 +214,41 @@ bool content_history_push(const char *pending_label, size_t selected_entry)
     std::string db_name;
     switch (path_get_media_type(content))
     {
-    case MEDIA_TYPE_STREAM:
-        break;
-    case MEDIA_TYPE_IMAGE:
-        target = image_history;
-        core_path = "builtin";
-        core_name = "imageviewer";
-        break;
-    default:
-    {
-        core_path = st->path_core;
-        const core_info_t *info = core_info_get_current_core();
-        if (info && !string_is_empty(info->display_name))
-            core_name = info->display_name;
-        else if (core_system_get()->info.library_name)
-            core_name = core_system_get()->info.library_name;
-        playlist_t *current = playlist_current_get();
-        const playlist_entry *e = playlist_get_index(current, selected_entry);
-        if (e && e->path && std::strcmp(e->path, content) == 0 && !string_is_empty(e->core_path) &&
-            std::strcmp(path_basename_noarchive(e->core_path), path_basename_noarchive(st->path_core)) == 0)
+        case MEDIA_TYPE_STREAM:
+            break;
+        case MEDIA_TYPE_IMAGE:
+            target = image_history;
+            core_path = "builtin";
+            core_name = "imageviewer";
+            break;
+        default:
         {
-            crc32 = e->crc32;
-            if (!string_is_empty(e->db_name))
-                db_name = e->db_name;
-            else
+            core_path = st->path_core;
+            const core_info_t *info = core_info_get_current_core();
+            if (info && !string_is_empty(info->display_name))
+                core_name = info->display_name;
+            else if (core_system_get()->info.library_name)
+                core_name = core_system_get()->info.library_name;
+            playlist_t *current = playlist_current_get();
+            const playlist_entry *e = playlist_get_index(current, selected_entry);
+            if (e && e->path && std::strcmp(e->path, content) == 0 &&
+                !string_is_empty(e->core_path) &&
+                std::strcmp(path_basename_noarchive(e->core_path),
+                            path_basename_noarchive(st->path_core)) == 0)
             {
-                const char *file = path_basename_noarchive(playlist_get_config(current)->path);
-                if (!ends_with(file, "_history.vpl") && std::strcmp(file, "content_favorites.vpl") != 0)
-                    db_name = file;
+                crc32 = e->crc32;
+                if (!string_is_empty(e->db_name))
+                    db_name = e->db_name;
+                else
+                {
+                    const char *file = path_basename_noarchive(playlist_get_config(current)->path);
+                    if (!ends_with(file, "_history.vpl") &&
+                        std::strcmp(file, "content_favorites.vpl") != 0)
+                        db_name = file;
+                }
             }
+            break;
         }
-        break;
-    }
     }
 
     settings_t *settings = host_settings();
@@ -265,7 +270,8 @@ bool content_history_push(const char *pending_label, size_t selected_entry)
     std::string subsystem_name;
     const core_system_t *sys = core_system_get();
     for (unsigned i = 0; st->path_subsystem[0] && sys->subsystems && i < sys->num_subsystems; i++)
-        if (sys->subsystems[i].ident && std::strcmp(sys->subsystems[i].ident, st->path_subsystem) == 0)
+        if (sys->subsystems[i].ident &&
+            std::strcmp(sys->subsystems[i].ident, st->path_subsystem) == 0)
         {
             subsystem_name = sys->subsystems[i].desc ? sys->subsystems[i].desc : "";
             break;

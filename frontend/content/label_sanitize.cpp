@@ -6,10 +6,11 @@
 namespace
 {
 
-const char *const region_tags[] = {"(Australia)", "(Brazil)", "(Canada)",      "(China)",          "(France)",
-                                   "(Germany)",   "(Hong Kong)", "(Italy)",    "(Japan)",          "(Korea)",
-                                   "(Netherlands)", "(Spain)", "(Sweden)",     "(USA)",            "(World)",
-                                   "(Europe)",    "(Asia)",   "(Japan, USA)", "(Japan, Europe)", "(USA, Europe)"};
+const char *const region_tags[] = {
+    "(Australia)",   "(Brazil)",    "(Canada)",     "(China)",         "(France)",
+    "(Germany)",     "(Hong Kong)", "(Italy)",      "(Japan)",         "(Korea)",
+    "(Netherlands)", "(Spain)",     "(Sweden)",     "(USA)",           "(World)",
+    "(Europe)",      "(Asia)",      "(Japan, USA)", "(Japan, Europe)", "(USA, Europe)"};
 const char *const disc_tags[] = {"(CD", "(Disc", "(Disk"};
 
 const size_t region_count = sizeof(region_tags) / sizeof(region_tags[0]);
@@ -138,19 +139,19 @@ label_sanitizer_t label_sanitizer_for_mode(int mode)
 {
     switch (mode)
     {
-    case 1:
-        return label_remove_parens;
-    case 2:
-        return label_remove_brackets;
-    case 3:
-        return label_remove_parens_and_brackets;
-    case 4:
-        return label_keep_region;
-    case 5:
-        return label_keep_disc;
-    case 6:
-        return label_keep_region_and_disc;
-    default:
-        return nullptr;
+        case 1:
+            return label_remove_parens;
+        case 2:
+            return label_remove_brackets;
+        case 3:
+            return label_remove_parens_and_brackets;
+        case 4:
+            return label_keep_region;
+        case 5:
+            return label_keep_disc;
+        case 6:
+            return label_keep_region_and_disc;
+        default:
+            return nullptr;
     }
 }

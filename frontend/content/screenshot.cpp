@@ -74,12 +74,12 @@ enum scaler_pixel_format scaler_format_for(const screenshot_task_state *state)
         return SCALER_PIXEL_BGR24;
     switch (state->pixel_format)
     {
-    case VEXA_PIXEL_FORMAT_XRGB8888:
-        return SCALER_PIXEL_ARGB8888;
-    case VEXA_PIXEL_FORMAT_0RGB1555:
-        return SCALER_PIXEL_0RGB1555;
-    default:
-        return SCALER_PIXEL_RGB565;
+        case VEXA_PIXEL_FORMAT_XRGB8888:
+            return SCALER_PIXEL_ARGB8888;
+        case VEXA_PIXEL_FORMAT_0RGB1555:
+            return SCALER_PIXEL_0RGB1555;
+        default:
+            return SCALER_PIXEL_RGB565;
     }
 }
 
@@ -103,12 +103,12 @@ bool screenshot_dump_direct(screenshot_task_state *state)
     scaler_ctx *scaler = &state->scaler;
     scaler->in_format = scaler_format_for(state);
     const uint8_t *start = state->frame + (ptrdiff_t)state->pitch * (ptrdiff_t)(state->height - 1);
-    video_frame_convert_to_bgr24(scaler, state->out_buffer, start, (int)state->width, (int)state->height,
-                                 -state->pitch);
+    video_frame_convert_to_bgr24(scaler, state->out_buffer, start, (int)state->width,
+                                 (int)state->height, -state->pitch);
     bool converted = scaler->unscaled && scaler->direct_converter;
     scaler_ctx_release(scaler);
-    bool ok = converted && vpng_save_image_bgr24(state->filename, state->out_buffer, state->width, state->height,
-                                                 (int)(state->width * 3));
+    bool ok = converted && vpng_save_image_bgr24(state->filename, state->out_buffer, state->width,
+                                                 state->height, (int)(state->width * 3));
     std::free(state->out_buffer);
     state->out_buffer = nullptr;
     if (!ok)
@@ -144,8 +144,8 @@ void task_screenshot_handler(queued_task *task)
         task_set_progress(task, 100);
         if (!state->written)
         {
-            osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1, state->is_paused ? 1 : 180,
-                         true, nullptr, 0, 0);
+            osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1,
+                         state->is_paused ? 1 : 180, true, nullptr, 0, 0);
         }
         task_free_title(task);
         return;
@@ -177,8 +177,8 @@ void task_screenshot_cleanup(queued_task *task)
 }
 
 // Fills state->filename (and shotname); false when the folder cannot be made.
-bool screenshot_name(screenshot_task_state *state, const char *screenshot_dir, const char *name_base,
-                     bool savestate, bool full_path)
+bool screenshot_name(screenshot_task_state *state, const char *screenshot_dir,
+                     const char *name_base, bool savestate, bool full_path)
 {
     if (full_path)
     {
@@ -269,12 +269,13 @@ bool screenshot_name(screenshot_task_state *state, const char *screenshot_dir, c
 }
 
 // Takes ownership of userbuf in every case.
-bool screenshot_dump(const char *screenshot_dir, const char *name_base, const void *frame, unsigned width,
-                     unsigned height, int pitch, bool bgr24, void *userbuf, bool savestate, bool is_idle,
-                     bool is_paused, bool full_path, bool use_thread, unsigned pixel_format)
+bool screenshot_dump(const char *screenshot_dir, const char *name_base, const void *frame,
+                     unsigned width, unsigned height, int pitch, bool bgr24, void *userbuf,
+                     bool savestate, bool is_idle, bool is_paused, bool full_path, bool use_thread,
+                     unsigned pixel_format)
 {
-    if (!frame || !width || !height || width >= SCREENSHOT_MAX_SIDE || height >= SCREENSHOT_MAX_SIDE ||
-        (uint64_t)width * height >= SCREENSHOT_MAX_PIXELS)
+    if (!frame || !width || !height || width >= SCREENSHOT_MAX_SIDE ||
+        height >= SCREENSHOT_MAX_SIDE || (uint64_t)width * height >= SCREENSHOT_MAX_PIXELS)
     {
         std::free(userbuf);
         return false;
@@ -363,8 +364,9 @@ bool screenshot_dump(const char *screenshot_dir, const char *name_base, const vo
     return true;
 }
 
-bool take_screenshot_viewport(const char *screenshot_dir, const char *name_base, bool savestate, bool is_idle,
-                              bool is_paused, bool full_path, bool use_thread, unsigned pixel_format)
+bool take_screenshot_viewport(const char *screenshot_dir, const char *name_base, bool savestate,
+                              bool is_idle, bool is_paused, bool full_path, bool use_thread,
+                              unsigned pixel_format)
 {
     void *readback_data = nullptr;
     const screenshot_video_readback *readback_ops = screenshot_video_readback_get(&readback_data);
@@ -391,12 +393,14 @@ bool take_screenshot_viewport(const char *screenshot_dir, const char *name_base,
         log_error("[Screenshot]: Reading back the viewport failed.\n");
         return false;
     }
-    return screenshot_dump(screenshot_dir, name_base, buffer, width, height, (int)(width * 3), true, buffer,
-                           savestate, is_idle, is_paused, full_path, use_thread, pixel_format);
+    return screenshot_dump(screenshot_dir, name_base, buffer, width, height, (int)(width * 3), true,
+                           buffer, savestate, is_idle, is_paused, full_path, use_thread,
+                           pixel_format);
 }
 
-bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, bool savestate, bool is_paused,
-                            bool is_idle, bool has_valid_framebuffer, bool full_path, bool use_thread)
+bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, bool savestate,
+                            bool is_paused, bool is_idle, bool has_valid_framebuffer,
+                            bool full_path, bool use_thread)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
@@ -408,8 +412,8 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
     bool hw_context = st->hw_render_context_type != VEXA_HW_CONTEXT_NONE;
     bool has_raw = ops && ops->read_frame_raw;
     if (can_read_viewport && (settings->bools.video_gpu_screenshot || (hw_context && !has_raw)))
-        return take_screenshot_viewport(screenshot_dir, name_base, savestate, is_idle, is_paused, full_path,
-                                        use_thread, pixel_format);
+        return take_screenshot_viewport(screenshot_dir, name_base, savestate, is_idle, is_paused,
+                                        full_path, use_thread, pixel_format);
 
     if (!has_valid_framebuffer)
     {
@@ -428,8 +432,8 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
             return false;
         }
         return screenshot_dump(screenshot_dir, name_base, data + (ptrdiff_t)(height - 1) * pitch,
-                               st->frame_cache_width, height, -(int)pitch, false, nullptr, savestate, is_idle, is_paused,
-                               full_path, use_thread, pixel_format);
+                               st->frame_cache_width, height, -(int)pitch, false, nullptr,
+                               savestate, is_idle, is_paused, full_path, use_thread, pixel_format);
     }
 
     if (has_raw)
@@ -451,9 +455,10 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
             std::free(buffer);
             return false;
         }
-        return screenshot_dump(screenshot_dir, name_base, (const uint8_t *)buffer + (ptrdiff_t)(height - 1) * pitch,
-                               width, height, -(int)pitch, false, buffer, savestate, is_idle, is_paused, full_path,
-                               use_thread, pixel_format);
+        return screenshot_dump(screenshot_dir, name_base,
+                               (const uint8_t *)buffer + (ptrdiff_t)(height - 1) * pitch, width,
+                               height, -(int)pitch, false, buffer, savestate, is_idle, is_paused,
+                               full_path, use_thread, pixel_format);
     }
 
     log_error("[Screenshot]: The video driver cannot read back a hardware-rendered frame.\n");
@@ -462,8 +467,8 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
 
 } // namespace
 
-bool screenshot_take(const char *screenshot_dir, const char *name_base, bool savestate, bool has_valid_framebuffer,
-                     bool full_path, bool use_thread)
+bool screenshot_take(const char *screenshot_dir, const char *name_base, bool savestate,
+                     bool has_valid_framebuffer, bool full_path, bool use_thread)
 {
     if (str_empty(screenshot_dir) && str_empty(name_base))
         return false;
@@ -474,8 +479,9 @@ bool screenshot_take(const char *screenshot_dir, const char *name_base, bool sav
     frontend_state_t *st = frontend_state_get_ptr();
     bool is_paused = st->paused;
     bool is_idle = st->idle;
-    bool ok = take_screenshot_choice(screenshot_dir, name_base ? name_base : "", savestate, is_paused, is_idle,
-                                     has_valid_framebuffer, full_path, use_thread);
+    bool ok =
+        take_screenshot_choice(screenshot_dir, name_base ? name_base : "", savestate, is_paused,
+                               is_idle, has_valid_framebuffer, full_path, use_thread);
     if (is_paused && !is_idle)
         video_driver_redraw_cached_frame();
     return ok;
@@ -484,6 +490,8 @@ bool screenshot_take(const char *screenshot_dir, const char *name_base, bool sav
 // A state file's thumbnail: the screenshot named after it, in the screenshots folder.
 static void state_thumbnail(const char *state_path, bool has_valid_framebuffer)
 {
-    screenshot_take(host_settings()->paths.screenshot_directory, state_path, true, has_valid_framebuffer, false, true);
+    screenshot_take(host_settings()->paths.screenshot_directory, state_path, true,
+                    has_valid_framebuffer, false, true);
 }
-static const bool g_state_thumbnail_registered = (task_save_state_set_thumbnail_hook(state_thumbnail), true);
+static const bool g_state_thumbnail_registered =
+    (task_save_state_set_thumbnail_hook(state_thumbnail), true);

@@ -19,7 +19,7 @@
 // otherwise it is written before the call returns.
 // False when both screenshot_dir and name_base are empty, no picture can be had, the folder
 // cannot be made or (without a thread) the file cannot be written.
-bool screenshot_take(const char *screenshot_dir, const char *name_base, bool savestate, bool has_valid_framebuffer,
-                     bool full_path, bool use_thread);
+bool screenshot_take(const char *screenshot_dir, const char *name_base, bool savestate,
+                     bool has_valid_framebuffer, bool full_path, bool use_thread);
 
 #endif

@@ -29,21 +29,21 @@
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content_aids/patch.h"
-#include "gfx/widgets/gfx_widgets.h"
 #include "core_info/core_info.h"
-#include "messages/messages.h"
-#include "host/services/command_request.h"
+#include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
+#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/state/savestate_cmd.h"
-#include "host/state/task_save.h"
-#include "host/services/ui_notice.h"
-#include "host/state/runahead.h"
 #include "host/services/osd_msg.h"
-#include "gfx/video_driver.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "host/services/ui_notice.h"
+#include "host/state/runahead.h"
+#include "host/state/savestate_cmd.h"
+#include "host/state/task_save.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -164,7 +164,8 @@ bool content_check_firmware(const content_load_params *p)
         else
             strlcpy_vexa__(dir, ".", sizeof(dir));
     }
-    log_info("[CONTENT LOAD]: Updating firmware status for: %s on %s\n", current->path ? current->path : "", dir);
+    log_info("[CONTENT LOAD]: Updating firmware status for: %s on %s\n",
+             current->path ? current->path : "", dir);
     frontend_state_ctl(STATE_CTL_UNSET_MISSING_FIRMWARE, nullptr);
     core_info_list_t *list = nullptr;
     core_info_get_list(&list);
@@ -216,8 +217,9 @@ static void content_load_notice(void)
     log_info("[Content]: %s\n", text);
     osd_msg_push(text, 2, 180, true, nullptr, 0, 0);
     if (st->video_active && st->current_video)
-        video_driver_frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-                           st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+        video_driver_frame(
+            st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
+            st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
 }
 
 bool content_load_reinit(content_load_info *info)
@@ -277,7 +279,8 @@ bool content_load_reinit(content_load_info *info)
             rom = nullptr;
         }
     }
-    // The new content's preset (automatic or from the command line) is what the shader screens show.
+    // The new content's preset (automatic or from the command line) is what the shader screens
+    // show.
     ui_notice(UI_NOTICE_SHADER_PRESET_CHANGED);
     command_request(COMMAND_HISTORY_INIT, nullptr);
     favorites_playlist_init();
@@ -330,7 +333,8 @@ int content_load_build_argv(const content_environment_params *env, char *argv[32
 {
     int n = 0;
     std::memset(argv, 0, 32 * sizeof(char *));
-    auto add = [&](const char *text) {
+    auto add = [&](const char *text)
+    {
         if (n < 32)
             argv[n++] = strdup(text);
     };
@@ -349,7 +353,10 @@ int content_load_build_argv(const content_environment_params *env, char *argv[32
     {
         const char *flag;
         const char *value;
-    } pairs[] = {{"-s", env->sram_dir}, {"-S", env->state_dir}, {"-c", env->config_path}, {"-L", env->core_path}};
+    } pairs[] = {{"-s", env->sram_dir},
+                 {"-S", env->state_dir},
+                 {"-c", env->config_path},
+                 {"-L", env->core_path}};
     for (const auto &p : pairs)
         if (!string_is_empty(p.value))
         {
@@ -374,7 +381,8 @@ bool content_load_with_current_core(content_load_info *info, bool pending_quick_
     return true;
 }
 
-bool content_load_with_core(const char *core_path, const char *content_path, content_load_info *info)
+bool content_load_with_core(const char *core_path, const char *content_path,
+                            content_load_info *info)
 {
     if (!info)
         return false;
@@ -475,11 +483,13 @@ void content_set_subsystem(unsigned index)
     if (sys->subsystems && sys->num_subsystems && index < sys->num_subsystems)
     {
         const vexa_subsystem_info *sub = &sys->subsystems[index];
-        strlcpy_vexa__(content_st.subsystem_ident, sub->ident ? sub->ident : "", sizeof(content_st.subsystem_ident));
+        strlcpy_vexa__(content_st.subsystem_ident, sub->ident ? sub->ident : "",
+                       sizeof(content_st.subsystem_ident));
         content_st.subsystem_content_count = (int)sub->num_roms;
     }
-    log_info("[Subsystem]: Setting current subsystem to: %d(%s) Content amount: %d\n", content_st.subsystem_id,
-             content_st.subsystem_ident, content_st.subsystem_content_count);
+    log_info("[Subsystem]: Setting current subsystem to: %d(%s) Content amount: %d\n",
+             content_st.subsystem_id, content_st.subsystem_ident,
+             content_st.subsystem_content_count);
 }
 
 bool content_set_subsystem_by_name(const char *ident)
@@ -553,9 +563,12 @@ bool content_file_override_set(const void *data)
                 return false;
             }
             content_st.overrides = grown;
-            content_st.overrides[content_st.override_count++] = {copy, o->need_fullpath, o->persistent_data};
-            log_info("[CONTENT OVERRIDE]: File Extension: '%s' - need_fullpath: %s, persistent_data: %s\n", ext,
-                     o->need_fullpath ? "TRUE" : "FALSE", o->persistent_data ? "TRUE" : "FALSE");
+            content_st.overrides[content_st.override_count++] = {copy, o->need_fullpath,
+                                                                 o->persistent_data};
+            log_info("[CONTENT OVERRIDE]: File Extension: '%s' - need_fullpath: %s, "
+                     "persistent_data: %s\n",
+                     ext, o->need_fullpath ? "TRUE" : "FALSE",
+                     o->persistent_data ? "TRUE" : "FALSE");
         }
         string_list_free(exts);
     }
@@ -579,7 +592,8 @@ content_file_list *content_file_list_init(size_t count)
     list->temporary = string_list_new();
     list->temp_dirs = string_list_new();
     list->count = count;
-    if (!list->entries || !list->game_info || !list->game_info_ext || !list->temporary || !list->temp_dirs)
+    if (!list->entries || !list->game_info || !list->game_info_ext || !list->temporary ||
+        !list->temp_dirs)
     {
         content_file_list_free(list);
         return nullptr;
@@ -609,9 +623,11 @@ void content_file_list_free(content_file_list *list)
     for (size_t i = 0; list->temporary && i < list->temporary->size; i++)
     {
         const char *path = list->temporary->elems[i].data;
-        log_info("[CONTENT LOAD]: %s: %s\n", msg_text_get(MSG_ID_REMOVING_TEMPORARY_CONTENT_FILE), path);
+        log_info("[CONTENT LOAD]: %s: %s\n", msg_text_get(MSG_ID_REMOVING_TEMPORARY_CONTENT_FILE),
+                 path);
         if (filestream_delete(path) != 0)
-            log_error("[CONTENT LOAD]: %s: %s.\n", msg_text_get(MSG_ID_FAILED_TO_REMOVE_TEMPORARY_FILE), path);
+            log_error("[CONTENT LOAD]: %s: %s.\n",
+                      msg_text_get(MSG_ID_FAILED_TO_REMOVE_TEMPORARY_FILE), path);
     }
     // The private folders hold only files of this load; a folder that is not empty stays.
     for (size_t i = 0; list->temp_dirs && i < list->temp_dirs->size; i++)
@@ -624,8 +640,8 @@ void content_file_list_free(content_file_list *list)
     std::free(list);
 }
 
-bool content_file_list_set_info(content_file_list *list, const char *path, void *data, size_t size, bool persistent,
-                                size_t idx)
+bool content_file_list_set_info(content_file_list *list, const char *path, void *data, size_t size,
+                                bool persistent, size_t idx)
 {
     if (!list || idx >= list->count || (data && !size) || (!data && size))
         return false;
@@ -745,11 +761,13 @@ bool content_file_init_subsystem(const content_load_params *p, content_error *er
                                  const vexa_subsystem_info **found)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    const vexa_subsystem_info *sub = core_subsystem_find(p->subsystems, p->subsystem_count, st->path_subsystem);
+    const vexa_subsystem_info *sub =
+        core_subsystem_find(p->subsystems, p->subsystem_count, st->path_subsystem);
     *found = sub;
     if (!sub)
     {
-        error_text(err, "Failed to find subsystem \"%s\" in vantric implementation.\n", st->path_subsystem);
+        error_text(err, "Failed to find subsystem \"%s\" in vantric implementation.\n",
+                   st->path_subsystem);
         return false;
     }
     unsigned given = (unsigned)path_subsystem_count();
@@ -764,7 +782,8 @@ bool content_file_init_subsystem(const content_load_params *p, content_error *er
         if (given != sub->num_roms)
         {
             error_text(err,
-                       "Vantric core requires %u content files for subsystem \"%s\", but %u content files were "
+                       "Vantric core requires %u content files for subsystem \"%s\", but %u "
+                       "content files were "
                        "provided.\n",
                        sub->num_roms, desc, given);
             return false;
@@ -773,14 +792,17 @@ bool content_file_init_subsystem(const content_load_params *p, content_error *er
     }
     if (given != 0)
     {
-        error_text(err, "Vantric core takes no content for subsystem \"%s\", but %u content files were provided.\n",
+        error_text(err,
+                   "Vantric core takes no content for subsystem \"%s\", but %u content files were "
+                   "provided.\n",
                    desc, given);
         return false;
     }
     return true;
 }
 
-void content_file_init_paths(const content_load_params *p, const vexa_subsystem_info *sub, string_list *list)
+void content_file_init_paths(const content_load_params *p, const vexa_subsystem_info *sub,
+                             string_list *list)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     union string_list_elem_attr attr;
@@ -790,13 +812,15 @@ void content_file_init_paths(const content_load_params *p, const vexa_subsystem_
         {
             const vexa_subsystem_rom_info *rom = &sub->roms[i];
             attr.i = (rom->block_extract ? CONTENT_BIT_BLOCK_EXTRACT : 0) |
-                     (rom->need_fullpath ? CONTENT_BIT_NEED_FULLPATH : 0) | (rom->required ? CONTENT_BIT_REQUIRED : 0);
+                     (rom->need_fullpath ? CONTENT_BIT_NEED_FULLPATH : 0) |
+                     (rom->required ? CONTENT_BIT_REQUIRED : 0);
             const char *path = path_subsystem_fullpath(i);
             string_list_append(list, path ? path : "", attr);
         }
         return;
     }
-    attr.i = (p->block_extract ? CONTENT_BIT_BLOCK_EXTRACT : 0) | (p->need_fullpath ? CONTENT_BIT_NEED_FULLPATH : 0) |
+    attr.i = (p->block_extract ? CONTENT_BIT_BLOCK_EXTRACT : 0) |
+             (p->need_fullpath ? CONTENT_BIT_NEED_FULLPATH : 0) |
              (core_does_not_need_content() ? 0 : CONTENT_BIT_REQUIRED) | CONTENT_BIT_PERSISTENT;
     if (*st->path_content)
         string_list_append(list, st->path_content, attr);
@@ -814,7 +838,8 @@ void content_file_resolve_archive_path(string_list_elem *elem, const char *valid
     struct string_list *members = file_archive_get_file_list(elem->data, valid_exts);
     if (members && members->size > 0)
     {
-        std::qsort(members->elems, members->size, sizeof(members->elems[0]), dir_list_compare_dirs_first);
+        std::qsort(members->elems, members->size, sizeof(members->elems[0]),
+                   dir_list_compare_dirs_first);
         char path[PATH_MAX_LENGTH];
         std::snprintf(path, sizeof(path), "%s#%s", elem->data, members->elems[0].data);
         char *copy = strdup(path);
@@ -839,7 +864,8 @@ void content_file_apply_overrides(string_list_elem *elem)
         const content_file_override *o = &content_st.overrides[i];
         if (strcasecmp(o->ext, dot + 1) != 0)
             continue;
-        int bits = elem->attr.i & (CONTENT_BIT_BLOCK_EXTRACT | CONTENT_BIT_REQUIRED | CONTENT_BIT_PERSISTENT);
+        int bits = elem->attr.i &
+                   (CONTENT_BIT_BLOCK_EXTRACT | CONTENT_BIT_REQUIRED | CONTENT_BIT_PERSISTENT);
         if (o->need_fullpath)
             bits |= CONTENT_BIT_NEED_FULLPATH;
         if (o->persistent_data)
@@ -849,8 +875,9 @@ void content_file_apply_overrides(string_list_elem *elem)
     }
 }
 
-bool content_file_load_into_memory(const content_load_params *p, const char *path, bool compressed, size_t idx,
-                                   enum media_type media, uint8_t **out, int64_t *out_size)
+bool content_file_load_into_memory(const content_load_params *p, const char *path, bool compressed,
+                                   size_t idx, enum media_type media, uint8_t **out,
+                                   int64_t *out_size)
 {
     log_info("[CONTENT LOAD]: %s: %s\n", msg_text_get(MSG_ID_LOADING_CONTENT_FILE), path);
     uint8_t *buf = nullptr;
@@ -869,9 +896,11 @@ bool content_file_load_into_memory(const content_load_params *p, const char *pat
     }
     if (known && declared > CONTENT_MAX_IN_MEMORY_SIZE)
     {
-        log_error("[CONTENT LOAD]: \"%s\" holds %llu bytes, more than the %llu that content read into memory may "
+        log_error("[CONTENT LOAD]: \"%s\" holds %llu bytes, more than the %llu that content read "
+                  "into memory may "
                   "have.\n",
-                  path, (unsigned long long)declared, (unsigned long long)CONTENT_MAX_IN_MEMORY_SIZE);
+                  path, (unsigned long long)declared,
+                  (unsigned long long)CONTENT_MAX_IN_MEMORY_SIZE);
         return false;
     }
     if (compressed)
@@ -904,8 +933,8 @@ bool content_file_load_into_memory(const content_load_params *p, const char *pat
     bool patched = false;
     if (!p->patch_is_blocked)
     {
-        patched = patch_content_apply(p->is_ips_pref, p->is_bps_pref, p->is_ups_pref, p->ips_name, p->bps_name,
-                                      p->ups_name, out, out_size);
+        patched = patch_content_apply(p->is_ips_pref, p->is_bps_pref, p->is_ups_pref, p->ips_name,
+                                      p->bps_name, p->ups_name, out, out_size);
     }
     if (compressed || patched)
     {
@@ -938,7 +967,8 @@ const char *content_private_dir(content_file_list *list, const char *base)
     std::snprintf(tmpl, sizeof(tmpl), "%s/quorvane-content-XXXXXX", wanted);
     if (!mkdtemp(tmpl))
     {
-        log_error("[CONTENT LOAD]: Could not make a private folder in \"%s\": %s\n", wanted, std::strerror(errno));
+        log_error("[CONTENT LOAD]: Could not make a private folder in \"%s\": %s\n", wanted,
+                  std::strerror(errno));
         return nullptr;
     }
     union string_list_elem_attr attr;
@@ -962,10 +992,12 @@ const char *data_dir(void)
     return uwp_dir_data;
 }
 
-bool content_file_extract_from_archive(content_file_list *list, const content_load_params *p, const char *valid_exts,
-                                       string_list_elem *elem, content_error *err)
+bool content_file_extract_from_archive(content_file_list *list, const content_load_params *p,
+                                       const char *valid_exts, string_list_elem *elem,
+                                       content_error *err)
 {
-    log_info("[CONTENT LOAD]: Core requires uncompressed content - extracting archive to temporary directory.\n");
+    log_info("[CONTENT LOAD]: Core requires uncompressed content - extracting archive to temporary "
+             "directory.\n");
     const char *base = dir_exists(p->cache_directory) ? p->cache_directory : data_dir();
     const char *dir = content_private_dir(list, base);
     char out[PATH_MAX_LENGTH] = "";
@@ -1002,22 +1034,23 @@ bool cache_dir_acceptable(const char *dir)
            path_char_is_slash(abbreviated[1]);
 }
 
-bool content_file_copy_to_cache(content_file_list *list, const content_load_params *p, string_list_elem *elem,
-                                content_error *err)
+bool content_file_copy_to_cache(content_file_list *list, const content_load_params *p,
+                                string_list_elem *elem, content_error *err)
 {
     log_info("[CONTENT LOAD]: Core does not support VFS - copying to cache directory\n");
     const char *base = p->cache_directory;
     if (!cache_dir_acceptable(base))
     {
-        log_warn("[CONTENT LOAD]: Tried copying to cache directory, but cache directory was not set or found. "
+        log_warn("[CONTENT LOAD]: Tried copying to cache directory, but cache directory was not "
+                 "set or found. "
                  "Setting cache directory to root of writable app directory...\n");
         base = data_dir();
     }
     const char *dir = content_private_dir(list, base);
     if (!dir)
     {
-        error_text(err, "%s \"%s\". (during copy write)\n", msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE),
-                   elem->data);
+        error_text(err, "%s \"%s\". (during copy write)\n",
+                   msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE), elem->data);
         return false;
     }
     char target[PATH_MAX_LENGTH];
@@ -1026,16 +1059,16 @@ bool content_file_copy_to_cache(content_file_list *list, const content_load_para
     int64_t len = 0;
     if (!filestream_read_file(elem->data, &buf, &len))
     {
-        error_text(err, "%s \"%s\". (during copy read)\n", msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE),
-                   elem->data);
+        error_text(err, "%s \"%s\". (during copy read)\n",
+                   msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE), elem->data);
         return false;
     }
     bool written = filestream_write_file(target, buf, len);
     std::free(buf);
     if (!written)
     {
-        error_text(err, "%s \"%s\". (during copy write)\n", msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE),
-                   elem->data);
+        error_text(err, "%s \"%s\". (during copy write)\n",
+                   msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE), elem->data);
         return false;
     }
     union string_list_elem_attr attr;
@@ -1066,7 +1099,8 @@ static bool core_load_game(core_load_game_info *info)
 
     bool loaded = false;
     if (info && info->special)
-        loaded = st->core.vexa_load_game_special(info->special->id, info->info, content_game_info_count(info));
+        loaded = st->core.vexa_load_game_special(info->special->id, info->info,
+                                                 content_game_info_count(info));
     else if (info && info->info && info->info[0].path && *info->info[0].path)
         loaded = st->core.vexa_load_game(info->info);
     else if (core_env_get()->supports_no_game)
@@ -1075,8 +1109,8 @@ static bool core_load_game(core_load_game_info *info)
     return loaded;
 }
 
-bool content_file_load(content_file_list *list, const content_load_params *p, const vexa_subsystem_info *sub,
-                       string_list *paths, content_error *err)
+bool content_file_load(content_file_list *list, const content_load_params *p,
+                       const vexa_subsystem_info *sub, string_list *paths, content_error *err)
 {
     enum media_type media = MEDIA_TYPE_NONE;
     bool copied = false;
@@ -1105,9 +1139,11 @@ bool content_file_load(content_file_list *list, const content_load_params *p, co
             content_file_apply_overrides(elem);
             if (!(elem->attr.i & CONTENT_BIT_NEED_FULLPATH))
             {
-                if (!content_file_load_into_memory(p, elem->data, compressed, i, media, &data, &size))
+                if (!content_file_load_into_memory(p, elem->data, compressed, i, media, &data,
+                                                   &size))
                 {
-                    error_text(err, "%s \"%s\"\n", msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE), elem->data);
+                    error_text(err, "%s \"%s\"\n", msg_text_get(MSG_ID_COULD_NOT_READ_CONTENT_FILE),
+                               elem->data);
                     return false;
                 }
             }
@@ -1129,7 +1165,8 @@ bool content_file_load(content_file_list *list, const content_load_params *p, co
                         content_st.crc = 0;
                     else
                     {
-                        strlcpy_vexa__(content_st.pending_crc_path, elem->data, sizeof(content_st.pending_crc_path));
+                        strlcpy_vexa__(content_st.pending_crc_path, elem->data,
+                                       sizeof(content_st.pending_crc_path));
                         content_st.pending_crc = true;
                     }
                 }
@@ -1208,7 +1245,8 @@ bool content_init(void)
             if (sub && paths->size == 0)
                 ok = true;
             else
-                error_id(&err, paths->size ? MSG_ID_FAILED_TO_LOAD_CONTENT : MSG_ID_CORE_REQUIRES_CONTENT);
+                error_id(&err, paths->size ? MSG_ID_FAILED_TO_LOAD_CONTENT
+                                           : MSG_ID_CORE_REQUIRES_CONTENT);
         }
         else
         {
@@ -1248,7 +1286,8 @@ bool content_is_inited(void)
 {
     return content_st.is_inited;
 }
-static const bool g_runahead_query_registered = (runahead_set_content_query(content_is_inited), true);
+static const bool g_runahead_query_registered =
+    (runahead_set_content_query(content_is_inited), true);
 
 const vexa_game_info_ext *content_game_info_ext(void)
 {
@@ -1314,11 +1353,13 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
 static bool content_config_restart(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    std::snprintf(st->path_config, sizeof(st->path_config), "%s", config_path_get(CONFIG_PATH_CONFIG));
+    std::snprintf(st->path_config, sizeof(st->path_config), "%s",
+                  config_path_get(CONFIG_PATH_CONFIG));
     st->path_core[0] = '\0';
     st->block_config_read = false;
     content_load_info info;
     std::memset(&info, 0, sizeof(info));
     return content_restart_without_content(&info);
 }
-static const bool g_config_restart_registered = (config_set_restart_handler(content_config_restart), true);
+static const bool g_config_restart_registered =
+    (config_set_restart_handler(content_config_restart), true);

@@ -97,7 +97,8 @@ content_state_t *content_state_get_ptr(void);
 
 // The five loaders.
 bool content_load_with_current_core(content_load_info *info, bool pending_quick_menu);
-bool content_load_with_core(const char *core_path, const char *content_path, content_load_info *info);
+bool content_load_with_core(const char *core_path, const char *content_path,
+                            content_load_info *info);
 bool content_load_from_playlist(const char *core_path, const char *content_path, const char *label);
 bool content_start_contentless_core(content_load_info *info);
 bool content_restart_without_content(content_load_info *info);
@@ -144,8 +145,8 @@ void content_file_override_free(void);
 content_file_list *content_file_list_init(size_t count);
 void content_file_list_free(content_file_list *list);
 // Takes ownership of data (freed with the list, or at once on failure).
-bool content_file_list_set_info(content_file_list *list, const char *path, void *data, size_t size, bool persistent,
-                                size_t idx);
+bool content_file_list_set_info(content_file_list *list, const char *path, void *data, size_t size,
+                                bool persistent, size_t idx);
 void content_file_list_free_nonpersistent_data(content_file_list *list);
 
 #endif

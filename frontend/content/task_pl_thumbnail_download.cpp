@@ -16,11 +16,11 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "content/thumbnail_path.h"
-#include "messages/messages.h"
+#include "database/playlist.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "messages/messages.h"
 #include "tasks/task_http.h"
 
 namespace
@@ -108,7 +108,8 @@ void set_title(queued_task *task, const char *text)
 bool is_whole_png(const char *data, size_t len)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    static const unsigned char end_chunk[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    static const unsigned char end_chunk[12] = {0,   0,   0,    0,    'I',  'E',
+                                                'N', 'D', 0xae, 0x42, 0x60, 0x82};
     return data && len >= sizeof(signature) + sizeof(end_chunk) &&
            std::memcmp(data, signature, sizeof(signature)) == 0 &&
            std::memcmp(data + len - sizeof(end_chunk), end_chunk, sizeof(end_chunk)) == 0;
@@ -124,7 +125,8 @@ void thumbnail_download_done(queued_task *, void *task_data, void *user_data, co
     // Only an answer in 2xx with its bytes becomes a file: a failed download leaves none, so that
     // the next request tries again.
     bool saved = false;
-    if (req && req->path[0] && result && result->data && result->status >= 200 && result->status <= 299)
+    if (req && req->path[0] && result && result->data && result->status >= 200 &&
+        result->status <= 299)
     {
         char dir[4096];
         strlcpy_vexa__(dir, req->path, sizeof(dir));
@@ -154,8 +156,8 @@ void thumbnail_download_done(queued_task *, void *task_data, void *user_data, co
 void thumbnail_download_start(pl_thumb_state *s)
 {
     char local[4096], url[2048];
-    if (!thumbnail_download_url(s->path_data, s->thumbnail_dir, s->base_url, s->type_index, local, sizeof(local), url,
-                                sizeof(url)))
+    if (!thumbnail_download_url(s->path_data, s->thumbnail_dir, s->base_url, s->type_index, local,
+                                sizeof(local), url, sizeof(url)))
         return;
     if (path_is_valid(local) && !s->overwrite)
         return;
@@ -181,7 +183,8 @@ void end_with_outcome(queued_task *task, pl_thumb_state *s, const char *name)
     if (s->transfers_done == 0 || s->transfers_saved > 0)
         return;
     char title[512];
-    std::snprintf(title, sizeof(title), "%s: %s", name ? name : "", "No thumbnails could be downloaded.");
+    std::snprintf(title, sizeof(title), "%s: %s", name ? name : "",
+                  "No thumbnails could be downloaded.");
     set_title(task, title);
     task_set_error(task, strdup("Download failed."));
 }
@@ -199,47 +202,49 @@ void pl_thumb_playlist_handler(queued_task *task)
         s->status = PL_THUMB_END;
     switch (s->status)
     {
-    case PL_THUMB_BEGIN:
-        if (path_is_valid(s->config.path) && (s->playlist = playlist_init(&s->config)) != nullptr &&
-            (s->list_size = (unsigned)playlist_size(s->playlist)) > 0 &&
-            (s->path_data = thumbnail_path_new()) != nullptr && thumbnail_set_system(s->path_data, s->system, s->playlist))
-            s->status = PL_THUMB_ITERATE_ENTRY;
-        else
-            s->status = PL_THUMB_END;
-        return;
-    case PL_THUMB_ITERATE_ENTRY:
-        if (!thumbnail_set_content_playlist(s->path_data, s->playlist, s->list_index))
-        {
-            if (++s->list_index >= s->list_size)
+        case PL_THUMB_BEGIN:
+            if (path_is_valid(s->config.path) &&
+                (s->playlist = playlist_init(&s->config)) != nullptr &&
+                (s->list_size = (unsigned)playlist_size(s->playlist)) > 0 &&
+                (s->path_data = thumbnail_path_new()) != nullptr &&
+                thumbnail_set_system(s->path_data, s->system, s->playlist))
+                s->status = PL_THUMB_ITERATE_ENTRY;
+            else
                 s->status = PL_THUMB_END;
             return;
-        }
-        set_title(task, s->path_data->label);
-        task_set_progress(task, (int8_t)(s->list_index * 100 / s->list_size));
-        s->type_index = 1;
-        s->status = PL_THUMB_ITERATE_TYPE;
-        return;
-    case PL_THUMB_ITERATE_TYPE:
-        if (!transfer_done(s))
+        case PL_THUMB_ITERATE_ENTRY:
+            if (!thumbnail_set_content_playlist(s->path_data, s->playlist, s->list_index))
+            {
+                if (++s->list_index >= s->list_size)
+                    s->status = PL_THUMB_END;
+                return;
+            }
+            set_title(task, s->path_data->label);
+            task_set_progress(task, (int8_t)(s->list_index * 100 / s->list_size));
+            s->type_index = 1;
+            s->status = PL_THUMB_ITERATE_TYPE;
             return;
-        if (s->type_index < 4)
-        {
-            thumbnail_download_start(s);
-            s->type_index++;
-        }
-        else if (++s->list_index < s->list_size)
-            s->status = PL_THUMB_ITERATE_ENTRY;
-        else
-            s->status = PL_THUMB_END;
-        return;
-    default:
-        // A transfer still running keeps its reference; the state goes when it completes.
-        end_with_outcome(task, s, s->system);
-        task_set_progress(task, 100);
-        task->state = nullptr;
-        state_release(s);
-        task_set_finished(task, true);
-        return;
+        case PL_THUMB_ITERATE_TYPE:
+            if (!transfer_done(s))
+                return;
+            if (s->type_index < 4)
+            {
+                thumbnail_download_start(s);
+                s->type_index++;
+            }
+            else if (++s->list_index < s->list_size)
+                s->status = PL_THUMB_ITERATE_ENTRY;
+            else
+                s->status = PL_THUMB_END;
+            return;
+        default:
+            // A transfer still running keeps its reference; the state goes when it completes.
+            end_with_outcome(task, s, s->system);
+            task_set_progress(task, 100);
+            task->state = nullptr;
+            state_release(s);
+            task_set_finished(task, true);
+            return;
     }
 }
 
@@ -257,30 +262,32 @@ void pl_thumb_entry_handler(queued_task *task)
         s->status = PL_THUMB_END;
     switch (s->status)
     {
-    case PL_THUMB_BEGIN:
-        s->right_existed = thumbnail_update_path(s->path_data, 0) && path_is_valid(s->path_data->right_path);
-        s->left_existed = thumbnail_update_path(s->path_data, 1) && path_is_valid(s->path_data->left_path);
-        set_title(task, s->path_data->label);
-        task_set_progress(task, 0);
-        s->status = PL_THUMB_ITERATE_TYPE;
-        return;
-    case PL_THUMB_ITERATE_TYPE:
-        if (!transfer_done(s))
+        case PL_THUMB_BEGIN:
+            s->right_existed =
+                thumbnail_update_path(s->path_data, 0) && path_is_valid(s->path_data->right_path);
+            s->left_existed =
+                thumbnail_update_path(s->path_data, 1) && path_is_valid(s->path_data->left_path);
+            set_title(task, s->path_data->label);
+            task_set_progress(task, 0);
+            s->status = PL_THUMB_ITERATE_TYPE;
             return;
-        if (s->type_index < 4)
-        {
-            task_set_progress(task, (int8_t)((s->type_index * 100 - 100) / 3));
-            thumbnail_download_start(s);
-            s->type_index++;
-        }
-        else
-            s->status = PL_THUMB_END;
-        return;
-    default:
-        end_with_outcome(task, s, s->path_data ? s->path_data->label : nullptr);
-        task_set_progress(task, 100);
-        task_set_finished(task, true);
-        return;
+        case PL_THUMB_ITERATE_TYPE:
+            if (!transfer_done(s))
+                return;
+            if (s->type_index < 4)
+            {
+                task_set_progress(task, (int8_t)((s->type_index * 100 - 100) / 3));
+                thumbnail_download_start(s);
+                s->type_index++;
+            }
+            else
+                s->status = PL_THUMB_END;
+            return;
+        default:
+            end_with_outcome(task, s, s->path_data ? s->path_data->label : nullptr);
+            task_set_progress(task, 100);
+            task_set_finished(task, true);
+            return;
     }
 }
 
@@ -311,7 +318,8 @@ void pl_thumb_entry_refresh(queued_task *task, void *, void *, const char *)
     playlist_t *current = menu_hooks.shown_playlist ? menu_hooks.shown_playlist() : nullptr;
     if (!current)
         current = playlist_current_get();
-    if (!s || !s->path_data || !current || !playlist_get_config(current)->path[0] || !st->menu_alive)
+    if (!s || !s->path_data || !current || !playlist_get_config(current)->path[0] ||
+        !st->menu_alive)
         return;
     if (!menu_hooks.shows_entry(s->list_index))
         return;
@@ -342,12 +350,17 @@ void pl_thumb_set_menu_hooks(const pl_thumb_menu_hooks *hooks)
     menu_hooks = hooks ? *hooks : pl_thumb_menu_hooks{};
 }
 
-bool thumbnail_download_url(const thumbnail_path_data_t *d, const char *thumbnail_directory, const char *base_url,
-                            unsigned type_index, char *local_path, size_t local_size, char *url, size_t url_size)
+bool thumbnail_download_url(const thumbnail_path_data_t *d, const char *thumbnail_directory,
+                            const char *base_url, unsigned type_index, char *local_path,
+                            size_t local_size, char *url, size_t url_size)
 {
-    if (!d || string_is_empty(thumbnail_directory) || !d->image_name[0] || string_is_empty(base_url))
+    if (!d || string_is_empty(thumbnail_directory) || !d->image_name[0] ||
+        string_is_empty(base_url))
         return false;
-    const char *kind = type_index == 1 ? "Named_Snaps" : type_index == 2 ? "Named_Titles" : type_index == 3 ? "Named_Boxarts" : nullptr;
+    const char *kind = type_index == 1   ? "Named_Snaps"
+                       : type_index == 2 ? "Named_Titles"
+                       : type_index == 3 ? "Named_Boxarts"
+                                         : nullptr;
     if (!kind)
         return false;
     char system[4096];
@@ -377,7 +390,8 @@ bool thumbnail_download_url(const thumbnail_path_data_t *d, const char *thumbnai
     char root[4096], resolved[4096];
     strlcpy_vexa__(root, thumbnail_directory, sizeof(root));
     strlcpy_vexa__(resolved, local_path, sizeof(resolved));
-    if (!path_resolve_realpath(root, sizeof(root)) || !path_resolve_realpath(resolved, sizeof(resolved)))
+    if (!path_resolve_realpath(root, sizeof(root)) ||
+        !path_resolve_realpath(resolved, sizeof(resolved)))
         return false;
     size_t n = std::strlen(root);
     while (n > 1 && path_char_is_slash(root[n - 1]))
@@ -385,7 +399,8 @@ bool thumbnail_download_url(const thumbnail_path_data_t *d, const char *thumbnai
     if (std::strncmp(resolved, root, n) != 0 || !path_char_is_slash(resolved[n]))
         return false;
     char raw[8192 + 320];
-    if ((size_t)std::snprintf(raw, sizeof(raw), "%s/%s/%s/%s", base_url, system, kind, d->image_name) >= 8192)
+    if ((size_t)std::snprintf(raw, sizeof(raw), "%s/%s/%s/%s", base_url, system, kind,
+                              d->image_name) >= 8192)
         return false;
     http_url_encode_path(url, raw, url_size);
     return url[0] != '\0';
@@ -394,11 +409,13 @@ bool thumbnail_download_url(const thumbnail_path_data_t *d, const char *thumbnai
 bool task_push_pl_thumbnail_download(const char *system, const playlist_config_t *config,
                                      const char *thumbnail_directory)
 {
-    if (string_is_empty(system) || !config || !config->path[0] || string_is_empty(thumbnail_directory))
+    if (string_is_empty(system) || !config || !config->path[0] ||
+        string_is_empty(thumbnail_directory))
         return false;
     const char *file = path_basename_noarchive(config->path);
-    if ((std::strlen(file) > 11 && ends_with(file, "_history.vpl")) || std::strcmp(file, "content_favorites.vpl") == 0 ||
-        std::strcmp(system, "history") == 0 || std::strcmp(system, "favorites") == 0)
+    if ((std::strlen(file) > 11 && ends_with(file, "_history.vpl")) ||
+        std::strcmp(file, "content_favorites.vpl") == 0 || std::strcmp(system, "history") == 0 ||
+        std::strcmp(system, "favorites") == 0)
         return false;
     if (task_queue_find(pl_thumb_playlist_finder, (void *)config->path))
         return false;
@@ -429,8 +446,8 @@ bool task_push_pl_thumbnail_download(const char *system, const playlist_config_t
     return true;
 }
 
-bool task_push_pl_entry_thumbnail_download(const char *system, playlist_t *playlist, unsigned index, bool overwrite,
-                                           bool mute)
+bool task_push_pl_entry_thumbnail_download(const char *system, playlist_t *playlist, unsigned index,
+                                           bool overwrite, bool mute)
 {
     settings_t *settings = host_settings();
     if (string_is_empty(system) || !settings->paths.thumbnails_directory[0] || !playlist ||

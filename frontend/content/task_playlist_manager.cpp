@@ -12,10 +12,10 @@
 #include <queues/task_queue.h>
 #include <string/stdstring.h>
 
-#include "database/playlist.h"
-#include "database/m3u_file.h"
-#include "messages/messages.h"
 #include "core_info/core_info_snapshot.h"
+#include "database/m3u_file.h"
+#include "database/playlist.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -76,8 +76,8 @@ void reset_entry(playlist_t *pl, size_t index)
     playlist_update(pl, index, &update);
 }
 
-void pl_manager_validate_core(const core_info_snapshot *cores, playlist_t *pl, size_t index, const char *core_path,
-                              const char *core_name)
+void pl_manager_validate_core(const core_info_snapshot *cores, playlist_t *pl, size_t index,
+                              const char *core_path, const char *core_name)
 {
     if (index >= playlist_size(pl))
         return;
@@ -98,7 +98,8 @@ void pl_manager_validate_core(const core_info_snapshot *cores, playlist_t *pl, s
             reset_entry(pl, index);
         return;
     }
-    const core_info_snapshot_core *core = path_is_valid(core_path) ? core_info_snapshot_find(cores, core_path) : nullptr;
+    const core_info_snapshot_core *core =
+        path_is_valid(core_path) ? core_info_snapshot_find(cores, core_path) : nullptr;
     if (!core || string_is_empty(core->display_name))
     {
         reset_entry(pl, index);
@@ -120,7 +121,8 @@ void progress(queued_task *task, size_t index, size_t size)
 void pl_manager_end(queued_task *task, pl_manager_state *s, bool reset)
 {
     playlist_write_file(s->playlist);
-    set_title(task, msg_text_get(reset ? MSG_ID_CORES_RESET : MSG_ID_PLAYLIST_CLEANED), s->playlist_name);
+    set_title(task, msg_text_get(reset ? MSG_ID_CORES_RESET : MSG_ID_PLAYLIST_CLEANED),
+              s->playlist_name);
     task_set_progress(task, 100);
     task_set_finished(task, true);
 }
@@ -144,43 +146,43 @@ void pl_manager_reset_cores_handler(queued_task *task)
     }
     switch (s->status)
     {
-    case PL_MANAGER_BEGIN:
-        if (!begin(s))
-        {
-            task_set_finished(task, true);
-            return;
-        }
-        s->status = PL_MANAGER_ITERATE_ENTRY_RESET_CORE;
-        break;
-    case PL_MANAGER_ITERATE_ENTRY_RESET_CORE:
-    {
-        const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
-        if (e)
-        {
-            char label[4096] = "";
-            if (!string_is_empty(e->label))
-                strlcpy_vexa__(label, e->label, sizeof(label));
-            else if (!string_is_empty(e->path))
+        case PL_MANAGER_BEGIN:
+            if (!begin(s))
             {
-                fill_pathname_base(label, e->path, sizeof(label));
-                path_remove_extension(label);
+                task_set_finished(task, true);
+                return;
             }
-            if (label[0])
-                set_title(task, msg_text_get(MSG_ID_RESETTING_CORES), label);
+            s->status = PL_MANAGER_ITERATE_ENTRY_RESET_CORE;
+            break;
+        case PL_MANAGER_ITERATE_ENTRY_RESET_CORE:
+        {
+            const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
+            if (e)
+            {
+                char label[4096] = "";
+                if (!string_is_empty(e->label))
+                    strlcpy_vexa__(label, e->label, sizeof(label));
+                else if (!string_is_empty(e->path))
+                {
+                    fill_pathname_base(label, e->path, sizeof(label));
+                    path_remove_extension(label);
+                }
+                if (label[0])
+                    set_title(task, msg_text_get(MSG_ID_RESETTING_CORES), label);
+            }
+            progress(task, s->list_index, s->list_size);
+            reset_entry(s->playlist, s->list_index);
+            if (++s->list_index >= s->list_size)
+                s->status = PL_MANAGER_END;
+            break;
         }
-        progress(task, s->list_index, s->list_size);
-        reset_entry(s->playlist, s->list_index);
-        if (++s->list_index >= s->list_size)
-            s->status = PL_MANAGER_END;
-        break;
-    }
-    case PL_MANAGER_END:
-        pl_manager_end(task, s, true);
-        break;
-    default:
-        task_set_progress(task, 100);
-        task_set_finished(task, true);
-        break;
+        case PL_MANAGER_END:
+            pl_manager_end(task, s, true);
+            break;
+        default:
+            task_set_progress(task, 100);
+            task_set_finished(task, true);
+            break;
     }
 }
 
@@ -194,130 +196,132 @@ void pl_manager_clean_playlist_handler(queued_task *task)
     }
     switch (s->status)
     {
-    case PL_MANAGER_BEGIN:
-        if (!begin(s))
+        case PL_MANAGER_BEGIN:
+            if (!begin(s))
+            {
+                task_set_finished(task, true);
+                return;
+            }
+            s->status = PL_MANAGER_ITERATE_ENTRY_VALIDATE;
+            break;
+        case PL_MANAGER_ITERATE_ENTRY_VALIDATE:
         {
-            task_set_finished(task, true);
-            return;
+            progress(task, s->list_index, s->list_size);
+            const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
+            if (!e)
+                s->list_index++;
+            else if (playlist_content_exists(e->path))
+            {
+                char core_path[4096] = "", core_name[4096] = "";
+                bool has_path = e->core_path != nullptr, has_name = e->core_name != nullptr;
+                if (has_path)
+                    strlcpy_vexa__(core_path, e->core_path, sizeof(core_path));
+                if (has_name)
+                    strlcpy_vexa__(core_name, e->core_name, sizeof(core_name));
+                pl_manager_validate_core(s->cores, s->playlist, s->list_index,
+                                         has_path ? core_path : nullptr,
+                                         has_name ? core_name : nullptr);
+                s->list_index++;
+            }
+            else
+            {
+                playlist_delete_index(s->playlist, s->list_index);
+                s->list_size = playlist_size(s->playlist);
+            }
+            if (s->list_index >= s->list_size)
+                s->status = PL_MANAGER_CHECK_DUPLICATE_PREPARE;
+            break;
         }
-        s->status = PL_MANAGER_ITERATE_ENTRY_VALIDATE;
-        break;
-    case PL_MANAGER_ITERATE_ENTRY_VALIDATE:
-    {
-        progress(task, s->list_index, s->list_size);
-        const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
-        if (!e)
-            s->list_index++;
-        else if (playlist_content_exists(e->path))
-        {
-            char core_path[4096] = "", core_name[4096] = "";
-            bool has_path = e->core_path != nullptr, has_name = e->core_name != nullptr;
-            if (has_path)
-                strlcpy_vexa__(core_path, e->core_path, sizeof(core_path));
-            if (has_name)
-                strlcpy_vexa__(core_name, e->core_name, sizeof(core_name));
-            pl_manager_validate_core(s->cores, s->playlist, s->list_index, has_path ? core_path : nullptr,
-                                     has_name ? core_name : nullptr);
-            s->list_index++;
-        }
-        else
-        {
-            playlist_delete_index(s->playlist, s->list_index);
-            s->list_size = playlist_size(s->playlist);
-        }
-        if (s->list_index >= s->list_size)
-            s->status = PL_MANAGER_CHECK_DUPLICATE_PREPARE;
-        break;
-    }
-    case PL_MANAGER_CHECK_DUPLICATE_PREPARE:
-        if (s->list_size < 2)
-            s->status = PL_MANAGER_END;
-        else
-        {
-            s->list_index = 0;
-            s->status = PL_MANAGER_ITERATE_ENTRY_CHECK_DUPLICATE;
-        }
-        break;
-    case PL_MANAGER_ITERATE_ENTRY_CHECK_DUPLICATE:
-    {
-        progress(task, s->list_index, s->list_size);
-        const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
-        bool removed = false;
-        if (e && s->list_index + 1 < s->list_size)
-            for (size_t j = s->list_index + 1; j < s->list_size; j++)
-                if (playlist_entries_are_equal(e, playlist_get_index(s->playlist, j), &s->config))
-                {
-                    playlist_delete_index(s->playlist, s->list_index);
-                    s->list_size = playlist_size(s->playlist);
-                    removed = true;
-                    break;
-                }
-        if (!removed)
-            s->list_index++;
-        if (s->list_index + 1 >= s->list_size)
-            s->status = PL_MANAGER_CHECK_M3U_PREPARE;
-        break;
-    }
-    case PL_MANAGER_CHECK_M3U_PREPARE:
-        if (s->list_size < 2)
-            s->status = PL_MANAGER_END;
-        else
-        {
-            s->list_index = 0;
-            s->status = PL_MANAGER_ITERATE_FETCH_M3U;
-        }
-        break;
-    case PL_MANAGER_ITERATE_FETCH_M3U:
-    {
-        progress(task, s->list_index, s->list_size);
-        const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
-        if (e && !string_is_empty(e->path) && m3u_file_is_m3u(e->path))
-        {
-            union string_list_elem_attr attr;
-            attr.i = 0;
-            string_list_append(s->m3u_list, e->path, attr);
-        }
-        if (++s->list_index >= s->list_size)
-        {
-            if (s->m3u_list->size == 0)
+        case PL_MANAGER_CHECK_DUPLICATE_PREPARE:
+            if (s->list_size < 2)
                 s->status = PL_MANAGER_END;
             else
             {
-                s->m3u_index = 0;
-                s->status = PL_MANAGER_ITERATE_CLEAN_M3U;
+                s->list_index = 0;
+                s->status = PL_MANAGER_ITERATE_ENTRY_CHECK_DUPLICATE;
             }
-        }
-        break;
-    }
-    case PL_MANAGER_ITERATE_CLEAN_M3U:
-    {
-        const char *m3u_path = s->m3u_list->elems[s->m3u_index].data;
-        if (!string_is_empty(m3u_path))
+            break;
+        case PL_MANAGER_ITERATE_ENTRY_CHECK_DUPLICATE:
         {
-            progress(task, s->m3u_index, s->m3u_list->size);
-            m3u_file_t *m3u = m3u_file_init(m3u_path);
-            for (size_t i = 0; m3u && i < m3u_file_get_size(m3u); i++)
-            {
-                const m3u_file_entry_t *entry = nullptr;
-                // Only disk images leave the playlist: a list naming a list (itself, or one that
-                // names it back) would take the games themselves out of it.
-                if (m3u_file_get_entry(m3u, i, &entry) && entry && !string_is_empty(entry->full_path) &&
-                    !m3u_file_is_m3u(entry->full_path))
-                    playlist_delete_by_path(s->playlist, entry->full_path);
-            }
-            m3u_file_free(m3u);
+            progress(task, s->list_index, s->list_size);
+            const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
+            bool removed = false;
+            if (e && s->list_index + 1 < s->list_size)
+                for (size_t j = s->list_index + 1; j < s->list_size; j++)
+                    if (playlist_entries_are_equal(e, playlist_get_index(s->playlist, j),
+                                                   &s->config))
+                    {
+                        playlist_delete_index(s->playlist, s->list_index);
+                        s->list_size = playlist_size(s->playlist);
+                        removed = true;
+                        break;
+                    }
+            if (!removed)
+                s->list_index++;
+            if (s->list_index + 1 >= s->list_size)
+                s->status = PL_MANAGER_CHECK_M3U_PREPARE;
+            break;
         }
-        if (++s->m3u_index >= s->m3u_list->size)
-            s->status = PL_MANAGER_END;
-        break;
-    }
-    case PL_MANAGER_END:
-        pl_manager_end(task, s, false);
-        break;
-    default:
-        task_set_progress(task, 100);
-        task_set_finished(task, true);
-        break;
+        case PL_MANAGER_CHECK_M3U_PREPARE:
+            if (s->list_size < 2)
+                s->status = PL_MANAGER_END;
+            else
+            {
+                s->list_index = 0;
+                s->status = PL_MANAGER_ITERATE_FETCH_M3U;
+            }
+            break;
+        case PL_MANAGER_ITERATE_FETCH_M3U:
+        {
+            progress(task, s->list_index, s->list_size);
+            const playlist_entry *e = playlist_get_index(s->playlist, s->list_index);
+            if (e && !string_is_empty(e->path) && m3u_file_is_m3u(e->path))
+            {
+                union string_list_elem_attr attr;
+                attr.i = 0;
+                string_list_append(s->m3u_list, e->path, attr);
+            }
+            if (++s->list_index >= s->list_size)
+            {
+                if (s->m3u_list->size == 0)
+                    s->status = PL_MANAGER_END;
+                else
+                {
+                    s->m3u_index = 0;
+                    s->status = PL_MANAGER_ITERATE_CLEAN_M3U;
+                }
+            }
+            break;
+        }
+        case PL_MANAGER_ITERATE_CLEAN_M3U:
+        {
+            const char *m3u_path = s->m3u_list->elems[s->m3u_index].data;
+            if (!string_is_empty(m3u_path))
+            {
+                progress(task, s->m3u_index, s->m3u_list->size);
+                m3u_file_t *m3u = m3u_file_init(m3u_path);
+                for (size_t i = 0; m3u && i < m3u_file_get_size(m3u); i++)
+                {
+                    const m3u_file_entry_t *entry = nullptr;
+                    // Only disk images leave the playlist: a list naming a list (itself, or one
+                    // that names it back) would take the games themselves out of it.
+                    if (m3u_file_get_entry(m3u, i, &entry) && entry &&
+                        !string_is_empty(entry->full_path) && !m3u_file_is_m3u(entry->full_path))
+                        playlist_delete_by_path(s->playlist, entry->full_path);
+                }
+                m3u_file_free(m3u);
+            }
+            if (++s->m3u_index >= s->m3u_list->size)
+                s->status = PL_MANAGER_END;
+            break;
+        }
+        case PL_MANAGER_END:
+            pl_manager_end(task, s, false);
+            break;
+        default:
+            task_set_progress(task, 100);
+            task_set_finished(task, true);
+            break;
     }
 }
 
@@ -361,7 +365,8 @@ bool push(const playlist_config_t *config, bool reset)
     path_remove_extension(name);
     if (!name[0])
         return false;
-    task_handler_t handler = reset ? pl_manager_reset_cores_handler : pl_manager_clean_playlist_handler;
+    task_handler_t handler =
+        reset ? pl_manager_reset_cores_handler : pl_manager_clean_playlist_handler;
     finder_key key = {handler, config->path};
     if (task_queue_find(pl_manager_finder, &key))
         return false;
@@ -386,8 +391,8 @@ bool push(const playlist_config_t *config, bool reset)
         return false;
     }
     char title[8192];
-    std::snprintf(title, sizeof(title), "%s%s", msg_text_get(reset ? MSG_ID_RESETTING_CORES : MSG_ID_CLEANING_PLAYLIST),
-                  name);
+    std::snprintf(title, sizeof(title), "%s%s",
+                  msg_text_get(reset ? MSG_ID_RESETTING_CORES : MSG_ID_CLEANING_PLAYLIST), name);
     task->title = strdup(title);
     task->handler = handler;
     task->callback = pl_manager_reload_current;

@@ -12,9 +12,9 @@
 #include <queues/task_queue.h>
 #include <string/stdstring.h>
 
+#include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail_path.h"
 #include "tasks/task_image.h"
-#include "content/task_pl_thumbnail_download.h"
 
 namespace
 {
@@ -48,7 +48,8 @@ void handle_upload(queued_task *, void *task_data, void *user_data, const char *
 {
     texture_image *image = (texture_image *)task_data;
     thumbnail_upload_request *req = (thumbnail_upload_request *)user_data;
-    bool current = req && req->list_id == thumb_state.list_id && req->thumbnail->status == THUMBNAIL_STATUS_PENDING;
+    bool current = req && req->list_id == thumb_state.list_id &&
+                   req->thumbnail->status == THUMBNAIL_STATUS_PENDING;
     if (current)
     {
         thumbnail_t *t = req->thumbnail;
@@ -128,7 +129,8 @@ void thumbnail_fade_in(thumbnail_t *t)
 {
     if (!t)
         return;
-    if (!(t->status == THUMBNAIL_STATUS_AVAILABLE || (t->status == THUMBNAIL_STATUS_MISSING && thumb_state.fade_missing)))
+    if (!(t->status == THUMBNAIL_STATUS_AVAILABLE ||
+          (t->status == THUMBNAIL_STATUS_MISSING && thumb_state.fade_missing)))
         return;
     if (thumb_state.fade_duration > 0.0f && anim_ops && anim_ops->push)
     {
@@ -158,14 +160,16 @@ void thumbnail_request(thumbnail_path_data_t *path_data, int id, playlist_t *pla
         {
             strlcpy_vexa__(last_download_name, path_data->image_name, sizeof(last_download_name));
             if (path_data->system[0])
-                task_push_pl_entry_thumbnail_download(path_data->system, playlist, (unsigned)index, false, true);
+                task_push_pl_entry_thumbnail_download(path_data->system, playlist, (unsigned)index,
+                                                      false, true);
         }
     }
     if (thumbnail->status != THUMBNAIL_STATUS_PENDING)
         thumbnail_fade_in(thumbnail);
 }
 
-void thumbnail_request_file(const char *file_path, thumbnail_t *thumbnail, unsigned upscale_threshold)
+void thumbnail_request_file(const char *file_path, thumbnail_t *thumbnail,
+                            unsigned upscale_threshold)
 {
     if (!thumbnail)
         return;
@@ -176,8 +180,9 @@ void thumbnail_request_file(const char *file_path, thumbnail_t *thumbnail, unsig
     push_image(file_path, thumbnail, upscale_threshold);
 }
 
-void thumbnail_process_stream(thumbnail_path_data_t *path_data, float delta_time, playlist_t *playlist, size_t index,
-                              thumbnail_t *t, bool on_screen, unsigned upscale_threshold, bool download_on_demand)
+void thumbnail_process_stream(thumbnail_path_data_t *path_data, float delta_time,
+                              playlist_t *playlist, size_t index, thumbnail_t *t, bool on_screen,
+                              unsigned upscale_threshold, bool download_on_demand)
 {
     if (!t)
         return;
@@ -189,7 +194,8 @@ void thumbnail_process_stream(thumbnail_path_data_t *path_data, float delta_time
         if (t->delay_timer <= thumb_state.stream_delay)
             return;
         if (path_data && playlist && thumbnail_set_content_playlist(path_data, playlist, index))
-            thumbnail_request(path_data, 0, playlist, index, t, upscale_threshold, download_on_demand);
+            thumbnail_request(path_data, 0, playlist, index, t, upscale_threshold,
+                              download_on_demand);
         else
             set_missing_visible(t);
         return;
@@ -203,8 +209,9 @@ void thumbnail_process_stream(thumbnail_path_data_t *path_data, float delta_time
     }
 }
 
-void thumbnail_process_streams(thumbnail_path_data_t *path_data, float delta_time, playlist_t *playlist, size_t index,
-                               thumbnail_t *right, thumbnail_t *left, bool on_screen, unsigned upscale_threshold,
+void thumbnail_process_streams(thumbnail_path_data_t *path_data, float delta_time,
+                               playlist_t *playlist, size_t index, thumbnail_t *right,
+                               thumbnail_t *left, bool on_screen, unsigned upscale_threshold,
                                bool download_on_demand)
 {
     if (!right || !left)
@@ -239,9 +246,11 @@ void thumbnail_process_streams(thumbnail_path_data_t *path_data, float delta_tim
     if (path_data && playlist && thumbnail_set_content_playlist(path_data, playlist, index))
     {
         if (right_due)
-            thumbnail_request(path_data, 0, playlist, index, right, upscale_threshold, download_on_demand);
+            thumbnail_request(path_data, 0, playlist, index, right, upscale_threshold,
+                              download_on_demand);
         if (left_due)
-            thumbnail_request(path_data, 1, playlist, index, left, upscale_threshold, download_on_demand);
+            thumbnail_request(path_data, 1, playlist, index, left, upscale_threshold,
+                              download_on_demand);
         return;
     }
     if (right_due)
@@ -250,13 +259,13 @@ void thumbnail_process_streams(thumbnail_path_data_t *path_data, float delta_tim
         set_missing_visible(left);
 }
 
-void thumbnail_draw(void *vdata, unsigned video_width, unsigned video_height, thumbnail_t *t, float x, float y,
-                    unsigned width, unsigned height, int alignment, float alpha, float scale_factor,
-                    const thumbnail_shadow_t *shadow)
+void thumbnail_draw(void *vdata, unsigned video_width, unsigned video_height, thumbnail_t *t,
+                    float x, float y, unsigned width, unsigned height, int alignment, float alpha,
+                    float scale_factor, const thumbnail_shadow_t *shadow)
 {
     (void)vdata;
-    if (!t || !width || !height || alpha <= 0.0f || scale_factor <= 0.0f || !video_ops || !video_ops->draw_quad ||
-        t->status != THUMBNAIL_STATUS_AVAILABLE)
+    if (!t || !width || !height || alpha <= 0.0f || scale_factor <= 0.0f || !video_ops ||
+        !video_ops->draw_quad || t->status != THUMBNAIL_STATUS_AVAILABLE)
         return;
     float draw_alpha = alpha * t->alpha;
     if (draw_alpha <= 0.0f)
@@ -287,20 +296,20 @@ void thumbnail_draw(void *vdata, unsigned video_width, unsigned video_height, th
     float py = (float)video_height - y - dh - ((float)height - dh) / 2.0f;
     switch (alignment)
     {
-    case THUMBNAIL_ALIGN_TOP:
-        py = (float)video_height - y - dh;
-        break;
-    case THUMBNAIL_ALIGN_BOTTOM:
-        py = (float)video_height - y - (float)height;
-        break;
-    case THUMBNAIL_ALIGN_LEFT:
-        px = x;
-        break;
-    case THUMBNAIL_ALIGN_RIGHT:
-        px = x + (float)width - dw;
-        break;
-    default:
-        break;
+        case THUMBNAIL_ALIGN_TOP:
+            py = (float)video_height - y - dh;
+            break;
+        case THUMBNAIL_ALIGN_BOTTOM:
+            py = (float)video_height - y - (float)height;
+            break;
+        case THUMBNAIL_ALIGN_LEFT:
+            px = x;
+            break;
+        case THUMBNAIL_ALIGN_RIGHT:
+            px = x + (float)width - dw;
+            break;
+        default:
+            break;
     }
     if (shadow && shadow->type != THUMBNAIL_SHADOW_NONE && shadow->alpha > 0.0f)
     {
@@ -322,11 +331,12 @@ void thumbnail_draw(void *vdata, unsigned video_width, unsigned video_height, th
             sy -= shadow->drop_y;
         }
         if ((unsigned)sw && (unsigned)sh)
-            video_ops->draw_quad(video_data, video_width, video_height, sx, sy, (unsigned)sw, (unsigned)sh, black, 0);
+            video_ops->draw_quad(video_data, video_width, video_height, sx, sy, (unsigned)sw,
+                                 (unsigned)sh, black, 0);
     }
     if ((unsigned)dw && (unsigned)dh)
-        video_ops->draw_quad(video_data, video_width, video_height, px, py, (unsigned)dw, (unsigned)dh, white,
-                             t->texture);
+        video_ops->draw_quad(video_data, video_width, video_height, px, py, (unsigned)dw,
+                             (unsigned)dh, white, t->texture);
     if (video_ops->blend_end)
         video_ops->blend_end(video_data);
 }

@@ -70,8 +70,8 @@ struct thumbnail_video_ops
     void (*blend_end)(void *data);
     // One quad: bottom-left corner (x, y) from the bottom-left of the output, size, four vertex
     // colours (RGBA floats), the texture (0 for a plain colour).
-    void (*draw_quad)(void *data, unsigned video_width, unsigned video_height, float x, float y, unsigned width,
-                      unsigned height, const float *colors, uintptr_t texture);
+    void (*draw_quad)(void *data, unsigned video_width, unsigned video_height, float x, float y,
+                      unsigned width, unsigned height, const float *colors, uintptr_t texture);
 };
 void thumbnail_set_video_ops(const thumbnail_video_ops *ops, void *data);
 
@@ -80,22 +80,26 @@ struct thumbnail_anim_ops
 {
     // Animates *subject to target over duration_ms (quadratic ease-out), tagged by the subject's
     // address; on_finish(userdata) runs at the end.
-    void (*push)(float *subject, float target, float duration_ms, void (*on_finish)(void *), void *userdata);
+    void (*push)(float *subject, float target, float duration_ms, void (*on_finish)(void *),
+                 void *userdata);
     void (*kill_by_tag)(float *subject);
 };
 void thumbnail_set_anim_ops(const thumbnail_anim_ops *ops);
 
 void thumbnail_request(thumbnail_path_data_t *path_data, int id, playlist_t *playlist, size_t index,
                        thumbnail_t *thumbnail, unsigned upscale_threshold, bool download_on_demand);
-void thumbnail_request_file(const char *file_path, thumbnail_t *thumbnail, unsigned upscale_threshold);
-void thumbnail_process_stream(thumbnail_path_data_t *path_data, float delta_time, playlist_t *playlist, size_t index,
-                              thumbnail_t *thumbnail, bool on_screen, unsigned upscale_threshold,
-                              bool download_on_demand);
-void thumbnail_process_streams(thumbnail_path_data_t *path_data, float delta_time, playlist_t *playlist, size_t index,
-                               thumbnail_t *right, thumbnail_t *left, bool on_screen, unsigned upscale_threshold,
+void thumbnail_request_file(const char *file_path, thumbnail_t *thumbnail,
+                            unsigned upscale_threshold);
+void thumbnail_process_stream(thumbnail_path_data_t *path_data, float delta_time,
+                              playlist_t *playlist, size_t index, thumbnail_t *thumbnail,
+                              bool on_screen, unsigned upscale_threshold, bool download_on_demand);
+void thumbnail_process_streams(thumbnail_path_data_t *path_data, float delta_time,
+                               playlist_t *playlist, size_t index, thumbnail_t *right,
+                               thumbnail_t *left, bool on_screen, unsigned upscale_threshold,
                                bool download_on_demand);
-void thumbnail_draw(void *video_data, unsigned video_width, unsigned video_height, thumbnail_t *thumbnail, float x,
-                    float y, unsigned width, unsigned height, int alignment, float alpha, float scale_factor,
+void thumbnail_draw(void *video_data, unsigned video_width, unsigned video_height,
+                    thumbnail_t *thumbnail, float x, float y, unsigned width, unsigned height,
+                    int alignment, float alpha, float scale_factor,
                     const thumbnail_shadow_t *shadow);
 void thumbnail_reset(thumbnail_t *thumbnail);
 void thumbnail_cancel_pending(void);

@@ -49,15 +49,17 @@ void thumb_blend_end(void *)
         display_state_get()->driver->blend_end(userdata);
 }
 
-void thumb_draw_quad(void *, unsigned video_width, unsigned video_height, float x, float y, unsigned width,
-                     unsigned height, const float *colors, uintptr_t texture)
+void thumb_draw_quad(void *, unsigned video_width, unsigned video_height, float x, float y,
+                     unsigned width, unsigned height, const float *colors, uintptr_t texture)
 {
     void *userdata = video_data_for_display();
-    if (!width || !height || !colors || !userdata || !display_state_get()->driver || !display_state_get()->driver->draw)
+    if (!width || !height || !colors || !userdata || !display_state_get()->driver ||
+        !display_state_get()->driver->draw)
         return;
     float matrix[16];
     display_rotate_record rotate = {matrix, 0.0f, 1.0f, 1.0f, 1.0f, false};
-    bool own_matrix = display_state_get()->driver->get_default_mvp && !display_state_get()->driver->handles_transform &&
+    bool own_matrix = display_state_get()->driver->get_default_mvp &&
+                      !display_state_get()->driver->handles_transform &&
                       display_state_get()->driver->get_default_mvp(userdata);
     if (own_matrix)
         display_rotate_z(display_state_get(), &rotate, userdata);
@@ -77,10 +79,12 @@ void thumb_draw_quad(void *, unsigned video_width, unsigned video_height, float 
     display_state_get()->driver->draw(&draw, userdata, video_width, video_height);
 }
 
-const thumbnail_video_ops thumb_video_ops = {thumb_texture_load, thumb_texture_unload, thumb_rgba,
-                                             thumb_blend_begin,  thumb_blend_end,      thumb_draw_quad};
+const thumbnail_video_ops thumb_video_ops = {thumb_texture_load, thumb_texture_unload,
+                                             thumb_rgba,         thumb_blend_begin,
+                                             thumb_blend_end,    thumb_draw_quad};
 
-void thumb_anim_push(float *subject, float target, float duration_ms, void (*on_finish)(void *), void *userdata)
+void thumb_anim_push(float *subject, float target, float duration_ms, void (*on_finish)(void *),
+                     void *userdata)
 {
     anim_entry_t entry = {};
     entry.subject = subject;
@@ -112,7 +116,8 @@ const thumbnail_anim_ops thumb_anim_ops = {thumb_anim_push, thumb_anim_kill};
 bool thumbnail_display_attach(display_state_t *state)
 {
     thumbnail_set_anim_ops(&thumb_anim_ops);
-    if (state == display_state_get() && state->driver && state->driver->draw && video_data_for_display())
+    if (state == display_state_get() && state->driver && state->driver->draw &&
+        video_data_for_display())
     {
         thumbnail_set_video_ops(&thumb_video_ops, nullptr);
         return true;

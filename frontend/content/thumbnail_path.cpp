@@ -11,9 +11,9 @@
 
 #include "configuration/configuration.h"
 #include "database/playlist.h"
-#include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -49,16 +49,16 @@ const char *thumbnail_kind_directory(unsigned kind)
 {
     switch (kind)
     {
-    case 0:
-        return "";
-    case 1:
-        return "Named_Snaps";
-    case 2:
-        return "Named_Titles";
-    case 3:
-        return "Named_Boxarts";
-    default:
-        return msg_text_get(MSG_ID_TEXT_OFF);
+        case 0:
+            return "";
+        case 1:
+            return "Named_Snaps";
+        case 2:
+            return "Named_Titles";
+        case 3:
+            return "Named_Boxarts";
+        default:
+            return msg_text_get(MSG_ID_TEXT_OFF);
     }
 }
 
@@ -91,7 +91,8 @@ bool thumbnail_set_system(thumbnail_path_data_t *d, const char *system, const pl
     d->right_mode = d->left_mode = 0;
     if (string_is_empty(system))
         return false;
-    strlcpy_vexa__(d->system, std::strncmp(system, "MAME", 4) == 0 ? "MAME" : system, sizeof(d->system));
+    strlcpy_vexa__(d->system, std::strncmp(system, "MAME", 4) == 0 ? "MAME" : system,
+                   sizeof(d->system));
     if (!playlist)
         return true;
     const char *path = playlist->config.path;
@@ -103,9 +104,11 @@ bool thumbnail_set_system(thumbnail_path_data_t *d, const char *system, const pl
     char stem[THUMBNAIL_PATH_MAX];
     strlcpy_vexa__(stem, file, sizeof(stem));
     bool had_ext = path_remove_extension(stem) != nullptr;
-    bool same = (std::strcmp(system, "history") == 0 && std::strcmp(file, "content_history.vpl") == 0) ||
-                (std::strcmp(system, "favorites") == 0 && std::strcmp(file, "content_favorites.vpl") == 0) ||
-                (had_ext && std::strcmp(stem, system) == 0);
+    bool same =
+        (std::strcmp(system, "history") == 0 && std::strcmp(file, "content_history.vpl") == 0) ||
+        (std::strcmp(system, "favorites") == 0 &&
+         std::strcmp(file, "content_favorites.vpl") == 0) ||
+        (had_ext && std::strcmp(stem, system) == 0);
     if (same)
     {
         d->right_mode = playlist->right_thumbnail_mode;
@@ -127,12 +130,14 @@ bool thumbnail_set_content(thumbnail_path_data_t *d, const char *label)
     return d->image_name[0] != '\0';
 }
 
-bool thumbnail_set_content_image(thumbnail_path_data_t *d, const char *directory, const char *file_name)
+bool thumbnail_set_content_image(thumbnail_path_data_t *d, const char *directory,
+                                 const char *file_name)
 {
     if (!d)
         return false;
     reset_content(d);
-    if (string_is_empty(directory) || string_is_empty(file_name) || path_get_media_type(file_name) != MEDIA_TYPE_IMAGE)
+    if (string_is_empty(directory) || string_is_empty(file_name) ||
+        path_get_media_type(file_name) != MEDIA_TYPE_IMAGE)
         return false;
     strlcpy_vexa__(d->image_name, file_name, sizeof(d->image_name));
     path_remove_extension(d->image_name);
@@ -144,7 +149,8 @@ bool thumbnail_set_content_image(thumbnail_path_data_t *d, const char *directory
     return d->content_path[0] != '\0';
 }
 
-bool thumbnail_set_content_playlist(thumbnail_path_data_t *d, const playlist_t *playlist, size_t index)
+bool thumbnail_set_content_playlist(thumbnail_path_data_t *d, const playlist_t *playlist,
+                                    size_t index)
 {
     if (!d)
         return false;

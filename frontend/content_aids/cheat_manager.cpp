@@ -1,13 +1,12 @@
 #include "content_aids/cheat_manager.h"
 
-#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/configuration.h"
-#include "configuration/config_paths.h"
-#include <file/file_path.h>
-#include <streams/file_stream.h>
-#include <file/config_file.h>
 #include "messages/messages.h"
+#include <file/config_file.h>
+#include <file/file_path.h>
+#include <log/log.h>
+#include <streams/file_stream.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -120,7 +119,8 @@ bool cheat_manager_realloc(unsigned new_size, unsigned default_handler)
         std::free(g_cheats.cheats[i].desc);
         std::free(g_cheats.cheats[i].code);
     }
-    auto *grown = static_cast<cheat_t *>(std::realloc(g_cheats.cheats, (new_size ? new_size : 1) * sizeof(cheat_t)));
+    auto *grown = static_cast<cheat_t *>(
+        std::realloc(g_cheats.cheats, (new_size ? new_size : 1) * sizeof(cheat_t)));
     if (!grown)
     {
         std::free(g_cheats.cheats);
@@ -244,7 +244,8 @@ static bool load_conf(const config_file_t *conf, bool append)
         return false;
     if (count > CHEAT_MAX_COUNT)
     {
-        log_warn("[Cheats]: %u cheats in the file; only the first %u are loaded.\n", count, CHEAT_MAX_COUNT);
+        log_warn("[Cheats]: %u cheats in the file; only the first %u are loaded.\n", count,
+                 CHEAT_MAX_COUNT);
         count = CHEAT_MAX_COUNT;
     }
     cheat_manager_alloc_if_empty();
@@ -315,9 +316,10 @@ static std::string storable_text(const char *text, unsigned idx, const char *fie
             changed = true;
         }
     if (changed)
-        log_warn("[Cheats]: The %s of cheat %u holds double quotes or line breaks; they are saved as "
-                 "apostrophes and blanks.\n",
-                 field, idx);
+        log_warn(
+            "[Cheats]: The %s of cheat %u holds double quotes or line breaks; they are saved as "
+            "apostrophes and blanks.\n",
+            field, idx);
     return out;
 }
 
@@ -325,8 +327,9 @@ bool cheat_manager_save(const char *path, const char *cheat_database, bool overw
 {
     if (!g_cheats.cheats || g_cheats.size == 0 || !path || !*path)
         return false;
-    std::string file = cheat_database && *cheat_database ? config_path_join(cheat_database, path) + ".cht"
-                                                         : std::string(path);
+    std::string file = cheat_database && *cheat_database
+                           ? config_path_join(cheat_database, path) + ".cht"
+                           : std::string(path);
     config_file_t *conf = overwrite ? nullptr : config_file_new_from_path_to_string(file.c_str());
     if (!conf)
         conf = config_file_new_alloc();
@@ -336,8 +339,9 @@ bool cheat_manager_save(const char *path, const char *cheat_database, bool overw
     {
         const cheat_t *c = &g_cheats.cheats[i];
         std::snprintf(key, sizeof(key), "cheat%u_desc", i);
-        config_set_string(conf, key,
-                          storable_text(c->desc && *c->desc ? c->desc : c->code, i, "description").c_str());
+        config_set_string(
+            conf, key,
+            storable_text(c->desc && *c->desc ? c->desc : c->code, i, "description").c_str());
         if (c->code)
         {
             std::snprintf(key, sizeof(key), "cheat%u_code", i);
@@ -379,15 +383,17 @@ bool cheat_manager_save(const char *path, const char *cheat_database, bool overw
     return ok;
 }
 
-bool cheat_manager_get_game_specific_filename(char *path, size_t len, const char *cheat_dir, bool create_dir)
+bool cheat_manager_get_game_specific_filename(char *path, size_t len, const char *cheat_dir,
+                                              bool create_dir)
 {
-    if (!path || len == 0 || !cheat_dir || !*cheat_dir || !g_core.library_name || !*g_core.library_name ||
-        !g_core.content_name || !*g_core.content_name)
+    if (!path || len == 0 || !cheat_dir || !*cheat_dir || !g_core.library_name ||
+        !*g_core.library_name || !g_core.content_name || !*g_core.content_name)
         return false;
     std::string dir = config_path_join(cheat_dir, g_core.library_name);
     if (create_dir && !path_is_directory(dir.c_str()))
         path_mkdir(dir.c_str());
-    std::string file = config_path_join(dir.c_str(), config_path_basename(g_core.content_name)) + ".cht";
+    std::string file =
+        config_path_join(dir.c_str(), config_path_basename(g_core.content_name)) + ".cht";
     config_strlcpy(path, file.c_str(), len);
     return true;
 }
@@ -524,8 +530,9 @@ struct element_geometry
 
 static bool geometry_of(unsigned size, element_geometry *g)
 {
-    static const element_geometry table[6] = {{1, 1, 1, 8},   {2, 3, 1, 4},      {4, 15, 1, 2},
-                                              {8, 255, 1, 1}, {16, 0xFFFF, 2, 1}, {32, 0xFFFFFFFFu, 4, 1}};
+    static const element_geometry table[6] = {{1, 1, 1, 8},       {2, 3, 1, 4},
+                                              {4, 15, 1, 2},      {8, 255, 1, 1},
+                                              {16, 0xFFFF, 2, 1}, {32, 0xFFFFFFFFu, 4, 1}};
     if (size > 5)
         return false;
     *g = table[size];
@@ -575,7 +582,8 @@ static void snapshot(void)
     unsigned off = 0;
     for (unsigned r = 0; r < g_cheats.num_memory_buffers; r++)
     {
-        std::memcpy(g_cheats.prev_memory_buf + off, g_cheats.memory_buf_list[r], g_cheats.memory_size_list[r]);
+        std::memcpy(g_cheats.prev_memory_buf + off, g_cheats.memory_buf_list[r],
+                    g_cheats.memory_size_list[r]);
         off += g_cheats.memory_size_list[r];
     }
 }
@@ -589,10 +597,12 @@ bool cheat_manager_search_init(bool want_buffers, bool quiet)
         for (unsigned i = 0; i < g_core.memory_map->num_descriptors; i++)
         {
             const vexa_memory_descriptor *d = &g_core.memory_map->descriptors[i];
-            if ((d->flags & VEXA_MEMDESC_SYSTEM_RAM) && d->ptr && d->len > 0 && total + d->len <= UINT32_MAX)
+            if ((d->flags & VEXA_MEMDESC_SYSTEM_RAM) && d->ptr && d->len > 0 &&
+                total + d->len <= UINT32_MAX)
             {
                 // A region starts `offset` bytes into its pointer (several may share one block).
-                regions.emplace_back(static_cast<uint8_t *>(d->ptr) + d->offset, static_cast<unsigned>(d->len));
+                regions.emplace_back(static_cast<uint8_t *>(d->ptr) + d->offset,
+                                     static_cast<unsigned>(d->len));
                 total += d->len;
             }
         }
@@ -608,8 +618,10 @@ bool cheat_manager_search_init(bool want_buffers, bool quiet)
     }
     if (regions.empty())
         return false;
-    g_cheats.memory_buf_list = static_cast<uint8_t **>(std::calloc(regions.size(), sizeof(uint8_t *)));
-    g_cheats.memory_size_list = static_cast<unsigned *>(std::calloc(regions.size(), sizeof(unsigned)));
+    g_cheats.memory_buf_list =
+        static_cast<uint8_t **>(std::calloc(regions.size(), sizeof(uint8_t *)));
+    g_cheats.memory_size_list =
+        static_cast<unsigned *>(std::calloc(regions.size(), sizeof(unsigned)));
     if (!g_cheats.memory_buf_list || !g_cheats.memory_size_list)
     {
         free_search();
@@ -651,7 +663,8 @@ bool cheat_manager_search_init(bool want_buffers, bool quiet)
 
 // Calls visit(position, element bit offset, current value, previous value) for every element
 // still marked; visit answers whether the element stays marked.
-template <typename F> static void walk_elements(const element_geometry &g, bool only_marked, F visit)
+template <typename F>
+static void walk_elements(const element_geometry &g, bool only_marked, F visit)
 {
     for (unsigned pos = 0; pos + g.bytes <= g_cheats.total_memory_size; pos += g.bytes)
     {
@@ -660,7 +673,8 @@ template <typename F> static void walk_elements(const element_geometry &g, bool 
         if (!locate(pos, g.bytes, &region, &off))
             continue;
         unsigned curr = read_value(region + off, g.bytes, g_cheats.big_endian);
-        unsigned prev = g_cheats.prev_memory_buf ? read_value(g_cheats.prev_memory_buf + pos, g.bytes, g_cheats.big_endian)
+        unsigned prev = g_cheats.prev_memory_buf ? read_value(g_cheats.prev_memory_buf + pos,
+                                                              g.bytes, g_cheats.big_endian)
                                                  : 0;
         for (unsigned e = 0; e < g.per_byte; e++)
         {
@@ -684,7 +698,8 @@ template <typename F> static void walk_elements(const element_geometry &g, bool 
 static bool search_ready(element_geometry *g)
 {
     return g_cheats.num_memory_buffers && g_cheats.prev_memory_buf && g_cheats.matches &&
-           g_cheats.search_bit_size == g_cheats.search_started_size && geometry_of(g_cheats.search_bit_size, g);
+           g_cheats.search_bit_size == g_cheats.search_started_size &&
+           geometry_of(g_cheats.search_bit_size, g);
 }
 
 static void unmark(const element_geometry &g, unsigned pos, unsigned shift)
@@ -705,42 +720,44 @@ bool cheat_manager_search(unsigned mode)
         show(msg_text_get(MSG_ID_CHEAT_SEARCH_NOT_INITIALIZED), 1, 180, true);
         return false;
     }
-    walk_elements(g, true, [&](unsigned pos, unsigned shift, unsigned curr, unsigned prev) {
-        bool keep = false;
-        switch (mode)
-        {
-        case 0:
-            keep = curr == g_cheats.search_exact_value;
-            break;
-        case 1:
-            keep = curr < prev;
-            break;
-        case 2:
-            keep = curr <= prev;
-            break;
-        case 3:
-            keep = curr > prev;
-            break;
-        case 4:
-            keep = curr >= prev;
-            break;
-        case 5:
-            keep = curr == prev;
-            break;
-        case 6:
-            keep = curr != prev;
-            break;
-        case 7:
-            keep = curr == prev + g_cheats.search_eqplus_value;
-            break;
-        case 8:
-            keep = curr == prev - g_cheats.search_eqminus_value;
-            break;
-        }
-        if (!keep)
-            unmark(g, pos, shift);
-        return true;
-    });
+    walk_elements(g, true,
+                  [&](unsigned pos, unsigned shift, unsigned curr, unsigned prev)
+                  {
+                      bool keep = false;
+                      switch (mode)
+                      {
+                          case 0:
+                              keep = curr == g_cheats.search_exact_value;
+                              break;
+                          case 1:
+                              keep = curr < prev;
+                              break;
+                          case 2:
+                              keep = curr <= prev;
+                              break;
+                          case 3:
+                              keep = curr > prev;
+                              break;
+                          case 4:
+                              keep = curr >= prev;
+                              break;
+                          case 5:
+                              keep = curr == prev;
+                              break;
+                          case 6:
+                              keep = curr != prev;
+                              break;
+                          case 7:
+                              keep = curr == prev + g_cheats.search_eqplus_value;
+                              break;
+                          case 8:
+                              keep = curr == prev - g_cheats.search_eqminus_value;
+                              break;
+                      }
+                      if (!keep)
+                          unmark(g, pos, shift);
+                      return true;
+                  });
     snapshot();
     char msg[128];
     std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_NEW_MATCH_COUNT), g_cheats.num_matches);
@@ -749,7 +766,8 @@ bool cheat_manager_search(unsigned mode)
     return true;
 }
 
-bool cheat_manager_add_new_code(unsigned size, unsigned address, unsigned mask, bool big_endian, unsigned value)
+bool cheat_manager_add_new_code(unsigned size, unsigned address, unsigned mask, bool big_endian,
+                                unsigned value)
 {
     unsigned n = cheat_manager_get_size();
     if (!cheat_manager_realloc(n + 1, CHEAT_HANDLER_TYPE_QUORVANE))
@@ -777,19 +795,22 @@ bool cheat_manager_add_matches(void)
         return false;
     }
     bool ok = true;
-    walk_elements(g, true, [&](unsigned pos, unsigned shift, unsigned, unsigned) {
-        uint8_t *region;
-        unsigned off;
-        locate(pos, g.bytes, &region, &off);
-        unsigned whole = read_value(region + off, g.bytes, g_cheats.big_endian);
-        unsigned mask = g.bits < 8 ? g.mask << shift : 0xFF;
-        if (!cheat_manager_add_new_code(g_cheats.search_bit_size, pos, mask, g_cheats.big_endian, whole))
-        {
-            ok = false;
-            return false;
-        }
-        return true;
-    });
+    walk_elements(g, true,
+                  [&](unsigned pos, unsigned shift, unsigned, unsigned)
+                  {
+                      uint8_t *region;
+                      unsigned off;
+                      locate(pos, g.bytes, &region, &off);
+                      unsigned whole = read_value(region + off, g.bytes, g_cheats.big_endian);
+                      unsigned mask = g.bits < 8 ? g.mask << shift : 0xFF;
+                      if (!cheat_manager_add_new_code(g_cheats.search_bit_size, pos, mask,
+                                                      g_cheats.big_endian, whole))
+                      {
+                          ok = false;
+                          return false;
+                      }
+                      return true;
+                  });
     if (!ok)
     {
         show(msg_text_get(MSG_ID_CHEAT_SEARCH_ADD_MATCHES_FAILED), 1, 180, true);
@@ -802,8 +823,8 @@ bool cheat_manager_add_matches(void)
     return true;
 }
 
-void cheat_manager_match_action(unsigned action, unsigned match_idx, unsigned *address, unsigned *mask,
-                                unsigned *prev_value, unsigned *curr_value)
+void cheat_manager_match_action(unsigned action, unsigned match_idx, unsigned *address,
+                                unsigned *mask, unsigned *prev_value, unsigned *curr_value)
 {
     element_geometry g;
     if (match_idx >= g_cheats.num_matches || !g_cheats.num_memory_buffers ||
@@ -819,44 +840,50 @@ void cheat_manager_match_action(unsigned action, unsigned match_idx, unsigned *a
         if (curr_value)
             *curr_value = read_value(region + off, g.bytes, g_cheats.big_endian);
         if (prev_value && g_cheats.prev_memory_buf)
-            *prev_value = read_value(g_cheats.prev_memory_buf + start, g.bytes, g_cheats.big_endian);
+            *prev_value =
+                read_value(g_cheats.prev_memory_buf + start, g.bytes, g_cheats.big_endian);
         return;
     }
     if (!search_ready(&g))
         return;
     unsigned n = 0;
-    walk_elements(g, true, [&](unsigned pos, unsigned shift, unsigned curr, unsigned prev) {
-        if (n++ != match_idx)
-            return true;
-        unsigned m = g.bits < 8 ? g.mask << shift : 0xFF;
-        if (action == 0)
-        {
-            if (address)
-                *address = pos;
-            if (mask)
-                *mask = m;
-            if (curr_value)
-                *curr_value = curr;
-            if (prev_value)
-                *prev_value = prev;
-        }
-        else if (action == 1)
-        {
-            unmark(g, pos, shift);
-            show(msg_text_get(MSG_ID_CHEAT_SEARCH_DELETE_MATCH_SUCCESS), 1, 180, true);
-        }
-        else if (action == 2)
-        {
-            uint8_t *region;
-            unsigned off;
-            locate(pos, g.bytes, &region, &off);
-            bool ok = cheat_manager_add_new_code(g_cheats.search_bit_size, pos, m, g_cheats.big_endian,
-                                                 read_value(region + off, g.bytes, g_cheats.big_endian));
-            show(msg_text_get(ok ? MSG_ID_CHEAT_SEARCH_ADDED_MATCH_SUCCESS : MSG_ID_CHEAT_SEARCH_ADDED_MATCH_FAIL), 1,
-                 180, true);
-        }
-        return false;
-    });
+    walk_elements(g, true,
+                  [&](unsigned pos, unsigned shift, unsigned curr, unsigned prev)
+                  {
+                      if (n++ != match_idx)
+                          return true;
+                      unsigned m = g.bits < 8 ? g.mask << shift : 0xFF;
+                      if (action == 0)
+                      {
+                          if (address)
+                              *address = pos;
+                          if (mask)
+                              *mask = m;
+                          if (curr_value)
+                              *curr_value = curr;
+                          if (prev_value)
+                              *prev_value = prev;
+                      }
+                      else if (action == 1)
+                      {
+                          unmark(g, pos, shift);
+                          show(msg_text_get(MSG_ID_CHEAT_SEARCH_DELETE_MATCH_SUCCESS), 1, 180,
+                               true);
+                      }
+                      else if (action == 2)
+                      {
+                          uint8_t *region;
+                          unsigned off;
+                          locate(pos, g.bytes, &region, &off);
+                          bool ok = cheat_manager_add_new_code(
+                              g_cheats.search_bit_size, pos, m, g_cheats.big_endian,
+                              read_value(region + off, g.bytes, g_cheats.big_endian));
+                          show(msg_text_get(ok ? MSG_ID_CHEAT_SEARCH_ADDED_MATCH_SUCCESS
+                                               : MSG_ID_CHEAT_SEARCH_ADDED_MATCH_FAIL),
+                               1, 180, true);
+                      }
+                      return false;
+                  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -877,38 +904,38 @@ void cheat_manager_apply_rumble(cheat_t *c, unsigned curr)
     bool hit = false;
     switch (c->rumble_type)
     {
-    case 1:
-        hit = curr != last;
-        break;
-    case 2:
-        hit = curr == last;
-        break;
-    case 3:
-        hit = curr > last;
-        break;
-    case 4:
-        hit = curr < last;
-        break;
-    case 5:
-        hit = curr == c->rumble_value;
-        break;
-    case 6:
-        hit = curr != c->rumble_value;
-        break;
-    case 7:
-        hit = curr < c->rumble_value;
-        break;
-    case 8:
-        hit = curr > c->rumble_value;
-        break;
-    case 9:
-        hit = curr == last + c->rumble_value;
-        break;
-    case 10:
-        hit = curr == last - c->rumble_value;
-        break;
-    default:
-        break;
+        case 1:
+            hit = curr != last;
+            break;
+        case 2:
+            hit = curr == last;
+            break;
+        case 3:
+            hit = curr > last;
+            break;
+        case 4:
+            hit = curr < last;
+            break;
+        case 5:
+            hit = curr == c->rumble_value;
+            break;
+        case 6:
+            hit = curr != c->rumble_value;
+            break;
+        case 7:
+            hit = curr < c->rumble_value;
+            break;
+        case 8:
+            hit = curr > c->rumble_value;
+            break;
+        case 9:
+            hit = curr == last + c->rumble_value;
+            break;
+        case 10:
+            hit = curr == last - c->rumble_value;
+            break;
+        default:
+            break;
     }
     c->rumble_prev_value = curr;
     if (c->rumble_initialized <= 300)
@@ -926,7 +953,8 @@ void cheat_manager_apply_rumble(cheat_t *c, unsigned curr)
     if (hit)
     {
         c->rumble_primary_end_time = now + static_cast<int64_t>(c->rumble_primary_duration) * 1000;
-        c->rumble_secondary_end_time = now + static_cast<int64_t>(c->rumble_secondary_duration) * 1000;
+        c->rumble_secondary_end_time =
+            now + static_cast<int64_t>(c->rumble_secondary_duration) * 1000;
         drive_motor(joypad, 0, c->rumble_primary_strength);
         drive_motor(joypad, 1, c->rumble_secondary_strength);
     }
@@ -952,7 +980,8 @@ void cheat_manager_apply_rumble(cheat_t *c, unsigned curr)
     }
 }
 
-static void write_element(uint8_t *p, const element_geometry &g, unsigned value, unsigned mask, bool big_endian)
+static void write_element(uint8_t *p, const element_geometry &g, unsigned value, unsigned mask,
+                          bool big_endian)
 {
     if (g.bits < 8)
     {
@@ -1001,32 +1030,32 @@ void cheat_manager_apply_memory_cheats(void)
         bool write = false;
         switch (c->cheat_type)
         {
-        case CHEAT_TYPE_SET_TO_VALUE:
-            value = c->value;
-            write = true;
-            break;
-        case CHEAT_TYPE_INCREASE_VALUE:
-            value = curr + c->value;
-            write = true;
-            break;
-        case CHEAT_TYPE_DECREASE_VALUE:
-            value = curr - c->value;
-            write = true;
-            break;
-        case CHEAT_TYPE_RUN_NEXT_IF_EQ:
-            gate_open = curr == c->value;
-            break;
-        case CHEAT_TYPE_RUN_NEXT_IF_NEQ:
-            gate_open = curr != c->value;
-            break;
-        case CHEAT_TYPE_RUN_NEXT_IF_LT:
-            gate_open = c->value < curr;
-            break;
-        case CHEAT_TYPE_RUN_NEXT_IF_GT:
-            gate_open = curr < c->value;
-            break;
-        default:
-            break;
+            case CHEAT_TYPE_SET_TO_VALUE:
+                value = c->value;
+                write = true;
+                break;
+            case CHEAT_TYPE_INCREASE_VALUE:
+                value = curr + c->value;
+                write = true;
+                break;
+            case CHEAT_TYPE_DECREASE_VALUE:
+                value = curr - c->value;
+                write = true;
+                break;
+            case CHEAT_TYPE_RUN_NEXT_IF_EQ:
+                gate_open = curr == c->value;
+                break;
+            case CHEAT_TYPE_RUN_NEXT_IF_NEQ:
+                gate_open = curr != c->value;
+                break;
+            case CHEAT_TYPE_RUN_NEXT_IF_LT:
+                gate_open = c->value < curr;
+                break;
+            case CHEAT_TYPE_RUN_NEXT_IF_GT:
+                gate_open = curr < c->value;
+                break;
+            default:
+                break;
         }
         if (!write)
             continue;
@@ -1044,7 +1073,8 @@ void cheat_manager_apply_memory_cheats(void)
             value = (value + c->repeat_add_to_value) & g.mask;
             if (g.bits >= 8)
                 address = static_cast<unsigned>(
-                    (static_cast<uint64_t>(address) + static_cast<uint64_t>(g.bytes) * c->repeat_add_to_address) %
+                    (static_cast<uint64_t>(address) +
+                     static_cast<uint64_t>(g.bytes) * c->repeat_add_to_address) %
                     g_cheats.total_memory_size);
         }
     }

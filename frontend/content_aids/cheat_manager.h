@@ -117,7 +117,8 @@ bool cheat_manager_load(const char *path, bool append);
 // Parses cheat-file text (the loader's reader, also used by the fuzz target).
 bool cheat_manager_load_text(const char *text, size_t len, bool append);
 bool cheat_manager_save(const char *path, const char *cheat_database, bool overwrite);
-bool cheat_manager_get_game_specific_filename(char *path, size_t len, const char *cheat_dir, bool create_dir);
+bool cheat_manager_get_game_specific_filename(char *path, size_t len, const char *cheat_dir,
+                                              bool create_dir);
 void cheat_manager_load_game_specific_cheats(const char *cheat_dir);
 void cheat_manager_save_game_specific_cheats(const char *cheat_dir);
 void cheat_manager_apply_cheats(void);
@@ -131,9 +132,10 @@ unsigned cheat_manager_search_size_mask(unsigned size);
 bool cheat_manager_search_init(bool want_buffers, bool quiet);
 bool cheat_manager_search(unsigned mode);
 bool cheat_manager_add_matches(void);
-bool cheat_manager_add_new_code(unsigned size, unsigned address, unsigned mask, bool big_endian, unsigned value);
-void cheat_manager_match_action(unsigned action, unsigned match_idx, unsigned *address, unsigned *mask,
-                                unsigned *prev_value, unsigned *curr_value);
+bool cheat_manager_add_new_code(unsigned size, unsigned address, unsigned mask, bool big_endian,
+                                unsigned value);
+void cheat_manager_match_action(unsigned action, unsigned match_idx, unsigned *address,
+                                unsigned *mask, unsigned *prev_value, unsigned *curr_value);
 
 // Memory cheats, once after every core frame.
 void cheat_manager_apply_memory_cheats(void);

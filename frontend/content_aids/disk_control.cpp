@@ -1,9 +1,9 @@
 #include "content_aids/disk_control.h"
 
-#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/configuration.h"
 #include "messages/messages.h"
+#include <log/log.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,7 +15,8 @@ disk_control_interface_t *disk_control_get(void)
     return &g_disk_control;
 }
 
-void disk_control_set_callback(disk_control_interface_t *dc, const vexa_disk_control_ext_callback *cb)
+void disk_control_set_callback(disk_control_interface_t *dc,
+                               const vexa_disk_control_ext_callback *cb)
 {
     if (!dc)
         return;
@@ -24,7 +25,8 @@ void disk_control_set_callback(disk_control_interface_t *dc, const vexa_disk_con
         dc->cb = *cb;
 }
 
-void disk_control_set_basic_callback(disk_control_interface_t *dc, const vexa_disk_control_callback *cb)
+void disk_control_set_basic_callback(disk_control_interface_t *dc,
+                                     const vexa_disk_control_callback *cb)
 {
     if (!dc)
         return;
@@ -66,7 +68,8 @@ unsigned disk_control_get_image_index(const disk_control_interface_t *dc)
     return dc && dc->cb.get_image_index ? dc->cb.get_image_index() : 0;
 }
 
-void disk_control_get_image_label(const disk_control_interface_t *dc, unsigned index, char *label, size_t len)
+void disk_control_get_image_label(const disk_control_interface_t *dc, unsigned index, char *label,
+                                  size_t len)
 {
     if (!label || len == 0)
         return;
@@ -76,8 +79,9 @@ void disk_control_get_image_label(const disk_control_interface_t *dc, unsigned i
     label[len - 1] = '\0';
 }
 
-void disk_control_get_index_label(const disk_control_interface_t *dc, unsigned num_images, unsigned index,
-                                  bool success, unsigned *duration, char *out, size_t len)
+void disk_control_get_index_label(const disk_control_interface_t *dc, unsigned num_images,
+                                  unsigned index, bool success, unsigned *duration, char *out,
+                                  size_t len)
 {
     if (!out || len == 0)
         return;
@@ -86,7 +90,8 @@ void disk_control_get_index_label(const disk_control_interface_t *dc, unsigned n
     {
         char label[128];
         disk_control_get_image_label(dc, index, label, sizeof(label));
-        const char *prefix = msg_text_get(success ? MSG_ID_SETTING_DISK_IN_TRAY : MSG_ID_FAILED_TO_SET_DISK);
+        const char *prefix =
+            msg_text_get(success ? MSG_ID_SETTING_DISK_IN_TRAY : MSG_ID_FAILED_TO_SET_DISK);
         if (label[0])
             std::snprintf(out, len, "%s: %u/%u - %s", prefix, index + 1, num_images, label);
         else
@@ -97,7 +102,8 @@ void disk_control_get_index_label(const disk_control_interface_t *dc, unsigned n
     else
     {
         std::snprintf(out, len, "%s",
-                      msg_text_get(success ? MSG_ID_REMOVED_DISK_FROM_TRAY : MSG_ID_FAILED_TO_REMOVE_DISK_FROM_TRAY));
+                      msg_text_get(success ? MSG_ID_REMOVED_DISK_FROM_TRAY
+                                           : MSG_ID_FAILED_TO_REMOVE_DISK_FROM_TRAY));
         if (duration)
             *duration = success ? 60 : 180;
     }
@@ -111,7 +117,8 @@ bool disk_control_set_eject_state(disk_control_interface_t *dc, bool eject, bool
     char msg[256];
     if (ok)
     {
-        std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(eject ? MSG_ID_DISK_EJECTED : MSG_ID_DISK_CLOSED),
+        std::snprintf(msg, sizeof(msg), "%s %s",
+                      msg_text_get(eject ? MSG_ID_DISK_EJECTED : MSG_ID_DISK_CLOSED),
                       msg_text_get(MSG_ID_VIRTUAL_DISK_TRAY));
         log_info("%s\n", msg);
         if (verbose)
@@ -119,9 +126,10 @@ bool disk_control_set_eject_state(disk_control_interface_t *dc, bool eject, bool
     }
     else
     {
-        std::snprintf(msg, sizeof(msg), "%s %s %s", msg_text_get(MSG_ID_FAILED_TO),
-                      msg_text_get(eject ? MSG_ID_VIRTUAL_DISK_TRAY_EJECT : MSG_ID_VIRTUAL_DISK_TRAY_CLOSE),
-                      msg_text_get(MSG_ID_VIRTUAL_DISK_TRAY));
+        std::snprintf(
+            msg, sizeof(msg), "%s %s %s", msg_text_get(MSG_ID_FAILED_TO),
+            msg_text_get(eject ? MSG_ID_VIRTUAL_DISK_TRAY_EJECT : MSG_ID_VIRTUAL_DISK_TRAY_CLOSE),
+            msg_text_get(MSG_ID_VIRTUAL_DISK_TRAY));
         log_error("%s\n", msg);
         config_osd_push(msg, 1, 180, true);
     }
@@ -215,7 +223,8 @@ bool disk_control_append_image(disk_control_interface_t *dc, const char *path)
         {
             vexa_game_info info{};
             info.path = path;
-            ok = dc->cb.replace_image_index(num - 1, &info) && disk_control_set_index(dc, num - 1, false);
+            ok = dc->cb.replace_image_index(num - 1, &info) &&
+                 disk_control_set_index(dc, num - 1, false);
         }
         else
             ok = false;
@@ -241,7 +250,8 @@ bool disk_control_append_image(disk_control_interface_t *dc, const char *path)
     return false;
 }
 
-bool disk_control_set_initial(disk_control_interface_t *dc, const char *content_path, const char *dir)
+bool disk_control_set_initial(disk_control_interface_t *dc, const char *content_path,
+                              const char *dir)
 {
     if (!dc)
         return false;
@@ -283,7 +293,7 @@ bool disk_control_verify_initial_index(disk_control_interface_t *dc, bool verbos
     else
     {
         log_error("Failed to set initial disk index:\n> Expected [%u] %s\n> Detected [%u] %s\n",
-                      rec->image_index + 1, rec->image_path, current + 1, path);
+                  rec->image_index + 1, rec->image_path, current + 1, path);
         config_osd_push(msg_text_get(MSG_ID_FAILED_TO_SET_INITIAL_DISK), 0, 60, true);
         disk_index_file_set(rec, 0, "");
         disk_index_file_save(rec);
@@ -292,7 +302,8 @@ bool disk_control_verify_initial_index(disk_control_interface_t *dc, bool verbos
     {
         char msg[4096];
         unsigned duration = 0;
-        disk_control_get_index_label(dc, dc->initial_num_images, current, true, &duration, msg, sizeof(msg));
+        disk_control_get_index_label(dc, dc->initial_num_images, current, true, &duration, msg,
+                                     sizeof(msg));
         log_info("%s\n", msg);
         if (verbose)
             config_osd_push(msg, 0, duration, false);

@@ -1,11 +1,10 @@
 #include "content_aids/disk_index_file.h"
 
-#include <log/log.h>
 #include "configuration/config_paths.h"
-#include "configuration/config_paths.h"
-#include <file/file_path.h>
-#include <streams/file_stream.h>
 #include "core_info/json_lite.h"
+#include <file/file_path.h>
+#include <log/log.h>
+#include <streams/file_stream.h>
 
 #include <cstring>
 #include <string>
@@ -36,7 +35,8 @@ bool disk_index_file_init(disk_index_file_t *rec, const char *content_path, cons
         directory = "./";
     if (!path_is_directory(directory.c_str()) && !path_mkdir(directory.c_str()))
     {
-        log_error("[disk index file] failed to create directory for disk index file: %s\n", directory.c_str());
+        log_error("[disk index file] failed to create directory for disk index file: %s\n",
+                  directory.c_str());
         return false;
     }
     std::string path = config_path_join(directory.c_str(), name.c_str()) + ".vdci";
@@ -63,8 +63,8 @@ bool disk_index_file_load(disk_index_file_t *rec)
     if (!json_parse(text.data(), text.size(), &root, &err))
     {
         log_warn("[disk index file] Error parsing disk index file: %s\n", rec->file_path);
-        log_error("[disk index file] Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
-                      err.message.empty() ? "format error" : err.message.c_str());
+        log_error("[disk index file] Error: Invalid JSON at line %d, column %d - %s.\n", err.line,
+                  err.column, err.message.empty() ? "format error" : err.message.c_str());
     }
     uint32_t index = 0;
     std::string path;

@@ -1,12 +1,11 @@
 #include "content_aids/patch.h"
 
-#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/configuration.h"
-#include "configuration/config_paths.h"
-#include <file/file_path.h>
-#include <streams/file_stream.h>
 #include "messages/messages.h"
+#include <file/file_path.h>
+#include <log/log.h>
+#include <streams/file_stream.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +30,8 @@ uint32_t crc32_of(const uint8_t *data, uint64_t len)
 
 uint32_t read_le32(const uint8_t *p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The largest patched content held in memory; a patch that declares more is refused.
@@ -65,7 +64,8 @@ bool patch_checksum_matches(const uint8_t *patch, uint64_t patch_size)
 
 // Copies the content bytes in [from, to) into a zeroed target; the bytes past the content's
 // end stay 0, without writing them one by one.
-void copy_content(uint8_t *out, const uint8_t *source, uint64_t source_size, uint64_t from, uint64_t to)
+void copy_content(uint8_t *out, const uint8_t *source, uint64_t source_size, uint64_t from,
+                  uint64_t to)
 {
     if (to > source_size)
         to = source_size;
@@ -100,30 +100,32 @@ const char *patch_error_text(patch_error err)
 {
     switch (err)
     {
-    case PATCH_SUCCESS:
-        return "the patch was applied";
-    case PATCH_PATCH_TOO_SMALL:
-        return "the patch file is too short to hold a patch";
-    case PATCH_PATCH_INVALID_HEADER:
-        return "the patch file does not start with the header of its kind";
-    case PATCH_PATCH_INVALID:
-        return "the patch is malformed (a record runs past its end, past the content or out of order)";
-    case PATCH_SOURCE_TOO_SMALL:
-        return "the content is smaller than the patch's source";
-    case PATCH_TARGET_ALLOC_FAILED:
-        return "there is not enough memory for the patched content";
-    case PATCH_SOURCE_INVALID:
-        return "the content is not the patch's source (its size or checksum differs)";
-    case PATCH_TARGET_INVALID:
-        return "the patched content does not match the patch's target checksum";
-    case PATCH_SOURCE_CHECKSUM_INVALID:
-        return "the content's checksum is not the patch's source checksum (a patch for another version)";
-    case PATCH_TARGET_CHECKSUM_INVALID:
-        return "the patched content does not match the patch's target checksum";
-    case PATCH_PATCH_CHECKSUM_INVALID:
-        return "the patch file's own checksum does not match (it is damaged)";
-    case PATCH_TARGET_TOO_LARGE:
-        return "the patched content would be larger than the 1 GiB content may have";
+        case PATCH_SUCCESS:
+            return "the patch was applied";
+        case PATCH_PATCH_TOO_SMALL:
+            return "the patch file is too short to hold a patch";
+        case PATCH_PATCH_INVALID_HEADER:
+            return "the patch file does not start with the header of its kind";
+        case PATCH_PATCH_INVALID:
+            return "the patch is malformed (a record runs past its end, past the content or out of "
+                   "order)";
+        case PATCH_SOURCE_TOO_SMALL:
+            return "the content is smaller than the patch's source";
+        case PATCH_TARGET_ALLOC_FAILED:
+            return "there is not enough memory for the patched content";
+        case PATCH_SOURCE_INVALID:
+            return "the content is not the patch's source (its size or checksum differs)";
+        case PATCH_TARGET_INVALID:
+            return "the patched content does not match the patch's target checksum";
+        case PATCH_SOURCE_CHECKSUM_INVALID:
+            return "the content's checksum is not the patch's source checksum (a patch for another "
+                   "version)";
+        case PATCH_TARGET_CHECKSUM_INVALID:
+            return "the patched content does not match the patch's target checksum";
+        case PATCH_PATCH_CHECKSUM_INVALID:
+            return "the patch file's own checksum does not match (it is damaged)";
+        case PATCH_TARGET_TOO_LARGE:
+            return "the patched content would be larger than the 1 GiB content may have";
     }
     return "unknown error";
 }
@@ -133,7 +135,8 @@ const char *patch_error_text(patch_error err)
 // ---------------------------------------------------------------------------------------------
 
 // First pass: validates the records and works out the target size.
-static patch_error ips_scan(const uint8_t *patch, uint64_t patch_size, uint64_t source_size, uint64_t *target_size)
+static patch_error ips_scan(const uint8_t *patch, uint64_t patch_size, uint64_t source_size,
+                            uint64_t *target_size)
 {
     uint64_t off = 5, size = source_size;
     while (off + 3 <= patch_size)
@@ -178,8 +181,8 @@ static patch_error ips_scan(const uint8_t *patch, uint64_t patch_size, uint64_t 
     return PATCH_PATCH_INVALID;
 }
 
-patch_error patch_apply_ips(const uint8_t *patch, uint64_t patch_size, const uint8_t *source, uint64_t source_size,
-                            uint8_t **target, uint64_t *target_size)
+patch_error patch_apply_ips(const uint8_t *patch, uint64_t patch_size, const uint8_t *source,
+                            uint64_t source_size, uint8_t **target, uint64_t *target_size)
 {
     if (patch_size <= 7 || std::memcmp(patch, "PATCH", 5) != 0)
         return PATCH_PATCH_INVALID;
@@ -227,8 +230,8 @@ patch_error patch_apply_ips(const uint8_t *patch, uint64_t patch_size, const uin
 // BPS
 // ---------------------------------------------------------------------------------------------
 
-patch_error patch_apply_bps(const uint8_t *patch, uint64_t patch_size, const uint8_t *source, uint64_t source_size,
-                            uint8_t **target, uint64_t *target_size)
+patch_error patch_apply_bps(const uint8_t *patch, uint64_t patch_size, const uint8_t *source,
+                            uint64_t source_size, uint8_t **target, uint64_t *target_size)
 {
     if (patch_size < 19)
         return PATCH_PATCH_TOO_SMALL;
@@ -236,7 +239,8 @@ patch_error patch_apply_bps(const uint8_t *patch, uint64_t patch_size, const uin
         return PATCH_PATCH_INVALID_HEADER;
     const uint64_t actions_end = patch_size - 12;
     uint64_t off = 4, src_declared, dst_size, meta;
-    if (!read_varint(patch, actions_end, &off, &src_declared) || !read_varint(patch, actions_end, &off, &dst_size) ||
+    if (!read_varint(patch, actions_end, &off, &src_declared) ||
+        !read_varint(patch, actions_end, &off, &dst_size) ||
         !read_varint(patch, actions_end, &off, &meta))
         return PATCH_PATCH_INVALID;
     if (meta > actions_end - off)
@@ -263,47 +267,47 @@ patch_error patch_apply_bps(const uint8_t *patch, uint64_t patch_size, const uin
             return PATCH_PATCH_INVALID;
         switch (command)
         {
-        case 0: // source read
-            if (out_off + length > source_size)
-                return PATCH_PATCH_INVALID;
-            std::memcpy(out + out_off, source + out_off, static_cast<size_t>(length));
-            break;
-        case 1: // target read
-            if (length > actions_end - off)
-                return PATCH_PATCH_INVALID;
-            std::memcpy(out + out_off, patch + off, static_cast<size_t>(length));
-            off += length;
-            break;
-        case 2:
-        case 3:
-        {
-            uint64_t d;
-            if (!read_varint(patch, actions_end, &off, &d))
-                return PATCH_PATCH_INVALID;
-            int64_t delta = static_cast<int64_t>(d >> 1);
-            if (d & 1)
-                delta = -delta;
-            if (command == 2)
-            {
-                src_rel += delta;
-                if (src_rel < 0 || static_cast<uint64_t>(src_rel) > source_size ||
-                    length > source_size - static_cast<uint64_t>(src_rel))
+            case 0: // source read
+                if (out_off + length > source_size)
                     return PATCH_PATCH_INVALID;
-                std::memcpy(out + out_off, source + src_rel, static_cast<size_t>(length));
-                src_rel += static_cast<int64_t>(length);
-            }
-            else
-            {
-                dst_rel += delta;
-                if (dst_rel < 0 || static_cast<uint64_t>(dst_rel) >= out_off)
+                std::memcpy(out + out_off, source + out_off, static_cast<size_t>(length));
+                break;
+            case 1: // target read
+                if (length > actions_end - off)
                     return PATCH_PATCH_INVALID;
-                // May overlap the bytes being written: copy one by one.
-                for (uint64_t i = 0; i < length; i++)
-                    out[out_off + i] = out[dst_rel + static_cast<int64_t>(i)];
-                dst_rel += static_cast<int64_t>(length);
+                std::memcpy(out + out_off, patch + off, static_cast<size_t>(length));
+                off += length;
+                break;
+            case 2:
+            case 3:
+            {
+                uint64_t d;
+                if (!read_varint(patch, actions_end, &off, &d))
+                    return PATCH_PATCH_INVALID;
+                int64_t delta = static_cast<int64_t>(d >> 1);
+                if (d & 1)
+                    delta = -delta;
+                if (command == 2)
+                {
+                    src_rel += delta;
+                    if (src_rel < 0 || static_cast<uint64_t>(src_rel) > source_size ||
+                        length > source_size - static_cast<uint64_t>(src_rel))
+                        return PATCH_PATCH_INVALID;
+                    std::memcpy(out + out_off, source + src_rel, static_cast<size_t>(length));
+                    src_rel += static_cast<int64_t>(length);
+                }
+                else
+                {
+                    dst_rel += delta;
+                    if (dst_rel < 0 || static_cast<uint64_t>(dst_rel) >= out_off)
+                        return PATCH_PATCH_INVALID;
+                    // May overlap the bytes being written: copy one by one.
+                    for (uint64_t i = 0; i < length; i++)
+                        out[out_off + i] = out[dst_rel + static_cast<int64_t>(i)];
+                    dst_rel += static_cast<int64_t>(length);
+                }
+                break;
             }
-            break;
-        }
         }
         out_off += length;
     }
@@ -323,14 +327,15 @@ patch_error patch_apply_bps(const uint8_t *patch, uint64_t patch_size, const uin
 // UPS
 // ---------------------------------------------------------------------------------------------
 
-patch_error patch_apply_ups(const uint8_t *patch, uint64_t patch_size, const uint8_t *source, uint64_t source_size,
-                            uint8_t **target, uint64_t *target_size)
+patch_error patch_apply_ups(const uint8_t *patch, uint64_t patch_size, const uint8_t *source,
+                            uint64_t source_size, uint8_t **target, uint64_t *target_size)
 {
     if (patch_size <= 17 || std::memcmp(patch, "UPS1", 4) != 0)
         return PATCH_PATCH_INVALID;
     const uint64_t hunks_end = patch_size - 12;
     uint64_t off = 4, in_size, out_size;
-    if (!read_varint(patch, hunks_end, &off, &in_size) || !read_varint(patch, hunks_end, &off, &out_size))
+    if (!read_varint(patch, hunks_end, &off, &in_size) ||
+        !read_varint(patch, hunks_end, &off, &out_size))
         return PATCH_PATCH_INVALID;
     if (source_size != in_size && source_size != out_size)
         return PATCH_SOURCE_INVALID;
@@ -398,8 +403,8 @@ patch_error patch_apply_ups(const uint8_t *patch, uint64_t patch_size, const uin
 // Finding and applying the patches of a content
 // ---------------------------------------------------------------------------------------------
 
-bool patch_apply_file(uint8_t **buf, int64_t *size, const char *kind, const char *patch_path, patch_func_t func,
-                      const uint8_t *patch_data, int64_t patch_size)
+bool patch_apply_file(uint8_t **buf, int64_t *size, const char *kind, const char *patch_path,
+                      patch_func_t func, const uint8_t *patch_data, int64_t patch_size)
 {
     bool notify = config_get_ptr()->bools.notification_show_patch_applied;
     log_info("Found %s file in \"%s\", attempting to patch ...\n", kind, patch_path);
@@ -407,13 +412,13 @@ bool patch_apply_file(uint8_t **buf, int64_t *size, const char *kind, const char
         return false;
     uint8_t *target = nullptr;
     uint64_t target_size = 0;
-    patch_error err = func(patch_data, static_cast<uint64_t>(patch_size), *buf, static_cast<uint64_t>(*size), &target,
-                           &target_size);
+    patch_error err = func(patch_data, static_cast<uint64_t>(patch_size), *buf,
+                           static_cast<uint64_t>(*size), &target, &target_size);
     if (err != PATCH_SUCCESS)
     {
         std::free(target);
-        log_error("%s %s: %s #%u: %s.\n", msg_text_get(MSG_ID_FAILED_TO_PATCH), kind, msg_text_get(MSG_ID_ERROR),
-                  static_cast<unsigned>(err), patch_error_text(err));
+        log_error("%s %s: %s #%u: %s.\n", msg_text_get(MSG_ID_FAILED_TO_PATCH), kind,
+                  msg_text_get(MSG_ID_ERROR), static_cast<unsigned>(err), patch_error_text(err));
         return false;
     }
     std::free(*buf);
@@ -422,7 +427,8 @@ bool patch_apply_file(uint8_t **buf, int64_t *size, const char *kind, const char
     if (notify)
     {
         char msg[256];
-        std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_APPLYING_PATCH), config_path_basename(patch_path));
+        std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_APPLYING_PATCH),
+                      config_path_basename(patch_path));
         config_osd_push(msg, 1, 180, false);
     }
     return true;
@@ -435,21 +441,23 @@ enum patch_attempt
     PATCH_APPLIED
 };
 
-static patch_attempt try_patch(bool allowed, const char *kind, const std::string &path, patch_func_t func,
-                               uint8_t **buf, int64_t *size)
+static patch_attempt try_patch(bool allowed, const char *kind, const std::string &path,
+                               patch_func_t func, uint8_t **buf, int64_t *size)
 {
     if (!allowed || path.empty() || !path_is_valid(path.c_str()))
         return PATCH_NOT_FOUND;
     std::string data;
     if (!config_read_file(path.c_str(), &data))
         return PATCH_NOT_FOUND;
-    bool ok = patch_apply_file(buf, size, kind, path.c_str(), func, reinterpret_cast<const uint8_t *>(data.data()),
+    bool ok = patch_apply_file(buf, size, kind, path.c_str(), func,
+                               reinterpret_cast<const uint8_t *>(data.data()),
                                static_cast<int64_t>(data.size()));
     return ok ? PATCH_APPLIED : PATCH_FAILED;
 }
 
 // One step: the kinds in order until one applies. `found` tells whether any patch file existed.
-static bool patch_step(const bool allowed[3], const std::string paths[3], uint8_t **buf, int64_t *size, bool *found)
+static bool patch_step(const bool allowed[3], const std::string paths[3], uint8_t **buf,
+                       int64_t *size, bool *found)
 {
     static const char *const kinds[3] = {"IPS", "BPS", "UPS"};
     static const patch_func_t funcs[3] = {patch_apply_ips, patch_apply_bps, patch_apply_ups};
@@ -465,16 +473,18 @@ static bool patch_step(const bool allowed[3], const std::string paths[3], uint8_
     return false;
 }
 
-bool patch_content_apply(bool ips_pref, bool bps_pref, bool ups_pref, const char *ips_path, const char *bps_path,
-                         const char *ups_path, uint8_t **buf, int64_t *size)
+bool patch_content_apply(bool ips_pref, bool bps_pref, bool ups_pref, const char *ips_path,
+                         const char *bps_path, const char *ups_path, uint8_t **buf, int64_t *size)
 {
     if (static_cast<int>(ips_pref) + static_cast<int>(bps_pref) + static_cast<int>(ups_pref) > 1)
     {
         log_warn("%s\n", msg_text_get(MSG_ID_SEVERAL_PATCHES_ARE_EXPLICITLY_DEFINED));
         return false;
     }
-    const bool allowed[3] = {!bps_pref && !ups_pref, !ips_pref && !ups_pref, !ips_pref && !bps_pref};
-    const std::string base[3] = {ips_path ? ips_path : "", bps_path ? bps_path : "", ups_path ? ups_path : ""};
+    const bool allowed[3] = {!bps_pref && !ups_pref, !ips_pref && !ups_pref,
+                             !ips_pref && !bps_pref};
+    const std::string base[3] = {ips_path ? ips_path : "", bps_path ? bps_path : "",
+                                 ups_path ? ups_path : ""};
 
     bool found = false;
     bool applied = patch_step(allowed, base, buf, size, &found);

@@ -1,14 +1,13 @@
 #include "content_aids/runtime_log.h"
 
-#include <log/log.h>
 #include "configuration/config_paths.h"
-#include "configuration/config_paths.h"
-#include <file/file_path.h>
-#include <streams/file_stream.h>
 #include "core_info/core_info.h"
-#include "database/playlist.h"
 #include "core_info/json_lite.h"
+#include "database/playlist.h"
 #include "messages/messages.h"
+#include <file/file_path.h>
+#include <log/log.h>
+#include <streams/file_stream.h>
 
 #include <clocale>
 #include <cstdio>
@@ -26,8 +25,9 @@ void runtime_log_set_folder_named_core(const char *core_name)
     g_folder_named_core = core_name ? core_name : "";
 }
 
-runtime_log_t *runtime_log_init(const char *content_path, const char *core_path, const char *dir_runtime_log,
-                                const char *dir_playlist, bool log_per_core)
+runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
+                                const char *dir_runtime_log, const char *dir_playlist,
+                                bool log_per_core)
 {
     bool no_log_dir = !dir_runtime_log || !*dir_runtime_log;
     if (no_log_dir && (!dir_playlist || !*dir_playlist))
@@ -35,7 +35,8 @@ runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
         log_error("%s\n", msg_text_get(MSG_ID_RUNTIME_LOG_DIRECTORY_UNDEFINED));
         return nullptr;
     }
-    if (!core_path || !*core_path || !std::strcmp(core_path, "builtin") || !std::strcmp(core_path, "DETECT"))
+    if (!core_path || !*core_path || !std::strcmp(core_path, "builtin") ||
+        !std::strcmp(core_path, "DETECT"))
         return nullptr;
     if (!content_path || !*content_path)
         return nullptr;
@@ -47,7 +48,8 @@ runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
     if (!info || !info->core_name || !*info->core_name)
         return nullptr;
 
-    std::string dir = no_log_dir ? config_path_join(dir_playlist, "logs") : std::string(dir_runtime_log);
+    std::string dir =
+        no_log_dir ? config_path_join(dir_playlist, "logs") : std::string(dir_runtime_log);
     if (log_per_core)
         dir = config_path_join(dir.c_str(), info->core_name);
     if (!path_is_directory(dir.c_str()) && !path_mkdir(dir.c_str()))
@@ -106,7 +108,7 @@ void runtime_log_read_file(runtime_log_t *log)
     {
         log_warn("Error parsing runtime log file: %s\n", log->path);
         log_error("Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
-                      err.message.empty() ? "format error" : err.message.c_str());
+                  err.message.empty() ? "format error" : err.message.c_str());
         log->unreadable = true;
         return;
     }
@@ -127,8 +129,8 @@ void runtime_log_read_file(runtime_log_t *log)
         log->unreadable = true;
         return;
     }
-    if (!last_played.empty() &&
-        std::sscanf(last_played.c_str(), "%04u-%02u-%02u %02u:%02u:%02u", &y, &mo, &d, &hh, &mm, &ss) != 6)
+    if (!last_played.empty() && std::sscanf(last_played.c_str(), "%04u-%02u-%02u %02u:%02u:%02u",
+                                            &y, &mo, &d, &hh, &mm, &ss) != 6)
     {
         log_error("Runtime log file - invalid 'last played' entry detected: %s\n", log->path);
         log->unreadable = true;
@@ -168,7 +170,9 @@ void runtime_log_add_runtime_usec(runtime_log_t *log, int64_t usec)
 {
     if (!log || usec <= 0)
         return;
-    uint64_t total = (static_cast<uint64_t>(log->hours) * 3600 + log->minutes * 60ull + log->seconds) * 1000000ull;
+    uint64_t total =
+        (static_cast<uint64_t>(log->hours) * 3600 + log->minutes * 60ull + log->seconds) *
+        1000000ull;
     total = (total + static_cast<uint64_t>(usec)) / 1000000ull;
     log->hours = static_cast<uint32_t>(total / 3600);
     log->minutes = static_cast<uint32_t>((total / 60) % 60);
@@ -186,14 +190,15 @@ bool runtime_log_save(runtime_log_t *log)
         return false;
     if (log->unreadable)
     {
-        log_error("Runtime log file %s could not be read; it is kept and not overwritten.\n", log->path);
+        log_error("Runtime log file %s could not be read; it is kept and not overwritten.\n",
+                  log->path);
         return false;
     }
     log_info("Saving runtime log file: %s\n", log->path);
     char runtime[64], last[64];
     std::snprintf(runtime, sizeof(runtime), "%u:%02u:%02u", log->hours, log->minutes, log->seconds);
-    std::snprintf(last, sizeof(last), "%04u-%02u-%02u %02u:%02u:%02u", log->year, log->month, log->day, log->hour,
-                  log->minute, log->second);
+    std::snprintf(last, sizeof(last), "%04u-%02u-%02u %02u:%02u:%02u", log->year, log->month,
+                  log->day, log->hour, log->minute, log->second);
     json_writer_lite w;
     w.begin_object();
     w.key("version");
@@ -211,7 +216,8 @@ bool runtime_log_save(runtime_log_t *log)
     return true;
 }
 
-void runtime_log_format_local_time(const runtime_log_t *log, char *buf, size_t len, const char *format)
+void runtime_log_format_local_time(const runtime_log_t *log, char *buf, size_t len,
+                                   const char *format)
 {
     if (!buf || len == 0)
         return;
@@ -236,8 +242,8 @@ void runtime_log_format_local_time(const runtime_log_t *log, char *buf, size_t l
     config_strlcpy(buf, tmp, len < 64 ? len : 64);
 }
 
-void runtime_log_get_last_played_str(const runtime_log_t *log, char *buf, size_t len, unsigned style,
-                                     unsigned separator)
+void runtime_log_get_last_played_str(const runtime_log_t *log, char *buf, size_t len,
+                                     unsigned style, unsigned separator)
 {
     if (!buf || len == 0)
         return;
@@ -248,13 +254,15 @@ void runtime_log_get_last_played_str(const runtime_log_t *log, char *buf, size_t
         return;
     }
     char sep = separator == 1 ? '/' : separator == 2 ? '.' : '-';
-    unsigned Y = log->year, M = log->month, D = log->day, h = log->hour, m = log->minute, s = log->second;
+    unsigned Y = log->year, M = log->month, D = log->day, h = log->hour, m = log->minute,
+             s = log->second;
     if (style > 21)
         style = 0;
     if (style >= 14)
     {
-        static const char *const patterns[] = {" %Y-%m-%d %I:%M:%S %p", " %Y-%m-%d %I:%M %p", " %m-%d-%Y %I:%M:%S %p",
-                                               " %m-%d-%Y %I:%M %p",    " %m-%d %I:%M %p",    " %d-%m-%Y %I:%M:%S %p",
+        static const char *const patterns[] = {" %Y-%m-%d %I:%M:%S %p", " %Y-%m-%d %I:%M %p",
+                                               " %m-%d-%Y %I:%M:%S %p", " %m-%d-%Y %I:%M %p",
+                                               " %m-%d %I:%M %p",       " %d-%m-%Y %I:%M:%S %p",
                                                " %d-%m-%Y %I:%M %p",    " %d-%m %I:%M %p"};
         std::string fmt = patterns[style - 14];
         for (char &c : fmt)
@@ -267,48 +275,54 @@ void runtime_log_get_last_played_str(const runtime_log_t *log, char *buf, size_t
     }
     switch (style)
     {
-    case 1:
-        std::snprintf(buf, len, "%s %04u%c%02u%c%02u %02u:%02u", label, Y, sep, M, sep, D, h, m);
-        break;
-    case 2:
-        std::snprintf(buf, len, "%s %04u%c%02u%c%02u", label, Y, sep, M, sep, D);
-        break;
-    case 3:
-        std::snprintf(buf, len, "%s %04u%c%02u", label, Y, sep, M);
-        break;
-    case 4:
-        std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u:%02u", label, M, sep, D, sep, Y, h, m, s);
-        break;
-    case 5:
-        std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u", label, M, sep, D, sep, Y, h, m);
-        break;
-    case 6:
-        std::snprintf(buf, len, "%s %02u%c%02u %02u:%02u", label, M, sep, D, h, m);
-        break;
-    case 7:
-        std::snprintf(buf, len, "%s %02u%c%02u%c%04u", label, M, sep, D, sep, Y);
-        break;
-    case 8:
-        std::snprintf(buf, len, "%s %02u%c%02u", label, M, sep, D);
-        break;
-    case 9:
-        std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u:%02u", label, D, sep, M, sep, Y, h, m, s);
-        break;
-    case 10:
-        std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u", label, D, sep, M, sep, Y, h, m);
-        break;
-    case 11:
-        std::snprintf(buf, len, "%s %02u%c%02u %02u:%02u", label, D, sep, M, h, m);
-        break;
-    case 12:
-        std::snprintf(buf, len, "%s %02u%c%02u%c%04u", label, D, sep, M, sep, Y);
-        break;
-    case 13:
-        std::snprintf(buf, len, "%s %02u%c%02u", label, D, sep, M);
-        break;
-    default:
-        std::snprintf(buf, len, "%s %04u%c%02u%c%02u %02u:%02u:%02u", label, Y, sep, M, sep, D, h, m, s);
-        break;
+        case 1:
+            std::snprintf(buf, len, "%s %04u%c%02u%c%02u %02u:%02u", label, Y, sep, M, sep, D, h,
+                          m);
+            break;
+        case 2:
+            std::snprintf(buf, len, "%s %04u%c%02u%c%02u", label, Y, sep, M, sep, D);
+            break;
+        case 3:
+            std::snprintf(buf, len, "%s %04u%c%02u", label, Y, sep, M);
+            break;
+        case 4:
+            std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u:%02u", label, M, sep, D, sep, Y,
+                          h, m, s);
+            break;
+        case 5:
+            std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u", label, M, sep, D, sep, Y, h,
+                          m);
+            break;
+        case 6:
+            std::snprintf(buf, len, "%s %02u%c%02u %02u:%02u", label, M, sep, D, h, m);
+            break;
+        case 7:
+            std::snprintf(buf, len, "%s %02u%c%02u%c%04u", label, M, sep, D, sep, Y);
+            break;
+        case 8:
+            std::snprintf(buf, len, "%s %02u%c%02u", label, M, sep, D);
+            break;
+        case 9:
+            std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u:%02u", label, D, sep, M, sep, Y,
+                          h, m, s);
+            break;
+        case 10:
+            std::snprintf(buf, len, "%s %02u%c%02u%c%04u %02u:%02u", label, D, sep, M, sep, Y, h,
+                          m);
+            break;
+        case 11:
+            std::snprintf(buf, len, "%s %02u%c%02u %02u:%02u", label, D, sep, M, h, m);
+            break;
+        case 12:
+            std::snprintf(buf, len, "%s %02u%c%02u%c%04u", label, D, sep, M, sep, Y);
+            break;
+        case 13:
+            std::snprintf(buf, len, "%s %02u%c%02u", label, D, sep, M);
+            break;
+        default:
+            std::snprintf(buf, len, "%s %04u%c%02u%c%02u %02u:%02u:%02u", label, Y, sep, M, sep, D,
+                          h, m, s);
+            break;
     }
 }
 
@@ -319,14 +333,16 @@ void runtime_log_set_shown_always_query(bool (*query)(void))
     g_shown_always = query;
 }
 
-void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx, const char *dir_runtime_log,
-                                       const char *dir_playlist, bool log_per_core, unsigned last_played_style,
+void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx,
+                                       const char *dir_runtime_log, const char *dir_playlist,
+                                       bool log_per_core, unsigned last_played_style,
                                        unsigned date_separator)
 {
     if (!playlist || idx >= playlist->count)
         return;
     playlist_entry &e = playlist->entries[idx];
-    runtime_log_t *log = runtime_log_init(e.path, e.core_path, dir_runtime_log, dir_playlist, log_per_core);
+    runtime_log_t *log =
+        runtime_log_init(e.path, e.core_path, dir_runtime_log, dir_playlist, log_per_core);
     bool found = log && runtime_log_has_runtime(log);
     bool always = g_shown_always && g_shown_always();
     e.runtime_status = PLAYLIST_RUNTIME_MISSING;
@@ -334,10 +350,11 @@ void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx, const c
     {
         char runtime[64];
         char last[64];
-        std::snprintf(runtime, sizeof(runtime), "%s %02u:%02u:%02u", msg_text_get(4920), found ? log->hours : 0u,
-                      found ? log->minutes : 0u, found ? log->seconds : 0u);
-        runtime_log_get_last_played_str(found ? log : nullptr, last, sizeof(last), last_played_style,
-                                        date_separator);
+        std::snprintf(runtime, sizeof(runtime), "%s %02u:%02u:%02u", msg_text_get(4920),
+                      found ? log->hours : 0u, found ? log->minutes : 0u,
+                      found ? log->seconds : 0u);
+        runtime_log_get_last_played_str(found ? log : nullptr, last, sizeof(last),
+                                        last_played_style, date_separator);
         std::free(e.runtime_str);
         std::free(e.last_played_str);
         e.runtime_str = strdup(runtime);

@@ -41,8 +41,8 @@ static std::string extension(const std::string &name)
     return d == std::string::npos ? std::string() : name.substr(d + 1);
 }
 
-bool core_backup_get_backup_dir(const char *dir_core_lib, const char *dir_core_assets, const char *core_filename,
-                                char *backup_dir, size_t len)
+bool core_backup_get_backup_dir(const char *dir_core_lib, const char *dir_core_assets,
+                                const char *core_filename, char *backup_dir, size_t len)
 {
     if (!dir_core_lib || !*dir_core_lib || !core_filename || !*core_filename || !backup_dir)
         return false;
@@ -60,8 +60,8 @@ bool core_backup_get_backup_dir(const char *dir_core_lib, const char *dir_core_a
     return true;
 }
 
-bool core_backup_get_backup_path(const char *core_path, uint32_t crc, unsigned mode, const char *dir_core_assets,
-                                 char *backup_path, size_t len)
+bool core_backup_get_backup_path(const char *core_path, uint32_t crc, unsigned mode,
+                                 const char *dir_core_assets, char *backup_path, size_t len)
 {
     if (!core_path || !*core_path || !backup_path)
         return false;
@@ -70,7 +70,8 @@ bool core_backup_get_backup_path(const char *core_path, uint32_t crc, unsigned m
     if (!*name || dir.empty())
         return false;
     char backup_dir[4096];
-    if (!core_backup_get_backup_dir(dir.c_str(), dir_core_assets, name, backup_dir, sizeof(backup_dir)))
+    if (!core_backup_get_backup_dir(dir.c_str(), dir_core_assets, name, backup_dir,
+                                    sizeof(backup_dir)))
         return false;
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -82,7 +83,8 @@ bool core_backup_get_backup_path(const char *core_path, uint32_t crc, unsigned m
     std::snprintf(file, sizeof(file), "%s.%04u%02u%02uT%02u%02u%02u.%08x.%u%s", name,
                   static_cast<unsigned>(tm.tm_year + 1900), static_cast<unsigned>(tm.tm_mon + 1),
                   static_cast<unsigned>(tm.tm_mday), static_cast<unsigned>(tm.tm_hour),
-                  static_cast<unsigned>(tm.tm_min), static_cast<unsigned>(tm.tm_sec), crc, mode, ".vcbk");
+                  static_cast<unsigned>(tm.tm_min), static_cast<unsigned>(tm.tm_sec), crc, mode,
+                  ".vcbk");
     config_strlcpy(backup_path, config_path_join(backup_dir, file).c_str(), len);
     return true;
 }
@@ -113,33 +115,34 @@ bool core_backup_get_backup_crc(const char *backup_path, uint32_t *crc)
         return false;
     switch (core_backup_get_backup_type(backup_path))
     {
-    case CORE_BACKUP_TYPE_ARCHIVE:
-    {
-        std::vector<std::string> parts = split_dots(config_path_basename(backup_path));
-        *crc = 0;
-        if (parts.size() != 6)
+        case CORE_BACKUP_TYPE_ARCHIVE:
+        {
+            std::vector<std::string> parts = split_dots(config_path_basename(backup_path));
+            *crc = 0;
+            if (parts.size() != 6)
+                return false;
+            std::string hex = parts[3];
+            if (hex.size() > 1 && (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0))
+                hex = hex.substr(2);
+            if (hex.empty() || hex.size() > 8 ||
+                hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return false;
+            uint32_t v = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+            if (v == 0)
+                return false;
+            *crc = v;
+            return true;
+        }
+        case CORE_BACKUP_TYPE_LIB:
+            *crc = file_crc32(backup_path);
+            return true;
+        default:
             return false;
-        std::string hex = parts[3];
-        if (hex.size() > 1 && (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0))
-            hex = hex.substr(2);
-        if (hex.empty() || hex.size() > 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            return false;
-        uint32_t v = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
-        if (v == 0)
-            return false;
-        *crc = v;
-        return true;
-    }
-    case CORE_BACKUP_TYPE_LIB:
-        *crc = file_crc32(backup_path);
-        return true;
-    default:
-        return false;
     }
 }
 
-core_backup_type core_backup_get_core_path(const char *backup_path, const char *dir_cores, char *core_path,
-                                           size_t len)
+core_backup_type core_backup_get_core_path(const char *backup_path, const char *dir_cores,
+                                           char *core_path, size_t len)
 {
     if (!backup_path || !*backup_path || !dir_cores || !*dir_cores || !core_path)
         return CORE_BACKUP_TYPE_INVALID;
@@ -153,7 +156,8 @@ core_backup_type core_backup_get_core_path(const char *backup_path, const char *
         size_t second = first == std::string::npos ? std::string::npos : name.find('.', first + 2);
         if (first == std::string::npos || second == std::string::npos)
             return CORE_BACKUP_TYPE_INVALID;
-        config_strlcpy(core_path, config_path_join(dir_cores, name.substr(0, second).c_str()).c_str(), len);
+        config_strlcpy(core_path,
+                       config_path_join(dir_cores, name.substr(0, second).c_str()).c_str(), len);
         return type;
     }
     if (type == CORE_BACKUP_TYPE_LIB)
@@ -172,12 +176,14 @@ core_backup_list_t *core_backup_list_init(const char *core_path, const char *dir
     std::string dir = config_path_dirname(core_path);
     char backup_dir[4096];
     if (name.empty() || dir.empty() ||
-        !core_backup_get_backup_dir(dir.c_str(), dir_core_assets, name.c_str(), backup_dir, sizeof(backup_dir)))
+        !core_backup_get_backup_dir(dir.c_str(), dir_core_assets, name.c_str(), backup_dir,
+                                    sizeof(backup_dir)))
         return nullptr;
     string_list *files = string_list_new();
     if (!files)
         return nullptr;
-    if (!dir_list_append(files, backup_dir, ".vcbk", false, false, false, false) || files->size == 0)
+    if (!dir_list_append(files, backup_dir, ".vcbk", false, false, false, false) ||
+        files->size == 0)
     {
         string_list_free(files);
         return nullptr;
@@ -185,8 +191,8 @@ core_backup_list_t *core_backup_list_init(const char *core_path, const char *dir
     dir_list_sort(files, true);
     auto *list = static_cast<core_backup_list_t *>(std::calloc(1, sizeof(core_backup_list_t)));
     if (list)
-        list->entries =
-            static_cast<core_backup_list_entry_t *>(std::calloc(files->size, sizeof(core_backup_list_entry_t)));
+        list->entries = static_cast<core_backup_list_entry_t *>(
+            std::calloc(files->size, sizeof(core_backup_list_entry_t)));
     if (!list || !list->entries)
     {
         std::free(list);
@@ -206,9 +212,9 @@ core_backup_list_t *core_backup_list_init(const char *core_path, const char *dir
             rest.resize(dot);
         core_backup_list_entry_t e{};
         char tail = 0;
-        if (std::sscanf(rest.c_str(), ".%04u%02u%02uT%02u%02u%02u.%08x.%u%c", &e.date.year, &e.date.month,
-                        &e.date.day, &e.date.hour, &e.date.minute, &e.date.second, &e.crc, &e.backup_mode,
-                        &tail) != 8)
+        if (std::sscanf(rest.c_str(), ".%04u%02u%02uT%02u%02u%02u.%08x.%u%c", &e.date.year,
+                        &e.date.month, &e.date.day, &e.date.hour, &e.date.minute, &e.date.second,
+                        &e.crc, &e.backup_mode, &tail) != 8)
             continue;
         e.backup_path = strdup(path);
         list->entries[list->size++] = e;

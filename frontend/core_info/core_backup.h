@@ -35,13 +35,13 @@ struct core_backup_list_t
     size_t capacity;
 };
 
-bool core_backup_get_backup_dir(const char *dir_core_lib, const char *dir_core_assets, const char *core_filename,
-                                char *backup_dir, size_t len);
-bool core_backup_get_backup_path(const char *core_path, uint32_t crc, unsigned mode, const char *dir_core_assets,
-                                 char *backup_path, size_t len);
+bool core_backup_get_backup_dir(const char *dir_core_lib, const char *dir_core_assets,
+                                const char *core_filename, char *backup_dir, size_t len);
+bool core_backup_get_backup_path(const char *core_path, uint32_t crc, unsigned mode,
+                                 const char *dir_core_assets, char *backup_path, size_t len);
 core_backup_type core_backup_get_backup_type(const char *backup_path);
 bool core_backup_get_backup_crc(const char *backup_path, uint32_t *crc);
-core_backup_type core_backup_get_core_path(const char *backup_path, const char *dir_cores, char *core_path,
-                                           size_t len);
+core_backup_type core_backup_get_core_path(const char *backup_path, const char *dir_cores,
+                                           char *core_path, size_t len);
 core_backup_list_t *core_backup_list_init(const char *core_path, const char *dir_core_assets);
 void core_backup_list_free(core_backup_list_t *list);

@@ -1,12 +1,11 @@
 #include "core_info/core_info.h"
 
-#include <log/log.h>
 #include "configuration/config_paths.h"
-#include "configuration/config_paths.h"
-#include <file/file_path.h>
-#include <streams/file_stream.h>
-#include "core_info/json_lite.h"
 #include "configuration/configuration.h"
+#include "core_info/json_lite.h"
+#include <file/file_path.h>
+#include <log/log.h>
+#include <streams/file_stream.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,7 +71,8 @@ config_file_t *core_info_open_info_file(const char *core_id, const char *info_di
 {
     if (!core_id || !*core_id)
         return nullptr;
-    std::string path = info_dir && *info_dir ? config_path_join(info_dir, core_id) : std::string(core_id);
+    std::string path =
+        info_dir && *info_dir ? config_path_join(info_dir, core_id) : std::string(core_id);
     if (path.size() + 5 < 4096)
         path += ".info";
     if (!path_is_valid(path.c_str()))
@@ -122,13 +122,14 @@ void core_info_read_firmware(core_info_t *info, const config_file_t *conf)
     // A count from a file is bounded: a large value must not allocate or loop without end.
     if (count > CORE_INFO_MAX_FIRMWARE)
     {
-        log_warn("[Core Info] firmware_count %u is above %u; only the first %u entries are read.\n", count,
-                     CORE_INFO_MAX_FIRMWARE, CORE_INFO_MAX_FIRMWARE);
+        log_warn("[Core Info] firmware_count %u is above %u; only the first %u entries are read.\n",
+                 count, CORE_INFO_MAX_FIRMWARE, CORE_INFO_MAX_FIRMWARE);
         count = CORE_INFO_MAX_FIRMWARE;
     }
     if (count == 0)
         return;
-    auto *fw = static_cast<core_info_firmware_t *>(std::calloc(count, sizeof(core_info_firmware_t)));
+    auto *fw =
+        static_cast<core_info_firmware_t *>(std::calloc(count, sizeof(core_info_firmware_t)));
     if (!fw)
         return;
     char key[64];
@@ -153,7 +154,8 @@ void core_info_read_info_file(core_info_list_t *list, core_info_t *info, const c
     take_text(conf, "systemname", &info->systemname);
     take_text(conf, "systemid", &info->system_id);
     take_text(conf, "manufacturer", &info->system_manufacturer);
-    take_list(conf, "supported_extensions", &info->supported_extensions, &info->supported_extensions_list);
+    take_list(conf, "supported_extensions", &info->supported_extensions,
+              &info->supported_extensions_list);
     take_list(conf, "authors", &info->authors, &info->authors_list);
     take_list(conf, "permissions", &info->permissions, &info->permissions_list);
     take_list(conf, "license", &info->licenses, &info->licenses_list);
@@ -171,12 +173,14 @@ void core_info_read_info_file(core_info_list_t *list, core_info_t *info, const c
         list->info_count++;
 }
 
-#define CORE_INFO_TEXTS(X)                                                                                             \
-    X(path) X(display_name) X(display_version) X(core_name) X(system_manufacturer) X(systemname) X(system_id)        \
-        X(supported_extensions) X(authors) X(permissions) X(licenses) X(categories) X(databases) X(notes)             \
-            X(required_hw_api) X(description)
-#define CORE_INFO_LISTS(X)                                                                                             \
-    X(categories_list) X(databases_list) X(notes_list) X(supported_extensions_list) X(authors_list)                   \
+#define CORE_INFO_TEXTS(X)                                                                         \
+    X(path)                                                                                        \
+    X(display_name) X(display_version) X(core_name) X(system_manufacturer) X(systemname)           \
+        X(system_id) X(supported_extensions) X(authors) X(permissions) X(licenses) X(categories)   \
+            X(databases) X(notes) X(required_hw_api) X(description)
+#define CORE_INFO_LISTS(X)                                                                         \
+    X(categories_list)                                                                             \
+    X(databases_list) X(notes_list) X(supported_extensions_list) X(authors_list)                   \
         X(permissions_list) X(licenses_list) X(required_hw_api_list)
 
 void core_info_copy(const core_info_t *src, core_info_t *dst)
@@ -189,8 +193,8 @@ void core_info_copy(const core_info_t *src, core_info_t *dst)
 #undef COPY_LIST
     if (src->firmware && src->firmware_count)
     {
-        dst->firmware =
-            static_cast<core_info_firmware_t *>(std::calloc(src->firmware_count, sizeof(core_info_firmware_t)));
+        dst->firmware = static_cast<core_info_firmware_t *>(
+            std::calloc(src->firmware_count, sizeof(core_info_firmware_t)));
         dst->firmware_count = dst->firmware ? src->firmware_count : 0;
         for (size_t i = 0; i < dst->firmware_count; i++)
         {
@@ -223,11 +227,11 @@ void core_info_free_fields(core_info_t *info)
 {
     if (!info)
         return;
-#define FREE_TEXT(m)                                                                                                   \
-    std::free(info->m);                                                                                                \
+#define FREE_TEXT(m)                                                                               \
+    std::free(info->m);                                                                            \
     info->m = nullptr;
-#define FREE_LIST(m)                                                                                                   \
-    string_list_free(info->m);                                                                                         \
+#define FREE_LIST(m)                                                                               \
+    string_list_free(info->m);                                                                     \
     info->m = nullptr;
     CORE_INFO_TEXTS(FREE_TEXT)
     CORE_INFO_LISTS(FREE_LIST)
@@ -281,12 +285,14 @@ void core_info_cache_list_free(core_info_cache_list_t *cache)
 
 void core_info_cache_add(core_info_cache_list_t *cache, core_info_t *info, bool transfer)
 {
-    if (!cache || !info || !info->core_file_id.hash || !info->core_file_id.str || !*info->core_file_id.str)
+    if (!cache || !info || !info->core_file_id.hash || !info->core_file_id.str ||
+        !*info->core_file_id.str)
         return;
     if (cache->length >= cache->capacity)
     {
         size_t cap = cache->capacity * 2;
-        auto *items = static_cast<core_info_t *>(std::realloc(cache->items, cap * sizeof(core_info_t)));
+        auto *items =
+            static_cast<core_info_t *>(std::realloc(cache->items, cap * sizeof(core_info_t)));
         if (!items)
             return;
         std::memset(items + cache->capacity, 0, (cap - cache->capacity) * sizeof(core_info_t));
@@ -318,7 +324,8 @@ static unsigned long long number_of(const json_value *v)
     return std::strtoull(v->text.c_str(), nullptr, 10);
 }
 
-static void cache_text(const json_value *item, const char *key, char **dst, string_list **list = nullptr)
+static void cache_text(const json_value *item, const char *key, char **dst,
+                       string_list **list = nullptr)
 {
     const json_value *v = item->get(key);
     if (!v || v->kind != JV_STRING || v->text.empty())
@@ -349,10 +356,10 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
     {
         size_t from = err.offset > 256 ? err.offset - 256 : 0;
         size_t to = std::min(text.size(), err.offset + 256);
-        log_warn("[Core Info] Error parsing chunk:\n---snip---\n%.*s\n---snip---\n", static_cast<int>(to - from),
-                     text.data() + from);
-        log_warn("[Core Info] Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
-                     err.message.empty() ? "format error" : err.message.c_str());
+        log_warn("[Core Info] Error parsing chunk:\n---snip---\n%.*s\n---snip---\n",
+                 static_cast<int>(to - from), text.data() + from);
+        log_warn("[Core Info] Error: Invalid JSON at line %d, column %d - %s.\n", err.line,
+                 err.column, err.message.empty() ? "format error" : err.message.c_str());
         return core_info_cache_list_new();
     }
     core_info_cache_list_t *cache = core_info_cache_list_new();
@@ -381,7 +388,8 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
         cache_text(&item, "system_manufacturer", &rec.system_manufacturer);
         cache_text(&item, "systemname", &rec.systemname);
         cache_text(&item, "system_id", &rec.system_id);
-        cache_text(&item, "supported_extensions", &rec.supported_extensions, &rec.supported_extensions_list);
+        cache_text(&item, "supported_extensions", &rec.supported_extensions,
+                   &rec.supported_extensions_list);
         cache_text(&item, "authors", &rec.authors, &rec.authors_list);
         cache_text(&item, "permissions", &rec.permissions, &rec.permissions_list);
         cache_text(&item, "licenses", &rec.licenses, &rec.licenses_list);
@@ -394,7 +402,8 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
         if (fw && fw->kind == JV_ARRAY && !fw->items.empty())
         {
             size_t n = std::min<size_t>(fw->items.size(), CORE_INFO_MAX_FIRMWARE);
-            rec.firmware = static_cast<core_info_firmware_t *>(std::calloc(n, sizeof(core_info_firmware_t)));
+            rec.firmware =
+                static_cast<core_info_firmware_t *>(std::calloc(n, sizeof(core_info_firmware_t)));
             rec.firmware_count = rec.firmware ? n : 0;
             for (size_t i = 0; i < rec.firmware_count; i++)
             {
@@ -599,7 +608,8 @@ core_info_list_t *core_info_list_new(const char *cores_dir, const char *info_dir
     if (!list)
         return nullptr;
     list->count = cores.size();
-    list->list = static_cast<core_info_t *>(std::calloc(cores.size() ? cores.size() : 1, sizeof(core_info_t)));
+    list->list = static_cast<core_info_t *>(
+        std::calloc(cores.size() ? cores.size() : 1, sizeof(core_info_t)));
     if (!list->list)
     {
         std::free(list);
@@ -633,7 +643,8 @@ core_info_list_t *core_info_list_new(const char *cores_dir, const char *info_dir
         for (size_t c = 0; cache && c < cache->length; c++)
         {
             core_info_t *r = &cache->items[c];
-            if (r->core_file_id.hash == hash && r->core_file_id.str && !std::strcmp(r->core_file_id.str, id))
+            if (r->core_file_id.hash == hash && r->core_file_id.str &&
+                !std::strcmp(r->core_file_id.str, id))
             {
                 cached = r;
                 break;
@@ -661,7 +672,8 @@ core_info_list_t *core_info_list_new(const char *cores_dir, const char *info_dir
         slot->core_file_id.hash = hash;
         slot->library_size = size;
         slot->library_mtime = mtime;
-        config_file_t *conf = core_info_open_info_file(id, info_dir && *info_dir ? info_dir : cores_dir);
+        config_file_t *conf =
+            core_info_open_info_file(id, info_dir && *info_dir ? info_dir : cores_dir);
         // A core that comes with the program has its information file beside it; the info folder's
         // own file, when there is one, comes first.
         if (!conf && info_dir && *info_dir && cores_dir && *cores_dir)
@@ -711,8 +723,8 @@ void core_info_list_free(core_info_list_t *list)
     std::free(list);
 }
 
-bool core_info_init_list(const char *info_dir, const char *cores_dir, const char *exts, bool show_hidden,
-                         bool use_cache)
+bool core_info_init_list(const char *info_dir, const char *cores_dir, const char *exts,
+                         bool show_hidden, bool use_cache)
 {
     const char *dir = info_dir && *info_dir ? info_dir : cores_dir;
     g_core_info_list = core_info_list_new(cores_dir, dir, exts, show_hidden, use_cache);
@@ -755,8 +767,9 @@ void core_info_reload(const settings_t *settings)
     core_info_free_current_core();
     // Core libraries on this platform end in "so".
     if (*settings->paths.vantric_directory)
-        core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "so",
-                            settings->bools.show_hidden_files, settings->bools.core_info_cache_enable);
+        core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory,
+                            "so", settings->bools.show_hidden_files,
+                            settings->bools.core_info_cache_enable);
 }
 
 core_info_t *core_info_get_current_core(void)
@@ -777,7 +790,8 @@ core_info_t *core_info_find(core_info_list_t *list, const char *core_path)
     for (size_t i = 0; i < list->count; i++)
     {
         core_info_t *r = &list->list[i];
-        if (r->path && r->core_file_id.hash == hash && r->core_file_id.str && !std::strcmp(r->core_file_id.str, id))
+        if (r->path && r->core_file_id.hash == hash && r->core_file_id.str &&
+            !std::strcmp(r->core_file_id.str, id))
             return r;
     }
     return nullptr;
@@ -807,28 +821,31 @@ static bool list_has(const string_list *l, const std::string &ext)
     return l && !ext.empty() && string_list_find_elem_prefix(l, ".", ext.c_str());
 }
 
-void core_info_list_get_supported_cores(core_info_list_t *list, const char *path, const core_info_t **infos,
-                                        size_t *num_infos)
+void core_info_list_get_supported_cores(core_info_list_t *list, const char *path,
+                                        const core_info_t **infos, size_t *num_infos)
 {
     if (!list || !infos || !num_infos)
         return;
     std::vector<std::string> exts;
     if (path && *path)
         exts.push_back(extension_of(path));
-    auto supports = [&](const core_info_t &r) {
+    auto supports = [&](const core_info_t &r)
+    {
         for (const std::string &e : exts)
             if (list_has(r.supported_extensions_list, e))
                 return true;
         return false;
     };
-    std::stable_sort(list->list, list->list + list->count, [&](const core_info_t &a, const core_info_t &b) {
-        bool sa = supports(a), sb = supports(b);
-        if (sa != sb)
-            return sa;
-        const char *na = a.display_name ? a.display_name : "";
-        const char *nb = b.display_name ? b.display_name : "";
-        return strcasecmp(na, nb) < 0;
-    });
+    std::stable_sort(list->list, list->list + list->count,
+                     [&](const core_info_t &a, const core_info_t &b)
+                     {
+                         bool sa = supports(a), sb = supports(b);
+                         if (sa != sb)
+                             return sa;
+                         const char *na = a.display_name ? a.display_name : "";
+                         const char *nb = b.display_name ? b.display_name : "";
+                         return strcasecmp(na, nb) < 0;
+                     });
     size_t n = 0;
     while (n < list->count && supports(list->list[n]))
         n++;
@@ -840,15 +857,18 @@ void core_info_qsort(core_info_list_t *list)
 {
     if (!list || list->count < 2)
         return;
-    std::stable_sort(list->list, list->list + list->count, [](const core_info_t &a, const core_info_t &b) {
-        if (!a.display_name || !*a.display_name || !b.display_name || !*b.display_name)
-            return false;
-        return strcasecmp(a.display_name, b.display_name) < 0;
-    });
+    std::stable_sort(list->list, list->list + list->count,
+                     [](const core_info_t &a, const core_info_t &b)
+                     {
+                         if (!a.display_name || !*a.display_name || !b.display_name ||
+                             !*b.display_name)
+                             return false;
+                         return strcasecmp(a.display_name, b.display_name) < 0;
+                     });
 }
 
-bool core_info_list_update_missing_firmware(core_info_list_t *list, const char *core_path, const char *system_dir,
-                                            bool *set_missing)
+bool core_info_list_update_missing_firmware(core_info_list_t *list, const char *core_path,
+                                            const char *system_dir, bool *set_missing)
 {
     core_info_t *r = core_info_find(list, core_path);
     if (!r)
@@ -858,7 +878,8 @@ bool core_info_list_update_missing_firmware(core_info_list_t *list, const char *
         core_info_firmware_t *f = &r->firmware[i];
         if (!f->path || !*f->path)
             continue;
-        std::string p = system_dir && *system_dir ? config_path_join(system_dir, f->path) : std::string(f->path);
+        std::string p = system_dir && *system_dir ? config_path_join(system_dir, f->path)
+                                                  : std::string(f->path);
         f->missing = !path_is_valid(p.c_str());
         if (f->missing && !f->optional && set_missing)
             *set_missing = true;
@@ -913,7 +934,8 @@ bool core_info_database_supports_content_path(const char *database_path, const c
     for (size_t i = 0; i < g_core_info_list->count; i++)
     {
         const core_info_t &r = g_core_info_list->list[i];
-        if (list_has_noncase(r.supported_extensions_list, ext) && list_has_noncase(r.databases_list, db))
+        if (list_has_noncase(r.supported_extensions_list, ext) &&
+            list_has_noncase(r.databases_list, db))
             return true;
     }
     return false;

@@ -106,8 +106,8 @@ core_info_list_t *core_info_list_new(const char *cores_dir, const char *info_dir
                                      bool show_hidden, bool use_cache);
 void core_info_list_free(core_info_list_t *list);
 
-bool core_info_init_list(const char *info_dir, const char *cores_dir, const char *exts, bool show_hidden,
-                         bool use_cache);
+bool core_info_init_list(const char *info_dir, const char *cores_dir, const char *exts,
+                         bool show_hidden, bool use_cache);
 void core_info_deinit_list(void);
 // The list read anew from the settings' folders (none while no cores folder is set), after the
 // list and the current core's record are freed.
@@ -120,11 +120,11 @@ core_info_t *core_info_get_current_core(void);
 core_info_t *core_info_find(core_info_list_t *list, const char *core_path);
 bool core_info_list_get_info(core_info_list_t *list, core_info_t *out, const char *core_path);
 core_info_t *core_info_list_get_entry(core_info_list_t *list, size_t index);
-void core_info_list_get_supported_cores(core_info_list_t *list, const char *path, const core_info_t **infos,
-                                        size_t *num_infos);
+void core_info_list_get_supported_cores(core_info_list_t *list, const char *path,
+                                        const core_info_t **infos, size_t *num_infos);
 void core_info_qsort(core_info_list_t *list);
-bool core_info_list_update_missing_firmware(core_info_list_t *list, const char *core_path, const char *system_dir,
-                                            bool *set_missing);
+bool core_info_list_update_missing_firmware(core_info_list_t *list, const char *core_path,
+                                            const char *system_dir, bool *set_missing);
 bool core_info_paths_same_core(const char *a, const char *b);
 bool core_info_database_match_archive_member(const char *database_path);
 bool core_info_database_supports_content_path(const char *database_path, const char *path);

@@ -49,7 +49,8 @@ core_info_snapshot *core_info_snapshot_new(void)
     if (!core_info_get_list(&list) || !list)
         return snap;
     snap->all_ext = dup_or_null(list->all_ext);
-    snap->cores = (core_info_snapshot_core *)std::calloc(list->count ? list->count : 1, sizeof(*snap->cores));
+    snap->cores =
+        (core_info_snapshot_core *)std::calloc(list->count ? list->count : 1, sizeof(*snap->cores));
     if (!snap->cores)
     {
         core_info_snapshot_free(snap);
@@ -61,7 +62,9 @@ core_info_snapshot *core_info_snapshot_new(void)
         core_info_snapshot_core *c = &snap->cores[snap->count++];
         c->path = dup_or_null(r->path);
         c->display_name = dup_or_null(r->display_name);
-        c->extensions = r->supported_extensions_list ? string_list_clone(r->supported_extensions_list) : nullptr;
+        c->extensions = r->supported_extensions_list
+                            ? string_list_clone(r->supported_extensions_list)
+                            : nullptr;
         c->databases = r->databases_list ? string_list_clone(r->databases_list) : nullptr;
         c->database_match_archive_member = r->database_match_archive_member;
     }
@@ -105,7 +108,8 @@ bool core_info_snapshot_supports_content(const core_info_snapshot *snap, const c
     return false;
 }
 
-bool core_info_snapshot_match_archive_member(const core_info_snapshot *snap, const char *database_path)
+bool core_info_snapshot_match_archive_member(const core_info_snapshot *snap,
+                                             const char *database_path)
 {
     if (!snap || !database_path || !*database_path)
         return false;
@@ -113,12 +117,14 @@ bool core_info_snapshot_match_archive_member(const core_info_snapshot *snap, con
     size_t db_len;
     database_name(database_path, &db, &db_len);
     for (size_t i = 0; i < snap->count; i++)
-        if (snap->cores[i].database_match_archive_member && list_has(snap->cores[i].databases, db, db_len))
+        if (snap->cores[i].database_match_archive_member &&
+            list_has(snap->cores[i].databases, db, db_len))
             return true;
     return false;
 }
 
-const core_info_snapshot_core *core_info_snapshot_find(const core_info_snapshot *snap, const char *core_path)
+const core_info_snapshot_core *core_info_snapshot_find(const core_info_snapshot *snap,
+                                                       const char *core_path)
 {
     if (!snap || !core_path || !*core_path)
         return nullptr;

@@ -32,8 +32,10 @@ void core_info_snapshot_free(core_info_snapshot *snap);
 bool core_info_snapshot_supports_content(const core_info_snapshot *snap, const char *database_path,
                                          const char *content_path);
 // A core that takes archive members lists the database.
-bool core_info_snapshot_match_archive_member(const core_info_snapshot *snap, const char *database_path);
+bool core_info_snapshot_match_archive_member(const core_info_snapshot *snap,
+                                             const char *database_path);
 // The core whose library is the same core as core_path, or null.
-const core_info_snapshot_core *core_info_snapshot_find(const core_info_snapshot *snap, const char *core_path);
+const core_info_snapshot_core *core_info_snapshot_find(const core_info_snapshot *snap,
+                                                       const char *core_path);
 
 #endif

@@ -67,7 +67,8 @@ void core_updater_url_encode_path(const char *url, char *out, size_t len)
     for (size_t i = start; i < in.size(); i++)
     {
         unsigned char c = static_cast<unsigned char>(in[i]);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("-_.~/", c))
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::strchr("-_.~/", c))
             res += static_cast<char>(c);
         else
         {
@@ -108,7 +109,8 @@ size_t core_updater_list_size(const core_updater_list_t *list)
     return list ? list->size : 0;
 }
 
-bool core_updater_list_get_index(const core_updater_list_t *list, size_t idx, const core_updater_list_entry_t **entry)
+bool core_updater_list_get_index(const core_updater_list_t *list, size_t idx,
+                                 const core_updater_list_entry_t **entry)
 {
     if (!list || !entry || idx >= list->size)
         return false;
@@ -134,8 +136,8 @@ static std::string strip_ext(const std::string &s)
     return d == std::string::npos ? s : s.substr(0, d);
 }
 
-static bool parse_line(core_updater_list_t *list, const std::vector<std::string> &tokens, const char *dir_cores,
-                       const char *dir_info, const char *url)
+static bool parse_line(core_updater_list_t *list, const std::vector<std::string> &tokens,
+                       const char *dir_cores, const char *dir_info, const char *url)
 {
     if (tokens.size() < 3)
         return false;
@@ -145,7 +147,8 @@ static bool parse_line(core_updater_list_t *list, const std::vector<std::string>
             return false;
     if (!safe_remote_name(name))
     {
-        log_warn("[core updater] Ignoring index line with unsafe file name \"%s\".\n", name.c_str());
+        log_warn("[core updater] Ignoring index line with unsafe file name \"%s\".\n",
+                 name.c_str());
         return false;
     }
     std::vector<std::string> parts;
@@ -161,7 +164,8 @@ static bool parse_line(core_updater_list_t *list, const std::vector<std::string>
     }
     if (parts.size() < 3)
         return false;
-    auto number = [](const std::string &s) -> unsigned {
+    auto number = [](const std::string &s) -> unsigned
+    {
         if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
             return 0;
         return static_cast<unsigned>(std::strtoul(s.c_str(), nullptr, 10));
@@ -169,7 +173,8 @@ static bool parse_line(core_updater_list_t *list, const std::vector<std::string>
     std::string hex = crc_text;
     if (hex.size() > 1 && (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0))
         hex = hex.substr(2);
-    if (hex.empty() || hex.size() > 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    if (hex.empty() || hex.size() > 8 ||
+        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return false;
     uint32_t crc = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
     if (crc == 0 || !dir_cores || !*dir_cores || !dir_info || !*dir_info || !url || !*url)
@@ -183,14 +188,17 @@ static bool parse_line(core_updater_list_t *list, const std::vector<std::string>
     e.remote_filename = dup_text(name);
     std::string remote = url;
     if (remote.back() != '/' && remote.back() != '\\')
-        remote += remote.find('\\') != std::string::npos && remote.find('/') == std::string::npos ? '\\' : '/';
+        remote += remote.find('\\') != std::string::npos && remote.find('/') == std::string::npos
+                      ? '\\'
+                      : '/';
     remote += name;
     char encoded[8192];
     core_updater_url_encode_path(remote.c_str(), encoded, sizeof(encoded));
     e.remote_core_path = dup_text(encoded);
     bool zip = path_is_compressed_file(name.c_str());
     std::string local = zip ? strip_ext(name) : name;
-    e.local_core_path = dup_text(config_path_canonical(config_path_join(dir_cores, local.c_str()).c_str()));
+    e.local_core_path =
+        dup_text(config_path_canonical(config_path_join(dir_cores, local.c_str()).c_str()));
     std::string info_name = strip_ext(name);
     if (zip)
         info_name = strip_ext(info_name);
@@ -236,8 +244,9 @@ static bool parse_line(core_updater_list_t *list, const std::vector<std::string>
 }
 
 bool core_updater_list_parse_network_data(core_updater_list_t *list, const char *path_dir_cores,
-                                          const char *path_dir_info, const char *network_buildbot_url,
-                                          const char *data, size_t len)
+                                          const char *path_dir_info,
+                                          const char *network_buildbot_url, const char *data,
+                                          size_t len)
 {
     if (!list || !data || len == 0)
         return false;
@@ -273,8 +282,10 @@ bool core_updater_list_parse_network_data(core_updater_list_t *list, const char 
     if (!any_line || list->size == 0)
         return false;
     std::stable_sort(list->entries, list->entries + list->size,
-                     [](const core_updater_list_entry_t &a, const core_updater_list_entry_t &b) {
-                         if (!a.display_name || !*a.display_name || !b.display_name || !*b.display_name)
+                     [](const core_updater_list_entry_t &a, const core_updater_list_entry_t &b)
+                     {
+                         if (!a.display_name || !*a.display_name || !b.display_name ||
+                             !*b.display_name)
                              return false;
                          return strcasecmp(a.display_name, b.display_name) < 0;
                      });

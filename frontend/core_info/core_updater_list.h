@@ -40,10 +40,12 @@ struct core_updater_info_t
 };
 
 bool core_updater_list_parse_network_data(core_updater_list_t *list, const char *path_dir_cores,
-                                          const char *path_dir_info, const char *network_buildbot_url,
-                                          const char *data, size_t len);
+                                          const char *path_dir_info,
+                                          const char *network_buildbot_url, const char *data,
+                                          size_t len);
 size_t core_updater_list_size(const core_updater_list_t *list);
-bool core_updater_list_get_index(const core_updater_list_t *list, size_t idx, const core_updater_list_entry_t **entry);
+bool core_updater_list_get_index(const core_updater_list_t *list, size_t idx,
+                                 const core_updater_list_entry_t **entry);
 void core_updater_list_free(core_updater_list_t *list);
 core_updater_info_t *core_info_get_core_updater_info(const char *info_path);
 void core_info_free_core_updater_info(core_updater_info_t *info);

@@ -137,13 +137,13 @@ bool json_parse(const char *text, size_t len, json_value *out, json_error *err)
     b.err = err;
     if (err)
         *err = json_error();
-    bool ok = json_parse_string(copy.c_str(), &b,
-                                JSON_READER_SKIP_BOM | JSON_READER_COMMENTS | JSON_READER_RAW_CONTROLS |
-                                    JSON_READER_REPLACE_BAD_ENCODING,
-                                tree_builder::on_member, tree_builder::on_string, tree_builder::on_number,
-                                tree_builder::on_object_start, tree_builder::on_end, tree_builder::on_array_start,
-                                tree_builder::on_end, tree_builder::on_bool, tree_builder::on_null,
-                                tree_builder::on_error);
+    bool ok = json_parse_string(
+        copy.c_str(), &b,
+        JSON_READER_SKIP_BOM | JSON_READER_COMMENTS | JSON_READER_RAW_CONTROLS |
+            JSON_READER_REPLACE_BAD_ENCODING,
+        tree_builder::on_member, tree_builder::on_string, tree_builder::on_number,
+        tree_builder::on_object_start, tree_builder::on_end, tree_builder::on_array_start,
+        tree_builder::on_end, tree_builder::on_bool, tree_builder::on_null, tree_builder::on_error);
     if (ok && !b.root_done)
     {
         ok = false;
@@ -162,30 +162,30 @@ void json_escape_append(std::string *out, const char *s)
     {
         switch (*p)
         {
-        case '"':
-            *out += "\\\"";
-            break;
-        case '\\':
-            *out += "\\\\";
-            break;
-        case '\n':
-            *out += "\\n";
-            break;
-        case '\r':
-            *out += "\\r";
-            break;
-        case '\t':
-            *out += "\\t";
-            break;
-        default:
-            if (*p < 0x20)
-            {
-                char buf[8];
-                std::snprintf(buf, sizeof(buf), "\\u%04x", *p);
-                *out += buf;
-            }
-            else
-                out->push_back(static_cast<char>(*p));
+            case '"':
+                *out += "\\\"";
+                break;
+            case '\\':
+                *out += "\\\\";
+                break;
+            case '\n':
+                *out += "\\n";
+                break;
+            case '\r':
+                *out += "\\r";
+                break;
+            case '\t':
+                *out += "\\t";
+                break;
+            default:
+                if (*p < 0x20)
+                {
+                    char buf[8];
+                    std::snprintf(buf, sizeof(buf), "\\u%04x", *p);
+                    *out += buf;
+                }
+                else
+                    out->push_back(static_cast<char>(*p));
         }
     }
     out->push_back('"');

@@ -24,8 +24,8 @@ struct json_value
 {
     json_kind kind = JV_NULL;
     bool boolean = false;
-    std::string text; // string contents, or the number exactly as written
-    std::vector<json_value> items;                          // array elements
+    std::string text;                 // string contents, or the number exactly as written
+    std::vector<json_value> items;    // array elements
     std::vector<json_member> members; // object members in file order
 
     // The last member with that key, or null.
@@ -67,7 +67,7 @@ struct json_writer_lite
     void value_uint(unsigned long long v);
     void value_int(long long v);
 
-  private:
+private:
     void element_prefix();
     bool after_key = false;
 };

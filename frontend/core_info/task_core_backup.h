@@ -8,9 +8,10 @@
 
 #include <queues/task_queue.h>
 
-queued_task *task_push_core_backup(const char *core_path, const char *core_display_name, uint32_t core_crc,
-                                   unsigned backup_mode, size_t auto_backup_history_size,
-                                   const char *dir_core_assets, bool mute);
+queued_task *task_push_core_backup(const char *core_path, const char *core_display_name,
+                                   uint32_t core_crc, unsigned backup_mode,
+                                   size_t auto_backup_history_size, const char *dir_core_assets,
+                                   bool mute);
 // A restore over the core that runs closes its content first (close_content, which the caller
 // gives) and sets *core_loaded.
 bool task_push_core_restore(const char *backup_path, const char *dir_cores, bool *core_loaded,

@@ -20,13 +20,13 @@
 
 #include "configuration/configuration.h"
 #include "core_info/core_backup.h"
-#include "core_info/core_updater_list.h"
-#include "messages/messages.h"
 #include "core_info/core_info.h"
+#include "core_info/core_updater_list.h"
+#include "core_info/task_core_backup.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/ui_notice.h"
-#include "core_info/task_core_backup.h"
+#include "messages/messages.h"
 #include "tasks/task_decompress.h"
 #include "tasks/task_http.h"
 
@@ -147,8 +147,8 @@ void core_updater_list_done(queued_task *task, void *task_data, void *user_data,
         h->http_complete = true;
     }
     if (!success)
-        log_error("[core updater] Download of core list '%s' failed: %s\n", info ? info->path : "unknown",
-                  string_is_empty(error) ? "unknown" : error);
+        log_error("[core updater] Download of core list '%s' failed: %s\n",
+                  info ? info->path : "unknown", string_is_empty(error) ? "unknown" : error);
     std::free(info);
     list_release(h);
 }
@@ -160,56 +160,57 @@ void task_core_updater_get_list_handler(queued_task *task)
         h->status = 2;
     switch (h->status)
     {
-    case 0:
-    {
-        char url[PATH_MAX_LENGTH];
-        strlcpy_vexa__(url, h->cores_url, sizeof(url));
-        if (url[0] && !path_char_is_slash(url[std::strlen(url) - 1]))
-            strlcat_vexa__(url, "/", sizeof(url));
-        strlcat_vexa__(url, ".index-extended", sizeof(url));
-        char encoded[PATH_MAX_LENGTH];
-        http_url_encode_path(encoded, url, sizeof(encoded));
-        file_transfer_info *info = h->cores_url[0] && encoded[0]
-                                       ? (file_transfer_info *)std::calloc(1, sizeof(file_transfer_info))
-                                       : nullptr;
-        if (!info)
+        case 0:
         {
-            h->status = 3;
+            char url[PATH_MAX_LENGTH];
+            strlcpy_vexa__(url, h->cores_url, sizeof(url));
+            if (url[0] && !path_char_is_slash(url[std::strlen(url) - 1]))
+                strlcat_vexa__(url, "/", sizeof(url));
+            strlcat_vexa__(url, ".index-extended", sizeof(url));
+            char encoded[PATH_MAX_LENGTH];
+            http_url_encode_path(encoded, url, sizeof(encoded));
+            file_transfer_info *info =
+                h->cores_url[0] && encoded[0]
+                    ? (file_transfer_info *)std::calloc(1, sizeof(file_transfer_info))
+                    : nullptr;
+            if (!info)
+            {
+                h->status = 3;
+                break;
+            }
+            info->owner = h;
+            strlcpy_vexa__(info->path, encoded, sizeof(info->path));
+            h->refs++;
+            h->http_task = task_push_http_transfer_limit(
+                encoded, true, nullptr, CORE_UPDATER_LIST_MAX_BYTES, core_updater_list_done, info);
+            if (!h->http_task)
+            {
+                h->refs--;
+                std::free(info);
+                h->http_complete = true;
+            }
+            h->status = 1;
             break;
         }
-        info->owner = h;
-        strlcpy_vexa__(info->path, encoded, sizeof(info->path));
-        h->refs++;
-        h->http_task = task_push_http_transfer_limit(encoded, true, nullptr, CORE_UPDATER_LIST_MAX_BYTES,
-                                                     core_updater_list_done, info);
-        if (!h->http_task)
+        case 1:
         {
-            h->refs--;
-            std::free(info);
-            h->http_complete = true;
+            int p = child_progress(h->http_task);
+            if (p >= 0 && p <= 100)
+                task_set_progress(task, (int8_t)p);
+            if (h->http_complete)
+                h->status = 2;
+            break;
         }
-        h->status = 1;
-        break;
-    }
-    case 1:
-    {
-        int p = child_progress(h->http_task);
-        if (p >= 0 && p <= 100)
-            task_set_progress(task, (int8_t)p);
-        if (h->http_complete)
-            h->status = 2;
-        break;
-    }
-    case 2:
-        if (!h->http_success || !h->result)
-            set_title(task, MSG_ID_CORE_LIST_FAILED, nullptr);
-        else
-            core_updater_list_parse_network_data(&h->parsed, h->cores_dir, h->info_dir, h->cores_url, h->result->data,
-                                                 h->result->len);
-        h->status = 3;
-        break;
-    default:
-        break;
+        case 2:
+            if (!h->http_success || !h->result)
+                set_title(task, MSG_ID_CORE_LIST_FAILED, nullptr);
+            else
+                core_updater_list_parse_network_data(&h->parsed, h->cores_dir, h->info_dir,
+                                                     h->cores_url, h->result->data, h->result->len);
+            h->status = 3;
+            break;
+        default:
+            break;
     }
     if (h->status == 3)
     {
@@ -264,11 +265,13 @@ struct list_key
 bool list_finder(queued_task *task, void *user_data)
 {
     return task->handler == task_core_updater_get_list_handler && task->state &&
-           ((core_updater_list_handle *)task->state)->list == (const core_updater_list_t *)user_data;
+           ((core_updater_list_handle *)task->state)->list ==
+               (const core_updater_list_t *)user_data;
 }
 
-queued_task *push_list(core_updater_list_t *list, bool mute, bool refresh_menu, const char *cores_url,
-                       const char *cores_dir, const char *info_dir, child_signal *signal)
+queued_task *push_list(core_updater_list_t *list, bool mute, bool refresh_menu,
+                       const char *cores_url, const char *cores_dir, const char *info_dir,
+                       child_signal *signal)
 {
     if (!list || task_queue_find(list_finder, list))
         return nullptr;
@@ -374,7 +377,8 @@ bool install_checked(core_updater_download_handle *h, const char *library)
     uint32_t crc = core_updater_local_crc(library);
     if (crc != h->remote_crc)
     {
-        log_error("[core updater] Downloaded core does not match the index (CRC %08x, expected %08x): %s\n",
+        log_error("[core updater] Downloaded core does not match the index (CRC %08x, expected "
+                  "%08x): %s\n",
                   (unsigned)crc, (unsigned)h->remote_crc, h->remote_filename);
         return false;
     }
@@ -386,7 +390,8 @@ bool install_checked(core_updater_download_handle *h, const char *library)
     return true;
 }
 
-void core_updater_extract_done(queued_task *task, void *task_data, void *user_data, const char *error)
+void core_updater_extract_done(queued_task *task, void *task_data, void *user_data,
+                               const char *error)
 {
     core_updater_download_handle *h = (core_updater_download_handle *)user_data;
     decompress_task_data *result = (decompress_task_data *)task_data;
@@ -401,7 +406,8 @@ void core_updater_extract_done(queued_task *task, void *task_data, void *user_da
     else if (h)
     {
         char library[PATH_MAX_LENGTH];
-        fill_pathname_join(library, h->staging_dir, path_basename_noarchive(h->local_core_path), sizeof(library));
+        fill_pathname_join(library, h->staging_dir, path_basename_noarchive(h->local_core_path),
+                           sizeof(library));
         if (path_is_valid(library) && install_checked(h, library))
         {
             h->installed = true;
@@ -409,7 +415,8 @@ void core_updater_extract_done(queued_task *task, void *task_data, void *user_da
             filestream_delete(h->download_path);
         }
         else if (!path_is_valid(library))
-            log_error("[core updater] Archive holds no %s\n", path_basename_noarchive(h->local_core_path));
+            log_error("[core updater] Archive holds no %s\n",
+                      path_basename_noarchive(h->local_core_path));
     }
     if (h)
     {
@@ -440,14 +447,17 @@ void core_updater_download_done(queued_task *, void *task_data, void *user_data,
         if (!path_mkdir(dir))
             strlcpy_vexa__(err, msg_text_get(MSG_ID_FAILED_TO_CREATE_THE_DIRECTORY), sizeof(err));
         else if (zip && task_queue_find(task_decompress_finder, h->download_path))
-            strlcpy_vexa__(err, msg_text_get(MSG_ID_DECOMPRESSION_ALREADY_IN_PROGRESS), sizeof(err));
+            strlcpy_vexa__(err, msg_text_get(MSG_ID_DECOMPRESSION_ALREADY_IN_PROGRESS),
+                           sizeof(err));
         else if (!filestream_write_file(written, result->data, (int64_t)result->len))
-            log_error("[core updater] Download of '%s' failed: %s\n", h->download_path, "Write failed.");
+            log_error("[core updater] Download of '%s' failed: %s\n", h->download_path,
+                      "Write failed.");
         else if (zip)
         {
             // The archive is extracted into a private folder beside the cores; its core is checked
             // against the index before it replaces anything.
-            std::snprintf(h->staging_dir, sizeof(h->staging_dir), "%s/.core-update-XXXXXX", h->cores_dir);
+            std::snprintf(h->staging_dir, sizeof(h->staging_dir), "%s/.core-update-XXXXXX",
+                          h->cores_dir);
             if (!mkdtemp(h->staging_dir))
             {
                 h->staging_dir[0] = '\0';
@@ -457,8 +467,9 @@ void core_updater_download_done(queued_task *, void *task_data, void *user_data,
             {
                 h->refs++;
                 h->extraction_complete = false;
-                h->extract_task = task_push_decompress(h->download_path, h->staging_dir, nullptr, nullptr, nullptr,
-                                                       core_updater_extract_done, h, nullptr, true);
+                h->extract_task =
+                    task_push_decompress(h->download_path, h->staging_dir, nullptr, nullptr,
+                                         nullptr, core_updater_extract_done, h, nullptr, true);
                 if (h->extract_task)
                     ok = true;
                 else
@@ -499,92 +510,93 @@ void task_core_updater_download_handler(queued_task *task)
         h->status = 6;
     switch (h->status)
     {
-    case 0:
-        if (h->local_crc == 0)
-            h->local_crc = core_updater_local_crc(h->local_core_path);
-        if (h->local_crc != 0 && h->local_crc == h->remote_crc)
-        {
-            h->latest_installed = true;
-            h->status = 6;
-        }
-        else if (h->auto_backup && path_is_valid(h->local_core_path))
-        {
-            h->backup_done = true;
-            h->status = 1;
-        }
-        else
+        case 0:
+            if (h->local_crc == 0)
+                h->local_crc = core_updater_local_crc(h->local_core_path);
+            if (h->local_crc != 0 && h->local_crc == h->remote_crc)
+            {
+                h->latest_installed = true;
+                h->status = 6;
+            }
+            else if (h->auto_backup && path_is_valid(h->local_core_path))
+            {
+                h->backup_done = true;
+                h->status = 1;
+            }
+            else
+                h->status = 3;
+            break;
+        case 1:
+            if (task_push_core_backup(h->local_core_path, h->display_name, h->local_crc,
+                                      CORE_BACKUP_MODE_AUTO, h->backup_limit, h->backup_dir, true))
+            {
+                set_title(task, MSG_ID_BACKING_UP_CORE, h->display_name);
+                h->status = 2;
+            }
+            else
+            {
+                log_error("[core updater] Failed to backup core: %s\n", h->local_core_path);
+                h->backup_done = false;
+                h->status = 3;
+            }
+            break;
+        case 2:
+            if (task_core_backup_in_progress(h->local_core_path))
+                return;
             h->status = 3;
-        break;
-    case 1:
-        if (task_push_core_backup(h->local_core_path, h->display_name, h->local_crc, CORE_BACKUP_MODE_AUTO,
-                                  h->backup_limit, h->backup_dir, true))
+            break;
+        case 3:
         {
-            set_title(task, MSG_ID_BACKING_UP_CORE, h->display_name);
-            h->status = 2;
-        }
-        else
-        {
-            log_error("[core updater] Failed to backup core: %s\n", h->local_core_path);
-            h->backup_done = false;
-            h->status = 3;
-        }
-        break;
-    case 2:
-        if (task_core_backup_in_progress(h->local_core_path))
-            return;
-        h->status = 3;
-        break;
-    case 3:
-    {
-        file_transfer_info *info = (file_transfer_info *)std::calloc(1, sizeof(*info));
-        if (!info)
-        {
-            h->status = 6;
+            file_transfer_info *info = (file_transfer_info *)std::calloc(1, sizeof(*info));
+            if (!info)
+            {
+                h->status = 6;
+                break;
+            }
+            info->owner = h;
+            strlcpy_vexa__(info->path, h->download_path, sizeof(info->path));
+            h->refs++;
+            h->http_task = task_push_http_transfer_limit(h->remote_url, true, nullptr,
+                                                         CORE_UPDATER_CORE_MAX_BYTES,
+                                                         core_updater_download_done, info);
+            if (!h->http_task)
+            {
+                h->refs--;
+                std::free(info);
+                h->http_complete = true;
+            }
+            set_title(task, MSG_ID_DOWNLOADING_CORE, h->display_name);
+            h->status = 4;
             break;
         }
-        info->owner = h;
-        strlcpy_vexa__(info->path, h->download_path, sizeof(info->path));
-        h->refs++;
-        h->http_task = task_push_http_transfer_limit(h->remote_url, true, nullptr, CORE_UPDATER_CORE_MAX_BYTES,
-                                                     core_updater_download_done, info);
-        if (!h->http_task)
+        case 4:
         {
-            h->refs--;
-            std::free(info);
-            h->http_complete = true;
-        }
-        set_title(task, MSG_ID_DOWNLOADING_CORE, h->display_name);
-        h->status = 4;
-        break;
-    }
-    case 4:
-    {
-        int p = child_progress(h->http_task);
-        if (p >= 0 && p <= 100)
-            task_set_progress(task, (int8_t)(h->backup_done ? p / 3 + 33 : p / 2));
-        if (!h->http_complete)
-            return;
-        // A download that failed (a 404 included) ends the task here, with a failure title.
-        if (!h->http_success)
-        {
-            h->status = 6;
+            int p = child_progress(h->http_task);
+            if (p >= 0 && p <= 100)
+                task_set_progress(task, (int8_t)(h->backup_done ? p / 3 + 33 : p / 2));
+            if (!h->http_complete)
+                return;
+            // A download that failed (a 404 included) ends the task here, with a failure title.
+            if (!h->http_success)
+            {
+                h->status = 6;
+                break;
+            }
+            set_title(task, MSG_ID_EXTRACTING_CORE, h->display_name);
+            h->status = 5;
             break;
         }
-        set_title(task, MSG_ID_EXTRACTING_CORE, h->display_name);
-        h->status = 5;
-        break;
-    }
-    case 5:
-    {
-        int p = child_progress(h->extract_task);
-        if (p >= 0 && p <= 100)
-            task_set_progress(task, (int8_t)(h->backup_done ? p / 3 + 67 : p / 2 + 50));
-        if (h->extraction_complete)
-            h->status = 6;
-        break;
-    }
-    default:
-        break;
+        case 5:
+        {
+            int p = child_progress(h->extract_task);
+            if (p >= 0 && p <= 100)
+                task_set_progress(task, (int8_t)(h->backup_done ? p / 3 + 67 : p / 2 + 50));
+            if (h->extraction_complete)
+                h->status = 6;
+            break;
+        }
+        default:
+            break;
     }
     if (h->status == 6)
     {
@@ -606,7 +618,8 @@ void task_core_updater_download_handler(queued_task *task)
 bool download_finder(queued_task *task, void *user_data)
 {
     return task->handler == task_core_updater_download_handler && task->state &&
-           std::strcmp(((core_updater_download_handle *)task->state)->remote_filename, (const char *)user_data) == 0;
+           std::strcmp(((core_updater_download_handle *)task->state)->remote_filename,
+                       (const char *)user_data) == 0;
 }
 
 void core_info_refresh(queued_task *, void *, void *, const char *)
@@ -614,8 +627,9 @@ void core_info_refresh(queued_task *, void *, void *, const char *)
     core_info_reload(host_settings());
 }
 
-queued_task *push_download(core_updater_list_t *list, const char *filename, uint32_t crc, bool mute, bool auto_backup,
-                           size_t backup_limit, const char *cores_dir, const char *backup_dir, child_signal *signal)
+queued_task *push_download(core_updater_list_t *list, const char *filename, uint32_t crc, bool mute,
+                           bool auto_backup, size_t backup_limit, const char *cores_dir,
+                           const char *backup_dir, child_signal *signal)
 {
     const core_updater_list_entry_t *entry = nullptr;
     for (size_t i = 0; list && filename && i < core_updater_list_size(list); i++)
@@ -628,8 +642,9 @@ queued_task *push_download(core_updater_list_t *list, const char *filename, uint
             break;
         }
     }
-    if (!entry || string_is_empty(entry->remote_core_path) || string_is_empty(entry->local_core_path) ||
-        string_is_empty(entry->display_name) || string_is_empty(cores_dir))
+    if (!entry || string_is_empty(entry->remote_core_path) ||
+        string_is_empty(entry->local_core_path) || string_is_empty(entry->display_name) ||
+        string_is_empty(cores_dir))
         return nullptr;
     // The download lands in the cores folder under the index's file name, a plain name.
     if (std::strchr(entry->remote_filename, '/') || std::strchr(entry->remote_filename, '\\') ||
@@ -643,7 +658,8 @@ queued_task *push_download(core_updater_list_t *list, const char *filename, uint
         if (!mute)
         {
             char msg[PATH_MAX_LENGTH];
-            std::snprintf(msg, sizeof(msg), "%s%s", msg_text_get(MSG_ID_CORE_UPDATE_LOCKED), entry->display_name);
+            std::snprintf(msg, sizeof(msg), "%s%s", msg_text_get(MSG_ID_CORE_UPDATE_LOCKED),
+                          entry->display_name);
             osd_msg_push(msg, 1, 100, true, nullptr, 0, 0);
         }
         return nullptr;
@@ -678,10 +694,11 @@ queued_task *push_download(core_updater_list_t *list, const char *filename, uint
     task->instant_title = 1;
     task->progress = 0;
     char title[PATH_MAX_LENGTH];
-    std::snprintf(title, sizeof(title), "%s%s", msg_text_get(MSG_ID_UPDATING_CORE), entry->display_name);
+    std::snprintf(title, sizeof(title), "%s%s", msg_text_get(MSG_ID_UPDATING_CORE),
+                  entry->display_name);
     task->title = strdup(title);
-    if (!h->cores_dir || !h->remote_filename || !h->remote_url || !h->download_path || !h->local_core_path ||
-        !h->display_name || !task_queue_push(task))
+    if (!h->cores_dir || !h->remote_filename || !h->remote_url || !h->download_path ||
+        !h->local_core_path || !h->display_name || !task_queue_push(task))
     {
         h->signal = nullptr;
         download_release(h);
@@ -736,88 +753,89 @@ void task_update_installed_cores_handler(queued_task *task)
         h->status = 5;
     switch (h->status)
     {
-    case 0:
-        h->list_signal = new (std::nothrow) child_signal();
-        if (h->list_signal &&
-            push_list(&h->list, true, false, h->cores_url, h->cores_dir, h->info_dir, h->list_signal))
-            h->status = 1;
-        else
-        {
-            delete h->list_signal;
-            h->list_signal = nullptr;
-            h->status = 5;
-        }
-        break;
-    case 1:
-        if (!h->list_signal->done)
-            return;
-        h->list_size = core_updater_list_size(&h->list);
-        h->status = h->list_size ? 2 : 5;
-        break;
-    case 2:
-        if (h->list_index >= h->list_size)
-        {
-            h->status = 5;
+        case 0:
+            h->list_signal = new (std::nothrow) child_signal();
+            if (h->list_signal && push_list(&h->list, true, false, h->cores_url, h->cores_dir,
+                                            h->info_dir, h->list_signal))
+                h->status = 1;
+            else
+            {
+                delete h->list_signal;
+                h->list_signal = nullptr;
+                h->status = 5;
+            }
             break;
-        }
+        case 1:
+            if (!h->list_signal->done)
+                return;
+            h->list_size = core_updater_list_size(&h->list);
+            h->status = h->list_size ? 2 : 5;
+            break;
+        case 2:
+            if (h->list_index >= h->list_size)
+            {
+                h->status = 5;
+                break;
+            }
+            {
+                const core_updater_list_entry_t *e = nullptr;
+                core_updater_list_get_index(&h->list, h->list_index, &e);
+                if (e && e->local_core_path && path_is_valid(e->local_core_path))
+                {
+                    h->installed_index = h->list_index;
+                    set_title(task, MSG_ID_CHECKING_CORE, e->display_name);
+                    h->status = 3;
+                }
+                else
+                    set_title(task, MSG_ID_SCANNING_CORES, nullptr);
+                task_set_progress(task, (int8_t)(h->list_index * 100 / h->list_size));
+                h->list_index++;
+            }
+            break;
+        case 3:
         {
             const core_updater_list_entry_t *e = nullptr;
-            core_updater_list_get_index(&h->list, h->list_index, &e);
-            if (e && e->local_core_path && path_is_valid(e->local_core_path))
+            core_updater_list_get_index(&h->list, h->installed_index, &e);
+            h->status = 2;
+            if (!e)
+                break;
+            char lck[PATH_MAX_LENGTH + 8];
+            std::snprintf(lck, sizeof(lck), "%s.lck", e->local_core_path);
+            if (path_is_valid(lck))
             {
-                h->installed_index = h->list_index;
-                set_title(task, MSG_ID_CHECKING_CORE, e->display_name);
-                h->status = 3;
+                log_info("[core updater] Skipping locked core: %s\n", e->display_name);
+                h->skipped++;
+                break;
+            }
+            uint32_t crc = core_updater_local_crc(e->local_core_path);
+            if (crc != 0 && crc == e->crc)
+                break;
+            signal_release(h->download_signal);
+            h->download_signal = new (std::nothrow) child_signal();
+            if (h->download_signal &&
+                push_download(&h->list, e->remote_filename, crc, true, h->auto_backup,
+                              h->backup_limit, h->cores_dir, h->backup_dir, h->download_signal))
+            {
+                set_title(task, MSG_ID_UPDATING_CORE, e->display_name);
+                h->status = 4;
             }
             else
-                set_title(task, MSG_ID_SCANNING_CORES, nullptr);
-            task_set_progress(task, (int8_t)(h->list_index * 100 / h->list_size));
-            h->list_index++;
-        }
-        break;
-    case 3:
-    {
-        const core_updater_list_entry_t *e = nullptr;
-        core_updater_list_get_index(&h->list, h->installed_index, &e);
-        h->status = 2;
-        if (!e)
-            break;
-        char lck[PATH_MAX_LENGTH + 8];
-        std::snprintf(lck, sizeof(lck), "%s.lck", e->local_core_path);
-        if (path_is_valid(lck))
-        {
-            log_info("[core updater] Skipping locked core: %s\n", e->display_name);
-            h->skipped++;
+            {
+                delete h->download_signal;
+                h->download_signal = nullptr;
+            }
             break;
         }
-        uint32_t crc = core_updater_local_crc(e->local_core_path);
-        if (crc != 0 && crc == e->crc)
+        case 4:
+            if (!h->download_signal->done)
+                return;
+            // A core counts as updated once it is installed.
+            if (h->download_signal->ok)
+                h->updated++;
+            h->status = 2;
             break;
-        signal_release(h->download_signal);
-        h->download_signal = new (std::nothrow) child_signal();
-        if (h->download_signal && push_download(&h->list, e->remote_filename, crc, true, h->auto_backup,
-                                                h->backup_limit, h->cores_dir, h->backup_dir, h->download_signal))
-        {
-            set_title(task, MSG_ID_UPDATING_CORE, e->display_name);
-            h->status = 4;
-        }
-        else
-        {
-            delete h->download_signal;
-            h->download_signal = nullptr;
-        }
-        break;
-    }
-    case 4:
-        if (!h->download_signal->done)
-            return;
-        // A core counts as updated once it is installed.
-        if (h->download_signal->ok)
-            h->updated++;
-        h->status = 2;
-        break;
-    default:
-        break;
+        default:
+            break;
     }
     if (h->status == 5)
     {
@@ -825,8 +843,10 @@ void task_update_installed_cores_handler(queued_task *task)
         if (h->list_size == 0)
             std::snprintf(title, sizeof(title), "%s", msg_text_get(MSG_ID_CORE_LIST_FAILED));
         else if (h->updated && h->skipped)
-            std::snprintf(title, sizeof(title), "%s [%s%u, %s%u]", msg_text_get(MSG_ID_ALL_CORES_UPDATED),
-                          msg_text_get(MSG_ID_CORES_UPDATED), h->updated, msg_text_get(MSG_ID_CORES_SKIPPED), h->skipped);
+            std::snprintf(title, sizeof(title), "%s [%s%u, %s%u]",
+                          msg_text_get(MSG_ID_ALL_CORES_UPDATED),
+                          msg_text_get(MSG_ID_CORES_UPDATED), h->updated,
+                          msg_text_get(MSG_ID_CORES_SKIPPED), h->skipped);
         else if (h->updated || h->skipped)
             std::snprintf(title, sizeof(title), "%s [%s%u]", msg_text_get(MSG_ID_ALL_CORES_UPDATED),
                           msg_text_get(h->updated ? MSG_ID_CORES_UPDATED : MSG_ID_CORES_SKIPPED),
@@ -864,19 +884,22 @@ uint32_t core_updater_local_crc(const char *path)
     return crc;
 }
 
-queued_task *task_push_get_core_updater_list(core_updater_list_t *list, bool mute, bool refresh_menu)
+queued_task *task_push_get_core_updater_list(core_updater_list_t *list, bool mute,
+                                             bool refresh_menu)
 {
     settings_t *s = host_settings();
-    return push_list(list, mute, refresh_menu, s->paths.core_updater_buildbot_cores_url, s->paths.vantric_directory,
-                     s->paths.vantric_info_path, nullptr);
+    return push_list(list, mute, refresh_menu, s->paths.core_updater_buildbot_cores_url,
+                     s->paths.vantric_directory, s->paths.vantric_info_path, nullptr);
 }
 
-queued_task *task_push_core_updater_download(core_updater_list_t *list, const char *filename, uint32_t crc, bool mute,
-                                             bool auto_backup, size_t auto_backup_history_size,
-                                             const char *path_dir_cores, const char *path_dir_core_assets)
+queued_task *task_push_core_updater_download(core_updater_list_t *list, const char *filename,
+                                             uint32_t crc, bool mute, bool auto_backup,
+                                             size_t auto_backup_history_size,
+                                             const char *path_dir_cores,
+                                             const char *path_dir_core_assets)
 {
-    return push_download(list, filename, crc, mute, auto_backup, auto_backup_history_size, path_dir_cores,
-                         path_dir_core_assets, nullptr);
+    return push_download(list, filename, crc, mute, auto_backup, auto_backup_history_size,
+                         path_dir_cores, path_dir_core_assets, nullptr);
 }
 
 void task_push_update_installed_cores(bool auto_backup, size_t auto_backup_history_size,

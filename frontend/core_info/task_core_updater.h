@@ -16,10 +16,13 @@ struct core_updater_list_t;
 #define CORE_UPDATER_LIST_MAX_BYTES (8u << 20)
 #define CORE_UPDATER_CORE_MAX_BYTES (128u << 20)
 
-queued_task *task_push_get_core_updater_list(core_updater_list_t *list, bool mute, bool refresh_menu);
-queued_task *task_push_core_updater_download(core_updater_list_t *list, const char *filename, uint32_t crc, bool mute,
-                                             bool auto_backup, size_t auto_backup_history_size,
-                                             const char *path_dir_cores, const char *path_dir_core_assets);
+queued_task *task_push_get_core_updater_list(core_updater_list_t *list, bool mute,
+                                             bool refresh_menu);
+queued_task *task_push_core_updater_download(core_updater_list_t *list, const char *filename,
+                                             uint32_t crc, bool mute, bool auto_backup,
+                                             size_t auto_backup_history_size,
+                                             const char *path_dir_cores,
+                                             const char *path_dir_core_assets);
 void task_push_update_installed_cores(bool auto_backup, size_t auto_backup_history_size,
                                       const char *path_dir_cores, const char *path_dir_core_assets);
 uint32_t core_updater_local_crc(const char *path);

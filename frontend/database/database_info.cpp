@@ -20,11 +20,11 @@ struct query_key
 };
 
 const query_key query_keys[] = {
-    {"name", 'q'},         {"publisher", 'q'},      {"developer", 'g'},     {"origin", 'q'},
-    {"franchise", 'q'},    {"esrb_rating", 'q'},    {"bbfc_rating", 'q'},   {"elspa_rating", 'q'},
-    {"esrb_rating", 'q'},  {"pegi_rating", 'q'},    {"cero_rating", 'q'},   {"enhancement_hw", 'q'},
-    {"edge_rating", 'n'},  {"edge_issue", 'n'},     {"famitsu_rating", 'n'}, {"releasemonth", 'n'},
-    {"releaseyear", 'n'},  {"users", 'n'},
+    {"name", 'q'},        {"publisher", 'q'},   {"developer", 'g'},      {"origin", 'q'},
+    {"franchise", 'q'},   {"esrb_rating", 'q'}, {"bbfc_rating", 'q'},    {"elspa_rating", 'q'},
+    {"esrb_rating", 'q'}, {"pegi_rating", 'q'}, {"cero_rating", 'q'},    {"enhancement_hw", 'q'},
+    {"edge_rating", 'n'}, {"edge_issue", 'n'},  {"famitsu_rating", 'n'}, {"releasemonth", 'n'},
+    {"releaseyear", 'n'}, {"users", 'n'},
 };
 
 char *copy_text(const vdb_value *v)
@@ -278,10 +278,11 @@ void database_info_entry_free(database_info_entry *e)
 {
     if (!e)
         return;
-    char **texts[] = {&e->name,        &e->rom_name,     &e->serial,         &e->description, &e->genre,
-                      &e->publisher,   &e->origin,       &e->franchise,      &e->edge_review, &e->bbfc_rating,
-                      &e->elspa_rating, &e->esrb_rating, &e->pegi_rating,    &e->cero_rating, &e->enhancement_hw,
-                      &e->sha1,        &e->md5};
+    char **texts[] = {&e->name,        &e->rom_name,    &e->serial,         &e->description,
+                      &e->genre,       &e->publisher,   &e->origin,         &e->franchise,
+                      &e->edge_review, &e->bbfc_rating, &e->elspa_rating,   &e->esrb_rating,
+                      &e->pegi_rating, &e->cero_rating, &e->enhancement_hw, &e->sha1,
+                      &e->md5};
     for (char **t : texts)
     {
         std::free(*t);
@@ -312,8 +313,8 @@ database_info_list *database_info_list_new(const char *path, const char *query)
             continue;
         if (rc != 0)
             break;
-        database_info_entry *grown =
-            (database_info_entry *)std::realloc(list->list, (size_t)(list->count + 1) * sizeof(*grown));
+        database_info_entry *grown = (database_info_entry *)std::realloc(
+            list->list, (size_t)(list->count + 1) * sizeof(*grown));
         if (!grown)
         {
             database_info_entry_free(&entry);

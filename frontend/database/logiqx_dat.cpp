@@ -110,7 +110,8 @@ void logiqx_dat_clean_text(const char *text, char *out, size_t out_size)
     {
         const char *pattern;
         const char *replacement;
-    } entities[] = {{"&amp;", "&"}, {"&apos;", "'"}, {"&gt;", ">"}, {"&lt;", "<"}, {"&quot;", "\""}};
+    } entities[] = {
+        {"&amp;", "&"}, {"&apos;", "'"}, {"&gt;", ">"}, {"&lt;", "<"}, {"&quot;", "\""}};
     char *current = strdup(start);
     for (const auto &e : entities)
     {
@@ -144,8 +145,8 @@ bool logiqx_dat_read_entry(const xml_node *node, logiqx_dat_entry *entry)
     else
         entry->is_runnable = !entry->is_bios;
     bool have_description = false, have_year = false, have_manufacturer = false;
-    for (const xml_node *c = node->children; c && !(have_description && have_year && have_manufacturer);
-         c = c->next)
+    for (const xml_node *c = node->children;
+         c && !(have_description && have_year && have_manufacturer); c = c->next)
     {
         if (!c->name)
             continue;

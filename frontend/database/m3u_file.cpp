@@ -1,7 +1,6 @@
 #include "database/m3u_file.h"
 
 #include "configuration/config_paths.h"
-#include "configuration/config_paths.h"
 #include <file/file_path.h>
 #include <streams/file_stream.h>
 
@@ -123,8 +122,9 @@ bool m3u_file_add_entry(m3u_file_t *m3u, const char *path, const char *label)
         return false;
     m3u_file_entry_t e{dup_text(path), nullptr, (label && *label) ? dup_text(label) : nullptr};
     std::string full =
-        is_absolute(path) ? config_path_canonical(path)
-                          : config_path_canonical(config_path_resolve_relative(m3u->path, path).c_str());
+        is_absolute(path)
+            ? config_path_canonical(path)
+            : config_path_canonical(config_path_resolve_relative(m3u->path, path).c_str());
     if (!full.empty())
         e.full_path = dup_text(full);
     if (!e.full_path)

@@ -15,13 +15,13 @@
 #include <string/stdstring.h>
 #include <winrt/storage/vfs_uwp.h>
 
-#include "database/playlist.h"
-#include "database/m3u_file.h"
 #include "core_info/core_info.h"
 #include "database/logiqx_dat.h"
-#include "messages/messages.h"
+#include "database/m3u_file.h"
+#include "database/playlist.h"
 #include "host/services/osd_msg.h"
 #include "host/services/ui_notice.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -72,8 +72,8 @@ bool core_serves_database(const core_info_t *core, const char *database)
 
 // The extensions a scan takes when neither typed extensions nor the chosen core name any: those
 // of the installed cores that serve the chosen database, else those of every installed core, and
-// the archives every core loads through the frontend. With no core that names an extension the list stays
-// empty and every file is taken (nothing tells content from other files then).
+// the archives every core loads through the frontend. With no core that names an extension the list
+// stays empty and every file is taken (nothing tells content from other files then).
 void installed_core_exts(const char *database, char *out, size_t size)
 {
     out[0] = '\0';
@@ -171,7 +171,8 @@ bool manual_content_scan_set_content_dir(const char *path)
 bool manual_content_scan_set_system_name(int type, const char *name)
 {
     manual_content_scan_settings *s = settings();
-    if (type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR || type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM)
+    if (type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR ||
+        type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM)
     {
         s->system_name_type = type;
         s->system_name_database[0] = '\0';
@@ -198,16 +199,19 @@ bool manual_content_scan_set_core_name(int type, const char *display_name)
         return true;
     }
     core_info_list_t *list = nullptr;
-    if (type == MANUAL_CONTENT_SCAN_CORE_SET && !string_is_empty(display_name) && core_info_get_list(&list) && list)
+    if (type == MANUAL_CONTENT_SCAN_CORE_SET && !string_is_empty(display_name) &&
+        core_info_get_list(&list) && list)
     {
         for (size_t i = 0; i < list->count; i++)
         {
             const core_info_t *c = &list->list[i];
-            if (!c->display_name || std::strcmp(c->display_name, display_name) != 0 || string_is_empty(c->path))
+            if (!c->display_name || std::strcmp(c->display_name, display_name) != 0 ||
+                string_is_empty(c->path))
                 continue;
             strlcpy_vexa__(s->core_name, c->display_name, sizeof(s->core_name));
             strlcpy_vexa__(s->core_path, c->path, sizeof(s->core_path));
-            strlcpy_vexa__(s->file_exts_core, c->supported_extensions ? c->supported_extensions : "",
+            strlcpy_vexa__(s->file_exts_core,
+                           c->supported_extensions ? c->supported_extensions : "",
                            sizeof(s->file_exts_core));
             replace_char(s->file_exts_core, '|', ' ');
             remove_char(s->file_exts_core, '.');
@@ -232,15 +236,15 @@ bool manual_content_scan_get_system_name(const char **name)
     manual_content_scan_settings *s = settings();
     switch (s->system_name_type)
     {
-    case MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR:
-        *name = msg_text_get(MSG_ID_SCAN_SYSTEM_CONTENT_DIR);
-        return true;
-    case MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM:
-        *name = msg_text_get(MSG_ID_SCAN_SYSTEM_CUSTOM);
-        return true;
-    default:
-        *name = s->system_name_database;
-        return *s->system_name_database != '\0';
+        case MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR:
+            *name = msg_text_get(MSG_ID_SCAN_SYSTEM_CONTENT_DIR);
+            return true;
+        case MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM:
+            *name = msg_text_get(MSG_ID_SCAN_SYSTEM_CUSTOM);
+            return true;
+        default:
+            *name = s->system_name_database;
+            return *s->system_name_database != '\0';
     }
 }
 
@@ -269,8 +273,9 @@ string_list *manual_content_scan_get_system_name_list(const char *database_dir, 
         string_list_free(out);
         return nullptr;
     }
-    string_list *dbs = string_is_empty(database_dir) ? nullptr
-                                                      : dir_list_new(database_dir, "vdb", false, show_hidden, false, false);
+    string_list *dbs = string_is_empty(database_dir)
+                           ? nullptr
+                           : dir_list_new(database_dir, "vdb", false, show_hidden, false, false);
     if (dbs)
     {
         std::qsort(dbs->elems, dbs->size, sizeof(dbs->elems[0]), dir_list_compare_dirs_first);
@@ -322,7 +327,8 @@ string_list *manual_content_scan_get_core_name_list(void)
     return out;
 }
 
-bool manual_content_scan_build_task_config(manual_content_scan_task_config *config, const char *playlist_dir)
+bool manual_content_scan_build_task_config(manual_content_scan_task_config *config,
+                                           const char *playlist_dir)
 {
     manual_content_scan_settings *s = settings();
     if (!config || string_is_empty(playlist_dir))
@@ -331,9 +337,11 @@ bool manual_content_scan_build_task_config(manual_content_scan_task_config *conf
     if (!is_directory(s->content_dir))
         return false;
     strlcpy_vexa__(config->content_dir, s->content_dir, sizeof(config->content_dir));
-    const char *system = s->system_name_type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR ? s->system_name_content_dir
-                         : s->system_name_type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM    ? s->system_name_custom
-                                                                                            : s->system_name_database;
+    const char *system = s->system_name_type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR
+                             ? s->system_name_content_dir
+                         : s->system_name_type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM
+                             ? s->system_name_custom
+                             : s->system_name_database;
     if (string_is_empty(system))
         return false;
     strlcpy_vexa__(config->system_name, system, sizeof(config->system_name));
@@ -342,7 +350,8 @@ bool manual_content_scan_build_task_config(manual_content_scan_task_config *conf
     if (std::strchr(config->database_name, '/') || std::strchr(config->database_name, '\\') ||
         std::strcmp(system, "..") == 0)
         return false;
-    fill_pathname_join(config->playlist_file, playlist_dir, config->database_name, sizeof(config->playlist_file));
+    fill_pathname_join(config->playlist_file, playlist_dir, config->database_name,
+                       sizeof(config->playlist_file));
     if (s->core_type == MANUAL_CONTENT_SCAN_CORE_SET)
     {
         if (string_is_empty(s->core_name) || string_is_empty(s->core_path))
@@ -357,8 +366,9 @@ bool manual_content_scan_build_task_config(manual_content_scan_task_config *conf
         strlcpy_vexa__(config->file_exts, s->file_exts_core, sizeof(config->file_exts));
     replace_char(config->file_exts, ' ', '|');
     if (string_is_empty(config->file_exts))
-        installed_core_exts(s->system_name_type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE ? s->system_name_database
-                                                                                          : nullptr,
+        installed_core_exts(s->system_name_type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE
+                                ? s->system_name_database
+                                : nullptr,
                             config->file_exts, sizeof(config->file_exts));
     if (!string_is_empty(s->dat_file_path))
     {
@@ -376,8 +386,9 @@ bool manual_content_scan_build_task_config(manual_content_scan_task_config *conf
 string_list *manual_content_scan_list_content(const manual_content_scan_task_config *config)
 {
     bool with_exts = !string_is_empty(config->file_exts);
-    string_list *list = dir_list_new(config->content_dir, with_exts ? config->file_exts : nullptr, false, false,
-                                     with_exts ? config->search_archives : true, config->search_recursively);
+    string_list *list =
+        dir_list_new(config->content_dir, with_exts ? config->file_exts : nullptr, false, false,
+                     with_exts ? config->search_archives : true, config->search_recursively);
     if (list && list->size == 0)
     {
         string_list_free(list);
@@ -388,8 +399,9 @@ string_list *manual_content_scan_list_content(const manual_content_scan_task_con
     return list;
 }
 
-bool manual_content_scan_entry_path(const manual_content_scan_task_config *config, const char *content_path,
-                                    int entry_type, char *out, size_t out_size)
+bool manual_content_scan_entry_path(const manual_content_scan_task_config *config,
+                                    const char *content_path, int entry_type, char *out,
+                                    size_t out_size)
 {
     if (!path_is_valid(content_path))
         return false;
@@ -399,13 +411,15 @@ bool manual_content_scan_entry_path(const manual_content_scan_task_config *confi
         return true;
     }
     bool with_exts = !string_is_empty(config->file_exts);
-    string_list *members = file_archive_get_file_list(content_path, with_exts ? config->file_exts : nullptr);
+    string_list *members =
+        file_archive_get_file_list(content_path, with_exts ? config->file_exts : nullptr);
     if (!members || members->size == 0)
     {
         string_list_free(members);
         return false;
     }
-    std::qsort(members->elems, members->size, sizeof(members->elems[0]), dir_list_compare_dirs_first);
+    std::qsort(members->elems, members->size, sizeof(members->elems[0]),
+               dir_list_compare_dirs_first);
     const char *first = members->elems[0].data;
     bool ok = !string_is_empty(first);
     if (ok)
@@ -419,8 +433,8 @@ bool manual_content_scan_entry_path(const manual_content_scan_task_config *confi
     return ok;
 }
 
-bool manual_content_scan_entry_label(const char *content_path, logiqx_dat *dat, bool filter_dat_content, char *out,
-                                     size_t out_size)
+bool manual_content_scan_entry_label(const char *content_path, logiqx_dat *dat,
+                                     bool filter_dat_content, char *out, size_t out_size)
 {
     fill_short_pathname_representation(out, content_path, out_size);
     if (!*out)
@@ -449,8 +463,9 @@ bool manual_content_scan_entry_label(const char *content_path, logiqx_dat *dat, 
     return ok;
 }
 
-void manual_content_scan_add_entry(const manual_content_scan_task_config *config, playlist_t *playlist,
-                                   const char *content_path, int entry_type, logiqx_dat *dat)
+void manual_content_scan_add_entry(const manual_content_scan_task_config *config,
+                                   playlist_t *playlist, const char *content_path, int entry_type,
+                                   logiqx_dat *dat)
 {
     char path[MANUAL_SCAN_TEXT];
     if (!manual_content_scan_entry_path(config, content_path, entry_type, path, sizeof(path)))
@@ -458,7 +473,8 @@ void manual_content_scan_add_entry(const manual_content_scan_task_config *config
     if (playlist_entry_exists(playlist, path))
         return;
     char label[MANUAL_SCAN_TEXT];
-    if (!manual_content_scan_entry_label(path, dat, config->filter_dat_content, label, sizeof(label)))
+    if (!manual_content_scan_entry_label(path, dat, config->filter_dat_content, label,
+                                         sizeof(label)))
         return;
     char detect[] = "DETECT";
     char crc[] = "00000000|crc";
@@ -524,101 +540,105 @@ void task_manual_scan_handler(queued_task *task)
     }
     switch (t->status)
     {
-    case 0:
-        t->content_list = manual_content_scan_list_content(t->config);
-        if (!t->content_list)
-        {
-            message(MSG_ID_MANUAL_SCAN_NO_CONTENT);
-            task_set_finished(task, true);
-            return;
-        }
-        t->content_count = t->content_list->size;
-        if (*t->config->dat_file_path)
-        {
-            t->dat = logiqx_dat_open(t->config->dat_file_path);
-            if (!t->dat)
+        case 0:
+            t->content_list = manual_content_scan_list_content(t->config);
+            if (!t->content_list)
             {
-                message(MSG_ID_MANUAL_SCAN_DAT_LOAD_ERROR);
+                message(MSG_ID_MANUAL_SCAN_NO_CONTENT);
                 task_set_finished(task, true);
                 return;
             }
-        }
-        t->playlist = playlist_init(&t->playlist_config);
-        if (!t->playlist)
-        {
-            task_set_finished(task, true);
-            return;
-        }
-        if (t->config->overwrite_playlist)
-            while (playlist_size(t->playlist))
-                playlist_delete_index(t->playlist, playlist_size(t->playlist) - 1);
-        if (t->config->core_set)
-        {
-            playlist_set_default_core_path(t->playlist, t->config->core_path);
-            playlist_set_default_core_name(t->playlist, t->config->core_name);
-        }
-        t->status = 1;
-        break;
-    case 1:
-        if (t->content_index < t->content_count)
-        {
-            const string_list_elem *e = &t->content_list->elems[t->content_index];
-            if (!string_is_empty(e->data))
+            t->content_count = t->content_list->size;
+            if (*t->config->dat_file_path)
             {
-                set_title(task, msg_text_get(MSG_ID_SCANNING_ENTRY), path_basename_noarchive(e->data));
-                task_set_progress(task, (int8_t)(t->content_index * 100 / t->content_count));
-                manual_content_scan_add_entry(t->config, t->playlist, e->data, e->attr.i, t->dat);
-                if (m3u_file_is_m3u(e->data))
+                t->dat = logiqx_dat_open(t->config->dat_file_path);
+                if (!t->dat)
                 {
-                    union string_list_elem_attr attr;
-                    attr.i = 0;
-                    string_list_append(t->m3u_list, e->data, attr);
+                    message(MSG_ID_MANUAL_SCAN_DAT_LOAD_ERROR);
+                    task_set_finished(task, true);
+                    return;
                 }
             }
-            t->content_index++;
-        }
-        if (t->content_index >= t->content_count)
-            t->status = t->m3u_list->size ? 2 : 3;
-        break;
-    case 2:
-        if (t->m3u_index < t->m3u_list->size)
-        {
-            const char *m3u_path = t->m3u_list->elems[t->m3u_index].data;
-            if (!string_is_empty(m3u_path))
+            t->playlist = playlist_init(&t->playlist_config);
+            if (!t->playlist)
             {
-                set_title(task, msg_text_get(MSG_ID_CLEANING_M3U_ENTRIES), path_basename_noarchive(m3u_path));
-                task_set_progress(task, (int8_t)(t->m3u_index * 100 / t->m3u_list->size));
-                m3u_file_t *m3u = m3u_file_init(m3u_path);
-                for (size_t i = 0; m3u && i < m3u_file_get_size(m3u); i++)
-                {
-                    const m3u_file_entry_t *entry = nullptr;
-                    // Only disk images leave the playlist: a list naming a list (itself, or
-                    // one that names it back) would take both games out of it.
-                    if (m3u_file_get_entry(m3u, i, &entry) && entry && !string_is_empty(entry->full_path) &&
-                        !m3u_file_is_m3u(entry->full_path))
-                        playlist_delete_by_path(t->playlist, entry->full_path);
-                }
-                m3u_file_free(m3u);
+                task_set_finished(task, true);
+                return;
             }
-            t->m3u_index++;
-        }
-        if (t->m3u_index >= t->m3u_list->size)
-            t->status = 3;
-        break;
-    default:
-        if (playlist_get_sort_mode(t->playlist) != PLAYLIST_SORT_MODE_DEFAULT)
-        {
-            playlist_set_sort_mode(t->playlist, PLAYLIST_SORT_MODE_DEFAULT);
+            if (t->config->overwrite_playlist)
+                while (playlist_size(t->playlist))
+                    playlist_delete_index(t->playlist, playlist_size(t->playlist) - 1);
+            if (t->config->core_set)
+            {
+                playlist_set_default_core_path(t->playlist, t->config->core_path);
+                playlist_set_default_core_name(t->playlist, t->config->core_name);
+            }
+            t->status = 1;
+            break;
+        case 1:
+            if (t->content_index < t->content_count)
+            {
+                const string_list_elem *e = &t->content_list->elems[t->content_index];
+                if (!string_is_empty(e->data))
+                {
+                    set_title(task, msg_text_get(MSG_ID_SCANNING_ENTRY),
+                              path_basename_noarchive(e->data));
+                    task_set_progress(task, (int8_t)(t->content_index * 100 / t->content_count));
+                    manual_content_scan_add_entry(t->config, t->playlist, e->data, e->attr.i,
+                                                  t->dat);
+                    if (m3u_file_is_m3u(e->data))
+                    {
+                        union string_list_elem_attr attr;
+                        attr.i = 0;
+                        string_list_append(t->m3u_list, e->data, attr);
+                    }
+                }
+                t->content_index++;
+            }
+            if (t->content_index >= t->content_count)
+                t->status = t->m3u_list->size ? 2 : 3;
+            break;
+        case 2:
+            if (t->m3u_index < t->m3u_list->size)
+            {
+                const char *m3u_path = t->m3u_list->elems[t->m3u_index].data;
+                if (!string_is_empty(m3u_path))
+                {
+                    set_title(task, msg_text_get(MSG_ID_CLEANING_M3U_ENTRIES),
+                              path_basename_noarchive(m3u_path));
+                    task_set_progress(task, (int8_t)(t->m3u_index * 100 / t->m3u_list->size));
+                    m3u_file_t *m3u = m3u_file_init(m3u_path);
+                    for (size_t i = 0; m3u && i < m3u_file_get_size(m3u); i++)
+                    {
+                        const m3u_file_entry_t *entry = nullptr;
+                        // Only disk images leave the playlist: a list naming a list (itself, or
+                        // one that names it back) would take both games out of it.
+                        if (m3u_file_get_entry(m3u, i, &entry) && entry &&
+                            !string_is_empty(entry->full_path) &&
+                            !m3u_file_is_m3u(entry->full_path))
+                            playlist_delete_by_path(t->playlist, entry->full_path);
+                    }
+                    m3u_file_free(m3u);
+                }
+                t->m3u_index++;
+            }
+            if (t->m3u_index >= t->m3u_list->size)
+                t->status = 3;
+            break;
+        default:
+            if (playlist_get_sort_mode(t->playlist) != PLAYLIST_SORT_MODE_DEFAULT)
+            {
+                playlist_set_sort_mode(t->playlist, PLAYLIST_SORT_MODE_DEFAULT);
+                t->playlist->modified = true;
+            }
+            playlist_qsort(t->playlist);
+            // The file takes the sorted order even when no entry was added.
             t->playlist->modified = true;
-        }
-        playlist_qsort(t->playlist);
-        // The file takes the sorted order even when no entry was added.
-        t->playlist->modified = true;
-        playlist_write_file(t->playlist);
-        set_title(task, msg_text_get(MSG_ID_SCAN_COMPLETE), t->config->system_name);
-        task_set_progress(task, 100);
-        task_set_finished(task, true);
-        break;
+            playlist_write_file(t->playlist);
+            set_title(task, msg_text_get(MSG_ID_SCAN_COMPLETE), t->config->system_name);
+            task_set_progress(task, 100);
+            task_set_finished(task, true);
+            break;
     }
 }
 
@@ -634,7 +654,8 @@ void manual_scan_task_done(queued_task *task, void *, void *, const char *)
 {
     manual_scan_task_t *t = (manual_scan_task_t *)task->state;
     playlist_t *current = playlist_current_get();
-    if (t && current && std::strcmp(playlist_get_config(current)->path, t->config->playlist_file) == 0)
+    if (t && current &&
+        std::strcmp(playlist_get_config(current)->path, t->config->playlist_file) == 0)
     {
         playlist_config_t config;
         playlist_config_copy(playlist_get_config(current), &config);
@@ -651,7 +672,8 @@ void manual_scan_task_cleanup(queued_task *task)
 
 } // namespace
 
-bool task_push_manual_content_scan(const playlist_config_t *playlist_config, const char *playlist_directory)
+bool task_push_manual_content_scan(const playlist_config_t *playlist_config,
+                                   const char *playlist_directory)
 {
     if (!playlist_config || string_is_empty(playlist_directory))
         return false;
@@ -691,7 +713,8 @@ bool task_push_manual_content_scan(const playlist_config_t *playlist_config, con
     task->progress = 0;
     task->instant_title = 1;
     char title[MANUAL_SCAN_TEXT + 64];
-    std::snprintf(title, sizeof(title), "%s%s", msg_text_get(MSG_ID_SCANNING_CONTENT), t->config->system_name);
+    std::snprintf(title, sizeof(title), "%s%s", msg_text_get(MSG_ID_SCANNING_CONTENT),
+                  t->config->system_name);
     task->title = strdup(title);
     if (!task_queue_push(task))
     {

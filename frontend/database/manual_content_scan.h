@@ -73,18 +73,23 @@ bool manual_content_scan_set_core_name(int type, const char *display_name);
 void manual_content_scan_scrub_file_exts(void);
 bool manual_content_scan_get_system_name(const char **name);
 bool manual_content_scan_get_core_name(const char **name);
-struct string_list *manual_content_scan_get_system_name_list(const char *database_dir, bool show_hidden);
+struct string_list *manual_content_scan_get_system_name_list(const char *database_dir,
+                                                             bool show_hidden);
 struct string_list *manual_content_scan_get_core_name_list(void);
 
-bool manual_content_scan_build_task_config(manual_content_scan_task_config *config, const char *playlist_dir);
+bool manual_content_scan_build_task_config(manual_content_scan_task_config *config,
+                                           const char *playlist_dir);
 struct string_list *manual_content_scan_list_content(const manual_content_scan_task_config *config);
-bool manual_content_scan_entry_path(const manual_content_scan_task_config *config, const char *content_path,
-                                    int entry_type, char *out, size_t out_size);
-bool manual_content_scan_entry_label(const char *content_path, logiqx_dat *dat, bool filter_dat_content, char *out,
-                                     size_t out_size);
-void manual_content_scan_add_entry(const manual_content_scan_task_config *config, playlist_t *playlist,
-                                   const char *content_path, int entry_type, logiqx_dat *dat);
+bool manual_content_scan_entry_path(const manual_content_scan_task_config *config,
+                                    const char *content_path, int entry_type, char *out,
+                                    size_t out_size);
+bool manual_content_scan_entry_label(const char *content_path, logiqx_dat *dat,
+                                     bool filter_dat_content, char *out, size_t out_size);
+void manual_content_scan_add_entry(const manual_content_scan_task_config *config,
+                                   playlist_t *playlist, const char *content_path, int entry_type,
+                                   logiqx_dat *dat);
 
-bool task_push_manual_content_scan(const playlist_config_t *playlist_config, const char *playlist_directory);
+bool task_push_manual_content_scan(const playlist_config_t *playlist_config,
+                                   const char *playlist_directory);
 
 #endif

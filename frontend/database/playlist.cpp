@@ -137,7 +137,8 @@ const playlist_entry *playlist_get_index(const playlist_t *playlist, size_t idx)
     return &playlist->entries[idx];
 }
 
-bool playlist_path_equal(const char *real_path, const char *entry_path, const playlist_config_t *config)
+bool playlist_path_equal(const char *real_path, const char *entry_path,
+                         const playlist_config_t *config)
 {
     if (str_empty(real_path) || str_empty(entry_path) || !config)
         return false;
@@ -300,8 +301,9 @@ bool playlist_push(playlist_t *playlist, const playlist_entry *entry)
     playlist_entry fresh;
     std::memset(&fresh, 0, sizeof(fresh));
     bool ok = dup_field(&fresh.path, real_path) && dup_field(&fresh.label, entry->label) &&
-              dup_field(&fresh.core_path, real_core_path) && dup_field(&fresh.core_name, core_name) &&
-              dup_field(&fresh.db_name, entry->db_name) && dup_field(&fresh.crc32, entry->crc32) &&
+              dup_field(&fresh.core_path, real_core_path) &&
+              dup_field(&fresh.core_name, core_name) && dup_field(&fresh.db_name, entry->db_name) &&
+              dup_field(&fresh.crc32, entry->crc32) &&
               dup_field(&fresh.subsystem_ident, entry->subsystem_ident) &&
               dup_field(&fresh.subsystem_name, entry->subsystem_name);
     if (ok && entry->subsystem_roms)
@@ -331,7 +333,8 @@ bool playlist_push(playlist_t *playlist, const playlist_entry *entry)
     if (playlist->count == playlist->entries_capacity)
     {
         size_t cap = playlist->entries_capacity ? playlist->entries_capacity * 2 : 16;
-        playlist_entry *grown = (playlist_entry *)std::realloc(playlist->entries, cap * sizeof(playlist_entry));
+        playlist_entry *grown =
+            (playlist_entry *)std::realloc(playlist->entries, cap * sizeof(playlist_entry));
         if (!grown)
         {
             playlist_entry_free(&fresh);
@@ -340,7 +343,8 @@ bool playlist_push(playlist_t *playlist, const playlist_entry *entry)
         playlist->entries = grown;
         playlist->entries_capacity = cap;
     }
-    std::memmove(&playlist->entries[1], &playlist->entries[0], playlist->count * sizeof(playlist_entry));
+    std::memmove(&playlist->entries[1], &playlist->entries[0],
+                 playlist->count * sizeof(playlist_entry));
     playlist->entries[0] = fresh;
     playlist->count++;
     playlist->modified = true;
@@ -434,7 +438,8 @@ void playlist_delete_by_path(playlist_t *playlist, const char *path)
     }
 }
 
-void playlist_get_entry_by_path(const playlist_t *playlist, const char *path, const playlist_entry **out)
+void playlist_get_entry_by_path(const playlist_t *playlist, const char *path,
+                                const playlist_entry **out)
 {
     if (!playlist || str_empty(path) || !out)
         return;
@@ -457,7 +462,8 @@ bool playlist_entry_exists(const playlist_t *playlist, const char *path)
     return found != nullptr;
 }
 
-bool playlist_entry_matches(const playlist_t *playlist, size_t idx, const char *path, const char *core_path)
+bool playlist_entry_matches(const playlist_t *playlist, size_t idx, const char *path,
+                            const char *core_path)
 {
     if (!playlist || idx >= playlist->count || !path)
         return false;
@@ -474,14 +480,17 @@ bool playlist_entry_matches(const playlist_t *playlist, size_t idx, const char *
 bool playlist_entry_has_core(const playlist_entry *entry)
 {
     return entry && !str_empty(entry->core_path) && !str_empty(entry->core_name) &&
-           std::strcmp(entry->core_path, "DETECT") != 0 && std::strcmp(entry->core_name, "DETECT") != 0;
+           std::strcmp(entry->core_path, "DETECT") != 0 &&
+           std::strcmp(entry->core_name, "DETECT") != 0;
 }
 
-bool playlist_entries_are_equal(const playlist_entry *a, const playlist_entry *b, const playlist_config_t *config)
+bool playlist_entries_are_equal(const playlist_entry *a, const playlist_entry *b,
+                                const playlist_config_t *config)
 {
     if (!a || !b || !config)
         return false;
-    if (str_empty(a->path) && str_empty(a->core_path) && str_empty(b->path) && str_empty(b->core_path))
+    if (str_empty(a->path) && str_empty(a->core_path) && str_empty(b->path) &&
+        str_empty(b->core_path))
         return true;
     char real_path[PLAYLIST_PATH_MAX];
     resolve_copy(real_path, sizeof(real_path), a->path);
@@ -508,7 +517,8 @@ void playlist_set_default_core_path(playlist_t *playlist, const char *path)
         return;
     char real[PLAYLIST_PATH_MAX];
     resolve_core_copy(real, sizeof(real), path);
-    if (!real[0] || (playlist->default_core_path && std::strcmp(playlist->default_core_path, real) == 0))
+    if (!real[0] ||
+        (playlist->default_core_path && std::strcmp(playlist->default_core_path, real) == 0))
         return;
     char *copy = str_dup(real);
     if (!copy)
@@ -534,7 +544,8 @@ void playlist_set_default_core_name(playlist_t *playlist, const char *name)
 
 core_info_t *playlist_get_default_core_info(const playlist_t *playlist)
 {
-    if (!playlist || str_empty(playlist->default_core_path) || str_empty(playlist->default_core_name) ||
+    if (!playlist || str_empty(playlist->default_core_path) ||
+        str_empty(playlist->default_core_name) ||
         std::strcmp(playlist->default_core_path, "DETECT") == 0 ||
         std::strcmp(playlist->default_core_name, "DETECT") == 0)
         return nullptr;
@@ -558,7 +569,8 @@ int playlist_get_thumbnail_mode(const playlist_t *playlist, int id)
 {
     if (!playlist)
         return 0;
-    return id == PLAYLIST_THUMBNAIL_LEFT ? playlist->left_thumbnail_mode : playlist->right_thumbnail_mode;
+    return id == PLAYLIST_THUMBNAIL_LEFT ? playlist->left_thumbnail_mode
+                                         : playlist->right_thumbnail_mode;
 }
 
 void playlist_set_label_display_mode(playlist_t *playlist, int mode)
@@ -647,7 +659,8 @@ playlist_t *playlist_current_open(const playlist_config_t *config)
     playlist_t *playlist = playlist_init(config);
     if (!playlist)
         return nullptr;
-    if (playlist->compressed != playlist->config.compress || playlist->old_format != playlist->config.old_format)
+    if (playlist->compressed != playlist->config.compress ||
+        playlist->old_format != playlist->config.old_format)
         playlist_write_file(playlist);
     playlist_current_slot = playlist;
     return playlist;

@@ -50,7 +50,8 @@ bool file_is_compressed(const char *path)
     char head[8];
     int64_t n = filestream_read(f, head, sizeof(head));
     filestream_close(f);
-    return n == (int64_t)sizeof(head) && std::memcmp(head, "#VZIPv", 6) == 0 && head[6] == 1 && head[7] == '#';
+    return n == (int64_t)sizeof(head) && std::memcmp(head, "#VZIPv", 6) == 0 && head[6] == 1 &&
+           head[7] == '#';
 }
 
 // Character and line reads over an interface stream, through a block buffer.
@@ -150,12 +151,13 @@ bool starts_with(const char *s, const char *prefix)
 void read_legacy_metadata(playlist_t *pl, char (*lines)[PLAYLIST_PATH_MAX], int count)
 {
     char value[PLAYLIST_PATH_MAX];
-    if (count >= 2 && starts_with(lines[0], "default_core_path") && starts_with(lines[1], "default_core_name"))
+    if (count >= 2 && starts_with(lines[0], "default_core_path") &&
+        starts_with(lines[1], "default_core_name"))
     {
         char path[PLAYLIST_PATH_MAX];
         char name[PLAYLIST_PATH_MAX];
-        if (quoted_value(lines[0], path, sizeof(path) - 1) && quoted_value(lines[1], name, sizeof(name) - 1) &&
-            path[0] && name[0])
+        if (quoted_value(lines[0], path, sizeof(path) - 1) &&
+            quoted_value(lines[1], name, sizeof(name) - 1) && path[0] && name[0])
         {
             pl->default_core_path = strdup(path);
             pl->default_core_name = strdup(name);
@@ -188,7 +190,8 @@ bool grow_entries(playlist_t *pl)
     if (pl->count < pl->entries_capacity)
         return true;
     size_t cap = pl->entries_capacity ? pl->entries_capacity * 2 : 16;
-    playlist_entry *grown = (playlist_entry *)std::realloc(pl->entries, cap * sizeof(playlist_entry));
+    playlist_entry *grown =
+        (playlist_entry *)std::realloc(pl->entries, cap * sizeof(playlist_entry));
     if (!grown)
         return false;
     pl->entries = grown;
@@ -216,7 +219,8 @@ bool read_legacy(playlist_t *pl, stream_reader *in)
             return false;
         playlist_entry *e = &pl->entries[pl->count];
         std::memset(e, 0, sizeof(*e));
-        char **fields[6] = {&e->path, &e->label, &e->core_path, &e->core_name, &e->crc32, &e->db_name};
+        char **fields[6] = {&e->path,      &e->label, &e->core_path,
+                            &e->core_name, &e->crc32, &e->db_name};
         for (int i = 0; i < 6; i++)
         {
             if (!lines[i][0])
@@ -409,7 +413,8 @@ bool on_string(void *ctx, const char *text, size_t len)
                 s->current->subsystem_roms = string_list_new();
             union string_list_elem_attr attr;
             attr.i = 0;
-            if (!s->current->subsystem_roms || !string_list_append_n(s->current->subsystem_roms, text, len, attr))
+            if (!s->current->subsystem_roms ||
+                !string_list_append_n(s->current->subsystem_roms, text, len, attr))
             {
                 s->out_of_memory = true;
                 return false;
@@ -461,13 +466,15 @@ bool read_json(playlist_t *pl, intf_stream_t *stream)
         log_error("Failed to create JSON parser\n");
         return true;
     }
-    json_reader_set_options(reader, JSON_READER_SKIP_BOM | JSON_READER_COMMENTS | JSON_READER_RAW_CONTROLS |
+    json_reader_set_options(reader, JSON_READER_SKIP_BOM | JSON_READER_COMMENTS |
+                                        JSON_READER_RAW_CONTROLS |
                                         JSON_READER_REPLACE_BAD_ENCODING);
     json_state s;
     s.pl = pl;
     s.reader = reader;
-    enum json_token_kind kind = json_reader_parse(reader, &s, on_member, on_string, on_number, on_object_start,
-                                                  on_object_end, on_array_start, on_array_end, nullptr, nullptr);
+    enum json_token_kind kind =
+        json_reader_parse(reader, &s, on_member, on_string, on_number, on_object_start,
+                          on_object_end, on_array_start, on_array_end, nullptr, nullptr);
     bool ok = true;
     if (kind != JSON_DONE)
     {
@@ -482,8 +489,9 @@ bool read_json(playlist_t *pl, intf_stream_t *stream)
             const char *around = json_reader_get_source_context(reader, &len);
             log_warn("Error parsing chunk:\n---snip---\n%.*s\n---snip---\n", (int)len, around);
             const char *err = json_reader_get_error(reader);
-            log_warn("Error: Invalid JSON at line %d, column %d - %s.\n", (int)json_reader_get_line(reader),
-                     (int)json_reader_get_column(reader), str_empty(err) ? "format error" : err);
+            log_warn("Error: Invalid JSON at line %d, column %d - %s.\n",
+                     (int)json_reader_get_line(reader), (int)json_reader_get_column(reader),
+                     str_empty(err) ? "format error" : err);
             pl->damaged = true;
         }
     }
@@ -512,14 +520,16 @@ bool playlist_read_file(playlist_t *pl)
     {
         enum filestream_status why = filestream_check_path(pl->config.path, 0);
         if (why == FILESTREAM_NOT_REGULAR)
-            log_warn("[Playlist]: \"%s\" %s; it is not read.\n", pl->config.path, filestream_status_text(why));
+            log_warn("[Playlist]: \"%s\" %s; it is not read.\n", pl->config.path,
+                     filestream_status_text(why));
         return true;
     }
     int64_t size = intf_stream_get_size(stream);
     if (size > PLAYLIST_FILE_MAX_SIZE)
     {
         // Kept as it is: a later write of the list puts it aside rather than over it.
-        log_warn("[Playlist]: \"%s\" holds %lld bytes, more than the %lld a playlist may have; it is not read.\n",
+        log_warn("[Playlist]: \"%s\" holds %lld bytes, more than the %lld a playlist may have; it "
+                 "is not read.\n",
                  pl->config.path, (long long)size, (long long)PLAYLIST_FILE_MAX_SIZE);
         pl->damaged = true;
         intf_stream_close(stream);
@@ -553,7 +563,8 @@ bool playlist_read_file(playlist_t *pl)
     return ok;
 }
 
-void playlist_replace_base_path(char *out, size_t size, const char *path, const char *old_base, const char *new_base)
+void playlist_replace_base_path(char *out, size_t size, const char *path, const char *old_base,
+                                const char *new_base)
 {
     if (!out || !size)
         return;
@@ -580,7 +591,8 @@ void playlist_replace_base_path(char *out, size_t size, const char *path, const 
             *p = '/';
 }
 
-static bool rebase_list(string_list *roms, string_list **out, const char *old_base, const char *new_base)
+static bool rebase_list(string_list *roms, string_list **out, const char *old_base,
+                        const char *new_base)
 {
     string_list *fresh = string_list_new();
     if (!fresh)
@@ -692,12 +704,13 @@ bool write_legacy(const playlist_t *pl, intf_stream_t *stream)
                                 legacy_field(e->db_name).c_str()) >= 0;
     }
     if (ok)
-        ok = intf_stream_printf(stream,
-                                "default_core_path = \"%s\"\ndefault_core_name = \"%s\"\nlabel_display_mode = "
-                                "\"%d\"\nthumbnail_mode = \"%d|%d\"\nsort_mode = \"%d\"\n",
-                                legacy_field(pl->default_core_path).c_str(),
-                                legacy_field(pl->default_core_name).c_str(), pl->label_display_mode,
-                                pl->right_thumbnail_mode, pl->left_thumbnail_mode, pl->sort_mode) >= 0;
+        ok = intf_stream_printf(
+                 stream,
+                 "default_core_path = \"%s\"\ndefault_core_name = \"%s\"\nlabel_display_mode = "
+                 "\"%d\"\nthumbnail_mode = \"%d|%d\"\nsort_mode = \"%d\"\n",
+                 legacy_field(pl->default_core_path).c_str(),
+                 legacy_field(pl->default_core_name).c_str(), pl->label_display_mode,
+                 pl->right_thumbnail_mode, pl->left_thumbnail_mode, pl->sort_mode) >= 0;
     return ok;
 }
 
@@ -812,7 +825,8 @@ bool playlist_write_file(playlist_t *pl)
 {
     if (!pl)
         return false;
-    if (!pl->modified && pl->config.compress == pl->compressed && pl->config.old_format == pl->old_format)
+    if (!pl->modified && pl->config.compress == pl->compressed &&
+        pl->config.old_format == pl->old_format)
         return true;
     const char *path = pl->config.path;
     if (str_empty(path))
@@ -829,7 +843,8 @@ bool playlist_write_file(playlist_t *pl)
     enum filestream_status status = filestream_replace_target(path, target, sizeof(target), &mode);
     if (status != FILESTREAM_OK)
     {
-        log_error("Failed to write to playlist file: %s (it %s)\n", path, filestream_status_text(status));
+        log_error("Failed to write to playlist file: %s (it %s)\n", path,
+                  filestream_status_text(status));
         return false;
     }
     const char *given = path;
@@ -841,15 +856,17 @@ bool playlist_write_file(playlist_t *pl)
         return false;
     }
     tmp.resize(std::strlen(tmp.c_str()));
-    intf_stream_t *stream = pl->config.compress ? intf_stream_open_vzip(tmp.c_str(), VZIPSTREAM_MODE_WRITE)
-                                                : intf_stream_open_file(tmp.c_str(), FILESTREAM_ACCESS_WRITE);
+    intf_stream_t *stream = pl->config.compress
+                                ? intf_stream_open_vzip(tmp.c_str(), VZIPSTREAM_MODE_WRITE)
+                                : intf_stream_open_file(tmp.c_str(), FILESTREAM_ACCESS_WRITE);
     if (!stream)
     {
         log_error("Failed to write to playlist file: %s\n", path);
         return false;
     }
     bool compressed_now = pl->config.compress;
-    bool ok = pl->config.old_format ? write_legacy(pl, stream) : write_json(pl, stream, compressed_now);
+    bool ok =
+        pl->config.old_format ? write_legacy(pl, stream) : write_json(pl, stream, compressed_now);
     ok = intf_stream_close(stream) == 0 && ok;
     std::free(stream);
     if (ok && mode >= 0)

@@ -17,13 +17,13 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
+#include "core_info/core_info_snapshot.h"
 #include "database/database_info.h"
-#include "messages/messages.h"
+#include "database/playlist.h"
+#include "database/task_database_cue.h"
 #include "host/services/host_config.h"
 #include "host/services/ui_notice.h"
-#include "core_info/core_info_snapshot.h"
-#include "database/task_database_cue.h"
+#include "messages/messages.h"
 #include "tasks/task_http.h"
 
 namespace
@@ -117,7 +117,8 @@ dbscan_file_iterator *iterator_new(string_list *list)
     return it;
 }
 
-dbscan_file_iterator *dbscan_iterator_open_dir(const char *dir, const char *all_ext, bool show_hidden)
+dbscan_file_iterator *dbscan_iterator_open_dir(const char *dir, const char *all_ext,
+                                               bool show_hidden)
 {
     string_list *list = dir_list_new(dir, all_ext, false, show_hidden, false, true);
     if (list)
@@ -184,11 +185,13 @@ void report_progress(queued_task *task, dbscan_task_t *db, const char *path)
         if (path_char_is_slash(*c))
             base = c + 1;
     char title[PATH_MAX_LENGTH + 128];
-    std::snprintf(title, sizeof(title), "%llu/%llu: %s %s...\n", (unsigned long long)db->iterator->pos,
-                  (unsigned long long)list->size, msg_text_get(MSG_ID_SCANNING), base);
+    std::snprintf(title, sizeof(title), "%llu/%llu: %s %s...\n",
+                  (unsigned long long)db->iterator->pos, (unsigned long long)list->size,
+                  msg_text_get(MSG_ID_SCANNING), base);
     set_title(task, title);
     if (list->size)
-        task_set_progress(task, (int8_t)roundf((float)db->iterator->pos / ((float)list->size / 100.0f)));
+        task_set_progress(task,
+                          (int8_t)roundf((float)db->iterator->pos / ((float)list->size / 100.0f)));
 }
 
 void records_free(dbscan_match_state *m)
@@ -208,14 +211,17 @@ void prune_sheet_files(dbscan_task_t *db, const char *sheet, bool cue)
         return;
     char named[PATH_MAX_LENGTH];
     dbscan_file_iterator *it = db->iterator;
-    while (cue ? cue_sheet_next_file(s, sheet, named, sizeof(named)) : gdi_sheet_next_file(s, sheet, named, sizeof(named)))
+    while (cue ? cue_sheet_next_file(s, sheet, named, sizeof(named))
+               : gdi_sheet_next_file(s, sheet, named, sizeof(named)))
     {
         for (size_t i = (size_t)it->pos; i < it->list->size; i++)
         {
             const char *item = it->list->elems[i].data;
             if (item && i != it->pos && std::strcmp(item, named) == 0)
             {
-                log_info(cue ? "Pruning file referenced by cue: %s\n" : "Pruning file referenced by gdi: %s\n", named);
+                log_info(cue ? "Pruning file referenced by cue: %s\n"
+                             : "Pruning file referenced by gdi: %s\n",
+                         named);
                 iterator_remove(it, i);
             }
         }
@@ -288,7 +294,8 @@ bool dbscan_next_file(dbscan_task_t *db, const char *path)
 {
     dbscan_match_state *m = &db->match;
     const char *ext = path_get_extension(path);
-    if (!path_get_archive_delim(path) && path_is_compressed_file(path) && ext && strcasecmp(ext, "zip") == 0)
+    if (!path_get_archive_delim(path) && path_is_compressed_file(path) && ext &&
+        strcasecmp(ext, "zip") == 0)
     {
         string_list *members = file_archive_get_file_list(path, nullptr);
         for (size_t i = 0; members && i < members->size; i++)
@@ -300,7 +307,8 @@ bool dbscan_next_file(dbscan_task_t *db, const char *path)
             char member[PATH_MAX_LENGTH];
             // A member whose path would not fit is left out: queuing the archive again would
             // expand it without end.
-            if ((size_t)std::snprintf(member, sizeof(member), "%s#%s", path, name) >= sizeof(member))
+            if ((size_t)std::snprintf(member, sizeof(member), "%s#%s", path, name) >=
+                sizeof(member))
             {
                 log_warn("[Scanner]: Member path too long, skipped: %s\n", name);
                 continue;
@@ -431,10 +439,12 @@ bool dbscan_crc_step(dbscan_task_t *db, const char *path)
     {
         if (!db->scan_without_core_match &&
             (!core_info_snapshot_supports_content(db->cores, db_path, path) ||
-             (!path_get_archive_delim(path) && core_info_snapshot_match_archive_member(db->cores, db_path))))
+             (!path_get_archive_delim(path) &&
+              core_info_snapshot_match_archive_member(db->cores, db_path))))
             return next_database(m);
         char query[DBSCAN_QUERY_MAX + 1];
-        std::snprintf(query, sizeof(query), "{crc:or(b\"%08X\",b\"%08X\")}", (unsigned)m->crc, (unsigned)m->archive_crc);
+        std::snprintf(query, sizeof(query), "{crc:or(b\"%08X\",b\"%08X\")}", (unsigned)m->crc,
+                      (unsigned)m->archive_crc);
         m->records = database_info_list_new(db_path, query);
     }
     if (!m->records || m->entry_index >= m->records->count)
@@ -479,17 +489,17 @@ bool dbscan_step(dbscan_task_t *db, const char *path)
 {
     switch (db->iterator->kind)
     {
-    case DBSCAN_KIND_KEY:
-        return dbscan_compute_key(db, path);
-    case DBSCAN_KIND_ARCHIVE_MEMBER:
-    case DBSCAN_KIND_CRC:
-        return dbscan_crc_step(db, path);
-    case DBSCAN_KIND_VARPO:
-        return dbscan_add_varpo(db, path);
-    case DBSCAN_KIND_SERIAL:
-        return dbscan_serial_step(db, path);
-    default:
-        return false;
+        case DBSCAN_KIND_KEY:
+            return dbscan_compute_key(db, path);
+        case DBSCAN_KIND_ARCHIVE_MEMBER:
+        case DBSCAN_KIND_CRC:
+            return dbscan_crc_step(db, path);
+        case DBSCAN_KIND_VARPO:
+            return dbscan_add_varpo(db, path);
+        case DBSCAN_KIND_SERIAL:
+            return dbscan_serial_step(db, path);
+        default:
+            return false;
     }
 }
 
@@ -526,7 +536,8 @@ void dbscan_start(dbscan_task_t *db)
 {
     dbscan_match_state *m = &db->match;
     if (!m->databases && !string_is_empty(db->database_directory))
-        m->databases = dir_list_new(db->database_directory, "vdb", false, db->show_hidden, false, false);
+        m->databases =
+            dir_list_new(db->database_directory, "vdb", false, db->show_hidden, false, false);
     if (!m->databases || !db->is_directory)
         return;
     // A folder named after a database is scanned against that database alone.
@@ -548,7 +559,8 @@ void dbscan_start(dbscan_task_t *db)
         if (strcasecmp(name, component) != 0)
             continue;
         string_list *only = string_list_new();
-        if (only && string_list_append(only, m->databases->elems[i].data, m->databases->elems[i].attr))
+        if (only &&
+            string_list_append(only, m->databases->elems[i].data, m->databases->elems[i].attr))
         {
             string_list_free(m->databases);
             m->databases = only;
@@ -571,9 +583,11 @@ void task_dbscan_handler(queued_task *task)
     {
         db->started = true;
         if (!string_is_empty(db->path))
-            db->iterator = db->is_directory
-                               ? dbscan_iterator_open_dir(db->path, db->cores ? db->cores->all_ext : nullptr, db->show_hidden)
-                               : dbscan_iterator_open_file(db->path);
+            db->iterator =
+                db->is_directory
+                    ? dbscan_iterator_open_dir(db->path, db->cores ? db->cores->all_ext : nullptr,
+                                               db->show_hidden)
+                    : dbscan_iterator_open_file(db->path);
         if (!db->iterator)
         {
             dbscan_end(task, db);
@@ -584,65 +598,66 @@ void task_dbscan_handler(queued_task *task)
     dbscan_file_iterator *it = db->iterator;
     switch (it->status)
     {
-    case DBSCAN_START:
-        dbscan_start(db);
-        if (!db->match.databases || db->match.databases->size == 0)
-        {
-            // Nothing to match against: the scan would end "finished" having made nothing.
-            char text[PATH_MAX_LENGTH + 256];
-            std::snprintf(text, sizeof(text),
-                          "No content databases (.vdb) in \"%s\": nothing was scanned. Manual Scan builds a "
-                          "playlist from the installed cores' file extensions.",
-                          db->database_directory);
-            log_warn("[Scanner]: %s\n", text);
-            set_title(task, text);
-            task_set_progress(task, 100);
-            dbscan_end(task, db);
-            return;
-        }
-        it->status = DBSCAN_BEGIN_FILE;
-        break;
-    case DBSCAN_BEGIN_FILE:
-    {
-        const char *path = dbscan_current_path(it);
-        db->match.db_index = db->match.entry_index = 0;
-        if (path)
-            report_progress(task, db, path);
-        it->status = DBSCAN_WORK;
-        break;
-    }
-    case DBSCAN_WORK:
-    {
-        const char *path = dbscan_current_path(it);
-        if (!path)
-        {
-            dbscan_finish(task, db);
-            return;
-        }
-        if (path_get_archive_delim(path) && it->kind == DBSCAN_KIND_KEY)
-            it->kind = DBSCAN_KIND_ARCHIVE_MEMBER;
-        if (!dbscan_step(db, path))
-        {
-            it->status = DBSCAN_ADVANCE;
-            it->kind = DBSCAN_KIND_KEY;
-        }
-        break;
-    }
-    case DBSCAN_ADVANCE:
-        it->pos++;
-        if (dbscan_current_path(it))
-        {
+        case DBSCAN_START:
+            dbscan_start(db);
+            if (!db->match.databases || db->match.databases->size == 0)
+            {
+                // Nothing to match against: the scan would end "finished" having made nothing.
+                char text[PATH_MAX_LENGTH + 256];
+                std::snprintf(text, sizeof(text),
+                              "No content databases (.vdb) in \"%s\": nothing was scanned. Manual "
+                              "Scan builds a "
+                              "playlist from the installed cores' file extensions.",
+                              db->database_directory);
+                log_warn("[Scanner]: %s\n", text);
+                set_title(task, text);
+                task_set_progress(task, 100);
+                dbscan_end(task, db);
+                return;
+            }
             it->status = DBSCAN_BEGIN_FILE;
-            it->kind = DBSCAN_KIND_KEY;
-        }
-        else
+            break;
+        case DBSCAN_BEGIN_FILE:
         {
-            dbscan_finish(task, db);
-            return;
+            const char *path = dbscan_current_path(it);
+            db->match.db_index = db->match.entry_index = 0;
+            if (path)
+                report_progress(task, db, path);
+            it->status = DBSCAN_WORK;
+            break;
         }
-        break;
-    default:
-        break;
+        case DBSCAN_WORK:
+        {
+            const char *path = dbscan_current_path(it);
+            if (!path)
+            {
+                dbscan_finish(task, db);
+                return;
+            }
+            if (path_get_archive_delim(path) && it->kind == DBSCAN_KIND_KEY)
+                it->kind = DBSCAN_KIND_ARCHIVE_MEMBER;
+            if (!dbscan_step(db, path))
+            {
+                it->status = DBSCAN_ADVANCE;
+                it->kind = DBSCAN_KIND_KEY;
+            }
+            break;
+        }
+        case DBSCAN_ADVANCE:
+            it->pos++;
+            if (dbscan_current_path(it))
+            {
+                it->status = DBSCAN_BEGIN_FILE;
+                it->kind = DBSCAN_KIND_KEY;
+            }
+            else
+            {
+                dbscan_finish(task, db);
+                return;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -660,8 +675,8 @@ void dbscan_done(queued_task *, void *, void *, const char *)
 
 } // namespace
 
-bool task_push_dbscan(const char *playlist_directory, const char *database_directory, const char *path,
-                      bool is_directory, bool show_hidden_files)
+bool task_push_dbscan(const char *playlist_directory, const char *database_directory,
+                      const char *path, bool is_directory, bool show_hidden_files)
 {
     settings_t *settings = host_settings();
     dbscan_task_t *db = (dbscan_task_t *)std::calloc(1, sizeof(*db));
@@ -682,8 +697,10 @@ bool task_push_dbscan(const char *playlist_directory, const char *database_direc
     db->config.old_format = settings->bools.playlist_use_old_format;
     db->config.compress = settings->bools.playlist_compression;
     db->config.fuzzy_archive_match = settings->bools.playlist_fuzzy_archive_match;
-    if (settings->bools.playlist_portable_paths && !string_is_empty(settings->paths.bitgui_browser_directory))
-        playlist_config_set_base_content_directory(&db->config, settings->paths.bitgui_browser_directory);
+    if (settings->bools.playlist_portable_paths &&
+        !string_is_empty(settings->paths.bitgui_browser_directory))
+        playlist_config_set_base_content_directory(&db->config,
+                                                   settings->paths.bitgui_browser_directory);
     if (!db->playlist_directory || !db->database_directory || !db->path || !db->cores)
     {
         dbscan_free(db);

@@ -4,7 +4,7 @@
 #ifndef TASKS_TASK_DATABASE_H
 #define TASKS_TASK_DATABASE_H
 
-bool task_push_dbscan(const char *playlist_directory, const char *database_directory, const char *path,
-                      bool is_directory, bool show_hidden_files);
+bool task_push_dbscan(const char *playlist_directory, const char *database_directory,
+                      const char *path, bool is_directory, bool show_hidden_files);
 
 #endif

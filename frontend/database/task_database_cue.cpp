@@ -81,11 +81,12 @@ size_t read_window(intf_stream_t *s, uint8_t *buf, size_t n)
     return done;
 }
 
-const char *const umd_prefixes[] = {
-    "ULES-", "ULUS-", "ULJS-", "ULET-", "ULUX-", "ULJP-", "ULED-", "ULEM-", "ULUM-", "ULJM-", "ULKS-",
-    "ULAS-", "UCES-", "UCED-", "UCET-", "UCJB-", "UCJM-", "UCJP-", "UCJX-", "UCKM-", "UCUS-", "UCAM-",
-    "UCJS-", "UCAS-", "UCKS-", "NPEH-", "NPUH-", "NPJH-", "NPEG-", "NPUG-", "NPJG-", "NPHG-", "NPEX-",
-    "NPHH-", "NPHZ-", "NPJJ-", "NPUF-", "NPUX-", "NPEZ-", "NPUZ-", "NPJZ-"};
+const char *const umd_prefixes[] = {"ULES-", "ULUS-", "ULJS-", "ULET-", "ULUX-", "ULJP-", "ULED-",
+                                    "ULEM-", "ULUM-", "ULJM-", "ULKS-", "ULAS-", "UCES-", "UCED-",
+                                    "UCET-", "UCJB-", "UCJM-", "UCJP-", "UCJX-", "UCKM-", "UCUS-",
+                                    "UCAM-", "UCJS-", "UCAS-", "UCKS-", "NPEH-", "NPUH-", "NPJH-",
+                                    "NPEG-", "NPUG-", "NPJG-", "NPHG-", "NPEX-", "NPHH-", "NPHZ-",
+                                    "NPJJ-", "NPUF-", "NPUX-", "NPEZ-", "NPUZ-", "NPJZ-"};
 
 struct system_magic
 {
@@ -95,12 +96,22 @@ struct system_magic
 };
 
 const system_magic systems[] = {
-    {0, "ps1", {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00}},
+    {0,
+     "ps1",
+     {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00,
+      0x02, 0x00}},
     {8620096,
      "pcecd",
-     {0x82, 0xB1, 0x82, 0xCC, 0x83, 0x76, 0x83, 0x8D, 0x83, 0x4F, 0x83, 0x89, 0x83, 0x80, 0x82, 0xCC, 0x92}},
-    {0, "scd", {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00, 0x01, 0x53}},
-    {1024, "gc", {0x00, 0x01, 0xC7, 0x04, 0x80, 0x28, 0x00, 0x60, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+     {0x82, 0xB1, 0x82, 0xCC, 0x83, 0x76, 0x83, 0x8D, 0x83, 0x4F, 0x83, 0x89, 0x83, 0x80, 0x82,
+      0xCC, 0x92}},
+    {0,
+     "scd",
+     {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00,
+      0x01, 0x53}},
+    {1024,
+     "gc",
+     {0x00, 0x01, 0xC7, 0x04, 0x80, 0x28, 0x00, 0x60, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00}},
 };
 
 bool is_alnum(char c)
@@ -138,7 +149,8 @@ long sheet_read_token(intf_stream_t *stream, char token[256])
     else
     {
         token[n++] = c;
-        while ((got = intf_stream_read(stream, &c, 1)) == 1 && !is_space((unsigned char)c) && c != '"')
+        while ((got = intf_stream_read(stream, &c, 1)) == 1 && !is_space((unsigned char)c) &&
+               c != '"')
             if (n < 255)
                 token[n++] = c;
     }
@@ -146,8 +158,8 @@ long sheet_read_token(intf_stream_t *stream, char token[256])
     return got < 0 ? -EIO : (long)(n ? n : 1);
 }
 
-int cue_sheet_find_data_track(const char *cue_path, bool first_only, uint64_t *offset, uint64_t *size,
-                              char *track_path, size_t track_path_size)
+int cue_sheet_find_data_track(const char *cue_path, bool first_only, uint64_t *offset,
+                              uint64_t *size, char *track_path, size_t track_path_size)
 {
     errno = 0;
     intf_stream_t *s = open_read(cue_path);
@@ -171,7 +183,8 @@ int cue_sheet_find_data_track(const char *cue_path, bool first_only, uint64_t *o
     char current[PATH_MAX_LENGTH] = "";
     char token[256];
 
-    auto close_candidate = [&](int64_t end) {
+    auto close_candidate = [&](int64_t end)
+    {
         if (!have_candidate)
             return;
         have_candidate = false;
@@ -216,7 +229,8 @@ int cue_sheet_find_data_track(const char *cue_path, bool first_only, uint64_t *o
             if (sheet_read_token(s, token) <= 0 || sheet_read_token(s, token) <= 0)
                 break;
             int m = 0, sec = 0, f = 0;
-            if (std::sscanf(token, "%02d:%02d:%02d", &m, &sec, &f) != 3 || m < 0 || sec < 0 || f < 0)
+            if (std::sscanf(token, "%02d:%02d:%02d", &m, &sec, &f) != 3 || m < 0 || sec < 0 ||
+                f < 0)
             {
                 log_info("Error parsing time stamp '%s'\n", token);
                 stream_free(s);
@@ -350,8 +364,8 @@ bool disc_serial_ps1(intf_stream_t *stream, char *serial, bool sectors_2448)
         sector = 2448;
         data = 24;
     }
-    else if (image_size % 2048 != 0 ||
-             (read_at(stream, 0, head, 4) && head[0] == 0x00 && head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF))
+    else if (image_size % 2048 != 0 || (read_at(stream, 0, head, 4) && head[0] == 0x00 &&
+                                        head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF))
     {
         sector = 2352;
         data = 24;
@@ -374,10 +388,12 @@ bool disc_serial_ps1(intf_stream_t *stream, char *serial, bool sectors_2448)
         size_t len = dir[pos];
         if (len == 0)
             break;
-        if (pos + 33 + 12 <= dir_size && strncasecmp((const char *)dir + pos + 33, "SYSTEM.CNF;1", 12) == 0 &&
+        if (pos + 33 + 12 <= dir_size &&
+            strncasecmp((const char *)dir + pos + 33, "SYSTEM.CNF;1", 12) == 0 &&
             pos + 5 <= dir_size)
         {
-            file_sector = (int64_t)dir[pos + 2] | (int64_t)dir[pos + 3] << 8 | (int64_t)dir[pos + 4] << 16;
+            file_sector =
+                (int64_t)dir[pos + 2] | (int64_t)dir[pos + 3] << 8 | (int64_t)dir[pos + 4] << 16;
             break;
         }
         pos += len;
@@ -517,12 +533,14 @@ bool file_read_disc_serial(const char *path, uint64_t offset, uint64_t size, cha
     bool found = false;
     if (offset == 0 && (size == DISC_WHOLE_FILE || (file_size >= 0 && size >= (uint64_t)file_size)))
         found = stream_read_disc_serial(file, serial);
-    else if (file_size >= 0 && offset <= (uint64_t)file_size && size <= (uint64_t)file_size - offset)
+    else if (file_size >= 0 && offset <= (uint64_t)file_size &&
+             size <= (uint64_t)file_size - offset)
     {
         // The readers look at the start of the range only: a bounded copy of it is enough.
         size_t n = (size_t)(size < SERIAL_WINDOW_MAX ? size : SERIAL_WINDOW_MAX);
         uint8_t *buf = (uint8_t *)std::malloc(n ? n : 1);
-        if (buf && intf_stream_seek(file, (int64_t)offset, FILESTREAM_SEEK_START) == (int64_t)offset &&
+        if (buf &&
+            intf_stream_seek(file, (int64_t)offset, FILESTREAM_SEEK_START) == (int64_t)offset &&
             intf_stream_read(file, buf, (int64_t)n) == (int64_t)n)
         {
             intf_stream_t *mem = intf_stream_open_memory(buf, n);
@@ -547,7 +565,8 @@ bool file_range_crc32(const char *path, uint64_t offset, uint64_t size, uint32_t
     bool ok = false;
     if (offset == 0 && (size == DISC_WHOLE_FILE || (file_size >= 0 && size >= (uint64_t)file_size)))
         ok = intf_stream_get_crc32(file, crc);
-    else if (file_size >= 0 && offset <= (uint64_t)file_size && size <= (uint64_t)file_size - offset &&
+    else if (file_size >= 0 && offset <= (uint64_t)file_size &&
+             size <= (uint64_t)file_size - offset &&
              intf_stream_seek(file, (int64_t)offset, FILESTREAM_SEEK_START) == (int64_t)offset)
     {
         // The range is read in pieces: a whole track never has to fit in memory.
@@ -582,7 +601,8 @@ bool cue_sheet_read_serial(const char *cue_path, char *serial)
     int rc = cue_sheet_find_data_track(cue_path, true, &offset, &size, track, sizeof(track));
     if (rc < 0)
     {
-        log_info("%s: %s\n", msg_text_get(MSG_ID_COULD_NOT_FIND_VALID_DATA_TRACK), std::strerror(-rc));
+        log_info("%s: %s\n", msg_text_get(MSG_ID_COULD_NOT_FIND_VALID_DATA_TRACK),
+                 std::strerror(-rc));
         return false;
     }
     log_info("%s\n", msg_text_get(MSG_ID_READING_FIRST_DATA_TRACK));
@@ -596,11 +616,12 @@ bool cue_sheet_track_crc32(const char *cue_path, uint32_t *crc)
     int rc = cue_sheet_find_data_track(cue_path, false, &offset, &size, track, sizeof(track));
     if (rc < 0)
     {
-        log_info("%s: %s\n", msg_text_get(MSG_ID_COULD_NOT_FIND_VALID_DATA_TRACK), std::strerror(-rc));
+        log_info("%s: %s\n", msg_text_get(MSG_ID_COULD_NOT_FIND_VALID_DATA_TRACK),
+                 std::strerror(-rc));
         return false;
     }
-    log_info("CUE '%s' primary track: %s\n (%lu, %lu)\n", cue_path, track, (unsigned long)(uint32_t)offset,
-             (unsigned long)(uint32_t)size);
+    log_info("CUE '%s' primary track: %s\n (%lu, %lu)\n", cue_path, track,
+             (unsigned long)(uint32_t)offset, (unsigned long)(uint32_t)size);
     log_info("%s\n", msg_text_get(MSG_ID_READING_FIRST_DATA_TRACK));
     if (!file_range_crc32(track, offset, size, crc))
         return false;
@@ -614,7 +635,8 @@ bool gdi_sheet_track_crc32(const char *gdi_path, uint32_t *crc)
     int rc = gdi_sheet_find_data_track(gdi_path, track, sizeof(track));
     if (rc < 0)
     {
-        log_info("%s: %s\n", msg_text_get(MSG_ID_COULD_NOT_FIND_VALID_DATA_TRACK), std::strerror(-rc));
+        log_info("%s: %s\n", msg_text_get(MSG_ID_COULD_NOT_FIND_VALID_DATA_TRACK),
+                 std::strerror(-rc));
         return false;
     }
     log_info("GDI '%s' primary track: %s\n", gdi_path, track);

@@ -15,8 +15,8 @@
 
 long sheet_read_token(intf_stream_t *stream, char token[256]);
 
-int cue_sheet_find_data_track(const char *cue_path, bool first_only, uint64_t *offset, uint64_t *size,
-                              char *track_path, size_t track_path_size);
+int cue_sheet_find_data_track(const char *cue_path, bool first_only, uint64_t *offset,
+                              uint64_t *size, char *track_path, size_t track_path_size);
 bool cue_sheet_next_file(intf_stream_t *stream, const char *cue_path, char *out, size_t out_size);
 int gdi_sheet_find_data_track(const char *gdi_path, char *track_path, size_t track_path_size);
 bool gdi_sheet_next_file(intf_stream_t *stream, const char *gdi_path, char *out, size_t out_size);

@@ -138,7 +138,8 @@ int read_buffer(vdb_reader *r, uint64_t len, bool binary, const vdb_read_callbac
         std::free(buff);
         return 0;
     }
-    return binary ? cb->read_bin(buff, (uint32_t)got, ctx) : cb->read_string(buff, (uint32_t)got, ctx);
+    return binary ? cb->read_bin(buff, (uint32_t)got, ctx)
+                  : cb->read_string(buff, (uint32_t)got, ctx);
 }
 
 int read_value(vdb_reader *r, const vdb_read_callbacks *cb, void *ctx, unsigned depth);
@@ -187,72 +188,72 @@ int read_value(vdb_reader *r, const vdb_read_callbacks *cb, void *ctx, unsigned 
         return read_buffer(r, type - 0xA0, false, cb, ctx);
     switch (type)
     {
-    case 0xC0:
-        return report_nil(cb, ctx);
-    case 0xC2:
-    case 0xC3:
-        return cb->read_bool ? cb->read_bool(type == 0xC3, ctx) : 0;
-    case 0xC4:
-    case 0xC5:
-    case 0xC6:
-        if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xC4))) != 0)
-            return rc;
-        return read_buffer(r, u, true, cb, ctx);
-    case 0xD9:
-    case 0xDA:
-    case 0xDB:
-        if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xD9))) != 0)
-            return rc;
-        return read_buffer(r, u, false, cb, ctx);
-    case 0xCC:
-    case 0xCD:
-    case 0xCE:
-    case 0xCF:
-        if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xCC))) != 0)
-            return rc;
-        return cb->read_uint ? cb->read_uint(u, ctx) : 0;
-    case 0xD0:
-    case 0xD1:
-    case 0xD2:
-    case 0xD3:
-        if ((rc = read_int_n(r, &s, (size_t)1 << (type - 0xD0))) != 0)
-            return rc;
-        return cb->read_int ? cb->read_int(s, ctx) : 0;
-    case 0xDC:
-    case 0xDD:
-        if ((rc = read_uint_n(r, &u, type == 0xDC ? 2 : 4)) != 0)
-            return rc;
-        return read_container(r, u, false, cb, ctx, depth);
-    case 0xDE:
-    case 0xDF:
-        if ((rc = read_uint_n(r, &u, type == 0xDE ? 2 : 4)) != 0)
-            return rc;
-        return read_container(r, u, true, cb, ctx, depth);
-    // Types that are not part of the format are skipped with their bytes and stand as nil, so
-    // that the members after them stay in place.
-    case 0xCA:
-    case 0xCB:
-        if (!skip(r, type == 0xCA ? 4 : 8))
-            return read_error(r);
-        return report_nil(cb, ctx);
-    case 0xD4:
-    case 0xD5:
-    case 0xD6:
-    case 0xD7:
-    case 0xD8:
-        if (!skip(r, 1 + ((uint64_t)1 << (type - 0xD4))))
-            return read_error(r);
-        return report_nil(cb, ctx);
-    case 0xC7:
-    case 0xC8:
-    case 0xC9:
-        if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xC7))) != 0)
-            return rc;
-        if ((int64_t)(u + 1) > reader_left(r) || !skip(r, u + 1))
-            return read_error(r) == VDB_ERR_END ? VDB_ERR_INVALID : read_error(r);
-        return report_nil(cb, ctx);
-    default: // 0xC1, never used
-        return report_nil(cb, ctx);
+        case 0xC0:
+            return report_nil(cb, ctx);
+        case 0xC2:
+        case 0xC3:
+            return cb->read_bool ? cb->read_bool(type == 0xC3, ctx) : 0;
+        case 0xC4:
+        case 0xC5:
+        case 0xC6:
+            if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xC4))) != 0)
+                return rc;
+            return read_buffer(r, u, true, cb, ctx);
+        case 0xD9:
+        case 0xDA:
+        case 0xDB:
+            if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xD9))) != 0)
+                return rc;
+            return read_buffer(r, u, false, cb, ctx);
+        case 0xCC:
+        case 0xCD:
+        case 0xCE:
+        case 0xCF:
+            if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xCC))) != 0)
+                return rc;
+            return cb->read_uint ? cb->read_uint(u, ctx) : 0;
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+            if ((rc = read_int_n(r, &s, (size_t)1 << (type - 0xD0))) != 0)
+                return rc;
+            return cb->read_int ? cb->read_int(s, ctx) : 0;
+        case 0xDC:
+        case 0xDD:
+            if ((rc = read_uint_n(r, &u, type == 0xDC ? 2 : 4)) != 0)
+                return rc;
+            return read_container(r, u, false, cb, ctx, depth);
+        case 0xDE:
+        case 0xDF:
+            if ((rc = read_uint_n(r, &u, type == 0xDE ? 2 : 4)) != 0)
+                return rc;
+            return read_container(r, u, true, cb, ctx, depth);
+        // Types that are not part of the format are skipped with their bytes and stand as nil, so
+        // that the members after them stay in place.
+        case 0xCA:
+        case 0xCB:
+            if (!skip(r, type == 0xCA ? 4 : 8))
+                return read_error(r);
+            return report_nil(cb, ctx);
+        case 0xD4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD7:
+        case 0xD8:
+            if (!skip(r, 1 + ((uint64_t)1 << (type - 0xD4))))
+                return read_error(r);
+            return report_nil(cb, ctx);
+        case 0xC7:
+        case 0xC8:
+        case 0xC9:
+            if ((rc = read_uint_n(r, &u, (size_t)1 << (type - 0xC7))) != 0)
+                return rc;
+            if ((int64_t)(u + 1) > reader_left(r) || !skip(r, u + 1))
+                return read_error(r) == VDB_ERR_END ? VDB_ERR_INVALID : read_error(r);
+            return report_nil(cb, ctx);
+        default: // 0xC1, never used
+            return report_nil(cb, ctx);
     }
 }
 
@@ -432,7 +433,8 @@ int vdb_read_value(RFILE *fd, const vdb_read_callbacks *callbacks, void *ctx)
 int vdb_read_uint(RFILE *fd, uint64_t *out, size_t size)
 {
     uint8_t b[8];
-    if (!fd || !out || size == 0 || size > 8 || filestream_read(fd, b, (int64_t)size) != (int64_t)size)
+    if (!fd || !out || size == 0 || size > 8 ||
+        filestream_read(fd, b, (int64_t)size) != (int64_t)size)
         return -EIO;
     uint64_t v = 0;
     for (size_t i = 0; i < size; i++)
@@ -489,7 +491,8 @@ int vdb_dom_read_fields(RFILE *fd, ...)
     {
         int want = va_arg(ap, int);
         void *out = va_arg(ap, void *);
-        size_t *size = (want == VDB_TYPE_STRING || want == VDB_TYPE_BINARY) ? va_arg(ap, size_t *) : nullptr;
+        size_t *size =
+            (want == VDB_TYPE_STRING || want == VDB_TYPE_BINARY) ? va_arg(ap, size_t *) : nullptr;
         const vdb_value *v = vdb_value_map_find(&map, key);
         bool matches = v && (v->type == want || (want == VDB_TYPE_INT && v->type == VDB_TYPE_UINT));
         if (!matches || (want != VDB_TYPE_BOOL && want != VDB_TYPE_INT && !size))
@@ -499,32 +502,32 @@ int vdb_dom_read_fields(RFILE *fd, ...)
         }
         switch (v->type)
         {
-        case VDB_TYPE_BOOL:
-            *(int *)out = v->val.boolean;
-            break;
-        case VDB_TYPE_INT:
-            *(int64_t *)out = v->val.int_;
-            break;
-        case VDB_TYPE_UINT:
-            *(int64_t *)out = (int64_t)v->val.uint_;
-            break;
-        case VDB_TYPE_STRING:
-        {
-            size_t n = v->val.string.len < *size ? v->val.string.len : *size;
-            std::memcpy(out, v->val.string.buff, n);
-            *size = n;
-            break;
-        }
-        case VDB_TYPE_BINARY:
-        {
-            size_t n = v->val.binary.len < *size ? v->val.binary.len : *size;
-            std::memcpy(out, v->val.binary.buff, n);
-            *size = n;
-            break;
-        }
-        default:
-            rc = VDB_ERR_INVALID;
-            break;
+            case VDB_TYPE_BOOL:
+                *(int *)out = v->val.boolean;
+                break;
+            case VDB_TYPE_INT:
+                *(int64_t *)out = v->val.int_;
+                break;
+            case VDB_TYPE_UINT:
+                *(int64_t *)out = (int64_t)v->val.uint_;
+                break;
+            case VDB_TYPE_STRING:
+            {
+                size_t n = v->val.string.len < *size ? v->val.string.len : *size;
+                std::memcpy(out, v->val.string.buff, n);
+                *size = n;
+                break;
+            }
+            case VDB_TYPE_BINARY:
+            {
+                size_t n = v->val.binary.len < *size ? v->val.binary.len : *size;
+                std::memcpy(out, v->val.binary.buff, n);
+                *size = n;
+                break;
+            }
+            default:
+                rc = VDB_ERR_INVALID;
+                break;
         }
     }
     va_end(ap);
@@ -538,27 +541,27 @@ void vdb_value_free(vdb_value *value)
         return;
     switch (value->type)
     {
-    case VDB_TYPE_STRING:
-        std::free(value->val.string.buff);
-        break;
-    case VDB_TYPE_BINARY:
-        std::free(value->val.binary.buff);
-        break;
-    case VDB_TYPE_MAP:
-        for (uint32_t i = 0; i < value->val.map.len; i++)
-        {
-            vdb_value_free(&value->val.map.items[i].key);
-            vdb_value_free(&value->val.map.items[i].value);
-        }
-        std::free(value->val.map.items);
-        break;
-    case VDB_TYPE_ARRAY:
-        for (uint32_t i = 0; i < value->val.array.len; i++)
-            vdb_value_free(&value->val.array.items[i]);
-        std::free(value->val.array.items);
-        break;
-    default:
-        break;
+        case VDB_TYPE_STRING:
+            std::free(value->val.string.buff);
+            break;
+        case VDB_TYPE_BINARY:
+            std::free(value->val.binary.buff);
+            break;
+        case VDB_TYPE_MAP:
+            for (uint32_t i = 0; i < value->val.map.len; i++)
+            {
+                vdb_value_free(&value->val.map.items[i].key);
+                vdb_value_free(&value->val.map.items[i].value);
+            }
+            std::free(value->val.map.items);
+            break;
+        case VDB_TYPE_ARRAY:
+            for (uint32_t i = 0; i < value->val.array.len; i++)
+                vdb_value_free(&value->val.array.items[i]);
+            std::free(value->val.array.items);
+            break;
+        default:
+            break;
     }
     std::memset(value, 0, sizeof(*value));
 }
@@ -569,35 +572,35 @@ int vdb_value_compare(const vdb_value *a, const vdb_value *b)
         return 1;
     switch (a->type)
     {
-    case VDB_TYPE_NIL:
-        return 0;
-    case VDB_TYPE_BOOL:
-        return a->val.boolean != b->val.boolean;
-    case VDB_TYPE_INT:
-        return a->val.int_ != b->val.int_;
-    case VDB_TYPE_UINT:
-        return a->val.uint_ != b->val.uint_;
-    case VDB_TYPE_STRING:
-        return a->val.string.len != b->val.string.len ||
-               std::strncmp(a->val.string.buff, b->val.string.buff, a->val.string.len) != 0;
-    case VDB_TYPE_BINARY:
-        return a->val.binary.len != b->val.binary.len ||
-               std::memcmp(a->val.binary.buff, b->val.binary.buff, a->val.binary.len) != 0;
-    case VDB_TYPE_MAP:
-        if (a->val.map.len != b->val.map.len)
-            return 1;
-        for (uint32_t i = 0; i < a->val.map.len; i++)
-            if (vdb_value_compare(&a->val.map.items[i].key, &b->val.map.items[i].key) ||
-                vdb_value_compare(&a->val.map.items[i].value, &b->val.map.items[i].value))
+        case VDB_TYPE_NIL:
+            return 0;
+        case VDB_TYPE_BOOL:
+            return a->val.boolean != b->val.boolean;
+        case VDB_TYPE_INT:
+            return a->val.int_ != b->val.int_;
+        case VDB_TYPE_UINT:
+            return a->val.uint_ != b->val.uint_;
+        case VDB_TYPE_STRING:
+            return a->val.string.len != b->val.string.len ||
+                   std::strncmp(a->val.string.buff, b->val.string.buff, a->val.string.len) != 0;
+        case VDB_TYPE_BINARY:
+            return a->val.binary.len != b->val.binary.len ||
+                   std::memcmp(a->val.binary.buff, b->val.binary.buff, a->val.binary.len) != 0;
+        case VDB_TYPE_MAP:
+            if (a->val.map.len != b->val.map.len)
                 return 1;
-        return 0;
-    case VDB_TYPE_ARRAY:
-        if (a->val.array.len != b->val.array.len)
-            return 1;
-        for (uint32_t i = 0; i < a->val.array.len; i++)
-            if (vdb_value_compare(&a->val.array.items[i], &b->val.array.items[i]))
+            for (uint32_t i = 0; i < a->val.map.len; i++)
+                if (vdb_value_compare(&a->val.map.items[i].key, &b->val.map.items[i].key) ||
+                    vdb_value_compare(&a->val.map.items[i].value, &b->val.map.items[i].value))
+                    return 1;
+            return 0;
+        case VDB_TYPE_ARRAY:
+            if (a->val.array.len != b->val.array.len)
                 return 1;
-        return 0;
+            for (uint32_t i = 0; i < a->val.array.len; i++)
+                if (vdb_value_compare(&a->val.array.items[i], &b->val.array.items[i]))
+                    return 1;
+            return 0;
     }
     return 1;
 }
@@ -610,7 +613,8 @@ const vdb_value *vdb_value_map_find(const vdb_value *map, const char *key)
     for (uint32_t i = 0; i < map->val.map.len; i++)
     {
         const vdb_value *k = &map->val.map.items[i].key;
-        if (k->type == VDB_TYPE_STRING && k->val.string.len == len && std::memcmp(k->val.string.buff, key, len) == 0)
+        if (k->type == VDB_TYPE_STRING && k->val.string.len == len &&
+            std::memcmp(k->val.string.buff, key, len) == 0)
             return &map->val.map.items[i].value;
     }
     return nullptr;
@@ -642,8 +646,11 @@ int vdb_open(const char *path, vdb_t *db)
         offset = (offset << 8) | header[i];
     int64_t size = filestream_get_size(db->fd);
     int64_t count = 0;
-    if (offset > (uint64_t)size || filestream_seek(db->fd, (int64_t)offset, FILESTREAM_SEEK_START) < 0 ||
-        vdb_dom_read_fields(db->fd, "count", (int)VDB_TYPE_INT, &count, (const char *)nullptr) < 0 || count < 0)
+    if (offset > (uint64_t)size ||
+        filestream_seek(db->fd, (int64_t)offset, FILESTREAM_SEEK_START) < 0 ||
+        vdb_dom_read_fields(db->fd, "count", (int)VDB_TYPE_INT, &count, (const char *)nullptr) <
+            0 ||
+        count < 0)
     {
         vdb_close(db);
         return VDB_ERR_INVALID;

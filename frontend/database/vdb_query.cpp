@@ -131,8 +131,11 @@ struct builtin
     vdb_predicate func;
 };
 
-const builtin builtins[] = {
-    {"is_true", pred_is_true}, {"or", pred_or}, {"and", pred_and}, {"between", pred_between}, {"glob", pred_glob}};
+const builtin builtins[] = {{"is_true", pred_is_true},
+                            {"or", pred_or},
+                            {"and", pred_and},
+                            {"between", pred_between},
+                            {"glob", pred_glob}};
 
 // ---------------------------------------------------------------------------------------------
 // Freeing
@@ -246,7 +249,8 @@ size_t identifier(parser *p)
     size_t start = p->pos;
     if (at_end(p) || !is_letter(p->text[p->pos]))
         return 0;
-    while (!at_end(p) && (is_letter(p->text[p->pos]) || is_digit(p->text[p->pos]) || p->text[p->pos] == '_'))
+    while (!at_end(p) &&
+           (is_letter(p->text[p->pos]) || is_digit(p->text[p->pos]) || p->text[p->pos] == '_'))
         p->pos++;
     return p->pos - start;
 }
@@ -413,8 +417,8 @@ bool parse_argument(parser *p, vdb_argument *arg, bool *none, unsigned depth)
     *none = false;
     skip_space(p);
     char c = peek(p);
-    if (is_letter(c) && !starts_with(p, "nil") && !starts_with(p, "true") && !starts_with(p, "false") &&
-        !starts_with(p, "b\"") && !starts_with(p, "b'"))
+    if (is_letter(c) && !starts_with(p, "nil") && !starts_with(p, "true") &&
+        !starts_with(p, "false") && !starts_with(p, "b\"") && !starts_with(p, "b'"))
     {
         arg->kind = ARG_INVOCATION;
         return parse_call(p, &arg->invocation, depth + 1);
@@ -442,7 +446,8 @@ bool parse_call(parser *p, vdb_invocation *out, unsigned depth)
     if (!require(p, '('))
         return false;
     for (const builtin &b : builtins)
-        if (name_len <= std::strlen(b.name) && std::strncmp(b.name, p->text + name_at, name_len) == 0)
+        if (name_len <= std::strlen(b.name) &&
+            std::strncmp(b.name, p->text + name_at, name_len) == 0)
         {
             out->func = b.func;
             break;
@@ -450,7 +455,8 @@ bool parse_call(parser *p, vdb_invocation *out, unsigned depth)
     if (!out->func)
     {
         int shown = (int)(name_len > 200 ? 200 : name_len);
-        fail(p, "%llu::Unknown function '%.*s'", (unsigned long long)p->pos, shown, p->text + name_at);
+        fail(p, "%llu::Unknown function '%.*s'", (unsigned long long)p->pos, shown,
+             p->text + name_at);
         return false;
     }
     skip_space(p);

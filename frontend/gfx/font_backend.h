@@ -22,8 +22,8 @@ struct font_backend_t
 extern const font_backend_t stb_unicode_font_renderer;
 extern const font_backend_t bitmap_font_renderer;
 
-bool font_backend_create_default(const font_backend_t **backend, void **handle, const char *font_path,
-                                 float font_size);
+bool font_backend_create_default(const font_backend_t **backend, void **handle,
+                                 const char *font_path, float font_size);
 
 // A glyph table: one array of width x height bytes (1 ink, 0 background) per code point.
 struct bitmap_font

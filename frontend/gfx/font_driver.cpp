@@ -28,26 +28,26 @@ static const font_renderer_t *const d3d11_font_renderers[] = {&d3d11_font, nullp
 extern const font_renderer_t d3d12_font;
 static const font_renderer_t *const d3d12_font_renderers[] = {&d3d12_font, nullptr};
 
-static bool font_init_first(const void **out_renderer, void **out_data, void *video_data, const char *font_path,
-                            float font_size, unsigned api, bool is_threaded)
+static bool font_init_first(const void **out_renderer, void **out_data, void *video_data,
+                            const char *font_path, float font_size, unsigned api, bool is_threaded)
 {
     const font_renderer_t *const *list = nullptr;
     if (font_path && !*font_path)
         font_path = nullptr;
     switch (api)
     {
-    case FONT_DRIVER_RENDER_OPENGL_API:
-        list = gl_font_renderers;
-        break;
-    case FONT_DRIVER_RENDER_D3D11_API:
-        list = d3d11_font_renderers;
-        break;
-    case FONT_DRIVER_RENDER_D3D12_API:
-        list = d3d12_font_renderers;
-        break;
-    default:
-        // No other font renderer is built into this frontend.
-        return false;
+        case FONT_DRIVER_RENDER_OPENGL_API:
+            list = gl_font_renderers;
+            break;
+        case FONT_DRIVER_RENDER_D3D11_API:
+            list = d3d11_font_renderers;
+            break;
+        case FONT_DRIVER_RENDER_D3D12_API:
+            list = d3d12_font_renderers;
+            break;
+        default:
+            // No other font renderer is built into this frontend.
+            return false;
     }
     for (int i = 0; list[i]; i++)
     {
@@ -62,8 +62,8 @@ static bool font_init_first(const void **out_renderer, void **out_data, void *vi
     return false;
 }
 
-font_handle_t *font_driver_init_first(void *video_data, const char *font_path, float font_size, bool threading_hint,
-                                      bool is_threaded, unsigned api)
+font_handle_t *font_driver_init_first(void *video_data, const char *font_path, float font_size,
+                                      bool threading_hint, bool is_threaded, unsigned api)
 {
     const void *renderer = nullptr;
     void *data = nullptr;
@@ -72,8 +72,8 @@ font_handle_t *font_driver_init_first(void *video_data, const char *font_path, f
     {
         if (!video_data)
             return nullptr;
-        ok = video_thread_font_init(font_init_first, &renderer, &data, video_data, font_path, font_size, api,
-                                    is_threaded);
+        ok = video_thread_font_init(font_init_first, &renderer, &data, video_data, font_path,
+                                    font_size, api, is_threaded);
     }
     else
         ok = font_init_first(&renderer, &data, video_data, font_path, font_size, api, is_threaded);
@@ -109,7 +109,8 @@ void font_driver_free_osd(void)
     font_driver_free(font);
 }
 
-void font_driver_render_msg(void *video_data, const char *msg, const font_params *params, font_handle_t *font)
+void font_driver_render_msg(void *video_data, const char *msg, const font_params *params,
+                            font_handle_t *font)
 {
     if (!msg || !*msg)
         return;
@@ -134,7 +135,8 @@ int font_driver_get_message_width(font_handle_t *font, const char *msg, size_t l
 static bool font_metrics(font_handle_t *font, font_line_metrics_t *m)
 {
     font_handle_t *f = font ? font : video_font_driver;
-    return f && f->renderer && f->renderer->get_line_metrics && f->renderer->get_line_metrics(f->renderer_data, m);
+    return f && f->renderer && f->renderer->get_line_metrics &&
+           f->renderer->get_line_metrics(f->renderer_data, m);
 }
 
 int font_driver_get_line_height(font_handle_t *font, float scale)
@@ -166,7 +168,8 @@ int font_driver_get_line_centre_offset(font_handle_t *font, float scale)
     font_line_metrics_t m;
     if (font_metrics(font, &m))
         return (int)roundf((m.ascender - m.descender) * 0.5f * scale);
-    return (int)roundf((float)font_driver_get_message_width(font, "a", 1, scale) * 0.79f / 0.6f * 0.5f);
+    return (int)roundf((float)font_driver_get_message_width(font, "a", 1, scale) * 0.79f / 0.6f *
+                       0.5f);
 }
 
 // Arabic shaping.
@@ -365,20 +368,20 @@ uint32_t font_driver_arabic_replacement(const char *pos, const char *start)
         uint32_t base = 0;
         switch (cp)
         {
-        case 0x0622:
-            base = 0xFEF5;
-            break;
-        case 0x0623:
-            base = 0xFEF7;
-            break;
-        case 0x0625:
-            base = 0xFEF9;
-            break;
-        case 0x0627:
-            base = 0xFEFB;
-            break;
-        default:
-            break;
+            case 0x0622:
+                base = 0xFEF5;
+                break;
+            case 0x0623:
+                base = 0xFEF7;
+                break;
+            case 0x0625:
+                base = 0xFEF9;
+                break;
+            case 0x0627:
+                base = 0xFEFB;
+                break;
+            default:
+                break;
         }
         if (base)
             return base + (connects_forward(prev_letter(prev, start)) ? 1 : 0);
@@ -460,13 +463,14 @@ char *font_driver_reshape_msg(const char *msg, char *buffer)
     return out;
 }
 
-void video_driver_draw_text(font_handle_t *font, const char *text, float x, float y, unsigned width, unsigned height,
-                            uint32_t color, int text_align, float scale, bool shadows_enable, float shadow_offset,
-                            bool draw_outside)
+void video_driver_draw_text(font_handle_t *font, const char *text, float x, float y, unsigned width,
+                            unsigned height, uint32_t color, int text_align, float scale,
+                            bool shadows_enable, float shadow_offset, bool draw_outside)
 {
     if ((color & 0xFF) == 0)
         return;
-    if (!draw_outside && (x < -64.0f || x > (float)width + 64.0f || y < -64.0f || y > (float)height + 64.0f))
+    if (!draw_outside &&
+        (x < -64.0f || x > (float)width + 64.0f || y < -64.0f || y > (float)height + 64.0f))
         return;
     font_params params = {};
     if (shadows_enable)

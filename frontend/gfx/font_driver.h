@@ -67,9 +67,10 @@ struct font_handle_t
 extern const font_renderer_t gl_raster_font;
 extern const font_renderer_t d3d11_font;
 
-font_handle_t *font_driver_init_first(void *video_data, const char *font_path, float font_size, bool threading_hint,
-                                      bool is_threaded, unsigned api);
-void font_driver_render_msg(void *video_data, const char *msg, const font_params *params, font_handle_t *font);
+font_handle_t *font_driver_init_first(void *video_data, const char *font_path, float font_size,
+                                      bool threading_hint, bool is_threaded, unsigned api);
+void font_driver_render_msg(void *video_data, const char *msg, const font_params *params,
+                            font_handle_t *font);
 int font_driver_get_message_width(font_handle_t *font, const char *msg, size_t len, float scale);
 int font_driver_get_line_height(font_handle_t *font, float scale);
 int font_driver_get_line_ascender(font_handle_t *font, float scale);
@@ -85,8 +86,8 @@ void font_driver_set_osd(font_handle_t *font);
 char *font_driver_reshape_msg(const char *msg, char *buffer);
 // The contextual form of the Arabic character at pos (text starting at start), or 0.
 uint32_t font_driver_arabic_replacement(const char *pos, const char *start);
-void video_driver_draw_text(font_handle_t *font, const char *text, float x, float y, unsigned width, unsigned height,
-                            uint32_t color, int text_align, float scale, bool shadows_enable, float shadow_offset,
-                            bool draw_outside);
+void video_driver_draw_text(font_handle_t *font, const char *text, float x, float y, unsigned width,
+                            unsigned height, uint32_t color, int text_align, float scale,
+                            bool shadows_enable, float shadow_offset, bool draw_outside);
 
 #endif

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-static const display_driver_interface *const display_ctx_list[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d12,
-                                                                   &gfx_display_ctx_d3d11, nullptr};
+static const display_driver_interface *const display_ctx_list[] = {
+    &gfx_display_ctx_gl, &gfx_display_ctx_d3d12, &gfx_display_ctx_d3d11, nullptr};
 
 const display_driver_interface *gfx_display_driver_get(const char *video_ident)
 {
@@ -26,7 +26,8 @@ bool display_coord_array_resize(display_coord_array *ca, unsigned capacity)
                                &ca->coords.lut_tex_coord};
     for (int i = 0; i < 4; i++)
     {
-        void *grown = std::realloc((void *)*arrays[i], (size_t)capacity * widths[i] * sizeof(float));
+        void *grown =
+            std::realloc((void *)*arrays[i], (size_t)capacity * widths[i] * sizeof(float));
         if (!grown)
         {
             // A first allocation that fails leaves the array empty.
@@ -40,7 +41,8 @@ bool display_coord_array_resize(display_coord_array *ca, unsigned capacity)
     return true;
 }
 
-bool display_coord_array_append(display_coord_array *ca, const display_coords *coords, unsigned count)
+bool display_coord_array_append(display_coord_array *ca, const display_coords *coords,
+                                unsigned count)
 {
     if (!ca || !coords)
         return false;
@@ -60,8 +62,10 @@ bool display_coord_array_append(display_coord_array *ca, const display_coords *c
     unsigned base = ca->coords.vertices;
     std::memcpy((float *)ca->coords.vertex + base * 2, coords->vertex, count * 2 * sizeof(float));
     std::memcpy((float *)ca->coords.color + base * 4, coords->color, count * 4 * sizeof(float));
-    std::memcpy((float *)ca->coords.tex_coord + base * 2, coords->tex_coord, count * 2 * sizeof(float));
-    std::memcpy((float *)ca->coords.lut_tex_coord + base * 2, coords->lut_tex_coord, count * 2 * sizeof(float));
+    std::memcpy((float *)ca->coords.tex_coord + base * 2, coords->tex_coord,
+                count * 2 * sizeof(float));
+    std::memcpy((float *)ca->coords.lut_tex_coord + base * 2, coords->lut_tex_coord,
+                count * 2 * sizeof(float));
     ca->coords.vertices += count;
     return true;
 }
@@ -74,7 +78,8 @@ void display_coord_array_free(display_coord_array *ca)
     std::free((void *)ca->coords.color);
     std::free((void *)ca->coords.tex_coord);
     std::free((void *)ca->coords.lut_tex_coord);
-    ca->coords.vertex = ca->coords.color = ca->coords.tex_coord = ca->coords.lut_tex_coord = nullptr;
+    ca->coords.vertex = ca->coords.color = ca->coords.tex_coord = ca->coords.lut_tex_coord =
+        nullptr;
     ca->coords.vertices = 0;
     ca->allocated = 0;
 }

@@ -59,21 +59,22 @@ struct display_draw_record
 
 struct display_driver_interface
 {
-    void (*draw)(display_draw_record *draw, void *data, unsigned video_width, unsigned video_height);
-    void (*draw_pipeline)(display_draw_record *draw, display_coord_array *coords, void *data, unsigned video_width,
-                          unsigned video_height);
+    void (*draw)(display_draw_record *draw, void *data, unsigned video_width,
+                 unsigned video_height);
+    void (*draw_pipeline)(display_draw_record *draw, display_coord_array *coords, void *data,
+                          unsigned video_width, unsigned video_height);
     void (*blend_begin)(void *data);
     void (*blend_end)(void *data);
     const void *(*get_default_mvp)(void *data);
     const float *(*get_default_vertices)(void);
     const float *(*get_default_tex_coords)(void);
-    bool (*font_init_first)(void **font_handle, void *video_data, const char *font_path, float font_size,
-                            bool is_threaded);
+    bool (*font_init_first)(void **font_handle, void *video_data, const char *font_path,
+                            float font_size, bool is_threaded);
     display_driver_type type;
     const char *ident;
     bool handles_transform;
-    void (*scissor_begin)(void *data, unsigned video_width, unsigned video_height, int x, int y, unsigned width,
-                          unsigned height);
+    void (*scissor_begin)(void *data, unsigned video_width, unsigned video_height, int x, int y,
+                          unsigned width, unsigned height);
     void (*scissor_end)(void *data, unsigned video_width, unsigned video_height);
 };
 
@@ -87,7 +88,8 @@ const display_driver_interface *gfx_display_driver_get(const char *video_ident);
 // Grows the four arrays to capacity vertices; on failure the array keeps its storage.
 bool display_coord_array_resize(display_coord_array *ca, unsigned capacity);
 // Appends count vertices (cut to coords' count), growing to the next power of two when needed.
-bool display_coord_array_append(display_coord_array *ca, const display_coords *coords, unsigned count);
+bool display_coord_array_append(display_coord_array *ca, const display_coords *coords,
+                                unsigned count);
 void display_coord_array_free(display_coord_array *ca);
 
 #endif

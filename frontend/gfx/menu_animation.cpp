@@ -19,13 +19,31 @@ float ticker_pixel_line_accumulator;
 
 const float PI_F = 3.14159265358979323846f;
 
-float p2(double x) { return (float)(x * x); }
-float p3(double x) { return (float)(x * x * x); }
-float p4(double x) { return (float)(x * x * x * x); }
-float p5(double x) { return (float)(x * x * x * x * x); }
+float p2(double x)
+{
+    return (float)(x * x);
+}
+float p3(double x)
+{
+    return (float)(x * x * x);
+}
+float p4(double x)
+{
+    return (float)(x * x * x * x);
+}
+float p5(double x)
+{
+    return (float)(x * x * x * x * x);
+}
 
-float easing_linear(float t, float b, float c, float d) { return c * t / d + b; }
-float easing_in_quad(float t, float b, float c, float d) { return c * p2(t / d) + b; }
+float easing_linear(float t, float b, float c, float d)
+{
+    return c * t / d + b;
+}
+float easing_in_quad(float t, float b, float c, float d)
+{
+    return c * p2(t / d) + b;
+}
 float easing_out_quad(float t, float b, float c, float d)
 {
     t = t / d;
@@ -38,8 +56,14 @@ float easing_in_out_quad(float t, float b, float c, float d)
         return c / 2 * p2(t) + b;
     return -c / 2 * ((t - 1) * (t - 3) - 1) + b;
 }
-float easing_in_cubic(float t, float b, float c, float d) { return c * p3(t / d) + b; }
-float easing_out_cubic(float t, float b, float c, float d) { return c * (p3(t / d - 1) + 1) + b; }
+float easing_in_cubic(float t, float b, float c, float d)
+{
+    return c * p3(t / d) + b;
+}
+float easing_out_cubic(float t, float b, float c, float d)
+{
+    return c * (p3(t / d - 1) + 1) + b;
+}
 float easing_in_out_cubic(float t, float b, float c, float d)
 {
     t = t / d * 2;
@@ -47,8 +71,14 @@ float easing_in_out_cubic(float t, float b, float c, float d)
         return c / 2 * p3(t) + b;
     return c / 2 * (p3(t - 2) + 2) + b;
 }
-float easing_in_quart(float t, float b, float c, float d) { return c * p4(t / d) + b; }
-float easing_out_quart(float t, float b, float c, float d) { return -c * (p4(t / d - 1) - 1) + b; }
+float easing_in_quart(float t, float b, float c, float d)
+{
+    return c * p4(t / d) + b;
+}
+float easing_out_quart(float t, float b, float c, float d)
+{
+    return -c * (p4(t / d - 1) - 1) + b;
+}
 float easing_in_out_quart(float t, float b, float c, float d)
 {
     t = t / d * 2;
@@ -56,8 +86,14 @@ float easing_in_out_quart(float t, float b, float c, float d)
         return c / 2 * p4(t) + b;
     return -c / 2 * (p4(t - 2) - 2) + b;
 }
-float easing_in_quint(float t, float b, float c, float d) { return c * p5(t / d) + b; }
-float easing_out_quint(float t, float b, float c, float d) { return c * (p5(t / d - 1) + 1) + b; }
+float easing_in_quint(float t, float b, float c, float d)
+{
+    return c * p5(t / d) + b;
+}
+float easing_out_quint(float t, float b, float c, float d)
+{
+    return c * (p5(t / d - 1) + 1) + b;
+}
 float easing_in_out_quint(float t, float b, float c, float d)
 {
     t = t / d * 2;
@@ -65,9 +101,18 @@ float easing_in_out_quint(float t, float b, float c, float d)
         return c / 2 * p5(t) + b;
     return c / 2 * (p5(t - 2) + 2) + b;
 }
-float easing_in_sine(float t, float b, float c, float d) { return -c * cosf(t / d * (PI_F / 2)) + c + b; }
-float easing_out_sine(float t, float b, float c, float d) { return c * sinf(t / d * (PI_F / 2)) + b; }
-float easing_in_out_sine(float t, float b, float c, float d) { return -c / 2 * (cosf(PI_F * t / d) - 1) + b; }
+float easing_in_sine(float t, float b, float c, float d)
+{
+    return -c * cosf(t / d * (PI_F / 2)) + c + b;
+}
+float easing_out_sine(float t, float b, float c, float d)
+{
+    return c * sinf(t / d * (PI_F / 2)) + b;
+}
+float easing_in_out_sine(float t, float b, float c, float d)
+{
+    return -c / 2 * (cosf(PI_F * t / d) - 1) + b;
+}
 float easing_in_expo(float t, float b, float c, float d)
 {
     if (t == 0)
@@ -91,8 +136,14 @@ float easing_in_out_expo(float t, float b, float c, float d)
         return c / 2 * powf(2, 10 * (t - 1)) + b - c * 0.0005f;
     return c / 2 * 1.0005f * (-powf(2, -10 * (t - 1)) + 2) + b;
 }
-float easing_in_circ(float t, float b, float c, float d) { return -c * (sqrtf(1 - p2(t / d)) - 1) + b; }
-float easing_out_circ(float t, float b, float c, float d) { return c * sqrtf(1 - p2(t / d - 1)) + b; }
+float easing_in_circ(float t, float b, float c, float d)
+{
+    return -c * (sqrtf(1 - p2(t / d)) - 1) + b;
+}
+float easing_out_circ(float t, float b, float c, float d)
+{
+    return c * sqrtf(1 - p2(t / d - 1)) + b;
+}
 float easing_in_out_circ(float t, float b, float c, float d)
 {
     t = t / d * 2;
@@ -119,7 +170,10 @@ float easing_out_bounce(float t, float b, float c, float d)
     t -= 2.625f / 2.75f;
     return c * (7.5625f * t * t + 0.984375f) + b;
 }
-float easing_in_bounce(float t, float b, float c, float d) { return c - easing_out_bounce(d - t, 0, c, d) + b; }
+float easing_in_bounce(float t, float b, float c, float d)
+{
+    return c - easing_out_bounce(d - t, 0, c, d) + b;
+}
 float easing_in_out_bounce(float t, float b, float c, float d)
 {
     if (t < d / 2)
@@ -134,7 +188,8 @@ float easing_out_in_bounce(float t, float b, float c, float d)
 }
 
 // Out curve over the first half, in curve over the second.
-template <easing_cb_t Out, easing_cb_t In> float easing_out_in(float t, float b, float c, float d)
+template <easing_cb_t Out, easing_cb_t In>
+float easing_out_in(float t, float b, float c, float d)
 {
     if (t < d / 2)
         return Out(t * 2, b, c / 2, d);
@@ -222,7 +277,8 @@ float anim_easing_value(int easing, float t, float b, float c, float d)
 
 bool anim_push(const anim_entry_t *entry)
 {
-    if (!entry || !entry->subject || entry->easing < 0 || entry->easing >= EASING_COUNT || entry->duration == 0.0f)
+    if (!entry || !entry->subject || entry->easing < 0 || entry->easing >= EASING_COUNT ||
+        entry->duration == 0.0f)
         return false;
     if (*entry->subject == entry->target_value)
         return false;
@@ -244,7 +300,8 @@ bool anim_push(const anim_entry_t *entry)
     return true;
 }
 
-bool anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned video_width, unsigned video_height)
+bool anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned video_width,
+                 unsigned video_height)
 {
     anim_state_t *st = &anim_st;
     float speed = ticker_speed > 0.0001f ? ticker_speed : 1.0f;
@@ -306,7 +363,8 @@ bool anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned
             continue;
         }
         t->running_since += st->delta_time;
-        *t->subject = t->easing(t->running_since, t->initial_value, t->target_value - t->initial_value, t->duration);
+        *t->subject = t->easing(t->running_since, t->initial_value,
+                                t->target_value - t->initial_value, t->duration);
         if (t->running_since >= t->duration)
         {
             *t->subject = t->target_value;
@@ -338,7 +396,8 @@ bool anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned
     {
         if (array_reserve(&st->list, st->list.count + st->pending.count))
         {
-            std::memcpy(&st->list.data[st->list.count], st->pending.data, st->pending.count * sizeof(anim_tween_t));
+            std::memcpy(&st->list.data[st->list.count], st->pending.data,
+                        st->pending.count * sizeof(anim_tween_t));
             st->list.count += st->pending.count;
         }
         st->pending.count = 0;
@@ -351,7 +410,8 @@ bool anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned
 
 // Stops every animation the predicate picks: during a frame step they are marked and skipped,
 // otherwise taken out; animations pushed during the step are taken out at once.
-template <typename Pick> static void kill_where(Pick pick)
+template <typename Pick>
+static void kill_where(Pick pick)
 {
     anim_state_t *st = &anim_st;
     for (size_t i = 0; i < st->list.count;)
@@ -394,10 +454,12 @@ void anim_kill_within(const void *base, size_t size)
     if (!base)
         return;
     const uintptr_t lo = (uintptr_t)base, hi = lo + size;
-    kill_where([lo, hi, base](const anim_tween_t &t) {
-        const uintptr_t subject = (uintptr_t)t.subject;
-        return (subject >= lo && subject < hi) || t.userdata == base;
-    });
+    kill_where(
+        [lo, hi, base](const anim_tween_t &t)
+        {
+            const uintptr_t subject = (uintptr_t)t.subject;
+            return (subject >= lo && subject < hi) || t.userdata == base;
+        });
 }
 
 void anim_free(void)

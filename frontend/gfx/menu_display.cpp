@@ -13,10 +13,10 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
+#include "gfx/menu_animation.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_thread_wrapper.h"
-#include "gfx/menu_animation.h"
 #include "host/services/frontend_state.h"
 
 namespace
@@ -27,25 +27,30 @@ uintptr_t white_texture;
 float dpi_override = -1.0f;
 
 const float null_array[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-const float *null_get_default_vertices(void) { return null_array; }
-const float *null_get_default_tex_coords(void) { return null_array; }
-bool null_font_init_first(void **font_handle, void *video_data, const char *font_path, float font_size,
-                          bool is_threaded)
+const float *null_get_default_vertices(void)
 {
-    font_handle_t *font = font_driver_init_first(video_data, font_path, font_size, false, is_threaded,
-                                                 FONT_DRIVER_RENDER_DONT_CARE);
+    return null_array;
+}
+const float *null_get_default_tex_coords(void)
+{
+    return null_array;
+}
+bool null_font_init_first(void **font_handle, void *video_data, const char *font_path,
+                          float font_size, bool is_threaded)
+{
+    font_handle_t *font = font_driver_init_first(video_data, font_path, font_size, false,
+                                                 is_threaded, FONT_DRIVER_RENDER_DONT_CARE);
     *font_handle = font;
     return font != nullptr;
 }
 
 // Searched in this order; the null record takes any video driver.
-const display_driver_interface *const display_records[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d12, &gfx_display_ctx_d3d11,
-                                                           &display_ctx_null};
+const display_driver_interface *const display_records[] = {
+    &gfx_display_ctx_gl, &gfx_display_ctx_d3d12, &gfx_display_ctx_d3d11, &display_ctx_null};
 
 const char *const driver_type_idents[] = {nullptr, "gl",   "gl1",   "glcore", "vulkan", "metal",
                                           "d3d8",  "d3d9", "d3d10", "d3d11",  "d3d12",  "vita2d",
                                           "ctr",   "gx2",  "gdi",   "switch"};
-
 
 struct screen_scale_cache
 {
@@ -71,8 +76,19 @@ void *video_data_for_display(void)
 }
 
 const display_driver_interface display_ctx_null = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, null_get_default_vertices, null_get_default_tex_coords,
-    null_font_init_first, GFX_VIDEO_DRIVER_GENERIC, "null", false, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    null_get_default_vertices,
+    null_get_default_tex_coords,
+    null_font_init_first,
+    GFX_VIDEO_DRIVER_GENERIC,
+    "null",
+    false,
+    nullptr,
+    nullptr,
 };
 
 display_state_t *display_state_get(void)
@@ -176,7 +192,8 @@ float display_get_screen_scale(unsigned width, unsigned height)
     else
     {
         video_context_driver_t *ctx = video_context_driver_get_ptr();
-        if (!ctx || !ctx->get_metrics || !ctx->get_metrics(video_context_driver_get_data(), 3, &dpi))
+        if (!ctx || !ctx->get_metrics ||
+            !ctx->get_metrics(video_context_driver_get_data(), 3, &dpi))
             dpi = 0.0f;
     }
     float scale = base;
@@ -205,7 +222,8 @@ float display_get_screen_scale(unsigned width, unsigned height)
     return scale;
 }
 
-float display_get_dpi_scale(display_state_t *state, const settings_t *settings, unsigned width, unsigned height)
+float display_get_dpi_scale(display_state_t *state, const settings_t *settings, unsigned width,
+                            unsigned height)
 {
     float factor = settings ? settings->floats.menu_scale_factor : 1.0f;
     int kind = state ? state->menu_driver_kind : 0;
@@ -217,8 +235,8 @@ float display_get_dpi_scale(display_state_t *state, const settings_t *settings, 
     return scale;
 }
 
-void display_scissor_clip(unsigned video_width, unsigned video_height, int *x, int *y, unsigned *width,
-                          unsigned *height)
+void display_scissor_clip(unsigned video_width, unsigned video_height, int *x, int *y,
+                          unsigned *width, unsigned *height)
 {
     if (*x < 0)
     {
@@ -248,8 +266,8 @@ void display_scissor_clip(unsigned video_width, unsigned video_height, int *x, i
         *height = video_height - (unsigned)*y;
 }
 
-void display_scissor_begin(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height, int x,
-                           int y, unsigned width, unsigned height)
+void display_scissor_begin(display_state_t *state, void *userdata, unsigned video_width,
+                           unsigned video_height, int x, int y, unsigned width, unsigned height)
 {
     if (!state || !state->driver || !state->driver->scissor_begin)
         return;
@@ -257,21 +275,22 @@ void display_scissor_begin(display_state_t *state, void *userdata, unsigned vide
     state->driver->scissor_begin(userdata, video_width, video_height, x, y, width, height);
 }
 
-font_handle_t *display_font_init(display_state_t *state, const char *font_path, float font_size, bool is_threaded)
+font_handle_t *display_font_init(display_state_t *state, const char *font_path, float font_size,
+                                 bool is_threaded)
 {
     if (!state || !state->driver || !state->driver->font_init_first)
         return nullptr;
     if (font_size < 2.0f)
         font_size = 2.0f;
     void *font = nullptr;
-    if (!state->driver->font_init_first(&font, video_data_for_display(), font_path ? font_path : "", font_size,
-                                        is_threaded))
+    if (!state->driver->font_init_first(&font, video_data_for_display(), font_path ? font_path : "",
+                                        font_size, is_threaded))
         return nullptr;
     return (font_handle_t *)font;
 }
 
-void display_draw_bg(display_state_t *state, display_draw_record *draw, void *userdata, bool add_opacity,
-                     float opacity)
+void display_draw_bg(display_state_t *state, display_draw_record *draw, void *userdata,
+                     bool add_opacity, float opacity)
 {
     static display_coords coords;
     if (!state || !state->driver || !draw)
@@ -299,12 +318,13 @@ void display_draw_bg(display_state_t *state, display_draw_record *draw, void *us
     }
     else if (color)
         color[3] = color[7] = color[11] = color[15] = opacity;
-    draw->matrix_data = state->driver->get_default_mvp ? state->driver->get_default_mvp(userdata) : nullptr;
+    draw->matrix_data =
+        state->driver->get_default_mvp ? state->driver->get_default_mvp(userdata) : nullptr;
 }
 
-void display_draw_quad(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height, int x,
-                       int y, unsigned w, unsigned h, unsigned screen_width, unsigned screen_height,
-                       const float *color)
+void display_draw_quad(display_state_t *state, void *userdata, unsigned video_width,
+                       unsigned video_height, int x, int y, unsigned w, unsigned h,
+                       unsigned screen_width, unsigned screen_height, const float *color)
 {
     (void)screen_width;
     if (w == 0 || h == 0 || !state || !state->driver || !state->driver->draw)
@@ -356,14 +376,15 @@ void display_rotate_z(display_state_t *state, display_rotate_record *r, void *us
     std::memcpy(r->matrix, out, sizeof(out));
 }
 
-void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
-                                int x, int y, unsigned w, unsigned h, unsigned new_w, unsigned new_h,
-                                unsigned screen_width, unsigned screen_height, const float *color, unsigned offset,
+void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned video_width,
+                                unsigned video_height, int x, int y, unsigned w, unsigned h,
+                                unsigned new_w, unsigned new_h, unsigned screen_width,
+                                unsigned screen_height, const float *color, unsigned offset,
                                 float scale_factor, uintptr_t texture)
 {
     static const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    if (screen_width == 0 || screen_height == 0 || !state || !state->driver || !state->driver->draw || w == 0 ||
-        h == 0)
+    if (screen_width == 0 || screen_height == 0 || !state || !state->driver ||
+        !state->driver->draw || w == 0 || h == 0)
         return;
     float scale = std::fmin(scale_factor, (float)new_w / (float)w);
     float corner = (float)offset * std::fmin(scale, (float)new_h / (float)h);
@@ -379,11 +400,12 @@ void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned
     // without a gap or an overlap whatever the corner's fractional size.
     const float col_t[3] = {tex_cw, tex_mw, tex_cw};
     const float row_t[3] = {tex_ch, tex_mh, tex_ch};
-    const float col_edge[4] = {(float)x, std::round((float)x + corner), std::round((float)x + corner + mid_w),
+    const float col_edge[4] = {(float)x, std::round((float)x + corner),
+                               std::round((float)x + corner + mid_w),
                                std::round((float)x + 2 * corner + mid_w)};
     // The top row lies above the line y (in top-left pixels: from y - corner).
-    const float row_edge[4] = {std::round((float)y - corner), (float)y, std::round((float)y + mid_h),
-                               std::round((float)y + mid_h + corner)};
+    const float row_edge[4] = {std::round((float)y - corner), (float)y,
+                               std::round((float)y + mid_h), std::round((float)y + mid_h + corner)};
     float tex_y = 0.0f;
     for (int row = 0; row < 3; row++)
     {
@@ -421,9 +443,10 @@ void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned
     }
 }
 
-void display_draw_cursor(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
-                         bool visible, const float *color, float size, uintptr_t texture, float x, float y,
-                         unsigned screen_width, unsigned screen_height)
+void display_draw_cursor(display_state_t *state, void *userdata, unsigned video_width,
+                         unsigned video_height, bool visible, const float *color, float size,
+                         uintptr_t texture, float x, float y, unsigned screen_width,
+                         unsigned screen_height)
 {
     (void)screen_width;
     if (!visible || !state || !state->driver || !state->driver->draw)
@@ -457,17 +480,18 @@ int display_osk_ptr_at_pos(void *, int x, int y, unsigned width, unsigned height
     {
         int row = i / 11;
         float left = (float)(kw * (i % 11)) + x0;
-        float top = (float)height * 0.5f + (float)kh * 1.5f + (float)(int)((float)height * (float)row / 10.0f) -
-                    (float)kh;
-        if ((float)x > left && (float)x < left + (float)kw && (float)y > top && (float)y < top + (float)kh)
+        float top = (float)height * 0.5f + (float)kh * 1.5f +
+                    (float)(int)((float)height * (float)row / 10.0f) - (float)kh;
+        if ((float)x > left && (float)x < left + (float)kw && (float)y > top &&
+            (float)y < top + (float)kh)
             return i;
     }
     return -1;
 }
 
-void display_draw_keyboard(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
-                           uintptr_t highlight, font_handle_t *font, const char *const *labels, unsigned selected,
-                           uint32_t text_colour)
+void display_draw_keyboard(display_state_t *state, void *userdata, unsigned video_width,
+                           unsigned video_height, uintptr_t highlight, font_handle_t *font,
+                           const char *const *labels, unsigned selected, uint32_t text_colour)
 {
     static const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     static float dark[16] = {0, 0, 0, 0.85f, 0, 0, 0, 0.85f, 0, 0, 0, 0.85f, 0, 0, 0, 0.85f};
@@ -483,7 +507,8 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
     {
         unsigned col = i % 11, row = i / 11;
         float left = (float)(kw * col) + x0;
-        float top = (float)h * 0.5f + (float)kh * 1.5f + (float)(int)((float)h * (float)row / 10.0f) - (float)kh;
+        float top = (float)h * 0.5f + (float)kh * 1.5f +
+                    (float)(int)((float)h * (float)row / 10.0f) - (float)kh;
         uint32_t colour = 0xFFFFFFFFu;
         if (i == selected)
         {
@@ -497,7 +522,9 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
                 display_draw_record draw = {};
                 draw.color = white;
                 draw.coords = &coords;
-                draw.matrix_data = state->driver->get_default_mvp && !state->driver->handles_transform ? matrix : nullptr;
+                draw.matrix_data =
+                    state->driver->get_default_mvp && !state->driver->handles_transform ? matrix
+                                                                                        : nullptr;
                 draw.texture = highlight;
                 draw.vertex_count = 4;
                 draw.width = kw;
@@ -516,7 +543,8 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
         if (!(colour & 0xFF) || !labels[i] || !poke || !poke->set_osd_msg)
             continue;
         float x = left + (float)kw / 2.0f;
-        float y = (float)kh + (float)h / 2.0f + (float)(int)((float)h * (float)row / 10.0f) + font_size / 3.0f;
+        float y = (float)kh + (float)h / 2.0f + (float)(int)((float)h * (float)row / 10.0f) +
+                  font_size / 3.0f;
         if (x < -64.0f || x > (float)w + 64.0f || y < -64.0f || y > (float)h + 64.0f)
             continue;
         font_params params = {};
@@ -532,8 +560,8 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
     }
 }
 
-bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id, unsigned filter_type,
-                               unsigned *width, unsigned *height)
+bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id,
+                               unsigned filter_type, unsigned *width, unsigned *height)
 {
     if (!file_name || !*file_name || !id)
         return false;

@@ -64,39 +64,43 @@ bool display_driver_type_matches(display_driver_type type, const char *video_ide
 // Scale of the screen from its size and the display's DPI.
 float display_get_screen_scale(unsigned width, unsigned height);
 // The menu scale factor.
-float display_get_dpi_scale(display_state_t *state, const settings_t *settings, unsigned width, unsigned height);
+float display_get_dpi_scale(display_state_t *state, const settings_t *settings, unsigned width,
+                            unsigned height);
 // Tests fix the DPI the display reports (0 or less: none); a negative value restores the query.
 void display_set_dpi_override(float dpi);
 
-void display_scissor_begin(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height, int x,
-                           int y, unsigned width, unsigned height);
+void display_scissor_begin(display_state_t *state, void *userdata, unsigned video_width,
+                           unsigned video_height, int x, int y, unsigned width, unsigned height);
 // The scissor rectangle display_scissor_begin hands to the back end.
-void display_scissor_clip(unsigned video_width, unsigned video_height, int *x, int *y, unsigned *width,
-                          unsigned *height);
+void display_scissor_clip(unsigned video_width, unsigned video_height, int *x, int *y,
+                          unsigned *width, unsigned *height);
 
-font_handle_t *display_font_init(display_state_t *state, const char *font_path, float font_size, bool is_threaded);
-void display_draw_bg(display_state_t *state, display_draw_record *draw, void *userdata, bool add_opacity,
-                     float opacity);
-void display_draw_quad(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height, int x,
-                       int y, unsigned w, unsigned h, unsigned screen_width, unsigned screen_height,
-                       const float *color);
-void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
-                                int x, int y, unsigned w, unsigned h, unsigned new_w, unsigned new_h,
-                                unsigned screen_width, unsigned screen_height, const float *color, unsigned offset,
+font_handle_t *display_font_init(display_state_t *state, const char *font_path, float font_size,
+                                 bool is_threaded);
+void display_draw_bg(display_state_t *state, display_draw_record *draw, void *userdata,
+                     bool add_opacity, float opacity);
+void display_draw_quad(display_state_t *state, void *userdata, unsigned video_width,
+                       unsigned video_height, int x, int y, unsigned w, unsigned h,
+                       unsigned screen_width, unsigned screen_height, const float *color);
+void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned video_width,
+                                unsigned video_height, int x, int y, unsigned w, unsigned h,
+                                unsigned new_w, unsigned new_h, unsigned screen_width,
+                                unsigned screen_height, const float *color, unsigned offset,
                                 float scale_factor, uintptr_t texture);
 void display_rotate_z(display_state_t *state, display_rotate_record *r, void *userdata);
-void display_draw_cursor(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
-                         bool visible, const float *color, float size, uintptr_t texture, float x, float y,
-                         unsigned screen_width, unsigned screen_height);
+void display_draw_cursor(display_state_t *state, void *userdata, unsigned video_width,
+                         unsigned video_height, bool visible, const float *color, float size,
+                         uintptr_t texture, float x, float y, unsigned screen_width,
+                         unsigned screen_height);
 // Index 0-43 of the on-screen keyboard key under (x, y), or -1.
 int display_osk_ptr_at_pos(void *context, int x, int y, unsigned width, unsigned height);
 // The on-screen keyboard over the lower half of the screen: 44 keys, the selected one on the
 // highlight texture in text_colour, the others in white.
-void display_draw_keyboard(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
-                           uintptr_t highlight, font_handle_t *font, const char *const *labels, unsigned selected,
-                           uint32_t text_colour);
-bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id, unsigned filter_type,
-                               unsigned *width, unsigned *height);
+void display_draw_keyboard(display_state_t *state, void *userdata, unsigned video_width,
+                           unsigned video_height, uintptr_t highlight, font_handle_t *font,
+                           const char *const *labels, unsigned selected, uint32_t text_colour);
+bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id,
+                               unsigned filter_type, unsigned *width, unsigned *height);
 void display_white_texture_init(void);
 void display_white_texture_free(void);
 

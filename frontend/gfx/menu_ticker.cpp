@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <encodings/utf.h>
 #include <compat/strl.h>
+#include <encodings/utf.h>
 #include <string/stdstring.h>
 
 #include "gfx/font_driver.h"
-#include "messages/messages.h"
 #include "gfx/menu_animation.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -144,7 +144,8 @@ bool ticker_line(ticker_line_info_t *info)
     }
     // 60 ms a character against the fast ticker period. Lines of 5 characters or fewer would
     // give 0 ticks a line; they advance one line a tick.
-    uint64_t line_ticks = (uint64_t)((float)info->line_len * 60.0f * 1000.0f * 1000.0f / 1000.0f / 333333.0f);
+    uint64_t line_ticks =
+        (uint64_t)((float)info->line_len * 60.0f * 1000.0f * 1000.0f / 1000.0f / 333333.0f);
     if (line_ticks == 0)
         line_ticks = 1;
     uint64_t step = info->idx / line_ticks;
@@ -255,7 +256,8 @@ void locate(const char_widths &cw, unsigned p, size_t *skip, unsigned *x)
 
 // Characters from `from` that fit in room pixels after start; their width in *width and the
 // width up to and including the first one that does not fit in *next.
-size_t take(const char_widths &cw, size_t from, unsigned start, unsigned room, unsigned *width, unsigned *next)
+size_t take(const char_widths &cw, size_t from, unsigned start, unsigned room, unsigned *width,
+            unsigned *next)
 {
     size_t k = 0;
     unsigned sum = 0;
@@ -279,7 +281,8 @@ bool ticker_text_smooth(ticker_smooth_info_t *info)
 {
     if (!info || !info->dst_str || !info->dst_str_len || !info->x_offset)
         return info ? smooth_fail(info) : false;
-    if (!info->src_str || !*info->src_str || !info->field_width || (!info->font && !info->glyph_width))
+    if (!info->src_str || !*info->src_str || !info->field_width ||
+        (!info->font && !info->glyph_width))
         return smooth_fail(info);
     if (!info->spacer)
         info->spacer = default_spacer;
@@ -392,7 +395,8 @@ namespace
 {
 
 // Word-wraps text at line_len characters and splits it into its non-empty lines.
-bool wrap_lines(const char *text, size_t line_len, int wide_percent, bool wide, std::vector<std::string> &lines)
+bool wrap_lines(const char *text, size_t line_len, int wide_percent, bool wide,
+                std::vector<std::string> &lines)
 {
     size_t size = std::strlen(text) + 11;
     std::vector<char> wrapped(size);
@@ -412,7 +416,8 @@ bool wrap_lines(const char *text, size_t line_len, int wide_percent, bool wide, 
 }
 
 // count lines from first (index L is the blank line between the end and the start), joined.
-void build_window(const std::vector<std::string> &lines, size_t first, size_t count, char *dst, size_t size)
+void build_window(const std::vector<std::string> &lines, size_t first, size_t count, char *dst,
+                  size_t size)
 {
     if (!dst || !size)
         return;
@@ -443,7 +448,8 @@ void fades_clear(ticker_line_smooth_info_t *info)
         info->top_fade_str[0] = '\0';
     if (info->bottom_fade_str && info->bottom_fade_str_len)
         info->bottom_fade_str[0] = '\0';
-    float *f[4] = {info->top_fade_y_offset, info->top_fade_alpha, info->bottom_fade_y_offset, info->bottom_fade_alpha};
+    float *f[4] = {info->top_fade_y_offset, info->top_fade_alpha, info->bottom_fade_y_offset,
+                   info->bottom_fade_alpha};
     for (float *p : f)
         if (p)
             *p = 0.0f;
@@ -465,8 +471,8 @@ bool ticker_line_smooth(ticker_line_smooth_info_t *info)
     if (!info)
         return false;
     font_handle_t *font = info->font;
-    if (!font || !font->renderer || !font->renderer->get_message_width || !info->src_str || !*info->src_str ||
-        !info->field_width || !info->field_height || !info->y_offset)
+    if (!font || !font->renderer || !font->renderer->get_message_width || !info->src_str ||
+        !*info->src_str || !info->field_width || !info->field_height || !info->y_offset)
         return line_smooth_fail(info);
     int g = font_driver_get_message_width(font, "a", 1, info->font_scale);
     int h = font_driver_get_line_height(font, info->font_scale);
@@ -483,20 +489,20 @@ bool ticker_line_smooth(ticker_line_smooth_info_t *info)
     uint32_t *lang = msg_language_get_ptr();
     switch (lang ? *lang : 0)
     {
-    case 1:
-        sample = "\xE6\xBC\xA2";
-        break;
-    case 10:
-        sample = "\xEB\xA9\x94";
-        break;
-    case 11:
-        sample = "\xE4\xB8\xBB";
-        break;
-    case 12:
-        sample = "\xE8\x8F\x9C";
-        break;
-    default:
-        break;
+        case 1:
+            sample = "\xE6\xBC\xA2";
+            break;
+        case 10:
+            sample = "\xEB\xA9\x94";
+            break;
+        case 11:
+            sample = "\xE4\xB8\xBB";
+            break;
+        case 12:
+            sample = "\xE8\x8F\x9C";
+            break;
+        default:
+            break;
     }
     if (sample)
     {

@@ -23,7 +23,8 @@ shader_remembered_t *shader_remembered_get(void)
     return &remembered_shader;
 }
 
-void shader_path_split(const char *path, unsigned *type, char *dir, size_t dir_size, char *file, size_t file_size)
+void shader_path_split(const char *path, unsigned *type, char *dir, size_t dir_size, char *file,
+                       size_t file_size)
 {
     if (!type || !dir || !dir_size || !file || !file_size)
         return;
@@ -105,13 +106,13 @@ static size_t shader_dir_list_find(const struct string_list *list, const char *f
     return list->size;
 }
 
-bool shader_dir_list_try(bool remember, shader_dir_list_t *state, const char *directory, const char *file,
-                         bool show_hidden)
+bool shader_dir_list_try(bool remember, shader_dir_list_t *state, const char *directory,
+                         const char *file, bool show_hidden)
 {
     char exts[255];
-    struct string_list *list =
-        video_shader_dir_extensions(exts, sizeof(exts)) ? dir_list_new(directory, exts, false, show_hidden, false, false)
-                                                         : nullptr;
+    struct string_list *list = video_shader_dir_extensions(exts, sizeof(exts))
+                                   ? dir_list_new(directory, exts, false, show_hidden, false, false)
+                                   : nullptr;
     if (!list || !list->size)
     {
         dir_list_free(list);
@@ -137,7 +138,8 @@ bool shader_dir_list_try(bool remember, shader_dir_list_t *state, const char *di
         if (i < list->size)
         {
             state->index = i;
-            log_info("[Shaders]: %s \"%s\"\n", msg_text_get(MSG_ID_FOUND_SHADER), list->elems[i].data);
+            log_info("[Shaders]: %s \"%s\"\n", msg_text_get(MSG_ID_FOUND_SHADER),
+                     list->elems[i].data);
         }
     }
     return true;
@@ -161,7 +163,8 @@ void shader_dir_list_init(settings_t *settings, shader_dir_list_t *state)
         strlcpy_vexa__(config_dir, path_config, sizeof(config_dir));
         path_basedir(config_dir);
     }
-    const char *dirs[] = {settings->paths.video_shader_dir, settings->paths.menu_config_directory, config_dir};
+    const char *dirs[] = {settings->paths.video_shader_dir, settings->paths.menu_config_directory,
+                          config_dir};
     for (const char *dir : dirs)
         if (*dir && shader_dir_list_try(false, state, dir, nullptr, show_hidden))
             return;
@@ -219,7 +222,8 @@ void shader_dir_list_cycle(settings_t *settings, shader_dir_list_t *state, bool 
         return;
 
     const char *entry = state->list->elems[state->index].data;
-    shader_path_split(entry, &last->type, last->dir, sizeof(last->dir), last->file, sizeof(last->file));
+    shader_path_split(entry, &last->type, last->dir, sizeof(last->dir), last->file,
+                      sizeof(last->file));
     video_shader_apply_preset_path(entry);
     state->applied = true;
 }

@@ -126,21 +126,23 @@ void video_context_driver_set_flags(uint32_t flags)
     deferred_flags_pending = true;
 }
 
-static void *try_context(const video_context_driver_t *ctx, void *video_data, unsigned api, unsigned major,
-                         unsigned minor)
+static void *try_context(const video_context_driver_t *ctx, void *video_data, unsigned api,
+                         unsigned major, unsigned minor)
 {
     if (!ctx->bind_api(video_data, api, major, minor))
     {
-        log_warn("Failed to bind API (#%u, version %u.%u) on context driver \"%s\".\n", api, major, minor,
-                 ctx->ident);
+        log_warn("Failed to bind API (#%u, version %u.%u) on context driver \"%s\".\n", api, major,
+                 minor, ctx->ident);
         return nullptr;
     }
     return ctx->init(video_data);
 }
 
-const video_context_driver_t *video_context_driver_init_first(settings_t *settings, void *video_data,
-                                                              const char *ident, unsigned api, unsigned major,
-                                                              unsigned minor, bool hw_render_ctx, void **ctx_data)
+const video_context_driver_t *video_context_driver_init_first(settings_t *settings,
+                                                              void *video_data, const char *ident,
+                                                              unsigned api, unsigned major,
+                                                              unsigned minor, bool hw_render_ctx,
+                                                              void **ctx_data)
 {
     const video_context_driver_t *chosen = nullptr;
     void *data = nullptr;
@@ -162,7 +164,8 @@ const video_context_driver_t *video_context_driver_init_first(settings_t *settin
         return nullptr;
     if (chosen->bind_hw_render)
     {
-        bool shared = (settings->bools.video_shared_context || core_env_get()->hw_shared_context) && hw_render_ctx;
+        bool shared = (settings->bools.video_shared_context || core_env_get()->hw_shared_context) &&
+                      hw_render_ctx;
         chosen->bind_hw_render(data, shared);
     }
     current_ctx_data = data;
@@ -186,9 +189,11 @@ unsigned video_driver_get_api_id(void)
     {
         const char *ident;
         unsigned api;
-    } map[] = {{"d3d9", GFX_CTX_DIRECT3D9_API},  {"d3d10", GFX_CTX_DIRECT3D10_API}, {"d3d11", GFX_CTX_DIRECT3D11_API},
-               {"d3d12", GFX_CTX_DIRECT3D12_API}, {"gl", GFX_CTX_OPENGL_API},       {"gl1", GFX_CTX_OPENGL_API},
-               {"glcore", GFX_CTX_OPENGL_API},    {"vulkan", GFX_CTX_VULKAN_API},   {"metal", GFX_CTX_METAL_API}};
+    } map[] = {{"d3d9", GFX_CTX_DIRECT3D9_API},   {"d3d10", GFX_CTX_DIRECT3D10_API},
+               {"d3d11", GFX_CTX_DIRECT3D11_API}, {"d3d12", GFX_CTX_DIRECT3D12_API},
+               {"gl", GFX_CTX_OPENGL_API},        {"gl1", GFX_CTX_OPENGL_API},
+               {"glcore", GFX_CTX_OPENGL_API},    {"vulkan", GFX_CTX_VULKAN_API},
+               {"metal", GFX_CTX_METAL_API}};
     for (const auto &m : map)
         if (std::strcmp(m.ident, ident) == 0)
             return m.api;
@@ -201,7 +206,8 @@ bool video_driver_test_flag(unsigned bit)
         return false;
     frontend_state_t *st = frontend_state_get_ptr();
     const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (poke && poke->get_flags && st->video_data && ((poke->get_flags(st->video_data) >> bit) & 1u))
+    if (poke && poke->get_flags && st->video_data &&
+        ((poke->get_flags(st->video_data) >> bit) & 1u))
         return true;
     if (current_ctx.get_flags)
     {

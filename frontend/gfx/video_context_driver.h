@@ -51,11 +51,12 @@ struct video_context_driver_t
     bool (*suppress_screensaver)(void *data, bool enable);
     bool has_windowed;
     void (*swap_buffers)(void *data);
-    void (*input_driver)(void *data, const char *joypad_name, const ::input_driver **input, void **input_data);
+    void (*input_driver)(void *data, const char *joypad_name, const ::input_driver **input,
+                         void **input_data);
     vexa_proc_address_t (*get_proc_address)(const char *sym);
     bool (*image_target_init)(void *data, const video_info_t *video);
-    bool (*image_target_write)(void *data, const void *frame, unsigned width, unsigned height, unsigned pitch,
-                               bool rgb32, unsigned index, void **image_handle);
+    bool (*image_target_write)(void *data, const void *frame, unsigned width, unsigned height,
+                               unsigned pitch, bool rgb32, unsigned index, void **image_handle);
     void (*show_mouse)(void *data, bool state);
     const char *ident;
     uint32_t (*get_flags)(void *data);
@@ -71,9 +72,11 @@ extern const video_context_driver_t gfx_ctx_null;
 extern const video_context_driver_t gfx_ctx_egl_uwp;
 
 // Chooses and starts a context driver: the one named first, then every one in list order.
-const video_context_driver_t *video_context_driver_init_first(settings_t *settings, void *video_data,
-                                                              const char *ident, unsigned api, unsigned major,
-                                                              unsigned minor, bool hw_render_ctx, void **ctx_data);
+const video_context_driver_t *video_context_driver_init_first(settings_t *settings,
+                                                              void *video_data, const char *ident,
+                                                              unsigned api, unsigned major,
+                                                              unsigned minor, bool hw_render_ctx,
+                                                              void **ctx_data);
 // Copies the record into the current-context copy; false for a null record.
 bool video_context_driver_set(const video_context_driver_t *record);
 // Empties a record in place (destroy, get_api, get_refresh_rate, has_focus and has_windowed stay).

@@ -31,7 +31,8 @@ void *video_display_server_init(unsigned display_type)
 
 void video_display_server_destroy(void)
 {
-    if (current_server && initial_orientation != current_orientation && current_server->set_screen_orientation)
+    if (current_server && initial_orientation != current_orientation &&
+        current_server->set_screen_orientation)
     {
         log_info("[Video]: Setting screen orientation to %d.\n", (int)initial_orientation);
         current_orientation = initial_orientation;
@@ -87,12 +88,12 @@ bool video_display_server_set_window_opacity(unsigned opacity)
            current_server->set_window_opacity(current_data, opacity);
 }
 
-bool video_display_server_set_resolution(unsigned width, unsigned height, int int_hz, float hz, int center,
-                                         int monitor_index, int xoffset, int padjust)
+bool video_display_server_set_resolution(unsigned width, unsigned height, int int_hz, float hz,
+                                         int center, int monitor_index, int xoffset, int padjust)
 {
     return current_server && current_server->set_resolution &&
-           current_server->set_resolution(current_data, width, height, int_hz, hz, center, monitor_index, xoffset,
-                                          padjust);
+           current_server->set_resolution(current_data, width, height, int_hz, hz, center,
+                                          monitor_index, xoffset, padjust);
 }
 
 bool video_display_server_set_window_progress(int progress, bool finished)

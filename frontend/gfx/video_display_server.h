@@ -21,8 +21,8 @@ struct video_display_server_t
     bool (*set_window_opacity)(void *data, unsigned opacity);
     bool (*set_window_progress)(void *data, int progress, bool finished);
     bool (*set_window_decorations)(void *data, bool on);
-    bool (*set_resolution)(void *data, unsigned width, unsigned height, int int_hz, float hz, int center, int monitor_index,
-                           int xoffset, int padjust);
+    bool (*set_resolution)(void *data, unsigned width, unsigned height, int int_hz, float hz,
+                           int center, int monitor_index, int xoffset, int padjust);
     video_display_config *(*get_resolution_list)(void *data, unsigned *size);
     const char *(*get_output_options)(void *data);
     void (*set_screen_orientation)(void *data, unsigned orientation);
@@ -44,8 +44,8 @@ bool video_display_server_get_flags(uint32_t *flags);
 void video_display_server_set_screen_orientation(unsigned orientation);
 bool video_display_server_set_window_opacity(unsigned opacity);
 // False when the server cannot change display modes or refused this one.
-bool video_display_server_set_resolution(unsigned width, unsigned height, int int_hz, float hz, int center,
-                                         int monitor_index, int xoffset, int padjust);
+bool video_display_server_set_resolution(unsigned width, unsigned height, int int_hz, float hz,
+                                         int center, int monitor_index, int xoffset, int padjust);
 bool video_display_server_set_window_progress(int progress, bool finished);
 bool video_display_server_set_window_decorations(bool on);
 

@@ -2,8 +2,8 @@
 // forwarders through which the rest of the frontend reaches it.
 #include "gfx/video_driver.h"
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,23 +16,23 @@
 #include <rthreads/rthreads.h>
 
 #include "configuration/configuration.h"
+#include "gfx/shader_dir_list.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_display_server.h"
 #include "gfx/video_filter.h"
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
-#include "input/input_driver.h"
-#include "input/input_overlay.h"
-#include "host/services/core_records.h"
 #include "host/core/hw_context.h"
+#include "host/services/core_records.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
+#include "host/services/frontend_fatal.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
-#include "host/services/frontend_fatal.h"
 #include "host/services/osd_msg.h"
-#include "gfx/shader_dir_list.h"
+#include "input/input_driver.h"
+#include "input/input_overlay.h"
 
 extern const video_driver_t video_gl;
 extern const video_driver_t video_d3d11;
@@ -56,8 +56,8 @@ static void *video_null_init(const video_info_t *, const input_driver **input, v
         *input_data = nullptr;
     return video_null_instance;
 }
-static bool video_null_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t, const char *,
-                             video_frame_info_t *)
+static bool video_null_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t,
+                             const char *, video_frame_info_t *)
 {
     return true;
 }
@@ -101,7 +101,8 @@ const video_driver_t video_null = {video_null_init,
                                    nullptr,
                                    nullptr};
 
-const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d12, &video_d3d11, &video_null, nullptr};
+const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d12, &video_d3d11, &video_null,
+                                               nullptr};
 
 const void *video_driver_record(int index, const char **ident)
 {
@@ -183,7 +184,8 @@ bool *video_driver_get_threaded_ptr(void)
 
 bool video_driver_is_threaded(void)
 {
-    return config_outside_get()->video_threaded && video_driver_hw_context_type() == VEXA_HW_CONTEXT_NONE;
+    return config_outside_get()->video_threaded &&
+           video_driver_hw_context_type() == VEXA_HW_CONTEXT_NONE;
 }
 
 // Choosing the driver.
@@ -191,9 +193,11 @@ bool video_driver_is_threaded(void)
 void video_driver_save_as_cached(settings_t *settings, const char *ident)
 {
     log_info("[Video]: \"%s\" saved as cached driver.\n", settings->arrays.video_driver);
-    strlcpy_vexa__(video_state.cached_driver, settings->arrays.video_driver, sizeof(video_state.cached_driver));
+    strlcpy_vexa__(video_state.cached_driver, settings->arrays.video_driver,
+                   sizeof(video_state.cached_driver));
     settings->modified = true;
-    strlcpy_vexa__(settings->arrays.video_driver, ident ? ident : "", sizeof(video_state.cached_driver));
+    strlcpy_vexa__(settings->arrays.video_driver, ident ? ident : "",
+                   sizeof(video_state.cached_driver));
 }
 
 void video_driver_restore_cached(settings_t *settings)
@@ -201,7 +205,8 @@ void video_driver_restore_cached(settings_t *settings)
     if (!*video_state.cached_driver)
         return;
     settings->modified = true;
-    strlcpy_vexa__(settings->arrays.video_driver, video_state.cached_driver, sizeof(settings->arrays.video_driver));
+    strlcpy_vexa__(settings->arrays.video_driver, video_state.cached_driver,
+                   sizeof(settings->arrays.video_driver));
     video_state.cached_driver[0] = '\0';
     log_info("[Video]: Restored video driver to \"%s\".\n", settings->arrays.video_driver);
 }
@@ -273,7 +278,8 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
                 st->current_video = video_driver_by_ident("gl");
                 return true;
             }
-            log_info("[Video]: Using configured \"%s\" driver for GL HW render.\n", settings->arrays.video_driver);
+            log_info("[Video]: Using configured \"%s\" driver for GL HW render.\n",
+                     settings->arrays.video_driver);
         }
         else if (needed)
         {
@@ -293,12 +299,14 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
     int i = driver_list_index(video_driver_record, settings->arrays.video_driver);
     if (i >= 0)
     {
-        st->current_video = (const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0);
+        st->current_video =
+            (const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0);
         return true;
     }
     if (verbose)
     {
-        log_error("Couldn't find any %s named \"%s\"\n", "video driver", settings->arrays.video_driver);
+        log_error("Couldn't find any %s named \"%s\"\n", "video driver",
+                  settings->arrays.video_driver);
         log_output("Available %ss are:\n", "video driver");
         for (int d = 0; video_drivers[d]; d++)
             log_output("\t%s\n", video_drivers[d]->ident);
@@ -369,7 +377,8 @@ void video_driver_set_refresh_rate(float hz)
 
 void video_driver_set_gpu_device_string(const char *str)
 {
-    strlcpy_vexa__(video_state.gpu_device_string, str ? str : "", sizeof(video_state.gpu_device_string));
+    strlcpy_vexa__(video_state.gpu_device_string, str ? str : "",
+                   sizeof(video_state.gpu_device_string));
 }
 
 void video_driver_set_gpu_api_version_string(const char *str)
@@ -404,7 +413,8 @@ void video_driver_init_input(const input_driver *remembered, settings_t *setting
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->current_input)
         return;
-    log_warn("[Video]: Graphics driver did not initialize an input driver. Attempting to pick a suitable "
+    log_warn("[Video]: Graphics driver did not initialize an input driver. Attempting to pick a "
+             "suitable "
              "driver.\n");
     if (remembered)
         st->current_input = remembered;
@@ -432,8 +442,8 @@ unsigned video_driver_input_scale(const vexa_game_geometry *geom)
     return scale < 1 ? 1 : scale;
 }
 
-void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom, float aspect,
-                              bool fullscreen, unsigned *width, unsigned *height)
+void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom,
+                              float aspect, bool fullscreen, unsigned *width, unsigned *height)
 {
     if (fullscreen)
     {
@@ -441,15 +451,17 @@ void video_driver_window_size(const settings_t *settings, const vexa_game_geomet
         *height = settings->uints.video_fullscreen_y;
     }
     else if (settings->bools.video_window_save_positions &&
-             (settings->uints.video_windowed_position_width || settings->uints.video_windowed_position_height))
+             (settings->uints.video_windowed_position_width ||
+              settings->uints.video_windowed_position_height))
     {
         *width = settings->uints.video_windowed_position_width;
         *height = settings->uints.video_windowed_position_height;
     }
     else
     {
-        float base_w = settings->bools.video_force_aspect ? roundf((float)geom->base_height * aspect)
-                                                          : (float)geom->base_width;
+        float base_w = settings->bools.video_force_aspect
+                           ? roundf((float)geom->base_height * aspect)
+                           : (float)geom->base_width;
         *width = (unsigned)roundf(base_w * settings->floats.video_scale);
         *height = (unsigned)roundf((float)geom->base_height * settings->floats.video_scale);
     }
@@ -488,8 +500,8 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
         log_info("[Video]: Video @ fullscreen\n");
 
     video_driver_pixel_converter_free(video_state.pixel_converter);
-    video_state.pixel_converter =
-        video_driver_pixel_converter_init(core_env_get()->pixel_format, &core_env_get()->hw_render, scale * 256);
+    video_state.pixel_converter = video_driver_pixel_converter_init(
+        core_env_get()->pixel_format, &core_env_get()->hw_render, scale * 256);
 
     video_info_t info = {};
     info.font_path = settings->paths.video_font_path;
@@ -533,7 +545,8 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
         log_info("[Video]: Starting threaded video driver ...\n");
         const video_driver_t *wrapper = nullptr;
         void *data = nullptr;
-        if (!video_thread_wrapper_init(&wrapper, &data, &input, &input_data, st->current_video, &info))
+        if (!video_thread_wrapper_init(&wrapper, &data, &input, &input_data, st->current_video,
+                                       &info))
         {
             log_error("[Video]: Cannot open threaded video driver ... Exiting ...\n");
             frontend_fatal("init_video()");
@@ -570,9 +583,11 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     }
 
     if (st->current_video->set_rotation)
-        st->current_video->set_rotation(st->video_data, (settings->uints.video_rotation + sys->rotation) % 4);
+        st->current_video->set_rotation(st->video_data,
+                                        (settings->uints.video_rotation + sys->rotation) % 4);
 
-    st->current_video->suppress_screensaver(st->video_data, settings->bools.suspend_screensaver_enable);
+    st->current_video->suppress_screensaver(st->video_data,
+                                            settings->bools.suspend_screensaver_enable);
 
     video_driver_init_input(remembered, settings, verbose);
 
@@ -635,12 +650,12 @@ void video_driver_deinit(frontend_state_t *st)
     std::free(video_state.filter_buffer);
     video_state.filter_buffer = nullptr;
     video_state.poke = nullptr;
-    shader_dir_list_free(shader_dir_list_get_ptr(), host_settings()->bools.video_shader_remember_last_dir);
+    shader_dir_list_free(shader_dir_list_get_ptr(),
+                         host_settings()->bools.video_shader_remember_last_dir);
     if (had_driver && !threaded)
         video_driver_log_monitor_refresh_rate(st);
     st->video_threaded = false;
 }
-
 
 // A driver without the slot (the null driver) draws no overlay.
 bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
@@ -669,9 +684,10 @@ static bool overlay_rgba(void)
 }
 
 // Input overlays draw through the running driver.
-static const input_overlay_video_hooks overlay_video_hooks = {video_driver_overlay_interface, video_driver_hide_mouse,
-                                                              overlay_rgba};
-static const bool g_overlay_hooks_registered = (input_overlay_set_video_hooks(&overlay_video_hooks), true);
+static const input_overlay_video_hooks overlay_video_hooks = {
+    video_driver_overlay_interface, video_driver_hide_mouse, overlay_rgba};
+static const bool g_overlay_hooks_registered =
+    (input_overlay_set_video_hooks(&overlay_video_hooks), true);
 
 static video_driver_command_hooks command_hooks;
 
@@ -692,7 +708,8 @@ const char *video_driver_fallback_name(const char *failed)
     for (int i = 0; driver_list_handle(video_driver_record, i, buf, sizeof(buf)); i++)
     {
         if (!failed || strcasecmp(buf, failed) != 0)
-            return ((const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0))->ident;
+            return ((const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0))
+                ->ident;
     }
     return nullptr;
 }
@@ -712,7 +729,8 @@ void video_driver_fallback_and_exit(const char *ident)
     if (name)
     {
         settings->modified = true;
-        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s", name);
+        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s",
+                      name);
         if (command_hooks.save_config)
             command_hooks.save_config();
     }
@@ -755,7 +773,8 @@ static bool have_driver(void)
 bool video_driver_has_windowed(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    return have_driver() && st->current_video->has_windowed && st->current_video->has_windowed(st->video_data);
+    return have_driver() && st->current_video->has_windowed &&
+           st->current_video->has_windowed(st->video_data);
 }
 
 bool video_driver_supports_widgets(void)
@@ -815,7 +834,8 @@ void video_driver_set_texture_enable(bool enable, bool full_screen)
         video_state.poke->set_texture_enable(st->video_data, enable, full_screen);
 }
 
-void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height, float alpha)
+void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height,
+                                    float alpha)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->video_data && video_state.poke && video_state.poke->set_texture_frame)
@@ -845,13 +865,15 @@ float video_driver_get_refresh_rate(void)
 bool video_driver_alive(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || !st->current_video->alive || st->current_video->alive(st->video_data);
+    return !st->current_video || !st->current_video->alive ||
+           st->current_video->alive(st->video_data);
 }
 
 bool video_driver_focus(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || !st->current_video->focus || st->current_video->focus(st->video_data);
+    return !st->current_video || !st->current_video->focus ||
+           st->current_video->focus(st->video_data);
 }
 
 bool video_driver_set_rotation(unsigned rotation)
@@ -883,7 +905,8 @@ bool video_driver_texture_load(void *image, unsigned filter_type, uintptr_t *id)
     frontend_state_t *st = frontend_state_get_ptr();
     if (!id || !video_state.poke || !video_state.poke->load_texture)
         return false;
-    *id = video_state.poke->load_texture(st->video_data, image, video_driver_is_threaded(), filter_type);
+    *id = video_state.poke->load_texture(st->video_data, image, video_driver_is_threaded(),
+                                         filter_type);
     return true;
 }
 

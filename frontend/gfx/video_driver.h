@@ -165,7 +165,6 @@ struct video_frame_info_t
     bool crt_switch_hires_menu;
 };
 
-
 struct video_poke_interface_t
 {
     uint32_t (*get_flags)(void *data);
@@ -181,8 +180,8 @@ struct video_poke_interface_t
     vexa_proc_address_t (*get_proc_address)(void *data, const char *sym);
     void (*set_aspect_ratio)(void *data, unsigned aspect_ratio_idx);
     void (*apply_state_changes)(void *data);
-    void (*set_texture_frame)(void *data, const void *frame, bool rgb32, unsigned width, unsigned height,
-                              float alpha);
+    void (*set_texture_frame)(void *data, const void *frame, bool rgb32, unsigned width,
+                              unsigned height, float alpha);
     void (*set_texture_enable)(void *data, bool enable, bool full_screen);
     void (*set_osd_msg)(void *data, const char *msg, const font_params *params, void *font);
     void (*show_mouse)(void *data, bool state);
@@ -196,9 +195,11 @@ struct video_poke_interface_t
 struct video_driver_t
 {
     void *(*init)(const video_info_t *video, const input_driver **input, void **input_data);
-    bool (*frame)(void *data, const void *frame, unsigned width, unsigned height, uint64_t frame_count,
-                  size_t pitch, const char *msg, video_frame_info_t *video_info);
-    void (*set_nonblock_state)(void *data, bool toggle, bool adaptive_vsync, unsigned swap_interval);
+    bool (*frame)(void *data, const void *frame, unsigned width, unsigned height,
+                  uint64_t frame_count, size_t pitch, const char *msg,
+                  video_frame_info_t *video_info);
+    void (*set_nonblock_state)(void *data, bool toggle, bool adaptive_vsync,
+                               unsigned swap_interval);
     bool (*alive)(void *data);
     bool (*focus)(void *data);
     bool (*suppress_screensaver)(void *data, bool enable);
@@ -206,7 +207,8 @@ struct video_driver_t
     bool (*set_shader)(void *data, unsigned type, const char *path);
     void (*free)(void *data);
     const char *ident;
-    void (*set_viewport)(void *data, unsigned vp_width, unsigned vp_height, bool force_full, bool allow_rotate);
+    void (*set_viewport)(void *data, unsigned vp_width, unsigned vp_height, bool force_full,
+                         bool allow_rotate);
     void (*set_rotation)(void *data, unsigned rotation);
     void (*viewport_info)(void *data, video_viewport_t *vp);
     bool (*read_viewport)(void *data, uint8_t *buffer, bool is_idle);
@@ -275,8 +277,8 @@ const void *video_driver_record(int index, const char **ident);
 // largest side, divided by 256, at least 1.
 unsigned video_driver_input_scale(const vexa_game_geometry *geom);
 // The window size init_video asks for.
-void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom, float aspect,
-                              bool fullscreen, unsigned *width, unsigned *height);
+void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom,
+                              float aspect, bool fullscreen, unsigned *width, unsigned *height);
 
 // The hardware contexts the drivers render, by driver name: the driver that renders a context
 // (null for none), whether the named driver renders it, and the context it prefers
@@ -360,7 +362,8 @@ bool video_driver_set_rotation(unsigned rotation);
 bool video_driver_is_null(void);
 bool video_driver_set_viewport(unsigned width, unsigned height, bool force_full, bool allow_rotate);
 void video_driver_set_texture_enable(bool enable, bool full_screen);
-void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height, float alpha);
+void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height,
+                                    float alpha);
 
 // Whether the frames shown run backwards (while rewinding): the shaders' frame direction. The
 // rewind sets it.
@@ -381,15 +384,17 @@ void video_driver_menu_frame(bool menu_is_alive, video_frame_info_t *video_info)
 
 // Frame path. A running recording gets the frames as they are shown through the hook it installs
 // at start.
-typedef void (*video_record_hook_t)(frontend_state_t *st, const void *data, unsigned width, unsigned height,
-                                    size_t pitch, bool idle);
+typedef void (*video_record_hook_t)(frontend_state_t *st, const void *data, unsigned width,
+                                    unsigned height, size_t pitch, bool idle);
 void video_driver_set_record_hook(video_record_hook_t record);
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
 void video_driver_build_frame_info(video_frame_info_t *info);
 void video_driver_redraw_cached_frame(void);
-bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation, unsigned *sample_points);
+bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation,
+                                         unsigned *sample_points);
 void video_driver_log_monitor_refresh_rate(frontend_state_t *st);
-video_pixel_scaler_t *video_driver_pixel_converter_init(unsigned format, const vexa_hw_render_callback *hwr,
+video_pixel_scaler_t *video_driver_pixel_converter_init(unsigned format,
+                                                        const vexa_hw_render_callback *hwr,
                                                         unsigned size);
 void video_driver_pixel_converter_free(video_pixel_scaler_t *scaler);
 bool video_driver_texture_load(void *image, unsigned filter_type, uintptr_t *id);
@@ -407,7 +412,7 @@ struct audio_statistics
 };
 bool audio_compute_buffer_statistics(audio_statistics *stats);
 // The buffer statistics from a given sample set (count c, buffer size b).
-bool audio_compute_buffer_statistics_from(const unsigned *free_samples, uint64_t count, size_t buffer_size,
-                                          audio_statistics *stats);
+bool audio_compute_buffer_statistics_from(const unsigned *free_samples, uint64_t count,
+                                          size_t buffer_size, audio_statistics *stats);
 
 #endif

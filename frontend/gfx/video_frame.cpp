@@ -15,18 +15,18 @@
 
 #include "audio/audio_driver.h"
 #include "configuration/configuration.h"
+#include "gfx/fps_meter.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "gfx/menu_animation.h"
-#include "gfx/menu_display.h"
-#include "messages/messages.h"
 #include "host/services/core_records.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "gfx/fps_meter.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -63,7 +63,8 @@ bool video_driver_frame_fits(unsigned width, unsigned height)
     if (!vs->oversize_logged)
     {
         vs->oversize_logged = true;
-        log_error("[Video]: A %ux%u frame is larger than the %ux%u the video driver was started for; such "
+        log_error("[Video]: A %ux%u frame is larger than the %ux%u the video driver was started "
+                  "for; such "
                   "frames are not shown.\n",
                   width, height, limit, limit);
     }
@@ -165,7 +166,8 @@ void video_driver_build_frame_info(video_frame_info_t *info)
     info->runloop_is_slowmotion = st->slowmotion;
     info->runloop_is_paused = st->paused;
     info->menu_is_alive = st->menu_alive;
-    info->menu_screensaver_active = menu_hooks.screensaver_active && menu_hooks.screensaver_active();
+    info->menu_screensaver_active =
+        menu_hooks.screensaver_active && menu_hooks.screensaver_active();
     info->msg_bgcolor_enable = settings->bools.video_msg_bgcolor_enable;
     info->crt_switch_hires_menu = settings->bools.crt_switch_hires_menu;
 
@@ -173,7 +175,8 @@ void video_driver_build_frame_info(video_frame_info_t *info)
         video_display_unlock();
 }
 
-bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation, unsigned *sample_points)
+bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation,
+                                         unsigned *sample_points)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     if (video_driver_is_threaded())
@@ -208,7 +211,8 @@ void video_driver_log_monitor_refresh_rate(frontend_state_t *st)
 {
     if (st->frame_time_count < 4096)
     {
-        log_info("[Video]: Does not have enough samples for monitor refresh rate estimation. Requires to run "
+        log_info("[Video]: Does not have enough samples for monitor refresh rate estimation. "
+                 "Requires to run "
                  "for at least %u frames.\n",
                  4096u);
         return;
@@ -216,13 +220,14 @@ void video_driver_log_monitor_refresh_rate(frontend_state_t *st)
     double rate = 0.0, deviation = 0.0;
     unsigned points = 0;
     if (video_monitor_estimate_refresh_rate(&rate, &deviation, &points))
-        log_info("[Video]: Average monitor Hz: %.6f Hz. (%.3f %% frame time deviation, based on %u last "
-                 "samples).\n",
-                 rate, deviation * 100.0, points);
+        log_info(
+            "[Video]: Average monitor Hz: %.6f Hz. (%.3f %% frame time deviation, based on %u last "
+            "samples).\n",
+            rate, deviation * 100.0, points);
 }
 
-bool audio_compute_buffer_statistics_from(const unsigned *free_samples, uint64_t count, size_t buffer_size,
-                                          audio_statistics *stats)
+bool audio_compute_buffer_statistics_from(const unsigned *free_samples, uint64_t count,
+                                          size_t buffer_size, audio_statistics *stats)
 {
     if (!stats || !free_samples || count < 3 || buffer_size == 0)
         return false;
@@ -272,12 +277,15 @@ bool audio_compute_buffer_statistics(audio_statistics *stats)
     return audio_compute_buffer_statistics_from(free_samples, count, buffer_size, stats);
 }
 
-video_pixel_scaler_t *video_driver_pixel_converter_init(unsigned format, const vexa_hw_render_callback *hwr,
+video_pixel_scaler_t *video_driver_pixel_converter_init(unsigned format,
+                                                        const vexa_hw_render_callback *hwr,
                                                         unsigned size)
 {
-    if (format != VEXA_PIXEL_FORMAT_0RGB1555 || (hwr && hwr->context_type != VEXA_HW_CONTEXT_NONE) || !size)
+    if (format != VEXA_PIXEL_FORMAT_0RGB1555 ||
+        (hwr && hwr->context_type != VEXA_HW_CONTEXT_NONE) || !size)
         return nullptr;
-    log_warn("[Video]: 0RGB1555 pixel format is deprecated, and will be slower. For 15/16-bit, RGB565 format "
+    log_warn("[Video]: 0RGB1555 pixel format is deprecated, and will be slower. For 15/16-bit, "
+             "RGB565 format "
              "is preferred.\n");
     video_pixel_scaler_t *conv = (video_pixel_scaler_t *)std::calloc(1, sizeof(*conv));
     if (!conv)
@@ -362,8 +370,8 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         s->in_stride = (int)pitch;
         s->out_stride = (int)width * 2;
         if (s->unscaled && s->direct_converter)
-            s->direct_converter(vs->pixel_converter->scaler_out, data, (int)width, (int)height, s->out_stride,
-                                s->in_stride);
+            s->direct_converter(vs->pixel_converter->scaler_out, data, (int)width, (int)height,
+                                s->out_stride, s->in_stride);
         else
             scaler_ctx_scale(s, vs->pixel_converter->scaler_out, data);
         data = vs->pixel_converter->scaler_out;
@@ -410,7 +418,8 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         if (settings->bools.memory_show)
         {
             // A zero interval is taken as 1 so that nothing divides by it.
-            unsigned interval = settings->uints.memory_update_interval ? settings->uints.memory_update_interval : 1;
+            unsigned interval =
+                settings->uints.memory_update_interval ? settings->uints.memory_update_interval : 1;
             if (st->video_frame_count % interval == 0)
             {
                 // The platform driver's figures: nothing without a total, and all of it in use
@@ -422,7 +431,8 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
                     fps_state.mem_used = drv->get_used_memory();
             }
             char piece[64];
-            std::snprintf(piece, sizeof(piece), "MEM: %.2f/%.2fMB", (double)fps_state.mem_used / 1048576.0,
+            std::snprintf(piece, sizeof(piece), "MEM: %.2f/%.2fMB",
+                          (double)fps_state.mem_used / 1048576.0,
                           (double)fps_state.mem_total / 1048576.0);
             status_append(status, sizeof(status), piece);
         }
@@ -459,10 +469,12 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         {
             if (st->widgets_active)
             {
-                message_queue_entry *entry = (message_queue_entry *)std::malloc(sizeof(message_queue_entry));
+                message_queue_entry *entry =
+                    (message_queue_entry *)std::malloc(sizeof(message_queue_entry));
                 if (entry && message_queue_extract(queue, entry))
                     widgets_message_push(widgets_state_get(), nullptr, entry->msg,
-                                         (unsigned)roundf((float)entry->duration / 60.0f * 1000.0f), st->menu_alive);
+                                         (unsigned)roundf((float)entry->duration / 60.0f * 1000.0f),
+                                         st->menu_alive);
                 std::free(entry);
             }
             else if (settings->bools.video_font_enable)
@@ -495,25 +507,31 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         p->text_align = TEXT_ALIGN_LEFT;
         info.osd_stat_params_ptr = p;
         const vexa_game_geometry *g = &st->av_info.geometry;
-        std::snprintf(info.stat_text, sizeof(info.stat_text),
-                      "Video Statistics:\n -Frame rate: %6.2f fps\n -Frame time: %6.2f ms\n -Frame time deviation: "
-                      "%.3f %%\n -Frame count: %llu\n -Viewport: %d x %d x %3.2f\nAudio Statistics:\n -Average "
-                      "buffer saturation: %.2f %%\n -Standard deviation: %.2f %%\n -Time spent close to underrun: "
-                      "%.2f %%\n -Time spent close to blocking: %.2f %%\n -Sample count: %d\nCore Geometry:\n "
-                      "-Size: %u x %u\n -Max Size: %u x %u\n -Aspect: %3.2f\nCore Timing:\n -FPS: %3.2f\n "
-                      "-Sample Rate: %6.2f\n",
-                      (double)fps_state.last_fps, (double)fps_state.last_frame_time_us / 1000.0, deviation * 100.0,
-                      (unsigned long long)st->video_frame_count, (int)info.width, (int)info.height,
-                      (double)info.refresh_rate, (double)audio.average_buffer_saturation,
-                      (double)audio.std_deviation_percentage, (double)audio.close_to_underrun,
-                      (double)audio.close_to_blocking, (int)audio.samples, g->base_width, g->base_height,
-                      g->max_width, g->max_height, (double)g->aspect_ratio, st->av_info.timing.fps,
-                      st->av_info.timing.sample_rate);
+        std::snprintf(
+            info.stat_text, sizeof(info.stat_text),
+            "Video Statistics:\n -Frame rate: %6.2f fps\n -Frame time: %6.2f ms\n -Frame time "
+            "deviation: "
+            "%.3f %%\n -Frame count: %llu\n -Viewport: %d x %d x %3.2f\nAudio Statistics:\n "
+            "-Average "
+            "buffer saturation: %.2f %%\n -Standard deviation: %.2f %%\n -Time spent close to "
+            "underrun: "
+            "%.2f %%\n -Time spent close to blocking: %.2f %%\n -Sample count: %d\nCore "
+            "Geometry:\n "
+            "-Size: %u x %u\n -Max Size: %u x %u\n -Aspect: %3.2f\nCore Timing:\n -FPS: %3.2f\n "
+            "-Sample Rate: %6.2f\n",
+            (double)fps_state.last_fps, (double)fps_state.last_frame_time_us / 1000.0,
+            deviation * 100.0, (unsigned long long)st->video_frame_count, (int)info.width,
+            (int)info.height, (double)info.refresh_rate, (double)audio.average_buffer_saturation,
+            (double)audio.std_deviation_percentage, (double)audio.close_to_underrun,
+            (double)audio.close_to_blocking, (int)audio.samples, g->base_width, g->base_height,
+            g->max_width, g->max_height, (double)g->aspect_ratio, st->av_info.timing.fps,
+            st->av_info.timing.sample_rate);
     }
 
     if (st->current_video && st->current_video->frame)
-        st->video_active = st->current_video->frame(st->video_data, data, width, height, st->video_frame_count,
-                                                    pitch, info.menu_screensaver_active ? "" : msg, &info);
+        st->video_active =
+            st->current_video->frame(st->video_data, data, width, height, st->video_frame_count,
+                                     pitch, info.menu_screensaver_active ? "" : msg, &info);
     st->video_frame_count++;
 
     bool status_shown = settings->bools.fps_show || settings->bools.framecount_show ||
@@ -521,7 +539,8 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
     if (status_shown && !info.menu_screensaver_active && *status)
     {
         if (st->widgets_active)
-            strlcpy_vexa__(widgets_state_get()->stats_text, status, sizeof(widgets_state_get()->stats_text));
+            strlcpy_vexa__(widgets_state_get()->stats_text, status,
+                           sizeof(widgets_state_get()->stats_text));
         else
             osd_msg_push(status, 2, 1, true, nullptr, 0, 0);
     }
@@ -533,7 +552,8 @@ void video_driver_redraw_cached_frame(void)
     void *rec = st->recording_data;
     st->recording_data = nullptr;
     if (st->core.inited && st->core_cb.frame)
-        st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
+        st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr
+                                                                             : st->frame_cache_data,
                           st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
     st->recording_data = rec;
 }

@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 #include <compat/strl.h>
 #include <file/config_file.h>
@@ -33,7 +33,10 @@ namespace
 
 struct conf_deleter
 {
-    void operator()(config_file_t *conf) const { config_file_free(conf); }
+    void operator()(config_file_t *conf) const
+    {
+        config_file_free(conf);
+    }
 };
 using conf_ptr = std::unique_ptr<config_file_t, conf_deleter>;
 
@@ -100,7 +103,8 @@ bool preset_trusted(const char *path)
 {
     std::string r = real_path(path);
     std::lock_guard<std::mutex> g(trusted_lock);
-    return !r.empty() && std::find(trusted_presets.begin(), trusted_presets.end(), r) != trusted_presets.end();
+    return !r.empty() &&
+           std::find(trusted_presets.begin(), trusted_presets.end(), r) != trusted_presets.end();
 }
 
 // Whether the preset being loaded lets `by` name `named`: refused (and logged) when `by` lies in
@@ -115,7 +119,8 @@ bool named_file_allowed(bool trusted, const char *by, const char *named)
     std::string r = real_path(named);
     if (under_roots(r, roots))
         return true;
-    log_error("[Shaders]: Refused \"%s\" named by \"%s\": %s. Only a preset picked in the file browser may "
+    log_error("[Shaders]: Refused \"%s\" named by \"%s\": %s. Only a preset picked in the file "
+              "browser may "
               "load files from elsewhere.\n",
               named ? named : "", by ? by : "",
               r.empty() ? "it cannot be found" : "it lies outside the shader folders");
@@ -153,12 +158,12 @@ const char *scale_type_to_str(shader_scale_type_t type)
 {
     switch (type)
     {
-    case SHADER_SCALE_SOURCE:
-        return "source";
-    case SHADER_SCALE_ABSOLUTE:
-        return "absolute";
-    case SHADER_SCALE_VIEWPORT:
-        return "viewport";
+        case SHADER_SCALE_SOURCE:
+            return "source";
+        case SHADER_SCALE_ABSOLUTE:
+            return "absolute";
+        case SHADER_SCALE_VIEWPORT:
+            return "viewport";
     }
     return "?";
 }
@@ -168,7 +173,8 @@ shader_wrap_t parse_wrap_mode(const char *text)
     for (unsigned i = 0; i < 4; i++)
         if (!std::strcmp(text, wrap_names[i]))
             return (shader_wrap_t)i;
-    log_warn("[Shaders]:  Invalid wrapping type %s. Valid ones are: clamp_to_border (default), clamp_to_edge, "
+    log_warn("[Shaders]:  Invalid wrapping type %s. Valid ones are: clamp_to_border (default), "
+             "clamp_to_edge, "
              "repeat and mirrored_repeat. Falling back to default.\n",
              text);
     return SHADER_WRAP_BORDER;
@@ -223,8 +229,8 @@ bool parse_scale_type(const char *text, shader_scale_type_t *type)
 }
 
 // One axis of a pass's scale: "scale%u" first, else the axis's own key.
-void read_scale_axis(const config_file_t *conf, unsigned i, const char *axis_fmt, shader_scale_type_t type,
-                     unsigned *abs, float *factor)
+void read_scale_axis(const config_file_t *conf, unsigned i, const char *axis_fmt,
+                     shader_scale_type_t type, unsigned *abs, float *factor)
 {
     std::string both = keyf("scale%u", i), own = keyf(axis_fmt, i);
     if (type == SHADER_SCALE_ABSOLUTE)
@@ -347,7 +353,8 @@ conf_ptr get_root_preset_config(const char *path)
     {
         if (depth >= SHADER_MAX_REFERENCE_DEPTH)
         {
-            log_error("[Shaders] - Get Root Preset - Exceeded maximum reference depth(%u) without finding a full "
+            log_error("[Shaders] - Get Root Preset - Exceeded maximum reference depth(%u) without "
+                      "finding a full "
                       "preset. This chain of referenced presets is likely cyclical.\n",
                       SHADER_MAX_REFERENCE_DEPTH);
             return nullptr;
@@ -358,7 +365,8 @@ conf_ptr get_root_preset_config(const char *path)
         conf = read_conf(next.c_str());
         if (!conf)
         {
-            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n", next.c_str());
+            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n",
+                     next.c_str());
             return nullptr;
         }
     }
@@ -375,7 +383,8 @@ void override_values(const config_file_t *conf, video_shader_t *shader)
         const char *id = shader->parameters[i].id;
         if (!config_get_float(conf, id, &value))
             continue;
-        video_shader_parameter_t *p = video_shader_find_parameter(shader->parameters, shader->num_parameters, id);
+        video_shader_parameter_t *p =
+            video_shader_find_parameter(shader->parameters, shader->num_parameters, id);
         if (p)
             p->current = value;
     }
@@ -402,8 +411,8 @@ bool parse_parameters_of_file(const char *path, unsigned pass, video_shader_t *s
         return false;
     char *text = (char *)buf;
     char *save = nullptr;
-    for (char *line = strtok_r(text, "\n", &save); line && shader->num_parameters < GFX_MAX_PARAMETERS;
-         line = strtok_r(nullptr, "\n", &save))
+    for (char *line = strtok_r(text, "\n", &save);
+         line && shader->num_parameters < GFX_MAX_PARAMETERS; line = strtok_r(nullptr, "\n", &save))
     {
         if (std::strncmp(line, "#pragma parameter", 17) != 0)
             continue;
@@ -412,8 +421,9 @@ bool parse_parameters_of_file(const char *path, unsigned pass, video_shader_t *s
             continue;
         p->current = p->initial;
         p->pass = (int)pass;
-        log_debug("[Shaders]:     Found #pragma parameter %s (%s) %f %f %f %f in pass %d\n", p->desc, p->id,
-                  (double)p->initial, (double)p->minimum, (double)p->maximum, (double)p->step, p->pass);
+        log_debug("[Shaders]:     Found #pragma parameter %s (%s) %f %f %f %f in pass %d\n",
+                  p->desc, p->id, (double)p->initial, (double)p->minimum, (double)p->maximum,
+                  (double)p->step, p->pass);
         shader->num_parameters++;
     }
     std::free(buf);
@@ -451,8 +461,10 @@ bool write_full_preset(const video_shader_t *shader, const char *path)
             config_set_uint(c, keyf("frame_count_mod%u", i).c_str(), pass->frame_count_mod);
         config_set_string(c, keyf("mipmap_input%u", i).c_str(), pass->mipmap ? "true" : "false");
         config_set_string(c, keyf("alias%u", i).c_str(), pass->alias);
-        config_set_string(c, keyf("float_framebuffer%u", i).c_str(), pass->fbo.fp_fbo ? "true" : "false");
-        config_set_string(c, keyf("srgb_framebuffer%u", i).c_str(), pass->fbo.srgb_fbo ? "true" : "false");
+        config_set_string(c, keyf("float_framebuffer%u", i).c_str(),
+                          pass->fbo.fp_fbo ? "true" : "false");
+        config_set_string(c, keyf("srgb_framebuffer%u", i).c_str(),
+                          pass->fbo.srgb_fbo ? "true" : "false");
         if (pass->fbo.valid)
         {
             const struct
@@ -461,8 +473,10 @@ bool write_full_preset(const video_shader_t *shader, const char *path)
                 shader_scale_type_t type;
                 unsigned abs;
                 float scale;
-            } axes[] = {{"scale_type_x%u", "scale_x%u", pass->fbo.type_x, pass->fbo.abs_x, pass->fbo.scale_x},
-                        {"scale_type_y%u", "scale_y%u", pass->fbo.type_y, pass->fbo.abs_y, pass->fbo.scale_y}};
+            } axes[] = {{"scale_type_x%u", "scale_x%u", pass->fbo.type_x, pass->fbo.abs_x,
+                         pass->fbo.scale_x},
+                        {"scale_type_y%u", "scale_y%u", pass->fbo.type_y, pass->fbo.abs_y,
+                         pass->fbo.scale_y}};
             for (const auto &a : axes)
             {
                 config_set_string(c, keyf(a.type_key, i).c_str(), scale_type_to_str(a.type));
@@ -500,7 +514,8 @@ bool write_full_preset(const video_shader_t *shader, const char *path)
             std::string id = lut->id;
             config_set_string(c, id.c_str(), rel);
             if (lut->filter != SHADER_FILTER_UNSPEC)
-                config_set_string(c, (id + "_linear").c_str(), lut->filter == SHADER_FILTER_LINEAR ? "true" : "false");
+                config_set_string(c, (id + "_linear").c_str(),
+                                  lut->filter == SHADER_FILTER_LINEAR ? "true" : "false");
             config_set_string(c, (id + "_wrap_mode").c_str(), wrap_to_str(lut->wrap));
             config_set_string(c, (id + "_mipmap").c_str(), lut->mipmap ? "true" : "false");
         }
@@ -521,25 +536,30 @@ bool check_reference_chain_for_save(const std::string &target, const std::string
     {
         if (depth >= SHADER_MAX_REFERENCE_DEPTH)
         {
-            log_error("[Shaders] - Check Reference Chain for Save - Exceeded maximum reference depth(%u) without "
-                      "finding a full preset. This chain of referenced presets is likely cyclical.\n",
-                      SHADER_MAX_REFERENCE_DEPTH);
+            log_error(
+                "[Shaders] - Check Reference Chain for Save - Exceeded maximum reference depth(%u) "
+                "without "
+                "finding a full preset. This chain of referenced presets is likely cyclical.\n",
+                SHADER_MAX_REFERENCE_DEPTH);
             return false;
         }
         std::string next = resolved_reference(conf.get());
         if (next == target)
         {
             const std::string values(46, ' '), heads(42, ' ');
-            log_warn("[Shaders]:  Saving preset:\n%s%s\n%sWith a #reference of:\n%s%s\n%sWould create a cyclical "
+            log_warn("[Shaders]:  Saving preset:\n%s%s\n%sWith a #reference of:\n%s%s\n%sWould "
+                     "create a cyclical "
                      "reference in preset:\n%s%s\n%sWhich already references preset:\n%s%s\n\n",
-                     values.c_str(), target.c_str(), heads.c_str(), values.c_str(), reference.c_str(),
-                     heads.c_str(), values.c_str(), conf->path, heads.c_str(), values.c_str(), next.c_str());
+                     values.c_str(), target.c_str(), heads.c_str(), values.c_str(),
+                     reference.c_str(), heads.c_str(), values.c_str(), conf->path, heads.c_str(),
+                     values.c_str(), next.c_str());
             return false;
         }
         conf = read_conf(next.c_str());
         if (!conf)
         {
-            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n", next.c_str());
+            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n",
+                     next.c_str());
             return false;
         }
     }
@@ -549,10 +569,12 @@ bool check_reference_chain_for_save(const std::string &target, const std::string
 bool passes_equal(const video_shader_pass_t &a, const video_shader_pass_t &b)
 {
     return !std::strcmp(a.path, b.path) && a.filter == b.filter && a.wrap == b.wrap &&
-           a.frame_count_mod == b.frame_count_mod && a.mipmap == b.mipmap && !std::strcmp(a.alias, b.alias) &&
-           a.fbo.type_x == b.fbo.type_x && a.fbo.type_y == b.fbo.type_y && a.fbo.scale_x == b.fbo.scale_x &&
-           a.fbo.scale_y == b.fbo.scale_y && a.fbo.fp_fbo == b.fbo.fp_fbo && a.fbo.srgb_fbo == b.fbo.srgb_fbo &&
-           a.fbo.valid == b.fbo.valid && a.fbo.abs_x == b.fbo.abs_x && a.fbo.abs_y == b.fbo.abs_y;
+           a.frame_count_mod == b.frame_count_mod && a.mipmap == b.mipmap &&
+           !std::strcmp(a.alias, b.alias) && a.fbo.type_x == b.fbo.type_x &&
+           a.fbo.type_y == b.fbo.type_y && a.fbo.scale_x == b.fbo.scale_x &&
+           a.fbo.scale_y == b.fbo.scale_y && a.fbo.fp_fbo == b.fbo.fp_fbo &&
+           a.fbo.srgb_fbo == b.fbo.srgb_fbo && a.fbo.valid == b.fbo.valid &&
+           a.fbo.abs_x == b.fbo.abs_x && a.fbo.abs_y == b.fbo.abs_y;
 }
 
 bool write_simple_preset(const char *path, const video_shader_t *shader)
@@ -560,13 +582,15 @@ bool write_simple_preset(const char *path, const video_shader_t *shader)
     const std::string target = normalized(path);
     if (!*shader->loaded_preset_path)
     {
-        log_warn("[Shaders]: Saving Full Preset because the loaded Shaderdoes not have a path to a previously loaded "
+        log_warn("[Shaders]: Saving Full Preset because the loaded Shaderdoes not have a path to a "
+                 "previously loaded "
                  "preset file on disk.\n");
         return false;
     }
     if (!std::strncmp(path_basename_noarchive(shader->loaded_preset_path), "quorvane", 8))
     {
-        log_warn("[Shaders]: Saving Full Preset because we can't save a reference to the ever-changing quorvane "
+        log_warn("[Shaders]: Saving Full Preset because we can't save a reference to the "
+                 "ever-changing quorvane "
                  "preset.\n");
         return false;
     }
@@ -574,7 +598,8 @@ bool write_simple_preset(const char *path, const video_shader_t *shader)
     conf_ptr conf = read_conf(ref.c_str());
     if (!conf)
     {
-        log_warn("[Shaders]: Saving Full Preset because the initially loaded preset can't be loaded. It was likely "
+        log_warn("[Shaders]: Saving Full Preset because the initially loaded preset can't be "
+                 "loaded. It was likely "
                  "renamed or deleted.\n");
         return false;
     }
@@ -584,7 +609,8 @@ bool write_simple_preset(const char *path, const video_shader_t *shader)
         conf = read_conf(ref.c_str());
         if (!conf)
         {
-            log_warn("[Shaders]: Saving Full Preset because the initially loaded preset can't be loaded. It was "
+            log_warn("[Shaders]: Saving Full Preset because the initially loaded preset can't be "
+                     "loaded. It was "
                      "likely renamed or deleted.\n");
             return false;
         }
@@ -593,7 +619,8 @@ bool write_simple_preset(const char *path, const video_shader_t *shader)
     char config_dir[SHADER_PATH_MAX] = "";
     fill_pathname_app_special(config_dir, sizeof(config_dir), 2);
     std::string config_prefix = normalized(config_dir);
-    if (ref == target || (!config_prefix.empty() && !ref.compare(0, config_prefix.size(), config_prefix)))
+    if (ref == target ||
+        (!config_prefix.empty() && !ref.compare(0, config_prefix.size(), config_prefix)))
     {
         std::string next = resolved_reference(conf.get());
         if (!next.empty() && next == target)
@@ -603,7 +630,8 @@ bool write_simple_preset(const char *path, const video_shader_t *shader)
         }
         if (next.empty())
         {
-            log_warn("[Shaders]: Saving Full Preset because we can't save a preset which would reference itself.\n");
+            log_warn("[Shaders]: Saving Full Preset because we can't save a preset which would "
+                     "reference itself.\n");
             return false;
         }
         ref = next;
@@ -611,7 +639,8 @@ bool write_simple_preset(const char *path, const video_shader_t *shader)
 
     if (!check_reference_chain_for_save(target, ref))
     {
-        log_warn("[Shaders]: Saving Full Preset because saving a Simple Preset would result in a cyclical reference, "
+        log_warn("[Shaders]: Saving Full Preset because saving a Simple Preset would result in a "
+                 "cyclical reference, "
                  "or a preset in the reference chain could not be read.\n");
         return false;
     }
@@ -620,14 +649,16 @@ bool write_simple_preset(const char *path, const video_shader_t *shader)
     std::unique_ptr<video_shader_t> referenced(new (std::nothrow) video_shader_t());
     if (!referenced || !video_shader_load_preset(ref.c_str(), referenced.get()))
     {
-        log_warn("[Shaders]:  Saving Full Preset because we could not load the preset from the #reference line: "
+        log_warn("[Shaders]:  Saving Full Preset because we could not load the preset from the "
+                 "#reference line: "
                  "%s.\n",
                  ref.c_str());
         return false;
     }
     if (referenced->passes != shader->passes)
     {
-        log_warn("[Shaders]: passes (Number of Passes) Current Value doesn't match Referenced Value - Full Preset "
+        log_warn("[Shaders]: passes (Number of Passes) Current Value doesn't match Referenced "
+                 "Value - Full Preset "
                  "will be Saved instead of Simple Preset\n");
         return false;
     }
@@ -699,15 +730,15 @@ const char *video_shader_preset_extension(unsigned type)
 {
     switch (type)
     {
-    case SHADER_TYPE_CG:
-    case SHADER_TYPE_HLSL:
-        return ".cgp";
-    case SHADER_TYPE_GLSL:
-        return ".glslp";
-    case SHADER_TYPE_SLANG:
-        return ".slangp";
-    default:
-        return nullptr;
+        case SHADER_TYPE_CG:
+        case SHADER_TYPE_HLSL:
+            return ".cgp";
+        case SHADER_TYPE_GLSL:
+            return ".glslp";
+        case SHADER_TYPE_SLANG:
+            return ".slangp";
+        default:
+            return nullptr;
     }
 }
 
@@ -745,16 +776,16 @@ bool video_shader_is_supported(unsigned type)
 {
     switch (type)
     {
-    case SHADER_TYPE_CG:
-        return video_driver_test_flag(VIDEO_CAP_SHADER_CG);
-    case SHADER_TYPE_HLSL:
-        return video_driver_test_flag(VIDEO_CAP_SHADER_HLSL);
-    case SHADER_TYPE_GLSL:
-        return video_driver_test_flag(VIDEO_CAP_SHADER_GLSL);
-    case SHADER_TYPE_SLANG:
-        return video_driver_test_flag(VIDEO_CAP_SHADER_SLANG);
-    default:
-        return false;
+        case SHADER_TYPE_CG:
+            return video_driver_test_flag(VIDEO_CAP_SHADER_CG);
+        case SHADER_TYPE_HLSL:
+            return video_driver_test_flag(VIDEO_CAP_SHADER_HLSL);
+        case SHADER_TYPE_GLSL:
+            return video_driver_test_flag(VIDEO_CAP_SHADER_GLSL);
+        case SHADER_TYPE_SLANG:
+            return video_driver_test_flag(VIDEO_CAP_SHADER_SLANG);
+        default:
+            return false;
     }
 }
 
@@ -775,8 +806,9 @@ void video_shader_resolve_path(char *out, size_t size, const char *preset_path, 
         return;
     char expanded[SHADER_PATH_MAX];
     fill_pathname_expand_special(expanded, value, sizeof(expanded));
-    bool absolute = expanded[0] == '/' || (expanded[0] == '\\' && expanded[1] == '\\') ||
-                    (expanded[0] && expanded[1] == ':' && (expanded[2] == '/' || expanded[2] == '\\'));
+    bool absolute =
+        expanded[0] == '/' || (expanded[0] == '\\' && expanded[1] == '\\') ||
+        (expanded[0] && expanded[1] == ':' && (expanded[2] == '/' || expanded[2] == '\\'));
     if (absolute)
         strlcpy_vexa__(out, expanded, size);
     else
@@ -788,8 +820,8 @@ bool video_shader_parse_parameter_line(const char *line, video_shader_parameter_
 {
     char id[64] = "", desc[64] = "";
     float initial = 0, minimum = 0, maximum = 0, step = 0;
-    int n = std::sscanf(line, "#pragma parameter %63s \"%63[^\"]\" %f %f %f %f", id, desc, &initial, &minimum,
-                        &maximum, &step);
+    int n = std::sscanf(line, "#pragma parameter %63s \"%63[^\"]\" %f %f %f %f", id, desc, &initial,
+                        &minimum, &maximum, &step);
     if (n < 5)
         return false;
     if (n == 5)
@@ -803,8 +835,8 @@ bool video_shader_parse_parameter_line(const char *line, video_shader_parameter_
     return true;
 }
 
-video_shader_parameter_t *video_shader_find_parameter(video_shader_parameter_t *params, unsigned count,
-                                                      const char *id)
+video_shader_parameter_t *video_shader_find_parameter(video_shader_parameter_t *params,
+                                                      unsigned count, const char *id)
 {
     if (!params || !id)
         return nullptr;
@@ -823,7 +855,8 @@ bool video_shader_resolve_parameters(video_shader_t *shader)
         const char *path = shader->pass[i].path;
         if (!*path || !path_is_valid(path))
             continue;
-        if (!std::strcmp(video_shader_path_extension(path), "slang") && slang_preprocess_parameters(path, shader))
+        if (!std::strcmp(video_shader_path_extension(path), "slang") &&
+            slang_preprocess_parameters(path, shader))
             continue;
         parse_parameters_of_file(path, i, shader);
         if (shader->num_parameters >= GFX_MAX_PARAMETERS)
@@ -849,7 +882,8 @@ bool video_shader_load_parameter_values(config_file_t *conf, video_shader_t *sha
         if (first)
             log_debug("[Shaders]:    Loading base parameter values\n");
         first = false;
-        video_shader_find_parameter(shader->parameters, shader->num_parameters, id)->current = value;
+        video_shader_find_parameter(shader->parameters, shader->num_parameters, id)->current =
+            value;
         log_debug("[Shaders]:      Load parameter value:   %s = %f.\n", id, (double)value);
     }
     return true;
@@ -857,11 +891,13 @@ bool video_shader_load_parameter_values(config_file_t *conf, video_shader_t *sha
 
 // With "video_shader_watch_files" on, the preset's files (and the presets that lead to it by
 // reference) are handed to the platform driver's watch, replacing the earlier watch.
-static void watch_preset_files(const video_shader_t *shader, const std::vector<std::string> &presets)
+static void watch_preset_files(const video_shader_t *shader,
+                               const std::vector<std::string> &presets)
 {
     settings_t *settings = host_settings();
     const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
-    if (!settings || !settings->bools.video_shader_watch_files || !drv || !drv->watch_path_for_changes)
+    if (!settings || !settings->bools.video_shader_watch_files || !drv ||
+        !drv->watch_path_for_changes)
         return;
     std::vector<const char *> paths;
     for (const std::string &p : presets)
@@ -905,7 +941,10 @@ bool video_shader_load_preset(const char *path, video_shader_t *shader)
     struct trust_scope
     {
         bool saved = loading_trusted;
-        ~trust_scope() { loading_trusted = saved; }
+        ~trust_scope()
+        {
+            loading_trusted = saved;
+        }
     } scope;
     loading_trusted = preset_trusted(path);
     trusted_preset_running.store(loading_trusted);
@@ -942,7 +981,8 @@ bool video_shader_load_preset(const char *path, video_shader_t *shader)
     return true;
 }
 
-bool video_shader_write_preset(const char *path, const char *shader_dir, const video_shader_t *shader, bool reference)
+bool video_shader_write_preset(const char *path, const char *shader_dir,
+                               const video_shader_t *shader, bool reference)
 {
     (void)shader_dir;
     if (!path || !*path || !shader)
@@ -951,7 +991,9 @@ bool video_shader_write_preset(const char *path, const char *shader_dir, const v
     {
         if (write_simple_preset(path, shader))
             return true;
-        log_warn("[Shaders]:  Failed writing Simple Preset to %s - Full Preset Will be Saved instead.\n", path);
+        log_warn(
+            "[Shaders]:  Failed writing Simple Preset to %s - Full Preset Will be Saved instead.\n",
+            path);
     }
     return write_full_preset(shader, path);
 }
@@ -998,5 +1040,6 @@ void video_shader_single_pass(video_shader_t *shader, const char *path)
     shader->feedback_pass = -1;
     shader->passes = 1;
     strlcpy_vexa__(shader->pass[0].path, path ? path : "", sizeof(shader->pass[0].path));
-    strlcpy_vexa__(shader->loaded_preset_path, path ? path : "", sizeof(shader->loaded_preset_path));
+    strlcpy_vexa__(shader->loaded_preset_path, path ? path : "",
+                   sizeof(shader->loaded_preset_path));
 }

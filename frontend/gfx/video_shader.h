@@ -149,10 +149,10 @@ bool video_shader_resolve_parameters(video_shader_t *shader);
 // Sets current parameter values from the keys of a preset.
 bool video_shader_load_parameter_values(struct config_file *conf, video_shader_t *shader);
 // Writes a preset; with reference set a simple preset naming the loaded one is tried first.
-bool video_shader_write_preset(const char *path, const char *shader_dir, const video_shader_t *shader,
-                               bool reference);
-video_shader_parameter_t *video_shader_find_parameter(video_shader_parameter_t *params, unsigned count,
-                                                      const char *id);
+bool video_shader_write_preset(const char *path, const char *shader_dir,
+                               const video_shader_t *shader, bool reference);
+video_shader_parameter_t *video_shader_find_parameter(video_shader_parameter_t *params,
+                                                      unsigned count, const char *id);
 // What presets may load. A preset or shader source that lies in the shader folder, the menu's
 // configuration folder or the configuration file's folder (followed to its real path) names only
 // files inside those folders: a pass, texture, "#reference" or "#include" outside them fails the

@@ -9,6 +9,7 @@
 bool video_shader_auto_core_name_ok(const char *core);
 // The three preset folders in search order: the menu configuration folder, the configuration
 // file's folder and the shader folder's "presets" (empty when unknown).
-void video_shader_auto_dirs(char dirs[3][QV_PATH_MAX], const char *menu_config_dir, const char *shader_dir);
+void video_shader_auto_dirs(char dirs[3][QV_PATH_MAX], const char *menu_config_dir,
+                            const char *shader_dir);
 
 #endif

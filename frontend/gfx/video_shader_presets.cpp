@@ -10,6 +10,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "gfx/video_shader_auto.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/services/core_records.h"
 #include "host/services/frontend_driver.h"
@@ -18,7 +19,6 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "gfx/video_shader_auto.h"
 #include "messages/messages.h"
 
 static char runtime_shader_preset[QV_PATH_MAX];
@@ -74,7 +74,8 @@ bool video_shader_restore_disabled_preset(void)
     char path[QV_PATH_MAX];
     strlcpy_vexa__(path, disabled_shader_preset, sizeof(path));
     disabled_shader_preset[0] = '\0';
-    return video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, true);
+    return video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)),
+                                     path, true);
 }
 
 void video_shader_presets_rearm(void)
@@ -98,7 +99,8 @@ bool video_shader_delay_check(settings_t *settings, int64_t now)
         shader_delay.finished = true;
         shader_delay.end = 0;
         const char *path = video_shader_get_preset_path();
-        video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, false);
+        video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path,
+                                  false);
     }
     return false;
 }
@@ -113,10 +115,12 @@ bool video_shader_auto_core_name_ok(const char *core)
 {
     // The name becomes a folder of its own; one that could climb out of the preset folders, or
     // point into another one, gets no automatic presets.
-    return core && *core && !std::strchr(core, '/') && !std::strchr(core, '\\') && !std::strstr(core, "..");
+    return core && *core && !std::strchr(core, '/') && !std::strchr(core, '\\') &&
+           !std::strstr(core, "..");
 }
 
-void video_shader_auto_dirs(char dirs[3][QV_PATH_MAX], const char *menu_config_dir, const char *shader_dir)
+void video_shader_auto_dirs(char dirs[3][QV_PATH_MAX], const char *menu_config_dir,
+                            const char *shader_dir)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     for (unsigned i = 0; i < 3; i++)
@@ -133,9 +137,11 @@ void video_shader_auto_dirs(char dirs[3][QV_PATH_MAX], const char *menu_config_d
 
 // The first preset of a supported type named `name` (without extension) inside dir/sub, or
 // directly inside dir when sub is null.
-static bool find_auto_preset_in_dir(char *out, size_t size, const char *dir, const char *sub, const char *name)
+static bool find_auto_preset_in_dir(char *out, size_t size, const char *dir, const char *sub,
+                                    const char *name)
 {
-    static const unsigned order[] = {SHADER_TYPE_GLSL, SHADER_TYPE_SLANG, SHADER_TYPE_CG, SHADER_TYPE_HLSL};
+    static const unsigned order[] = {SHADER_TYPE_GLSL, SHADER_TYPE_SLANG, SHADER_TYPE_CG,
+                                     SHADER_TYPE_HLSL};
     for (unsigned type : order)
     {
         if (!video_shader_is_supported(type))
@@ -166,7 +172,8 @@ static bool video_shader_find_auto_preset(char *out, size_t size)
         return false;
 
     char dirs[3][QV_PATH_MAX];
-    video_shader_auto_dirs(dirs, settings->paths.menu_config_directory, settings->paths.video_shader_dir);
+    video_shader_auto_dirs(dirs, settings->paths.menu_config_directory,
+                           settings->paths.video_shader_dir);
 
     char game[QV_PATH_MAX] = "";
     char content_dir[QV_PATH_MAX] = "";
@@ -199,7 +206,8 @@ const char *video_shader_get_preset_path(void)
     if (!settings->bools.video_shader_enable)
     {
         // A preset named on the command line is not used then: say why.
-        if (*st->cli_shader_path && !st->cli_shader_disable && shader_presets_need_reload && core_is_loaded())
+        if (*st->cli_shader_path && !st->cli_shader_disable && shader_presets_need_reload &&
+            core_is_loaded())
             log_warn("[Shaders]: The preset \"%s\" given with --set-shader is not used while "
                      "\"video_shader_enable\" is off.\n",
                      st->cli_shader_path);
@@ -214,8 +222,10 @@ const char *video_shader_get_preset_path(void)
     if (shader_presets_need_reload && !st->cli_shader_disable)
     {
         shader_presets_need_reload = false;
-        if (video_shader_is_supported(video_shader_parse_type(video_shader_path_extension(st->cli_shader_path))))
-            strlcpy_vexa__(runtime_shader_preset, st->cli_shader_path, sizeof(runtime_shader_preset));
+        if (video_shader_is_supported(
+                video_shader_parse_type(video_shader_path_extension(st->cli_shader_path))))
+            strlcpy_vexa__(runtime_shader_preset, st->cli_shader_path,
+                           sizeof(runtime_shader_preset));
         else if (settings->bools.auto_shaders_enable)
             video_shader_find_auto_preset(runtime_shader_preset, sizeof(runtime_shader_preset));
         return runtime_shader_preset;
@@ -274,7 +284,8 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
 static bool join_shader_dir(char *full, size_t size, const char *path)
 {
     const char *dir = host_settings()->paths.video_shader_dir;
-    size_t len = *dir ? fill_pathname_join(full, dir, path, size) : strlcpy_vexa__(full, path, size);
+    size_t len =
+        *dir ? fill_pathname_join(full, dir, path, size) : strlcpy_vexa__(full, path, size);
     return len < size;
 }
 
@@ -304,7 +315,8 @@ static const char *confined_path_refusal(const char *path)
         return "no path";
     if (!*host_settings()->paths.video_shader_dir)
         return "no shader folder is set";
-    if (path_is_absolute(path) || path[0] == '/' || path[0] == '\\' || path[0] == '~' || path[0] == ':')
+    if (path_is_absolute(path) || path[0] == '/' || path[0] == '\\' || path[0] == '~' ||
+        path[0] == ':')
         return "only paths relative to the shader folder are accepted";
     const char *p = path;
     while (*p)

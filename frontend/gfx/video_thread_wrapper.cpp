@@ -127,12 +127,13 @@ void thread_apply_pending_state(thread_video_t *thr)
 {
     if (thr->poke && thr->poke->set_texture_frame && thr->texture.frame_updated)
     {
-        thr->poke->set_texture_frame(thr->driver_data, thr->texture.frame, thr->texture.rgb32, thr->texture.width,
-                                     thr->texture.height, thr->texture.alpha);
+        thr->poke->set_texture_frame(thr->driver_data, thr->texture.frame, thr->texture.rgb32,
+                                     thr->texture.width, thr->texture.height, thr->texture.alpha);
         thr->texture.frame_updated = false;
     }
     if (thr->poke && thr->poke->set_texture_enable)
-        thr->poke->set_texture_enable(thr->driver_data, thr->texture.enable, thr->texture.full_screen);
+        thr->poke->set_texture_enable(thr->driver_data, thr->texture.enable,
+                                      thr->texture.full_screen);
     mutex_lock(thr->alpha_lock);
     if (thr->alpha_update)
     {
@@ -157,119 +158,128 @@ bool thread_handle_packet(thread_video_t *thr, video_thread_packet *pkt)
     const video_poke_interface_t *poke = thr->poke;
     switch (pkt->type)
     {
-    case VIDEO_THREAD_CMD_INIT:
-        thr->driver_data = thr->driver->init(&thr->info, thr->input, thr->input_data);
-        pkt->result_b = thr->driver_data != nullptr;
-        if (thr->driver_data && thr->driver->viewport_info)
-            thr->driver->viewport_info(thr->driver_data, &thr->vp);
-        thread_reply(thr, pkt);
-        return true;
-    case VIDEO_THREAD_CMD_FREE:
-        if (thr->driver_data && thr->driver->free)
-            thr->driver->free(thr->driver_data);
-        thr->driver_data = nullptr;
-        thread_reply(thr, pkt);
-        return false;
-    case VIDEO_THREAD_CMD_SET_SHADER:
-        pkt->result_b = thr->driver->set_shader &&
-                        thr->driver->set_shader(thr->driver_data, pkt->data.shader_type, pkt->data.path);
-        break;
-    case VIDEO_THREAD_CMD_ALIVE:
-        pkt->result_b = thr->driver->alive && thr->driver->alive(thr->driver_data);
-        break;
-    case VIDEO_THREAD_CMD_SET_ROTATION:
-        if (thr->driver->set_rotation)
-            thr->driver->set_rotation(thr->driver_data, pkt->data.value);
-        break;
-    case VIDEO_THREAD_CMD_READ_VIEWPORT:
-    {
-        video_viewport_t vp = {};
-        if (thr->driver->viewport_info)
-            thr->driver->viewport_info(thr->driver_data, &vp);
-        pkt->result_b = false;
-        // The main thread sized the buffer from the viewport it read last; a changed one would not fit.
-        if (thr->driver->read_viewport && std::memcmp(&vp, &thr->read_vp, sizeof(vp)) == 0)
+        case VIDEO_THREAD_CMD_INIT:
+            thr->driver_data = thr->driver->init(&thr->info, thr->input, thr->input_data);
+            pkt->result_b = thr->driver_data != nullptr;
+            if (thr->driver_data && thr->driver->viewport_info)
+                thr->driver->viewport_info(thr->driver_data, &thr->vp);
+            thread_reply(thr, pkt);
+            return true;
+        case VIDEO_THREAD_CMD_FREE:
+            if (thr->driver_data && thr->driver->free)
+                thr->driver->free(thr->driver_data);
+            thr->driver_data = nullptr;
+            thread_reply(thr, pkt);
+            return false;
+        case VIDEO_THREAD_CMD_SET_SHADER:
+            pkt->result_b =
+                thr->driver->set_shader &&
+                thr->driver->set_shader(thr->driver_data, pkt->data.shader_type, pkt->data.path);
+            break;
+        case VIDEO_THREAD_CMD_ALIVE:
+            pkt->result_b = thr->driver->alive && thr->driver->alive(thr->driver_data);
+            break;
+        case VIDEO_THREAD_CMD_SET_ROTATION:
+            if (thr->driver->set_rotation)
+                thr->driver->set_rotation(thr->driver_data, pkt->data.value);
+            break;
+        case VIDEO_THREAD_CMD_READ_VIEWPORT:
         {
-            thr->frame.within_thread = true;
-            pkt->result_b = thr->driver->read_viewport(thr->driver_data, pkt->data.buffer, thr->is_idle);
-            thr->frame.within_thread = false;
-        }
-        break;
-    }
-    case VIDEO_THREAD_CMD_OVERLAY_ENABLE:
-        if (ov && ov->enable)
-            ov->enable(thr->driver_data, pkt->data.flag);
-        break;
-    case VIDEO_THREAD_CMD_OVERLAY_LOAD:
-    {
-        pkt->result_b = ov && ov->load && ov->load(thr->driver_data, pkt->data.images, pkt->data.num);
-        mutex_lock(thr->alpha_lock);
-        if (pkt->data.num == 0)
-        {
-            std::free(thr->alpha_mod);
-            thr->alpha_mod = nullptr;
-            thr->alpha_mods = 0;
-        }
-        else
-        {
-            float *mods = (float *)std::realloc(thr->alpha_mod, pkt->data.num * sizeof(float));
-            if (mods)
+            video_viewport_t vp = {};
+            if (thr->driver->viewport_info)
+                thr->driver->viewport_info(thr->driver_data, &vp);
+            pkt->result_b = false;
+            // The main thread sized the buffer from the viewport it read last; a changed one would
+            // not fit.
+            if (thr->driver->read_viewport && std::memcmp(&vp, &thr->read_vp, sizeof(vp)) == 0)
             {
-                thr->alpha_mod = mods;
-                thr->alpha_mods = pkt->data.num;
-                for (unsigned i = 0; i < pkt->data.num; i++)
-                    mods[i] = 1.0f;
+                thr->frame.within_thread = true;
+                pkt->result_b =
+                    thr->driver->read_viewport(thr->driver_data, pkt->data.buffer, thr->is_idle);
+                thr->frame.within_thread = false;
             }
+            break;
         }
-        thr->alpha_update = true;
-        mutex_unlock(thr->alpha_lock);
-        break;
-    }
-    case VIDEO_THREAD_CMD_OVERLAY_TEX_GEOM:
-        if (ov && ov->tex_geom)
-            ov->tex_geom(thr->driver_data, pkt->data.index, pkt->data.x, pkt->data.y, pkt->data.w, pkt->data.h);
-        break;
-    case VIDEO_THREAD_CMD_OVERLAY_VERTEX_GEOM:
-        if (ov && ov->vertex_geom)
-            ov->vertex_geom(thr->driver_data, pkt->data.index, pkt->data.x, pkt->data.y, pkt->data.w, pkt->data.h);
-        break;
-    case VIDEO_THREAD_CMD_OVERLAY_FULL_SCREEN:
-        if (ov && ov->full_screen)
-            ov->full_screen(thr->driver_data, pkt->data.flag);
-        break;
-    case VIDEO_THREAD_CMD_POKE_SET_VIDEO_MODE:
-        if (poke && poke->set_video_mode)
-            poke->set_video_mode(thr->driver_data, pkt->data.width, pkt->data.height, pkt->data.flag);
-        break;
-    case VIDEO_THREAD_CMD_POKE_SET_FILTERING:
-        if (poke && poke->set_filtering)
-            poke->set_filtering(thr->driver_data, pkt->data.index, pkt->data.smooth, pkt->data.ctx_scaling);
-        break;
-    case VIDEO_THREAD_CMD_POKE_SET_ASPECT_RATIO:
-        if (poke && poke->set_aspect_ratio)
-            poke->set_aspect_ratio(thr->driver_data, pkt->data.value);
-        break;
-    case VIDEO_THREAD_CMD_FONT_INIT:
-        pkt->result_b = pkt->data.font_init &&
-                        pkt->data.font_init(pkt->data.font_renderer, pkt->data.font_data, pkt->data.font_video_data,
-                                            pkt->data.font_path, pkt->data.font_size, pkt->data.font_api,
-                                            pkt->data.font_threaded);
-        break;
-    case VIDEO_THREAD_CMD_CUSTOM_COMMAND:
-        pkt->result_i = pkt->data.method ? pkt->data.method(pkt->data.method_data) : 0;
-        break;
-    case VIDEO_THREAD_CMD_POKE_SHOW_MOUSE:
-        if (poke && poke->show_mouse)
-            poke->show_mouse(thr->driver_data, pkt->data.flag);
-        break;
-    case VIDEO_THREAD_CMD_POKE_GRAB_MOUSE_TOGGLE:
-        if (poke && poke->grab_mouse_toggle)
-            poke->grab_mouse_toggle(thr->driver_data);
-        break;
-    case VIDEO_THREAD_CMD_NONE:
-        return true;
-    default:
-        break;
+        case VIDEO_THREAD_CMD_OVERLAY_ENABLE:
+            if (ov && ov->enable)
+                ov->enable(thr->driver_data, pkt->data.flag);
+            break;
+        case VIDEO_THREAD_CMD_OVERLAY_LOAD:
+        {
+            pkt->result_b =
+                ov && ov->load && ov->load(thr->driver_data, pkt->data.images, pkt->data.num);
+            mutex_lock(thr->alpha_lock);
+            if (pkt->data.num == 0)
+            {
+                std::free(thr->alpha_mod);
+                thr->alpha_mod = nullptr;
+                thr->alpha_mods = 0;
+            }
+            else
+            {
+                float *mods = (float *)std::realloc(thr->alpha_mod, pkt->data.num * sizeof(float));
+                if (mods)
+                {
+                    thr->alpha_mod = mods;
+                    thr->alpha_mods = pkt->data.num;
+                    for (unsigned i = 0; i < pkt->data.num; i++)
+                        mods[i] = 1.0f;
+                }
+            }
+            thr->alpha_update = true;
+            mutex_unlock(thr->alpha_lock);
+            break;
+        }
+        case VIDEO_THREAD_CMD_OVERLAY_TEX_GEOM:
+            if (ov && ov->tex_geom)
+                ov->tex_geom(thr->driver_data, pkt->data.index, pkt->data.x, pkt->data.y,
+                             pkt->data.w, pkt->data.h);
+            break;
+        case VIDEO_THREAD_CMD_OVERLAY_VERTEX_GEOM:
+            if (ov && ov->vertex_geom)
+                ov->vertex_geom(thr->driver_data, pkt->data.index, pkt->data.x, pkt->data.y,
+                                pkt->data.w, pkt->data.h);
+            break;
+        case VIDEO_THREAD_CMD_OVERLAY_FULL_SCREEN:
+            if (ov && ov->full_screen)
+                ov->full_screen(thr->driver_data, pkt->data.flag);
+            break;
+        case VIDEO_THREAD_CMD_POKE_SET_VIDEO_MODE:
+            if (poke && poke->set_video_mode)
+                poke->set_video_mode(thr->driver_data, pkt->data.width, pkt->data.height,
+                                     pkt->data.flag);
+            break;
+        case VIDEO_THREAD_CMD_POKE_SET_FILTERING:
+            if (poke && poke->set_filtering)
+                poke->set_filtering(thr->driver_data, pkt->data.index, pkt->data.smooth,
+                                    pkt->data.ctx_scaling);
+            break;
+        case VIDEO_THREAD_CMD_POKE_SET_ASPECT_RATIO:
+            if (poke && poke->set_aspect_ratio)
+                poke->set_aspect_ratio(thr->driver_data, pkt->data.value);
+            break;
+        case VIDEO_THREAD_CMD_FONT_INIT:
+            pkt->result_b = pkt->data.font_init &&
+                            pkt->data.font_init(pkt->data.font_renderer, pkt->data.font_data,
+                                                pkt->data.font_video_data, pkt->data.font_path,
+                                                pkt->data.font_size, pkt->data.font_api,
+                                                pkt->data.font_threaded);
+            break;
+        case VIDEO_THREAD_CMD_CUSTOM_COMMAND:
+            pkt->result_i = pkt->data.method ? pkt->data.method(pkt->data.method_data) : 0;
+            break;
+        case VIDEO_THREAD_CMD_POKE_SHOW_MOUSE:
+            if (poke && poke->show_mouse)
+                poke->show_mouse(thr->driver_data, pkt->data.flag);
+            break;
+        case VIDEO_THREAD_CMD_POKE_GRAB_MOUSE_TOGGLE:
+            if (poke && poke->grab_mouse_toggle)
+                poke->grab_mouse_toggle(thr->driver_data);
+            break;
+        case VIDEO_THREAD_CMD_NONE:
+            return true;
+        default:
+            break;
     }
     thread_reply(thr, pkt);
     return true;
@@ -283,13 +293,15 @@ void thread_draw_frame(thread_video_t *thr)
     video_frame_info_t info;
     video_driver_build_frame_info(&info);
     bool ret = thr->driver->frame &&
-               thr->driver->frame(thr->driver_data, thr->frame.buffer, thr->frame.width, thr->frame.height,
-                                  thr->frame.count, thr->frame.pitch, *thr->frame.msg ? thr->frame.msg : nullptr, &info);
+               thr->driver->frame(thr->driver_data, thr->frame.buffer, thr->frame.width,
+                                  thr->frame.height, thr->frame.count, thr->frame.pitch,
+                                  *thr->frame.msg ? thr->frame.msg : nullptr, &info);
     mutex_unlock(thr->frame_lock);
 
     bool alive = ret && thr->driver->alive(thr->driver_data);
     bool focus = ret && (!thr->driver->focus || thr->driver->focus(thr->driver_data));
-    bool has_windowed = !thr->driver->has_windowed || (ret && thr->driver->has_windowed(thr->driver_data));
+    bool has_windowed =
+        !thr->driver->has_windowed || (ret && thr->driver->has_windowed(thr->driver_data));
     video_viewport_t vp = thr->vp;
     if (thr->driver->viewport_info)
         thr->driver->viewport_info(thr->driver_data, &vp);
@@ -340,8 +352,8 @@ void *thread_init_never(const video_info_t *, const input_driver **, void **)
     std::abort();
 }
 
-bool thread_frame(void *data, const void *frame, unsigned width, unsigned height, uint64_t frame_count, size_t pitch,
-                  const char *msg, video_frame_info_t *info)
+bool thread_frame(void *data, const void *frame, unsigned width, unsigned height,
+                  uint64_t frame_count, size_t pitch, const char *msg, video_frame_info_t *info)
 {
     thread_video_t *thr = (thread_video_t *)data;
     if (!thr)
@@ -350,8 +362,8 @@ bool thread_frame(void *data, const void *frame, unsigned width, unsigned height
     {
         // The wrapped driver's read-back re-sends the frame from the video thread.
         thread_apply_pending_state(thr);
-        return thr->driver->frame &&
-               thr->driver->frame(thr->driver_data, frame, width, height, frame_count, pitch, msg, info);
+        return thr->driver->frame && thr->driver->frame(thr->driver_data, frame, width, height,
+                                                        frame_count, pitch, msg, info);
     }
 
     unsigned bpp = thr->info.rgb32 ? 4 : 2;
@@ -498,13 +510,15 @@ void thread_free(void *data)
     cond_free(thr->cond_thread);
     std::free(thr->alpha_mod);
     mutex_free(thr->alpha_lock);
-    log_info("Threaded video stats: Frames pushed: %u, Frames dropped: %u.\n", thr->hit_count, thr->miss_count);
+    log_info("Threaded video stats: Frames pushed: %u, Frames dropped: %u.\n", thr->hit_count,
+             thr->miss_count);
     if (live_wrapper == thr)
         live_wrapper = nullptr;
     delete thr;
 }
 
-void thread_set_viewport(void *data, unsigned width, unsigned height, bool force_full, bool allow_rotate)
+void thread_set_viewport(void *data, unsigned width, unsigned height, bool force_full,
+                         bool allow_rotate)
 {
     thread_video_t *thr = (thread_video_t *)data;
     if (!thr)
@@ -612,9 +626,9 @@ void thread_overlay_set_alpha(void *data, unsigned idx, float mod)
     mutex_unlock(thr->alpha_lock);
 }
 
-const video_overlay_interface_t thread_overlay = {thread_overlay_enable,      thread_overlay_load,
-                                                  thread_overlay_tex_geom,    thread_overlay_vertex_geom,
-                                                  thread_overlay_full_screen, thread_overlay_set_alpha};
+const video_overlay_interface_t thread_overlay = {
+    thread_overlay_enable,      thread_overlay_load,        thread_overlay_tex_geom,
+    thread_overlay_vertex_geom, thread_overlay_full_screen, thread_overlay_set_alpha};
 
 void thread_get_overlay_interface(void *data, const video_overlay_interface_t **iface)
 {
@@ -636,7 +650,9 @@ uint32_t thread_get_flags(void *data)
 uintptr_t thread_load_texture(void *data, void *image, bool threaded, unsigned filter)
 {
     thread_video_t *thr = (thread_video_t *)data;
-    return thr->poke && thr->poke->load_texture ? thr->poke->load_texture(thr->driver_data, image, threaded, filter) : 0;
+    return thr->poke && thr->poke->load_texture
+               ? thr->poke->load_texture(thr->driver_data, image, threaded, filter)
+               : 0;
 }
 
 void thread_unload_texture(void *data, bool threaded, uintptr_t id)
@@ -703,7 +719,8 @@ void thread_apply_state_changes(void *data)
     mutex_unlock(thr->frame_lock);
 }
 
-void thread_set_texture_frame(void *data, const void *frame, bool rgb32, unsigned width, unsigned height, float alpha)
+void thread_set_texture_frame(void *data, const void *frame, bool rgb32, unsigned width,
+                              unsigned height, float alpha)
 {
     thread_video_t *thr = (thread_video_t *)data;
     size_t required = (size_t)width * height * (rgb32 ? 4 : 2);
@@ -763,7 +780,9 @@ void thread_grab_mouse_toggle(void *data)
 video_shader_t *thread_get_current_shader(void *data)
 {
     thread_video_t *thr = (thread_video_t *)data;
-    return thr->poke && thr->poke->get_current_shader ? thr->poke->get_current_shader(thr->driver_data) : nullptr;
+    return thr->poke && thr->poke->get_current_shader
+               ? thr->poke->get_current_shader(thr->driver_data)
+               : nullptr;
 }
 
 const video_poke_interface_t thread_poke = {
@@ -832,8 +851,9 @@ const video_driver_t video_thread_wrapper = {
     thread_supports_widgets,
 };
 
-bool video_thread_wrapper_init(const video_driver_t **out_driver, void **out_data, const input_driver **input,
-                               void **input_data, const video_driver_t *driver, const video_info_t *info)
+bool video_thread_wrapper_init(const video_driver_t **out_driver, void **out_data,
+                               const input_driver **input, void **input_data,
+                               const video_driver_t *driver, const video_info_t *info)
 {
     thread_video_t *thr = new (std::nothrow) thread_video_t();
     if (!thr || !driver)
@@ -865,7 +885,8 @@ bool video_thread_wrapper_init(const video_driver_t **out_driver, void **out_dat
         thr->video_thread.set_shader = nullptr;
     if (!driver->overlay_interface)
         thr->video_thread.overlay_interface = nullptr;
-    bool ok = thr->lock && thr->alpha_lock && thr->frame_lock && thr->cond_cmd && thr->cond_thread && thr->frame.buffer;
+    bool ok = thr->lock && thr->alpha_lock && thr->frame_lock && thr->cond_cmd &&
+              thr->cond_thread && thr->frame.buffer;
     if (ok)
     {
         std::memset(thr->frame.buffer, 128, thr->frame.buffer_size);
@@ -934,8 +955,9 @@ int video_thread_texture_load(void *data, video_thread_custom_t func)
     return pkt.result_i;
 }
 
-bool video_thread_font_init(video_thread_font_init_t func, const void **renderer, void **renderer_data,
-                            void *video_data, const char *font_path, float font_size, unsigned api, bool is_threaded)
+bool video_thread_font_init(video_thread_font_init_t func, const void **renderer,
+                            void **renderer_data, void *video_data, const char *font_path,
+                            float font_size, unsigned api, bool is_threaded)
 {
     thread_video_t *thr = as_thread(frontend_state_get_ptr()->video_data);
     if (!thr)

@@ -35,8 +35,9 @@ enum video_thread_cmd
 };
 
 // The font creation the font driver runs on the video thread.
-typedef bool (*video_thread_font_init_t)(const void **renderer, void **renderer_data, void *video_data,
-                                         const char *font_path, float font_size, unsigned api, bool is_threaded);
+typedef bool (*video_thread_font_init_t)(const void **renderer, void **renderer_data,
+                                         void *video_data, const char *font_path, float font_size,
+                                         unsigned api, bool is_threaded);
 typedef int (*video_thread_custom_t)(void *data);
 
 struct video_thread_packet
@@ -72,8 +73,9 @@ struct video_thread_packet
 
 // Starts the wrapper around a driver; out_driver and out_data become the active driver and its
 // data. False when the thread or the driver cannot start.
-bool video_thread_wrapper_init(const video_driver_t **out_driver, void **out_data, const input_driver **input,
-                               void **input_data, const video_driver_t *driver, const video_info_t *info);
+bool video_thread_wrapper_init(const video_driver_t **out_driver, void **out_data,
+                               const input_driver **input, void **input_data,
+                               const video_driver_t *driver, const video_info_t *info);
 // The driver and data behind a wrapper's data; null when the data is no wrapper's.
 const video_driver_t *video_thread_get_ptr_driver(void *data);
 void *video_thread_get_ptr_data(void *data);
@@ -81,8 +83,9 @@ void *video_thread_get_ptr_data(void *data);
 void video_thread_send_and_wait(void *data, video_thread_packet *pkt);
 // Runs func(data) on the video thread; 0 without video data.
 int video_thread_texture_load(void *data, video_thread_custom_t func);
-bool video_thread_font_init(video_thread_font_init_t func, const void **renderer, void **renderer_data,
-                            void *video_data, const char *font_path, float font_size, unsigned api, bool is_threaded);
+bool video_thread_font_init(video_thread_font_init_t func, const void **renderer,
+                            void **renderer_data, void *video_data, const char *font_path,
+                            float font_size, unsigned api, bool is_threaded);
 // Whether the last frame handed over is still waiting to be drawn.
 bool video_thread_frame_pending(void *data);
 // Frames pushed and dropped since the wrapper started.

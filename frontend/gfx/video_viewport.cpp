@@ -11,12 +11,18 @@
 #include "input/input_driver.h"
 
 aspect_ratio_elem aspectratio_lut[ASPECT_RATIO_END + 1] = {
-    {1.3333f, "4:3"},          {1.7778f, "16:9"},        {1.6f, "16:10"},        {16.0f / 15.0f, "16:15"},
-    {21.0f / 9.0f, "21:9"},    {1.0f, "1:1"},            {2.0f, "2:1"},          {1.5f, "3:2"},
-    {0.75f, "3:4"},            {4.0f, "4:1"},            {0.5625f, "9:16"},      {1.25f, "5:4"},
-    {1.2f, "6:5"},             {0.7777f, "7:9"},         {2.6666f, "8:3"},       {1.1428f, "8:7"},
-    {1.5833f, "19:12"},        {1.3571f, "19:14"},       {1.7647f, "30:17"},     {3.5555f, "32:9"},
-    {0.0f, "Config"},          {1.0f, "Square pixel"},   {1.0f, "Core provided"}, {0.0f, "Custom"}};
+    {1.3333f, "4:3"},        {1.7778f, "16:9"},
+    {1.6f, "16:10"},         {16.0f / 15.0f, "16:15"},
+    {21.0f / 9.0f, "21:9"},  {1.0f, "1:1"},
+    {2.0f, "2:1"},           {1.5f, "3:2"},
+    {0.75f, "3:4"},          {4.0f, "4:1"},
+    {0.5625f, "9:16"},       {1.25f, "5:4"},
+    {1.2f, "6:5"},           {0.7777f, "7:9"},
+    {2.6666f, "8:3"},        {1.1428f, "8:7"},
+    {1.5833f, "19:12"},      {1.3571f, "19:14"},
+    {1.7647f, "30:17"},      {3.5555f, "32:9"},
+    {0.0f, "Config"},        {1.0f, "Square pixel"},
+    {1.0f, "Core provided"}, {0.0f, "Custom"}};
 
 static video_viewport_t custom_vp;
 
@@ -52,17 +58,17 @@ void video_driver_set_square_pixel_aspect(unsigned width, unsigned height)
         x = y;
         y = t;
     }
-    std::snprintf(aspectratio_lut[ASPECT_RATIO_SQUARE].name, sizeof(aspectratio_lut[ASPECT_RATIO_SQUARE].name),
-                  "1:1 PAR (%u:%u DAR)", x, y);
+    std::snprintf(aspectratio_lut[ASPECT_RATIO_SQUARE].name,
+                  sizeof(aspectratio_lut[ASPECT_RATIO_SQUARE].name), "1:1 PAR (%u:%u DAR)", x, y);
     aspectratio_lut[ASPECT_RATIO_SQUARE].value = (float)x / (float)y;
 }
 
 static void set_core_entry(const vexa_game_geometry *geom)
 {
     if (geom->base_width > 0 && geom->base_height > 0)
-        aspectratio_lut[ASPECT_RATIO_CORE].value = geom->aspect_ratio > 0.0f
-                                                       ? geom->aspect_ratio
-                                                       : (float)geom->base_width / (float)geom->base_height;
+        aspectratio_lut[ASPECT_RATIO_CORE].value =
+            geom->aspect_ratio > 0.0f ? geom->aspect_ratio
+                                      : (float)geom->base_width / (float)geom->base_height;
 }
 
 static void set_config_entry(const settings_t *settings, const vexa_game_geometry *geom)
@@ -79,7 +85,8 @@ static void set_config_entry(const settings_t *settings, const vexa_game_geometr
     }
 }
 
-void video_viewport_update_from_geometry(settings_t *settings, const vexa_game_geometry *geom, unsigned)
+void video_viewport_update_from_geometry(settings_t *settings, const vexa_game_geometry *geom,
+                                         unsigned)
 {
     video_driver_set_square_pixel_aspect(geom->base_width, geom->base_height);
     set_core_entry(geom);
@@ -87,8 +94,9 @@ void video_viewport_update_from_geometry(settings_t *settings, const vexa_game_g
     if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM)
     {
         const video_viewport_t *c = video_viewport_get_custom();
-        aspectratio_lut[ASPECT_RATIO_CUSTOM].value =
-            c->width && c->height ? (float)c->width / (float)c->height : aspectratio_lut[ASPECT_RATIO_CORE].value;
+        aspectratio_lut[ASPECT_RATIO_CUSTOM].value = c->width && c->height
+                                                         ? (float)c->width / (float)c->height
+                                                         : aspectratio_lut[ASPECT_RATIO_CORE].value;
     }
 }
 
@@ -103,24 +111,25 @@ void video_driver_set_aspect_ratio(void)
     unsigned index = settings->uints.aspect_ratio_index;
     switch (index)
     {
-    case ASPECT_RATIO_SQUARE:
-        video_driver_set_square_pixel_aspect(geom->base_width, geom->base_height);
-        break;
-    case ASPECT_RATIO_CORE:
-        set_core_entry(geom);
-        break;
-    case ASPECT_RATIO_CONFIG:
-        set_config_entry(settings, geom);
-        break;
-    case ASPECT_RATIO_CUSTOM:
-        if (!video_viewport_custom_is_set())
-        {
+        case ASPECT_RATIO_SQUARE:
+            video_driver_set_square_pixel_aspect(geom->base_width, geom->base_height);
+            break;
+        case ASPECT_RATIO_CORE:
             set_core_entry(geom);
-            aspectratio_lut[ASPECT_RATIO_CUSTOM].value = aspectratio_lut[ASPECT_RATIO_CORE].value;
-        }
-        break;
-    default:
-        break;
+            break;
+        case ASPECT_RATIO_CONFIG:
+            set_config_entry(settings, geom);
+            break;
+        case ASPECT_RATIO_CUSTOM:
+            if (!video_viewport_custom_is_set())
+            {
+                set_core_entry(geom);
+                aspectratio_lut[ASPECT_RATIO_CUSTOM].value =
+                    aspectratio_lut[ASPECT_RATIO_CORE].value;
+            }
+            break;
+        default:
+            break;
     }
     video_driver_state_t *vs = video_state_get_ptr();
     vs->aspect_ratio = aspectratio_lut[index].value;
@@ -128,8 +137,8 @@ void video_driver_set_aspect_ratio(void)
         vs->poke->set_aspect_ratio(st->video_data, index);
 }
 
-void video_viewport_get_scaled_integer(video_viewport_t *vp, unsigned width, unsigned height, float aspect,
-                                       bool keep_aspect)
+void video_viewport_get_scaled_integer(video_viewport_t *vp, unsigned width, unsigned height,
+                                       float aspect, bool keep_aspect)
 {
     settings_t *settings = host_settings();
     int padding_x = 0, padding_y = 0;
@@ -253,10 +262,12 @@ static int16_t translate_one(int v, int size)
     return (int16_t)(((int64_t)v * 65534) / size - 32767);
 }
 
-bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, int pointer_y, int16_t *vp_x,
-                                     int16_t *vp_y, int16_t *screen_x, int16_t *screen_y)
+bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, int pointer_y,
+                                     int16_t *vp_x, int16_t *vp_y, int16_t *screen_x,
+                                     int16_t *screen_y)
 {
-    if (!vp || (int)vp->width <= 0 || (int)vp->height <= 0 || (int)vp->full_width <= 0 || (int)vp->full_height <= 0)
+    if (!vp || (int)vp->width <= 0 || (int)vp->height <= 0 || (int)vp->full_width <= 0 ||
+        (int)vp->full_height <= 0)
         return false;
     if (screen_x)
         *screen_x = translate_one(pointer_x, (int)vp->full_width);
@@ -270,10 +281,13 @@ bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, 
 }
 
 // Pointer positions reach the input layer through the running driver's viewport.
-static bool place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y)
+static bool place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x,
+                          int16_t *full_y)
 {
     video_viewport_t vp{};
-    return video_driver_get_viewport_info(&vp) && video_viewport_translate_coords(&vp, x, y, vp_x, vp_y, full_x, full_y);
+    return video_driver_get_viewport_info(&vp) &&
+           video_viewport_translate_coords(&vp, x, y, vp_x, vp_y, full_x, full_y);
 }
 
-static const bool g_pointer_place_registered = (input_driver_set_pointer_place(place_pointer), true);
+static const bool g_pointer_place_registered =
+    (input_driver_set_pointer_place(place_pointer), true);

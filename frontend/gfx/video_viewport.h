@@ -36,22 +36,24 @@ void video_driver_set_aspect_ratio(void);
 void video_driver_set_square_pixel_aspect(unsigned width, unsigned height);
 // The entries that follow the core's geometry: square pixel, core provided, config and (for the
 // custom index) custom.
-void video_viewport_update_from_geometry(settings_t *settings, const vexa_game_geometry *geom, unsigned core_rotation);
+void video_viewport_update_from_geometry(settings_t *settings, const vexa_game_geometry *geom,
+                                         unsigned core_rotation);
 // The current aspect value (the entry of the index at the last update).
 float video_driver_get_aspect_ratio(void);
 void video_driver_set_aspect_ratio_value(float value);
 
 // Fills x, y, width and height from full_width and full_height.
 void video_viewport_apply_aspect(video_viewport_t *vp, bool keep_aspect);
-void video_viewport_get_scaled_integer(video_viewport_t *vp, unsigned width, unsigned height, float aspect,
-                                       bool keep_aspect);
+void video_viewport_get_scaled_integer(video_viewport_t *vp, unsigned width, unsigned height,
+                                       float aspect, bool keep_aspect);
 // The custom viewport, read from the settings; video_viewport_store_custom writes it back.
 video_viewport_t *video_viewport_get_custom(void);
 void video_viewport_store_custom(settings_t *settings);
 // Whether the custom viewport has a size. Until the user gives it one (it starts at 0 x 0), the
 // "Custom" aspect shows the picture at the core's aspect instead of in a rectangle of nothing.
 bool video_viewport_custom_is_set(void);
-bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, int pointer_y, int16_t *vp_x,
-                                     int16_t *vp_y, int16_t *screen_x, int16_t *screen_y);
+bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, int pointer_y,
+                                     int16_t *vp_x, int16_t *vp_y, int16_t *screen_x,
+                                     int16_t *screen_y);
 
 #endif

@@ -10,10 +10,10 @@
 #include <lists/dir_list.h>
 #include <queues/task_queue.h>
 
-#include "input/input_drivers.h"
-#include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
+#include "input/input_drivers.h"
+#include "messages/messages.h"
 
 #include "configuration/configuration.h"
 
@@ -92,7 +92,8 @@ static bool read_id(const config_file_t *conf, const char *key, unsigned *out)
     return true;
 }
 
-int input_autoconfigure_score(const config_file_t *conf, const char *name, unsigned vid, unsigned pid)
+int input_autoconfigure_score(const config_file_t *conf, const char *name, unsigned vid,
+                              unsigned pid)
 {
     if (!conf)
         return 0;
@@ -202,19 +203,22 @@ static void connect_handler(queued_task *task)
         {
             std::snprintf(h->profile_name, sizeof(h->profile_name), "%s",
                           h->profile_path[0] ? path_basename(h->profile_path) : "");
-            struct config_entry_list *disp = config_get_entry(h->profile, "input_device_display_name");
+            struct config_entry_list *disp =
+                config_get_entry(h->profile, "input_device_display_name");
             if (disp && disp->value)
                 std::snprintf(h->display_name, sizeof(h->display_name), "%.255s", disp->value);
             h->autoconfigured = true;
         }
-        const char *name = h->display_name[0] ? h->display_name : h->name[0] ? h->name : msg_text_get(2300);
+        const char *name = h->display_name[0] ? h->display_name
+                           : h->name[0]       ? h->name
+                                              : msg_text_get(2300);
         char text[640];
         text[0] = '\0';
         if (matched && !h->suppress_notification)
             std::snprintf(text, sizeof(text), "%s %s #%u", name, msg_text_get(55), h->port + 1);
         else if (!matched)
-            std::snprintf(text, sizeof(text), "%s (%u/%u) %s", name, (unsigned)h->vid, (unsigned)h->pid,
-                          msg_text_get(fallback ? 57 : 56));
+            std::snprintf(text, sizeof(text), "%s (%u/%u) %s", name, (unsigned)h->vid,
+                          (unsigned)h->pid, msg_text_get(fallback ? 57 : 56));
         if (text[0])
         {
             log_info("[Autoconf]: %s\n", text);
@@ -232,7 +236,8 @@ static void connect_done(queued_task *task, void *, void *, const char *)
     if (!dev)
         return;
     std::snprintf(dev->name, sizeof(dev->name), "%s", h->name);
-    std::snprintf(dev->display_name, sizeof(dev->display_name), "%s", h->display_name[0] ? h->display_name : h->name);
+    std::snprintf(dev->display_name, sizeof(dev->display_name), "%s",
+                  h->display_name[0] ? h->display_name : h->name);
     std::snprintf(dev->joypad_driver, sizeof(dev->joypad_driver), "%s", h->driver);
     dev->vid = h->vid;
     dev->pid = h->pid;
@@ -268,8 +273,8 @@ static bool find_port_task(queued_task *task, void *user)
     return task->handler == q->handler && h && h->port == q->port;
 }
 
-void input_autoconfigure_connect(const char *name, const char *, const char *driver, unsigned port, unsigned vid,
-                                 unsigned pid)
+void input_autoconfigure_connect(const char *name, const char *, const char *driver, unsigned port,
+                                 unsigned vid, unsigned pid)
 {
     if (port >= INPUT_MAX_PORTS)
         return;
@@ -291,7 +296,8 @@ void input_autoconfigure_connect(const char *name, const char *, const char *dri
     {
         h->dir = strdup(settings->paths.joypad_autoconfig_dir);
         char joined[4096];
-        fill_pathname_join(joined, settings->paths.joypad_autoconfig_dir, h->driver, sizeof(joined));
+        fill_pathname_join(joined, settings->paths.joypad_autoconfig_dir, h->driver,
+                           sizeof(joined));
         h->driver_dir = strdup(joined);
     }
     const input_device_info_t *dev = input_device_info_get(port);
@@ -323,7 +329,8 @@ static void disconnect_handler(queued_task *task)
     {
         char text[640];
         if (h->name[0])
-            std::snprintf(text, sizeof(text), "%s #%u (%s)", msg_text_get(58), h->port + 1, h->name);
+            std::snprintf(text, sizeof(text), "%s #%u (%s)", msg_text_get(58), h->port + 1,
+                          h->name);
         else
             std::snprintf(text, sizeof(text), "%s #%u", msg_text_get(58), h->port + 1);
         log_info("[Autoconf]: %s\n", text);

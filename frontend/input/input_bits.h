@@ -73,7 +73,6 @@ enum runloop_bind_id
     BIND_AI_SERVICE
 };
 
-
 // The frame's pressed-input set: one bit per bind id, with the analog values beside them.
 struct input_bits_t
 {

@@ -7,16 +7,17 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
-#include "input/input_drivers.h"
-#include "input/input_overlay.h"
-#include "input/input_pad_script.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "input/input_bits.h"
+#include "input/input_drivers.h"
+#include "input/input_overlay.h"
+#include "input/input_pad_script.h"
 
-// ---- The null drivers and the lists --------------------------------------------------------------
+// ---- The null drivers and the lists
+// --------------------------------------------------------------
 
 static void *const input_null_instance = (void *)~(uintptr_t)0;
 
@@ -25,8 +26,9 @@ static void *input_null_init(const char *)
     return input_null_instance;
 }
 static void input_null_poll(void *) {}
-static int16_t input_null_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
-                                const input_bind_t *const *, bool, unsigned, unsigned, unsigned, unsigned)
+static int16_t input_null_state(void *, const joypad_driver_t *, const joypad_driver_t *,
+                                const joypad_info_t *, const input_bind_t *const *, bool, unsigned,
+                                unsigned, unsigned, unsigned)
 {
     return 0;
 }
@@ -66,7 +68,8 @@ const joypad_driver_t null_joypad = {nullptr, nullptr, nullptr, nullptr, nullptr
 const input_driver_t *const input_drivers[] = {&input_uwp, &input_xinput, &input_null, nullptr};
 const joypad_driver_t *const joypad_drivers[] = {&xinput_joypad, &null_joypad, nullptr};
 
-// ---- Helpers -------------------------------------------------------------------------------------
+// ---- Helpers
+// -------------------------------------------------------------------------------------
 
 static input_pointer_place_t pointer_place;
 
@@ -75,7 +78,8 @@ void input_driver_set_pointer_place(input_pointer_place_t place)
     pointer_place = place;
 }
 
-bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y)
+bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x,
+                                int16_t *full_y)
 {
     return pointer_place && pointer_place(x, y, vp_x, vp_y, full_x, full_y);
 }
@@ -105,7 +109,8 @@ static int16_t clamp_analog(int v)
 void input_joypad_info_for_port(unsigned port, joypad_info_t *info)
 {
     settings_t *settings = host_settings();
-    unsigned idx = port < INPUT_MAX_PORTS ? settings->uints.input_joypad_index[port] : INPUT_MAX_PORTS;
+    unsigned idx =
+        port < INPUT_MAX_PORTS ? settings->uints.input_joypad_index[port] : INPUT_MAX_PORTS;
     info->joy_idx = (uint16_t)(idx > 0xFFFFu ? 0xFFFFu : idx);
     // A joypad index past the last pad names no pad: the port then has no autoconfigured binds.
     info->auto_binds = idx < INPUT_MAX_PORTS ? input_autoconf_binds_get(idx) : nullptr;
@@ -144,7 +149,8 @@ static bool joypad_button_held(const joypad_driver_t *joypad, unsigned pad, uint
     return joypad && joypad->button && joykey != NO_BTN && joypad->button(pad, joykey) != 0;
 }
 
-// ---- Driver choice -------------------------------------------------------------------------------
+// ---- Driver choice
+// -------------------------------------------------------------------------------
 
 const void *input_driver_record(int index, const char **ident)
 {
@@ -173,7 +179,8 @@ bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose)
     }
     if (verbose)
     {
-        log_error("Couldn't find any %s named \"%s\"\n", "input driver", settings->arrays.input_driver);
+        log_error("Couldn't find any %s named \"%s\"\n", "input driver",
+                  settings->arrays.input_driver);
         log_output("Available %ss are:\n", "input driver");
         for (unsigned d = 0; input_drivers[d]; d++)
             log_output("\t%s\n", input_drivers[d]->ident);
@@ -206,7 +213,9 @@ bool input_driver_init(frontend_state_t *st, settings_t *settings)
 {
     if (!st->current_input)
         return st->input_data != nullptr;
-    st->input_data = st->current_input->init ? st->current_input->init(settings->arrays.input_joypad_driver) : nullptr;
+    st->input_data = st->current_input->init
+                         ? st->current_input->init(settings->arrays.input_joypad_driver)
+                         : nullptr;
     if (!st->input_data)
         return false;
     st->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, st->input_data);
@@ -243,15 +252,18 @@ unsigned *input_driver_get_max_users_ptr(void)
     return &config_outside_get()->input_max_users;
 }
 
-// ---- Raw queries ---------------------------------------------------------------------------------
+// ---- Raw queries
+// ---------------------------------------------------------------------------------
 
 int16_t input_state_wrap(const input_driver_t *drv, void *data, const joypad_driver_t *joypad,
-                         const joypad_info_t *info, const input_bind_t *const *binds, bool keyboard_mapping_blocked,
-                         unsigned port, unsigned device, unsigned index, unsigned id)
+                         const joypad_info_t *info, const input_bind_t *const *binds,
+                         bool keyboard_mapping_blocked, unsigned port, unsigned device,
+                         unsigned index, unsigned id)
 {
     int16_t ret = 0;
     const joypad_driver_t *pad = pad_driver(joypad, info);
-    if ((device & VEXA_DEVICE_MASK) == VEXA_DEVICE_JOYPAD && port < INPUT_MAX_PORTS && binds && binds[port])
+    if ((device & VEXA_DEVICE_MASK) == VEXA_DEVICE_JOYPAD && port < INPUT_MAX_PORTS && binds &&
+        binds[port])
     {
         if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
         {
@@ -265,17 +277,19 @@ int16_t input_state_wrap(const input_driver_t *drv, void *data, const joypad_dri
                 return 1;
             uint32_t joyaxis = bind_joyaxis(bind, info, id);
             if (joyaxis != AXIS_NONE &&
-                std::abs((int)joypad_axis_value(pad, info->joy_idx, joyaxis)) / 32768.0f > info->axis_threshold)
+                std::abs((int)joypad_axis_value(pad, info->joy_idx, joyaxis)) / 32768.0f >
+                    info->axis_threshold)
                 return 1;
         }
     }
     if (drv && drv->input_state)
-        ret |= drv->input_state(data, joypad, nullptr, info, binds, keyboard_mapping_blocked, port, device, index, id);
+        ret |= drv->input_state(data, joypad, nullptr, info, binds, keyboard_mapping_blocked, port,
+                                device, index, id);
     return ret;
 }
 
-static int16_t input_joypad_axis(float deadzone, float sensitivity, const joypad_driver_t *joypad, unsigned pad,
-                                 uint32_t joyaxis, float normal_mag)
+static int16_t input_joypad_axis(float deadzone, float sensitivity, const joypad_driver_t *joypad,
+                                 unsigned pad, uint32_t joyaxis, float normal_mag)
 {
     float val = joypad_axis_value(joypad, pad, joyaxis);
     if (deadzone != 0.0f)
@@ -305,14 +319,16 @@ int16_t input_joypad_analog_button(float deadzone, float sensitivity, const joyp
     float mag = 0.0f;
     if (deadzone != 0.0f && joyaxis != AXIS_NONE)
         mag = std::abs((int)joypad_axis_value(joypad, info->joy_idx, joyaxis)) / 32767.0f;
-    int res = std::abs((int)input_joypad_axis(deadzone, sensitivity, joypad, info->joy_idx, joyaxis, mag));
+    int res = std::abs(
+        (int)input_joypad_axis(deadzone, sensitivity, joypad, info->joy_idx, joyaxis, mag));
     if (res == 0 && joypad_button_held(joypad, info->joy_idx, bind_joykey(bind, info, id)))
         res = 0x7FFF;
     return (int16_t)res;
 }
 
-int16_t input_joypad_analog(unsigned dpad_mode, float deadzone, float sensitivity, const joypad_driver_t *joypad,
-                            const joypad_info_t *info, unsigned index, unsigned id, const input_bind_t *binds)
+int16_t input_joypad_analog(unsigned dpad_mode, float deadzone, float sensitivity,
+                            const joypad_driver_t *joypad, const joypad_info_t *info,
+                            unsigned index, unsigned id, const input_bind_t *binds)
 {
     joypad = pad_driver(joypad, info);
     if (!joypad || !binds || index > 1 || id > 1)
@@ -328,14 +344,17 @@ int16_t input_joypad_analog(unsigned dpad_mode, float deadzone, float sensitivit
     float mag = 0.0f;
     if (deadzone != 0.0f)
     {
-        float x = (float)joypad_axis_value(joypad, pad, bind_joyaxis(&binds[first], info, first)) +
-                  (float)joypad_axis_value(joypad, pad, bind_joyaxis(&binds[first + 1], info, first + 1));
-        float y = (float)joypad_axis_value(joypad, pad, bind_joyaxis(&binds[first + 2], info, first + 2)) +
-                  (float)joypad_axis_value(joypad, pad, bind_joyaxis(&binds[first + 3], info, first + 3));
+        float x =
+            (float)joypad_axis_value(joypad, pad, bind_joyaxis(&binds[first], info, first)) +
+            (float)joypad_axis_value(joypad, pad, bind_joyaxis(&binds[first + 1], info, first + 1));
+        float y =
+            (float)joypad_axis_value(joypad, pad,
+                                     bind_joyaxis(&binds[first + 2], info, first + 2)) +
+            (float)joypad_axis_value(joypad, pad, bind_joyaxis(&binds[first + 3], info, first + 3));
         mag = std::sqrt(x * x + y * y) / 32767.0f;
     }
-    int res = std::abs((int)input_joypad_axis(deadzone, sensitivity, joypad, pad, bind_joyaxis(&binds[plus], info, plus),
-                                              mag)) -
+    int res = std::abs((int)input_joypad_axis(deadzone, sensitivity, joypad, pad,
+                                              bind_joyaxis(&binds[plus], info, plus), mag)) -
               std::abs((int)input_joypad_axis(deadzone, sensitivity, joypad, pad,
                                               bind_joyaxis(&binds[minus], info, minus), mag));
     if (res == 0)
@@ -347,7 +366,8 @@ int16_t input_joypad_analog(unsigned dpad_mode, float deadzone, float sensitivit
     return (int16_t)res;
 }
 
-// ---- Remaps, turbo and the device answers --------------------------------------------------------
+// ---- Remaps, turbo and the device answers
+// --------------------------------------------------------
 
 // Remaps apply while they are enabled and the menu is closed (the polls compute them only then).
 static bool remaps_active(const frontend_state_t *st, const settings_t *settings)
@@ -366,7 +386,8 @@ static unsigned turbo_default_button(unsigned setting)
     return ids[setting > 9 ? 9 : setting];
 }
 
-static int16_t apply_turbo(frontend_state_t *st, const settings_t *settings, unsigned port, unsigned id, int16_t res)
+static int16_t apply_turbo(frontend_state_t *st, const settings_t *settings, unsigned port,
+                           unsigned id, int16_t res)
 {
     unsigned mode = settings->uints.input_turbo_mode;
     uint16_t bit = (uint16_t)(1u << id);
@@ -385,7 +406,9 @@ static int16_t apply_turbo(frontend_state_t *st, const settings_t *settings, uns
             if (!(st->input_turbo_hold[port] & (1u << 31)))
             {
                 st->input_turbo_hold[port] |= 1u << 31;
-                st->input_turbo_enable[port] = (uint16_t)(1u << turbo_default_button(settings->uints.input_turbo_default_button));
+                st->input_turbo_enable[port] =
+                    (uint16_t)(1u << turbo_default_button(
+                                   settings->uints.input_turbo_default_button));
                 st->input_turbo_on[port] = !st->input_turbo_on[port];
             }
             if (res)
@@ -417,76 +440,80 @@ static int16_t apply_turbo(frontend_state_t *st, const settings_t *settings, uns
     if (st->input_turbo_enable[port] & bit)
     {
         // A period of 0 (a configuration file may hold one) counts as 1.
-        unsigned period = settings->uints.input_turbo_period ? settings->uints.input_turbo_period : 1;
+        unsigned period =
+            settings->uints.input_turbo_period ? settings->uints.input_turbo_period : 1;
         res = (st->input_turbo_frame_count % period) < settings->uints.input_duty_cycle ? 1 : 0;
     }
     return res;
 }
 
-static int16_t input_state_device(frontend_state_t *st, const settings_t *settings, int16_t ret, unsigned port,
-                                  unsigned device, unsigned index, unsigned id, bool button_mask)
+static int16_t input_state_device(frontend_state_t *st, const settings_t *settings, int16_t ret,
+                                  unsigned port, unsigned device, unsigned index, unsigned id,
+                                  bool button_mask)
 {
     const input_bind_t *binds = input_binds_get(port);
     switch (device & VEXA_DEVICE_MASK)
     {
-    case VEXA_DEVICE_JOYPAD:
-    {
-        if (id >= INPUT_BIND_PORT_ROWS)
-            return 0;
-        unsigned r = remaps_active(st, settings) ? remap_id(settings, port, id) : id;
-        int16_t res = 0;
-        if (!binds || !binds[id].valid || r == id)
-            res = button_mask ? (int16_t)((ret & (1 << id)) ? 1 : 0) : ret;
-        if (id < 16 && (st->input_mapper.buttons[port] >> id) & 1u)
-            res = 1;
-        if (port == 0 && overlay_button(id) && (st->menu_alive || !settings->bools.input_remap_binds_enable || r == id))
-            res |= 1;
-        if (id < 4 || (id >= 8 && id < 16))
-            res = apply_turbo(st, settings, port, id, res);
-        return res;
-    }
-    case VEXA_DEVICE_MOUSE:
-    case VEXA_DEVICE_LIGHTGUN:
-    case VEXA_DEVICE_POINTER:
-        if (id < INPUT_BIND_PORT_ROWS && binds && binds[id].valid)
-            return button_mask ? (int16_t)((ret & (1 << id)) ? 1 : 0) : ret;
-        return 0;
-    case VEXA_DEVICE_KEYBOARD:
-    {
-        int16_t res = ret;
-        if (id < INPUT_KEY_LAST)
+        case VEXA_DEVICE_JOYPAD:
         {
-            const input_overlay_t *ol = input_overlay_get_ptr();
-            if (port == 0 && ol && ol->alive && input_overlay_state_key(&ol->overlay_state, id))
+            if (id >= INPUT_BIND_PORT_ROWS)
+                return 0;
+            unsigned r = remaps_active(st, settings) ? remap_id(settings, port, id) : id;
+            int16_t res = 0;
+            if (!binds || !binds[id].valid || r == id)
+                res = button_mask ? (int16_t)((ret & (1 << id)) ? 1 : 0) : ret;
+            if (id < 16 && (st->input_mapper.buttons[port] >> id) & 1u)
+                res = 1;
+            if (port == 0 && overlay_button(id) &&
+                (st->menu_alive || !settings->bools.input_remap_binds_enable || r == id))
                 res |= 1;
-            if ((st->input_mapper.keys[id >> 5] >> (id & 31)) & 1u)
-                res |= 1;
+            if (id < 4 || (id >= 8 && id < 16))
+                res = apply_turbo(st, settings, port, id, res);
+            return res;
         }
-        return res;
-    }
-    case VEXA_DEVICE_ANALOG:
-    {
-        if (id >= INPUT_BIND_PORT_ROWS || !binds || !binds[id].valid)
+        case VEXA_DEVICE_MOUSE:
+        case VEXA_DEVICE_LIGHTGUN:
+        case VEXA_DEVICE_POINTER:
+            if (id < INPUT_BIND_PORT_ROWS && binds && binds[id].valid)
+                return button_mask ? (int16_t)((ret & (1 << id)) ? 1 : 0) : ret;
             return 0;
-        bool stick = index < 2 && id < 2;
-        if (!stick)
-            return ret;
-        unsigned k = INPUT_BIND_ANALOG_FIRST + 4 * index + 2 * id;
-        bool pair_remapped = remaps_active(st, settings) &&
-                             (remap_id(settings, port, k) != k || remap_id(settings, port, k + 1) != k + 1);
-        int sum = pair_remapped ? 0 : ret;
-        // The stick, the overlay stick and the remapped value add up (clamped), so that two
-        // sources at once still give a value between them.
-        const input_overlay_t *ol = input_overlay_get_ptr();
-        if (port == 0 && ol && ol->alive)
-            sum += ol->overlay_state.analog[index * 2 + id];
-        const int16_t *slots = st->input_mapper.analog_value[port];
-        unsigned s = 4 * index + 2 * id;
-        sum += slots[s] ? slots[s] : slots[s + 1];
-        return clamp_analog(sum);
-    }
-    default:
-        return 0;
+        case VEXA_DEVICE_KEYBOARD:
+        {
+            int16_t res = ret;
+            if (id < INPUT_KEY_LAST)
+            {
+                const input_overlay_t *ol = input_overlay_get_ptr();
+                if (port == 0 && ol && ol->alive && input_overlay_state_key(&ol->overlay_state, id))
+                    res |= 1;
+                if ((st->input_mapper.keys[id >> 5] >> (id & 31)) & 1u)
+                    res |= 1;
+            }
+            return res;
+        }
+        case VEXA_DEVICE_ANALOG:
+        {
+            if (id >= INPUT_BIND_PORT_ROWS || !binds || !binds[id].valid)
+                return 0;
+            bool stick = index < 2 && id < 2;
+            if (!stick)
+                return ret;
+            unsigned k = INPUT_BIND_ANALOG_FIRST + 4 * index + 2 * id;
+            bool pair_remapped =
+                remaps_active(st, settings) &&
+                (remap_id(settings, port, k) != k || remap_id(settings, port, k + 1) != k + 1);
+            int sum = pair_remapped ? 0 : ret;
+            // The stick, the overlay stick and the remapped value add up (clamped), so that two
+            // sources at once still give a value between them.
+            const input_overlay_t *ol = input_overlay_get_ptr();
+            if (port == 0 && ol && ol->alive)
+                sum += ol->overlay_state.analog[index * 2 + id];
+            const int16_t *slots = st->input_mapper.analog_value[port];
+            unsigned s = 4 * index + 2 * id;
+            sum += slots[s] ? slots[s] : slots[s + 1];
+            return clamp_analog(sum);
+        }
+        default:
+            return 0;
     }
 }
 
@@ -504,21 +531,24 @@ int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsig
 
     if ((device & VEXA_DEVICE_MASK) == VEXA_DEVICE_ANALOG && ret == 0 && table[port])
     {
-        float dz = settings->floats.input_analog_deadzone, sens = settings->floats.input_analog_sensitivity;
+        float dz = settings->floats.input_analog_deadzone,
+              sens = settings->floats.input_analog_sensitivity;
         if (index == VEXA_DEVICE_INDEX_ANALOG_BUTTON)
         {
             if (id < 16 && table[port][id].valid && st->joypad)
                 ret = input_joypad_analog_button(dz, sens, st->joypad, &info, id, &table[port][id]);
         }
         else if (st->joypad)
-            ret = input_joypad_analog(settings->uints.input_analog_dpad_mode[port], dz, sens, st->joypad, &info, index,
-                                      id, table[port]);
+            ret = input_joypad_analog(settings->uints.input_analog_dpad_mode[port], dz, sens,
+                                      st->joypad, &info, index, id, table[port]);
     }
 
     if (port == 0 && (device & VEXA_DEVICE_MASK) == VEXA_DEVICE_JOYPAD && input_pad_script_active())
     {
         uint16_t scripted = input_pad_script_buttons();
-        ret = id == VEXA_DEVICE_ID_JOYPAD_MASK ? (int16_t)scripted : id < 16 ? (int16_t)((scripted >> id) & 1) : 0;
+        ret = id == VEXA_DEVICE_ID_JOYPAD_MASK ? (int16_t)scripted
+              : id < 16                        ? (int16_t)((scripted >> id) & 1)
+                                               : 0;
     }
 
     if (st->flush_input_frames > 0 || st->block_core_input)
@@ -535,7 +565,8 @@ int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsig
     return input_state_device(st, settings, ret, port, device, index, id, false);
 }
 
-// ---- Poll ----------------------------------------------------------------------------------------
+// ---- Poll
+// ----------------------------------------------------------------------------------------
 
 // What one port's pad reports in a poll, gathered for the remaps and the keyboard mapper.
 struct input_gather_t
@@ -545,8 +576,8 @@ struct input_gather_t
     int16_t analog_buttons[16];
 };
 
-static void gather_port(frontend_state_t *st, const settings_t *settings, unsigned port, const joypad_info_t *info,
-                        input_gather_t *g)
+static void gather_port(frontend_state_t *st, const settings_t *settings, unsigned port,
+                        const joypad_info_t *info, input_gather_t *g)
 {
     std::memset(g, 0, sizeof(*g));
     if (!st->joypad)
@@ -554,12 +585,13 @@ static void gather_port(frontend_state_t *st, const settings_t *settings, unsign
     const input_bind_t *const *table = input_binds_table();
     const input_bind_t *binds = table[port];
     const joypad_driver_t *pad = pad_driver(st->joypad, info);
-    float dz = settings->floats.input_analog_deadzone, sens = settings->floats.input_analog_sensitivity;
+    float dz = settings->floats.input_analog_deadzone,
+          sens = settings->floats.input_analog_sensitivity;
     int32_t mask = pad && pad->state ? pad->state(info, binds, port) : 0;
     if (st->current_input && st->current_input->input_state)
         mask |= st->current_input->input_state(st->input_data, st->joypad, nullptr, info, table,
-                                               st->keyboard_mapping_blocked, port, VEXA_DEVICE_JOYPAD, 0,
-                                               VEXA_DEVICE_ID_JOYPAD_MASK);
+                                               st->keyboard_mapping_blocked, port,
+                                               VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
     for (unsigned b = 0; b < 16; b++)
     {
         if (!(mask & (1 << b)))
@@ -575,13 +607,14 @@ static void gather_port(frontend_state_t *st, const settings_t *settings, unsign
     for (unsigned s = 0; s < 2; s++)
         for (unsigned a = 0; a < 2; a++)
         {
-            int16_t v = input_joypad_analog(settings->uints.input_analog_dpad_mode[port], dz, sens, st->joypad, info, s,
-                                            a, binds);
+            int16_t v = input_joypad_analog(settings->uints.input_analog_dpad_mode[port], dz, sens,
+                                            st->joypad, info, s, a, binds);
             g->analogs[4 * s + 2 * a + (v < 0 ? 1 : 0)] = v;
         }
 }
 
-static void remap_joypad(frontend_state_t *st, const settings_t *settings, unsigned port, const input_gather_t *g)
+static void remap_joypad(frontend_state_t *st, const settings_t *settings, unsigned port,
+                         const input_gather_t *g)
 {
     uint32_t &buttons = st->input_mapper.buttons[port];
     int16_t *slots = st->input_mapper.analog_value[port];
@@ -618,7 +651,8 @@ static void remap_joypad(frontend_state_t *st, const settings_t *settings, unsig
     }
 }
 
-static void map_keyboard(frontend_state_t *st, const settings_t *settings, unsigned port, const input_gather_t *g)
+static void map_keyboard(frontend_state_t *st, const settings_t *settings, unsigned port,
+                         const input_gather_t *g)
 {
     float threshold = axis_threshold() * 32767.0f;
     for (unsigned j = 0; j < INPUT_BIND_PORT_ROWS; j++)
@@ -675,16 +709,16 @@ void input_driver_poll(void)
     {
         joypad_info_t info;
         input_joypad_info_for_port(p, &info);
-        st->input_turbo_pressed[p] =
-            table[p][INPUT_BIND_TURBO].valid &&
-            input_state_wrap(st->current_input, st->input_data, st->joypad, &info, table, st->keyboard_mapping_blocked,
-                             p, VEXA_DEVICE_JOYPAD, 0, INPUT_BIND_TURBO) != 0;
+        st->input_turbo_pressed[p] = table[p][INPUT_BIND_TURBO].valid &&
+                                     input_state_wrap(st->current_input, st->input_data, st->joypad,
+                                                      &info, table, st->keyboard_mapping_blocked, p,
+                                                      VEXA_DEVICE_JOYPAD, 0, INPUT_BIND_TURBO) != 0;
     }
 
     input_overlay_t *ol = input_overlay_get_ptr();
     if (ol && ol->alive)
-        input_poll_overlay(settings, ol, settings->floats.input_overlay_opacity, settings->uints.input_analog_dpad_mode[0],
-                           axis_threshold());
+        input_poll_overlay(settings, ol, settings->floats.input_overlay_opacity,
+                           settings->uints.input_analog_dpad_mode[0], axis_threshold());
 
     if (st->menu_alive || !settings->bools.input_remap_binds_enable)
     {
@@ -696,7 +730,8 @@ void input_driver_poll(void)
     for (unsigned p = 0; p < users; p++)
     {
         unsigned device = settings->uints.input_vantric_device[p] & VEXA_DEVICE_MASK;
-        if (device != VEXA_DEVICE_JOYPAD && device != VEXA_DEVICE_KEYBOARD && device != VEXA_DEVICE_ANALOG)
+        if (device != VEXA_DEVICE_JOYPAD && device != VEXA_DEVICE_KEYBOARD &&
+            device != VEXA_DEVICE_ANALOG)
             continue;
         joypad_info_t info;
         input_joypad_info_for_port(p, &info);
@@ -709,7 +744,8 @@ void input_driver_poll(void)
     }
 }
 
-// ---- Rumble, sensors, capabilities ---------------------------------------------------------------
+// ---- Rumble, sensors, capabilities
+// ---------------------------------------------------------------
 
 bool input_driver_set_rumble(unsigned port, enum vexa_rumble_effect effect, uint16_t strength)
 {
@@ -737,8 +773,8 @@ bool input_driver_set_sensor_state(unsigned port, enum vexa_sensor_action action
 float input_driver_get_sensor_input(unsigned port, unsigned id)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (!host_settings()->bools.input_sensors_enable || !st->current_input || !st->current_input->get_sensor_input ||
-        !st->input_data)
+    if (!host_settings()->bools.input_sensors_enable || !st->current_input ||
+        !st->current_input->get_sensor_input || !st->input_data)
         return 0.0f;
     return st->current_input->get_sensor_input(st->input_data, port, id);
 }
@@ -746,14 +782,16 @@ float input_driver_get_sensor_input(unsigned port, unsigned id)
 bool input_driver_joypad_state(unsigned joy_idx, unsigned port, unsigned mouse_id)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (mouse_id < 2 || !st->current_input || !st->current_input->input_state || port >= INPUT_MAX_PORTS)
+    if (mouse_id < 2 || !st->current_input || !st->current_input->input_state ||
+        port >= INPUT_MAX_PORTS)
         return false;
     joypad_info_t info;
     info.joy_idx = (uint16_t)joy_idx;
     info.auto_binds = joy_idx < INPUT_MAX_PORTS ? input_autoconf_binds_get(joy_idx) : nullptr;
     info.axis_threshold = axis_threshold();
-    return st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, input_binds_table(),
-                                          st->keyboard_mapping_blocked, port, VEXA_DEVICE_MOUSE, 0, mouse_id) != 0;
+    return st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
+                                          input_binds_table(), st->keyboard_mapping_blocked, port,
+                                          VEXA_DEVICE_MOUSE, 0, mouse_id) != 0;
 }
 
 bool input_driver_get_capabilities(uint64_t *caps)

@@ -44,8 +44,9 @@ struct input_driver
 {
     void *(*init)(const char *joypad_driver);
     void (*poll)(void *data);
-    int16_t (*input_state)(void *data, const joypad_driver_t *joypad, const joypad_driver_t *sec_joypad,
-                           const joypad_info_t *info, const input_bind_t *const *binds, bool keyboard_mapping_blocked,
+    int16_t (*input_state)(void *data, const joypad_driver_t *joypad,
+                           const joypad_driver_t *sec_joypad, const joypad_info_t *info,
+                           const input_bind_t *const *binds, bool keyboard_mapping_blocked,
                            unsigned port, unsigned device, unsigned index, unsigned id);
     void (*free)(void *data);
     bool (*set_sensor_state)(void *data, unsigned port, unsigned action, unsigned rate);
@@ -81,14 +82,17 @@ int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsig
 
 // The raw query of one bind, before remaps and turbo.
 int16_t input_state_wrap(const input_driver_t *drv, void *data, const joypad_driver_t *joypad,
-                         const joypad_info_t *info, const input_bind_t *const *binds, bool keyboard_mapping_blocked,
-                         unsigned port, unsigned device, unsigned index, unsigned id);
+                         const joypad_info_t *info, const input_bind_t *const *binds,
+                         bool keyboard_mapping_blocked, unsigned port, unsigned device,
+                         unsigned index, unsigned id);
 // The port's pad as a query sees it.
 void input_joypad_info_for_port(unsigned port, joypad_info_t *info);
-int16_t input_joypad_analog(unsigned dpad_mode, float deadzone, float sensitivity, const joypad_driver_t *joypad,
-                            const joypad_info_t *info, unsigned index, unsigned id, const input_bind_t *binds);
+int16_t input_joypad_analog(unsigned dpad_mode, float deadzone, float sensitivity,
+                            const joypad_driver_t *joypad, const joypad_info_t *info,
+                            unsigned index, unsigned id, const input_bind_t *binds);
 int16_t input_joypad_analog_button(float deadzone, float sensitivity, const joypad_driver_t *joypad,
-                                   const joypad_info_t *info, unsigned id, const input_bind_t *bind);
+                                   const joypad_info_t *info, unsigned id,
+                                   const input_bind_t *bind);
 
 bool input_driver_set_rumble(unsigned port, enum vexa_rumble_effect effect, uint16_t strength);
 bool input_driver_set_sensor_state(unsigned port, enum vexa_sensor_action action, unsigned rate);
@@ -103,7 +107,8 @@ unsigned *input_driver_get_max_users_ptr(void);
 
 // Port 0's pressed binds for the frontend itself: buttons, hotkeys behind the enable gate,
 // command-interface and overlay presses.
-void input_driver_get_pressed_hotkeys(bool menu_input_mode, unsigned block_delay, input_bits_t *bits);
+void input_driver_get_pressed_hotkeys(bool menu_input_mode, unsigned block_delay,
+                                      input_bits_t *bits);
 // Command-interface presses: a bind id held for the next frame.
 void input_driver_press_bind(unsigned bind_id);
 bool input_driver_bind_pressed(unsigned bind_id);
@@ -114,9 +119,11 @@ void input_driver_get_command_presses(input_bits_t *bits);
 // Places a window position (pixels) in the video's viewport: -0x7fff..0x7fff across the viewport
 // and across the whole window. False when no viewport is known (nothing placed); the video layer
 // installs the placement at start.
-typedef bool (*input_pointer_place_t)(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y);
+typedef bool (*input_pointer_place_t)(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x,
+                                      int16_t *full_y);
 void input_driver_set_pointer_place(input_pointer_place_t place);
-bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y);
+bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x,
+                                int16_t *full_y);
 
 // The menu's screensaver as key events see it, installed by the menu at start (null: no menu).
 // While screensaver_shown answers true a key event goes to the screensaver alone, and a key press
@@ -131,7 +138,8 @@ struct input_keyboard_menu_hooks
 void input_keyboard_set_menu_hooks(const input_keyboard_menu_hooks *hooks);
 
 // The one entry for key events (window, on-screen keyboard, keyboard mapper, overlay keys).
-void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device);
+void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod,
+                          unsigned device);
 // Whether a key counts as bound (a bind uses it, or a bound key reaches the window as the same
 // platform key).
 bool input_keyboard_key_bound(unsigned code);

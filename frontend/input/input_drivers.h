@@ -33,12 +33,13 @@ unsigned input_keymaps_vexa_to_vk(unsigned key);
 unsigned input_keymaps_vk_to_vexa(unsigned vk);
 
 // Autoconfiguration: a pad appeared on a port (queued as a task), or went away.
-void input_autoconfigure_connect(const char *name, const char *display_name, const char *driver, unsigned port,
-                                 unsigned vid, unsigned pid);
+void input_autoconfigure_connect(const char *name, const char *display_name, const char *driver,
+                                 unsigned port, unsigned vid, unsigned pid);
 bool input_autoconfigure_disconnect(unsigned port, const char *name);
 // The built-in profile, as configuration text.
 const char *input_autoconfigure_builtin_profile(void);
 // The score of a profile for a device: 5 name and ids, 3 ids, 2 name, 0 none.
-int input_autoconfigure_score(const config_file_t *conf, const char *name, unsigned vid, unsigned pid);
+int input_autoconfigure_score(const config_file_t *conf, const char *name, unsigned vid,
+                              unsigned pid);
 
 #endif

@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "input/input_driver.h"
-#include "input/input_drivers.h"
-#include "input/input_overlay.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
+#include "input/input_driver.h"
+#include "input/input_drivers.h"
+#include "input/input_overlay.h"
 
-// ---- Command-interface presses -------------------------------------------------------------------
+// ---- Command-interface presses
+// -------------------------------------------------------------------
 
 static std::bitset<256> pressed_binds;
 
@@ -39,16 +40,19 @@ void input_driver_get_command_presses(input_bits_t *bits)
             input_bits_set(bits, i);
 }
 
-// ---- Hotkeys -------------------------------------------------------------------------------------
+// ---- Hotkeys
+// -------------------------------------------------------------------------------------
 
 static bool bind_has_anything(const input_bind_t *b)
 {
-    return b && (b->key != 0 || b->mbutton != NO_BTN || b->joykey != NO_BTN || b->joyaxis != AXIS_NONE);
+    return b &&
+           (b->key != 0 || b->mbutton != NO_BTN || b->joykey != NO_BTN || b->joyaxis != AXIS_NONE);
 }
 
 static bool auto_bind_has_anything(const joypad_info_t *info, unsigned id)
 {
-    return info->auto_binds && (info->auto_binds[id].joykey != NO_BTN || info->auto_binds[id].joyaxis != AXIS_NONE);
+    return info->auto_binds &&
+           (info->auto_binds[id].joykey != NO_BTN || info->auto_binds[id].joyaxis != AXIS_NONE);
 }
 
 void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *bits)
@@ -65,12 +69,14 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
     input_joypad_info_for_port(0, &info);
     const input_bind_t *const *table = input_binds_table();
     const input_bind_t *binds = table[0];
-    auto wrap = [&](unsigned id) {
+    auto wrap = [&](unsigned id)
+    {
         return input_state_wrap(st->current_input, st->input_data, st->joypad, &info, table,
                                 st->keyboard_mapping_blocked, 0, VEXA_DEVICE_JOYPAD, 0, id) != 0;
     };
 
-    if (bind_has_anything(&binds[INPUT_BIND_ENABLE_HOTKEY]) || auto_bind_has_anything(&info, INPUT_BIND_ENABLE_HOTKEY))
+    if (bind_has_anything(&binds[INPUT_BIND_ENABLE_HOTKEY]) ||
+        auto_bind_has_anything(&info, INPUT_BIND_ENABLE_HOTKEY))
     {
         if (!wrap(INPUT_BIND_ENABLE_HOTKEY))
         {
@@ -96,16 +102,17 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
         if (pad && pad->state)
             mask = pad->state(&info, binds, 0);
         if (st->current_input && st->current_input->input_state)
-            mask |= st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, table,
-                                                   st->keyboard_mapping_blocked, 0, VEXA_DEVICE_JOYPAD, 0,
-                                                   VEXA_DEVICE_ID_JOYPAD_MASK);
+            mask |= st->current_input->input_state(
+                st->input_data, st->joypad, nullptr, &info, table, st->keyboard_mapping_blocked, 0,
+                VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
     }
 
     const input_overlay_t *ol = input_overlay_get_ptr();
     bool ol_alive = ol && ol->alive;
     for (unsigned i = 0; i < INPUT_BIND_COUNT; i++)
     {
-        bool on = pressed_binds.test(i) || (ol_alive && input_overlay_state_button(&ol->overlay_state, i));
+        bool on = pressed_binds.test(i) ||
+                  (ol_alive && input_overlay_state_button(&ol->overlay_state, i));
         if (i < 16 && (mask & (1 << i)))
             on = true;
         if (i >= INPUT_BIND_HOTKEY_FIRST && !st->block_hotkey && binds[i].valid && wrap(i))
@@ -118,7 +125,8 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
     xinput_joypad_hotkey_reads(false);
 }
 
-// ---- Key events ----------------------------------------------------------------------------------
+// ---- Key events
+// ----------------------------------------------------------------------------------
 
 bool input_keyboard_key_bound(unsigned code)
 {
@@ -166,7 +174,8 @@ static void keyboard_line_free(frontend_state_t *st)
 // key repeat, which the one-shot key capture must not take for a new press.
 static std::bitset<VEXAK_LAST> keys_down;
 
-void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device)
+void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod,
+                          unsigned device)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     bool repeat = false;
@@ -178,7 +187,8 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
 
     if (menu_hooks.screensaver_shown && menu_hooks.screensaver_shown())
     {
-        if (down && code && (st->menu_dialog_keyboard || !screensaver_key_kept(code)) && menu_hooks.screensaver_wake)
+        if (down && code && (st->menu_dialog_keyboard || !screensaver_key_kept(code)) &&
+            menu_hooks.screensaver_wake)
             menu_hooks.screensaver_wake();
         return;
     }
@@ -222,7 +232,8 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
     if (!st->game_focus_enabled && input_keyboard_key_bound(code))
     {
         const input_bind_t *eh = &input_binds_get(0)[INPUT_BIND_ENABLE_HOTKEY];
-        bool mapped = code < INPUT_KEY_LAST && ((st->input_mapper.keys[code >> 5] >> (code & 31)) & 1u);
+        bool mapped =
+            code < INPUT_KEY_LAST && ((st->input_mapper.keys[code >> 5] >> (code & 31)) & 1u);
         bool no_enable_bind = eh->key == 0 && eh->joykey == NO_BTN && eh->joyaxis == AXIS_NONE;
         if (!mapped && (st->input_hotkey_block_counter != 0 || code == eh->key || no_enable_bind))
             return;
@@ -231,7 +242,8 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
         st->key_event_cb(down, code, character, mod);
 }
 
-// ---- The text line -------------------------------------------------------------------------------
+// ---- The text line
+// -------------------------------------------------------------------------------
 
 bool input_keyboard_line_event(input_keyboard_line_t *line, uint32_t character)
 {
@@ -245,7 +257,8 @@ bool input_keyboard_line_event(input_keyboard_line_t *line, uint32_t character)
         unsigned n = st->keyboard_last_char_len ? st->keyboard_last_char_len : 1;
         for (unsigned i = 0; i < n && line->ptr > 0; i++)
         {
-            std::memmove(line->buffer + line->ptr - 1, line->buffer + line->ptr, line->size - line->ptr + 1);
+            std::memmove(line->buffer + line->ptr - 1, line->buffer + line->ptr,
+                         line->size - line->ptr + 1);
             line->ptr--;
             line->size--;
         }
@@ -262,7 +275,8 @@ bool input_keyboard_line_event(input_keyboard_line_t *line, uint32_t character)
         if (!grown)
             return false;
         line->buffer = grown;
-        std::memmove(line->buffer + line->ptr + 1, line->buffer + line->ptr, line->size - line->ptr + 1);
+        std::memmove(line->buffer + line->ptr + 1, line->buffer + line->ptr,
+                     line->size - line->ptr + 1);
         line->buffer[line->ptr] = c;
         line->ptr++;
         line->size++;
@@ -282,7 +296,8 @@ void input_keyboard_line_append(input_keyboard_line_t *line, const char *text)
     if (!grown)
         return;
     line->buffer = grown;
-    std::memmove(line->buffer + line->ptr + len, line->buffer + line->ptr, line->size - line->ptr + 1);
+    std::memmove(line->buffer + line->ptr + len, line->buffer + line->ptr,
+                 line->size - line->ptr + 1);
     std::memcpy(line->buffer + line->ptr, text, len);
     line->ptr += len;
     line->size += len;

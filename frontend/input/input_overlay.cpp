@@ -13,12 +13,12 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "input/input_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "input/input_driver.h"
 #include "messages/messages.h"
 
 static input_overlay_t *overlay_ptr;
@@ -62,7 +62,8 @@ static bool get_interface(const video_overlay_interface_t **iface, void **data)
     return video_hooks.interface && video_hooks.interface(iface, data) && *iface;
 }
 
-// ---- Freeing -------------------------------------------------------------------------------------
+// ---- Freeing
+// -------------------------------------------------------------------------------------
 
 void input_overlay_free_overlays(overlay_t *overlays, size_t count)
 {
@@ -100,7 +101,8 @@ void input_overlay_free(input_overlay_t *ol)
     std::free(ol);
 }
 
-// ---- Showing and loading -------------------------------------------------------------------------
+// ---- Showing and loading
+// -------------------------------------------------------------------------
 
 void overlay_layout_desc_from_settings(const settings_t *s, overlay_layout_desc_t *l)
 {
@@ -138,8 +140,9 @@ void input_overlay_init(frontend_state_t *st)
         return;
     overlay_layout_desc_t layout;
     overlay_layout_desc_from_settings(settings, &layout);
-    task_push_overlay_load(settings->paths.input_overlay, input_overlay_loaded, hide_in_menu, hide_pad,
-                           settings->bools.input_overlay_enable, settings->floats.input_overlay_opacity, &layout);
+    task_push_overlay_load(settings->paths.input_overlay, input_overlay_loaded, hide_in_menu,
+                           hide_pad, settings->bools.input_overlay_enable,
+                           settings->floats.input_overlay_opacity, &layout);
 }
 
 // The file whose failure was last shown: the overlay is loaded again each time the menu closes,
@@ -214,7 +217,8 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
         input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
 }
 
-// ---- Layout --------------------------------------------------------------------------------------
+// ---- Layout
+// --------------------------------------------------------------------------------------
 
 struct overlay_layout_t
 {
@@ -223,8 +227,8 @@ struct overlay_layout_t
     float x_offset, y_offset;
 };
 
-static void layout_page(const overlay_t *page, const overlay_layout_desc_t *desc, float display_aspect,
-                        overlay_layout_t *out)
+static void layout_page(const overlay_t *page, const overlay_layout_desc_t *desc,
+                        float display_aspect, overlay_layout_t *out)
 {
     out->x_scale = out->y_scale = 1.0f;
     out->x_separation = out->y_separation = 0.0f;
@@ -283,13 +287,14 @@ static void set_vertex_geom(input_overlay_t *ol)
         return;
     overlay_t *page = ol->active;
     if (page->image.pixels)
-        ol->iface->vertex_geom(ol->iface_data, 0, page->mod_x, page->mod_y, page->mod_w, page->mod_h);
+        ol->iface->vertex_geom(ol->iface_data, 0, page->mod_x, page->mod_y, page->mod_w,
+                               page->mod_h);
     for (size_t d = 0; d < page->size; d++)
     {
         const overlay_desc_t *desc = &page->descs[d];
         if (desc->image.pixels)
-            ol->iface->vertex_geom(ol->iface_data, desc->image_index, desc->mod_x, desc->mod_y, desc->mod_w,
-                                   desc->mod_h);
+            ol->iface->vertex_geom(ol->iface_data, desc->image_index, desc->mod_x, desc->mod_y,
+                                   desc->mod_w, desc->mod_h);
     }
 }
 
@@ -299,7 +304,8 @@ void input_overlay_set_layout(input_overlay_t *ol, const overlay_layout_desc_t *
         return;
     ol->layout = *layout;
     frontend_state_t *st = frontend_state_get_ptr();
-    float display_aspect = st->video_height ? (float)st->video_width / (float)st->video_height : 0.0f;
+    float display_aspect =
+        st->video_height ? (float)st->video_width / (float)st->video_height : 0.0f;
     for (size_t i = 0; i < ol->size; i++)
     {
         overlay_t *page = &ol->overlays[i];
@@ -323,7 +329,8 @@ void input_overlay_set_layout(input_overlay_t *ol, const overlay_layout_desc_t *
     set_vertex_geom(ol);
 }
 
-// ---- Alpha and the active page -------------------------------------------------------------------
+// ---- Alpha and the active page
+// -------------------------------------------------------------------
 
 void input_overlay_apply_alpha(input_overlay_t *ol, float opacity)
 {
@@ -396,7 +403,8 @@ void input_overlay_auto_rotate(bool enabled, input_overlay_t *ol)
     }
 }
 
-// ---- Polling -------------------------------------------------------------------------------------
+// ---- Polling
+// -------------------------------------------------------------------------------------
 
 static void state_set_button(input_overlay_state_t *s, unsigned id)
 {
@@ -418,7 +426,8 @@ static float clampf(float v, float lo, float hi)
 }
 
 // One touch at (x, y), -0x7fff..0x7fff, against the active page.
-static void poll_page(input_overlay_t *ol, input_overlay_state_t *out, int16_t x, int16_t y, float touch_scale)
+static void poll_page(input_overlay_t *ol, input_overlay_state_t *out, int16_t x, int16_t y,
+                      float touch_scale)
 {
     overlay_t *page = ol->active;
     if (!page || page->mod_w == 0.0f || page->mod_h == 0.0f)
@@ -443,29 +452,31 @@ static void poll_page(input_overlay_t *ol, input_overlay_state_t *out, int16_t x
         desc->updated = true;
         switch (desc->type)
         {
-        case OVERLAY_TYPE_BUTTONS:
-            for (unsigned w = 0; w < OVERLAY_BUTTON_WORDS; w++)
-                out->buttons[w] |= desc->button_mask[w];
-            if ((desc->button_mask[INPUT_BIND_OVERLAY_NEXT >> 5] >> (INPUT_BIND_OVERLAY_NEXT & 31)) & 1u)
-                ol->next_index = desc->next_index;
-            break;
-        case OVERLAY_TYPE_KEYBOARD:
-            if (desc->key < INPUT_KEY_LAST)
-                out->keys[desc->key >> 5] |= 1u << (desc->key & 31);
-            break;
-        case OVERLAY_TYPE_ANALOG_LEFT:
-        case OVERLAY_TYPE_ANALOG_RIGHT:
-        {
-            unsigned base = desc->type == OVERLAY_TYPE_ANALOG_LEFT ? 0 : 2;
-            float sat = desc->analog_saturate_pct > 0.0f ? desc->analog_saturate_pct : 1.0f;
-            float ax = desc->range_x != 0.0f ? dx / desc->range_x / sat : 0.0f;
-            float ay = desc->range_y != 0.0f ? dy / desc->range_y / sat : 0.0f;
-            out->analog[base] = (int16_t)(clampf(ax, -1.0f, 1.0f) * 32767.0f);
-            out->analog[base + 1] = (int16_t)(clampf(ay, -1.0f, 1.0f) * 32767.0f);
-            break;
-        }
-        default:
-            break;
+            case OVERLAY_TYPE_BUTTONS:
+                for (unsigned w = 0; w < OVERLAY_BUTTON_WORDS; w++)
+                    out->buttons[w] |= desc->button_mask[w];
+                if ((desc->button_mask[INPUT_BIND_OVERLAY_NEXT >> 5] >>
+                     (INPUT_BIND_OVERLAY_NEXT & 31)) &
+                    1u)
+                    ol->next_index = desc->next_index;
+                break;
+            case OVERLAY_TYPE_KEYBOARD:
+                if (desc->key < INPUT_KEY_LAST)
+                    out->keys[desc->key >> 5] |= 1u << (desc->key & 31);
+                break;
+            case OVERLAY_TYPE_ANALOG_LEFT:
+            case OVERLAY_TYPE_ANALOG_RIGHT:
+            {
+                unsigned base = desc->type == OVERLAY_TYPE_ANALOG_LEFT ? 0 : 2;
+                float sat = desc->analog_saturate_pct > 0.0f ? desc->analog_saturate_pct : 1.0f;
+                float ax = desc->range_x != 0.0f ? dx / desc->range_x / sat : 0.0f;
+                float ay = desc->range_y != 0.0f ? dy / desc->range_y / sat : 0.0f;
+                out->analog[base] = (int16_t)(clampf(ax, -1.0f, 1.0f) * 32767.0f);
+                out->analog[base + 1] = (int16_t)(clampf(ay, -1.0f, 1.0f) * 32767.0f);
+                break;
+            }
+            default:
+                break;
         }
         if (desc->movable)
         {
@@ -492,8 +503,8 @@ static void overlay_clear(input_overlay_t *ol, float opacity)
         desc->updated = false;
         desc->delta_x = desc->delta_y = 0.0f;
         if (desc->movable && desc->image.pixels && ol->iface && ol->iface->vertex_geom)
-            ol->iface->vertex_geom(ol->iface_data, desc->image_index, desc->mod_x, desc->mod_y, desc->mod_w,
-                                   desc->mod_h);
+            ol->iface->vertex_geom(ol->iface_data, desc->image_index, desc->mod_x, desc->mod_y,
+                                   desc->mod_w, desc->mod_h);
     }
     ol->blocked = false;
     input_overlay_apply_alpha(ol, opacity);
@@ -564,44 +575,44 @@ static bool highlight_inputs(input_overlay_t *ol, const settings_t *settings)
         bool lit = false;
         switch (desc->type)
         {
-        case OVERLAY_TYPE_BUTTONS:
-            if (mode == 1)
-                lit = desc_buttons_all(desc, &ol->overlay_state);
-            else
+            case OVERLAY_TYPE_BUTTONS:
+                if (mode == 1)
+                    lit = desc_buttons_all(desc, &ol->overlay_state);
+                else
+                {
+                    input_overlay_state_t phys{};
+                    for (unsigned id = 0; id < INPUT_BIND_PORT_ROWS; id++)
+                        if (input_driver_state(port, VEXA_DEVICE_JOYPAD, 0, id))
+                            state_set_button(&phys, id);
+                    lit = desc_buttons_all(desc, &phys);
+                }
+                break;
+            case OVERLAY_TYPE_ANALOG_LEFT:
+            case OVERLAY_TYPE_ANALOG_RIGHT:
             {
-                input_overlay_state_t phys{};
-                for (unsigned id = 0; id < INPUT_BIND_PORT_ROWS; id++)
-                    if (input_driver_state(port, VEXA_DEVICE_JOYPAD, 0, id))
-                        state_set_button(&phys, id);
-                lit = desc_buttons_all(desc, &phys);
+                unsigned index = desc->type == OVERLAY_TYPE_ANALOG_LEFT ? 0 : 1;
+                int16_t ax, ay;
+                if (mode == 1)
+                {
+                    ax = ol->overlay_state.analog[index * 2];
+                    ay = ol->overlay_state.analog[index * 2 + 1];
+                }
+                else
+                {
+                    ax = input_driver_state(port, VEXA_DEVICE_ANALOG, index, 0);
+                    ay = input_driver_state(port, VEXA_DEVICE_ANALOG, index, 1);
+                    desc->delta_x = (float)ax * desc->range_x / 2.0f / 32768.0f;
+                    desc->delta_y = (float)ay * desc->range_y / 2.0f / 32768.0f;
+                }
+                lit = ax != 0 || ay != 0;
+                break;
             }
-            break;
-        case OVERLAY_TYPE_ANALOG_LEFT:
-        case OVERLAY_TYPE_ANALOG_RIGHT:
-        {
-            unsigned index = desc->type == OVERLAY_TYPE_ANALOG_LEFT ? 0 : 1;
-            int16_t ax, ay;
-            if (mode == 1)
-            {
-                ax = ol->overlay_state.analog[index * 2];
-                ay = ol->overlay_state.analog[index * 2 + 1];
-            }
-            else
-            {
-                ax = input_driver_state(port, VEXA_DEVICE_ANALOG, index, 0);
-                ay = input_driver_state(port, VEXA_DEVICE_ANALOG, index, 1);
-                desc->delta_x = (float)ax * desc->range_x / 2.0f / 32768.0f;
-                desc->delta_y = (float)ay * desc->range_y / 2.0f / 32768.0f;
-            }
-            lit = ax != 0 || ay != 0;
-            break;
-        }
-        case OVERLAY_TYPE_KEYBOARD:
-            lit = mode == 1 ? input_overlay_state_key(&ol->overlay_state, desc->key)
-                            : input_driver_state(port, VEXA_DEVICE_KEYBOARD, 0, desc->key) != 0;
-            break;
-        default:
-            break;
+            case OVERLAY_TYPE_KEYBOARD:
+                lit = mode == 1 ? input_overlay_state_key(&ol->overlay_state, desc->key)
+                                : input_driver_state(port, VEXA_DEVICE_KEYBOARD, 0, desc->key) != 0;
+                break;
+            default:
+                break;
         }
         if (lit)
         {
@@ -612,8 +623,8 @@ static bool highlight_inputs(input_overlay_t *ol, const settings_t *settings)
     return found;
 }
 
-void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity, unsigned analog_dpad_mode,
-                        float axis_threshold)
+void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity,
+                        unsigned analog_dpad_mode, float axis_threshold)
 {
     if (!ol || !ol->active)
         return;
@@ -629,9 +640,10 @@ void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity
         joypad_info_t info;
         input_joypad_info_for_port(0, &info);
         const input_bind_t *const *table = input_binds_table();
-        auto query = [&](unsigned index, unsigned id) {
-            return drv->input_state(st->input_data, st->joypad, nullptr, &info, table, st->keyboard_mapping_blocked,
-                                    0, device, index, id);
+        auto query = [&](unsigned index, unsigned id)
+        {
+            return drv->input_state(st->input_data, st->joypad, nullptr, &info, table,
+                                    st->keyboard_mapping_blocked, 0, device, index, id);
         };
         float touch_scale = ol->layout.touch_scale > 0.0f ? ol->layout.touch_scale : 1.0f;
         // A lifted finger leaves its entry in the driver's table, free for the next one, so the
@@ -683,7 +695,8 @@ void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity
     if (analog_dpad_mode == 1 || analog_dpad_mode == 2)
     {
         unsigned base = analog_dpad_mode == 1 ? 0 : 2;
-        float x = ol->overlay_state.analog[base] / 32767.0f, y = ol->overlay_state.analog[base + 1] / 32767.0f;
+        float x = ol->overlay_state.analog[base] / 32767.0f,
+              y = ol->overlay_state.analog[base + 1] / 32767.0f;
         if (x <= -axis_threshold)
             state_set_button(&ol->overlay_state, 6);
         if (x >= axis_threshold)
@@ -701,7 +714,8 @@ void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity
         overlay_post_poll(ol, opacity, highlighted);
 }
 
-// ---- LEDs ----------------------------------------------------------------------------------------
+// ---- LEDs
+// ----------------------------------------------------------------------------------------
 
 #define OVERLAY_LEDS 32
 

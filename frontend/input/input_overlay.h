@@ -191,14 +191,16 @@ bool input_overlay_next(settings_t *settings, bool check_rotation);
 // Switches between landscape and portrait pages by the output size.
 void input_overlay_auto_rotate(bool enabled, input_overlay_t *ol);
 // One poll of the touches into the overlay state (every input poll).
-void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity, unsigned analog_dpad_mode,
-                        float axis_threshold);
+void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity,
+                        unsigned analog_dpad_mode, float axis_threshold);
 
 // The loading task: false for an empty path, no layout, a path already loading, or a
 // configuration that cannot be read.
-typedef void (*overlay_loaded_t)(queued_task *task, void *task_data, void *user_data, const char *error);
-bool task_push_overlay_load(const char *path, overlay_loaded_t cb, bool hide_in_menu, bool hide_when_gamepad,
-                            bool enable, float opacity, const overlay_layout_desc_t *layout);
+typedef void (*overlay_loaded_t)(queued_task *task, void *task_data, void *user_data,
+                                 const char *error);
+bool task_push_overlay_load(const char *path, overlay_loaded_t cb, bool hide_in_menu,
+                            bool hide_when_gamepad, bool enable, float opacity,
+                            const overlay_layout_desc_t *layout);
 // Loads a whole configuration at once (the task's steps without the queue): the pages, or null
 // with the failure logged. For tools and tests.
 overlay_task_data_t *input_overlay_load_config_now(const char *path, const config_file_t *conf);

@@ -50,8 +50,8 @@ bool input_pad_script_load_text(const std::string &text)
     {
         unsigned long polls = 0, buttons = 0;
         char tail = 0;
-        if (std::sscanf(line.c_str(), "%lu %lx %c", &polls, &buttons, &tail) != 2 || polls == 0 || polls > 0xFFFFFFFFul ||
-            buttons > 0xFFFF)
+        if (std::sscanf(line.c_str(), "%lu %lx %c", &polls, &buttons, &tail) != 2 || polls == 0 ||
+            polls > 0xFFFFFFFFul || buttons > 0xFFFF)
             continue;
         s.steps.push_back({(uint32_t)polls, (uint16_t)buttons});
     }
@@ -78,7 +78,9 @@ bool input_pad_script_active(void)
         {
             void *buf = nullptr;
             int64_t len = 0;
-            if (filestream_read_file_limited(path, (int64_t)MAX_SCRIPT_BYTES, &buf, &len, nullptr) && len >= 0)
+            if (filestream_read_file_limited(path, (int64_t)MAX_SCRIPT_BYTES, &buf, &len,
+                                             nullptr) &&
+                len >= 0)
                 input_pad_script_load_text(std::string((const char *)buf, (size_t)len));
             std::free(buf);
         }

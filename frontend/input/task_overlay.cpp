@@ -11,8 +11,8 @@
 #include <queues/task_queue.h>
 
 #include "configuration/input_binds.h"
-#include "input/input_overlay.h"
 #include "host/services/host_log.h"
+#include "input/input_overlay.h"
 
 enum overlay_loader_state
 {
@@ -51,7 +51,8 @@ struct overlay_loader_t
     bool rgba;
 };
 
-// ---- Reading values ------------------------------------------------------------------------------
+// ---- Reading values
+// ------------------------------------------------------------------------------
 
 static const char *value_of(const config_file_t *conf, const char *key)
 {
@@ -115,7 +116,8 @@ static void resolve_path(const overlay_loader_t *loader, const char *value, char
         fill_pathname_resolve_relative(out, loader->path, expanded, size);
 }
 
-// ---- Page headers --------------------------------------------------------------------------------
+// ---- Page headers
+// --------------------------------------------------------------------------------
 
 static bool load_page_header(overlay_loader_t *loader, size_t index)
 {
@@ -143,7 +145,8 @@ static bool load_page_header(overlay_loader_t *loader, size_t index)
         return false;
     }
     page->size = count;
-    page->load_images = (struct texture_image *)std::calloc(count + 1, sizeof(struct texture_image));
+    page->load_images =
+        (struct texture_image *)std::calloc(count + 1, sizeof(struct texture_image));
     if (!page->load_images)
     {
         log_error("[Overlay]: Failed to allocate load_images.\n");
@@ -167,7 +170,9 @@ static bool load_page_header(overlay_loader_t *loader, size_t index)
     {
         char path[4096];
         resolve_path(loader, image, path, sizeof(path));
-        struct texture_image img{};
+        struct texture_image img
+        {
+        };
         img.supports_rgba = loader->rgba;
         if (!image_texture_load(&img, path))
         {
@@ -220,7 +225,8 @@ static bool load_page_header(overlay_loader_t *loader, size_t index)
     return true;
 }
 
-// ---- Descriptors ---------------------------------------------------------------------------------
+// ---- Descriptors
+// ---------------------------------------------------------------------------------
 
 static void load_desc_image(overlay_loader_t *loader, size_t page_index, size_t desc_index)
 {
@@ -235,7 +241,9 @@ static void load_desc_image(overlay_loader_t *loader, size_t page_index, size_t 
     resolve_path(loader, value, path, sizeof(path));
     if (!path_is_absolute(value))
         path_resolve_realpath(path, sizeof(path));
-    struct texture_image img{};
+    struct texture_image img
+    {
+    };
     img.supports_rgba = loader->rgba;
     if (!image_texture_load(&img, path))
     {
@@ -253,8 +261,8 @@ static void load_desc_image(overlay_loader_t *loader, size_t page_index, size_t 
     page->load_images[page->load_images_size++] = img;
 }
 
-static bool parse_what(overlay_loader_t *loader, size_t page_index, size_t desc_index, overlay_desc_t *desc,
-                       const char *what)
+static bool parse_what(overlay_loader_t *loader, size_t page_index, size_t desc_index,
+                       overlay_desc_t *desc, const char *what)
 {
     if (!std::strcmp(what, "analog_left"))
         desc->type = OVERLAY_TYPE_ANALOG_LEFT;
@@ -283,13 +291,16 @@ static bool parse_what(overlay_loader_t *loader, size_t page_index, size_t desc_
             desc->button_mask[bit >> 5] |= 1u << (bit & 31);
         }
         string_list_free(names);
-        if ((desc->button_mask[INPUT_BIND_OVERLAY_NEXT >> 5] >> (INPUT_BIND_OVERLAY_NEXT & 31)) & 1u)
+        if ((desc->button_mask[INPUT_BIND_OVERLAY_NEXT >> 5] >> (INPUT_BIND_OVERLAY_NEXT & 31)) &
+            1u)
         {
             char key[128];
-            std::snprintf(key, sizeof(key), "overlay%zu_desc%zu_next_target", page_index, desc_index);
+            std::snprintf(key, sizeof(key), "overlay%zu_desc%zu_next_target", page_index,
+                          desc_index);
             const char *target = value_of(loader->conf, key);
             if (target)
-                std::snprintf(desc->next_index_name, sizeof(desc->next_index_name), "%.63s", target);
+                std::snprintf(desc->next_index_name, sizeof(desc->next_index_name), "%.63s",
+                              target);
         }
     }
     return true;
@@ -356,7 +367,8 @@ static bool load_desc(overlay_loader_t *loader, size_t page_index, size_t desc_i
                 break;
             }
             desc->analog_saturate_pct = 1.0f;
-            std::snprintf(key, sizeof(key), "overlay%zu_desc%zu_saturate_pct", page_index, desc_index);
+            std::snprintf(key, sizeof(key), "overlay%zu_desc%zu_saturate_pct", page_index,
+                          desc_index);
             read_float(conf, key, &desc->analog_saturate_pct);
         }
         desc->range_x = std::strtof(tokens->elems[4].data, nullptr) * sx;
@@ -382,7 +394,8 @@ static bool load_desc(overlay_loader_t *loader, size_t page_index, size_t desc_i
     return ok;
 }
 
-// ---- Resolving targets ---------------------------------------------------------------------------
+// ---- Resolving targets
+// ---------------------------------------------------------------------------
 
 static bool resolve_page(overlay_loader_t *loader, size_t index)
 {
@@ -432,7 +445,8 @@ static void resolve_step(overlay_loader_t *loader)
         loader->state = OVERLAY_STATUS_DEFERRED_DONE;
 }
 
-// ---- The steps -----------------------------------------------------------------------------------
+// ---- The steps
+// -----------------------------------------------------------------------------------
 
 static void descs_step(overlay_loader_t *loader)
 {
@@ -444,39 +458,40 @@ static void descs_step(overlay_loader_t *loader)
     overlay_t *page = &loader->overlays[loader->pos];
     switch (page->step)
     {
-    case OVERLAY_IMAGE_TRANSFER_NONE:
-        page->pos_increment = page->size >= 2 ? page->size / 2 : 8;
-        page->pos = 0;
-        page->step = OVERLAY_IMAGE_TRANSFER_DESC_IMAGE_ITERATE;
-        break;
-    case OVERLAY_IMAGE_TRANSFER_DESC_IMAGE_ITERATE:
-        for (size_t n = 0; n < page->pos_increment && page->pos < page->size; n++, page->pos++)
-            load_desc_image(loader, loader->pos, page->pos);
-        if (page->pos >= page->size)
-        {
+        case OVERLAY_IMAGE_TRANSFER_NONE:
+            page->pos_increment = page->size >= 2 ? page->size / 2 : 8;
             page->pos = 0;
-            page->step = OVERLAY_IMAGE_TRANSFER_DESC_ITERATE;
-        }
-        break;
-    case OVERLAY_IMAGE_TRANSFER_DESC_ITERATE:
-        for (size_t n = 0; n < page->pos_increment && page->pos < page->size; n++, page->pos++)
-            if (!load_desc(loader, loader->pos, page->pos))
+            page->step = OVERLAY_IMAGE_TRANSFER_DESC_IMAGE_ITERATE;
+            break;
+        case OVERLAY_IMAGE_TRANSFER_DESC_IMAGE_ITERATE:
+            for (size_t n = 0; n < page->pos_increment && page->pos < page->size; n++, page->pos++)
+                load_desc_image(loader, loader->pos, page->pos);
+            if (page->pos >= page->size)
             {
-                log_error("[Overlay]: Failed to load overlay descs for overlay #%u.\n", (unsigned)loader->pos);
-                loader->state = OVERLAY_STATUS_DEFERRED_ERROR;
-                return;
+                page->pos = 0;
+                page->step = OVERLAY_IMAGE_TRANSFER_DESC_ITERATE;
             }
-        if (page->pos >= page->size)
-            page->step = OVERLAY_IMAGE_TRANSFER_DESC_DONE;
-        break;
-    case OVERLAY_IMAGE_TRANSFER_DESC_DONE:
-    default:
-        if (loader->pos == 0)
-            resolve_step(loader);
-        loader->pos++;
-        if (loader->state == OVERLAY_STATUS_DEFERRED_LOADING && loader->pos >= loader->size)
-            loader->state = OVERLAY_STATUS_DEFERRED_LOADING_RESOLVE;
-        break;
+            break;
+        case OVERLAY_IMAGE_TRANSFER_DESC_ITERATE:
+            for (size_t n = 0; n < page->pos_increment && page->pos < page->size; n++, page->pos++)
+                if (!load_desc(loader, loader->pos, page->pos))
+                {
+                    log_error("[Overlay]: Failed to load overlay descs for overlay #%u.\n",
+                              (unsigned)loader->pos);
+                    loader->state = OVERLAY_STATUS_DEFERRED_ERROR;
+                    return;
+                }
+            if (page->pos >= page->size)
+                page->step = OVERLAY_IMAGE_TRANSFER_DESC_DONE;
+            break;
+        case OVERLAY_IMAGE_TRANSFER_DESC_DONE:
+        default:
+            if (loader->pos == 0)
+                resolve_step(loader);
+            loader->pos++;
+            if (loader->state == OVERLAY_STATUS_DEFERRED_LOADING && loader->pos >= loader->size)
+                loader->state = OVERLAY_STATUS_DEFERRED_LOADING_RESOLVE;
+            break;
     }
 }
 
@@ -500,19 +515,20 @@ static bool loader_step(overlay_loader_t *loader)
 {
     switch (loader->state)
     {
-    case OVERLAY_STATUS_DEFERRED_LOAD:
-        headers_step(loader);
-        break;
-    case OVERLAY_STATUS_DEFERRED_LOADING:
-        descs_step(loader);
-        break;
-    case OVERLAY_STATUS_DEFERRED_LOADING_RESOLVE:
-        resolve_step(loader);
-        break;
-    default:
-        return false;
+        case OVERLAY_STATUS_DEFERRED_LOAD:
+            headers_step(loader);
+            break;
+        case OVERLAY_STATUS_DEFERRED_LOADING:
+            descs_step(loader);
+            break;
+        case OVERLAY_STATUS_DEFERRED_LOADING_RESOLVE:
+            resolve_step(loader);
+            break;
+        default:
+            return false;
     }
-    return loader->state != OVERLAY_STATUS_DEFERRED_DONE && loader->state != OVERLAY_STATUS_DEFERRED_ERROR;
+    return loader->state != OVERLAY_STATUS_DEFERRED_DONE &&
+           loader->state != OVERLAY_STATUS_DEFERRED_ERROR;
 }
 
 static void loader_free(overlay_loader_t *loader, bool free_pages)
@@ -598,7 +614,8 @@ overlay_task_data_t *input_overlay_load_config_now(const char *path, const confi
     return data;
 }
 
-// ---- The task ------------------------------------------------------------------------------------
+// ---- The task
+// ------------------------------------------------------------------------------------
 
 static void overlay_task_handler(queued_task *task)
 {
@@ -633,8 +650,9 @@ static bool find_overlay_task(queued_task *task, void *user)
            std::strcmp(loader->path, (const char *)user) == 0;
 }
 
-bool task_push_overlay_load(const char *path, overlay_loaded_t cb, bool hide_in_menu, bool hide_when_gamepad,
-                            bool enable, float opacity, const overlay_layout_desc_t *layout)
+bool task_push_overlay_load(const char *path, overlay_loaded_t cb, bool hide_in_menu,
+                            bool hide_when_gamepad, bool enable, float opacity,
+                            const overlay_layout_desc_t *layout)
 {
     if (!path || !*path || !layout)
         return false;

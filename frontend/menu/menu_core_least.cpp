@@ -1,6 +1,6 @@
 // The value list of the menu_driver setting.
-#include "menu/menu_driver.h"
 #include "host/drivers/drivers.h"
+#include "menu/menu_driver.h"
 
 char *menu_driver_options_list(void)
 {

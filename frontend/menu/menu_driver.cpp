@@ -18,18 +18,10 @@
 #include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail.h"
 #include "content_aids/cheat_manager.h"
-#include "menu/menu_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/lists/menu_explore.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/menu_shader.h"
-#include "menu/menu_state.h"
-#include "menu/input/menu_input.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/drivers/drivers.h"
 #include "host/runloop/runloop.h"
@@ -37,8 +29,15 @@
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
 #include "host/services/ui_notice.h"
+#include "menu/input/menu_input.h"
+#include "menu/lists/menu_explore.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_shader.h"
+#include "menu/menu_state.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "tasks/task_powerstate.h"
-
 
 // ---- Driver records -------------------------------------------------------------------------
 
@@ -49,12 +48,14 @@ static void *menu_zero_handle_init(void **userdata, bool)
     return std::calloc(1, sizeof(menu_handle_t));
 }
 
-static int menu_null_bind_init(menu_entry_callbacks_t *, const char *, const char *, unsigned, size_t)
+static int menu_null_bind_init(menu_entry_callbacks_t *, const char *, const char *, unsigned,
+                               size_t)
 {
     return 0;
 }
 
-const menu_driver_t menu_driver_null = [] {
+const menu_driver_t menu_driver_null = []
+{
     menu_driver_t d{};
     d.init = menu_zero_handle_init;
     d.bind_init = menu_null_bind_init;
@@ -133,19 +134,38 @@ bool menu_driver_list_push(menu_list_info_t *info, unsigned kind)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     const menu_driver_t *driver = st->menu_driver_ctx;
-    return driver && driver->list_push && driver->list_push(menu_handle_get(), st->menu_userdata, info, kind) == 0;
+    return driver && driver->list_push &&
+           driver->list_push(menu_handle_get(), st->menu_userdata, info, kind) == 0;
 }
 
 // ---- Header texts ---------------------------------------------------------------------------
 
-static const char *const k_time_formats[26] = {
-    "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M",       "%Y-%m-%d",          "%Y-%m",
-    "%m-%d-%Y %H:%M:%S", "%m-%d-%Y %H:%M",       "%m-%d %H:%M",       "%m-%d-%Y",
-    "%m-%d",             "%d-%m-%Y %H:%M:%S",    "%d-%m-%Y %H:%M",    "%d-%m %H:%M",
-    "%d-%m-%Y",          "%d-%m",                "%H:%M:%S",          "%H:%M",
-    "%Y-%m-%d %I:%M:%S %p", "%Y-%m-%d %I:%M %p", "%m-%d-%Y %I:%M:%S %p", "%m-%d-%Y %I:%M %p",
-    "%m-%d %I:%M %p",    "%d-%m-%Y %I:%M:%S %p", "%d-%m-%Y %I:%M %p", "%d-%m %I:%M %p",
-    "%I:%M:%S %p",       "%I:%M %p"};
+static const char *const k_time_formats[26] = {"%Y-%m-%d %H:%M:%S",
+                                               "%Y-%m-%d %H:%M",
+                                               "%Y-%m-%d",
+                                               "%Y-%m",
+                                               "%m-%d-%Y %H:%M:%S",
+                                               "%m-%d-%Y %H:%M",
+                                               "%m-%d %H:%M",
+                                               "%m-%d-%Y",
+                                               "%m-%d",
+                                               "%d-%m-%Y %H:%M:%S",
+                                               "%d-%m-%Y %H:%M",
+                                               "%d-%m %H:%M",
+                                               "%d-%m-%Y",
+                                               "%d-%m",
+                                               "%H:%M:%S",
+                                               "%H:%M",
+                                               "%Y-%m-%d %I:%M:%S %p",
+                                               "%Y-%m-%d %I:%M %p",
+                                               "%m-%d-%Y %I:%M:%S %p",
+                                               "%m-%d-%Y %I:%M %p",
+                                               "%m-%d %I:%M %p",
+                                               "%d-%m-%Y %I:%M:%S %p",
+                                               "%d-%m-%Y %I:%M %p",
+                                               "%d-%m %I:%M %p",
+                                               "%I:%M:%S %p",
+                                               "%I:%M %p"};
 
 // The format of a style with its date separator applied; "" for an unknown style.
 static void time_format(char *out, size_t len, unsigned style, unsigned separator)
@@ -262,7 +282,8 @@ void menu_remember_content_path(const char *path)
         size_t n = (size_t)(delim - path);
         std::string archive(path, n);
         size_t slash = archive.find_last_of("/\\");
-        std::snprintf(name, sizeof(name), "%s", slash == std::string::npos ? archive.c_str() : archive.c_str() + slash + 1);
+        std::snprintf(name, sizeof(name), "%s",
+                      slash == std::string::npos ? archive.c_str() : archive.c_str() + slash + 1);
     }
     else
         std::snprintf(name, sizeof(name), "%s", path_basename_noarchive(path));
@@ -308,9 +329,11 @@ void menu_wallpaper_loaded(queued_task *, void *image, void *user_data, const ch
 // archive task reports back.
 static void menu_assets_extract_check(settings_t *settings)
 {
-    if (!settings || !settings->bools.bundle_assets_extract_enable || !settings->arrays.bundle_assets_src_path[0] ||
+    if (!settings || !settings->bools.bundle_assets_extract_enable ||
+        !settings->arrays.bundle_assets_src_path[0] ||
         !settings->arrays.bundle_assets_dst_path[0] ||
-        settings->uints.bundle_assets_extract_version_current == settings->uints.bundle_assets_extract_last_version)
+        settings->uints.bundle_assets_extract_version_current ==
+            settings->uints.bundle_assets_extract_last_version)
         return;
     // No archive task runs from the menu yet: the dialog would wait forever, so it is not shown.
 }
@@ -351,7 +374,8 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
     if (settings)
     {
         settings->modified = true;
-        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "%.31s", driver->ident);
+        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "%.31s",
+                      driver->ident);
     }
     if (driver->lists_init)
     {
@@ -443,54 +467,54 @@ static void menu_ui_notice(ui_notice_kind kind)
 {
     switch (kind)
     {
-    case UI_NOTICE_PLAYLISTS_CHANGED:
-    {
-        menu_env_request_t req = {nullptr, MENU_ENV_RESET_HORIZONTAL_LIST};
-        menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
-        break;
-    }
-    case UI_NOTICE_ENTRIES_STALE:
-    {
-        bool nonblocking = true;
-        menu_entries_request(MENU_ENTRIES_UNSET_REFRESH, &nonblocking);
-        break;
-    }
-    case UI_NOTICE_LOAD_FAILED:
-        menu_state_enter();
-        break;
-    case UI_NOTICE_CONTENT_STARTED:
-        menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
-        break;
-    case UI_NOTICE_SHADER_PRESET_CHANGED:
-        menu_shader_init();
-        break;
-    case UI_NOTICE_SHOW:
-        menu_state_enter();
-        break;
-    case UI_NOTICE_HIDE:
-        menu_state_leave(false);
-        break;
-    case UI_NOTICE_HIDE_FOR_QUIT:
-        menu_state_leave(true);
-        break;
-    case UI_NOTICE_REDRAW:
-        menu_state_get_ptr()->framebuffer_dirty = true;
-        break;
-    case UI_NOTICE_ENTRIES_REBUILD:
-    {
-        // Rebuilt from the entries it holds, without repopulating the list first.
-        bool nonblocking = false;
-        menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
-        menu_driver_request(MENU_REQ_SET_PREVENT_POPULATE, nullptr);
-        break;
-    }
-    case UI_NOTICE_SHADER_PRESET_APPLY:
-    {
-        const settings_t *settings = host_settings();
-        menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
-                                  settings->paths.menu_config_directory);
-        break;
-    }
+        case UI_NOTICE_PLAYLISTS_CHANGED:
+        {
+            menu_env_request_t req = {nullptr, MENU_ENV_RESET_HORIZONTAL_LIST};
+            menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+            break;
+        }
+        case UI_NOTICE_ENTRIES_STALE:
+        {
+            bool nonblocking = true;
+            menu_entries_request(MENU_ENTRIES_UNSET_REFRESH, &nonblocking);
+            break;
+        }
+        case UI_NOTICE_LOAD_FAILED:
+            menu_state_enter();
+            break;
+        case UI_NOTICE_CONTENT_STARTED:
+            menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+            break;
+        case UI_NOTICE_SHADER_PRESET_CHANGED:
+            menu_shader_init();
+            break;
+        case UI_NOTICE_SHOW:
+            menu_state_enter();
+            break;
+        case UI_NOTICE_HIDE:
+            menu_state_leave(false);
+            break;
+        case UI_NOTICE_HIDE_FOR_QUIT:
+            menu_state_leave(true);
+            break;
+        case UI_NOTICE_REDRAW:
+            menu_state_get_ptr()->framebuffer_dirty = true;
+            break;
+        case UI_NOTICE_ENTRIES_REBUILD:
+        {
+            // Rebuilt from the entries it holds, without repopulating the list first.
+            bool nonblocking = false;
+            menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+            menu_driver_request(MENU_REQ_SET_PREVENT_POPULATE, nullptr);
+            break;
+        }
+        case UI_NOTICE_SHADER_PRESET_APPLY:
+        {
+            const settings_t *settings = host_settings();
+            menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
+                                      settings->paths.menu_config_directory);
+            break;
+        }
     }
 }
 static const bool g_ui_notice_registered = (ui_notice_set_handler(menu_ui_notice), true);
@@ -502,103 +526,105 @@ bool menu_driver_request(unsigned request, void *data)
     const menu_driver_t *driver = st->menu_driver_ctx;
     switch (request)
     {
-    case MENU_REQ_PENDING_QUICK_MENU:
-        if (ms->menu_list)
-            menu_list_flush_stack(driver, st->menu_userdata, ms, ms->menu_list, nullptr, 108);
-        ms->pending_quick_menu = true;
-        return true;
-    case MENU_REQ_DEINIT:
-        menu_driver_deinit();
-        return true;
-    case MENU_REQ_SET_PREVENT_POPULATE:
-        ms->prevent_populate = true;
-        return true;
-    case MENU_REQ_UNSET_PREVENT_POPULATE:
-        ms->prevent_populate = false;
-        return true;
-    case MENU_REQ_IS_PREVENT_POPULATE:
-        return ms->prevent_populate;
-    case MENU_REQ_ENVIRONMENT:
-    {
-        const menu_env_request_t *req = (const menu_env_request_t *)data;
-        if (!req || !driver || !driver->environ)
-            return false;
-        return driver->environ(req->type, req->data, st->menu_userdata) == 0;
-    }
-    case MENU_REQ_NAVIGATION_CLEAR:
-    {
-        bool pending_push = data && *(const bool *)data;
-        ms->selection_ptr = 0;
-        if (!pending_push && driver)
+        case MENU_REQ_PENDING_QUICK_MENU:
+            if (ms->menu_list)
+                menu_list_flush_stack(driver, st->menu_userdata, ms, ms->menu_list, nullptr, 108);
+            ms->pending_quick_menu = true;
+            return true;
+        case MENU_REQ_DEINIT:
+            menu_driver_deinit();
+            return true;
+        case MENU_REQ_SET_PREVENT_POPULATE:
+            ms->prevent_populate = true;
+            return true;
+        case MENU_REQ_UNSET_PREVENT_POPULATE:
+            ms->prevent_populate = false;
+            return true;
+        case MENU_REQ_IS_PREVENT_POPULATE:
+            return ms->prevent_populate;
+        case MENU_REQ_ENVIRONMENT:
         {
-            if (driver->navigation_set)
-                driver->navigation_set(st->menu_userdata, true);
-            if (driver->navigation_clear)
-                driver->navigation_clear(st->menu_userdata, false);
+            const menu_env_request_t *req = (const menu_env_request_t *)data;
+            if (!req || !driver || !driver->environ)
+                return false;
+            return driver->environ(req->type, req->data, st->menu_userdata) == 0;
         }
-        return true;
-    }
-    case MENU_REQ_NAVIGATION_SET_LAST:
-    {
-        size_t size = menu_entries_get_size();
-        ms->selection_ptr = size ? size - 1 : 0;
-        if (driver && driver->navigation_set_last)
-            driver->navigation_set_last(st->menu_userdata);
-        return true;
-    }
-    case MENU_REQ_GET_SCROLL_ACCELERATION:
-        if (!data)
-            return false;
-        *(uint64_t *)data = ms->scroll.acceleration;
-        return true;
-    case MENU_REQ_POINTER_DOWN:
-    case MENU_REQ_POINTER_UP:
-    case MENU_REQ_OSK_PTR_AT_POS:
-    {
-        menu_pointer_request_t *p = (menu_pointer_request_t *)data;
-        if (!p)
-            return false;
-        p->retcode = 0;
-        if (request == MENU_REQ_POINTER_DOWN && driver && driver->pointer_down)
-            p->retcode = driver->pointer_down(st->menu_userdata, p->x, p->y, p->ptr, p->cbs, p->entry, p->action);
-        else if (request == MENU_REQ_POINTER_UP && driver && driver->pointer_up)
-            p->retcode = driver->pointer_up(st->menu_userdata, p->x, p->y, p->ptr, (menu_pointer_gesture_t)p->gesture, p->cbs, p->entry,
-                                            p->action);
-        else if (request == MENU_REQ_OSK_PTR_AT_POS && driver && driver->osk_ptr_at_pos)
-            p->retcode = driver->osk_ptr_at_pos(st->menu_userdata, (int)p->x, (int)p->y, st->video_width,
-                                                st->video_height);
-        else
-            return false;
-        return true;
-    }
-    case MENU_REQ_UPDATE_THUMBNAIL_PATH:
-        if (!driver || !driver->update_thumbnail_path)
-            return false;
-        driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'L');
-        driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'R');
-        return true;
-    case MENU_REQ_UPDATE_THUMBNAIL_IMAGE:
-        if (!driver || !driver->update_thumbnail_image)
-            return false;
-        driver->update_thumbnail_image(st->menu_userdata);
-        return true;
-    case MENU_REQ_REFRESH_THUMBNAIL_IMAGE:
-        if (!data || !driver || !driver->refresh_thumbnail_image)
-            return false;
-        driver->refresh_thumbnail_image(st->menu_userdata, *(const unsigned *)data);
-        return true;
-    case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH:
-        if (!driver || !driver->update_savestate_thumbnail_path)
-            return false;
-        driver->update_savestate_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr);
-        return true;
-    case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE:
-        if (!driver || !driver->update_savestate_thumbnail_image)
-            return false;
-        driver->update_savestate_thumbnail_image(st->menu_userdata);
-        return true;
-    default:
-        break;
+        case MENU_REQ_NAVIGATION_CLEAR:
+        {
+            bool pending_push = data && *(const bool *)data;
+            ms->selection_ptr = 0;
+            if (!pending_push && driver)
+            {
+                if (driver->navigation_set)
+                    driver->navigation_set(st->menu_userdata, true);
+                if (driver->navigation_clear)
+                    driver->navigation_clear(st->menu_userdata, false);
+            }
+            return true;
+        }
+        case MENU_REQ_NAVIGATION_SET_LAST:
+        {
+            size_t size = menu_entries_get_size();
+            ms->selection_ptr = size ? size - 1 : 0;
+            if (driver && driver->navigation_set_last)
+                driver->navigation_set_last(st->menu_userdata);
+            return true;
+        }
+        case MENU_REQ_GET_SCROLL_ACCELERATION:
+            if (!data)
+                return false;
+            *(uint64_t *)data = ms->scroll.acceleration;
+            return true;
+        case MENU_REQ_POINTER_DOWN:
+        case MENU_REQ_POINTER_UP:
+        case MENU_REQ_OSK_PTR_AT_POS:
+        {
+            menu_pointer_request_t *p = (menu_pointer_request_t *)data;
+            if (!p)
+                return false;
+            p->retcode = 0;
+            if (request == MENU_REQ_POINTER_DOWN && driver && driver->pointer_down)
+                p->retcode = driver->pointer_down(st->menu_userdata, p->x, p->y, p->ptr, p->cbs,
+                                                  p->entry, p->action);
+            else if (request == MENU_REQ_POINTER_UP && driver && driver->pointer_up)
+                p->retcode = driver->pointer_up(st->menu_userdata, p->x, p->y, p->ptr,
+                                                (menu_pointer_gesture_t)p->gesture, p->cbs,
+                                                p->entry, p->action);
+            else if (request == MENU_REQ_OSK_PTR_AT_POS && driver && driver->osk_ptr_at_pos)
+                p->retcode = driver->osk_ptr_at_pos(st->menu_userdata, (int)p->x, (int)p->y,
+                                                    st->video_width, st->video_height);
+            else
+                return false;
+            return true;
+        }
+        case MENU_REQ_UPDATE_THUMBNAIL_PATH:
+            if (!driver || !driver->update_thumbnail_path)
+                return false;
+            driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'L');
+            driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'R');
+            return true;
+        case MENU_REQ_UPDATE_THUMBNAIL_IMAGE:
+            if (!driver || !driver->update_thumbnail_image)
+                return false;
+            driver->update_thumbnail_image(st->menu_userdata);
+            return true;
+        case MENU_REQ_REFRESH_THUMBNAIL_IMAGE:
+            if (!data || !driver || !driver->refresh_thumbnail_image)
+                return false;
+            driver->refresh_thumbnail_image(st->menu_userdata, *(const unsigned *)data);
+            return true;
+        case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH:
+            if (!driver || !driver->update_savestate_thumbnail_path)
+                return false;
+            driver->update_savestate_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr);
+            return true;
+        case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE:
+            if (!driver || !driver->update_savestate_thumbnail_image)
+                return false;
+            driver->update_savestate_thumbnail_image(st->menu_userdata);
+            return true;
+        default:
+            break;
     }
     return true;
 }
@@ -628,7 +654,8 @@ static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigne
 
 static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame};
 static const bool g_video_menu_registered = (video_driver_set_menu_hooks(&video_menu_hooks), true);
-static const bool g_widgets_playlist_registered = (widgets_set_menu_playlist_source(menu_playlist_source), true);
+static const bool g_widgets_playlist_registered =
+    (widgets_set_menu_playlist_source(menu_playlist_source), true);
 
 // The driver set lists the menu drivers, brings the menu up on a new video driver and tears it
 // down, and loads the explore view's icons with the video driver.
@@ -645,8 +672,9 @@ static void menu_driver_set_deinit(void)
     menu_driver_request(MENU_REQ_DEINIT, nullptr);
 }
 
-static const drivers_menu_hooks driver_set_hooks = {menu_driver_record, menu_context_reset, menu_driver_set_deinit,
-                                                    explore_load_icons, explore_unload_icons};
+static const drivers_menu_hooks driver_set_hooks = {menu_driver_record, menu_context_reset,
+                                                    menu_driver_set_deinit, explore_load_icons,
+                                                    explore_unload_icons};
 static const bool g_driver_set_registered = (drivers_set_menu_hooks(&driver_set_hooks), true);
 
 // A finished thumbnail download refreshes the entry's thumbnails when the menu shows them: the
@@ -655,7 +683,8 @@ static bool menu_shows_thumbnails_of(size_t index)
 {
     const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
     const char *ident = driver ? driver->ident : "";
-    return (ident && std::strcmp(ident, "ziva") == 0) || menu_state_get_ptr()->selection_ptr == index;
+    return (ident && std::strcmp(ident, "ziva") == 0) ||
+           menu_state_get_ptr()->selection_ptr == index;
 }
 
 static void menu_thumbnails_refresh(size_t index)
@@ -663,8 +692,8 @@ static void menu_thumbnails_refresh(size_t index)
     menu_driver_request(MENU_REQ_REFRESH_THUMBNAIL_IMAGE, &index);
 }
 
-static const pl_thumb_menu_hooks pl_thumb_hooks = {menu_playlist_get_cached, menu_shows_thumbnails_of,
-                                                   menu_thumbnails_refresh};
+static const pl_thumb_menu_hooks pl_thumb_hooks = {
+    menu_playlist_get_cached, menu_shows_thumbnails_of, menu_thumbnails_refresh};
 static const bool g_pl_thumb_registered = (pl_thumb_set_menu_hooks(&pl_thumb_hooks), true);
 
 // Nothing moves and nothing was pressed for a second: the picture stays as it is.
@@ -677,5 +706,6 @@ static bool menu_is_idle(int64_t now)
 }
 
 // The run loop runs the menu's frame and starts the menu driver the settings name.
-static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver, menu_is_idle};
+static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver,
+                                                   menu_is_idle};
 static const bool g_run_loop_registered = (run_loop_set_menu_hooks(&run_loop_hooks), true);

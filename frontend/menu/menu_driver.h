@@ -10,8 +10,8 @@
 
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/lists/menu_list_builder.h"
 #include "input/input_bits.h"
+#include "menu/lists/menu_list_builder.h"
 
 struct settings_t;
 struct frontend_state_t;
@@ -175,27 +175,29 @@ enum
     MENU_SEARCH_TERM_SIZE = 64
 };
 
-
 // One per list item, held in the item's action data and freed with it.
 struct menu_entry_callbacks_t
 {
     const void *setting;
     int (*cb_deferred_push)(menu_list_info_t *info);
-    int (*cb_select)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*cb_select)(const char *path, const char *label, unsigned type, size_t idx,
+                     size_t entry_idx);
     int (*cb_title)(const char *path, const char *label, unsigned type, char *s, size_t len);
     int (*cb_ok)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
     int (*cb_cancel)(const char *path, const char *label, unsigned type, size_t idx);
     int (*cb_scan)(const char *path, const char *label, unsigned type, size_t idx);
-    int (*cb_start)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*cb_start)(const char *path, const char *label, unsigned type, size_t idx,
+                    size_t entry_idx);
     int (*cb_info)(unsigned type, const char *label);
     int (*cb_left)(unsigned type, const char *label, bool wraparound, size_t idx);
     int (*cb_right)(unsigned type, const char *label, bool wraparound, size_t idx);
-    int (*cb_label)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path, char *s,
-                    size_t len);
-    int (*cb_sublabel)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path, char *s,
-                       size_t len);
-    void (*cb_value_text)(file_list *list, unsigned *spacing, unsigned type, unsigned i, const char *menu_label,
-                          char *s, size_t len, const char *path, char *s2, size_t len2);
+    int (*cb_label)(file_list *list, unsigned type, unsigned i, const char *menu_label,
+                    const char *path, char *s, size_t len);
+    int (*cb_sublabel)(file_list *list, unsigned type, unsigned i, const char *menu_label,
+                       const char *path, char *s, size_t len);
+    void (*cb_value_text)(file_list *list, unsigned *spacing, unsigned type, unsigned i,
+                          const char *menu_label, char *s, size_t len, const char *path, char *s2,
+                          size_t len2);
     size_t search_term_count;
     char search_terms[MENU_SEARCH_TERMS_MAX][MENU_SEARCH_TERM_SIZE];
     uint32_t label_msg_id;
@@ -248,15 +250,16 @@ struct menu_driver
     void (*navigation_increment)(void *data);
     void (*navigation_set)(void *data, bool scroll);
     void (*navigation_set_last)(void *data);
-    void (*list_insert)(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
-                        size_t idx, unsigned type);
+    void (*list_insert)(void *data, file_list *list, const char *path, const char *fullpath,
+                        const char *label, size_t idx, unsigned type);
     void (*list_free)(file_list *list, size_t idx, size_t list_size);
     void (*list_clear)(file_list *list);
     void (*list_cache)(void *data, unsigned type, unsigned action);
     void (*list_set_selection)(void *data, file_list *list);
     bool (*lists_init)(void *data);
     int (*environ)(unsigned type, void *data, void *userdata);
-    int (*bind_init)(menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type, size_t idx);
+    int (*bind_init)(menu_entry_callbacks_t *cbs, const char *path, const char *label,
+                     unsigned type, size_t idx);
     int (*entry_action)(void *userdata, menu_entry_t *entry, size_t i, unsigned action);
     const char *ident;
     // Builds a list itself: 0 when it did (the builder then leaves the list alone).
@@ -281,10 +284,11 @@ struct menu_driver
     int (*osk_ptr_at_pos)(void *data, int x, int y, unsigned width, unsigned height);
     void (*update_savestate_thumbnail_path)(void *data, unsigned i);
     void (*update_savestate_thumbnail_image)(void *data);
-    int (*pointer_down)(void *data, unsigned x, unsigned y, unsigned ptr, menu_entry_callbacks_t *cbs,
-                        menu_entry_t *entry, unsigned action);
-    int (*pointer_up)(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
-                      menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
+    int (*pointer_down)(void *data, unsigned x, unsigned y, unsigned ptr,
+                        menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
+    int (*pointer_up)(void *data, unsigned x, unsigned y, unsigned ptr,
+                      menu_pointer_gesture_t gesture, menu_entry_callbacks_t *cbs,
+                      menu_entry_t *entry, unsigned action);
     // The width of the frame the frontend shows under the menu while no core runs (the dummy
     // core's), for these settings; 0 or no function for the usual 320.
     unsigned (*idle_frame_width)(const settings_t *settings);
@@ -352,20 +356,22 @@ menu_list_t *menu_list_new(const menu_driver_t *driver);
 void menu_list_free(const menu_driver_t *driver, menu_list_t *list);
 // Appends an entry and its callbacks record; false when list or label is null or the record
 // cannot be made. path may be null.
-bool menu_entries_append(file_list *list, const char *path, const char *label, unsigned enum_idx, unsigned type,
-                         size_t directory_ptr, size_t entry_idx);
+bool menu_entries_append(file_list *list, const char *path, const char *label, unsigned enum_idx,
+                         unsigned type, size_t directory_ptr, size_t entry_idx);
 // As menu_entries_append with no label id; the setting is found by the label text.
-void menu_entries_append_by_name(file_list *list, const char *path, const char *label, unsigned type);
+void menu_entries_append_by_name(file_list *list, const char *path, const char *label,
+                                 unsigned type);
 // Inserts the entry at index 0.
-void menu_entries_prepend(file_list *list, const char *path, const char *label, unsigned enum_idx, unsigned type);
+void menu_entries_prepend(file_list *list, const char *path, const char *label, unsigned enum_idx,
+                          unsigned type);
 // Fills the 13 callbacks of a new record; list is none for entries appended at the end.
 void menu_entry_bind_callbacks(menu_state_t *state, const menu_driver_t *driver, file_list *list,
-                               menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type,
-                               size_t idx);
-bool menu_list_pop_stack(const menu_driver_t *driver, void *userdata, menu_list_t *list, size_t level,
-                         size_t *selection);
-void menu_list_flush_stack(const menu_driver_t *driver, void *userdata, menu_state_t *state, menu_list_t *list,
-                           const char *label, unsigned type);
+                               menu_entry_callbacks_t *cbs, const char *path, const char *label,
+                               unsigned type, size_t idx);
+bool menu_list_pop_stack(const menu_driver_t *driver, void *userdata, menu_list_t *list,
+                         size_t level, size_t *selection);
+void menu_list_flush_stack(const menu_driver_t *driver, void *userdata, menu_state_t *state,
+                           menu_list_t *list, const char *label, unsigned type);
 void menu_entries_pop_stack(size_t *selection, bool animate);
 file_list *menu_entries_get_menu_stack_ptr(void);
 file_list *menu_entries_get_selection_buf_ptr(void);
@@ -374,7 +380,8 @@ size_t menu_entries_get_size(void);
 // The label key of the list shown now (the menu label), or null.
 const char *menu_entries_get_label(void);
 // Fills a view from item i of list (of the current entry list when list is null).
-void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list, bool use_representation);
+void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list,
+                    bool use_representation);
 int menu_entries_get_title(char *s, size_t len);
 void menu_entries_append_title_path(char *s, size_t len);
 bool menu_search_terms_push(const char *text);
@@ -389,15 +396,16 @@ void menu_pending_selection_set(const char *text);
 bool menu_screensaver_supported_get(void);
 
 // One menu frame and one action on an entry.
-unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits_t *current, input_bits_t *trigger,
-                          bool keyboard_shown);
+unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits_t *current,
+                          input_bits_t *trigger, bool keyboard_shown);
 int menu_iterate(settings_t *settings, menu_handle_t *menu, unsigned action, int64_t now);
-bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now);
+bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused,
+                     int64_t now);
 int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action);
 
 // Generic list push of the OK actions; 157 opens the quick menu.
-int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type, size_t idx,
-                       size_t entry_idx, unsigned action);
+int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
+                       size_t idx, size_t entry_idx, unsigned action);
 enum
 {
     ACTION_OK_DL_CONTENT_SETTINGS = 157,

@@ -191,12 +191,14 @@ enum : uint32_t
     // Explore values run up to the last value below the information line.
     ENTRY_TYPE_EXPLORE_VALUE_WIDTH = ENTRY_TYPE_INFO_LINE - ENTRY_TYPE_EXPLORE_VALUE,
     ENTRY_TYPE_CORE_OPTION_WIDTH = ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN - ENTRY_TYPE_CORE_OPTION_BEGIN,
-    ENTRY_TYPE_ACHIEVEMENT_INFO_WIDTH = ENTRY_TYPE_NETPLAY_ROOM_BEGIN - ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN
+    ENTRY_TYPE_ACHIEVEMENT_INFO_WIDTH =
+        ENTRY_TYPE_NETPLAY_ROOM_BEGIN - ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN
 };
 
 // True when type is a member of the family starting at base with the given width; *index (when
 // asked) is then type - base.
-inline bool menu_entry_type_in_family(uint32_t type, uint32_t base, uint32_t width, uint32_t *index = nullptr)
+inline bool menu_entry_type_in_family(uint32_t type, uint32_t base, uint32_t width,
+                                      uint32_t *index = nullptr)
 {
     if (type < base || type - base >= width)
         return false;

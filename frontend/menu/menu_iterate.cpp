@@ -8,24 +8,24 @@
 #include <compat/strl.h>
 #include <string/stdstring.h>
 
-#include "core_info/core_info.h"
-#include "menu/callbacks/menu_cbs_families.h"
-#include "configuration/input_binds.h"
+#include "audio/audio_driver.h"
 #include "cheevos/cheevos.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/menu_state.h"
-#include "menu/input/menu_input.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
+#include "configuration/input_binds.h"
+#include "content/task_content.h"
+#include "core_info/core_info.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
-#include "audio/audio_driver.h"
-#include "content/task_content.h"
-#include "gfx/video_driver.h"
-#include "host/runloop/runloop.h"
+#include "menu/callbacks/menu_cbs_families.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_state.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 static menu_dialog_t g_dialog;
 
@@ -122,90 +122,100 @@ int menu_help_text_build(menu_dialog_t *dialog, char *s, size_t len, int64_t now
         return 0;
     switch (dialog->current_type)
     {
-    case MENU_HELP_WELCOME:
-        if (!g_welcome.armed)
+        case MENU_HELP_WELCOME:
+            if (!g_welcome.armed)
+            {
+                g_welcome.armed = true;
+                g_welcome.finished = false;
+                g_welcome.deadline = menu_time_usec() + 3000000;
+            }
+            help_text(MSG_ID_WELCOME_TO_QUORVANE_N, s, len);
+            if (!g_welcome.finished && g_welcome.deadline - now <= 0)
+            {
+                g_welcome.armed = false;
+                g_welcome.finished = true;
+                g_welcome.deadline = 0;
+                dialog->current_type = MENU_HELP_NONE;
+                return 1;
+            }
+            break;
+        case MENU_HELP_EXTRACT:
+            menu_copy_text(s, len,
+                           "Welcome to Quorvane\n\nExtracting assets, please wait.\nThis might "
+                           "take a while...\n");
+            if (g_assets_extracted)
+            {
+                if (settings_t *settings = host_settings())
+                    settings->modified = true;
+                g_assets_extracted = false;
+                dialog->current_type = MENU_HELP_NONE;
+                return 1;
+            }
+            break;
+        case MENU_HELP_CONTROLS:
         {
-            g_welcome.armed = true;
-            g_welcome.finished = false;
-            g_welcome.deadline = menu_time_usec() + 3000000;
+            static const struct
+            {
+                uint32_t caption; // catalogue id
+                unsigned bind;
+            } rows[9] = {{MSG_ID_CONTROLS_SCROLL_UP, BIND_UP},
+                         {MSG_ID_CONTROLS_SCROLL_DOWN, BIND_DOWN},
+                         {MSG_ID_CONFIRM, BIND_A},
+                         {MSG_ID_BACK, BIND_B},
+                         {MSG_ID_CONTROLS_INFO, BIND_SELECT},
+                         {MSG_ID_CONTROLS_START, BIND_START},
+                         {MSG_ID_CONTROLS_TOGGLE_MENU, 74},
+                         {MSG_ID_CONTROLS_QUIT, 44},
+                         {MSG_ID_CONTROLS_TOGGLE_KEYBOARD, BIND_X}};
+            char desc[9][64];
+            const char *caption[9];
+            for (unsigned i = 0; i < 9; i++)
+            {
+                controls_bind_text(desc[i], sizeof(desc[i]), rows[i].bind);
+                caption[i] = msg_text_get(rows[i].caption);
+            }
+            char intro[2048];
+            help_text(2080, intro, sizeof(intro));
+            std::snprintf(s, len,
+                          "%s[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: "
+                          "%-20s\n[%s]: %-20s\n[%s]: "
+                          "%-20s\n[%s]: %-20s\n[%s]: %-20s\n",
+                          intro, caption[0], desc[0], caption[1], desc[1], caption[2], desc[2],
+                          caption[3], desc[3], caption[4], desc[4], caption[5], desc[5], caption[6],
+                          desc[6], caption[7], desc[7], caption[8], desc[8]);
+            break;
         }
-        help_text(MSG_ID_WELCOME_TO_QUORVANE_N, s, len);
-        if (!g_welcome.finished && g_welcome.deadline - now <= 0)
-        {
-            g_welcome.armed = false;
-            g_welcome.finished = true;
-            g_welcome.deadline = 0;
-            dialog->current_type = MENU_HELP_NONE;
-            return 1;
-        }
-        break;
-    case MENU_HELP_EXTRACT:
-        menu_copy_text(s, len,
-                  "Welcome to Quorvane\n\nExtracting assets, please wait.\nThis might take a while...\n");
-        if (g_assets_extracted)
-        {
-            if (settings_t *settings = host_settings())
-                settings->modified = true;
-            g_assets_extracted = false;
-            dialog->current_type = MENU_HELP_NONE;
-            return 1;
-        }
-        break;
-    case MENU_HELP_CONTROLS:
-    {
-        static const struct
-        {
-            uint32_t caption; // catalogue id
-            unsigned bind;
-        } rows[9] = {{MSG_ID_CONTROLS_SCROLL_UP, BIND_UP},     {MSG_ID_CONTROLS_SCROLL_DOWN, BIND_DOWN},
-                     {MSG_ID_CONFIRM, BIND_A},                 {MSG_ID_BACK, BIND_B},
-                     {MSG_ID_CONTROLS_INFO, BIND_SELECT},      {MSG_ID_CONTROLS_START, BIND_START},
-                     {MSG_ID_CONTROLS_TOGGLE_MENU, 74},        {MSG_ID_CONTROLS_QUIT, 44},
-                     {MSG_ID_CONTROLS_TOGGLE_KEYBOARD, BIND_X}};
-        char desc[9][64];
-        const char *caption[9];
-        for (unsigned i = 0; i < 9; i++)
-        {
-            controls_bind_text(desc[i], sizeof(desc[i]), rows[i].bind);
-            caption[i] = msg_text_get(rows[i].caption);
-        }
-        char intro[2048];
-        help_text(2080, intro, sizeof(intro));
-        std::snprintf(s, len,
-                      "%s[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: "
-                      "%-20s\n[%s]: %-20s\n[%s]: %-20s\n",
-                      intro, caption[0], desc[0], caption[1], desc[1], caption[2], desc[2], caption[3], desc[3],
-                      caption[4], desc[4], caption[5], desc[5], caption[6], desc[6], caption[7], desc[7],
-                      caption[8], desc[8]);
-        break;
-    }
-    case MENU_HELP_CHEEVOS_DESCRIPTION:
-        if (!cheevos_menu_get_sublabel(dialog->cheevo_index, s, len))
-            return 1;
-        break;
-    case MENU_HELP_LOADING_CONTENT:
-        help_text(MSG_ID_KEY_LOAD_CONTENT, s, len);
-        break;
-    case MENU_HELP_WHAT_IS_A_CORE:
-        help_text(4375, s, len);
-        break;
-    case MENU_HELP_CHANGE_VIRTUAL_GAMEPAD:
-        help_text(4381, s, len);
-        break;
-    case MENU_HELP_AUDIO_VIDEO_TROUBLESHOOTING:
-        help_text(4385, s, len);
-        break;
-    case MENU_HELP_SEND_DEBUG_INFO:
-        help_text(4927, s, len);
-        break;
-    case MENU_HELP_SCANNING_CONTENT:
-        help_text(4389, s, len);
-        break;
-    case 11: case 12: case 13: case 14: case 15:
-        help_text(0, s, len);
-        break;
-    default:
-        break;
+        case MENU_HELP_CHEEVOS_DESCRIPTION:
+            if (!cheevos_menu_get_sublabel(dialog->cheevo_index, s, len))
+                return 1;
+            break;
+        case MENU_HELP_LOADING_CONTENT:
+            help_text(MSG_ID_KEY_LOAD_CONTENT, s, len);
+            break;
+        case MENU_HELP_WHAT_IS_A_CORE:
+            help_text(4375, s, len);
+            break;
+        case MENU_HELP_CHANGE_VIRTUAL_GAMEPAD:
+            help_text(4381, s, len);
+            break;
+        case MENU_HELP_AUDIO_VIDEO_TROUBLESHOOTING:
+            help_text(4385, s, len);
+            break;
+        case MENU_HELP_SEND_DEBUG_INFO:
+            help_text(4927, s, len);
+            break;
+        case MENU_HELP_SCANNING_CONTENT:
+            help_text(4389, s, len);
+            break;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            help_text(0, s, len);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -217,7 +227,8 @@ static void info_screen_text(char *s, size_t len)
     file_list *list = menu_entries_get_selection_buf_ptr();
     size_t i = menu_state_get_ptr()->selection_ptr;
     const file_list_item *item = list && i < list->size ? &list->list[i] : nullptr;
-    const menu_entry_callbacks_t *cbs = item ? (const menu_entry_callbacks_t *)item->actiondata : nullptr;
+    const menu_entry_callbacks_t *cbs =
+        item ? (const menu_entry_callbacks_t *)item->actiondata : nullptr;
     const char *none = msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE);
     if (cbs && cbs->label_msg_id)
     {
@@ -233,7 +244,8 @@ static void info_screen_text(char *s, size_t len)
             core_info_t *info = core_info_get_list(&cores) && cores && item->path
                                     ? core_info_find(cores, item->path)
                                     : nullptr;
-            menu_copy_text(s, len, info && info->description && *info->description ? info->description : none);
+            menu_copy_text(
+                s, len, info && info->description && *info->description ? info->description : none);
             return;
         }
         if (uint32_t text = menu_entry_help_text_id(cbs->label_msg_id, item->type))
@@ -247,32 +259,59 @@ static void info_screen_text(char *s, size_t len)
     uint32_t id = 0;
     switch (item ? item->type : ENTRY_TYPE_NONE)
     {
-    case 1: case 11: case 12: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49:
-        id = MSG_ID_KEY_FILE_BROWSER_PLAIN_FILE;
-        break;
-    case 2:
-        id = MSG_ID_KEY_FILE_BROWSER_DIRECTORY;
-        break;
-    case 9:
-        id = MSG_ID_KEY_FILE_BROWSER_SHADER_PRESET;
-        break;
-    case 10:
-        id = MSG_ID_KEY_FILE_BROWSER_SHADER;
-        break;
-    case 23:
-        id = MSG_ID_KEY_FILE_BROWSER_REMAP;
-        break;
-    case 13: menu_copy_text(s, len, "Cheat file."); return;
-    case 14: menu_copy_text(s, len, "Overlay file."); return;
-    case 15: case 105: menu_copy_text(s, len, "TrueType font file."); return;
-    case 16: menu_copy_text(s, len, "Configuration file."); return;
-    case 19: menu_copy_text(s, len, "Compressed archive file."); return;
-    case 30: menu_copy_text(s, len, "Database file."); return;
-    case 33: menu_copy_text(s, len, "Database cursor file."); return;
-    case 36: menu_copy_text(s, len, "Recording configuration file."); return;
-    default:
-        menu_copy_text(s, len, none);
-        return;
+        case 1:
+        case 11:
+        case 12:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 48:
+        case 49:
+            id = MSG_ID_KEY_FILE_BROWSER_PLAIN_FILE;
+            break;
+        case 2:
+            id = MSG_ID_KEY_FILE_BROWSER_DIRECTORY;
+            break;
+        case 9:
+            id = MSG_ID_KEY_FILE_BROWSER_SHADER_PRESET;
+            break;
+        case 10:
+            id = MSG_ID_KEY_FILE_BROWSER_SHADER;
+            break;
+        case 23:
+            id = MSG_ID_KEY_FILE_BROWSER_REMAP;
+            break;
+        case 13:
+            menu_copy_text(s, len, "Cheat file.");
+            return;
+        case 14:
+            menu_copy_text(s, len, "Overlay file.");
+            return;
+        case 15:
+        case 105:
+            menu_copy_text(s, len, "TrueType font file.");
+            return;
+        case 16:
+            menu_copy_text(s, len, "Configuration file.");
+            return;
+        case 19:
+            menu_copy_text(s, len, "Compressed archive file.");
+            return;
+        case 30:
+            menu_copy_text(s, len, "Database file.");
+            return;
+        case 33:
+            menu_copy_text(s, len, "Database cursor file.");
+            return;
+        case 36:
+            menu_copy_text(s, len, "Recording configuration file.");
+            return;
+        default:
+            menu_copy_text(s, len, none);
+            return;
     }
     msg_help_get(id, s, len);
 }
@@ -314,10 +353,10 @@ static bool refresh_tab(const char *label, menu_list_info_t *info, bool *ok)
             *ok = build_tab(d.kind, info);
             return true;
         }
-    unsigned media = std::strcmp(label, "music_tab") == 0   ? MENU_LIST_MUSIC_LIST
+    unsigned media = std::strcmp(label, "music_tab") == 0    ? MENU_LIST_MUSIC_LIST
                      : std::strcmp(label, "video_tab") == 0  ? MENU_LIST_VIDEO
                      : std::strcmp(label, "images_tab") == 0 ? MENU_LIST_IMAGES
-                                                              : 0;
+                                                             : 0;
     bool playlists = std::strcmp(label, "playlists_tab") == 0;
     if (!media && !playlists)
         return false;
@@ -384,7 +423,8 @@ int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action)
     settings_t *settings = host_settings();
     file_list *list = menu_entries_get_selection_buf_ptr();
     size_t size = list ? list->size : 0;
-    menu_entry_callbacks_t *cbs = list && i < size ? (menu_entry_callbacks_t *)list->list[i].actiondata : nullptr;
+    menu_entry_callbacks_t *cbs =
+        list && i < size ? (menu_entry_callbacks_t *)list->list[i].actiondata : nullptr;
     bool wrap = settings && settings->bools.menu_navigation_wraparound_enable;
     unsigned accel = ms->scroll.acceleration;
     size_t step = 1 + ((accel > 2 ? accel : 2) - 2) / 4;
@@ -395,118 +435,119 @@ int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action)
 
     switch (action)
     {
-    case MENU_ACTION_UP:
-        if (size == 0 || (sel == 0 && !wrap))
-            break;
-        sel = sel >= step ? sel - step : (wrap ? size - 1 : 0);
-        if (driver && driver->navigation_set)
-            driver->navigation_set(ud, true);
-        if (driver && driver->navigation_decrement)
-            driver->navigation_decrement(ud);
-        break;
-    case MENU_ACTION_DOWN:
-        if (size == 0 || (sel >= size - 1 && !wrap))
-            break;
-        if (sel + step < size)
-        {
-            sel += step;
+        case MENU_ACTION_UP:
+            if (size == 0 || (sel == 0 && !wrap))
+                break;
+            sel = sel >= step ? sel - step : (wrap ? size - 1 : 0);
             if (driver && driver->navigation_set)
                 driver->navigation_set(ud, true);
-        }
-        else if (wrap)
-        {
-            sel = 0;
-            if (driver && driver->navigation_set)
-                driver->navigation_set(ud, true);
-            if (driver && driver->navigation_clear)
-                driver->navigation_clear(ud, false);
-        }
-        else
-        {
-            sel = size - 1;
-            if (driver && driver->navigation_set_last)
-                driver->navigation_set_last(ud);
-        }
-        if (driver && driver->navigation_increment)
-            driver->navigation_increment(ud);
-        break;
-    case MENU_ACTION_SCROLL_DOWN:
-    {
-        unsigned k = ms->scroll.index_size;
-        if (!k || !size)
+            if (driver && driver->navigation_decrement)
+                driver->navigation_decrement(ud);
             break;
-        if (sel == ms->scroll.index_list[k - 1])
-            sel = size - 1;
-        else
+        case MENU_ACTION_DOWN:
+            if (size == 0 || (sel >= size - 1 && !wrap))
+                break;
+            if (sel + step < size)
+            {
+                sel += step;
+                if (driver && driver->navigation_set)
+                    driver->navigation_set(ud, true);
+            }
+            else if (wrap)
+            {
+                sel = 0;
+                if (driver && driver->navigation_set)
+                    driver->navigation_set(ud, true);
+                if (driver && driver->navigation_clear)
+                    driver->navigation_clear(ud, false);
+            }
+            else
+            {
+                sel = size - 1;
+                if (driver && driver->navigation_set_last)
+                    driver->navigation_set_last(ud);
+            }
+            if (driver && driver->navigation_increment)
+                driver->navigation_increment(ud);
+            break;
+        case MENU_ACTION_SCROLL_DOWN:
         {
-            size_t next = size - 1;
-            for (unsigned p = 1; p < k; p++)
-                if (ms->scroll.index_list[p] > sel)
+            unsigned k = ms->scroll.index_size;
+            if (!k || !size)
+                break;
+            if (sel == ms->scroll.index_list[k - 1])
+                sel = size - 1;
+            else
+            {
+                size_t next = size - 1;
+                for (unsigned p = 1; p < k; p++)
+                    if (ms->scroll.index_list[p] > sel)
+                    {
+                        next = ms->scroll.index_list[p];
+                        break;
+                    }
+                sel = next < size ? next : size - 1;
+            }
+            if (driver && driver->navigation_ascend_alphabet)
+                driver->navigation_ascend_alphabet(ud, &sel);
+            break;
+        }
+        case MENU_ACTION_SCROLL_UP:
+        {
+            unsigned k = ms->scroll.index_size;
+            if (!k || sel == 0)
+                break;
+            for (unsigned p = k - 1; p-- > 0;)
+                if (ms->scroll.index_list[p] < sel)
                 {
-                    next = ms->scroll.index_list[p];
+                    sel = ms->scroll.index_list[p];
                     break;
                 }
-            sel = next < size ? next : size - 1;
-        }
-        if (driver && driver->navigation_ascend_alphabet)
-            driver->navigation_ascend_alphabet(ud, &sel);
-        break;
-    }
-    case MENU_ACTION_SCROLL_UP:
-    {
-        unsigned k = ms->scroll.index_size;
-        if (!k || sel == 0)
+            if (driver && driver->navigation_descend_alphabet)
+                driver->navigation_descend_alphabet(ud, &sel);
             break;
-        for (unsigned p = k - 1; p-- > 0;)
-            if (ms->scroll.index_list[p] < sel)
-            {
-                sel = ms->scroll.index_list[p];
-                break;
-            }
-        if (driver && driver->navigation_descend_alphabet)
-            driver->navigation_descend_alphabet(ud, &sel);
-        break;
-    }
-    case MENU_ACTION_LEFT:
-        if (cbs && cbs->cb_left)
-            ret = cbs->cb_left(entry->type, entry->label, false, i);
-        break;
-    case MENU_ACTION_RIGHT:
-        if (cbs && cbs->cb_right)
-            ret = cbs->cb_right(entry->type, entry->label, false, i);
-        break;
-    case MENU_ACTION_OK:
-        if (cbs && cbs->cb_ok)
-            ret = cbs->cb_ok(entry->path, entry->label, entry->type, i, entry->entry_idx);
-        break;
-    case MENU_ACTION_SEARCH:
-        menu_search_start();
-        break;
-    case MENU_ACTION_SCAN:
-        if (cbs && cbs->cb_scan)
-            ret = cbs->cb_scan(entry->path, entry->label, entry->type, i);
-        break;
-    case MENU_ACTION_CANCEL:
-        if (cbs && cbs->cb_cancel)
-            ret = cbs->cb_cancel(entry->path, entry->label, entry->type, i);
-        else if (!cbs)
-            // An empty list still goes back (the default cancel of an entry).
-            ret = menu_entries_get_stack_size() > 1 ? (menu_entries_pop_stack(&sel, true), 0) : -1;
-        break;
-    case MENU_ACTION_INFO:
-        if (cbs && cbs->cb_info)
-            ret = cbs->cb_info(entry->type, entry->label);
-        break;
-    case MENU_ACTION_SELECT:
-        if (cbs && cbs->cb_select)
-            ret = cbs->cb_select(entry->path, entry->label, entry->type, i, entry->entry_idx);
-        break;
-    case MENU_ACTION_START:
-        if (cbs && cbs->cb_start)
-            ret = cbs->cb_start(entry->path, entry->label, entry->type, i, entry->entry_idx);
-        break;
-    default:
-        break;
+        }
+        case MENU_ACTION_LEFT:
+            if (cbs && cbs->cb_left)
+                ret = cbs->cb_left(entry->type, entry->label, false, i);
+            break;
+        case MENU_ACTION_RIGHT:
+            if (cbs && cbs->cb_right)
+                ret = cbs->cb_right(entry->type, entry->label, false, i);
+            break;
+        case MENU_ACTION_OK:
+            if (cbs && cbs->cb_ok)
+                ret = cbs->cb_ok(entry->path, entry->label, entry->type, i, entry->entry_idx);
+            break;
+        case MENU_ACTION_SEARCH:
+            menu_search_start();
+            break;
+        case MENU_ACTION_SCAN:
+            if (cbs && cbs->cb_scan)
+                ret = cbs->cb_scan(entry->path, entry->label, entry->type, i);
+            break;
+        case MENU_ACTION_CANCEL:
+            if (cbs && cbs->cb_cancel)
+                ret = cbs->cb_cancel(entry->path, entry->label, entry->type, i);
+            else if (!cbs)
+                // An empty list still goes back (the default cancel of an entry).
+                ret = menu_entries_get_stack_size() > 1 ? (menu_entries_pop_stack(&sel, true), 0)
+                                                        : -1;
+            break;
+        case MENU_ACTION_INFO:
+            if (cbs && cbs->cb_info)
+                ret = cbs->cb_info(entry->type, entry->label);
+            break;
+        case MENU_ACTION_SELECT:
+            if (cbs && cbs->cb_select)
+                ret = cbs->cb_select(entry->path, entry->label, entry->type, i, entry->entry_idx);
+            break;
+        case MENU_ACTION_START:
+            if (cbs && cbs->cb_start)
+                ret = cbs->cb_start(entry->path, entry->label, entry->type, i, entry->entry_idx);
+            break;
+        default:
+            break;
     }
 
     if (!ms->entries_nonblocking_refresh && ms->entries_need_refresh)
@@ -525,7 +566,8 @@ int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action)
     {
         menu_handle_t *menu = menu_handle_get();
         const char *flush_to = "main_menu";
-        if (menu && menu->pending_load_path[0] && std::strcmp(menu->pending_load_path, st->path_content) == 0)
+        if (menu && menu->pending_load_path[0] &&
+            std::strcmp(menu->pending_load_path, st->path_content) == 0)
             flush_to = "deferred_rpl_entry_actions";
         command_dispatch(COMMAND_CLOSE_CONTENT, nullptr);
         menu_list_flush_stack(driver, ud, ms, ms->menu_list, flush_to, 0);
@@ -555,7 +597,8 @@ void menu_cursor_autohide(int64_t now)
 {
     const menu_driver_t *driver = active_driver();
     const menu_input_t *in = menu_input_get_ptr();
-    auto send = [&](unsigned type) {
+    auto send = [&](unsigned type)
+    {
         if (driver && driver->environ)
             driver->environ(type, nullptr, active_userdata());
     };
@@ -602,54 +645,54 @@ int menu_iterate(settings_t *settings, menu_handle_t *menu, unsigned action, int
 
     switch (kind)
     {
-    case 1:
-        if (menu_help_text_build(&g_dialog, menu->msg, sizeof(menu->msg), now) == 1 ||
-            action == MENU_ACTION_OK || action == MENU_ACTION_CANCEL)
-            menu->state |= MENU_STATE_POP_STACK;
-        menu->state |= MENU_STATE_MESSAGE | MENU_STATE_POST_ITERATE;
-        break;
-    case 2:
-        info_screen_text(menu->msg, sizeof(menu->msg));
-        menu->state |= MENU_STATE_MESSAGE | MENU_STATE_POST_ITERATE;
-        if (action == MENU_ACTION_OK || action == MENU_ACTION_CANCEL)
-            menu->state |= MENU_STATE_POP_STACK;
-        break;
-    case 3:
-        st->menu_binding = true;
-        if (menu_bind_capture_iterate(settings, menu->msg, sizeof(menu->msg), now))
-        {
-            if (menu_entries_get_stack_size() > 1)
+        case 1:
+            if (menu_help_text_build(&g_dialog, menu->msg, sizeof(menu->msg), now) == 1 ||
+                action == MENU_ACTION_OK || action == MENU_ACTION_CANCEL)
+                menu->state |= MENU_STATE_POP_STACK;
+            menu->state |= MENU_STATE_MESSAGE | MENU_STATE_POST_ITERATE;
+            break;
+        case 2:
+            info_screen_text(menu->msg, sizeof(menu->msg));
+            menu->state |= MENU_STATE_MESSAGE | MENU_STATE_POST_ITERATE;
+            if (action == MENU_ACTION_OK || action == MENU_ACTION_CANCEL)
+                menu->state |= MENU_STATE_POP_STACK;
+            break;
+        case 3:
+            st->menu_binding = true;
+            if (menu_bind_capture_iterate(settings, menu->msg, sizeof(menu->msg), now))
             {
-                size_t selection = ms->selection_ptr;
-                menu_entries_pop_stack(&selection, false);
-                ms->selection_ptr = selection;
+                if (menu_entries_get_stack_size() > 1)
+                {
+                    size_t selection = ms->selection_ptr;
+                    menu_entries_pop_stack(&selection, false);
+                    ms->selection_ptr = selection;
+                }
             }
-        }
-        else
-            menu->state |= MENU_STATE_MESSAGE;
-        break;
-    default:
-    {
-        menu_entry_get(&entry, 0, i, nullptr, false);
-        const menu_driver_t *driver = menu->driver_ctx;
-        if (!driver || !driver->entry_action)
-            return -1;
-        if (driver->entry_action(menu->userdata, &entry, i, action) != 0)
-            return -1;
-        menu->state |= MENU_STATE_POST_ITERATE;
-        if (g_dialog.pending_push)
+            else
+                menu->state |= MENU_STATE_MESSAGE;
+            break;
+        default:
         {
-            menu_list_info_t info;
-            std::memset(&info, 0, sizeof(info));
-            info.list = menu_entries_get_menu_stack_ptr();
-            info.label = strdup("help");
-            info.enum_idx = MSG_ID_KEY_HELP;
-            if (menu_list_build(MENU_LIST_INFO_SCREEN, &info, settings))
-                menu_list_process(&info);
-            menu_list_info_free(&info);
+            menu_entry_get(&entry, 0, i, nullptr, false);
+            const menu_driver_t *driver = menu->driver_ctx;
+            if (!driver || !driver->entry_action)
+                return -1;
+            if (driver->entry_action(menu->userdata, &entry, i, action) != 0)
+                return -1;
+            menu->state |= MENU_STATE_POST_ITERATE;
+            if (g_dialog.pending_push)
+            {
+                menu_list_info_t info;
+                std::memset(&info, 0, sizeof(info));
+                info.list = menu_entries_get_menu_stack_ptr();
+                info.label = strdup("help");
+                info.enum_idx = MSG_ID_KEY_HELP;
+                if (menu_list_build(MENU_LIST_INFO_SCREEN, &info, settings))
+                    menu_list_process(&info);
+                menu_list_info_free(&info);
+            }
+            break;
         }
-        break;
-    }
     }
 
     menu->state |= MENU_STATE_BLIT;
@@ -682,7 +725,8 @@ void menu_dialog_reset(void)
 static input_bits_t prev_menu_bits;
 static unsigned prev_menu_action = MENU_ACTION_CANCEL;
 
-bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now)
+bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused,
+                     int64_t now)
 {
     menu_state_t *ms = menu_state_get_ptr();
     frontend_globals_t *g = &st->globals;
@@ -696,7 +740,8 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
         st->core_cb.poll();
 
     unsigned action = menu_input_frame(st, settings, bits, &trigger, st->menu_dialog_keyboard);
-    focused = (run_loop_focus_loss_pauses(st, settings) ? focused : true) && !st->ui_companion_foreground;
+    focused =
+        (run_loop_focus_loss_pauses(st, settings) ? focused : true) && !st->ui_companion_foreground;
 
     if (action == prev_menu_action)
     {
@@ -708,7 +753,8 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
     else if (action == MENU_ACTION_NONE)
     {
         g->menu_noop_start_time = now;
-        g->menu_action_start_time = g->menu_prev_action == prev_menu_action ? g->menu_prev_start_time : now;
+        g->menu_action_start_time =
+            g->menu_prev_action == prev_menu_action ? g->menu_prev_start_time : now;
         g->menu_noop_press_time = 0;
     }
     else if (g->menu_prev_action == action && g->menu_noop_press_time < 200000)
@@ -737,7 +783,8 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
     if (ms->pending_quick_menu)
     {
         if (ms->menu_list)
-            menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list, nullptr, 108);
+            menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list,
+                                  nullptr, 108);
         ms->msg_force = true;
         entry_ok_push_list(nullptr, nullptr, "", 0, 0, 0, ACTION_OK_DL_CONTENT_SETTINGS);
         ms->selection_ptr = 0;
@@ -757,7 +804,8 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
 
     if (focused || !st->idle)
     {
-        bool running = !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
+        bool running = !settings->bools.menu_pause_vantric && st->is_inited &&
+                       st->core_type != CORE_TYPE_DUMMY;
         menu = menu_handle_get();
         // A menu that this frame's action closed (Resume, a state load that resumes, cancel at
         // the top) draws nothing more: a frame-buffer menu would hand the driver its picture
@@ -774,7 +822,8 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
                 menu->state |= MENU_STATE_RENDER;
             if (menu->state & MENU_STATE_RENDER)
                 ms->framebuffer_dirty = true;
-            if ((menu->state & MENU_STATE_MESSAGE) && menu->msg[0] && driver && driver->render_messagebox)
+            if ((menu->state & MENU_STATE_MESSAGE) && menu->msg[0] && driver &&
+                driver->render_messagebox)
                 driver->render_messagebox(menu->userdata, menu->msg);
             if ((menu->state & MENU_STATE_BLIT) && driver && driver->render)
             {
@@ -787,7 +836,8 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
                 driver->set_texture(menu->userdata);
             else
                 ms->framebuffer_dirty = false;
-            if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
+            if (st->menu_alive && !st->idle &&
+                menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
                 video_driver_redraw_cached_frame();
             menu->state = 0;
         }

@@ -3,18 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <sys/stat.h>
 
 #include <file/file_path.h>
 #include <log/log.h>
 
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 
 namespace
 {
@@ -37,7 +37,8 @@ const char *const star_glyphs[] = {"\xE2\x98\x85", "\xE2\x9C\xA6", "\xE2\x9C\xB4
 const char *const vortex_glyphs[] = {"\xE2\x9D\x8B", "\xE2\x9C\xBD", "\xE2\x9C\xBB",
                                      "\xE2\x97\x89", "\xE2\x97\x8F", "\xE2\x97\x86"};
 
-template <size_t N> const char *pick(const menu_screensaver_t *ss, const char *const (&set)[N])
+template <size_t N>
+const char *pick(const menu_screensaver_t *ss, const char *const (&set)[N])
 {
     return ss->unicode_enabled ? set[(size_t)rnd() % N] : "*";
 }
@@ -89,8 +90,8 @@ bool create_particles(menu_screensaver_t *ss)
         return false;
     if (!ss->particles)
     {
-        ss->particles =
-            (menu_screensaver_particle_t *)std::calloc(MENU_SCREENSAVER_PARTICLES, sizeof(menu_screensaver_particle_t));
+        ss->particles = (menu_screensaver_particle_t *)std::calloc(
+            MENU_SCREENSAVER_PARTICLES, sizeof(menu_screensaver_particle_t));
         if (!ss->particles)
             return false;
     }
@@ -100,24 +101,24 @@ bool create_particles(menu_screensaver_t *ss)
         std::memset(p, 0, sizeof(*p));
         switch (ss->effect)
         {
-        case MENU_SCREENSAVER_SNOW:
-        {
-            p->x = (float)(rnd() % (int)w);
-            p->y = (float)(rnd() % (int)h);
-            p->a = (float)(rnd() % 64 - 16) * 0.1f;
-            p->b = (float)(rnd() % 64 - 48) * 0.1f;
-            float f = (float)i / (float)MENU_SCREENSAVER_PARTICLES;
-            p->size = 2.0f * f * f + 1.0f;
-            p->glyph = pick(ss, snow_glyphs);
-            break;
-        }
-        case MENU_SCREENSAVER_STARFIELD:
-            star_init(ss, p, w, h);
-            p->size = 1.0f;
-            break;
-        default:
-            vortex_init(ss, p, w, h);
-            break;
+            case MENU_SCREENSAVER_SNOW:
+            {
+                p->x = (float)(rnd() % (int)w);
+                p->y = (float)(rnd() % (int)h);
+                p->a = (float)(rnd() % 64 - 16) * 0.1f;
+                p->b = (float)(rnd() % 64 - 48) * 0.1f;
+                float f = (float)i / (float)MENU_SCREENSAVER_PARTICLES;
+                p->size = 2.0f * f * f + 1.0f;
+                p->glyph = pick(ss, snow_glyphs);
+                break;
+            }
+            case MENU_SCREENSAVER_STARFIELD:
+                star_init(ss, p, w, h);
+                p->size = 1.0f;
+                break;
+            default:
+                vortex_init(ss, p, w, h);
+                break;
         }
     }
     return true;
@@ -130,83 +131,86 @@ void simulate(menu_screensaver_t *ss, float f)
     menu_screensaver_particle_t *ps = ss->particles;
     switch (ss->effect)
     {
-    case MENU_SCREENSAVER_SNOW:
-        for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
+        case MENU_SCREENSAVER_SNOW:
+            for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
+            {
+                menu_screensaver_particle_t *p = &ps[i];
+                p->a = std::clamp(p->a + (float)(rnd() % 16 - 9) * 0.01f, -0.4f, 0.1f);
+                p->x += p->size * f * p->a;
+                p->b = std::clamp(p->b + (float)(rnd() % 16 - 7) * 0.01f, -0.1f, 0.4f);
+                p->y += p->size * f * p->b;
+                p->color = colour_of(ss, p->size / 6.0f + 0.5f);
+                float m = ss->particle_scale * ss->font_size * p->size;
+                bool moved = false;
+                if (p->x < -m)
+                {
+                    p->x = fw + m;
+                    moved = true;
+                }
+                if (p->y > fh + m)
+                {
+                    p->y = -m;
+                    moved = true;
+                }
+                if (moved && ss->unicode_enabled)
+                    p->glyph = pick(ss, snow_glyphs);
+            }
+            break;
+        case MENU_SCREENSAVER_STARFIELD:
         {
-            menu_screensaver_particle_t *p = &ps[i];
-            p->a = std::clamp(p->a + (float)(rnd() % 16 - 9) * 0.01f, -0.4f, 0.1f);
-            p->x += p->size * f * p->a;
-            p->b = std::clamp(p->b + (float)(rnd() % 16 - 7) * 0.01f, -0.1f, 0.4f);
-            p->y += p->size * f * p->b;
-            p->color = colour_of(ss, p->size / 6.0f + 0.5f);
-            float m = ss->particle_scale * ss->font_size * p->size;
-            bool moved = false;
-            if (p->x < -m)
+            float M = (float)std::max(w, h), F = 2.0f * M;
+            for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
             {
-                p->x = fw + m;
-                moved = true;
+                menu_screensaver_particle_t *p = &ps[i];
+                p->size = F / (2.0f * p->c);
+                float prev_x = p->x, prev_y = p->y;
+                p->c -= f * p->d;
+                float m = p->size * ss->particle_scale * ss->font_size;
+                if (prev_x < -m || prev_x > fw + m || prev_y < -m || prev_y > fh + m ||
+                    p->c <= 0.0f)
+                {
+                    star_init(ss, p, w, h);
+                    p->size = 1.0f;
+                }
+                p->x = (p->a - (float)(w / 2)) * (F / p->c) + (float)(w / 2);
+                p->y = (p->b - (float)(h / 2)) * (F / p->c) + (float)(h / 2);
+                p->color = colour_of(ss, 0.75f - (p->c / M) * 0.75f + 0.25f);
             }
-            if (p->y > fh + m)
-            {
-                p->y = -m;
-                moved = true;
-            }
-            if (moved && ss->unicode_enabled)
-                p->glyph = pick(ss, snow_glyphs);
+            std::sort(ps, ps + MENU_SCREENSAVER_PARTICLES,
+                      [](const menu_screensaver_particle_t &l, const menu_screensaver_particle_t &r)
+                      { return l.c > r.c; });
+            break;
         }
-        break;
-    case MENU_SCREENSAVER_STARFIELD:
-    {
-        float M = (float)std::max(w, h), F = 2.0f * M;
-        for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
+        default:
         {
-            menu_screensaver_particle_t *p = &ps[i];
-            p->size = F / (2.0f * p->c);
-            float prev_x = p->x, prev_y = p->y;
-            p->c -= f * p->d;
-            float m = p->size * ss->particle_scale * ss->font_size;
-            if (prev_x < -m || prev_x > fw + m || prev_y < -m || prev_y > fh + m || p->c <= 0.0f)
+            float n = (float)std::min(w, h);
+            float R = sqrtf(fw * fw + fh * fh) * 0.5f;
+            for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
             {
-                star_init(ss, p, w, h);
-                p->size = 1.0f;
+                menu_screensaver_particle_t *p = &ps[i];
+                float r0 = p->a;
+                float s = f * p->d, q = f * p->c;
+                if (r0 > 0.0f && r0 < n)
+                {
+                    float k = (n - r0) / n;
+                    s *= 6.0f * k * k + 1.0f;
+                    q *= 8.0f * k + 1.0f;
+                }
+                p->b += s;
+                p->a = r0 - q;
+                if (p->a < 0.0f)
+                    vortex_init(ss, p, w, h);
+                p->x = cosf(p->b) * p->a + (float)(w / 2);
+                p->y = sinf(p->b) * p->a + (float)(h / 2);
+                float e = 1.0f - (R - p->a) / R;
+                p->size = sqrtf(std::max(e, 0.0f)) * 2.5f;
+                p->color = colour_of(ss, 0.8f - 0.8f * e + 0.2f);
             }
-            p->x = (p->a - (float)(w / 2)) * (F / p->c) + (float)(w / 2);
-            p->y = (p->b - (float)(h / 2)) * (F / p->c) + (float)(h / 2);
-            p->color = colour_of(ss, 0.75f - (p->c / M) * 0.75f + 0.25f);
+            std::sort(ps, ps + MENU_SCREENSAVER_PARTICLES,
+                      [](const menu_screensaver_particle_t &l, const menu_screensaver_particle_t &r)
+                      { return l.a < r.a; });
+            break;
         }
-        std::sort(ps, ps + MENU_SCREENSAVER_PARTICLES,
-                  [](const menu_screensaver_particle_t &l, const menu_screensaver_particle_t &r) { return l.c > r.c; });
-        break;
-    }
-    default:
-    {
-        float n = (float)std::min(w, h);
-        float R = sqrtf(fw * fw + fh * fh) * 0.5f;
-        for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
-        {
-            menu_screensaver_particle_t *p = &ps[i];
-            float r0 = p->a;
-            float s = f * p->d, q = f * p->c;
-            if (r0 > 0.0f && r0 < n)
-            {
-                float k = (n - r0) / n;
-                s *= 6.0f * k * k + 1.0f;
-                q *= 8.0f * k + 1.0f;
-            }
-            p->b += s;
-            p->a = r0 - q;
-            if (p->a < 0.0f)
-                vortex_init(ss, p, w, h);
-            p->x = cosf(p->b) * p->a + (float)(w / 2);
-            p->y = sinf(p->b) * p->a + (float)(h / 2);
-            float e = 1.0f - (R - p->a) / R;
-            p->size = sqrtf(std::max(e, 0.0f)) * 2.5f;
-            p->color = colour_of(ss, 0.8f - 0.8f * e + 0.2f);
-        }
-        std::sort(ps, ps + MENU_SCREENSAVER_PARTICLES,
-                  [](const menu_screensaver_particle_t &l, const menu_screensaver_particle_t &r) { return l.a < r.a; });
-        break;
-    }
     }
 }
 
@@ -256,8 +260,9 @@ void screensaver_free(menu_screensaver_t *ss)
     std::free(ss);
 }
 
-void screensaver_iterate(menu_screensaver_t *ss, display_state_t *display, const anim_state_t *anim, int effect,
-                         float speed, uint32_t tint, unsigned width, unsigned height, const char *assets_dir)
+void screensaver_iterate(menu_screensaver_t *ss, display_state_t *display, const anim_state_t *anim,
+                         int effect, float speed, uint32_t tint, unsigned width, unsigned height,
+                         const char *assets_dir)
 {
     if (!ss)
         return;
@@ -311,7 +316,8 @@ void screensaver_iterate(menu_screensaver_t *ss, display_state_t *display, const
         if (!create_particles(ss))
             return;
     }
-    if (ss->effect == MENU_SCREENSAVER_BLANK || !ss->particles || !ss->last_width || !ss->last_height)
+    if (ss->effect == MENU_SCREENSAVER_BLANK || !ss->particles || !ss->last_width ||
+        !ss->last_height)
         return;
     float f = (anim ? anim->delta_time : 0.0f) / 16.666668f;
     if (speed > 0.0001f)
@@ -326,7 +332,8 @@ void screensaver_frame(menu_screensaver_t *ss, video_frame_info_t *info, display
     // The display draws set their own full-size viewports; the frame runs on the video thread with
     // threaded video, where a viewport request through the video layer would wait on itself.
     unsigned w = info->width, h = info->height;
-    display_draw_quad(display, info->userdata, w, h, 0, 0, ss->last_width, ss->last_height, w, h, ss->bg_color);
+    display_draw_quad(display, info->userdata, w, h, 0, 0, ss->last_width, ss->last_height, w, h,
+                      ss->bg_color);
     if (ss->effect != MENU_SCREENSAVER_BLANK && ss->font && ss->particles && w && h)
     {
         if (ss->font->renderer && ss->font->renderer->bind_block)
@@ -337,8 +344,9 @@ void screensaver_frame(menu_screensaver_t *ss, video_frame_info_t *info, display
             const menu_screensaver_particle_t *p = &ss->particles[i];
             if (!(p->color & 0xFF))
                 continue;
-            video_driver_draw_text(ss->font, p->glyph, p->x, ss->y_centre_offset + p->y, w, h, p->color,
-                                   TEXT_ALIGN_CENTER, ss->particle_scale * p->size, false, 0.0f, true);
+            video_driver_draw_text(ss->font, p->glyph, p->x, ss->y_centre_offset + p->y, w, h,
+                                   p->color, TEXT_ALIGN_CENTER, ss->particle_scale * p->size, false,
+                                   0.0f, true);
         }
         if (ss->raster_block.coords.vertices && ss->font->renderer && ss->font->renderer->flush)
             ss->font->renderer->flush(w, h, ss->font->renderer_data);

@@ -60,8 +60,9 @@ struct menu_screensaver_t
 menu_screensaver_t *screensaver_new(void);
 void screensaver_free(menu_screensaver_t *ss);
 void screensaver_context_destroy(menu_screensaver_t *ss);
-void screensaver_iterate(menu_screensaver_t *ss, display_state_t *display, const anim_state_t *anim, int effect,
-                         float speed, uint32_t tint, unsigned width, unsigned height, const char *assets_dir);
+void screensaver_iterate(menu_screensaver_t *ss, display_state_t *display, const anim_state_t *anim,
+                         int effect, float speed, uint32_t tint, unsigned width, unsigned height,
+                         const char *assets_dir);
 void screensaver_frame(menu_screensaver_t *ss, video_frame_info_t *info, display_state_t *display);
 
 // The generator of the particles: values 0 to 32767.

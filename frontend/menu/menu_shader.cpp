@@ -19,10 +19,10 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_shader_auto.h"
-#include "menu/menu_driver.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/menu_driver.h"
 
 static video_shader_t *menu_shader_record;
 
@@ -127,7 +127,8 @@ bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *p
 
 // The video layer keeps the menu's copy in step with the presets it applies.
 static const video_shader_menu_hooks video_shader_hooks = {menu_shader_get, menu_shader_set_preset};
-static const bool g_video_shader_registered = (video_shader_set_menu_hooks(&video_shader_hooks), true);
+static const bool g_video_shader_registered =
+    (video_shader_set_menu_hooks(&video_shader_hooks), true);
 
 static unsigned type_of_path(const char *path)
 {
@@ -156,8 +157,9 @@ unsigned menu_shader_get_type(const video_shader_t *shader)
     return type;
 }
 
-static bool menu_shader_save_preset_internal(bool save_reference, const video_shader_t *shader, const char *name,
-                                             const char *shader_dir, bool apply, const char *const dirs[3])
+static bool menu_shader_save_preset_internal(bool save_reference, const video_shader_t *shader,
+                                             const char *name, const char *shader_dir, bool apply,
+                                             const char *const dirs[3])
 {
     unsigned type = menu_shader_get_type(shader);
     if (!shader || !shader->passes || type == SHADER_TYPE_NONE)
@@ -179,7 +181,8 @@ static bool menu_shader_save_preset_internal(bool save_reference, const video_sh
     {
         if (!video_shader_write_preset(file.c_str(), shader_dir, shader, save_reference))
         {
-            log_error("[Shaders - Save Preset]: Failed writing shader preset to %s.\n", file.c_str());
+            log_error("[Shaders - Save Preset]: Failed writing shader preset to %s.\n",
+                      file.c_str());
             return false;
         }
         strlcpy_vexa__(written, file.c_str(), sizeof(written));
@@ -198,7 +201,8 @@ static bool menu_shader_save_preset_internal(bool save_reference, const video_sh
             path_basedir(folder);
             if (!path_is_directory(folder) && !path_mkdir(folder))
             {
-                log_warn("[Shaders - Save Preset]: Failed to create preset directory %s.\n", folder);
+                log_warn("[Shaders - Save Preset]: Failed to create preset directory %s.\n",
+                         folder);
                 continue;
             }
             if (video_shader_write_preset(path, shader_dir, shader, save_reference))
@@ -208,14 +212,16 @@ static bool menu_shader_save_preset_internal(bool save_reference, const video_sh
         }
         if (!*written)
         {
-            log_error("[Shaders - Save Preset]: Failed to write shader preset. Make sure shader directory and/or "
+            log_error("[Shaders - Save Preset]: Failed to write shader preset. Make sure shader "
+                      "directory and/or "
                       "config directory are writable.\n");
             return false;
         }
     }
     log_info("[Shaders - Save Preset]: Saved shader preset to %s.\n", written);
     // Written from a preset the player picked in the file browser: it names the same files.
-    if (video_shader_preset_is_trusted(shader->loaded_preset_path) || video_shader_preset_is_trusted(shader->path))
+    if (video_shader_preset_is_trusted(shader->loaded_preset_path) ||
+        video_shader_preset_is_trusted(shader->path))
         video_shader_trust_preset(written);
     if (apply)
         menu_shader_set_preset(nullptr, type, written, true);
@@ -229,18 +235,20 @@ static void config_file_dir(char *out, size_t size)
         path_basedir(out);
 }
 
-bool menu_shader_save_preset_as(const video_shader_t *shader, const char *name, const char *shader_dir,
-                                const char *menu_config_dir)
+bool menu_shader_save_preset_as(const video_shader_t *shader, const char *name,
+                                const char *shader_dir, const char *menu_config_dir)
 {
     char cfg_dir[QV_PATH_MAX];
     config_file_dir(cfg_dir, sizeof(cfg_dir));
     const char *dirs[3] = {shader_dir, menu_config_dir, cfg_dir};
-    return menu_shader_save_preset_internal(host_settings()->bools.video_shader_preset_save_reference_enable,
-                                            shader, name, shader_dir, true, dirs);
+    return menu_shader_save_preset_internal(
+        host_settings()->bools.video_shader_preset_save_reference_enable, shader, name, shader_dir,
+        true, dirs);
 }
 
-bool menu_shader_auto_preset_operate(const vexa_system_info *system, const settings_t *settings, auto_preset_op_t op,
-                                     const video_shader_t *shader, const char *shader_dir, const char *menu_config_dir,
+bool menu_shader_auto_preset_operate(const vexa_system_info *system, const settings_t *settings,
+                                     auto_preset_op_t op, const video_shader_t *shader,
+                                     const char *shader_dir, const char *menu_config_dir,
                                      auto_preset_scope_t scope, bool apply)
 {
     const char *core = system ? system->library_name : nullptr;
@@ -277,8 +285,9 @@ bool menu_shader_auto_preset_operate(const vexa_system_info *system, const setti
     if (op == AUTO_PRESET_OP_SAVE)
     {
         const char *save_dirs[3] = {dirs[0], dirs[1], nullptr};
-        return menu_shader_save_preset_internal(settings->bools.video_shader_preset_save_reference_enable, shader,
-                                                name.c_str(), shader_dir, apply, save_dirs);
+        return menu_shader_save_preset_internal(
+            settings->bools.video_shader_preset_save_reference_enable, shader, name.c_str(),
+            shader_dir, apply, save_dirs);
     }
 
     static const unsigned types[] = {SHADER_TYPE_GLSL, SHADER_TYPE_SLANG, SHADER_TYPE_CG};
@@ -310,7 +319,8 @@ bool menu_shader_auto_preset_operate(const vexa_system_info *system, const setti
     return op == AUTO_PRESET_OP_EXISTS ? false : ok;
 }
 
-void menu_shader_apply_changes(video_shader_t *shader, const char *shader_dir, const char *menu_config_dir)
+void menu_shader_apply_changes(video_shader_t *shader, const char *shader_dir,
+                               const char *menu_config_dir)
 {
     unsigned type = menu_shader_get_type(shader);
     if (shader && shader->passes && type != SHADER_TYPE_NONE)

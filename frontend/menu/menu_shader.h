@@ -36,12 +36,15 @@ void menu_shader_free(void);
 // clears the record.
 bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *path, bool apply);
 // Saves the record under a name (null: the temporary preset) and applies it.
-bool menu_shader_save_preset_as(const video_shader_t *shader, const char *name, const char *shader_dir,
-                                const char *menu_config_dir);
-bool menu_shader_auto_preset_operate(const struct vexa_system_info *system, const settings_t *settings,
-                                     auto_preset_op_t op, const video_shader_t *shader, const char *shader_dir,
-                                     const char *menu_config_dir, auto_preset_scope_t scope, bool apply);
-void menu_shader_apply_changes(video_shader_t *shader, const char *shader_dir, const char *menu_config_dir);
+bool menu_shader_save_preset_as(const video_shader_t *shader, const char *name,
+                                const char *shader_dir, const char *menu_config_dir);
+bool menu_shader_auto_preset_operate(const struct vexa_system_info *system,
+                                     const settings_t *settings, auto_preset_op_t op,
+                                     const video_shader_t *shader, const char *shader_dir,
+                                     const char *menu_config_dir, auto_preset_scope_t scope,
+                                     bool apply);
+void menu_shader_apply_changes(video_shader_t *shader, const char *shader_dir,
+                               const char *menu_config_dir);
 void menu_shader_clear(video_shader_t *shader);
 unsigned menu_shader_get_type(const video_shader_t *shader);
 

@@ -10,13 +10,13 @@
 #include <log/log.h>
 #include <string/stdstring.h>
 
+#include "host/services/frontend_state.h"
+#include "host/services/host_sys.h"
+#include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_sys.h"
-#include "input/input_driver.h"
 
 static menu_state_t g_menu_state;
 
@@ -57,8 +57,10 @@ static void key_pressed(void)
     g_menu_state.input_last_time = host_time_usec();
 }
 
-static const input_keyboard_menu_hooks keyboard_menu_hooks = {screensaver_shown, screensaver_wake, key_pressed};
-static const bool g_keyboard_hooks_registered = (input_keyboard_set_menu_hooks(&keyboard_menu_hooks), true);
+static const input_keyboard_menu_hooks keyboard_menu_hooks = {screensaver_shown, screensaver_wake,
+                                                              key_pressed};
+static const bool g_keyboard_hooks_registered =
+    (input_keyboard_set_menu_hooks(&keyboard_menu_hooks), true);
 
 static const menu_driver_t *active_driver(void)
 {
@@ -124,7 +126,8 @@ menu_list_t *menu_list_new(const menu_driver_t *driver)
         list->selection_buf_size = 1;
         list->selection_buf[0] = (file_list *)std::calloc(1, sizeof(file_list));
     }
-    if (!list->menu_stack || !list->selection_buf || !list->menu_stack[0] || !list->selection_buf[0])
+    if (!list->menu_stack || !list->selection_buf || !list->menu_stack[0] ||
+        !list->selection_buf[0])
     {
         menu_list_free(driver, list);
         return nullptr;
@@ -183,8 +186,8 @@ static bool label_id_has_no_setting(unsigned enum_idx)
 
 // Announces item idx of list to the driver, then gives it a fresh callbacks record. False when
 // the record cannot be allocated (the item is left without one).
-static menu_entry_callbacks_t *attach_record(file_list *list, size_t idx, const char *path, const char *label,
-                                             unsigned enum_idx, unsigned type)
+static menu_entry_callbacks_t *attach_record(file_list *list, size_t idx, const char *path,
+                                             const char *label, unsigned enum_idx, unsigned type)
 {
     const menu_driver_t *driver = active_driver();
     if (driver && driver->list_insert)
@@ -205,8 +208,8 @@ static menu_entry_callbacks_t *attach_record(file_list *list, size_t idx, const 
     return cbs;
 }
 
-bool menu_entries_append(file_list *list, const char *path, const char *label, unsigned enum_idx, unsigned type,
-                         size_t directory_ptr, size_t entry_idx)
+bool menu_entries_append(file_list *list, const char *path, const char *label, unsigned enum_idx,
+                         unsigned type, size_t directory_ptr, size_t entry_idx)
 {
     if (!list || !label)
         return false;
@@ -222,7 +225,8 @@ bool menu_entries_append(file_list *list, const char *path, const char *label, u
     return true;
 }
 
-void menu_entries_append_by_name(file_list *list, const char *path, const char *label, unsigned type)
+void menu_entries_append_by_name(file_list *list, const char *path, const char *label,
+                                 unsigned type)
 {
     if (!list || !label)
         return;
@@ -236,7 +240,8 @@ void menu_entries_append_by_name(file_list *list, const char *path, const char *
     menu_entry_bind_callbacks(&g_menu_state, active_driver(), list, cbs, path, label, type, idx);
 }
 
-void menu_entries_prepend(file_list *list, const char *path, const char *label, unsigned enum_idx, unsigned type)
+void menu_entries_prepend(file_list *list, const char *path, const char *label, unsigned enum_idx,
+                          unsigned type)
 {
     if (!list || !label)
         return;
@@ -251,8 +256,8 @@ void menu_entries_prepend(file_list *list, const char *path, const char *label, 
 
 // ---- Popping and flushing ------------------------------------------------------------------
 
-bool menu_list_pop_stack(const menu_driver_t *driver, void *userdata, menu_list_t *list, size_t level,
-                         size_t *selection)
+bool menu_list_pop_stack(const menu_driver_t *driver, void *userdata, menu_list_t *list,
+                         size_t level, size_t *selection)
 {
     if (!list || level >= list->menu_stack_size || !list->menu_stack[level])
         return false;
@@ -270,15 +275,16 @@ bool menu_list_pop_stack(const menu_driver_t *driver, void *userdata, menu_list_
     return true;
 }
 
-void menu_list_flush_stack(const menu_driver_t *driver, void *userdata, menu_state_t *state, menu_list_t *list,
-                           const char *label, unsigned type)
+void menu_list_flush_stack(const menu_driver_t *driver, void *userdata, menu_state_t *state,
+                           menu_list_t *list, const char *label, unsigned type)
 {
     bool blocking = false;
     menu_entries_request(MENU_ENTRIES_SET_REFRESH, &blocking);
     if (!list || !list->menu_stack || !list->menu_stack[0])
         return;
     file_list *stack = list->menu_stack[0];
-    auto matches = [&]() {
+    auto matches = [&]()
+    {
         if (!stack->size)
             return true;
         const file_list_item &top = stack->list[stack->size - 1];
@@ -317,7 +323,8 @@ void menu_entries_pop_stack(size_t *selection, bool animate)
 // tells the length of the secret.
 static const char k_password_mask[] = "********";
 
-void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list, bool use_representation)
+void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list,
+                    bool use_representation)
 {
     (void)level;
     if (!entry)
@@ -345,25 +352,27 @@ void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list
         if (entry->rich_label_enabled && cbs->cb_label)
         {
             cbs->cb_label(list, item.type, (unsigned)i, menu_label, item.path, entry->rich_label,
-                              sizeof(entry->rich_label));
+                          sizeof(entry->rich_label));
             if (!entry->rich_label[0])
                 path_enabled = true;
         }
         if ((path_enabled || entry->value_enabled) && use_representation && cbs->cb_value_text)
         {
-            cbs->cb_value_text(list, &entry->spacing, item.type, (unsigned)i, menu_label, entry->value,
-                                  entry->value_enabled ? sizeof(entry->value) : 0, item.path, scratch,
-                                  path_enabled ? sizeof(scratch) - 1 : 0);
-            if (entry->value_enabled && entry->value[0] && cbs->label_msg_id == MSG_ID_KEY_CHEEVOS_PASSWORD)
-                menu_copy_text(entry->password_value, sizeof(entry->password_value), k_password_mask);
+            cbs->cb_value_text(list, &entry->spacing, item.type, (unsigned)i, menu_label,
+                               entry->value, entry->value_enabled ? sizeof(entry->value) : 0,
+                               item.path, scratch, path_enabled ? sizeof(scratch) - 1 : 0);
+            if (entry->value_enabled && entry->value[0] &&
+                cbs->label_msg_id == MSG_ID_KEY_CHEEVOS_PASSWORD)
+                menu_copy_text(entry->password_value, sizeof(entry->password_value),
+                               k_password_mask);
         }
         if (entry->sublabel_enabled)
         {
             if (cbs->sublabel_cache[0])
                 menu_copy_text(entry->sublabel, sizeof(entry->sublabel), cbs->sublabel_cache);
             else if (cbs->cb_sublabel &&
-                     cbs->cb_sublabel(list, item.type, (unsigned)i, menu_label, item.path, entry->sublabel,
-                                          sizeof(entry->sublabel)) > 0)
+                     cbs->cb_sublabel(list, item.type, (unsigned)i, menu_label, item.path,
+                                      entry->sublabel, sizeof(entry->sublabel)) > 0)
                 menu_copy_text(cbs->sublabel_cache, sizeof(cbs->sublabel_cache), entry->sublabel);
         }
     }
@@ -487,12 +496,18 @@ bool menu_list_supports_search(const char *menu_label, unsigned type)
         return true;
     if (!menu_label || !*menu_label)
         return false;
-    static const char *const labels[] = {"load_recent",         "deferred_favorites_list",
-                                         "deferred_images_list", "deferred_music_list",
-                                         "deferred_video_list",  "core_updater",
-                                         "favorites",           "video_shader_preset",
-                                         "video_shader_pass",   "cheat_file_load",
-                                         "cheat_file_load_append", "input_overlay",
+    static const char *const labels[] = {"load_recent",
+                                         "deferred_favorites_list",
+                                         "deferred_images_list",
+                                         "deferred_music_list",
+                                         "deferred_video_list",
+                                         "core_updater",
+                                         "favorites",
+                                         "video_shader_preset",
+                                         "video_shader_pass",
+                                         "cheat_file_load",
+                                         "cheat_file_load_append",
+                                         "input_overlay",
                                          "deferred_core_manager_list"};
     for (const char *l : labels)
         if (std::strcmp(menu_label, l) == 0)
@@ -567,8 +582,8 @@ static void build_scroll_indices(file_list *list)
         for (size_t i = 1; i < list->size; i++)
         {
             int key = scroll_key(list->list[i]);
-            bool leaves_dirs =
-                list->list[i - 1].type == ENTRY_TYPE_DIRECTORY && list->list[i].type != ENTRY_TYPE_DIRECTORY;
+            bool leaves_dirs = list->list[i - 1].type == ENTRY_TYPE_DIRECTORY &&
+                               list->list[i].type != ENTRY_TYPE_DIRECTORY;
             if (leaves_dirs || key > prev)
                 scroll_index_add(i);
             prev = key;
@@ -593,59 +608,59 @@ bool menu_entries_request(unsigned request, void *data)
 {
     switch (request)
     {
-    case MENU_ENTRIES_GET_SETTINGS_LIST:
-        if (!data)
-            return false;
-        *(setting_entry_t **)data = g_menu_state.settings_list;
-        return true;
-    case MENU_ENTRIES_SET_REFRESH:
-    case MENU_ENTRIES_UNSET_REFRESH:
-    {
-        bool nonblocking = data && *(const bool *)data;
-        bool value = request == MENU_ENTRIES_SET_REFRESH;
-        if (nonblocking)
-            g_menu_state.entries_nonblocking_refresh = value;
-        else
-            g_menu_state.entries_need_refresh = value;
-        return true;
-    }
-    case MENU_ENTRIES_NEEDS_REFRESH:
-        return g_menu_state.entries_need_refresh && !g_menu_state.entries_nonblocking_refresh;
-    case MENU_ENTRIES_SET_START:
-        if (!data)
-            return false;
-        g_menu_state.begin = (size_t) * (const uint64_t *)data;
-        return true;
-    case MENU_ENTRIES_GET_START:
-        if (!data)
-            return false;
-        *(uint64_t *)data = g_menu_state.begin;
-        return true;
-    case MENU_ENTRIES_BUILD_SCROLL_INDICES:
-        if (!data)
-            return false;
-        build_scroll_indices((file_list *)data);
-        return true;
-    case MENU_ENTRIES_LIST_DEINIT:
-    {
-        file_list *list = (file_list *)data;
-        if (!list)
-            return false;
-        const menu_driver_t *driver = active_driver();
-        if (driver && driver->list_clear)
-            driver->list_clear(list);
-        for (size_t i = 0; i < list->size; i++)
+        case MENU_ENTRIES_GET_SETTINGS_LIST:
+            if (!data)
+                return false;
+            *(setting_entry_t **)data = g_menu_state.settings_list;
+            return true;
+        case MENU_ENTRIES_SET_REFRESH:
+        case MENU_ENTRIES_UNSET_REFRESH:
         {
-            std::free(list->list[i].actiondata);
-            list->list[i].actiondata = nullptr;
+            bool nonblocking = data && *(const bool *)data;
+            bool value = request == MENU_ENTRIES_SET_REFRESH;
+            if (nonblocking)
+                g_menu_state.entries_nonblocking_refresh = value;
+            else
+                g_menu_state.entries_need_refresh = value;
+            return true;
         }
-        file_list_clear(list);
-        return true;
-    }
-    case MENU_ENTRIES_STACK_IS_DEEP:
-        return menu_entries_get_stack_size() > 1;
-    default:
-        break;
+        case MENU_ENTRIES_NEEDS_REFRESH:
+            return g_menu_state.entries_need_refresh && !g_menu_state.entries_nonblocking_refresh;
+        case MENU_ENTRIES_SET_START:
+            if (!data)
+                return false;
+            g_menu_state.begin = (size_t) * (const uint64_t *)data;
+            return true;
+        case MENU_ENTRIES_GET_START:
+            if (!data)
+                return false;
+            *(uint64_t *)data = g_menu_state.begin;
+            return true;
+        case MENU_ENTRIES_BUILD_SCROLL_INDICES:
+            if (!data)
+                return false;
+            build_scroll_indices((file_list *)data);
+            return true;
+        case MENU_ENTRIES_LIST_DEINIT:
+        {
+            file_list *list = (file_list *)data;
+            if (!list)
+                return false;
+            const menu_driver_t *driver = active_driver();
+            if (driver && driver->list_clear)
+                driver->list_clear(list);
+            for (size_t i = 0; i < list->size; i++)
+            {
+                std::free(list->list[i].actiondata);
+                list->list[i].actiondata = nullptr;
+            }
+            file_list_clear(list);
+            return true;
+        }
+        case MENU_ENTRIES_STACK_IS_DEEP:
+            return menu_entries_get_stack_size() > 1;
+        default:
+            break;
     }
     return true;
 }

@@ -6,15 +6,15 @@
 
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
-#include "input/input_overlay.h"
-#include "menu/drivers/bitgui.h"
-#include "menu/menu_driver.h"
 #include "host/commands/command.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_sys.h"
+#include "input/input_overlay.h"
+#include "menu/drivers/bitgui.h"
+#include "menu/menu_driver.h"
 
 // Video context capability: adaptive vsync.
 #define VIDEO_CAP_ADAPTIVE_VSYNC 7
@@ -25,7 +25,8 @@ const menu_driver_t *menu_driver_find_driver(const settings_t *settings, bool ve
     int i = driver_find_index("menu_driver", ident);
     if (i >= 0)
     {
-        const menu_driver_t *d = (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
+        const menu_driver_t *d =
+            (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
         // The default presentation draws nothing yet: the default resolves to the pixel menu,
         // which does. A presentation chosen by name is kept.
         if (d && !d->render && !d->frame && std::strcmp(ident, config_get_default_menu()) == 0)
@@ -58,8 +59,8 @@ void menu_input_key_event(bool down, unsigned keycode, uint32_t, uint16_t)
     keys[keycode] = (uint8_t)(((keys[keycode] & 1) << 1) | (down ? 1 : 0));
 }
 
-void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on, vexa_keyboard_event_t *key_event,
-                        vexa_keyboard_event_t *key_event_saved)
+void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on,
+                        vexa_keyboard_event_t *key_event, vexa_keyboard_event_t *key_event_saved)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     bool pause_core = settings && settings->bools.menu_pause_vantric;
@@ -85,7 +86,8 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
         menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
         if (st->current_video && st->current_video->set_nonblock_state)
             st->current_video->set_nonblock_state(
-                st->video_data, false, video_driver_test_flag(VIDEO_CAP_ADAPTIVE_VSYNC) && adaptive, swap);
+                st->video_data, false, video_driver_test_flag(VIDEO_CAP_ADAPTIVE_VSYNC) && adaptive,
+                swap);
         command_dispatch(COMMAND_RUMBLE_STOP, nullptr);
         if (pause_core && !audio_in_menu)
             command_dispatch(COMMAND_AUDIO_STOP, nullptr);

@@ -16,8 +16,8 @@ struct menu_handle_t;
 
 const menu_driver_t *menu_driver_find_driver(const settings_t *settings, bool verbose);
 void menu_input_key_event(bool down, unsigned keycode, uint32_t character, uint16_t modifiers);
-void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on, vexa_keyboard_event_t *key_event,
-                        vexa_keyboard_event_t *key_event_saved);
+void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on,
+                        vexa_keyboard_event_t *key_event, vexa_keyboard_event_t *key_event_saved);
 void menu_state_enter(void);
 void menu_state_leave(bool quiet);
 

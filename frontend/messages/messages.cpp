@@ -20,16 +20,16 @@ constexpr msg_tables build_tables()
     msg_tables t{};
 #define MSG_TEXT(id, name, text) t.texts[id] = text;
 #define MSG_LABEL(id, name, key) t.keys[id] = key;
-#define MSG_ENTRY(id, name, key, sublabel, text)                                                                      \
-    t.keys[id] = key;                                                                                                  \
-    t.texts[(id) + 1] = sublabel;                                                                                      \
+#define MSG_ENTRY(id, name, key, sublabel, text)                                                   \
+    t.keys[id] = key;                                                                              \
+    t.texts[(id) + 1] = sublabel;                                                                  \
     t.texts[(id) + 2] = text;
 #include "messages/msg_table.def"
 #undef MSG_TEXT
 #undef MSG_LABEL
 #undef MSG_ENTRY
-#define MSG_EXTRA(id, text)                                                                                           \
-    if (!t.texts[id])                                                                                                  \
+#define MSG_EXTRA(id, text)                                                                        \
+    if (!t.texts[id])                                                                              \
         t.texts[id] = text;
 #include "messages/menu_cbs_tables.def"
     return t;
@@ -108,7 +108,8 @@ bool is_null_text(const char *t)
 
 const msg_language_desc *msg_language_desc_get(uint32_t language)
 {
-    if (language == MSG_LANGUAGE_ENGLISH || language == MSG_LANGUAGE_ESPERANTO || language >= MSG_LANGUAGE_LAST)
+    if (language == MSG_LANGUAGE_ENGLISH || language == MSG_LANGUAGE_ESPERANTO ||
+        language >= MSG_LANGUAGE_LAST)
         return nullptr;
     return &g_descs[language];
 }
@@ -184,7 +185,8 @@ const char *msg_text_get(uint32_t id)
     }
     else if (lang > 0 && lang < MSG_LANGUAGE_LAST)
     {
-        const char *t = g_languages[lang].text ? g_languages[lang].text(id) : msg_text_lang(lang, id);
+        const char *t =
+            g_languages[lang].text ? g_languages[lang].text(id) : msg_text_lang(lang, id);
         if (!is_null_text(t))
             return t;
     }
@@ -224,7 +226,8 @@ int msg_help_get(uint32_t id, char *buf, size_t size)
     }
     else if (lang > 0 && lang < MSG_LANGUAGE_LAST)
     {
-        int r = g_languages[lang].help ? g_languages[lang].help(id, buf, size) : msg_help_lang(lang, id, buf, size);
+        int r = g_languages[lang].help ? g_languages[lang].help(id, buf, size)
+                                       : msg_help_lang(lang, id, buf, size);
         if (r == 0)
             return 0;
     }
@@ -254,85 +257,85 @@ uint32_t file_type_from_hash(uint32_t hash)
 {
     switch (hash)
     {
-    case djb2("(FILE)"):
-        return FILE_TYPE_PLAIN;
-    case djb2("(DIR)"):
-        return FILE_TYPE_DIRECTORY;
-    case djb2("(CORE)"):
-        return FILE_TYPE_CORE;
-    case djb2("(CFILE)"):
-        return FILE_TYPE_CFILE;
-    case djb2("(IMAGE)"):
-        return FILE_TYPE_IMAGE;
-    case djb2("(VDB)"):
-        return FILE_TYPE_VDB;
-    case djb2("(CURSOR)"):
-        return FILE_TYPE_CURSOR;
-    case djb2("ON"):
-        return FILE_TYPE_ON;
-    case djb2("OFF"):
-        return FILE_TYPE_OFF;
-    case djb2("(MOVIE)"):
-        return FILE_TYPE_MOVIE;
-    case djb2("(MUSIC)"):
-        return FILE_TYPE_MUSIC;
-    case djb2("slang"):
-        return FILE_TYPE_SHADER_SLANG;
-    case djb2("glsl"):
-        return FILE_TYPE_SHADER_GLSL;
-    case djb2("hlsl"):
-        return FILE_TYPE_SHADER_HLSL;
-    case djb2("cg"):
-        return FILE_TYPE_SHADER_CG;
-    case djb2("glslp"):
-        return FILE_TYPE_SHADER_PRESET_GLSLP;
-    case djb2("hlslp"):
-        return FILE_TYPE_SHADER_PRESET_HLSLP;
-    case djb2("cgp"):
-        return FILE_TYPE_SHADER_PRESET_CGP;
-    case djb2("slangp"):
-        return FILE_TYPE_SHADER_PRESET_SLANGP;
-    case djb2("..."):
-        return FILE_TYPE_MORE;
-    case djb2("zip"):
-    case djb2("ZIP"):
-    case djb2("7z"):
-    case djb2("7Z"):
-    case djb2("apk"):
-    case djb2("(COMP)"):
-        return FILE_TYPE_COMPRESSED;
-    case djb2("sha1"):
-        return FILE_TYPE_SHA1;
-    case djb2("md5"):
-        return FILE_TYPE_MD5;
-    case djb2("crc"):
-        return FILE_TYPE_CRC;
-    case djb2("jpg"):
-    case djb2("JPG"):
-    case djb2("jpeg"):
-    case djb2("JPEG"):
-        return FILE_TYPE_IMAGE_JPEG;
-    case djb2("png"):
-    case djb2("PNG"):
-        return FILE_TYPE_IMAGE_PNG;
-    case djb2("tga"):
-        return FILE_TYPE_IMAGE_TGA;
-    case djb2("bmp"):
-        return FILE_TYPE_IMAGE_BMP;
-    case djb2("cue"):
-    case djb2("CUE"):
-        return FILE_TYPE_CUE;
-    case djb2("gdi"):
-    case djb2("GDI"):
-        return FILE_TYPE_GDI;
-    case djb2("iso"):
-    case djb2("ISO"):
-        return FILE_TYPE_ISO;
-    case djb2("varpo"):
-        return FILE_TYPE_VARPO;
-    case djb2("chd"):
-        return FILE_TYPE_CHD;
-    default:
-        return FILE_TYPE_NONE;
+        case djb2("(FILE)"):
+            return FILE_TYPE_PLAIN;
+        case djb2("(DIR)"):
+            return FILE_TYPE_DIRECTORY;
+        case djb2("(CORE)"):
+            return FILE_TYPE_CORE;
+        case djb2("(CFILE)"):
+            return FILE_TYPE_CFILE;
+        case djb2("(IMAGE)"):
+            return FILE_TYPE_IMAGE;
+        case djb2("(VDB)"):
+            return FILE_TYPE_VDB;
+        case djb2("(CURSOR)"):
+            return FILE_TYPE_CURSOR;
+        case djb2("ON"):
+            return FILE_TYPE_ON;
+        case djb2("OFF"):
+            return FILE_TYPE_OFF;
+        case djb2("(MOVIE)"):
+            return FILE_TYPE_MOVIE;
+        case djb2("(MUSIC)"):
+            return FILE_TYPE_MUSIC;
+        case djb2("slang"):
+            return FILE_TYPE_SHADER_SLANG;
+        case djb2("glsl"):
+            return FILE_TYPE_SHADER_GLSL;
+        case djb2("hlsl"):
+            return FILE_TYPE_SHADER_HLSL;
+        case djb2("cg"):
+            return FILE_TYPE_SHADER_CG;
+        case djb2("glslp"):
+            return FILE_TYPE_SHADER_PRESET_GLSLP;
+        case djb2("hlslp"):
+            return FILE_TYPE_SHADER_PRESET_HLSLP;
+        case djb2("cgp"):
+            return FILE_TYPE_SHADER_PRESET_CGP;
+        case djb2("slangp"):
+            return FILE_TYPE_SHADER_PRESET_SLANGP;
+        case djb2("..."):
+            return FILE_TYPE_MORE;
+        case djb2("zip"):
+        case djb2("ZIP"):
+        case djb2("7z"):
+        case djb2("7Z"):
+        case djb2("apk"):
+        case djb2("(COMP)"):
+            return FILE_TYPE_COMPRESSED;
+        case djb2("sha1"):
+            return FILE_TYPE_SHA1;
+        case djb2("md5"):
+            return FILE_TYPE_MD5;
+        case djb2("crc"):
+            return FILE_TYPE_CRC;
+        case djb2("jpg"):
+        case djb2("JPG"):
+        case djb2("jpeg"):
+        case djb2("JPEG"):
+            return FILE_TYPE_IMAGE_JPEG;
+        case djb2("png"):
+        case djb2("PNG"):
+            return FILE_TYPE_IMAGE_PNG;
+        case djb2("tga"):
+            return FILE_TYPE_IMAGE_TGA;
+        case djb2("bmp"):
+            return FILE_TYPE_IMAGE_BMP;
+        case djb2("cue"):
+        case djb2("CUE"):
+            return FILE_TYPE_CUE;
+        case djb2("gdi"):
+        case djb2("GDI"):
+            return FILE_TYPE_GDI;
+        case djb2("iso"):
+        case djb2("ISO"):
+            return FILE_TYPE_ISO;
+        case djb2("varpo"):
+            return FILE_TYPE_VARPO;
+        case djb2("chd"):
+            return FILE_TYPE_CHD;
+        default:
+            return FILE_TYPE_NONE;
     }
 }

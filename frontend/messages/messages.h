@@ -10,7 +10,7 @@ enum msg_id : uint32_t
 {
 #define MSG_TEXT(id, name, text) MSG_ID_##name = id,
 #define MSG_LABEL(id, name, key) MSG_ID_KEY_##name = id,
-#define MSG_ENTRY(id, name, key, sublabel, text)                                                                      \
+#define MSG_ENTRY(id, name, key, sublabel, text)                                                   \
     MSG_ID_KEY_##name = id, MSG_ID_SUBLABEL_##name = (id) + 1, MSG_ID_TEXT_##name = (id) + 2,
 #include "messages/msg_table.def"
 #undef MSG_TEXT

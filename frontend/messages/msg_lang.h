@@ -27,7 +27,8 @@ struct msg_text_index
     std::array<const char *, MSG_TABLE_IDS> texts{};
 };
 
-template <size_t N> constexpr msg_text_index msg_build_text_index(const msg_text_row (&rows)[N])
+template <size_t N>
+constexpr msg_text_index msg_build_text_index(const msg_text_row (&rows)[N])
 {
     msg_text_index t{};
     for (const msg_text_row &r : rows)
@@ -37,14 +38,14 @@ template <size_t N> constexpr msg_text_index msg_build_text_index(const msg_text
 
 enum class msg_help_kind : uint8_t
 {
-    plain,      // t[0], copied
-    pair,       // t[0] copied, t[1] appended
-    no_info,    // the no-information text into an empty buffer, result 0
-    resampler,  // t[0] sinc, t[1] convoluted cosine; otherwise the no-information text
-    video,      // t[0] heading, t[1..7] gl, sdl2, sdl1, d3d, exynos, drm, sunxi (nullptr: no branch)
-    input,      // t[0] udev, t[1] linuxraw, t[2] general
-    composed,   // t[0] a format whose "%s" take the texts of args, in order
-    lead,       // t[0] copied, then t[1] formatted with args into 501 bytes and appended
+    plain,     // t[0], copied
+    pair,      // t[0] copied, t[1] appended
+    no_info,   // the no-information text into an empty buffer, result 0
+    resampler, // t[0] sinc, t[1] convoluted cosine; otherwise the no-information text
+    video,     // t[0] heading, t[1..7] gl, sdl2, sdl1, d3d, exynos, drm, sunxi (nullptr: no branch)
+    input,     // t[0] udev, t[1] linuxraw, t[2] general
+    composed,  // t[0] a format whose "%s" take the texts of args, in order
+    lead,      // t[0] copied, then t[1] formatted with args into 501 bytes and appended
 };
 
 struct msg_help_row
@@ -61,7 +62,8 @@ struct msg_help_index
     std::array<const msg_help_row *, MSG_TABLE_IDS> rows{};
 };
 
-template <size_t N> constexpr msg_help_index msg_build_help_index(const msg_help_row (&rows)[N])
+template <size_t N>
+constexpr msg_help_index msg_build_help_index(const msg_help_row (&rows)[N])
 {
     msg_help_index h{};
     for (const msg_help_row &r : rows)
@@ -74,20 +76,23 @@ template <size_t N> constexpr msg_help_index msg_build_help_index(const msg_help
 #define MSG_HELP_PAIR(id, first, second) {id, msg_help_kind::pair, {first, second}, {}},
 #define MSG_HELP_NOINFO(id) {id, msg_help_kind::no_info, {}, {}},
 #define MSG_HELP_RESAMPLER(sinc, cc) {3061, msg_help_kind::resampler, {sinc, cc}, {}},
-#define MSG_HELP_VIDEO(heading, gl, sdl2, sdl1, d3d, exynos, drm, sunxi)                                             \
+#define MSG_HELP_VIDEO(heading, gl, sdl2, sdl1, d3d, exynos, drm, sunxi)                           \
     {3067, msg_help_kind::video, {heading, gl, sdl2, sdl1, d3d, exynos, drm, sunxi}, {}},
-#define MSG_HELP_INPUT(udev, linuxraw, general) {3070, msg_help_kind::input, {udev, linuxraw, general}, {}},
+#define MSG_HELP_INPUT(udev, linuxraw, general)                                                    \
+    {3070, msg_help_kind::input, {udev, linuxraw, general}, {}},
 #define MSG_HELP_COMPOSED(id, format, ...) {id, msg_help_kind::composed, {format}, {__VA_ARGS__}},
-#define MSG_HELP_LEAD(id, intro, format, ...) {id, msg_help_kind::lead, {intro, format}, {__VA_ARGS__}},
+#define MSG_HELP_LEAD(id, intro, format, ...)                                                      \
+    {id, msg_help_kind::lead, {intro, format}, {__VA_ARGS__}},
 // The audio/video sync topic in its common form: settings, video twice, then the refresh rate.
-#define MSG_HELP_SYNC(intro, format) MSG_HELP_LEAD(4385, intro, format, 3548, 3828, 3548, 3828, 1306)
+#define MSG_HELP_SYNC(intro, format)                                                               \
+    MSG_HELP_LEAD(4385, intro, format, 3548, 3828, 3548, 3828, 1306)
 
 struct msg_language_desc
 {
-    const char *code;                 // "de", "pt_br", ...
-    bool keys_first;                  // the label-key table answers before the language's own texts
-    const msg_text_index *texts;      // nullptr: every text in English
-    const msg_help_index *help;       // nullptr: no help table (English help, or the dispatcher's own)
+    const char *code;            // "de", "pt_br", ...
+    bool keys_first;             // the label-key table answers before the language's own texts
+    const msg_text_index *texts; // nullptr: every text in English
+    const msg_help_index *help;  // nullptr: no help table (English help, or the dispatcher's own)
 };
 
 // The descriptor of a language value; nullptr for English, Esperanto and unknown values.

@@ -53,90 +53,92 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
 {
     switch (req)
     {
-    case NETPLAY_CTL_POST_FRAME:
-    {
-        bool lost = false;
-        netplay_post_frame(np, &lost);
-        if (lost)
-            netplay_disconnect_instance(np);
-        return true;
-    }
-    case NETPLAY_CTL_PRE_FRAME:
-    {
-        const settings_t *settings = config_get_ptr();
-        if (settings->bools.netplay_public_announce)
+        case NETPLAY_CTL_POST_FRAME:
         {
-            announce_counter++;
-            if (announce_counter % 300 == 0 && (np->hosting || netplay_relayed))
-                netplay_announce();
-        }
-        else
-            announce_counter = -1;
-        netplay_poll_settings poll = {settings->uints.netplay_input_latency_frames_min,
-                                      settings->uints.netplay_input_latency_frames_range,
-                                      settings->bools.run_ahead_enabled, settings->uints.run_ahead_frames};
-        // A host that no relay carries answers the LAN's queries for games.
-        if (np->hosting && !settings->bools.netplay_use_mitm_server)
-            netplay_discovery_answer_running(np);
-        bool lost = false;
-        bool run = netplay_pre_frame(np, frontend_state_get_ptr()->block_core_input, &poll, &lost);
-        if (lost)
-        {
-            netplay_disconnect_instance(np);
+            bool lost = false;
+            netplay_post_frame(np, &lost);
+            if (lost)
+                netplay_disconnect_instance(np);
             return true;
         }
-        return run;
-    }
-    case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
-        netplay_toggle_play_spectate(np);
-        return true;
-    case NETPLAY_CTL_ENABLE_SERVER:
-    case NETPLAY_CTL_ENABLE_CLIENT:
-    case NETPLAY_CTL_IS_ENABLED:
-    case NETPLAY_CTL_IS_DATA_INITED:
-        return true;
-    case NETPLAY_CTL_FINISHED_NAT_TRAVERSAL:
-        netplay_nat_finished(np, nullptr);
-        return true;
-    case NETPLAY_CTL_DISABLE:
-        return false;
-    case NETPLAY_CTL_IS_REPLAYING:
-        return np->replaying;
-    case NETPLAY_CTL_IS_SERVER:
-        return netplay_enabled_flag() && !netplay_client;
-    case NETPLAY_CTL_IS_CONNECTED:
-        return np->connected;
-    case NETPLAY_CTL_PAUSE:
-        if (!np->paused_here)
-            netplay_send_pause_state(np, true);
-        netplay_serve_joining(np);
-        return true;
-    case NETPLAY_CTL_UNPAUSE:
-        if (np->paused_here)
-            netplay_send_pause_state(np, false);
-        return true;
-    case NETPLAY_CTL_LOAD_SAVESTATE:
-        netplay_load_savestate(np, (const netplay_savestate_info *)data, true);
-        return true;
-    case NETPLAY_CTL_RESET:
-        netplay_core_reset(np);
-        return true;
-    case NETPLAY_CTL_DISCONNECT:
-        netplay_disconnect_instance(np);
-        return true;
-    case NETPLAY_CTL_DESYNC_PUSH:
-        np->desync_depth++;
-        return true;
-    case NETPLAY_CTL_DESYNC_POP:
-        if (np->desync_depth > 0)
+        case NETPLAY_CTL_PRE_FRAME:
         {
-            np->desync_depth--;
-            if (np->desync_depth == 0)
-                netplay_load_savestate(np, nullptr, true);
+            const settings_t *settings = config_get_ptr();
+            if (settings->bools.netplay_public_announce)
+            {
+                announce_counter++;
+                if (announce_counter % 300 == 0 && (np->hosting || netplay_relayed))
+                    netplay_announce();
+            }
+            else
+                announce_counter = -1;
+            netplay_poll_settings poll = {settings->uints.netplay_input_latency_frames_min,
+                                          settings->uints.netplay_input_latency_frames_range,
+                                          settings->bools.run_ahead_enabled,
+                                          settings->uints.run_ahead_frames};
+            // A host that no relay carries answers the LAN's queries for games.
+            if (np->hosting && !settings->bools.netplay_use_mitm_server)
+                netplay_discovery_answer_running(np);
+            bool lost = false;
+            bool run =
+                netplay_pre_frame(np, frontend_state_get_ptr()->block_core_input, &poll, &lost);
+            if (lost)
+            {
+                netplay_disconnect_instance(np);
+                return true;
+            }
+            return run;
         }
-        return true;
-    default:
-        break;
+        case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
+            netplay_toggle_play_spectate(np);
+            return true;
+        case NETPLAY_CTL_ENABLE_SERVER:
+        case NETPLAY_CTL_ENABLE_CLIENT:
+        case NETPLAY_CTL_IS_ENABLED:
+        case NETPLAY_CTL_IS_DATA_INITED:
+            return true;
+        case NETPLAY_CTL_FINISHED_NAT_TRAVERSAL:
+            netplay_nat_finished(np, nullptr);
+            return true;
+        case NETPLAY_CTL_DISABLE:
+            return false;
+        case NETPLAY_CTL_IS_REPLAYING:
+            return np->replaying;
+        case NETPLAY_CTL_IS_SERVER:
+            return netplay_enabled_flag() && !netplay_client;
+        case NETPLAY_CTL_IS_CONNECTED:
+            return np->connected;
+        case NETPLAY_CTL_PAUSE:
+            if (!np->paused_here)
+                netplay_send_pause_state(np, true);
+            netplay_serve_joining(np);
+            return true;
+        case NETPLAY_CTL_UNPAUSE:
+            if (np->paused_here)
+                netplay_send_pause_state(np, false);
+            return true;
+        case NETPLAY_CTL_LOAD_SAVESTATE:
+            netplay_load_savestate(np, (const netplay_savestate_info *)data, true);
+            return true;
+        case NETPLAY_CTL_RESET:
+            netplay_core_reset(np);
+            return true;
+        case NETPLAY_CTL_DISCONNECT:
+            netplay_disconnect_instance(np);
+            return true;
+        case NETPLAY_CTL_DESYNC_PUSH:
+            np->desync_depth++;
+            return true;
+        case NETPLAY_CTL_DESYNC_POP:
+            if (np->desync_depth > 0)
+            {
+                np->desync_depth--;
+                if (np->desync_depth == 0)
+                    netplay_load_savestate(np, nullptr, true);
+            }
+            return true;
+        default:
+            break;
     }
     return false;
 }
@@ -145,27 +147,27 @@ bool ctl_without_instance(enum netplay_ctl_req req)
 {
     switch (req)
     {
-    case NETPLAY_CTL_ENABLE_SERVER:
-        netplay_enabled_flag() = true;
-        netplay_client = false;
-        return true;
-    case NETPLAY_CTL_ENABLE_CLIENT:
-        netplay_enabled_flag() = true;
-        netplay_client = true;
-        return true;
-    case NETPLAY_CTL_DISABLE:
-        netplay_enabled_flag() = false;
-        return true;
-    case NETPLAY_CTL_IS_ENABLED:
-        return netplay_enabled_flag();
-    case NETPLAY_CTL_IS_SERVER:
-        return netplay_enabled_flag() && !netplay_client;
-    case NETPLAY_CTL_IS_REPLAYING:
-    case NETPLAY_CTL_IS_CONNECTED:
-    case NETPLAY_CTL_IS_DATA_INITED:
-        return false;
-    default:
-        break;
+        case NETPLAY_CTL_ENABLE_SERVER:
+            netplay_enabled_flag() = true;
+            netplay_client = false;
+            return true;
+        case NETPLAY_CTL_ENABLE_CLIENT:
+            netplay_enabled_flag() = true;
+            netplay_client = true;
+            return true;
+        case NETPLAY_CTL_DISABLE:
+            netplay_enabled_flag() = false;
+            return true;
+        case NETPLAY_CTL_IS_ENABLED:
+            return netplay_enabled_flag();
+        case NETPLAY_CTL_IS_SERVER:
+            return netplay_enabled_flag() && !netplay_client;
+        case NETPLAY_CTL_IS_REPLAYING:
+        case NETPLAY_CTL_IS_CONNECTED:
+        case NETPLAY_CTL_IS_DATA_INITED:
+            return false;
+        default:
+            break;
     }
     return true;
 }
@@ -177,8 +179,9 @@ bool hooks_drop_output(const netplay_t *np)
 }
 
 // Hands the core these video, audio and input state callbacks (the input poll callback stays).
-void give_core_callbacks(frontend_state_t *st, vexa_video_refresh_t frame, vexa_audio_sample_t sample,
-                         vexa_audio_sample_batch_t batch, vexa_input_state_t state)
+void give_core_callbacks(frontend_state_t *st, vexa_video_refresh_t frame,
+                         vexa_audio_sample_t sample, vexa_audio_sample_batch_t batch,
+                         vexa_input_state_t state)
 {
     if (st->core.vexa_set_video_refresh)
         st->core.vexa_set_video_refresh(frame);
@@ -192,7 +195,8 @@ void give_core_callbacks(frontend_state_t *st, vexa_video_refresh_t frame, vexa_
 
 const core_callbacks *frontend_callbacks(void)
 {
-    return netplay_handle ? &netplay_handle->frontend_callbacks : &frontend_state_get_ptr()->core_cb;
+    return netplay_handle ? &netplay_handle->frontend_callbacks
+                          : &frontend_state_get_ptr()->core_cb;
 }
 
 } // namespace
@@ -203,7 +207,8 @@ bool netplay_ctl(enum netplay_ctl_req req, void *data)
     if (guard)
         return true;
     guard = true;
-    bool ret = netplay_handle ? ctl_with_instance(netplay_handle, req, data) : ctl_without_instance(req);
+    bool ret =
+        netplay_handle ? ctl_with_instance(netplay_handle, req, data) : ctl_without_instance(req);
     guard = false;
     return ret;
 }
@@ -288,8 +293,8 @@ static void state_rewind_end(void)
     netplay_ctl(NETPLAY_CTL_DESYNC_POP, nullptr);
 }
 
-static const savestate_netplay_hooks state_hooks = {state_session_active, state_loaded, state_rewind_begin,
-                                                    state_rewind_end};
+static const savestate_netplay_hooks state_hooks = {state_session_active, state_loaded,
+                                                    state_rewind_begin, state_rewind_end};
 static const bool g_state_hooks_registered = (savestate_set_netplay_hooks(&state_hooks), true);
 
 bool netplay_init(settings_t *settings, const char *server, unsigned port)
@@ -304,11 +309,12 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
     core_callbacks frontend_cbs;
     core_callbacks_init(&frontend_cbs);
     st->core.poll_type = POLL_TYPE_NORMAL;
-    give_core_callbacks(st, netplay_video_refresh_hook, netplay_audio_sample_hook, netplay_audio_sample_batch_hook,
-                        netplay_input_state_hook);
+    give_core_callbacks(st, netplay_video_refresh_hook, netplay_audio_sample_hook,
+                        netplay_audio_sample_batch_hook, netplay_input_state_hook);
 
     uint64_t quirks = netplay_quirks_from_core(st->core.serialization_quirks);
-    const char *status = msg_text_get(netplay_client ? MSG_ID_CONNECTING_TO_NETPLAY_HOST : MSG_ID_WAITING_FOR_CLIENT);
+    const char *status = msg_text_get(netplay_client ? MSG_ID_CONNECTING_TO_NETPLAY_HOST
+                                                     : MSG_ID_WAITING_FOR_CLIENT);
     log_info("[Netplay]: %s\n", status);
     if (!netplay_client)
     {
@@ -332,7 +338,8 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
 
     netplay_session_prepare(settings);
     size_t state_size = st->core.vexa_serialize_size ? st->core.vexa_serialize_size() : 0;
-    netplay_t *np = netplay_instance_new(address, (uint16_t)port, settings->paths.netplay_nickname, quirks, state_size);
+    netplay_t *np = netplay_instance_new(address, (uint16_t)port, settings->paths.netplay_nickname,
+                                         quirks, state_size);
     if (np)
     {
         np->frontend_callbacks = frontend_cbs;
@@ -348,7 +355,8 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
             netplay_discovery_query_waiting();
         }
         // A server behind a router asks for its port to be opened, unless a relay carries it.
-        if (np->hosting && settings->bools.netplay_nat_traversal && !settings->bools.netplay_use_mitm_server)
+        if (np->hosting && settings->bools.netplay_nat_traversal &&
+            !settings->bools.netplay_use_mitm_server)
         {
             np->nat_enabled = true;
             netplay_start_nat(np);
@@ -357,7 +365,8 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
     if (!np)
     {
         // The core gets the frontend's callbacks back, so that it runs on alone.
-        give_core_callbacks(st, frontend_cbs.frame, frontend_cbs.sample, frontend_cbs.sample_batch, frontend_cbs.state);
+        give_core_callbacks(st, frontend_cbs.frame, frontend_cbs.sample, frontend_cbs.sample_batch,
+                            frontend_cbs.state);
         const char *msg = msg_text_get(MSG_ID_FAILED_TO_INITIALIZE_NETPLAY);
         log_warn("%s\n", msg);
         osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);

@@ -12,15 +12,15 @@
 #include <net/net_http.h>
 
 #include "configuration/configuration.h"
-#include "netplay/netplay.h"
-#include "netplay/netplay_discovery.h"
-#include "host/services/command_request.h"
+#include "content/task_content.h"
 #include "host/core/core_impl.h"
+#include "host/services/command_request.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
-#include "content/task_content.h"
+#include "netplay/netplay.h"
+#include "netplay/netplay_discovery.h"
 #include "tasks/task_http.h"
 
 namespace
@@ -68,7 +68,8 @@ bool netplay_announce_post(const netplay_announce_info *info)
     if (!conn)
         return false;
     http_connection_set_content_type(conn, "application/x-www-form-urlencoded");
-    return task_push_http_transfer_with_connection(conn, url.c_str(), true, nullptr, announce_done, nullptr) != nullptr;
+    return task_push_http_transfer_with_connection(conn, url.c_str(), true, nullptr, announce_done,
+                                                   nullptr) != nullptr;
 }
 
 namespace
@@ -106,7 +107,8 @@ running_game describe_running_game(void)
         for (size_t at = 0; at <= all.size();)
         {
             size_t bar = all.find('|', at);
-            std::string one = all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+            std::string one =
+                all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
             if (!one.empty())
                 g.game += (g.game.empty() ? "" : "|") + std::string(path_basename(one.c_str()));
             if (bar == std::string::npos)
@@ -183,8 +185,8 @@ bool netplay_announce_reply(const char *reply, size_t len)
     char address[256];
     unsigned port = 0;
     // Only a host that asked for a relay follows one, whatever the lobby says.
-    if (!netplay_announce_reply_relay(reply, len, settings->bools.netplay_use_mitm_server, address, sizeof(address),
-                                      &port))
+    if (!netplay_announce_reply_relay(reply, len, settings->bools.netplay_use_mitm_server, address,
+                                      sizeof(address), &port))
         return false;
     log_info("[Lobby]: Moving the game onto the relay %s:%u\n", address, port);
     bool had_instance = netplay_get() != nullptr;

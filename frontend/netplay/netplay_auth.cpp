@@ -87,7 +87,8 @@ void netplay_address_text(const struct sockaddr_storage *addr, char *out, size_t
     int family = addr->ss_family;
     socklen_t len = family == AF_INET ? sizeof(struct sockaddr_in) : sizeof(struct sockaddr_in6);
     if ((family != AF_INET && family != AF_INET6) ||
-        getnameinfo((const struct sockaddr *)addr, len, out, (socklen_t)size, nullptr, 0, NI_NUMERICHOST) != 0)
+        getnameinfo((const struct sockaddr *)addr, len, out, (socklen_t)size, nullptr, 0,
+                    NI_NUMERICHOST) != 0)
         std::snprintf(out, size, "%s", "a local peer");
 }
 
@@ -112,7 +113,8 @@ void netplay_auth_failed(netplay_t *netplay, const netplay_connection *conn)
     r->last_event = now;
     char where[NI_MAXHOST];
     netplay_address_text(&conn->address, where, sizeof(where));
-    log_warn("[netplay] Wrong password from %s (\"%s\"), %u in a row: its next password is checked in %u ms.\n",
+    log_warn("[netplay] Wrong password from %s (\"%s\"), %u in a row: its next password is checked "
+             "in %u ms.\n",
              where, conn->nick, r->failures, (unsigned)(delay / 1000));
 }
 
@@ -123,15 +125,16 @@ void netplay_auth_passed(netplay_t *netplay, const netplay_connection *conn)
         *r = netplay_auth_record{};
 }
 
-netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay, const struct sockaddr_storage *addr)
+netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay,
+                                                   const struct sockaddr_storage *addr)
 {
     unsigned joining = 0;
     netplay_connection *oldest = nullptr;
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *c = &netplay->connections[i];
-        if (!c->active || c->mode < NETPLAY_CONN_AWAIT_HEADER || c->mode >= NETPLAY_CONN_CONNECTED ||
-            !same_sender(&c->address, addr))
+        if (!c->active || c->mode < NETPLAY_CONN_AWAIT_HEADER ||
+            c->mode >= NETPLAY_CONN_CONNECTED || !same_sender(&c->address, addr))
             continue;
         joining++;
         if (!oldest || c->handshake_since < oldest->handshake_since)
@@ -149,7 +152,8 @@ netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay, const str
     {
         char where[NI_MAXHOST];
         netplay_address_text(addr, where, sizeof(where));
-        log_warn("[netplay] %s already has %u connections joining: the one that waited longest gives way to a new "
+        log_warn("[netplay] %s already has %u connections joining: the one that waited longest "
+                 "gives way to a new "
                  "one (%u so far).\n",
                  where, joining, replaced);
     }

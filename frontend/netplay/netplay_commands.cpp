@@ -24,10 +24,10 @@ bool refuse(netplay_t *netplay, netplay_connection *conn, const char *text)
 // The outcome of one command's execution.
 enum cmd_result
 {
-    CMD_DONE,  // executed: the bytes are consumed
-    CMD_WAIT,  // incomplete: rewind and read again at the next poll
-    CMD_FAIL,  // hang the connection up
-    CMD_GONE   // the connection was hung up by the command itself
+    CMD_DONE, // executed: the bytes are consumed
+    CMD_WAIT, // incomplete: rewind and read again at the next poll
+    CMD_FAIL, // hang the connection up
+    CMD_GONE  // the connection was hung up by the command itself
 };
 
 cmd_result from_recv(netplay_recv_result r)
@@ -170,57 +170,57 @@ cmd_result execute(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, u
 {
     switch (cmd)
     {
-    case NETPLAY_CMD_ACK:
-        if (size != 0)
-            return fail(netplay, conn, "NETPLAY_CMD_ACK with a payload.\n");
-        return CMD_DONE;
-    case NETPLAY_CMD_NAK:
-        return CMD_FAIL;
-    case NETPLAY_CMD_DISCONNECT:
-        netplay_hangup(netplay, conn);
-        return CMD_GONE;
-    case NETPLAY_CMD_INPUT:
-        return handle_input(netplay, conn, size);
-    case NETPLAY_CMD_NOINPUT:
-        return handle_noinput(netplay, conn, size);
-    case NETPLAY_CMD_STALL:
-        return handle_stall(netplay, conn, size);
-    case NETPLAY_CMD_PAUSE:
-    {
-        bool incomplete = false;
-        if (!netplay_handle_pause(netplay, conn, size, &incomplete))
+        case NETPLAY_CMD_ACK:
+            if (size != 0)
+                return fail(netplay, conn, "NETPLAY_CMD_ACK with a payload.\n");
+            return CMD_DONE;
+        case NETPLAY_CMD_NAK:
             return CMD_FAIL;
-        return incomplete ? CMD_WAIT : CMD_DONE;
-    }
-    case NETPLAY_CMD_RESUME:
-        return netplay_handle_resume(netplay, conn, size) ? CMD_DONE : CMD_FAIL;
-    case NETPLAY_CMD_CRC:
-    case NETPLAY_CMD_REQUEST_SAVESTATE:
-    case NETPLAY_CMD_LOAD_SAVESTATE:
-    case NETPLAY_CMD_RESET:
-    {
-        int r = netplay_handle_state_cmd(netplay, conn, cmd, size);
-        return r > 0 ? CMD_DONE : r == 0 ? CMD_WAIT : CMD_FAIL;
-    }
-    case NETPLAY_CMD_SPECTATE:
-    case NETPLAY_CMD_PLAY:
-    case NETPLAY_CMD_MODE:
-    case NETPLAY_CMD_MODE_REFUSED:
-    {
-        int r = netplay_handle_mode_cmd(netplay, conn, cmd, size);
-        return r > 0 ? CMD_DONE : r == 0 ? CMD_WAIT : CMD_FAIL;
-    }
-    default:
-        log_error("%s.\n", msg_text_get(MSG_ID_UNKNOWN_NETPLAY_COMMAND_RECEIVED));
-        netplay_send_nak(netplay, conn);
-        return CMD_FAIL;
+        case NETPLAY_CMD_DISCONNECT:
+            netplay_hangup(netplay, conn);
+            return CMD_GONE;
+        case NETPLAY_CMD_INPUT:
+            return handle_input(netplay, conn, size);
+        case NETPLAY_CMD_NOINPUT:
+            return handle_noinput(netplay, conn, size);
+        case NETPLAY_CMD_STALL:
+            return handle_stall(netplay, conn, size);
+        case NETPLAY_CMD_PAUSE:
+        {
+            bool incomplete = false;
+            if (!netplay_handle_pause(netplay, conn, size, &incomplete))
+                return CMD_FAIL;
+            return incomplete ? CMD_WAIT : CMD_DONE;
+        }
+        case NETPLAY_CMD_RESUME:
+            return netplay_handle_resume(netplay, conn, size) ? CMD_DONE : CMD_FAIL;
+        case NETPLAY_CMD_CRC:
+        case NETPLAY_CMD_REQUEST_SAVESTATE:
+        case NETPLAY_CMD_LOAD_SAVESTATE:
+        case NETPLAY_CMD_RESET:
+        {
+            int r = netplay_handle_state_cmd(netplay, conn, cmd, size);
+            return r > 0 ? CMD_DONE : r == 0 ? CMD_WAIT : CMD_FAIL;
+        }
+        case NETPLAY_CMD_SPECTATE:
+        case NETPLAY_CMD_PLAY:
+        case NETPLAY_CMD_MODE:
+        case NETPLAY_CMD_MODE_REFUSED:
+        {
+            int r = netplay_handle_mode_cmd(netplay, conn, cmd, size);
+            return r > 0 ? CMD_DONE : r == 0 ? CMD_WAIT : CMD_FAIL;
+        }
+        default:
+            log_error("%s.\n", msg_text_get(MSG_ID_UNKNOWN_NETPLAY_COMMAND_RECEIVED));
+            netplay_send_nak(netplay, conn);
+            return CMD_FAIL;
     }
 }
 
 } // namespace
 
-bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, const void *payload,
-                      size_t size)
+bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd,
+                      const void *payload, size_t size)
 {
     (void)netplay;
     uint32_t head[2] = {htonl(cmd), htonl((uint32_t)size)};
@@ -231,8 +231,8 @@ bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd
     return size == 0 || netplay_buffer_send(&conn->send_buf, conn->fd, payload, size);
 }
 
-void netplay_send_cmd_all(netplay_t *netplay, netplay_connection *except, uint32_t cmd, const void *payload,
-                          size_t size)
+void netplay_send_cmd_all(netplay_t *netplay, netplay_connection *except, uint32_t cmd,
+                          const void *payload, size_t size)
 {
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
@@ -308,15 +308,15 @@ bool netplay_get_cmd(netplay_t *netplay, netplay_connection *conn, bool *had_inp
     }
     switch (execute(netplay, conn, ntohl(head[0]), ntohl(head[1])))
     {
-    case CMD_WAIT:
-        netplay_recv_reset(conn);
-        return true;
-    case CMD_FAIL:
-        return false;
-    case CMD_GONE:
-        return true;
-    case CMD_DONE:
-        break;
+        case CMD_WAIT:
+            netplay_recv_reset(conn);
+            return true;
+        case CMD_FAIL:
+            return false;
+        case CMD_GONE:
+            return true;
+        case CMD_DONE:
+            break;
     }
     netplay_recv_flush(conn);
     netplay->wait_passes = 0;
@@ -387,7 +387,8 @@ bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn)
         uint32_t own = netplay_connection_client(netplay, conn);
         for (uint32_t c = 1; c < NETPLAY_MAX_CLIENTS; c++)
         {
-            if (c == own || !(netplay->player_mask & (1u << c)) || !current || !frame->client_done[c])
+            if (c == own || !(netplay->player_mask & (1u << c)) || !current ||
+                !frame->client_done[c])
                 continue;
             if (!netplay_send_input_frame(netplay, frame, conn, nullptr, c, false))
                 return false;
@@ -399,8 +400,8 @@ bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn)
                 return false;
         }
     }
-    if ((netplay->local_mode == NETPLAY_CONN_SLAVE || netplay->local_mode == NETPLAY_CONN_PLAYER) && current &&
-        frame->local_done)
+    if ((netplay->local_mode == NETPLAY_CONN_SLAVE || netplay->local_mode == NETPLAY_CONN_PLAYER) &&
+        current && frame->local_done)
         if (!netplay_send_input_frame(netplay, frame, conn, nullptr, netplay->self_client,
                                       netplay->local_mode == NETPLAY_CONN_SLAVE))
             return false;

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <log/log.h>
-#include <queues/task_queue.h>
 #include <net/net_socket.h>
+#include <queues/task_queue.h>
 
 #include "netplay/netplay_private.h"
 
@@ -144,8 +144,8 @@ bool send_query(void)
     {
         uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE];
         netplay_discovery_build_query(packet, ifaces.entries[i].host);
-        ssize_t sent = sendto(client_fd, packet, sizeof(packet), 0, (const struct sockaddr *)&broadcast,
-                              sizeof(broadcast));
+        ssize_t sent = sendto(client_fd, packet, sizeof(packet), 0,
+                              (const struct sockaddr *)&broadcast, sizeof(broadcast));
         if (sent < 8)
             log_warn("[Discovery] Failed to send netplay discovery query (error: %d)\n", errno);
     }
@@ -158,7 +158,8 @@ bool append_host(const netplay_host *host)
     for (size_t i = 0; i < host_list.size; i++)
     {
         netplay_host *known = &host_list.hosts[i];
-        if (known->addr.sin_addr.s_addr == host->addr.sin_addr.s_addr && known->addr.sin_port == host->addr.sin_port)
+        if (known->addr.sin_addr.s_addr == host->addr.sin_addr.s_addr &&
+            known->addr.sin_port == host->addr.sin_port)
         {
             *known = *host;
             return true;
@@ -169,7 +170,8 @@ bool append_host(const netplay_host *host)
     if (host_list.size == host_list.allocated)
     {
         size_t allocated = host_list.allocated ? host_list.allocated * 2 : 2;
-        netplay_host *grown = (netplay_host *)std::realloc(host_list.hosts, allocated * sizeof(netplay_host));
+        netplay_host *grown =
+            (netplay_host *)std::realloc(host_list.hosts, allocated * sizeof(netplay_host));
         if (!grown)
             return false;
         host_list.hosts = grown;
@@ -191,7 +193,8 @@ void netplay_discovery_port_from_environment(void)
     const char *text = std::getenv("QUORVANE_NETPLAY_DISCOVERY_PORT");
     char *end = nullptr;
     unsigned long port = text && *text ? std::strtoul(text, &end, 10) : 0;
-    discovery_port = port > 0 && port < 65536 && end && !*end ? (uint16_t)port : NETPLAY_DEFAULT_PORT;
+    discovery_port =
+        port > 0 && port < 65536 && end && !*end ? (uint16_t)port : NETPLAY_DEFAULT_PORT;
 }
 
 void netplay_discovery_set_query_target(const char *ipv4)
@@ -209,7 +212,8 @@ uint16_t netplay_discovery_client_port(void)
     return ntohs(addr.sin_port);
 }
 
-void netplay_discovery_build_query(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE], const char *address)
+void netplay_discovery_build_query(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE],
+                                   const char *address)
 {
     std::memset(packet, 0, NETPLAY_DISCOVERY_PACKET_SIZE);
     std::memcpy(packet + OFF_MAGIC, "QVNQ", 4);
@@ -217,8 +221,9 @@ void netplay_discovery_build_query(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE]
     put_text(packet + OFF_ADDRESS, 32, address);
 }
 
-void netplay_discovery_build_answer(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE], const char *address,
-                                    uint16_t port, const char *nick, const netplay_discovery_game *game)
+void netplay_discovery_build_answer(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE],
+                                    const char *address, uint16_t port, const char *nick,
+                                    const netplay_discovery_game *game)
 {
     std::memset(packet, 0, NETPLAY_DISCOVERY_PACKET_SIZE);
     std::memcpy(packet + OFF_MAGIC, "QVNS", 4);
@@ -232,7 +237,8 @@ void netplay_discovery_build_answer(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE
     put_text(packet + OFF_CORE_VERSION, 32, game->core_version);
     put_text(packet + OFF_CONTENT, 256, game->content && *game->content ? game->content : "N/A");
     std::snprintf((char *)packet + OFF_CRC, 32, "%d", (int32_t)game->content_crc);
-    put_text(packet + OFF_SUBSYSTEM, 32, game->subsystem && *game->subsystem ? game->subsystem : "N/A");
+    put_text(packet + OFF_SUBSYSTEM, 32,
+             game->subsystem && *game->subsystem ? game->subsystem : "N/A");
 }
 
 bool netplay_discovery_parse_answer(const uint8_t *data, size_t len, netplay_host *host)
@@ -262,7 +268,8 @@ bool netplay_discovery_interface_matches(const char *query_address, const char *
     if (!dot || std::strstr(interface_address, "127.0.0.1"))
         return false;
     size_t prefix = (size_t)(dot - query_address);
-    return std::strncmp(interface_address, query_address, prefix) == 0 && interface_address[prefix] == '.';
+    return std::strncmp(interface_address, query_address, prefix) == 0 &&
+           interface_address[prefix] == '.';
 }
 
 bool netplay_discovery_open_client(void)
@@ -311,17 +318,17 @@ bool netplay_discovery_ctl(enum netplay_discovery_req req, netplay_host_list **o
         return false;
     switch (req)
     {
-    case NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY:
-        return send_query();
-    case NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES:
-        if (!netplay_discovery_poll_answers())
-            return false;
-        if (out)
-            *out = &host_list;
-        return true;
-    case NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES:
-        host_list.size = 0;
-        return true;
+        case NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY:
+            return send_query();
+        case NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES:
+            if (!netplay_discovery_poll_answers())
+                return false;
+            if (out)
+                *out = &host_list;
+            return true;
+        case NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES:
+            host_list.size = 0;
+            return true;
     }
     return false;
 }
@@ -336,7 +343,8 @@ bool netplay_discovery_poll_answers(void)
         uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE + 1];
         struct sockaddr_storage src;
         socklen_t src_len = sizeof(src);
-        ssize_t n = recvfrom(client_fd, packet, sizeof(packet), 0, (struct sockaddr *)&src, &src_len);
+        ssize_t n =
+            recvfrom(client_fd, packet, sizeof(packet), 0, (struct sockaddr *)&src, &src_len);
         if (n < 0)
             break;
         netplay_host host;
@@ -384,7 +392,8 @@ bool netplay_discovery_answer(netplay_t *netplay, const netplay_discovery_game *
         if (get_u32(query + OFF_PROTOCOL) != NETPLAY_PROTOCOL_VERSION)
         {
             if (line_due(&datagram_seen.invalid))
-                log_info("[Discovery] Invalid protocol version (%llu invalid queries so far)\n", datagram_seen.invalid);
+                log_info("[Discovery] Invalid protocol version (%llu invalid queries so far)\n",
+                         datagram_seen.invalid);
             continue;
         }
         if ((size_t)n < OFF_ADDRESS + 32 || src.ss_family != AF_INET)
@@ -398,15 +407,18 @@ bool netplay_discovery_answer(netplay_t *netplay, const netplay_discovery_game *
                 continue;
             bool told = line_due(&datagram_seen.answered);
             if (told)
-                log_info("[Discovery] Query received on common interface: %s/%s (theirs / ours) \n", theirs, ours);
+                log_info("[Discovery] Query received on common interface: %s/%s (theirs / ours) \n",
+                         theirs, ours);
             uint8_t answer[NETPLAY_DISCOVERY_PACKET_SIZE];
             netplay_discovery_build_answer(answer, ours, netplay->port, netplay->nick, game);
             // The answer goes back to where the query came from.
             char where[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, &((struct sockaddr_in *)&src)->sin_addr, where, sizeof(where));
             if (told)
-                log_info("[Discovery] Sending reply to %s (%llu answers so far)\n", where, datagram_seen.answered);
-            sendto(answer_fd, answer, sizeof(answer), MSG_DONTWAIT, (const struct sockaddr *)&src, src_len);
+                log_info("[Discovery] Sending reply to %s (%llu answers so far)\n", where,
+                         datagram_seen.answered);
+            sendto(answer_fd, answer, sizeof(answer), MSG_DONTWAIT, (const struct sockaddr *)&src,
+                   src_len);
         }
     }
     net_interfaces_free(&ifaces);
@@ -423,7 +435,8 @@ void task_netplay_lan_scan_handler(queued_task *task)
     task_set_finished(task, true);
 }
 
-bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data, void *user_data, const char *error))
+bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data, void *user_data,
+                                             const char *error))
 {
     if (!netplay_discovery_open_client())
         return false;

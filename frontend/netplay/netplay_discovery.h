@@ -67,7 +67,8 @@ bool netplay_discovery_open_server(void);
 // broadcasts the query; `done` runs on the main thread when it has. False when the socket or the
 // task cannot be had.
 struct queued_task;
-bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data, void *user_data, const char *error));
+bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data, void *user_data,
+                                             const char *error));
 void task_netplay_lan_scan_handler(queued_task *task);
 // The host's side for the running game (its core, content and CRC, worked out at the first
 // query of a session): answers the queries waiting on the answer socket, each pre-frame of a server
@@ -91,9 +92,11 @@ void netplay_discovery_set_port(uint16_t port);
 uint16_t netplay_discovery_client_port(void);
 
 // Packet layer, without sockets.
-void netplay_discovery_build_query(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE], const char *address);
-void netplay_discovery_build_answer(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE], const char *address,
-                                    uint16_t port, const char *nick, const netplay_discovery_game *game);
+void netplay_discovery_build_query(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE],
+                                   const char *address);
+void netplay_discovery_build_answer(uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE],
+                                    const char *address, uint16_t port, const char *nick,
+                                    const netplay_discovery_game *game);
 // Reads an answer into `host`; false for anything but a whole answer of this protocol.
 bool netplay_discovery_parse_answer(const uint8_t *data, size_t len, netplay_host *host);
 // Whether a local interface shares the querier's subnet: the interface's address begins with

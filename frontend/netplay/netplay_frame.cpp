@@ -21,17 +21,17 @@ uint32_t netplay_device_words(uint32_t type)
 {
     switch (type & VEXA_DEVICE_MASK)
     {
-    case VEXA_DEVICE_JOYPAD:
-        return 1;
-    case VEXA_DEVICE_MOUSE:
-    case VEXA_DEVICE_LIGHTGUN:
-        return 2;
-    case VEXA_DEVICE_KEYBOARD:
-        return 5;
-    case VEXA_DEVICE_ANALOG:
-        return 3;
-    default:
-        return 0;
+        case VEXA_DEVICE_JOYPAD:
+            return 1;
+        case VEXA_DEVICE_MOUSE:
+        case VEXA_DEVICE_LIGHTGUN:
+            return 2;
+        case VEXA_DEVICE_KEYBOARD:
+            return 5;
+        case VEXA_DEVICE_ANALOG:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -226,7 +226,8 @@ void *netplay_frame_state(netplay_t *netplay, netplay_frame *frame)
     {
         if (!netplay->states_free)
         {
-            netplay->states_free = (void **)std::calloc(netplay->ring_size ? netplay->ring_size : 1, sizeof(void *));
+            netplay->states_free =
+                (void **)std::calloc(netplay->ring_size ? netplay->ring_size : 1, sizeof(void *));
             if (!netplay->states_free)
                 return nullptr;
         }
@@ -272,7 +273,8 @@ void netplay_free_states(netplay_t *netplay)
     netplay->states_allocated = 0;
 }
 
-netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_t client, uint32_t words)
+netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_t client,
+                                              uint32_t words)
 {
     for (netplay_input_entry *e = list; e; e = e->next)
         if (e->in_use && e->client == client && e->words == words)
@@ -280,7 +282,8 @@ netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_
     return nullptr;
 }
 
-netplay_input_entry *netplay_input_entry_take(netplay_input_entry **list, uint32_t client, uint32_t words)
+netplay_input_entry *netplay_input_entry_take(netplay_input_entry **list, uint32_t client,
+                                              uint32_t words)
 {
     netplay_input_entry *free_entry = nullptr;
     for (netplay_input_entry *e = *list; e; e = e->next)
@@ -356,7 +359,8 @@ void netplay_jump_to_local(netplay_t *netplay)
     {
         for (uint32_t c = 0; c < NETPLAY_MAX_CLIENTS; c++)
         {
-            if (!(netplay->player_mask & (1u << c)) || netplay->received_frame[c] >= netplay->run_frame)
+            if (!(netplay->player_mask & (1u << c)) ||
+                netplay->received_frame[c] >= netplay->run_frame)
                 continue;
             netplay->received_slot[c] = netplay->run_slot;
             netplay->received_frame[c] = netplay->run_frame;

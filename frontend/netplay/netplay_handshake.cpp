@@ -15,9 +15,9 @@
 #include <hash/vhash.h>
 #include <log/log.h>
 
-#include "host/state/autosave.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "host/state/autosave.h"
 #include "messages/messages.h"
 
 namespace
@@ -84,7 +84,8 @@ bool send_info(netplay_t *netplay, netplay_connection *conn)
     uint32_t crc = htonl(local_info.content_crc);
     std::memcpy(payload, &crc, 4);
     std::snprintf((char *)payload + 4, NETPLAY_NICK_LEN, "%s", local_info.core_name);
-    std::snprintf((char *)payload + 4 + NETPLAY_NICK_LEN, NETPLAY_NICK_LEN, "%s", local_info.core_version);
+    std::snprintf((char *)payload + 4 + NETPLAY_NICK_LEN, NETPLAY_NICK_LEN, "%s",
+                  local_info.core_version);
     if (!netplay_send_cmd(netplay, conn, NETPLAY_CMD_INFO, payload, sizeof(payload)) ||
         !netplay_buffer_flush(&conn->send_buf, conn->fd))
         return false;
@@ -114,8 +115,8 @@ void announce(netplay_t *netplay, netplay_connection *conn)
         char host[NI_MAXHOST];
         int family = conn->address.ss_family;
         if ((family == AF_INET || family == AF_INET6) &&
-            getnameinfo((const struct sockaddr *)&conn->address, sizeof(conn->address), host, sizeof(host),
-                        nullptr, 0, NI_NUMERICHOST) == 0)
+            getnameinfo((const struct sockaddr *)&conn->address, sizeof(conn->address), host,
+                        sizeof(host), nullptr, 0, NI_NUMERICHOST) == 0)
             std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_GOT_CONNECTION_FROM_84),
                           conn->nick, host);
         else
@@ -128,7 +129,8 @@ void announce(netplay_t *netplay, netplay_connection *conn)
     else
     {
         netplay->connected = true;
-        std::snprintf(text, sizeof(text), "%s: \"%s\"", msg_text_get(MSG_ID_CONNECTED_TO), conn->nick);
+        std::snprintf(text, sizeof(text), "%s: \"%s\"", msg_text_get(MSG_ID_CONNECTED_TO),
+                      conn->nick);
     }
     show_info(text);
     if (netplay->stall == NETPLAY_STALL_NO_PEER)
@@ -192,7 +194,8 @@ bool send_sync(netplay_t *netplay, netplay_connection *conn)
     std::memcpy(fixed.nick, nick, sizeof(nick));
 
     uint32_t head[2] = {htonl(NETPLAY_CMD_SYNC), htonl((uint32_t)(sizeof(fixed) + sram_size))};
-    if (!netplay_buffer_reserve(&conn->send_buf, conn->fd, sizeof(head) + sizeof(fixed) + sram_size) ||
+    if (!netplay_buffer_reserve(&conn->send_buf, conn->fd,
+                                sizeof(head) + sizeof(fixed) + sram_size) ||
         !netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)) ||
         !netplay_buffer_send(&conn->send_buf, conn->fd, &fixed, sizeof(fixed)))
         return false;
@@ -272,20 +275,22 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, netplay_recv_resu
         return false;
     conn->mode = NETPLAY_CONN_AWAIT_NICK;
     // The host expects the nick before the password, whenever the user answers the prompt.
-    if (!netplay->hosting && salt && (!local_info.ask_password || !local_info.ask_password(netplay, conn)))
+    if (!netplay->hosting && salt &&
+        (!local_info.ask_password || !local_info.ask_password(netplay, conn)))
         return false;
     return true;
 }
 
 bool recv_nick(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
-    const uint32_t failure =
-        netplay->hosting ? MSG_ID_FAILED_TO_GET_NICKNAME_FROM_CLIENT : MSG_ID_FAILED_TO_RECEIVE_NICKNAME_FROM_HOST;
+    const uint32_t failure = netplay->hosting ? MSG_ID_FAILED_TO_GET_NICKNAME_FROM_CLIENT
+                                              : MSG_ID_FAILED_TO_RECEIVE_NICKNAME_FROM_HOST;
     uint32_t head[2];
     netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
     if (r == NETPLAY_RECV_SHORT)
         return (*short_read = NETPLAY_RECV_SHORT), true;
-    if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_NICK || ntohl(head[1]) != NETPLAY_NICK_LEN)
+    if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_NICK ||
+        ntohl(head[1]) != NETPLAY_NICK_LEN)
     {
         show_error(failure);
         return false;
@@ -325,7 +330,8 @@ bool recv_password(netplay_t *netplay, netplay_connection *conn, netplay_recv_re
     netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
     if (r == NETPLAY_RECV_SHORT)
         return (*short_read = NETPLAY_RECV_SHORT), true;
-    if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_PASSWORD || ntohl(head[1]) != NETPLAY_PASS_HASH_LEN)
+    if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_PASSWORD ||
+        ntohl(head[1]) != NETPLAY_PASS_HASH_LEN)
     {
         show_error(MSG_ID_FAILED_TO_GET_NICKNAME_FROM_CLIENT);
         return false;
@@ -683,24 +689,24 @@ bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_i
     bool ok;
     switch (conn->mode)
     {
-    case NETPLAY_CONN_AWAIT_HEADER:
-        ok = recv_header(netplay, conn, &short_read);
-        break;
-    case NETPLAY_CONN_AWAIT_NICK:
-        ok = recv_nick(netplay, conn, &short_read);
-        break;
-    case NETPLAY_CONN_AWAIT_PASSWORD:
-        ok = netplay->hosting && recv_password(netplay, conn, &short_read);
-        break;
-    case NETPLAY_CONN_AWAIT_INFO:
-        ok = recv_info(netplay, conn, &short_read);
-        break;
-    case NETPLAY_CONN_AWAIT_SYNC:
-        ok = !netplay->hosting && recv_sync(netplay, conn, &short_read);
-        break;
-    default:
-        ok = false;
-        break;
+        case NETPLAY_CONN_AWAIT_HEADER:
+            ok = recv_header(netplay, conn, &short_read);
+            break;
+        case NETPLAY_CONN_AWAIT_NICK:
+            ok = recv_nick(netplay, conn, &short_read);
+            break;
+        case NETPLAY_CONN_AWAIT_PASSWORD:
+            ok = netplay->hosting && recv_password(netplay, conn, &short_read);
+            break;
+        case NETPLAY_CONN_AWAIT_INFO:
+            ok = recv_info(netplay, conn, &short_read);
+            break;
+        case NETPLAY_CONN_AWAIT_SYNC:
+            ok = !netplay->hosting && recv_sync(netplay, conn, &short_read);
+            break;
+        default:
+            ok = false;
+            break;
     }
     if (!ok)
         return false;

@@ -21,9 +21,9 @@ struct key_tables
 
     key_tables() : codes{}, index_of{}
     {
-        static const unsigned ranges[][2] = {{0, 0},     {8, 8},     {9, 9},       {10, 10},   {12, 12},
-                                             {13, 13},   {19, 19},   {27, 27},     {32, 36},   {38, 64},
-                                             {91, 122},  {127, 127}, {256, 296},   {300, 322}};
+        static const unsigned ranges[][2] = {{0, 0},    {8, 8},     {9, 9},     {10, 10},  {12, 12},
+                                             {13, 13},  {19, 19},   {27, 27},   {32, 36},  {38, 64},
+                                             {91, 122}, {127, 127}, {256, 296}, {300, 322}};
         uint32_t k = 0;
         for (const auto &r : ranges)
             for (unsigned code = r[0]; code <= r[1] && k < KEY_COUNT; code++, k++)
@@ -63,36 +63,37 @@ void fill_input(const netplay_t *netplay, netplay_input_entry *entry, uint32_t t
     uint32_t *w = entry->data;
     switch (type & VEXA_DEVICE_MASK)
     {
-    case VEXA_DEVICE_JOYPAD:
-        for (unsigned id = 0; id < 16; id++)
-            if (state(port, VEXA_DEVICE_JOYPAD, 0, id))
-                w[0] |= 1u << id;
-        break;
-    case VEXA_DEVICE_MOUSE:
-    case VEXA_DEVICE_LIGHTGUN:
-    {
-        unsigned device = type & VEXA_DEVICE_MASK;
-        w[1] = pack(state(port, device, 0, 0), state(port, device, 0, 1));
-        unsigned last = device == VEXA_DEVICE_MOUSE ? 8 : 6;
-        for (unsigned id = 2; id <= last; id++)
-            if (state(port, device, 0, id))
-                w[0] |= 1u << id;
-        break;
-    }
-    case VEXA_DEVICE_KEYBOARD:
-        for (uint32_t k = 1; k < KEY_COUNT; k++)
-            if (state(port, VEXA_DEVICE_KEYBOARD, 0, keys().codes[k]))
-                w[k / 32] |= 1u << (k % 32);
-        break;
-    case VEXA_DEVICE_ANALOG:
-        for (unsigned stick = 0; stick < 2; stick++)
-            w[1 + stick] = pack(state(port, VEXA_DEVICE_ANALOG, stick, 0), state(port, VEXA_DEVICE_ANALOG, stick, 1));
-        for (unsigned id = 0; id < 16; id++)
-            if (state(port, VEXA_DEVICE_JOYPAD, 0, id))
-                w[0] |= 1u << id;
-        break;
-    default:
-        break;
+        case VEXA_DEVICE_JOYPAD:
+            for (unsigned id = 0; id < 16; id++)
+                if (state(port, VEXA_DEVICE_JOYPAD, 0, id))
+                    w[0] |= 1u << id;
+            break;
+        case VEXA_DEVICE_MOUSE:
+        case VEXA_DEVICE_LIGHTGUN:
+        {
+            unsigned device = type & VEXA_DEVICE_MASK;
+            w[1] = pack(state(port, device, 0, 0), state(port, device, 0, 1));
+            unsigned last = device == VEXA_DEVICE_MOUSE ? 8 : 6;
+            for (unsigned id = 2; id <= last; id++)
+                if (state(port, device, 0, id))
+                    w[0] |= 1u << id;
+            break;
+        }
+        case VEXA_DEVICE_KEYBOARD:
+            for (uint32_t k = 1; k < KEY_COUNT; k++)
+                if (state(port, VEXA_DEVICE_KEYBOARD, 0, keys().codes[k]))
+                    w[k / 32] |= 1u << (k % 32);
+            break;
+        case VEXA_DEVICE_ANALOG:
+            for (unsigned stick = 0; stick < 2; stick++)
+                w[1 + stick] = pack(state(port, VEXA_DEVICE_ANALOG, stick, 0),
+                                    state(port, VEXA_DEVICE_ANALOG, stick, 1));
+            for (unsigned id = 0; id < 16; id++)
+                if (state(port, VEXA_DEVICE_JOYPAD, 0, id))
+                    w[0] |= 1u << id;
+            break;
+        default:
+            break;
     }
 }
 
@@ -131,7 +132,8 @@ bool netplay_capture_local_input(netplay_t *netplay, bool input_blocked)
         return true;
 
     uint32_t chosen_ports = 0;
-    uint32_t client = netplay->local_mode == NETPLAY_CONN_SLAVE ? NETPLAY_MAX_CLIENTS : netplay->self_client;
+    uint32_t client =
+        netplay->local_mode == NETPLAY_CONN_SLAVE ? NETPLAY_MAX_CLIENTS : netplay->self_client;
     for (uint32_t d = 0; d < NETPLAY_MAX_DEVICES; d++)
     {
         if (!(netplay->self_devices & (1u << d)))
@@ -139,7 +141,8 @@ bool netplay_capture_local_input(netplay_t *netplay, bool input_blocked)
         uint32_t type = netplay->device_types[d] & VEXA_DEVICE_MASK;
         unsigned port = 0;
         for (uint32_t p = 0; p < NETPLAY_MAX_DEVICES; p++)
-            if (!(chosen_ports & (1u << p)) && (netplay->device_types[p] & VEXA_DEVICE_MASK) == type)
+            if (!(chosen_ports & (1u << p)) &&
+                (netplay->device_types[p] & VEXA_DEVICE_MASK) == type)
             {
                 port = p;
                 chosen_ports |= 1u << p;
@@ -159,20 +162,22 @@ bool netplay_capture_local_input(netplay_t *netplay, bool input_blocked)
     if (netplay->local_mode == NETPLAY_CONN_PLAYER && netplay->self_client < NETPLAY_MAX_CLIENTS)
     {
         frame->client_done[netplay->self_client] = true;
-        netplay->received_slot[netplay->self_client] = netplay_next_slot(netplay, netplay->local_slot);
+        netplay->received_slot[netplay->self_client] =
+            netplay_next_slot(netplay, netplay->local_slot);
         netplay->received_frame[netplay->self_client] = netplay->local_frame + 1;
     }
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
-        if (conn->active && conn->mode >= NETPLAY_CONN_CONNECTED && !netplay_send_local_input(netplay, conn))
+        if (conn->active && conn->mode >= NETPLAY_CONN_CONNECTED &&
+            !netplay_send_local_input(netplay, conn))
             netplay_hangup(netplay, conn);
     }
     return true;
 }
 
-netplay_input_entry *netplay_find_client_input(netplay_t *netplay, netplay_frame *frame, uint32_t device,
-                                               uint32_t client)
+netplay_input_entry *netplay_find_client_input(netplay_t *netplay, netplay_frame *frame,
+                                               uint32_t device, uint32_t client)
 {
     uint32_t words = netplay_device_words(netplay->device_types[device]);
     if (netplay_input_entry *e = netplay_input_entry_find(frame->actual[device], client, words))
@@ -209,7 +214,8 @@ bool netplay_resolve_input(netplay_t *netplay, size_t slot, bool resim)
             if (frame->frame < netplay->received_frame[c])
                 continue;
             // Predicted from the last input received from this client.
-            netplay_frame *last = &netplay->ring[netplay_prev_slot(netplay, netplay->received_slot[c])];
+            netplay_frame *last =
+                &netplay->ring[netplay_prev_slot(netplay, netplay->received_slot[c])];
             const netplay_input_entry *src = netplay_input_entry_find(last->actual[d], c, words);
             if (!src)
                 continue;
@@ -252,7 +258,8 @@ bool netplay_resolve_input(netplay_t *netplay, size_t slot, bool resim)
                     }
                     else
                         for (unsigned i = 0; i < count; i++)
-                            v = (share & 0x1C) == 0x08 ? v ^ contrib[i]->data[w] : v | contrib[i]->data[w];
+                            v = (share & 0x1C) == 0x08 ? v ^ contrib[i]->data[w]
+                                                       : v | contrib[i]->data[w];
                     out->data[w] = v;
                     continue;
                 }
@@ -289,12 +296,13 @@ bool netplay_resolve_input(netplay_t *netplay, size_t slot, bool resim)
     return changed;
 }
 
-int16_t netplay_input_state_lookup(netplay_t *netplay, unsigned port, unsigned device, unsigned index,
-                                   unsigned id)
+int16_t netplay_input_state_lookup(netplay_t *netplay, unsigned port, unsigned device,
+                                   unsigned index, unsigned id)
 {
     if (!netplay->ring || port >= NETPLAY_MAX_DEVICES)
         return 0;
-    netplay_frame *frame = &netplay->ring[netplay->replaying ? netplay->resim_slot : netplay->run_slot];
+    netplay_frame *frame =
+        &netplay->ring[netplay->replaying ? netplay->resim_slot : netplay->run_slot];
     unsigned type = device & VEXA_DEVICE_MASK;
     unsigned d = port;
     if (type != VEXA_DEVICE_JOYPAD && type != (netplay->device_types[port] & VEXA_DEVICE_MASK))
@@ -311,29 +319,29 @@ int16_t netplay_input_state_lookup(netplay_t *netplay, unsigned port, unsigned d
         return 0;
     switch (type)
     {
-    case VEXA_DEVICE_JOYPAD:
-        if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
-            return (int16_t)(uint16_t)(e->data[0] & 0xFFFF);
-        return (int16_t)((e->data[0] >> (id % 32)) & 1u);
-    case VEXA_DEVICE_MOUSE:
-    case VEXA_DEVICE_LIGHTGUN:
-        if (e->words != 2)
+        case VEXA_DEVICE_JOYPAD:
+            if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
+                return (int16_t)(uint16_t)(e->data[0] & 0xFFFF);
+            return (int16_t)((e->data[0] >> (id % 32)) & 1u);
+        case VEXA_DEVICE_MOUSE:
+        case VEXA_DEVICE_LIGHTGUN:
+            if (e->words != 2)
+                return 0;
+            if (id <= 1)
+                return half(e->data[1], id == 1);
+            return (int16_t)((e->data[0] >> (id % 32)) & 1u);
+        case VEXA_DEVICE_KEYBOARD:
+        {
+            uint32_t k = netplay_key_index(id);
+            if (k == 0 || e->words < 5)
+                return 0;
+            return (int16_t)((e->data[k / 32] >> (k % 32)) & 1u);
+        }
+        case VEXA_DEVICE_ANALOG:
+            if (e->words != 3 || index > 1 || id > 1)
+                return 0;
+            return half(e->data[1 + index], id == 1);
+        default:
             return 0;
-        if (id <= 1)
-            return half(e->data[1], id == 1);
-        return (int16_t)((e->data[0] >> (id % 32)) & 1u);
-    case VEXA_DEVICE_KEYBOARD:
-    {
-        uint32_t k = netplay_key_index(id);
-        if (k == 0 || e->words < 5)
-            return 0;
-        return (int16_t)((e->data[k / 32] >> (k % 32)) & 1u);
-    }
-    case VEXA_DEVICE_ANALOG:
-        if (e->words != 3 || index > 1 || id > 1)
-            return 0;
-        return half(e->data[1 + index], id == 1);
-    default:
-        return 0;
     }
 }

@@ -10,8 +10,8 @@
 
 #include <net/net_socket.h>
 
-netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks,
-                                size_t state_size)
+netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick,
+                                uint64_t quirks, size_t state_size)
 {
     netplay_t *netplay = (netplay_t *)std::calloc(1, sizeof(netplay_t));
     if (!netplay)
@@ -51,7 +51,8 @@ netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *n
         netplay->handshake_since = netplay_time_usec();
     }
     if (ok)
-        ok = socket_set_nonblock(netplay->hosting ? netplay->listen_fd : netplay->own_connection.fd, true);
+        ok = socket_set_nonblock(netplay->hosting ? netplay->listen_fd : netplay->own_connection.fd,
+                                 true);
     if (!ok)
     {
         netplay_instance_free(netplay);

@@ -125,7 +125,8 @@ bool connect_bounded(int fd, const struct sockaddr *addr, socklen_t len)
         socklen_t err_len = sizeof(err);
         ok = r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &err_len) == 0 && err == 0;
         if (r == 0)
-            log_error("[netplay] The host did not take the connection within %d ms.\n", NETPLAY_CONNECT_TIMEOUT_MS);
+            log_error("[netplay] The host did not take the connection within %d ms.\n",
+                      NETPLAY_CONNECT_TIMEOUT_MS);
     }
     return fcntl(fd, F_SETFL, flags) == 0 && ok;
 }
@@ -346,7 +347,8 @@ bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity)
     uint8_t *data = (uint8_t *)std::malloc(capacity);
     if (!data)
         return false;
-    size_t read_distance = buf->read >= buf->start ? buf->read - buf->start : buf->capacity - buf->start + buf->read;
+    size_t read_distance =
+        buf->read >= buf->start ? buf->read - buf->start : buf->capacity - buf->start + buf->read;
     size_t first = buf->end >= buf->start ? held : buf->capacity - buf->start;
     if (held)
     {
@@ -483,7 +485,8 @@ bool netplay_accept_client(netplay_t *netplay)
             close(fd);
             return false;
         }
-        log_warn("[netplay] The netplay server is full; the joining connection that waited longest makes room.\n");
+        log_warn("[netplay] The netplay server is full; the joining connection that waited longest "
+                 "makes room.\n");
         netplay_hangup(netplay, idle);
         slot = (size_t)(idle - netplay->connections);
     }
@@ -492,8 +495,8 @@ bool netplay_accept_client(netplay_t *netplay)
         size_t count = netplay->connection_count ? netplay->connection_count * 2 : 1;
         if (count > NETPLAY_MAX_CLIENTS - 1)
             count = NETPLAY_MAX_CLIENTS - 1;
-        netplay_connection *grown =
-            (netplay_connection *)std::realloc(netplay->connections, count * sizeof(netplay_connection));
+        netplay_connection *grown = (netplay_connection *)std::realloc(
+            netplay->connections, count * sizeof(netplay_connection));
         if (!grown)
         {
             close(fd);
@@ -544,7 +547,8 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
             std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_NETPLAY_PEER_STOPPED_TAKING_DATA),
                           conn->nick);
         else
-            std::snprintf(text, sizeof(text), "%s", msg_text_get(MSG_ID_A_NETPLAY_PEER_STOPPED_TAKING_DATA));
+            std::snprintf(text, sizeof(text), "%s",
+                          msg_text_get(MSG_ID_A_NETPLAY_PEER_STOPPED_TAKING_DATA));
         show_message(text);
     }
     if (!netplay->hosting)
@@ -555,7 +559,8 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
     else if (conn->nick[0])
         std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_HAS_DISCONNECTED), conn->nick);
     else
-        std::snprintf(text, sizeof(text), "%s", msg_text_get(MSG_ID_NETPLAY_CLIENT_HAS_DISCONNECTED));
+        std::snprintf(text, sizeof(text), "%s",
+                      msg_text_get(MSG_ID_NETPLAY_CLIENT_HAS_DISCONNECTED));
     if (!quiet)
         show_message(text);
 

@@ -114,28 +114,28 @@ char *text_field(netplay_room *room, room_field field, size_t *size)
 {
     switch (field)
     {
-    case FIELD_COUNTRY:
-        return *size = sizeof(room->country), room->country;
-    case FIELD_VERSION:
-        return *size = sizeof(room->version), room->version;
-    case FIELD_NICKNAME:
-        return *size = sizeof(room->nickname), room->nickname;
-    case FIELD_SUBSYSTEM:
-        return *size = sizeof(room->subsystem_name), room->subsystem_name;
-    case FIELD_CORE_NAME:
-        return *size = sizeof(room->core_name), room->core_name;
-    case FIELD_FRONTEND:
-        return *size = sizeof(room->frontend), room->frontend;
-    case FIELD_CORE_VERSION:
-        return *size = sizeof(room->core_version), room->core_version;
-    case FIELD_GAME_NAME:
-        return *size = sizeof(room->game_name), room->game_name;
-    case FIELD_ADDRESS:
-        return *size = sizeof(room->address), room->address;
-    case FIELD_MITM_ADDRESS:
-        return *size = sizeof(room->mitm_address), room->mitm_address;
-    default:
-        return nullptr;
+        case FIELD_COUNTRY:
+            return *size = sizeof(room->country), room->country;
+        case FIELD_VERSION:
+            return *size = sizeof(room->version), room->version;
+        case FIELD_NICKNAME:
+            return *size = sizeof(room->nickname), room->nickname;
+        case FIELD_SUBSYSTEM:
+            return *size = sizeof(room->subsystem_name), room->subsystem_name;
+        case FIELD_CORE_NAME:
+            return *size = sizeof(room->core_name), room->core_name;
+        case FIELD_FRONTEND:
+            return *size = sizeof(room->frontend), room->frontend;
+        case FIELD_CORE_VERSION:
+            return *size = sizeof(room->core_version), room->core_version;
+        case FIELD_GAME_NAME:
+            return *size = sizeof(room->game_name), room->game_name;
+        case FIELD_ADDRESS:
+            return *size = sizeof(room->address), room->address;
+        case FIELD_MITM_ADDRESS:
+            return *size = sizeof(room->mitm_address), room->mitm_address;
+        default:
+            return nullptr;
     }
 }
 
@@ -236,28 +236,28 @@ bool on_object_start(void *ctx)
     room_parser *p = (room_parser *)ctx;
     switch (p->state)
     {
-    case PARSE_ARRAY:
-        p->state = PARSE_OBJECT;
-        break;
-    case PARSE_AFTER_FIELDS:
-    {
-        netplay_room *room = (netplay_room *)std::calloc(1, sizeof(netplay_room));
-        if (!room)
-            return false;
-        if (rooms_last)
-            rooms_last->next = room;
-        else
-            rooms_first = room;
-        rooms_last = room;
-        p->state = PARSE_FIELDS;
-        p->nesting = 0;
-        break;
-    }
-    case PARSE_FIELDS:
-        p->nesting++;
-        break;
-    default:
-        break;
+        case PARSE_ARRAY:
+            p->state = PARSE_OBJECT;
+            break;
+        case PARSE_AFTER_FIELDS:
+        {
+            netplay_room *room = (netplay_room *)std::calloc(1, sizeof(netplay_room));
+            if (!room)
+                return false;
+            if (rooms_last)
+                rooms_last->next = room;
+            else
+                rooms_first = room;
+            rooms_last = room;
+            p->state = PARSE_FIELDS;
+            p->nesting = 0;
+            break;
+        }
+        case PARSE_FIELDS:
+            p->nesting++;
+            break;
+        default:
+            break;
     }
     p->field = FIELD_NONE;
     return true;
@@ -294,7 +294,8 @@ bool on_array_end(void *ctx)
 void on_error(void *ctx, int line, int column, const char *message)
 {
     ((room_parser *)ctx)->failed = true;
-    log_error("[netplay] Error: Invalid JSON at line %d, column %d - %s.\n", line, column, message ? message : "");
+    log_error("[netplay] Error: Invalid JSON at line %d, column %d - %s.\n", line, column,
+              message ? message : "");
 }
 
 } // namespace
@@ -308,16 +309,17 @@ bool netplay_announce_form(char *out, size_t size, const netplay_announce_info *
         "username=%s&core_name=%s&core_version=%s&game_name=%s&game_crc=%08X&port=%d&mitm_server=%s"
         "&has_password=%d&has_spectate_password=%d&force_mitm=%d&quorvane_version=%s&frontend=%s"
         "&subsystem_name=%s",
-        encoded(info->nick).c_str(), encoded(info->core_name).c_str(), encoded(info->core_version).c_str(),
-        encoded(game).c_str(), subsystem ? 0u : info->content_crc, (int)info->port,
-        encoded(info->mitm_server).c_str(), info->has_password ? 1 : 0, info->has_spectate_password ? 1 : 0,
-        info->force_mitm ? 1 : 0, encoded(info->version).c_str(), encoded(info->frontend).c_str(),
+        encoded(info->nick).c_str(), encoded(info->core_name).c_str(),
+        encoded(info->core_version).c_str(), encoded(game).c_str(),
+        subsystem ? 0u : info->content_crc, (int)info->port, encoded(info->mitm_server).c_str(),
+        info->has_password ? 1 : 0, info->has_spectate_password ? 1 : 0, info->force_mitm ? 1 : 0,
+        encoded(info->version).c_str(), encoded(info->frontend).c_str(),
         encoded(subsystem ? info->subsystem : "N/A").c_str());
     return n >= 0 && (size_t)n < size;
 }
 
-bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requested, char *address,
-                                  size_t address_size, unsigned *port)
+bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requested,
+                                  char *address, size_t address_size, unsigned *port)
 {
     if (!reply || len == 0)
         return false;
@@ -387,8 +389,9 @@ void netplay_rooms_parse(const char *text)
 {
     netplay_rooms_free();
     room_parser parser = {PARSE_START, FIELD_NONE, 0, false};
-    json_parse_string(text ? text : "", &parser, 0, on_member, on_string, on_number, on_object_start,
-                      on_object_end, on_array_start, on_array_end, on_bool, on_null, on_error);
+    json_parse_string(text ? text : "", &parser, 0, on_member, on_string, on_number,
+                      on_object_start, on_object_end, on_array_start, on_array_end, on_bool,
+                      on_null, on_error);
     rooms_parse_failed = parser.failed;
 }
 

@@ -54,8 +54,8 @@ struct netplay_announce_info
 bool netplay_announce_form(char *out, size_t size, const netplay_announce_info *info);
 // The relay the lobby's reply names. Only a host that asked for a relay follows one, and only to a
 // well-formed host name or address and a port of 1-65535; false otherwise.
-bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requested, char *address,
-                                  size_t address_size, unsigned *port);
+bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requested,
+                                  char *address, size_t address_size, unsigned *port);
 
 // The lobby server's base address (without a trailing '/'); the announcement goes to its "/add/".
 void netplay_lobby_set_base(const char *base);

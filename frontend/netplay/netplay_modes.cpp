@@ -74,8 +74,8 @@ void show_joined(const char *nick, uint32_t devices)
         }
     }
     else if (one >= 0)
-        std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_HAS_JOINED_AS_PLAYER), NETPLAY_NICK_LEN,
-                      nick, (unsigned)one + 1);
+        std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_HAS_JOINED_AS_PLAYER),
+                      NETPLAY_NICK_LEN, nick, (unsigned)one + 1);
     else
     {
         device_list(list, sizeof(list), devices);
@@ -93,8 +93,8 @@ void show_left(const char *nick)
         return;
     }
     char text[128];
-    std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_PLAYER_HAS_LEFT_THE_GAME), NETPLAY_NICK_LEN,
-                  nick);
+    std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_PLAYER_HAS_LEFT_THE_GAME),
+                  NETPLAY_NICK_LEN, nick);
     show(text);
 }
 
@@ -120,8 +120,8 @@ void remove_player(netplay_t *netplay, uint32_t client)
     netplay->client_devices[client] = 0;
 }
 
-bool send_mode(netplay_t *netplay, netplay_connection *conn, uint32_t frame, uint32_t word, uint32_t devices,
-               const char *nick)
+bool send_mode(netplay_t *netplay, netplay_connection *conn, uint32_t frame, uint32_t word,
+               uint32_t devices, const char *nick)
 {
     uint8_t payload[MODE_PAYLOAD] = {0};
     uint32_t head[3] = {htonl(frame), htonl(word), htonl(devices)};
@@ -131,8 +131,8 @@ bool send_mode(netplay_t *netplay, netplay_connection *conn, uint32_t frame, uin
     return netplay_send_cmd(netplay, conn, NETPLAY_CMD_MODE, payload, sizeof(payload));
 }
 
-void send_mode_to_peers(netplay_t *netplay, netplay_connection *except, uint32_t frame, uint32_t word,
-                        uint32_t devices, const char *nick)
+void send_mode_to_peers(netplay_t *netplay, netplay_connection *except, uint32_t frame,
+                        uint32_t word, uint32_t devices, const char *nick)
 {
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
@@ -241,7 +241,8 @@ void decide_play(netplay_t *netplay, uint32_t client, netplay_connection *conn, 
     if (devices)
     {
         for (unsigned d = 0; d < NETPLAY_MAX_DEVICES; d++)
-            if ((devices & (1u << d)) && netplay->device_clients[d] && (!netplay->device_share[d] || !share))
+            if ((devices & (1u << d)) && netplay->device_clients[d] &&
+                (!netplay->device_share[d] || !share))
             {
                 refuse_mode(netplay, conn, REFUSED_NOT_AVAILABLE);
                 return;
@@ -301,7 +302,8 @@ int protocol_error(netplay_t *netplay, netplay_connection *conn, const char *tex
 
 // Takes a payload of exactly `size` bytes: 1 when it is there, 0 when more must arrive, -1 on a
 // receive error (logged with `text` and refused).
-int take_payload(netplay_t *netplay, netplay_connection *conn, void *dst, size_t size, const char *text)
+int take_payload(netplay_t *netplay, netplay_connection *conn, void *dst, size_t size,
+                 const char *text)
 {
     netplay_recv_result r = netplay_recv_exact(conn, dst, size);
     if (r == NETPLAY_RECV_SHORT)
@@ -312,7 +314,8 @@ int take_payload(netplay_t *netplay, netplay_connection *conn, void *dst, size_t
 }
 
 // The client's side of a MODE announcement that concerns itself and makes it play.
-int become_player(netplay_t *netplay, netplay_connection *conn, uint32_t frame, uint32_t devices, bool slave)
+int become_player(netplay_t *netplay, netplay_connection *conn, uint32_t frame, uint32_t devices,
+                  bool slave)
 {
     uint32_t self = netplay->self_client;
     netplay->local_mode = slave ? NETPLAY_CONN_SLAVE : NETPLAY_CONN_PLAYER;
@@ -330,7 +333,8 @@ int become_player(netplay_t *netplay, netplay_connection *conn, uint32_t frame, 
         {
             netplay_frame *fr = &netplay->ring[slot];
             if (!netplay_frame_prepare(netplay, fr, f))
-                return protocol_error(netplay, conn, "Received mode change but delta frame isn't ready!\n");
+                return protocol_error(netplay, conn,
+                                      "Received mode change but delta frame isn't ready!\n");
             fr->local_done = true;
             slot = netplay_next_slot(netplay, slot);
             f++;
@@ -340,8 +344,8 @@ int become_player(netplay_t *netplay, netplay_connection *conn, uint32_t frame, 
     {
         // Frames already past locally get empty input from this client, sent to the server.
         size_t slot = netplay->host_slot;
-        for (uint32_t f = netplay->host_frame, n = 0; f <= netplay->local_frame && n < netplay->ring_size;
-             f++, n++)
+        for (uint32_t f = netplay->host_frame, n = 0;
+             f <= netplay->local_frame && n < netplay->ring_size; f++, n++)
         {
             netplay_frame *fr = &netplay->ring[slot];
             if (fr->occupied && fr->frame == f)
@@ -353,7 +357,8 @@ int become_player(netplay_t *netplay, netplay_connection *conn, uint32_t frame, 
                     uint32_t words = netplay_device_words(netplay->device_types[d]);
                     netplay_input_entry *e = netplay_input_entry_take(&fr->actual[d], self, words);
                     if (!e)
-                        return protocol_error(netplay, conn, "Received mode change but delta frame isn't ready!\n");
+                        return protocol_error(
+                            netplay, conn, "Received mode change but delta frame isn't ready!\n");
                     std::memset(e->data, 0, words * sizeof(uint32_t));
                 }
                 fr->local_done = true;
@@ -375,7 +380,8 @@ int handle_mode(netplay_t *netplay, netplay_connection *conn, uint32_t size)
     if (size != MODE_PAYLOAD)
         return protocol_error(netplay, conn, "Invalid payload size for NETPLAY_CMD_MODE.\n");
     uint8_t payload[MODE_PAYLOAD];
-    int got = take_payload(netplay, conn, payload, sizeof(payload), "NETPLAY_CMD_MODE failed to receive payload.\n");
+    int got = take_payload(netplay, conn, payload, sizeof(payload),
+                           "NETPLAY_CMD_MODE failed to receive payload.\n");
     if (got <= 0)
         return got;
     uint32_t head[3];
@@ -391,8 +397,9 @@ int handle_mode(netplay_t *netplay, netplay_connection *conn, uint32_t size)
         netplay->rewind_needed = true;
     uint32_t client = word & 0xFFFFu;
     if (client >= NETPLAY_MAX_CLIENTS)
-        return protocol_error(netplay, conn,
-                              "Received NETPLAY_CMD_MODE for a higher player number than we support.\n");
+        return protocol_error(
+            netplay, conn,
+            "Received NETPLAY_CMD_MODE for a higher player number than we support.\n");
     std::memcpy(netplay->device_share, payload + 12, NETPLAY_MAX_DEVICES);
 
     bool you = word & MODE_YOU;
@@ -402,7 +409,8 @@ int handle_mode(netplay_t *netplay, netplay_connection *conn, uint32_t size)
         if (frame != netplay->host_frame)
             return protocol_error(netplay, conn, "Received mode change out of order.\n");
         if (netplay->local_mode == NETPLAY_CONN_PLAYER)
-            return protocol_error(netplay, conn, "Received player mode change even though I'm already a player.\n");
+            return protocol_error(
+                netplay, conn, "Received player mode change even though I'm already a player.\n");
         return become_player(netplay, conn, frame, devices, word & MODE_SLAVE);
     }
     if (you)
@@ -434,7 +442,8 @@ int handle_mode_refused(netplay_t *netplay, netplay_connection *conn, uint32_t s
     if (netplay->hosting)
         return protocol_error(netplay, conn, "NETPLAY_CMD_MODE_REFUSED from client.\n");
     if (size != 4)
-        return protocol_error(netplay, conn, "Received invalid payload size for NETPLAY_CMD_MODE_REFUSED.\n");
+        return protocol_error(netplay, conn,
+                              "Received invalid payload size for NETPLAY_CMD_MODE_REFUSED.\n");
     uint32_t reason;
     int got = take_payload(netplay, conn, &reason, sizeof(reason),
                            "Failed to receive NETPLAY_CMD_MODE_REFUSED payload.\n");
@@ -442,18 +451,18 @@ int handle_mode_refused(netplay_t *netplay, netplay_connection *conn, uint32_t s
         return got;
     switch (ntohl(reason))
     {
-    case REFUSED_NOT_ALLOWED:
-        show(msg_text_get(MSG_ID_NO_PERMISSION_TO_PLAY));
-        break;
-    case REFUSED_NO_SLOTS:
-        show(msg_text_get(MSG_ID_NO_FREE_PLAYER_SLOTS));
-        break;
-    case REFUSED_NOT_AVAILABLE:
-        show(msg_text_get(MSG_ID_INPUT_DEVICES_NOT_AVAILABLE));
-        break;
-    default:
-        show(msg_text_get(MSG_ID_CANNOT_SWITCH_TO_PLAY_MODE));
-        break;
+        case REFUSED_NOT_ALLOWED:
+            show(msg_text_get(MSG_ID_NO_PERMISSION_TO_PLAY));
+            break;
+        case REFUSED_NO_SLOTS:
+            show(msg_text_get(MSG_ID_NO_FREE_PLAYER_SLOTS));
+            break;
+        case REFUSED_NOT_AVAILABLE:
+            show(msg_text_get(MSG_ID_INPUT_DEVICES_NOT_AVAILABLE));
+            break;
+        default:
+            show(msg_text_get(MSG_ID_CANNOT_SWITCH_TO_PLAY_MODE));
+            break;
     }
     return 1;
 }
@@ -469,17 +478,19 @@ bool netplay_request_mode(netplay_t *netplay, int mode)
             decide_spectate(netplay, 0, nullptr);
             return true;
         }
-        return netplay_send_cmd(netplay, &netplay->own_connection, NETPLAY_CMD_SPECTATE, nullptr, 0);
+        return netplay_send_cmd(netplay, &netplay->own_connection, NETPLAY_CMD_SPECTATE, nullptr,
+                                0);
     }
-    uint32_t request = (mode == NETPLAY_CONN_SLAVE ? REQUEST_SLAVE : 0) | (uint32_t)requested_share() << 16 |
-                       requested_devices();
+    uint32_t request = (mode == NETPLAY_CONN_SLAVE ? REQUEST_SLAVE : 0) |
+                       (uint32_t)requested_share() << 16 | requested_devices();
     if (netplay->hosting)
     {
         decide_play(netplay, 0, nullptr, request & ~REQUEST_SLAVE);
         return true;
     }
     uint32_t word = htonl(request);
-    return netplay_send_cmd(netplay, &netplay->own_connection, NETPLAY_CMD_PLAY, &word, sizeof(word));
+    return netplay_send_cmd(netplay, &netplay->own_connection, NETPLAY_CMD_PLAY, &word,
+                            sizeof(word));
 }
 
 void netplay_toggle_play_spectate(netplay_t *netplay)
@@ -496,46 +507,49 @@ void netplay_toggle_play_spectate(netplay_t *netplay)
         netplay_hangup(netplay, &netplay->own_connection);
 }
 
-int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size)
+int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd,
+                            uint32_t size)
 {
     uint32_t client = netplay_connection_client(netplay, conn);
     switch (cmd)
     {
-    case NETPLAY_CMD_SPECTATE:
-        if (!netplay->hosting)
-            return protocol_error(netplay, conn, "NETPLAY_CMD_SPECTATE from a server.\n");
-        if (size != 0)
-            return protocol_error(netplay, conn, "Unexpected payload in NETPLAY_CMD_SPECTATE.\n");
-        if (conn->mode != NETPLAY_CONN_PLAYER && conn->mode != NETPLAY_CONN_SLAVE)
-            return protocol_error(netplay, conn, "NETPLAY_CMD_SPECTATE from a spectator.\n");
-        decide_spectate(netplay, client, conn);
-        return 1;
-    case NETPLAY_CMD_PLAY:
-    {
-        if (size != 4)
-            return protocol_error(netplay, conn, "Incorrect NETPLAY_CMD_PLAY payload size.\n");
-        uint32_t request;
-        int got = take_payload(netplay, conn, &request, sizeof(request), "Failed to receive NETPLAY_CMD_PLAY payload.\n");
-        if (got <= 0)
-            return got;
-        if (!netplay->hosting)
-            return protocol_error(netplay, conn, "NETPLAY_CMD_PLAY from a server.\n");
-        if (conn->leave_frame != 0)
-            refuse_mode(netplay, conn, REFUSED_TOO_FAST);
-        else if (!conn->may_play)
-            refuse_mode(netplay, conn, REFUSED_NOT_ALLOWED);
-        else if (conn->mode == NETPLAY_CONN_PLAYER || conn->mode == NETPLAY_CONN_SLAVE)
-            return protocol_error(netplay, conn, "NETPLAY_CMD_PLAY from a player.\n");
-        else
-            decide_play(netplay, client, conn, ntohl(request));
-        return 1;
-    }
-    case NETPLAY_CMD_MODE:
-        return handle_mode(netplay, conn, size);
-    case NETPLAY_CMD_MODE_REFUSED:
-        return handle_mode_refused(netplay, conn, size);
-    default:
-        return protocol_error(netplay, conn, "Unknown netplay command received.\n");
+        case NETPLAY_CMD_SPECTATE:
+            if (!netplay->hosting)
+                return protocol_error(netplay, conn, "NETPLAY_CMD_SPECTATE from a server.\n");
+            if (size != 0)
+                return protocol_error(netplay, conn,
+                                      "Unexpected payload in NETPLAY_CMD_SPECTATE.\n");
+            if (conn->mode != NETPLAY_CONN_PLAYER && conn->mode != NETPLAY_CONN_SLAVE)
+                return protocol_error(netplay, conn, "NETPLAY_CMD_SPECTATE from a spectator.\n");
+            decide_spectate(netplay, client, conn);
+            return 1;
+        case NETPLAY_CMD_PLAY:
+        {
+            if (size != 4)
+                return protocol_error(netplay, conn, "Incorrect NETPLAY_CMD_PLAY payload size.\n");
+            uint32_t request;
+            int got = take_payload(netplay, conn, &request, sizeof(request),
+                                   "Failed to receive NETPLAY_CMD_PLAY payload.\n");
+            if (got <= 0)
+                return got;
+            if (!netplay->hosting)
+                return protocol_error(netplay, conn, "NETPLAY_CMD_PLAY from a server.\n");
+            if (conn->leave_frame != 0)
+                refuse_mode(netplay, conn, REFUSED_TOO_FAST);
+            else if (!conn->may_play)
+                refuse_mode(netplay, conn, REFUSED_NOT_ALLOWED);
+            else if (conn->mode == NETPLAY_CONN_PLAYER || conn->mode == NETPLAY_CONN_SLAVE)
+                return protocol_error(netplay, conn, "NETPLAY_CMD_PLAY from a player.\n");
+            else
+                decide_play(netplay, client, conn, ntohl(request));
+            return 1;
+        }
+        case NETPLAY_CMD_MODE:
+            return handle_mode(netplay, conn, size);
+        case NETPLAY_CMD_MODE_REFUSED:
+            return handle_mode_refused(netplay, conn, size);
+        default:
+            return protocol_error(netplay, conn, "Unknown netplay command received.\n");
     }
 }
 
@@ -565,7 +579,8 @@ void netplay_fill_slaves(netplay_t *netplay)
     if (!netplay_frame_prepare(netplay, frame, netplay->local_frame))
         return;
     const netplay_frame *prev = &netplay->ring[netplay_prev_slot(netplay, netplay->local_slot)];
-    bool prev_valid = netplay->local_frame > 0 && prev->occupied && prev->frame == netplay->local_frame - 1;
+    bool prev_valid =
+        netplay->local_frame > 0 && prev->occupied && prev->frame == netplay->local_frame - 1;
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
@@ -581,7 +596,8 @@ void netplay_fill_slaves(netplay_t *netplay)
                 if (!(netplay->client_devices[client] & (1u << d)))
                     continue;
                 uint32_t words = netplay_device_words(netplay->device_types[d]);
-                netplay_input_entry *entry = netplay_input_entry_take(&frame->actual[d], client, words);
+                netplay_input_entry *entry =
+                    netplay_input_entry_take(&frame->actual[d], client, words);
                 if (!entry)
                     continue;
                 netplay_input_entry *before =

@@ -78,7 +78,8 @@ bool netplay_nat_text(const netplay_nat_record *nat, char *out, size_t size)
         return true;
     }
     char host[NI_MAXHOST], port[NI_MAXSERV];
-    if (getnameinfo(addr, len, host, sizeof(host), port, sizeof(port), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    if (getnameinfo(addr, len, host, sizeof(host), port, sizeof(port),
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return false;
     std::snprintf(out, size, "%s: %s:%s", msg_text_get(MSG_ID_PORT_MAPPING_SUCCESSFUL), host, port);
     return true;

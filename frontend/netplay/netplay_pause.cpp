@@ -55,7 +55,8 @@ void netplay_send_pause_state(netplay_t *netplay, bool paused)
     netplay_flush_all(netplay, nullptr);
 }
 
-bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t size, bool *incomplete)
+bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t size,
+                          bool *incomplete)
 {
     if (size != NETPLAY_NICK_LEN)
     {

@@ -61,7 +61,8 @@ void adjust_latency(netplay_t *netplay, const netplay_poll_settings *settings)
 {
     if (netplay->frame_run_time_avg == 0 && !netplay->stateless)
         return;
-    int64_t capacity = netplay->frame_run_time_avg ? (int64_t)(16666 / netplay->frame_run_time_avg) : 0;
+    int64_t capacity =
+        netplay->frame_run_time_avg ? (int64_t)(16666 / netplay->frame_run_time_avg) : 0;
     int64_t low = (int64_t)settings->latency_frames_min;
     if (settings->run_ahead_enabled)
         low -= (int64_t)settings->run_ahead_frames;
@@ -94,37 +95,39 @@ void leave_stall(netplay_t *netplay)
 {
     switch (netplay->stall)
     {
-    case NETPLAY_STALL_AHEAD:
-        if (netplay->local_frame < netplay->complete_frame + 58)
+        case NETPLAY_STALL_AHEAD:
+            if (netplay->local_frame < netplay->complete_frame + 58)
+            {
+                netplay->stall = NETPLAY_STALL_NONE;
+                for (size_t i = 0; i < netplay->connection_count; i++)
+                    if (netplay->connections[i].active)
+                        netplay->connections[i].stall = NETPLAY_STALL_NONE;
+            }
+            break;
+        case NETPLAY_STALL_AWAIT_HOST:
+            if (netplay->local_mode == NETPLAY_CONN_PLAYER ||
+                netplay->local_frame < netplay->complete_frame)
+                netplay->stall = NETPLAY_STALL_NONE;
+            break;
+        case NETPLAY_STALL_LATENCY:
+            netplay->stall = NETPLAY_STALL_NONE;
+            break;
+        case NETPLAY_STALL_HOST_ORDER:
         {
-            netplay->stall = NETPLAY_STALL_NONE;
-            for (size_t i = 0; i < netplay->connection_count; i++)
-                if (netplay->connections[i].active)
-                    netplay->connections[i].stall = NETPLAY_STALL_NONE;
+            netplay_connection *conn =
+                netplay->connection_count ? &netplay->connections[0] : nullptr;
+            if (!conn || conn->stall_frames <= 0)
+            {
+                netplay->stall = NETPLAY_STALL_NONE;
+                if (conn)
+                    conn->stall = NETPLAY_STALL_NONE;
+            }
+            else
+                conn->stall_frames--;
+            break;
         }
-        break;
-    case NETPLAY_STALL_AWAIT_HOST:
-        if (netplay->local_mode == NETPLAY_CONN_PLAYER || netplay->local_frame < netplay->complete_frame)
-            netplay->stall = NETPLAY_STALL_NONE;
-        break;
-    case NETPLAY_STALL_LATENCY:
-        netplay->stall = NETPLAY_STALL_NONE;
-        break;
-    case NETPLAY_STALL_HOST_ORDER:
-    {
-        netplay_connection *conn = netplay->connection_count ? &netplay->connections[0] : nullptr;
-        if (!conn || conn->stall_frames <= 0)
-        {
-            netplay->stall = NETPLAY_STALL_NONE;
-            if (conn)
-                conn->stall = NETPLAY_STALL_NONE;
-        }
-        else
-            conn->stall_frames--;
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -157,7 +160,8 @@ void enter_stall(netplay_t *netplay)
         }
     }
     if (!netplay->hosting &&
-        (netplay->local_mode == NETPLAY_CONN_SPECTATOR || netplay->local_mode == NETPLAY_CONN_SLAVE) &&
+        (netplay->local_mode == NETPLAY_CONN_SPECTATOR ||
+         netplay->local_mode == NETPLAY_CONN_SLAVE) &&
         netplay->complete_frame <= netplay->local_frame)
     {
         netplay->stall = NETPLAY_STALL_AWAIT_HOST;
@@ -235,7 +239,8 @@ void drop_silent_joiners(netplay_t *netplay)
         netplay_connection *conn = &netplay->connections[i];
         if (!conn->active || conn->mode >= NETPLAY_CONN_CONNECTED || conn->handshake_since == 0)
             continue;
-        uint64_t limit = conn->mode == NETPLAY_CONN_AWAIT_PASSWORD ? PASSWORD_TIMEOUT_US : HANDSHAKE_TIMEOUT_US;
+        uint64_t limit =
+            conn->mode == NETPLAY_CONN_AWAIT_PASSWORD ? PASSWORD_TIMEOUT_US : HANDSHAKE_TIMEOUT_US;
         if (now - conn->handshake_since < limit)
             continue;
         log_error("%s\n", msg_text_get(MSG_ID_A_NETPLAY_CLIENT_DID_NOT_FINISH));
@@ -304,8 +309,8 @@ int netplay_wait_for_input(netplay_t *netplay)
     if (passes > netplay->input_wait_logged)
     {
         netplay->input_wait_logged = passes;
-        log_info("[netplay] Network is stalling at frame %u, count %u of %d ...\n", netplay->run_frame, passes,
-                 INPUT_WAIT_PASSES);
+        log_info("[netplay] Network is stalling at frame %u, count %u of %d ...\n",
+                 netplay->run_frame, passes, INPUT_WAIT_PASSES);
     }
     return passes >= INPUT_WAIT_PASSES ? -1 : 1;
 }
@@ -314,11 +319,13 @@ void netplay_serve_joining(netplay_t *netplay)
 {
     if (netplay->hosting)
         netplay_accept_client(netplay);
-    int32_t handshake_mode = netplay->connection_count ? netplay->connections[0].mode : NETPLAY_CONN_NONE;
+    int32_t handshake_mode =
+        netplay->connection_count ? netplay->connections[0].mode : NETPLAY_CONN_NONE;
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
-        for (uint32_t pass = 0; pass < MAX_READ_PASSES && conn->active && conn->mode < NETPLAY_CONN_CONNECTED; pass++)
+        for (uint32_t pass = 0;
+             pass < MAX_READ_PASSES && conn->active && conn->mode < NETPLAY_CONN_CONNECTED; pass++)
         {
             bool stepped = false;
             if (!netplay_get_cmd(netplay, conn, &stepped))
@@ -338,8 +345,8 @@ void netplay_serve_joining(netplay_t *netplay)
         // meanwhile is told that this side holds the game.
         check_handshake_timeout(netplay, handshake_mode);
         const netplay_connection *conn = &netplay->own_connection;
-        if (conn->active && handshake_mode < NETPLAY_CONN_CONNECTED && conn->mode >= NETPLAY_CONN_CONNECTED &&
-            netplay->paused_here)
+        if (conn->active && handshake_mode < NETPLAY_CONN_CONNECTED &&
+            conn->mode >= NETPLAY_CONN_CONNECTED && netplay->paused_here)
             netplay_send_pause_state(netplay, true);
     }
     netplay_flush_queues(netplay);
@@ -355,11 +362,13 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
     netplay_announce_leavers(netplay);
     if (netplay->local_mode == NETPLAY_CONN_NONE)
         return true;
-    int32_t handshake_mode = netplay->connection_count ? netplay->connections[0].mode : NETPLAY_CONN_NONE;
+    int32_t handshake_mode =
+        netplay->connection_count ? netplay->connections[0].mode : NETPLAY_CONN_NONE;
 
     netplay_update_complete(netplay);
     netplay->awaiting_input = false;
-    if (netplay->stateless && netplay->player_mask >= 2 && netplay->run_frame >= netplay->complete_frame)
+    if (netplay->stateless && netplay->player_mask >= 2 &&
+        netplay->run_frame >= netplay->complete_frame)
     {
         int waiting = netplay_wait_for_input(netplay);
         if (waiting < 0)

@@ -359,10 +359,10 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn);
 uint32_t netplay_connection_client(const netplay_t *netplay, const netplay_connection *conn);
 
 // Commands.
-bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, const void *payload,
-                      size_t size);
-void netplay_send_cmd_all(netplay_t *netplay, netplay_connection *except, uint32_t cmd, const void *payload,
-                          size_t size);
+bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd,
+                      const void *payload, size_t size);
+void netplay_send_cmd_all(netplay_t *netplay, netplay_connection *except, uint32_t cmd,
+                          const void *payload, size_t size);
 void netplay_flush_all(netplay_t *netplay, netplay_connection *except);
 // Flushes every active connection without waiting and hangs up, with a message, each peer whose
 // queue has not moved for NETPLAY_SEND_TIMEOUT_US (a peer that announced a pause is given time
@@ -375,7 +375,8 @@ bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_
 bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn);
 bool netplay_send_stall(netplay_t *netplay, netplay_connection *conn, uint32_t frames);
 // PAUSE and RESUME from a peer (payload size as received); false: hang the connection up.
-bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t size, bool *incomplete);
+bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t size,
+                          bool *incomplete);
 bool netplay_handle_resume(netplay_t *netplay, netplay_connection *conn, uint32_t size);
 // A paused peer resumed or went away.
 void netplay_peer_resumed(netplay_t *netplay, netplay_connection *conn);
@@ -385,7 +386,8 @@ uint32_t netplay_impl_magic(void);
 uint32_t netplay_platform_magic(void);
 uint32_t netplay_new_salt(void);
 // The 64 lowercase hex digits of SHA-256 over "%08X" of the salt followed by the password.
-void netplay_password_hash(char out[NETPLAY_PASS_HASH_LEN + 1], uint32_t salt, const char *password);
+void netplay_password_hash(char out[NETPLAY_PASS_HASH_LEN + 1], uint32_t salt,
+                           const char *password);
 bool netplay_send_header(netplay_t *netplay, netplay_connection *conn);
 // Makes a nickname from a peer fit to show and log: terminated within `size` bytes, control
 // characters replaced by '?', and a UTF-8 sequence cut off at its end dropped.
@@ -404,7 +406,8 @@ void netplay_restore_save_ram(netplay_t *netplay);
 bool netplay_auth_may_check(netplay_t *netplay, const netplay_connection *conn);
 void netplay_auth_failed(netplay_t *netplay, const netplay_connection *conn);
 void netplay_auth_passed(netplay_t *netplay, const netplay_connection *conn);
-netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay, const struct sockaddr_storage *addr);
+netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay,
+                                                   const struct sockaddr_storage *addr);
 void netplay_address_text(const struct sockaddr_storage *addr, char *out, size_t size);
 
 // The frame ring.
@@ -427,8 +430,10 @@ void netplay_free_states(netplay_t *netplay);
 // The client's entry for the device with that many words: the one it has, or a free one of that
 // size taken for it, or a new one; null when an in-use entry of the client has another size or
 // memory runs out.
-netplay_input_entry *netplay_input_entry_take(netplay_input_entry **list, uint32_t client, uint32_t words);
-netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_t client, uint32_t words);
+netplay_input_entry *netplay_input_entry_take(netplay_input_entry **list, uint32_t client,
+                                              uint32_t words);
+netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_t client,
+                                              uint32_t words);
 void netplay_update_complete(netplay_t *netplay);
 
 void netplay_jump_to_local(netplay_t *netplay);
@@ -438,11 +443,11 @@ void netplay_jump_to_local(netplay_t *netplay);
 // The key index (1-136) of a key code, 0 when the code carries no netplay key.
 uint32_t netplay_key_index(unsigned code);
 bool netplay_capture_local_input(netplay_t *netplay, bool input_blocked);
-netplay_input_entry *netplay_find_client_input(netplay_t *netplay, netplay_frame *frame, uint32_t device,
-                                               uint32_t client);
+netplay_input_entry *netplay_find_client_input(netplay_t *netplay, netplay_frame *frame,
+                                               uint32_t device, uint32_t client);
 bool netplay_resolve_input(netplay_t *netplay, size_t slot, bool resim);
-int16_t netplay_input_state_lookup(netplay_t *netplay, unsigned port, unsigned device, unsigned index,
-                                   unsigned id);
+int16_t netplay_input_state_lookup(netplay_t *netplay, unsigned port, unsigned device,
+                                   unsigned index, unsigned id);
 
 // State transfer, resets and CRC checks.
 // Gives the codec slot of that compression kind (1: zlib, 0: plain) its streams on first use.
@@ -452,7 +457,8 @@ void netplay_codec_free(netplay_codec *codec);
 // and the connections' buffers follow it.
 bool netplay_init_state_buffers(netplay_t *netplay, size_t state_size);
 uint32_t netplay_state_crc(const netplay_t *netplay, const netplay_frame *frame);
-bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size, uint32_t compression);
+bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size,
+                           uint32_t compression);
 // Whether the last state queued for some connected peer still waits in its queue.
 bool netplay_state_in_flight(const netplay_t *netplay);
 // Turns a request held back by the request interval into a pending state send once it is due.
@@ -462,7 +468,8 @@ bool netplay_request_state(netplay_t *netplay);
 void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame);
 // The receive side of LOAD_SAVESTATE, RESET, CRC and REQUEST_SAVESTATE. The result is the
 // command's outcome: 1 done, 0 incomplete (rewind and wait), -1 refused (hang up).
-int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
+int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd,
+                             uint32_t size);
 
 // The clock of the handshake and stall time-outs and the catch-up watch, in microseconds: the
 // system's monotonic clock, or the one a test hands over (null: the system's again). The fields
@@ -494,21 +501,23 @@ int netplay_wait_for_input(netplay_t *netplay);
 
 // The synchronisation around each core frame: before it, the frame's state and the poll; after
 // it, the cursors advance and frames whose input turned out different are replayed.
-bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
+bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked,
+                            const netplay_poll_settings *settings);
 void netplay_sync_post_frame(netplay_t *netplay, bool stalled);
 
 // The per-frame halves reached through NETPLAY_CTL_PRE_FRAME and NETPLAY_CTL_POST_FRAME. The
 // pre-frame's result says whether the core runs this frame; `lost` says the client's connection
 // is gone, so that the caller ends netplay.
-bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings, bool *lost);
+bool netplay_pre_frame(netplay_t *netplay, bool input_blocked,
+                       const netplay_poll_settings *settings, bool *lost);
 void netplay_post_frame(netplay_t *netplay, bool *lost);
 
 // Creation and release of an instance without a core or a settings record behind it, for the
 // parts that need only the sockets, buffers and ring.
 // With a non-zero `state_size` (and a core whose quirks allow states now) the ring's states and the
 // buffers are sized for it at once.
-netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks,
-                                size_t state_size = 0);
+netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick,
+                                uint64_t quirks, size_t state_size = 0);
 void netplay_instance_free(netplay_t *netplay);
 
 // The start of a session from the running core: the netplay quirks of the core's serialisation
@@ -531,7 +540,8 @@ void netplay_announce_nat(netplay_t *netplay);
 // MODE_REFUSED (1 done, 0 incomplete, -1 refused), and the server's delayed leave announcements.
 void netplay_toggle_play_spectate(netplay_t *netplay);
 bool netplay_request_mode(netplay_t *netplay, int mode);
-int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
+int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd,
+                            uint32_t size);
 void netplay_announce_leavers(netplay_t *netplay);
 // The server's input of its slaves for the local frame: what arrived from each, else its previous
 // frame's, sent on to every peer.

@@ -8,10 +8,10 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
-#include "content/task_content.h"
 
 namespace
 {
@@ -102,11 +102,13 @@ void netplay_session_prepare(const settings_t *settings)
     netplay_local_info *info = netplay_local_info_get();
     const vexa_system_info &sys = core_system_get()->info;
     info->content_crc = content_get_crc();
-    std::snprintf(info->core_name, sizeof(info->core_name), "%s", sys.library_name ? sys.library_name : "");
+    std::snprintf(info->core_name, sizeof(info->core_name), "%s",
+                  sys.library_name ? sys.library_name : "");
     std::snprintf(info->core_version, sizeof(info->core_version), "%s",
                   sys.library_version ? sys.library_version : "");
     std::snprintf(password, sizeof(password), "%s", settings->paths.netplay_password);
-    std::snprintf(spectate_password, sizeof(spectate_password), "%s", settings->paths.netplay_spectate_password);
+    std::snprintf(spectate_password, sizeof(spectate_password), "%s",
+                  settings->paths.netplay_spectate_password);
     info->password = password;
     info->spectate_password = spectate_password;
     info->start_as_spectator = settings->bools.netplay_start_as_spectator;
@@ -124,7 +126,8 @@ void netplay_take_device_types(netplay_t *netplay, const settings_t *settings)
 {
     for (unsigned d = 0; d < NETPLAY_MAX_DEVICES; d++)
     {
-        uint32_t type = d < CONFIG_MAX_USERS ? settings->uints.input_vantric_device[d] : VEXA_DEVICE_NONE;
+        uint32_t type =
+            d < CONFIG_MAX_USERS ? settings->uints.input_vantric_device[d] : VEXA_DEVICE_NONE;
         netplay->device_types[d] = type;
         if ((type & VEXA_DEVICE_MASK) == VEXA_DEVICE_KEYBOARD)
             netplay->has_keyboard = true;

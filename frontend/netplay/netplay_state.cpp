@@ -26,8 +26,8 @@ void recreate(const trans_stream_backend *backend, void **stream)
 }
 
 // Runs one whole buffer through a stream; false unless the stream finished with all input read.
-bool run_stream(const trans_stream_backend *backend, void **stream, const uint8_t *in, size_t in_size,
-                uint8_t *out, size_t out_size, uint32_t *written)
+bool run_stream(const trans_stream_backend *backend, void **stream, const uint8_t *in,
+                size_t in_size, uint8_t *out, size_t out_size, uint32_t *written)
 {
     if (!*stream || in_size > UINT32_MAX || out_size > UINT32_MAX)
         return false;
@@ -64,9 +64,13 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
     if (conn->mode != NETPLAY_CONN_SLAVE && conn->mode != NETPLAY_CONN_PLAYER)
         return refuse(netplay, conn, "Netplay state load from a spectator.\n"), -1;
     if (netplay->hosting && others_connected(netplay, conn))
-        return refuse(netplay, conn, "Netplay state load from a client with other clients connected disallowed.\n"), -1;
+        return refuse(
+                   netplay, conn,
+                   "Netplay state load from a client with other clients connected disallowed.\n"),
+               -1;
     if (reset ? size != 4 : (size < 8 || size - 8 > netplay->zbuffer_size))
-        return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received an unexpected payload size.\n"), -1;
+        return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received an unexpected payload size.\n"),
+               -1;
 
     uint32_t frame;
     netplay_recv_result r = netplay_recv_exact(conn, &frame, sizeof(frame));
@@ -101,11 +105,14 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
         uint32_t inflated;
         r = netplay_recv_exact(conn, &inflated, sizeof(inflated));
         if (r == NETPLAY_RECV_ERROR)
-            return refuse(netplay, conn, "CMD_LOAD_SAVESTATE failed to receive inflated size.\n"), -1;
+            return refuse(netplay, conn, "CMD_LOAD_SAVESTATE failed to receive inflated size.\n"),
+                   -1;
         if (r == NETPLAY_RECV_SHORT)
             return 0;
         if (netplay->state_size == 0 || ntohl(inflated) != netplay->state_size)
-            return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received an unexpected save state size.\n"), -1;
+            return refuse(netplay, conn,
+                          "CMD_LOAD_SAVESTATE received an unexpected save state size.\n"),
+                   -1;
         size_t compressed = size - 8;
         r = netplay_recv_exact(conn, netplay->zbuffer, compressed);
         if (r == NETPLAY_RECV_ERROR)
@@ -116,14 +123,17 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
         netplay_codec *codec = codec_of(netplay, conn->compression);
         uint8_t *scratch = (uint8_t *)std::malloc(netplay->state_size);
         uint32_t written = 0;
-        bool ok = scratch && codec->decompression_backend &&
-                  run_stream(codec->decompression_backend, &codec->decompression_stream, netplay->zbuffer,
-                             compressed, scratch, netplay->state_size, &written) &&
-                  written == netplay->state_size;
+        bool ok =
+            scratch && codec->decompression_backend &&
+            run_stream(codec->decompression_backend, &codec->decompression_stream, netplay->zbuffer,
+                       compressed, scratch, netplay->state_size, &written) &&
+            written == netplay->state_size;
         if (!ok)
         {
             std::free(scratch);
-            return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received a state that does not decompress to its size.\n"),
+            return refuse(netplay, conn,
+                          "CMD_LOAD_SAVESTATE received a state that does not decompress to its "
+                          "size.\n"),
                    -1;
         }
         // The frame becomes the confirmed one, where the next replay starts.
@@ -252,25 +262,27 @@ bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size, u
     netplay_codec *codec = codec_of(netplay, compression);
     uint32_t written = 0;
     if (!codec->compression_backend ||
-        !run_stream(codec->compression_backend, &codec->compression_stream, (const uint8_t *)state, size,
-                    netplay->zbuffer, netplay->zbuffer_size, &written))
+        !run_stream(codec->compression_backend, &codec->compression_stream, (const uint8_t *)state,
+                    size, netplay->zbuffer, netplay->zbuffer_size, &written))
     {
         for (size_t i = 0; i < netplay->connection_count; i++)
             netplay_hangup(netplay, &netplay->connections[i]);
         return false;
     }
-    uint32_t head[4] = {htonl(NETPLAY_CMD_LOAD_SAVESTATE), htonl(written + 8), htonl(netplay->run_frame),
-                        htonl((uint32_t)size)};
+    uint32_t head[4] = {htonl(NETPLAY_CMD_LOAD_SAVESTATE), htonl(written + 8),
+                        htonl(netplay->run_frame), htonl((uint32_t)size)};
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
-        if (!conn->active || conn->mode < NETPLAY_CONN_CONNECTED || conn->compression != compression)
+        if (!conn->active || conn->mode < NETPLAY_CONN_CONNECTED ||
+            conn->compression != compression)
             continue;
         // A peer holds one state in its queue at most: one whose socket has not taken the last yet
         // takes less than it is sent.
         if (conn->state_end > conn->send_buf.handed)
         {
-            log_warn("[netplay] The last state for \"%s\" still waits in its queue; a second one is more than the "
+            log_warn("[netplay] The last state for \"%s\" still waits in its queue; a second one "
+                     "is more than the "
                      "queue may hold.\n",
                      conn->nick);
             conn->send_buf.refused = true;
@@ -292,7 +304,8 @@ bool netplay_state_in_flight(const netplay_t *netplay)
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         const netplay_connection *conn = &netplay->connections[i];
-        if (conn->active && conn->mode >= NETPLAY_CONN_CONNECTED && conn->state_end > conn->send_buf.handed)
+        if (conn->active && conn->mode >= NETPLAY_CONN_CONNECTED &&
+            conn->state_end > conn->send_buf.handed)
             return true;
     }
     return false;
@@ -305,7 +318,8 @@ void netplay_state_requests_due(netplay_t *netplay)
     // A peer's request waits for the interval and for the last state to have left every queue:
     // however often peers ask, the others are not sent states faster than they take them.
     uint64_t now = netplay_time_usec();
-    if ((netplay->state_sent_at && now - netplay->state_sent_at < NETPLAY_STATE_REQUEST_INTERVAL_US) ||
+    if ((netplay->state_sent_at &&
+         now - netplay->state_sent_at < NETPLAY_STATE_REQUEST_INTERVAL_US) ||
         netplay_state_in_flight(netplay))
         return;
     netplay->state_requested = false;
@@ -322,7 +336,8 @@ void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *st
     if (save || !state)
     {
         netplay_frame *frame = &netplay->ring[netplay->run_slot];
-        if (!netplay_frame_prepare(netplay, frame, netplay->run_frame) || !netplay_frame_state(netplay, frame))
+        if (!netplay_frame_prepare(netplay, frame, netplay->run_frame) ||
+            !netplay_frame_state(netplay, frame))
             return;
         if (state)
         {
@@ -338,7 +353,8 @@ void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *st
             size = netplay->state_size;
         }
     }
-    if (netplay->desync_depth > 0 || (netplay->quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_NO_TRANSFER)))
+    if (netplay->desync_depth > 0 ||
+        (netplay->quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_NO_TRANSFER)))
         return;
     if (netplay->plain_codec.compression_backend)
         netplay_send_state_to(netplay, data, size, 0);
@@ -374,7 +390,8 @@ bool netplay_request_state(netplay_t *netplay)
     if (netplay->state_request_sent)
         return true;
     netplay->state_request_sent = true;
-    return netplay_send_cmd(netplay, &netplay->connections[0], NETPLAY_CMD_REQUEST_SAVESTATE, nullptr, 0);
+    return netplay_send_cmd(netplay, &netplay->connections[0], NETPLAY_CMD_REQUEST_SAVESTATE,
+                            nullptr, 0);
 }
 
 void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame)
@@ -407,24 +424,28 @@ void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame)
         netplay_request_state(netplay);
 }
 
-int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size)
+int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd,
+                             uint32_t size)
 {
     switch (cmd)
     {
-    case NETPLAY_CMD_LOAD_SAVESTATE:
-    case NETPLAY_CMD_RESET:
-        return handle_load(netplay, conn, cmd, size);
-    case NETPLAY_CMD_CRC:
-        return handle_crc(netplay, conn, size);
-    case NETPLAY_CMD_REQUEST_SAVESTATE:
-        if (size != 0)
-            return refuse(netplay, conn, "NETPLAY_CMD_REQUEST_SAVESTATE received an unexpected payload size.\n"), -1;
-        // Answered now when no state went out within the request interval, else when it has
-        // passed; any number of requests in between make one answer.
-        netplay->state_requested = true;
-        netplay_state_requests_due(netplay);
-        return 1;
-    default:
-        return refuse(netplay, conn, "Netplay state command out of place.\n"), -1;
+        case NETPLAY_CMD_LOAD_SAVESTATE:
+        case NETPLAY_CMD_RESET:
+            return handle_load(netplay, conn, cmd, size);
+        case NETPLAY_CMD_CRC:
+            return handle_crc(netplay, conn, size);
+        case NETPLAY_CMD_REQUEST_SAVESTATE:
+            if (size != 0)
+                return refuse(
+                           netplay, conn,
+                           "NETPLAY_CMD_REQUEST_SAVESTATE received an unexpected payload size.\n"),
+                       -1;
+            // Answered now when no state went out within the request interval, else when it has
+            // passed; any number of requests in between make one answer.
+            netplay->state_requested = true;
+            netplay_state_requests_due(netplay);
+            return 1;
+        default:
+            return refuse(netplay, conn, "Netplay state command out of place.\n"), -1;
     }
 }

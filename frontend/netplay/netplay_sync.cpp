@@ -75,7 +75,8 @@ void replay(netplay_t *netplay)
         netplay->resim_slot = netplay_next_slot(netplay, netplay->resim_slot);
     }
     netplay_frame *start = &netplay->ring[netplay->resim_slot];
-    if (!have_start || !start->state || !info->unserialize || !info->unserialize(start->state, netplay->state_size))
+    if (!have_start || !start->state || !info->unserialize ||
+        !info->unserialize(start->state, netplay->state_size))
         log_error("Netplay savestate loading failed: Prepare for desync!\n");
     // Bounded by the ring: the run cursor is at most a ring's length ahead.
     for (size_t n = 0; netplay->resim_frame < netplay->run_frame && n < netplay->ring_size; n++)
@@ -179,7 +180,8 @@ void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
             (int64_t)conn->stall_frames + 120 < (int64_t)netplay->local_frame)
         {
             conn->stall_frames = (int32_t)netplay->local_frame;
-            if (!netplay_send_stall(netplay, conn, netplay->received_frame[c] - netplay->local_frame + 1))
+            if (!netplay_send_stall(netplay, conn,
+                                    netplay->received_frame[c] - netplay->local_frame + 1))
                 netplay_hangup(netplay, conn);
         }
     }
@@ -187,7 +189,8 @@ void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
 
 } // namespace
 
-bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings)
+bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked,
+                            const netplay_poll_settings *settings)
 {
     netplay_state_requests_due(netplay);
     netplay_frame *frame = &netplay->ring[netplay->run_slot];
@@ -200,7 +203,8 @@ bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netpla
                 netplay->quirks |= NETPLAY_QUIRK_NO_STATES;
                 netplay->stateless = true;
             }
-            else if (netplay->state_send_pending && netplay->stall == NETPLAY_STALL_NONE && !netplay->paused_remote)
+            else if (netplay->state_send_pending && netplay->stall == NETPLAY_STALL_NONE &&
+                     !netplay->paused_remote)
             {
                 if (netplay->run_slot != netplay->local_slot)
                 {
@@ -219,7 +223,8 @@ bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netpla
                 netplay->state_sent_at = netplay_time_usec();
             }
         }
-        if (netplay->run_frame != 0 && (netplay->quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_NO_TRANSFER)) &&
+        if (netplay->run_frame != 0 &&
+            (netplay->quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_NO_TRANSFER)) &&
             (netplay->connection_count == 0 || !netplay->connections[0].active ||
              netplay->connections[0].mode < NETPLAY_CONN_CONNECTED))
             netplay->stall = NETPLAY_STALL_NO_PEER;
@@ -251,8 +256,8 @@ void netplay_sync_post_frame(netplay_t *netplay, bool stalled)
         }
     }
 
-    if ((netplay->hosting && netplay->player_mask < 2) || netplay->local_mode < NETPLAY_CONN_CONNECTED ||
-        netplay->desync_depth > 0)
+    if ((netplay->hosting && netplay->player_mask < 2) ||
+        netplay->local_mode < NETPLAY_CONN_CONNECTED || netplay->desync_depth > 0)
     {
         netplay->confirmed_slot = netplay->local_slot;
         netplay->confirmed_frame = netplay->local_frame;
@@ -293,8 +298,9 @@ void netplay_sync_post_frame(netplay_t *netplay, bool stalled)
         netplay->resim_slot = netplay->confirmed_slot;
         netplay->resim_frame = netplay->confirmed_frame;
         if (!changed)
-            for (size_t n = 0; netplay->resim_frame < netplay->run_frame && n < netplay->ring_size &&
-                               !netplay_resolve_input(netplay, netplay->resim_slot, true);
+            for (size_t n = 0;
+                 netplay->resim_frame < netplay->run_frame && n < netplay->ring_size &&
+                 !netplay_resolve_input(netplay, netplay->resim_slot, true);
                  n++)
             {
                 netplay->resim_slot = netplay_next_slot(netplay, netplay->resim_slot);
@@ -308,7 +314,8 @@ void netplay_sync_post_frame(netplay_t *netplay, bool stalled)
     catch_up_and_request_stalls(netplay, stalled);
 }
 
-bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings, bool *lost)
+bool netplay_pre_frame(netplay_t *netplay, bool input_blocked,
+                       const netplay_poll_settings *settings, bool *lost)
 {
     *lost = false;
     if (netplay->paused_here)

@@ -15,16 +15,16 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
+#include "content/task_content.h"
 #include "core_info/core_info.h"
-#include "host/services/command_request.h"
+#include "database/playlist.h"
 #include "host/core/core_impl.h"
+#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_msg.h"
-#include "host/services/ui_notice.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
-#include "content/task_content.h"
+#include "host/services/ui_notice.h"
 #include "messages/messages.h"
 
 namespace
@@ -159,7 +159,8 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
         if (!content_set_subsystem_by_name(s->subsystem.c_str()))
             log_info("[Lobby]: Subsystem not found in implementation\n");
         const content_state_t *cs = content_state_get_ptr();
-        std::snprintf(st->pending_subsystem_ident, sizeof(st->pending_subsystem_ident), "%s", cs->subsystem_ident);
+        std::snprintf(st->pending_subsystem_ident, sizeof(st->pending_subsystem_ident), "%s",
+                      cs->subsystem_ident);
         st->pending_subsystem_id = (unsigned)cs->subsystem_id;
         size_t n = 0;
         for (const std::string &path : s->content_paths)
@@ -167,7 +168,8 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
             if (n >= sizeof(st->pending_subsystem_roms) / sizeof(st->pending_subsystem_roms[0]))
                 break;
             st->pending_subsystem_roms[n] = strdup(path.c_str());
-            log_info("[Subsystem]: Subsystem id: %d Subsystem ident: %s Content ID: %d, Content Path: %s\n",
+            log_info("[Subsystem]: Subsystem id: %d Subsystem ident: %s Content ID: %d, Content "
+                     "Path: %s\n",
                      cs->subsystem_id, cs->subsystem_ident, (int)n, path.c_str());
             n++;
         }
@@ -195,21 +197,23 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
     }
     if (!s->content_paths.empty() && core_found)
     {
-        log_info("[Lobby]: Loading core %s with content file %s\n", s->core_path.c_str(), s->content_paths[0].c_str());
+        log_info("[Lobby]: Loading core %s with content file %s\n", s->core_path.c_str(),
+                 s->content_paths[0].c_str());
         command_request(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, (void *)s->connect.c_str());
         load_room_core(s);
         path_set(PATH_CONTENT, s->content_paths[0].c_str());
         load_content_or_menu();
         return;
     }
-    log_info("[Lobby]: Couldn't find a suitable %s\n", s->content_paths.empty() ? "content file" : "core");
-    osd_msg_push(msg_text_get(MSG_ID_NO_SUITABLE_CORE_OR_CONTENT), 1, 480,
-                 true, nullptr, 0, 0);
+    log_info("[Lobby]: Couldn't find a suitable %s\n",
+             s->content_paths.empty() ? "content file" : "core");
+    osd_msg_push(msg_text_get(MSG_ID_NO_SUITABLE_CORE_OR_CONTENT), 1, 480, true, nullptr, 0, 0);
 }
 
 } // namespace
 
-const char *netplay_crc_scan_search(netplay_crc_scan_state *s, void (*progress)(void *ctx, int percent), void *ctx)
+const char *netplay_crc_scan_search(netplay_crc_scan_state *s,
+                                    void (*progress)(void *ctx, int percent), void *ctx)
 {
     if (s->names == "N/A")
     {
@@ -239,7 +243,8 @@ const char *netplay_crc_scan_search(netplay_crc_scan_state *s, void (*progress)(
         }
     }
 
-    auto open_playlist = [&](const std::string &path) {
+    auto open_playlist = [&](const std::string &path)
+    {
         playlist_config_t config = s->config;
         playlist_config_set_path(&config, path.c_str());
         return playlist_init(&config);
@@ -251,7 +256,8 @@ const char *netplay_crc_scan_search(netplay_crc_scan_state *s, void (*progress)(
         for (size_t at = 0; at <= s->names.size() && names.size() < MAX_SUBSYSTEM_NAMES;)
         {
             size_t bar = s->names.find('|', at);
-            names.push_back(s->names.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            names.push_back(
+                s->names.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
             if (bar == std::string::npos)
                 break;
             at = bar + 1;
@@ -264,8 +270,8 @@ const char *netplay_crc_scan_search(netplay_crc_scan_state *s, void (*progress)(
                 const std::string &file = s->playlists[p];
                 if (!ends_with(file, ".vpl"))
                     continue;
-                log_info("[Lobby]: Searching content %d/%d (%s) in playlist: %s\n", (int)(k + 1), (int)names.size(),
-                         names[k].c_str(), file.c_str());
+                log_info("[Lobby]: Searching content %d/%d (%s) in playlist: %s\n", (int)(k + 1),
+                         (int)names.size(), names[k].c_str(), file.c_str());
                 playlist_t *pl = open_playlist(file);
                 size_t n = pl ? playlist_size(pl) : 0;
                 for (size_t i = 0; i < n && !found; i++)
@@ -321,7 +327,8 @@ const char *netplay_crc_scan_search(netplay_crc_scan_state *s, void (*progress)(
                     log_info("[Lobby]: CRC match %s\n", e->crc32);
                     match = true;
                 }
-                else if (stem_of(e->path) == s->names && extension_listed(s->core_extensions, extension_of(e->path)))
+                else if (stem_of(e->path) == s->names &&
+                         extension_listed(s->core_extensions, extension_of(e->path)))
                 {
                     log_info("[Lobby]: Filename match %s\n", e->path);
                     match = true;
@@ -344,8 +351,9 @@ const char *netplay_crc_scan_search(netplay_crc_scan_state *s, void (*progress)(
     return NOT_FOUND;
 }
 
-netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name, const char *hostname,
-                                                 const char *core_name, const char *subsystem)
+netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name,
+                                                 const char *hostname, const char *core_name,
+                                                 const char *subsystem)
 {
     const settings_t *settings = config_get_ptr();
     netplay_crc_scan_state *s = new netplay_crc_scan_state();
@@ -354,7 +362,8 @@ netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name,
     s->config.compress = settings->bools.playlist_compression;
     s->config.fuzzy_archive_match = settings->bools.playlist_fuzzy_archive_match;
     if (settings->bools.playlist_portable_paths && settings->paths.bitgui_browser_directory[0])
-        playlist_config_set_base_content_directory(&s->config, settings->paths.bitgui_browser_directory);
+        playlist_config_set_base_content_directory(&s->config,
+                                                   settings->paths.bitgui_browser_directory);
     s->connect = bounded(hostname, 511);
     s->subsystem = bounded(subsystem, 511);
     char room_crc[16];
@@ -364,7 +373,8 @@ netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name,
     s->core_name = bounded(core_name, 4095);
 
     const char *dir = settings->paths.playlist_directory;
-    string_list *files = dir && *dir ? dir_list_new(dir, nullptr, false, false, false, false) : nullptr;
+    string_list *files =
+        dir && *dir ? dir_list_new(dir, nullptr, false, false, false, false) : nullptr;
     if (files)
     {
         s->have_playlists = true;
@@ -381,7 +391,8 @@ netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name,
         for (size_t i = 0; i < list->count; i++)
         {
             const core_info_t *info = &list->list[i];
-            if (info->is_installed && info->core_name && s->core_name == info->core_name && info->path)
+            if (info->is_installed && info->core_name && s->core_name == info->core_name &&
+                info->path)
             {
                 s->core_path = bounded(info->path, 4095);
                 if (s->names != "N/A")
@@ -394,8 +405,8 @@ netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name,
     return s;
 }
 
-bool task_push_netplay_crc_scan(uint32_t crc, const char *name, const char *hostname, const char *core_name,
-                                const char *subsystem)
+bool task_push_netplay_crc_scan(uint32_t crc, const char *name, const char *hostname,
+                                const char *core_name, const char *subsystem)
 {
     netplay_crc_scan_state *s = netplay_crc_scan_prepare(crc, name, hostname, core_name, subsystem);
     queued_task *task = task_init();

@@ -38,9 +38,10 @@ bool task_push_netplay_crc_scan(uint32_t crc, const char *name, const char *host
 // The parts of the task: the state taken from the running frontend, and the search, which fills
 // in what it found and answers the task's closing title. progress receives 0-100 after each
 // playlist entry (ctx passed through).
-netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name, const char *hostname,
-                                                 const char *core_name, const char *subsystem);
-const char *netplay_crc_scan_search(netplay_crc_scan_state *state, void (*progress)(void *ctx, int percent),
-                                    void *ctx);
+netplay_crc_scan_state *netplay_crc_scan_prepare(uint32_t crc, const char *name,
+                                                 const char *hostname, const char *core_name,
+                                                 const char *subsystem);
+const char *netplay_crc_scan_search(netplay_crc_scan_state *state,
+                                    void (*progress)(void *ctx, int percent), void *ctx);
 
 #endif

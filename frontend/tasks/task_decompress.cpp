@@ -42,8 +42,8 @@ bool confined(const char *target_dir, const char *path)
     return std::strncmp(full, root, n) == 0 && path_char_is_slash(full[n]);
 }
 
-bool decompress_entry(archive_walk_data *data, uint32_t offset, unsigned method, uint32_t csize, uint32_t size,
-                      uint32_t crc, archive_member_data *handle)
+bool decompress_entry(archive_walk_data *data, uint32_t offset, unsigned method, uint32_t csize,
+                      uint32_t size, uint32_t crc, archive_member_data *handle)
 {
     const file_archive_backend *b = data->walk ? data->walk->backend : nullptr;
     if (!b || !b->decompress_init(data->walk->context, handle, offset, method, csize, size, crc))
@@ -70,8 +70,8 @@ bool is_dir_name(const char *name)
 }
 
 // Writes one entry under relative name rel; false (with the error set) on any failure.
-bool write_entry(archive_extract_state *s, const char *rel, uint32_t offset, unsigned method, uint32_t csize,
-                 uint32_t size, uint32_t crc)
+bool write_entry(archive_extract_state *s, const char *rel, uint32_t offset, unsigned method,
+                 uint32_t csize, uint32_t size, uint32_t crc)
 {
     char path[PATH_MAX_LENGTH];
     fill_pathname_join(path, s->target_dir, rel, sizeof(path));
@@ -85,15 +85,16 @@ bool write_entry(archive_extract_state *s, const char *rel, uint32_t offset, uns
     strlcpy_vexa__(dir, path, sizeof(dir));
     path_basedir(dir);
     archive_member_data handle = {};
-    bool ok = path_mkdir(dir) && decompress_entry(s->userdata, offset, method, csize, size, crc, &handle) &&
+    bool ok = path_mkdir(dir) &&
+              decompress_entry(s->userdata, offset, method, csize, size, crc, &handle) &&
               filestream_write_file(path, handle.data, size);
     if (!ok)
         set_failure(s, path);
     return ok;
 }
 
-int archive_extract_file(const char *name, const char *, uint32_t offset, unsigned method, uint32_t csize,
-                         uint32_t size, uint32_t crc, void *userdata)
+int archive_extract_file(const char *name, const char *, uint32_t offset, unsigned method,
+                         uint32_t csize, uint32_t size, uint32_t crc, void *userdata)
 {
     archive_walk_data *data = (archive_walk_data *)userdata;
     archive_extract_state *s = (archive_extract_state *)data->callback_data;
@@ -102,8 +103,8 @@ int archive_extract_file(const char *name, const char *, uint32_t offset, unsign
     return write_entry(s, name, offset, method, csize, size, crc) ? 1 : 0;
 }
 
-int archive_extract_subdir_file(const char *name, const char *, uint32_t offset, unsigned method, uint32_t csize,
-                                uint32_t size, uint32_t crc, void *userdata)
+int archive_extract_subdir_file(const char *name, const char *, uint32_t offset, unsigned method,
+                                uint32_t csize, uint32_t size, uint32_t crc, void *userdata)
 {
     archive_walk_data *data = (archive_walk_data *)userdata;
     archive_extract_state *s = (archive_extract_state *)data->callback_data;
@@ -158,7 +159,8 @@ void task_decompress_handler(queued_task *task)
     s->userdata->callback_data = s;
     archive_entry_cb cb = s->subdir ? archive_extract_subdir_file : archive_extract_file;
     int r = file_archive_parse_step(&s->walk, &s->ok, s->source_file, nullptr, cb, s->userdata);
-    task_set_progress(task, (int8_t)(s->walk.entry_count ? s->walk.entries_done * 100 / s->walk.entry_count : 0));
+    task_set_progress(
+        task, (int8_t)(s->walk.entry_count ? s->walk.entries_done * 100 / s->walk.entry_count : 0));
     // An entry callback that stopped the walk leaves it closing with its error set.
     if (r != -1 && !task_get_cancelled(task) && !s->error)
         return;
@@ -185,7 +187,8 @@ void task_decompress_cleanup(queued_task *task)
         if (s->walk.file)
         {
             s->walk.type = ARCHIVE_WALK_CLOSE;
-            file_archive_parse_step(&s->walk, &s->ok, s->source_file, nullptr, archive_extract_file, s->userdata);
+            file_archive_parse_step(&s->walk, &s->ok, s->source_file, nullptr, archive_extract_file,
+                                    s->userdata);
         }
         state_free(s);
         task->state = nullptr;
@@ -219,11 +222,13 @@ bool task_decompress_finder(queued_task *task, void *user_data)
     if (!task || task->handler != task_decompress_handler || !task->state)
         return false;
     const archive_extract_state *s = (const archive_extract_state *)task->state;
-    return !s->subdir && s->source_file && std::strcmp(s->source_file, (const char *)user_data) == 0;
+    return !s->subdir && s->source_file &&
+           std::strcmp(s->source_file, (const char *)user_data) == 0;
 }
 
-queued_task *task_push_decompress(const char *source_file, const char *target_dir, const char *target_file,
-                                  const char *subdir, const char *valid_ext, task_callback_t cb, void *user_data,
+queued_task *task_push_decompress(const char *source_file, const char *target_dir,
+                                  const char *target_file, const char *subdir,
+                                  const char *valid_ext, task_callback_t cb, void *user_data,
                                   void *frontend_data, bool mute)
 {
     (void)target_file;
@@ -246,14 +251,16 @@ queued_task *task_push_decompress(const char *source_file, const char *target_di
     s->walk.type = ARCHIVE_WALK_OPEN;
     s->ok = true;
     queued_task *task = task_init();
-    if (!task || !s->source_file || !s->target_dir || !s->userdata || (!string_is_empty(subdir) && !s->subdir))
+    if (!task || !s->source_file || !s->target_dir || !s->userdata ||
+        (!string_is_empty(subdir) && !s->subdir))
     {
         std::free(task);
         state_free(s);
         return nullptr;
     }
     char title[4200];
-    std::snprintf(title, sizeof(title), "%s '%.4095s'", msg_text_get(MSG_ID_EXTRACTING), path_basename_noarchive(source_file));
+    std::snprintf(title, sizeof(title), "%s '%.4095s'", msg_text_get(MSG_ID_EXTRACTING),
+                  path_basename_noarchive(source_file));
     task->handler = task_decompress_handler;
     task->cleanup = task_decompress_cleanup;
     task->callback = cb;

@@ -12,8 +12,9 @@ struct decompress_task_data
     char *source_file;
 };
 
-queued_task *task_push_decompress(const char *source_file, const char *target_dir, const char *target_file,
-                                  const char *subdir, const char *valid_ext, task_callback_t cb, void *user_data,
+queued_task *task_push_decompress(const char *source_file, const char *target_dir,
+                                  const char *target_file, const char *subdir,
+                                  const char *valid_ext, task_callback_t cb, void *user_data,
                                   void *frontend_data, bool mute);
 // A whole-archive extraction of this source is queued or running.
 bool task_decompress_finder(queued_task *task, void *user_data);

@@ -85,47 +85,47 @@ void http_task_handler(queued_task *task)
     }
     switch (state->status)
     {
-    case HTTP_STATUS_SCAN:
-        http_connection_scan_host(state->connection);
-        state->status = HTTP_STATUS_CONNECT;
-        break;
-    case HTTP_STATUS_CONNECT:
-        if (http_connection_parse(state->connection) && network_init())
+        case HTTP_STATUS_SCAN:
+            http_connection_scan_host(state->connection);
+            state->status = HTTP_STATUS_CONNECT;
+            break;
+        case HTTP_STATUS_CONNECT:
+            if (http_connection_parse(state->connection) && network_init())
+            {
+                state->transfer = http_transfer_new(state->connection);
+                if (!state->transfer)
+                    state->error = true;
+                else if (state->max_body)
+                    http_transfer_set_max_body(state->transfer, state->max_body);
+            }
+            http_connection_free(state->connection);
+            state->connection = nullptr;
+            state->status = HTTP_STATUS_TRANSFER;
+            break;
+        case HTTP_STATUS_TRANSFER:
         {
-            state->transfer = http_transfer_new(state->connection);
             if (!state->transfer)
-                state->error = true;
-            else if (state->max_body)
-                http_transfer_set_max_body(state->transfer, state->max_body);
+            {
+                http_task_finish(task, state);
+                return;
+            }
+            if (task_queue_is_threaded())
+                usleep(1000);
+            size_t pos = 0, total = 0;
+            if (http_transfer_update(state->transfer, &pos, &total))
+            {
+                http_task_finish(task, state);
+                return;
+            }
+            if (total)
+                task_set_progress(task, (int8_t)((double)pos / (double)total * 100.0));
+            else
+                task_set_progress(task, -1);
+            break;
         }
-        http_connection_free(state->connection);
-        state->connection = nullptr;
-        state->status = HTTP_STATUS_TRANSFER;
-        break;
-    case HTTP_STATUS_TRANSFER:
-    {
-        if (!state->transfer)
-        {
+        default:
             http_task_finish(task, state);
             return;
-        }
-        if (task_queue_is_threaded())
-            usleep(1000);
-        size_t pos = 0, total = 0;
-        if (http_transfer_update(state->transfer, &pos, &total))
-        {
-            http_task_finish(task, state);
-            return;
-        }
-        if (total)
-            task_set_progress(task, (int8_t)((double)pos / (double)total * 100.0));
-        else
-            task_set_progress(task, -1);
-        break;
-    }
-    default:
-        http_task_finish(task, state);
-        return;
     }
     if (state->error)
         http_task_finish(task, state);
@@ -177,8 +177,8 @@ void http_task_progress(queued_task *task)
 namespace
 {
 
-queued_task *push_http(http_connection_t *conn, const char *url, bool mute, const char *type, task_callback_t cb,
-                       void *user_data, const char *title, size_t max_body)
+queued_task *push_http(http_connection_t *conn, const char *url, bool mute, const char *type,
+                       task_callback_t cb, void *user_data, const char *title, size_t max_body)
 {
     char key[254];
     strlcpy_vexa__(key, url ? url : "", sizeof(key));
@@ -223,14 +223,16 @@ queued_task *push_http(http_connection_t *conn, const char *url, bool mute, cons
 
 } // namespace
 
-queued_task *task_push_http_transfer_with_connection(http_connection_t *conn, const char *url, bool mute,
-                                                     const char *type, task_callback_t cb, void *user_data)
+queued_task *task_push_http_transfer_with_connection(http_connection_t *conn, const char *url,
+                                                     bool mute, const char *type,
+                                                     task_callback_t cb, void *user_data)
 {
     return task_push_http_transfer_with_connection_limit(conn, url, mute, type, 0, cb, user_data);
 }
 
-queued_task *task_push_http_transfer_with_connection_limit(http_connection_t *conn, const char *url, bool mute,
-                                                           const char *type, size_t max_body, task_callback_t cb,
+queued_task *task_push_http_transfer_with_connection_limit(http_connection_t *conn, const char *url,
+                                                           bool mute, const char *type,
+                                                           size_t max_body, task_callback_t cb,
                                                            void *user_data)
 {
     if (!conn)
@@ -238,14 +240,14 @@ queued_task *task_push_http_transfer_with_connection_limit(http_connection_t *co
     return push_http(conn, url, mute, type, cb, user_data, nullptr, max_body);
 }
 
-queued_task *task_push_http_transfer(const char *url, bool mute, const char *type, task_callback_t cb,
-                                     void *user_data)
+queued_task *task_push_http_transfer(const char *url, bool mute, const char *type,
+                                     task_callback_t cb, void *user_data)
 {
     return task_push_http_transfer_limit(url, mute, type, 0, cb, user_data);
 }
 
-queued_task *task_push_http_transfer_limit(const char *url, bool mute, const char *type, size_t max_body,
-                                           task_callback_t cb, void *user_data)
+queued_task *task_push_http_transfer_limit(const char *url, bool mute, const char *type,
+                                           size_t max_body, task_callback_t cb, void *user_data)
 {
     if (string_is_empty(url))
         return nullptr;

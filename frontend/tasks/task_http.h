@@ -27,16 +27,18 @@ struct file_transfer_info
 
 // Both take the URL as the duplicate key: a second request for a URL being downloaded gives null.
 // The task with a connection takes it over in every case.
-queued_task *task_push_http_transfer(const char *url, bool mute, const char *type, task_callback_t cb,
-                                     void *user_data);
-queued_task *task_push_http_transfer_with_connection(http_connection_t *conn, const char *url, bool mute,
-                                                     const char *type, task_callback_t cb, void *user_data);
+queued_task *task_push_http_transfer(const char *url, bool mute, const char *type,
+                                     task_callback_t cb, void *user_data);
+queued_task *task_push_http_transfer_with_connection(http_connection_t *conn, const char *url,
+                                                     bool mute, const char *type,
+                                                     task_callback_t cb, void *user_data);
 // The same with a body limit of the caller's (bytes; 0 keeps the HTTP client's general one): a
 // longer answer ends the transfer as failed, and no more of it is held than the limit.
-queued_task *task_push_http_transfer_limit(const char *url, bool mute, const char *type, size_t max_body,
-                                           task_callback_t cb, void *user_data);
-queued_task *task_push_http_transfer_with_connection_limit(http_connection_t *conn, const char *url, bool mute,
-                                                           const char *type, size_t max_body, task_callback_t cb,
+queued_task *task_push_http_transfer_limit(const char *url, bool mute, const char *type,
+                                           size_t max_body, task_callback_t cb, void *user_data);
+queued_task *task_push_http_transfer_with_connection_limit(http_connection_t *conn, const char *url,
+                                                           bool mute, const char *type,
+                                                           size_t max_body, task_callback_t cb,
                                                            void *user_data);
 // The task's progress for the display server (nothing in this build's null display server).
 void http_task_progress(queued_task *task);

@@ -88,20 +88,20 @@ void decoder_free(image_task_state *image)
         return;
     switch (image->type)
     {
-    case IMAGE_TYPE_PNG:
-        vpng_free((vpng_decoder_t *)image->handle);
-        break;
-    case IMAGE_TYPE_JPEG:
-        vjpeg_free((vjpeg_t *)image->handle);
-        break;
-    case IMAGE_TYPE_BMP:
-        vbmp_free((vbmp_t *)image->handle);
-        break;
-    case IMAGE_TYPE_TGA:
-        vtga_free((vtga_t *)image->handle);
-        break;
-    default:
-        break;
+        case IMAGE_TYPE_PNG:
+            vpng_free((vpng_decoder_t *)image->handle);
+            break;
+        case IMAGE_TYPE_JPEG:
+            vjpeg_free((vjpeg_t *)image->handle);
+            break;
+        case IMAGE_TYPE_BMP:
+            vbmp_free((vbmp_t *)image->handle);
+            break;
+        case IMAGE_TYPE_TGA:
+            vtga_free((vtga_t *)image->handle);
+            break;
+        default:
+            break;
     }
     image->handle = nullptr;
 }
@@ -128,26 +128,26 @@ int decode_once(image_task_state *image)
     int r;
     switch (image->type)
     {
-    case IMAGE_TYPE_PNG:
-        if (!vpng_chunks_complete((vpng_decoder_t *)image->handle))
+        case IMAGE_TYPE_PNG:
+            if (!vpng_chunks_complete((vpng_decoder_t *)image->handle))
+                return IMAGE_STEP_ERROR;
+            r = vpng_process_image((vpng_decoder_t *)image->handle, &pixels, image->size,
+                                   &image->image.width, &image->image.height);
+            break;
+        case IMAGE_TYPE_JPEG:
+            r = vjpeg_process_image((vjpeg_t *)image->handle, &pixels, image->size,
+                                    &image->image.width, &image->image.height);
+            break;
+        case IMAGE_TYPE_BMP:
+            r = vbmp_process_image((vbmp_t *)image->handle, &pixels, image->size,
+                                   &image->image.width, &image->image.height);
+            break;
+        case IMAGE_TYPE_TGA:
+            r = vtga_process_image((vtga_t *)image->handle, &pixels, image->size,
+                                   &image->image.width, &image->image.height);
+            break;
+        default:
             return IMAGE_STEP_ERROR;
-        r = vpng_process_image((vpng_decoder_t *)image->handle, &pixels, image->size, &image->image.width,
-                               &image->image.height);
-        break;
-    case IMAGE_TYPE_JPEG:
-        r = vjpeg_process_image((vjpeg_t *)image->handle, &pixels, image->size, &image->image.width,
-                                &image->image.height);
-        break;
-    case IMAGE_TYPE_BMP:
-        r = vbmp_process_image((vbmp_t *)image->handle, &pixels, image->size, &image->image.width,
-                               &image->image.height);
-        break;
-    case IMAGE_TYPE_TGA:
-        r = vtga_process_image((vtga_t *)image->handle, &pixels, image->size, &image->image.width,
-                               &image->image.height);
-        break;
-    default:
-        return IMAGE_STEP_ERROR;
     }
     image->image.pixels = (uint32_t *)pixels;
     return r;
@@ -218,73 +218,75 @@ uint32_t le32_at(const uint8_t *p)
 
 } // namespace
 
-bool image_header_dimensions(int type, const uint8_t *bytes, size_t len, unsigned *width, unsigned *height)
+bool image_header_dimensions(int type, const uint8_t *bytes, size_t len, unsigned *width,
+                             unsigned *height)
 {
     if (!bytes)
         return false;
     switch (type)
     {
-    case IMAGE_TYPE_PNG:
-        // The signature, then the IHDR chunk, which must come first.
-        if (len < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
-            return false;
-        *width = be32_at(bytes + 16);
-        *height = be32_at(bytes + 20);
-        return true;
-    case IMAGE_TYPE_BMP:
-    {
-        if (len < 26 || bytes[0] != 'B' || bytes[1] != 'M')
-            return false;
-        int32_t w = (int32_t)le32_at(bytes + 18), h = (int32_t)le32_at(bytes + 22);
-        *width = w < 0 ? 0u - (uint32_t)w : (uint32_t)w;
-        *height = h < 0 ? 0u - (uint32_t)h : (uint32_t)h;
-        return true;
-    }
-    case IMAGE_TYPE_TGA:
-        if (len < 18)
-            return false;
-        *width = (uint32_t)bytes[12] | (uint32_t)bytes[13] << 8;
-        *height = (uint32_t)bytes[14] | (uint32_t)bytes[15] << 8;
-        return true;
-    case IMAGE_TYPE_JPEG:
-    {
-        // The markers up to the first start-of-frame, which holds the size.
-        size_t at = 2;
-        if (len < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
-            return false;
-        while (at + 4 <= len)
+        case IMAGE_TYPE_PNG:
+            // The signature, then the IHDR chunk, which must come first.
+            if (len < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+                return false;
+            *width = be32_at(bytes + 16);
+            *height = be32_at(bytes + 20);
+            return true;
+        case IMAGE_TYPE_BMP:
         {
-            if (bytes[at] != 0xFF)
+            if (len < 26 || bytes[0] != 'B' || bytes[1] != 'M')
                 return false;
-            uint8_t marker = bytes[at + 1];
-            if (marker == 0xFF)
-            {
-                at++;
-                continue;
-            }
-            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            {
-                at += 2;
-                continue;
-            }
-            uint32_t seg = be16_at(bytes + at + 2);
-            bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (frame)
-            {
-                if (seg < 7 || at + 2 + 7 > len)
-                    return false;
-                *height = be16_at(bytes + at + 5);
-                *width = be16_at(bytes + at + 7);
-                return true;
-            }
-            if (marker == 0xD9 || marker == 0xDA || seg < 2)
-                return false;
-            at += 2 + seg;
+            int32_t w = (int32_t)le32_at(bytes + 18), h = (int32_t)le32_at(bytes + 22);
+            *width = w < 0 ? 0u - (uint32_t)w : (uint32_t)w;
+            *height = h < 0 ? 0u - (uint32_t)h : (uint32_t)h;
+            return true;
         }
-        return false;
-    }
-    default:
-        return false;
+        case IMAGE_TYPE_TGA:
+            if (len < 18)
+                return false;
+            *width = (uint32_t)bytes[12] | (uint32_t)bytes[13] << 8;
+            *height = (uint32_t)bytes[14] | (uint32_t)bytes[15] << 8;
+            return true;
+        case IMAGE_TYPE_JPEG:
+        {
+            // The markers up to the first start-of-frame, which holds the size.
+            size_t at = 2;
+            if (len < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+                return false;
+            while (at + 4 <= len)
+            {
+                if (bytes[at] != 0xFF)
+                    return false;
+                uint8_t marker = bytes[at + 1];
+                if (marker == 0xFF)
+                {
+                    at++;
+                    continue;
+                }
+                if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+                {
+                    at += 2;
+                    continue;
+                }
+                uint32_t seg = be16_at(bytes + at + 2);
+                bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                             marker != 0xCC;
+                if (frame)
+                {
+                    if (seg < 7 || at + 2 + 7 > len)
+                        return false;
+                    *height = be16_at(bytes + at + 5);
+                    *width = be16_at(bytes + at + 7);
+                    return true;
+                }
+                if (marker == 0xD9 || marker == 0xDA || seg < 2)
+                    return false;
+                at += 2 + seg;
+            }
+            return false;
+        }
+        default:
+            return false;
     }
 }
 
@@ -302,20 +304,20 @@ int image_task_file_loaded(nbio_task_state *nbio)
     image_task_state *image = nbio->data;
     switch (image->type)
     {
-    case IMAGE_TYPE_PNG:
-        image->handle = vpng_new();
-        break;
-    case IMAGE_TYPE_JPEG:
-        image->handle = vjpeg_new();
-        break;
-    case IMAGE_TYPE_BMP:
-        image->handle = vbmp_new();
-        break;
-    case IMAGE_TYPE_TGA:
-        image->handle = vtga_new();
-        break;
-    default:
-        return -1;
+        case IMAGE_TYPE_PNG:
+            image->handle = vpng_new();
+            break;
+        case IMAGE_TYPE_JPEG:
+            image->handle = vjpeg_new();
+            break;
+        case IMAGE_TYPE_BMP:
+            image->handle = vbmp_new();
+            break;
+        case IMAGE_TYPE_TGA:
+            image->handle = vtga_new();
+            break;
+        default:
+            return -1;
     }
     if (!image->handle)
         return -1;
@@ -332,33 +334,35 @@ int image_task_file_loaded(nbio_task_state *nbio)
     static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     switch (image->type)
     {
-    case IMAGE_TYPE_PNG:
-        if (!bytes || len < 8 || std::memcmp(bytes, signature, 8) != 0 ||
-            !vpng_set_buffer((vpng_decoder_t *)image->handle, bytes, len) ||
-            !vpng_skip_signature((vpng_decoder_t *)image->handle))
-            return -1;
-        break;
-    case IMAGE_TYPE_JPEG:
-        if (!bytes || !vjpeg_set_buffer((vjpeg_t *)image->handle, bytes))
-            return -1;
-        break;
-    case IMAGE_TYPE_BMP:
-        if (!bytes || !vbmp_set_buffer((vbmp_t *)image->handle, bytes))
-            return -1;
-        break;
-    default:
-        if (!bytes || !vtga_set_buffer((vtga_t *)image->handle, bytes))
-            return -1;
-        break;
+        case IMAGE_TYPE_PNG:
+            if (!bytes || len < 8 || std::memcmp(bytes, signature, 8) != 0 ||
+                !vpng_set_buffer((vpng_decoder_t *)image->handle, bytes, len) ||
+                !vpng_skip_signature((vpng_decoder_t *)image->handle))
+                return -1;
+            break;
+        case IMAGE_TYPE_JPEG:
+            if (!bytes || !vjpeg_set_buffer((vjpeg_t *)image->handle, bytes))
+                return -1;
+            break;
+        case IMAGE_TYPE_BMP:
+            if (!bytes || !vbmp_set_buffer((vbmp_t *)image->handle, bytes))
+                return -1;
+            break;
+        default:
+            if (!bytes || !vtga_set_buffer((vtga_t *)image->handle, bytes))
+                return -1;
+            break;
     }
     // The size comes from the header before anything is decoded: an image far larger than any
     // screen shows (a thumbnail of 12000 x 12000 pixels would take 576 MB and seconds) is refused.
     unsigned w = 0, h = 0;
     if (image_header_dimensions(image->type, bytes, len, &w, &h) && !image_dimensions_allowed(w, h))
     {
-        log_warn("[Image]: \"%s\" is %u x %u pixels, more than the %u x %u (at most %llu pixels) an image here may "
+        log_warn("[Image]: \"%s\" is %u x %u pixels, more than the %u x %u (at most %llu pixels) "
+                 "an image here may "
                  "have; it is not decoded.\n",
-                 nbio->path, w, h, IMAGE_TASK_MAX_SIDE, IMAGE_TASK_MAX_SIDE, (unsigned long long)IMAGE_TASK_MAX_PIXELS);
+                 nbio->path, w, h, IMAGE_TASK_MAX_SIDE, IMAGE_TASK_MAX_SIDE,
+                 (unsigned long long)IMAGE_TASK_MAX_PIXELS);
         return -1;
     }
     image->is_blocking = false;
@@ -373,45 +377,45 @@ bool image_task_iterate(queued_task *task, nbio_task_state *nbio)
     image_task_state *image = nbio->data;
     switch (image->status)
     {
-    case IMAGE_STATUS_PARSE:
-        if (!image->is_blocking && !image->is_finished)
-        {
-            if (image->type == IMAGE_TYPE_PNG)
+        case IMAGE_STATUS_PARSE:
+            if (!image->is_blocking && !image->is_finished)
             {
-                int64_t start = cpu_features_get_time_usec();
-                for (;;)
+                if (image->type == IMAGE_TYPE_PNG)
                 {
-                    if (!vpng_iterate_image((vpng_decoder_t *)image->handle))
+                    int64_t start = cpu_features_get_time_usec();
+                    for (;;)
                     {
-                        image->status = IMAGE_STATUS_PROCESS;
-                        break;
+                        if (!vpng_iterate_image((vpng_decoder_t *)image->handle))
+                        {
+                            image->status = IMAGE_STATUS_PROCESS;
+                            break;
+                        }
+                        if (cpu_features_get_time_usec() - start >= image->frame_duration)
+                            break;
                     }
-                    if (cpu_features_get_time_usec() - start >= image->frame_duration)
-                        break;
                 }
+                else
+                    image->status = IMAGE_STATUS_PROCESS;
             }
-            else
-                image->status = IMAGE_STATUS_PROCESS;
-        }
-        if (image->status != IMAGE_STATUS_PROCESS)
-            return false;
-        [[fallthrough]];
-    case IMAGE_STATUS_PROCESS:
-        if (image->step(image) < 0)
-            return true;
-        if (image->is_blocking_on_processing)
-            image->status = IMAGE_STATUS_PROCESS_SLICES;
-        break;
-    case IMAGE_STATUS_PROCESS_SLICES:
-        if (image_task_process_slice(image) < 0)
-            image->status = IMAGE_STATUS_FINISH;
-        break;
-    case IMAGE_STATUS_FINISH:
-        if (image->step(image) < 0)
-            return true;
-        break;
-    default:
-        break;
+            if (image->status != IMAGE_STATUS_PROCESS)
+                return false;
+            [[fallthrough]];
+        case IMAGE_STATUS_PROCESS:
+            if (image->step(image) < 0)
+                return true;
+            if (image->is_blocking_on_processing)
+                image->status = IMAGE_STATUS_PROCESS_SLICES;
+            break;
+        case IMAGE_STATUS_PROCESS_SLICES:
+            if (image_task_process_slice(image) < 0)
+                image->status = IMAGE_STATUS_FINISH;
+            break;
+        case IMAGE_STATUS_FINISH:
+            if (image->step(image) < 0)
+                return true;
+            break;
+        default:
+            break;
     }
     if (!(nbio->is_finished && image->is_finished) || task_get_cancelled(task))
         return false;
@@ -441,7 +445,8 @@ void task_image_load_handler(queued_task *task)
     nbio_task_state *nbio = (nbio_task_state *)task->state;
     if (nbio->status == NBIO_STATUS_INIT)
     {
-        if (!string_is_empty(nbio->path) && (nbio->handle = nbio_intf->open(nbio->path, NBIO_MODE_READ)) != nullptr)
+        if (!string_is_empty(nbio->path) &&
+            (nbio->handle = nbio_intf->open(nbio->path, NBIO_MODE_READ)) != nullptr)
         {
             nbio->status = NBIO_STATUS_POLL;
             nbio_intf->start_read(nbio->handle);
@@ -469,8 +474,9 @@ void task_image_load_handler(queued_task *task)
             return;
         }
     }
-    if (!task_get_cancelled(task) && nbio->status == NBIO_STATUS_TRANSFER_PARSE && nbio->kind >= IMAGE_KIND_JPEG &&
-        nbio->kind <= IMAGE_KIND_BMP && image_task_iterate(task, nbio))
+    if (!task_get_cancelled(task) && nbio->status == NBIO_STATUS_TRANSFER_PARSE &&
+        nbio->kind >= IMAGE_KIND_JPEG && nbio->kind <= IMAGE_KIND_BMP &&
+        image_task_iterate(task, nbio))
         task_set_finished(task, true);
     if (task_get_cancelled(task))
     {
@@ -528,8 +534,8 @@ bool image_texture_upscale(unsigned scale, const texture_image *src, texture_ima
     return true;
 }
 
-bool task_push_image_load(const char *path, bool supports_rgba, unsigned upscale_threshold, task_callback_t cb,
-                          void *user_data)
+bool task_push_image_load(const char *path, bool supports_rgba, unsigned upscale_threshold,
+                          task_callback_t cb, void *user_data)
 {
     queued_task *task = task_init();
     nbio_task_state *nbio = (nbio_task_state *)std::calloc(1, sizeof(*nbio));
@@ -552,21 +558,21 @@ bool task_push_image_load(const char *path, bool supports_rgba, unsigned upscale
     nbio->flags = supports_rgba ? 2 : 0;
     switch (image->type)
     {
-    case IMAGE_TYPE_PNG:
-        nbio->kind = IMAGE_KIND_PNG;
-        break;
-    case IMAGE_TYPE_JPEG:
-        nbio->kind = IMAGE_KIND_JPEG;
-        break;
-    case IMAGE_TYPE_BMP:
-        nbio->kind = IMAGE_KIND_BMP;
-        break;
-    case IMAGE_TYPE_TGA:
-        nbio->kind = IMAGE_KIND_TGA;
-        break;
-    default:
-        nbio->kind = IMAGE_KIND_NONE;
-        break;
+        case IMAGE_TYPE_PNG:
+            nbio->kind = IMAGE_KIND_PNG;
+            break;
+        case IMAGE_TYPE_JPEG:
+            nbio->kind = IMAGE_KIND_JPEG;
+            break;
+        case IMAGE_TYPE_BMP:
+            nbio->kind = IMAGE_KIND_BMP;
+            break;
+        case IMAGE_TYPE_TGA:
+            nbio->kind = IMAGE_KIND_TGA;
+            break;
+        default:
+            nbio->kind = IMAGE_KIND_NONE;
+            break;
     }
     task->state = nbio;
     task->handler = task_image_load_handler;

@@ -17,8 +17,8 @@ struct texture_image;
 // The completion receives a new texture_image (null when decoding failed), which it owns with its
 // pixels. With supports_rgba the pixels come in RGBA order (red in the low byte) and the image's
 // supports_rgba is set; otherwise in ARGB order.
-bool task_push_image_load(const char *path, bool supports_rgba, unsigned upscale_threshold, task_callback_t cb,
-                          void *user_data);
+bool task_push_image_load(const char *path, bool supports_rgba, unsigned upscale_threshold,
+                          task_callback_t cb, void *user_data);
 
 // Nearest-neighbour upscale by a whole factor; false for a factor of 0 or an empty source.
 bool image_texture_upscale(unsigned scale, const texture_image *source, texture_image *destination);
@@ -28,7 +28,8 @@ unsigned image_upscale_factor(unsigned width, unsigned height, unsigned threshol
 
 // The width and height an image file's header declares (type: IMAGE_TYPE_*); false when the
 // header is not there or not of that type.
-bool image_header_dimensions(int type, const uint8_t *bytes, size_t len, unsigned *width, unsigned *height);
+bool image_header_dimensions(int type, const uint8_t *bytes, size_t len, unsigned *width,
+                             unsigned *height);
 // Whether the task decodes an image of that size.
 bool image_dimensions_allowed(unsigned width, unsigned height);
 

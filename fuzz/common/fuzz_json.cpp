@@ -27,8 +27,8 @@ static bool tokens(const std::string &text, unsigned options, std::vector<std::s
     {
         json_token_kind k = json_reader_next(r);
         size_t len = 0;
-        const char *s = (k == JSON_STRING || k == JSON_NUMBER) ? json_reader_get_string(r, &len)
-                                                               : "";
+        const char *s =
+            (k == JSON_STRING || k == JSON_NUMBER) ? json_reader_get_string(r, &len) : "";
         if (k == JSON_DONE)
         {
             ok = true;
@@ -58,15 +58,33 @@ static bool tokens(const std::string &text, unsigned options, std::vector<std::s
             continue;
         switch (k)
         {
-            case JSON_OBJECT: json_writer_start_object(w); break;
-            case JSON_ARRAY: json_writer_start_array(w); break;
-            case JSON_OBJECT_END: json_writer_end_object(w); break;
-            case JSON_ARRAY_END: json_writer_end_array(w); break;
-            case JSON_NUMBER: json_writer_raw(w, s, (int)len); break;
-            case JSON_TRUE: json_writer_add_bool(w, true); break;
-            case JSON_FALSE: json_writer_add_bool(w, false); break;
-            case JSON_NULL: json_writer_raw(w, "null", 4); break;
-            default: json_writer_add_string(w, s); break;
+            case JSON_OBJECT:
+                json_writer_start_object(w);
+                break;
+            case JSON_ARRAY:
+                json_writer_start_array(w);
+                break;
+            case JSON_OBJECT_END:
+                json_writer_end_object(w);
+                break;
+            case JSON_ARRAY_END:
+                json_writer_end_array(w);
+                break;
+            case JSON_NUMBER:
+                json_writer_raw(w, s, (int)len);
+                break;
+            case JSON_TRUE:
+                json_writer_add_bool(w, true);
+                break;
+            case JSON_FALSE:
+                json_writer_add_bool(w, false);
+                break;
+            case JSON_NULL:
+                json_writer_raw(w, "null", 4);
+                break;
+            default:
+                json_writer_add_string(w, s);
+                break;
         }
     }
     json_reader_free(r);

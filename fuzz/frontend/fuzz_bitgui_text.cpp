@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bitgui_state_t *st = [] {
+    static bitgui_state_t *st = []
+    {
         bitgui_state_t *s = (bitgui_state_t *)std::calloc(1, sizeof(bitgui_state_t));
         s->font_regular = bitmap_font_lut_new_default();
         s->frame_buf.width = 64;

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (s)
     {
         // Each call consumes at least one token: the input's size bounds the walk.
-        for (size_t i = 0; i <= size && cue_sheet_next_file(s, cue.c_str(), track, sizeof(track)); i++)
+        for (size_t i = 0; i <= size && cue_sheet_next_file(s, cue.c_str(), track, sizeof(track));
+             i++)
         {
         }
         intf_stream_close(s);
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s = intf_stream_open_file(gdi.c_str(), 1);
     if (s)
     {
-        for (size_t i = 0; i <= size && gdi_sheet_next_file(s, gdi.c_str(), track, sizeof(track)); i++)
+        for (size_t i = 0; i <= size && gdi_sheet_next_file(s, gdi.c_str(), track, sizeof(track));
+             i++)
         {
         }
         intf_stream_close(s);

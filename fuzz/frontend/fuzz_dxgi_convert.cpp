@@ -12,10 +12,11 @@
 namespace
 {
 
-const DXGI_FORMAT formats[] = {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8_UNORM,       DXGI_FORMAT_A8_UNORM,
-                               DXGI_FORMAT_B5G6R5_UNORM,   DXGI_FORMAT_B5G5R5A1_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM,
-                               DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B4G4R4A4_UNORM, DXGI_FORMAT_PRIVATE_A4R4G4B4,
-                               DXGI_FORMAT_R16G16B16A16_FLOAT};
+const DXGI_FORMAT formats[] = {DXGI_FORMAT_R8G8B8A8_UNORM,   DXGI_FORMAT_R8_UNORM,
+                               DXGI_FORMAT_A8_UNORM,         DXGI_FORMAT_B5G6R5_UNORM,
+                               DXGI_FORMAT_B5G5R5A1_UNORM,   DXGI_FORMAT_B8G8R8A8_UNORM,
+                               DXGI_FORMAT_B8G8R8X8_UNORM,   DXGI_FORMAT_B4G4R4A4_UNORM,
+                               DXGI_FORMAT_PRIVATE_A4R4G4B4, DXGI_FORMAT_R16G16B16A16_FLOAT};
 const int bytes_of[] = {4, 1, 1, 2, 2, 4, 4, 2, 2, 8};
 constexpr int format_count = sizeof(formats) / sizeof(formats[0]);
 
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     uint8_t *dst_start = flip_dst && height ? dst + (size_t)dst_step * (height - 1) : dst;
     const int dst_pitch = flip_dst ? -dst_step : dst_step;
-    dxgi_convert_pixels(width, height, formats[sf], src_pitch, src, formats[df], dst_pitch, dst_start);
+    dxgi_convert_pixels(width, height, formats[sf], src_pitch, src, formats[df], dst_pitch,
+                        dst_start);
 
     // An unknown format, or an empty rectangle, writes nothing.
     if (sf == format_count - 1 || df == format_count - 1 || !width || !height)
@@ -57,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Converting in place (the same buffer on both sides) must stay inside it as well.
     if (bytes_of[df] <= bytes_of[sf] && src_pitch)
-        dxgi_convert_pixels(width, height, formats[sf], src_pitch, src, formats[df], src_pitch, src);
+        dxgi_convert_pixels(width, height, formats[sf], src_pitch, src, formats[df], src_pitch,
+                            src);
 
     std::free(src);
     std::free(dst);

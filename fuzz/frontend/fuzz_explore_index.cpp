@@ -39,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (mkdir((dir + sub).c_str(), 0700) != 0 && errno != EEXIST)
                 std::abort();
         settings = static_cast<settings_t *>(std::calloc(1, sizeof(settings_t)));
-        std::snprintf(settings->paths.playlist_directory, sizeof(settings->paths.playlist_directory), "%s",
+        std::snprintf(settings->paths.playlist_directory,
+                      sizeof(settings->paths.playlist_directory), "%s",
                       (dir + "/playlists").c_str());
-        std::snprintf(settings->paths.content_database_path, sizeof(settings->paths.content_database_path), "%s",
-                      (dir + "/db").c_str());
+        std::snprintf(settings->paths.content_database_path,
+                      sizeof(settings->paths.content_database_path), "%s", (dir + "/db").c_str());
     }
     if (!size)
         return 0;

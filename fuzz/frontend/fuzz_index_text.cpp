@@ -7,9 +7,9 @@
 
 #include <lists/file_list.h>
 
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
 
 namespace
 {
@@ -36,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     file_list list{};
     bool sorted = size && (data[0] & 1);
-    int n = menu_list_from_index_text(&list, (const char *)data, size, "label", ENTRY_TYPE_CORE_CONTENT_ENTRY, sorted);
+    int n = menu_list_from_index_text(&list, (const char *)data, size, "label",
+                                      ENTRY_TYPE_CORE_CONTENT_ENTRY, sorted);
     if (n < 0 || (size_t)n != list.size)
         std::abort();
     for (size_t i = 0; i < list.size; i++)
-        if (!confined(list.list[i].path) || std::memchr(list.list[i].path, '\n', std::strlen(list.list[i].path)))
+        if (!confined(list.list[i].path) ||
+            std::memchr(list.list[i].path, '\n', std::strlen(list.list[i].path)))
             std::abort();
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, &list);
     file_list_deinit(&list);

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *str = text.c_str();
 
     char *out = (char *)std::malloc(buf_size);
-    ticker_text_info_t t = {idx, out, buf_size, str, (data[4] & 4) ? spacer.c_str() : nullptr, len, type, selected};
+    ticker_text_info_t t = {idx, out,  buf_size, str, (data[4] & 4) ? spacer.c_str() : nullptr,
+                            len, type, selected};
     ticker_text(&t);
     if (std::strlen(out) >= buf_size)
         std::abort();
@@ -36,8 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     unsigned width = 0, x = 0;
-    ticker_smooth_info_t sm = {idx, str, (data[4] & 4) ? spacer.c_str() : nullptr, out, &width, &x, nullptr,
-                               buf_size, (unsigned)(data[5] % 17), (unsigned)data[0] * 3, 1.0f, type, selected};
+    ticker_smooth_info_t sm = {idx,
+                               str,
+                               (data[4] & 4) ? spacer.c_str() : nullptr,
+                               out,
+                               &width,
+                               &x,
+                               nullptr,
+                               buf_size,
+                               (unsigned)(data[5] % 17),
+                               (unsigned)data[0] * 3,
+                               1.0f,
+                               type,
+                               selected};
     ticker_text_smooth(&sm);
     if (std::strlen(out) >= buf_size)
         std::abort();

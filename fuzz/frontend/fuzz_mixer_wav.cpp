@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The output rate comes from the first byte, so that both the plain and the resampled paths run.
+    // The output rate comes from the first byte, so that both the plain and the resampled paths
+    // run.
     static const unsigned rates[] = {48000, 44100, 22050, 32000};
     audio_mixer_set_output_rate(rates[size ? data[0] % 4 : 0]);
     audio_mixer_sound_t *sound = audio_mixer_load_wav(data, size);

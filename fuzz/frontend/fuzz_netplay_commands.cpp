@@ -25,9 +25,10 @@ void *fuzz_save_ram(size_t *size)
     return sram;
 }
 
-const int modes[] = {NETPLAY_CONN_AWAIT_HEADER, NETPLAY_CONN_AWAIT_NICK, NETPLAY_CONN_AWAIT_PASSWORD,
-                     NETPLAY_CONN_AWAIT_INFO,   NETPLAY_CONN_AWAIT_SYNC, NETPLAY_CONN_SPECTATOR,
-                     NETPLAY_CONN_SLAVE,        NETPLAY_CONN_PLAYER};
+const int modes[] = {NETPLAY_CONN_AWAIT_HEADER,   NETPLAY_CONN_AWAIT_NICK,
+                     NETPLAY_CONN_AWAIT_PASSWORD, NETPLAY_CONN_AWAIT_INFO,
+                     NETPLAY_CONN_AWAIT_SYNC,     NETPLAY_CONN_SPECTATOR,
+                     NETPLAY_CONN_SLAVE,          NETPLAY_CONN_PLAYER};
 
 } // namespace
 

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (netplay_discovery_parse_answer(data, size, &host))
     {
         // Every text of the record is terminated within its field.
-        if (std::strlen(host.nick) >= sizeof(host.nick) || std::strlen(host.content) >= sizeof(host.content) ||
+        if (std::strlen(host.nick) >= sizeof(host.nick) ||
+            std::strlen(host.content) >= sizeof(host.content) ||
             std::strlen(host.subsystem_name) >= sizeof(host.subsystem_name))
             __builtin_trap();
     }

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     netplay_rooms_parse(text.c_str());
     size_t n = 0;
     for (netplay_room *r = netplay_room_get_list(); r && n <= size; r = r->next, n++)
-        if (std::strlen(r->nickname) >= sizeof(r->nickname) || std::strlen(r->game_name) >= sizeof(r->game_name))
+        if (std::strlen(r->nickname) >= sizeof(r->nickname) ||
+            std::strlen(r->game_name) >= sizeof(r->game_name))
             __builtin_trap();
     if (n > size)
         __builtin_trap(); // more rooms than bytes: the list loops

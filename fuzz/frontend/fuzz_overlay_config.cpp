@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     config_file_free(conf);
     if (!d)
         return 0;
-    if (d->size == 0 || !d->overlays || d->active < d->overlays || d->active >= d->overlays + d->size)
+    if (d->size == 0 || !d->overlays || d->active < d->overlays ||
+        d->active >= d->overlays + d->size)
         abort();
     for (size_t p = 0; p < d->size; p++)
     {
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t i = 0; i < page.size; i++)
         {
             const overlay_desc_t &desc = page.descs[i];
-            if (desc.next_index >= d->size || desc.type < OVERLAY_TYPE_BUTTONS || desc.type > OVERLAY_TYPE_KEYBOARD)
+            if (desc.next_index >= d->size || desc.type < OVERLAY_TYPE_BUTTONS ||
+                desc.type > OVERLAY_TYPE_KEYBOARD)
                 abort();
             if (desc.image.pixels && desc.image_index >= page.load_images_size)
                 abort();

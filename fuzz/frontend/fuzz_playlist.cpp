@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (dir.empty())
     {
         const char *tmp = std::getenv("TMPDIR");
-        dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_playlist." + std::to_string(getpid());
+        dir =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_playlist." + std::to_string(getpid());
         std::string mk = dir;
         if (mkdir(mk.c_str(), 0700) != 0 && errno != EEXIST)
             std::abort();

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < text.size(); i++)
         if ((text[i] == '\n') != (source[i] == '\n'))
             __builtin_trap();
-    if (source.find("#pragma parameter") != std::string::npos && std::strlen(source.c_str()) == source.size())
+    if (source.find("#pragma parameter") != std::string::npos &&
+        std::strlen(source.c_str()) == source.size())
         __builtin_trap();
     return 0;
 }

@@ -14,7 +14,8 @@ namespace
 {
 setting_entry_t *settings_for_fuzzing()
 {
-    static setting_entry_t *list = [] {
+    static setting_entry_t *list = []
+    {
         config_set_defaults(config_frontend_get());
         settings_list_info_t info = {0, 32};
         return settings_list_new(&info);
@@ -45,13 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e->type < SETTING_TYPE_ACTION || e->type > SETTING_TYPE_STRING_OPTIONS || !e->value.ptr)
             continue;
         setting_entry_t copy = *e;
-        // Only the handlers that rework the text in place run; the others would act on the frontend.
+        // Only the handlers that rework the text in place run; the others would act on the
+        // frontend.
         if (std::strncmp(e->name, "manual_content_scan_", 20) != 0)
             copy.change_handler = nullptr;
-        size_t bytes = copy.type >= SETTING_TYPE_PATH || copy.type == SETTING_TYPE_ACTION ? copy.size
-                       : copy.type == SETTING_TYPE_SIZE                                 ? 8
-                       : copy.type == SETTING_TYPE_BOOL                                 ? 1
-                                                                                        : 4;
+        size_t bytes = copy.type >= SETTING_TYPE_PATH || copy.type == SETTING_TYPE_ACTION
+                           ? copy.size
+                       : copy.type == SETTING_TYPE_SIZE ? 8
+                       : copy.type == SETTING_TYPE_BOOL ? 1
+                                                        : 4;
         if (bytes == 0)
             continue;
         void *value = std::malloc(bytes);
@@ -68,28 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         switch (copy.type)
         {
-        case SETTING_TYPE_INT:
-            if (!within(copy, *copy.value.integer))
-                std::abort();
-            break;
-        case SETTING_TYPE_UINT:
-            if (!within(copy, *copy.value.unsigned_integer))
-                std::abort();
-            break;
-        case SETTING_TYPE_SIZE:
-            if (!within(copy, static_cast<double>(*copy.value.sizet)))
-                std::abort();
-            break;
-        case SETTING_TYPE_FLOAT:
-            if (!std::isfinite(*copy.value.fraction) || !within(copy, *copy.value.fraction))
-                std::abort();
-            break;
-        case SETTING_TYPE_BOOL:
-            break;
-        default:
-            if (std::memchr(copy.value.string, '\0', bytes) == nullptr)
-                std::abort();
-            break;
+            case SETTING_TYPE_INT:
+                if (!within(copy, *copy.value.integer))
+                    std::abort();
+                break;
+            case SETTING_TYPE_UINT:
+                if (!within(copy, *copy.value.unsigned_integer))
+                    std::abort();
+                break;
+            case SETTING_TYPE_SIZE:
+                if (!within(copy, static_cast<double>(*copy.value.sizet)))
+                    std::abort();
+                break;
+            case SETTING_TYPE_FLOAT:
+                if (!std::isfinite(*copy.value.fraction) || !within(copy, *copy.value.fraction))
+                    std::abort();
+                break;
+            case SETTING_TYPE_BOOL:
+                break;
+            default:
+                if (std::memchr(copy.value.string, '\0', bytes) == nullptr)
+                    std::abort();
+                break;
         }
         std::free(value);
     }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static video_shader_t *shader = new video_shader_t();
     std::string text(reinterpret_cast<const char *>(data), size);
-    config_file_t *conf = config_file_new_from_string(text.c_str(), "/nonexistent/fuzz/preset.glslp");
+    config_file_t *conf =
+        config_file_new_from_string(text.c_str(), "/nonexistent/fuzz/preset.glslp");
     if (!conf)
         return 0;
     if (video_shader_read_conf_preset(conf, shader))

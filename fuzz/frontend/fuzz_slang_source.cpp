@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size_t end = all.find('\0', start);
         if (end == std::string::npos)
             end = all.size();
-        files[n ? "/fuzz/" + std::to_string(n) + ".h" : "/fuzz/main.slang"] = all.substr(start, end - start);
+        files[n ? "/fuzz/" + std::to_string(n) + ".h" : "/fuzz/main.slang"] =
+            all.substr(start, end - start);
         start = end + 1;
     }
     slang_set_file_reader(read_from_memory);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/services/frontend_state.h"
+#include "host/state/task_save.h"
 
 namespace
 {

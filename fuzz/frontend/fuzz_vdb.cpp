@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (path.empty())
     {
         const char *tmp = std::getenv("TMPDIR");
-        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_vdb." + std::to_string(getpid()) + ".vdb";
+        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_vdb." + std::to_string(getpid()) +
+               ".vdb";
     }
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)

@@ -20,24 +20,22 @@
 
 extern "C"
 {
-int lum64InitiateGFX(const GFX_INFO* info);
-int lum64RomOpen(void);
-void lum64RomClosed(void);
-void lum64ProcessDList(void);
-void lum64ProcessRDPList(void);
-void lum64UpdateScreen(void);
+    int lum64InitiateGFX(const GFX_INFO *info);
+    int lum64RomOpen(void);
+    void lum64RomClosed(void);
+    void lum64ProcessDList(void);
+    void lum64ProcessRDPList(void);
+    void lum64UpdateScreen(void);
 }
 
 namespace
 {
 
-void noInterrupts(void)
-{
-}
+void noInterrupts(void) {}
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static std::vector<uint32_t> rdram(0x800000 / 4);
     static std::vector<uint32_t> dmem(0x1000 / 4);
@@ -45,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint32_t> header(0x40 / 4);
     static uint32_t regs[32];
 
-    auto be32 = [&](size_t at) -> uint32_t {
+    auto be32 = [&](size_t at) -> uint32_t
+    {
         uint32_t v = 0;
         for (size_t k = 0; k < 4; ++k)
         {
@@ -86,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     GFX_INFO info{};
-    info.HEADER = reinterpret_cast<unsigned char*>(header.data());
-    info.RDRAM = reinterpret_cast<unsigned char*>(rdram.data());
-    info.DMEM = reinterpret_cast<unsigned char*>(dmem.data());
-    info.IMEM = reinterpret_cast<unsigned char*>(imem.data());
-    uint32_t** p = &info.MI_INTR_REG;
+    info.HEADER = reinterpret_cast<unsigned char *>(header.data());
+    info.RDRAM = reinterpret_cast<unsigned char *>(rdram.data());
+    info.DMEM = reinterpret_cast<unsigned char *>(dmem.data());
+    info.IMEM = reinterpret_cast<unsigned char *>(imem.data());
+    uint32_t **p = &info.MI_INTR_REG;
     for (size_t i = 0; i < 23; ++i)
     {
         p[i] = &regs[i];

@@ -5,9 +5,9 @@
 
 #include "fuzz_machine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    device* dev = fuzz_machine();
+    device *dev = fuzz_machine();
     std::memset(dev->pif.ram, 0, PIF_RAM_SIZE);
     if (size != 0)
     {

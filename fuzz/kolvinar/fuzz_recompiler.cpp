@@ -53,8 +53,8 @@ uint32_t sanitize(uint32_t w, size_t i, size_t n, bool in_delay_slot)
     }
     // A load into register 0: the pure interpreter skips the access (no address or TLB exception),
     // the recompiler performs it.
-    const bool load = (op >= 0x20 && op <= 0x27) || op == 0x1A || op == 0x1B || op == 0x30 || op == 0x34 ||
-                      op == 0x37;
+    const bool load = (op >= 0x20 && op <= 0x27) || op == 0x1A || op == 0x1B || op == 0x30 ||
+                      op == 0x34 || op == 0x37;
     if (load && ((w >> 16) & 0x1F) == 0)
     {
         return 0;
@@ -91,7 +91,7 @@ struct Result
     std::vector<std::string> errors;
 };
 
-Result run(unsigned mode, const std::vector<uint32_t>& words)
+Result run(unsigned mode, const std::vector<uint32_t> &words)
 {
     TestMachine m(mode == EMUMODE_DYNAREC);
     m.power_on(mode);
@@ -113,7 +113,7 @@ Result run(unsigned mode, const std::vector<uint32_t>& words)
     return Result{capture(m), m.guard_hit, m.errors};
 }
 
-[[noreturn]] void finding(const char* what, int index)
+[[noreturn]] void finding(const char *what, int index)
 {
     std::fprintf(stderr, "recompiler differs from the pure interpreter: %s %d\n", what, index);
     std::abort();
@@ -121,7 +121,7 @@ Result run(unsigned mode, const std::vector<uint32_t>& words)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const size_t n = size / 4 < MAX_WORDS ? size / 4 : MAX_WORDS;
     if (n == 0)
@@ -155,14 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // The interpreters' own error lines (a reserved or unimplemented opcode) come from both
         // engines, worded by each interpreter; a line from the recompiler alone is a finding.
-        for (const std::string& e : dynarec.errors)
+        for (const std::string &e : dynarec.errors)
         {
             std::fprintf(stderr, "recompiler: %s\n", e.c_str());
         }
         finding("error lines", (int)dynarec.errors.size());
     }
-    const ArchState& a = pure.state;
-    const ArchState& b = dynarec.state;
+    const ArchState &a = pure.state;
+    const ArchState &b = dynarec.state;
     // A program that ends through an exception vector: the recompiler does not write back
     // registers that are dead there (overwritten before any read) nor upper halves no later
     // instruction reads, so only the exception state, Count, FCR31 and memory are compared then.

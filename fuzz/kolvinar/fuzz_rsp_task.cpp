@@ -8,7 +8,7 @@
 
 #include "hle.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const uint32_t RDRAM_BYTES = 0x100000;
     static hle_t hle;
@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rdram[i] = be32(rdram_at + 4 * i);
     }
 
-    hle_init(&hle, reinterpret_cast<unsigned char*>(rdram.data()), reinterpret_cast<unsigned char*>(dmem.data()),
-             reinterpret_cast<unsigned char*>(imem.data()), &mi_intr, &sp[0], &sp[1], &sp[2], &sp[3], &sp[4], &sp[5],
-             &sp[6], &sp[7], &sp[8], &dpc[0], &dpc[1], &dpc[2], &dpc[3], &dpc[4], &dpc[5], &dpc[6], &dpc[7], nullptr);
+    hle_init(&hle, reinterpret_cast<unsigned char *>(rdram.data()),
+             reinterpret_cast<unsigned char *>(dmem.data()),
+             reinterpret_cast<unsigned char *>(imem.data()), &mi_intr, &sp[0], &sp[1], &sp[2],
+             &sp[3], &sp[4], &sp[5], &sp[6], &sp[7], &sp[8], &dpc[0], &dpc[1], &dpc[2], &dpc[3],
+             &dpc[4], &dpc[5], &dpc[6], &dpc[7], nullptr);
     hle_set_dram_size(&hle, RDRAM_BYTES);
     hle.hle_gfx = 1;
     hle.product_code = size > 0 && (data[0] & 0x80) ? 0x4E594B4A : 0;

@@ -7,9 +7,9 @@
 #include "fuzz_machine.h"
 #include "main/savestates.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    device* dev = fuzz_machine();
+    device *dev = fuzz_machine();
     static std::vector<uint8_t> state(SAVESTATE_SIZE);
     std::fill(state.begin(), state.end(), 0);
     // The input is laid over the body of a full-size state; its first four bytes choose the

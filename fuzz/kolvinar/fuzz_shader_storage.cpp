@@ -8,31 +8,35 @@
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerInputs.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorageFormat.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text(reinterpret_cast<const char *>(data), size);
 
-	glsl::storage::KeysFile keys;
-	if (glsl::storage::parseKeysFile(text, keys)) {
-		size_t n = 0;
-		for (u64 value : keys.keys) {
-			if (++n > 256)
-				break;
-			Combiner color, alpha;
-			Combiner_Decode(CombinerKey(value, false), color, alpha);
-		}
-	}
+    glsl::storage::KeysFile keys;
+    if (glsl::storage::parseKeysFile(text, keys))
+    {
+        size_t n = 0;
+        for (u64 value : keys.keys)
+        {
+            if (++n > 256)
+                break;
+            Combiner color, alpha;
+            Combiner_Decode(CombinerKey(value, false), color, alpha);
+        }
+    }
 
-	glsl::storage::ShadersFileReader reader(reinterpret_cast<const char*>(data), size);
-	glsl::storage::ShadersHeader header;
-	if (reader.readHeader(header)) {
-		glsl::storage::ShaderRecord record;
-		for (u32 i = 0; i < header.count && reader.readRecord(record); ++i) {
-			const CombinerKey key(record.key, false);
-			const glsl::CombinerInputs inputs(record.inputs);
-			volatile bool sink = key.isRectKey() && inputs.usesTexture() && record.length > 0;
-			(void)sink;
-		}
-	}
-	return 0;
+    glsl::storage::ShadersFileReader reader(reinterpret_cast<const char *>(data), size);
+    glsl::storage::ShadersHeader header;
+    if (reader.readHeader(header))
+    {
+        glsl::storage::ShaderRecord record;
+        for (u32 i = 0; i < header.count && reader.readRecord(record); ++i)
+        {
+            const CombinerKey key(record.key, false);
+            const glsl::CombinerInputs inputs(record.inputs);
+            volatile bool sink = key.isRectKey() && inputs.usesTexture() && record.length > 0;
+            (void)sink;
+        }
+    }
+    return 0;
 }

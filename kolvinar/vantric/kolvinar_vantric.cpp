@@ -10,14 +10,15 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <streams/file_stream.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <vector>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <streams/file_stream.h>
+#include <vector>
 
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "api/callbacks.h"
 #include "api/frontend.h"
 #include "custom/audio/audio_backend_vantric.h"
@@ -26,7 +27,6 @@
 #include "device/cart/cart.h"
 #include "device/controllers/game_controller.h"
 #include "device/memory/memory.h"
-#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "glsm/glsm.h"
 #include "main/cheat.h"
 #include "main/machine_assembly.h"
@@ -75,9 +75,12 @@ std::thread emu_thread;
 // are held here and handed on from the frontend's thread at the end of each run.
 vexa_audio_sample_batch_t frontend_audio_batch = nullptr;
 std::mutex audio_relay_mutex;
-std::vector<int16_t> audio_relay;      // interleaved stereo, oldest first
-std::vector<int16_t> audio_relay_out;  // the frontend thread's copy being handed on
-enum { AUDIO_RELAY_MAX_FRAMES = 44100 }; // a second of sound: older frames are dropped
+std::vector<int16_t> audio_relay;     // interleaved stereo, oldest first
+std::vector<int16_t> audio_relay_out; // the frontend thread's copy being handed on
+enum
+{
+    AUDIO_RELAY_MAX_FRAMES = 44100
+}; // a second of sound: older frames are dropped
 
 // The frontend's input callback. With the threaded renderer the machine reads its controllers on
 // the emulation thread, and the frontend's callbacks are not made for a second thread: the input
@@ -85,8 +88,8 @@ enum { AUDIO_RELAY_MAX_FRAMES = 44100 }; // a second of sound: older frames are 
 vexa_input_state_t frontend_input_state = nullptr;
 struct input_copy
 {
-    int16_t joypad[4][16];    // each port's buttons, by joypad id
-    int16_t analog[4][2][2];  // each port's sticks: [index][axis]
+    int16_t joypad[4][16];   // each port's buttons, by joypad id
+    int16_t analog[4][2][2]; // each port's sticks: [index][axis]
 };
 std::mutex input_copy_mutex;
 input_copy input_seen{};
@@ -130,17 +133,24 @@ bool game_loaded = false;
 bool co_create_failed = false;
 int GamesharkActive = 0;
 
-char* vexa_dd_path_img = nullptr;
-char* vexa_dd_path_rom = nullptr;
+char *vexa_dd_path_img = nullptr;
+char *vexa_dd_path_rom = nullptr;
 std::string system_directory;
 bool system_directory_known = false;
 
 kv64p_rom_header rom_header;
 
-enum { EMU_STACK_SIZE = 8 * 1024 * 1024, GL_LOOP_STACK_SIZE = 0x800000 };
+enum
+{
+    EMU_STACK_SIZE = 8 * 1024 * 1024,
+    GL_LOOP_STACK_SIZE = 0x800000
+};
 // Entries into the command loop at unload before the emulation thread is given up: each one
 // ends at a swap or after a few idle waits of the loop.
-enum { SHUTDOWN_ENTRIES = 1000 };
+enum
+{
+    SHUTDOWN_ENTRIES = 1000
+};
 
 const struct vexa_subsystem_memory_info disk_memory[] = {{"srm", VEXA_MEMORY_SUBSYSTEM_FIRST + 1}};
 const struct vexa_subsystem_rom_info dd_roms[] = {
@@ -160,7 +170,7 @@ const struct vexa_controller_info ports[] = {
     {port_types, 2}, {port_types, 2}, {port_types, 2}, {port_types, 2}, {nullptr, 0},
 };
 
-size_t relay_audio(const int16_t* data, size_t frames)
+size_t relay_audio(const int16_t *data, size_t frames)
 {
     const size_t taken = frames;
     if (data == nullptr)
@@ -177,7 +187,8 @@ size_t relay_audio(const int16_t* data, size_t frames)
     if (held + frames > AUDIO_RELAY_MAX_FRAMES)
     {
         audio_relay.erase(audio_relay.begin(),
-                          audio_relay.begin() + 2 * std::ptrdiff_t(held + frames - AUDIO_RELAY_MAX_FRAMES));
+                          audio_relay.begin() +
+                              2 * std::ptrdiff_t(held + frames - AUDIO_RELAY_MAX_FRAMES));
     }
     audio_relay.insert(audio_relay.end(), data, data + 2 * frames);
     return taken;
@@ -219,21 +230,21 @@ int16_t copied_input_state(unsigned port, unsigned device, unsigned index, unsig
     std::lock_guard<std::mutex> lock(input_copy_mutex);
     switch (device)
     {
-    case VEXA_DEVICE_JOYPAD:
-        if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
-        {
-            uint16_t mask = 0;
-            for (unsigned b = 0; b < 16; ++b)
+        case VEXA_DEVICE_JOYPAD:
+            if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
             {
-                mask = uint16_t(mask | (input_seen.joypad[port][b] != 0 ? 1u << b : 0u));
+                uint16_t mask = 0;
+                for (unsigned b = 0; b < 16; ++b)
+                {
+                    mask = uint16_t(mask | (input_seen.joypad[port][b] != 0 ? 1u << b : 0u));
+                }
+                return int16_t(mask);
             }
-            return int16_t(mask);
-        }
-        return id < 16 ? input_seen.joypad[port][id] : 0;
-    case VEXA_DEVICE_ANALOG:
-        return index < 2 && id < 2 ? input_seen.analog[port][index][id] : 0;
-    default:
-        return 0;
+            return id < 16 ? input_seen.joypad[port][id] : 0;
+        case VEXA_DEVICE_ANALOG:
+            return index < 2 && id < 2 ? input_seen.analog[port][index][id] : 0;
+        default:
+            return 0;
     }
 }
 
@@ -257,7 +268,8 @@ void copy_input(void)
             {
                 for (unsigned axis = 0; axis < 2; ++axis)
                 {
-                    next.analog[port][index][axis] = frontend_input_state(port, VEXA_DEVICE_ANALOG, index, axis);
+                    next.analog[port][index][axis] =
+                        frontend_input_state(port, VEXA_DEVICE_ANALOG, index, axis);
                 }
             }
         }
@@ -288,7 +300,7 @@ void run_machine_calls(void)
         std::lock_guard<std::mutex> lock(handover_mutex);
         calls.swap(machine_calls);
     }
-    for (const auto& call : calls)
+    for (const auto &call : calls)
     {
         call();
     }
@@ -313,7 +325,8 @@ void take_handovers(void)
 {
     run_machine_calls();
     std::lock_guard<std::mutex> lock(handover_mutex);
-    if (state_stage == handover_stage::taken && state_abandoned && savestates_get_job() != savestates_job_nothing)
+    if (state_stage == handover_stage::taken && state_abandoned &&
+        savestates_get_job() != savestates_job_nothing)
     {
         // Nobody waits for it any more: it is not run after all.
         savestates_set_job(savestates_job_nothing, savestates_type_kv64p, nullptr, 0);
@@ -323,7 +336,8 @@ void take_handovers(void)
     {
         // Taken at the interrupt check that follows, on this thread.
         state_stage = handover_stage::taken;
-        savestates_set_job(state_job, savestates_type_kv64p, state_buffer.data(), state_buffer.size());
+        savestates_set_job(state_job, savestates_type_kv64p, state_buffer.data(),
+                           state_buffer.size());
     }
 }
 
@@ -341,8 +355,9 @@ void settle_handovers(void)
     state_buffer = std::vector<uint8_t>();
 }
 
-void glue_log(enum vexa_log_level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void glue_log(enum vexa_log_level level, const char* fmt, ...)
+void glue_log(enum vexa_log_level level, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+void glue_log(enum vexa_log_level level, const char *fmt, ...)
 {
     if (log_cb == nullptr)
     {
@@ -357,7 +372,7 @@ void glue_log(enum vexa_log_level level, const char* fmt, ...)
 }
 
 // The machine's messages reach the frontend's log at their own level: its errors as errors.
-void n64DebugCallback(void*, int level, const char* message)
+void n64DebugCallback(void *, int level, const char *message)
 {
     if (log_cb == nullptr)
     {
@@ -372,7 +387,7 @@ void n64DebugCallback(void*, int level, const char* message)
     log_cb(to, "%s", buffer);
 }
 
-void n64StateCallback(void*, kv64p_core_param param, int value)
+void n64StateCallback(void *, kv64p_core_param param, int value)
 {
     if (param == KV64CORE_STATE_LOADCOMPLETE || param == KV64CORE_STATE_SAVECOMPLETE)
     {
@@ -525,10 +540,11 @@ bool start_emu_thread(void)
     try
     {
         emu_thread = std::thread(EmuThreadFunction);
-        glue_log(VEXA_LOG_INFO, "kolvinar: threaded renderer: the emulation runs on a thread of its own\n");
+        glue_log(VEXA_LOG_INFO,
+                 "kolvinar: threaded renderer: the emulation runs on a thread of its own\n");
         return true;
     }
-    catch (const std::system_error& e)
+    catch (const std::system_error &e)
     {
         glue_log(VEXA_LOG_ERROR, "kolvinar: failed to start the emulation thread: %s\n", e.what());
         emu_finished = true;
@@ -662,7 +678,8 @@ void present_vi_frame(void)
         {
             black.assign(pixels, 0);
         }
-        video_cb(black.data(), vexa_screen_width, vexa_screen_height, size_t(vexa_screen_width) * 4);
+        video_cb(black.data(), vexa_screen_width, vexa_screen_height,
+                 size_t(vexa_screen_width) * 4);
     }
 }
 
@@ -676,14 +693,15 @@ void free_dd_paths(void)
 
 // The threaded renderer's state job: handed over to the emulation thread, which takes it at its
 // next frame. The command loop runs meanwhile, as the machine's renderer may wait for it.
-bool run_threaded_job(savestates_job job, void* buffer, size_t size)
+bool run_threaded_job(savestates_job job, void *buffer, size_t size)
 {
     vexa_savestate_complete = false;
     {
         std::lock_guard<std::mutex> lock(handover_mutex);
         if (state_stage != handover_stage::idle)
         {
-            glue_log(VEXA_LOG_ERROR, "kolvinar: an earlier state job is still with the emulation thread\n");
+            glue_log(VEXA_LOG_ERROR,
+                     "kolvinar: an earlier state job is still with the emulation thread\n");
             vexa_savestate_complete = true;
             return false;
         }
@@ -691,7 +709,7 @@ bool run_threaded_job(savestates_job job, void* buffer, size_t size)
         {
             if (job == savestates_job_load)
             {
-                const uint8_t* in = static_cast<const uint8_t*>(buffer);
+                const uint8_t *in = static_cast<const uint8_t *>(buffer);
                 state_buffer.assign(in, in + size);
             }
             else
@@ -699,7 +717,7 @@ bool run_threaded_job(savestates_job job, void* buffer, size_t size)
                 state_buffer.resize(SAVESTATE_SIZE);
             }
         }
-        catch (const std::bad_alloc&)
+        catch (const std::bad_alloc &)
         {
             glue_log(VEXA_LOG_ERROR, "kolvinar: no memory for the state job\n");
             vexa_savestate_complete = true;
@@ -722,7 +740,8 @@ bool run_threaded_job(savestates_job job, void* buffer, size_t size)
                 break;
             }
         }
-        if (!emulation_thread_runs() || threaded_gl_safe_shutdown || std::chrono::steady_clock::now() >= give_up)
+        if (!emulation_thread_runs() || threaded_gl_safe_shutdown ||
+            std::chrono::steady_clock::now() >= give_up)
         {
             break;
         }
@@ -754,19 +773,21 @@ bool run_threaded_job(savestates_job job, void* buffer, size_t size)
     }
     if (!answered)
     {
-        glue_log(VEXA_LOG_ERROR, "kolvinar: the emulation thread did not carry out the state job\n");
+        glue_log(VEXA_LOG_ERROR,
+                 "kolvinar: the emulation thread did not carry out the state job\n");
     }
     vexa_savestate_complete = true;
     return ok;
 }
 
-bool run_job(savestates_job job, void* buffer, size_t size)
+bool run_job(savestates_job job, void *buffer, size_t size)
 {
     // A state handed over before the first frame (the second instance a frontend runs ahead
     // with loads one at once) needs a machine to take it: the machine is started here, and runs
     // up to the end of its first frame, as the first run would.
     if (job == savestates_job_load && buffer != nullptr && size >= SAVESTATE_SIZE && game_loaded &&
-        initializing && !emu_started && !threaded_renderer && !first_context_reset && game_thread != nullptr)
+        initializing && !emu_started && !threaded_renderer && !first_context_reset &&
+        game_thread != nullptr)
     {
         co_switch(game_thread);
     }
@@ -799,13 +820,13 @@ bool run_job(savestates_job job, void* buffer, size_t size)
 
 // ---- services to the rest of the core ----
 
-const char* vexa_system_directory(void)
+const char *vexa_system_directory(void)
 {
     if (environ_cb == nullptr)
     {
         return nullptr;
     }
-    const char* dir = nullptr;
+    const char *dir = nullptr;
     if (!environ_cb(VEXA_ENVIRONMENT_SYSTEM_DIRECTORY, &dir) || dir == nullptr)
     {
         return nullptr;
@@ -815,7 +836,7 @@ const char* vexa_system_directory(void)
     return system_directory.c_str();
 }
 
-const char* vexa_dd_disk_path(void)
+const char *vexa_dd_disk_path(void)
 {
     return vexa_dd_path_img;
 }
@@ -823,14 +844,14 @@ const char* vexa_dd_disk_path(void)
 // The disk's written sectors are kept in the frontend's save folder, named after the disk image:
 // the image itself may be a copy the frontend removes when the game closes. Without a save folder
 // the save lies beside the image.
-void vexa_dd_save_path(const char* image_path, char* out, size_t size)
+void vexa_dd_save_path(const char *image_path, char *out, size_t size)
 {
-    const char* dir = nullptr;
-    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_SAVE_DIRECTORY, &dir) && dir != nullptr &&
-        dir[0] != '\0')
+    const char *dir = nullptr;
+    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_SAVE_DIRECTORY, &dir) &&
+        dir != nullptr && dir[0] != '\0')
     {
-        const char* name = image_path;
-        for (const char* p = image_path; *p != '\0'; ++p)
+        const char *name = image_path;
+        for (const char *p = image_path; *p != '\0'; ++p)
         {
             if (*p == '/' || *p == '\\')
             {
@@ -845,17 +866,18 @@ void vexa_dd_save_path(const char* image_path, char* out, size_t size)
     std::snprintf(out, size, "%s.save", image_path);
 }
 
-int vexa_dd_open_disk(file_storage* fstorage, const char* path)
+int vexa_dd_open_disk(file_storage *fstorage, const char *path)
 {
     char save[4096];
     char beside[4096];
     vexa_dd_save_path(path, save, sizeof(save));
     // An earlier save beside the image is still taken when the save folder holds none.
     std::snprintf(beside, sizeof(beside), "%s.save", path);
-    for (const char* candidate : {save, beside})
+    for (const char *candidate : {save, beside})
     {
         struct stat st;
-        if (::stat(candidate, &st) == 0 && static_cast<size_t>(st.st_size) == MAME_FORMAT_DUMP_SIZE &&
+        if (::stat(candidate, &st) == 0 &&
+            static_cast<size_t>(st.st_size) == MAME_FORMAT_DUMP_SIZE &&
             open_rom_file_storage(fstorage, candidate) == 0)
         {
             std::free(fstorage->filename);
@@ -867,9 +889,9 @@ int vexa_dd_open_disk(file_storage* fstorage, const char* path)
 }
 
 // Writes the whole disk image to the disk's save file, through a temporary name.
-static void dd_disk_save(void* storage)
+static void dd_disk_save(void *storage)
 {
-    file_storage* fs = static_cast<file_storage*>(storage);
+    file_storage *fs = static_cast<file_storage *>(storage);
     if (fs->filename == nullptr || fs->data == nullptr)
     {
         return;
@@ -884,7 +906,7 @@ static void dd_disk_save(void* storage)
         DebugMessage(KV64MSG_ERROR, "Failed to write the 64DD disk save file %s", save);
         return;
     }
-    FILE* f = std::fopen(tmp, "wb");
+    FILE *f = std::fopen(tmp, "wb");
     bool ok = f != nullptr && std::fwrite(fs->data, 1, fs->size, f) == fs->size;
     if (f != nullptr && std::fclose(f) != 0)
     {
@@ -897,7 +919,8 @@ static void dd_disk_save(void* storage)
     }
 }
 
-const storage_backend_interface g_idd_disk_storage = {file_storage_data, file_storage_size, dd_disk_save};
+const storage_backend_interface g_idd_disk_storage = {file_storage_data, file_storage_size,
+                                                      dd_disk_save};
 
 void vantric_swap_buffers(void)
 {
@@ -994,7 +1017,7 @@ VEXA_API unsigned vexa_api_version(void)
 VEXA_API void vexa_set_environment(vexa_environment_t cb)
 {
     environ_cb = cb;
-    environ_cb(VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO, const_cast<vexa_subsystem_info*>(subsystems));
+    environ_cb(VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO, const_cast<vexa_subsystem_info *>(subsystems));
     environ_cb(VEXA_ENVIRONMENT_GET_CLEAR_ALL_THREAD_WAITS_CB, &environ_clear_thread_waits_cb);
     unsigned version = 0;
     if (environ_cb(VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) && version != 0)
@@ -1003,14 +1026,14 @@ VEXA_API void vexa_set_environment(vexa_environment_t cb)
     }
     else
     {
-        vexa_variable* vars = build_legacy_variables(option_defs_us);
+        vexa_variable *vars = build_legacy_variables(option_defs_us);
         if (vars != nullptr)
         {
             environ_cb(VEXA_ENVIRONMENT_SET_VARIABLES, vars);
             free_legacy_variables(vars);
         }
     }
-    environ_cb(VEXA_ENVIRONMENT_SET_CONTROLLER_INFO, const_cast<vexa_controller_info*>(ports));
+    environ_cb(VEXA_ENVIRONMENT_SET_CONTROLLER_INFO, const_cast<vexa_controller_info *>(ports));
 }
 
 VEXA_API void vexa_set_video_refresh(vexa_video_refresh_t cb)
@@ -1018,9 +1041,7 @@ VEXA_API void vexa_set_video_refresh(vexa_video_refresh_t cb)
     video_cb = cb;
 }
 
-VEXA_API void vexa_set_audio_sample(vexa_audio_sample_t)
-{
-}
+VEXA_API void vexa_set_audio_sample(vexa_audio_sample_t) {}
 
 VEXA_API void vexa_set_audio_sample_batch(vexa_audio_sample_batch_t cb)
 {
@@ -1043,7 +1064,7 @@ VEXA_API void vexa_init(void)
 {
     if (environ_cb != nullptr)
     {
-        if (const char* dir = vexa_system_directory())
+        if (const char *dir = vexa_system_directory())
         {
             std::string path = dir;
             if (!path.empty() && path.back() != '/' && path.back() != '\\')
@@ -1096,7 +1117,7 @@ VEXA_API void vexa_deinit(void)
     }
 }
 
-VEXA_API void vexa_get_system_info(struct vexa_system_info* info)
+VEXA_API void vexa_get_system_info(struct vexa_system_info *info)
 {
     info->library_name = "Kolvinar-Next";
     info->library_version = "2.1-GLES3 88271970";
@@ -1105,7 +1126,7 @@ VEXA_API void vexa_get_system_info(struct vexa_system_info* info)
     info->block_extract = false;
 }
 
-VEXA_API void vexa_get_system_av_info(struct vexa_system_av_info* info)
+VEXA_API void vexa_get_system_av_info(struct vexa_system_av_info *info)
 {
     info->geometry.base_width = vexa_screen_width;
     info->geometry.base_height = vexa_screen_height;
@@ -1121,26 +1142,29 @@ VEXA_API unsigned vexa_get_region(void)
     return ROM_PARAMS.systemtype == SYSTEM_PAL ? VEXA_REGION_PAL : VEXA_REGION_NTSC;
 }
 
-VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
+VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
 {
     if (game == nullptr || game->data == nullptr || game->size == 0)
     {
-        glue_log(VEXA_LOG_ERROR, game != nullptr && game->size == 0 ? "kolvinar: failed to load ROM: the file is empty\n"
-                                                                   : "kolvinar: failed to load ROM\n");
+        glue_log(VEXA_LOG_ERROR, game != nullptr && game->size == 0
+                                     ? "kolvinar: failed to load ROM: the file is empty\n"
+                                     : "kolvinar: failed to load ROM\n");
         return false;
     }
     // The cartridge window holds 64 MiB: a larger image is refused before anything of the machine
     // is touched, with its size (a file of gigabytes is no ROM at all).
     if (game->size > CART_ROM_MAX_SIZE)
     {
-        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to load ROM: the image of %zu bytes is larger than the %u bytes of the cartridge\n",
+        glue_log(VEXA_LOG_ERROR,
+                 "kolvinar: failed to load ROM: the image of %zu bytes is larger than the %u bytes "
+                 "of the cartridge\n",
                  game->size, CART_ROM_MAX_SIZE);
         return false;
     }
     if (vexa_dd_path_img == nullptr && game->path != nullptr)
     {
         std::string dd = std::string(game->path) + ".ndd";
-        if (FILE* f = std::fopen(dd.c_str(), "rb"))
+        if (FILE *f = std::fopen(dd.c_str(), "rb"))
         {
             std::fclose(f);
             vexa_dd_path_img = strdup(dd.c_str());
@@ -1151,7 +1175,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     format_sram(saved_memory.sram);
     format_eeprom(saved_memory.eeprom, sizeof(saved_memory.eeprom));
     format_flashram(saved_memory.flashram);
-    for (auto& pak : saved_memory.mempack)
+    for (auto &pak : saved_memory.mempack)
     {
         format_mempak(pak);
     }
@@ -1181,8 +1205,8 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
         {
             // Without a hardware context no renderer draws: the frame the VI scans out of RDRAM
             // is shown instead.
-            glue_log(VEXA_LOG_WARN,
-                     "kolvinar: vantric frontend doesn't have OpenGL support, showing the VI frame buffer\n");
+            glue_log(VEXA_LOG_WARN, "kolvinar: vantric frontend doesn't have OpenGL support, "
+                                    "showing the VI frame buffer\n");
             current_rdp_type = RDP_PLUGIN_NONE;
             gfx = gfx_plugin_functions{};
         }
@@ -1201,7 +1225,8 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     route_audio();
     route_input();
 
-    int err = CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
+    int err =
+        CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
     if (err != KV64ERR_SUCCESS && err != KV64ERR_ALREADY_INIT)
     {
         // Without the core API (no memory block, no ROM catalogue) there is no machine to load.
@@ -1210,9 +1235,8 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     }
 
     glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_ROM_OPEN\n");
-    if (game->size > 0x7FFFFFFF ||
-        CoreDoCommand(KV64CMD_ROM_OPEN, static_cast<int>(game->size), const_cast<void*>(game->data)) !=
-            KV64ERR_SUCCESS)
+    if (game->size > 0x7FFFFFFF || CoreDoCommand(KV64CMD_ROM_OPEN, static_cast<int>(game->size),
+                                                 const_cast<void *>(game->data)) != KV64ERR_SUCCESS)
     {
         glue_log(VEXA_LOG_ERROR, "kolvinar: failed to load ROM\n");
         return false;
@@ -1243,7 +1267,8 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     return true;
 }
 
-VEXA_API bool vexa_load_game_special(unsigned game_type, const struct vexa_game_info* info, size_t num_info)
+VEXA_API bool vexa_load_game_special(unsigned game_type, const struct vexa_game_info *info,
+                                     size_t num_info)
 {
     free_dd_paths();
     if (game_type != 1 || info == nullptr)
@@ -1258,7 +1283,7 @@ VEXA_API bool vexa_load_game_special(unsigned game_type, const struct vexa_game_
     vexa_dd_path_img = strdup(info[0].path);
     vexa_dd_path_rom = strdup(info[1].path);
     std::printf("Loading %s...\n", vexa_dd_path_img);
-    void* data = nullptr;
+    void *data = nullptr;
     size_t size = 0;
     if (load_file(vexa_dd_path_rom, &data, &size) != file_ok)
     {
@@ -1280,7 +1305,8 @@ VEXA_API void vexa_run(void)
 {
     vantric_swap_buffer = false;
     bool updated = false;
-    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated) && updated)
+    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated) &&
+        updated)
     {
         update_variables(false);
         update_controllers();
@@ -1363,7 +1389,7 @@ VEXA_API size_t vexa_serialize_size(void)
     return SAVESTATE_SIZE;
 }
 
-VEXA_API bool vexa_serialize(void* data, size_t size)
+VEXA_API bool vexa_serialize(void *data, size_t size)
 {
     gl_bind();
     bool ok = run_job(savestates_job_save, data, size);
@@ -1371,25 +1397,25 @@ VEXA_API bool vexa_serialize(void* data, size_t size)
     return ok;
 }
 
-VEXA_API bool vexa_unserialize(const void* data, size_t size)
+VEXA_API bool vexa_unserialize(const void *data, size_t size)
 {
     gl_bind();
-    bool ok = run_job(savestates_job_load, const_cast<void*>(data), size);
+    bool ok = run_job(savestates_job_load, const_cast<void *>(data), size);
     gl_unbind();
     return ok;
 }
 
-VEXA_API void* vexa_get_memory_data(unsigned id)
+VEXA_API void *vexa_get_memory_data(unsigned id)
 {
     switch (id)
     {
-    case VEXA_MEMORY_SYSTEM_RAM:
-        return g_mem_base != nullptr ? mem_base_u32(g_mem_base, 0) : nullptr;
-    case VEXA_MEMORY_SAVE_RAM:
-    case VEXA_MEMORY_SUBSYSTEM_FIRST + 1:
-        return &saved_memory;
-    default:
-        return nullptr;
+        case VEXA_MEMORY_SYSTEM_RAM:
+            return g_mem_base != nullptr ? mem_base_u32(g_mem_base, 0) : nullptr;
+        case VEXA_MEMORY_SAVE_RAM:
+        case VEXA_MEMORY_SUBSYSTEM_FIRST + 1:
+            return &saved_memory;
+        default:
+            return nullptr;
     }
 }
 
@@ -1397,13 +1423,13 @@ VEXA_API size_t vexa_get_memory_size(unsigned id)
 {
     switch (id)
     {
-    case VEXA_MEMORY_SYSTEM_RAM:
-        return RDRAM_MAX_SIZE;
-    case VEXA_MEMORY_SAVE_RAM:
-    case VEXA_MEMORY_SUBSYSTEM_FIRST + 1:
-        return sizeof(saved_memory);
-    default:
-        return 0;
+        case VEXA_MEMORY_SYSTEM_RAM:
+            return RDRAM_MAX_SIZE;
+        case VEXA_MEMORY_SAVE_RAM:
+        case VEXA_MEMORY_SUBSYSTEM_FIRST + 1:
+            return sizeof(saved_memory);
+        default:
+            return 0;
     }
 }
 
@@ -1417,16 +1443,32 @@ static bool cheat_type_known(uint32_t address)
 {
     switch (address >> 24)
     {
-    case 0x80: case 0x81: case 0x88: case 0x89: case 0xA0: case 0xA1: case 0xA8: case 0xA9:
-    case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD8: case 0xD9: case 0xDA: case 0xDB:
-    case 0xEE: case 0xF0: case 0xF1:
-        return true;
-    default:
-        return (address & 0xFFFF0000u) == 0x50000000u;
+        case 0x80:
+        case 0x81:
+        case 0x88:
+        case 0x89:
+        case 0xA0:
+        case 0xA1:
+        case 0xA8:
+        case 0xA9:
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+        case 0xD8:
+        case 0xD9:
+        case 0xDA:
+        case 0xDB:
+        case 0xEE:
+        case 0xF0:
+        case 0xF1:
+            return true;
+        default:
+            return (address & 0xFFFF0000u) == 0x50000000u;
     }
 }
 
-VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
+VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char *codeLine)
 {
     if (codeLine == nullptr)
     {
@@ -1435,11 +1477,14 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
     char name[256];
     std::snprintf(name, sizeof(name), "cheat_%u", index);
     // At most 256 parts are read; hexadecimal runs after them are ignored.
-    enum { MAX_PARTS = 256 };
+    enum
+    {
+        MAX_PARTS = 256
+    };
     uint32_t parts[MAX_PARTS];
     int count = 0;
     bool too_long = false;
-    const char* p = codeLine;
+    const char *p = codeLine;
     while (*p != '\0' && count < MAX_PARTS)
     {
         if (!std::isxdigit(static_cast<unsigned char>(*p)))
@@ -1447,7 +1492,7 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
             ++p;
             continue;
         }
-        const char* start = p;
+        const char *start = p;
         while (std::isxdigit(static_cast<unsigned char>(*p)))
         {
             ++p;
@@ -1461,11 +1506,12 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
         }
         else
         {
-            for (const char* c = start; c < p; ++c)
+            for (const char *c = start; c < p; ++c)
             {
-                v = (v << 4) | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(*c))
-                                                        ? *c - '0'
-                                                        : (std::tolower(static_cast<unsigned char>(*c)) - 'a' + 10));
+                v = (v << 4) | static_cast<uint32_t>(
+                                   std::isdigit(static_cast<unsigned char>(*c))
+                                       ? *c - '0'
+                                       : (std::tolower(static_cast<unsigned char>(*c)) - 'a' + 10));
             }
         }
         parts[count++] = v;
@@ -1481,24 +1527,28 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
     // answer for the frontend, and such a cheat would otherwise do nothing without a word.
     if (num == 0)
     {
-        glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: \"%.64s\" holds no code (an address and a value)\n", index,
+        glue_log(VEXA_LOG_WARN,
+                 "kolvinar: cheat %u: \"%.64s\" holds no code (an address and a value)\n", index,
                  codeLine);
     }
     if (count % 2 != 0 && num > 0)
     {
-        glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: the last number of \"%.64s\" has no value and is ignored\n",
+        glue_log(VEXA_LOG_WARN,
+                 "kolvinar: cheat %u: the last number of \"%.64s\" has no value and is ignored\n",
                  index, codeLine);
     }
     if (too_long)
     {
-        glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: \"%.64s\" has a number of more than eight digits\n", index,
+        glue_log(VEXA_LOG_WARN,
+                 "kolvinar: cheat %u: \"%.64s\" has a number of more than eight digits\n", index,
                  codeLine);
     }
     for (int i = 0; i < num; ++i)
     {
         if (!cheat_type_known(codes[i].address))
         {
-            glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: code %08X %04X is of no known type and does nothing\n",
+            glue_log(VEXA_LOG_WARN,
+                     "kolvinar: cheat %u: code %08X %04X is of no known type and does nothing\n",
                      index, codes[i].address, static_cast<unsigned>(codes[i].value) & 0xFFFFu);
         }
         // The code after a repeater is its first address and value, whatever its type.
@@ -1507,10 +1557,13 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
             ++i;
         }
     }
-    on_machine([name = std::string(name), list = std::vector<kv64p_cheat_code>(codes, codes + num), enabled] {
-        cheat_add_new(&g_cheat_ctx, name.c_str(), list.data(), int(list.size()));
-        cheat_set_enabled(&g_cheat_ctx, name.c_str(), enabled);
-    });
+    on_machine(
+        [name = std::string(name), list = std::vector<kv64p_cheat_code>(codes, codes + num),
+         enabled]
+        {
+            cheat_add_new(&g_cheat_ctx, name.c_str(), list.data(), int(list.size()));
+            cheat_set_enabled(&g_cheat_ctx, name.c_str(), enabled);
+        });
 }
 
 VEXA_API void vexa_set_controller_port_device(unsigned in_port, unsigned device)
@@ -1520,14 +1573,16 @@ VEXA_API void vexa_set_controller_port_device(unsigned in_port, unsigned device)
         return;
     }
     int present = device != VEXA_DEVICE_NONE ? 1 : 0;
-    on_machine([in_port, present] {
-        if (controller[in_port] != nullptr)
+    on_machine(
+        [in_port, present]
         {
-            controller[in_port]->Present = present;
-        }
-        else
-        {
-            pad_present[in_port] = present;
-        }
-    });
+            if (controller[in_port] != nullptr)
+            {
+                controller[in_port]->Present = present;
+            }
+            else
+            {
+                pad_present[in_port] = present;
+            }
+        });
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "custom/input/input_plugin.h"
-#include "device/rcp/vi/vi_controller.h"
 #include "device/r4300/tlb.h"
+#include "device/rcp/vi/vi_controller.h"
 #include "main/main.h"
 #include "plugin/plugin.h"
 #include "vantric/vantric_glue.h"
@@ -16,18 +16,19 @@
 #include "vantric/option_defs.inc"
 
 uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern, EnableDitheringQuantization,
-    RDRAMImageDitheringMode, EnableFXAA, MultiSampling, EnableFullspeed, EnableLODEmulation, EnableFBEmulation,
-    EnableN64DepthCompare, EnableCopyColorToRDRAM, EnableCopyDepthToRDRAM, EnableHWLighting, CorrectTexrectCoords,
-    BackgroundMode, enableNativeResTexrects, txFilterMode, txEnhancementMode, txFilterIgnoreBG, txHiresEnable,
-    EnableTxCacheCompression, txHiresFullAlphaChannel, MaxTxCacheSize, enableLegacyBlending,
-    EnableFragmentDepthWrite, EnableShadersStorage, EnableTextureCache, EnableEnhancedTextureStorage,
-    EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor, EnableOverscan,
-    OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
+    RDRAMImageDitheringMode, EnableFXAA, MultiSampling, EnableFullspeed, EnableLODEmulation,
+    EnableFBEmulation, EnableN64DepthCompare, EnableCopyColorToRDRAM, EnableCopyDepthToRDRAM,
+    EnableHWLighting, CorrectTexrectCoords, BackgroundMode, enableNativeResTexrects, txFilterMode,
+    txEnhancementMode, txFilterIgnoreBG, txHiresEnable, EnableTxCacheCompression,
+    txHiresFullAlphaChannel, MaxTxCacheSize, enableLegacyBlending, EnableFragmentDepthWrite,
+    EnableShadersStorage, EnableTextureCache, EnableEnhancedTextureStorage,
+    EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor,
+    EnableOverscan, OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
 
 namespace
 {
 
-const char* get_option(const char* key)
+const char *get_option(const char *key)
 {
     if (environ_cb == nullptr)
     {
@@ -41,38 +42,38 @@ const char* get_option(const char* key)
     return var.value;
 }
 
-bool is(const char* v, const char* text)
+bool is(const char *v, const char *text)
 {
     return std::strcmp(v, text) == 0;
 }
 
-uint32_t leading_number(const char* v)
+uint32_t leading_number(const char *v)
 {
     return static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
 }
 
 // 0 for the given text, else 1.
-void zero_for(const char* key, const char* zero_text, uint32_t* global)
+void zero_for(const char *key, const char *zero_text, uint32_t *global)
 {
-    if (const char* v = get_option(key))
+    if (const char *v = get_option(key))
     {
         *global = is(v, zero_text) ? 0 : 1;
     }
 }
 
-void number(const char* key, uint32_t* global)
+void number(const char *key, uint32_t *global)
 {
-    if (const char* v = get_option(key))
+    if (const char *v = get_option(key))
     {
         *global = leading_number(v);
     }
 }
 
 template <size_t N>
-void choice(const char* key, const char* const (&texts)[N], const uint32_t (&values)[N], uint32_t fallback,
-            uint32_t* global)
+void choice(const char *key, const char *const (&texts)[N], const uint32_t (&values)[N],
+            uint32_t fallback, uint32_t *global)
 {
-    if (const char* v = get_option(key))
+    if (const char *v = get_option(key))
     {
         for (size_t i = 0; i < N; ++i)
         {
@@ -86,28 +87,39 @@ void choice(const char* key, const char* const (&texts)[N], const uint32_t (&val
     }
 }
 
-int cbutton_id(const char* v, int current)
+int cbutton_id(const char *v, int current)
 {
-    if (is(v, "C1")) return 8;
-    if (is(v, "C2")) return 1;
-    if (is(v, "C3")) return 0;
-    if (is(v, "C4")) return 9;
+    if (is(v, "C1"))
+        return 8;
+    if (is(v, "C2"))
+        return 1;
+    if (is(v, "C3"))
+        return 0;
+    if (is(v, "C4"))
+        return 9;
     return current;
 }
 
-void log_info(const char* text)
+void log_info(const char *text)
 {
     (void)text;
 }
 
 // Options that a running game takes at once; every other one is read when the game starts.
-bool applies_at_once(const char* key)
+bool applies_at_once(const char *key)
 {
-    static const char* const keys[] = {"kolvinar-pak1", "kolvinar-pak2", "kolvinar-pak3", "kolvinar-pak4",
-                                       "kolvinar-astick-deadzone", "kolvinar-astick-sensitivity",
-                                       "kolvinar-r-cbutton", "kolvinar-l-cbutton", "kolvinar-d-cbutton",
-                                       "kolvinar-u-cbutton", "kolvinar-alt-map"};
-    for (const char* k : keys)
+    static const char *const keys[] = {"kolvinar-pak1",
+                                       "kolvinar-pak2",
+                                       "kolvinar-pak3",
+                                       "kolvinar-pak4",
+                                       "kolvinar-astick-deadzone",
+                                       "kolvinar-astick-sensitivity",
+                                       "kolvinar-r-cbutton",
+                                       "kolvinar-l-cbutton",
+                                       "kolvinar-d-cbutton",
+                                       "kolvinar-u-cbutton",
+                                       "kolvinar-alt-map"};
+    for (const char *k : keys)
     {
         if (is(key, k))
         {
@@ -125,9 +137,9 @@ void remember_started_values(void)
 {
     started_with.clear();
     told.clear();
-    for (const vexa_core_option_definition* d = option_defs_us; d->key != nullptr; ++d)
+    for (const vexa_core_option_definition *d = option_defs_us; d->key != nullptr; ++d)
     {
-        const char* v = applies_at_once(d->key) ? nullptr : get_option(d->key);
+        const char *v = applies_at_once(d->key) ? nullptr : get_option(d->key);
         if (v != nullptr)
         {
             started_with[d->key] = v;
@@ -139,10 +151,10 @@ void remember_started_values(void)
 // once for each new value.
 void tell_of_changes_for_next_start(void)
 {
-    for (const vexa_core_option_definition* d = option_defs_us; d->key != nullptr; ++d)
+    for (const vexa_core_option_definition *d = option_defs_us; d->key != nullptr; ++d)
     {
         auto start = started_with.find(d->key);
-        const char* v = start != started_with.end() ? get_option(d->key) : nullptr;
+        const char *v = start != started_with.end() ? get_option(d->key) : nullptr;
         if (v == nullptr || start->second == v)
         {
             told.erase(d->key);
@@ -164,19 +176,23 @@ void tell_of_changes_for_next_start(void)
 
 void update_input_options(void)
 {
-    if (const char* t = get_option("kolvinar-astick-deadzone"))
+    if (const char *t = get_option("kolvinar-astick-deadzone"))
     {
         astick_deadzone = static_cast<int>(leading_number(t) * 327.68);
     }
-    if (const char* t = get_option("kolvinar-astick-sensitivity"))
+    if (const char *t = get_option("kolvinar-astick-sensitivity"))
     {
         astick_sensitivity = static_cast<int>(leading_number(t));
     }
-    if (const char* t = get_option("kolvinar-r-cbutton")) r_cbutton = cbutton_id(t, r_cbutton);
-    if (const char* t = get_option("kolvinar-l-cbutton")) l_cbutton = cbutton_id(t, l_cbutton);
-    if (const char* t = get_option("kolvinar-d-cbutton")) d_cbutton = cbutton_id(t, d_cbutton);
-    if (const char* t = get_option("kolvinar-u-cbutton")) u_cbutton = cbutton_id(t, u_cbutton);
-    if (const char* t = get_option("kolvinar-alt-map"))
+    if (const char *t = get_option("kolvinar-r-cbutton"))
+        r_cbutton = cbutton_id(t, r_cbutton);
+    if (const char *t = get_option("kolvinar-l-cbutton"))
+        l_cbutton = cbutton_id(t, l_cbutton);
+    if (const char *t = get_option("kolvinar-d-cbutton"))
+        d_cbutton = cbutton_id(t, d_cbutton);
+    if (const char *t = get_option("kolvinar-u-cbutton"))
+        u_cbutton = cbutton_id(t, u_cbutton);
+    if (const char *t = get_option("kolvinar-alt-map"))
     {
         alternate_mapping = !is(t, "False");
     }
@@ -186,10 +202,11 @@ void update_input_options(void)
 
 void update_controllers(void)
 {
-    static const char* const keys[4] = {"kolvinar-pak1", "kolvinar-pak2", "kolvinar-pak3", "kolvinar-pak4"};
+    static const char *const keys[4] = {"kolvinar-pak1", "kolvinar-pak2", "kolvinar-pak3",
+                                        "kolvinar-pak4"};
     for (int i = 0; i < 4; ++i)
     {
-        const char* v = get_option(keys[i]);
+        const char *v = get_option(keys[i]);
         if (v == nullptr || v[0] == '\0')
         {
             continue;
@@ -210,7 +227,7 @@ void update_variables(bool startup)
 {
     if (startup)
     {
-        const char* v = get_option("kolvinar-rdp-plugin");
+        const char *v = get_option("kolvinar-rdp-plugin");
         if (v == nullptr || v[0] == '\0' || is(v, "lumenar64"))
         {
             plugin_connect_rdp_api(RDP_PLUGIN_LUMENAR64);
@@ -252,18 +269,19 @@ void update_variables(bool startup)
             current_rsp_type = RSP_PLUGIN_HLE;
         }
 
-        if (const char* t = get_option("kolvinar-ThreadedRenderer"))
+        if (const char *t = get_option("kolvinar-ThreadedRenderer"))
         {
             EnableThreadedRenderer = is(t, "True") ? 1 : 0;
         }
         // The threaded renderer's machine never asks the frontend to poll: the frontend polls
         // before each frame instead.
-        if (current_rdp_type == RDP_PLUGIN_LUMENAR64 && EnableThreadedRenderer && environ_cb != nullptr)
+        if (current_rdp_type == RDP_PLUGIN_LUMENAR64 && EnableThreadedRenderer &&
+            environ_cb != nullptr)
         {
             unsigned poll_type = 1;
             environ_cb(VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE, &poll_type);
         }
-        if (const char* t = get_option("kolvinar-BilinearMode"))
+        if (const char *t = get_option("kolvinar-BilinearMode"))
         {
             bilinearMode = is(t, "3point") ? 0 : 1;
         }
@@ -271,7 +289,7 @@ void update_variables(bool startup)
         zero_for("kolvinar-DitheringPattern", "False", &EnableDitheringPattern);
         zero_for("kolvinar-DitheringQuantization", "False", &EnableDitheringQuantization);
         {
-            static const char* const t[] = {"Bayer", "MagicSquare", "BlueNoise"};
+            static const char *const t[] = {"Bayer", "MagicSquare", "BlueNoise"};
             static const uint32_t n[] = {1, 2, 3};
             choice("kolvinar-RDRAMImageDitheringMode", t, n, 0, &RDRAMImageDitheringMode);
         }
@@ -279,49 +297,54 @@ void update_variables(bool startup)
         number("kolvinar-MultiSampling", &MultiSampling);
         zero_for("kolvinar-FrameDuping", "False", &EnableFrameDuping);
         zero_for("kolvinar-Framerate", "Original", &EnableFullspeed);
-        if (const char* t = get_option("kolvinar-virefresh"))
+        if (const char *t = get_option("kolvinar-virefresh"))
         {
             CountPerScanlineOverride = is(t, "Auto") ? 0 : leading_number(t);
         }
         zero_for("kolvinar-EnableLODEmulation", "False", &EnableLODEmulation);
         zero_for("kolvinar-EnableFBEmulation", "False", &EnableFBEmulation);
         {
-            static const char* const t[] = {"Compatible", "True"};
+            static const char *const t[] = {"Compatible", "True"};
             static const uint32_t n[] = {2, 1};
             choice("kolvinar-EnableN64DepthCompare", t, n, 0, &EnableN64DepthCompare);
         }
         {
-            static const char* const t[] = {"TripleBuffer", "Async", "Sync"};
+            static const char *const t[] = {"TripleBuffer", "Async", "Sync"};
             static const uint32_t n[] = {3, 2, 1};
             choice("kolvinar-EnableCopyColorToRDRAM", t, n, 0, &EnableCopyColorToRDRAM);
         }
         {
-            static const char* const t[] = {"Software", "FromMem"};
+            static const char *const t[] = {"Software", "FromMem"};
             static const uint32_t n[] = {2, 1};
             choice("kolvinar-EnableCopyDepthToRDRAM", t, n, 0, &EnableCopyDepthToRDRAM);
         }
         zero_for("kolvinar-EnableHWLighting", "False", &EnableHWLighting);
         {
-            static const char* const t[] = {"Force", "Auto"};
+            static const char *const t[] = {"Force", "Auto"};
             static const uint32_t n[] = {2, 1};
             choice("kolvinar-CorrectTexrectCoords", t, n, 0, &CorrectTexrectCoords);
         }
         zero_for("kolvinar-BackgroundMode", "OnePiece", &BackgroundMode);
-        if (const char* t = get_option("kolvinar-EnableNativeResTexrects"))
+        if (const char *t = get_option("kolvinar-EnableNativeResTexrects"))
         {
-            if (is(t, "False") || is(t, "Disabled")) enableNativeResTexrects = 0;
-            else if (is(t, "Optimized")) enableNativeResTexrects = 1;
-            else if (is(t, "Unoptimized")) enableNativeResTexrects = 2;
+            if (is(t, "False") || is(t, "Disabled"))
+                enableNativeResTexrects = 0;
+            else if (is(t, "Optimized"))
+                enableNativeResTexrects = 1;
+            else if (is(t, "Unoptimized"))
+                enableNativeResTexrects = 2;
         }
         {
-            static const char* const t[] = {"Smooth filtering 1", "Smooth filtering 2", "Smooth filtering 3",
-                                            "Smooth filtering 4", "Sharp filtering 1", "Sharp filtering 2"};
+            static const char *const t[] = {"Smooth filtering 1", "Smooth filtering 2",
+                                            "Smooth filtering 3", "Smooth filtering 4",
+                                            "Sharp filtering 1",  "Sharp filtering 2"};
             static const uint32_t n[] = {1, 2, 3, 4, 5, 6};
             choice("kolvinar-txFilterMode", t, n, 0, &txFilterMode);
         }
         {
-            static const char* const t[] = {"As Is", "X2", "X2SAI", "HQ2X", "HQ2XS", "LQ2X", "LQ2XS",
-                                            "HQ4X", "2xBRZ", "3xBRZ", "4xBRZ", "5xBRZ", "6xBRZ"};
+            static const char *const t[] = {"As Is", "X2",    "X2SAI", "HQ2X",  "HQ2XS",
+                                            "LQ2X",  "LQ2XS", "HQ4X",  "2xBRZ", "3xBRZ",
+                                            "4xBRZ", "5xBRZ", "6xBRZ"};
             static const uint32_t n[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
             choice("kolvinar-txEnhancementMode", t, n, 0, &txEnhancementMode);
         }
@@ -338,13 +361,16 @@ void update_variables(bool startup)
         zero_for("kolvinar-EnableEnhancedTextureStorage", "False", &EnableEnhancedTextureStorage);
         zero_for("kolvinar-EnableEnhancedHighResStorage", "False", &EnableEnhancedHighResStorage);
         zero_for("kolvinar-EnableCopyAuxToRDRAM", "False", &EnableCopyAuxToRDRAM);
-        if (const char* t = get_option("kolvinar-cpucore"))
+        if (const char *t = get_option("kolvinar-cpucore"))
         {
-            if (is(t, "pure_interpreter")) r4300_emumode = 0;
-            else if (is(t, "cached_interpreter")) r4300_emumode = 1;
-            else if (is(t, "dynamic_recompiler")) r4300_emumode = 2;
+            if (is(t, "pure_interpreter"))
+                r4300_emumode = 0;
+            else if (is(t, "cached_interpreter"))
+                r4300_emumode = 1;
+            else if (is(t, "dynamic_recompiler"))
+                r4300_emumode = 2;
         }
-        if (const char* t = get_option("kolvinar-aspect"))
+        if (const char *t = get_option("kolvinar-aspect"))
         {
             if (is(t, "16:9 adjusted"))
             {
@@ -363,9 +389,10 @@ void update_variables(bool startup)
             }
         }
         number("kolvinar-EnableNativeResFactor", &EnableNativeResFactor);
-        if (const char* t = get_option(AspectRatio == 1 ? "kolvinar-43screensize" : "kolvinar-169screensize"))
+        if (const char *t =
+                get_option(AspectRatio == 1 ? "kolvinar-43screensize" : "kolvinar-169screensize"))
         {
-            const char* x = std::strchr(t, 'x');
+            const char *x = std::strchr(t, 'x');
             uint32_t w = leading_number(t);
             uint32_t h = x != nullptr ? leading_number(x + 1) : 0;
             if (w != 0 && h != 0)
@@ -387,7 +414,7 @@ void update_variables(bool startup)
                 EnableFrameDuping = 1;
             }
         }
-        if (const char* t = get_option("kolvinar-EnableOverscan"))
+        if (const char *t = get_option("kolvinar-EnableOverscan"))
         {
             EnableOverscan = is(t, "Enabled") ? 1 : 0;
         }
@@ -396,11 +423,14 @@ void update_variables(bool startup)
         number("kolvinar-OverscanRight", &OverscanRight);
         number("kolvinar-OverscanBottom", &OverscanBottom);
         zero_for("kolvinar-ForceDisableExtraMem", "False", &ForceDisableExtraMem);
-        if (const char* t = get_option("kolvinar-IgnoreTLBExceptions"))
+        if (const char *t = get_option("kolvinar-IgnoreTLBExceptions"))
         {
-            if (is(t, "False")) IgnoreTLBExceptions = 0;
-            else if (is(t, "OnlyNotEnabled")) IgnoreTLBExceptions = 1;
-            else if (is(t, "AlwaysIgnoreTLB")) IgnoreTLBExceptions = 2;
+            if (is(t, "False"))
+                IgnoreTLBExceptions = 0;
+            else if (is(t, "OnlyNotEnabled"))
+                IgnoreTLBExceptions = 1;
+            else if (is(t, "AlwaysIgnoreTLB"))
+                IgnoreTLBExceptions = 2;
         }
         remember_started_values();
     }
@@ -412,30 +442,32 @@ void update_variables(bool startup)
     update_controllers();
 }
 
-vexa_variable* build_legacy_variables(const vexa_core_option_definition* defs)
+vexa_variable *build_legacy_variables(const vexa_core_option_definition *defs)
 {
     size_t count = 0;
     while (defs[count].key != nullptr)
     {
         ++count;
     }
-    vexa_variable* vars = static_cast<vexa_variable*>(std::calloc(count + 1, sizeof(vexa_variable)));
+    vexa_variable *vars =
+        static_cast<vexa_variable *>(std::calloc(count + 1, sizeof(vexa_variable)));
     if (vars == nullptr)
     {
         return nullptr;
     }
     for (size_t i = 0; i < count; ++i)
     {
-        const vexa_core_option_definition& d = defs[i];
+        const vexa_core_option_definition &d = defs[i];
         vars[i].key = d.key;
         if (d.desc == nullptr || d.values[0].value == nullptr)
         {
             continue;
         }
-        const char* def = d.values[0].value;
+        const char *def = d.values[0].value;
         if (d.default_value != nullptr)
         {
-            for (size_t k = 0; k < VEXA_NUM_CORE_OPTION_VALUES_MAX && d.values[k].value != nullptr; ++k)
+            for (size_t k = 0; k < VEXA_NUM_CORE_OPTION_VALUES_MAX && d.values[k].value != nullptr;
+                 ++k)
             {
                 if (std::strcmp(d.values[k].value, d.default_value) == 0)
                 {
@@ -452,7 +484,7 @@ vexa_variable* build_legacy_variables(const vexa_core_option_definition* defs)
                 text += d.values[k].value;
             }
         }
-        char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+        char *copy = static_cast<char *>(std::malloc(text.size() + 1));
         if (copy != nullptr)
         {
             std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -462,7 +494,7 @@ vexa_variable* build_legacy_variables(const vexa_core_option_definition* defs)
     return vars;
 }
 
-void free_legacy_variables(vexa_variable* vars)
+void free_legacy_variables(vexa_variable *vars)
 {
     if (vars == nullptr)
     {
@@ -470,7 +502,7 @@ void free_legacy_variables(vexa_variable* vars)
     }
     for (size_t i = 0; vars[i].key != nullptr; ++i)
     {
-        std::free(const_cast<char*>(vars[i].value));
+        std::free(const_cast<char *>(vars[i].value));
     }
     std::free(vars);
 }

@@ -8,19 +8,20 @@
 extern struct vexa_core_option_definition option_defs_us[];
 
 // Renderer and texture-enhancement settings.
-extern uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern, EnableDitheringQuantization,
-    RDRAMImageDitheringMode, EnableFXAA, MultiSampling, EnableFullspeed, EnableLODEmulation, EnableFBEmulation,
-    EnableN64DepthCompare, EnableCopyColorToRDRAM, EnableCopyDepthToRDRAM, EnableHWLighting, CorrectTexrectCoords,
-    BackgroundMode, enableNativeResTexrects, txFilterMode, txEnhancementMode, txFilterIgnoreBG, txHiresEnable,
-    EnableTxCacheCompression, txHiresFullAlphaChannel, MaxTxCacheSize, enableLegacyBlending,
-    EnableFragmentDepthWrite, EnableShadersStorage, EnableTextureCache, EnableEnhancedTextureStorage,
-    EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor, EnableOverscan,
-    OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
+extern uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern,
+    EnableDitheringQuantization, RDRAMImageDitheringMode, EnableFXAA, MultiSampling,
+    EnableFullspeed, EnableLODEmulation, EnableFBEmulation, EnableN64DepthCompare,
+    EnableCopyColorToRDRAM, EnableCopyDepthToRDRAM, EnableHWLighting, CorrectTexrectCoords,
+    BackgroundMode, enableNativeResTexrects, txFilterMode, txEnhancementMode, txFilterIgnoreBG,
+    txHiresEnable, EnableTxCacheCompression, txHiresFullAlphaChannel, MaxTxCacheSize,
+    enableLegacyBlending, EnableFragmentDepthWrite, EnableShadersStorage, EnableTextureCache,
+    EnableEnhancedTextureStorage, EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio,
+    EnableNativeResFactor, EnableOverscan, OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
 
 void update_variables(bool startup);
 void update_controllers(void);
 
 // The legacy variable list ("description; default|other|...") for frontends without core options.
 // The texts are allocated; free_legacy_variables releases them.
-struct vexa_variable* build_legacy_variables(const struct vexa_core_option_definition* defs);
-void free_legacy_variables(struct vexa_variable* vars);
+struct vexa_variable *build_legacy_variables(const struct vexa_core_option_definition *defs);
+void free_legacy_variables(struct vexa_variable *vars);

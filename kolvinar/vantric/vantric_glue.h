@@ -22,14 +22,14 @@ extern uint32_t EnableThreadedRenderer;
 extern uint32_t EnableFrameDuping;
 
 // The frontend's system directory, or null when it answers none.
-const char* vexa_system_directory(void);
+const char *vexa_system_directory(void);
 // The 64DD disk image path recorded at load, or null.
-const char* vexa_dd_disk_path(void);
+const char *vexa_dd_disk_path(void);
 // Loads a 64DD disk image, preferring the image's save file (the image with the sectors the
 // game wrote) when one exists; 0 on success.
-int vexa_dd_open_disk(file_storage* fstorage, const char* path);
+int vexa_dd_open_disk(file_storage *fstorage, const char *path);
 // The save file of a 64DD disk image.
-void vexa_dd_save_path(const char* image_path, char* out, size_t size);
+void vexa_dd_save_path(const char *image_path, char *out, size_t size);
 
 // Disk storage whose save writes the whole image to the disk's save file.
 extern const storage_backend_interface g_idd_disk_storage;

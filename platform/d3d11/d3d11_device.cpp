@@ -62,21 +62,23 @@ struct shared_state
 
 // A device's object. It does not keep the device alive (the context's bindings would otherwise
 // hold it forever), only the GL state its own release needs.
-template <class Derived, class... Interfaces> class child : public qv_com::object<Derived, Interfaces...>
+template <class Derived, class... Interfaces>
+class child : public qv_com::object<Derived, Interfaces...>
 {
-  public:
+public:
     explicit child(device *dev);
     void GetDevice(ID3D11Device **out) override;
 
-  protected:
+protected:
     device *dev_;
     std::shared_ptr<shared_state> shared_;
 };
 
 class texture2d final : public child<texture2d, ID3D11Texture2D>
 {
-  public:
-    texture2d(device *dev, const D3D11_TEXTURE2D_DESC &desc, const qv_gles::format_info *fmt, GLuint tex, bool owned)
+public:
+    texture2d(device *dev, const D3D11_TEXTURE2D_DESC &desc, const qv_gles::format_info *fmt,
+              GLuint tex, bool owned)
         : child(dev), desc_(desc), fmt_(fmt), tex_(tex), owned_(owned)
     {
     }
@@ -101,8 +103,9 @@ class texture2d final : public child<texture2d, ID3D11Texture2D>
 
 class buffer final : public child<buffer, ID3D11Buffer>
 {
-  public:
-    buffer(device *dev, const D3D11_BUFFER_DESC &desc) : child(dev), desc_(desc), shadow_(desc.ByteWidth, 0)
+public:
+    buffer(device *dev, const D3D11_BUFFER_DESC &desc)
+        : child(dev), desc_(desc), shadow_(desc.ByteWidth, 0)
     {
     }
     ~buffer() override;
@@ -122,8 +125,9 @@ class buffer final : public child<buffer, ID3D11Buffer>
 
 class srv final : public child<srv, ID3D11ShaderResourceView>
 {
-  public:
-    srv(device *dev, texture2d *tex, const D3D11_SHADER_RESOURCE_VIEW_DESC &desc) : child(dev), tex_(tex), desc_(desc)
+public:
+    srv(device *dev, texture2d *tex, const D3D11_SHADER_RESOURCE_VIEW_DESC &desc)
+        : child(dev), tex_(tex), desc_(desc)
     {
         tex_->AddRef();
     }
@@ -147,7 +151,7 @@ class srv final : public child<srv, ID3D11ShaderResourceView>
 
 class rtv final : public child<rtv, ID3D11RenderTargetView>
 {
-  public:
+public:
     rtv(device *dev, texture2d *tex) : child(dev), tex_(tex)
     {
         tex_->AddRef();
@@ -166,10 +170,8 @@ class rtv final : public child<rtv, ID3D11RenderTargetView>
 
 class sampler_state final : public child<sampler_state, ID3D11SamplerState>
 {
-  public:
-    sampler_state(device *dev, GLuint s) : child(dev), gl_(s)
-    {
-    }
+public:
+    sampler_state(device *dev, GLuint s) : child(dev), gl_(s) {}
     ~sampler_state() override
     {
         glDeleteSamplers(1, &gl_);
@@ -179,19 +181,15 @@ class sampler_state final : public child<sampler_state, ID3D11SamplerState>
 
 class blend_state final : public child<blend_state, ID3D11BlendState>
 {
-  public:
-    blend_state(device *dev, const D3D11_BLEND_DESC &d) : child(dev), desc_(d)
-    {
-    }
+public:
+    blend_state(device *dev, const D3D11_BLEND_DESC &d) : child(dev), desc_(d) {}
     D3D11_BLEND_DESC desc_;
 };
 
 class raster_state final : public child<raster_state, ID3D11RasterizerState>
 {
-  public:
-    raster_state(device *dev, const D3D11_RASTERIZER_DESC &d) : child(dev), desc_(d)
-    {
-    }
+public:
+    raster_state(device *dev, const D3D11_RASTERIZER_DESC &d) : child(dev), desc_(d) {}
     D3D11_RASTERIZER_DESC desc_;
 };
 
@@ -207,10 +205,8 @@ struct layout_attr
 
 class input_layout final : public child<input_layout, ID3D11InputLayout>
 {
-  public:
-    input_layout(device *dev, std::vector<layout_attr> a) : child(dev), attrs_(std::move(a))
-    {
-    }
+public:
+    input_layout(device *dev, std::vector<layout_attr> a) : child(dev), attrs_(std::move(a)) {}
     std::vector<layout_attr> attrs_;
 };
 
@@ -222,29 +218,28 @@ struct stage_code
     qv_shader_reflection refl;
 };
 
-template <class Derived, class I> class shader_object : public child<Derived, I>
+template <class Derived, class I>
+class shader_object : public child<Derived, I>
 {
-  public:
-    shader_object(device *dev, stage_code code) : child<Derived, I>(dev), code_(std::move(code))
-    {
-    }
+public:
+    shader_object(device *dev, stage_code code) : child<Derived, I>(dev), code_(std::move(code)) {}
     ~shader_object() override;
     stage_code code_;
 };
 
 class vertex_shader final : public shader_object<vertex_shader, ID3D11VertexShader>
 {
-  public:
+public:
     using shader_object::shader_object;
 };
 class pixel_shader final : public shader_object<pixel_shader, ID3D11PixelShader>
 {
-  public:
+public:
     using shader_object::shader_object;
 };
 class geometry_shader final : public shader_object<geometry_shader, ID3D11GeometryShader>
 {
-  public:
+public:
     using shader_object::shader_object;
 };
 
@@ -252,10 +247,8 @@ class geometry_shader final : public shader_object<geometry_shader, ID3D11Geomet
 // device does.
 class context final : public ID3D11DeviceContext
 {
-  public:
-    explicit context(device *dev) : dev_(dev)
-    {
-    }
+public:
+    explicit context(device *dev) : dev_(dev) {}
     ~context();
 
     HRESULT QueryInterface(REFIID riid, void **out) override
@@ -283,7 +276,8 @@ class context final : public ID3D11DeviceContext
     {
         set_slots(ps_cb_, start, count, buffers);
     }
-    void PSSetShaderResources(UINT start, UINT count, ID3D11ShaderResourceView *const *views) override
+    void PSSetShaderResources(UINT start, UINT count,
+                              ID3D11ShaderResourceView *const *views) override
     {
         set_slots(ps_srv_, start, count, views);
     }
@@ -317,8 +311,8 @@ class context final : public ID3D11DeviceContext
     {
         hold(layout_, l);
     }
-    void IASetVertexBuffers(UINT start, UINT count, ID3D11Buffer *const *buffers, const UINT *strides,
-                            const UINT *offsets) override
+    void IASetVertexBuffers(UINT start, UINT count, ID3D11Buffer *const *buffers,
+                            const UINT *strides, const UINT *offsets) override
     {
         for (UINT i = 0; i < count && start + i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; i++)
         {
@@ -359,8 +353,9 @@ class context final : public ID3D11DeviceContext
     HRESULT Map(ID3D11Resource *resource, UINT subresource, D3D11_MAP type, UINT flags,
                 D3D11_MAPPED_SUBRESOURCE *mapped) override;
     void Unmap(ID3D11Resource *resource, UINT subresource) override;
-    void CopySubresourceRegion(ID3D11Resource *dst, UINT dst_sub, UINT dst_x, UINT dst_y, UINT dst_z,
-                               ID3D11Resource *src, UINT src_sub, const D3D11_BOX *box) override;
+    void CopySubresourceRegion(ID3D11Resource *dst, UINT dst_sub, UINT dst_x, UINT dst_y,
+                               UINT dst_z, ID3D11Resource *src, UINT src_sub,
+                               const D3D11_BOX *box) override;
     void ClearRenderTargetView(ID3D11RenderTargetView *view, const FLOAT color[4]) override;
     void GenerateMips(ID3D11ShaderResourceView *view) override;
     void Flush() override
@@ -371,8 +366,9 @@ class context final : public ID3D11DeviceContext
     // Drops every binding (the device is going away).
     void clear_state();
 
-  private:
-    template <class T, class U> static void hold(qv_com::ptr<T> &slot, U *p)
+private:
+    template <class T, class U>
+    static void hold(qv_com::ptr<T> &slot, U *p)
     {
         T *t = static_cast<T *>(p);
         if (t)
@@ -380,7 +376,8 @@ class context final : public ID3D11DeviceContext
         slot.reset(t);
     }
     template <class T, class U, size_t N>
-    static void set_slots(std::array<qv_com::ptr<T>, N> &slots, UINT start, UINT count, U *const *items)
+    static void set_slots(std::array<qv_com::ptr<T>, N> &slots, UINT start, UINT count,
+                          U *const *items)
     {
         for (UINT i = 0; i < count && start + i < N; i++)
             hold(slots[start + i], items ? items[i] : nullptr);
@@ -391,8 +388,10 @@ class context final : public ID3D11DeviceContext
 
     device *dev_;
     GLuint vao_ = 0;
-    std::array<qv_com::ptr<ID3D11Buffer>, D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT> vs_cb_, ps_cb_;
-    std::array<qv_com::ptr<ID3D11ShaderResourceView>, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT> ps_srv_;
+    std::array<qv_com::ptr<ID3D11Buffer>, D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT> vs_cb_,
+        ps_cb_;
+    std::array<qv_com::ptr<ID3D11ShaderResourceView>, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT>
+        ps_srv_;
     std::array<qv_com::ptr<ID3D11SamplerState>, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT> ps_samp_;
     std::array<qv_com::ptr<ID3D11Buffer>, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> vb_;
     UINT vb_stride_[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
@@ -412,8 +411,9 @@ class context final : public ID3D11DeviceContext
 
 class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQvSwapChainHost>
 {
-  public:
-    device(std::shared_ptr<qv_gles::device_core> core, IDXGIAdapter *adapter, D3D_FEATURE_LEVEL level)
+public:
+    device(std::shared_ptr<qv_gles::device_core> core, IDXGIAdapter *adapter,
+           D3D_FEATURE_LEVEL level)
         : core_(core), adapter_(adapter), level_(level), ctx_(this)
     {
         shared_ = std::make_shared<shared_state>();
@@ -435,25 +435,30 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
                          ID3D11Buffer **out) override;
     HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SUBRESOURCE_DATA *initial,
                             ID3D11Texture2D **out) override;
-    HRESULT CreateShaderResourceView(ID3D11Resource *res, const D3D11_SHADER_RESOURCE_VIEW_DESC *desc,
+    HRESULT CreateShaderResourceView(ID3D11Resource *res,
+                                     const D3D11_SHADER_RESOURCE_VIEW_DESC *desc,
                                      ID3D11ShaderResourceView **out) override;
     HRESULT CreateRenderTargetView(ID3D11Resource *res, const D3D11_RENDER_TARGET_VIEW_DESC *desc,
                                    ID3D11RenderTargetView **out) override;
-    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements, UINT count, const void *code, SIZE_T length,
-                              ID3D11InputLayout **out) override;
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements, UINT count,
+                              const void *code, SIZE_T length, ID3D11InputLayout **out) override;
     HRESULT CreateVertexShader(const void *code, SIZE_T length, ID3D11ClassLinkage *,
                                ID3D11VertexShader **out) override
     {
-        return create_shader<vertex_shader>("CreateVertexShader", qv_shader_stage::vertex, code, length, out);
+        return create_shader<vertex_shader>("CreateVertexShader", qv_shader_stage::vertex, code,
+                                            length, out);
     }
     HRESULT CreateGeometryShader(const void *code, SIZE_T length, ID3D11ClassLinkage *,
                                  ID3D11GeometryShader **out) override
     {
-        return create_shader<geometry_shader>("CreateGeometryShader", qv_shader_stage::geometry, code, length, out);
+        return create_shader<geometry_shader>("CreateGeometryShader", qv_shader_stage::geometry,
+                                              code, length, out);
     }
-    HRESULT CreatePixelShader(const void *code, SIZE_T length, ID3D11ClassLinkage *, ID3D11PixelShader **out) override
+    HRESULT CreatePixelShader(const void *code, SIZE_T length, ID3D11ClassLinkage *,
+                              ID3D11PixelShader **out) override
     {
-        return create_shader<pixel_shader>("CreatePixelShader", qv_shader_stage::pixel, code, length, out);
+        return create_shader<pixel_shader>("CreatePixelShader", qv_shader_stage::pixel, code,
+                                           length, out);
     }
     HRESULT CreateBlendState(const D3D11_BLEND_DESC *desc, ID3D11BlendState **out) override
     {
@@ -463,7 +468,8 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
         *out = new blend_state(this, *desc);
         return S_OK;
     }
-    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc, ID3D11RasterizerState **out) override
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc,
+                                  ID3D11RasterizerState **out) override
     {
         HRESULT hr = check_create("CreateRasterizerState", desc, out);
         if (FAILED(hr))
@@ -505,7 +511,8 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
     {
         return false;
     }
-    HRESULT WrapBackBuffer(GLuint tex, UINT width, UINT height, DXGI_FORMAT format, REFIID riid, void **out) override
+    HRESULT WrapBackBuffer(GLuint tex, UINT width, UINT height, DXGI_FORMAT format, REFIID riid,
+                           void **out) override
     {
         const qv_gles::format_info *fmt = qv_gles::format_lookup(format);
         if (!fmt || !out)
@@ -556,8 +563,9 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
         return core_.get();
     }
 
-  private:
-    template <class T> HRESULT check_create(const char *name, const void *desc, T **out)
+private:
+    template <class T>
+    HRESULT check_create(const char *name, const void *desc, T **out)
     {
         if (!desc || !out)
             return E_INVALIDARG;
@@ -573,7 +581,8 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
         return qv_d3d_test::should_fail(name);
     }
     template <class S, class I>
-    HRESULT create_shader(const char *name, qv_shader_stage stage, const void *code, SIZE_T length, I **out);
+    HRESULT create_shader(const char *name, qv_shader_stage stage, const void *code, SIZE_T length,
+                          I **out);
 
     std::shared_ptr<qv_gles::device_core> core_;
     IDXGIAdapter *adapter_;
@@ -583,10 +592,12 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
     context ctx_;
 };
 
-template <class D, class... I> child<D, I...>::child(device *dev) : dev_(dev), shared_(dev->shared())
+template <class D, class... I>
+child<D, I...>::child(device *dev) : dev_(dev), shared_(dev->shared())
 {
 }
-template <class D, class... I> void child<D, I...>::GetDevice(ID3D11Device **out)
+template <class D, class... I>
+void child<D, I...>::GetDevice(ID3D11Device **out)
 {
     dev_->AddRef();
     *out = dev_;
@@ -607,7 +618,8 @@ buffer::~buffer()
         glDeleteBuffers(1, &gl_);
 }
 
-template <class D, class I> shader_object<D, I>::~shader_object()
+template <class D, class I>
+shader_object<D, I>::~shader_object()
 {
     this->shared_->forget_stage(code_.serial);
     if (code_.shader)
@@ -676,7 +688,8 @@ HRESULT device::CreateBuffer(const D3D11_BUFFER_DESC *desc, const D3D11_SUBRESOU
     if (initial && initial->pSysMem)
         std::memcpy(b->shadow_.data(), initial->pSysMem, desc->ByteWidth);
     glGenBuffers(1, &b->gl_);
-    GLenum target = (desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
+    GLenum target =
+        (desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
     glBindBuffer(target, b->gl_);
     glBufferData(target, desc->ByteWidth, b->shadow_.data(),
                  desc->Usage == D3D11_USAGE_DYNAMIC ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
@@ -690,15 +703,15 @@ HRESULT device::CreateBuffer(const D3D11_BUFFER_DESC *desc, const D3D11_SUBRESOU
     return S_OK;
 }
 
-HRESULT device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SUBRESOURCE_DATA *initial,
-                                ID3D11Texture2D **out)
+HRESULT device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc,
+                                const D3D11_SUBRESOURCE_DATA *initial, ID3D11Texture2D **out)
 {
     HRESULT hr = check_create("CreateTexture2D", desc, out);
     if (FAILED(hr))
         return hr;
     const qv_gles::format_info *fmt = qv_gles::format_lookup(desc->Format);
-    if (!fmt || desc->Width == 0 || desc->Height == 0 || desc->Width > 16384 || desc->Height > 16384 ||
-        desc->ArraySize > 1 || desc->SampleDesc.Count > 1)
+    if (!fmt || desc->Width == 0 || desc->Height == 0 || desc->Width > 16384 ||
+        desc->Height > 16384 || desc->ArraySize > 1 || desc->SampleDesc.Count > 1)
     {
         stand_in_log("CreateTexture2D: description refused");
         return E_INVALIDARG;
@@ -719,11 +732,13 @@ HRESULT device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SU
         if (initial && initial->pSysMem)
             for (UINT y = 0; y < d.Height; y++)
                 std::memcpy(&t->cpu_[(size_t)y * t->pitch()],
-                            (const uint8_t *)initial->pSysMem + (size_t)y * initial->SysMemPitch, t->pitch());
+                            (const uint8_t *)initial->pSysMem + (size_t)y * initial->SysMemPitch,
+                            t->pitch());
         *out = t;
         return S_OK;
     }
-    if ((d.BindFlags & D3D11_BIND_RENDER_TARGET) && !(core_->format_support1(d.Format) & D3D11_FORMAT_SUPPORT_RENDER_TARGET))
+    if ((d.BindFlags & D3D11_BIND_RENDER_TARGET) &&
+        !(core_->format_support1(d.Format) & D3D11_FORMAT_SUPPORT_RENDER_TARGET))
     {
         stand_in_log("CreateTexture2D: format cannot be rendered to");
         return E_INVALIDARG;
@@ -740,11 +755,13 @@ HRESULT device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SU
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, fmt->swizzle[2]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, fmt->swizzle[3]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)d.MipLevels - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, d.MipLevels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    d.MipLevels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (initial && initial->pSysMem)
         qv_gles::upload_rect(fmt, 0, 0, 0, d.Width, d.Height, initial->pSysMem,
-                             initial->SysMemPitch ? initial->SysMemPitch : d.Width * fmt->bytes_per_pixel);
+                             initial->SysMemPitch ? initial->SysMemPitch
+                                                  : d.Width * fmt->bytes_per_pixel);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR)
     {
@@ -788,7 +805,8 @@ buffer *as_buffer(ID3D11Resource *res)
     return static_cast<buffer *>(b);
 }
 
-HRESULT device::CreateShaderResourceView(ID3D11Resource *res, const D3D11_SHADER_RESOURCE_VIEW_DESC *desc,
+HRESULT device::CreateShaderResourceView(ID3D11Resource *res,
+                                         const D3D11_SHADER_RESOURCE_VIEW_DESC *desc,
                                          ID3D11ShaderResourceView **out)
 {
     HRESULT hr = check_create("CreateShaderResourceView", res, out);
@@ -816,7 +834,8 @@ HRESULT device::CreateShaderResourceView(ID3D11Resource *res, const D3D11_SHADER
     return S_OK;
 }
 
-HRESULT device::CreateRenderTargetView(ID3D11Resource *res, const D3D11_RENDER_TARGET_VIEW_DESC *desc,
+HRESULT device::CreateRenderTargetView(ID3D11Resource *res,
+                                       const D3D11_RENDER_TARGET_VIEW_DESC *desc,
                                        ID3D11RenderTargetView **out)
 {
     HRESULT hr = check_create("CreateRenderTargetView", res, out);
@@ -825,7 +844,8 @@ HRESULT device::CreateRenderTargetView(ID3D11Resource *res, const D3D11_RENDER_T
     texture2d *t = as_texture(res);
     if (!t || !t->tex_ || !(t->desc_.BindFlags & D3D11_BIND_RENDER_TARGET))
         return E_INVALIDARG;
-    if (desc && (desc->ViewDimension != D3D11_RTV_DIMENSION_TEXTURE2D || desc->Texture2D.MipSlice != 0))
+    if (desc &&
+        (desc->ViewDimension != D3D11_RTV_DIMENSION_TEXTURE2D || desc->Texture2D.MipSlice != 0))
         return E_INVALIDARG;
     *out = new rtv(this, t);
     return S_OK;
@@ -835,14 +855,14 @@ GLenum wrap_mode(D3D11_TEXTURE_ADDRESS_MODE m)
 {
     switch (m)
     {
-    case D3D11_TEXTURE_ADDRESS_WRAP:
-        return GL_REPEAT;
-    case D3D11_TEXTURE_ADDRESS_MIRROR:
-        return GL_MIRRORED_REPEAT;
-    case D3D11_TEXTURE_ADDRESS_BORDER:
-        return GL_CLAMP_TO_BORDER;
-    default:
-        return GL_CLAMP_TO_EDGE;
+        case D3D11_TEXTURE_ADDRESS_WRAP:
+            return GL_REPEAT;
+        case D3D11_TEXTURE_ADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3D11_TEXTURE_ADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_CLAMP_TO_EDGE;
     }
 }
 
@@ -851,12 +871,14 @@ HRESULT device::CreateSamplerState(const D3D11_SAMPLER_DESC *desc, ID3D11Sampler
     HRESULT hr = check_create("CreateSamplerState", desc, out);
     if (FAILED(hr))
         return hr;
-    if (desc->Filter != D3D11_FILTER_MIN_MAG_MIP_POINT && desc->Filter != D3D11_FILTER_MIN_MAG_MIP_LINEAR)
+    if (desc->Filter != D3D11_FILTER_MIN_MAG_MIP_POINT &&
+        desc->Filter != D3D11_FILTER_MIN_MAG_MIP_LINEAR)
         return E_INVALIDARG;
     GLuint s = 0;
     glGenSamplers(1, &s);
     bool linear = desc->Filter == D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
+                        linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap_mode(desc->AddressU));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap_mode(desc->AddressV));
@@ -874,17 +896,18 @@ GLenum gl_stage(qv_shader_stage s)
 {
     switch (s)
     {
-    case qv_shader_stage::pixel:
-        return GL_FRAGMENT_SHADER;
-    case qv_shader_stage::geometry:
-        return GL_GEOMETRY_SHADER;
-    default:
-        return GL_VERTEX_SHADER;
+        case qv_shader_stage::pixel:
+            return GL_FRAGMENT_SHADER;
+        case qv_shader_stage::geometry:
+            return GL_GEOMETRY_SHADER;
+        default:
+            return GL_VERTEX_SHADER;
     }
 }
 
 template <class S, class I>
-HRESULT device::create_shader(const char *name, qv_shader_stage stage, const void *code, SIZE_T length, I **out)
+HRESULT device::create_shader(const char *name, qv_shader_stage stage, const void *code,
+                              SIZE_T length, I **out)
 {
     HRESULT hr = check_create(name, code, out);
     if (FAILED(hr))
@@ -930,8 +953,8 @@ const input_format input_formats[] = {
     {DXGI_FORMAT_R8G8B8A8_UNORM, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4},
 };
 
-HRESULT device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements, UINT count, const void *code,
-                                  SIZE_T length, ID3D11InputLayout **out)
+HRESULT device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements, UINT count,
+                                  const void *code, SIZE_T length, ID3D11InputLayout **out)
 {
     HRESULT hr = check_create("CreateInputLayout", code, out);
     if (FAILED(hr))
@@ -957,16 +980,19 @@ HRESULT device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements, UINT
             stand_in_log("CreateInputLayout: element refused");
             return E_INVALIDARG;
         }
-        UINT offset = e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next_offset[e.InputSlot] : e.AlignedByteOffset;
+        UINT offset = e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next_offset[e.InputSlot]
+                                                                          : e.AlignedByteOffset;
         next_offset[e.InputSlot] = offset + f->size;
-        resolved.push_back({&e, layout_attr{0, e.InputSlot, offset, f->components, f->type, f->normalized}});
+        resolved.push_back(
+            {&e, layout_attr{0, e.InputSlot, offset, f->components, f->type, f->normalized}});
     }
     // Every input the vertex stage reads must be fed by an element of the same semantic.
     for (const qv_shader_input &in : refl.inputs)
     {
         bool found = false;
         for (auto &r : resolved)
-            if (strcasecmp(r.first->SemanticName, in.semantic.c_str()) == 0 && r.first->SemanticIndex == in.semantic_index)
+            if (strcasecmp(r.first->SemanticName, in.semantic.c_str()) == 0 &&
+                r.first->SemanticIndex == in.semantic_index)
             {
                 layout_attr a = r.second;
                 a.location = in.location;
@@ -976,8 +1002,8 @@ HRESULT device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements, UINT
             }
         if (!found)
         {
-            std::fprintf(stderr, "[D3D11 stand-in] CreateInputLayout: no element for %s%u\n", in.semantic.c_str(),
-                         in.semantic_index);
+            std::fprintf(stderr, "[D3D11 stand-in] CreateInputLayout: no element for %s%u\n",
+                         in.semantic.c_str(), in.semantic_index);
             return E_INVALIDARG;
         }
     }
@@ -1023,7 +1049,8 @@ void context::bind_textures(const qv_shader_reflection &r, bool pixel_stage, tex
                         : nullptr;
         if (view && target && view->tex_ == target)
         {
-            qv_d3d_test::state_error("Draw: t%u reads the texture bound as render target 0", s.texture_register);
+            qv_d3d_test::state_error("Draw: t%u reads the texture bound as render target 0",
+                                     s.texture_register);
             view = nullptr;
         }
         glBindTexture(GL_TEXTURE_2D, view ? view->tex_->tex_ : 0);
@@ -1038,14 +1065,14 @@ GLenum blend_factor(D3D11_BLEND b)
 {
     switch (b)
     {
-    case D3D11_BLEND_ZERO:
-        return GL_ZERO;
-    case D3D11_BLEND_SRC_ALPHA:
-        return GL_SRC_ALPHA;
-    case D3D11_BLEND_INV_SRC_ALPHA:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    default:
-        return GL_ONE;
+        case D3D11_BLEND_ZERO:
+            return GL_ZERO;
+        case D3D11_BLEND_SRC_ALPHA:
+            return GL_SRC_ALPHA;
+        case D3D11_BLEND_INV_SRC_ALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        default:
+            return GL_ONE;
     }
 }
 
@@ -1063,7 +1090,8 @@ void context::Draw(UINT vertex_count, UINT start_vertex)
         return;
     }
     GLenum mode = topology_ == D3D_PRIMITIVE_TOPOLOGY_POINTLIST ? GL_POINTS : GL_TRIANGLE_STRIP;
-    if (topology_ != D3D_PRIMITIVE_TOPOLOGY_POINTLIST && topology_ != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)
+    if (topology_ != D3D_PRIMITIVE_TOPOLOGY_POINTLIST &&
+        topology_ != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)
     {
         stand_in_log("Draw: no primitive topology set");
         return;
@@ -1094,20 +1122,22 @@ void context::Draw(UINT vertex_count, UINT start_vertex)
     {
         const D3D11_RENDER_TARGET_BLEND_DESC &b = bs->desc_.RenderTarget[0];
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(blend_factor(b.SrcBlend), blend_factor(b.DestBlend), blend_factor(b.SrcBlendAlpha),
-                            blend_factor(b.DestBlendAlpha));
+        glBlendFuncSeparate(blend_factor(b.SrcBlend), blend_factor(b.DestBlend),
+                            blend_factor(b.SrcBlendAlpha), blend_factor(b.DestBlendAlpha));
         glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
     }
     else
         glDisable(GL_BLEND);
-    UINT8 mask = bs ? bs->desc_.RenderTarget[0].RenderTargetWriteMask : (UINT8)D3D11_COLOR_WRITE_ENABLE_ALL;
+    UINT8 mask =
+        bs ? bs->desc_.RenderTarget[0].RenderTargetWriteMask : (UINT8)D3D11_COLOR_WRITE_ENABLE_ALL;
     glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
 
     bind_textures(vs->code_.refl, false, target);
     if (gs)
         bind_textures(gs->code_.refl, false, target);
     bind_textures(ps->code_.refl, true, target);
-    auto bind_cbuffers = [](const qv_shader_reflection &r, const auto &slots) {
+    auto bind_cbuffers = [](const qv_shader_reflection &r, const auto &slots)
+    {
         for (const qv_shader_cbuffer &c : r.cbuffers)
         {
             auto *b = c.reg < slots.size() ? static_cast<buffer *>(slots[c.reg].get()) : nullptr;
@@ -1135,13 +1165,16 @@ void context::Draw(UINT vertex_count, UINT start_vertex)
             {
                 refreshed_slots |= 1u << a.slot;
                 // The vertices this draw reads, bounded by the buffer.
-                uint64_t stride = vb_stride_[a.slot], from = vb_offset_[a.slot] + (uint64_t)start_vertex * stride;
+                uint64_t stride = vb_stride_[a.slot],
+                         from = vb_offset_[a.slot] + (uint64_t)start_vertex * stride;
                 uint64_t to = vb_offset_[a.slot] + (uint64_t)(start_vertex + vertex_count) * stride;
                 to = std::min<uint64_t>(to, vb->desc_.ByteWidth);
                 if (from < to)
-                    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)from, (GLsizeiptr)(to - from), &vb->shadow_[from]);
+                    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)from, (GLsizeiptr)(to - from),
+                                    &vb->shadow_[from]);
             }
-            glVertexAttribPointer(a.location, a.components, a.type, a.normalized, (GLsizei)vb_stride_[a.slot],
+            glVertexAttribPointer(a.location, a.components, a.type, a.normalized,
+                                  (GLsizei)vb_stride_[a.slot],
                                   (const void *)(uintptr_t)(a.offset + vb_offset_[a.slot]));
             glEnableVertexAttribArray(a.location);
             wanted |= 1u << a.location;
@@ -1165,7 +1198,8 @@ HRESULT context::Map(ID3D11Resource *resource, UINT subresource, D3D11_MAP type,
     HRESULT hr = qv_d3d_test::should_fail("Map");
     if (FAILED(hr))
         return hr;
-    if (type != D3D11_MAP_WRITE && type != D3D11_MAP_WRITE_DISCARD && type != D3D11_MAP_WRITE_NO_OVERWRITE)
+    if (type != D3D11_MAP_WRITE && type != D3D11_MAP_WRITE_DISCARD &&
+        type != D3D11_MAP_WRITE_NO_OVERWRITE)
         return E_INVALIDARG;
     if (buffer *b = as_buffer(resource))
     {
@@ -1197,26 +1231,32 @@ void context::Unmap(ID3D11Resource *resource, UINT)
         b->stale_ = true;
         return;
     }
-    GLenum target = (b->desc_.BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
+    GLenum target =
+        (b->desc_.BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
     glBindBuffer(target, b->gl_);
     glBufferSubData(target, 0, b->desc_.ByteWidth, b->shadow_.data());
     glBindBuffer(target, 0);
 }
 
-void context::CopySubresourceRegion(ID3D11Resource *dst_res, UINT dst_sub, UINT dst_x, UINT dst_y, UINT,
-                                    ID3D11Resource *src_res, UINT src_sub, const D3D11_BOX *box)
+void context::CopySubresourceRegion(ID3D11Resource *dst_res, UINT dst_sub, UINT dst_x, UINT dst_y,
+                                    UINT, ID3D11Resource *src_res, UINT src_sub,
+                                    const D3D11_BOX *box)
 {
     texture2d *dst = as_texture(dst_res), *src = as_texture(src_res);
-    if (!dst || !src || !dst->tex_ || dst_sub >= dst->desc_.MipLevels || src_sub != 0 || dev_->core()->removed())
+    if (!dst || !src || !dst->tex_ || dst_sub >= dst->desc_.MipLevels || src_sub != 0 ||
+        dev_->core()->removed())
         return;
     UINT left = box ? box->left : 0, top = box ? box->top : 0;
-    UINT right = box ? box->right : src->desc_.Width, bottom = box ? box->bottom : src->desc_.Height;
+    UINT right = box ? box->right : src->desc_.Width,
+         bottom = box ? box->bottom : src->desc_.Height;
     right = std::min(right, src->desc_.Width);
     bottom = std::min(bottom, src->desc_.Height);
     if (left >= right || top >= bottom)
         return;
-    UINT dw = std::max(1u, dst->desc_.Width >> dst_sub), dh = std::max(1u, dst->desc_.Height >> dst_sub);
-    UINT w = std::min(right - left, dw > dst_x ? dw - dst_x : 0), h = std::min(bottom - top, dh > dst_y ? dh - dst_y : 0);
+    UINT dw = std::max(1u, dst->desc_.Width >> dst_sub),
+         dh = std::max(1u, dst->desc_.Height >> dst_sub);
+    UINT w = std::min(right - left, dw > dst_x ? dw - dst_x : 0),
+         h = std::min(bottom - top, dh > dst_y ? dh - dst_y : 0);
     if (!w || !h)
         return;
     if (!src->tex_)
@@ -1224,15 +1264,16 @@ void context::CopySubresourceRegion(ID3D11Resource *dst_res, UINT dst_sub, UINT 
         if (src->fmt_ != dst->fmt_)
             return;
         glBindTexture(GL_TEXTURE_2D, dst->tex_);
-        const uint8_t *from = &src->cpu_[(size_t)top * src->pitch() + (size_t)left * src->fmt_->bytes_per_pixel];
+        const uint8_t *from =
+            &src->cpu_[(size_t)top * src->pitch() + (size_t)left * src->fmt_->bytes_per_pixel];
         qv_gles::upload_rect(dst->fmt_, (GLint)dst_sub, dst_x, dst_y, w, h, from, src->pitch());
         glBindTexture(GL_TEXTURE_2D, 0);
         return;
     }
     if (src->fmt_->internal_format == dst->fmt_->internal_format)
     {
-        glCopyImageSubData(src->tex_, GL_TEXTURE_2D, 0, left, top, 0, dst->tex_, GL_TEXTURE_2D, dst_sub, dst_x, dst_y,
-                           0, w, h, 1);
+        glCopyImageSubData(src->tex_, GL_TEXTURE_2D, 0, left, top, 0, dst->tex_, GL_TEXTURE_2D,
+                           dst_sub, dst_x, dst_y, 0, w, h, 1);
         return;
     }
     // Different storage: a blit between two framebuffers converts.
@@ -1243,7 +1284,8 @@ void context::CopySubresourceRegion(ID3D11Resource *dst_res, UINT dst_sub, UINT 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_fb);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fb);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(left, top, right, bottom, dst_x, dst_y, dst_x + w, dst_y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(left, top, right, bottom, dst_x, dst_y, dst_x + w, dst_y + h,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -1271,16 +1313,18 @@ void context::GenerateMips(ID3D11ShaderResourceView *view)
 
 } // namespace
 
-HRESULT D3D11CreateDevice(IDXGIAdapter *adapter, D3D_DRIVER_TYPE driver_type, void *software, UINT flags,
-                          const D3D_FEATURE_LEVEL *feature_levels, UINT levels, UINT sdk_version,
-                          ID3D11Device **out_device, D3D_FEATURE_LEVEL *out_level, ID3D11DeviceContext **out_context)
+HRESULT D3D11CreateDevice(IDXGIAdapter *adapter, D3D_DRIVER_TYPE driver_type, void *software,
+                          UINT flags, const D3D_FEATURE_LEVEL *feature_levels, UINT levels,
+                          UINT sdk_version, ID3D11Device **out_device, D3D_FEATURE_LEVEL *out_level,
+                          ID3D11DeviceContext **out_context)
 {
     if (out_device)
         *out_device = nullptr;
     if (out_context)
         *out_context = nullptr;
     if (software || flags || sdk_version != D3D11_SDK_VERSION ||
-        (adapter ? driver_type != D3D_DRIVER_TYPE_UNKNOWN : driver_type != D3D_DRIVER_TYPE_HARDWARE) ||
+        (adapter ? driver_type != D3D_DRIVER_TYPE_UNKNOWN
+                 : driver_type != D3D_DRIVER_TYPE_HARDWARE) ||
         (adapter && !qv_dxgi_is_adapter(adapter)))
         return E_INVALIDARG;
     HRESULT hr = qv_d3d_test::should_fail("D3D11CreateDevice");
@@ -1291,7 +1335,8 @@ HRESULT D3D11CreateDevice(IDXGIAdapter *adapter, D3D_DRIVER_TYPE driver_type, vo
     {
         bool found = false;
         for (UINT i = 0; i < levels && !found; i++)
-            if (feature_levels[i] == D3D_FEATURE_LEVEL_11_0 || feature_levels[i] == D3D_FEATURE_LEVEL_10_1 ||
+            if (feature_levels[i] == D3D_FEATURE_LEVEL_11_0 ||
+                feature_levels[i] == D3D_FEATURE_LEVEL_10_1 ||
                 feature_levels[i] == D3D_FEATURE_LEVEL_10_0)
             {
                 level = feature_levels[i];

@@ -37,20 +37,20 @@ static const char *state_name(D3D12_RESOURCE_STATES s)
 {
     switch ((unsigned)s)
     {
-    case 0:
-        return "present";
-    case D3D12_RESOURCE_STATE_RENDER_TARGET:
-        return "render target";
-    case D3D12_RESOURCE_STATE_UNORDERED_ACCESS:
-        return "unordered access";
-    case D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE:
-        return "pixel-shader resource";
-    case D3D12_RESOURCE_STATE_COPY_DEST:
-        return "copy destination";
-    case D3D12_RESOURCE_STATE_GENERIC_READ:
-        return "generic read";
-    default:
-        return "other";
+        case 0:
+            return "present";
+        case D3D12_RESOURCE_STATE_RENDER_TARGET:
+            return "render target";
+        case D3D12_RESOURCE_STATE_UNORDERED_ACCESS:
+            return "unordered access";
+        case D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE:
+            return "pixel-shader resource";
+        case D3D12_RESOURCE_STATE_COPY_DEST:
+            return "copy destination";
+        case D3D12_RESOURCE_STATE_GENERIC_READ:
+            return "generic read";
+        default:
+            return "other";
     }
 }
 
@@ -106,12 +106,14 @@ void command_list::SetGraphicsRootSignature(ID3D12RootSignature *root)
         r->AddRef();
         keep.emplace_back(static_cast<ID3D12RootSignature *>(r));
     }
-    record([r](replay_state &s) {
-        if (s.graphics_root != r)
-            for (root_values &v : s.graphics)
-                v = root_values{};
-        s.graphics_root = r;
-    });
+    record(
+        [r](replay_state &s)
+        {
+            if (s.graphics_root != r)
+                for (root_values &v : s.graphics)
+                    v = root_values{};
+            s.graphics_root = r;
+        });
 }
 
 void command_list::SetComputeRootSignature(ID3D12RootSignature *root)
@@ -122,12 +124,14 @@ void command_list::SetComputeRootSignature(ID3D12RootSignature *root)
         r->AddRef();
         keep.emplace_back(static_cast<ID3D12RootSignature *>(r));
     }
-    record([r](replay_state &s) {
-        if (s.compute_root != r)
-            for (root_values &v : s.compute)
-                v = root_values{};
-        s.compute_root = r;
-    });
+    record(
+        [r](replay_state &s)
+        {
+            if (s.compute_root != r)
+                for (root_values &v : s.compute)
+                    v = root_values{};
+            s.compute_root = r;
+        });
 }
 
 void command_list::SetDescriptorHeaps(UINT, ID3D12DescriptorHeap *const *)
@@ -149,14 +153,14 @@ void command_list::SetComputeRootDescriptorTable(UINT index, D3D12_GPU_DESCRIPTO
     record([index, base](replay_state &s) { s.compute[index].table = base.ptr; });
 }
 
-void command_list::SetComputeRoot32BitConstants(UINT index, UINT count, const void *data, UINT offset)
+void command_list::SetComputeRoot32BitConstants(UINT index, UINT count, const void *data,
+                                                UINT offset)
 {
     if (index >= 64 || !data || offset >= 64 || count > 64 - offset)
         return;
     std::vector<uint32_t> values((const uint32_t *)data, (const uint32_t *)data + count);
-    record([index, values, offset](replay_state &s) {
-        std::memcpy(s.compute[index].constants + offset, values.data(), values.size() * 4);
-    });
+    record([index, values, offset](replay_state &s)
+           { std::memcpy(s.compute[index].constants + offset, values.data(), values.size() * 4); });
 }
 
 void command_list::SetGraphicsRootConstantBufferView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address)
@@ -178,10 +182,12 @@ void command_list::IASetVertexBuffers(UINT start, UINT count, const D3D12_VERTEX
     std::vector<D3D12_VERTEX_BUFFER_VIEW> v(count);
     for (UINT i = 0; i < count; i++)
         v[i] = views ? views[i] : D3D12_VERTEX_BUFFER_VIEW{};
-    record([start, v](replay_state &s) {
-        for (size_t i = 0; i < v.size(); i++)
-            s.vb[start + i] = v[i];
-    });
+    record(
+        [start, v](replay_state &s)
+        {
+            for (size_t i = 0; i < v.size(); i++)
+                s.vb[start + i] = v[i];
+        });
 }
 
 void command_list::RSSetViewports(UINT count, const D3D12_VIEWPORT *viewports)
@@ -189,10 +195,12 @@ void command_list::RSSetViewports(UINT count, const D3D12_VIEWPORT *viewports)
     if (!count || !viewports)
         return;
     D3D12_VIEWPORT v = viewports[0];
-    record([v](replay_state &s) {
-        s.viewport = v;
-        s.have_viewport = true;
-    });
+    record(
+        [v](replay_state &s)
+        {
+            s.viewport = v;
+            s.have_viewport = true;
+        });
 }
 
 void command_list::RSSetScissorRects(UINT count, const D3D12_RECT *rects)
@@ -200,10 +208,12 @@ void command_list::RSSetScissorRects(UINT count, const D3D12_RECT *rects)
     if (!count || !rects)
         return;
     D3D12_RECT r = rects[0];
-    record([r](replay_state &s) {
-        s.scissor = r;
-        s.have_scissor = true;
-    });
+    record(
+        [r](replay_state &s)
+        {
+            s.scissor = r;
+            s.have_scissor = true;
+        });
 }
 
 void command_list::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE *rtvs, BOOL,
@@ -225,10 +235,12 @@ void command_list::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HAN
         d.res->AddRef();
         keep.emplace_back(static_cast<ID3D12Resource *>(d.res));
     }
-    record([d, have](replay_state &s) {
-        s.rtv = d;
-        s.have_rtv = have;
-    });
+    record(
+        [d, have](replay_state &s)
+        {
+            s.rtv = d;
+            s.have_rtv = have;
+        });
 }
 
 static bool check_state(resource *r, UINT sub, D3D12_RESOURCE_STATES want, const char *call)
@@ -237,12 +249,14 @@ static bool check_state(resource *r, UINT sub, D3D12_RESOURCE_STATES want, const
         return false;
     if (r->states[sub] == want || (want != 0 && (r->states[sub] & want) == want))
         return true;
-    qv_d3d_test::state_error("%s: resource %p subresource %u is in state %s (0x%x), not %s", call, (void *)r, sub,
-                             state_name(r->states[sub]), (unsigned)r->states[sub], state_name(want));
+    qv_d3d_test::state_error("%s: resource %p subresource %u is in state %s (0x%x), not %s", call,
+                             (void *)r, sub, state_name(r->states[sub]), (unsigned)r->states[sub],
+                             state_name(want));
     return false;
 }
 
-void command_list::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4], UINT, const D3D12_RECT *)
+void command_list::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4],
+                                         UINT, const D3D12_RECT *)
 {
     descriptor *slot = dev->slot(rtv.ptr, "ClearRenderTargetView");
     if (!slot || slot->kind != DESC_RTV || !color)
@@ -251,14 +265,17 @@ void command_list::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const 
     d.res->AddRef();
     keep.emplace_back(static_cast<ID3D12Resource *>(d.res));
     float c[4] = {color[0], color[1], color[2], color[3]};
-    record([d, c](replay_state &s) {
-        check_state(d.res, d.mip_slice, D3D12_RESOURCE_STATE_RENDER_TARGET, "ClearRenderTargetView");
-        glBindFramebuffer(GL_FRAMEBUFFER, s.dev->core->framebuffer_for(d.res->tex));
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(c[0], c[1], c[2], c[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-    });
+    record(
+        [d, c](replay_state &s)
+        {
+            check_state(d.res, d.mip_slice, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                        "ClearRenderTargetView");
+            glBindFramebuffer(GL_FRAMEBUFFER, s.dev->core->framebuffer_for(d.res->tex));
+            glDisable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(c[0], c[1], c[2], c[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        });
 }
 
 void command_list::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER *barriers)
@@ -268,46 +285,54 @@ void command_list::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER *bar
     for (UINT i = 0; i < count; i++)
     {
         D3D12_RESOURCE_BARRIER b = barriers[i];
-        resource *r = static_cast<resource *>(b.Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION ? b.Transition.pResource
-                                                                                              : b.UAV.pResource);
+        resource *r = static_cast<resource *>(b.Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION
+                                                  ? b.Transition.pResource
+                                                  : b.UAV.pResource);
         if (r)
         {
             r->AddRef();
             keep.emplace_back(static_cast<ID3D12Resource *>(r));
         }
-        record([b, r](replay_state &) {
-            if (b.Type == D3D12_RESOURCE_BARRIER_TYPE_UAV)
+        record(
+            [b, r](replay_state &)
             {
-                glMemoryBarrier(GL_ALL_BARRIER_BITS);
-                return;
-            }
-            if (b.Type != D3D12_RESOURCE_BARRIER_TYPE_TRANSITION || !r)
-                return;
-            UINT sub = b.Transition.Subresource;
-            UINT first = sub == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES ? 0 : sub;
-            UINT last = sub == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES ? (UINT)r->states.size() : sub + 1;
-            if (first >= r->states.size())
-            {
-                qv_d3d_test::state_error("ResourceBarrier: resource %p has no subresource %u", (void *)r, sub);
-                return;
-            }
-            for (UINT k = first; k < last && k < r->states.size(); k++)
-            {
-                if (r->states[k] != b.Transition.StateBefore)
-                    qv_d3d_test::state_error(
-                        "ResourceBarrier: resource %p subresource %u is in state %s (0x%x), the barrier says %s (0x%x)",
-                        (void *)r, k, state_name(r->states[k]), (unsigned)r->states[k],
-                        state_name(b.Transition.StateBefore), (unsigned)b.Transition.StateBefore);
-                r->states[k] = b.Transition.StateAfter;
-            }
-            if (b.Transition.StateBefore == D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
-                glMemoryBarrier(GL_ALL_BARRIER_BITS);
-        });
+                if (b.Type == D3D12_RESOURCE_BARRIER_TYPE_UAV)
+                {
+                    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+                    return;
+                }
+                if (b.Type != D3D12_RESOURCE_BARRIER_TYPE_TRANSITION || !r)
+                    return;
+                UINT sub = b.Transition.Subresource;
+                UINT first = sub == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES ? 0 : sub;
+                UINT last = sub == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES ? (UINT)r->states.size()
+                                                                           : sub + 1;
+                if (first >= r->states.size())
+                {
+                    qv_d3d_test::state_error("ResourceBarrier: resource %p has no subresource %u",
+                                             (void *)r, sub);
+                    return;
+                }
+                for (UINT k = first; k < last && k < r->states.size(); k++)
+                {
+                    if (r->states[k] != b.Transition.StateBefore)
+                        qv_d3d_test::state_error("ResourceBarrier: resource %p subresource %u is "
+                                                 "in state %s (0x%x), the barrier says %s (0x%x)",
+                                                 (void *)r, k, state_name(r->states[k]),
+                                                 (unsigned)r->states[k],
+                                                 state_name(b.Transition.StateBefore),
+                                                 (unsigned)b.Transition.StateBefore);
+                    r->states[k] = b.Transition.StateAfter;
+                }
+                if (b.Transition.StateBefore == D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
+                    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+            });
     }
 }
 
-void command_list::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *dst, UINT dst_x, UINT dst_y, UINT,
-                                     const D3D12_TEXTURE_COPY_LOCATION *src, const D3D12_BOX *)
+void command_list::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *dst, UINT dst_x, UINT dst_y,
+                                     UINT, const D3D12_TEXTURE_COPY_LOCATION *src,
+                                     const D3D12_BOX *)
 {
     if (!dst || !src || dst->Type != D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX ||
         src->Type != D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT || !dst->pResource || !src->pResource)
@@ -320,34 +345,41 @@ void command_list::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *dst, UIN
     keep.emplace_back(static_cast<ID3D12Resource *>(s));
     UINT sub = dst->SubresourceIndex;
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp = src->PlacedFootprint;
-    record([d, s, sub, fp, dst_x, dst_y](replay_state &) {
-        if (!d->tex || !d->fmt || sub >= d->states.size() || s->data.empty())
-            return;
-        check_state(d, sub, D3D12_RESOURCE_STATE_COPY_DEST, "CopyTextureRegion");
-        UINT bpp = d->fmt->bytes_per_pixel;
-        const D3D12_SUBRESOURCE_FOOTPRINT &f = fp.Footprint;
-        UINT w = std::max<UINT>(1u, (UINT)(d->desc.Width >> sub)), h = std::max<UINT>(1u, d->desc.Height >> sub);
-        if (!f.Width || !f.Height || f.RowPitch % bpp || f.RowPitch < f.Width * bpp || dst_x + f.Width > w ||
-            dst_y + f.Height > h)
+    record(
+        [d, s, sub, fp, dst_x, dst_y](replay_state &)
         {
-            qv_d3d_test::state_error("CopyTextureRegion: footprint does not fit the destination");
-            return;
-        }
-        uint64_t need = fp.Offset + (uint64_t)f.RowPitch * (f.Height - 1) + (uint64_t)f.Width * bpp;
-        if (need > s->data.size())
-        {
-            qv_d3d_test::state_error("CopyTextureRegion: footprint runs past the source buffer");
-            return;
-        }
-        glBindTexture(GL_TEXTURE_2D, d->tex);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(f.RowPitch / bpp));
-        glTexSubImage2D(GL_TEXTURE_2D, (GLint)sub, (GLint)dst_x, (GLint)dst_y, (GLsizei)f.Width, (GLsizei)f.Height,
-                        d->fmt->format, d->fmt->type, s->data.data() + fp.Offset);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    });
+            if (!d->tex || !d->fmt || sub >= d->states.size() || s->data.empty())
+                return;
+            check_state(d, sub, D3D12_RESOURCE_STATE_COPY_DEST, "CopyTextureRegion");
+            UINT bpp = d->fmt->bytes_per_pixel;
+            const D3D12_SUBRESOURCE_FOOTPRINT &f = fp.Footprint;
+            UINT w = std::max<UINT>(1u, (UINT)(d->desc.Width >> sub)),
+                 h = std::max<UINT>(1u, d->desc.Height >> sub);
+            if (!f.Width || !f.Height || f.RowPitch % bpp || f.RowPitch < f.Width * bpp ||
+                dst_x + f.Width > w || dst_y + f.Height > h)
+            {
+                qv_d3d_test::state_error(
+                    "CopyTextureRegion: footprint does not fit the destination");
+                return;
+            }
+            uint64_t need =
+                fp.Offset + (uint64_t)f.RowPitch * (f.Height - 1) + (uint64_t)f.Width * bpp;
+            if (need > s->data.size())
+            {
+                qv_d3d_test::state_error(
+                    "CopyTextureRegion: footprint runs past the source buffer");
+                return;
+            }
+            glBindTexture(GL_TEXTURE_2D, d->tex);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(f.RowPitch / bpp));
+            glTexSubImage2D(GL_TEXTURE_2D, (GLint)sub, (GLint)dst_x, (GLint)dst_y, (GLsizei)f.Width,
+                            (GLsizei)f.Height, d->fmt->format, d->fmt->type,
+                            s->data.data() + fp.Offset);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        });
 }
 
 // Replay of the binding model: root parameters onto the GL units of the pipeline's stages.
@@ -363,8 +395,8 @@ static GLuint stream_ubo(device *dev, size_t index)
     return dev->stream_ubos[index];
 }
 
-static void bind_cbuffer(device *dev, const pipeline_state *pso, UINT reg, const void *data, size_t size,
-                         size_t *ubo_index)
+static void bind_cbuffer(device *dev, const pipeline_state *pso, UINT reg, const void *data,
+                         size_t size, size_t *ubo_index)
 {
     for (const qv_shader_reflection &st : pso->stages)
         for (const qv_shader_cbuffer &cb : st.cbuffers)
@@ -382,8 +414,8 @@ static void bind_cbuffer(device *dev, const pipeline_state *pso, UINT reg, const
 
 static bool readable(resource *r, UINT first, UINT count, bool pixel, const char *call)
 {
-    D3D12_RESOURCE_STATES want =
-        pixel ? D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE : D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
+    D3D12_RESOURCE_STATES want = pixel ? D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE
+                                       : D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
     bool ok = true;
     for (UINT k = first; k < first + count && k < r->states.size(); k++)
     {
@@ -398,7 +430,8 @@ static bool readable(resource *r, UINT first, UINT count, bool pixel, const char
     return ok;
 }
 
-static void bind_root(replay_state &s, root_signature *root, root_values *values, bool compute, size_t *ubo_index)
+static void bind_root(replay_state &s, root_signature *root, root_values *values, bool compute,
+                      size_t *ubo_index)
 {
     const pipeline_state *pso = s.pso;
     const char *call = compute ? "Dispatch" : "DrawInstanced";
@@ -411,12 +444,14 @@ static void bind_root(replay_state &s, root_signature *root, root_values *values
             uint64_t off = 0;
             resource *r = v.cbv ? resource_at(v.cbv, &off) : nullptr;
             if (r)
-                bind_cbuffer(s.dev, pso, p.shader_register, r->data.data() + off, r->data.size() - off, ubo_index);
+                bind_cbuffer(s.dev, pso, p.shader_register, r->data.data() + off,
+                             r->data.size() - off, ubo_index);
             continue;
         }
         if (p.type == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS)
         {
-            bind_cbuffer(s.dev, pso, p.shader_register, v.constants, p.num_constants * 4u, ubo_index);
+            bind_cbuffer(s.dev, pso, p.shader_register, v.constants, p.num_constants * 4u,
+                         ubo_index);
             continue;
         }
         if (!v.table)
@@ -433,12 +468,14 @@ static void bind_root(replay_state &s, root_signature *root, root_values *values
                             used |= u.reg == reg;
                     else
                         for (const qv_shader_sampler &sm : st.samplers)
-                            used |= (rg.type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER ? sm.sampler_register
-                                                                                     : sm.texture_register) == reg;
+                            used |= (rg.type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER
+                                         ? sm.sampler_register
+                                         : sm.texture_register) == reg;
                 }
                 if (!used)
                     continue;
-                descriptor *d = s.dev->slot(v.table + (uint64_t)(rg.offset + n) * sizeof(descriptor), call);
+                descriptor *d =
+                    s.dev->slot(v.table + (uint64_t)(rg.offset + n) * sizeof(descriptor), call);
                 if (!d)
                     continue;
                 for (const qv_shader_reflection &st : pso->stages)
@@ -452,10 +489,12 @@ static void bind_root(replay_state &s, root_signature *root, root_values *values
                                          st.stage == qv_shader_stage::pixel, call);
                                 glActiveTexture(GL_TEXTURE0 + sm.unit);
                                 glBindTexture(GL_TEXTURE_2D, d->res->tex);
-                                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, (GLint)d->most_detailed_mip);
+                                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL,
+                                                (GLint)d->most_detailed_mip);
                             }
                     }
-                    else if (rg.type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER && d->kind == DESC_SAMPLER)
+                    else if (rg.type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER &&
+                             d->kind == DESC_SAMPLER)
                     {
                         for (const qv_shader_sampler &sm : st.samplers)
                             if (sm.sampler_register == reg)
@@ -466,9 +505,11 @@ static void bind_root(replay_state &s, root_signature *root, root_values *values
                         for (const qv_shader_uav &u : st.uavs)
                             if (u.reg == reg)
                             {
-                                check_state(d->res, d->mip_slice, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, call);
-                                glBindImageTexture(u.binding, d->res->tex, (GLint)d->mip_slice, GL_FALSE, 0,
-                                                   GL_READ_WRITE, d->res->fmt->internal_format);
+                                check_state(d->res, d->mip_slice,
+                                            D3D12_RESOURCE_STATE_UNORDERED_ACCESS, call);
+                                glBindImageTexture(u.binding, d->res->tex, (GLint)d->mip_slice,
+                                                   GL_FALSE, 0, GL_READ_WRITE,
+                                                   d->res->fmt->internal_format);
                             }
                     }
                 }
@@ -485,125 +526,139 @@ static GLenum blend_factor(D3D12_BLEND b)
 {
     switch (b)
     {
-    case D3D12_BLEND_ZERO:
-        return GL_ZERO;
-    case D3D12_BLEND_SRC_ALPHA:
-        return GL_SRC_ALPHA;
-    case D3D12_BLEND_INV_SRC_ALPHA:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    default:
-        return GL_ONE;
+        case D3D12_BLEND_ZERO:
+            return GL_ZERO;
+        case D3D12_BLEND_SRC_ALPHA:
+            return GL_SRC_ALPHA;
+        case D3D12_BLEND_INV_SRC_ALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        default:
+            return GL_ONE;
     }
 }
 
 void command_list::DrawInstanced(UINT vertex_count, UINT instance_count, UINT start_vertex, UINT)
 {
-    record([vertex_count, instance_count, start_vertex](replay_state &s) {
-        pipeline_state *pso = s.pso;
-        if (!pso || pso->compute || !s.graphics_root || !s.have_rtv || !vertex_count || !instance_count)
+    record(
+        [vertex_count, instance_count, start_vertex](replay_state &s)
         {
-            qv_d3d_test::state_error("DrawInstanced: no graphics pipeline, root signature or render target");
-            return;
-        }
-        if (pso->root.get() != s.graphics_root)
-            qv_d3d_test::state_error("DrawInstanced: the pipeline was made for another root signature");
-        resource *rt = s.rtv.res;
-        check_state(rt, s.rtv.mip_slice, D3D12_RESOURCE_STATE_RENDER_TARGET, "DrawInstanced");
-        glBindFramebuffer(GL_FRAMEBUFFER, s.dev->core->framebuffer_for(rt->tex));
-        GLint w = (GLint)rt->desc.Width, h = (GLint)rt->desc.Height;
-        if (s.have_viewport)
-            glViewport((GLint)s.viewport.TopLeftX, (GLint)s.viewport.TopLeftY, (GLsizei)s.viewport.Width,
-                       (GLsizei)s.viewport.Height);
-        else
-            glViewport(0, 0, w, h);
-        glEnable(GL_SCISSOR_TEST);
-        if (s.have_scissor)
-            glScissor(s.scissor.left, s.scissor.top, std::max<LONG>(0, s.scissor.right - s.scissor.left),
-                      std::max<LONG>(0, s.scissor.bottom - s.scissor.top));
-        else
-            glScissor(0, 0, 0, 0);
-        glUseProgram(pso->program);
-        const D3D12_RENDER_TARGET_BLEND_DESC &b = pso->blend;
-        if (b.BlendEnable)
-        {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(blend_factor(b.SrcBlend), blend_factor(b.DestBlend), blend_factor(b.SrcBlendAlpha),
-                                blend_factor(b.DestBlendAlpha));
-            glBlendEquation(GL_FUNC_ADD);
-        }
-        else
-            glDisable(GL_BLEND);
-        glColorMask(b.RenderTargetWriteMask & 1, (b.RenderTargetWriteMask >> 1) & 1, (b.RenderTargetWriteMask >> 2) & 1,
-                    (b.RenderTargetWriteMask >> 3) & 1);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
-        size_t ubo_index = 0;
-        bind_root(s, s.graphics_root, s.graphics, false, &ubo_index);
-
-        if (!s.dev->vao)
-            glGenVertexArrays(1, &s.dev->vao);
-        if (!s.dev->stream_vbo)
-            glGenBuffers(1, &s.dev->stream_vbo);
-        glBindVertexArray(s.dev->vao);
-        for (GLuint a = 0; a < 16; a++)
-            glDisableVertexAttribArray(a);
-        // Each slot's used range goes into the stream buffer, one after another.
-        std::vector<uint8_t> bytes;
-        size_t slot_base[4] = {};
-        for (UINT slot = 0; slot < 4; slot++)
-        {
-            const D3D12_VERTEX_BUFFER_VIEW &v = s.vb[slot];
-            bool used = false;
-            for (const pipeline_state::input &in : pso->inputs)
-                used |= in.slot == slot;
-            if (!used)
-                continue;
-            uint64_t off = 0;
-            resource *r = v.BufferLocation ? resource_at(v.BufferLocation, &off) : nullptr;
-            uint64_t begin = off + (uint64_t)start_vertex * v.StrideInBytes;
-            uint64_t len = (uint64_t)vertex_count * v.StrideInBytes;
-            if (!r || !v.StrideInBytes || (uint64_t)start_vertex * v.StrideInBytes + len > v.SizeInBytes ||
-                begin + len > r->data.size())
+            pipeline_state *pso = s.pso;
+            if (!pso || pso->compute || !s.graphics_root || !s.have_rtv || !vertex_count ||
+                !instance_count)
             {
-                qv_d3d_test::state_error("DrawInstanced: vertices %u..%u run past vertex buffer slot %u", start_vertex,
-                                         start_vertex + vertex_count, slot);
-                glBindVertexArray(0);
+                qv_d3d_test::state_error(
+                    "DrawInstanced: no graphics pipeline, root signature or render target");
                 return;
             }
-            slot_base[slot] = bytes.size();
-            bytes.insert(bytes.end(), r->data.begin() + (long)begin, r->data.begin() + (long)(begin + len));
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, s.dev->stream_vbo);
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes.size(), bytes.empty() ? nullptr : bytes.data(), GL_STREAM_DRAW);
-        for (const pipeline_state::input &in : pso->inputs)
-        {
-            glEnableVertexAttribArray(in.location);
-            glVertexAttribPointer(in.location, in.size, in.type, in.normalized, (GLsizei)s.vb[in.slot].StrideInBytes,
-                                  (const void *)(uintptr_t)(slot_base[in.slot] + in.offset));
-        }
-        GLenum mode = s.topology == D3D_PRIMITIVE_TOPOLOGY_POINTLIST ? GL_POINTS : GL_TRIANGLE_STRIP;
-        if (instance_count == 1)
-            glDrawArrays(mode, 0, (GLsizei)vertex_count);
-        else
-            glDrawArraysInstanced(mode, 0, (GLsizei)vertex_count, (GLsizei)instance_count);
-        glBindVertexArray(0);
-    });
+            if (pso->root.get() != s.graphics_root)
+                qv_d3d_test::state_error(
+                    "DrawInstanced: the pipeline was made for another root signature");
+            resource *rt = s.rtv.res;
+            check_state(rt, s.rtv.mip_slice, D3D12_RESOURCE_STATE_RENDER_TARGET, "DrawInstanced");
+            glBindFramebuffer(GL_FRAMEBUFFER, s.dev->core->framebuffer_for(rt->tex));
+            GLint w = (GLint)rt->desc.Width, h = (GLint)rt->desc.Height;
+            if (s.have_viewport)
+                glViewport((GLint)s.viewport.TopLeftX, (GLint)s.viewport.TopLeftY,
+                           (GLsizei)s.viewport.Width, (GLsizei)s.viewport.Height);
+            else
+                glViewport(0, 0, w, h);
+            glEnable(GL_SCISSOR_TEST);
+            if (s.have_scissor)
+                glScissor(s.scissor.left, s.scissor.top,
+                          std::max<LONG>(0, s.scissor.right - s.scissor.left),
+                          std::max<LONG>(0, s.scissor.bottom - s.scissor.top));
+            else
+                glScissor(0, 0, 0, 0);
+            glUseProgram(pso->program);
+            const D3D12_RENDER_TARGET_BLEND_DESC &b = pso->blend;
+            if (b.BlendEnable)
+            {
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(blend_factor(b.SrcBlend), blend_factor(b.DestBlend),
+                                    blend_factor(b.SrcBlendAlpha), blend_factor(b.DestBlendAlpha));
+                glBlendEquation(GL_FUNC_ADD);
+            }
+            else
+                glDisable(GL_BLEND);
+            glColorMask(b.RenderTargetWriteMask & 1, (b.RenderTargetWriteMask >> 1) & 1,
+                        (b.RenderTargetWriteMask >> 2) & 1, (b.RenderTargetWriteMask >> 3) & 1);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_DEPTH_TEST);
+            size_t ubo_index = 0;
+            bind_root(s, s.graphics_root, s.graphics, false, &ubo_index);
+
+            if (!s.dev->vao)
+                glGenVertexArrays(1, &s.dev->vao);
+            if (!s.dev->stream_vbo)
+                glGenBuffers(1, &s.dev->stream_vbo);
+            glBindVertexArray(s.dev->vao);
+            for (GLuint a = 0; a < 16; a++)
+                glDisableVertexAttribArray(a);
+            // Each slot's used range goes into the stream buffer, one after another.
+            std::vector<uint8_t> bytes;
+            size_t slot_base[4] = {};
+            for (UINT slot = 0; slot < 4; slot++)
+            {
+                const D3D12_VERTEX_BUFFER_VIEW &v = s.vb[slot];
+                bool used = false;
+                for (const pipeline_state::input &in : pso->inputs)
+                    used |= in.slot == slot;
+                if (!used)
+                    continue;
+                uint64_t off = 0;
+                resource *r = v.BufferLocation ? resource_at(v.BufferLocation, &off) : nullptr;
+                uint64_t begin = off + (uint64_t)start_vertex * v.StrideInBytes;
+                uint64_t len = (uint64_t)vertex_count * v.StrideInBytes;
+                if (!r || !v.StrideInBytes ||
+                    (uint64_t)start_vertex * v.StrideInBytes + len > v.SizeInBytes ||
+                    begin + len > r->data.size())
+                {
+                    qv_d3d_test::state_error(
+                        "DrawInstanced: vertices %u..%u run past vertex buffer slot %u",
+                        start_vertex, start_vertex + vertex_count, slot);
+                    glBindVertexArray(0);
+                    return;
+                }
+                slot_base[slot] = bytes.size();
+                bytes.insert(bytes.end(), r->data.begin() + (long)begin,
+                             r->data.begin() + (long)(begin + len));
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, s.dev->stream_vbo);
+            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes.size(),
+                         bytes.empty() ? nullptr : bytes.data(), GL_STREAM_DRAW);
+            for (const pipeline_state::input &in : pso->inputs)
+            {
+                glEnableVertexAttribArray(in.location);
+                glVertexAttribPointer(in.location, in.size, in.type, in.normalized,
+                                      (GLsizei)s.vb[in.slot].StrideInBytes,
+                                      (const void *)(uintptr_t)(slot_base[in.slot] + in.offset));
+            }
+            GLenum mode =
+                s.topology == D3D_PRIMITIVE_TOPOLOGY_POINTLIST ? GL_POINTS : GL_TRIANGLE_STRIP;
+            if (instance_count == 1)
+                glDrawArrays(mode, 0, (GLsizei)vertex_count);
+            else
+                glDrawArraysInstanced(mode, 0, (GLsizei)vertex_count, (GLsizei)instance_count);
+            glBindVertexArray(0);
+        });
 }
 
 void command_list::Dispatch(UINT x, UINT y, UINT z)
 {
-    record([x, y, z](replay_state &s) {
-        pipeline_state *pso = s.pso;
-        if (!pso || !pso->compute || !s.compute_root)
+    record(
+        [x, y, z](replay_state &s)
         {
-            qv_d3d_test::state_error("Dispatch: no compute pipeline or root signature");
-            return;
-        }
-        glUseProgram(pso->program);
-        size_t ubo_index = 0;
-        bind_root(s, s.compute_root, s.compute, true, &ubo_index);
-        glDispatchCompute(x, y, z);
-    });
+            pipeline_state *pso = s.pso;
+            if (!pso || !pso->compute || !s.compute_root)
+            {
+                qv_d3d_test::state_error("Dispatch: no compute pipeline or root signature");
+                return;
+            }
+            glUseProgram(pso->program);
+            size_t ubo_index = 0;
+            bind_root(s, s.compute_root, s.compute, true, &ubo_index);
+            glDispatchCompute(x, y, z);
+        });
 }
 
 void device::replay(command_list *list)

@@ -34,7 +34,8 @@ resource *resource_at(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t *offset)
     return r;
 }
 
-template <class T, class Obj> static HRESULT hand_out(Obj *obj, REFIID riid, void **out)
+template <class T, class Obj>
+static HRESULT hand_out(Obj *obj, REFIID riid, void **out)
 {
     if (!out)
     {
@@ -81,7 +82,8 @@ descriptor *device::slot(uint64_t address, const char *call)
     for (descriptor_heap *h : heaps)
         if (descriptor *d = h->at(address))
             return d;
-    qv_d3d_test::state_error("%s: descriptor handle 0x%llx is in no heap", call, (unsigned long long)address);
+    qv_d3d_test::state_error("%s: descriptor handle 0x%llx is in no heap", call,
+                             (unsigned long long)address);
     return nullptr;
 }
 
@@ -121,7 +123,8 @@ HRESULT resource::Map(UINT subresource, const D3D12_RANGE *, void **out)
         return hr;
     if (core && core->removed())
         return DXGI_ERROR_DEVICE_REMOVED;
-    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER || heap == D3D12_HEAP_TYPE_DEFAULT || subresource != 0)
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER || heap == D3D12_HEAP_TYPE_DEFAULT ||
+        subresource != 0)
         return E_INVALIDARG;
     map_count++;
     if (out)
@@ -184,7 +187,8 @@ void command_queue::ExecuteCommandLists(UINT count, ID3D12CommandList *const *li
         return;
     for (UINT i = 0; i < count; i++)
     {
-        command_list *list = static_cast<command_list *>(static_cast<ID3D12GraphicsCommandList *>(lists[i]));
+        command_list *list =
+            static_cast<command_list *>(static_cast<ID3D12GraphicsCommandList *>(lists[i]));
         if (!list)
             continue;
         if (!list->closed)
@@ -194,7 +198,8 @@ void command_queue::ExecuteCommandLists(UINT count, ID3D12CommandList *const *li
         }
         if (list->spent)
         {
-            qv_d3d_test::state_error("ExecuteCommandLists: list %u was executed before without a Reset", i);
+            qv_d3d_test::state_error(
+                "ExecuteCommandLists: list %u was executed before without a Reset", i);
             continue;
         }
         if (!dev->core->removed())
@@ -220,8 +225,8 @@ std::shared_ptr<qv_gles::device_core> command_queue::GlesCore()
     return dev->core;
 }
 
-HRESULT command_queue::WrapBackBuffer(GLuint texture, UINT width, UINT height, DXGI_FORMAT format, REFIID riid,
-                                      void **out)
+HRESULT command_queue::WrapBackBuffer(GLuint texture, UINT width, UINT height, DXGI_FORMAT format,
+                                      REFIID riid, void **out)
 {
     resource *r = new resource();
     r->core = dev->core;
@@ -246,8 +251,8 @@ void command_queue::FlushForPresent()
 {
     for (resource *r : back_buffers)
         if (r->states[0] != D3D12_RESOURCE_STATE_PRESENT)
-            qv_d3d_test::state_error("Present: back buffer %p is in state 0x%x, not present", (void *)r,
-                                     (unsigned)r->states[0]);
+            qv_d3d_test::state_error("Present: back buffer %p is in state 0x%x, not present",
+                                     (void *)r, (unsigned)r->states[0]);
     if (dev->core->make_current())
         glFlush();
 }
@@ -297,8 +302,9 @@ HRESULT device::CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid
     return hand_out<ID3D12CommandAllocator>(new command_allocator(), riid, out);
 }
 
-HRESULT device::CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator *allocator,
-                                  ID3D12PipelineState *initial, REFIID riid, void **out)
+HRESULT device::CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type,
+                                  ID3D12CommandAllocator *allocator, ID3D12PipelineState *initial,
+                                  REFIID riid, void **out)
 {
     if (HRESULT hr = gate("CreateCommandList"); FAILED(hr))
         return hr;
@@ -313,7 +319,8 @@ HRESULT device::CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type, ID3D12Comm
 
 HRESULT device::CheckFeatureSupport(D3D12_FEATURE feature, void *data, UINT size)
 {
-    if (feature != D3D12_FEATURE_FORMAT_SUPPORT || !data || size != sizeof(D3D12_FEATURE_DATA_FORMAT_SUPPORT))
+    if (feature != D3D12_FEATURE_FORMAT_SUPPORT || !data ||
+        size != sizeof(D3D12_FEATURE_DATA_FORMAT_SUPPORT))
         return E_INVALIDARG;
     D3D12_FEATURE_DATA_FORMAT_SUPPORT *fs = (D3D12_FEATURE_DATA_FORMAT_SUPPORT *)data;
     if (!core->make_current())
@@ -323,14 +330,16 @@ HRESULT device::CheckFeatureSupport(D3D12_FEATURE feature, void *data, UINT size
     return fs->Support1 ? S_OK : E_FAIL;
 }
 
-HRESULT device::CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC *desc, REFIID riid, void **out)
+HRESULT device::CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC *desc, REFIID riid,
+                                     void **out)
 {
     if (HRESULT hr = gate("CreateDescriptorHeap"); FAILED(hr))
         return hr;
     if (!desc || desc->NumDescriptors == 0 || desc->NumDescriptors > (1u << 20) ||
         desc->Type >= D3D12_DESCRIPTOR_HEAP_TYPE_NUM_TYPES)
         return E_INVALIDARG;
-    if ((desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) && desc->Type != D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV &&
+    if ((desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) &&
+        desc->Type != D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV &&
         desc->Type != D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
         return E_INVALIDARG;
     return hand_out<ID3D12DescriptorHeap>(new descriptor_heap(this, *desc), riid, out);
@@ -366,22 +375,24 @@ GLenum gl_wrap(D3D12_TEXTURE_ADDRESS_MODE m)
 {
     switch (m)
     {
-    case D3D12_TEXTURE_ADDRESS_MODE_WRAP:
-        return GL_REPEAT;
-    case D3D12_TEXTURE_ADDRESS_MODE_MIRROR:
-        return GL_MIRRORED_REPEAT;
-    case D3D12_TEXTURE_ADDRESS_MODE_BORDER:
-        return GL_CLAMP_TO_BORDER;
-    default:
-        return GL_CLAMP_TO_EDGE;
+        case D3D12_TEXTURE_ADDRESS_MODE_WRAP:
+            return GL_REPEAT;
+        case D3D12_TEXTURE_ADDRESS_MODE_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3D12_TEXTURE_ADDRESS_MODE_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_CLAMP_TO_EDGE;
     }
 }
 
-void gl_sampler_params(GLuint s, D3D12_FILTER filter, D3D12_TEXTURE_ADDRESS_MODE u, D3D12_TEXTURE_ADDRESS_MODE v,
-                       const float border[4], float min_lod, float max_lod)
+void gl_sampler_params(GLuint s, D3D12_FILTER filter, D3D12_TEXTURE_ADDRESS_MODE u,
+                       D3D12_TEXTURE_ADDRESS_MODE v, const float border[4], float min_lod,
+                       float max_lod)
 {
     bool linear = filter == D3D12_FILTER_MIN_MAG_MIP_LINEAR;
-    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
+                        linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, (GLint)gl_wrap(u));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, (GLint)gl_wrap(v));
@@ -395,14 +406,16 @@ void gl_sampler_params(GLuint s, D3D12_FILTER filter, D3D12_TEXTURE_ADDRESS_MODE
 
 using namespace qv_d3d12;
 
-HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC *desc, D3D_ROOT_SIGNATURE_VERSION version,
-                                    ID3DBlob **blob, ID3DBlob **errors)
+HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC *desc,
+                                    D3D_ROOT_SIGNATURE_VERSION version, ID3DBlob **blob,
+                                    ID3DBlob **errors)
 {
     if (errors)
         *errors = nullptr;
     if (blob)
         *blob = nullptr;
-    auto fail = [&](const char *msg) {
+    auto fail = [&](const char *msg)
+    {
         if (errors)
             qv_create_blob(msg, std::strlen(msg) + 1, errors);
         return E_INVALIDARG;
@@ -425,40 +438,46 @@ HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC *desc, D3D_R
         w.push_back((uint32_t)p.ShaderVisibility);
         switch (p.ParameterType)
         {
-        case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE: {
-            const D3D12_ROOT_DESCRIPTOR_TABLE &t = p.DescriptorTable;
-            if (t.NumDescriptorRanges == 0 || t.NumDescriptorRanges > 32 || !t.pDescriptorRanges)
-                return fail("Descriptor table without ranges.");
-            bool samplers = t.pDescriptorRanges[0].RangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER;
-            w.push_back(t.NumDescriptorRanges);
-            UINT next = 0;
-            for (UINT r = 0; r < t.NumDescriptorRanges; r++)
+            case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE:
             {
-                const D3D12_DESCRIPTOR_RANGE &rg = t.pDescriptorRanges[r];
-                if (rg.RangeType > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER || rg.NumDescriptors == 0 ||
-                    rg.NumDescriptors > 4096)
-                    return fail("Descriptor range of an unknown type or size.");
-                if ((rg.RangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER) != samplers)
-                    return fail("A descriptor table mixes samplers with other descriptors.");
-                UINT offset = rg.OffsetInDescriptorsFromTableStart == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND
-                                  ? next
-                                  : rg.OffsetInDescriptorsFromTableStart;
-                next = offset + rg.NumDescriptors;
-                w.insert(w.end(), {(uint32_t)rg.RangeType, rg.NumDescriptors, rg.BaseShaderRegister, offset});
+                const D3D12_ROOT_DESCRIPTOR_TABLE &t = p.DescriptorTable;
+                if (t.NumDescriptorRanges == 0 || t.NumDescriptorRanges > 32 ||
+                    !t.pDescriptorRanges)
+                    return fail("Descriptor table without ranges.");
+                bool samplers =
+                    t.pDescriptorRanges[0].RangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER;
+                w.push_back(t.NumDescriptorRanges);
+                UINT next = 0;
+                for (UINT r = 0; r < t.NumDescriptorRanges; r++)
+                {
+                    const D3D12_DESCRIPTOR_RANGE &rg = t.pDescriptorRanges[r];
+                    if (rg.RangeType > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER ||
+                        rg.NumDescriptors == 0 || rg.NumDescriptors > 4096)
+                        return fail("Descriptor range of an unknown type or size.");
+                    if ((rg.RangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER) != samplers)
+                        return fail("A descriptor table mixes samplers with other descriptors.");
+                    UINT offset =
+                        rg.OffsetInDescriptorsFromTableStart == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND
+                            ? next
+                            : rg.OffsetInDescriptorsFromTableStart;
+                    next = offset + rg.NumDescriptors;
+                    w.insert(w.end(), {(uint32_t)rg.RangeType, rg.NumDescriptors,
+                                       rg.BaseShaderRegister, offset});
+                }
+                break;
             }
-            break;
-        }
-        case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
-            if (p.Constants.Num32BitValues == 0 || p.Constants.Num32BitValues > 64)
-                return fail("Root constants of an unsupported size.");
-            w.push_back(p.Constants.ShaderRegister);
-            w.push_back(p.Constants.Num32BitValues);
-            break;
-        case D3D12_ROOT_PARAMETER_TYPE_CBV:
-            w.push_back(p.Descriptor.ShaderRegister);
-            break;
-        default:
-            return fail("Only descriptor tables, constants and constant buffers are supported as root parameters.");
+            case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
+                if (p.Constants.Num32BitValues == 0 || p.Constants.Num32BitValues > 64)
+                    return fail("Root constants of an unsupported size.");
+                w.push_back(p.Constants.ShaderRegister);
+                w.push_back(p.Constants.Num32BitValues);
+                break;
+            case D3D12_ROOT_PARAMETER_TYPE_CBV:
+                w.push_back(p.Descriptor.ShaderRegister);
+                break;
+            default:
+                return fail("Only descriptor tables, constants and constant buffers are supported "
+                            "as root parameters.");
         }
     }
     w.push_back(desc->NumStaticSamplers);
@@ -615,12 +634,14 @@ static GLuint link_program(const std::vector<qv_shader_reflection> &stages)
     return prog;
 }
 
-static bool read_stage(const D3D12_SHADER_BYTECODE &code, qv_shader_stage want, std::vector<qv_shader_reflection> *out)
+static bool read_stage(const D3D12_SHADER_BYTECODE &code, qv_shader_stage want,
+                       std::vector<qv_shader_reflection> *out)
 {
     if (!code.pShaderBytecode || !code.BytecodeLength)
         return true;
     qv_shader_reflection r;
-    if (!qv_shader_reflection_read(code.pShaderBytecode, code.BytecodeLength, &r) || r.stage != want)
+    if (!qv_shader_reflection_read(code.pShaderBytecode, code.BytecodeLength, &r) ||
+        r.stage != want)
         return false;
     out->push_back(std::move(r));
     return true;
@@ -632,25 +653,25 @@ static bool input_format(DXGI_FORMAT f, GLint *size, GLenum *type, GLboolean *no
     *type = GL_FLOAT;
     switch (f)
     {
-    case DXGI_FORMAT_R32_FLOAT:
-        *size = 1;
-        return true;
-    case DXGI_FORMAT_R32G32_FLOAT:
-        *size = 2;
-        return true;
-    case DXGI_FORMAT_R32G32B32_FLOAT:
-        *size = 3;
-        return true;
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-        *size = 4;
-        return true;
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-        *size = 4;
-        *type = GL_UNSIGNED_BYTE;
-        *norm = GL_TRUE;
-        return true;
-    default:
-        return false;
+        case DXGI_FORMAT_R32_FLOAT:
+            *size = 1;
+            return true;
+        case DXGI_FORMAT_R32G32_FLOAT:
+            *size = 2;
+            return true;
+        case DXGI_FORMAT_R32G32B32_FLOAT:
+            *size = 3;
+            return true;
+        case DXGI_FORMAT_R32G32B32A32_FLOAT:
+            *size = 4;
+            return true;
+        case DXGI_FORMAT_R8G8B8A8_UNORM:
+            *size = 4;
+            *type = GL_UNSIGNED_BYTE;
+            *norm = GL_TRUE;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -664,7 +685,8 @@ static bool same_semantic(const std::string &a, const char *b)
     return true;
 }
 
-HRESULT device::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC *desc, REFIID riid, void **out)
+HRESULT device::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC *desc,
+                                            REFIID riid, void **out)
 {
     if (HRESULT hr = gate("CreateGraphicsPipelineState"); FAILED(hr))
         return hr;
@@ -682,15 +704,19 @@ HRESULT device::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_
     {
         bool found = false;
         UINT running = 0;
-        for (UINT e = 0; e < desc->InputLayout.NumElements && desc->InputLayout.pInputElementDescs; e++)
+        for (UINT e = 0; e < desc->InputLayout.NumElements && desc->InputLayout.pInputElementDescs;
+             e++)
         {
             const D3D12_INPUT_ELEMENT_DESC &el = desc->InputLayout.pInputElementDescs[e];
             pipeline_state::input pin{};
             if (!input_format(el.Format, &pin.size, &pin.type, &pin.normalized))
                 return E_INVALIDARG;
-            UINT offset = el.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? running : el.AlignedByteOffset;
+            UINT offset = el.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT
+                              ? running
+                              : el.AlignedByteOffset;
             running = offset + (UINT)pin.size * (pin.type == GL_FLOAT ? 4u : 1u);
-            if (!same_semantic(in.semantic, el.SemanticName) || el.SemanticIndex != in.semantic_index)
+            if (!same_semantic(in.semantic, el.SemanticName) ||
+                el.SemanticIndex != in.semantic_index)
                 continue;
             if (el.InputSlot >= 4)
                 return E_INVALIDARG;
@@ -703,7 +729,8 @@ HRESULT device::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_
         }
         if (!found)
         {
-            std::fprintf(stderr, "[D3D12 stand-in] input %s%u of the vertex stage is not in the layout\n",
+            std::fprintf(stderr,
+                         "[D3D12 stand-in] input %s%u of the vertex stage is not in the layout\n",
                          in.semantic.c_str(), in.semantic_index);
             return E_INVALIDARG;
         }
@@ -721,7 +748,8 @@ HRESULT device::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_
     return hand_out<ID3D12PipelineState>(ps.detach(), riid, out);
 }
 
-HRESULT device::CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC *desc, REFIID riid, void **out)
+HRESULT device::CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC *desc,
+                                           REFIID riid, void **out)
 {
     if (HRESULT hr = gate("CreateComputePipelineState"); FAILED(hr))
         return hr;
@@ -752,13 +780,15 @@ static UINT mip_count_for(UINT64 w, UINT h)
     return n;
 }
 
-HRESULT device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap, D3D12_HEAP_FLAGS, const D3D12_RESOURCE_DESC *desc,
-                                        D3D12_RESOURCE_STATES initial, const D3D12_CLEAR_VALUE *, REFIID riid,
-                                        void **out)
+HRESULT device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap, D3D12_HEAP_FLAGS,
+                                        const D3D12_RESOURCE_DESC *desc,
+                                        D3D12_RESOURCE_STATES initial, const D3D12_CLEAR_VALUE *,
+                                        REFIID riid, void **out)
 {
     if (HRESULT hr = gate("CreateCommittedResource"); FAILED(hr))
         return hr;
-    if (!heap || !desc || (heap->Type != D3D12_HEAP_TYPE_DEFAULT && heap->Type != D3D12_HEAP_TYPE_UPLOAD))
+    if (!heap || !desc ||
+        (heap->Type != D3D12_HEAP_TYPE_DEFAULT && heap->Type != D3D12_HEAP_TYPE_UPLOAD))
         return E_INVALIDARG;
     qv_com::ptr<resource> r(new resource());
     r->core = core;
@@ -784,8 +814,9 @@ HRESULT device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap, D3D12
     }
     else if (desc->Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D)
     {
-        if (heap->Type != D3D12_HEAP_TYPE_DEFAULT || desc->Width == 0 || desc->Width > 16384 || desc->Height == 0 ||
-            desc->Height > 16384 || desc->DepthOrArraySize != 1 || desc->SampleDesc.Count != 1)
+        if (heap->Type != D3D12_HEAP_TYPE_DEFAULT || desc->Width == 0 || desc->Width > 16384 ||
+            desc->Height == 0 || desc->Height > 16384 || desc->DepthOrArraySize != 1 ||
+            desc->SampleDesc.Count != 1)
             return E_INVALIDARG;
         UINT full = mip_count_for(desc->Width, desc->Height);
         UINT mips = desc->MipLevels ? desc->MipLevels : full;
@@ -796,7 +827,8 @@ HRESULT device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap, D3D12
         if (!r->fmt || !core->make_current())
             return E_INVALIDARG;
         uint32_t s1 = core->format_support1(desc->Format);
-        if ((desc->Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && !(s1 & qv_gles::support1_render_target))
+        if ((desc->Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) &&
+            !(s1 & qv_gles::support1_render_target))
             return E_INVALIDARG;
         if ((desc->Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) &&
             !(core->format_support2(desc->Format) & qv_gles::support2_uav_typed_store))
@@ -820,7 +852,8 @@ HRESULT device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap, D3D12
     return hand_out<ID3D12Resource>(r.detach(), riid, out);
 }
 
-void device::CreateShaderResourceView(ID3D12Resource *res, const D3D12_SHADER_RESOURCE_VIEW_DESC *desc,
+void device::CreateShaderResourceView(ID3D12Resource *res,
+                                      const D3D12_SHADER_RESOURCE_VIEW_DESC *desc,
                                       D3D12_CPU_DESCRIPTOR_HANDLE dest)
 {
     descriptor *d = slot(dest.ptr, "CreateShaderResourceView");
@@ -837,10 +870,12 @@ void device::CreateShaderResourceView(ID3D12Resource *res, const D3D12_SHADER_RE
     d->format = desc ? desc->Format : r->desc.Format;
     d->most_detailed_mip = desc ? desc->Texture2D.MostDetailedMip : 0;
     UINT levels = desc ? desc->Texture2D.MipLevels : UINT32_MAX;
-    d->mip_levels = std::min<UINT>(levels, r->desc.MipLevels - std::min<UINT>(d->most_detailed_mip, r->desc.MipLevels));
+    d->mip_levels = std::min<UINT>(
+        levels, r->desc.MipLevels - std::min<UINT>(d->most_detailed_mip, r->desc.MipLevels));
 }
 
-void device::CreateUnorderedAccessView(ID3D12Resource *res, ID3D12Resource *, const D3D12_UNORDERED_ACCESS_VIEW_DESC *desc,
+void device::CreateUnorderedAccessView(ID3D12Resource *res, ID3D12Resource *,
+                                       const D3D12_UNORDERED_ACCESS_VIEW_DESC *desc,
                                        D3D12_CPU_DESCRIPTOR_HANDLE dest)
 {
     descriptor *d = slot(dest.ptr, "CreateUnorderedAccessView");
@@ -883,7 +918,8 @@ void device::CreateSampler(const D3D12_SAMPLER_DESC *desc, D3D12_CPU_DESCRIPTOR_
     std::memset(d, 0, sizeof(*d));
     if (!s)
         glGenSamplers(1, &s);
-    gl_sampler_params(s, desc->Filter, desc->AddressU, desc->AddressV, desc->BorderColor, desc->MinLOD, desc->MaxLOD);
+    gl_sampler_params(s, desc->Filter, desc->AddressU, desc->AddressV, desc->BorderColor,
+                      desc->MinLOD, desc->MaxLOD);
     d->kind = DESC_SAMPLER;
     d->gl_sampler = s;
 }
@@ -898,13 +934,15 @@ HRESULT device::CreateFence(UINT64 initial, D3D12_FENCE_FLAGS, REFIID riid, void
     return hand_out<ID3D12Fence>(f, riid, out);
 }
 
-void device::GetCopyableFootprints(const D3D12_RESOURCE_DESC *desc, UINT first, UINT count, UINT64 base_offset,
-                                   D3D12_PLACED_SUBRESOURCE_FOOTPRINT *layouts, UINT *rows, UINT64 *row_sizes,
-                                   UINT64 *total)
+void device::GetCopyableFootprints(const D3D12_RESOURCE_DESC *desc, UINT first, UINT count,
+                                   UINT64 base_offset, D3D12_PLACED_SUBRESOURCE_FOOTPRINT *layouts,
+                                   UINT *rows, UINT64 *row_sizes, UINT64 *total)
 {
     const qv_gles::format_info *fi = desc ? qv_gles::format_lookup(desc->Format) : nullptr;
-    UINT mips = desc ? (desc->MipLevels ? desc->MipLevels : mip_count_for(desc->Width, desc->Height)) : 0;
-    if (!desc || !fi || desc->Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || first + count > mips)
+    UINT mips =
+        desc ? (desc->MipLevels ? desc->MipLevels : mip_count_for(desc->Width, desc->Height)) : 0;
+    if (!desc || !fi || desc->Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D ||
+        first + count > mips)
     {
         if (total)
             *total = UINT64_MAX;

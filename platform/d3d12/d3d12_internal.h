@@ -58,7 +58,9 @@ struct descriptor_heap final : qv_com::object<descriptor_heap, ID3D12DescriptorH
     }
     D3D12_GPU_DESCRIPTOR_HANDLE GetGPUDescriptorHandleForHeapStart() override
     {
-        return {(desc_.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) ? (UINT64)(uintptr_t)slots_.data() : 0};
+        return {(desc_.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE)
+                    ? (UINT64)(uintptr_t)slots_.data()
+                    : 0};
     }
     // The slot at `address`, or null when it is not the start of one of this heap's slots.
     descriptor *at(uint64_t address);
@@ -174,10 +176,12 @@ struct command_list final : qv_com::object<command_list, ID3D12GraphicsCommandLi
     }
     HRESULT Close() override;
     HRESULT Reset(ID3D12CommandAllocator *allocator, ID3D12PipelineState *initial) override;
-    void DrawInstanced(UINT vertex_count, UINT instance_count, UINT start_vertex, UINT start_instance) override;
+    void DrawInstanced(UINT vertex_count, UINT instance_count, UINT start_vertex,
+                       UINT start_instance) override;
     void Dispatch(UINT x, UINT y, UINT z) override;
-    void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *dst, UINT dst_x, UINT dst_y, UINT dst_z,
-                           const D3D12_TEXTURE_COPY_LOCATION *src, const D3D12_BOX *src_box) override;
+    void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *dst, UINT dst_x, UINT dst_y,
+                           UINT dst_z, const D3D12_TEXTURE_COPY_LOCATION *src,
+                           const D3D12_BOX *src_box) override;
     void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) override;
     void RSSetViewports(UINT count, const D3D12_VIEWPORT *viewports) override;
     void RSSetScissorRects(UINT count, const D3D12_RECT *rects) override;
@@ -188,13 +192,14 @@ struct command_list final : qv_com::object<command_list, ID3D12GraphicsCommandLi
     void SetGraphicsRootSignature(ID3D12RootSignature *root) override;
     void SetComputeRootDescriptorTable(UINT index, D3D12_GPU_DESCRIPTOR_HANDLE base) override;
     void SetGraphicsRootDescriptorTable(UINT index, D3D12_GPU_DESCRIPTOR_HANDLE base) override;
-    void SetComputeRoot32BitConstants(UINT index, UINT count, const void *data, UINT offset) override;
+    void SetComputeRoot32BitConstants(UINT index, UINT count, const void *data,
+                                      UINT offset) override;
     void SetGraphicsRootConstantBufferView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address) override;
     void IASetVertexBuffers(UINT start, UINT count, const D3D12_VERTEX_BUFFER_VIEW *views) override;
     void OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE *rtvs, BOOL single_range,
                             const D3D12_CPU_DESCRIPTOR_HANDLE *dsv) override;
-    void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4], UINT rect_count,
-                               const D3D12_RECT *rects) override;
+    void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4],
+                               UINT rect_count, const D3D12_RECT *rects) override;
 
     void record(command c);
 
@@ -228,19 +233,25 @@ struct command_queue final : qv_com::object<command_queue, ID3D12CommandQueue, I
 struct device final : qv_com::object<device, ID3D12Device>
 {
     ~device() override;
-    HRESULT CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC *desc, REFIID riid, void **queue) override;
-    HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid, void **allocator) override;
+    HRESULT CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC *desc, REFIID riid,
+                               void **queue) override;
+    HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid,
+                                   void **allocator) override;
     HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC *desc, REFIID riid,
                                         void **pipeline) override;
     HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC *desc, REFIID riid,
                                        void **pipeline) override;
-    HRESULT CreateCommandList(UINT node_mask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator *allocator,
-                              ID3D12PipelineState *initial, REFIID riid, void **list) override;
+    HRESULT CreateCommandList(UINT node_mask, D3D12_COMMAND_LIST_TYPE type,
+                              ID3D12CommandAllocator *allocator, ID3D12PipelineState *initial,
+                              REFIID riid, void **list) override;
     HRESULT CheckFeatureSupport(D3D12_FEATURE feature, void *data, UINT size) override;
-    HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC *desc, REFIID riid, void **heap) override;
+    HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC *desc, REFIID riid,
+                                 void **heap) override;
     UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE type) override;
-    HRESULT CreateRootSignature(UINT node_mask, const void *blob, SIZE_T size, REFIID riid, void **root) override;
-    void CreateShaderResourceView(ID3D12Resource *resource, const D3D12_SHADER_RESOURCE_VIEW_DESC *desc,
+    HRESULT CreateRootSignature(UINT node_mask, const void *blob, SIZE_T size, REFIID riid,
+                                void **root) override;
+    void CreateShaderResourceView(ID3D12Resource *resource,
+                                  const D3D12_SHADER_RESOURCE_VIEW_DESC *desc,
                                   D3D12_CPU_DESCRIPTOR_HANDLE dest) override;
     void CreateUnorderedAccessView(ID3D12Resource *resource, ID3D12Resource *counter,
                                    const D3D12_UNORDERED_ACCESS_VIEW_DESC *desc,
@@ -250,11 +261,13 @@ struct device final : qv_com::object<device, ID3D12Device>
     void CreateSampler(const D3D12_SAMPLER_DESC *desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) override;
     HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap, D3D12_HEAP_FLAGS flags,
                                     const D3D12_RESOURCE_DESC *desc, D3D12_RESOURCE_STATES initial,
-                                    const D3D12_CLEAR_VALUE *clear, REFIID riid, void **resource) override;
-    HRESULT CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid, void **fence) override;
-    void GetCopyableFootprints(const D3D12_RESOURCE_DESC *desc, UINT first, UINT count, UINT64 base_offset,
-                               D3D12_PLACED_SUBRESOURCE_FOOTPRINT *layouts, UINT *rows, UINT64 *row_sizes,
-                               UINT64 *total) override;
+                                    const D3D12_CLEAR_VALUE *clear, REFIID riid,
+                                    void **resource) override;
+    HRESULT CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid,
+                        void **fence) override;
+    void GetCopyableFootprints(const D3D12_RESOURCE_DESC *desc, UINT first, UINT count,
+                               UINT64 base_offset, D3D12_PLACED_SUBRESOURCE_FOOTPRINT *layouts,
+                               UINT *rows, UINT64 *row_sizes, UINT64 *total) override;
 
     // A slot of one of this device's live heaps, or null (logged) for a handle that is none.
     descriptor *slot(uint64_t address, const char *call);

@@ -9,10 +9,8 @@ namespace
 
 class blob final : public qv_com::object<blob, ID3D10Blob>
 {
-  public:
-    explicit blob(std::vector<uint8_t> bytes) : bytes_(std::move(bytes))
-    {
-    }
+public:
+    explicit blob(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     LPVOID GetBufferPointer() override
     {
         return bytes_.empty() ? nullptr : bytes_.data();
@@ -22,7 +20,7 @@ class blob final : public qv_com::object<blob, ID3D10Blob>
         return bytes_.size();
     }
 
-  private:
+private:
     std::vector<uint8_t> bytes_;
 };
 
@@ -56,7 +54,8 @@ struct reader
             ok = false;
             return 0;
         }
-        uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+        uint32_t v =
+            (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
         p += 4;
         left -= 4;
         return v;

@@ -35,9 +35,12 @@ struct target_info
     qv_shader_stage stage;
 };
 const target_info targets[] = {
-    {"vs_4_0", EShLangVertex, qv_shader_stage::vertex},   {"ps_4_0", EShLangFragment, qv_shader_stage::pixel},
-    {"gs_4_0", EShLangGeometry, qv_shader_stage::geometry}, {"vs_5_0", EShLangVertex, qv_shader_stage::vertex},
-    {"ps_5_0", EShLangFragment, qv_shader_stage::pixel},  {"cs_5_0", EShLangCompute, qv_shader_stage::compute},
+    {"vs_4_0", EShLangVertex, qv_shader_stage::vertex},
+    {"ps_4_0", EShLangFragment, qv_shader_stage::pixel},
+    {"gs_4_0", EShLangGeometry, qv_shader_stage::geometry},
+    {"vs_5_0", EShLangVertex, qv_shader_stage::vertex},
+    {"ps_5_0", EShLangFragment, qv_shader_stage::pixel},
+    {"cs_5_0", EShLangCompute, qv_shader_stage::compute},
 };
 
 const target_info *find_target(const char *name)
@@ -54,14 +57,14 @@ const char *stage_prefix(qv_shader_stage s)
 {
     switch (s)
     {
-    case qv_shader_stage::vertex:
-        return "vs";
-    case qv_shader_stage::pixel:
-        return "ps";
-    case qv_shader_stage::geometry:
-        return "gs";
-    default:
-        return "cs";
+        case qv_shader_stage::vertex:
+            return "vs";
+        case qv_shader_stage::pixel:
+            return "ps";
+        case qv_shader_stage::geometry:
+            return "gs";
+        default:
+            return "cs";
     }
 }
 
@@ -129,7 +132,7 @@ void wrap_input_positions(std::string *s)
 // ES requires a format qualifier).
 class glsl_compiler : public spirv_cross::CompilerGLSL
 {
-  public:
+public:
     using spirv_cross::CompilerGLSL::CompilerGLSL;
     void default_image_format(uint32_t type_id)
     {
@@ -146,8 +149,9 @@ struct compile_result
     qv_shader_reflection reflection;
 };
 
-bool hlsl_to_spirv(const char *text, size_t length, const char *name, const std::string &preamble, const char *entry,
-                   const target_info &target, std::vector<uint32_t> *spirv, std::string *log)
+bool hlsl_to_spirv(const char *text, size_t length, const char *name, const std::string &preamble,
+                   const char *entry, const target_info &target, std::vector<uint32_t> *spirv,
+                   std::string *log)
 {
     glslang::TShader shader(target.lang);
     const char *strings[] = {text};
@@ -207,7 +211,8 @@ void spirv_to_glsl(std::vector<uint32_t> spirv, qv_shader_stage stage, qv_shader
 
     // Vertex inputs keep their (automatic) locations and record their semantics; values between
     // stages take locations from their semantics.
-    auto semantic_of = [&](uint32_t id) {
+    auto semantic_of = [&](uint32_t id)
+    {
         std::string full = c.get_decoration_string(id, spv::DecorationUserSemantic);
         std::string name;
         uint32_t index = 0;
@@ -310,13 +315,15 @@ void spirv_to_glsl(std::vector<uint32_t> spirv, qv_shader_stage stage, qv_shader
     if (stage == qv_shader_stage::geometry)
     {
         wrap_input_positions(&glsl);
-        replace_all(&glsl, "EmitVertex();",
-                    "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w; gl_Position.y = -gl_Position.y; "
-                    "EmitVertex();");
+        replace_all(
+            &glsl, "EmitVertex();",
+            "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w; gl_Position.y = -gl_Position.y; "
+            "EmitVertex();");
         size_t first_function = glsl.find("\nvoid ");
         if (first_function != std::string::npos)
-            glsl.insert(first_function + 1, "vec4 qv_clip_from_gl(vec4 p) { return vec4(p.x, -p.y, (p.z + p.w) * 0.5, "
-                                            "p.w); }\n\n");
+            glsl.insert(first_function + 1,
+                        "vec4 qv_clip_from_gl(vec4 p) { return vec4(p.x, -p.y, (p.z + p.w) * 0.5, "
+                        "p.w); }\n\n");
     }
     r->glsl = std::move(glsl);
 }
@@ -330,9 +337,10 @@ HRESULT fail_with(const std::string &text, ID3DBlob **errors, HRESULT hr = E_FAI
 
 } // namespace
 
-HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, const D3D_SHADER_MACRO *pDefines,
-                   ID3DInclude *pInclude, LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2,
-                   ID3DBlob **ppCode, ID3DBlob **ppErrorMsgs)
+HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
+                   const D3D_SHADER_MACRO *pDefines, ID3DInclude *pInclude, LPCSTR pEntrypoint,
+                   LPCSTR pTarget, UINT Flags1, UINT Flags2, ID3DBlob **ppCode,
+                   ID3DBlob **ppErrorMsgs)
 {
     (void)Flags1;
     (void)Flags2;
@@ -344,19 +352,23 @@ HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, con
     if (HRESULT hr = qv_d3d_test::should_fail("D3DCompile"); FAILED(hr))
         return fail_with(std::string(name) + ": compile failed (test hook)\n", ppErrorMsgs, hr);
     if (!ppCode || !pSrcData || !pEntrypoint || !*pEntrypoint)
-        return fail_with(std::string(name) + ": no source, entry point or output\n", ppErrorMsgs, E_INVALIDARG);
+        return fail_with(std::string(name) + ": no source, entry point or output\n", ppErrorMsgs,
+                         E_INVALIDARG);
     if (pInclude)
-        return fail_with(std::string(name) + ": include handlers are not supported\n", ppErrorMsgs, E_INVALIDARG);
+        return fail_with(std::string(name) + ": include handlers are not supported\n", ppErrorMsgs,
+                         E_INVALIDARG);
     const target_info *target = find_target(pTarget);
     if (!target)
-        return fail_with(std::string(name) + ": unsupported target \"" + (pTarget ? pTarget : "") + "\"\n",
+        return fail_with(std::string(name) + ": unsupported target \"" + (pTarget ? pTarget : "") +
+                             "\"\n",
                          ppErrorMsgs, E_INVALIDARG);
     if (SrcDataSize > (SIZE_T)INT32_MAX)
         return fail_with(std::string(name) + ": source too large\n", ppErrorMsgs, E_INVALIDARG);
 
     std::string preamble;
     for (const D3D_SHADER_MACRO *d = pDefines; d && d->Name; d++)
-        preamble += std::string("#define ") + d->Name + " " + (d->Definition ? d->Definition : "") + "\n";
+        preamble +=
+            std::string("#define ") + d->Name + " " + (d->Definition ? d->Definition : "") + "\n";
 
     qv_shader_reflection reflection;
     std::string log;
@@ -367,10 +379,11 @@ HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, con
         static const bool initialised = glslang::InitializeProcess();
         (void)initialised;
         std::vector<uint32_t> spirv;
-        bool ok = hlsl_to_spirv((const char *)pSrcData, SrcDataSize, name, preamble, pEntrypoint, *target, &spirv,
-                                &log);
+        bool ok = hlsl_to_spirv((const char *)pSrcData, SrcDataSize, name, preamble, pEntrypoint,
+                                *target, &spirv, &log);
         if (!ok)
-            return fail_with(std::string(name) + ": " + pTarget + " \"" + pEntrypoint + "\" failed:\n" + log,
+            return fail_with(std::string(name) + ": " + pTarget + " \"" + pEntrypoint +
+                                 "\" failed:\n" + log,
                              ppErrorMsgs);
         try
         {
@@ -378,7 +391,8 @@ HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, con
         }
         catch (const std::exception &e)
         {
-            return fail_with(std::string(name) + ": cannot express the program in GLSL ES: " + e.what() + "\n",
+            return fail_with(std::string(name) +
+                                 ": cannot express the program in GLSL ES: " + e.what() + "\n",
                              ppErrorMsgs);
         }
     }
@@ -386,9 +400,9 @@ HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, con
     return qv_create_blob(bytes.data(), bytes.size(), ppCode);
 }
 
-HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines, ID3DInclude *pInclude,
-                           LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2, ID3DBlob **ppCode,
-                           ID3DBlob **ppErrorMsgs)
+HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines,
+                           ID3DInclude *pInclude, LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1,
+                           UINT Flags2, ID3DBlob **ppCode, ID3DBlob **ppErrorMsgs)
 {
     if (ppCode)
         *ppCode = nullptr;
@@ -396,7 +410,8 @@ HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines, 
         *ppErrorMsgs = nullptr;
     char utf8[4096];
     if (!pFileName || !win32_path_to_utf8(pFileName, utf8, sizeof(utf8)))
-        return fail_with("D3DCompileFromFile: no file name, or one too long\n", ppErrorMsgs, E_INVALIDARG);
+        return fail_with("D3DCompileFromFile: no file name, or one too long\n", ppErrorMsgs,
+                         E_INVALIDARG);
     std::string path = utf8;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
@@ -406,6 +421,6 @@ HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines, 
     if (in.bad())
         return fail_with(path + ": cannot read the file\n", ppErrorMsgs);
     std::string s = text.str();
-    return D3DCompile(s.data(), s.size(), path.c_str(), pDefines, pInclude, pEntrypoint, pTarget, Flags1, Flags2,
-                      ppCode, ppErrorMsgs);
+    return D3DCompile(s.data(), s.size(), path.c_str(), pDefines, pInclude, pEntrypoint, pTarget,
+                      Flags1, Flags2, ppCode, ppErrorMsgs);
 }

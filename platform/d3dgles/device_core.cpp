@@ -45,21 +45,21 @@ bool image_format_allowed(GLenum internal)
 {
     switch (internal)
     {
-    case GL_RGBA32F:
-    case GL_RGBA16F:
-    case GL_R32F:
-    case GL_RGBA8:
-    case GL_RGBA32UI:
-    case GL_RGBA16UI:
-    case GL_RGBA8UI:
-    case GL_R32UI:
-    case GL_RGBA32I:
-    case GL_RGBA16I:
-    case GL_RGBA8I:
-    case GL_R32I:
-        return true;
-    default:
-        return false;
+        case GL_RGBA32F:
+        case GL_RGBA16F:
+        case GL_R32F:
+        case GL_RGBA8:
+        case GL_RGBA32UI:
+        case GL_RGBA16UI:
+        case GL_RGBA8UI:
+        case GL_R32UI:
+        case GL_RGBA32I:
+        case GL_RGBA16I:
+        case GL_RGBA8I:
+        case GL_R32I:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -104,7 +104,8 @@ struct device_core::impl
         int w = window->Width(), h = window->Height();
         if (w <= 0 || h <= 0 || (w == surface_w && h == surface_h))
             return;
-        EGLSurface fresh = uwp_egl::eglCreateWindowSurface(display, config, (EGLNativeWindowType)window, nullptr);
+        EGLSurface fresh =
+            uwp_egl::eglCreateWindowSurface(display, config, (EGLNativeWindowType)window, nullptr);
         if (fresh == EGL_NO_SURFACE)
             return;
         uwp_egl::eglMakeCurrent(display, fresh, fresh, context);
@@ -114,9 +115,7 @@ struct device_core::impl
     }
 };
 
-device_core::device_core() : impl_(new impl)
-{
-}
+device_core::device_core() : impl_(new impl) {}
 
 std::shared_ptr<device_core> device_core::create()
 {
@@ -124,10 +123,13 @@ std::shared_ptr<device_core> device_core::create()
     std::shared_ptr<device_core> core(new device_core);
     impl &d = *core->impl_;
 
-    auto get_display = (PFNEGLGETPLATFORMDISPLAYEXTPROC)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
-    const EGLint display_attribs[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
-    d.display = get_display ? get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, display_attribs)
-                            : EGL_NO_DISPLAY;
+    auto get_display =
+        (PFNEGLGETPLATFORMDISPLAYEXTPROC)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    const EGLint display_attribs[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE,
+                                      EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
+    d.display = get_display
+                    ? get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, display_attribs)
+                    : EGL_NO_DISPLAY;
     if (d.display == EGL_NO_DISPLAY || !uwp_egl::eglInitialize(d.display, nullptr, nullptr))
     {
         log_line("no EGL display");
@@ -159,7 +161,8 @@ std::shared_ptr<device_core> device_core::create()
         log_line("no EGL configuration for OpenGL ES 3");
         return nullptr;
     }
-    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2, EGL_NONE};
+    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
+                                      EGL_NONE};
     d.context = uwp_egl::eglCreateContext(d.display, d.config, EGL_NO_CONTEXT, context_attribs);
     if (d.context == EGL_NO_CONTEXT)
     {
@@ -187,7 +190,8 @@ device_core::~device_core()
     // Whatever other context was current on this thread is current again afterwards.
     EGLContext prev_context = ::eglGetCurrentContext();
     EGLDisplay prev_display = ::eglGetCurrentDisplay();
-    EGLSurface prev_draw = ::eglGetCurrentSurface(EGL_DRAW), prev_read = ::eglGetCurrentSurface(EGL_READ);
+    EGLSurface prev_draw = ::eglGetCurrentSurface(EGL_DRAW),
+               prev_read = ::eglGetCurrentSurface(EGL_READ);
     if (d.context != EGL_NO_CONTEXT && d.make_current())
     {
         for (auto &f : d.fbos)
@@ -288,7 +292,8 @@ HRESULT device_core::attach_window(winrt_ui::CoreWindow *window)
         return E_INVALIDARG;
     if (d.window == window && d.surface != EGL_NO_SURFACE)
         return S_OK;
-    EGLSurface s = uwp_egl::eglCreateWindowSurface(d.display, d.config, (EGLNativeWindowType)window, nullptr);
+    EGLSurface s =
+        uwp_egl::eglCreateWindowSurface(d.display, d.config, (EGLNativeWindowType)window, nullptr);
     if (s == EGL_NO_SURFACE)
     {
         log_line("cannot make the window's surface");

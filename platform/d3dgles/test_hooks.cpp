@@ -72,22 +72,24 @@ namespace qv_gles_internal
 void read_environment_once()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        if (const char *f = std::getenv("QV_D3D_TEST_FAIL"))
-            parse_fail_list(f);
-        if (const char *r = std::getenv("QV_D3D_TEST_REMOVE_AT"))
-            qv_d3d_test::remove_device_at(std::strtoull(r, nullptr, 10));
-        if (const char *p = std::getenv("QV_D3D_TEST_SHOT"); p && *p)
-        {
-            {
-                std::lock_guard<std::mutex> g(state().lock);
-                state().shot_path = p;
-                state().capture = true;
-            }
-            // Also at exit, for a program that ends without freeing its device.
-            std::atexit(write_shot_file);
-        }
-    });
+    std::call_once(once,
+                   []
+                   {
+                       if (const char *f = std::getenv("QV_D3D_TEST_FAIL"))
+                           parse_fail_list(f);
+                       if (const char *r = std::getenv("QV_D3D_TEST_REMOVE_AT"))
+                           qv_d3d_test::remove_device_at(std::strtoull(r, nullptr, 10));
+                       if (const char *p = std::getenv("QV_D3D_TEST_SHOT"); p && *p)
+                       {
+                           {
+                               std::lock_guard<std::mutex> g(state().lock);
+                               state().shot_path = p;
+                               state().capture = true;
+                           }
+                           // Also at exit, for a program that ends without freeing its device.
+                           std::atexit(write_shot_file);
+                       }
+                   });
 }
 
 bool capture_on()

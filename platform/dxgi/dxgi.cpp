@@ -36,7 +36,7 @@ std::string renderer_name()
 
 class adapter final : public qv_com::object<adapter, IDXGIAdapter1>
 {
-  public:
+public:
     HRESULT GetParent(REFIID riid, void **parent) override
     {
         return CreateDXGIFactory1(riid, parent);
@@ -71,8 +71,9 @@ bool adapter::is_ours(IUnknown *u)
 
 class swap_chain final : public qv_com::object<swap_chain, IDXGISwapChain3>
 {
-  public:
-    swap_chain(IQvSwapChainHost *host, std::shared_ptr<qv_gles::device_core> core, const DXGI_SWAP_CHAIN_DESC1 &desc)
+public:
+    swap_chain(IQvSwapChainHost *host, std::shared_ptr<qv_gles::device_core> core,
+               const DXGI_SWAP_CHAIN_DESC1 &desc)
         : host_(host), core_(std::move(core)), desc_(desc), indexed_(host->IndexedBackBuffers())
     {
         host_->AddRef();
@@ -81,7 +82,8 @@ class swap_chain final : public qv_com::object<swap_chain, IDXGISwapChain3>
     HRESULT make_buffers()
     {
         if (!desc_.Width || !desc_.Height)
-            core_->window_size(desc_.Width ? nullptr : &desc_.Width, desc_.Height ? nullptr : &desc_.Height);
+            core_->window_size(desc_.Width ? nullptr : &desc_.Width,
+                               desc_.Height ? nullptr : &desc_.Height);
         core_->make_current();
         GLint old = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &old);
@@ -114,7 +116,8 @@ class swap_chain final : public qv_com::object<swap_chain, IDXGISwapChain3>
         if (HRESULT hr = qv_d3d_test::should_fail("Present"); FAILED(hr))
             return hr;
         host_->FlushForPresent();
-        HRESULT hr = core_->present(textures_[indexed_ ? index_ : 0], desc_.Width, desc_.Height, SyncInterval);
+        HRESULT hr = core_->present(textures_[indexed_ ? index_ : 0], desc_.Width, desc_.Height,
+                                    SyncInterval);
         if (SUCCEEDED(hr) && indexed_)
             index_ ^= 1;
         return hr;
@@ -130,15 +133,17 @@ class swap_chain final : public qv_com::object<swap_chain, IDXGISwapChain3>
         UINT slot = indexed_ ? Buffer : 0;
         if (!wrappers_[slot])
         {
-            HRESULT hr = host_->WrapBackBuffer(textures_[slot], desc_.Width, desc_.Height, desc_.Format,
-                                               qv_uuidof<IUnknown>(), (void **)&wrappers_[slot]);
+            HRESULT hr =
+                host_->WrapBackBuffer(textures_[slot], desc_.Width, desc_.Height, desc_.Format,
+                                      qv_uuidof<IUnknown>(), (void **)&wrappers_[slot]);
             if (FAILED(hr))
                 return hr;
         }
         return wrappers_[slot]->QueryInterface(riid, surface);
     }
 
-    HRESULT ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) override
+    HRESULT ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat,
+                          UINT SwapChainFlags) override
     {
         qv_gles_internal::record_resize({BufferCount, Width, Height, NewFormat, SwapChainFlags});
         if (core_->removed())
@@ -149,7 +154,8 @@ class swap_chain final : public qv_com::object<swap_chain, IDXGISwapChain3>
             (NewFormat != DXGI_FORMAT_UNKNOWN && NewFormat != DXGI_FORMAT_R8G8B8A8_UNORM) ||
             SwapChainFlags != DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING)
         {
-            log_line("ResizeBuffers: only (0 or 2, size, UNKNOWN or R8G8B8A8_UNORM, ALLOW_TEARING) is offered");
+            log_line("ResizeBuffers: only (0 or 2, size, UNKNOWN or R8G8B8A8_UNORM, ALLOW_TEARING) "
+                     "is offered");
             return E_INVALIDARG;
         }
         // As DXGI requires, every reference to a back buffer must be given up first.
@@ -183,7 +189,7 @@ class swap_chain final : public qv_com::object<swap_chain, IDXGISwapChain3>
         return indexed_ ? index_ : 0;
     }
 
-  private:
+private:
     friend class qv_com::object<swap_chain, IDXGISwapChain3>;
     ~swap_chain() override
     {
@@ -224,14 +230,16 @@ class swap_chain final : public qv_com::object<swap_chain, IDXGISwapChain3>
 bool description_offered(const DXGI_SWAP_CHAIN_DESC1 &d)
 {
     return d.Format == DXGI_FORMAT_R8G8B8A8_UNORM && !d.Stereo && d.SampleDesc.Count == 1 &&
-           d.SampleDesc.Quality == 0 && d.BufferUsage == DXGI_USAGE_RENDER_TARGET_OUTPUT && d.BufferCount == 2 &&
-           d.Scaling == DXGI_SCALING_STRETCH && d.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD &&
-           d.AlphaMode == DXGI_ALPHA_MODE_UNSPECIFIED && d.Flags == DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
+           d.SampleDesc.Quality == 0 && d.BufferUsage == DXGI_USAGE_RENDER_TARGET_OUTPUT &&
+           d.BufferCount == 2 && d.Scaling == DXGI_SCALING_STRETCH &&
+           d.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD &&
+           d.AlphaMode == DXGI_ALPHA_MODE_UNSPECIFIED &&
+           d.Flags == DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
 }
 
 class factory final : public qv_com::object<factory, IDXGIFactory2>
 {
-  public:
+public:
     HRESULT GetParent(REFIID, void **parent) override
     {
         if (parent)
@@ -249,8 +257,10 @@ class factory final : public qv_com::object<factory, IDXGIFactory2>
         return qv_dxgi_get_adapter(out);
     }
 
-    HRESULT CreateSwapChainForCoreWindow(IUnknown *pDevice, IUnknown *pWindow, const DXGI_SWAP_CHAIN_DESC1 *pDesc,
-                                         IDXGIOutput *pRestrictToOutput, IDXGISwapChain1 **ppSwapChain) override
+    HRESULT CreateSwapChainForCoreWindow(IUnknown *pDevice, IUnknown *pWindow,
+                                         const DXGI_SWAP_CHAIN_DESC1 *pDesc,
+                                         IDXGIOutput *pRestrictToOutput,
+                                         IDXGISwapChain1 **ppSwapChain) override
     {
         if (ppSwapChain)
             *ppSwapChain = nullptr;
@@ -266,7 +276,8 @@ class factory final : public qv_com::object<factory, IDXGIFactory2>
         }
         if (!description_offered(*pDesc))
         {
-            log_line("CreateSwapChainForCoreWindow: only R8G8B8A8_UNORM, 1 sample, render-target output, 2 buffers, "
+            log_line("CreateSwapChainForCoreWindow: only R8G8B8A8_UNORM, 1 sample, render-target "
+                     "output, 2 buffers, "
                      "stretch, flip-discard, alpha unspecified and allow-tearing are offered");
             return E_INVALIDARG;
         }

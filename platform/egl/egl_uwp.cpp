@@ -95,7 +95,8 @@ bool x11_of_window(winrt_ui::CoreWindow *window, void **display, unsigned long *
         return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo((SDL_Window *)window->NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo((SDL_Window *)window->NativeWindow(), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
         return false;
     if (display)
         *display = info.info.x11.display;
@@ -124,7 +125,8 @@ EGLDisplay get_platform_display(EGLenum platform_type, void *native, const EGLin
     // window's X display when there is one.
     bool software = attrib_present(attribs, EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE);
     void *x_display = nullptr;
-    if (!software && x11_of_window(winrt_ui::CoreWindow::GetForCurrentThread(), &x_display, nullptr))
+    if (!software &&
+        x11_of_window(winrt_ui::CoreWindow::GetForCurrentThread(), &x_display, nullptr))
     {
         EGLDisplay dpy = real(EGL_PLATFORM_X11_KHR, x_display, nullptr);
         if (dpy != EGL_NO_DISPLAY)
@@ -142,7 +144,8 @@ EGLDisplay get_platform_display(EGLenum platform_type, void *native, const EGLin
     return dpy;
 }
 
-EGLDisplay EGLAPIENTRY get_platform_display_entry(EGLenum platform_type, void *native, const EGLint *attribs)
+EGLDisplay EGLAPIENTRY get_platform_display_entry(EGLenum platform_type, void *native,
+                                                  const EGLint *attribs)
 {
     return get_platform_display(platform_type, native, attribs);
 }
@@ -177,8 +180,8 @@ EGLBoolean eglGetConfigs(EGLDisplay dpy, EGLConfig *configs, EGLint config_size,
     return ::eglGetConfigs(dpy, configs, config_size, num_config);
 }
 
-EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint *attrib_list, EGLConfig *configs, EGLint config_size,
-                           EGLint *num_config)
+EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint *attrib_list, EGLConfig *configs,
+                           EGLint config_size, EGLint *num_config)
 {
     if (!attrib_list || !is_surfaceless(dpy))
         return ::eglChooseConfig(dpy, attrib_list, configs, config_size, num_config);
@@ -228,7 +231,8 @@ EGLBoolean eglSwapInterval(EGLDisplay dpy, EGLint interval)
     return ::eglSwapInterval(dpy, interval);
 }
 
-EGLContext eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share_context, const EGLint *attrib_list)
+EGLContext eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share_context,
+                            const EGLint *attrib_list)
 {
     return ::eglCreateContext(dpy, config, share_context, attrib_list);
 }

@@ -211,8 +211,9 @@ HANDLE CreateFile2(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
     }
     struct stat opened;
     int fd_flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || (!want_write && !S_ISREG(opened.st_mode)) ||
-        fd_flags < 0 || fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0)
+    if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) ||
+        (!want_write && !S_ISREG(opened.st_mode)) || fd_flags < 0 ||
+        fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0)
     {
         close(fd);
         SetLastError(ERROR_ACCESS_DENIED);

@@ -42,7 +42,8 @@ bool read_entry(win32_find *find, LPWIN32_FIND_DATAW data)
         // A name that does not fit the record is passed over rather than cut.
         if (!win32_utf8_to_wide(entry->d_name, data->cFileName, MAX_PATH))
             continue;
-        data->dwFileAttributes = entry->d_type == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        data->dwFileAttributes =
+            entry->d_type == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
         return true;
     }
 }
@@ -98,7 +99,8 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
 
 BOOL FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data)
 {
-    win32_find *find = reinterpret_cast<win32_find *>(win32_object_from_handle(handle, WIN32_OBJECT_FIND));
+    win32_find *find =
+        reinterpret_cast<win32_find *>(win32_object_from_handle(handle, WIN32_OBJECT_FIND));
     if (find == nullptr || data == nullptr)
     {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -121,7 +123,8 @@ BOOL FindClose(HANDLE handle)
 DWORD GetFileAttributesW(LPCWSTR file_name)
 {
     char path[PATH_MAX];
-    if (file_name == nullptr || !win32_path_to_utf8(file_name, path, sizeof(path)) || path[0] == '\0')
+    if (file_name == nullptr || !win32_path_to_utf8(file_name, path, sizeof(path)) ||
+        path[0] == '\0')
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;

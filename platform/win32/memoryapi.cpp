@@ -20,16 +20,16 @@ int posix_protection(DWORD protect)
 {
     switch (protect)
     {
-    case PAGE_READONLY:
-        return PROT_READ;
-    case PAGE_READWRITE:
-        return PROT_READ | PROT_WRITE;
-    case PAGE_EXECUTE_READ:
-        return PROT_READ | PROT_EXEC;
-    case PAGE_EXECUTE_READWRITE:
-        return PROT_READ | PROT_WRITE | PROT_EXEC;
-    default:
-        return -1;
+        case PAGE_READONLY:
+            return PROT_READ;
+        case PAGE_READWRITE:
+            return PROT_READ | PROT_WRITE;
+        case PAGE_EXECUTE_READ:
+            return PROT_READ | PROT_EXEC;
+        case PAGE_EXECUTE_READWRITE:
+            return PROT_READ | PROT_WRITE | PROT_EXEC;
+        default:
+            return -1;
     }
 }
 
@@ -47,7 +47,8 @@ DWORD current_protection(uintptr_t address)
     {
         unsigned long begin = 0, end = 0;
         char perms[5] = {0};
-        if (sscanf(line, "%lx-%lx %4s", &begin, &end, perms) != 3 || address < begin || address >= end)
+        if (sscanf(line, "%lx-%lx %4s", &begin, &end, perms) != 3 || address < begin ||
+            address >= end)
         {
             continue;
         }
@@ -173,7 +174,8 @@ BOOL ReleaseCodeViews(LPVOID address, SIZE_T size, LPVOID writable)
     {
         munmap(writable, size);
     }
-    void *back = mmap(address, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    void *back =
+        mmap(address, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (back == MAP_FAILED)
     {
         SetLastError(win32_error_from_errno(errno));

@@ -61,8 +61,8 @@ extern "C" DWORD GetModuleFileNameW(HMODULE module, LPWSTR filename, DWORD size)
         }
         else if ((c & 0xF8) == 0xF0 && i + 3 < len)
         {
-            cp = ((c & 0x07u) << 18) | ((path[i + 1] & 0x3Fu) << 12) | ((path[i + 2] & 0x3Fu) << 6) |
-                 (path[i + 3] & 0x3Fu);
+            cp = ((c & 0x07u) << 18) | ((path[i + 1] & 0x3Fu) << 12) |
+                 ((path[i + 2] & 0x3Fu) << 6) | (path[i + 3] & 0x3Fu);
             n = 4;
         }
         i += n;

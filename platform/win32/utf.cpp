@@ -132,7 +132,8 @@ BOOL win32_utf8_to_wide(const char *text, wchar_t *out, size_t count)
             used = k + 1;
         }
         // Overlong forms, surrogates and values past U+10FFFF are not code points.
-        if (used == extra + 1 && extra > 0 && (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)))
+        if (used == extra + 1 && extra > 0 &&
+            (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)))
             cp = 0xFFFD;
         if (used != extra + 1)
             cp = 0xFFFD;

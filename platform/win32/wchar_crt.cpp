@@ -76,7 +76,8 @@ FILE *_wfopen(const wchar_t *path, const wchar_t *mode)
 {
     char narrow[PATH_MAX];
     char narrow_mode[16];
-    if (!narrow_path(path, narrow) || mode == nullptr || !win32_wide_to_utf8(mode, narrow_mode, sizeof(narrow_mode)))
+    if (!narrow_path(path, narrow) || mode == nullptr ||
+        !win32_wide_to_utf8(mode, narrow_mode, sizeof(narrow_mode)))
     {
         if (errno == 0)
             errno = EINVAL;

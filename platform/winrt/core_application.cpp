@@ -4,9 +4,9 @@
 #include <winrt/ui/core_application.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -91,7 +91,8 @@ bool display_available(void)
     return (x && *x) || (w && *w);
 }
 
-CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(false), width_(640), height_(480)
+CoreWindow::CoreWindow()
+    : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(false), width_(640), height_(480)
 {
     std::memset(key_down_, 0, sizeof(key_down_));
     if (launch_width > 0 && launch_height > 0)
@@ -111,8 +112,8 @@ CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(
             width_ = (int)w;
             height_ = (int)h;
         }
-        sdl_window_ = SDL_CreateWindow("Quorvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_, height_,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        sdl_window_ = SDL_CreateWindow("Quorvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                       width_, height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!sdl_window_)
         {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -144,12 +145,14 @@ static void keep_on_display(SDL_Window *window)
 {
     SDL_Rect area{};
     const int display = SDL_GetWindowDisplayIndex(window);
-    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 ||
+        area.h <= 0)
         return;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
-    auto inside = [](int pos, int size, int start, int length) {
+    auto inside = [](int pos, int size, int start, int length)
+    {
         if (pos + size > start + length)
             pos = start + length - size;
         return pos < start ? start : pos;
@@ -165,7 +168,8 @@ bool CoreWindow::WorkArea(int *width, int *height) const
         return false;
     SDL_Rect area{};
     const int display = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
-    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 ||
+        area.h <= 0)
         return false;
     if (width)
         *width = area.w;
@@ -184,8 +188,8 @@ bool CoreWindow::TryResizeView(int width, int height)
         // the view keeps its size.
         SDL_Rect area{};
         const int display = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
-        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0 &&
-            (width > area.w || height > area.h))
+        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 &&
+            area.h > 0 && (width > area.w || height > area.h))
             return false;
         SDL_SetWindowSize((SDL_Window *)sdl_window_, width, height);
         keep_on_display((SDL_Window *)sdl_window_);
@@ -220,8 +224,8 @@ static bool x11_without_window_manager(SDL_Window *window)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    const int rc = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                      &format, &count, &after, &data);
+    const int rc = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                      XA_WINDOW, &type, &format, &count, &after, &data);
     const bool found = rc == Success && data != nullptr && count == 1;
     if (data)
         XFree(data);
@@ -319,7 +323,8 @@ CoreWindow *CoreWindow::GetForCurrentThread()
     return current_window;
 }
 
-template <typename Handlers, typename... Args> static void raise(Handlers &handlers, Args &&...args)
+template <typename Handlers, typename... Args>
+static void raise(Handlers &handlers, Args &&...args)
 {
     for (auto &h : handlers)
         h(args...);
@@ -336,34 +341,90 @@ struct scancode_vk
 constexpr SDL_Scancode scancode_right_windows = (SDL_Scancode)(SDL_SCANCODE_LGUI + 4);
 
 static const scancode_vk scancode_vks[] = {
-    {SDL_SCANCODE_BACKSPACE, 8},     {SDL_SCANCODE_TAB, 9},           {SDL_SCANCODE_CLEAR, 12},
-    {SDL_SCANCODE_RETURN, 13},       {SDL_SCANCODE_KP_ENTER, 13},     {SDL_SCANCODE_PAUSE, 19},
-    {SDL_SCANCODE_CAPSLOCK, 20},     {SDL_SCANCODE_ESCAPE, 27},       {SDL_SCANCODE_MODE, 31},
-    {SDL_SCANCODE_SPACE, 32},        {SDL_SCANCODE_PAGEUP, 33},       {SDL_SCANCODE_PAGEDOWN, 34},
-    {SDL_SCANCODE_END, 35},          {SDL_SCANCODE_HOME, 36},         {SDL_SCANCODE_LEFT, 37},
-    {SDL_SCANCODE_UP, 38},           {SDL_SCANCODE_RIGHT, 39},        {SDL_SCANCODE_DOWN, 40},
-    {SDL_SCANCODE_PRINTSCREEN, 42},  {SDL_SCANCODE_INSERT, 45},       {SDL_SCANCODE_DELETE, 46},
-    {SDL_SCANCODE_HELP, 47},         {SDL_SCANCODE_0, 48},            {SDL_SCANCODE_1, 49},
-    {SDL_SCANCODE_2, 50},            {SDL_SCANCODE_3, 51},            {SDL_SCANCODE_4, 52},
-    {SDL_SCANCODE_5, 53},            {SDL_SCANCODE_6, 54},            {SDL_SCANCODE_7, 55},
-    {SDL_SCANCODE_8, 56},            {SDL_SCANCODE_9, 57},            {SDL_SCANCODE_LGUI, 91},
-    {scancode_right_windows, 92},    {SDL_SCANCODE_APPLICATION, 93},  {SDL_SCANCODE_MENU, 93},
-    {SDL_SCANCODE_KP_0, 96},         {SDL_SCANCODE_KP_1, 97},         {SDL_SCANCODE_KP_2, 98},
-    {SDL_SCANCODE_KP_3, 99},         {SDL_SCANCODE_KP_4, 100},        {SDL_SCANCODE_KP_5, 101},
-    {SDL_SCANCODE_KP_6, 102},        {SDL_SCANCODE_KP_7, 103},        {SDL_SCANCODE_KP_8, 104},
-    {SDL_SCANCODE_KP_9, 105},        {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
-    {SDL_SCANCODE_KP_MINUS, 109},    {SDL_SCANCODE_KP_PERIOD, 110},   {SDL_SCANCODE_KP_DIVIDE, 111},
-    {SDL_SCANCODE_F1, 112},          {SDL_SCANCODE_F2, 113},          {SDL_SCANCODE_F3, 114},
-    {SDL_SCANCODE_F4, 115},          {SDL_SCANCODE_F5, 116},          {SDL_SCANCODE_F6, 117},
-    {SDL_SCANCODE_F7, 118},          {SDL_SCANCODE_F8, 119},          {SDL_SCANCODE_F9, 120},
-    {SDL_SCANCODE_F10, 121},         {SDL_SCANCODE_F11, 122},         {SDL_SCANCODE_F12, 123},
-    {SDL_SCANCODE_F13, 124},         {SDL_SCANCODE_F14, 125},         {SDL_SCANCODE_F15, 126},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145}, {SDL_SCANCODE_LSHIFT, 160},
-    {SDL_SCANCODE_RSHIFT, 161},      {SDL_SCANCODE_LCTRL, 162},       {SDL_SCANCODE_RCTRL, 163},
-    {SDL_SCANCODE_LALT, 164},        {SDL_SCANCODE_RALT, 165},        {SDL_SCANCODE_SEMICOLON, 186},
-    {SDL_SCANCODE_EQUALS, 187},      {SDL_SCANCODE_COMMA, 188},       {SDL_SCANCODE_MINUS, 189},
-    {SDL_SCANCODE_PERIOD, 190},      {SDL_SCANCODE_SLASH, 191},       {SDL_SCANCODE_GRAVE, 192},
-    {SDL_SCANCODE_LEFTBRACKET, 219}, {SDL_SCANCODE_BACKSLASH, 220},   {SDL_SCANCODE_RIGHTBRACKET, 221},
+    {SDL_SCANCODE_BACKSPACE, 8},
+    {SDL_SCANCODE_TAB, 9},
+    {SDL_SCANCODE_CLEAR, 12},
+    {SDL_SCANCODE_RETURN, 13},
+    {SDL_SCANCODE_KP_ENTER, 13},
+    {SDL_SCANCODE_PAUSE, 19},
+    {SDL_SCANCODE_CAPSLOCK, 20},
+    {SDL_SCANCODE_ESCAPE, 27},
+    {SDL_SCANCODE_MODE, 31},
+    {SDL_SCANCODE_SPACE, 32},
+    {SDL_SCANCODE_PAGEUP, 33},
+    {SDL_SCANCODE_PAGEDOWN, 34},
+    {SDL_SCANCODE_END, 35},
+    {SDL_SCANCODE_HOME, 36},
+    {SDL_SCANCODE_LEFT, 37},
+    {SDL_SCANCODE_UP, 38},
+    {SDL_SCANCODE_RIGHT, 39},
+    {SDL_SCANCODE_DOWN, 40},
+    {SDL_SCANCODE_PRINTSCREEN, 42},
+    {SDL_SCANCODE_INSERT, 45},
+    {SDL_SCANCODE_DELETE, 46},
+    {SDL_SCANCODE_HELP, 47},
+    {SDL_SCANCODE_0, 48},
+    {SDL_SCANCODE_1, 49},
+    {SDL_SCANCODE_2, 50},
+    {SDL_SCANCODE_3, 51},
+    {SDL_SCANCODE_4, 52},
+    {SDL_SCANCODE_5, 53},
+    {SDL_SCANCODE_6, 54},
+    {SDL_SCANCODE_7, 55},
+    {SDL_SCANCODE_8, 56},
+    {SDL_SCANCODE_9, 57},
+    {SDL_SCANCODE_LGUI, 91},
+    {scancode_right_windows, 92},
+    {SDL_SCANCODE_APPLICATION, 93},
+    {SDL_SCANCODE_MENU, 93},
+    {SDL_SCANCODE_KP_0, 96},
+    {SDL_SCANCODE_KP_1, 97},
+    {SDL_SCANCODE_KP_2, 98},
+    {SDL_SCANCODE_KP_3, 99},
+    {SDL_SCANCODE_KP_4, 100},
+    {SDL_SCANCODE_KP_5, 101},
+    {SDL_SCANCODE_KP_6, 102},
+    {SDL_SCANCODE_KP_7, 103},
+    {SDL_SCANCODE_KP_8, 104},
+    {SDL_SCANCODE_KP_9, 105},
+    {SDL_SCANCODE_KP_MULTIPLY, 106},
+    {SDL_SCANCODE_KP_PLUS, 107},
+    {SDL_SCANCODE_KP_MINUS, 109},
+    {SDL_SCANCODE_KP_PERIOD, 110},
+    {SDL_SCANCODE_KP_DIVIDE, 111},
+    {SDL_SCANCODE_F1, 112},
+    {SDL_SCANCODE_F2, 113},
+    {SDL_SCANCODE_F3, 114},
+    {SDL_SCANCODE_F4, 115},
+    {SDL_SCANCODE_F5, 116},
+    {SDL_SCANCODE_F6, 117},
+    {SDL_SCANCODE_F7, 118},
+    {SDL_SCANCODE_F8, 119},
+    {SDL_SCANCODE_F9, 120},
+    {SDL_SCANCODE_F10, 121},
+    {SDL_SCANCODE_F11, 122},
+    {SDL_SCANCODE_F12, 123},
+    {SDL_SCANCODE_F13, 124},
+    {SDL_SCANCODE_F14, 125},
+    {SDL_SCANCODE_F15, 126},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 144},
+    {SDL_SCANCODE_SCROLLLOCK, 145},
+    {SDL_SCANCODE_LSHIFT, 160},
+    {SDL_SCANCODE_RSHIFT, 161},
+    {SDL_SCANCODE_LCTRL, 162},
+    {SDL_SCANCODE_RCTRL, 163},
+    {SDL_SCANCODE_LALT, 164},
+    {SDL_SCANCODE_RALT, 165},
+    {SDL_SCANCODE_SEMICOLON, 186},
+    {SDL_SCANCODE_EQUALS, 187},
+    {SDL_SCANCODE_COMMA, 188},
+    {SDL_SCANCODE_MINUS, 189},
+    {SDL_SCANCODE_PERIOD, 190},
+    {SDL_SCANCODE_SLASH, 191},
+    {SDL_SCANCODE_GRAVE, 192},
+    {SDL_SCANCODE_LEFTBRACKET, 219},
+    {SDL_SCANCODE_BACKSLASH, 220},
+    {SDL_SCANCODE_RIGHTBRACKET, 221},
     {SDL_SCANCODE_APOSTROPHE, 222},
 };
 
@@ -391,7 +452,8 @@ uint32_t CoreWindow::GetKeyState(uint32_t vk) const
         down = key_down_[164] | key_down_[165];
     uint32_t state = down ? CoreVirtualKeyStates_Down : 0;
     uint16_t mod = key_mod_;
-    if ((vk == 20 && (mod & KMOD_CAPS)) || (vk == 144 && (mod & KMOD_NUM)) || (vk == 145 && (mod & KMOD_SCROLL)))
+    if ((vk == 20 && (mod & KMOD_CAPS)) || (vk == 144 && (mod & KMOD_NUM)) ||
+        (vk == 145 && (mod & KMOD_SCROLL)))
         state |= CoreVirtualKeyStates_Locked;
     return state;
 }
@@ -434,8 +496,8 @@ void CoreWindow::pump()
         return;
     // Each key, mouse button and touch contact changes at most once a pass, so that the frame after
     // it sees every press: a press and its release inside one pass (a quick tap on a slow frame, or
-    // two taps of one key) left the key up for every poll. The event that would change one a second time, and
-    // all after it, wait for the next pass.
+    // two taps of one key) left the key up for every poll. The event that would change one a second
+    // time, and all after it, wait for the next pass.
     std::memset(changed_keys_, 0, sizeof(changed_keys_));
     changed_buttons_ = 0;
     changed_finger_count_ = 0;
@@ -451,7 +513,8 @@ void CoreWindow::pump()
     // pass before the events that came after it.
     SDL_PumpEvents();
     SDL_Event ev;
-    for (int n = 0; n < 4096 && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; n++)
+    for (int n = 0;
+         n < 4096 && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; n++)
     {
         if (!note_change(ev))
         {
@@ -501,131 +564,133 @@ void CoreWindow::dispatch(const SDL_Event &ev)
 {
     switch (ev.type)
     {
-    case SDL_QUIT:
-        raise(Closed);
-        break;
-    case SDL_APP_WILLENTERBACKGROUND:
-        CoreApplication_RaiseSuspending();
-        break;
-    case SDL_APP_DIDENTERFOREGROUND:
-        raise(resuming_handlers);
-        break;
-    case SDL_DISPLAYEVENT:
-        if (ev.display.event == SDL_DISPLAYEVENT_ORIENTATION)
-            raise(OrientationChanged);
-        break;
-    case SDL_TEXTINPUT:
-        raise_text(ev.text.text);
-        break;
-    case SDL_WINDOWEVENT:
-        switch (ev.window.event)
-        {
-        case SDL_WINDOWEVENT_CLOSE:
+        case SDL_QUIT:
             raise(Closed);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            width_ = ev.window.data1;
-            height_ = ev.window.data2;
-            raise(SizeChanged, width_, height_);
+        case SDL_APP_WILLENTERBACKGROUND:
+            CoreApplication_RaiseSuspending();
             break;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            raise(DpiChanged);
+        case SDL_APP_DIDENTERFOREGROUND:
+            raise(resuming_handlers);
             break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-            raise(VisibilityChanged, true);
+        case SDL_DISPLAYEVENT:
+            if (ev.display.event == SDL_DISPLAYEVENT_ORIENTATION)
+                raise(OrientationChanged);
             break;
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_MINIMIZED:
-            raise(VisibilityChanged, false);
+        case SDL_TEXTINPUT:
+            raise_text(ev.text.text);
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            raise(Activated, true);
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event)
+            {
+                case SDL_WINDOWEVENT_CLOSE:
+                    raise(Closed);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    width_ = ev.window.data1;
+                    height_ = ev.window.data2;
+                    raise(SizeChanged, width_, height_);
+                    break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    raise(DpiChanged);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    raise(VisibilityChanged, true);
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    raise(VisibilityChanged, false);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    raise(Activated, true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    raise(Activated, false);
+                    break;
+                default:
+                    break;
+            }
             break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            raise(Activated, false);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        {
+            uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
+            key_mod_ = ev.key.keysym.mod;
+            if (vk < 256)
+                key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
+            // The control characters of line editing come with their keys; printable ones come as
+            // text events.
+            uint32_t character = 0;
+            if (ev.type == SDL_KEYDOWN && (vk == 8 || vk == 9 || vk == 13 || vk == 27))
+                character = vk;
+            KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, character,
+                              sdl_modifiers(ev.key.keysym.mod)};
+            if (args.down)
+                raise(KeyDown, args);
+            else
+                raise(KeyUp, args);
             break;
+        }
+        case SDL_MOUSEMOTION:
+        {
+            // Touches come as finger events; SDL's mouse copies of them are dropped.
+            if (ev.motion.which == SDL_TOUCH_MOUSEID)
+                break;
+            mouse_x_ = ev.motion.x;
+            mouse_y_ = ev.motion.y;
+            PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, buttons_};
+            raise(PointerMoved, args);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        {
+            if (ev.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            if (ev.button.button >= 1 && ev.button.button <= 5)
+            {
+                uint32_t bit = 1u << (ev.button.button - 1);
+                buttons_ = ev.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+            }
+            mouse_x_ = ev.button.x;
+            mouse_y_ = ev.button.y;
+            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, buttons_};
+            if (ev.type == SDL_MOUSEBUTTONDOWN)
+                raise(PointerPressed, args);
+            else
+                raise(PointerReleased, args);
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+        {
+            if (ev.wheel.which == SDL_TOUCH_MOUSEID)
+                break;
+            int sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            PointerEventArgs args{mouse_x_, mouse_y_, sign * ev.wheel.x * 120,
+                                  sign * ev.wheel.y * 120, buttons_};
+            raise(PointerWheelChanged, args);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        {
+            PointerEventArgs args{(int32_t)(ev.tfinger.x * (float)width_),
+                                  (int32_t)(ev.tfinger.y * (float)height_), 0, 0, 0};
+            args.device = PointerDeviceType::Touch;
+            args.pointer_id = (uint32_t)ev.tfinger.fingerId;
+            args.in_contact = ev.type != SDL_FINGERUP;
+            if (ev.type == SDL_FINGERDOWN)
+                raise(PointerPressed, args);
+            else if (ev.type == SDL_FINGERUP)
+                raise(PointerReleased, args);
+            else
+                raise(PointerMoved, args);
+            break;
+        }
         default:
             break;
-        }
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    {
-        uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
-        key_mod_ = ev.key.keysym.mod;
-        if (vk < 256)
-            key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
-        // The control characters of line editing come with their keys; printable ones come as
-        // text events.
-        uint32_t character = 0;
-        if (ev.type == SDL_KEYDOWN && (vk == 8 || vk == 9 || vk == 13 || vk == 27))
-            character = vk;
-        KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, character, sdl_modifiers(ev.key.keysym.mod)};
-        if (args.down)
-            raise(KeyDown, args);
-        else
-            raise(KeyUp, args);
-        break;
-    }
-    case SDL_MOUSEMOTION:
-    {
-        // Touches come as finger events; SDL's mouse copies of them are dropped.
-        if (ev.motion.which == SDL_TOUCH_MOUSEID)
-            break;
-        mouse_x_ = ev.motion.x;
-        mouse_y_ = ev.motion.y;
-        PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, buttons_};
-        raise(PointerMoved, args);
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    {
-        if (ev.button.which == SDL_TOUCH_MOUSEID)
-            break;
-        if (ev.button.button >= 1 && ev.button.button <= 5)
-        {
-            uint32_t bit = 1u << (ev.button.button - 1);
-            buttons_ = ev.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
-        }
-        mouse_x_ = ev.button.x;
-        mouse_y_ = ev.button.y;
-        PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, buttons_};
-        if (ev.type == SDL_MOUSEBUTTONDOWN)
-            raise(PointerPressed, args);
-        else
-            raise(PointerReleased, args);
-        break;
-    }
-    case SDL_MOUSEWHEEL:
-    {
-        if (ev.wheel.which == SDL_TOUCH_MOUSEID)
-            break;
-        int sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-        PointerEventArgs args{mouse_x_, mouse_y_, sign * ev.wheel.x * 120, sign * ev.wheel.y * 120, buttons_};
-        raise(PointerWheelChanged, args);
-        break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
-    {
-        PointerEventArgs args{(int32_t)(ev.tfinger.x * (float)width_), (int32_t)(ev.tfinger.y * (float)height_), 0, 0,
-                              0};
-        args.device = PointerDeviceType::Touch;
-        args.pointer_id = (uint32_t)ev.tfinger.fingerId;
-        args.in_contact = ev.type != SDL_FINGERUP;
-        if (ev.type == SDL_FINGERDOWN)
-            raise(PointerPressed, args);
-        else if (ev.type == SDL_FINGERUP)
-            raise(PointerReleased, args);
-        else
-            raise(PointerMoved, args);
-        break;
-    }
-    default:
-        break;
     }
 }
 
@@ -680,7 +745,8 @@ bool CoreApplication_PollSuspending(void)
 }
 
 // Each view operation turns a platform error raised inside it into its result code.
-template <typename F> static HRESULT guarded(F &&f)
+template <typename F>
+static HRESULT guarded(F &&f)
 {
     try
     {
@@ -702,7 +768,8 @@ HRESULT CoreApplication_Run(IFrameworkViewSource *source)
     CoreApplicationView app_view;
     std::unique_ptr<CoreWindow> window(new CoreWindow());
     HRESULT first = S_OK;
-    auto keep = [&first](HRESULT hr) {
+    auto keep = [&first](HRESULT hr)
+    {
         if (first == S_OK && hr != S_OK)
             first = hr;
     };

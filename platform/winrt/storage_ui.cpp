@@ -35,8 +35,13 @@ std::string sdl_dialog(const std::string &content, const std::vector<std::string
     SDL_MessageBoxButtonData buttons[8];
     for (size_t i = 0; i < commands.size(); i++)
         buttons[i] = {0, (int)i, commands[i].c_str()};
-    SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, (SDL_Window *)window->NativeWindow(), "", content.c_str(),
-                               (int)commands.size(), buttons, nullptr};
+    SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION,
+                               (SDL_Window *)window->NativeWindow(),
+                               "",
+                               content.c_str(),
+                               (int)commands.size(),
+                               buttons,
+                               nullptr};
     int chosen = -1;
     if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen < 0 || chosen >= (int)commands.size())
         return "";

@@ -33,10 +33,8 @@ struct queued_buffer
 
 class Source final : public IXAudio2SourceVoice
 {
-  public:
-    Source(Engine *engine, IXAudio2VoiceCallback *cb) : engine_(engine), cb_(cb)
-    {
-    }
+public:
+    Source(Engine *engine, IXAudio2VoiceCallback *cb) : engine_(engine), cb_(cb) {}
 
     HRESULT Start(UINT32, UINT32) override
     {
@@ -59,8 +57,8 @@ class Source final : public IXAudio2SourceVoice
         std::lock_guard<std::mutex> g(lock_);
         if (count_ >= XAUDIO2_MAX_QUEUED_BUFFERS)
             return XAUDIO2_E_INVALID_CALL;
-        ring_[(head_ + count_) % XAUDIO2_MAX_QUEUED_BUFFERS] = {buffer->pAudioData, buffer->AudioBytes, 0,
-                                                                 buffer->pContext};
+        ring_[(head_ + count_) % XAUDIO2_MAX_QUEUED_BUFFERS] = {
+            buffer->pAudioData, buffer->AudioBytes, 0, buffer->pContext};
         count_++;
         return S_OK;
     }
@@ -105,7 +103,7 @@ class Source final : public IXAudio2SourceVoice
                 cb_->OnBufferEnd(ctx);
     }
 
-  private:
+private:
     ~Source() override = default;
     Engine *engine_;
     IXAudio2VoiceCallback *cb_;
@@ -118,13 +116,11 @@ class Source final : public IXAudio2SourceVoice
 
 class Master final : public IXAudio2MasteringVoice
 {
-  public:
-    explicit Master(Engine *engine) : engine_(engine)
-    {
-    }
+public:
+    explicit Master(Engine *engine) : engine_(engine) {}
     void DestroyVoice() override;
 
-  private:
+private:
     ~Master() override = default;
     Engine *engine_;
 };
@@ -205,18 +201,21 @@ std::string utf16_to_utf8(LPCWSTR text)
 
 std::atomic<qv_xaudio2::diagnostic_sink> g_diagnostic_sink{nullptr};
 
-typedef void (*alsa_error_handler)(const char *file, int line, const char *function, int err, const char *fmt, ...);
+typedef void (*alsa_error_handler)(const char *file, int line, const char *function, int err,
+                                   const char *fmt, ...);
 typedef int (*alsa_set_error_handler)(alsa_error_handler handler);
 typedef const char *(*alsa_strerror)(int err);
 alsa_strerror g_alsa_strerror;
 
-void alsa_diagnostic(const char *file, int line, const char *function, int err, const char *fmt, ...)
+void alsa_diagnostic(const char *file, int line, const char *function, int err, const char *fmt,
+                     ...)
 {
     qv_xaudio2::diagnostic_sink sink = g_diagnostic_sink.load();
     if (!sink)
         return;
     char text[512];
-    int n = std::snprintf(text, sizeof(text), "ALSA lib %s:%d:(%s) ", file ? file : "?", line, function ? function : "?");
+    int n = std::snprintf(text, sizeof(text), "ALSA lib %s:%d:(%s) ", file ? file : "?", line,
+                          function ? function : "?");
     size_t used = n > 0 ? std::min((size_t)n, sizeof(text) - 1) : 0;
     if (fmt)
     {
@@ -228,7 +227,8 @@ void alsa_diagnostic(const char *file, int line, const char *function, int err, 
     }
     if (err && used < sizeof(text) - 1)
     {
-        const char *why = g_alsa_strerror ? g_alsa_strerror(err) : std::strerror(err < 0 ? -err : err);
+        const char *why =
+            g_alsa_strerror ? g_alsa_strerror(err) : std::strerror(err < 0 ? -err : err);
         n = std::snprintf(text + used, sizeof(text) - used, ": %s", why ? why : "?");
         used = n > 0 ? std::min(used + (size_t)n, sizeof(text) - 1) : used;
     }
@@ -259,7 +259,7 @@ void alsa_diagnostics_redirect(void)
 
 class Engine final : public IXAudio2
 {
-  public:
+public:
     HRESULT init()
     {
         alsa_diagnostics_redirect();
@@ -269,13 +269,15 @@ class Engine final : public IXAudio2
         return S_OK;
     }
 
-    HRESULT CreateSourceVoice(IXAudio2SourceVoice **voice, const WAVEFORMATEX *format, UINT32, float,
-                              IXAudio2VoiceCallback *callback, const void *, const void *) override
+    HRESULT CreateSourceVoice(IXAudio2SourceVoice **voice, const WAVEFORMATEX *format, UINT32,
+                              float, IXAudio2VoiceCallback *callback, const void *,
+                              const void *) override
     {
         if (!voice || !format || !device_)
             return XAUDIO2_E_INVALID_CALL;
-        if (format->wFormatTag != WAVE_FORMAT_IEEE_FLOAT || format->nChannels != 2 || format->wBitsPerSample != 32 ||
-            format->nBlockAlign != 8 || format->nSamplesPerSec != rate_)
+        if (format->wFormatTag != WAVE_FORMAT_IEEE_FLOAT || format->nChannels != 2 ||
+            format->wBitsPerSample != 32 || format->nBlockAlign != 8 ||
+            format->nSamplesPerSec != rate_)
             return XAUDIO2_E_INVALID_CALL;
         Source *s = new Source(this, callback);
         SDL_LockAudioDevice(device_);
@@ -285,8 +287,9 @@ class Engine final : public IXAudio2
         return S_OK;
     }
 
-    HRESULT CreateMasteringVoice(IXAudio2MasteringVoice **voice, UINT32 channels, UINT32 sample_rate, UINT32,
-                                 LPCWSTR device_id, const void *, AUDIO_STREAM_CATEGORY) override
+    HRESULT CreateMasteringVoice(IXAudio2MasteringVoice **voice, UINT32 channels,
+                                 UINT32 sample_rate, UINT32, LPCWSTR device_id, const void *,
+                                 AUDIO_STREAM_CATEGORY) override
     {
         if (!voice || device_ || channels != 2 || sample_rate == 0)
             return XAUDIO2_E_INVALID_CALL;
@@ -364,7 +367,7 @@ class Engine final : public IXAudio2
         master_ = nullptr;
     }
 
-  private:
+private:
     ~Engine() override = default;
 
     void close_device()
@@ -430,7 +433,8 @@ class Engine final : public IXAudio2
             size_t skip = e->pace(frames);
             if (skip)
             {
-                std::fill(e->scratch_.begin(), e->scratch_.begin() + (std::ptrdiff_t)(skip * 2), 0.0f);
+                std::fill(e->scratch_.begin(), e->scratch_.begin() + (std::ptrdiff_t)(skip * 2),
+                          0.0f);
                 for (Source *s : e->sources_)
                     s->mix(e->scratch_.data(), skip);
             }

@@ -108,17 +108,17 @@ int pad_watch(void *, SDL_Event *e)
 {
     switch (e->type)
     {
-    case SDL_CONTROLLERDEVICEADDED:
-    case SDL_CONTROLLERDEVICEREMOVED:
-    case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED:
-        devices_changed.store(true);
-        break;
-    case SDL_CONTROLLERBUTTONDOWN:
-        latch_press(e->cbutton.which, e->cbutton.button);
-        break;
-    default:
-        break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+            devices_changed.store(true);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            latch_press(e->cbutton.which, e->cbutton.button);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -137,10 +137,16 @@ bool sdl_start(void)
     }
     // Presses come as events (SDL makes a controller's button events out of its joystick's
     // button and hat events); everything else is polled.
-    static const Uint32 polled_types[] = {SDL_JOYAXISMOTION,          SDL_JOYBALLMOTION,        SDL_JOYBUTTONUP,
-                                          SDL_JOYBATTERYUPDATED,      SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP,
-                                          SDL_CONTROLLERTOUCHPADDOWN, SDL_CONTROLLERTOUCHPADMOTION,
-                                          SDL_CONTROLLERTOUCHPADUP,   SDL_CONTROLLERSENSORUPDATE};
+    static const Uint32 polled_types[] = {SDL_JOYAXISMOTION,
+                                          SDL_JOYBALLMOTION,
+                                          SDL_JOYBUTTONUP,
+                                          SDL_JOYBATTERYUPDATED,
+                                          SDL_CONTROLLERAXISMOTION,
+                                          SDL_CONTROLLERBUTTONUP,
+                                          SDL_CONTROLLERTOUCHPADDOWN,
+                                          SDL_CONTROLLERTOUCHPADMOTION,
+                                          SDL_CONTROLLERTOUCHPADUP,
+                                          SDL_CONTROLLERSENSORUPDATE};
     for (Uint32 type : polled_types)
         SDL_EventState(type, SDL_IGNORE);
     for (Uint32 type : {SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_CONTROLLERBUTTONDOWN})
@@ -221,7 +227,8 @@ void read_pad(pad_slot &slot, XINPUT_GAMEPAD *gp)
         if (SDL_GameControllerGetButton(slot.gc, b.button))
             gp->wButtons = (WORD)(gp->wButtons | b.mask);
     gp->bLeftTrigger = trigger(SDL_GameControllerGetAxis(slot.gc, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-    gp->bRightTrigger = trigger(SDL_GameControllerGetAxis(slot.gc, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    gp->bRightTrigger =
+        trigger(SDL_GameControllerGetAxis(slot.gc, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
     gp->sThumbLX = thumb(SDL_GameControllerGetAxis(slot.gc, SDL_CONTROLLER_AXIS_LEFTX));
     gp->sThumbLY = thumb_up(SDL_GameControllerGetAxis(slot.gc, SDL_CONTROLLER_AXIS_LEFTY));
     gp->sThumbRX = thumb(SDL_GameControllerGetAxis(slot.gc, SDL_CONTROLLER_AXIS_RIGHTX));
@@ -269,7 +276,8 @@ DWORD XInputGetState(DWORD user_index, XINPUT_STATE *state)
         slot.last = gp;
         slot.packet++;
     }
-    if ((slot.left_motor || slot.right_motor) && SDL_GetTicks() - slot.rumble_sent > rumble_refresh_ms)
+    if ((slot.left_motor || slot.right_motor) &&
+        SDL_GetTicks() - slot.rumble_sent > rumble_refresh_ms)
         rumble(slot);
     state->dwPacketNumber = slot.packet;
     state->Gamepad = gp;

@@ -31,7 +31,8 @@ using clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds hang_guard = std::chrono::minutes(2);
 
 // Polls pred every few milliseconds until it holds or the time is up; the last answer of pred.
-inline bool wait_until(const std::function<bool()> &pred, std::chrono::milliseconds limit = hang_guard)
+inline bool wait_until(const std::function<bool()> &pred,
+                       std::chrono::milliseconds limit = hang_guard)
 {
     clock::time_point end = clock::now() + limit;
     for (;;)
@@ -100,7 +101,7 @@ inline bool wait_for_text(const std::string &path, const std::string &text,
 // The destructor ends a child that is still running (SIGKILL) and reaps it.
 class Process
 {
-  public:
+public:
     Process(const std::vector<std::string> &args, const std::string &output_path,
             const std::vector<std::string> &extra_env = {})
     {
@@ -196,7 +197,7 @@ class Process
         return reaped_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;

@@ -12,11 +12,11 @@ namespace damaged_roms
 
 struct Damage
 {
-    const char* name;
-    void (*apply)(std::vector<uint8_t>& rom);
+    const char *name;
+    void (*apply)(std::vector<uint8_t> &rom);
 };
 
-inline void put_be32(std::vector<uint8_t>& rom, size_t at, uint32_t v)
+inline void put_be32(std::vector<uint8_t> &rom, size_t at, uint32_t v)
 {
     rom[at] = uint8_t(v >> 24);
     rom[at + 1] = uint8_t(v >> 16);
@@ -25,7 +25,7 @@ inline void put_be32(std::vector<uint8_t>& rom, size_t at, uint32_t v)
 }
 
 // Replaces the start of the boot code (ROM offset 0x40) with these instructions.
-inline void put_boot_code(std::vector<uint8_t>& rom, const std::vector<uint32_t>& words)
+inline void put_boot_code(std::vector<uint8_t> &rom, const std::vector<uint32_t> &words)
 {
     for (size_t i = 0; i < words.size(); ++i)
     {
@@ -59,35 +59,44 @@ constexpr uint32_t kUnmappedEntryLoop[] = {
     0x00000000, // nop
 };
 
-inline const std::vector<Damage>& all()
+inline const std::vector<Damage> &all()
 {
     static const std::vector<Damage> table = {
         // The boot code's checksum of the game no longer matches the header: it spins for ever.
-        {"header_checksum", [](std::vector<uint8_t>& r) { r[0x10] ^= 0xFF, r[0x13] ^= 0x5A; }},
-        {"country_code", [](std::vector<uint8_t>& r) { r[0x3E] = 0x01; }},
-        {"entry_point", [](std::vector<uint8_t>& r) { put_be32(r, 0x08, 0x80300000); }},
+        {"header_checksum", [](std::vector<uint8_t> &r) { r[0x10] ^= 0xFF, r[0x13] ^= 0x5A; }},
+        {"country_code", [](std::vector<uint8_t> &r) { r[0x3E] = 0x01; }},
+        {"entry_point", [](std::vector<uint8_t> &r) { put_be32(r, 0x08, 0x80300000); }},
         // Header and boot code only: the game the boot code loads and checks is missing.
-        {"truncated", [](std::vector<uint8_t>& r) { r.resize(0x1000); }},
+        {"truncated", [](std::vector<uint8_t> &r) { r.resize(0x1000); }},
         // The second half of the boot code is gone (zeros).
-        {"boot_code_cut", [](std::vector<uint8_t>& r) { std::fill(r.begin() + 0x800, r.begin() + 0x1000, 0); }},
+        {"boot_code_cut",
+         [](std::vector<uint8_t> &r) { std::fill(r.begin() + 0x800, r.begin() + 0x1000, 0); }},
         {"loop_interrupts_off",
-         [](std::vector<uint8_t>& r) { put_boot_code(r, std::vector<uint32_t>(std::begin(kRoundingLoop),
-                                                                              std::end(kRoundingLoop))); }},
+         [](std::vector<uint8_t> &r) {
+             put_boot_code(
+                 r, std::vector<uint32_t>(std::begin(kRoundingLoop), std::end(kRoundingLoop)));
+         }},
         // A jump to an address where no device answers.
-        {"jump_into_nothing", [](std::vector<uint8_t>& r) {
-             put_boot_code(r, {0x3C08A8F0 /* lui $t0, 0xA8F0 */, 0x01000008 /* jr $t0 */, 0x00000000});
+        {"jump_into_nothing",
+         [](std::vector<uint8_t> &r) {
+             put_boot_code(r,
+                           {0x3C08A8F0 /* lui $t0, 0xA8F0 */, 0x01000008 /* jr $t0 */, 0x00000000});
          }},
         // Execution lands in unmapped memory and the exception vectors return straight into it:
         // the guest spends every frame taking the same TLB refill exception.
-        {"entry_unmapped", [](std::vector<uint8_t>& r) { put_boot_code(r, std::vector<uint32_t>(
-                                                              std::begin(kUnmappedEntryLoop), std::end(kUnmappedEntryLoop))); }},
+        {"entry_unmapped",
+         [](std::vector<uint8_t> &r)
+         {
+             put_boot_code(r, std::vector<uint32_t>(std::begin(kUnmappedEntryLoop),
+                                                    std::end(kUnmappedEntryLoop)));
+         }},
         // A reserved instruction: the machine stops itself.
-        {"reserved_instruction", [](std::vector<uint8_t>& r) { put_boot_code(r, {0x4C000000}); }},
+        {"reserved_instruction", [](std::vector<uint8_t> &r) { put_boot_code(r, {0x4C000000}); }},
     };
     return table;
 }
 
-inline std::vector<uint8_t> make(const std::vector<uint8_t>& good, const Damage& d)
+inline std::vector<uint8_t> make(const std::vector<uint8_t> &good, const Damage &d)
 {
     std::vector<uint8_t> rom = good;
     d.apply(rom);

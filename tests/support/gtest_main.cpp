@@ -72,7 +72,8 @@ int main(int argc, char **argv)
     int result = RUN_ALL_TESTS();
     const ::testing::UnitTest *unit = ::testing::UnitTest::GetInstance();
     if (result == 0 && unit->skipped_test_count() > 0)
-        std::printf("QV_TESTS_SKIPPED %d of %d tests\n", unit->skipped_test_count(), unit->test_to_run_count());
+        std::printf("QV_TESTS_SKIPPED %d of %d tests\n", unit->skipped_test_count(),
+                    unit->test_to_run_count());
     std::fflush(stdout);
     if (log)
         std::fclose(log);

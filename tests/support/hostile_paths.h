@@ -25,14 +25,14 @@ inline const char *name(kind k)
 {
     switch (k)
     {
-    case FIFO_SILENT_WRITER:
-        return "FIFO held open by a silent writer";
-    case LINK_TO_DEV_ZERO:
-        return "symbolic link to /dev/zero";
-    case FOLDER:
-        return "folder";
-    case OVERSIZED:
-        return "oversized sparse file";
+        case FIFO_SILENT_WRITER:
+            return "FIFO held open by a silent writer";
+        case LINK_TO_DEV_ZERO:
+            return "symbolic link to /dev/zero";
+        case FOLDER:
+            return "folder";
+        case OVERSIZED:
+            return "oversized sparse file";
     }
     return "?";
 }
@@ -57,28 +57,28 @@ public:
         ::rmdir(path.c_str());
         switch (k)
         {
-        case FIFO_SILENT_WRITER:
-        {
-            if (::mkfifo(path.c_str(), 0600) != 0)
-                return false;
-            int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            fds_.push_back(fd);
-            return true;
-        }
-        case LINK_TO_DEV_ZERO:
-            return ::symlink("/dev/zero", path.c_str()) == 0;
-        case FOLDER:
-            return ::mkdir(path.c_str(), 0700) == 0;
-        case OVERSIZED:
-        {
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            bool ok = fd >= 0 && ::ftruncate(fd, (off_t)size) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            return ok;
-        }
+            case FIFO_SILENT_WRITER:
+            {
+                if (::mkfifo(path.c_str(), 0600) != 0)
+                    return false;
+                int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    return false;
+                fds_.push_back(fd);
+                return true;
+            }
+            case LINK_TO_DEV_ZERO:
+                return ::symlink("/dev/zero", path.c_str()) == 0;
+            case FOLDER:
+                return ::mkdir(path.c_str(), 0700) == 0;
+            case OVERSIZED:
+            {
+                int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                bool ok = fd >= 0 && ::ftruncate(fd, (off_t)size) == 0;
+                if (fd >= 0)
+                    ::close(fd);
+                return ok;
+            }
         }
         return false;
     }

@@ -6,12 +6,14 @@
 
 #include <dlfcn.h>
 
-namespace qvtest {
+namespace qvtest
+{
 
-inline const bool mesa_resident = [] {
-  for (const char *lib : {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  return true;
+inline const bool mesa_resident = []
+{
+    for (const char *lib : {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    return true;
 }();
 
-}  // namespace qvtest
+} // namespace qvtest

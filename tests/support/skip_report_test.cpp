@@ -58,13 +58,16 @@ TEST(SkipReport, LinePrintedOnlyForSkipsWithoutFailures)
     {
         SCOPED_TRACE(c.probe);
         std::remove(log.c_str());
-        app_process::Process child({self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_Probe.*"},
-                                   out, {std::string("QV_SKIP_REPORT_PROBE=") + c.probe, "QV_SKIP_LOG=" + log});
+        app_process::Process child(
+            {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_Probe.*"}, out,
+            {std::string("QV_SKIP_REPORT_PROBE=") + c.probe, "QV_SKIP_LOG=" + log});
         ASSERT_TRUE(child.wait_exit(std::chrono::seconds(60)));
         EXPECT_EQ(child.exit_code(), c.exit_code);
         std::string text = app_process::read_file(out);
-        EXPECT_EQ(text.find("QV_TESTS_SKIPPED 1 of 2 tests") != std::string::npos, c.reported) << text;
-        // Every skip is listed with its reason, also beside a failure; a run without one lists none.
+        EXPECT_EQ(text.find("QV_TESTS_SKIPPED 1 of 2 tests") != std::string::npos, c.reported)
+            << text;
+        // Every skip is listed with its reason, also beside a failure; a run without one lists
+        // none.
         const std::string listed = app_process::read_file(log);
         if (probe_has_in(c.probe, 's'))
             EXPECT_EQ(listed, "DISABLED_Probe.SkipsWhenAsked: probe skip\n");

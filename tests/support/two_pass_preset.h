@@ -25,7 +25,8 @@ namespace twopass
 // Lookup texture colours (R, G, B), left to right.
 inline const uint8_t *lut_rgb(unsigned i)
 {
-    static const uint8_t colours[4][3] = {{10, 200, 30}, {80, 60, 250}, {160, 120, 0}, {240, 20, 100}};
+    static const uint8_t colours[4][3] = {
+        {10, 200, 30}, {80, 60, 250}, {160, 120, 0}, {240, 20, 100}};
     return colours[i % 4];
 }
 
@@ -49,56 +50,60 @@ inline bool write_files(const std::string &dir)
                          "  gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0);\n"
                          "  uv = TexCoord;\n"
                          "}\n";
-    std::ofstream(dir + "/invert.glsl") << vertex
-                                        << "#elif defined(FRAGMENT)\n"
-                                           "precision highp float;\n"
-                                           "uniform sampler2D Texture;\n"
-                                           "varying vec2 uv;\n"
-                                           "void main() {\n"
-                                           "  gl_FragColor = vec4(1.0 - texture2D(Texture, uv).rgb, 1.0);\n"
-                                           "}\n"
-                                           "#endif\n";
-    std::ofstream(dir + "/mix.glsl") << "#pragma parameter WEIGHT \"Weight of the new frame\" 0.5 0.0 1.0 0.05\n"
-                                     << vertex
-                                     << "#elif defined(FRAGMENT)\n"
-                                        "precision highp float;\n"
-                                        "#ifdef PARAMETER_UNIFORM\n"
-                                        "uniform float WEIGHT;\n"
-                                        "#else\n"
-                                        "#define WEIGHT 0.5\n"
-                                        "#endif\n"
-                                        "uniform sampler2D INVTexture;\n"
-                                        "uniform sampler2D FeedbackTexture;\n"
-                                        "uniform sampler2D LUT;\n"
-                                        "varying vec2 uv;\n"
-                                        "void main() {\n"
-                                        "  vec3 a = texture2D(INVTexture, uv).rgb;\n"
-                                        "  vec3 f = texture2D(FeedbackTexture, uv).rgb;\n"
-                                        "  float i = mod(floor(gl_FragCoord.x), 4.0);\n"
-                                        "  vec3 l = texture2D(LUT, vec2((i + 0.5) / 4.0, 0.5)).rgb;\n"
-                                        "  gl_FragColor = vec4(a.r * WEIGHT + f.r * (1.0 - WEIGHT),\n"
-                                        "                      a.g * 0.5 + l.g * 0.5, l.b * 0.5 + f.b * 0.5, 1.0);\n"
-                                        "}\n"
-                                        "#endif\n";
-    std::ofstream(dir + "/first.glslp") << "shaders = \"2\"\n"
-                                           "shader0 = \"invert.glsl\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
-                                           "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
-                                           "shader1 = \"mix.glsl\"\nfilter_linear1 = \"false\"\n"
-                                           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
-                                           "feedback_pass = \"0\"\n"
-                                           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
+    std::ofstream(dir + "/invert.glsl")
+        << vertex
+        << "#elif defined(FRAGMENT)\n"
+           "precision highp float;\n"
+           "uniform sampler2D Texture;\n"
+           "varying vec2 uv;\n"
+           "void main() {\n"
+           "  gl_FragColor = vec4(1.0 - texture2D(Texture, uv).rgb, 1.0);\n"
+           "}\n"
+           "#endif\n";
+    std::ofstream(dir + "/mix.glsl")
+        << "#pragma parameter WEIGHT \"Weight of the new frame\" 0.5 0.0 1.0 0.05\n"
+        << vertex
+        << "#elif defined(FRAGMENT)\n"
+           "precision highp float;\n"
+           "#ifdef PARAMETER_UNIFORM\n"
+           "uniform float WEIGHT;\n"
+           "#else\n"
+           "#define WEIGHT 0.5\n"
+           "#endif\n"
+           "uniform sampler2D INVTexture;\n"
+           "uniform sampler2D FeedbackTexture;\n"
+           "uniform sampler2D LUT;\n"
+           "varying vec2 uv;\n"
+           "void main() {\n"
+           "  vec3 a = texture2D(INVTexture, uv).rgb;\n"
+           "  vec3 f = texture2D(FeedbackTexture, uv).rgb;\n"
+           "  float i = mod(floor(gl_FragCoord.x), 4.0);\n"
+           "  vec3 l = texture2D(LUT, vec2((i + 0.5) / 4.0, 0.5)).rgb;\n"
+           "  gl_FragColor = vec4(a.r * WEIGHT + f.r * (1.0 - WEIGHT),\n"
+           "                      a.g * 0.5 + l.g * 0.5, l.b * 0.5 + f.b * 0.5, 1.0);\n"
+           "}\n"
+           "#endif\n";
+    std::ofstream(dir + "/first.glslp")
+        << "shaders = \"2\"\n"
+           "shader0 = \"invert.glsl\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
+           "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
+           "shader1 = \"mix.glsl\"\nfilter_linear1 = \"false\"\n"
+           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
+           "feedback_pass = \"0\"\n"
+           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
     std::ofstream(dir + "/second.glslp") << "#reference \"first.glslp\"\nWEIGHT = \"0.75\"\n";
     // The same as the first with a mipmapped frame texture and lookup texture: a texture whose
     // filter wants mipmaps it does not have is incomplete and samples black.
-    std::ofstream(dir + "/mipmap.glslp") << "shaders = \"2\"\n"
-                                            "shader0 = \"invert.glsl\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
-                                            "mipmap_input0 = \"true\"\n"
-                                            "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
-                                            "shader1 = \"mix.glsl\"\nfilter_linear1 = \"false\"\n"
-                                            "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
-                                            "feedback_pass = \"0\"\n"
-                                            "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n"
-                                            "LUT_mipmap = \"true\"\n";
+    std::ofstream(dir + "/mipmap.glslp")
+        << "shaders = \"2\"\n"
+           "shader0 = \"invert.glsl\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
+           "mipmap_input0 = \"true\"\n"
+           "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
+           "shader1 = \"mix.glsl\"\nfilter_linear1 = \"false\"\n"
+           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
+           "feedback_pass = \"0\"\n"
+           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n"
+           "LUT_mipmap = \"true\"\n";
     return true;
 }
 
@@ -112,7 +117,8 @@ inline void frame_rgb(unsigned x, unsigned y, unsigned n, float out[3])
 
 // The preset's output at (X, Y) of the 192 x 128 picture, Y from the top, for frame n after frame
 // prev (prev 0: the feedback is still cleared to zero).
-inline void model_rgb(unsigned X, unsigned Y, unsigned n, unsigned prev, float weight, uint8_t out[3])
+inline void model_rgb(unsigned X, unsigned Y, unsigned n, unsigned prev, float weight,
+                      uint8_t out[3])
 {
     float cur[3], old[3] = {0, 0, 0};
     frame_rgb(X / 2, Y / 2, n, cur);
@@ -136,8 +142,10 @@ inline void model_rgb(unsigned X, unsigned Y, unsigned n, unsigned prev, float w
     out[2] = (uint8_t)std::lround(b * 255.0f);
 }
 
-// Pixels of a 192 x 128 read-back (B, G, R, bottom row first) more than 1 off the model in a channel.
-inline unsigned mismatches(const std::vector<uint8_t> &bgr_bottom_up, unsigned n, unsigned prev, float weight)
+// Pixels of a 192 x 128 read-back (B, G, R, bottom row first) more than 1 off the model in a
+// channel.
+inline unsigned mismatches(const std::vector<uint8_t> &bgr_bottom_up, unsigned n, unsigned prev,
+                           float weight)
 {
     unsigned bad = 0;
     for (unsigned row = 0; row < 128; row++)

@@ -36,18 +36,21 @@ inline std::string home()
 // (SIGTERM) when the App goes, and killed only when it has not ended within the hang guard.
 class App
 {
-  public:
+public:
     App(const std::string &dir, int port, bool with_content, const std::string &extra_config = "",
         const std::vector<std::string> &extra_args = {})
     {
         std::string cfg = dir + "/cmd.cfg";
         // The first value of a key counts: the test's own settings come first. The commands need
         // no picture unless a test asks for a video driver.
-        write_file(cfg, extra_config + "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                            "video_driver = \"null\"\n");
-        std::vector<std::string> args = {QUORVANE_APP, "-c", cfg, "--max-frames=20000",
-                                         "--log-file=" + dir + "/log.txt", "-v"};
+        write_file(
+            cfg,
+            extra_config + "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                std::to_string(port) +
+                "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                "video_driver = \"null\"\n");
+        std::vector<std::string> args = {
+            QUORVANE_APP, "-c", cfg, "--max-frames=20000", "--log-file=" + dir + "/log.txt", "-v"};
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         if (with_content)
         {
@@ -72,7 +75,7 @@ class App
         return *process_;
     }
 
-  private:
+private:
     std::unique_ptr<app_process::Process> process_;
 };
 
@@ -82,7 +85,7 @@ class App
 // process, a wait also ends when the app has ended.
 class Client
 {
-  public:
+public:
     explicit Client(int port, app_process::Process *app = nullptr) : port_(port), app_(app)
     {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
@@ -107,8 +110,10 @@ class Client
         {
             // A reply already sent is taken even when the app has ended since.
             bool ended = app_ && app_->ended();
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - app_process::clock::now());
-            int slice = ended ? 0 : (int)std::max<long long>(0, std::min<long long>(left.count(), 50));
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - app_process::clock::now());
+            int slice =
+                ended ? 0 : (int)std::max<long long>(0, std::min<long long>(left.count(), 50));
             pollfd p = {fd_, POLLIN, 0};
             int r = poll(&p, 1, slice);
             if (r > 0)
@@ -167,7 +172,8 @@ class Client
     {
         std::string r = ask("READ_CORE_MEMORY 8 4");
         unsigned b[4];
-        if (std::sscanf(r.c_str(), "READ_CORE_MEMORY 8 %x %x %x %x", &b[0], &b[1], &b[2], &b[3]) != 4)
+        if (std::sscanf(r.c_str(), "READ_CORE_MEMORY 8 %x %x %x %x", &b[0], &b[1], &b[2], &b[3]) !=
+            4)
             return -1;
         return (long)(b[0] | b[1] << 8 | b[2] << 16 | (unsigned long)b[3] << 24);
     }
@@ -175,7 +181,8 @@ class Client
     bool wait_reply(const std::string &cmd, const std::string &want,
                     std::chrono::milliseconds limit = app_process::hang_guard)
     {
-        return app_process::wait_until([&] { return ask(cmd).compare(0, want.size(), want) == 0; }, limit);
+        return app_process::wait_until([&] { return ask(cmd).compare(0, want.size(), want) == 0; },
+                                       limit);
     }
     bool wait_frame(long frame, std::chrono::milliseconds limit = app_process::hang_guard)
     {
@@ -204,7 +211,7 @@ class Client
         return first;
     }
 
-  private:
+private:
     // A request whose reply names it: the app echoes the name of a setting it does not know.
     std::string next_marker()
     {

@@ -28,7 +28,8 @@ inline void set_video_caps(uint32_t bits)
         video_context_driver_destroy();
         return;
     }
-    static video_context_driver_t record = [] {
+    static video_context_driver_t record = []
+    {
         video_context_driver_t r{};
         r.get_flags = video_caps_get_flags;
         r.ident = "test caps";

@@ -29,7 +29,7 @@ std::string cpu_option = "cached_interpreter";
 std::string system_dir;
 bool verbose = false;
 
-void log_to_stderr(enum vexa_log_level, const char* fmt, ...)
+void log_to_stderr(enum vexa_log_level, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
@@ -37,63 +37,59 @@ void log_to_stderr(enum vexa_log_level, const char* fmt, ...)
     va_end(args);
 }
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
-        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            var->value = cpu_option.c_str();
-            return true;
-        }
-        return false;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = system_dir.c_str();
-        return true;
-    case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
-        if (!verbose)
-        {
+            vexa_variable *var = static_cast<vexa_variable *>(data);
+            if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+            {
+                var->value = cpu_option.c_str();
+                return true;
+            }
             return false;
         }
-        static_cast<vexa_log_callback*>(data)->log = log_to_stderr;
-        return true;
-    case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
-    case VEXA_ENVIRONMENT_SET_VARIABLES:
-    case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
-    case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
-    case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
-        return true;
-    default:
-        return false;
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = system_dir.c_str();
+            return true;
+        case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
+            if (!verbose)
+            {
+                return false;
+            }
+            static_cast<vexa_log_callback *>(data)->log = log_to_stderr;
+            return true;
+        case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
+        case VEXA_ENVIRONMENT_SET_VARIABLES:
+        case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
+        case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
+        case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
+            return true;
+        default:
+            return false;
     }
 }
 
-void video_refresh(const void*, unsigned, unsigned, size_t)
-{
-}
+void video_refresh(const void *, unsigned, unsigned, size_t) {}
 
-size_t audio_batch(const int16_t*, size_t frames)
+size_t audio_batch(const int16_t *, size_t frames)
 {
     return frames;
 }
 
-void input_poll(void)
-{
-}
+void input_poll(void) {}
 
 int16_t input_state(unsigned, unsigned, unsigned, unsigned)
 {
     return 0;
 }
 
-bool write_png(const char* path, const vi_frame& frame)
+bool write_png(const char *path, const vi_frame &frame)
 {
     std::string tmp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    FILE *f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr)
     {
         return false;
@@ -134,25 +130,26 @@ bool write_png(const char* path, const vi_frame& frame)
     return true;
 }
 
-int usage(const char* argv0)
+int usage(const char *argv0)
 {
-    std::fprintf(stderr, "usage: %s [--frames N] [--cpu pure|cached|dynarec] [--png FILE] ROM\n", argv0);
+    std::fprintf(stderr, "usage: %s [--frames N] [--cpu pure|cached|dynarec] [--png FILE] ROM\n",
+                 argv0);
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     long frames = 60;
-    const char* png_path = nullptr;
-    const char* rom_path = nullptr;
+    const char *png_path = nullptr;
+    const char *rom_path = nullptr;
     for (int i = 1; i < argc; ++i)
     {
         std::string a = argv[i];
         if (a == "--frames" && i + 1 < argc)
         {
-            char* end = nullptr;
+            char *end = nullptr;
             errno = 0;
             frames = std::strtol(argv[++i], &end, 10);
             if (end == argv[i] || *end != '\0' || frames < 0 || errno == ERANGE)
@@ -164,9 +161,12 @@ int main(int argc, char** argv)
         else if (a == "--cpu" && i + 1 < argc)
         {
             std::string c = argv[++i];
-            if (c == "pure") cpu_option = "pure_interpreter";
-            else if (c == "cached") cpu_option = "cached_interpreter";
-            else if (c == "dynarec") cpu_option = "dynamic_recompiler";
+            if (c == "pure")
+                cpu_option = "pure_interpreter";
+            else if (c == "cached")
+                cpu_option = "cached_interpreter";
+            else if (c == "dynarec")
+                cpu_option = "dynamic_recompiler";
             else
             {
                 std::fprintf(stderr, "kolvinar-run: unknown CPU core: %s\n", c.c_str());
@@ -199,7 +199,7 @@ int main(int argc, char** argv)
         return usage(argv[0]);
     }
 
-    FILE* f = std::fopen(rom_path, "rb");
+    FILE *f = std::fopen(rom_path, "rb");
     if (f == nullptr)
     {
         std::fprintf(stderr, "kolvinar-run: cannot open ROM: %s\n", rom_path);
@@ -223,24 +223,27 @@ int main(int argc, char** argv)
     }
     if (rom.size() > CART_ROM_MAX_SIZE)
     {
-        std::fprintf(stderr, "kolvinar-run: ROM too large (more than the %u bytes of the cartridge): %s\n",
+        std::fprintf(stderr,
+                     "kolvinar-run: ROM too large (more than the %u bytes of the cartridge): %s\n",
                      CART_ROM_MAX_SIZE, rom_path);
         return 1;
     }
     if (rom.size() < 4096)
     {
-        std::fprintf(stderr, "kolvinar-run: ROM too short (%zu bytes, at least 4096 needed): %s\n", rom.size(),
-                     rom_path);
+        std::fprintf(stderr, "kolvinar-run: ROM too short (%zu bytes, at least 4096 needed): %s\n",
+                     rom.size(), rom_path);
         return 1;
     }
     if (rom_image_type_of(rom.data(), rom.size()) < 0)
     {
-        std::fprintf(stderr, "kolvinar-run: not an N64 ROM image (unknown byte order %02X %02X %02X %02X): %s\n",
-                     rom[0], rom[1], rom[2], rom[3], rom_path);
+        std::fprintf(
+            stderr,
+            "kolvinar-run: not an N64 ROM image (unknown byte order %02X %02X %02X %02X): %s\n",
+            rom[0], rom[1], rom[2], rom[3], rom_path);
         return 1;
     }
 
-    const char* tmp = std::getenv("TMPDIR");
+    const char *tmp = std::getenv("TMPDIR");
     system_dir = tmp != nullptr ? tmp : "/tmp";
 
     vexa_set_environment(environment);
@@ -274,7 +277,8 @@ int main(int argc, char** argv)
     int status = 0;
     if (frames > 0 && !g_EmulatorRunning)
     {
-        std::fprintf(stderr, "kolvinar-run: the machine stopped after %ld of %ld frames\n", machine_frames, frames);
+        std::fprintf(stderr, "kolvinar-run: the machine stopped after %ld of %ld frames\n",
+                     machine_frames, frames);
         status = 1;
     }
     if (png_path != nullptr)
@@ -286,10 +290,10 @@ int main(int argc, char** argv)
             {
                 std::fprintf(stderr, "VI[%d] = %08X\n", r, g_dev.vi.regs[r]);
             }
-            for (const vi_field_record& f : g_dev.vi.fields)
+            for (const vi_field_record &f : g_dev.vi.fields)
             {
-                std::fprintf(stderr, "field: %s origin %08X y scale %08X\n", f.seen ? "shown" : "not shown", f.origin,
-                             f.y_scale);
+                std::fprintf(stderr, "field: %s origin %08X y scale %08X\n",
+                             f.seen ? "shown" : "not shown", f.origin, f.y_scale);
             }
         }
         if (!vi_read_frame(&g_dev, &frame))
@@ -307,7 +311,7 @@ int main(int argc, char** argv)
     vexa_deinit();
 
     double emulated = machine_frames / av.timing.fps;
-    std::printf("frames %ld vi %ld emulated %.3f s host %.3f s ratio %.2f\n", machine_frames, at_vi, emulated, host,
-                host > 0 ? emulated / host : 0.0);
+    std::printf("frames %ld vi %ld emulated %.3f s host %.3f s ratio %.2f\n", machine_frames, at_vi,
+                emulated, host, host > 0 ? emulated / host : 0.0);
     return status;
 }

@@ -129,7 +129,8 @@ const std::vector<std::string> vev_icons = {
 };
 
 // zuviv's icon table names the same pictures as vev's, less the two playlist defaults.
-const std::vector<std::string> zuviv_icons = [] {
+const std::vector<std::string> zuviv_icons = []
+{
     std::vector<std::string> out;
     for (const std::string &n : vev_icons)
         if (n != "default.png" && n != "default-content.png")
@@ -207,11 +208,12 @@ const std::vector<std::string> ziva_icons = {
     "switch_view.png",
 };
 
-const std::vector<std::string> sidebar_tabs = {"quorvane", "settings", "history", "favorites", "music",
-                                               "video",    "image",    "netplay", "add"};
+const std::vector<std::string> sidebar_tabs = {
+    "quorvane", "settings", "history", "favorites", "music", "video", "image", "netplay", "add"};
 
-const std::vector<std::string> widget_icons = {"menu_hourglass.png", "menu_volume_med.png", "menu_volume_max.png",
-                                               "menu_volume_min.png", "menu_volume_mute.png"};
+const std::vector<std::string> widget_icons = {"menu_hourglass.png", "menu_volume_med.png",
+                                               "menu_volume_max.png", "menu_volume_min.png",
+                                               "menu_volume_mute.png"};
 
 namespace
 {
@@ -237,7 +239,8 @@ shape turned_box(float cx, float cy, float hw, float hh, float angle)
 shape ellipse(float cx, float cy, float rx, float ry)
 {
     // Not an exact distance, close enough for strokes of a few pixels.
-    return [=](float x, float y) {
+    return [=](float x, float y)
+    {
         float k = std::min(rx, ry);
         return (std::hypot((x - cx) / rx, (y - cy) / ry) - 1.0f) * k;
     };
@@ -280,19 +283,22 @@ shape gear(float cx, float cy, float r)
     for (int i = 0; i < 8; i++)
     {
         float a = i * pi / 4;
-        teeth.push_back(turned_box(cx + std::cos(a) * r * 0.8f, cy + std::sin(a) * r * 0.8f, r * 0.22f, r * 0.17f, a));
+        teeth.push_back(turned_box(cx + std::cos(a) * r * 0.8f, cy + std::sin(a) * r * 0.8f,
+                                   r * 0.22f, r * 0.17f, a));
     }
     return cut(unite(teeth), circle(cx, cy, r * 0.34f));
 }
 
 shape disc(float cx, float cy, float r)
 {
-    return cut(cut(circle(cx, cy, r), circle(cx, cy, r * 0.2f)), ring(cx, cy, r * 0.45f, r * 0.06f));
+    return cut(cut(circle(cx, cy, r), circle(cx, cy, r * 0.2f)),
+               ring(cx, cy, r * 0.45f, r * 0.06f));
 }
 
 shape folder(float cx = 0.5f, float cy = 0.54f)
 {
-    return unite({box(cx, cy + 0.04f, 0.36f, 0.25f, 0.04f), box(cx - 0.2f, cy - 0.22f, 0.16f, 0.06f, 0.04f)});
+    return unite({box(cx, cy + 0.04f, 0.36f, 0.25f, 0.04f),
+                  box(cx - 0.2f, cy - 0.22f, 0.16f, 0.06f, 0.04f)});
 }
 
 shape page(float cx = 0.5f, float cy = 0.5f, float hw = 0.27f, float hh = 0.36f)
@@ -326,16 +332,17 @@ shape note(float cx, float cy, float s)
 {
     return unite({ellipse(cx - 0.08f * s, cy + 0.22f * s, 0.12f * s, 0.09f * s),
                   segment(cx + 0.03f * s, cy + 0.2f * s, cx + 0.03f * s, cy - 0.3f * s, T * s),
-                  polygon({cx + 0.03f * s, cy - 0.34f * s, cx + 0.22f * s, cy - 0.2f * s, cx + 0.22f * s,
-                           cy - 0.1f * s, cx + 0.03f * s, cy - 0.22f * s})});
+                  polygon({cx + 0.03f * s, cy - 0.34f * s, cx + 0.22f * s, cy - 0.2f * s,
+                           cx + 0.22f * s, cy - 0.1f * s, cx + 0.03f * s, cy - 0.22f * s})});
 }
 
 shape picture(float cx, float cy, float hw, float hh)
 {
     shape inside = box(cx, cy, hw - T, hh - T, 0.02f);
-    shape hills = intersect(polygon({cx - hw, cy + hh, cx - hw * 0.3f, cy - hh * 0.1f, cx + hw * 0.1f, cy + hh * 0.4f,
-                                     cx + hw * 0.45f, cy + hh * 0.05f, cx + hw, cy + hh * 0.6f, cx + hw, cy + hh}),
-                            inside);
+    shape hills = intersect(
+        polygon({cx - hw, cy + hh, cx - hw * 0.3f, cy - hh * 0.1f, cx + hw * 0.1f, cy + hh * 0.4f,
+                 cx + hw * 0.45f, cy + hh * 0.05f, cx + hw, cy + hh * 0.6f, cx + hw, cy + hh}),
+        inside);
     return unite({frame(cx, cy, hw - T / 2, hh - T / 2, 0.05f, T), hills,
                   circle(cx + hw * 0.42f, cy - hh * 0.4f, hh * 0.18f)});
 }
@@ -360,7 +367,8 @@ shape play(float cx, float cy, float r)
 
 shape cross(float cx, float cy, float r, float w = T * 1.2f)
 {
-    return unite({segment(cx - r, cy - r, cx + r, cy + r, w), segment(cx - r, cy + r, cx + r, cy - r, w)});
+    return unite(
+        {segment(cx - r, cy - r, cx + r, cy + r, w), segment(cx - r, cy + r, cx + r, cy - r, w)});
 }
 
 shape plus(float cx, float cy, float r, float w = T * 1.2f)
@@ -370,18 +378,21 @@ shape plus(float cx, float cy, float r, float w = T * 1.2f)
 
 shape check(float cx, float cy, float s, float w = T * 1.3f)
 {
-    return polyline({cx - 0.3f * s, cy, cx - 0.08f * s, cy + 0.22f * s, cx + 0.32f * s, cy - 0.24f * s}, w);
+    return polyline(
+        {cx - 0.3f * s, cy, cx - 0.08f * s, cy + 0.22f * s, cx + 0.32f * s, cy - 0.24f * s}, w);
 }
 
 shape clock(float cx, float cy, float r)
 {
-    return unite({ring(cx, cy, r, T), segment(cx, cy, cx, cy - r * 0.6f, T), segment(cx, cy, cx + r * 0.45f, cy, T)});
+    return unite({ring(cx, cy, r, T), segment(cx, cy, cx, cy - r * 0.6f, T),
+                  segment(cx, cy, cx + r * 0.45f, cy, T)});
 }
 
 // Battery outline with a fill of `level` (0..1) and an optional lightning bolt.
 shape battery(float level, bool charging)
 {
-    std::vector<shape> parts = {frame(0.47f, 0.5f, 0.33f, 0.19f, 0.04f, T), box(0.85f, 0.5f, 0.04f, 0.08f, 0.02f)};
+    std::vector<shape> parts = {frame(0.47f, 0.5f, 0.33f, 0.19f, 0.04f, T),
+                                box(0.85f, 0.5f, 0.04f, 0.08f, 0.02f)};
     if (level > 0)
     {
         float inner = 0.33f - T * 1.5f;
@@ -391,7 +402,8 @@ shape battery(float level, bool charging)
     shape b = unite(parts);
     if (charging)
     {
-        shape bolt = polygon({0.52f, 0.24f, 0.36f, 0.54f, 0.48f, 0.54f, 0.42f, 0.76f, 0.6f, 0.44f, 0.48f, 0.44f});
+        shape bolt = polygon(
+            {0.52f, 0.24f, 0.36f, 0.54f, 0.48f, 0.54f, 0.42f, 0.76f, 0.6f, 0.44f, 0.48f, 0.44f});
         b = unite({cut(b, grown(bolt, 0.04f)), bolt});
     }
     return b;
@@ -399,9 +411,11 @@ shape battery(float level, bool charging)
 
 shape pad(float cx, float cy, float s)
 {
-    shape body = unite({box(cx, cy, 0.4f * s, 0.2f * s, 0.2f * s), circle(cx - 0.25f * s, cy + 0.12f * s, 0.16f * s),
+    shape body = unite({box(cx, cy, 0.4f * s, 0.2f * s, 0.2f * s),
+                        circle(cx - 0.25f * s, cy + 0.12f * s, 0.16f * s),
                         circle(cx + 0.25f * s, cy + 0.12f * s, 0.16f * s)});
-    shape dpad = unite({box(cx - 0.22f * s, cy, 0.1f * s, 0.03f * s), box(cx - 0.22f * s, cy, 0.03f * s, 0.1f * s)});
+    shape dpad = unite({box(cx - 0.22f * s, cy, 0.1f * s, 0.03f * s),
+                        box(cx - 0.22f * s, cy, 0.03f * s, 0.1f * s)});
     shape buttons = unite({circle(cx + 0.17f * s, cy + 0.03f * s, 0.04f * s),
                            circle(cx + 0.27f * s, cy - 0.05f * s, 0.04f * s)});
     return cut(body, unite({dpad, buttons}));
@@ -443,7 +457,8 @@ shape sliders(bool vertical)
 
 shape magnifier(float cx, float cy, float r)
 {
-    return unite({ring(cx, cy, r, T * 1.2f), segment(cx + r * 0.75f, cy + r * 0.75f, cx + r * 1.8f, cy + r * 1.8f, T * 1.6f)});
+    return unite({ring(cx, cy, r, T * 1.2f),
+                  segment(cx + r * 0.75f, cy + r * 0.75f, cx + r * 1.8f, cy + r * 1.8f, T * 1.6f)});
 }
 
 shape tray_arrow(bool up)
@@ -457,8 +472,9 @@ shape circular_arrow(float cx, float cy, float r, bool clockwise)
     if (clockwise)
     {
         float a1 = pi * 1.65f;
-        return unite({arc(cx, cy, r, T, -pi * 0.25f, a1 - 0.25f),
-                      arrow_head(cx + std::cos(a1) * r, cy + std::sin(a1) * r, a1 + pi / 2, 0.17f)});
+        return unite(
+            {arc(cx, cy, r, T, -pi * 0.25f, a1 - 0.25f),
+             arrow_head(cx + std::cos(a1) * r, cy + std::sin(a1) * r, a1 + pi / 2, 0.17f)});
     }
     float a0 = pi * 1.35f;
     return unite({arc(cx, cy, r, T, a0 - 2 * pi + 0.25f, pi * 1.25f),
@@ -467,8 +483,8 @@ shape circular_arrow(float cx, float cy, float r, bool clockwise)
 
 shape speaker(float cx, float cy)
 {
-    return polygon({cx - 0.22f, cy - 0.09f, cx - 0.1f, cy - 0.09f, cx + 0.05f, cy - 0.24f, cx + 0.05f, cy + 0.24f,
-                    cx - 0.1f, cy + 0.09f, cx - 0.22f, cy + 0.09f});
+    return polygon({cx - 0.22f, cy - 0.09f, cx - 0.1f, cy - 0.09f, cx + 0.05f, cy - 0.24f,
+                    cx + 0.05f, cy + 0.24f, cx - 0.1f, cy + 0.09f, cx - 0.22f, cy + 0.09f});
 }
 
 shape waves(float cx, float cy, int n)
@@ -487,31 +503,36 @@ shape house(float cx, float cy)
 
 shape power(float cx, float cy, float r)
 {
-    return unite({arc(cx, cy, r, T * 1.1f, -pi / 2 + 0.6f, 1.5f * pi - 0.6f), segment(cx, cy - r - 0.04f, cx, cy, T * 1.1f)});
+    return unite({arc(cx, cy, r, T * 1.1f, -pi / 2 + 0.6f, 1.5f * pi - 0.6f),
+                  segment(cx, cy - r - 0.04f, cx, cy, T * 1.1f)});
 }
 
 shape monitor(float cx, float cy)
 {
-    return unite({frame(cx, cy - 0.06f, 0.36f, 0.25f, 0.04f, T), segment(cx, cy + 0.19f, cx, cy + 0.3f, T),
+    return unite({frame(cx, cy - 0.06f, 0.36f, 0.25f, 0.04f, T),
+                  segment(cx, cy + 0.19f, cx, cy + 0.3f, T),
                   segment(cx - 0.16f, cy + 0.32f, cx + 0.16f, cy + 0.32f, T)});
 }
 
 shape person(float cx, float cy, float s)
 {
     return unite({circle(cx, cy - 0.16f * s, 0.14f * s),
-                  intersect(circle(cx, cy + 0.34f * s, 0.3f * s), box(cx, cy + 0.2f * s, 0.4f * s, 0.2f * s))});
+                  intersect(circle(cx, cy + 0.34f * s, 0.3f * s),
+                            box(cx, cy + 0.2f * s, 0.4f * s, 0.2f * s))});
 }
 
 shape lock(float cx, float cy)
 {
-    return unite({arc(cx, cy - 0.1f, 0.15f, T, pi, 2 * pi), segment(cx - 0.15f, cy - 0.1f, cx - 0.15f, cy, T),
+    return unite({arc(cx, cy - 0.1f, 0.15f, T, pi, 2 * pi),
+                  segment(cx - 0.15f, cy - 0.1f, cx - 0.15f, cy, T),
                   segment(cx + 0.15f, cy - 0.1f, cx + 0.15f, cy, T),
                   cut(box(cx, cy + 0.15f, 0.25f, 0.18f, 0.04f), circle(cx, cy + 0.13f, 0.045f))});
 }
 
 shape toggle(bool on, bool filled)
 {
-    shape track = filled ? box(0.5f, 0.5f, 0.38f, 0.2f, 0.2f) : frame(0.5f, 0.5f, 0.36f, 0.18f, 0.18f, T * 0.8f);
+    shape track = filled ? box(0.5f, 0.5f, 0.38f, 0.2f, 0.2f)
+                         : frame(0.5f, 0.5f, 0.36f, 0.18f, 0.18f, T * 0.8f);
     float kx = on ? 0.68f : 0.32f;
     if (filled)
         return cut(track, circle(kx, 0.5f, 0.13f));
@@ -520,15 +541,17 @@ shape toggle(bool on, bool filled)
 
 shape pointer_arrow(float x, float y, float s)
 {
-    return polygon({x, y, x, y + 0.62f * s, x + 0.15f * s, y + 0.48f * s, x + 0.26f * s, y + 0.72f * s,
-                    x + 0.36f * s, y + 0.67f * s, x + 0.25f * s, y + 0.44f * s, x + 0.45f * s, y + 0.44f * s});
+    return polygon({x, y, x, y + 0.62f * s, x + 0.15f * s, y + 0.48f * s, x + 0.26f * s,
+                    y + 0.72f * s, x + 0.36f * s, y + 0.67f * s, x + 0.25f * s, y + 0.44f * s,
+                    x + 0.45f * s, y + 0.44f * s});
 }
 
 shape trophy(float cx, float cy)
 {
     return unite({intersect(circle(cx, cy - 0.16f, 0.24f), box(cx, cy - 0.06f, 0.3f, 0.14f)),
                   box(cx, cy - 0.24f, 0.24f, 0.04f), ring(cx - 0.24f, cy - 0.1f, 0.08f, T * 0.7f),
-                  ring(cx + 0.24f, cy - 0.1f, 0.08f, T * 0.7f), segment(cx, cy + 0.08f, cx, cy + 0.22f, T * 1.2f),
+                  ring(cx + 0.24f, cy - 0.1f, 0.08f, T * 0.7f),
+                  segment(cx, cy + 0.08f, cx, cy + 0.22f, T * 1.2f),
                   box(cx, cy + 0.27f, 0.16f, 0.04f, 0.01f)});
 }
 
@@ -547,7 +570,8 @@ shape dpad(int lit)
     {
         float x = 0.5f + dirs[i][0] * 0.22f, y = 0.5f + dirs[i][1] * 0.22f;
         float hw = dirs[i][0] ? 0.13f : 0.11f, hh = dirs[i][0] ? 0.11f : 0.13f;
-        parts.push_back(i == lit ? box(x, y, hw, hh, 0.03f) : frame(x, y, hw - 0.02f, hh - 0.02f, 0.03f, T * 0.6f));
+        parts.push_back(i == lit ? box(x, y, hw, hh, 0.03f)
+                                 : frame(x, y, hw - 0.02f, hh - 0.02f, 0.03f, T * 0.6f));
     }
     return unite(parts);
 }
@@ -557,7 +581,8 @@ shape buttons_diamond(int lit)
     const float pos[4][2] = {{0.5f, 0.24f}, {0.5f, 0.76f}, {0.24f, 0.5f}, {0.76f, 0.5f}};
     std::vector<shape> parts;
     for (int i = 0; i < 4; i++)
-        parts.push_back(i == lit ? circle(pos[i][0], pos[i][1], 0.13f) : ring(pos[i][0], pos[i][1], 0.11f, T * 0.6f));
+        parts.push_back(i == lit ? circle(pos[i][0], pos[i][1], 0.13f)
+                                 : ring(pos[i][0], pos[i][1], 0.11f, T * 0.6f));
     return unite(parts);
 }
 
@@ -579,8 +604,9 @@ shape stick(int dir)
 
 shape lightning(float cx, float cy, float s)
 {
-    return polygon({cx + 0.06f * s, cy - 0.4f * s, cx - 0.22f * s, cy + 0.06f * s, cx - 0.02f * s, cy + 0.06f * s,
-                    cx - 0.1f * s, cy + 0.4f * s, cx + 0.22f * s, cy - 0.08f * s, cx + 0.02f * s, cy - 0.08f * s});
+    return polygon({cx + 0.06f * s, cy - 0.4f * s, cx - 0.22f * s, cy + 0.06f * s, cx - 0.02f * s,
+                    cy + 0.06f * s, cx - 0.1f * s, cy + 0.4f * s, cx + 0.22f * s, cy - 0.08f * s,
+                    cx + 0.02f * s, cy - 0.08f * s});
 }
 
 shape sun(float cx, float cy)
@@ -589,8 +615,8 @@ shape sun(float cx, float cy)
     for (int i = 0; i < 8; i++)
     {
         float a = i * pi / 4;
-        parts.push_back(segment(cx + std::cos(a) * 0.25f, cy + std::sin(a) * 0.25f, cx + std::cos(a) * 0.36f,
-                                cy + std::sin(a) * 0.36f, T * 0.8f));
+        parts.push_back(segment(cx + std::cos(a) * 0.25f, cy + std::sin(a) * 0.25f,
+                                cx + std::cos(a) * 0.36f, cy + std::sin(a) * 0.36f, T * 0.8f));
     }
     return unite(parts);
 }
@@ -603,17 +629,20 @@ shape grid4()
 
 shape bubble()
 {
-    return unite({box(0.5f, 0.44f, 0.36f, 0.24f, 0.08f), polygon({0.3f, 0.6f, 0.48f, 0.6f, 0.28f, 0.8f})});
+    return unite(
+        {box(0.5f, 0.44f, 0.36f, 0.24f, 0.08f), polygon({0.3f, 0.6f, 0.48f, 0.6f, 0.28f, 0.8f})});
 }
 
 shape cylinder()
 {
-    return unite({ellipse(0.5f, 0.26f, 0.3f, 0.1f), box(0.5f, 0.5f, 0.3f, 0.24f), ellipse(0.5f, 0.74f, 0.3f, 0.1f)});
+    return unite({ellipse(0.5f, 0.26f, 0.3f, 0.1f), box(0.5f, 0.5f, 0.3f, 0.24f),
+                  ellipse(0.5f, 0.74f, 0.3f, 0.1f)});
 }
 
 shape database()
 {
-    shape bands = unite({stroke_ellipse(0.5f, 0.42f, 0.3f, 0.1f, T * 0.6f), stroke_ellipse(0.5f, 0.58f, 0.3f, 0.1f, T * 0.6f)});
+    shape bands = unite({stroke_ellipse(0.5f, 0.42f, 0.3f, 0.1f, T * 0.6f),
+                         stroke_ellipse(0.5f, 0.58f, 0.3f, 0.1f, T * 0.6f)});
     shape lower_half = box(0.5f, 0.8f, 0.4f, 0.3f);
     return cut(cylinder(), intersect(bands, lower_half));
 }
@@ -623,15 +652,17 @@ shape zip()
     std::vector<shape> teeth;
     for (int i = 0; i < 5; i++)
         teeth.push_back(box(0.5f + (i % 2 ? 0.03f : -0.03f), 0.2f + i * 0.08f, 0.035f, 0.025f));
-    return cut(box(0.5f, 0.5f, 0.3f, 0.36f, 0.04f), unite({unite(teeth), box(0.5f, 0.66f, 0.06f, 0.08f, 0.02f)}));
+    return cut(box(0.5f, 0.5f, 0.3f, 0.36f, 0.04f),
+               unite({unite(teeth), box(0.5f, 0.66f, 0.06f, 0.08f, 0.02f)}));
 }
 
 shape pencil(float cx, float cy, float s)
 {
     shape body = turned_box(cx, cy, 0.34f * s, 0.08f * s, -pi / 4);
     float tx = cx - std::cos(pi / 4) * 0.44f * s, ty = cy + std::sin(pi / 4) * 0.44f * s;
-    return unite({cut(body, turned_box(cx - 0.26f * s, cy + 0.26f * s, 0.08f * s, 0.1f * s, -pi / 4)),
-                  circle(tx + 0.04f * s, ty - 0.04f * s, 0.06f * s)});
+    return unite(
+        {cut(body, turned_box(cx - 0.26f * s, cy + 0.26f * s, 0.08f * s, 0.1f * s, -pi / 4)),
+         circle(tx + 0.04f * s, ty - 0.04f * s, 0.06f * s)});
 }
 
 shape camera()
@@ -642,14 +673,16 @@ shape camera()
 
 shape cartridge()
 {
-    shape body = cut(polygon({0.2f, 0.18f, 0.8f, 0.18f, 0.8f, 0.72f, 0.7f, 0.82f, 0.3f, 0.82f, 0.2f, 0.72f}),
-                     box(0.5f, 0.38f, 0.2f, 0.12f, 0.02f));
+    shape body =
+        cut(polygon({0.2f, 0.18f, 0.8f, 0.18f, 0.8f, 0.72f, 0.7f, 0.82f, 0.3f, 0.82f, 0.2f, 0.72f}),
+            box(0.5f, 0.38f, 0.2f, 0.12f, 0.02f));
     return cut(body, lines(0.34f, 0.66f, 0.66f, 0.08f, 2, T * 0.5f));
 }
 
 shape exit_door()
 {
-    return unite({polyline({0.5f, 0.22f, 0.22f, 0.22f, 0.22f, 0.78f, 0.5f, 0.78f}, T), arrow(0.4f, 0.5f, 0.84f, 0.5f)});
+    return unite({polyline({0.5f, 0.22f, 0.22f, 0.22f, 0.22f, 0.78f, 0.5f, 0.78f}, T),
+                  arrow(0.4f, 0.5f, 0.84f, 0.5f)});
 }
 
 shape floppy()
@@ -660,12 +693,14 @@ shape floppy()
 
 shape eject()
 {
-    return unite({polygon({0.5f, 0.2f, 0.8f, 0.55f, 0.2f, 0.55f}), box(0.5f, 0.72f, 0.3f, 0.06f, 0.02f)});
+    return unite(
+        {polygon({0.5f, 0.2f, 0.8f, 0.55f, 0.2f, 0.55f}), box(0.5f, 0.72f, 0.3f, 0.06f, 0.02f)});
 }
 
 shape bluetooth()
 {
-    return polyline({0.32f, 0.34f, 0.66f, 0.64f, 0.5f, 0.8f, 0.5f, 0.2f, 0.66f, 0.36f, 0.32f, 0.66f}, T);
+    return polyline(
+        {0.32f, 0.34f, 0.66f, 0.64f, 0.5f, 0.8f, 0.5f, 0.2f, 0.66f, 0.36f, 0.32f, 0.66f}, T);
 }
 
 shape wifi()
@@ -679,13 +714,14 @@ shape wifi()
 shape mouse_body()
 {
     return unite({cut(frame(0.5f, 0.54f, 0.22f, 0.32f, 0.2f, T), box(0.5f, 0.36f, 0.02f, 0.1f)),
-                  segment(0.5f, 0.24f, 0.5f, 0.42f, T * 0.8f), segment(0.3f, 0.44f, 0.7f, 0.44f, T * 0.7f)});
+                  segment(0.5f, 0.24f, 0.5f, 0.42f, T * 0.8f),
+                  segment(0.3f, 0.44f, 0.7f, 0.44f, T * 0.7f)});
 }
 
 shape gun()
 {
-    return polygon({0.16f, 0.3f, 0.84f, 0.3f, 0.84f, 0.46f, 0.46f, 0.46f, 0.42f, 0.8f, 0.24f, 0.8f, 0.28f, 0.46f,
-                    0.16f, 0.46f});
+    return polygon({0.16f, 0.3f, 0.84f, 0.3f, 0.84f, 0.46f, 0.46f, 0.46f, 0.42f, 0.8f, 0.24f, 0.8f,
+                    0.28f, 0.46f, 0.16f, 0.46f});
 }
 
 shape shoulder(bool trigger)
@@ -700,19 +736,22 @@ shape venn()
 
 shape hourglass()
 {
-    return unite({polyline({0.28f, 0.2f, 0.72f, 0.2f, 0.5f, 0.5f, 0.72f, 0.8f, 0.28f, 0.8f, 0.5f, 0.5f, 0.28f, 0.2f}, T),
+    return unite({polyline({0.28f, 0.2f, 0.72f, 0.2f, 0.5f, 0.5f, 0.72f, 0.8f, 0.28f, 0.8f, 0.5f,
+                            0.5f, 0.28f, 0.2f},
+                           T),
                   polygon({0.36f, 0.74f, 0.64f, 0.74f, 0.5f, 0.58f})});
 }
 
 shape nodes()
 {
-    return unite({circle(0.26f, 0.62f, 0.12f), circle(0.74f, 0.38f, 0.12f), segment(0.26f, 0.62f, 0.74f, 0.38f, T),
-                  ring(0.5f, 0.5f, 0.38f, T * 0.6f)});
+    return unite({circle(0.26f, 0.62f, 0.12f), circle(0.74f, 0.38f, 0.12f),
+                  segment(0.26f, 0.62f, 0.74f, 0.38f, T), ring(0.5f, 0.5f, 0.38f, T * 0.6f)});
 }
 
 shape info_mark(float cx, float cy, float r)
 {
-    return unite({ring(cx, cy, r, T), circle(cx, cy - r * 0.45f, T * 0.8f), segment(cx, cy - r * 0.1f, cx, cy + r * 0.5f, T * 1.2f)});
+    return unite({ring(cx, cy, r, T), circle(cx, cy - r * 0.45f, T * 0.8f),
+                  segment(cx, cy - r * 0.1f, cx, cy + r * 0.5f, T * 1.2f)});
 }
 
 shape minus(float cx, float cy, float r)
@@ -722,24 +761,27 @@ shape minus(float cx, float cy, float r)
 
 shape stacked_boxes()
 {
-    return unite({frame(0.44f, 0.44f, 0.24f, 0.24f, 0.04f, T), box(0.58f, 0.58f, 0.24f, 0.24f, 0.04f)});
+    return unite(
+        {frame(0.44f, 0.44f, 0.24f, 0.24f, 0.04f, T), box(0.58f, 0.58f, 0.24f, 0.24f, 0.04f)});
 }
 
 shape stopwatch()
 {
-    return unite({ring(0.5f, 0.56f, 0.28f, T), box(0.5f, 0.18f, 0.07f, 0.04f), segment(0.5f, 0.56f, 0.62f, 0.42f, T)});
+    return unite({ring(0.5f, 0.56f, 0.28f, T), box(0.5f, 0.18f, 0.07f, 0.04f),
+                  segment(0.5f, 0.56f, 0.62f, 0.42f, T)});
 }
 
 shape plug()
 {
-    return unite({box(0.5f, 0.5f, 0.22f, 0.16f, 0.05f), segment(0.4f, 0.2f, 0.4f, 0.34f, T), segment(0.6f, 0.2f, 0.6f, 0.34f, T),
-                  segment(0.5f, 0.66f, 0.5f, 0.84f, T)});
+    return unite({box(0.5f, 0.5f, 0.22f, 0.16f, 0.05f), segment(0.4f, 0.2f, 0.4f, 0.34f, T),
+                  segment(0.6f, 0.2f, 0.6f, 0.34f, T), segment(0.5f, 0.66f, 0.5f, 0.84f, T)});
 }
 
 shape antenna()
 {
     return unite({circle(0.5f, 0.5f, 0.07f), arc(0.5f, 0.5f, 0.2f, T * 0.8f, -pi / 4, pi / 4),
-                  arc(0.5f, 0.5f, 0.33f, T * 0.8f, -pi / 4, pi / 4), arc(0.5f, 0.5f, 0.2f, T * 0.8f, pi * 0.75f, pi * 1.25f),
+                  arc(0.5f, 0.5f, 0.33f, T * 0.8f, -pi / 4, pi / 4),
+                  arc(0.5f, 0.5f, 0.2f, T * 0.8f, pi * 0.75f, pi * 1.25f),
                   arc(0.5f, 0.5f, 0.33f, T * 0.8f, pi * 0.75f, pi * 1.25f)});
 }
 
@@ -758,9 +800,11 @@ painter S(shape s)
 // A picture with a letter cut out of it, or added to it.
 painter with_letter(shape s, const std::string &text, float cx, float cy, float h, bool knock_out)
 {
-    return [=](canvas &c, const glyph_face &bold) {
+    return [=](canvas &c, const glyph_face &bold)
+    {
         c.paint(s, white);
-        std::vector<float> m = bold.text_mask(text, cx * c.width(), cy * c.height(), h * c.height(), c.width(), c.height());
+        std::vector<float> m = bold.text_mask(text, cx * c.width(), cy * c.height(), h * c.height(),
+                                              c.width(), c.height());
         if (knock_out)
             c.erase_mask(m);
         else
@@ -777,9 +821,11 @@ shape badged(shape base, shape badge)
 
 const std::map<std::string, painter> &pictures()
 {
-    static const std::map<std::string, painter> table = [] {
+    static const std::map<std::string, painter> table = []
+    {
         std::map<std::string, painter> t;
-        auto add = [&t](std::initializer_list<const char *> names, painter p) {
+        auto add = [&t](std::initializer_list<const char *> names, painter p)
+        {
             for (const char *n : names)
                 t[n] = p;
         };
@@ -787,21 +833,26 @@ const std::map<std::string, painter> &pictures()
         shape small_check = check(0.74f, 0.76f, 0.45f, T);
 
         // Our mark: the initial cut out of a disc, in a ring.
-        add({"quorvane.png"}, with_letter(unite({circle(0.5f, 0.5f, 0.34f), ring(0.5f, 0.5f, 0.42f, T * 0.6f)}), "Q",
-                                          0.5f, 0.5f, 0.36f, true));
+        add({"quorvane.png"},
+            with_letter(unite({circle(0.5f, 0.5f, 0.34f), ring(0.5f, 0.5f, 0.42f, T * 0.6f)}), "Q",
+                        0.5f, 0.5f, 0.36f, true));
         add({"settings.png", "setting.png", "settings_tab_passive.png"}, S(gear(0.5f, 0.5f, 0.4f)));
-        add({"subsetting.png"}, S(unite({ring(0.5f, 0.5f, 0.3f, T), polyline({0.44f, 0.36f, 0.58f, 0.5f, 0.44f, 0.64f}, T)})));
-        add({"history.png"}, S(unite({circular_arrow(0.5f, 0.5f, 0.34f, false), segment(0.5f, 0.5f, 0.5f, 0.3f, T),
-                                      segment(0.5f, 0.5f, 0.64f, 0.58f, T)})));
+        add({"subsetting.png"}, S(unite({ring(0.5f, 0.5f, 0.3f, T),
+                                         polyline({0.44f, 0.36f, 0.58f, 0.5f, 0.44f, 0.64f}, T)})));
+        add({"history.png"},
+            S(unite({circular_arrow(0.5f, 0.5f, 0.34f, false), segment(0.5f, 0.5f, 0.5f, 0.3f, T),
+                     segment(0.5f, 0.5f, 0.64f, 0.58f, T)})));
         add({"favorites.png"}, S(star(0.5f, 0.52f, 0.4f)));
         add({"favorites-content.png"}, S(badged(page(), star(0.74f, 0.74f, 0.18f))));
-        add({"add-favorite.png", "add_to_favorites.png"}, S(badged(star(0.44f, 0.46f, 0.36f), small_plus)));
+        add({"add-favorite.png", "add_to_favorites.png"},
+            S(badged(star(0.44f, 0.46f, 0.36f), small_plus)));
         add({"musics.png"}, S(unite({note(0.38f, 0.52f, 0.9f), note(0.66f, 0.44f, 0.9f)})));
         add({"music.png"}, S(note(0.5f, 0.5f, 1.0f)));
         add({"netplay.png"}, S(nodes()));
         add({"menu_room.png", "main_tab_passive.png"}, S(house(0.5f, 0.54f)));
-        add({"menu_room_lan.png"}, S(unite({house(0.5f, 0.44f), segment(0.5f, 0.76f, 0.5f, 0.88f, T),
-                                            segment(0.2f, 0.88f, 0.8f, 0.88f, T)})));
+        add({"menu_room_lan.png"},
+            S(unite({house(0.5f, 0.44f), segment(0.5f, 0.76f, 0.5f, 0.88f, T),
+                     segment(0.2f, 0.88f, 0.8f, 0.88f, T)})));
         add({"menu_room_relay.png"}, S(unite({house(0.42f, 0.56f), waves(0.62f, 0.32f, 2)})));
         add({"images.png", "image.png"}, S(picture(0.5f, 0.5f, 0.38f, 0.3f)));
         add({"arrow.png", "back.png", "back_tab.png"}, S(arrow(0.8f, 0.5f, 0.18f, 0.5f, T * 1.2f)));
@@ -810,31 +861,38 @@ const std::map<std::string, painter> &pictures()
         add({"close.png"}, S(cross(0.5f, 0.5f, 0.26f)));
         add({"savestate.png", "save_state.png"}, S(tray_arrow(false)));
         add({"loadstate.png", "load_state.png"}, S(tray_arrow(true)));
-        add({"undo.png", "undo_load_state.png", "undo_save_state.png"}, S(circular_arrow(0.5f, 0.52f, 0.3f, false)));
+        add({"undo.png", "undo_load_state.png", "undo_save_state.png"},
+            S(circular_arrow(0.5f, 0.52f, 0.3f, false)));
         add({"reload.png", "restart.png"}, S(circular_arrow(0.5f, 0.52f, 0.3f, true)));
-        add({"core-infos.png"}, S(badged(chip(0.44f, 0.44f, 0.9f), info_mark(0.76f, 0.76f, 0.15f))));
+        add({"core-infos.png"},
+            S(badged(chip(0.44f, 0.44f, 0.9f), info_mark(0.76f, 0.76f, 0.15f))));
         add({"bluetooth.png"}, S(bluetooth()));
         add({"wifi.png"}, S(wifi()));
         add({"core-options.png", "core_options.png"}, S(sliders(false)));
-        add({"core-input-remapping-options.png"}, S(unite({pad(0.5f, 0.4f, 0.9f), arrow(0.24f, 0.8f, 0.5f, 0.8f, T * 0.8f),
-                                                           arrow(0.76f, 0.8f, 0.5f, 0.8f, T * 0.8f)})));
+        add({"core-input-remapping-options.png"},
+            S(unite({pad(0.5f, 0.4f, 0.9f), arrow(0.24f, 0.8f, 0.5f, 0.8f, T * 0.8f),
+                     arrow(0.76f, 0.8f, 0.5f, 0.8f, T * 0.8f)})));
         add({"core-cheat-options.png", "core_cheat_options.png"},
             S(unite({segment(0.22f, 0.8f, 0.58f, 0.44f, T * 1.3f), star(0.66f, 0.34f, 0.2f)})));
-        add({"core-disk-options.png"}, S(badged(disc(0.44f, 0.44f, 0.34f), gear(0.76f, 0.76f, 0.15f))));
+        add({"core-disk-options.png"},
+            S(badged(disc(0.44f, 0.44f, 0.34f), gear(0.76f, 0.76f, 0.15f))));
         add({"core-shader-options.png", "shaders.png"}, S(venn()));
-        add({"achievement-list.png"}, S(unite({trophy(0.42f, 0.46f), lines(0.72f, 0.86f, 0.3f, 0.16f, 3, T * 0.6f)})));
+        add({"achievement-list.png"},
+            S(unite({trophy(0.42f, 0.46f), lines(0.72f, 0.86f, 0.3f, 0.16f, 3, T * 0.6f)})));
         add({"menu_achievements.png"}, S(trophy(0.5f, 0.5f)));
         add({"screenshot.png", "take_screenshot.png"}, S(camera()));
         add({"rename.png"}, S(pencil(0.5f, 0.5f, 1.0f)));
         add({"file.png"}, S(page()));
-        add({"load_content.png"}, S(badged(page(0.44f, 0.46f), arrow(0.74f, 0.9f, 0.74f, 0.58f, T))));
+        add({"load_content.png"},
+            S(badged(page(0.44f, 0.46f), arrow(0.74f, 0.9f, 0.74f, 0.58f, T))));
         add({"folder.png"}, S(folder()));
         add({"parent_directory.png"}, S(cut(folder(), arrow(0.5f, 0.74f, 0.5f, 0.4f, T))));
         add({"zip.png", "archive.png"}, S(zip()));
         add({"movie.png", "video.png"}, S(film(0.5f, 0.5f)));
         add({"core.png", "cores.png"}, S(chip(0.5f, 0.5f, 1.0f)));
         add({"database.png"}, S(database()));
-        add({"cursor.png"}, S(unite({pointer_arrow(0.34f, 0.22f, 0.9f), ring(0.34f, 0.22f, 0.08f, T * 0.5f)})));
+        add({"cursor.png"},
+            S(unite({pointer_arrow(0.34f, 0.22f, 0.9f), ring(0.34f, 0.22f, 0.08f, T * 0.5f)})));
         add({"pointer.png"}, S(pointer_arrow(0.26f, 0.14f, 1.05f)));
         add({"on.png", "switch_on.png"}, S(toggle(true, true)));
         add({"off.png", "switch_off.png"}, S(toggle(false, false)));
@@ -849,17 +907,20 @@ const std::map<std::string, painter> &pictures()
         add({"battery-40.png"}, S(battery(0.4f, false)));
         add({"battery_30.png"}, S(battery(0.3f, false)));
         add({"battery-20.png", "battery_20.png"}, S(battery(0.2f, false)));
-        add({"battery_critical.png"}, S(unite({battery(0.0f, false), segment(0.47f, 0.38f, 0.47f, 0.52f, T),
-                                              circle(0.47f, 0.61f, T * 0.6f)})));
+        add({"battery_critical.png"},
+            S(unite({battery(0.0f, false), segment(0.47f, 0.38f, 0.47f, 0.52f, T),
+                     circle(0.47f, 0.61f, T * 0.6f)})));
         add({"add.png"}, S(unite({ring(0.5f, 0.5f, 0.36f, T), plus(0.5f, 0.5f, 0.18f)})));
         add({"menu_add.png"}, S(plus(0.5f, 0.5f, 0.3f, T * 1.5f)));
         add({"key.png"}, S(frame(0.5f, 0.5f, 0.42f, 0.42f, 0.1f, T * 0.5f)));
-        // The selected key of the on-screen keyboard: its white label must stay readable on it, so a
-        // see-through face inside a solid edge.
-        add({"key-hover.png"}, [](canvas &c, const glyph_face &) {
-            c.paint(box(0.5f, 0.5f, 0.44f, 0.44f, 0.1f), {1.0f, 1.0f, 1.0f, 0.3f});
-            c.paint(frame(0.5f, 0.5f, 0.44f, 0.44f, 0.1f, T * 0.5f), white);
-        });
+        // The selected key of the on-screen keyboard: its white label must stay readable on it, so
+        // a see-through face inside a solid edge.
+        add({"key-hover.png"},
+            [](canvas &c, const glyph_face &)
+            {
+                c.paint(box(0.5f, 0.5f, 0.44f, 0.44f, 0.1f), {1.0f, 1.0f, 1.0f, 0.3f});
+                c.paint(frame(0.5f, 0.5f, 0.44f, 0.44f, 0.1f, T * 0.5f), white);
+            });
         add({"dialog-slice.png"}, S(box(0.5f, 0.5f, 0.5f, 0.5f, 0.12f)));
         add({"menu_audio.png"}, S(unite({speaker(0.42f, 0.5f), waves(0.46f, 0.5f, 3)})));
         add({"menu_volume_mute.png"}, S(unite({speaker(0.36f, 0.5f), cross(0.7f, 0.5f, 0.1f, T)})));
@@ -871,19 +932,23 @@ const std::map<std::string, painter> &pictures()
         add({"menu_rewind.png"}, S(unite({polygon({0.5f, 0.28f, 0.5f, 0.72f, 0.18f, 0.5f}),
                                           polygon({0.82f, 0.28f, 0.82f, 0.72f, 0.5f, 0.5f})})));
         add({"menu_info.png", "information.png"}, S(info_mark(0.5f, 0.5f, 0.36f)));
-        add({"menu_help.png", "help.png"}, with_letter(ring(0.5f, 0.5f, 0.36f, T), "?", 0.5f, 0.5f, 0.36f, false));
+        add({"menu_help.png", "help.png"},
+            with_letter(ring(0.5f, 0.5f, 0.36f, T), "?", 0.5f, 0.5f, 0.36f, false));
         add({"menu_network.png"}, S(globe(0.5f, 0.5f, 0.36f)));
         add({"menu_power.png", "menu_shutdown.png"}, S(power(0.5f, 0.54f, 0.3f)));
         add({"menu_saving.png"}, S(floppy()));
-        add({"menu_updater.png", "update.png"}, S(unite({ring(0.5f, 0.5f, 0.36f, T), arrow(0.5f, 0.26f, 0.5f, 0.72f)})));
+        add({"menu_updater.png", "update.png"},
+            S(unite({ring(0.5f, 0.5f, 0.36f, T), arrow(0.5f, 0.26f, 0.5f, 0.72f)})));
         add({"menu_video.png"}, S(monitor(0.5f, 0.5f)));
         add({"menu_record.png"}, S(unite({ring(0.5f, 0.5f, 0.36f, T), circle(0.5f, 0.5f, 0.2f)})));
         add({"Vantric - Pad.png", "controls.png"}, S(pad(0.5f, 0.5f, 1.0f)));
-        add({"input_BIND_ALL.png"}, S(unite({pad(0.5f, 0.38f, 0.9f), lines(0.24f, 0.76f, 0.7f, 0.12f, 2, T * 0.7f)})));
+        add({"input_BIND_ALL.png"},
+            S(unite({pad(0.5f, 0.38f, 0.9f), lines(0.24f, 0.76f, 0.7f, 0.12f, 2, T * 0.7f)})));
         add({"menu_mixer.png"}, S(sliders(true)));
         add({"add_to_mixer.png"}, S(badged(sliders(true), small_plus)));
         add({"menu_log.png"}, S(unite({page(), lines(0.34f, 0.64f, 0.36f, 0.14f, 3, T * 0.6f)})));
-        add({"menu_osd.png"}, S(unite({monitor(0.5f, 0.5f), lines(0.28f, 0.52f, 0.36f, 0.1f, 2, T * 0.6f)})));
+        add({"menu_osd.png"},
+            S(unite({monitor(0.5f, 0.5f), lines(0.28f, 0.52f, 0.36f, 0.1f, 2, T * 0.6f)})));
         add({"menu_ui.png"}, S(window_frame()));
         add({"menu_user.png"}, S(person(0.5f, 0.5f, 1.0f)));
         add({"menu_privacy.png"}, S(lock(0.5f, 0.5f)));
@@ -892,9 +957,12 @@ const std::map<std::string, painter> &pictures()
         add({"menu_playlist.png", "playlist.png", "playlists_tab_passive.png"},
             S(unite({lines(0.2f, 0.56f, 0.3f, 0.18f, 3), note(0.72f, 0.56f, 0.6f)})));
         add({"menu_quickmenu.png", "quickmenu.png"}, S(grid4()));
-        add({"switch_view.png"}, S(unite({box(0.3f, 0.5f, 0.12f, 0.26f, 0.03f), lines(0.52f, 0.82f, 0.3f, 0.2f, 3)})));
-        add({"menu_overlay.png"}, S(unite({frame(0.42f, 0.42f, 0.24f, 0.24f, 0.04f, T), frame(0.58f, 0.58f, 0.24f, 0.24f, 0.04f, T)})));
-        add({"menu_override.png"}, S(badged(frame(0.44f, 0.44f, 0.28f, 0.28f, 0.04f, T), pencil(0.74f, 0.74f, 0.4f))));
+        add({"switch_view.png"},
+            S(unite({box(0.3f, 0.5f, 0.12f, 0.26f, 0.03f), lines(0.52f, 0.82f, 0.3f, 0.2f, 3)})));
+        add({"menu_overlay.png"}, S(unite({frame(0.42f, 0.42f, 0.24f, 0.24f, 0.04f, T),
+                                           frame(0.58f, 0.58f, 0.24f, 0.24f, 0.04f, T)})));
+        add({"menu_override.png"},
+            S(badged(frame(0.44f, 0.44f, 0.28f, 0.28f, 0.04f, T), pencil(0.74f, 0.74f, 0.4f))));
         add({"menu_notifications.png"}, S(bubble()));
         add({"menu_stream.png"}, S(antenna()));
         add({"input_DPAD-U.png"}, S(dpad(0)));
@@ -911,28 +979,34 @@ const std::map<std::string, painter> &pictures()
         add({"input_BTN-L.png"}, S(buttons_diamond(2)));
         add({"input_BTN-R.png"}, S(buttons_diamond(3)));
         add({"input_SELECT.png"}, S(frame(0.5f, 0.5f, 0.3f, 0.12f, 0.12f, T)));
-        add({"input_START.png"}, S(cut(box(0.5f, 0.5f, 0.32f, 0.14f, 0.14f), play(0.52f, 0.5f, 0.08f))));
+        add({"input_START.png"},
+            S(cut(box(0.5f, 0.5f, 0.32f, 0.14f, 0.14f), play(0.52f, 0.5f, 0.08f))));
         add({"input_LB.png"}, with_letter(shoulder(false), "L", 0.5f, 0.55f, 0.2f, true));
         add({"input_RB.png"}, with_letter(shoulder(false), "R", 0.5f, 0.55f, 0.2f, true));
         add({"input_LT.png"}, with_letter(shoulder(true), "L2", 0.5f, 0.54f, 0.2f, true));
         add({"input_RT.png"}, with_letter(shoulder(true), "R2", 0.5f, 0.54f, 0.2f, true));
-        add({"input_ADC.png"}, S(unite({ring(0.5f, 0.5f, 0.34f, T * 0.7f), circle(0.5f, 0.5f, 0.12f),
-                                        arrow_head(0.5f, 0.18f, -pi / 2, 0.1f), arrow_head(0.5f, 0.82f, pi / 2, 0.1f),
-                                        arrow_head(0.18f, 0.5f, pi, 0.1f), arrow_head(0.82f, 0.5f, 0, 0.1f)})));
+        add({"input_ADC.png"},
+            S(unite({ring(0.5f, 0.5f, 0.34f, T * 0.7f), circle(0.5f, 0.5f, 0.12f),
+                     arrow_head(0.5f, 0.18f, -pi / 2, 0.1f), arrow_head(0.5f, 0.82f, pi / 2, 0.1f),
+                     arrow_head(0.18f, 0.5f, pi, 0.1f), arrow_head(0.82f, 0.5f, 0, 0.1f)})));
         add({"input_MOUSE.png"}, S(mouse_body()));
         add({"input_LGUN.png"}, S(gun()));
         add({"input_TURBO.png"}, S(lightning(0.5f, 0.5f, 1.0f)));
         add({"menu_check.png"}, S(check(0.5f, 0.5f, 1.0f)));
         add({"menu_brightness.png"}, S(sun(0.5f, 0.5f)));
-        add({"menu_pause.png"}, S(unite({box(0.38f, 0.5f, 0.07f, 0.26f, 0.02f), box(0.62f, 0.5f, 0.07f, 0.26f, 0.02f)})));
+        add({"menu_pause.png"}, S(unite({box(0.38f, 0.5f, 0.07f, 0.26f, 0.02f),
+                                         box(0.62f, 0.5f, 0.07f, 0.26f, 0.02f)})));
         add({"menu_hourglass.png"}, S(hourglass()));
         add({"default.png"}, S(cartridge()));
-        add({"default-content.png"}, S(cut(box(0.5f, 0.5f, 0.3f, 0.36f, 0.05f), lines(0.32f, 0.68f, 0.34f, 0.14f, 3, T * 0.6f))));
+        add({"default-content.png"}, S(cut(box(0.5f, 0.5f, 0.3f, 0.36f, 0.05f),
+                                           lines(0.32f, 0.68f, 0.34f, 0.14f, 3, T * 0.6f))));
         add({"menu_apply_toggle.png"}, S(badged(toggle(true, true), small_check)));
-        add({"menu_apply_cog.png", "configurations.png"}, S(badged(gear(0.44f, 0.44f, 0.34f), small_check)));
+        add({"menu_apply_cog.png", "configurations.png"},
+            S(badged(gear(0.44f, 0.44f, 0.34f), small_check)));
         add({"disc.png", "disk.png"}, S(disc(0.5f, 0.5f, 0.38f)));
         add({"eject.png"}, S(eject()));
-        add({"scan.png"}, S(unite({magnifier(0.42f, 0.42f, 0.18f), lines(0.16f, 0.36f, 0.8f, 0.0f, 1, T * 0.6f)})));
+        add({"scan.png"}, S(unite({magnifier(0.42f, 0.42f, 0.18f),
+                                   lines(0.16f, 0.36f, 0.8f, 0.0f, 1, T * 0.6f)})));
         add({"search.png"}, S(magnifier(0.42f, 0.42f, 0.2f)));
         add({"remove.png"}, S(unite({ring(0.5f, 0.5f, 0.36f, T), minus(0.5f, 0.5f, 0.18f)})));
         add({"state_slot.png"}, S(stacked_boxes()));

@@ -14,8 +14,9 @@ namespace assets
 bool draw_icon(const std::string &file, canvas &c, const glyph_face &bold);
 
 // The icon sets each menu reads.
-extern const std::vector<std::string> vev_icons;    // the vev theme's png directory
-extern const std::vector<std::string> zuviv_icons;  // zuviv's icons (read from the vev theme) and its png directory
+extern const std::vector<std::string> vev_icons; // the vev theme's png directory
+extern const std::vector<std::string>
+    zuviv_icons; // zuviv's icons (read from the vev theme) and its png directory
 extern const std::vector<std::string> ziva_icons;   // the ziva asset directory
 extern const std::vector<std::string> sidebar_tabs; // zuviv's png/sidebar, without ".png"
 extern const std::vector<std::string> widget_icons; // the widgets' extra icons in the vev theme

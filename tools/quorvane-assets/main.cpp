@@ -28,8 +28,8 @@ namespace
 const unsigned ICON_SIZE = 128;
 
 // vev's icon theme directories; "custom" is the user's own and stays empty.
-const char *const vev_themes[] = {"monochrome", "flatui",    "vexaactive", "pixel",     "neoactive",
-                                  "systematic", "dot-art",   "vexasystem", "automatic"};
+const char *const vev_themes[] = {"monochrome", "flatui",  "vexaactive", "pixel",    "neoactive",
+                                  "systematic", "dot-art", "vexasystem", "automatic"};
 
 struct zuviv_theme
 {
@@ -39,10 +39,14 @@ struct zuviv_theme
 
 // Directory, selection fill, selection border and selected-text colour of zuviv's eight themes.
 const zuviv_theme zuviv_themes[] = {
-    {"light", 0xFFFFFF, 0x10BEC5, 0x374CFF},        {"dark", 0x212227, 0x2DA3CB, 0x00FFC5},
-    {"nord", 0x232730, 0x73A1BE, 0xA9C791},         {"gruvbox_dark", 0x1D2021, 0xD75D0E, 0x8EC07C},
-    {"boysenberry", 0x4E2A35, 0xD599FF, 0xFEBCFF},  {"hacking_the_kernel", 0x003400, 0x1BDA3C, 0x83FF83},
-    {"twilight_zone", 0x232038, 0x9B61CC, 0xB78CC8}, {"dracula", 0x44475A, 0xBD93F9, 0xFF79C6},
+    {"light", 0xFFFFFF, 0x10BEC5, 0x374CFF},
+    {"dark", 0x212227, 0x2DA3CB, 0x00FFC5},
+    {"nord", 0x232730, 0x73A1BE, 0xA9C791},
+    {"gruvbox_dark", 0x1D2021, 0xD75D0E, 0x8EC07C},
+    {"boysenberry", 0x4E2A35, 0xD599FF, 0xFEBCFF},
+    {"hacking_the_kernel", 0x003400, 0x1BDA3C, 0x83FF83},
+    {"twilight_zone", 0x232038, 0x9B61CC, 0xB78CC8},
+    {"dracula", 0x44475A, 0xBD93F9, 0xFF79C6},
 };
 
 struct bitgui_preset
@@ -102,7 +106,8 @@ bool write_bytes(const fs::path &path, const std::vector<uint8_t> &bytes)
 bool copy_font(const std::string &from, const fs::path &to)
 {
     std::ifstream in(from, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (bytes.empty())
     {
         std::fprintf(stderr, "quorvane-assets: cannot read %s\n", from.c_str());
@@ -118,7 +123,7 @@ std::vector<uint8_t> encode(const canvas &c)
 
 class icon_cache
 {
-  public:
+public:
     explicit icon_cache(const glyph_face &bold) : bold(bold) {}
 
     // The PNG of that icon, drawn on first use; empty when no picture is known.
@@ -138,7 +143,7 @@ class icon_cache
 
     std::set<std::string> unknown;
 
-  private:
+private:
     const glyph_face &bold;
     std::map<std::string, std::vector<uint8_t>> cache;
 };
@@ -191,7 +196,9 @@ bool write_zuviv_textures(icon_cache &icons, const fs::path &zuviv)
     for (const std::string &tab : sidebar_tabs)
     {
         // The tab names follow the system tabs; their pictures are the matching icons.
-        std::string icon = tab == "video" ? "movie.png" : tab == "image" ? "images.png" : tab + ".png";
+        std::string icon = tab == "video"   ? "movie.png"
+                           : tab == "image" ? "images.png"
+                                            : tab + ".png";
         ok &= write_bytes(png / "sidebar" / (tab + ".png"), icons.get(icon));
     }
 
@@ -201,12 +208,14 @@ bool write_zuviv_textures(icon_cache &icons, const fs::path &zuviv)
         canvas sw(ICON_SIZE, ICON_SIZE), chk(ICON_SIZE, ICON_SIZE), noborder(80, 80), fixed(80, 80);
         sw.paint(box(0.5f, 0.5f, 0.4f, 0.2f, 0.2f), hex(t.selected));
         sw.paint(circle(0.7f, 0.5f, 0.15f), hex(0xFFFFFF));
-        chk.paint(unite({segment(0.2f, 0.52f, 0.42f, 0.74f, 0.11f), segment(0.42f, 0.74f, 0.82f, 0.28f, 0.11f)}),
+        chk.paint(unite({segment(0.2f, 0.52f, 0.42f, 0.74f, 0.11f),
+                         segment(0.42f, 0.74f, 0.82f, 0.28f, 0.11f)}),
                   hex(t.selected));
         noborder.paint(box(0.5f, 0.5f, 0.46f, 0.46f, 0.16f), hex(t.fill));
         fixed.paint(box(0.5f, 0.5f, 0.46f, 0.46f, 0.16f), hex(t.border));
         fixed.paint(box(0.5f, 0.5f, 0.4f, 0.4f, 0.12f), hex(t.fill, 0.35f));
-        ok &= write_bytes(dir / "switch.png", encode(sw)) && write_bytes(dir / "check.png", encode(chk)) &&
+        ok &= write_bytes(dir / "switch.png", encode(sw)) &&
+              write_bytes(dir / "check.png", encode(chk)) &&
               write_bytes(dir / "cursor_noborder.png", encode(noborder)) &&
               write_bytes(dir / "cursor_static.png", encode(fixed));
     }
@@ -214,8 +223,8 @@ bool write_zuviv_textures(icon_cache &icons, const fs::path &zuviv)
 }
 
 // The first face that holds every code point, else the one that holds the most.
-std::string face_with(const std::vector<std::string> &candidates, const std::vector<uint32_t> &codes,
-                      size_t *missing_out)
+std::string face_with(const std::vector<std::string> &candidates,
+                      const std::vector<uint32_t> &codes, size_t *missing_out)
 {
     std::string best;
     size_t best_missing = codes.size() + 1;
@@ -275,8 +284,9 @@ int main(int argc, char **argv)
     options o;
     if (!parse(argc, argv, o))
     {
-        std::fprintf(stderr, "usage: quorvane-assets --out DIR --sans FONT --bold FONT [--cjk FONT] "
-                             "[--korean FONT] [--symbols FONT]...\n");
+        std::fprintf(stderr,
+                     "usage: quorvane-assets --out DIR --sans FONT --bold FONT [--cjk FONT] "
+                     "[--korean FONT] [--symbols FONT]...\n");
         return 2;
     }
     fs::path out = o.out;
@@ -284,13 +294,16 @@ int main(int argc, char **argv)
 
     glyph_face sans, bold, cjk, korean;
     if (o.sans.empty() || !sans.load(o.sans))
-        std::printf("quorvane-assets: note: no sans face, its fonts and the Latin bitmap font are skipped\n");
+        std::printf("quorvane-assets: note: no sans face, its fonts and the Latin bitmap font are "
+                    "skipped\n");
     if (o.bold.empty() || !bold.load(o.bold))
         std::printf("quorvane-assets: note: no bold face, icons are drawn without letters\n");
     if (o.cjk.empty() || !cjk.load(o.cjk))
-        std::printf("quorvane-assets: note: no Chinese/Japanese face, its fallback and bitmap fonts are skipped\n");
+        std::printf("quorvane-assets: note: no Chinese/Japanese face, its fallback and bitmap "
+                    "fonts are skipped\n");
     if (o.korean.empty() || !korean.load(o.korean))
-        std::printf("quorvane-assets: note: no Korean face, its fallback and bitmap font are skipped\n");
+        std::printf(
+            "quorvane-assets: note: no Korean face, its fallback and bitmap font are skipped\n");
 
     icon_cache icons(bold);
 
@@ -328,19 +341,22 @@ int main(int argc, char **argv)
         ok &= copy_font(o.korean, out / "pkg" / "korean-fallback-font.ttf");
 
     // The screensaver's snow, star and vortex glyphs.
-    std::vector<uint32_t> symbols = {0x2744, 0x2745, 0x2746, 0x2605, 0x2726, 0x2734, 0x2736, 0x2737, 0x2738,
-                                     0x2739, 0x25CF, 0x274B, 0x273D, 0x273B, 0x25C9, 0x25C6};
+    std::vector<uint32_t> symbols = {0x2744, 0x2745, 0x2746, 0x2605, 0x2726, 0x2734,
+                                     0x2736, 0x2737, 0x2738, 0x2739, 0x25CF, 0x274B,
+                                     0x273D, 0x273B, 0x25C9, 0x25C6};
     std::vector<std::string> candidates = o.symbols;
     if (!o.sans.empty())
         candidates.insert(candidates.begin(), o.sans);
     size_t missing = 0;
     std::string osd = face_with(candidates, symbols, &missing);
     if (osd.empty())
-        std::printf("quorvane-assets: note: no face for the screensaver's glyphs, osd-font.ttf is skipped\n");
+        std::printf("quorvane-assets: note: no face for the screensaver's glyphs, osd-font.ttf is "
+                    "skipped\n");
     else
     {
         if (missing)
-            std::printf("quorvane-assets: note: %s lacks %zu of the screensaver's glyphs\n", osd.c_str(), missing);
+            std::printf("quorvane-assets: note: %s lacks %zu of the screensaver's glyphs\n",
+                        osd.c_str(), missing);
         ok &= copy_font(osd, out / "pkg" / "osd-font.ttf");
     }
 
@@ -352,8 +368,10 @@ int main(int argc, char **argv)
         const glyph_face *face;
         uint32_t first, last;
     } const bitmaps[] = {
-        {"bitmap10x10_eng.bin", &sans, 0x0000, 0x00FF},   {"bitmap10x10_rus.bin", &sans, 0x0400, 0x045F},
-        {"bitmap10x10_jpn.bin", &cjk, 0x3000, 0x30FF},    {"bitmap10x10_kor.bin", &korean, 0xAC00, 0xD7A3},
+        {"bitmap10x10_eng.bin", &sans, 0x0000, 0x00FF},
+        {"bitmap10x10_rus.bin", &sans, 0x0400, 0x045F},
+        {"bitmap10x10_jpn.bin", &cjk, 0x3000, 0x30FF},
+        {"bitmap10x10_kor.bin", &korean, 0xAC00, 0xD7A3},
         {"bitmap10x10_chn.bin", &cjk, 0x4E00, 0x9FFF},
     };
     for (const auto &b : bitmaps)

@@ -57,7 +57,8 @@ shape ring(float cx, float cy, float r, float width)
 
 shape box(float cx, float cy, float hw, float hh, float radius)
 {
-    return [=](float x, float y) {
+    return [=](float x, float y)
+    {
         float qx = std::fabs(x - cx) - (hw - radius), qy = std::fabs(y - cy) - (hh - radius);
         float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
         return outside + std::min(std::max(qx, qy), 0.0f) - radius;
@@ -72,7 +73,8 @@ shape frame(float cx, float cy, float hw, float hh, float radius, float width)
 
 shape segment(float ax, float ay, float bx, float by, float width)
 {
-    return [=](float x, float y) {
+    return [=](float x, float y)
+    {
         float ex = bx - ax, ey = by - ay, wx = x - ax, wy = y - ay;
         float len2 = ex * ex + ey * ey;
         float t = len2 > 0 ? clamp01((wx * ex + wy * ey) / len2) : 0.0f;
@@ -82,7 +84,8 @@ shape segment(float ax, float ay, float bx, float by, float width)
 
 shape polygon(std::vector<float> v)
 {
-    return [v](float x, float y) {
+    return [v](float x, float y)
+    {
         size_t n = v.size() / 2;
         float d = (x - v[0]) * (x - v[0]) + (y - v[1]) * (y - v[1]);
         float s = 1.0f;
@@ -93,7 +96,7 @@ shape polygon(std::vector<float> v)
             float t = clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
             float bx = wx - ex * t, by = wy - ey * t;
             d = std::min(d, bx * bx + by * by);
-            bool c1 = y >= v[2 * i + 1], c2 = y < v[2 * j + 1], c3 = ex * wy > ey * wx;
+            bool c1 = y >= v[2 * i + 1], c2 = y<v[2 * j + 1], c3 = ex * wy> ey * wx;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3))
                 s = -s;
         }
@@ -105,7 +108,8 @@ shape arc(float cx, float cy, float r, float width, float a0, float a1)
 {
     float ax = cx + r * std::cos(a0), ay = cy + r * std::sin(a0);
     float bx = cx + r * std::cos(a1), by = cy + r * std::sin(a1);
-    return [=](float x, float y) {
+    return [=](float x, float y)
+    {
         float a = std::atan2(y - cy, x - cx);
         while (a < a0)
             a += 2 * pi;
@@ -119,7 +123,8 @@ shape arc(float cx, float cy, float r, float width, float a0, float a1)
 
 shape unite(std::vector<shape> parts)
 {
-    return [parts](float x, float y) {
+    return [parts](float x, float y)
+    {
         float d = 1e9f;
         for (const shape &p : parts)
             d = std::min(d, p(x, y));
@@ -150,7 +155,8 @@ struct glyph_face::face_info
 bool glyph_face::load(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (bytes.empty())
         return false;
     auto fi = std::make_shared<face_info>();
@@ -197,8 +203,8 @@ void glyph_face::cell10(uint32_t code, uint8_t out[100]) const
         }
 }
 
-std::vector<float> glyph_face::text_mask(const std::string &text, float cx, float cy, float height, unsigned w,
-                                         unsigned h) const
+std::vector<float> glyph_face::text_mask(const std::string &text, float cx, float cy, float height,
+                                         unsigned w, unsigned h) const
 {
     std::vector<float> mask((size_t)w * h, 0.0f);
     if (!info)
@@ -226,12 +232,14 @@ std::vector<float> glyph_face::text_mask(const std::string &text, float cx, floa
         stbtt_GetCodepointHMetrics(fi, (int)c, &adv, &lsb);
         float ox = pen - std::floor(pen), oy = base - std::floor(base);
         int bx0, by0, bx1, by1;
-        stbtt_GetCodepointBitmapBoxSubpixel(fi, (int)c, scale, scale, ox, oy, &bx0, &by0, &bx1, &by1);
+        stbtt_GetCodepointBitmapBoxSubpixel(fi, (int)c, scale, scale, ox, oy, &bx0, &by0, &bx1,
+                                            &by1);
         int gw = bx1 - bx0, gh = by1 - by0;
         if (gw > 0 && gh > 0)
         {
             std::vector<unsigned char> g((size_t)gw * gh);
-            stbtt_MakeCodepointBitmapSubpixel(fi, g.data(), gw, gh, gw, scale, scale, ox, oy, (int)c);
+            stbtt_MakeCodepointBitmapSubpixel(fi, g.data(), gw, gh, gw, scale, scale, ox, oy,
+                                              (int)c);
             int left = (int)std::floor(pen) + bx0, top = (int)std::floor(base) + by0;
             for (int y = 0; y < gh; y++)
                 for (int x = 0; x < gw; x++)
@@ -292,8 +300,8 @@ void canvas::fill_vertical(rgba top, rgba bottom)
     for (unsigned y = 0; y < h; y++)
     {
         float t = h > 1 ? (float)y / (float)(h - 1) : 0.0f;
-        rgba c = {top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
-                  top.a + (bottom.a - top.a) * t};
+        rgba c = {top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                  top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
         for (unsigned x = 0; x < w; x++)
             blend((size_t)y * w + x, 1.0f, c);
     }
@@ -342,8 +350,8 @@ std::vector<uint8_t> png_encode(const std::vector<uint8_t> &rows, unsigned w, un
         return out;
     }
     png_set_write_fn(png, &out, png_to_vector, png_no_flush);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (unsigned y = 0; y < h; y++)
         png_write_row(png, (png_const_bytep)&rows[(size_t)y * w * 4]);

@@ -41,13 +41,16 @@ shape grown(shape s, float by);
 // Glyph masks drawn from a TrueType face; the face is loaded once by the caller.
 class glyph_face
 {
-  public:
+public:
     bool load(const std::string &path);
-    bool loaded() const { return !data.empty(); }
+    bool loaded() const
+    {
+        return !data.empty();
+    }
     // Coverage (0..1) of `text` drawn centred on (cx, cy) with cap height `height`, all in
     // pixels, into a w x h mask.
-    std::vector<float> text_mask(const std::string &text, float cx, float cy, float height, unsigned w,
-                                 unsigned h) const;
+    std::vector<float> text_mask(const std::string &text, float cx, float cy, float height,
+                                 unsigned w, unsigned h) const;
     bool has(uint32_t code) const;
     // The glyph as a 10 x 10 cell of 0 or 1 (row by row): drawn at a pixel height of 10 with the
     // baseline at the rounded ascent, centred across, a pixel set from a coverage of 80 of 255 (at
@@ -55,7 +58,7 @@ class glyph_face
     // cell.
     void cell10(uint32_t code, uint8_t out[100]) const;
 
-  private:
+private:
     struct face_info;
     std::vector<uint8_t> data;
     std::shared_ptr<face_info> info;
@@ -63,10 +66,16 @@ class glyph_face
 
 class canvas
 {
-  public:
+public:
     canvas(unsigned w, unsigned h);
-    unsigned width() const { return w; }
-    unsigned height() const { return h; }
+    unsigned width() const
+    {
+        return w;
+    }
+    unsigned height() const
+    {
+        return h;
+    }
 
     // Paints the inside of s in c over what is there.
     void paint(const shape &s, rgba c);
@@ -79,7 +88,7 @@ class canvas
     // 8-bit RGBA rows from the top, straight (not premultiplied) alpha.
     std::vector<uint8_t> pixels() const;
 
-  private:
+private:
     void blend(size_t i, float cover, rgba c);
     unsigned w, h;
     std::vector<float> px; // premultiplied r, g, b, a

@@ -14,7 +14,7 @@
 
 static void cdfs_determine_sector_size(cdfs_track_t *t)
 {
-    static const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    static const uint8_t sync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
     uint8_t buf[32];
     t->sector_size = 0;

@@ -143,8 +143,7 @@ static int file_archive_list_cb(const char *name, const char *valid_exts, uint32
     return string_list_append(data->list, name, attr) ? 1 : 0;
 }
 
-bool file_archive_fill_file_list(struct string_list *list, const char *path,
-                                 const char *valid_exts)
+bool file_archive_fill_file_list(struct string_list *list, const char *path, const char *valid_exts)
 {
     if (!list || !string_list_init(list))
         return false;
@@ -194,9 +193,8 @@ static bool archive_decompress(struct archive_walk_data *data, struct archive_me
     return r == 1;
 }
 
-static int file_archive_extract_cb(const char *name, const char *, uint32_t offset,
-                                   unsigned method, uint32_t csize, uint32_t size, uint32_t crc,
-                                   void *userdata)
+static int file_archive_extract_cb(const char *name, const char *, uint32_t offset, unsigned method,
+                                   uint32_t csize, uint32_t size, uint32_t crc, void *userdata)
 {
     struct archive_walk_data *data = (struct archive_walk_data *)userdata;
     if (archive_is_dir_name(name))
@@ -237,8 +235,8 @@ bool file_archive_extract_first(const char *archive_path, const char *valid_exts
         return false;
     data->ext = string_split(valid_exts ? valid_exts : "", "|");
     data->target_directory = extraction_dir;
-    bool ok = data->ext && file_archive_walk(archive_path, valid_exts,
-                                             file_archive_extract_cb, data);
+    bool ok =
+        data->ext && file_archive_walk(archive_path, valid_exts, file_archive_extract_cb, data);
     ok = ok && data->extracted;
     if (ok && data->extracted_path && out_path && out_size)
         strlcpy_vexa__(out_path, data->extracted_path, out_size);
@@ -274,8 +272,8 @@ struct archive_size_request
     bool found;
 };
 
-static int archive_size_cb(const char *name, const char *, uint32_t, unsigned, uint32_t, uint32_t size,
-                           uint32_t, void *userdata)
+static int archive_size_cb(const char *name, const char *, uint32_t, unsigned, uint32_t,
+                           uint32_t size, uint32_t, void *userdata)
 {
     struct archive_walk_data *data = (struct archive_walk_data *)userdata;
     struct archive_size_request *req = (struct archive_size_request *)data->callback_data;

@@ -49,8 +49,7 @@ static uint16_t rd16(const uint8_t *p)
 
 static uint32_t rd32(const uint8_t *p)
 {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-           ((uint32_t)p[3] << 24);
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 uint32_t zip_crc32_update(uint32_t crc, const uint8_t *data, uint32_t len)
@@ -162,8 +161,7 @@ static int zip_parse_file_iterate_step(void *context, const char *valid_exts, vo
     if (!zip)
         return -1;
     uint8_t *e = zip->directory_entry;
-    if (e < zip->directory || zip->directory_end - e < ZIP_CDIR_SIZE ||
-        rd32(e) != ZIP_CDIR_SIG)
+    if (e < zip->directory || zip->directory_end - e < ZIP_CDIR_SIZE || rd32(e) != ZIP_CDIR_SIG)
         return 0;
     uint32_t name_len = rd16(e + 28);
     uint32_t record = ZIP_CDIR_SIZE + name_len + rd16(e + 30) + rd16(e + 32);
@@ -190,12 +188,14 @@ static int zip_parse_file_iterate_step(void *context, const char *valid_exts, vo
 
 /* A member whose data does not give the CRC-32 its directory names is damaged: it is refused, and
    the log says which one. */
-static bool zip_crc_matches(const zip_archive_state *zip, const uint8_t *data, uint32_t size, uint32_t want)
+static bool zip_crc_matches(const zip_archive_state *zip, const uint8_t *data, uint32_t size,
+                            uint32_t want)
 {
     uint32_t got = zip_crc32_update(0, data, size);
     if (got == want)
         return true;
-    log_error("[Archive]: \"%s\" is damaged: its data gives CRC-32 0x%08X, the archive says 0x%08X; it is not "
+    log_error("[Archive]: \"%s\" is damaged: its data gives CRC-32 0x%08X, the archive says "
+              "0x%08X; it is not "
               "used.\n",
               zip->entry_name, (unsigned)got, (unsigned)want);
     return false;
@@ -217,7 +217,8 @@ static bool zip_entry_decompress_init(void *context, struct archive_member_data 
     if (method == 8 && (uint64_t)size > (uint64_t)csize * ZIP_MAX_RATIO + 1024)
         return false;
     uint8_t local[4];
-    if ((int64_t)offset + ZIP_LOCAL_SIZE > file_size || !zip_read_at(f, (int64_t)offset + 26, local, 4))
+    if ((int64_t)offset + ZIP_LOCAL_SIZE > file_size ||
+        !zip_read_at(f, (int64_t)offset + 26, local, 4))
         return false;
     int64_t data_at = (int64_t)offset + ZIP_LOCAL_SIZE + rd16(local) + rd16(local + 2);
     if (data_at + csize > file_size)
@@ -270,7 +271,8 @@ static int zip_entry_decompress_step(void *context, struct archive_member_data *
         free(zip->compressed_data);
         zip->compressed_data = nullptr;
         if (wn != zip->expected_size)
-            log_error("[Archive]: \"%s\" is damaged: it inflates to %u bytes, the archive says %u; it is not used.\n",
+            log_error("[Archive]: \"%s\" is damaged: it inflates to %u bytes, the archive says %u; "
+                      "it is not used.\n",
                       zip->entry_name, (unsigned)wn, (unsigned)zip->expected_size);
         if (wn != zip->expected_size ||
             !zip_crc_matches(zip, zip->decompressed_data, zip->expected_size, zip->expected_crc))

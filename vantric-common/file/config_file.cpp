@@ -11,16 +11,16 @@
 
 #include <atomic>
 #include <cerrno>
-#include <functional>
-#include <new>
-#include <unordered_set>
-#include <vector>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <vector>
 
 #define CONFIG_PATH_MAX 4096
 #define CONFIG_WRITE_BUFFER (16 * 1024)
@@ -185,7 +185,8 @@ static bool config_file_include(config_file_t *conf, const char *path, config_fi
     if (!real_path[0])
         return true;
 
-    config_file_t *sub = config_file_new_internal(real_path, conf->include_depth + 1, cb, conf->include_walk);
+    config_file_t *sub =
+        config_file_new_internal(real_path, conf->include_depth + 1, cb, conf->include_walk);
     if (!sub)
         return true;
 
@@ -327,7 +328,8 @@ static bool config_add_read_entry(config_file_t *conf, config_entry_t *entry, co
 
 /* Parses len bytes of text, line by line. A NUL byte ends the text of its line only: the lines
  * after it are read as usual. */
-static bool config_file_load_buffer(config_file_t *conf, char *text, size_t len, config_file_cb_t *cb)
+static bool config_file_load_buffer(config_file_t *conf, char *text, size_t len,
+                                    config_file_cb_t *cb)
 {
     char *line = text;
     char *const end = text + len;
@@ -386,7 +388,8 @@ static enum config_read_result config_file_read_whole(const char *path, size_t *
         if (status == FILESTREAM_NOT_REGULAR)
             log_warn("[Config]: \"%s\" is not a regular file; it is not read.\n", path);
         else if (status == FILESTREAM_TOO_LARGE)
-            log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path, CONFIG_FILE_MAX_SIZE);
+            log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path,
+                     CONFIG_FILE_MAX_SIZE);
         return CONFIG_READ_FAILED;
     }
     if (walk)
@@ -399,7 +402,8 @@ static enum config_read_result config_file_read_whole(const char *path, size_t *
             for (const auto &c : walk->chain)
                 cycle |= c == id;
             if (cycle)
-                log_warn("[Config]: \"%s\" includes itself (directly or through another file); that include is "
+                log_warn("[Config]: \"%s\" includes itself (directly or through another file); "
+                         "that include is "
                          "skipped.\n",
                          path);
             filestream_close(file);
@@ -429,11 +433,14 @@ static enum config_read_result config_file_read_whole(const char *path, size_t *
         {
             if (cap > CONFIG_FILE_MAX_SIZE)
             {
-                log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path, CONFIG_FILE_MAX_SIZE);
+                log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path,
+                         CONFIG_FILE_MAX_SIZE);
                 ok = false;
                 break;
             }
-            size_t grown_cap = cap * 2 > (size_t)CONFIG_FILE_MAX_SIZE + 1 ? (size_t)CONFIG_FILE_MAX_SIZE + 1 : cap * 2;
+            size_t grown_cap = cap * 2 > (size_t)CONFIG_FILE_MAX_SIZE + 1
+                                   ? (size_t)CONFIG_FILE_MAX_SIZE + 1
+                                   : cap * 2;
             char *grown = (char *)realloc(buf, grown_cap + 1);
             if (!grown)
             {

@@ -22,13 +22,12 @@ static void nbio_mmap_map(nbio_mmap_win32_t *h)
     h->view = nullptr;
     if (!h->length)
         return;
-    HANDLE mapping = CreateFileMappingFromApp(h->file, nullptr,
-                                              h->writable ? PAGE_READWRITE : PAGE_READONLY,
-                                              h->length, nullptr);
+    HANDLE mapping = CreateFileMappingFromApp(
+        h->file, nullptr, h->writable ? PAGE_READWRITE : PAGE_READONLY, h->length, nullptr);
     if (!mapping)
         return;
-    h->view = MapViewOfFileFromApp(mapping, h->writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ,
-                                   0, (SIZE_T)h->length);
+    h->view = MapViewOfFileFromApp(mapping, h->writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, 0,
+                                   (SIZE_T)h->length);
     CloseHandle(mapping);
 }
 
@@ -44,9 +43,9 @@ static void *nbio_mmap_open(const char *path, unsigned mode)
     wchar_t *wide = utf8_to_utf16_string_alloc(path);
     if (!wide)
         return nullptr;
-    HANDLE file = CreateFile2(wide, access[mode], FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                      FILE_SHARE_DELETE,
-                              disposition[mode], nullptr);
+    HANDLE file =
+        CreateFile2(wide, access[mode], FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    disposition[mode], nullptr);
     free(wide);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -109,8 +108,8 @@ static void nbio_mmap_close(void *handle)
 }
 
 const struct nbio_backend nbio_mmap_win32 = {
-    nbio_mmap_open,    nbio_mmap_nothing, nbio_mmap_nothing, nbio_mmap_poll,  nbio_mmap_resize,
-    nbio_mmap_get_data, nbio_mmap_nothing, nbio_mmap_close,  "nbio_mmap_win32",
+    nbio_mmap_open,     nbio_mmap_nothing, nbio_mmap_nothing, nbio_mmap_poll,    nbio_mmap_resize,
+    nbio_mmap_get_data, nbio_mmap_nothing, nbio_mmap_close,   "nbio_mmap_win32",
 };
 
 const struct nbio_backend *const nbio_intf = &nbio_mmap_win32;

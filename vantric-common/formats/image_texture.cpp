@@ -66,8 +66,8 @@ static uint32_t le16_at(const uint8_t *p)
 
 /* The size an image's header declares, read before anything is decoded; false when the header
  * does not tell (the reader then refuses the image or finds its size itself). */
-static bool image_texture_declared_size(enum image_type type, const uint8_t *p, size_t len, uint64_t *w,
-                                        uint64_t *h)
+static bool image_texture_declared_size(enum image_type type, const uint8_t *p, size_t len,
+                                        uint64_t *w, uint64_t *h)
 {
     switch (type)
     {
@@ -103,7 +103,8 @@ static bool image_texture_declared_size(enum image_type type, const uint8_t *p, 
             *h = le16_at(p + 14);
             return true;
         case IMAGE_TYPE_JPEG:
-            /* The first start-of-frame segment (SOF0..SOF15 but DHT, JPG and DAC) holds the size. */
+            /* The first start-of-frame segment (SOF0..SOF15 but DHT, JPG and DAC) holds the size.
+             */
             for (size_t i = 2; i + 9 <= len;)
             {
                 if (p[i] != 0xFF)
@@ -119,7 +120,8 @@ static bool image_texture_declared_size(enum image_type type, const uint8_t *p, 
                     i += 2;
                     continue;
                 }
-                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                    marker != 0xCC)
                 {
                     *h = be16_at(p + i + 5);
                     *w = be16_at(p + i + 7);
@@ -135,10 +137,11 @@ static bool image_texture_declared_size(enum image_type type, const uint8_t *p, 
     }
 }
 
-bool image_texture_get_declared_size(enum image_type type, const void *data, size_t len, uint64_t *width,
-                                     uint64_t *height)
+bool image_texture_get_declared_size(enum image_type type, const void *data, size_t len,
+                                     uint64_t *width, uint64_t *height)
 {
-    return data && width && height && image_texture_declared_size(type, (const uint8_t *)data, len, width, height);
+    return data && width && height &&
+           image_texture_declared_size(type, (const uint8_t *)data, len, width, height);
 }
 
 bool image_texture_load_buffer(enum image_type type, const void *data, size_t len,
@@ -153,9 +156,11 @@ bool image_texture_load_buffer(enum image_type type, const void *data, size_t le
     if (bytes && image_texture_declared_size(type, bytes, len, &declared_w, &declared_h) &&
         (declared_w > IMAGE_TEXTURE_MAX_SIDE || declared_h > IMAGE_TEXTURE_MAX_SIDE))
     {
-        log_error("[Image]: The picture is %llu x %llu pixels, more than the %u a side that a texture can have; "
+        log_error("[Image]: The picture is %llu x %llu pixels, more than the %u a side that a "
+                  "texture can have; "
                   "it is not decoded.\n",
-                  (unsigned long long)declared_w, (unsigned long long)declared_h, IMAGE_TEXTURE_MAX_SIDE);
+                  (unsigned long long)declared_w, (unsigned long long)declared_h,
+                  IMAGE_TEXTURE_MAX_SIDE);
         image->pixels = nullptr;
         return false;
     }
@@ -204,8 +209,7 @@ bool image_texture_load_buffer(enum image_type type, const void *data, size_t le
             if (!bmp)
                 return false;
             vbmp_set_buffer(bmp, bytes);
-            while ((r = vbmp_process_image(bmp, &pixels, len, &width, &height)) ==
-                   IMAGE_STEP_NEXT)
+            while ((r = vbmp_process_image(bmp, &pixels, len, &width, &height)) == IMAGE_STEP_NEXT)
             {
             }
             vbmp_free(bmp);
@@ -217,8 +221,7 @@ bool image_texture_load_buffer(enum image_type type, const void *data, size_t le
             if (!tga)
                 return false;
             vtga_set_buffer(tga, bytes);
-            while ((r = vtga_process_image(tga, &pixels, len, &width, &height)) ==
-                   IMAGE_STEP_NEXT)
+            while ((r = vtga_process_image(tga, &pixels, len, &width, &height)) == IMAGE_STEP_NEXT)
             {
             }
             vtga_free(tga);

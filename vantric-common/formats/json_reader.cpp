@@ -170,11 +170,11 @@ static const char *json_byte_text(int c, char *buf, size_t size)
     return buf;
 }
 
-#define JSON_ERR_BYTE(r, fmt, c)                                                               \
-    do                                                                                         \
-    {                                                                                          \
-        char bt_[16];                                                                          \
-        return json_reader_set_error(r, fmt, json_byte_text(c, bt_, sizeof(bt_)));             \
+#define JSON_ERR_BYTE(r, fmt, c)                                                                   \
+    do                                                                                             \
+    {                                                                                              \
+        char bt_[16];                                                                              \
+        return json_reader_set_error(r, fmt, json_byte_text(c, bt_, sizeof(bt_)));                 \
     } while (0)
 
 /* Refills the block; false when the input has no more data (or failed). */
@@ -456,8 +456,7 @@ static bool json_read_unicode(json_reader *r)
         if (c != 'u')
         {
             if (!r->failed)
-                json_reader_set_error(r,
-                                      "invalid continuation %s for surrogate pair, expected 'u'",
+                json_reader_set_error(r, "invalid continuation %s for surrogate pair, expected 'u'",
                                       json_byte_text(c, bt, sizeof(bt)));
             return false;
         }
@@ -465,8 +464,8 @@ static bool json_read_unicode(json_reader *r)
         if (!json_read_hex4(r, &low))
             return false;
         if (low < 0xDC00 || low > 0xDFFF)
-            return json_bad_escape(r, "surrogate pair continuation \\u%04x out of range (dc00-dfff)",
-                                   low);
+            return json_bad_escape(
+                r, "surrogate pair continuation \\u%04x out of range (dc00-dfff)", low);
         cp = (cp - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000;
     }
     else if (cp >= 0xDC00 && cp <= 0xDFFF)
@@ -587,8 +586,8 @@ static enum json_token_kind json_read_string(json_reader *r)
                 return JSON_ERROR;
             if ((high & 0x80) && !(r->options & JSON_READER_NO_ENCODING_CHECK))
             {
-                unsigned char *text = (unsigned char *)(r->string_in_place ? r->string_in_place
-                                                                            : r->string);
+                unsigned char *text =
+                    (unsigned char *)(r->string_in_place ? r->string_in_place : r->string);
                 if (!json_check_utf8(r, text, r->string_len))
                     return JSON_ERROR;
             }
@@ -945,9 +944,9 @@ bool json_parse_string(const char *text, void *context, unsigned options,
     json_buffer_source src = {text, text + (text ? strlen(text) : 0)};
     json_reader_init(r, json_reader_buffer_read_cb, &src, 512);
     r->options = (unsigned char)options;
-    enum json_token_kind kind = json_reader_parse(r, context, on_member, on_string, on_number,
-                                                  on_object_start, on_object_end, on_array_start,
-                                                  on_array_end, on_bool, on_null);
+    enum json_token_kind kind =
+        json_reader_parse(r, context, on_member, on_string, on_number, on_object_start,
+                          on_object_end, on_array_start, on_array_end, on_bool, on_null);
     bool ok = kind == JSON_DONE;
     if (!ok && on_error)
         on_error(context, (int)json_reader_get_line(r), (int)json_reader_get_column(r),

@@ -269,8 +269,8 @@ void json_writer_add_string(json_writer *w, const char *text)
         const unsigned char *run = s;
         for (const unsigned char *p = s; *p; p++)
         {
-            bool escape = *p < 0x20 || *p == '"' || *p == '\\' ||
-                          (*p == '/' && p > s && p[-1] == '<');
+            bool escape =
+                *p < 0x20 || *p == '"' || *p == '\\' || (*p == '/' && p > s && p[-1] == '<');
             if (!escape)
                 continue;
             if (p > run)

@@ -2,8 +2,8 @@
 // and skip redundant calls, deferred framebuffer binding, and bind/unbind around core work.
 #include "glsm/glsm.h"
 
-#include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
+#include <GLES3/gl32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,8 @@ extern "C" void vexaChangeWindow(void) __attribute__((weak));
 // The core option of frame-buffer emulation.
 extern uint32_t EnableFBEmulation;
 
-namespace {
+namespace
+{
 
 constexpr int MAX_TEXTURE_UNITS = 32;
 constexpr int MAX_ATTRIBS = 8;
@@ -42,7 +43,7 @@ struct gl_cached_state
         GLenum type;
         GLboolean normalized;
         GLsizei stride;
-        const GLvoid* pointer;
+        const GLvoid *pointer;
         GLuint buffer;
     } attrib_pointer[MAX_ATTRIBS];
     struct
@@ -233,7 +234,7 @@ PFNGLENABLEIPROC m_glEnablei = nullptr;
 PFNGLDISABLEIPROC m_glDisablei = nullptr;
 
 template <typename T>
-T lookup(const char* name)
+T lookup(const char *name)
 {
     vexa_proc_address_t addr = glsm_get_proc_address(name);
     T result;
@@ -242,7 +243,7 @@ T lookup(const char* name)
     return result;
 }
 
-gl_framebuffers* tracked(GLuint name)
+gl_framebuffers *tracked(GLuint name)
 {
     return name < MAX_FRAMEBUFFERS ? framebuffers[name].get() : nullptr;
 }
@@ -252,13 +253,14 @@ bool texture_unit_tracked(void)
     return active_texture < static_cast<GLuint>(MAX_TEXTURE_UNITS);
 }
 
-bool string_in_extensions(const char* extension)
+bool string_in_extensions(const char *extension)
 {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i)
     {
-        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        const char *name =
+            reinterpret_cast<const char *>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         if (name != nullptr && std::strcmp(name, extension) == 0)
         {
             return true;
@@ -271,35 +273,36 @@ void bind_fbo(GLenum target)
 {
     switch (target)
     {
-    case GL_FRAMEBUFFER:
-    case GL_DRAW_FRAMEBUFFER:
-        if (gl_state.framebuf[DRAW].desired_location != gl_state.framebuf[DRAW].location)
-        {
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_state.framebuf[DRAW].desired_location);
-            gl_state.framebuf[DRAW].location = gl_state.framebuf[DRAW].desired_location;
-        }
-        break;
-    case GL_READ_FRAMEBUFFER:
-        if (gl_state.framebuf[READ].desired_location != gl_state.framebuf[READ].location)
-        {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_state.framebuf[READ].desired_location);
-            gl_state.framebuf[READ].location = gl_state.framebuf[READ].desired_location;
-        }
-        break;
-    default:
-        break;
+        case GL_FRAMEBUFFER:
+        case GL_DRAW_FRAMEBUFFER:
+            if (gl_state.framebuf[DRAW].desired_location != gl_state.framebuf[DRAW].location)
+            {
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_state.framebuf[DRAW].desired_location);
+                gl_state.framebuf[DRAW].location = gl_state.framebuf[DRAW].desired_location;
+            }
+            break;
+        case GL_READ_FRAMEBUFFER:
+            if (gl_state.framebuf[READ].desired_location != gl_state.framebuf[READ].location)
+            {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_state.framebuf[READ].desired_location);
+                gl_state.framebuf[READ].location = gl_state.framebuf[READ].desired_location;
+            }
+            break;
+        default:
+            break;
     }
 }
 
 // The uniform record of the current program at `location`, or null when it has no room in the
 // cache (the call then goes to GL uncached).
-gl_program_uniforms* uniform_record(GLint location)
+gl_program_uniforms *uniform_record(GLint location)
 {
-    if (location < 0 || location >= MAX_UNIFORM_LOCATIONS || gl_state.program >= MAX_UNIFORM_PROGRAMS)
+    if (location < 0 || location >= MAX_UNIFORM_LOCATIONS ||
+        gl_state.program >= MAX_UNIFORM_PROGRAMS)
     {
         return nullptr;
     }
-    gl_program_uniforms* row = program_uniforms[gl_state.program].get();
+    gl_program_uniforms *row = program_uniforms[gl_state.program].get();
     return row != nullptr ? &row[location] : nullptr;
 }
 
@@ -313,11 +316,13 @@ void clear_program_uniforms(GLuint program)
     {
         program_uniforms[program].reset(new gl_program_uniforms[MAX_UNIFORM_LOCATIONS]);
     }
-    std::memset(program_uniforms[program].get(), 0, sizeof(gl_program_uniforms) * MAX_UNIFORM_LOCATIONS);
+    std::memset(program_uniforms[program].get(), 0,
+                sizeof(gl_program_uniforms) * MAX_UNIFORM_LOCATIONS);
 }
 
 template <typename T, size_t N>
-bool uniform_same(gl_program_uniforms* rec, unsigned char form, const T (&cached)[N], const T* values)
+bool uniform_same(gl_program_uniforms *rec, unsigned char form, const T (&cached)[N],
+                  const T *values)
 {
     if (rec == nullptr || (rec->set & form) == 0)
     {
@@ -334,7 +339,7 @@ bool uniform_same(gl_program_uniforms* rec, unsigned char form, const T (&cached
 }
 
 template <typename T, size_t N>
-void uniform_store(gl_program_uniforms* rec, unsigned char form, T (&cached)[N], const T* values)
+void uniform_store(gl_program_uniforms *rec, unsigned char form, T (&cached)[N], const T *values)
 {
     if (rec == nullptr)
     {
@@ -348,7 +353,7 @@ void uniform_store(gl_program_uniforms* rec, unsigned char form, T (&cached)[N],
 }
 
 // Records one attachment of a tracked framebuffer; false when the GL call can be skipped.
-bool record_attachment(gl_framebuffers* fb, GLenum attachment, GLenum target, GLuint name)
+bool record_attachment(gl_framebuffers *fb, GLenum attachment, GLenum target, GLuint name)
 {
     fb->target = target;
     if (attachment == GL_COLOR_ATTACHMENT0)
@@ -379,18 +384,20 @@ GLuint framebuffer_for(GLenum target)
 }
 
 // The attachment's object name and its kind, read back from the bound framebuffer.
-void query_attachment(GLenum attachment, GLuint& name, GLenum& target)
+void query_attachment(GLenum attachment, GLuint &name, GLenum &target)
 {
     GLint type = GL_NONE;
     GLint object = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
     if (type == GL_NONE)
     {
         name = 0;
         target = 0;
         return;
     }
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &object);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &object);
     name = static_cast<GLuint>(object);
     target = type == GL_RENDERBUFFER ? GL_RENDERBUFFER : GL_TEXTURE_2D;
 }
@@ -401,17 +408,20 @@ void state_setup(void)
     GLint minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     const bool gles = version != nullptr && std::strstr(version, "OpenGL ES") != nullptr;
     const int number = major * 10 + minor;
-    copy_image_support = (gles ? number >= 32 : number >= 43) || string_in_extensions("GL_ARB_copy_image") ||
+    copy_image_support = (gles ? number >= 32 : number >= 43) ||
+                         string_in_extensions("GL_ARB_copy_image") ||
                          string_in_extensions("GL_EXT_copy_image");
 
-    m_glDrawRangeElementsBaseVertex = lookup<PFNGLDRAWRANGEELEMENTSBASEVERTEXPROC>("glDrawRangeElementsBaseVertex");
+    m_glDrawRangeElementsBaseVertex =
+        lookup<PFNGLDRAWRANGEELEMENTSBASEVERTEXPROC>("glDrawRangeElementsBaseVertex");
     m_glBufferStorage = lookup<PFNGLBUFFERSTORAGEEXTPROC>("glBufferStorageEXT");
     m_glMemoryBarrier = lookup<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier");
     m_glBindImageTexture = lookup<PFNGLBINDIMAGETEXTUREPROC>("glBindImageTexture");
-    m_glTexStorage2DMultisample = lookup<PFNGLTEXSTORAGE2DMULTISAMPLEPROC>("glTexStorage2DMultisample");
+    m_glTexStorage2DMultisample =
+        lookup<PFNGLTEXSTORAGE2DMULTISAMPLEPROC>("glTexStorage2DMultisample");
     m_glCopyImageSubData = lookup<PFNGLCOPYIMAGESUBDATAPROC>("glCopyImageSubData");
     if (m_glCopyImageSubData == nullptr)
     {
@@ -472,7 +482,7 @@ void state_setup(void)
         {
             framebuffers[def].reset(new gl_framebuffers());
         }
-        gl_framebuffers* fb = framebuffers[def].get();
+        gl_framebuffers *fb = framebuffers[def].get();
         if (def != 0)
         {
             query_attachment(GL_COLOR_ATTACHMENT0, fb->color_attachment, fb->color_target);
@@ -491,7 +501,8 @@ void state_setup(void)
     gl_state.depthfunc.used = false;
     gl_state.depthfunc.func = GL_LESS;
     gl_state.colormask.used = false;
-    gl_state.colormask.red = gl_state.colormask.green = gl_state.colormask.blue = gl_state.colormask.alpha = GL_TRUE;
+    gl_state.colormask.red = gl_state.colormask.green = gl_state.colormask.blue =
+        gl_state.colormask.alpha = GL_TRUE;
     gl_state.polygonoffset.used = false;
     gl_state.blendfunc_separate.used = false;
     gl_state.blendfunc_separate.srcRGB = GL_ONE;
@@ -520,12 +531,14 @@ void state_bind(void)
                 // A pointer is an offset into the buffer bound when it was set (a client
                 // address for buffer 0).
                 glBindBuffer(GL_ARRAY_BUFFER, gl_state.attrib_pointer[i].buffer);
-                glVertexAttribPointer(i, gl_state.attrib_pointer[i].size, gl_state.attrib_pointer[i].type,
-                                      gl_state.attrib_pointer[i].normalized, gl_state.attrib_pointer[i].stride,
-                                      gl_state.attrib_pointer[i].pointer);
+                glVertexAttribPointer(
+                    i, gl_state.attrib_pointer[i].size, gl_state.attrib_pointer[i].type,
+                    gl_state.attrib_pointer[i].normalized, gl_state.attrib_pointer[i].stride,
+                    gl_state.attrib_pointer[i].pointer);
             }
         }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_state.index_buffer_known ? gl_state.index_buffer : 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                     gl_state.index_buffer_known ? gl_state.index_buffer : 0);
         if (!gl_state.index_buffer_known)
         {
             gl_state.index_buffer = 0;
@@ -543,7 +556,8 @@ void state_bind(void)
     if (!EnableFBEmulation)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(default_framebuffer));
-        gl_state.framebuf[DRAW].location = gl_state.framebuf[READ].location = static_cast<GLuint>(default_framebuffer);
+        gl_state.framebuf[DRAW].location = gl_state.framebuf[READ].location =
+            static_cast<GLuint>(default_framebuffer);
     }
     else
     {
@@ -566,16 +580,19 @@ void state_bind(void)
     if (gl_state.blendfunc_separate.used)
     {
         glBlendFuncSeparate(gl_state.blendfunc_separate.srcRGB, gl_state.blendfunc_separate.dstRGB,
-                            gl_state.blendfunc_separate.srcAlpha, gl_state.blendfunc_separate.dstAlpha);
+                            gl_state.blendfunc_separate.srcAlpha,
+                            gl_state.blendfunc_separate.dstAlpha);
     }
-    glClearColor(gl_state.clear_color.r, gl_state.clear_color.g, gl_state.clear_color.b, gl_state.clear_color.a);
+    glClearColor(gl_state.clear_color.r, gl_state.clear_color.g, gl_state.clear_color.b,
+                 gl_state.clear_color.a);
     if (gl_state.depthfunc.used)
     {
         glDepthFunc(gl_state.depthfunc.func);
     }
     if (gl_state.colormask.used)
     {
-        glColorMask(gl_state.colormask.red, gl_state.colormask.green, gl_state.colormask.blue, gl_state.colormask.alpha);
+        glColorMask(gl_state.colormask.red, gl_state.colormask.green, gl_state.colormask.blue,
+                    gl_state.colormask.alpha);
     }
     if (gl_state.cullface.used)
     {
@@ -611,7 +628,8 @@ void state_bind(void)
     }
     if (gl_state.stencilfunc.used)
     {
-        glStencilFunc(gl_state.stencilfunc.func, gl_state.stencilfunc.ref, gl_state.stencilfunc.mask);
+        glStencilFunc(gl_state.stencilfunc.func, gl_state.stencilfunc.ref,
+                      gl_state.stencilfunc.mask);
     }
 
     // Every unit the shadow knows gets its texture back (the frontend may have rebound any of
@@ -619,7 +637,8 @@ void state_bind(void)
     for (GLint i = 0; i < glsm_max_textures; ++i)
     {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-        glBindTexture(gl_state.bind_textures.target[i] != 0 ? gl_state.bind_textures.target[i] : GL_TEXTURE_2D,
+        glBindTexture(gl_state.bind_textures.target[i] != 0 ? gl_state.bind_textures.target[i]
+                                                            : GL_TEXTURE_2D,
                       gl_state.bind_textures.ids[i]);
     }
     glActiveTexture(GL_TEXTURE0 + active_texture);
@@ -689,7 +708,9 @@ void state_unbind(void)
         if (gl_state.bind_textures.ids[i] != 0)
         {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-            glBindTexture(gl_state.bind_textures.target[i] != 0 ? gl_state.bind_textures.target[i] : GL_TEXTURE_2D, 0);
+            glBindTexture(gl_state.bind_textures.target[i] != 0 ? gl_state.bind_textures.target[i]
+                                                                : GL_TEXTURE_2D,
+                          0);
         }
     }
     glActiveTexture(GL_TEXTURE0);
@@ -717,7 +738,7 @@ void state_unbind(void)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-bool context_init(glsm_ctx_params_t* params)
+bool context_init(glsm_ctx_params_t *params)
 {
     if (params == nullptr || params->environ_cb == nullptr)
     {
@@ -757,7 +778,7 @@ void context_reset(void)
 
 // ---- control ----
 
-vexa_proc_address_t glsm_get_proc_address(const char* sym)
+vexa_proc_address_t glsm_get_proc_address(const char *sym)
 {
     if (hw_render.get_proc_address == nullptr || sym == nullptr)
     {
@@ -771,45 +792,46 @@ uintptr_t glsm_get_current_framebuffer(void)
     return hw_render.get_current_framebuffer != nullptr ? hw_render.get_current_framebuffer() : 0;
 }
 
-bool glsm_ctl(enum glsm_state_ctl state, void* data)
+bool glsm_ctl(enum glsm_state_ctl state, void *data)
 {
     switch (state)
     {
-    case GLSM_CTL_NONE:
-        return true;
-    case GLSM_CTL_STATE_SETUP:
-        state_setup();
-        return true;
-    case GLSM_CTL_STATE_BIND:
-        state_bind();
-        return true;
-    case GLSM_CTL_STATE_UNBIND:
-        state_unbind();
-        return true;
-    case GLSM_CTL_STATE_CONTEXT_RESET:
-        context_reset();
-        return true;
-    case GLSM_CTL_STATE_CONTEXT_DESTROY:
-        return true;
-    case GLSM_CTL_STATE_CONTEXT_INIT:
-        return context_init(static_cast<glsm_ctx_params_t*>(data));
-    case GLSM_CTL_IS_IMM_VBO:
-        return false;
-    case GLSM_CTL_SET_IMM_VBO:
-    case GLSM_CTL_UNSET_IMM_VBO:
-        return true;
-    case GLSM_CTL_IMM_VBO_DISABLE:
-    case GLSM_CTL_IMM_VBO_DRAW:
-        return false;
-    case GLSM_CTL_PROC_ADDRESS_GET: {
-        glsm_ctx_proc_address_t* proc = static_cast<glsm_ctx_proc_address_t*>(data);
-        if (hw_render.get_proc_address == nullptr || proc == nullptr)
-        {
+        case GLSM_CTL_NONE:
+            return true;
+        case GLSM_CTL_STATE_SETUP:
+            state_setup();
+            return true;
+        case GLSM_CTL_STATE_BIND:
+            state_bind();
+            return true;
+        case GLSM_CTL_STATE_UNBIND:
+            state_unbind();
+            return true;
+        case GLSM_CTL_STATE_CONTEXT_RESET:
+            context_reset();
+            return true;
+        case GLSM_CTL_STATE_CONTEXT_DESTROY:
+            return true;
+        case GLSM_CTL_STATE_CONTEXT_INIT:
+            return context_init(static_cast<glsm_ctx_params_t *>(data));
+        case GLSM_CTL_IS_IMM_VBO:
             return false;
+        case GLSM_CTL_SET_IMM_VBO:
+        case GLSM_CTL_UNSET_IMM_VBO:
+            return true;
+        case GLSM_CTL_IMM_VBO_DISABLE:
+        case GLSM_CTL_IMM_VBO_DRAW:
+            return false;
+        case GLSM_CTL_PROC_ADDRESS_GET:
+        {
+            glsm_ctx_proc_address_t *proc = static_cast<glsm_ctx_proc_address_t *>(data);
+            if (hw_render.get_proc_address == nullptr || proc == nullptr)
+            {
+                return false;
+            }
+            proc->addr = hw_render.get_proc_address;
+            return true;
         }
-        proc->addr = hw_render.get_proc_address;
-        return true;
-    }
     }
     return true;
 }
@@ -927,8 +949,8 @@ void vglBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha)
 
 void vglClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
-    if (gl_state.clear_color.r == red && gl_state.clear_color.g == green && gl_state.clear_color.b == blue &&
-        gl_state.clear_color.a == alpha)
+    if (gl_state.clear_color.r == red && gl_state.clear_color.g == green &&
+        gl_state.clear_color.b == blue && gl_state.clear_color.a == alpha)
     {
         return;
     }
@@ -971,8 +993,8 @@ void vglViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 void vglColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
 {
     gl_state.colormask.used = true;
-    if (gl_state.colormask.red == red && gl_state.colormask.green == green && gl_state.colormask.blue == blue &&
-        gl_state.colormask.alpha == alpha)
+    if (gl_state.colormask.red == red && gl_state.colormask.green == green &&
+        gl_state.colormask.blue == blue && gl_state.colormask.alpha == alpha)
     {
         return;
     }
@@ -1019,7 +1041,8 @@ void vglCullFace(GLenum mode)
 void vglStencilFunc(GLenum func, GLint ref, GLuint mask)
 {
     gl_state.stencilfunc.used = true;
-    if (gl_state.stencilfunc.func == func && gl_state.stencilfunc.ref == ref && gl_state.stencilfunc.mask == mask)
+    if (gl_state.stencilfunc.func == func && gl_state.stencilfunc.ref == ref &&
+        gl_state.stencilfunc.mask == mask)
     {
         return;
     }
@@ -1128,27 +1151,27 @@ GLenum vglGetError(void)
     return glGetError();
 }
 
-void vglGetIntegerv(GLenum pname, GLint* data)
+void vglGetIntegerv(GLenum pname, GLint *data)
 {
     glGetIntegerv(pname, data);
 }
 
-void vglGetFloatv(GLenum pname, GLfloat* data)
+void vglGetFloatv(GLenum pname, GLfloat *data)
 {
     glGetFloatv(pname, data);
 }
 
-void vglGetInteger64v(GLenum pname, GLint64* data)
+void vglGetInteger64v(GLenum pname, GLint64 *data)
 {
     glGetInteger64v(pname, data);
 }
 
-const GLubyte* vglGetString(GLenum name)
+const GLubyte *vglGetString(GLenum name)
 {
     return glGetString(name);
 }
 
-const GLubyte* vglGetStringi(GLenum name, GLuint index)
+const GLubyte *vglGetStringi(GLenum name, GLuint index)
 {
     return glGetStringi(name, index);
 }
@@ -1161,15 +1184,13 @@ void vglClear(GLbitfield mask)
     glClear(mask);
 }
 
-void vglClearBufferfv(GLenum buffer, GLint drawbuffer, const GLfloat* value)
+void vglClearBufferfv(GLenum buffer, GLint drawbuffer, const GLfloat *value)
 {
     bind_fbo(GL_FRAMEBUFFER);
     glClearBufferfv(buffer, drawbuffer, value);
 }
 
-void vglClearBufferfi(GLenum, GLint, GLfloat, GLint)
-{
-}
+void vglClearBufferfi(GLenum, GLint, GLfloat, GLint) {}
 
 void vglDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
@@ -1177,14 +1198,14 @@ void vglDrawArrays(GLenum mode, GLint first, GLsizei count)
     glDrawArrays(mode, first, count);
 }
 
-void vglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
+void vglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid *indices)
 {
     bind_fbo(GL_FRAMEBUFFER);
     glDrawElements(mode, count, type, indices);
 }
 
-void vglDrawRangeElementsBaseVertex(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                                    const GLvoid* indices, GLint basevertex)
+void vglDrawRangeElementsBaseVertex(GLenum mode, GLuint start, GLuint end, GLsizei count,
+                                    GLenum type, const GLvoid *indices, GLint basevertex)
 {
     bind_fbo(GL_FRAMEBUFFER);
     if (m_glDrawRangeElementsBaseVertex != nullptr)
@@ -1193,11 +1214,10 @@ void vglDrawRangeElementsBaseVertex(GLenum mode, GLuint start, GLuint end, GLsiz
     }
 }
 
-void vglDrawElementsBaseVertex(GLenum, GLsizei, GLenum, const GLvoid*, GLint)
-{
-}
+void vglDrawElementsBaseVertex(GLenum, GLsizei, GLenum, const GLvoid *, GLint) {}
 
-void vglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
+void vglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                   GLvoid *pixels)
 {
     bind_fbo(GL_READ_FRAMEBUFFER);
     glReadPixels(x, y, width, height, format, type, pixels);
@@ -1205,7 +1225,7 @@ void vglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum forma
 
 // ---- vertex input and buffers ----
 
-void vglGenVertexArrays(GLsizei n, GLuint* arrays)
+void vglGenVertexArrays(GLsizei n, GLuint *arrays)
 {
     glGenVertexArrays(n, arrays);
 }
@@ -1220,7 +1240,7 @@ void vglBindVertexArray(GLuint array)
     gl_state.index_buffer_known = false;
 }
 
-void vglDeleteVertexArrays(GLsizei n, const GLuint* arrays)
+void vglDeleteVertexArrays(GLsizei n, const GLuint *arrays)
 {
     for (GLsizei i = 0; arrays != nullptr && i < n; ++i)
     {
@@ -1252,8 +1272,8 @@ void vglDisableVertexAttribArray(GLuint index)
     glDisableVertexAttribArray(index);
 }
 
-void vglVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
-                            const GLvoid* pointer)
+void vglVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                            GLsizei stride, const GLvoid *pointer)
 {
     if (index < MAX_ATTRIBS)
     {
@@ -1268,14 +1288,13 @@ void vglVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean nor
     glVertexAttribPointer(index, size, type, normalized, stride, pointer);
 }
 
-void vglVertexAttribIPointer(GLuint index, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
+void vglVertexAttribIPointer(GLuint index, GLint size, GLenum type, GLsizei stride,
+                             const GLvoid *pointer)
 {
     glVertexAttribIPointer(index, size, type, stride, pointer);
 }
 
-void vglVertexAttribLPointer(GLuint, GLint, GLenum, GLsizei, const GLvoid*)
-{
-}
+void vglVertexAttribLPointer(GLuint, GLint, GLenum, GLsizei, const GLvoid *) {}
 
 void vglVertexAttrib1f(GLuint index, GLfloat x)
 {
@@ -1287,12 +1306,12 @@ void vglVertexAttrib4f(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w)
     glVertexAttrib4f(index, x, y, z, w);
 }
 
-void vglVertexAttrib4fv(GLuint index, const GLfloat* v)
+void vglVertexAttrib4fv(GLuint index, const GLfloat *v)
 {
     glVertexAttrib4fv(index, v);
 }
 
-void vglGenBuffers(GLsizei n, GLuint* buffers)
+void vglGenBuffers(GLsizei n, GLuint *buffers)
 {
     glGenBuffers(n, buffers);
 }
@@ -1301,34 +1320,34 @@ void vglBindBuffer(GLenum target, GLuint buffer)
 {
     switch (target)
     {
-    case GL_ARRAY_BUFFER:
-        if (gl_state.array_buffer == buffer)
-        {
+        case GL_ARRAY_BUFFER:
+            if (gl_state.array_buffer == buffer)
+            {
+                return;
+            }
+            glBindBuffer(target, buffer);
+            gl_state.array_buffer = buffer;
             return;
-        }
-        glBindBuffer(target, buffer);
-        gl_state.array_buffer = buffer;
-        return;
-    case GL_ELEMENT_ARRAY_BUFFER:
-        if (gl_state.index_buffer_known && gl_state.index_buffer == buffer)
-        {
+        case GL_ELEMENT_ARRAY_BUFFER:
+            if (gl_state.index_buffer_known && gl_state.index_buffer == buffer)
+            {
+                return;
+            }
+            glBindBuffer(target, buffer);
+            gl_state.index_buffer = buffer;
+            gl_state.index_buffer_known = true;
             return;
-        }
-        glBindBuffer(target, buffer);
-        gl_state.index_buffer = buffer;
-        gl_state.index_buffer_known = true;
-        return;
-    case GL_PIXEL_PACK_BUFFER:
-        glBindBuffer(target, buffer);
-        gl_state.pack_buffer = buffer;
-        return;
-    case GL_PIXEL_UNPACK_BUFFER:
-        glBindBuffer(target, buffer);
-        gl_state.unpack_buffer = buffer;
-        return;
-    default:
-        glBindBuffer(target, buffer);
-        return;
+        case GL_PIXEL_PACK_BUFFER:
+            glBindBuffer(target, buffer);
+            gl_state.pack_buffer = buffer;
+            return;
+        case GL_PIXEL_UNPACK_BUFFER:
+            glBindBuffer(target, buffer);
+            gl_state.unpack_buffer = buffer;
+            return;
+        default:
+            glBindBuffer(target, buffer);
+            return;
     }
 }
 
@@ -1337,7 +1356,7 @@ void vglBindBufferBase(GLenum target, GLuint index, GLuint buffer)
     glBindBufferBase(target, index, buffer);
 }
 
-void vglDeleteBuffers(GLsizei n, const GLuint* buffers)
+void vglDeleteBuffers(GLsizei n, const GLuint *buffers)
 {
     // GL unbinds a deleted buffer; the shadow follows so that a reused name is bound again.
     for (GLsizei i = 0; buffers != nullptr && i < n; ++i)
@@ -1363,7 +1382,7 @@ void vglDeleteBuffers(GLsizei n, const GLuint* buffers)
         {
             gl_state.unpack_buffer = 0;
         }
-        for (auto& attrib : gl_state.attrib_pointer)
+        for (auto &attrib : gl_state.attrib_pointer)
         {
             if (attrib.buffer == name)
             {
@@ -1374,17 +1393,17 @@ void vglDeleteBuffers(GLsizei n, const GLuint* buffers)
     glDeleteBuffers(n, buffers);
 }
 
-void vglBufferData(GLenum target, GLsizeiptr size, const GLvoid* data, GLenum usage)
+void vglBufferData(GLenum target, GLsizeiptr size, const GLvoid *data, GLenum usage)
 {
     glBufferData(target, size, data, usage);
 }
 
-void vglBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const GLvoid* data)
+void vglBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const GLvoid *data)
 {
     glBufferSubData(target, offset, size, data);
 }
 
-void vglBufferStorage(GLenum target, GLsizeiptr size, const GLvoid* data, GLbitfield flags)
+void vglBufferStorage(GLenum target, GLsizeiptr size, const GLvoid *data, GLbitfield flags)
 {
     if (m_glBufferStorage != nullptr)
     {
@@ -1392,7 +1411,7 @@ void vglBufferStorage(GLenum target, GLsizeiptr size, const GLvoid* data, GLbitf
     }
 }
 
-void* vglMapBuffer(GLenum target, GLenum access)
+void *vglMapBuffer(GLenum target, GLenum access)
 {
     if (__vglgen_glMapBufferOES != nullptr)
     {
@@ -1408,7 +1427,7 @@ void* vglMapBuffer(GLenum target, GLenum access)
     return glMapBufferRange(target, 0, static_cast<GLsizeiptr>(size), GL_MAP_WRITE_BIT);
 }
 
-void* vglMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+void *vglMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
     return glMapBufferRange(target, offset, length, access);
 }
@@ -1427,9 +1446,7 @@ void vglFlushMappedBufferRange(GLenum target, GLintptr offset, GLsizeiptr length
     glFlushMappedBufferRange(target, offset, length);
 }
 
-void vglGetBufferSubData(GLenum, GLintptr, GLsizeiptr, GLvoid*)
-{
-}
+void vglGetBufferSubData(GLenum, GLintptr, GLsizeiptr, GLvoid *) {}
 
 void vglMemoryBarrier(GLbitfield barriers)
 {
@@ -1473,7 +1490,7 @@ void vglActiveTexture(GLenum texture)
     active_texture = unit;
 }
 
-void vglGenTextures(GLsizei n, GLuint* textures)
+void vglGenTextures(GLsizei n, GLuint *textures)
 {
     glGenTextures(n, textures);
 }
@@ -1486,7 +1503,8 @@ void vglBindTexture(GLenum target, GLuint texture)
         glBindTexture(target, texture);
         return;
     }
-    if (gl_state.bind_textures.ids[active_texture] == texture && gl_state.bind_textures.target[active_texture] == target)
+    if (gl_state.bind_textures.ids[active_texture] == texture &&
+        gl_state.bind_textures.target[active_texture] == target)
     {
         return;
     }
@@ -1496,7 +1514,7 @@ void vglBindTexture(GLenum target, GLuint texture)
     gl_state.bind_textures.target[active_texture] = target;
 }
 
-void vglDeleteTextures(GLsizei n, const GLuint* textures)
+void vglDeleteTextures(GLsizei n, const GLuint *textures)
 {
     for (GLsizei i = 0; textures != nullptr && i < n; ++i)
     {
@@ -1516,7 +1534,7 @@ void vglDeleteTextures(GLsizei n, const GLuint* textures)
         }
         for (GLuint f = 0; f < MAX_FRAMEBUFFERS; ++f)
         {
-            gl_framebuffers* fb = framebuffers[f].get();
+            gl_framebuffers *fb = framebuffers[f].get();
             if (fb == nullptr)
             {
                 continue;
@@ -1536,47 +1554,47 @@ void vglDeleteTextures(GLsizei n, const GLuint* textures)
     glDeleteTextures(n, textures);
 }
 
-void vglTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
-                   GLenum format, GLenum type, const GLvoid* pixels)
+void vglTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                   GLint border, GLenum format, GLenum type, const GLvoid *pixels)
 {
     glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
-void vglTexImage3D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLsizei depth,
-                   GLint border, GLenum format, GLenum type, const GLvoid* pixels)
+void vglTexImage3D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                   GLsizei depth, GLint border, GLenum format, GLenum type, const GLvoid *pixels)
 {
     glTexImage3D(target, level, internalFormat, width, height, depth, border, format, type, pixels);
 }
 
-void vglTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
-                      GLenum format, GLenum type, const GLvoid* pixels)
+void vglTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                      GLsizei height, GLenum format, GLenum type, const GLvoid *pixels)
 {
     glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
 }
 
-void vglCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
-                             GLint border, GLsizei imageSize, const GLvoid* data)
+void vglCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
+                             GLsizei height, GLint border, GLsizei imageSize, const GLvoid *data)
 {
     glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
 }
 
-void vglTexStorage2D(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei width, GLsizei height)
+void vglTexStorage2D(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei width,
+                     GLsizei height)
 {
     glTexStorage2D(target, levels, internalFormat, width, height);
 }
 
-void vglTexStorage2DMultisample(GLenum target, GLsizei samples, GLenum internalformat, GLsizei width,
-                                GLsizei height, GLboolean fixedsamplelocations)
+void vglTexStorage2DMultisample(GLenum target, GLsizei samples, GLenum internalformat,
+                                GLsizei width, GLsizei height, GLboolean fixedsamplelocations)
 {
     if (m_glTexStorage2DMultisample != nullptr)
     {
-        m_glTexStorage2DMultisample(target, samples, internalformat, width, height, fixedsamplelocations);
+        m_glTexStorage2DMultisample(target, samples, internalformat, width, height,
+                                    fixedsamplelocations);
     }
 }
 
-void vglTexImage2DMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean)
-{
-}
+void vglTexImage2DMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean) {}
 
 void vglTexParameteri(GLenum target, GLenum pname, GLint param)
 {
@@ -1593,15 +1611,15 @@ void vglGenerateMipmap(GLenum target)
     glGenerateMipmap(target);
 }
 
-void vglCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
-                       GLsizei height, GLint border)
+void vglCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y,
+                       GLsizei width, GLsizei height, GLint border)
 {
     bind_fbo(GL_READ_FRAMEBUFFER);
     glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
 }
 
-void vglBindImageTexture(GLuint unit, GLuint texture, GLint level, GLboolean layered, GLint layer, GLenum access,
-                         GLenum format)
+void vglBindImageTexture(GLuint unit, GLuint texture, GLint level, GLboolean layered, GLint layer,
+                         GLenum access, GLenum format)
 {
     if (m_glBindImageTexture != nullptr)
     {
@@ -1609,26 +1627,23 @@ void vglBindImageTexture(GLuint unit, GLuint texture, GLint level, GLboolean lay
     }
 }
 
-void vglTexBuffer(GLenum, GLenum, GLuint)
-{
-}
+void vglTexBuffer(GLenum, GLenum, GLuint) {}
 
-void vglTextureView(GLuint, GLenum, GLuint, GLenum, GLuint, GLuint, GLuint, GLuint)
-{
-}
+void vglTextureView(GLuint, GLenum, GLuint, GLenum, GLuint, GLuint, GLuint, GLuint) {}
 
-void vglCopyImageSubData(GLuint srcName, GLenum srcTarget, GLint srcLevel, GLint srcX, GLint srcY, GLint srcZ,
-                         GLuint dstName, GLenum dstTarget, GLint dstLevel, GLint dstX, GLint dstY, GLint dstZ,
-                         GLsizei srcWidth, GLsizei srcHeight, GLsizei srcDepth)
+void vglCopyImageSubData(GLuint srcName, GLenum srcTarget, GLint srcLevel, GLint srcX, GLint srcY,
+                         GLint srcZ, GLuint dstName, GLenum dstTarget, GLint dstLevel, GLint dstX,
+                         GLint dstY, GLint dstZ, GLsizei srcWidth, GLsizei srcHeight,
+                         GLsizei srcDepth)
 {
     if (m_glCopyImageSubData != nullptr)
     {
-        m_glCopyImageSubData(srcName, srcTarget, srcLevel, srcX, srcY, srcZ, dstName, dstTarget, dstLevel, dstX, dstY,
-                             dstZ, srcWidth, srcHeight, srcDepth);
+        m_glCopyImageSubData(srcName, srcTarget, srcLevel, srcX, srcY, srcZ, dstName, dstTarget,
+                             dstLevel, dstX, dstY, dstZ, srcWidth, srcHeight, srcDepth);
     }
 }
 
-void vglGenSamplers(GLsizei n, GLuint* samplers)
+void vglGenSamplers(GLsizei n, GLuint *samplers)
 {
     glGenSamplers(n, samplers);
 }
@@ -1643,13 +1658,11 @@ void vglSamplerParameteri(GLuint sampler, GLenum pname, GLint param)
     glSamplerParameteri(sampler, pname, param);
 }
 
-void vglTexCoord2f(GLfloat, GLfloat)
-{
-}
+void vglTexCoord2f(GLfloat, GLfloat) {}
 
 // ---- framebuffers and renderbuffers ----
 
-void vglGenFramebuffers(GLsizei n, GLuint* ids)
+void vglGenFramebuffers(GLsizei n, GLuint *ids)
 {
     glGenFramebuffers(n, ids);
     for (GLsizei i = 0; ids != nullptr && i < n; ++i)
@@ -1661,7 +1674,7 @@ void vglGenFramebuffers(GLsizei n, GLuint* ids)
     }
 }
 
-void vglDeleteFramebuffers(GLsizei n, const GLuint* names)
+void vglDeleteFramebuffers(GLsizei n, const GLuint *names)
 {
     for (GLsizei i = 0; names != nullptr && i < n; ++i)
     {
@@ -1670,7 +1683,7 @@ void vglDeleteFramebuffers(GLsizei n, const GLuint* names)
         {
             framebuffers[name].reset();
         }
-        for (auto& binding : gl_state.framebuf)
+        for (auto &binding : gl_state.framebuf)
         {
             if (binding.location == name)
             {
@@ -1686,18 +1699,18 @@ void vglBindFramebuffer(GLenum target, GLuint framebuffer)
     const GLuint name = framebuffer == 0 ? static_cast<GLuint>(default_framebuffer) : framebuffer;
     switch (target)
     {
-    case GL_DRAW_FRAMEBUFFER:
-        gl_state.framebuf[DRAW].desired_location = name;
-        break;
-    case GL_READ_FRAMEBUFFER:
-        gl_state.framebuf[READ].desired_location = name;
-        break;
-    case GL_FRAMEBUFFER:
-        gl_state.framebuf[DRAW].desired_location = name;
-        gl_state.framebuf[READ].desired_location = name;
-        break;
-    default:
-        break;
+        case GL_DRAW_FRAMEBUFFER:
+            gl_state.framebuf[DRAW].desired_location = name;
+            break;
+        case GL_READ_FRAMEBUFFER:
+            gl_state.framebuf[READ].desired_location = name;
+            break;
+        case GL_FRAMEBUFFER:
+            gl_state.framebuf[DRAW].desired_location = name;
+            gl_state.framebuf[READ].desired_location = name;
+            break;
+        default:
+            break;
     }
 }
 
@@ -1706,9 +1719,10 @@ void vglFramebufferTexture(GLenum target, GLenum, GLuint, GLint)
     bind_fbo(target);
 }
 
-void vglFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)
+void vglFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                             GLint level)
 {
-    gl_framebuffers* fb = tracked(framebuffer_for(target));
+    gl_framebuffers *fb = tracked(framebuffer_for(target));
     if (fb != nullptr && !record_attachment(fb, attachment, textarget, texture))
     {
         return;
@@ -1717,9 +1731,10 @@ void vglFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget,
     glFramebufferTexture2D(target, attachment, textarget, texture, level);
 }
 
-void vglFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer)
+void vglFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget,
+                                GLuint renderbuffer)
 {
-    gl_framebuffers* fb = tracked(framebuffer_for(target));
+    gl_framebuffers *fb = tracked(framebuffer_for(target));
     if (fb != nullptr && !record_attachment(fb, attachment, renderbuffertarget, renderbuffer))
     {
         return;
@@ -1734,9 +1749,9 @@ GLenum vglCheckFramebufferStatus(GLenum target)
     return glCheckFramebufferStatus(target);
 }
 
-void vglDrawBuffers(GLsizei n, const GLenum* bufs)
+void vglDrawBuffers(GLsizei n, const GLenum *bufs)
 {
-    gl_framebuffers* fb = tracked(gl_state.framebuf[DRAW].desired_location);
+    gl_framebuffers *fb = tracked(gl_state.framebuf[DRAW].desired_location);
     if (fb != nullptr && fb->draw_buf_set)
     {
         return;
@@ -1749,32 +1764,33 @@ void vglDrawBuffers(GLsizei n, const GLenum* bufs)
     }
 }
 
-void vglBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,
-                        GLint dstY1, GLbitfield mask, GLenum filter)
+void vglBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
+                        GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
 {
     const GLuint drawName = gl_state.framebuf[DRAW].desired_location;
     const GLuint readName = gl_state.framebuf[READ].desired_location;
-    gl_framebuffers* src = tracked(readName);
-    gl_framebuffers* dst = tracked(drawName);
-    if (dstX1 - dstX0 == srcX1 - srcX0 && dstY1 - dstY0 == srcY1 - srcY0 && srcX1 > srcX0 && srcY1 > srcY0 &&
-        copy_image_support && m_glCopyImageSubData != nullptr && src != nullptr && dst != nullptr &&
-        (mask == GL_COLOR_BUFFER_BIT || mask == GL_DEPTH_BUFFER_BIT))
+    gl_framebuffers *src = tracked(readName);
+    gl_framebuffers *dst = tracked(drawName);
+    if (dstX1 - dstX0 == srcX1 - srcX0 && dstY1 - dstY0 == srcY1 - srcY0 && srcX1 > srcX0 &&
+        srcY1 > srcY0 && copy_image_support && m_glCopyImageSubData != nullptr && src != nullptr &&
+        dst != nullptr && (mask == GL_COLOR_BUFFER_BIT || mask == GL_DEPTH_BUFFER_BIT))
     {
         const bool color = mask == GL_COLOR_BUFFER_BIT;
         const GLuint srcName = color ? src->color_attachment : src->depth_attachment;
         const GLuint dstName = color ? dst->color_attachment : dst->depth_attachment;
         const GLenum srcTarget = color ? src->color_target : src->depth_target;
         const GLenum dstTarget = color ? dst->color_target : dst->depth_target;
-        const bool copyable = [](GLenum t) { return t == GL_TEXTURE_2D || t == GL_RENDERBUFFER; }(srcTarget) &&
-                              (dstTarget == GL_TEXTURE_2D || dstTarget == GL_RENDERBUFFER);
+        const bool copyable = [](GLenum t) {
+            return t == GL_TEXTURE_2D || t == GL_RENDERBUFFER;
+        }(srcTarget) && (dstTarget == GL_TEXTURE_2D || dstTarget == GL_RENDERBUFFER);
         // The frontend's depth buffer may hold stencil too, which an image copy cannot pair
         // with a plain depth texture: depth copies stay between the core's own framebuffers.
         const GLuint def = static_cast<GLuint>(default_framebuffer);
         const bool formatsKnown = color || (readName != def && drawName != def);
         if (srcName != 0 && dstName != 0 && copyable && formatsKnown)
         {
-            m_glCopyImageSubData(srcName, srcTarget, 0, srcX0, srcY0, 0, dstName, dstTarget, 0, dstX0, dstY0, 0,
-                                 srcX1 - srcX0, srcY1 - srcY0, 1);
+            m_glCopyImageSubData(srcName, srcTarget, 0, srcX0, srcY0, 0, dstName, dstTarget, 0,
+                                 dstX0, dstY0, 0, srcX1 - srcX0, srcY1 - srcY0, 1);
             return;
         }
     }
@@ -1783,7 +1799,7 @@ void vglBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLin
     glBlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
 }
 
-void vglGenRenderbuffers(GLsizei n, GLuint* renderbuffers)
+void vglGenRenderbuffers(GLsizei n, GLuint *renderbuffers)
 {
     glGenRenderbuffers(n, renderbuffers);
 }
@@ -1794,7 +1810,7 @@ void vglBindRenderbuffer(GLenum target, GLuint renderbuffer)
     gl_state.renderbuffer = renderbuffer;
 }
 
-void vglDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers)
+void vglDeleteRenderbuffers(GLsizei n, const GLuint *renderbuffers)
 {
     for (GLsizei i = 0; renderbuffers != nullptr && i < n; ++i)
     {
@@ -1811,11 +1827,9 @@ void vglRenderbufferStorage(GLenum target, GLenum internalFormat, GLsizei width,
     glRenderbufferStorage(target, internalFormat, width, height);
 }
 
-void vglRenderbufferStorageMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei)
-{
-}
+void vglRenderbufferStorageMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
 
-void vglInvalidateFramebuffer(GLenum target, GLsizei numAttachments, const GLenum* attachments)
+void vglInvalidateFramebuffer(GLenum target, GLsizei numAttachments, const GLenum *attachments)
 {
     bind_fbo(target);
     glInvalidateFramebuffer(target, numAttachments, attachments);
@@ -1828,7 +1842,7 @@ GLuint vglCreateShader(GLenum shaderType)
     return glCreateShader(shaderType);
 }
 
-void vglShaderSource(GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length)
+void vglShaderSource(GLuint shader, GLsizei count, const GLchar *const *string, const GLint *length)
 {
     glShaderSource(shader, count, string, length);
 }
@@ -1838,12 +1852,12 @@ void vglCompileShader(GLuint shader)
     glCompileShader(shader);
 }
 
-void vglGetShaderiv(GLuint shader, GLenum pname, GLint* params)
+void vglGetShaderiv(GLuint shader, GLenum pname, GLint *params)
 {
     glGetShaderiv(shader, pname, params);
 }
 
-void vglGetShaderInfoLog(GLuint shader, GLsizei maxLength, GLsizei* length, GLchar* infoLog)
+void vglGetShaderInfoLog(GLuint shader, GLsizei maxLength, GLsizei *length, GLchar *infoLog)
 {
     glGetShaderInfoLog(shader, maxLength, length, infoLog);
 }
@@ -1874,14 +1888,12 @@ void vglDetachShader(GLuint program, GLuint shader)
     glDetachShader(program, shader);
 }
 
-void vglBindAttribLocation(GLuint program, GLuint index, const GLchar* name)
+void vglBindAttribLocation(GLuint program, GLuint index, const GLchar *name)
 {
     glBindAttribLocation(program, index, name);
 }
 
-void vglBindFragDataLocation(GLuint, GLuint, const char*)
-{
-}
+void vglBindFragDataLocation(GLuint, GLuint, const char *) {}
 
 void vglLinkProgram(GLuint program)
 {
@@ -1917,22 +1929,23 @@ GLboolean vglIsProgram(GLuint program)
     return glIsProgram(program);
 }
 
-void vglGetProgramiv(GLuint shader, GLenum pname, GLint* params)
+void vglGetProgramiv(GLuint shader, GLenum pname, GLint *params)
 {
     glGetProgramiv(shader, pname, params);
 }
 
-void vglGetProgramInfoLog(GLuint shader, GLsizei maxLength, GLsizei* length, GLchar* infoLog)
+void vglGetProgramInfoLog(GLuint shader, GLsizei maxLength, GLsizei *length, GLchar *infoLog)
 {
     glGetProgramInfoLog(shader, maxLength, length, infoLog);
 }
 
-void vglGetProgramBinary(GLuint program, GLsizei bufsize, GLsizei* length, GLenum* binaryFormat, void* binary)
+void vglGetProgramBinary(GLuint program, GLsizei bufsize, GLsizei *length, GLenum *binaryFormat,
+                         void *binary)
 {
     glGetProgramBinary(program, bufsize, length, binaryFormat, binary);
 }
 
-void vglProgramBinary(GLuint program, GLenum binaryFormat, const void* binary, GLsizei length)
+void vglProgramBinary(GLuint program, GLenum binaryFormat, const void *binary, GLsizei length)
 {
     // Loading a binary relinks the program: its uniforms go back to their defaults.
     clear_program_uniforms(program);
@@ -1944,23 +1957,23 @@ void vglProgramParameteri(GLuint program, GLenum pname, GLint value)
     glProgramParameteri(program, pname, value);
 }
 
-GLint vglGetAttribLocation(GLuint program, const GLchar* name)
+GLint vglGetAttribLocation(GLuint program, const GLchar *name)
 {
     return glGetAttribLocation(program, name);
 }
 
-GLint vglGetUniformLocation(GLuint program, const GLchar* name)
+GLint vglGetUniformLocation(GLuint program, const GLchar *name)
 {
     return glGetUniformLocation(program, name);
 }
 
-void vglGetActiveUniform(GLuint program, GLuint index, GLsizei bufsize, GLsizei* length, GLint* size, GLenum* type,
-                         GLchar* name)
+void vglGetActiveUniform(GLuint program, GLuint index, GLsizei bufsize, GLsizei *length,
+                         GLint *size, GLenum *type, GLchar *name)
 {
     glGetActiveUniform(program, index, bufsize, length, size, type, name);
 }
 
-GLuint vglGetUniformBlockIndex(GLuint program, const GLchar* uniformBlockName)
+GLuint vglGetUniformBlockIndex(GLuint program, const GLchar *uniformBlockName)
 {
     return glGetUniformBlockIndex(program, uniformBlockName);
 }
@@ -1970,36 +1983,33 @@ void vglUniformBlockBinding(GLuint program, GLuint uniformBlockIndex, GLuint uni
     glUniformBlockBinding(program, uniformBlockIndex, uniformBlockBinding);
 }
 
-void vglGetActiveUniformBlockiv(GLuint program, GLuint uniformBlockIndex, GLenum pname, GLint* params)
+void vglGetActiveUniformBlockiv(GLuint program, GLuint uniformBlockIndex, GLenum pname,
+                                GLint *params)
 {
     glGetActiveUniformBlockiv(program, uniformBlockIndex, pname, params);
 }
 
-void vglGetUniformIndices(GLuint program, GLsizei uniformCount, const GLchar* const* uniformNames,
-                          GLuint* uniformIndices)
+void vglGetUniformIndices(GLuint program, GLsizei uniformCount, const GLchar *const *uniformNames,
+                          GLuint *uniformIndices)
 {
     glGetUniformIndices(program, uniformCount, uniformNames, uniformIndices);
 }
 
-void vglGetActiveUniformsiv(GLuint program, GLsizei uniformCount, const GLuint* uniformIndices, GLenum pname,
-                            GLint* params)
+void vglGetActiveUniformsiv(GLuint program, GLsizei uniformCount, const GLuint *uniformIndices,
+                            GLenum pname, GLint *params)
 {
     glGetActiveUniformsiv(program, uniformCount, uniformIndices, pname, params);
 }
 
-void vglProvokingVertex(GLenum)
-{
-}
+void vglProvokingVertex(GLenum) {}
 
-void vglPolygonMode(GLenum, GLenum)
-{
-}
+void vglPolygonMode(GLenum, GLenum) {}
 
 // ---- uniforms ----
 
 void vglUniform1f(GLint location, GLfloat v0)
 {
-    gl_program_uniforms* rec = uniform_record(location);
+    gl_program_uniforms *rec = uniform_record(location);
     const GLfloat values[1] = {v0};
     if (rec != nullptr)
     {
@@ -2035,7 +2045,7 @@ void vglUniform4f(GLint location, GLfloat v0, GLfloat v1, GLfloat v2, GLfloat v3
 
 void vglUniform1i(GLint location, GLint v0)
 {
-    gl_program_uniforms* rec = uniform_record(location);
+    gl_program_uniforms *rec = uniform_record(location);
     const GLint values[1] = {v0};
     if (rec != nullptr)
     {
@@ -2053,7 +2063,7 @@ void vglUniform1i(GLint location, GLint v0)
 
 void vglUniform2i(GLint location, GLint v0, GLint v1)
 {
-    gl_program_uniforms* rec = uniform_record(location);
+    gl_program_uniforms *rec = uniform_record(location);
     const GLint values[2] = {v0, v1};
     if (rec != nullptr)
     {
@@ -2075,7 +2085,7 @@ void vglUniform3i(GLint location, GLint v0, GLint v1, GLint v2)
 
 void vglUniform4i(GLint location, GLint v0, GLint v1, GLint v2, GLint v3)
 {
-    gl_program_uniforms* rec = uniform_record(location);
+    gl_program_uniforms *rec = uniform_record(location);
     const GLint values[4] = {v0, v1, v2, v3};
     if (rec != nullptr)
     {
@@ -2090,9 +2100,9 @@ void vglUniform4i(GLint location, GLint v0, GLint v1, GLint v2, GLint v3)
     glUniform4i(location, v0, v1, v2, v3);
 }
 
-void vglUniform1fv(GLint location, GLsizei count, const GLfloat* value)
+void vglUniform1fv(GLint location, GLsizei count, const GLfloat *value)
 {
-    gl_program_uniforms* rec = count == 1 ? uniform_record(location) : nullptr;
+    gl_program_uniforms *rec = count == 1 ? uniform_record(location) : nullptr;
     if (rec != nullptr)
     {
         GLfloat(&cached)[1] = rec->uniform1f;
@@ -2107,9 +2117,9 @@ void vglUniform1fv(GLint location, GLsizei count, const GLfloat* value)
     glUniform1fv(location, count, value);
 }
 
-void vglUniform2fv(GLint location, GLsizei count, const GLfloat* value)
+void vglUniform2fv(GLint location, GLsizei count, const GLfloat *value)
 {
-    gl_program_uniforms* rec = count == 1 ? uniform_record(location) : nullptr;
+    gl_program_uniforms *rec = count == 1 ? uniform_record(location) : nullptr;
     if (rec != nullptr)
     {
         if (uniform_same(rec, U2F, rec->uniform2f, value))
@@ -2123,9 +2133,9 @@ void vglUniform2fv(GLint location, GLsizei count, const GLfloat* value)
     glUniform2fv(location, count, value);
 }
 
-void vglUniform3fv(GLint location, GLsizei count, const GLfloat* value)
+void vglUniform3fv(GLint location, GLsizei count, const GLfloat *value)
 {
-    gl_program_uniforms* rec = count == 1 ? uniform_record(location) : nullptr;
+    gl_program_uniforms *rec = count == 1 ? uniform_record(location) : nullptr;
     if (rec != nullptr)
     {
         if (uniform_same(rec, U3F, rec->uniform3f, value))
@@ -2139,9 +2149,9 @@ void vglUniform3fv(GLint location, GLsizei count, const GLfloat* value)
     glUniform3fv(location, count, value);
 }
 
-void vglUniform4fv(GLint location, GLsizei count, const GLfloat* value)
+void vglUniform4fv(GLint location, GLsizei count, const GLfloat *value)
 {
-    gl_program_uniforms* rec = count == 1 ? uniform_record(location) : nullptr;
+    gl_program_uniforms *rec = count == 1 ? uniform_record(location) : nullptr;
     if (rec != nullptr)
     {
         if (uniform_same(rec, U4F, rec->uniform4f, value))
@@ -2155,9 +2165,9 @@ void vglUniform4fv(GLint location, GLsizei count, const GLfloat* value)
     glUniform4fv(location, count, value);
 }
 
-void vglUniform1iv(GLint location, GLsizei count, const GLint* value)
+void vglUniform1iv(GLint location, GLsizei count, const GLint *value)
 {
-    gl_program_uniforms* rec = count == 1 ? uniform_record(location) : nullptr;
+    gl_program_uniforms *rec = count == 1 ? uniform_record(location) : nullptr;
     if (rec != nullptr)
     {
         GLint(&cached)[1] = rec->uniform1i;
@@ -2172,7 +2182,7 @@ void vglUniform1iv(GLint location, GLsizei count, const GLint* value)
     glUniform1iv(location, count, value);
 }
 
-void vglUniform2iv(GLint location, GLsizei count, const GLint* value)
+void vglUniform2iv(GLint location, GLsizei count, const GLint *value)
 {
     glUniform2iv(location, count, value);
 }
@@ -2197,24 +2207,24 @@ void vglUniform4ui(GLint location, GLuint v0, GLuint v1, GLuint v2, GLuint v3)
     glUniform4ui(location, v0, v1, v2, v3);
 }
 
-void vglUniform2uiv(GLint location, GLsizei count, const GLuint* value)
+void vglUniform2uiv(GLint location, GLsizei count, const GLuint *value)
 {
     glUniform2uiv(location, count, value);
 }
 
-void vglUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
+void vglUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat *value)
 {
     glUniformMatrix4fv(location, count, transpose, value);
 }
 
 // ---- query objects ----
 
-void vglGenQueries(GLsizei n, GLuint* ids)
+void vglGenQueries(GLsizei n, GLuint *ids)
 {
     glGenQueries(n, ids);
 }
 
-void vglDeleteQueries(GLsizei n, const GLuint* ids)
+void vglDeleteQueries(GLsizei n, const GLuint *ids)
 {
     glDeleteQueries(n, ids);
 }
@@ -2229,7 +2239,7 @@ void vglEndQuery(GLenum target)
     glEndQuery(target);
 }
 
-void vglGetQueryObjectuiv(GLuint id, GLenum pname, GLuint* params)
+void vglGetQueryObjectuiv(GLuint id, GLenum pname, GLuint *params)
 {
     glGetQueryObjectuiv(id, pname, params);
 }

@@ -6,17 +6,19 @@
 vglgen_PFNGLMAPBUFFEROESPROC __vglgen_glMapBufferOES = nullptr;
 vglgen_PFNGLUNMAPBUFFEROESPROC __vglgen_glUnmapBufferOES = nullptr;
 
-namespace {
+namespace
+{
 
 const struct vglgen_sym_map vglgen_symbol_map[] = {
-    {"glMapBufferOES", reinterpret_cast<void*>(&__vglgen_glMapBufferOES)},
-    {"glUnmapBufferOES", reinterpret_cast<void*>(&__vglgen_glUnmapBufferOES)},
+    {"glMapBufferOES", reinterpret_cast<void *>(&__vglgen_glMapBufferOES)},
+    {"glUnmapBufferOES", reinterpret_cast<void *>(&__vglgen_glUnmapBufferOES)},
     {nullptr, nullptr},
 };
 
 } // namespace
 
-void vglgen_resolve_symbols_custom(vexa_hw_get_proc_address_t lookup, const struct vglgen_sym_map* map)
+void vglgen_resolve_symbols_custom(vexa_hw_get_proc_address_t lookup,
+                                   const struct vglgen_sym_map *map)
 {
     if (lookup == nullptr || map == nullptr)
     {

@@ -14,22 +14,22 @@
 #define VEXA_HW_RENDER_INTERFACE_D3D11_VERSION 1
 
 typedef HRESULT (*pD3DCompile)(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pFileName,
-                               const D3D_SHADER_MACRO *pDefines, ID3DInclude *pInclude, LPCSTR pEntrypoint,
-                               LPCSTR pTarget, UINT Flags1, UINT Flags2, ID3DBlob **ppCode,
-                               ID3DBlob **ppErrorMsgs);
+                               const D3D_SHADER_MACRO *pDefines, ID3DInclude *pInclude,
+                               LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2,
+                               ID3DBlob **ppCode, ID3DBlob **ppErrorMsgs);
 
 struct vexa_hw_render_interface_d3d11
 {
-   /* VEXA_HW_RENDER_INTERFACE_D3D11 */
-   enum vexa_hw_render_interface_type interface_type;
-   /* VEXA_HW_RENDER_INTERFACE_D3D11_VERSION */
-   unsigned interface_version;
-   /* The frontend's own handle; opaque to the core. */
-   void *handle;
-   ID3D11Device *device;
-   ID3D11DeviceContext *context;
-   D3D_FEATURE_LEVEL featureLevel;
-   pD3DCompile D3DCompile;
+    /* VEXA_HW_RENDER_INTERFACE_D3D11 */
+    enum vexa_hw_render_interface_type interface_type;
+    /* VEXA_HW_RENDER_INTERFACE_D3D11_VERSION */
+    unsigned interface_version;
+    /* The frontend's own handle; opaque to the core. */
+    void *handle;
+    ID3D11Device *device;
+    ID3D11DeviceContext *context;
+    D3D_FEATURE_LEVEL featureLevel;
+    pD3DCompile D3DCompile;
 };
 
 #endif

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 
 #define LOG_PATH_MAX 4096
 

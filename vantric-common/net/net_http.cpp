@@ -28,7 +28,8 @@
 
 static bool http_url_safe(unsigned char c)
 {
-    return isalnum(c) && c < 0x80 ? true : (c == '*' || c == '-' || c == '.' || c == '/' || c == '_');
+    return isalnum(c) && c < 0x80 ? true
+                                  : (c == '*' || c == '-' || c == '.' || c == '/' || c == '_');
 }
 
 static void http_encode_into(char *dest, size_t size, const char *src)
@@ -362,7 +363,8 @@ static bool http_tls_start(struct http_socket_state *s, const char *host)
             break;
         }
         int err = SSL_get_error(ssl, r);
-        short ev = err == SSL_ERROR_WANT_READ ? POLLIN : (err == SSL_ERROR_WANT_WRITE ? POLLOUT : 0);
+        short ev =
+            err == SSL_ERROR_WANT_READ ? POLLIN : (err == SSL_ERROR_WANT_WRITE ? POLLOUT : 0);
         if (!ev || !http_wait_fd(s->fd, ev, HTTP_TLS_HANDSHAKE_MS))
         {
             ERR_clear_error();
@@ -514,8 +516,8 @@ http_transfer_t *http_transfer_new(http_connection_t *conn)
         http_transfer_fail_cleanup(conn, &s);
         return NULL;
     }
-    int n = snprintf(req, cap, "%s /%s HTTP/1.1\r\nHost: %s\r\n", conn->method ? conn->method : "GET",
-                     conn->location, conn->host);
+    int n = snprintf(req, cap, "%s /%s HTTP/1.1\r\nHost: %s\r\n",
+                     conn->method ? conn->method : "GET", conn->location, conn->host);
     if (conn->content_type)
     {
         n += snprintf(req + n, cap - (size_t)n, "Content-Type: %s\r\n", conn->content_type);
@@ -730,7 +732,8 @@ static bool http_chunked_step(http_transfer_t *t, size_t nb, bool *failed)
             unsigned long long size = 0;
             for (; p < nl && isxdigit((unsigned char)*p); p++)
             {
-                int d = isdigit((unsigned char)*p) ? *p - '0' : (tolower((unsigned char)*p) - 'a' + 10);
+                int d =
+                    isdigit((unsigned char)*p) ? *p - '0' : (tolower((unsigned char)*p) - 'a' + 10);
                 size = size * 16 + (unsigned)d;
                 if (size > t->max_body)
                 {

@@ -179,8 +179,8 @@ bool net_interfaces_get(net_interface_list *list)
     }
     for (struct ifaddrs *it = addrs; it; it = it->ifa_next)
     {
-        if (!it->ifa_addr || (it->ifa_addr->sa_family != AF_INET &&
-                              it->ifa_addr->sa_family != AF_INET6))
+        if (!it->ifa_addr ||
+            (it->ifa_addr->sa_family != AF_INET && it->ifa_addr->sa_family != AF_INET6))
         {
             continue;
         }

@@ -448,9 +448,9 @@ static bool vzip_header(vzipstream_t *s)
 }
 
 static const intf_stream_vzip_ops_t vzip_intf_ops = {
-    vzipstream_open,   vzipstream_close,  vzipstream_read,     vzipstream_write,
-    vzipstream_vprintf, vzipstream_rewind, vzipstream_tell,     vzipstream_get_size,
-    vzip_is_writing,   vzip_has_pending,  vzip_flush_chunk,    vzip_header,
+    vzipstream_open,    vzipstream_close,  vzipstream_read,  vzipstream_write,
+    vzipstream_vprintf, vzipstream_rewind, vzipstream_tell,  vzipstream_get_size,
+    vzip_is_writing,    vzip_has_pending,  vzip_flush_chunk, vzip_header,
 };
 
 void vzipstream_register_intf(void)

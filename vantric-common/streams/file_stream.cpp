@@ -4,11 +4,11 @@
 #include <winrt/storage/vfs_uwp.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
@@ -322,7 +322,8 @@ static bool path_with_suffix(const char *path, const char *suffix, char *out, si
         while (name_len > 0 && ((unsigned char)path[dir_len + name_len] & 0xC0) == 0x80)
             name_len--;
     }
-    int n = snprintf(out, size, "%.*s%.*s%s", (int)dir_len, path, (int)name_len, path + dir_len, suffix);
+    int n = snprintf(out, size, "%.*s%.*s%s", (int)dir_len, path, (int)name_len, path + dir_len,
+                     suffix);
     return n >= 0 && (size_t)n < size;
 }
 
@@ -388,7 +389,8 @@ bool filestream_write_file_status(const char *path, const void *data, int64_t si
         bool closed = filestream_close(file) == 0;
         /* The new file keeps the permissions of the one it replaces. */
         bool kept = mode < 0 || chmod(tmp_path, (mode_t)mode) == 0;
-        ok = written == size && flushed && closed && kept && filestream_rename(tmp_path, target) == 0;
+        ok = written == size && flushed && closed && kept &&
+             filestream_rename(tmp_path, target) == 0;
         if (!ok)
             filestream_delete(tmp_path);
     }
@@ -452,7 +454,8 @@ RFILE *filestream_open_checked(const char *path, int64_t max_size, enum filestre
     RFILE *file = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
     if (!file)
     {
-        *status = errno == VFS_UWP_ENOTREG || errno == EISDIR ? FILESTREAM_NOT_REGULAR : FILESTREAM_MISSING;
+        *status = errno == VFS_UWP_ENOTREG || errno == EISDIR ? FILESTREAM_NOT_REGULAR
+                                                              : FILESTREAM_MISSING;
         return nullptr;
     }
     if (max_size > 0 && filestream_get_size(file) > max_size)
@@ -568,14 +571,15 @@ static bool filestream_follow_links(const char *path, std::string &out)
     return false;
 }
 
-enum filestream_status filestream_replace_target(const char *path, char *target, size_t size, int *mode)
+enum filestream_status filestream_replace_target(const char *path, char *target, size_t size,
+                                                 int *mode)
 {
     if (mode)
         *mode = -1;
     char native[PATH_MAX];
     std::string resolved;
-    if (!filestream_native(path, native, sizeof(native)) || !filestream_follow_links(native, resolved) ||
-        resolved.size() >= size)
+    if (!filestream_native(path, native, sizeof(native)) ||
+        !filestream_follow_links(native, resolved) || resolved.size() >= size)
         return FILESTREAM_MISSING;
     memcpy(target, resolved.c_str(), resolved.size() + 1);
     struct stat st;

@@ -1,6 +1,6 @@
 // One stream interface over files, memory buffers and chunked compressed files.
-#include <streams/interface_stream.h>
 #include <streams/chunked_stream.h>
+#include <streams/interface_stream.h>
 
 #include <cstdlib>
 #include <cstring>

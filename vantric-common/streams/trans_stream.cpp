@@ -198,18 +198,18 @@ static bool zlib_trans(void *data, bool flush, uint32_t *rd, uint32_t *wn,
 }
 
 const struct trans_stream_backend pipe_backend = {
-    "pipe",         &pipe_backend, pipe_stream_new, pipe_stream_free, nullptr,
-    pipe_set_in,    pipe_set_out,  pipe_trans,
+    "pipe",  &pipe_backend, pipe_stream_new, pipe_stream_free,
+    nullptr, pipe_set_in,   pipe_set_out,    pipe_trans,
 };
 
 const struct trans_stream_backend zlib_deflate_backend = {
-    "zlib_deflate", &zlib_inflate_backend, zlib_deflate_new, zlib_stream_free,
-    zlib_deflate_define, zlib_set_in, zlib_set_out, zlib_trans,
+    "zlib_deflate",      &zlib_inflate_backend, zlib_deflate_new, zlib_stream_free,
+    zlib_deflate_define, zlib_set_in,           zlib_set_out,     zlib_trans,
 };
 
 const struct trans_stream_backend zlib_inflate_backend = {
-    "zlib_inflate", &zlib_deflate_backend, zlib_inflate_new, zlib_stream_free,
-    zlib_inflate_define, zlib_set_in, zlib_set_out, zlib_trans,
+    "zlib_inflate",      &zlib_deflate_backend, zlib_inflate_new, zlib_stream_free,
+    zlib_inflate_define, zlib_set_in,           zlib_set_out,     zlib_trans,
 };
 
 const struct trans_stream_backend *trans_stream_find_backend(const char *ident)
@@ -225,8 +225,8 @@ const struct trans_stream_backend *trans_stream_find_backend(const char *ident)
 }
 
 bool trans_stream_trans_full(const struct trans_stream_backend *backend, const char *key,
-                             uint32_t value, const uint8_t *in, uint32_t in_size,
-                             uint8_t **out, uint32_t *out_size)
+                             uint32_t value, const uint8_t *in, uint32_t in_size, uint8_t **out,
+                             uint32_t *out_size)
 {
     *out = nullptr;
     *out_size = 0;

@@ -90,7 +90,8 @@ bool xaudio2_no_device(HRESULT hr)
     return hr == XAUDIO2_E_NO_DEVICE || hr == XAUDIO2_E_DEVICE_INVALIDATED;
 }
 
-xaudio2_t *xaudio2_new(unsigned rate, unsigned channels, size_t total, const char *device, bool *no_device)
+xaudio2_t *xaudio2_new(unsigned rate, unsigned channels, size_t total, const char *device,
+                       bool *no_device)
 {
     xaudio2_t *xa = new xaudio2_t();
     wchar_t *device_id = device && *device ? utf8_to_utf16_string_alloc(device) : nullptr;
@@ -152,7 +153,8 @@ void *xa_init(const char *device, unsigned rate, unsigned latency, unsigned, uns
         return nullptr;
     }
     xa->bufsize = xa->xa->bufsize * XAUDIO_BUFFERS;
-    log_info("[XAudio2]: Requesting %u ms latency, using %d ms latency.\n", latency, (int)(frames * 1000 / rate));
+    log_info("[XAudio2]: Requesting %u ms latency, using %d ms latency.\n", latency,
+             (int)(frames * 1000 / rate));
     return xa;
 }
 
@@ -282,8 +284,16 @@ void xa_device_list_free(void *, struct string_list *list)
 
 } // namespace
 
-const audio_driver audio_xa = {xa_init,   xa_start,       xa_stop,       xa_alive,
-                               xa_set_nonblock, xa_free,  "xaudio",      xa_write,
-                               xa_use_float, xa_write_avail, xa_buffer_size, xa_device_list_new,
+const audio_driver audio_xa = {xa_init,
+                               xa_start,
+                               xa_stop,
+                               xa_alive,
+                               xa_set_nonblock,
+                               xa_free,
+                               "xaudio",
+                               xa_write,
+                               xa_use_float,
+                               xa_write_avail,
+                               xa_buffer_size,
+                               xa_device_list_new,
                                xa_device_list_free};
-

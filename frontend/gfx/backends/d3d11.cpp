@@ -13,7 +13,6 @@
 
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
-#include "input/overlay_interface.h"
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/gfx_display.h"
 #include "gfx/video_context_driver.h"
@@ -22,9 +21,10 @@
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/services/driver_list.h"
-#include "input/input_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
+#include "input/overlay_interface.h"
 
 #include <formats/image.h>
 
@@ -149,7 +149,8 @@ void d3d11_texture_init(ID3D11Device *device, d3d11_texture_rec *t)
     }
     // A texture with generated mipmaps is a render target only for the mipmap pass: its pixels
     // come from the CPU like any other image's, so it needs the staging copy as well.
-    if (!(t->desc.BindFlags & D3D11_BIND_RENDER_TARGET) || (t->desc.MiscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS))
+    if (!(t->desc.BindFlags & D3D11_BIND_RENDER_TARGET) ||
+        (t->desc.MiscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS))
     {
         D3D11_TEXTURE2D_DESC desc = t->desc;
         desc.MipLevels = 1;
@@ -182,8 +183,8 @@ void d3d11_texture_upload(ID3D11DeviceContext *ctx, unsigned width, unsigned hei
     D3D11_MAPPED_SUBRESOURCE mapped{};
     if (FAILED(ctx->Map(t->staging, 0, D3D11_MAP_WRITE, 0, &mapped)) || !mapped.pData)
         return;
-    dxgi_convert_pixels((int)width, (int)height, format, (int)pitch, data, t->desc.Format, (int)mapped.RowPitch,
-                        mapped.pData);
+    dxgi_convert_pixels((int)width, (int)height, format, (int)pitch, data, t->desc.Format,
+                        (int)mapped.RowPitch, mapped.pData);
     ctx->Unmap(t->staging, 0);
     D3D11_BOX box = {0, 0, 0, width, height, 1};
     ctx->CopySubresourceRegion(t->handle, 0, 0, 0, 0, t->staging, 0, &box);
@@ -197,7 +198,8 @@ namespace
 void write_buffer(ID3D11DeviceContext *ctx, ID3D11Buffer *buffer, const void *data, size_t size)
 {
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (!buffer || FAILED(ctx->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)) || !mapped.pData)
+    if (!buffer || FAILED(ctx->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)) ||
+        !mapped.pData)
         return;
     std::memcpy(mapped.pData, data, size);
     ctx->Unmap(buffer, 0);
@@ -292,7 +294,8 @@ uint32_t d3d_get_flags(void *)
     return (1u << VIDEO_CAP_MENU_FRAME_FILTERING) | (1u << VIDEO_CAP_SHADERS_SLANG);
 }
 
-const video_context_driver_t d3d11_context_record = [] {
+const video_context_driver_t d3d11_context_record = []
+{
     video_context_driver_t r{};
     r.get_metrics = uwp_get_display_metrics;
     r.ident = "d3d11";
@@ -391,7 +394,8 @@ void d3d11_drv_free(void *data)
 // Adapters: the factory's list, logged and published, and the chosen one.
 bool d3d11_enumerate_adapters(d3d11_driver_state *d3d)
 {
-    if (FAILED(CreateDXGIFactory1(qv_uuidof<IDXGIFactory1>(), (void **)&d3d->factory)) || !d3d->factory)
+    if (FAILED(CreateDXGIFactory1(qv_uuidof<IDXGIFactory1>(), (void **)&d3d->factory)) ||
+        !d3d->factory)
     {
         d3d->factory = nullptr;
         return false;
@@ -463,9 +467,10 @@ bool d3d11_drv_create_device(d3d11_driver_state *d3d, const video_info_t *video)
                                                    D3D_FEATURE_LEVEL_10_0};
         // The device goes on the adapter the GPU index chose.
         IDXGIAdapter *adapter = d3d->current_adapter;
-        HRESULT hr = D3D11CreateDevice(adapter, adapter ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE, nullptr,
-                                       0, levels, 3, D3D11_SDK_VERSION, &d3d->device, &d3d->supported_feature_level,
-                                       &d3d->context);
+        HRESULT hr =
+            D3D11CreateDevice(adapter, adapter ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE,
+                              nullptr, 0, levels, 3, D3D11_SDK_VERSION, &d3d->device,
+                              &d3d->supported_feature_level, &d3d->context);
         if (FAILED(hr))
         {
             log_error("[D3D11]: D3D11CreateDevice failed.\n");
@@ -477,9 +482,10 @@ bool d3d11_drv_create_device(d3d11_driver_state *d3d, const video_info_t *video)
     IDXGIDevice *dxgi_device = nullptr;
     IDXGIAdapter *adapter = nullptr;
     IDXGIFactory2 *factory = nullptr;
-    bool ok = SUCCEEDED(d3d->device->QueryInterface(qv_uuidof<IDXGIDevice>(), (void **)&dxgi_device)) &&
-              SUCCEEDED(dxgi_device->GetAdapter(&adapter)) &&
-              SUCCEEDED(adapter->GetParent(qv_uuidof<IDXGIFactory2>(), (void **)&factory));
+    bool ok =
+        SUCCEEDED(d3d->device->QueryInterface(qv_uuidof<IDXGIDevice>(), (void **)&dxgi_device)) &&
+        SUCCEEDED(dxgi_device->GetAdapter(&adapter)) &&
+        SUCCEEDED(adapter->GetParent(qv_uuidof<IDXGIFactory2>(), (void **)&factory));
     if (ok)
     {
         DXGI_SWAP_CHAIN_DESC1 desc{};
@@ -495,8 +501,8 @@ bool d3d11_drv_create_device(d3d11_driver_state *d3d, const video_info_t *video)
         desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
         desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
         desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
-        ok = SUCCEEDED(factory->CreateSwapChainForCoreWindow(d3d->device, (IUnknown *)uwp_get_core_window(), &desc,
-                                                             nullptr, &d3d->swap_chain));
+        ok = SUCCEEDED(factory->CreateSwapChainForCoreWindow(
+            d3d->device, (IUnknown *)uwp_get_core_window(), &desc, nullptr, &d3d->swap_chain));
         if (!ok)
         {
             d3d->swap_chain = nullptr;
@@ -514,10 +520,13 @@ bool d3d11_drv_create_device(d3d11_driver_state *d3d, const video_info_t *video)
 void d3d_input_driver_init(const input_driver **input, void **input_data)
 {
     const settings_t *settings = host_settings();
-    const char *wanted = std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
+    const char *wanted =
+        std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
     int index = driver_list_index(input_driver_record, wanted);
     const input_driver *rec =
-        index >= 0 ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0) : nullptr;
+        index >= 0
+            ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0)
+            : nullptr;
     void *data = rec && rec->init ? rec->init(settings->arrays.input_joypad_driver) : nullptr;
     *input = data ? rec : nullptr;
     *input_data = data;
@@ -534,8 +543,9 @@ bool d3d11_make_states(d3d11_driver_state *d3d)
     sd.ComparisonFunc = D3D11_COMPARISON_NEVER;
     sd.MinLOD = -3.4028235e38f;
     sd.MaxLOD = 3.4028235e38f;
-    static const D3D11_TEXTURE_ADDRESS_MODE wraps[4] = {D3D11_TEXTURE_ADDRESS_BORDER, D3D11_TEXTURE_ADDRESS_CLAMP,
-                                                        D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_MIRROR};
+    static const D3D11_TEXTURE_ADDRESS_MODE wraps[4] = {
+        D3D11_TEXTURE_ADDRESS_BORDER, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_WRAP,
+        D3D11_TEXTURE_ADDRESS_MIRROR};
     for (int f = 1; f < 3; f++)
         for (int w = 0; w < 4; w++)
         {
@@ -588,7 +598,8 @@ void *d3d11_drv_init(const video_info_t *video, const input_driver **input, void
     if (!d3d)
         return nullptr;
     d3d->thread = pthread_self();
-    auto fail = [&]() -> void * {
+    auto fail = [&]() -> void *
+    {
         d3d11_drv_free(d3d);
         video_driver_fallback_and_exit("gl");
     };
@@ -623,10 +634,10 @@ void *d3d11_drv_init(const video_info_t *video, const input_driver **input, void
         return fail();
 
     std::memcpy(d3d->ubo_values.mvp, base_mvp, sizeof(base_mvp));
-    if (!make_buffer(d3d->device, sizeof(d3d11_uniform), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
-                     &d3d->ubo_values, &d3d->ubo) ||
-        !make_buffer(d3d->device, sizeof(d3d11_uniform), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
-                     &d3d->ubo_values, &d3d->frame_ubo))
+    if (!make_buffer(d3d->device, sizeof(d3d11_uniform), D3D11_USAGE_DYNAMIC,
+                     D3D11_BIND_CONSTANT_BUFFER, &d3d->ubo_values, &d3d->ubo) ||
+        !make_buffer(d3d->device, sizeof(d3d11_uniform), D3D11_USAGE_DYNAMIC,
+                     D3D11_BIND_CONSTANT_BUFFER, &d3d->ubo_values, &d3d->frame_ubo))
         return fail();
     d3d11_drv_set_rotation(d3d, 0);
 
@@ -638,24 +649,25 @@ void *d3d11_drv_init(const video_info_t *video, const input_driver **input, void
                                   {{0, 1}, {0, 0}, {1, 1, 1, 1}},
                                   {{1, 0}, {1, 1}, {1, 1, 1, 1}},
                                   {{1, 1}, {1, 0}, {1, 1, 1, 1}}};
-    if (!make_buffer(d3d->device, sizeof(quad), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, quad,
-                     &d3d->frame.vbo) ||
-        !make_buffer(d3d->device, sizeof(quad), D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, quad, &d3d->menu.vbo))
+    if (!make_buffer(d3d->device, sizeof(quad), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER,
+                     quad, &d3d->frame.vbo) ||
+        !make_buffer(d3d->device, sizeof(quad), D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, quad,
+                     &d3d->menu.vbo))
         return fail();
     d3d->sprites.capacity = D3D11_SPRITE_CAPACITY;
-    if (!make_buffer(d3d->device, sizeof(d3d11_sprite_vertex) * D3D11_SPRITE_CAPACITY, D3D11_USAGE_DYNAMIC,
-                     D3D11_BIND_VERTEX_BUFFER, nullptr, &d3d->sprites.vbo))
+    if (!make_buffer(d3d->device, sizeof(d3d11_sprite_vertex) * D3D11_SPRITE_CAPACITY,
+                     D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, nullptr, &d3d->sprites.vbo))
         return fail();
 
-    if (!d3d11_init_stock_shaders(d3d, std::strcmp(host_settings()->arrays.menu_driver, "vev") == 0))
+    if (!d3d11_init_stock_shaders(d3d,
+                                  std::strcmp(host_settings()->arrays.menu_driver, "vev") == 0))
         return fail();
 
     if (!font_driver_get_osd())
     {
-        font_handle_t *font = font_driver_init_first(d3d, video->font_path && *video->font_path ? video->font_path
-                                                                                               : nullptr,
-                                                     video->font_size, false, video->is_threaded,
-                                                     FONT_DRIVER_RENDER_D3D11_API);
+        font_handle_t *font = font_driver_init_first(
+            d3d, video->font_path && *video->font_path ? video->font_path : nullptr,
+            video->font_size, false, video->is_threaded, FONT_DRIVER_RENDER_D3D11_API);
         if (!font)
             log_error("[Font]: Failed to initialize OSD font.\n");
         font_driver_set_osd(font);
@@ -715,8 +727,9 @@ void draw_sprites_setup(d3d11_driver_state *d3d)
     d3d->sprites.enabled = true;
 }
 
-bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned height, uint64_t frame_count,
-                     size_t pitch, const char *msg, video_frame_info_t *video_info)
+bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned height,
+                     uint64_t frame_count, size_t pitch, const char *msg,
+                     video_frame_info_t *video_info)
 {
     d3d11_driver_state *d3d = (d3d11_driver_state *)data;
     if (!d3d || !d3d->swap_chain)
@@ -725,7 +738,8 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
 
     if (d3d->resize)
     {
-        HRESULT hr = d3d->swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
+        HRESULT hr = d3d->swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN,
+                                                    DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
         if (d3d11_device_lost(d3d, hr))
             return false;
         if (FAILED(hr))
@@ -738,8 +752,10 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
 
     ID3D11Texture2D *back_buffer = nullptr;
     ID3D11RenderTargetView *rtv = nullptr;
-    if (FAILED(d3d->swap_chain->GetBuffer(0, qv_uuidof<ID3D11Texture2D>(), (void **)&back_buffer)) ||
-        !back_buffer || FAILED(d3d->device->CreateRenderTargetView(back_buffer, nullptr, &rtv)) || !rtv)
+    if (FAILED(
+            d3d->swap_chain->GetBuffer(0, qv_uuidof<ID3D11Texture2D>(), (void **)&back_buffer)) ||
+        !back_buffer || FAILED(d3d->device->CreateRenderTargetView(back_buffer, nullptr, &rtv)) ||
+        !rtv)
     {
         d3d11_release(back_buffer);
         // A removed device answers its Create* calls with the loss.
@@ -842,7 +858,8 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
                     ctx->CopySubresourceRegion(tex0.handle, 0, 0, 0, 0, hw_texture, 0, &box);
             }
             else
-                d3d11_texture_upload(ctx, width, height, (unsigned)pitch, d3d->frame.format, frame, &tex0);
+                d3d11_texture_upload(ctx, width, height, (unsigned)pitch, d3d->frame.format, frame,
+                                     &tex0);
         }
         d3d11_release(hw_texture);
     }
@@ -904,7 +921,8 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
         ctx->OMSetBlendState(d3d->blend_enable, nullptr, D3D11_DEFAULT_SAMPLE_MASK);
         UINT sprite_stride = sizeof(d3d11_sprite_vertex);
         ctx->IASetVertexBuffers(0, 1, &d3d->sprites.vbo, &sprite_stride, &offset);
-        font_driver_render_msg(d3d, video_info->stat_text, video_info->osd_stat_params_ptr, nullptr);
+        font_driver_render_msg(d3d, video_info->stat_text, video_info->osd_stat_params_ptr,
+                               nullptr);
     }
 
     if (d3d->overlays.enabled && d3d->overlays.count)
@@ -947,7 +965,8 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
     ID3D11ShaderResourceView *none = nullptr;
     ctx->PSSetShaderResources(0, 1, &none);
     ctx->OMSetRenderTargets(0, nullptr, nullptr);
-    HRESULT hr = d3d->vsync ? d3d->swap_chain->Present(1, 0) : d3d->swap_chain->Present(0, DXGI_PRESENT_ALLOW_TEARING);
+    HRESULT hr = d3d->vsync ? d3d->swap_chain->Present(1, 0)
+                            : d3d->swap_chain->Present(0, DXGI_PRESENT_ALLOW_TEARING);
     rtv->Release();
     back_buffer->Release();
     if (d3d11_device_lost(d3d, hr))
@@ -993,12 +1012,14 @@ void d3d11_drv_viewport_info(void *data, video_viewport_t *vp)
 
 // Menu frame, textures, on-screen text.
 
-void d3d11_drv_set_menu_frame(void *data, const void *frame, bool rgb32, unsigned width, unsigned height, float)
+void d3d11_drv_set_menu_frame(void *data, const void *frame, bool rgb32, unsigned width,
+                              unsigned height, float)
 {
     d3d11_driver_state *d3d = (d3d11_driver_state *)data;
     if (!d3d || !frame || !width || !height)
         return;
-    DXGI_FORMAT format = rgb32 ? DXGI_FORMAT_B8G8R8A8_UNORM : (DXGI_FORMAT)DXGI_FORMAT_PRIVATE_A4R4G4B4;
+    DXGI_FORMAT format =
+        rgb32 ? DXGI_FORMAT_B8G8R8A8_UNORM : (DXGI_FORMAT)DXGI_FORMAT_PRIVATE_A4R4G4B4;
     d3d11_texture_rec &t = d3d->menu.texture;
     if (!t.handle || t.desc.Width != width || t.desc.Height != height)
     {
@@ -1044,7 +1065,8 @@ uintptr_t d3d11_load_texture_now(void *data, void *image_data, unsigned filter_t
         std::free(t);
         return 0;
     }
-    d3d11_texture_upload(d3d->context, image->width, image->height, 0, DXGI_FORMAT_B8G8R8A8_UNORM, image->pixels, t);
+    d3d11_texture_upload(d3d->context, image->width, image->height, 0, DXGI_FORMAT_B8G8R8A8_UNORM,
+                         image->pixels, t);
     t->sampler = d3d->samplers[(filter_type == 0 || filter_type == 2) ? 1 : 2][1];
     return (uintptr_t)t;
 }
@@ -1148,7 +1170,8 @@ void d3d11_drv_show_mouse(void *data, bool state)
     uwp_show_mouse_cursor(data, state);
 }
 
-const video_poke_interface_t d3d11_poke = [] {
+const video_poke_interface_t d3d11_poke = []
+{
     video_poke_interface_t p{};
     p.get_flags = d3d_get_flags;
     p.load_texture = d3d11_drv_load_texture;
@@ -1188,12 +1211,14 @@ void d3d11_overlay_full_screen(void *data, bool enable)
 }
 
 // Calls fn on the mapped vertex of image index (nothing when the map fails).
-template <class Fn> void with_overlay_vertex(d3d11_driver_state *d3d, unsigned index, Fn fn)
+template <class Fn>
+void with_overlay_vertex(d3d11_driver_state *d3d, unsigned index, Fn fn)
 {
     if (!d3d || index >= d3d->overlays.count || !d3d->overlays.vbo)
         return;
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (FAILED(d3d->context->Map(d3d->overlays.vbo, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped)) || !mapped.pData)
+    if (FAILED(d3d->context->Map(d3d->overlays.vbo, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped)) ||
+        !mapped.pData)
         return;
     fn(((d3d11_sprite_vertex *)mapped.pData)[index]);
     d3d->context->Unmap(d3d->overlays.vbo, 0);
@@ -1201,31 +1226,37 @@ template <class Fn> void with_overlay_vertex(d3d11_driver_state *d3d, unsigned i
 
 void d3d11_overlay_tex_geom(void *data, unsigned index, float x, float y, float w, float h)
 {
-    with_overlay_vertex((d3d11_driver_state *)data, index, [&](d3d11_sprite_vertex &v) {
-        v.coords[0] = x;
-        v.coords[1] = y;
-        v.coords[2] = w;
-        v.coords[3] = h;
-    });
+    with_overlay_vertex((d3d11_driver_state *)data, index,
+                        [&](d3d11_sprite_vertex &v)
+                        {
+                            v.coords[0] = x;
+                            v.coords[1] = y;
+                            v.coords[2] = w;
+                            v.coords[3] = h;
+                        });
 }
 
 void d3d11_overlay_vertex_geom(void *data, unsigned index, float x, float y, float w, float h)
 {
-    with_overlay_vertex((d3d11_driver_state *)data, index, [&](d3d11_sprite_vertex &v) {
-        v.pos[0] = x;
-        v.pos[1] = y;
-        v.pos[2] = w;
-        v.pos[3] = h;
-    });
+    with_overlay_vertex((d3d11_driver_state *)data, index,
+                        [&](d3d11_sprite_vertex &v)
+                        {
+                            v.pos[0] = x;
+                            v.pos[1] = y;
+                            v.pos[2] = w;
+                            v.pos[3] = h;
+                        });
 }
 
 void d3d11_overlay_set_alpha(void *data, unsigned index, float mod)
 {
-    with_overlay_vertex((d3d11_driver_state *)data, index, [&](d3d11_sprite_vertex &v) {
-        uint32_t c = 0x00FFFFFFu | ((uint32_t)(mod * 255.0f) << 24);
-        for (auto &k : v.colors)
-            k = c;
-    });
+    with_overlay_vertex((d3d11_driver_state *)data, index,
+                        [&](d3d11_sprite_vertex &v)
+                        {
+                            uint32_t c = 0x00FFFFFFu | ((uint32_t)(mod * 255.0f) << 24);
+                            for (auto &k : v.colors)
+                                k = c;
+                        });
 }
 
 bool d3d11_overlay_load(void *data, const texture_image *images, unsigned count)
@@ -1250,8 +1281,8 @@ bool d3d11_overlay_load(void *data, const texture_image *images, unsigned count)
         if (images[i].pixels && images[i].width && images[i].height)
         {
             d3d11_texture_init(d3d->device, &t);
-            d3d11_texture_upload(d3d->context, images[i].width, images[i].height, 0, DXGI_FORMAT_B8G8R8A8_UNORM,
-                                 images[i].pixels, &t);
+            d3d11_texture_upload(d3d->context, images[i].width, images[i].height, 0,
+                                 DXGI_FORMAT_B8G8R8A8_UNORM, images[i].pixels, &t);
         }
         d3d11_sprite_vertex &v = verts[i];
         for (auto &c : v.colors)
@@ -1270,9 +1301,9 @@ bool d3d11_overlay_load(void *data, const texture_image *images, unsigned count)
     return true;
 }
 
-const video_overlay_interface_t d3d11_overlay = {d3d11_overlay_enable,      d3d11_overlay_load,
-                                                 d3d11_overlay_tex_geom,    d3d11_overlay_vertex_geom,
-                                                 d3d11_overlay_full_screen, d3d11_overlay_set_alpha};
+const video_overlay_interface_t d3d11_overlay = {
+    d3d11_overlay_enable,      d3d11_overlay_load,        d3d11_overlay_tex_geom,
+    d3d11_overlay_vertex_geom, d3d11_overlay_full_screen, d3d11_overlay_set_alpha};
 
 void d3d11_drv_overlay_interface(void *, const video_overlay_interface_t **iface)
 {

@@ -192,7 +192,8 @@ void d3d11_texture_upload(ID3D11DeviceContext *ctx, unsigned width, unsigned hei
                           DXGI_FORMAT format, const void *data, d3d11_texture_rec *texture);
 DXGI_FORMAT d3d11_pick_format(ID3D11Device *device, DXGI_FORMAT wanted, UINT support);
 void d3d11_release(IUnknown *object);
-template <class T> inline void d3d11_release_ptr(T *&p)
+template <class T>
+inline void d3d11_release_ptr(T *&p)
 {
     if (p)
         p->Release();
@@ -201,9 +202,10 @@ template <class T> inline void d3d11_release_ptr(T *&p)
 void d3d11_shader_set_release(d3d11_shader_set *set);
 
 // Programs and presets.
-bool d3d11_compile_shader(ID3D11Device *device, const char *src, size_t size, const char *name, const char *vs_entry,
-                          const char *ps_entry, const char *gs_entry, const D3D11_INPUT_ELEMENT_DESC *layout,
-                          unsigned layout_count, d3d11_shader_set *out);
+bool d3d11_compile_shader(ID3D11Device *device, const char *src, size_t size, const char *name,
+                          const char *vs_entry, const char *ps_entry, const char *gs_entry,
+                          const D3D11_INPUT_ELEMENT_DESC *layout, unsigned layout_count,
+                          d3d11_shader_set *out);
 bool d3d11_init_stock_shaders(d3d11_driver_state *d3d, bool menu_backgrounds);
 bool d3d11_drv_set_shader(void *data, unsigned type, const char *path);
 void d3d11_free_shader_preset(d3d11_driver_state *d3d);

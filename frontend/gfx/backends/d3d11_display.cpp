@@ -52,7 +52,8 @@ void d3d11_display_draw(display_draw_record *draw, void *data, unsigned, unsigne
     if (d3d->sprites.offset + (int)count > d3d->sprites.capacity)
         d3d->sprites.offset = 0;
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (FAILED(ctx->Map(d3d->sprites.vbo, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped)) || !mapped.pData)
+    if (FAILED(ctx->Map(d3d->sprites.vbo, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped)) ||
+        !mapped.pData)
         return;
     d3d11_sprite_vertex *v = (d3d11_sprite_vertex *)mapped.pData + d3d->sprites.offset;
     if (count == 1)
@@ -101,10 +102,12 @@ void d3d11_display_draw(display_draw_record *draw, void *data, unsigned, unsigne
     ctx->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
 }
 
-void d3d11_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca, void *data, unsigned, unsigned)
+void d3d11_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca, void *data,
+                                 unsigned, unsigned)
 {
     d3d11_driver_state *d3d = (d3d11_driver_state *)data;
-    if (!d3d || !draw || draw->pipeline_id < D3D11_PIPELINE_SNOWFLAKE || draw->pipeline_id > D3D11_PIPELINE_RIBBON)
+    if (!d3d || !draw || draw->pipeline_id < D3D11_PIPELINE_SNOWFLAKE ||
+        draw->pipeline_id > D3D11_PIPELINE_RIBBON)
         return;
     ID3D11DeviceContext *ctx = d3d->context;
     if (draw->pipeline_id <= D3D11_PIPELINE_SNOW_SIMPLE)
@@ -159,7 +162,8 @@ void d3d11_display_blend_end(void *data)
         d3d->context->OMSetBlendState(d3d->blend_disable, nullptr, D3D11_DEFAULT_SAMPLE_MASK);
 }
 
-void d3d11_display_scissor_begin(void *data, unsigned, unsigned, int x, int y, unsigned width, unsigned height)
+void d3d11_display_scissor_begin(void *data, unsigned, unsigned, int x, int y, unsigned width,
+                                 unsigned height)
 {
     d3d11_driver_state *d3d = (d3d11_driver_state *)data;
     if (!d3d || !width || !height)
@@ -177,11 +181,11 @@ void d3d11_display_scissor_end(void *data, unsigned video_width, unsigned video_
     d3d->context->RSSetScissorRects(1, &d3d->scissor);
 }
 
-bool d3d11_display_font_init(void **font_handle, void *video_data, const char *font_path, float font_size,
-                             bool is_threaded)
+bool d3d11_display_font_init(void **font_handle, void *video_data, const char *font_path,
+                             float font_size, bool is_threaded)
 {
-    font_handle_t *font =
-        font_driver_init_first(video_data, font_path, font_size, true, is_threaded, FONT_DRIVER_RENDER_D3D11_API);
+    font_handle_t *font = font_driver_init_first(video_data, font_path, font_size, true,
+                                                 is_threaded, FONT_DRIVER_RENDER_D3D11_API);
     *font_handle = font;
     return font != nullptr;
 }
@@ -199,8 +203,9 @@ struct d3d11_font_rec
 
 void upload_atlas(d3d11_font_rec *font)
 {
-    d3d11_texture_upload(font->d3d->context, font->atlas->width, font->atlas->height, font->atlas->width,
-                         DXGI_FORMAT_A8_UNORM, font->atlas->buffer, &font->texture);
+    d3d11_texture_upload(font->d3d->context, font->atlas->width, font->atlas->height,
+                         font->atlas->width, DXGI_FORMAT_A8_UNORM, font->atlas->buffer,
+                         &font->texture);
     font->atlas->dirty = false;
 }
 
@@ -257,18 +262,19 @@ uint32_t next_code(const char *text, size_t len, size_t *i)
     uint32_t code;
     switch (n)
     {
-    case 1:
-        code = c;
-        break;
-    case 2:
-        code = ((c & 0x1Fu) << 6) | (s[*i + 1] & 0x3Fu);
-        break;
-    case 3:
-        code = ((c & 0x0Fu) << 12) | ((s[*i + 1] & 0x3Fu) << 6) | (s[*i + 2] & 0x3Fu);
-        break;
-    default:
-        code = ((c & 0x07u) << 18) | ((s[*i + 1] & 0x3Fu) << 12) | ((s[*i + 2] & 0x3Fu) << 6) | (s[*i + 3] & 0x3Fu);
-        break;
+        case 1:
+            code = c;
+            break;
+        case 2:
+            code = ((c & 0x1Fu) << 6) | (s[*i + 1] & 0x3Fu);
+            break;
+        case 3:
+            code = ((c & 0x0Fu) << 12) | ((s[*i + 1] & 0x3Fu) << 6) | (s[*i + 2] & 0x3Fu);
+            break;
+        default:
+            code = ((c & 0x07u) << 18) | ((s[*i + 1] & 0x3Fu) << 12) | ((s[*i + 2] & 0x3Fu) << 6) |
+                   (s[*i + 3] & 0x3Fu);
+            break;
     }
     *i += n;
     return code;
@@ -300,17 +306,19 @@ int d3d11_font_message_width(void *data, const char *msg, size_t len, float scal
 const font_glyph *d3d11_font_get_glyph(void *data, uint32_t code)
 {
     d3d11_font_rec *font = (d3d11_font_rec *)data;
-    return font && font->backend->get_glyph ? font->backend->get_glyph(font->backend_data, code) : nullptr;
+    return font && font->backend->get_glyph ? font->backend->get_glyph(font->backend_data, code)
+                                            : nullptr;
 }
 
 bool d3d11_font_line_metrics(void *data, font_line_metrics_t *metrics)
 {
     d3d11_font_rec *font = (d3d11_font_rec *)data;
-    return font && font->backend->get_line_metrics && font->backend->get_line_metrics(font->backend_data, metrics);
+    return font && font->backend->get_line_metrics &&
+           font->backend->get_line_metrics(font->backend_data, metrics);
 }
 
-void render_line(d3d11_driver_state *d3d, d3d11_font_rec *font, const char *msg, size_t len, float scale,
-                 uint32_t color, float pos_x, float pos_y, int align)
+void render_line(d3d11_driver_state *d3d, d3d11_font_rec *font, const char *msg, size_t len,
+                 float scale, uint32_t color, float pos_x, float pos_y, int align)
 {
     ID3D11DeviceContext *ctx = d3d->context;
     float ww = d3d->viewport.Width, wh = d3d->viewport.Height;
@@ -326,12 +334,13 @@ void render_line(d3d11_driver_state *d3d, d3d11_font_rec *font, const char *msg,
     else if (align == TEXT_ALIGN_CENTER)
         x += d3d11_font_message_width(font, msg, len, scale) / -2;
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (FAILED(ctx->Map(d3d->sprites.vbo, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped)) || !mapped.pData)
+    if (FAILED(ctx->Map(d3d->sprites.vbo, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped)) ||
+        !mapped.pData)
         return;
     d3d11_sprite_vertex *v = (d3d11_sprite_vertex *)mapped.pData + d3d->sprites.offset;
     // Colour words of the parameters are R in the top byte; the sprite wants R lowest.
-    uint32_t packed = ((color >> 24) & 0xFF) | (((color >> 16) & 0xFF) << 8) | (((color >> 8) & 0xFF) << 16) |
-                      ((color & 0xFF) << 24);
+    uint32_t packed = ((color >> 24) & 0xFF) | (((color >> 16) & 0xFF) << 8) |
+                      (((color >> 8) & 0xFF) << 16) | ((color & 0xFF) << 24);
     float fx = (float)x, fy = (float)y;
     unsigned written = 0;
     float aw = (float)font->atlas->width, ah = (float)font->atlas->height;
@@ -373,8 +382,8 @@ void render_line(d3d11_driver_state *d3d, d3d11_font_rec *font, const char *msg,
     d3d->sprites.offset += (int)written;
 }
 
-void render_message(d3d11_driver_state *d3d, d3d11_font_rec *font, const char *msg, float scale, uint32_t color,
-                    float x, float y, int align)
+void render_message(d3d11_driver_state *d3d, d3d11_font_rec *font, const char *msg, float scale,
+                    uint32_t color, float x, float y, int align)
 {
     if (!msg || !*msg)
         return;
@@ -442,7 +451,8 @@ void d3d11_font_render_msg(void *video_data, void *data, const char *msg, const 
         uint32_t b = (uint32_t)((float)((color >> 8) & 0xFF) * drop_mod);
         uint32_t a = (uint32_t)((float)(color & 0xFF) * drop_alpha);
         uint32_t shadow = ((r & 0xFF) << 24) | ((g & 0xFF) << 16) | ((b & 0xFF) << 8) | (a & 0xFF);
-        render_message(d3d, font, msg, scale, shadow, x + (float)drop_x * scale / d3d->viewport.Width,
+        render_message(d3d, font, msg, scale, shadow,
+                       x + (float)drop_x * scale / d3d->viewport.Width,
                        y + (float)drop_y * scale / d3d->viewport.Height, align);
     }
     render_message(d3d, font, msg, scale, color, x, y, align);
@@ -450,9 +460,10 @@ void d3d11_font_render_msg(void *video_data, void *data, const char *msg, const 
 
 } // namespace
 
-const font_renderer_t d3d11_font = {d3d11_font_init,         d3d11_font_free,       d3d11_font_render_msg,
-                                    "d3d11font",             d3d11_font_get_glyph,  nullptr,
-                                    nullptr,                 d3d11_font_message_width, d3d11_font_line_metrics};
+const font_renderer_t d3d11_font = {
+    d3d11_font_init, d3d11_font_free,          d3d11_font_render_msg,
+    "d3d11font",     d3d11_font_get_glyph,     nullptr,
+    nullptr,         d3d11_font_message_width, d3d11_font_line_metrics};
 
 const display_driver_interface gfx_display_ctx_d3d11 = {
     d3d11_display_draw,

@@ -134,12 +134,12 @@ float4 PSMainA8(PSInput input) : SV_TARGET
 )";
 
 // The menu's background programs (vev only). All read the stock constant block.
-#define D3D11_MENU_UBO                                                                                                 \
-    "cbuffer UBO : register(b0)\n"                                                                                     \
-    "{\n"                                                                                                              \
-    "    float4x4 modelViewProj;\n"                                                                                    \
-    "    float2 OutputSize;\n"                                                                                         \
-    "    float time;\n"                                                                                                \
+#define D3D11_MENU_UBO                                                                             \
+    "cbuffer UBO : register(b0)\n"                                                                 \
+    "{\n"                                                                                          \
+    "    float4x4 modelViewProj;\n"                                                                \
+    "    float2 OutputSize;\n"                                                                     \
+    "    float time;\n"                                                                            \
     "};\n"
 
 const char menu_noise[] = R"(
@@ -322,13 +322,14 @@ float4 PSMain(PSInput input) : SV_TARGET
 
 void log_compile_error(ID3DBlob *errors)
 {
-    const char *text = errors && errors->GetBufferPointer() ? (const char *)errors->GetBufferPointer() : "";
+    const char *text =
+        errors && errors->GetBufferPointer() ? (const char *)errors->GetBufferPointer() : "";
     log_error("D3DCompile failed :\n%s\n", text);
 }
 
 // Compiles one stage; false (logged) on failure.
-bool compile_stage(const char *src, size_t size, const char *name, const char *entry, const char *target,
-                   ID3DBlob **out)
+bool compile_stage(const char *src, size_t size, const char *name, const char *entry,
+                   const char *target, ID3DBlob **out)
 {
     ID3DBlob *errors = nullptr;
     HRESULT hr;
@@ -377,39 +378,42 @@ void write_dump(const char *path, const char *text)
 bool d3d_menu_program_text(unsigned id, std::string *text, bool *quad)
 {
     const std::string ubo = D3D11_MENU_UBO;
-    const std::string snow_simple = "static const float baseScale = 1.25;\nstatic const float density = 0.5;\n"
-                                    "static const float speed = 0.15;\n";
-    const std::string snow = "static const float baseScale = 3.5;\nstatic const float density = 0.7;\n"
-                             "static const float speed = 0.25;\n";
+    const std::string snow_simple =
+        "static const float baseScale = 1.25;\nstatic const float density = 0.5;\n"
+        "static const float speed = 0.15;\n";
+    const std::string snow =
+        "static const float baseScale = 3.5;\nstatic const float density = 0.7;\n"
+        "static const float speed = 0.25;\n";
     *quad = id <= D3D11_PIPELINE_SNOW_SIMPLE;
     switch (id)
     {
-    case D3D11_PIPELINE_RIBBON:
-        *text = ubo + menu_noise + menu_ribbon;
-        return true;
-    case D3D11_PIPELINE_RIBBON_SIMPLE:
-        *text = ubo + menu_noise + menu_ribbon_simple;
-        return true;
-    case D3D11_PIPELINE_SNOW_SIMPLE:
-        *text = ubo + snow_simple + menu_quad_vs + menu_snow;
-        return true;
-    case D3D11_PIPELINE_SNOW:
-        *text = ubo + snow + menu_quad_vs + menu_snow;
-        return true;
-    case D3D11_PIPELINE_BOKEH:
-        *text = ubo + menu_quad_vs + menu_bokeh;
-        return true;
-    case D3D11_PIPELINE_SNOWFLAKE:
-        *text = ubo + menu_quad_vs + menu_snowflake;
-        return true;
-    default:
-        return false;
+        case D3D11_PIPELINE_RIBBON:
+            *text = ubo + menu_noise + menu_ribbon;
+            return true;
+        case D3D11_PIPELINE_RIBBON_SIMPLE:
+            *text = ubo + menu_noise + menu_ribbon_simple;
+            return true;
+        case D3D11_PIPELINE_SNOW_SIMPLE:
+            *text = ubo + snow_simple + menu_quad_vs + menu_snow;
+            return true;
+        case D3D11_PIPELINE_SNOW:
+            *text = ubo + snow + menu_quad_vs + menu_snow;
+            return true;
+        case D3D11_PIPELINE_BOKEH:
+            *text = ubo + menu_quad_vs + menu_bokeh;
+            return true;
+        case D3D11_PIPELINE_SNOWFLAKE:
+            *text = ubo + menu_quad_vs + menu_snowflake;
+            return true;
+        default:
+            return false;
     }
 }
 
-bool d3d11_compile_shader(ID3D11Device *device, const char *src, size_t size, const char *name, const char *vs_entry,
-                          const char *ps_entry, const char *gs_entry, const D3D11_INPUT_ELEMENT_DESC *layout,
-                          unsigned layout_count, d3d11_shader_set *out)
+bool d3d11_compile_shader(ID3D11Device *device, const char *src, size_t size, const char *name,
+                          const char *vs_entry, const char *ps_entry, const char *gs_entry,
+                          const D3D11_INPUT_ELEMENT_DESC *layout, unsigned layout_count,
+                          d3d11_shader_set *out)
 {
     if (src && !size)
         size = std::strlen(src);
@@ -423,7 +427,8 @@ bool d3d11_compile_shader(ID3D11Device *device, const char *src, size_t size, co
         ok = false;
     if (vs)
     {
-        if (FAILED(device->CreateVertexShader(vs->GetBufferPointer(), vs->GetBufferSize(), nullptr, &out->vs)))
+        if (FAILED(device->CreateVertexShader(vs->GetBufferPointer(), vs->GetBufferSize(), nullptr,
+                                              &out->vs)))
         {
             out->vs = nullptr;
             ok = false;
@@ -435,12 +440,14 @@ bool d3d11_compile_shader(ID3D11Device *device, const char *src, size_t size, co
             ok = false;
         }
     }
-    if (ps && FAILED(device->CreatePixelShader(ps->GetBufferPointer(), ps->GetBufferSize(), nullptr, &out->ps)))
+    if (ps && FAILED(device->CreatePixelShader(ps->GetBufferPointer(), ps->GetBufferSize(), nullptr,
+                                               &out->ps)))
     {
         out->ps = nullptr;
         ok = false;
     }
-    if (gs && FAILED(device->CreateGeometryShader(gs->GetBufferPointer(), gs->GetBufferSize(), nullptr, &out->gs)))
+    if (gs && FAILED(device->CreateGeometryShader(gs->GetBufferPointer(), gs->GetBufferSize(),
+                                                  nullptr, &out->gs)))
     {
         out->gs = nullptr;
         ok = false;
@@ -467,29 +474,31 @@ bool d3d11_init_stock_shaders(d3d11_driver_state *d3d, bool menu_backgrounds)
         {"COLOR", 3, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
         {"PARAMS", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 48, D3D11_INPUT_PER_VERTEX_DATA, 0},
     };
-    if (!d3d11_compile_shader(d3d->device, stock_quad, 0, "stock_quad", "VSMain", "PSMain", nullptr, quad_layout, 3,
-                              &d3d->shaders[D3D11_PIPELINE_TEXTURED_QUAD]))
+    if (!d3d11_compile_shader(d3d->device, stock_quad, 0, "stock_quad", "VSMain", "PSMain", nullptr,
+                              quad_layout, 3, &d3d->shaders[D3D11_PIPELINE_TEXTURED_QUAD]))
         return false;
-    if (!d3d11_compile_shader(d3d->device, stock_sprite, 0, "stock_sprite", "VSMain", "PSMain", "GSMain",
-                              sprite_layout, 7, &d3d->sprites.shader))
+    if (!d3d11_compile_shader(d3d->device, stock_sprite, 0, "stock_sprite", "VSMain", "PSMain",
+                              "GSMain", sprite_layout, 7, &d3d->sprites.shader))
         return false;
-    if (!d3d11_compile_shader(d3d->device, stock_sprite, 0, "stock_sprite_a8", "VSMain", "PSMainA8", "GSMain",
-                              sprite_layout, 7, &d3d->sprites.shader_font))
+    if (!d3d11_compile_shader(d3d->device, stock_sprite, 0, "stock_sprite_a8", "VSMain", "PSMainA8",
+                              "GSMain", sprite_layout, 7, &d3d->sprites.shader_font))
         return false;
     if (!menu_backgrounds)
         return true;
     static const D3D11_INPUT_ELEMENT_DESC ribbon_layout[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
     };
-    static const unsigned ids[] = {D3D11_PIPELINE_RIBBON,      D3D11_PIPELINE_RIBBON_SIMPLE, D3D11_PIPELINE_SNOW_SIMPLE,
-                                   D3D11_PIPELINE_SNOW,        D3D11_PIPELINE_BOKEH,         D3D11_PIPELINE_SNOWFLAKE};
+    static const unsigned ids[] = {D3D11_PIPELINE_RIBBON,      D3D11_PIPELINE_RIBBON_SIMPLE,
+                                   D3D11_PIPELINE_SNOW_SIMPLE, D3D11_PIPELINE_SNOW,
+                                   D3D11_PIPELINE_BOKEH,       D3D11_PIPELINE_SNOWFLAKE};
     for (unsigned id : ids)
     {
         std::string text;
         bool quad = false;
         if (!d3d_menu_program_text(id, &text, &quad) ||
-            !d3d11_compile_shader(d3d->device, text.c_str(), text.size(), "menu_pipeline", "VSMain", "PSMain", nullptr,
-                                  quad ? quad_layout : ribbon_layout, quad ? 2 : 1, &d3d->shaders[id]))
+            !d3d11_compile_shader(d3d->device, text.c_str(), text.size(), "menu_pipeline", "VSMain",
+                                  "PSMain", nullptr, quad ? quad_layout : ribbon_layout,
+                                  quad ? 2 : 1, &d3d->shaders[id]))
             return false;
     }
     return true;
@@ -549,7 +558,8 @@ bool d3d11_drv_set_shader(void *data, unsigned type, const char *path)
     d3d->shader_preset = (video_shader_t *)std::calloc(1, sizeof(video_shader_t));
     if (!d3d->shader_preset)
         return false;
-    auto fail = [&]() {
+    auto fail = [&]()
+    {
         d3d11_free_shader_preset(d3d);
         return false;
     };
@@ -567,7 +577,8 @@ bool d3d11_drv_set_shader(void *data, unsigned type, const char *path)
     {
         d3d11_pass_rec &p = d3d->pass[i];
         slang_semantics_map_t map{};
-        auto tex = [&](slang_texture_semantic_t s, d3d11_texture_rec *t, size_t stride) {
+        auto tex = [&](slang_texture_semantic_t s, d3d11_texture_rec *t, size_t stride)
+        {
             map.textures[s].image = &t->view;
             map.textures[s].image_stride = stride;
             map.textures[s].size = t->size_data;
@@ -592,10 +603,11 @@ bool d3d11_drv_set_shader(void *data, unsigned type, const char *path)
         std::snprintf(ps_path, sizeof(ps_path), "%s.ps.hlsl", preset->pass[i].path);
         const char *vs_text = preset->pass[i].vertex;
         const char *ps_text = preset->pass[i].fragment;
-        bool ok = vs_text && d3d11_compile_shader(d3d->device, vs_text, 0, vs_path, "main", nullptr, nullptr,
-                                                  pass_layout, 2, &p.shader);
-        ok = ps_text && d3d11_compile_shader(d3d->device, ps_text, 0, ps_path, nullptr, "main", nullptr, nullptr, 0,
-                                             &p.shader) &&
+        bool ok = vs_text && d3d11_compile_shader(d3d->device, vs_text, 0, vs_path, "main", nullptr,
+                                                  nullptr, pass_layout, 2, &p.shader);
+        ok = ps_text &&
+             d3d11_compile_shader(d3d->device, ps_text, 0, ps_path, nullptr, "main", nullptr,
+                                  nullptr, 0, &p.shader) &&
              ok;
         if (!ok)
         {
@@ -642,7 +654,8 @@ bool d3d11_drv_set_shader(void *data, unsigned type, const char *path)
         t.desc.BindFlags = 0;
         t.desc.MiscFlags = preset->lut[i].mipmap ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0;
         d3d11_texture_init(d3d->device, &t);
-        d3d11_texture_upload(d3d->context, image.width, image.height, 0, DXGI_FORMAT_R8G8B8A8_UNORM, image.pixels, &t);
+        d3d11_texture_upload(d3d->context, image.width, image.height, 0, DXGI_FORMAT_R8G8B8A8_UNORM,
+                             image.pixels, &t);
         std::free(image.pixels);
         if (!t.handle)
             return fail();
@@ -664,19 +677,21 @@ void d3d11_drv_resize_chain(d3d11_driver_state *d3d, unsigned width, unsigned he
         d3d11_pass_rec &p = d3d->pass[i];
         if (sp.fbo.valid)
         {
-            auto axis = [](shader_scale_type_t type, float scale, unsigned abs, unsigned prev, unsigned vp) {
+            auto axis =
+                [](shader_scale_type_t type, float scale, unsigned abs, unsigned prev, unsigned vp)
+            {
                 unsigned v;
                 switch (type)
                 {
-                case SHADER_SCALE_SOURCE:
-                    v = (unsigned)((float)prev * scale);
-                    break;
-                case SHADER_SCALE_ABSOLUTE:
-                    v = abs;
-                    break;
-                default:
-                    v = (unsigned)((float)vp * scale);
-                    break;
+                    case SHADER_SCALE_SOURCE:
+                        v = (unsigned)((float)prev * scale);
+                        break;
+                    case SHADER_SCALE_ABSOLUTE:
+                        v = abs;
+                        break;
+                    default:
+                        v = (unsigned)((float)vp * scale);
+                        break;
                 }
                 return v ? v : vp;
             };
@@ -748,7 +763,8 @@ d3d11_texture_rec *d3d11_run_passes(d3d11_driver_state *d3d, uint64_t frame_coun
             if (!p.buffers[b] || !cb.uniforms)
                 continue;
             D3D11_MAPPED_SUBRESOURCE mapped{};
-            if (SUCCEEDED(ctx->Map(p.buffers[b], 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)) && mapped.pData)
+            if (SUCCEEDED(ctx->Map(p.buffers[b], 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)) &&
+                mapped.pData)
             {
                 for (const slang_uniform_binding_t *u = cb.uniforms; u->size; u++)
                     if (u->data && u->offset + u->size <= cb.size)

@@ -15,7 +15,6 @@
 
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
-#include "input/overlay_interface.h"
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_context_driver.h"
@@ -26,16 +25,20 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/overlay_interface.h"
 
 static const D3D12_INPUT_ELEMENT_DESC stock_layout[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
     {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
+     0},
 };
 
 static const D3D12_INPUT_ELEMENT_DESC sprite_layout[] = {
-    {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0,
+     D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16,
+     D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
     {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
     {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 36, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
     {"COLOR", 2, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 40, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
@@ -68,7 +71,8 @@ static void release(IUnknown *p)
         p->Release();
 }
 
-template <class T> static void release_ptr(T **p)
+template <class T>
+static void release_ptr(T **p)
 {
     if (*p)
         (*p)->Release();
@@ -88,8 +92,9 @@ static bool d3d12_init_menu_pipelines(d3d12_driver_state *d3d)
         if (!d3d_menu_program_text(id, &text, &quad))
             return false;
         ID3DBlob *vs = nullptr, *ps = nullptr;
-        bool ok = d3d12_compile(text.c_str(), text.size(), "menu_pipeline", "VSMain", "vs_5_0", &vs) &&
-                  d3d12_compile(text.c_str(), text.size(), "menu_pipeline", "PSMain", "ps_5_0", &ps);
+        bool ok =
+            d3d12_compile(text.c_str(), text.size(), "menu_pipeline", "VSMain", "vs_5_0", &vs) &&
+            d3d12_compile(text.c_str(), text.size(), "menu_pipeline", "PSMain", "ps_5_0", &ps);
         if (ok)
         {
             D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
@@ -161,8 +166,8 @@ static bool d3d12_init_pipelines(d3d12_driver_state *d3d)
         D3D12_COMPUTE_PIPELINE_STATE_DESC desc{};
         desc.pRootSignature = d3d->compute_rs;
         desc.CS = {cs->GetBufferPointer(), cs->GetBufferSize()};
-        ok = SUCCEEDED(d3d->device->CreateComputePipelineState(&desc, qv_uuidof<ID3D12PipelineState>(),
-                                                               (void **)&d3d->mipmap_pipe)) &&
+        ok = SUCCEEDED(d3d->device->CreateComputePipelineState(
+                 &desc, qv_uuidof<ID3D12PipelineState>(), (void **)&d3d->mipmap_pipe)) &&
              d3d->mipmap_pipe;
     }
     release(cs);
@@ -249,17 +254,21 @@ static bool d3d12_drv_set_shader(void *data, unsigned type, const char *path)
     {
         d3d12_pass_rec &pass = d3d->pass[i];
         slang_semantics_map_t map{};
-        map.textures[SLANG_TEXTURE_ORIGINAL] = {&d3d->frame_texture[0], 0, d3d->frame_texture[0].size_data, 0};
+        map.textures[SLANG_TEXTURE_ORIGINAL] = {&d3d->frame_texture[0], 0,
+                                                d3d->frame_texture[0].size_data, 0};
         d3d12_texture_rec *source = i ? &d3d->pass[i - 1].rt : &d3d->frame_texture[0];
         map.textures[SLANG_TEXTURE_SOURCE] = {source, 0, source->size_data, 0};
-        map.textures[SLANG_TEXTURE_ORIGINAL_HISTORY] = {&d3d->frame_texture[0], sizeof(d3d12_texture_rec),
-                                                        d3d->frame_texture[0].size_data, sizeof(d3d12_texture_rec)};
-        map.textures[SLANG_TEXTURE_PASS_OUTPUT] = {&d3d->pass[0].rt, sizeof(d3d12_pass_rec), d3d->pass[0].rt.size_data,
+        map.textures[SLANG_TEXTURE_ORIGINAL_HISTORY] = {
+            &d3d->frame_texture[0], sizeof(d3d12_texture_rec), d3d->frame_texture[0].size_data,
+            sizeof(d3d12_texture_rec)};
+        map.textures[SLANG_TEXTURE_PASS_OUTPUT] = {&d3d->pass[0].rt, sizeof(d3d12_pass_rec),
+                                                   d3d->pass[0].rt.size_data,
                                                    sizeof(d3d12_pass_rec)};
         map.textures[SLANG_TEXTURE_PASS_FEEDBACK] = {&d3d->pass[0].feedback, sizeof(d3d12_pass_rec),
-                                                     d3d->pass[0].feedback.size_data, sizeof(d3d12_pass_rec)};
-        map.textures[SLANG_TEXTURE_USER] = {&d3d->luts[0], sizeof(d3d12_texture_rec), d3d->luts[0].size_data,
-                                            sizeof(d3d12_texture_rec)};
+                                                     d3d->pass[0].feedback.size_data,
+                                                     sizeof(d3d12_pass_rec)};
+        map.textures[SLANG_TEXTURE_USER] = {&d3d->luts[0], sizeof(d3d12_texture_rec),
+                                            d3d->luts[0].size_data, sizeof(d3d12_texture_rec)};
         map.uniforms[SLANG_SEMANTIC_MVP] = &d3d->mvp;
         map.uniforms[SLANG_SEMANTIC_OUTPUT] = pass.rt.size_data;
         map.uniforms[SLANG_SEMANTIC_FINAL_VIEWPORT] = d3d->output_size;
@@ -309,8 +318,8 @@ static bool d3d12_drv_set_shader(void *data, unsigned type, const char *path)
         for (int b = 0; b < SLANG_CBUFFER_MAX; b++)
             if (pass.semantics.cbuffers[b].size)
             {
-                pass.buffer_address[b] =
-                    d3d12_create_upload_buffer(d3d->device, pass.semantics.cbuffers[b].size, &pass.buffers[b]);
+                pass.buffer_address[b] = d3d12_create_upload_buffer(
+                    d3d->device, pass.semantics.cbuffers[b].size, &pass.buffers[b]);
                 if (!pass.buffer_address[b])
                     goto error;
             }
@@ -334,7 +343,8 @@ static bool d3d12_drv_set_shader(void *data, unsigned type, const char *path)
         t.srv_heap = &d3d->srv_heap;
         bool ok = d3d12_texture_init(d3d->device, &t);
         if (ok)
-            d3d12_texture_update(image.width, image.height, 0, DXGI_FORMAT_R8G8B8A8_UNORM, image.pixels, &t);
+            d3d12_texture_update(image.width, image.height, 0, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                 image.pixels, &t);
         std::free(image.pixels);
         if (!ok)
             goto error;
@@ -350,16 +360,17 @@ error:
 }
 
 // One axis of a pass's output size: from the previous size, absolute, or from the viewport.
-static unsigned pass_axis(shader_scale_type_t type, unsigned prev, float scale, unsigned absolute, unsigned viewport)
+static unsigned pass_axis(shader_scale_type_t type, unsigned prev, float scale, unsigned absolute,
+                          unsigned viewport)
 {
     switch (type)
     {
-    case SHADER_SCALE_SOURCE:
-        return (unsigned)((float)prev * scale);
-    case SHADER_SCALE_ABSOLUTE:
-        return absolute;
-    default:
-        return (unsigned)((float)viewport * scale);
+        case SHADER_SCALE_SOURCE:
+            return (unsigned)((float)prev * scale);
+        case SHADER_SCALE_ABSOLUTE:
+            return absolute;
+        default:
+            return (unsigned)((float)viewport * scale);
     }
 }
 
@@ -426,10 +437,16 @@ static void d3d12_update_viewport(d3d12_driver_state *d3d)
     d3d->vp.full_width = d3d->chain_width;
     d3d->vp.full_height = d3d->chain_height;
     video_viewport_apply_aspect(&d3d->vp, d3d->keep_aspect);
-    d3d->frame_viewport = {(float)d3d->vp.x, (float)d3d->vp.y, (float)d3d->vp.width, (float)d3d->vp.height, 0.0f, 1.0f};
-    d3d->frame_scissor = {0, 0, (LONG)(d3d->vp.x + (int)d3d->vp.width), (LONG)(d3d->vp.y + (int)d3d->vp.height)};
-    if (d3d->shader_preset &&
-        (d3d->output_size[0] != (float)d3d->vp.width || d3d->output_size[1] != (float)d3d->vp.height))
+    d3d->frame_viewport = {(float)d3d->vp.x,
+                           (float)d3d->vp.y,
+                           (float)d3d->vp.width,
+                           (float)d3d->vp.height,
+                           0.0f,
+                           1.0f};
+    d3d->frame_scissor = {0, 0, (LONG)(d3d->vp.x + (int)d3d->vp.width),
+                          (LONG)(d3d->vp.y + (int)d3d->vp.height)};
+    if (d3d->shader_preset && (d3d->output_size[0] != (float)d3d->vp.width ||
+                               d3d->output_size[1] != (float)d3d->vp.height))
         d3d->resize_chain = true;
     d3d->output_size[0] = (float)d3d->vp.width;
     d3d->output_size[1] = (float)d3d->vp.height;
@@ -515,13 +532,15 @@ static bool d3d12_check_lost(d3d12_driver_state *d3d, HRESULT hr)
 
 // Frame.
 
-static void d3d12_bind_quad(d3d12_driver_state *d3d, ID3D12PipelineState *pipe, ID3D12RootSignature *root)
+static void d3d12_bind_quad(d3d12_driver_state *d3d, ID3D12PipelineState *pipe,
+                            ID3D12RootSignature *root)
 {
     d3d->cmd->SetPipelineState(pipe);
     d3d->cmd->SetGraphicsRootSignature(root);
 }
 
-static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **running, uint64_t frame_count)
+static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **running,
+                             uint64_t frame_count)
 {
     ID3D12GraphicsCommandList *cmd = d3d->cmd;
     video_shader_t *preset = d3d->shader_preset;
@@ -538,7 +557,8 @@ static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **runnin
         d3d12_pass_rec &pass = d3d->pass[i];
         const video_shader_pass_t &sp = preset->pass[i];
         cmd->SetPipelineState(pass.pipe);
-        pass.frame_count = (uint32_t)(sp.frame_count_mod ? frame_count % sp.frame_count_mod : frame_count);
+        pass.frame_count =
+            (uint32_t)(sp.frame_count_mod ? frame_count % sp.frame_count_mod : frame_count);
         pass.frame_direction = video_driver_frame_reversed() ? -1 : 1;
         for (int b = 0; b < SLANG_CBUFFER_MAX; b++)
         {
@@ -554,7 +574,8 @@ static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **runnin
                     std::memcpy(p + u->offset, u->data, u->size);
             D3D12_RANGE written = {0, cb.size};
             pass.buffers[b]->Unmap(0, &written);
-            cmd->SetGraphicsRootConstantBufferView(b == SLANG_CBUFFER_UBO ? 2 : 3, pass.buffer_address[b]);
+            cmd->SetGraphicsRootConstantBufferView(b == SLANG_CBUFFER_UBO ? 2 : 3,
+                                                   pass.buffer_address[b]);
         }
         UINT srv_stride = d3d->srv_heap.stride, sampler_stride = d3d->sampler_heap.stride;
         for (const slang_texture_binding_t *t = pass.semantics.textures; t && t->texture; t++)
@@ -562,7 +583,8 @@ static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **runnin
             if (t->binding >= D3D12_MAX_TEXTURES)
                 continue;
             d3d12_texture_rec *tex = (d3d12_texture_rec *)t->texture;
-            D3D12_CPU_DESCRIPTOR_HANDLE srv = {d3d->pass_srv_cpu[i].ptr + (SIZE_T)t->binding * srv_stride};
+            D3D12_CPU_DESCRIPTOR_HANDLE srv = {d3d->pass_srv_cpu[i].ptr +
+                                               (SIZE_T)t->binding * srv_stride};
             D3D12_SHADER_RESOURCE_VIEW_DESC view{};
             view.Format = tex->desc.Format;
             view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
@@ -571,17 +593,18 @@ static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **runnin
             d3d->device->CreateShaderResourceView(tex->handle, &view, srv);
             D3D12_SAMPLER_DESC sd{};
             sd.Filter = t->filter == SHADER_FILTER_NEAREST ? D3D12_FILTER_MIN_MAG_MIP_POINT
-                                                            : D3D12_FILTER_MIN_MAG_MIP_LINEAR;
-            sd.AddressU = sd.AddressV = sd.AddressW = t->wrap == SHADER_WRAP_EDGE ? D3D12_TEXTURE_ADDRESS_MODE_CLAMP
-                                                      : t->wrap == SHADER_WRAP_REPEAT ? D3D12_TEXTURE_ADDRESS_MODE_WRAP
-                                                      : t->wrap == SHADER_WRAP_MIRRORED_REPEAT
-                                                          ? D3D12_TEXTURE_ADDRESS_MODE_MIRROR
-                                                          : D3D12_TEXTURE_ADDRESS_MODE_BORDER;
+                                                           : D3D12_FILTER_MIN_MAG_MIP_LINEAR;
+            sd.AddressU = sd.AddressV = sd.AddressW =
+                t->wrap == SHADER_WRAP_EDGE              ? D3D12_TEXTURE_ADDRESS_MODE_CLAMP
+                : t->wrap == SHADER_WRAP_REPEAT          ? D3D12_TEXTURE_ADDRESS_MODE_WRAP
+                : t->wrap == SHADER_WRAP_MIRRORED_REPEAT ? D3D12_TEXTURE_ADDRESS_MODE_MIRROR
+                                                         : D3D12_TEXTURE_ADDRESS_MODE_BORDER;
             sd.MaxAnisotropy = 1;
             sd.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
             sd.MinLOD = -3.4028235e38f;
             sd.MaxLOD = 3.4028235e38f;
-            d3d->device->CreateSampler(&sd, {d3d->pass_sampler_cpu[i].ptr + (SIZE_T)t->binding * sampler_stride});
+            d3d->device->CreateSampler(
+                &sd, {d3d->pass_sampler_cpu[i].ptr + (SIZE_T)t->binding * sampler_stride});
         }
         cmd->SetGraphicsRootDescriptorTable(0, pass.textures);
         cmd->SetGraphicsRootDescriptorTable(1, pass.samplers);
@@ -602,7 +625,8 @@ static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **runnin
     }
 }
 
-static bool d3d12_frame_texture_init(d3d12_driver_state *d3d, d3d12_texture_rec *t, unsigned width, unsigned height)
+static bool d3d12_frame_texture_init(d3d12_driver_state *d3d, d3d12_texture_rec *t, unsigned width,
+                                     unsigned height)
 {
     t->desc.Width = width;
     t->desc.Height = height;
@@ -613,8 +637,9 @@ static bool d3d12_frame_texture_init(d3d12_driver_state *d3d, d3d12_texture_rec 
     return d3d12_texture_init(d3d->device, t);
 }
 
-static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsigned height, uint64_t frame_count,
-                            size_t pitch, const char *msg, video_frame_info_t *video_info)
+static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsigned height,
+                            uint64_t frame_count, size_t pitch, const char *msg,
+                            video_frame_info_t *video_info)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     if (!d3d || d3d->device_lost)
@@ -625,7 +650,8 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     {
         for (int i = 0; i < 2; i++)
             release_ptr(&d3d->renderTargets[i]);
-        HRESULT hr = d3d->swapchain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
+        HRESULT hr = d3d->swapchain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN,
+                                                   DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
         if (d3d12_check_lost(d3d, hr))
             return false;
         if (FAILED(hr) || !d3d12_take_back_buffers(d3d))
@@ -720,7 +746,8 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     ID3D12Resource *back = d3d->renderTargets[d3d->back_buffer_index];
     d3d12_transition(cmd, back, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
     cmd->OMSetRenderTargets(1, &d3d->desc_handle[d3d->back_buffer_index], FALSE, nullptr);
-    cmd->ClearRenderTargetView(d3d->desc_handle[d3d->back_buffer_index], d3d->clearcolor, 0, nullptr);
+    cmd->ClearRenderTargetView(d3d->desc_handle[d3d->back_buffer_index], d3d->clearcolor, 0,
+                               nullptr);
     cmd->RSSetViewports(1, &d3d->frame_viewport);
     cmd->RSSetScissorRects(1, &d3d->frame_scissor);
     if (running || last_pass_direct)
@@ -759,7 +786,8 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     if (video_info && video_info->menu_is_alive)
         video_driver_menu_frame(true, video_info);
     else if (video_info && video_info->statistics_show && video_info->osd_stat_params_ptr)
-        font_driver_render_msg(d3d, video_info->stat_text, video_info->osd_stat_params_ptr, nullptr);
+        font_driver_render_msg(d3d, video_info->stat_text, video_info->osd_stat_params_ptr,
+                               nullptr);
 
     if (d3d->overlays_enabled && d3d->overlay_count)
     {
@@ -809,7 +837,8 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     cmd->Close();
     ID3D12CommandList *lists[1] = {cmd};
     d3d->queue->ExecuteCommandLists(1, lists);
-    HRESULT hr = d3d->vsync ? d3d->swapchain->Present(1, 0) : d3d->swapchain->Present(0, DXGI_PRESENT_ALLOW_TEARING);
+    HRESULT hr = d3d->vsync ? d3d->swapchain->Present(1, 0)
+                            : d3d->swapchain->Present(0, DXGI_PRESENT_ALLOW_TEARING);
     if (d3d12_check_lost(d3d, hr))
         return false;
     return SUCCEEDED(hr);
@@ -817,8 +846,8 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
 
 // Textures of the menu and the poke table.
 
-static void d3d12_drv_set_menu_frame(void *data, const void *frame, bool rgb32, unsigned width, unsigned height,
-                                     float alpha)
+static void d3d12_drv_set_menu_frame(void *data, const void *frame, bool rgb32, unsigned width,
+                                     unsigned height, float alpha)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     if (!d3d || !frame || !width || !height)
@@ -881,7 +910,8 @@ static uintptr_t d3d12_load_texture_now(void *data, void *image_data, unsigned f
     if (d3d->loaded_count == d3d->loaded_capacity)
     {
         unsigned cap = d3d->loaded_capacity ? d3d->loaded_capacity * 2 : 16;
-        d3d12_texture_rec **grown = (d3d12_texture_rec **)std::realloc(d3d->loaded, cap * sizeof(*grown));
+        d3d12_texture_rec **grown =
+            (d3d12_texture_rec **)std::realloc(d3d->loaded, cap * sizeof(*grown));
         if (!grown)
         {
             d3d12_texture_free(t);
@@ -892,7 +922,8 @@ static uintptr_t d3d12_load_texture_now(void *data, void *image_data, unsigned f
         d3d->loaded_capacity = cap;
     }
     d3d->loaded[d3d->loaded_count++] = t;
-    d3d12_texture_update(image->width, image->height, 0, DXGI_FORMAT_B8G8R8A8_UNORM, image->pixels, t);
+    d3d12_texture_update(image->width, image->height, 0, DXGI_FORMAT_B8G8R8A8_UNORM, image->pixels,
+                         t);
     t->sampler = d3d->samplers[filter == 0 || filter == 2 ? 1 : 2][D3D12_WRAP_EDGE];
     return (uintptr_t)t;
 }
@@ -913,7 +944,8 @@ static int d3d12_texture_job_run(void *job)
 }
 
 // With threaded video the device lives on the video thread: the load runs there.
-static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool threaded, unsigned filter)
+static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool threaded,
+                                        unsigned filter)
 {
     if (!threaded)
         return d3d12_load_texture_now(data, image_data, filter);
@@ -1070,11 +1102,12 @@ static bool d3d12_overlay_load(void *data, const texture_image *images, unsigned
     d3d->overlay_count = count;
     d3d->overlay_vbo_view.StrideInBytes = sizeof(d3d12_sprite_t);
     d3d->overlay_vbo_view.SizeInBytes = (UINT)(sizeof(d3d12_sprite_t) * count);
-    d3d->overlay_vbo_view.BufferLocation =
-        d3d12_create_upload_buffer(d3d->device, d3d->overlay_vbo_view.SizeInBytes, &d3d->overlay_vbo);
+    d3d->overlay_vbo_view.BufferLocation = d3d12_create_upload_buffer(
+        d3d->device, d3d->overlay_vbo_view.SizeInBytes, &d3d->overlay_vbo);
     d3d12_sprite_t *v = nullptr;
     D3D12_RANGE none = {0, 0};
-    if (!d3d->overlay_vbo_view.BufferLocation || FAILED(d3d->overlay_vbo->Map(0, &none, (void **)&v)) || !v)
+    if (!d3d->overlay_vbo_view.BufferLocation ||
+        FAILED(d3d->overlay_vbo->Map(0, &none, (void **)&v)) || !v)
     {
         d3d12_free_overlays(d3d);
         return false;
@@ -1087,9 +1120,15 @@ static bool d3d12_overlay_load(void *data, const texture_image *images, unsigned
         t.desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
         t.desc.MipLevels = 1;
         t.srv_heap = &d3d->srv_heap;
-        if (images[i].pixels && images[i].width && images[i].height && d3d12_texture_init(d3d->device, &t))
-            d3d12_texture_update(images[i].width, images[i].height, 0, DXGI_FORMAT_B8G8R8A8_UNORM, images[i].pixels, &t);
-        v[i] = {{0, 0, 1, 1}, {0, 0, 1, 1}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 1.0f, 0.0f};
+        if (images[i].pixels && images[i].width && images[i].height &&
+            d3d12_texture_init(d3d->device, &t))
+            d3d12_texture_update(images[i].width, images[i].height, 0, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                 images[i].pixels, &t);
+        v[i] = {{0, 0, 1, 1},
+                {0, 0, 1, 1},
+                {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                1.0f,
+                0.0f};
     }
     d3d->overlay_vbo->Unmap(0, nullptr);
     return true;
@@ -1108,7 +1147,8 @@ static void d3d12_overlay_tex_geom(void *data, unsigned image, float x, float y,
     }
 }
 
-static void d3d12_overlay_vertex_geom(void *data, unsigned image, float x, float y, float w, float h)
+static void d3d12_overlay_vertex_geom(void *data, unsigned image, float x, float y, float w,
+                                      float h)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     if (d3d12_sprite_t *v = d3d12_map_overlay(d3d, image))
@@ -1150,8 +1190,8 @@ static void d3d12_overlay_full_screen(void *data, bool enable)
 }
 
 static const video_overlay_interface_t d3d12_overlay_interface = {
-    d3d12_overlay_enable,   d3d12_overlay_load,        d3d12_overlay_tex_geom, d3d12_overlay_vertex_geom,
-    d3d12_overlay_full_screen, d3d12_overlay_set_alpha,
+    d3d12_overlay_enable,      d3d12_overlay_load,        d3d12_overlay_tex_geom,
+    d3d12_overlay_vertex_geom, d3d12_overlay_full_screen, d3d12_overlay_set_alpha,
 };
 
 static void d3d12_get_overlay_interface(void *, const video_overlay_interface_t **iface)
@@ -1265,7 +1305,8 @@ static uint32_t d3d12_ctx_get_flags(void *)
 
 static video_context_driver_t d3d12_fake_context;
 
-static void *d3d12_drv_init(const video_info_t *video, const input_driver **input, void **input_data)
+static void *d3d12_drv_init(const video_info_t *video, const input_driver **input,
+                            void **input_data)
 {
     if (input)
         *input = nullptr;
@@ -1284,8 +1325,9 @@ static void *d3d12_drv_init(const video_info_t *video, const input_driver **inpu
     }
     winrt_ui::CoreWindow *window = uwp_get_core_window();
     d3d->clearcolor[0] = d3d->clearcolor[1] = d3d->clearcolor[2] = d3d->clearcolor[3] = 0.0f;
-    if (!d3d12_create_device(d3d) || !d3d12_create_root_signatures_and_heaps(d3d) || !d3d12_init_pipelines(d3d) ||
-        !d3d12_create_queue(d3d) || !window || !d3d12_create_swap_chain(d3d, width, height, window))
+    if (!d3d12_create_device(d3d) || !d3d12_create_root_signatures_and_heaps(d3d) ||
+        !d3d12_init_pipelines(d3d) || !d3d12_create_queue(d3d) || !window ||
+        !d3d12_create_swap_chain(d3d, width, height, window))
     {
         log_error("[D3D12]: Failed to init video driver.\n");
         d3d12_drv_free(d3d);
@@ -1302,7 +1344,8 @@ static void *d3d12_drv_init(const video_info_t *video, const input_driver **inpu
     d3d->sprite_vbo_view.BufferLocation =
         d3d12_create_upload_buffer(d3d->device, d3d->sprite_vbo_view.SizeInBytes, &d3d->sprite_vbo);
     d3d->ubo_address = d3d12_create_upload_buffer(d3d->device, sizeof(d3d12_uniform_t), &d3d->ubo);
-    d3d->frame_ubo_address = d3d12_create_upload_buffer(d3d->device, sizeof(d3d12_uniform_t), &d3d->frame_ubo);
+    d3d->frame_ubo_address =
+        d3d12_create_upload_buffer(d3d->device, sizeof(d3d12_uniform_t), &d3d->frame_ubo);
     if (!d3d->frame_vbo || !d3d->menu_vbo || !d3d->sprite_vbo || !d3d->ubo || !d3d->frame_ubo)
     {
         log_error("[D3D12]: Failed to init video driver.\n");
@@ -1332,9 +1375,9 @@ static void *d3d12_drv_init(const video_info_t *video, const input_driver **inpu
 
     if (video->font_enable && !font_driver_get_osd())
     {
-        font_handle_t *font =
-            font_driver_init_first(d3d, video->font_path && *video->font_path ? video->font_path : nullptr,
-                                   video->font_size, false, video->is_threaded, FONT_DRIVER_RENDER_D3D12_API);
+        font_handle_t *font = font_driver_init_first(
+            d3d, video->font_path && *video->font_path ? video->font_path : nullptr,
+            video->font_size, false, video->is_threaded, FONT_DRIVER_RENDER_D3D12_API);
         if (!font)
             log_warn("[Font]: Failed to initialize OSD font.\n");
         font_driver_set_osd(font);
@@ -1356,7 +1399,8 @@ static void *d3d12_drv_init(const video_info_t *video, const input_driver **inpu
     return d3d;
 }
 
-static void *d3d12_drv_init_or_fall_back(const video_info_t *video, const input_driver **input, void **input_data)
+static void *d3d12_drv_init_or_fall_back(const video_info_t *video, const input_driver **input,
+                                         void **input_data)
 {
     void *d3d = d3d12_drv_init(video, input, input_data);
     if (!d3d)

@@ -226,7 +226,8 @@ struct d3d12_driver_state
 // Device, queue, swap chain, heaps, root signatures.
 bool d3d12_create_device(d3d12_driver_state *d3d);
 bool d3d12_create_queue(d3d12_driver_state *d3d);
-bool d3d12_create_swap_chain(d3d12_driver_state *d3d, unsigned width, unsigned height, void *corewindow);
+bool d3d12_create_swap_chain(d3d12_driver_state *d3d, unsigned width, unsigned height,
+                             void *corewindow);
 bool d3d12_create_root_signatures_and_heaps(d3d12_driver_state *d3d);
 void d3d12_create_samplers(d3d12_driver_state *d3d);
 void d3d12_wait_gpu(d3d12_driver_state *d3d);
@@ -243,26 +244,31 @@ bool d3d12_init_descriptor_heap(ID3D12Device *device, d3d12_descriptor_heap *hea
 void d3d12_free_descriptor_heap(d3d12_descriptor_heap *heap);
 
 // Upload buffers: 0 when the buffer could not be made.
-D3D12_GPU_VIRTUAL_ADDRESS d3d12_create_upload_buffer(ID3D12Device *device, UINT size, ID3D12Resource **buffer);
-bool d3d12_create_quad_buffer(ID3D12Device *device, D3D12_VERTEX_BUFFER_VIEW *view, ID3D12Resource **buffer);
+D3D12_GPU_VIRTUAL_ADDRESS d3d12_create_upload_buffer(ID3D12Device *device, UINT size,
+                                                     ID3D12Resource **buffer);
+bool d3d12_create_quad_buffer(ID3D12Device *device, D3D12_VERTEX_BUFFER_VIEW *view,
+                              ID3D12Resource **buffer);
 
 // Textures. desc.Width, Height, MipLevels, Format and Flags are set by the caller before init.
 bool d3d12_texture_init(ID3D12Device *device, d3d12_texture_rec *texture);
-void d3d12_texture_update(unsigned width, unsigned height, unsigned pitch, DXGI_FORMAT format, const void *data,
-                          d3d12_texture_rec *texture);
-void d3d12_texture_upload(ID3D12GraphicsCommandList *cmd, d3d12_texture_rec *texture, d3d12_driver_state *d3d);
+void d3d12_texture_update(unsigned width, unsigned height, unsigned pitch, DXGI_FORMAT format,
+                          const void *data, d3d12_texture_rec *texture);
+void d3d12_texture_upload(ID3D12GraphicsCommandList *cmd, d3d12_texture_rec *texture,
+                          d3d12_driver_state *d3d);
 void d3d12_texture_free(d3d12_texture_rec *texture);
-DXGI_FORMAT d3d12_pick_format(ID3D12Device *device, DXGI_FORMAT wanted, UINT support1, UINT support2);
+DXGI_FORMAT d3d12_pick_format(ID3D12Device *device, DXGI_FORMAT wanted, UINT support1,
+                              UINT support2);
 
-void d3d12_transition(ID3D12GraphicsCommandList *cmd, ID3D12Resource *resource, D3D12_RESOURCE_STATES before,
-                      D3D12_RESOURCE_STATES after, UINT subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
+void d3d12_transition(ID3D12GraphicsCommandList *cmd, ID3D12Resource *resource,
+                      D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after,
+                      UINT subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
 
 // Pipelines.
 bool d3d12_create_pipeline(ID3D12Device *device, ID3DBlob *vs, ID3DBlob *ps, ID3DBlob *gs,
                            D3D12_GRAPHICS_PIPELINE_STATE_DESC *desc, ID3D12PipelineState **out);
 // Compiles one stage of HLSL; logs the compiler's text on failure.
-bool d3d12_compile(const char *src, size_t size, const char *name, const char *entry, const char *target,
-                   ID3DBlob **out);
+bool d3d12_compile(const char *src, size_t size, const char *name, const char *entry,
+                   const char *target, ID3DBlob **out);
 
 struct font_renderer_t;
 extern const video_driver_t video_d3d12;
@@ -272,6 +278,5 @@ extern const font_renderer_t d3d12_font;
 extern const char d3d12_stock_hlsl[];
 extern const char d3d12_sprite_hlsl[];
 extern const char d3d12_mipmap_hlsl[];
-
 
 #endif

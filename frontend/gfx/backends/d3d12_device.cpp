@@ -68,7 +68,8 @@ void d3d12_publish_gpu_list(string_list *list)
 
 bool d3d12_create_device(d3d12_driver_state *d3d)
 {
-    if (FAILED(CreateDXGIFactory1(qv_uuidof<IDXGIFactory2>(), (void **)&d3d->factory)) || !d3d->factory)
+    if (FAILED(CreateDXGIFactory1(qv_uuidof<IDXGIFactory2>(), (void **)&d3d->factory)) ||
+        !d3d->factory)
     {
         d3d->factory = nullptr;
         log_error("[D3D12]: Could not create D3D12 device.\n");
@@ -86,7 +87,8 @@ bool d3d12_create_device(d3d12_driver_state *d3d)
         char name[256];
         name[0] = '\0';
         if (SUCCEEDED(adapter->GetDesc1(&desc)))
-            wide_to_utf8(desc.Description, sizeof(desc.Description) / sizeof(desc.Description[0]), name, sizeof(name));
+            wide_to_utf8(desc.Description, sizeof(desc.Description) / sizeof(desc.Description[0]),
+                         name, sizeof(name));
         log_info("[D3D12]: Found GPU at index %d: %s\n", (int)i, name);
         union string_list_elem_attr attr;
         attr.i = 0;
@@ -106,8 +108,9 @@ bool d3d12_create_device(d3d12_driver_state *d3d)
     {
         log_info("[D3D12]: Using GPU index %d.\n", index);
         if (index < (int)d3d->gpu_list->size)
-            std::snprintf(video_state_get_ptr()->current_gpu_name, sizeof(video_state_get_ptr()->current_gpu_name),
-                          "%.127s", d3d->gpu_list->elems[index].data);
+            std::snprintf(video_state_get_ptr()->current_gpu_name,
+                          sizeof(video_state_get_ptr()->current_gpu_name), "%.127s",
+                          d3d->gpu_list->elems[index].data);
     }
     d3d->adapter = d3d->adapter_count ? d3d->adapters[index] : nullptr;
 
@@ -124,18 +127,23 @@ bool d3d12_create_device(d3d12_driver_state *d3d)
 
 bool d3d12_create_queue(d3d12_driver_state *d3d)
 {
-    D3D12_COMMAND_QUEUE_DESC qd = {D3D12_COMMAND_LIST_TYPE_DIRECT, D3D12_COMMAND_QUEUE_PRIORITY_NORMAL,
+    D3D12_COMMAND_QUEUE_DESC qd = {D3D12_COMMAND_LIST_TYPE_DIRECT,
+                                   D3D12_COMMAND_QUEUE_PRIORITY_NORMAL,
                                    D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
-    if (FAILED(d3d->device->CreateCommandQueue(&qd, qv_uuidof<ID3D12CommandQueue>(), (void **)&d3d->queue)))
+    if (FAILED(d3d->device->CreateCommandQueue(&qd, qv_uuidof<ID3D12CommandQueue>(),
+                                               (void **)&d3d->queue)))
         return false;
-    if (FAILED(d3d->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, qv_uuidof<ID3D12CommandAllocator>(),
+    if (FAILED(d3d->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT,
+                                                   qv_uuidof<ID3D12CommandAllocator>(),
                                                    (void **)&d3d->allocator)))
         return false;
-    if (FAILED(d3d->device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, d3d->allocator, d3d->stock_pipe,
-                                              qv_uuidof<ID3D12GraphicsCommandList>(), (void **)&d3d->cmd)))
+    if (FAILED(d3d->device->CreateCommandList(
+            0, D3D12_COMMAND_LIST_TYPE_DIRECT, d3d->allocator, d3d->stock_pipe,
+            qv_uuidof<ID3D12GraphicsCommandList>(), (void **)&d3d->cmd)))
         return false;
     d3d->cmd->Close();
-    if (FAILED(d3d->device->CreateFence(0, D3D12_FENCE_FLAG_NONE, qv_uuidof<ID3D12Fence>(), (void **)&d3d->fence)))
+    if (FAILED(d3d->device->CreateFence(0, D3D12_FENCE_FLAG_NONE, qv_uuidof<ID3D12Fence>(),
+                                        (void **)&d3d->fence)))
         return false;
     d3d->fence_value = 0;
     d3d->fence_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -170,7 +178,8 @@ bool d3d12_take_back_buffers(d3d12_driver_state *d3d)
     d3d12_release_back_buffers(d3d);
     for (int i = 0; i < 2; i++)
     {
-        if (FAILED(d3d->swapchain->GetBuffer(i, qv_uuidof<ID3D12Resource>(), (void **)&d3d->renderTargets[i])) ||
+        if (FAILED(d3d->swapchain->GetBuffer(i, qv_uuidof<ID3D12Resource>(),
+                                             (void **)&d3d->renderTargets[i])) ||
             !d3d->renderTargets[i])
         {
             d3d->renderTargets[i] = nullptr;
@@ -181,7 +190,8 @@ bool d3d12_take_back_buffers(d3d12_driver_state *d3d)
     return true;
 }
 
-bool d3d12_create_swap_chain(d3d12_driver_state *d3d, unsigned width, unsigned height, void *corewindow)
+bool d3d12_create_swap_chain(d3d12_driver_state *d3d, unsigned width, unsigned height,
+                             void *corewindow)
 {
     DXGI_SWAP_CHAIN_DESC1 desc{};
     desc.Width = width;
@@ -195,7 +205,8 @@ bool d3d12_create_swap_chain(d3d12_driver_state *d3d, unsigned width, unsigned h
     desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
     desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
     IDXGISwapChain1 *chain = nullptr;
-    HRESULT hr = d3d->factory->CreateSwapChainForCoreWindow(d3d->queue, (IUnknown *)corewindow, &desc, nullptr, &chain);
+    HRESULT hr = d3d->factory->CreateSwapChainForCoreWindow(d3d->queue, (IUnknown *)corewindow,
+                                                            &desc, nullptr, &chain);
     if (FAILED(hr) || !chain)
     {
         log_error("[D3D12]: Failed to create the swap chain (0x%08X)\n", (unsigned)hr);
@@ -223,7 +234,8 @@ bool d3d12_create_swap_chain(d3d12_driver_state *d3d, unsigned width, unsigned h
 
 bool d3d12_init_descriptor_heap(ID3D12Device *device, d3d12_descriptor_heap *heap)
 {
-    if (FAILED(device->CreateDescriptorHeap(&heap->desc, qv_uuidof<ID3D12DescriptorHeap>(), (void **)&heap->handle)) ||
+    if (FAILED(device->CreateDescriptorHeap(&heap->desc, qv_uuidof<ID3D12DescriptorHeap>(),
+                                            (void **)&heap->handle)) ||
         !heap->handle)
     {
         heap->handle = nullptr;
@@ -334,8 +346,10 @@ static bool d3d12_graphics_root(ID3D12Device *device, UINT textures, ID3D12RootS
 
 static bool d3d12_compute_root(ID3D12Device *device, ID3D12RootSignature **out)
 {
-    D3D12_DESCRIPTOR_RANGE srv = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
-    D3D12_DESCRIPTOR_RANGE uav = {D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    D3D12_DESCRIPTOR_RANGE srv = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0,
+                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    D3D12_DESCRIPTOR_RANGE uav = {D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0,
+                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
     D3D12_ROOT_PARAMETER params[3] = {};
     params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
     params[0].DescriptorTable = {1, &srv};
@@ -363,7 +377,8 @@ bool d3d12_create_root_signatures_and_heaps(d3d12_driver_state *d3d)
     if (!d3d->default_rs || !d3d->slang_rs || !d3d->compute_rs)
         return false;
 
-    d3d->rtv_heap.desc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, D3D12_RTV_HEAP_SIZE, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    d3d->rtv_heap.desc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, D3D12_RTV_HEAP_SIZE,
+                          D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
     d3d->srv_heap.desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, D3D12_SRV_HEAP_SIZE,
                           D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
     d3d->sampler_heap.desc = {D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, D3D12_SAMPLER_HEAP_SIZE,
@@ -408,8 +423,8 @@ bool d3d12_create_root_signatures_and_heaps(d3d12_driver_state *d3d)
 void d3d12_create_samplers(d3d12_driver_state *d3d)
 {
     static const D3D12_TEXTURE_ADDRESS_MODE modes[D3D12_WRAP_COUNT] = {
-        D3D12_TEXTURE_ADDRESS_MODE_BORDER, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_WRAP,
-        D3D12_TEXTURE_ADDRESS_MODE_MIRROR};
+        D3D12_TEXTURE_ADDRESS_MODE_BORDER, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+        D3D12_TEXTURE_ADDRESS_MODE_WRAP, D3D12_TEXTURE_ADDRESS_MODE_MIRROR};
     for (int w = 0; w < D3D12_WRAP_COUNT; w++)
         for (int f = 0; f < 2; f++)
         {
@@ -430,7 +445,8 @@ void d3d12_create_samplers(d3d12_driver_state *d3d)
 
 // Upload buffers.
 
-D3D12_GPU_VIRTUAL_ADDRESS d3d12_create_upload_buffer(ID3D12Device *device, UINT size, ID3D12Resource **buffer)
+D3D12_GPU_VIRTUAL_ADDRESS d3d12_create_upload_buffer(ID3D12Device *device, UINT size,
+                                                     ID3D12Resource **buffer)
 {
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = D3D12_HEAP_TYPE_UPLOAD;
@@ -444,8 +460,9 @@ D3D12_GPU_VIRTUAL_ADDRESS d3d12_create_upload_buffer(ID3D12Device *device, UINT 
     desc.SampleDesc.Count = 1;
     desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     *buffer = nullptr;
-    if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                               nullptr, qv_uuidof<ID3D12Resource>(), (void **)buffer)) ||
+    if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                               D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                               qv_uuidof<ID3D12Resource>(), (void **)buffer)) ||
         !*buffer)
     {
         *buffer = nullptr;
@@ -454,7 +471,8 @@ D3D12_GPU_VIRTUAL_ADDRESS d3d12_create_upload_buffer(ID3D12Device *device, UINT 
     return (*buffer)->GetGPUVirtualAddress();
 }
 
-bool d3d12_create_quad_buffer(ID3D12Device *device, D3D12_VERTEX_BUFFER_VIEW *view, ID3D12Resource **buffer)
+bool d3d12_create_quad_buffer(ID3D12Device *device, D3D12_VERTEX_BUFFER_VIEW *view,
+                              ID3D12Resource **buffer)
 {
     static const d3d12_vertex_t vertices[4] = {
         {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}},
@@ -478,7 +496,8 @@ bool d3d12_create_quad_buffer(ID3D12Device *device, D3D12_VERTEX_BUFFER_VIEW *vi
 
 // Textures.
 
-DXGI_FORMAT d3d12_pick_format(ID3D12Device *device, DXGI_FORMAT wanted, UINT support1, UINT support2)
+DXGI_FORMAT d3d12_pick_format(ID3D12Device *device, DXGI_FORMAT wanted, UINT support1,
+                              UINT support2)
 {
     const DXGI_FORMAT *list = dxgi_format_fallbacks(wanted);
     DXGI_FORMAT single[2] = {wanted, DXGI_FORMAT_UNKNOWN};
@@ -489,14 +508,15 @@ DXGI_FORMAT d3d12_pick_format(ID3D12Device *device, DXGI_FORMAT wanted, UINT sup
         D3D12_FEATURE_DATA_FORMAT_SUPPORT fs{};
         fs.Format = *list;
         if (SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &fs, sizeof(fs))) &&
-            ((UINT)fs.Support1 & support1) == support1 && ((UINT)fs.Support2 & support2) == support2)
+            ((UINT)fs.Support1 & support1) == support1 &&
+            ((UINT)fs.Support2 & support2) == support2)
             return *list;
     }
     return DXGI_FORMAT_UNKNOWN;
 }
 
-void d3d12_transition(ID3D12GraphicsCommandList *cmd, ID3D12Resource *resource, D3D12_RESOURCE_STATES before,
-                      D3D12_RESOURCE_STATES after, UINT subresource)
+void d3d12_transition(ID3D12GraphicsCommandList *cmd, ID3D12Resource *resource,
+                      D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after, UINT subresource)
 {
     D3D12_RESOURCE_BARRIER b{};
     b.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
@@ -552,10 +572,12 @@ bool d3d12_texture_init(ID3D12Device *device, d3d12_texture_rec *t)
         }
         desc.MipLevels = (UINT16)count;
     }
-    UINT support1 = D3D12_FORMAT_SUPPORT1_TEXTURE2D | D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE, support2 = 0;
+    UINT support1 = D3D12_FORMAT_SUPPORT1_TEXTURE2D | D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE,
+         support2 = 0;
     if (desc.MipLevels > 1)
     {
-        desc.Flags = (D3D12_RESOURCE_FLAGS)(desc.Flags | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+        desc.Flags =
+            (D3D12_RESOURCE_FLAGS)(desc.Flags | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
         support1 |= D3D12_FORMAT_SUPPORT1_MIP;
         support2 |= D3D12_FORMAT_SUPPORT2_UAV_TYPED_STORE;
     }
@@ -568,7 +590,8 @@ bool d3d12_texture_init(ID3D12Device *device, d3d12_texture_rec *t)
     desc.Format = d3d12_pick_format(device, desc.Format, support1, support2);
     if (desc.Format == DXGI_FORMAT_UNKNOWN)
     {
-        log_error("[D3D12]: No texture format for a %u x %u texture.\n", (unsigned)desc.Width, desc.Height);
+        log_error("[D3D12]: No texture format for a %u x %u texture.\n", (unsigned)desc.Width,
+                  desc.Height);
         return false;
     }
     D3D12_HEAP_PROPERTIES heap{};
@@ -580,7 +603,8 @@ bool d3d12_texture_init(ID3D12Device *device, d3d12_texture_rec *t)
         !t->handle)
     {
         t->handle = nullptr;
-        log_error("[D3D12]: Could not create a %u x %u texture.\n", (unsigned)desc.Width, desc.Height);
+        log_error("[D3D12]: Could not create a %u x %u texture.\n", (unsigned)desc.Width,
+                  desc.Height);
         return false;
     }
     D3D12_SHADER_RESOURCE_VIEW_DESC view{};
@@ -614,9 +638,10 @@ bool d3d12_texture_init(ID3D12Device *device, d3d12_texture_rec *t)
     }
     else
     {
-        device->GetCopyableFootprints(&desc, 0, 1, 0, &t->layout, &t->num_rows, &t->row_size_in_bytes,
-                                      &t->total_bytes);
-        if (t->total_bytes == UINT64_MAX || !d3d12_create_upload_buffer(device, (UINT)t->total_bytes, &t->upload_buffer))
+        device->GetCopyableFootprints(&desc, 0, 1, 0, &t->layout, &t->num_rows,
+                                      &t->row_size_in_bytes, &t->total_bytes);
+        if (t->total_bytes == UINT64_MAX ||
+            !d3d12_create_upload_buffer(device, (UINT)t->total_bytes, &t->upload_buffer))
         {
             d3d12_texture_free(t);
             return false;
@@ -629,8 +654,8 @@ bool d3d12_texture_init(ID3D12Device *device, d3d12_texture_rec *t)
     return true;
 }
 
-void d3d12_texture_update(unsigned width, unsigned height, unsigned pitch, DXGI_FORMAT format, const void *data,
-                          d3d12_texture_rec *t)
+void d3d12_texture_update(unsigned width, unsigned height, unsigned pitch, DXGI_FORMAT format,
+                          const void *data, d3d12_texture_rec *t)
 {
     if (!t || !t->handle || !t->upload_buffer || !data)
         return;
@@ -649,7 +674,8 @@ void d3d12_texture_update(unsigned width, unsigned height, unsigned pitch, DXGI_
     t->dirty = true;
 }
 
-void d3d12_texture_upload(ID3D12GraphicsCommandList *cmd, d3d12_texture_rec *t, d3d12_driver_state *d3d)
+void d3d12_texture_upload(ID3D12GraphicsCommandList *cmd, d3d12_texture_rec *t,
+                          d3d12_driver_state *d3d)
 {
     if (!t || !t->handle || !t->upload_buffer)
         return;
@@ -660,9 +686,11 @@ void d3d12_texture_upload(ID3D12GraphicsCommandList *cmd, d3d12_texture_rec *t, 
     dst.pResource = t->handle;
     dst.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
     dst.SubresourceIndex = 0;
-    d3d12_transition(cmd, t->handle, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST, 0);
+    d3d12_transition(cmd, t->handle, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                     D3D12_RESOURCE_STATE_COPY_DEST, 0);
     cmd->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
-    d3d12_transition(cmd, t->handle, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, 0);
+    d3d12_transition(cmd, t->handle, D3D12_RESOURCE_STATE_COPY_DEST,
+                     D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, 0);
 
     if (t->desc.MipLevels > 1 && d3d->mipmap_pipe && d3d->compute_rs)
     {
@@ -700,15 +728,17 @@ void d3d12_texture_upload(ID3D12GraphicsCommandList *cmd, d3d12_texture_rec *t, 
 
 // Pipelines.
 
-bool d3d12_compile(const char *src, size_t size, const char *name, const char *entry, const char *target,
-                   ID3DBlob **out)
+bool d3d12_compile(const char *src, size_t size, const char *name, const char *entry,
+                   const char *target, ID3DBlob **out)
 {
     ID3DBlob *errors = nullptr;
     *out = nullptr;
-    HRESULT hr = D3DCompile(src, size ? size : std::strlen(src), name, nullptr, nullptr, entry, target, 0, 0, out, &errors);
+    HRESULT hr = D3DCompile(src, size ? size : std::strlen(src), name, nullptr, nullptr, entry,
+                            target, 0, 0, out, &errors);
     if (FAILED(hr) || !*out)
     {
-        log_error("D3DCompile failed :\n%s\n", errors ? (const char *)errors->GetBufferPointer() : "");
+        log_error("D3DCompile failed :\n%s\n",
+                  errors ? (const char *)errors->GetBufferPointer() : "");
         if (errors)
             errors->Release();
         if (*out)
@@ -724,16 +754,21 @@ bool d3d12_compile(const char *src, size_t size, const char *name, const char *e
 bool d3d12_create_pipeline(ID3D12Device *device, ID3DBlob *vs, ID3DBlob *ps, ID3DBlob *gs,
                            D3D12_GRAPHICS_PIPELINE_STATE_DESC *desc, ID3D12PipelineState **out)
 {
-    desc->VS = vs ? D3D12_SHADER_BYTECODE{vs->GetBufferPointer(), vs->GetBufferSize()} : D3D12_SHADER_BYTECODE{};
-    desc->PS = ps ? D3D12_SHADER_BYTECODE{ps->GetBufferPointer(), ps->GetBufferSize()} : D3D12_SHADER_BYTECODE{};
-    desc->GS = gs ? D3D12_SHADER_BYTECODE{gs->GetBufferPointer(), gs->GetBufferSize()} : D3D12_SHADER_BYTECODE{};
+    desc->VS = vs ? D3D12_SHADER_BYTECODE{vs->GetBufferPointer(), vs->GetBufferSize()}
+                  : D3D12_SHADER_BYTECODE{};
+    desc->PS = ps ? D3D12_SHADER_BYTECODE{ps->GetBufferPointer(), ps->GetBufferSize()}
+                  : D3D12_SHADER_BYTECODE{};
+    desc->GS = gs ? D3D12_SHADER_BYTECODE{gs->GetBufferPointer(), gs->GetBufferSize()}
+                  : D3D12_SHADER_BYTECODE{};
     desc->SampleMask = UINT32_MAX;
     desc->RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
     desc->RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
     desc->NumRenderTargets = 1;
     desc->SampleDesc.Count = 1;
     *out = nullptr;
-    if (FAILED(device->CreateGraphicsPipelineState(desc, qv_uuidof<ID3D12PipelineState>(), (void **)out)) || !*out)
+    if (FAILED(device->CreateGraphicsPipelineState(desc, qv_uuidof<ID3D12PipelineState>(),
+                                                   (void **)out)) ||
+        !*out)
     {
         *out = nullptr;
         return false;

@@ -13,8 +13,8 @@
 #include "gfx/font_driver.h"
 #include "gfx/gfx_display.h"
 
-#include <log/log.h>
 #include "host/services/host_config.h"
+#include <log/log.h>
 
 static uint32_t pack_color(const float *c)
 {
@@ -50,7 +50,8 @@ static void d3d12_display_draw(display_draw_record *draw, void *data, unsigned, 
     if (!d3d || !draw || !draw->texture)
         return;
     ID3D12GraphicsCommandList *cmd = d3d->cmd;
-    if (draw->pipeline_id >= D3D12_MENU_PIPELINE_FIRST && draw->pipeline_id <= D3D12_MENU_PIPELINE_LAST)
+    if (draw->pipeline_id >= D3D12_MENU_PIPELINE_FIRST &&
+        draw->pipeline_id <= D3D12_MENU_PIPELINE_LAST)
     {
         // Backgrounds that were not built (another menu driver at start-up) are skipped.
         ID3D12PipelineState *pipe = d3d->menu_pipes[draw->pipeline_id - D3D12_MENU_PIPELINE_FIRST];
@@ -115,7 +116,8 @@ static void d3d12_display_draw(display_draw_record *draw, void *data, unsigned, 
         cmd->SetPipelineState(count == 1 ? d3d->sprite_current : d3d->stock_pipe);
     }
     cmd->SetGraphicsRootDescriptorTable(0, tex->gpu_descriptor[0]);
-    cmd->SetGraphicsRootDescriptorTable(1, tex->sampler.ptr ? tex->sampler : d3d->samplers[1][D3D12_WRAP_EDGE]);
+    cmd->SetGraphicsRootDescriptorTable(1, tex->sampler.ptr ? tex->sampler
+                                                            : d3d->samplers[1][D3D12_WRAP_EDGE]);
     cmd->DrawInstanced(count, 1, d3d->sprite_offset, 0);
     d3d->sprite_offset += count;
     if (count > 1)
@@ -128,8 +130,8 @@ static void d3d12_display_draw(display_draw_record *draw, void *data, unsigned, 
 
 // Readies a menu background draw: its vertex buffer (the frame quad, or the ribbon mesh uploaded
 // once), the next time value in the base constants, and the vertex count for the draw that follows.
-static void d3d12_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca, void *data, unsigned,
-                                        unsigned)
+static void d3d12_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca,
+                                        void *data, unsigned, unsigned)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     if (!d3d || !draw || draw->pipeline_id < D3D12_MENU_PIPELINE_FIRST ||
@@ -153,7 +155,8 @@ static void d3d12_display_draw_pipeline(display_draw_record *draw, display_coord
         {
             UINT size = (UINT)(ca->coords.vertices * 2 * sizeof(float));
             D3D12_VERTEX_BUFFER_VIEW view{};
-            view.BufferLocation = d3d12_create_upload_buffer(d3d->device, size, &d3d->menu_pipeline_vbo);
+            view.BufferLocation =
+                d3d12_create_upload_buffer(d3d->device, size, &d3d->menu_pipeline_vbo);
             view.SizeInBytes = size;
             view.StrideInBytes = 2 * sizeof(float);
             void *p = nullptr;
@@ -171,7 +174,8 @@ static void d3d12_display_draw_pipeline(display_draw_record *draw, display_coord
         }
         cmd->IASetVertexBuffers(0, 1, &d3d->menu_pipeline_vbo_view);
         // The mesh is kept from the first draw: never draw more vertices than it holds.
-        draw->vertex_count = std::min<size_t>(ca->coords.vertices, d3d->menu_pipeline_vbo_view.SizeInBytes / 8);
+        draw->vertex_count =
+            std::min<size_t>(ca->coords.vertices, d3d->menu_pipeline_vbo_view.SizeInBytes / 8);
     }
     cmd->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     d3d->ubo_values.time += 0.01f;
@@ -203,7 +207,8 @@ static void d3d12_display_blend_end(void *data)
     d3d->cmd->SetPipelineState(d3d->sprite_current);
 }
 
-static void d3d12_display_scissor_begin(void *data, unsigned, unsigned, int x, int y, unsigned width, unsigned height)
+static void d3d12_display_scissor_begin(void *data, unsigned, unsigned, int x, int y,
+                                        unsigned width, unsigned height)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     if (!d3d || !d3d->sprites_enabled || !width || !height)
@@ -221,11 +226,11 @@ static void d3d12_display_scissor_end(void *data, unsigned video_width, unsigned
     d3d->cmd->RSSetScissorRects(1, &r);
 }
 
-static bool d3d12_display_font_init(void **font_handle, void *video_data, const char *font_path, float font_size,
-                                    bool is_threaded)
+static bool d3d12_display_font_init(void **font_handle, void *video_data, const char *font_path,
+                                    float font_size, bool is_threaded)
 {
-    font_handle_t *font =
-        font_driver_init_first(video_data, font_path, font_size, true, is_threaded, FONT_DRIVER_RENDER_D3D12_API);
+    font_handle_t *font = font_driver_init_first(video_data, font_path, font_size, true,
+                                                 is_threaded, FONT_DRIVER_RENDER_D3D12_API);
     *font_handle = font;
     return font != nullptr;
 }
@@ -297,8 +302,8 @@ static void *d3d12_font_init(void *video_data, const char *font_path, float font
         d3d12_font_free(font, false);
         return nullptr;
     }
-    d3d12_texture_update(font->atlas->width, font->atlas->height, font->atlas->width, DXGI_FORMAT_A8_UNORM,
-                         font->atlas->buffer, &font->texture);
+    d3d12_texture_update(font->atlas->width, font->atlas->height, font->atlas->width,
+                         DXGI_FORMAT_A8_UNORM, font->atlas->buffer, &font->texture);
     font->atlas->dirty = false;
     return font;
 }
@@ -342,8 +347,8 @@ static int d3d12_font_message_width(void *data, const char *msg, size_t len, flo
     return (int)((float)width * scale);
 }
 
-static void d3d12_font_render_line(d3d12_font_t *font, const char *msg, size_t len, float scale, uint32_t color,
-                                   float pos_x, float pos_y, int align)
+static void d3d12_font_render_line(d3d12_font_t *font, const char *msg, size_t len, float scale,
+                                   uint32_t color, float pos_x, float pos_y, int align)
 {
     d3d12_driver_state *d3d = font->d3d;
     float w = d3d->chain_viewport.Width, h = d3d->chain_viewport.Height;
@@ -386,8 +391,8 @@ static void d3d12_font_render_line(d3d12_font_t *font, const char *msg, size_t l
         return;
     if (font->atlas->dirty)
     {
-        d3d12_texture_update(font->atlas->width, font->atlas->height, font->atlas->width, DXGI_FORMAT_A8_UNORM,
-                             font->atlas->buffer, &font->texture);
+        d3d12_texture_update(font->atlas->width, font->atlas->height, font->atlas->width,
+                             DXGI_FORMAT_A8_UNORM, font->atlas->buffer, &font->texture);
         font->atlas->dirty = false;
     }
     ID3D12GraphicsCommandList *cmd = d3d->cmd;
@@ -401,11 +406,12 @@ static void d3d12_font_render_line(d3d12_font_t *font, const char *msg, size_t l
     d3d->sprite_offset += count;
 }
 
-static void d3d12_font_render_message(d3d12_font_t *font, const char *msg, float scale, uint32_t color, float x,
-                                      float y, int align)
+static void d3d12_font_render_message(d3d12_font_t *font, const char *msg, float scale,
+                                      uint32_t color, float x, float y, int align)
 {
     font_line_metrics_t metrics;
-    if (!font->backend->get_line_metrics || !font->backend->get_line_metrics(font->backend_data, &metrics))
+    if (!font->backend->get_line_metrics ||
+        !font->backend->get_line_metrics(font->backend_data, &metrics))
     {
         d3d12_font_render_line(font, msg, std::strlen(msg), scale, color, x, y, align);
         return;
@@ -415,14 +421,16 @@ static void d3d12_font_render_message(d3d12_font_t *font, const char *msg, float
     {
         const char *delim = std::strchr(msg, '\n');
         size_t len = delim ? (size_t)(delim - msg) : std::strlen(msg);
-        d3d12_font_render_line(font, msg, len, scale, color, x, y - (float)line * scale * metrics.height / h, align);
+        d3d12_font_render_line(font, msg, len, scale, color, x,
+                               y - (float)line * scale * metrics.height / h, align);
         if (!delim)
             break;
         msg = delim + 1;
     }
 }
 
-static void d3d12_font_render_msg(void *video_data, void *data, const char *msg, const font_params *params)
+static void d3d12_font_render_msg(void *video_data, void *data, const char *msg,
+                                  const font_params *params)
 {
     d3d12_font_t *font = (d3d12_font_t *)data;
     d3d12_driver_state *d3d = (d3d12_driver_state *)video_data;
@@ -463,16 +471,16 @@ static void d3d12_font_render_msg(void *video_data, void *data, const char *msg,
         b = (uint8_t)(settings->floats.video_msg_color_b * 255.0f);
         a = 255;
     }
-    auto pack = [](unsigned cr, unsigned cg, unsigned cb, unsigned ca) {
-        return (uint32_t)cr | ((uint32_t)cg << 8) | ((uint32_t)cb << 16) | ((uint32_t)ca << 24);
-    };
+    auto pack = [](unsigned cr, unsigned cg, unsigned cb, unsigned ca)
+    { return (uint32_t)cr | ((uint32_t)cg << 8) | ((uint32_t)cb << 16) | ((uint32_t)ca << 24); };
     float w = font->d3d->chain_viewport.Width ? font->d3d->chain_viewport.Width : 1.0f;
     float h = font->d3d->chain_viewport.Height ? font->d3d->chain_viewport.Height : 1.0f;
     if (drop_x || drop_y)
         d3d12_font_render_message(font, msg, scale,
-                                  pack((unsigned)(r * drop_mod), (unsigned)(g * drop_mod), (unsigned)(b * drop_mod),
-                                       (unsigned)(a * drop_alpha)),
-                                  x + scale * (float)drop_x / w, y + scale * (float)drop_y / h, align);
+                                  pack((unsigned)(r * drop_mod), (unsigned)(g * drop_mod),
+                                       (unsigned)(b * drop_mod), (unsigned)(a * drop_alpha)),
+                                  x + scale * (float)drop_x / w, y + scale * (float)drop_y / h,
+                                  align);
     d3d12_font_render_message(font, msg, scale, pack(r, g, b, a), x, y, align);
 }
 
@@ -493,6 +501,7 @@ static bool d3d12_font_line_metrics(void *data, font_line_metrics_t *metrics)
 }
 
 const font_renderer_t d3d12_font = {
-    d3d12_font_init,          d3d12_font_free, d3d12_font_render_msg, "d3d12font", d3d12_font_get_glyph, nullptr,
-    nullptr,                  d3d12_font_message_width, d3d12_font_line_metrics,
+    d3d12_font_init, d3d12_font_free,          d3d12_font_render_msg,
+    "d3d12font",     d3d12_font_get_glyph,     nullptr,
+    nullptr,         d3d12_font_message_width, d3d12_font_line_metrics,
 };

@@ -9,24 +9,31 @@ namespace
 // ---- fallback lists ------------------------------------------------------------------------
 
 const DXGI_FORMAT list_rgba32f[] = {DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_R16G16B16A16_FLOAT,
-                                    DXGI_FORMAT_R32G32B32_FLOAT, DXGI_FORMAT_R11G11B10_FLOAT, DXGI_FORMAT_UNKNOWN};
+                                    DXGI_FORMAT_R32G32B32_FLOAT, DXGI_FORMAT_R11G11B10_FLOAT,
+                                    DXGI_FORMAT_UNKNOWN};
 const DXGI_FORMAT list_rgba16f[] = {DXGI_FORMAT_R16G16B16A16_FLOAT, DXGI_FORMAT_R32G32B32A32_FLOAT,
-                                    DXGI_FORMAT_R32G32B32_FLOAT, DXGI_FORMAT_R11G11B10_FLOAT, DXGI_FORMAT_UNKNOWN};
-const DXGI_FORMAT list_rgba8[] = {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM,
-                                  DXGI_FORMAT_UNKNOWN};
+                                    DXGI_FORMAT_R32G32B32_FLOAT, DXGI_FORMAT_R11G11B10_FLOAT,
+                                    DXGI_FORMAT_UNKNOWN};
+const DXGI_FORMAT list_rgba8[] = {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                  DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_UNKNOWN};
 const DXGI_FORMAT list_rgba8_srgb[] = {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, DXGI_FORMAT_R8G8B8A8_UNORM,
-                                       DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_UNKNOWN};
-const DXGI_FORMAT list_r8[] = {DXGI_FORMAT_R8_UNORM,       DXGI_FORMAT_A8_UNORM,       DXGI_FORMAT_R8G8_UNORM,
-                               DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_UNKNOWN};
-const DXGI_FORMAT list_a8[] = {DXGI_FORMAT_A8_UNORM,       DXGI_FORMAT_R8_UNORM,       DXGI_FORMAT_R8G8_UNORM,
-                               DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_UNKNOWN};
-const DXGI_FORMAT list_b5g6r5[] = {DXGI_FORMAT_B5G6R5_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM,
-                                   DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_UNKNOWN};
-const DXGI_FORMAT list_bgra8[] = {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_UNKNOWN};
-const DXGI_FORMAT list_bgrx8[] = {DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                       DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM,
+                                       DXGI_FORMAT_UNKNOWN};
+const DXGI_FORMAT list_r8[] = {DXGI_FORMAT_R8_UNORM,       DXGI_FORMAT_A8_UNORM,
+                               DXGI_FORMAT_R8G8_UNORM,     DXGI_FORMAT_R8G8B8A8_UNORM,
+                               DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_UNKNOWN};
+const DXGI_FORMAT list_a8[] = {DXGI_FORMAT_A8_UNORM,       DXGI_FORMAT_R8_UNORM,
+                               DXGI_FORMAT_R8G8_UNORM,     DXGI_FORMAT_R8G8B8A8_UNORM,
+                               DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_UNKNOWN};
+const DXGI_FORMAT list_b5g6r5[] = {DXGI_FORMAT_B5G6R5_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM,
+                                   DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                   DXGI_FORMAT_UNKNOWN};
+const DXGI_FORMAT list_bgra8[] = {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM,
                                   DXGI_FORMAT_UNKNOWN};
-const DXGI_FORMAT list_bgra4[] = {DXGI_FORMAT_B4G4R4A4_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM,
-                                  DXGI_FORMAT_UNKNOWN};
+const DXGI_FORMAT list_bgrx8[] = {DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                  DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_UNKNOWN};
+const DXGI_FORMAT list_bgra4[] = {DXGI_FORMAT_B4G4R4A4_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                  DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_UNKNOWN};
 
 // ---- pixel layouts ---------------------------------------------------------------------------
 
@@ -37,8 +44,8 @@ struct comp
 };
 
 // A layout of the converter: bytes per pixel and the R, G, B, A components of the pixel word.
-template <unsigned Bytes, unsigned Rb, unsigned Rs, unsigned Gb, unsigned Gs, unsigned Bb, unsigned Bs, unsigned Ab,
-          unsigned As>
+template <unsigned Bytes, unsigned Rb, unsigned Rs, unsigned Gb, unsigned Gs, unsigned Bb,
+          unsigned Bs, unsigned Ab, unsigned As>
 struct layout
 {
     static constexpr unsigned bytes = Bytes;
@@ -55,7 +62,8 @@ using fmt_bgrx8 = layout<4, 8, 16, 8, 8, 8, 0, 0, 0>;
 using fmt_bgra4 = layout<2, 4, 8, 4, 4, 4, 0, 4, 12>;
 using fmt_argb4 = layout<2, 4, 4, 4, 8, 4, 12, 4, 0>;
 
-template <unsigned Bytes> inline uint32_t load(const uint8_t *p)
+template <unsigned Bytes>
+inline uint32_t load(const uint8_t *p)
 {
     if constexpr (Bytes == 1)
         return p[0];
@@ -73,7 +81,8 @@ template <unsigned Bytes> inline uint32_t load(const uint8_t *p)
     }
 }
 
-template <unsigned Bytes> inline void store(uint8_t *p, uint32_t v)
+template <unsigned Bytes>
+inline void store(uint8_t *p, uint32_t v)
 {
     if constexpr (Bytes == 1)
         p[0] = (uint8_t)v;
@@ -92,7 +101,8 @@ constexpr uint32_t mask(unsigned bits)
 }
 
 // Widens or narrows one component value from S to D bits (D > 0).
-template <unsigned S, unsigned D> inline uint32_t resize(uint32_t v)
+template <unsigned S, unsigned D>
+inline uint32_t resize(uint32_t v)
 {
     if constexpr (S == D)
         return v;
@@ -116,7 +126,8 @@ template <unsigned S, unsigned D> inline uint32_t resize(uint32_t v)
     }
 }
 
-template <class Src, class Dst, unsigned I> inline uint32_t component(uint32_t s)
+template <class Src, class Dst, unsigned I>
+inline uint32_t component(uint32_t s)
 {
     constexpr comp sc = Src::c[I], dc = Dst::c[I];
     if constexpr (dc.bits == 0)
@@ -127,21 +138,25 @@ template <class Src, class Dst, unsigned I> inline uint32_t component(uint32_t s
         return resize<sc.bits, dc.bits>((s >> sc.shift) & mask(sc.bits)) << dc.shift;
 }
 
-template <class Src, class Dst> inline uint32_t convert_one(uint32_t s)
+template <class Src, class Dst>
+inline uint32_t convert_one(uint32_t s)
 {
     return component<Src, Dst, 0>(s) | component<Src, Dst, 1>(s) | component<Src, Dst, 2>(s) |
            component<Src, Dst, 3>(s);
 }
 
-template <class Src, class Dst> void convert_row(const uint8_t *__restrict src, uint8_t *__restrict dst, int width)
+template <class Src, class Dst>
+void convert_row(const uint8_t *__restrict src, uint8_t *__restrict dst, int width)
 {
     for (int x = 0; x < width; x++)
-        store<Dst::bytes>(dst + (size_t)x * Dst::bytes, convert_one<Src, Dst>(load<Src::bytes>(src + (size_t)x * Src::bytes)));
+        store<Dst::bytes>(dst + (size_t)x * Dst::bytes,
+                          convert_one<Src, Dst>(load<Src::bytes>(src + (size_t)x * Src::bytes)));
 }
 
 // The same loop where source and destination may overlap: every pixel is read before it is
 // written, so an in-place conversion to a format of the same or smaller size stays sound.
-template <class Src, class Dst> void convert_row_overlapping(const uint8_t *src, uint8_t *dst, int width)
+template <class Src, class Dst>
+void convert_row_overlapping(const uint8_t *src, uint8_t *dst, int width)
 {
     for (int x = 0; x < width; x++)
     {
@@ -157,19 +172,22 @@ struct pair_fns
     row_fn plain, overlapping;
 };
 
-template <class Src, class Dst> constexpr pair_fns fns()
+template <class Src, class Dst>
+constexpr pair_fns fns()
 {
     return {&convert_row<Src, Dst>, &convert_row_overlapping<Src, Dst>};
 }
 
 // Index of the converter's layouts, in this order.
-constexpr DXGI_FORMAT known[] = {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8_UNORM,       DXGI_FORMAT_A8_UNORM,
-                                 DXGI_FORMAT_B5G6R5_UNORM,   DXGI_FORMAT_B5G5R5A1_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM,
-                                 DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B4G4R4A4_UNORM, DXGI_FORMAT_PRIVATE_A4R4G4B4};
+constexpr DXGI_FORMAT known[] = {
+    DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8_UNORM,       DXGI_FORMAT_A8_UNORM,
+    DXGI_FORMAT_B5G6R5_UNORM,   DXGI_FORMAT_B5G5R5A1_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM,
+    DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B4G4R4A4_UNORM, DXGI_FORMAT_PRIVATE_A4R4G4B4};
 constexpr unsigned known_bytes[] = {4, 1, 1, 2, 2, 4, 4, 2, 2};
 constexpr int known_count = (int)(sizeof(known) / sizeof(known[0]));
 
-template <class Src> constexpr void fill_row(pair_fns *row)
+template <class Src>
+constexpr void fill_row(pair_fns *row)
 {
     row[0] = fns<Src, fmt_rgba8>();
     row[1] = fns<Src, fmt_r8>();
@@ -221,47 +239,49 @@ const DXGI_FORMAT *dxgi_format_fallbacks(DXGI_FORMAT format)
 {
     switch ((uint32_t)format)
     {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-        return list_rgba32f;
-    case DXGI_FORMAT_R16G16B16A16_FLOAT:
-        return list_rgba16f;
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-        return list_rgba8;
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-        return list_rgba8_srgb;
-    case DXGI_FORMAT_R8_UNORM:
-        return list_r8;
-    case DXGI_FORMAT_A8_UNORM:
-        return list_a8;
-    case DXGI_FORMAT_B5G6R5_UNORM:
-        return list_b5g6r5;
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-        return list_bgra8;
-    case DXGI_FORMAT_B8G8R8X8_UNORM:
-        return list_bgrx8;
-    case DXGI_FORMAT_B4G4R4A4_UNORM:
-    case (uint32_t)DXGI_FORMAT_PRIVATE_A4R4G4B4:
-        return list_bgra4;
-    default:
-        return nullptr;
+        case DXGI_FORMAT_R32G32B32A32_FLOAT:
+            return list_rgba32f;
+        case DXGI_FORMAT_R16G16B16A16_FLOAT:
+            return list_rgba16f;
+        case DXGI_FORMAT_R8G8B8A8_UNORM:
+            return list_rgba8;
+        case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+            return list_rgba8_srgb;
+        case DXGI_FORMAT_R8_UNORM:
+            return list_r8;
+        case DXGI_FORMAT_A8_UNORM:
+            return list_a8;
+        case DXGI_FORMAT_B5G6R5_UNORM:
+            return list_b5g6r5;
+        case DXGI_FORMAT_B8G8R8A8_UNORM:
+            return list_bgra8;
+        case DXGI_FORMAT_B8G8R8X8_UNORM:
+            return list_bgrx8;
+        case DXGI_FORMAT_B4G4R4A4_UNORM:
+        case (uint32_t)DXGI_FORMAT_PRIVATE_A4R4G4B4:
+            return list_bgra4;
+        default:
+            return nullptr;
     }
 }
 
-void dxgi_convert_pixels(int width, int height, DXGI_FORMAT src_format, int src_pitch, const void *src,
-                         DXGI_FORMAT dst_format, int dst_pitch, void *dst)
+void dxgi_convert_pixels(int width, int height, DXGI_FORMAT src_format, int src_pitch,
+                         const void *src, DXGI_FORMAT dst_format, int dst_pitch, void *dst)
 {
     if (width <= 0 || height <= 0 || !src || !dst)
         return;
     int si = known_index(src_format), di = known_index(dst_format);
     if (si < 0 || di < 0)
         return;
-    const size_t src_row = (size_t)width * known_bytes[si], dst_row = (size_t)width * known_bytes[di];
+    const size_t src_row = (size_t)width * known_bytes[si],
+                 dst_row = (size_t)width * known_bytes[di];
     const ptrdiff_t sp = src_pitch ? src_pitch : (ptrdiff_t)src_row;
     const ptrdiff_t dp = dst_pitch ? dst_pitch : (ptrdiff_t)dst_row;
     const uint8_t *s = (const uint8_t *)src;
     uint8_t *d = (uint8_t *)dst;
 
-    const bool copy = si == di || (src_format == DXGI_FORMAT_B8G8R8A8_UNORM && dst_format == DXGI_FORMAT_B8G8R8X8_UNORM);
+    const bool copy = si == di || (src_format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                                   dst_format == DXGI_FORMAT_B8G8R8X8_UNORM);
     const pair_fns &fn = pairs.f[si][di];
     for (int y = 0; y < height; y++, s += sp, d += dp)
     {

@@ -21,8 +21,8 @@ const DXGI_FORMAT *dxgi_format_fallbacks(DXGI_FORMAT format);
 // R8, A8, B5G6R5, B5G5R5A1, B8G8R8A8, B8G8R8X8, B4G4R4A4 and the private A4R4G4B4. A pitch of 0
 // means packed rows. Nothing is written for an unknown format, a null pointer, or a width or
 // height of 0 or less.
-void dxgi_convert_pixels(int width, int height, DXGI_FORMAT src_format, int src_pitch, const void *src,
-                         DXGI_FORMAT dst_format, int dst_pitch, void *dst);
+void dxgi_convert_pixels(int width, int height, DXGI_FORMAT src_format, int src_pitch,
+                         const void *src, DXGI_FORMAT dst_format, int dst_pitch, void *dst);
 
 // The DXGI format of a shader pass's declared render-target format (the slang pass format
 // numbers 1-30); DXGI_FORMAT_UNKNOWN for 0 and every other value.

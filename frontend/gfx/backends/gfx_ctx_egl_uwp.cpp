@@ -13,10 +13,10 @@
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver_stubs.h"
 #include "host/services/driver_list.h"
-#include "input/input_driver.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
 
 namespace
 {
@@ -57,10 +57,21 @@ struct egl_state
 
 egl_state egl;
 
-const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
-                                 EGL_BLUE_SIZE,       8,                  EGL_GREEN_SIZE,   8,
-                                 EGL_RED_SIZE,        8,                  EGL_ALPHA_SIZE,   8,
-                                 EGL_DEPTH_SIZE,      16,                 EGL_NONE};
+const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES2_BIT,
+                                 EGL_SURFACE_TYPE,
+                                 EGL_WINDOW_BIT,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_DEPTH_SIZE,
+                                 16,
+                                 EGL_NONE};
 const EGLint context_attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 const EGLint surface_attribs[] = {EGL_RENDER_BUFFER, EGL_BACK_BUFFER, EGL_NONE};
 
@@ -71,13 +82,15 @@ struct platform_display
 };
 
 const platform_display platform_displays[] = {
-    {"D3D11 Backend", {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE}},
+    {"D3D11 Backend",
+     {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE}},
     {"D3D11 FL9_3 Backend",
-     {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_PLATFORM_ANGLE_MAX_VERSION_MAJOR_ANGLE,
-      9, EGL_PLATFORM_ANGLE_MAX_VERSION_MINOR_ANGLE, 3, EGL_NONE}},
+     {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE,
+      EGL_PLATFORM_ANGLE_MAX_VERSION_MAJOR_ANGLE, 9, EGL_PLATFORM_ANGLE_MAX_VERSION_MINOR_ANGLE, 3,
+      EGL_NONE}},
     {"D3D11 WARP Software Render Backend",
-     {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE,
-      EGL_PLATFORM_ANGLE_DEVICE_TYPE_WARP_ANGLE, EGL_NONE}},
+     {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE,
+      EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_DEVICE_TYPE_WARP_ANGLE, EGL_NONE}},
 };
 
 void egl_report_error(void)
@@ -86,47 +99,47 @@ void egl_report_error(void)
     const char *name = "Unknown";
     switch (code)
     {
-    case 0x3000:
-        name = "EGL_SUCCESS";
-        break;
-    case 0x3002:
-        name = "EGL_BAD_ACCESS";
-        break;
-    case 0x3003:
-        name = "EGL_BAD_ALLOC";
-        break;
-    case 0x3004:
-        name = "EGL_BAD_ATTRIBUTE";
-        break;
-    case 0x3005:
-        name = "EGL_BAD_CONFIG";
-        break;
-    case 0x3006:
-        name = "EGL_BAD_CONTEXT";
-        break;
-    case 0x3007:
-        name = "EGL_BAD_CURRENT_SURFACE";
-        break;
-    case 0x3008:
-        name = "EGL_BAD_DISPLAY";
-        break;
-    case 0x3009:
-        name = "EGL_BAD_MATCH";
-        break;
-    case 0x300A:
-        name = "EGL_BAD_NATIVE_PIXMAP";
-        break;
-    case 0x300B:
-        name = "EGL_BAD_NATIVE_WINDOW";
-        break;
-    case 0x300C:
-        name = "EGL_BAD_PARAMETER";
-        break;
-    case 0x300D:
-        name = "EGL_BAD_SURFACE";
-        break;
-    default:
-        break;
+        case 0x3000:
+            name = "EGL_SUCCESS";
+            break;
+        case 0x3002:
+            name = "EGL_BAD_ACCESS";
+            break;
+        case 0x3003:
+            name = "EGL_BAD_ALLOC";
+            break;
+        case 0x3004:
+            name = "EGL_BAD_ATTRIBUTE";
+            break;
+        case 0x3005:
+            name = "EGL_BAD_CONFIG";
+            break;
+        case 0x3006:
+            name = "EGL_BAD_CONTEXT";
+            break;
+        case 0x3007:
+            name = "EGL_BAD_CURRENT_SURFACE";
+            break;
+        case 0x3008:
+            name = "EGL_BAD_DISPLAY";
+            break;
+        case 0x3009:
+            name = "EGL_BAD_MATCH";
+            break;
+        case 0x300A:
+            name = "EGL_BAD_NATIVE_PIXMAP";
+            break;
+        case 0x300B:
+            name = "EGL_BAD_NATIVE_WINDOW";
+            break;
+        case 0x300C:
+            name = "EGL_BAD_PARAMETER";
+            break;
+        case 0x300D:
+            name = "EGL_BAD_SURFACE";
+            break;
+        default:
+            break;
     }
     log_error("[EGL]: #0x%x, %s\n", (unsigned)code, name);
 }
@@ -138,7 +151,8 @@ bool create_gles_context(void)
     for (const platform_display &pd : platform_displays)
     {
         log_info("[ANGLE] Trying %s...\n", pd.label);
-        get_platform_display_t get_display = (get_platform_display_t)eglGetProcAddress("eglGetPlatformDisplayEXT");
+        get_platform_display_t get_display =
+            (get_platform_display_t)eglGetProcAddress("eglGetPlatformDisplayEXT");
         if (!get_display)
             continue;
         EGLDisplay dpy = get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, pd.attribs);
@@ -206,15 +220,16 @@ bool create_gles_context(void)
     }
 
     winrt_ui::CoreWindow *window = uwp_get_core_window();
-    egl.surface = eglCreateWindowSurface(egl.display, egl.config, (EGLNativeWindowType)window, surface_attribs);
+    egl.surface = eglCreateWindowSurface(egl.display, egl.config, (EGLNativeWindowType)window,
+                                         surface_attribs);
     if (egl.surface == EGL_NO_SURFACE)
         return false;
     if (!eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context))
         return false;
     log_info("[EGL]: Current context: %p.\n", (void *)eglGetCurrentContext());
     log_info("[EGL]: Drawing into %s.\n", uwp_egl::platform_in_use() == uwp_egl::platform::x11
-                                                ? "the X11 window"
-                                                : "an off-screen surface of the window's size");
+                                              ? "the X11 window"
+                                              : "an off-screen surface of the window's size");
     return true;
 }
 
@@ -327,13 +342,17 @@ void egl_uwp_swap_buffers(void *)
         eglSwapBuffers(egl.display, egl.surface);
 }
 
-void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **input, void **input_data)
+void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **input,
+                          void **input_data)
 {
     const settings_t *settings = host_settings();
-    const char *wanted = std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
+    const char *wanted =
+        std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
     int index = driver_list_index(input_driver_record, wanted);
-    const input_driver *rec = index >= 0 ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0)
-                                         : nullptr;
+    const input_driver *rec =
+        index >= 0
+            ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0)
+            : nullptr;
     void *data = rec && rec->init ? rec->init(joypad_name) : nullptr;
     *input = data ? rec : nullptr;
     *input_data = data;
@@ -356,7 +375,8 @@ void egl_uwp_bind_hw_render(void *, bool enable)
 {
     egl.use_hw_ctx = enable;
     if (egl.display != EGL_NO_DISPLAY && egl.surface != EGL_NO_SURFACE)
-        eglMakeCurrent(egl.display, egl.surface, egl.surface, enable ? egl.hw_context : egl.context);
+        eglMakeCurrent(egl.display, egl.surface, egl.surface,
+                       enable ? egl.hw_context : egl.context);
 }
 
 void uwp_check_window_ctx(void *data, bool *quit, bool *resize, unsigned *width, unsigned *height)

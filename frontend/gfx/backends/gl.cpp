@@ -14,7 +14,6 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
-#include "input/overlay_interface.h"
 #include "gfx/drivers_shader/shader_glsl.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver_stubs.h"
@@ -23,6 +22,7 @@
 #include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/overlay_interface.h"
 
 static const float white_color[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 static const float vertexes_flipped[8] = {0, 1, 1, 1, 0, 0, 1, 0};
@@ -72,43 +72,46 @@ bool gl_check_capability(gl_driver_state *gl, unsigned id)
 {
     switch (id)
     {
-    case GL_CAPS_EGLIMAGE:
-        return gl && gl->egl_image_target;
-    case GL_CAPS_SYNC:
-    case GL_CAPS_GLES3_SUPPORTED:
-    case GL_CAPS_TEX_STORAGE:
-        return gles3();
-    case GL_CAPS_MIPMAP:
-    {
-        static int cached = -1;
-        if (cached < 0)
-            cached = gl_query_extension(gl, "ARB_framebuffer_object") ? 1 : 0;
-        return cached == 1;
-    }
-    case GL_CAPS_FBO:
-        return true;
-    case GL_CAPS_ARGB8:
-        return gl_query_extension(gl, "OES_rgb8_rgba8") || gl_query_extension(gl, "ARM_rgba8") || gles3();
-    case GL_CAPS_DEBUG:
-        return gl_query_extension(gl, "KHR_debug");
-    case GL_CAPS_PACKED_DEPTH_STENCIL:
-        return gles3() || gl_query_extension(gl, "OES_packed_depth_stencil") ||
-               gl_query_extension(gl, "EXT_packed_depth_stencil");
-    case GL_CAPS_UNPACK_ROW_LENGTH:
-        return gles3() || gl_query_extension(gl, "GL_EXT_unpack_subimage");
-    case GL_CAPS_FULL_NPOT_SUPPORT:
-        return gles3() || gl_query_extension(gl, "ARB_texture_non_power_of_two") ||
-               gl_query_extension(gl, "OES_texture_npot");
-    case GL_CAPS_SRGB_FBO_ES3:
-    case GL_CAPS_SRGB_FBO:
-        return gles3() || gl_query_extension(gl, "EXT_sRGB") || (gl && gl->core_context_in_use) ||
-               (gl_query_extension(gl, "EXT_texture_sRGB") && gl_query_extension(gl, "ARB_framebuffer_sRGB"));
-    case GL_CAPS_BGRA8888:
-        return gl_query_extension(gl, "BGRA8888");
-    case GL_CAPS_TEX_STORAGE_EXT:
-        return gl_query_extension(gl, "EXT_texture_storage");
-    default:
-        return false;
+        case GL_CAPS_EGLIMAGE:
+            return gl && gl->egl_image_target;
+        case GL_CAPS_SYNC:
+        case GL_CAPS_GLES3_SUPPORTED:
+        case GL_CAPS_TEX_STORAGE:
+            return gles3();
+        case GL_CAPS_MIPMAP:
+        {
+            static int cached = -1;
+            if (cached < 0)
+                cached = gl_query_extension(gl, "ARB_framebuffer_object") ? 1 : 0;
+            return cached == 1;
+        }
+        case GL_CAPS_FBO:
+            return true;
+        case GL_CAPS_ARGB8:
+            return gl_query_extension(gl, "OES_rgb8_rgba8") ||
+                   gl_query_extension(gl, "ARM_rgba8") || gles3();
+        case GL_CAPS_DEBUG:
+            return gl_query_extension(gl, "KHR_debug");
+        case GL_CAPS_PACKED_DEPTH_STENCIL:
+            return gles3() || gl_query_extension(gl, "OES_packed_depth_stencil") ||
+                   gl_query_extension(gl, "EXT_packed_depth_stencil");
+        case GL_CAPS_UNPACK_ROW_LENGTH:
+            return gles3() || gl_query_extension(gl, "GL_EXT_unpack_subimage");
+        case GL_CAPS_FULL_NPOT_SUPPORT:
+            return gles3() || gl_query_extension(gl, "ARB_texture_non_power_of_two") ||
+                   gl_query_extension(gl, "OES_texture_npot");
+        case GL_CAPS_SRGB_FBO_ES3:
+        case GL_CAPS_SRGB_FBO:
+            return gles3() || gl_query_extension(gl, "EXT_sRGB") ||
+                   (gl && gl->core_context_in_use) ||
+                   (gl_query_extension(gl, "EXT_texture_sRGB") &&
+                    gl_query_extension(gl, "ARB_framebuffer_sRGB"));
+        case GL_CAPS_BGRA8888:
+            return gl_query_extension(gl, "BGRA8888");
+        case GL_CAPS_TEX_STORAGE_EXT:
+            return gl_query_extension(gl, "EXT_texture_storage");
+        default:
+            return false;
     }
 }
 
@@ -118,23 +121,23 @@ char *gl_check_error(void)
     const char *text;
     switch (error)
     {
-    case GL_NO_ERROR:
-        return nullptr;
-    case GL_INVALID_ENUM:
-        text = "GL: Invalid enum.";
-        break;
-    case GL_INVALID_VALUE:
-        text = "GL: Invalid value.";
-        break;
-    case GL_INVALID_OPERATION:
-        text = "GL: Invalid operation.";
-        break;
-    case GL_OUT_OF_MEMORY:
-        text = "GL: Out of memory.";
-        break;
-    default:
-        text = "Non specified GL error.";
-        break;
+        case GL_NO_ERROR:
+            return nullptr;
+        case GL_INVALID_ENUM:
+            text = "GL: Invalid enum.";
+            break;
+        case GL_INVALID_VALUE:
+            text = "GL: Invalid value.";
+            break;
+        case GL_INVALID_OPERATION:
+            text = "GL: Invalid operation.";
+            break;
+        case GL_OUT_OF_MEMORY:
+            text = "GL: Out of memory.";
+            break;
+        default:
+            text = "Non specified GL error.";
+            break;
     }
     size_t len = std::strlen(text) + 1;
     char *copy = (char *)std::malloc(len);
@@ -155,15 +158,15 @@ unsigned gl_wrap_type_to_enum(unsigned type)
 {
     switch (type)
     {
-    case SHADER_WRAP_BORDER:
-    case SHADER_WRAP_EDGE:
-        return GL_CLAMP_TO_EDGE;
-    case SHADER_WRAP_REPEAT:
-        return GL_REPEAT;
-    case SHADER_WRAP_MIRRORED_REPEAT:
-        return GL_MIRRORED_REPEAT;
-    default:
-        return 0;
+        case SHADER_WRAP_BORDER:
+        case SHADER_WRAP_EDGE:
+            return GL_CLAMP_TO_EDGE;
+        case SHADER_WRAP_REPEAT:
+            return GL_REPEAT;
+        case SHADER_WRAP_MIRRORED_REPEAT:
+            return GL_MIRRORED_REPEAT;
+        default:
+            return 0;
     }
 }
 
@@ -171,14 +174,14 @@ GLenum gl_min_filter_to_mag(GLenum filter)
 {
     switch (filter)
     {
-    case GL_LINEAR_MIPMAP_LINEAR:
-    case GL_LINEAR_MIPMAP_NEAREST:
-        return GL_LINEAR;
-    case GL_NEAREST_MIPMAP_NEAREST:
-    case GL_NEAREST_MIPMAP_LINEAR:
-        return GL_NEAREST;
-    default:
-        return filter;
+        case GL_LINEAR_MIPMAP_LINEAR:
+        case GL_LINEAR_MIPMAP_NEAREST:
+            return GL_LINEAR;
+        case GL_NEAREST_MIPMAP_NEAREST:
+        case GL_NEAREST_MIPMAP_LINEAR:
+            return GL_NEAREST;
+        default:
+            return filter;
     }
 }
 
@@ -186,32 +189,36 @@ static GLenum sized_format(GLenum fmt)
 {
     switch (fmt)
     {
-    case GL_RGB:
-        return GL_RGB565;
-    case GL_RGBA:
-        return GL_RGBA8;
-    default:
-        return fmt;
+        case GL_RGB:
+            return GL_RGB565;
+        case GL_RGBA:
+            return GL_RGBA8;
+        default:
+            return fmt;
     }
 }
 
-void gl_tex_image_2d(gl_driver_state *gl, GLenum internal_fmt, unsigned width, unsigned height, GLenum fmt,
-                     GLenum type, const void *data)
+void gl_tex_image_2d(gl_driver_state *gl, GLenum internal_fmt, unsigned width, unsigned height,
+                     GLenum fmt, GLenum type, const void *data)
 {
     // The storage entry point must have been found as well as named by the extension string.
-    if (gl_check_capability(gl, GL_CAPS_TEX_STORAGE_EXT) && gl->tex_storage_2d && internal_fmt != GL_BGRA_EXT)
+    if (gl_check_capability(gl, GL_CAPS_TEX_STORAGE_EXT) && gl->tex_storage_2d &&
+        internal_fmt != GL_BGRA_EXT)
     {
-        gl->tex_storage_2d(GL_TEXTURE_2D, 1, sized_format(internal_fmt), (GLsizei)width, (GLsizei)height);
+        gl->tex_storage_2d(GL_TEXTURE_2D, 1, sized_format(internal_fmt), (GLsizei)width,
+                           (GLsizei)height);
         return;
     }
     GLenum internal = gles3() ? sized_format(internal_fmt) : internal_fmt;
     if (internal_fmt == GL_BGRA_EXT)
         internal = GL_BGRA_EXT;
-    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internal, (GLsizei)width, (GLsizei)height, 0, fmt, type, data);
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internal, (GLsizei)width, (GLsizei)height, 0, fmt, type,
+                 data);
 }
 
-void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsigned filter, unsigned alignment,
-                           unsigned width, unsigned height, const void *pixels, unsigned bpp)
+void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsigned filter,
+                           unsigned alignment, unsigned width, unsigned height, const void *pixels,
+                           unsigned bpp)
 {
     GLenum min_filter, mag_filter;
     bool want_mipmap = filter >= 2;
@@ -221,20 +228,20 @@ void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsig
         filter -= 2;
     switch (filter)
     {
-    case 1:
-        min_filter = mag_filter = GL_NEAREST;
-        break;
-    case 2:
-        min_filter = GL_LINEAR_MIPMAP_NEAREST;
-        mag_filter = GL_LINEAR;
-        break;
-    case 3:
-        min_filter = GL_NEAREST_MIPMAP_NEAREST;
-        mag_filter = GL_NEAREST;
-        break;
-    default:
-        min_filter = mag_filter = GL_LINEAR;
-        break;
+        case 1:
+            min_filter = mag_filter = GL_NEAREST;
+            break;
+        case 2:
+            min_filter = GL_LINEAR_MIPMAP_NEAREST;
+            mag_filter = GL_LINEAR;
+            break;
+        case 3:
+            min_filter = GL_NEAREST_MIPMAP_NEAREST;
+            mag_filter = GL_NEAREST;
+            break;
+        default:
+            min_filter = mag_filter = GL_LINEAR;
+            break;
     }
     GLenum wrap_enum = gl_wrap_type_to_enum(wrap);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -246,7 +253,8 @@ void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsig
     bool rgba = video_state_get_ptr()->use_rgba || bpp != 4;
     GLenum fmt = rgba ? GL_RGBA : GL_BGRA_EXT;
     GLenum type = bpp == 4 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT_4_4_4_4;
-    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)width, (GLsizei)height, 0, fmt, type, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)width, (GLsizei)height, 0, fmt, type,
+                 pixels);
     if (filter >= 2 && have_mipmap)
         glGenerateMipmap(GL_TEXTURE_2D);
 }
@@ -294,7 +302,8 @@ static void gl_init_textures(gl_driver_state *gl)
         type = GL_UNSIGNED_BYTE;
         unsigned major = 0;
         gl_gles_version(&major, nullptr);
-        if (!gl_query_extension(gl, "OES_rgb8_rgba8") && !gl_query_extension(gl, "ARM_rgba8") && major < 3)
+        if (!gl_query_extension(gl, "OES_rgb8_rgba8") && !gl_query_extension(gl, "ARM_rgba8") &&
+            major < 3)
         {
             log_warn("[GL]: 32-bit FBO not supported. Falling back to 16-bit.\n");
             internal = fmt = GL_RGB;
@@ -333,7 +342,8 @@ static bool gl_create_hw_render_fbos(gl_driver_state *gl, unsigned width, unsign
     GLint max_fbo_size = 0, max_rb_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_fbo_size);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_rb_size);
-    log_info("[GL]: Max texture size: %d px, renderbuffer size: %d px.\n", max_fbo_size, max_rb_size);
+    log_info("[GL]: Max texture size: %d px, renderbuffer size: %d px.\n", max_fbo_size,
+             max_rb_size);
     if (!gl->have_fbo)
     {
         gl_bind_hw_render(gl, false);
@@ -352,12 +362,14 @@ static bool gl_create_hw_render_fbos(gl_driver_state *gl, unsigned width, unsign
     for (unsigned i = 0; i < gl->textures; i++)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, gl->hw_render_fbo[i]);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->texture[i], 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->texture[i],
+                               0);
         if (depth)
         {
             glBindRenderbuffer(GL_RENDERBUFFER, gl->chain->hw_render_depth[i]);
-            glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, (GLsizei)width,
-                                  (GLsizei)height);
+            glRenderbufferStorage(GL_RENDERBUFFER,
+                                  stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+                                  (GLsizei)width, (GLsizei)height);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                       gl->chain->hw_render_depth[i]);
@@ -368,7 +380,8 @@ static bool gl_create_hw_render_fbos(gl_driver_state *gl, unsigned width, unsign
         GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE)
         {
-            log_error("[GL]: Failed to create HW render FBO #%u, error: 0x%04x.\n", i, (unsigned)status);
+            log_error("[GL]: Failed to create HW render FBO #%u, error: 0x%04x.\n", i,
+                      (unsigned)status);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             gl_bind_hw_render(gl, false);
             return false;
@@ -422,7 +435,8 @@ static bool gl_shader_driver_init(gl_driver_state *gl, const char *path)
     gl->shader_data = gl->shader->init(gl, path);
     if (!gl->shader_data)
         return false;
-    if (std::strcmp(host_settings()->arrays.menu_driver, "vev") == 0 && gl->shader->init_menu_shaders)
+    if (std::strcmp(host_settings()->arrays.menu_driver, "vev") == 0 &&
+        gl->shader->init_menu_shaders)
     {
         log_info("Setting up menu pipeline shaders for VEV ... \n");
         gl->shader->init_menu_shaders(gl->shader_data);
@@ -440,13 +454,15 @@ static bool gl_shader_init(gl_driver_state *gl)
     unsigned chosen = gl_get_fallback_shader_type(type);
     if (chosen == SHADER_TYPE_NONE)
     {
-        log_error("[GL]: Couldn't find any supported shader backend! Continuing without shaders.\n");
+        log_error(
+            "[GL]: Couldn't find any supported shader backend! Continuing without shaders.\n");
         return true;
     }
     if (type != chosen && *path)
     {
-        log_warn("[GL]: Shader preset %s is using unsupported shader type %s, falling back to stock %s.\n", path,
-                 video_shader_type_to_str(type), video_shader_type_to_str(chosen));
+        log_warn("[GL]: Shader preset %s is using unsupported shader type %s, falling back to "
+                 "stock %s.\n",
+                 path, video_shader_type_to_str(type), video_shader_type_to_str(chosen));
         path[0] = '\0';
     }
     const vexa_hw_render_callback *hwr = video_driver_get_hw_render();
@@ -463,17 +479,21 @@ static unsigned gl_shader_num(gl_driver_state *gl)
 }
 
 // Filter and wrap of the first pass's input.
-static void gl_pass1_filters(gl_driver_state *gl, bool smooth_default, GLenum *min_filter, GLenum *wrap,
-                             bool *mipmap)
+static void gl_pass1_filters(gl_driver_state *gl, bool smooth_default, GLenum *min_filter,
+                             GLenum *wrap, bool *mipmap)
 {
     bool smooth = smooth_default;
-    bool mip = gl->shader && gl->shader->mipmap_input && gl->shader->mipmap_input(gl->shader_data, 1);
+    bool mip =
+        gl->shader && gl->shader->mipmap_input && gl->shader->mipmap_input(gl->shader_data, 1);
     bool pass_smooth = false;
-    if (gl->shader && gl->shader->filter_type && gl->shader->filter_type(gl->shader_data, 1, &pass_smooth))
+    if (gl->shader && gl->shader->filter_type &&
+        gl->shader->filter_type(gl->shader_data, 1, &pass_smooth))
         smooth = pass_smooth;
-    unsigned wrap_type = gl->shader && gl->shader->wrap_type ? gl->shader->wrap_type(gl->shader_data, 1) : 0;
+    unsigned wrap_type =
+        gl->shader && gl->shader->wrap_type ? gl->shader->wrap_type(gl->shader_data, 1) : 0;
     *mipmap = mip;
-    *min_filter = mip ? (smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : (smooth ? GL_LINEAR : GL_NEAREST);
+    *min_filter = mip ? (smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                      : (smooth ? GL_LINEAR : GL_NEAREST);
     *wrap = gl_wrap_type_to_enum(wrap_type);
 }
 
@@ -530,8 +550,8 @@ static bool gl_set_shader(void *data, unsigned type, const char *path)
     bool dropped = false;
     if (type != chosen)
     {
-        log_error("[GL]: %s shader not supported, falling back to stock %s\n", video_shader_type_to_str(type),
-                  video_shader_type_to_str(chosen));
+        log_error("[GL]: %s shader not supported, falling back to stock %s\n",
+                  video_shader_type_to_str(type), video_shader_type_to_str(chosen));
         path = nullptr;
         dropped = true;
     }
@@ -551,7 +571,8 @@ static bool gl_set_shader(void *data, unsigned type, const char *path)
         return false;
     }
     gl_update_tex_filter_frame(gl);
-    unsigned textures = gl->shader->get_prev_textures ? gl->shader->get_prev_textures(gl->shader_data) + 1 : 1;
+    unsigned textures =
+        gl->shader->get_prev_textures ? gl->shader->get_prev_textures(gl->shader_data) + 1 : 1;
     if (textures > GL_MAX_TEXTURES)
         textures = GL_MAX_TEXTURES;
     if (textures > gl->textures)
@@ -630,7 +651,8 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
         gl->overlay_vertex_coord = (float *)std::calloc(2 * 4 * num_images, sizeof(float));
         gl->overlay_tex_coord = (float *)std::calloc(2 * 4 * num_images, sizeof(float));
         gl->overlay_color_coord = (float *)std::calloc(4 * 4 * num_images, sizeof(float));
-        if (!gl->overlay_tex || !gl->overlay_vertex_coord || !gl->overlay_tex_coord || !gl->overlay_color_coord)
+        if (!gl->overlay_tex || !gl->overlay_vertex_coord || !gl->overlay_tex_coord ||
+            !gl->overlay_color_coord)
         {
             gl_free_overlay(gl);
             gl_bind_hw_render(gl, true);
@@ -648,9 +670,11 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
         static const uint32_t clear_pixel = 0;
         texture_image image = images[i];
         if (!image.pixels || !image.width || !image.height ||
-            (max_size > 0 && (image.width > (unsigned)max_size || image.height > (unsigned)max_size)))
+            (max_size > 0 &&
+             (image.width > (unsigned)max_size || image.height > (unsigned)max_size)))
         {
-            log_error("[GL]: Overlay image %u (%u x %u) does not fit a texture (at most %d x %d); it is not drawn.\n",
+            log_error("[GL]: Overlay image %u (%u x %u) does not fit a texture (at most %d x %d); "
+                      "it is not drawn.\n",
                       i, image.width, image.height, max_size, max_size);
             image.width = image.height = 1;
             image.pixels = (uint32_t *)&clear_pixel;
@@ -663,8 +687,8 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
         GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
-        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)image.width, (GLsizei)image.height, 0, fmt,
-                     GL_UNSIGNED_BYTE, image.pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)image.width, (GLsizei)image.height, 0,
+                     fmt, GL_UNSIGNED_BYTE, image.pixels);
         gl_overlay_tex_geom(gl, i, 0, 0, 1, 1);
         gl_overlay_vertex_geom(gl, i, 0, 0, 1, 1);
         for (unsigned j = 0; j < 16; j++)
@@ -713,8 +737,8 @@ static void gl_get_overlay_interface(void *, const video_overlay_interface_t **i
 
 // Menu texture and texture loading.
 
-static void gl_set_texture_frame(void *data, const void *frame, bool rgb32, unsigned width, unsigned height,
-                                 float alpha)
+static void gl_set_texture_frame(void *data, const void *frame, bool rgb32, unsigned width,
+                                 unsigned height, float alpha)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl)
@@ -725,8 +749,9 @@ static void gl_set_texture_frame(void *data, const void *frame, bool rgb32, unsi
     unsigned bpp = rgb32 ? 4 : 2;
     unsigned row = width * bpp;
     unsigned alignment = row % 8 == 0 ? 8 : row % 4 == 0 ? 4 : row % 2 == 0 ? 2 : 1;
-    gl_load_texture_image(gl, gl->menu_texture, SHADER_WRAP_EDGE, host_settings()->bools.menu_linear_filter ? 0 : 1,
-                          alignment, width, height, frame, bpp);
+    gl_load_texture_image(gl, gl->menu_texture, SHADER_WRAP_EDGE,
+                          host_settings()->bools.menu_linear_filter ? 0 : 1, alignment, width,
+                          height, frame, bpp);
     gl->menu_texture_alpha = alpha;
     glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
     gl_bind_hw_render(gl, true);
@@ -748,12 +773,13 @@ struct gl_texture_load_job
     unsigned filter;
 };
 
-static uintptr_t gl_load_texture_now(gl_driver_state *gl, const texture_image *image, unsigned filter)
+static uintptr_t gl_load_texture_now(gl_driver_state *gl, const texture_image *image,
+                                     unsigned filter)
 {
     GLuint id = 0;
     glGenTextures(1, &id);
-    gl_load_texture_image(gl, id, SHADER_WRAP_EDGE, filter, 4, image ? image->width : 0, image ? image->height : 0,
-                          image ? image->pixels : nullptr, 4);
+    gl_load_texture_image(gl, id, SHADER_WRAP_EDGE, filter, 4, image ? image->width : 0,
+                          image ? image->height : 0, image ? image->pixels : nullptr, 4);
     glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
     return id;
 }
@@ -959,7 +985,8 @@ static bool gl_has_windowed(void *data)
     return gl && gl->ctx_driver && gl->ctx_driver->has_windowed;
 }
 
-static void gl_set_nonblock_state(void *data, bool state, bool adaptive_vsync, unsigned swap_interval)
+static void gl_set_nonblock_state(void *data, bool state, bool adaptive_vsync,
+                                  unsigned swap_interval)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl)
@@ -1047,8 +1074,9 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
     if (!gl)
         return nullptr;
     unsigned hw_type = video_driver_hw_context_type();
-    gl->shared_context_use = hw_type != VEXA_HW_CONTEXT_NONE &&
-                             (settings->bools.video_shared_context || core_env_get()->hw_shared_context);
+    gl->shared_context_use =
+        hw_type != VEXA_HW_CONTEXT_NONE &&
+        (settings->bools.video_shared_context || core_env_get()->hw_shared_context);
 
     unsigned major = hwr->version_major, minor = hwr->version_minor;
     if (hw_type == VEXA_HW_CONTEXT_OPENGLES3)
@@ -1076,8 +1104,8 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
     log_info("[GL]: Detecting screen resolution %ux%u.\n", full_x, full_y);
 
     int interval = video->vsync ? video->swap_interval : 0;
-    if (ctx->get_flags && ((ctx->get_flags(ctx_data) >> VIDEO_CAP_ADAPTIVE_VSYNC) & 1u) && video->adaptive_vsync &&
-        interval == 1)
+    if (ctx->get_flags && ((ctx->get_flags(ctx_data) >> VIDEO_CAP_ADAPTIVE_VSYNC) & 1u) &&
+        video->adaptive_vsync && interval == 1)
         interval = -1;
     if (ctx->swap_interval)
         ctx->swap_interval(ctx_data, interval);
@@ -1089,7 +1117,8 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
         win_height = full_y;
     }
 
-    auto fail = [&](void) -> void * {
+    auto fail = [&](void) -> void *
+    {
         video_context_driver_destroy();
         if (gl->ctx_driver && gl->ctx_driver->destroy)
             gl->ctx_driver->destroy(gl->ctx_data);
@@ -1097,14 +1126,15 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
         return nullptr;
     };
 
-    if (!ctx->set_video_mode || !ctx->set_video_mode(ctx_data, win_width, win_height, video->fullscreen))
+    if (!ctx->set_video_mode ||
+        !ctx->set_video_mode(ctx_data, win_width, win_height, video->fullscreen))
         return fail();
 
     if (ctx->get_proc_address)
     {
         gl->tex_storage_2d = (PFNGLTEXSTORAGE2DEXTPROC)ctx->get_proc_address("glTexStorage2DEXT");
-        gl->egl_image_target =
-            (PFNGLEGLIMAGETARGETTEXTURE2DOESPROC)ctx->get_proc_address("glEGLImageTargetTexture2DOES");
+        gl->egl_image_target = (PFNGLEGLIMAGETARGETTEXTURE2DOESPROC)ctx->get_proc_address(
+            "glEGLImageTargetTexture2DOES");
     }
 
     while (glGetError() != GL_NO_ERROR)
@@ -1119,7 +1149,8 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
     if (std::strcmp(ctx->ident, "null") == 0)
         return fail();
     char device[128];
-    std::snprintf(device, sizeof(device), "%.63s %.63s", vendor ? vendor : "", renderer ? renderer : "");
+    std::snprintf(device, sizeof(device), "%.63s %.63s", vendor ? vendor : "",
+                  renderer ? renderer : "");
     video_driver_set_gpu_device_string(device);
     video_driver_set_gpu_api_version_string(version ? version : "");
     if (vendor && renderer && std::strcmp(vendor, "Microsoft Corporation") == 0 &&
@@ -1151,7 +1182,8 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
     gl->hw_render_use = hw_type != VEXA_HW_CONTEXT_NONE;
 
     // glGenerateMipmap is core on every GLES context, where the desktop extension string is absent.
-    gl->have_mipmap = gl_check_capability(gl, GL_CAPS_MIPMAP) || (version && std::strncmp(version, "OpenGL ES", 9) == 0);
+    gl->have_mipmap = gl_check_capability(gl, GL_CAPS_MIPMAP) ||
+                      (version && std::strncmp(version, "OpenGL ES", 9) == 0);
     gl->have_es2_compat = gl_check_capability(gl, GL_CAPS_UNPACK_ROW_LENGTH);
     gl->have_sync = gl_check_capability(gl, GL_CAPS_SYNC);
     if (gl->have_sync && settings->bools.video_hard_sync)
@@ -1167,7 +1199,8 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
         video_display_lock();
         video_state_get_ptr()->use_rgba = true;
         video_display_unlock();
-        log_warn("[GL]: GLES implementation does not have BGRA8888 extension.\n[GL]: 32-bit path will require "
+        log_warn("[GL]: GLES implementation does not have BGRA8888 extension.\n[GL]: 32-bit path "
+                 "will require "
                  "conversion.\n");
     }
     gl->vsync = video->vsync;
@@ -1254,9 +1287,9 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
 
     if (video->font_enable && !font_driver_get_osd())
     {
-        font_handle_t *font = font_driver_init_first(gl, video->font_path && *video->font_path ? video->font_path : nullptr,
-                                                     video->font_size, false, video->is_threaded,
-                                                     FONT_DRIVER_RENDER_OPENGL_API);
+        font_handle_t *font = font_driver_init_first(
+            gl, video->font_path && *video->font_path ? video->font_path : nullptr,
+            video->font_size, false, video->is_threaded, FONT_DRIVER_RENDER_OPENGL_API);
         if (!font)
             log_warn("[Font]: Failed to initialize OSD font.\n");
         font_driver_set_osd(font);

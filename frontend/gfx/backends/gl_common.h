@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
 
 #include "gfx/drivers_shader/shader_backend.h"
 #include "gfx/video_context_driver.h"
@@ -186,20 +186,22 @@ void gl_gles_version(unsigned *major, unsigned *minor);
 char *gl_check_error(void);
 
 void gl_bind_hw_render(gl_driver_state *gl, bool enable);
-void gl_tex_image_2d(gl_driver_state *gl, GLenum internal_fmt, unsigned width, unsigned height, GLenum fmt,
-                     GLenum type, const void *data);
+void gl_tex_image_2d(gl_driver_state *gl, GLenum internal_fmt, unsigned width, unsigned height,
+                     GLenum fmt, GLenum type, const void *data);
 // Loads pixels into a bound texture name: wrap type of a preset, filter kind 0 linear, 1 nearest,
 // 2 mipmapped linear, 3 mipmapped nearest.
-void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsigned filter, unsigned alignment,
-                           unsigned width, unsigned height, const void *pixels, unsigned bpp);
+void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsigned filter,
+                           unsigned alignment, unsigned width, unsigned height, const void *pixels,
+                           unsigned bpp);
 GLenum gl_min_filter_to_mag(GLenum filter);
 unsigned gl_wrap_type_to_enum(unsigned type);
 void gl_set_texture_fmts(gl_driver_state *gl, bool rgb32);
 
 // Frame path (gl_frame.cpp).
-bool gl_frame(void *data, const void *frame, unsigned width, unsigned height, uint64_t frame_count, size_t pitch,
-              const char *msg, video_frame_info_t *video_info);
-void gl_set_viewport(void *data, unsigned width, unsigned height, bool force_full, bool allow_rotate);
+bool gl_frame(void *data, const void *frame, unsigned width, unsigned height, uint64_t frame_count,
+              size_t pitch, const char *msg, video_frame_info_t *video_info);
+void gl_set_viewport(void *data, unsigned width, unsigned height, bool force_full,
+                     bool allow_rotate);
 void gl_set_projection(gl_driver_state *gl, bool allow_rotate);
 bool gl_read_viewport(void *data, uint8_t *buffer, bool is_idle);
 void gl_fbo_chain_init(gl_driver_state *gl, unsigned width, unsigned height);
@@ -218,6 +220,5 @@ void screenshot_gl_readback_install(gl_driver_state *gl);
 void screenshot_gl_readback_uninstall(gl_driver_state *gl);
 // Draws the menu texture (gl_frame.cpp).
 void gl_draw_menu_texture(gl_driver_state *gl);
-
 
 #endif

@@ -54,14 +54,18 @@ void gl_display_draw(display_draw_record *draw, void *data, unsigned, unsigned)
         coords->lut_tex_coord = display_tex_coords;
     glViewport((GLint)draw->x, (GLint)draw->y, (GLsizei)draw->width, (GLsizei)draw->height);
     glBindTexture(GL_TEXTURE_2D, (GLuint)draw->texture);
-    shader_coords sc = {coords->vertex, coords->color ? coords->color : gl->white_color, coords->tex_coord,
-                        coords->lut_tex_coord, coords->vertices};
+    shader_coords sc = {coords->vertex, coords->color ? coords->color : gl->white_color,
+                        coords->tex_coord, coords->lut_tex_coord, coords->vertices};
     gl->shader->set_coords(gl->shader_data, &sc);
-    gl->shader->set_mvp(gl->shader_data, draw->matrix_data ? (const float *)draw->matrix_data : gl->mvp_no_rot);
-    GLenum mode = draw->prim_type == 1 ? GL_TRIANGLE_STRIP : draw->prim_type == 2 ? GL_TRIANGLES : GL_POINTS;
+    gl->shader->set_mvp(gl->shader_data,
+                        draw->matrix_data ? (const float *)draw->matrix_data : gl->mvp_no_rot);
+    GLenum mode = draw->prim_type == 1   ? GL_TRIANGLE_STRIP
+                  : draw->prim_type == 2 ? GL_TRIANGLES
+                                         : GL_POINTS;
     // An opaque quad of the white texture blends to exactly its own colour: drawn without
     // blending it costs no read of the target, and a software rasteriser can drop what lies under.
-    const bool unblended = !draw->pipeline_id && quad_is_opaque(draw, coords) && glIsEnabled(GL_BLEND);
+    const bool unblended =
+        !draw->pipeline_id && quad_is_opaque(draw, coords) && glIsEnabled(GL_BLEND);
     // The white texture multiplies by one: the flat program draws the same colours without
     // reading it, which on a software rasteriser costs a fraction of a textured fill.
     const bool flat = gl->display_blending && !draw->pipeline_id && draw->texture &&
@@ -70,7 +74,8 @@ void gl_display_draw(display_draw_record *draw, void *data, unsigned, unsigned)
     {
         gl->shader->use(gl, gl->shader_data, VIDEO_SHADER_STOCK_FLAT, true);
         gl->shader->set_coords(gl->shader_data, &sc);
-        gl->shader->set_mvp(gl->shader_data, draw->matrix_data ? (const float *)draw->matrix_data : gl->mvp_no_rot);
+        gl->shader->set_mvp(gl->shader_data,
+                            draw->matrix_data ? (const float *)draw->matrix_data : gl->mvp_no_rot);
     }
     if (unblended)
         glDisable(GL_BLEND);
@@ -82,7 +87,8 @@ void gl_display_draw(display_draw_record *draw, void *data, unsigned, unsigned)
     gl->coords.color = gl->white_color;
 }
 
-void gl_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca, void *data, unsigned, unsigned)
+void gl_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca, void *data,
+                              unsigned, unsigned)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!draw || !gl || !gl->shader)
@@ -154,16 +160,17 @@ const float *gl_display_get_default_tex_coords(void)
     return display_tex_coords;
 }
 
-bool gl_display_font_init_first(void **font_handle, void *video_data, const char *font_path, float font_size,
-                                bool is_threaded)
+bool gl_display_font_init_first(void **font_handle, void *video_data, const char *font_path,
+                                float font_size, bool is_threaded)
 {
-    font_handle_t *font = font_driver_init_first(video_data, font_path, font_size, true, is_threaded,
-                                                 FONT_DRIVER_RENDER_OPENGL_API);
+    font_handle_t *font = font_driver_init_first(video_data, font_path, font_size, true,
+                                                 is_threaded, FONT_DRIVER_RENDER_OPENGL_API);
     *font_handle = font;
     return font != nullptr;
 }
 
-void gl_display_scissor_begin(void *, unsigned, unsigned video_height, int x, int y, unsigned width, unsigned height)
+void gl_display_scissor_begin(void *, unsigned, unsigned video_height, int x, int y, unsigned width,
+                              unsigned height)
 {
     glScissor(x, (GLint)video_height - y - (GLint)height, (GLsizei)width, (GLsizei)height);
     glEnable(GL_SCISSOR_TEST);
@@ -178,7 +185,8 @@ void gl_display_scissor_end(void *, unsigned video_width, unsigned video_height)
 // The "GL raster" font.
 
 // The part of a glyph's atlas cell that holds ink, with a texel of margin where the cell has one,
-// in texels from the cell's top-left corner (x1 and y1 past the end); empty when the cell holds none.
+// in texels from the cell's top-left corner (x1 and y1 past the end); empty when the cell holds
+// none.
 struct glyph_ink
 {
     int x0, y0, x1, y1;
@@ -226,8 +234,8 @@ void gl_raster_font_upload_atlas(gl_raster_font *font)
             px[1] = font->atlas->buffer[(size_t)y * font->atlas->width + x];
         }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, (GLsizei)font->tex_width, (GLsizei)font->tex_height, 0,
-                 GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, buf);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, (GLsizei)font->tex_width,
+                 (GLsizei)font->tex_height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, buf);
     std::free(buf);
     font->atlas->dirty = false;
     // Cells may hold other glyphs now than when their ink was read.
@@ -332,7 +340,8 @@ glyph_ink glyph_ink_box(gl_raster_font *font, const font_glyph *g)
     int x0 = g->width, y0 = g->height, x1 = 0, y1 = 0;
     for (int y = 0; y < g->height; y++)
     {
-        const uint8_t *row = atlas->buffer + (size_t)(g->atlas_offset_y + y) * atlas->width + g->atlas_offset_x;
+        const uint8_t *row =
+            atlas->buffer + (size_t)(g->atlas_offset_y + y) * atlas->width + g->atlas_offset_x;
         for (int x = 0; x < g->width; x++)
             if (row[x])
             {
@@ -344,7 +353,8 @@ glyph_ink glyph_ink_box(gl_raster_font *font, const font_glyph *g)
     }
     glyph_ink box = {0, 0, 0, 0};
     if (x1 > 0)
-        box = {x0 > 0 ? x0 - 1 : 0, y0 > 0 ? y0 - 1 : 0, x1 < g->width ? x1 + 1 : x1, y1 < g->height ? y1 + 1 : y1};
+        box = {x0 > 0 ? x0 - 1 : 0, y0 > 0 ? y0 - 1 : 0, x1 < g->width ? x1 + 1 : x1,
+               y1 < g->height ? y1 + 1 : y1};
     if (font->ink && !atlas->dirty)
         (*font->ink)[key] = box;
     return box;
@@ -368,7 +378,8 @@ void gl_raster_font_draw_vertices(gl_raster_font *font, const display_coords *co
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         font->filter = filter;
     }
-    shader_coords sc = {coords->vertex, coords->color, coords->tex_coord, coords->lut_tex_coord, coords->vertices};
+    shader_coords sc = {coords->vertex, coords->color, coords->tex_coord, coords->lut_tex_coord,
+                        coords->vertices};
     gl->shader->set_coords(gl->shader_data, &sc);
     gl->shader->set_mvp(gl->shader_data, gl->mvp_no_rot);
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)coords->vertices);
@@ -426,13 +437,15 @@ void gl_raster_font_render_line(gl_raster_font *font, const char *msg, size_t ms
             }
             float left = ((float)(g->draw_offset_x + ink.x0 + delta_x) * scale + (float)x) * inv_w;
             float right = ((float)(g->draw_offset_x + ink.x1 + delta_x) * scale + (float)x) * inv_w;
-            float bottom = ((float)(delta_y - ink.y1 - g->draw_offset_y) * scale + (float)y) * inv_h;
+            float bottom =
+                ((float)(delta_y - ink.y1 - g->draw_offset_y) * scale + (float)y) * inv_h;
             float top = ((float)(delta_y - ink.y0 - g->draw_offset_y) * scale + (float)y) * inv_h;
             float u0 = (float)(g->atlas_offset_x + ink.x0) * inv_tex_w;
             float u1 = (float)(g->atlas_offset_x + ink.x1) * inv_tex_w;
             float v0 = (float)(g->atlas_offset_y + ink.y0) * inv_tex_h;
             float v1 = (float)(g->atlas_offset_y + ink.y1) * inv_tex_h;
-            float quad_v[12] = {left, bottom, right, bottom, left, top, right, top, left, top, right, bottom};
+            float quad_v[12] = {left,  bottom, right, bottom, left,  top,
+                                right, top,    left,  top,    right, bottom};
             float quad_t[12] = {u0, v1, u1, v1, u0, v0, u1, v0, u0, v0, u1, v1};
             std::memcpy(&font_vertex[count * 12], quad_v, sizeof(quad_v));
             std::memcpy(&font_tex_coords[count * 12], quad_t, sizeof(quad_t));
@@ -444,7 +457,8 @@ void gl_raster_font_render_line(gl_raster_font *font, const char *msg, size_t ms
         }
         if (!count)
             continue;
-        display_coords coords = {font_vertex, font_color, font_tex_coords, font_lut_tex_coord, count * 6};
+        display_coords coords = {font_vertex, font_color, font_tex_coords, font_lut_tex_coord,
+                                 count * 6};
         if (font->block)
         {
             if (!font->block->coords.vertices)
@@ -462,22 +476,25 @@ void gl_raster_font_render_line(gl_raster_font *font, const char *msg, size_t ms
     }
 }
 
-void gl_raster_font_render_message(gl_raster_font *font, const char *msg, float scale, const float color[4],
-                                   float pos_x, float pos_y, int text_align)
+void gl_raster_font_render_message(gl_raster_font *font, const char *msg, float scale,
+                                   const float color[4], float pos_x, float pos_y, int text_align)
 {
     font_line_metrics_t metrics;
-    if (!font->font_driver->get_line_metrics || !font->font_driver->get_line_metrics(font->font_data, &metrics))
+    if (!font->font_driver->get_line_metrics ||
+        !font->font_driver->get_line_metrics(font->font_data, &metrics))
     {
-        gl_raster_font_render_line(font, msg, std::strlen(msg), scale, color, pos_x, pos_y, text_align);
+        gl_raster_font_render_line(font, msg, std::strlen(msg), scale, color, pos_x, pos_y,
+                                   text_align);
         return;
     }
-    float line_height = metrics.height * scale / (float)(font->gl->vp.height ? font->gl->vp.height : 1);
+    float line_height =
+        metrics.height * scale / (float)(font->gl->vp.height ? font->gl->vp.height : 1);
     for (int lines = 0;; lines++)
     {
         const char *delim = std::strchr(msg, '\n');
         size_t len = delim ? (size_t)(delim - msg) : std::strlen(msg);
-        gl_raster_font_render_line(font, msg, len, scale, color, pos_x, pos_y - (float)lines * line_height,
-                                   text_align);
+        gl_raster_font_render_line(font, msg, len, scale, color, pos_x,
+                                   pos_y - (float)lines * line_height, text_align);
         if (!delim)
             break;
         msg = delim + 1;
@@ -504,7 +521,8 @@ void gl_raster_font_restore_viewport(gl_raster_font *font, bool full_screen)
     gl_set_viewport(gl, gl->video_width, gl->video_height, full_screen, true);
 }
 
-void gl_raster_font_render_msg(void *video_data, void *data, const char *msg, const font_params *params)
+void gl_raster_font_render_msg(void *video_data, void *data, const char *msg,
+                               const font_params *params)
 {
     gl_raster_font *font = (gl_raster_font *)data;
     settings_t *settings = host_settings();
@@ -561,10 +579,12 @@ void gl_raster_font_render_msg(void *video_data, void *data, const char *msg, co
     {
         if (drop_x || drop_y)
         {
-            float shadow[4] = {color[0] * drop_mod, color[1] * drop_mod, color[2] * drop_mod, color[3] * drop_alpha};
+            float shadow[4] = {color[0] * drop_mod, color[1] * drop_mod, color[2] * drop_mod,
+                               color[3] * drop_alpha};
             unsigned vp_w = font->gl->vp.width ? font->gl->vp.width : 1;
             unsigned vp_h = font->gl->vp.height ? font->gl->vp.height : 1;
-            gl_raster_font_render_message(font, msg, scale, shadow, x + scale * (float)drop_x / (float)vp_w,
+            gl_raster_font_render_message(font, msg, scale, shadow,
+                                          x + scale * (float)drop_x / (float)vp_w,
                                           y + scale * (float)drop_y / (float)vp_h, align);
         }
         gl_raster_font_render_message(font, msg, scale, color, x, y, align);
@@ -611,9 +631,15 @@ bool gl_raster_font_get_line_metrics(void *data, font_line_metrics_t *metrics)
 } // namespace
 
 const font_renderer_t gl_raster_font = {
-    gl_raster_font_init,       gl_raster_font_free,         gl_raster_font_render_msg,
-    "GL raster",               gl_raster_font_get_glyph,    gl_raster_font_bind_block,
-    gl_raster_font_flush_block, gl_raster_font_get_message_width, gl_raster_font_get_line_metrics,
+    gl_raster_font_init,
+    gl_raster_font_free,
+    gl_raster_font_render_msg,
+    "GL raster",
+    gl_raster_font_get_glyph,
+    gl_raster_font_bind_block,
+    gl_raster_font_flush_block,
+    gl_raster_font_get_message_width,
+    gl_raster_font_get_line_metrics,
 };
 
 const display_driver_interface gfx_display_ctx_gl = {

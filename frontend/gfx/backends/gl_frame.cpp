@@ -13,8 +13,8 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
-#include "gfx/video_readback.h"
 #include "gfx/font_driver.h"
+#include "gfx/video_readback.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/services/frontend_state.h"
@@ -73,7 +73,8 @@ void gl_set_projection(gl_driver_state *gl, bool allow_rotate)
     matrix_multiply(gl->mvp, rot, gl->mvp_no_rot);
 }
 
-void gl_set_viewport(void *data, unsigned width, unsigned height, bool force_full, bool allow_rotate)
+void gl_set_viewport(void *data, unsigned width, unsigned height, bool force_full,
+                     bool allow_rotate)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
     settings_t *settings = host_settings();
@@ -87,7 +88,8 @@ void gl_set_viewport(void *data, unsigned width, unsigned height, bool force_ful
         video_viewport_t vp = {};
         vp.full_width = width;
         vp.full_height = height;
-        video_viewport_get_scaled_integer(&vp, width, height, video_driver_get_aspect_ratio(), gl->keep_aspect);
+        video_viewport_get_scaled_integer(&vp, width, height, video_driver_get_aspect_ratio(),
+                                          gl->keep_aspect);
         x = vp.x;
         y = vp.y;
         width = vp.width;
@@ -96,7 +98,8 @@ void gl_set_viewport(void *data, unsigned width, unsigned height, bool force_ful
     else if (gl->keep_aspect && !force_full)
     {
         float desired = video_driver_get_aspect_ratio();
-        if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM && video_viewport_custom_is_set())
+        if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM &&
+            video_viewport_custom_is_set())
         {
             const video_viewport_t *custom = video_viewport_get_custom();
             x = custom->x;
@@ -157,31 +160,34 @@ void gl_fbo_chain_recompute(gl_driver_state *gl, unsigned width, unsigned height
         gl_fbo_rect *rect = &chain->fbo_rect[i];
         switch (scale->type_x)
         {
-        case SHADER_SCALE_ABSOLUTE:
-            rect->img_width = rect->max_img_width = scale->abs_x;
-            break;
-        case SHADER_SCALE_VIEWPORT:
-            rect->img_width = rect->max_img_width = (unsigned)(scale->scale_x * (float)vp_width);
-            break;
-        default:
-            rect->img_width = (unsigned)((float)src_w * scale->scale_x);
-            rect->max_img_width = (unsigned)((float)prev_max_w * scale->scale_x);
-            break;
+            case SHADER_SCALE_ABSOLUTE:
+                rect->img_width = rect->max_img_width = scale->abs_x;
+                break;
+            case SHADER_SCALE_VIEWPORT:
+                rect->img_width = rect->max_img_width =
+                    (unsigned)(scale->scale_x * (float)vp_width);
+                break;
+            default:
+                rect->img_width = (unsigned)((float)src_w * scale->scale_x);
+                rect->max_img_width = (unsigned)((float)prev_max_w * scale->scale_x);
+                break;
         }
         switch (scale->type_y)
         {
-        case SHADER_SCALE_ABSOLUTE:
-            rect->img_height = rect->max_img_height = scale->abs_y;
-            break;
-        case SHADER_SCALE_VIEWPORT:
-            rect->img_height = rect->max_img_height = (unsigned)(scale->scale_y * (float)vp_height);
-            break;
-        default:
-            rect->img_height = (unsigned)((float)src_h * scale->scale_y);
-            rect->max_img_height = (unsigned)((float)prev_max_h * scale->scale_y);
-            break;
+            case SHADER_SCALE_ABSOLUTE:
+                rect->img_height = rect->max_img_height = scale->abs_y;
+                break;
+            case SHADER_SCALE_VIEWPORT:
+                rect->img_height = rect->max_img_height =
+                    (unsigned)(scale->scale_y * (float)vp_height);
+                break;
+            default:
+                rect->img_height = (unsigned)((float)src_h * scale->scale_y);
+                rect->max_img_height = (unsigned)((float)prev_max_h * scale->scale_y);
+                break;
         }
-        unsigned *values[4] = {&rect->img_width, &rect->img_height, &rect->max_img_width, &rect->max_img_height};
+        unsigned *values[4] = {&rect->img_width, &rect->img_height, &rect->max_img_width,
+                               &rect->max_img_height};
         for (unsigned *v : values)
             if (*v > limit)
             {
@@ -189,8 +195,8 @@ void gl_fbo_chain_recompute(gl_driver_state *gl, unsigned width, unsigned height
                 clamped = true;
             }
         if (clamped)
-            log_warn("[GL]: FBO textures exceeded maximum size of GPU (%dx%d). Resizing to fit.\n", (int)limit,
-                     (int)limit);
+            log_warn("[GL]: FBO textures exceeded maximum size of GPU (%dx%d). Resizing to fit.\n",
+                     (int)limit, (int)limit);
         src_w = rect->img_width;
         src_h = rect->img_height;
         prev_max_w = rect->max_img_width;
@@ -209,14 +215,16 @@ static void gl_create_fbo_texture(gl_driver_state *gl, unsigned i, GLuint textur
     GLenum min_filter = mipmap ? (smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
                                : (smooth ? GL_LINEAR : GL_NEAREST);
     GLenum mag_filter = gl_min_filter_to_mag(min_filter);
-    GLenum wrap = gl_wrap_type_to_enum(gl->shader->wrap_type ? gl->shader->wrap_type(gl->shader_data, idx) : 0);
+    GLenum wrap = gl_wrap_type_to_enum(
+        gl->shader->wrap_type ? gl->shader->wrap_type(gl->shader_data, idx) : 0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)mag_filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)min_filter);
     if (gl->chain->fbo_scale[i].fp_fbo)
-        log_error("[GL]: Floating-point FBO was requested, but is not supported. Falling back to UNORM. Result may "
+        log_error("[GL]: Floating-point FBO was requested, but is not supported. Falling back to "
+                  "UNORM. Result may "
                   "band/clip/etc.!\n");
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)gl->chain->fbo_rect[i].width,
                  (GLsizei)gl->chain->fbo_rect[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -230,7 +238,8 @@ static bool gl_create_fbo_targets(gl_driver_state *gl)
     for (int i = 0; i < chain->fbo_pass; i++)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, chain->fbo[i]);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, chain->fbo_texture[i], 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               chain->fbo_texture[i], 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             goto error;
     }
@@ -238,7 +247,8 @@ static bool gl_create_fbo_targets(gl_driver_state *gl)
     {
         glGenFramebuffers(1, &gl->fbo_feedback);
         glBindFramebuffer(GL_FRAMEBUFFER, gl->fbo_feedback);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->fbo_feedback_texture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               gl->fbo_feedback_texture, 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             goto error;
         glClearColor(0, 0, 0, 0);
@@ -271,7 +281,8 @@ void gl_fbo_chain_init(gl_driver_state *gl, unsigned fbo_width, unsigned fbo_hei
         return;
     if (!gl->have_fbo)
     {
-        log_error("[GL]: Failed to locate FBO functions. Won't be able to use render-to-texture.\n");
+        log_error(
+            "[GL]: Failed to locate FBO functions. Won't be able to use render-to-texture.\n");
         return;
     }
     chain->fbo_pass = (int)shaders - 1;
@@ -301,21 +312,24 @@ void gl_fbo_chain_init(gl_driver_state *gl, unsigned fbo_width, unsigned fbo_hei
     {
         chain->fbo_rect[i].width = next_pow2(chain->fbo_rect[i].img_width);
         chain->fbo_rect[i].height = next_pow2(chain->fbo_rect[i].img_height);
-        log_info("[GL]: Creating FBO %d @ %ux%u\n", i, chain->fbo_rect[i].width, chain->fbo_rect[i].height);
+        log_info("[GL]: Creating FBO %d @ %ux%u\n", i, chain->fbo_rect[i].width,
+                 chain->fbo_rect[i].height);
     }
     unsigned feedback = 0;
-    gl->have_fbo_feedback = gl->shader->get_feedback_pass && gl->shader->get_feedback_pass(gl->shader_data, &feedback);
+    gl->have_fbo_feedback =
+        gl->shader->get_feedback_pass && gl->shader->get_feedback_pass(gl->shader_data, &feedback);
     if (gl->have_fbo_feedback)
     {
         if ((int)feedback < chain->fbo_pass)
         {
             gl->fbo_feedback_pass = feedback;
-            log_info("[GL]: Creating feedback FBO %d @ %ux%u\n", feedback, chain->fbo_rect[feedback].width,
-                     chain->fbo_rect[feedback].height);
+            log_info("[GL]: Creating feedback FBO %d @ %ux%u\n", feedback,
+                     chain->fbo_rect[feedback].width, chain->fbo_rect[feedback].height);
         }
         else
         {
-            log_warn("[GL]: Tried to create feedback FBO of pass #%u, but there are only %d FBO passes. Will use "
+            log_warn("[GL]: Tried to create feedback FBO of pass #%u, but there are only %d FBO "
+                     "passes. Will use "
                      "input texture as feedback texture.\n",
                      feedback, chain->fbo_pass);
             gl->have_fbo_feedback = false;
@@ -390,8 +404,8 @@ static void gl_recreate_fbo(gl_driver_state *gl, unsigned i, GLuint *texture)
     glDeleteTextures(1, texture);
     glGenTextures(1, texture);
     glBindTexture(GL_TEXTURE_2D, *texture);
-    gl_tex_image_2d(gl, GL_RGBA, gl->chain->fbo_rect[i].width, gl->chain->fbo_rect[i].height, GL_RGBA,
-                    GL_UNSIGNED_BYTE, nullptr);
+    gl_tex_image_2d(gl, GL_RGBA, gl->chain->fbo_rect[i].width, gl->chain->fbo_rect[i].height,
+                    GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         log_warn("[GL]: Failed to reinitialize FBO texture.\n");
@@ -405,7 +419,8 @@ static void gl_check_fbo_dimensions(gl_driver_state *gl)
         gl_fbo_rect *rect = &chain->fbo_rect[i];
         if (rect->max_img_width > rect->width || rect->max_img_height > rect->height)
         {
-            unsigned largest = rect->max_img_width > rect->max_img_height ? rect->max_img_width : rect->max_img_height;
+            unsigned largest = rect->max_img_width > rect->max_img_height ? rect->max_img_width
+                                                                          : rect->max_img_height;
             rect->width = rect->height = next_pow2(largest);
             gl_recreate_fbo(gl, (unsigned)i, &chain->fbo_texture[i]);
             if (gl->have_fbo_feedback && (unsigned)i == gl->fbo_feedback_pass)
@@ -415,9 +430,10 @@ static void gl_check_fbo_dimensions(gl_driver_state *gl)
                 glDeleteTextures(1, &gl->fbo_feedback_texture);
                 glGenTextures(1, &gl->fbo_feedback_texture);
                 glBindTexture(GL_TEXTURE_2D, gl->fbo_feedback_texture);
-                gl_tex_image_2d(gl, GL_RGBA, rect->width, rect->height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->fbo_feedback_texture,
-                                       0);
+                gl_tex_image_2d(gl, GL_RGBA, rect->width, rect->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                nullptr);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                       gl->fbo_feedback_texture, 0);
                 glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
@@ -440,9 +456,9 @@ static void pass_info(gl_tex_info *info, GLuint tex, const gl_fbo_rect *rect)
     std::memcpy(fbo_tex_coords, coord, sizeof(coord));
 }
 
-static void gl_set_params(gl_driver_state *gl, unsigned width, unsigned height, unsigned out_w, unsigned out_h,
-                          uint64_t frame_count, const gl_tex_info *feedback, const gl_tex_info *fbo_info,
-                          unsigned fbo_count)
+static void gl_set_params(gl_driver_state *gl, unsigned width, unsigned height, unsigned out_w,
+                          unsigned out_h, uint64_t frame_count, const gl_tex_info *feedback,
+                          const gl_tex_info *fbo_info, unsigned fbo_count)
 {
     shader_params params = {};
     params.data = gl;
@@ -468,7 +484,8 @@ static void gl_set_coords(gl_driver_state *gl, const float *mvp)
     gl->shader->set_mvp(gl->shader_data, mvp);
 }
 
-static void gl_fbo_chain_render(gl_driver_state *gl, uint64_t frame_count, const gl_tex_info *feedback)
+static void gl_fbo_chain_render(gl_driver_state *gl, uint64_t frame_count,
+                                const gl_tex_info *feedback)
 {
     gl_fbo_chain *chain = gl->chain;
     gl_tex_info fbo_info[GL_MAX_FBO_PASSES];
@@ -507,8 +524,8 @@ static void gl_fbo_chain_render(gl_driver_state *gl, uint64_t frame_count, const
     glClear(GL_COLOR_BUFFER_BIT);
     gl_set_viewport(gl, gl->video_width, gl->video_height, false, true);
     gl->coords.tex_coord = fbo_tex_coords;
-    gl_set_params(gl, last->img_width, last->img_height, gl->vp.width, gl->vp.height, frame_count, feedback, fbo_info,
-                  fbo_count);
+    gl_set_params(gl, last->img_width, last->img_height, gl->vp.width, gl->vp.height, frame_count,
+                  feedback, fbo_info, fbo_count);
     gl->coords.vertex = gl->vertex_ptr;
     gl->coords.vertices = 4;
     gl_set_coords(gl, gl->mvp);
@@ -537,8 +554,8 @@ void gl_update_input_size(gl_driver_state *gl, unsigned width, unsigned height, 
         if (upload)
         {
             glPixelStorei(GL_UNPACK_ALIGNMENT, (width & 1) ? 4 : 8);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)gl->tex_w, (GLsizei)gl->tex_h, gl->texture_fmt,
-                            gl->texture_type, gl->empty_buf);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)gl->tex_w, (GLsizei)gl->tex_h,
+                            gl->texture_fmt, gl->texture_type, gl->empty_buf);
         }
         set_input_coords(gl, width, height);
     }
@@ -546,8 +563,8 @@ void gl_update_input_size(gl_driver_state *gl, unsigned width, unsigned height, 
         set_input_coords(gl, width, height);
 }
 
-static void gl_copy_frame(gl_driver_state *gl, const video_frame_info_t *info, const void *frame, unsigned width,
-                          unsigned height, size_t pitch)
+static void gl_copy_frame(gl_driver_state *gl, const video_frame_info_t *info, const void *frame,
+                          unsigned width, unsigned height, size_t pitch)
 {
     unsigned bpp = gl->base_size;
     unsigned row = width * bpp;
@@ -560,16 +577,16 @@ static void gl_copy_frame(gl_driver_state *gl, const video_frame_info_t *info, c
             gl->scaler = (scaler_ctx *)std::calloc(1, sizeof(scaler_ctx));
         if (!gl->scaler)
             return;
-        video_frame_convert_argb8888_to_abgr8888(gl->scaler, gl->conv_buffer, frame, (int)width, (int)height,
-                                                 (int)pitch);
+        video_frame_convert_argb8888_to_abgr8888(gl->scaler, gl->conv_buffer, frame, (int)width,
+                                                 (int)height, (int)pitch);
         data = gl->conv_buffer;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
     else if (gl->have_es2_compat)
     {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(pitch / bpp));
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)width, (GLsizei)height, gl->texture_fmt, gl->texture_type,
-                        frame);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)width, (GLsizei)height, gl->texture_fmt,
+                        gl->texture_type, frame);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         return;
     }
@@ -580,7 +597,8 @@ static void gl_copy_frame(gl_driver_state *gl, const video_frame_info_t *info, c
             std::memcpy(gl->conv_buffer + (size_t)y * row, src + (size_t)y * pitch, row);
         data = gl->conv_buffer;
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)width, (GLsizei)height, gl->texture_fmt, gl->texture_type, data);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)width, (GLsizei)height, gl->texture_fmt,
+                    gl->texture_type, data);
 }
 
 // Menu texture, overlays and the message background.
@@ -649,7 +667,8 @@ static void gl_render_osd_background(gl_driver_state *gl, const char *msg)
     settings_t *settings = host_settings();
     font_handle_t *osd = font_driver_get_osd();
     float width = osd && osd->renderer && osd->renderer->get_message_width
-                      ? (float)osd->renderer->get_message_width(osd->renderer_data, msg, std::strlen(msg), 1.0f)
+                      ? (float)osd->renderer->get_message_width(osd->renderer_data, msg,
+                                                                std::strlen(msg), 1.0f)
                       : -1.0f;
     float x = settings->floats.video_message_pos_x - 0.005f;
     float y = settings->floats.video_message_pos_y - 0.005f;
@@ -721,8 +740,8 @@ static void gl_pbo_async_readback(gl_driver_state *gl)
     glBindBuffer(GL_PIXEL_PACK_BUFFER, gl->pbo_readback[slot]);
     glBufferData(GL_PIXEL_PACK_BUFFER, (GLsizeiptr)size, nullptr, GL_STREAM_READ);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glReadPixels(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     gl->pbo_readback_valid[slot] = true;
     gl->pbo_readback_width = gl->vp.width;
@@ -750,8 +769,8 @@ bool gl_pbo_readback_get(gl_driver_state *gl, uint8_t *buffer)
         return false;
     size_t pixels = (size_t)gl->pbo_readback_width * gl->pbo_readback_height;
     glBindBuffer(GL_PIXEL_PACK_BUFFER, gl->pbo_readback[slot]);
-    const uint8_t *mapped =
-        (const uint8_t *)glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)(pixels * 4), GL_MAP_READ_BIT);
+    const uint8_t *mapped = (const uint8_t *)glMapBufferRange(
+        GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)(pixels * 4), GL_MAP_READ_BIT);
     bool ok = mapped != nullptr;
     if (ok)
     {
@@ -767,8 +786,9 @@ bool gl_pbo_readback_get(gl_driver_state *gl, uint8_t *buffer)
 // The stock program draws the picture as it is, opaque, at the viewport.
 static bool gl_stock_shader(gl_driver_state *gl)
 {
-    const video_shader_t *shader =
-        gl->shader && gl->shader->get_current_shader ? gl->shader->get_current_shader(gl->shader_data) : nullptr;
+    const video_shader_t *shader = gl->shader && gl->shader->get_current_shader
+                                       ? gl->shader->get_current_shader(gl->shader_data)
+                                       : nullptr;
     return shader && shader->passes == 1 && shader->pass[0].path[0] == '\0';
 }
 
@@ -779,10 +799,11 @@ static bool gl_stock_shader(gl_driver_state *gl)
 static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame, const char *msg,
                                          const video_frame_info_t *info)
 {
-    const bool plain = gl->hw_render_fbo_init && !gl->fbo_inited && !gl->menu_texture_enable && !gl->overlay_enable &&
-                       !gl->pbo_readback_enable && !gl->readback_buffer_screenshot && !gl->replaying &&
-                       !gl->should_resize && !(msg && *msg) && info && !info->menu_is_alive &&
-                       !info->widgets_active && !info->statistics_show && !info->black_frame_insertion &&
+    const bool plain = gl->hw_render_fbo_init && !gl->fbo_inited && !gl->menu_texture_enable &&
+                       !gl->overlay_enable && !gl->pbo_readback_enable &&
+                       !gl->readback_buffer_screenshot && !gl->replaying && !gl->should_resize &&
+                       !(msg && *msg) && info && !info->menu_is_alive && !info->widgets_active &&
+                       !info->statistics_show && !info->black_frame_insertion &&
                        gl_stock_shader(gl);
     if (!plain)
     {
@@ -799,8 +820,8 @@ static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame,
     return true;
 }
 
-bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned frame_height, uint64_t frame_count,
-              size_t pitch, const char *msg, video_frame_info_t *video_info)
+bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned frame_height,
+              uint64_t frame_count, size_t pitch, const char *msg, video_frame_info_t *video_info)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl || !gl->shader || !gl->shader_data)
@@ -916,19 +937,22 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
 
     // The core's picture drawn by the stock program over the whole surface covers every pixel
     // a clear would set.
-    const bool covers_surface = gl->hw_render_fbo_init && !gl->fbo_inited && gl->vp.x == 0 && gl->vp.y == 0 &&
-                                gl->vp.width == width && gl->vp.height == height && gl_stock_shader(gl);
+    const bool covers_surface = gl->hw_render_fbo_init && !gl->fbo_inited && gl->vp.x == 0 &&
+                                gl->vp.y == 0 && gl->vp.width == width && gl->vp.height == height &&
+                                gl_stock_shader(gl);
     if (!covers_surface)
         glClear(GL_COLOR_BUFFER_BIT);
     gl->coords.tex_coord = gl->tex_info.coord;
-    gl_set_params(gl, frame_width, frame_height, gl->vp.width, gl->vp.height, frame_count, &feedback, nullptr, 0);
+    gl_set_params(gl, frame_width, frame_height, gl->vp.width, gl->vp.height, frame_count,
+                  &feedback, nullptr, 0);
     gl->coords.vertices = 4;
     gl_set_coords(gl, gl->mvp);
     // With the menu open and no content there is no picture to show under it: the cleared
     // screen is all it would cover, and a full-screen textured quad is a large part of a menu
     // frame on a software rasteriser.
-    const bool nothing_under_menu = video_info && video_info->menu_is_alive && !video_info->content_running &&
-                                    !gl->fbo_inited && !gl->hw_render_fbo_init;
+    const bool nothing_under_menu = video_info && video_info->menu_is_alive &&
+                                    !video_info->content_running && !gl->fbo_inited &&
+                                    !gl->hw_render_fbo_init;
     if (!nothing_under_menu)
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
@@ -941,7 +965,8 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     {
         std::memcpy(gl->replay_prev_info, gl->prev_info, sizeof(gl->replay_prev_info));
         if (gl->textures > 1)
-            std::memmove(gl->prev_info + 1, gl->prev_info, sizeof(gl_tex_info) * (gl->textures - 1));
+            std::memmove(gl->prev_info + 1, gl->prev_info,
+                         sizeof(gl_tex_info) * (gl->textures - 1));
         gl->prev_info[0] = gl->tex_info;
     }
     if (gl->have_fbo_feedback)
@@ -1003,8 +1028,8 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     if (gl->readback_buffer_screenshot)
     {
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                     gl->readback_buffer_screenshot);
+        glReadPixels(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height, GL_RGBA,
+                     GL_UNSIGNED_BYTE, gl->readback_buffer_screenshot);
         gl->readback_done = true;
     }
     else if (gl->pbo_readback_enable && !gl->menu_texture_enable && !gl->replaying)
@@ -1019,8 +1044,9 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     if (gl->ctx_driver->swap_buffers)
         gl->ctx_driver->swap_buffers(gl->ctx_data);
 
-    if (video_info && video_info->black_frame_insertion && !video_info->widgets_is_fast_forwarding &&
-        !video_info->runloop_is_paused && !video_info->runloop_is_slowmotion && !gl->menu_texture_enable)
+    if (video_info && video_info->black_frame_insertion &&
+        !video_info->widgets_is_fast_forwarding && !video_info->runloop_is_paused &&
+        !video_info->runloop_is_slowmotion && !gl->menu_texture_enable)
     {
         for (unsigned i = 0; i < video_info->black_frame_insertion; i++)
         {
@@ -1031,8 +1057,8 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
         }
     }
 
-    if (gl->have_sync && video_info && video_info->hard_sync && !video_info->widgets_is_fast_forwarding &&
-        !gl->menu_texture_enable)
+    if (gl->have_sync && video_info && video_info->hard_sync &&
+        !video_info->widgets_is_fast_forwarding && !gl->menu_texture_enable)
         glClear(GL_COLOR_BUFFER_BIT);
 
     gl_bind_hw_render(gl, true);
@@ -1063,8 +1089,10 @@ bool gl_read_viewport(void *data, uint8_t *buffer, bool is_idle)
     {
         void *rec = st->recording_data;
         st->recording_data = nullptr;
-        const void *cached = st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data;
-        st->core_cb.frame(cached, st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+        const void *cached =
+            st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data;
+        st->core_cb.frame(cached, st->frame_cache_width, st->frame_cache_height,
+                          st->frame_cache_pitch);
         st->recording_data = rec;
     }
     if (!gl->readback_done)
@@ -1075,7 +1103,8 @@ bool gl_read_viewport(void *data, uint8_t *buffer, bool is_idle)
         video_driver_build_frame_info(&info);
         info.widgets_active = false;
         gl->replaying = true;
-        gl_frame(gl, nullptr, gl->tex_info.input_size[0], gl->tex_info.input_size[1], 0, 0, nullptr, &info);
+        gl_frame(gl, nullptr, gl->tex_info.input_size[0], gl->tex_info.input_size[1], 0, 0, nullptr,
+                 &info);
         gl->replaying = false;
     }
     bool ok = gl->readback_done;
@@ -1111,8 +1140,9 @@ static bool gl_screenshot_read_viewport(void *, uint8_t *buffer, bool is_idle)
     return video_driver_read_viewport(buffer, is_idle);
 }
 
-static const screenshot_video_readback gl_screenshot_ops = {gl_screenshot_viewport_info, gl_screenshot_read_viewport,
-                                                            nullptr, gl_screenshot_texture_enable};
+static const screenshot_video_readback gl_screenshot_ops = {gl_screenshot_viewport_info,
+                                                            gl_screenshot_read_viewport, nullptr,
+                                                            gl_screenshot_texture_enable};
 
 void screenshot_gl_readback_install(gl_driver_state *gl)
 {

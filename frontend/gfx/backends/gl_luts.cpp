@@ -28,8 +28,10 @@ bool gl_load_luts(const video_shader_t *shader, unsigned *textures_lut)
             return false;
         }
         log_info("[GL]: Loaded texture image from: \"%s\" ...\n", lut->path);
-        unsigned filter = (lut->mipmap ? 2u : 0u) + (lut->filter == SHADER_FILTER_NEAREST ? 1u : 0u);
-        gl_load_texture_image(nullptr, textures_lut[i], lut->wrap, filter, 4, img.width, img.height, img.pixels, 4);
+        unsigned filter =
+            (lut->mipmap ? 2u : 0u) + (lut->filter == SHADER_FILTER_NEAREST ? 1u : 0u);
+        gl_load_texture_image(nullptr, textures_lut[i], lut->wrap, filter, 4, img.width, img.height,
+                              img.pixels, 4);
         std::free(img.pixels);
     }
     glBindTexture(GL_TEXTURE_2D, 0);

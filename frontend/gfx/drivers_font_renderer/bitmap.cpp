@@ -54,7 +54,9 @@ void *bitmap_init(const char *, float font_size)
             {
                 uint8_t value = font_pixel(font + c * 7, x, y) ? 255 : 0;
                 for (unsigned yo = 0; yo < scale; yo++)
-                    std::memset(r->atlas.buffer + (size_t)(cell_y + y * scale + yo) * r->atlas.width + cell_x + x * scale,
+                    std::memset(r->atlas.buffer +
+                                    (size_t)(cell_y + y * scale + yo) * r->atlas.width + cell_x +
+                                    x * scale,
                                 value, scale);
             }
         font_glyph *g = &r->glyphs[c];
@@ -108,22 +110,25 @@ bool bitmap_get_line_metrics(void *handle, font_line_metrics_t *metrics)
     return true;
 }
 
-const font_backend_t *const font_backends[] = {&stb_unicode_font_renderer, &bitmap_font_renderer, nullptr};
+const font_backend_t *const font_backends[] = {&stb_unicode_font_renderer, &bitmap_font_renderer,
+                                               nullptr};
 
 } // namespace
 
-const font_backend_t bitmap_font_renderer = {bitmap_init, bitmap_get_atlas,        bitmap_get_glyph,       bitmap_free,
-                                             bitmap_get_default_font, "bitmap", bitmap_get_line_metrics};
+const font_backend_t bitmap_font_renderer = {
+    bitmap_init, bitmap_get_atlas,       bitmap_get_glyph, bitmap_free, bitmap_get_default_font,
+    "bitmap",    bitmap_get_line_metrics};
 
-bool font_backend_create_default(const font_backend_t **backend, void **handle, const char *font_path,
-                                 float font_size)
+bool font_backend_create_default(const font_backend_t **backend, void **handle,
+                                 const char *font_path, float font_size)
 {
     for (int i = 0; font_backends[i]; i++)
     {
         const char *path = font_path;
         if (!path || !*path)
         {
-            path = font_backends[i]->get_default_font ? font_backends[i]->get_default_font() : nullptr;
+            path =
+                font_backends[i]->get_default_font ? font_backends[i]->get_default_font() : nullptr;
             if (!path)
                 continue;
         }
@@ -210,9 +215,12 @@ struct font_10x10_file
 };
 
 const font_10x10_file font_10x10_files[] = {
-    {0, "bitmap10x10_eng.bin", 0x0000, 0x00FF, 3328},  {1, "bitmap10x10_jpn.bin", 0x3000, 0x30FF, 3328},
-    {9, "bitmap10x10_rus.bin", 0x0400, 0x045F, 1248},  {10, "bitmap10x10_kor.bin", 0xAC00, 0xD7A3, 145236},
-    {11, "bitmap10x10_chn.bin", 0x4E00, 0x9FFF, 272896}, {12, "bitmap10x10_chn.bin", 0x4E00, 0x9FFF, 272896},
+    {0, "bitmap10x10_eng.bin", 0x0000, 0x00FF, 3328},
+    {1, "bitmap10x10_jpn.bin", 0x3000, 0x30FF, 3328},
+    {9, "bitmap10x10_rus.bin", 0x0400, 0x045F, 1248},
+    {10, "bitmap10x10_kor.bin", 0xAC00, 0xD7A3, 145236},
+    {11, "bitmap10x10_chn.bin", 0x4E00, 0x9FFF, 272896},
+    {12, "bitmap10x10_chn.bin", 0x4E00, 0x9FFF, 272896},
 };
 
 } // namespace
@@ -244,7 +252,8 @@ bitmap_font *bitmap_font_lut_load_10x10_from(const char *dir, unsigned language)
         log_warn("[bitmap 10x10] Font file has invalid size: %s\n", path);
         return nullptr;
     }
-    bitmap_font *font = bitmap_font_alloc(entry->first, entry->last, FONT_10X10_WIDTH * FONT_10X10_HEIGHT);
+    bitmap_font *font =
+        bitmap_font_alloc(entry->first, entry->last, FONT_10X10_WIDTH * FONT_10X10_HEIGHT);
     if (!font)
     {
         std::free(buf);

@@ -121,32 +121,34 @@ bool char_map_in_bounds(const uint8_t *data, int64_t len, int64_t index_map)
     const uint8_t *m = data + index_map;
     switch (be16(m))
     {
-    case 0:
-        return index_map + 6 + 256 <= len;
-    case 6:
-        return index_map + 10 + (int64_t)be16(m + 8) * 2 <= len;
-    case 12:
-    case 13:
-        return index_map + 16 <= len && index_map + 16 + (int64_t)be32(m + 12) * 12 <= len;
-    case 4:
-    {
-        int64_t segs = be16(m + 6) >> 1, range = be16(m + 8) >> 1, shift = be16(m + 12) >> 1;
-        // The search may step past the segment count by what the header's search fields allow.
-        int64_t items = std::max(segs, shift + 2 * range + 1);
-        int64_t ends = index_map + 14, starts = ends + segs * 2 + 2, offsets = ends + segs * 6 + 2;
-        if (ends + items * 2 + 2 > len || offsets + items * 2 > len)
-            return false;
-        for (int64_t i = 0; i < items; i++)
+        case 0:
+            return index_map + 6 + 256 <= len;
+        case 6:
+            return index_map + 10 + (int64_t)be16(m + 8) * 2 <= len;
+        case 12:
+        case 13:
+            return index_map + 16 <= len && index_map + 16 + (int64_t)be32(m + 12) * 12 <= len;
+        case 4:
         {
-            int64_t start = be16(data + starts + i * 2), last = be16(data + ends + i * 2);
-            int64_t range_offset = be16(data + offsets + i * 2);
-            if (range_offset && last >= start && offsets + i * 2 + range_offset + (last - start) * 2 + 2 > len)
+            int64_t segs = be16(m + 6) >> 1, range = be16(m + 8) >> 1, shift = be16(m + 12) >> 1;
+            // The search may step past the segment count by what the header's search fields allow.
+            int64_t items = std::max(segs, shift + 2 * range + 1);
+            int64_t ends = index_map + 14, starts = ends + segs * 2 + 2,
+                    offsets = ends + segs * 6 + 2;
+            if (ends + items * 2 + 2 > len || offsets + items * 2 > len)
                 return false;
+            for (int64_t i = 0; i < items; i++)
+            {
+                int64_t start = be16(data + starts + i * 2), last = be16(data + ends + i * 2);
+                int64_t range_offset = be16(data + offsets + i * 2);
+                if (range_offset && last >= start &&
+                    offsets + i * 2 + range_offset + (last - start) * 2 + 2 > len)
+                    return false;
+            }
+            return true;
         }
-        return true;
-    }
-    default:
-        return false; // a mapping the rasteriser cannot read
+        default:
+            return false; // a mapping the rasteriser cannot read
     }
 }
 
@@ -191,13 +193,16 @@ void render_glyph(stb_unicode_font *f, glyph_slot *slot, uint32_t code)
     g->advance_x = (int)lroundf((float)advance * f->scale_factor);
     g->advance_y = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!stbtt_IsGlyphEmpty(&f->info, glyph_index) && stbtt_GetGlyphBox(&f->info, glyph_index, &x0, &y0, &x1, &y1))
+    if (!stbtt_IsGlyphEmpty(&f->info, glyph_index) &&
+        stbtt_GetGlyphBox(&f->info, glyph_index, &x0, &y0, &x1, &y1))
     {
         // The cell is cleared first so that no ink of the evicted glyph stays.
         for (int y = 0; y < m; y++)
-            std::memset(f->atlas.buffer + (size_t)(cell_y + y) * f->atlas.width + cell_x, 0, (size_t)m);
-        stbtt_MakeGlyphBitmap(&f->info, f->atlas.buffer + (size_t)cell_y * f->atlas.width + cell_x, m, m,
-                              (int)f->atlas.width, f->scale_factor, f->scale_factor, glyph_index);
+            std::memset(f->atlas.buffer + (size_t)(cell_y + y) * f->atlas.width + cell_x, 0,
+                        (size_t)m);
+        stbtt_MakeGlyphBitmap(&f->info, f->atlas.buffer + (size_t)cell_y * f->atlas.width + cell_x,
+                              m, m, (int)f->atlas.width, f->scale_factor, f->scale_factor,
+                              glyph_index);
         g->draw_offset_x = (int)((float)x0 * f->scale_factor);
         float top = -(float)y1 * f->scale_factor;
         g->draw_offset_y = (int)(top < 0 ? std::floor(top) : std::ceil(top));
@@ -205,7 +210,8 @@ void render_glyph(stb_unicode_font *f, glyph_slot *slot, uint32_t code)
     else
     {
         for (int y = 0; y < m; y++)
-            std::memset(f->atlas.buffer + (size_t)(cell_y + y) * f->atlas.width + cell_x, 0, (size_t)m);
+            std::memset(f->atlas.buffer + (size_t)(cell_y + y) * f->atlas.width + cell_x, 0,
+                        (size_t)m);
         g->draw_offset_x = 0;
         g->draw_offset_y = 0;
     }
@@ -265,9 +271,9 @@ void *stb_init(const char *font_path, float font_size)
     f->font_data = (uint8_t *)buf;
     int offset = stbtt_GetFontOffsetForIndex(f->font_data, 0);
     if (offset < 0 || !font_tables_in_bounds(f->font_data, len, offset) ||
-        !stbtt_InitFont(&f->info, f->font_data, offset) || !char_map_in_bounds(f->font_data, len, f->info.index_map) ||
-        f->info.head <= 0 || f->info.hhea <= 0 ||
-        (int64_t)f->info.head + 20 > len || (int64_t)f->info.hhea + 10 > len)
+        !stbtt_InitFont(&f->info, f->font_data, offset) ||
+        !char_map_in_bounds(f->font_data, len, f->info.index_map) || f->info.head <= 0 ||
+        f->info.hhea <= 0 || (int64_t)f->info.head + 20 > len || (int64_t)f->info.hhea + 10 > len)
     {
         stb_free(f);
         return nullptr;
@@ -342,5 +348,6 @@ bool stb_get_line_metrics(void *handle, font_line_metrics_t *metrics)
 
 } // namespace
 
-const font_backend_t stb_unicode_font_renderer = {stb_init,        stb_get_atlas,        stb_get_glyph,       stb_free,
-                                                  stb_get_default_font, "stb-unicode", stb_get_line_metrics};
+const font_backend_t stb_unicode_font_renderer = {
+    stb_init,      stb_get_atlas,       stb_get_glyph, stb_free, stb_get_default_font,
+    "stb-unicode", stb_get_line_metrics};

@@ -37,8 +37,8 @@ struct gl_tex_info
 // What the GL driver hands to set_params for one draw.
 struct shader_params
 {
-    void *data; // driver data
-    const gl_tex_info *info; // the frame
+    void *data;                   // driver data
+    const gl_tex_info *info;      // the frame
     const gl_tex_info *prev_info; // previous frames, newest first
     unsigned prev_info_cnt;       // entries of prev_info (63 at most are read)
     const gl_tex_info *feedback_info;
@@ -98,7 +98,8 @@ struct shader_backend_t
     void (*deinit)(void *data);
     void (*set_params)(const shader_params *params, void *data);
     void (*set_uniform_parameter)(void *data, const shader_uniform_info *param);
-    bool (*compile_program)(void *data, unsigned idx, unsigned slot, const shader_program_info *program);
+    bool (*compile_program)(void *data, unsigned idx, unsigned slot,
+                            const shader_program_info *program);
     void (*use)(void *driver_data, void *data, unsigned idx, bool set_active);
     unsigned (*num_shaders)(void *data);
     bool (*filter_type)(void *data, unsigned index, bool *smooth);

@@ -147,17 +147,17 @@ std::string version_line(const char *source, const char **body)
         unsigned version = context_type.major * 100 + context_type.minor * 10;
         switch (version)
         {
-        case 300:
-            version = 130;
-            break;
-        case 310:
-            version = 140;
-            break;
-        case 320:
-            version = 150;
-            break;
-        default:
-            break;
+            case 300:
+                version = 130;
+                break;
+            case 310:
+                version = 140;
+                break;
+            case 320:
+                version = 150;
+                break;
+            default:
+                break;
         }
         std::snprintf(line, sizeof(line), "#version %u\n", version);
         log_info("[GLSL]: Using GLSL version %u.\n", version);
@@ -178,7 +178,8 @@ bool compile_shader(glsl_state *glsl, GLuint shader, const char *defines, const 
     return status == GL_TRUE;
 }
 
-bool compile_program(glsl_state *glsl, unsigned idx, unsigned slot, const char *vertex, const char *fragment)
+bool compile_program(glsl_state *glsl, unsigned idx, unsigned slot, const char *vertex,
+                     const char *fragment)
 {
     if (slot >= GFX_MAX_SHADER_PROGRAMS)
         return false;
@@ -194,10 +195,12 @@ bool compile_program(glsl_state *glsl, unsigned idx, unsigned slot, const char *
         const char *failed;
         GLuint *kept;
     } stages[] = {
-        {vertex, GL_VERTEX_SHADER, "[GLSL]: Found GLSL vertex shader.\n", "#define VERTEX\n#define PARAMETER_UNIFORM\n",
-         "Failed to compile vertex shader #%u\n", &rec->vprg},
+        {vertex, GL_VERTEX_SHADER, "[GLSL]: Found GLSL vertex shader.\n",
+         "#define VERTEX\n#define PARAMETER_UNIFORM\n", "Failed to compile vertex shader #%u\n",
+         &rec->vprg},
         {fragment, GL_FRAGMENT_SHADER, "[GLSL]: Found GLSL fragment shader.\n",
-         "#define FRAGMENT\n#define PARAMETER_UNIFORM\n", "Failed to compile fragment shader #%u\n", &rec->fprg},
+         "#define FRAGMENT\n#define PARAMETER_UNIFORM\n", "Failed to compile fragment shader #%u\n",
+         &rec->fprg},
     };
     for (const auto &s : stages)
     {
@@ -322,11 +325,12 @@ void find_uniforms(glsl_state *glsl, unsigned pass, GLuint prog, program_locatio
 }
 
 // Uploads vertex data when it changed and points the attributes at it.
-void set_attribs(glsl_state *glsl, vertex_buffer *buf, const float *data, size_t count, const attrib_spec *attrs,
-                 size_t nattrs)
+void set_attribs(glsl_state *glsl, vertex_buffer *buf, const float *data, size_t count,
+                 const attrib_spec *attrs, size_t nattrs)
 {
     glBindBuffer(GL_ARRAY_BUFFER, buf->vbo);
-    if (!buf->uploaded || buf->copy.size() != count || std::memcmp(buf->copy.data(), data, count * sizeof(float)))
+    if (!buf->uploaded || buf->copy.size() != count ||
+        std::memcmp(buf->copy.data(), data, count * sizeof(float)))
     {
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(count * sizeof(float)), data, GL_STATIC_DRAW);
         buf->copy.assign(data, data + count);
@@ -475,8 +479,8 @@ void *glsl_init(void *driver_data, const char *path)
     // Programs 1..n hold the passes and n + 1 the stock copy, below the menu programs.
     if (shader->passes > GLSL_MAX_PRESET_PASSES)
     {
-        log_error("[GL]: The preset has %u passes; at most %u fit beside the menu programs.\n", shader->passes,
-                  GLSL_MAX_PRESET_PASSES);
+        log_error("[GL]: The preset has %u passes; at most %u fit beside the menu programs.\n",
+                  shader->passes, GLSL_MAX_PRESET_PASSES);
         glsl_deinit(glsl);
         return nullptr;
     }
@@ -517,12 +521,16 @@ void *glsl_init(void *driver_data, const char *path)
 
     std::string blend_v = glsl_builtin_vertex(GLSL_BUILTIN_BLEND, core);
     std::string blend_f = glsl_builtin_fragment(GLSL_BUILTIN_BLEND, core);
-    if (compile_program(glsl, VIDEO_SHADER_STOCK_BLEND, VIDEO_SHADER_STOCK_BLEND, blend_v.c_str(), blend_f.c_str()))
-        find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_BLEND].id, &glsl->uniforms[VIDEO_SHADER_STOCK_BLEND]);
+    if (compile_program(glsl, VIDEO_SHADER_STOCK_BLEND, VIDEO_SHADER_STOCK_BLEND, blend_v.c_str(),
+                        blend_f.c_str()))
+        find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_BLEND].id,
+                      &glsl->uniforms[VIDEO_SHADER_STOCK_BLEND]);
     std::string flat_v = glsl_builtin_vertex(GLSL_BUILTIN_FLAT, core);
     std::string flat_f = glsl_builtin_fragment(GLSL_BUILTIN_FLAT, core);
-    if (compile_program(glsl, VIDEO_SHADER_STOCK_FLAT, VIDEO_SHADER_STOCK_FLAT, flat_v.c_str(), flat_f.c_str()))
-        find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_FLAT].id, &glsl->uniforms[VIDEO_SHADER_STOCK_FLAT]);
+    if (compile_program(glsl, VIDEO_SHADER_STOCK_FLAT, VIDEO_SHADER_STOCK_FLAT, flat_v.c_str(),
+                        flat_f.c_str()))
+        find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_FLAT].id,
+                      &glsl->uniforms[VIDEO_SHADER_STOCK_FLAT]);
 
     reset_attribs(glsl);
     for (auto &pair : glsl->buffers)
@@ -547,7 +555,8 @@ void glsl_init_menu_shaders(void *data)
     } menus[] = {
         {VIDEO_SHADER_MENU, derivatives ? GLSL_BUILTIN_RIBBON : GLSL_BUILTIN_RIBBON_SIMPLE,
          "[GLSL]: Compiling ribbon shader..\n"},
-        {VIDEO_SHADER_MENU_2, GLSL_BUILTIN_RIBBON_SIMPLE, "[GLSL]: Compiling simple ribbon shader..\n"},
+        {VIDEO_SHADER_MENU_2, GLSL_BUILTIN_RIBBON_SIMPLE,
+         "[GLSL]: Compiling simple ribbon shader..\n"},
         {VIDEO_SHADER_MENU_3, GLSL_BUILTIN_SNOW, "[GLSL]: Compiling snow shader..\n"},
         {VIDEO_SHADER_MENU_4, GLSL_BUILTIN_SNOW_MODERN, "[GLSL]: Compiling modern snow shader..\n"},
         {VIDEO_SHADER_MENU_5, GLSL_BUILTIN_BOKEH, "[GLSL]: Compiling bokeh shader..\n"},
@@ -556,7 +565,8 @@ void glsl_init_menu_shaders(void *data)
     for (const auto &m : menus)
     {
         log_info("%s", m.msg);
-        std::string v = glsl_builtin_vertex(m.which, core), f = glsl_builtin_fragment(m.which, core);
+        std::string v = glsl_builtin_vertex(m.which, core),
+                    f = glsl_builtin_fragment(m.which, core);
         if (compile_program(glsl, m.slot, m.slot, v.c_str(), f.c_str()))
             find_uniforms(glsl, 0, glsl->prg[m.slot].id, &glsl->uniforms[m.slot]);
     }
@@ -587,7 +597,8 @@ bool glsl_set_mvp(void *data, const float *mat4)
     GLint loc = glsl->uniforms[idx].mvp;
     if (loc < 0)
         return true;
-    if (glsl->mvp_idx == idx && glsl->mvp_sent[idx] && glsl->mvp_ptr[idx] == mat4 && glsl->mvp_first[idx] == mat4[0])
+    if (glsl->mvp_idx == idx && glsl->mvp_sent[idx] && glsl->mvp_ptr[idx] == mat4 &&
+        glsl->mvp_first[idx] == mat4[0])
         return true;
     glUniformMatrix4fv(loc, 1, GL_FALSE, mat4);
     glsl->mvp_idx = idx;
@@ -719,19 +730,23 @@ void glsl_set_params(const shader_params *params, void *data)
             bind_group(u->orig, *params->info, &unit, &coords);
         if (params->feedback_info)
             bind_group(u->feedback, *params->feedback_info, &unit, &coords);
-        for (unsigned i = 0; params->fbo_info && i < params->fbo_info_cnt && i < GFX_MAX_SHADERS - 1; i++)
+        for (unsigned i = 0;
+             params->fbo_info && i < params->fbo_info_cnt && i < GFX_MAX_SHADERS - 1; i++)
             bind_group(u->pass[i], params->fbo_info[i], &unit, &coords);
     }
-    for (unsigned i = 0; params->prev_info && i < params->prev_info_cnt && i < GLSL_MAX_PREV_TEXTURES; i++)
+    for (unsigned i = 0;
+         params->prev_info && i < params->prev_info_cnt && i < GLSL_MAX_PREV_TEXTURES; i++)
         bind_group(u->prev[i], params->prev_info[i], &unit, &coords);
 
     if (coords.count)
-        set_attribs(glsl, &glsl->buffers[idx][1], coords.data, coords.floats, coords.attrs, coords.count);
+        set_attribs(glsl, &glsl->buffers[idx][1], coords.data, coords.floats, coords.attrs,
+                    coords.count);
     glActiveTexture(GL_TEXTURE0);
 
     GLuint prog = glsl->prg[idx].id;
     for (unsigned i = 0; i < shader->num_parameters && i < GFX_MAX_PARAMETERS; i++)
-        glUniform1f(glGetUniformLocation(prog, shader->parameters[i].id), shader->parameters[i].current);
+        glUniform1f(glGetUniformLocation(prog, shader->parameters[i].id),
+                    shader->parameters[i].current);
 }
 
 void glsl_set_uniform_parameter(void *data, const shader_uniform_info *param)
@@ -749,39 +764,40 @@ void glsl_set_uniform_parameter(void *data, const shader_uniform_info *param)
     const float *f = param->f;
     switch (param->type)
     {
-    case UNIFORM_1F:
-        glUniform1f(loc, f[0]);
-        break;
-    case UNIFORM_2F:
-        glUniform2f(loc, f[0], f[1]);
-        break;
-    case UNIFORM_3F:
-        glUniform3f(loc, f[0], f[1], f[2]);
-        break;
-    case UNIFORM_4F:
-        glUniform4f(loc, f[0], f[1], f[2], f[3]);
-        break;
-    case UNIFORM_1FV:
-        glUniform1fv(loc, 1, param->floatv);
-        break;
-    case UNIFORM_2FV:
-        glUniform2fv(loc, 1, param->floatv);
-        break;
-    case UNIFORM_3FV:
-        glUniform3fv(loc, 1, param->floatv);
-        break;
-    case UNIFORM_4FV:
-        glUniform4fv(loc, 1, param->floatv);
-        break;
-    case UNIFORM_1I:
-        glUniform1i(loc, param->integer);
-        break;
-    default:
-        break;
+        case UNIFORM_1F:
+            glUniform1f(loc, f[0]);
+            break;
+        case UNIFORM_2F:
+            glUniform2f(loc, f[0], f[1]);
+            break;
+        case UNIFORM_3F:
+            glUniform3f(loc, f[0], f[1], f[2]);
+            break;
+        case UNIFORM_4F:
+            glUniform4f(loc, f[0], f[1], f[2], f[3]);
+            break;
+        case UNIFORM_1FV:
+            glUniform1fv(loc, 1, param->floatv);
+            break;
+        case UNIFORM_2FV:
+            glUniform2fv(loc, 1, param->floatv);
+            break;
+        case UNIFORM_3FV:
+            glUniform3fv(loc, 1, param->floatv);
+            break;
+        case UNIFORM_4FV:
+            glUniform4fv(loc, 1, param->floatv);
+            break;
+        case UNIFORM_1I:
+            glUniform1i(loc, param->integer);
+            break;
+        default:
+            break;
     }
 }
 
-bool glsl_compile_program_slot(void *data, unsigned idx, unsigned slot, const shader_program_info *program)
+bool glsl_compile_program_slot(void *data, unsigned idx, unsigned slot,
+                               const shader_program_info *program)
 {
     glsl_state *glsl = (glsl_state *)data;
     if (!glsl || !program)
@@ -841,7 +857,8 @@ unsigned glsl_get_prev_textures(void *data)
         for (unsigned j = 0; j < GLSL_MAX_PREV_TEXTURES; j++)
         {
             const texture_group &g = glsl->uniforms[i].prev[j];
-            if ((g.texture >= 0 || g.texture_size >= 0 || g.input_size >= 0 || g.tex_coord >= 0) && j + 1 > max_prev)
+            if ((g.texture >= 0 || g.texture_size >= 0 || g.input_size >= 0 || g.tex_coord >= 0) &&
+                j + 1 > max_prev)
                 max_prev = j + 1;
         }
     return max_prev;
@@ -881,7 +898,8 @@ void glsl_strip_parameter_pragmas(char *source)
 {
     if (!source)
         return;
-    for (char *p = std::strstr(source, "#pragma parameter"); p; p = std::strstr(p, "#pragma parameter"))
+    for (char *p = std::strstr(source, "#pragma parameter"); p;
+         p = std::strstr(p, "#pragma parameter"))
         while (*p && *p != '\n')
             *p++ = ' ';
 }

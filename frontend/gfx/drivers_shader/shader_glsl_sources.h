@@ -1,5 +1,6 @@
 // Built-in GLSL sources of the GLSL back end: the stock program, the stock blend program, its flat
-// colour form and the menu background effects, each in a GLES 2 form and a form for desktop core contexts.
+// colour form and the menu background effects, each in a GLES 2 form and a form for desktop core
+// contexts.
 #ifndef GFX_DRIVERS_SHADER_SHADER_GLSL_SOURCES_H
 #define GFX_DRIVERS_SHADER_SHADER_GLSL_SOURCES_H
 

@@ -83,8 +83,9 @@ bool read_file(const char *path, slang_lines_t *lines, bool main_file, unsigned 
         return false;
     if (depth >= SLANG_MAX_INCLUDE_DEPTH)
     {
-        log_error("[slang]: Includes nest deeper than %u files at \"%s\"; an include cycle is likely.\n",
-                  SLANG_MAX_INCLUDE_DEPTH, path);
+        log_error(
+            "[slang]: Includes nest deeper than %u files at \"%s\"; an include cycle is likely.\n",
+            SLANG_MAX_INCLUDE_DEPTH, path);
         return false;
     }
     char *buf = nullptr;
@@ -159,7 +160,8 @@ bool read_file(const char *path, slang_lines_t *lines, bool main_file, unsigned 
                     return false;
                 }
             }
-            if (!video_shader_source_may_include(path, inc_path) || !read_file(inc_path, lines, false, depth + 1))
+            if (!video_shader_source_may_include(path, inc_path) ||
+                !read_file(inc_path, lines, false, depth + 1))
                 return false;
             lines->push_back(line_directive(i + 2, base));
         }
@@ -176,8 +178,8 @@ bool read_file(const char *path, slang_lines_t *lines, bool main_file, unsigned 
 
 bool parameters_equal(const slang_parameter_t &a, const slang_parameter_t &b)
 {
-    return a.desc == b.desc && a.initial == b.initial && a.minimum == b.minimum && a.maximum == b.maximum &&
-           a.step == b.step;
+    return a.desc == b.desc && a.initial == b.initial && a.minimum == b.minimum &&
+           a.maximum == b.maximum && a.step == b.step;
 }
 
 } // namespace
@@ -226,8 +228,8 @@ bool slang_parse_pragmas(const slang_lines_t &lines, slang_meta_t *meta)
         {
             char id[64] = "", desc[64] = "";
             float v[4] = {};
-            int n = std::sscanf(line.c_str(), "#pragma parameter %63s \"%63[^\"]\" %f %f %f %f", id, desc, &v[0],
-                                &v[1], &v[2], &v[3]);
+            int n = std::sscanf(line.c_str(), "#pragma parameter %63s \"%63[^\"]\" %f %f %f %f", id,
+                                desc, &v[0], &v[1], &v[2], &v[3]);
             if (n < 5)
             {
                 log_error("[slang]: Invalid #pragma parameter line: \"%s\".\n", line.c_str());
@@ -243,7 +245,9 @@ bool slang_parse_pragmas(const slang_lines_t &lines, slang_meta_t *meta)
                     continue;
                 if (!parameters_equal(p, q))
                 {
-                    log_error("[slang]: Duplicate parameters found for \"%s\", but arguments do not match.\n", id);
+                    log_error("[slang]: Duplicate parameters found for \"%s\", but arguments do "
+                              "not match.\n",
+                              id);
                     return false;
                 }
                 dup = true;
@@ -286,7 +290,8 @@ std::string slang_build_stage_source(const slang_lines_t &lines, const char *sta
         const std::string &line = lines[i];
         if (starts_with(line, "#pragma stage "))
             active = line == expected;
-        else if (!starts_with(line, "#pragma name ") && !starts_with(line, "#pragma format ") && active)
+        else if (!starts_with(line, "#pragma name ") && !starts_with(line, "#pragma format ") &&
+                 active)
             out += line;
         out += '\n';
     }
@@ -302,11 +307,12 @@ bool slang_merge_parameters(const slang_meta_t &meta, video_shader_t *shader)
             video_shader_find_parameter(shader->parameters, shader->num_parameters, p.id.c_str());
         if (found)
         {
-            if (p.desc != found->desc || p.initial != found->initial || p.minimum != found->minimum ||
-                p.maximum != found->maximum || p.step != found->step)
+            if (p.desc != found->desc || p.initial != found->initial ||
+                p.minimum != found->minimum || p.maximum != found->maximum || p.step != found->step)
             {
-                log_error("[slang]: Duplicate parameters found for \"%s\", but arguments do not match.\n",
-                          p.id.c_str());
+                log_error(
+                    "[slang]: Duplicate parameters found for \"%s\", but arguments do not match.\n",
+                    p.id.c_str());
                 shader->num_parameters = before;
                 return false;
             }

@@ -29,12 +29,13 @@ const TBuiltInResource *default_resources()
     return &resources;
 }
 
-const char *const semantic_names[SLANG_NUM_BASE_SEMANTICS] = {"MVP", "OutputSize", "FinalViewportSize", "FrameCount",
-                                                              "FrameDirection"};
-const char *const texture_names[SLANG_NUM_TEXTURE_SEMANTICS] = {"Original",   "Source",       "OriginalHistory",
-                                                                "PassOutput", "PassFeedback", "User"};
+const char *const semantic_names[SLANG_NUM_BASE_SEMANTICS] = {
+    "MVP", "OutputSize", "FinalViewportSize", "FrameCount", "FrameDirection"};
+const char *const texture_names[SLANG_NUM_TEXTURE_SEMANTICS] = {
+    "Original", "Source", "OriginalHistory", "PassOutput", "PassFeedback", "User"};
 const char *const size_names[SLANG_NUM_TEXTURE_SEMANTICS] = {
-    "OriginalSize", "SourceSize", "OriginalHistorySize", "PassOutputSize", "PassFeedbackSize", "UserSize"};
+    "OriginalSize",   "SourceSize",       "OriginalHistorySize",
+    "PassOutputSize", "PassFeedbackSize", "UserSize"};
 
 // An indexed name: the prefix, then a number with automatic base (0 for an empty or
 // non-numeric rest). Numbers beyond the 32-bit range read as the largest index.
@@ -48,8 +49,9 @@ unsigned read_index(const char *rest)
     return (unsigned)v;
 }
 
-slang_texture_semantic_t lookup_texture(const char *const names[], const slang_texture_name_map *map,
-                                        const std::string &name, unsigned *index)
+slang_texture_semantic_t lookup_texture(const char *const names[],
+                                        const slang_texture_name_map *map, const std::string &name,
+                                        unsigned *index)
 {
     if (map)
     {
@@ -78,7 +80,8 @@ slang_texture_semantic_t lookup_texture(const char *const names[], const slang_t
     return SLANG_INVALID_TEXTURE_SEMANTIC;
 }
 
-slang_semantic_t lookup_semantic(const slang_semantic_name_map *map, const std::string &name, unsigned *index)
+slang_semantic_t lookup_semantic(const slang_semantic_name_map *map, const std::string &name,
+                                 unsigned *index)
 {
     if (map)
     {
@@ -103,15 +106,15 @@ bool index_in_range(const slang_reflection_t *r, slang_texture_semantic_t semant
 {
     switch (semantic)
     {
-    case SLANG_TEXTURE_ORIGINAL_HISTORY:
-        return index <= SLANG_MAX_HISTORY_INDEX;
-    case SLANG_TEXTURE_PASS_OUTPUT:
-    case SLANG_TEXTURE_PASS_FEEDBACK:
-        return index < r->pass_count;
-    case SLANG_TEXTURE_USER:
-        return index < r->lut_count;
-    default:
-        return index == 0;
+        case SLANG_TEXTURE_ORIGINAL_HISTORY:
+            return index <= SLANG_MAX_HISTORY_INDEX;
+        case SLANG_TEXTURE_PASS_OUTPUT:
+        case SLANG_TEXTURE_PASS_FEEDBACK:
+            return index < r->pass_count;
+        case SLANG_TEXTURE_USER:
+            return index < r->lut_count;
+        default:
+            return index == 0;
     }
 }
 
@@ -121,47 +124,57 @@ bool type_matches(slang_semantic_t semantic, const spirv_cross::SPIRType &type)
         return false;
     switch (semantic)
     {
-    case SLANG_SEMANTIC_MVP:
-        return type.basetype == spirv_cross::SPIRType::Float && type.vecsize == 4 && type.columns == 4;
-    case SLANG_SEMANTIC_OUTPUT:
-    case SLANG_SEMANTIC_FINAL_VIEWPORT:
-        return type.basetype == spirv_cross::SPIRType::Float && type.vecsize == 4 && type.columns == 1;
-    case SLANG_SEMANTIC_FRAME_COUNT:
-        return type.basetype == spirv_cross::SPIRType::UInt && type.vecsize == 1 && type.columns == 1;
-    case SLANG_SEMANTIC_FRAME_DIRECTION:
-        return type.basetype == spirv_cross::SPIRType::Int && type.vecsize == 1 && type.columns == 1;
-    case SLANG_SEMANTIC_FLOAT_PARAMETER:
-        return type.basetype == spirv_cross::SPIRType::Float && type.vecsize == 1 && type.columns == 1;
-    default:
-        return false;
+        case SLANG_SEMANTIC_MVP:
+            return type.basetype == spirv_cross::SPIRType::Float && type.vecsize == 4 &&
+                   type.columns == 4;
+        case SLANG_SEMANTIC_OUTPUT:
+        case SLANG_SEMANTIC_FINAL_VIEWPORT:
+            return type.basetype == spirv_cross::SPIRType::Float && type.vecsize == 4 &&
+                   type.columns == 1;
+        case SLANG_SEMANTIC_FRAME_COUNT:
+            return type.basetype == spirv_cross::SPIRType::UInt && type.vecsize == 1 &&
+                   type.columns == 1;
+        case SLANG_SEMANTIC_FRAME_DIRECTION:
+            return type.basetype == spirv_cross::SPIRType::Int && type.vecsize == 1 &&
+                   type.columns == 1;
+        case SLANG_SEMANTIC_FLOAT_PARAMETER:
+            return type.basetype == spirv_cross::SPIRType::Float && type.vecsize == 1 &&
+                   type.columns == 1;
+        default:
+            return false;
     }
 }
 
-const char *non_causal = "[slang]: Non causal filter chain detected. Shader is trying to use output from pass #%u, but "
-                         "this shader is pass #%u.\n";
+const char *non_causal =
+    "[slang]: Non causal filter chain detected. Shader is trying to use output from pass #%u, but "
+    "this shader is pass #%u.\n";
 
 // Fails when the other stage put the member elsewhere in the block in hand.
 template <typename Meta>
-bool check_offset(const Meta *m, bool push, size_t offset, const char *what, unsigned index, bool indexed,
-                  bool parameter)
+bool check_offset(const Meta *m, bool push, size_t offset, const char *what, unsigned index,
+                  bool indexed, bool parameter)
 {
     size_t slot = push ? m->push_constant_offset : m->ubo_offset;
     bool found = push ? m->push_constant : m->uniform;
     if (!found || slot == offset)
         return true;
     if (parameter)
-        log_error("[slang]: Vertex and fragment have different offsets for same parameter #%u (%u vs. %u).\n", index,
-                  (unsigned)slot, (unsigned)offset);
-    else if (indexed)
-        log_error("[slang]: Vertex and fragment have different offsets for same semantic %s #%u (%u vs. %u).\n", what,
+        log_error("[slang]: Vertex and fragment have different offsets for same parameter #%u (%u "
+                  "vs. %u).\n",
                   index, (unsigned)slot, (unsigned)offset);
+    else if (indexed)
+        log_error("[slang]: Vertex and fragment have different offsets for same semantic %s #%u "
+                  "(%u vs. %u).\n",
+                  what, index, (unsigned)slot, (unsigned)offset);
     else
-        log_error("[slang]: Vertex and fragment have different offsets for same semantic %s (%u vs. %u).\n", what,
-                  (unsigned)slot, (unsigned)offset);
+        log_error("[slang]: Vertex and fragment have different offsets for same semantic %s (%u "
+                  "vs. %u).\n",
+                  what, (unsigned)slot, (unsigned)offset);
     return false;
 }
 
-template <typename Meta> void set_offset(Meta *m, bool push, size_t offset)
+template <typename Meta>
+void set_offset(Meta *m, bool push, size_t offset)
 {
     if (push)
     {
@@ -175,24 +188,27 @@ template <typename Meta> void set_offset(Meta *m, bool push, size_t offset)
     }
 }
 
-bool check_components(const slang_semantic_meta_t *m, unsigned comps, const char *what, unsigned index,
-                      bool parameter)
+bool check_components(const slang_semantic_meta_t *m, unsigned comps, const char *what,
+                      unsigned index, bool parameter)
 {
     if ((m->uniform || m->push_constant) && m->num_components != comps)
     {
         if (parameter)
-            log_error("[slang]: Vertex and fragment have different components for same parameter #%u (%u vs. %u).\n",
+            log_error("[slang]: Vertex and fragment have different components for same parameter "
+                      "#%u (%u vs. %u).\n",
                       index, m->num_components, comps);
         else
-            log_error("[slang]: Vertex and fragment have different components for same semantic %s (%u vs. %u).\n",
+            log_error("[slang]: Vertex and fragment have different components for same semantic %s "
+                      "(%u vs. %u).\n",
                       what, m->num_components, comps);
         return false;
     }
     return true;
 }
 
-bool add_active_buffer_ranges(const spirv_cross::Compiler &compiler, const spirv_cross::Resource &resource,
-                              slang_reflection_t *r, bool push)
+bool add_active_buffer_ranges(const spirv_cross::Compiler &compiler,
+                              const spirv_cross::Resource &resource, slang_reflection_t *r,
+                              bool push)
 {
     const spirv_cross::SPIRType &block = compiler.get_type(resource.base_type_id);
     for (const spirv_cross::BufferRange &range : compiler.get_active_buffer_ranges(resource.id))
@@ -201,7 +217,8 @@ bool add_active_buffer_ranges(const spirv_cross::Compiler &compiler, const spirv
         const spirv_cross::SPIRType &type = compiler.get_type(block.member_types[range.index]);
         unsigned sem_index = 0, tex_index = 0;
         slang_semantic_t sem = lookup_semantic(r->semantic_map, name, &sem_index);
-        slang_texture_semantic_t tex = lookup_texture(size_names, r->texture_semantic_uniform_map, name, &tex_index);
+        slang_texture_semantic_t tex =
+            lookup_texture(size_names, r->texture_semantic_uniform_map, name, &tex_index);
 
         if (tex == SLANG_TEXTURE_PASS_OUTPUT && tex_index >= r->pass_number)
         {
@@ -218,8 +235,8 @@ bool add_active_buffer_ranges(const spirv_cross::Compiler &compiler, const spirv
         }
         if (sem == SLANG_INVALID_SEMANTIC)
         {
-            if (type.basetype != spirv_cross::SPIRType::Float || type.vecsize != 4 || type.columns != 1 ||
-                !type.array.empty())
+            if (type.basetype != spirv_cross::SPIRType::Float || type.vecsize != 4 ||
+                type.columns != 1 || !type.array.empty())
             {
                 log_error("[slang]: Underlying type of texture semantic is invalid.\n");
                 return false;
@@ -227,7 +244,8 @@ bool add_active_buffer_ranges(const spirv_cross::Compiler &compiler, const spirv
             std::vector<slang_texture_semantic_meta_t> &list = r->semantic_textures[tex];
             if (list.size() <= tex_index)
                 list.resize((size_t)tex_index + 1);
-            if (!check_offset(&list[tex_index], push, range.offset, size_names[tex], tex_index, true, false))
+            if (!check_offset(&list[tex_index], push, range.offset, size_names[tex], tex_index,
+                              true, false))
                 return false;
             set_offset(&list[tex_index], push, range.offset);
             continue;
@@ -263,7 +281,8 @@ bool add_active_buffer_ranges(const spirv_cross::Compiler &compiler, const spirv
     return true;
 }
 
-template <typename T> T *alloc_array(size_t n)
+template <typename T>
+T *alloc_array(size_t n)
 {
     // One all-zero entry after the last.
     return (T *)std::calloc(n + 1, sizeof(T));
@@ -275,8 +294,9 @@ void set_id(char *dst, const std::string &text)
 }
 
 bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Compiler &fc,
-                        const spirv_cross::ShaderResources &vr, const spirv_cross::ShaderResources &fr,
-                        video_shader_t *shader, unsigned pass, const slang_semantics_map_t *map,
+                        const spirv_cross::ShaderResources &vr,
+                        const spirv_cross::ShaderResources &fr, video_shader_t *shader,
+                        unsigned pass, const slang_semantics_map_t *map,
                         slang_pass_semantics_t *out)
 {
     slang_texture_name_map textures, sizes;
@@ -287,10 +307,18 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
         if (!*alias)
             continue;
         std::string a = alias;
-        if (!textures.emplace(a, slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_OUTPUT, i}).second ||
-            !textures.emplace(a + "Feedback", slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_FEEDBACK, i}).second ||
-            !sizes.emplace(a + "Size", slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_OUTPUT, i}).second ||
-            !sizes.emplace(a + "FeedbackSize", slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_FEEDBACK, i}).second)
+        if (!textures.emplace(a, slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_OUTPUT, i})
+                 .second ||
+            !textures
+                 .emplace(a + "Feedback",
+                          slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_FEEDBACK, i})
+                 .second ||
+            !sizes.emplace(a + "Size", slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_OUTPUT, i})
+                 .second ||
+            !sizes
+                 .emplace(a + "FeedbackSize",
+                          slang_texture_semantic_map_t{SLANG_TEXTURE_PASS_FEEDBACK, i})
+                 .second)
             return false;
     }
     for (unsigned j = 0; j < shader->luts && j < GFX_MAX_TEXTURES; j++)
@@ -301,7 +329,9 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
             return false;
     }
     for (unsigned k = 0; k < shader->num_parameters && k < GFX_MAX_PARAMETERS; k++)
-        if (!semantics.emplace(shader->parameters[k].id, slang_semantic_map_t{SLANG_SEMANTIC_FLOAT_PARAMETER, k})
+        if (!semantics
+                 .emplace(shader->parameters[k].id,
+                          slang_semantic_map_t{SLANG_SEMANTIC_FLOAT_PARAMETER, k})
                  .second)
             return false;
 
@@ -314,11 +344,13 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
     r.lut_count = shader->luts;
     if (!slang_reflect(vc, fc, vr, fr, &r))
     {
-        log_error("[slang]: Failed to reflect SPIR-V. Resource usage is inconsistent with expectations.\n");
+        log_error("[slang]: Failed to reflect SPIR-V. Resource usage is inconsistent with "
+                  "expectations.\n");
         return false;
     }
 
-    slang_cbuffer_t *ubo = &out->cbuffers[SLANG_CBUFFER_UBO], *pc = &out->cbuffers[SLANG_CBUFFER_PC];
+    slang_cbuffer_t *ubo = &out->cbuffers[SLANG_CBUFFER_UBO],
+                    *pc = &out->cbuffers[SLANG_CBUFFER_PC];
     ubo->stage_mask = r.ubo_stage_mask;
     ubo->binding = r.ubo_binding;
     ubo->size = (unsigned)((r.ubo_size + 15) & ~(size_t)15);
@@ -327,7 +359,9 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
     pc->size = (unsigned)((r.push_constant_size + 15) & ~(size_t)15);
 
     std::vector<slang_uniform_binding_t> lists[SLANG_CBUFFER_MAX];
-    auto add_uniform = [&](const slang_semantic_meta_t &m, void *data, size_t size, const std::string &id) {
+    auto add_uniform =
+        [&](const slang_semantic_meta_t &m, void *data, size_t size, const std::string &id)
+    {
         slang_uniform_binding_t u{};
         u.data = data;
         u.size = size;
@@ -345,7 +379,8 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
     };
     for (int i = 0; i < SLANG_NUM_BASE_SEMANTICS; i++)
         if (r.semantics[i].uniform || r.semantics[i].push_constant)
-            add_uniform(r.semantics[i], map->uniforms[i], 4 * r.semantics[i].num_components, semantic_names[i]);
+            add_uniform(r.semantics[i], map->uniforms[i], 4 * r.semantics[i].num_components,
+                        semantic_names[i]);
     for (size_t k = 0; k < r.semantic_float_parameters.size() && k < GFX_MAX_PARAMETERS; k++)
     {
         const slang_semantic_meta_t &m = r.semantic_float_parameters[k];
@@ -368,8 +403,9 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
                 b.texture = (uint8_t *)t.image + i * t.image_stride;
                 b.stage_mask = m.stage_mask;
                 b.binding = m.binding;
-                set_id(b.id, user ? std::string(shader->lut[i].id)
-                                  : plain ? std::string(texture_names[s]) : texture_names[s] + std::to_string(i));
+                set_id(b.id, user    ? std::string(shader->lut[i].id)
+                             : plain ? std::string(texture_names[s])
+                                     : texture_names[s] + std::to_string(i));
                 b.wrap = user ? shader->lut[i].wrap : shader->pass[pass].wrap;
                 b.filter = user ? shader->lut[i].filter : shader->pass[pass].filter;
                 bound.push_back(b);
@@ -380,10 +416,12 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
             }
             if (m.uniform || m.push_constant)
             {
-                slang_semantic_meta_t as{m.ubo_offset, m.push_constant_offset, 4, m.uniform, m.push_constant};
+                slang_semantic_meta_t as{m.ubo_offset, m.push_constant_offset, 4, m.uniform,
+                                         m.push_constant};
                 add_uniform(as, (uint8_t *)t.size + i * t.size_stride, 16,
-                            user ? std::string(shader->lut[i].id) + "Size"
-                                 : plain ? std::string(size_names[s]) : size_names[s] + std::to_string(i));
+                            user    ? std::string(shader->lut[i].id) + "Size"
+                            : plain ? std::string(size_names[s])
+                                    : size_names[s] + std::to_string(i));
             }
         }
     }
@@ -402,7 +440,8 @@ bool process_reflection(const spirv_cross::Compiler &vc, const spirv_cross::Comp
         out->cbuffers[c].uniforms = alloc_array<slang_uniform_binding_t>(lists[c].size());
         if (!out->cbuffers[c].uniforms)
             return false;
-        std::memcpy(out->cbuffers[c].uniforms, lists[c].data(), lists[c].size() * sizeof(lists[c][0]));
+        std::memcpy(out->cbuffers[c].uniforms, lists[c].data(),
+                    lists[c].size() * sizeof(lists[c][0]));
     }
     return true;
 }
@@ -424,7 +463,10 @@ bool glslang_compile_to_spirv(const char *text, int stage, std::vector<uint32_t>
     glslang::InitializeProcess();
     struct finalize
     {
-        ~finalize() { glslang::FinalizeProcess(); }
+        ~finalize()
+        {
+            glslang::FinalizeProcess();
+        }
     } finalize_on_exit;
 
     if (!text || !out || stage < 0 || stage > 5)
@@ -438,7 +480,8 @@ bool glslang_compile_to_spirv(const char *text, int stage, std::vector<uint32_t>
     const EShMessages messages = (EShMessages)(EShMsgSpvRules | EShMsgVulkanRules);
     glslang::TShader::ForbidIncluder forbid;
     std::string preprocessed;
-    if (!shader.preprocess(resources, 100, ENoProfile, false, false, messages, &preprocessed, forbid))
+    if (!shader.preprocess(resources, 100, ENoProfile, false, false, messages, &preprocessed,
+                           forbid))
     {
         log_error("%s\n", shader.getInfoLog());
         return false;
@@ -469,12 +512,14 @@ bool slang_compile_shader(const char *path, slang_compile_output_t *out)
     out->meta = slang_meta_t();
     if (!slang_parse_pragmas(lines, &out->meta))
         return false;
-    if (!glslang_compile_to_spirv(slang_build_stage_source(lines, "vertex").c_str(), 0, &out->vertex))
+    if (!glslang_compile_to_spirv(slang_build_stage_source(lines, "vertex").c_str(), 0,
+                                  &out->vertex))
     {
         log_error("Failed to compile vertex shader stage.\n");
         return false;
     }
-    if (!glslang_compile_to_spirv(slang_build_stage_source(lines, "fragment").c_str(), 4, &out->fragment))
+    if (!glslang_compile_to_spirv(slang_build_stage_source(lines, "fragment").c_str(), 4,
+                                  &out->fragment))
     {
         log_error("Failed to compile fragment shader stage.\n");
         return false;
@@ -560,19 +605,22 @@ bool slang_reflect(const spirv_cross::Compiler &vc, const spirv_cross::Compiler 
         return false;
     }
     r->ubo_binding = vubo || fubo ? ubo_binding : 0;
-    r->ubo_stage_mask = (vubo ? SLANG_STAGE_VERTEX_MASK : 0) | (fubo ? SLANG_STAGE_FRAGMENT_MASK : 0);
+    r->ubo_stage_mask =
+        (vubo ? SLANG_STAGE_VERTEX_MASK : 0) | (fubo ? SLANG_STAGE_FRAGMENT_MASK : 0);
     r->ubo_size = 0;
     if (vubo)
         r->ubo_size = vc.get_declared_struct_size(vc.get_type(vubo->base_type_id));
     if (fubo)
-        r->ubo_size = std::max(r->ubo_size, fc.get_declared_struct_size(fc.get_type(fubo->base_type_id)));
-    r->push_constant_stage_mask = (vpc ? SLANG_STAGE_VERTEX_MASK : 0) | (fpc ? SLANG_STAGE_FRAGMENT_MASK : 0);
+        r->ubo_size =
+            std::max(r->ubo_size, fc.get_declared_struct_size(fc.get_type(fubo->base_type_id)));
+    r->push_constant_stage_mask =
+        (vpc ? SLANG_STAGE_VERTEX_MASK : 0) | (fpc ? SLANG_STAGE_FRAGMENT_MASK : 0);
     r->push_constant_size = 0;
     if (vpc)
         r->push_constant_size = vc.get_declared_struct_size(vc.get_type(vpc->base_type_id));
     if (fpc)
-        r->push_constant_size =
-            std::max(r->push_constant_size, fc.get_declared_struct_size(fc.get_type(fpc->base_type_id)));
+        r->push_constant_size = std::max(
+            r->push_constant_size, fc.get_declared_struct_size(fc.get_type(fpc->base_type_id)));
     if (r->push_constant_size > SLANG_MAX_PUSH_CONSTANT_SIZE)
     {
         log_error("[slang]: Exceeded maximum size of 128 bytes for push constant buffer.\n");
@@ -580,7 +628,8 @@ bool slang_reflect(const spirv_cross::Compiler &vc, const spirv_cross::Compiler 
     }
     if ((vubo && !add_active_buffer_ranges(vc, *vubo, r, false)) ||
         (fubo && !add_active_buffer_ranges(fc, *fubo, r, false)) ||
-        (vpc && !add_active_buffer_ranges(vc, *vpc, r, true)) || (fpc && !add_active_buffer_ranges(fc, *fpc, r, true)))
+        (vpc && !add_active_buffer_ranges(vc, *vpc, r, true)) ||
+        (fpc && !add_active_buffer_ranges(fc, *fpc, r, true)))
         return false;
 
     uint32_t used = vubo || fubo ? 1u << ubo_binding : 0;
@@ -604,7 +653,8 @@ bool slang_reflect(const spirv_cross::Compiler &vc, const spirv_cross::Compiler 
         }
         used |= 1u << binding;
         unsigned index = 0;
-        slang_texture_semantic_t semantic = lookup_texture(texture_names, r->texture_semantic_map, tex.name, &index);
+        slang_texture_semantic_t semantic =
+            lookup_texture(texture_names, r->texture_semantic_map, tex.name, &index);
         if (semantic == SLANG_TEXTURE_PASS_OUTPUT && index >= r->pass_number)
         {
             log_error(non_causal, index, r->pass_number);
@@ -612,7 +662,8 @@ bool slang_reflect(const spirv_cross::Compiler &vc, const spirv_cross::Compiler 
         }
         if (semantic == SLANG_INVALID_TEXTURE_SEMANTIC || !index_in_range(r, semantic, index))
         {
-            log_error("[slang]: Texture name '%s' not found in semantic map, Probably the texture name or pass alias is "
+            log_error("[slang]: Texture name '%s' not found in semantic map, Probably the texture "
+                      "name or pass alias is "
                       "not defined in the preset (Non-semantic textures not supported yet)\n",
                       tex.name.c_str());
             return false;
@@ -671,7 +722,8 @@ bool slang_process_pass(video_shader_t *shader, unsigned index, unsigned type, u
         std::string vtext = vc.compile(), ftext = fc.compile();
         pass->vertex = strdup(vtext.c_str());
         pass->fragment = strdup(ftext.c_str());
-        ok = pass->vertex && pass->fragment && process_reflection(vc, fc, vr, fr, shader, index, map, out);
+        ok = pass->vertex && pass->fragment &&
+             process_reflection(vc, fc, vr, fr, shader, index, map, out);
     }
     catch (const std::exception &e)
     {

@@ -183,7 +183,8 @@ bool slang_compile_shader(const char *path, slang_compile_output_t *out);
 // 4 fragment, 5 compute.
 bool glslang_compile_to_spirv(const char *text, int stage, std::vector<uint32_t> *out);
 bool slang_reflect(const spirv_cross::Compiler &vertex, const spirv_cross::Compiler &fragment,
-                   const spirv_cross::ShaderResources &vertex_res, const spirv_cross::ShaderResources &fragment_res,
+                   const spirv_cross::ShaderResources &vertex_res,
+                   const spirv_cross::ShaderResources &fragment_res,
                    slang_reflection_t *reflection);
 // Frees the arrays of a pass's tables.
 void slang_pass_semantics_free(slang_pass_semantics_t *out);

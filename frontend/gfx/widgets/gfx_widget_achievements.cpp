@@ -10,9 +10,9 @@
 
 #include <compat/strl.h>
 
-#include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "messages/messages.h"
 
 namespace
@@ -24,8 +24,9 @@ float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 void push_anim(float *subject, float target, void (*cb)(void *))
 {
-    anim_entry_t e = {subject, nullptr, cb, widgets_state_get()->anim_tag, (float)WIDGETS_ANIM_MS, target,
-                      EASING_OUT_QUAD};
+    anim_entry_t e = {
+        subject, nullptr,        cb, widgets_state_get()->anim_tag, (float)WIDGETS_ANIM_MS,
+        target,  EASING_OUT_QUAD};
     if (!anim_push(&e) && cb)
         cb(nullptr);
 }
@@ -132,7 +133,8 @@ void popup_frame(void *data, widgets_state_t *state)
     widgets_set_alpha(white, 1.0f);
     float d = (float)(int)((1.0f - popup.unfold) * (float)popup.width / 2.0f);
     if (e->badge)
-        widgets_blit_icon(ud, display, w, h, popup.height, popup.height, e->badge, 0, popup.y, 0.0f, 1.0f, white);
+        widgets_blit_icon(ud, display, w, h, popup.height, popup.height, e->badge, 0, popup.y, 0.0f,
+                          1.0f, white);
     else
     {
         display_draw_quad(display, ud, w, h, 0, (int)popup.y, popup.height, popup.height, w, h,
@@ -141,22 +143,22 @@ void popup_frame(void *data, widgets_state_t *state)
         {
             if (display->driver->blend_begin)
                 display->driver->blend_begin(ud);
-            widgets_blit_icon(ud, display, w, h, popup.height, popup.height, state->icons[WIDGET_ICON_ACHIEVEMENT],
-                              0, popup.y, 0.0f, 1.0f, white);
+            widgets_blit_icon(ud, display, w, h, popup.height, popup.height,
+                              state->icons[WIDGET_ICON_ACHIEVEMENT], 0, popup.y, 0.0f, 1.0f, white);
             if (display->driver->blend_end)
                 display->driver->blend_end(ud);
         }
     }
     bool clip = popup.unfold < 0.99f || popup.unfold > 1.01f;
     if (clip)
-        display_scissor_begin(display, ud, w, h, (int)popup.height, 0, (unsigned)((float)popup.width * popup.unfold),
-                              popup.height);
-    display_draw_quad(display, ud, w, h, (int)popup.height, (int)popup.y, popup.width, popup.height, w, h,
-                      state->colour_backdrop);
+        display_scissor_begin(display, ud, w, h, (int)popup.height, 0,
+                              (unsigned)((float)popup.width * popup.unfold), popup.height);
+    display_draw_quad(display, ud, w, h, (int)popup.height, (int)popup.y, popup.width, popup.height,
+                      w, h, state->colour_backdrop);
     float x = (float)(popup.height + state->padding) - d;
     widgets_draw_text(&state->font_regular, msg_text_get(MSG_ID_ACHIEVEMENT_UNLOCKED), x,
-                      popup.y + state->font_regular.line_height + state->font_regular.line_ascender, w, h,
-                      0x878787FFu, TEXT_ALIGN_LEFT, true);
+                      popup.y + state->font_regular.line_height + state->font_regular.line_ascender,
+                      w, h, 0x878787FFu, TEXT_ALIGN_LEFT, true);
     widgets_draw_text(&state->font_regular, e->title, x,
                       (float)popup.height + popup.y - state->font_regular.line_height -
                           state->font_regular.line_descender,
@@ -219,13 +221,14 @@ void board_frame(void *data, widgets_state_t *state)
         {
             float x = (float)W - (float)(5 * e * (i + 1));
             if (board.challenges[i].badge)
-                widgets_blit_icon(ud, display, W, H, s, s, board.challenges[i].badge, x, (float)y, 0.0f, 1.0f, white);
+                widgets_blit_icon(ud, display, W, H, s, s, board.challenges[i].badge, x, (float)y,
+                                  0.0f, 1.0f, white);
             else if (state->icons[WIDGET_ICON_ACHIEVEMENT])
             {
                 if (display->driver->blend_begin)
                     display->driver->blend_begin(ud);
-                widgets_blit_icon(ud, display, W, H, s, s, state->icons[WIDGET_ICON_ACHIEVEMENT], x, (float)y, 0.0f,
-                                  1.0f, white);
+                widgets_blit_icon(ud, display, W, H, s, s, state->icons[WIDGET_ICON_ACHIEVEMENT], x,
+                                  (float)y, 0.0f, 1.0f, white);
                 if (display->driver->blend_end)
                     display->driver->blend_end(ud);
             }
@@ -238,8 +241,8 @@ void board_frame(void *data, widgets_state_t *state)
         display_draw_quad(display, ud, W, H, x, box_y, (unsigned)board.trackers[i].width, bh, W, H,
                           state->colour_backdrop);
         widgets_draw_text(&state->font_regular, board.trackers[i].text, (float)(x + 3),
-                          (float)(box_y + (int)bh - 2) - state->font_regular.line_descender, W, H, 0xD8EEFFFFu,
-                          TEXT_ALIGN_LEFT, true);
+                          (float)(box_y + (int)bh - 2) - state->font_regular.line_descender, W, H,
+                          0xD8EEFFFFu, TEXT_ALIGN_LEFT, true);
         y = box_y;
     }
 }
@@ -330,7 +333,8 @@ void widgets_leaderboard_tracker_set(int32_t id, const char *text)
             board.tracker_count++;
         }
         strlcpy(board.trackers[i].text, text, sizeof(board.trackers[i].text));
-        board.trackers[i].width = widgets_text_width(&state->font_regular, board.trackers[i].text) + 6;
+        board.trackers[i].width =
+            widgets_text_width(&state->font_regular, board.trackers[i].text) + 6;
     }
     else if (i < board.tracker_count)
     {

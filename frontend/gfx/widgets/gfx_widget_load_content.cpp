@@ -10,11 +10,11 @@
 #include <file/file_path.h>
 #include <lists/string_list.h>
 
-#include "database/playlist.h"
 #include "core_info/core_info.h"
-#include "gfx/video_driver.h"
+#include "database/playlist.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
 
@@ -64,7 +64,8 @@ void unload_icon(void)
 void load_icon(void)
 {
     unload_icon();
-    if (la.has_icon && !display_load_texture_file(la.icon_file, la.icon_dir, &la.icon_texture, 2, nullptr, nullptr))
+    if (la.has_icon && !display_load_texture_file(la.icon_file, la.icon_dir, &la.icon_texture, 2,
+                                                  nullptr, nullptr))
         la.icon_texture = 0;
 }
 
@@ -156,8 +157,8 @@ void load_free(void)
     reset();
 }
 
-void load_context_reset(bool, unsigned, unsigned, bool, const char *, const char *, const char *theme_icon_dir,
-                        const char *)
+void load_context_reset(bool, unsigned, unsigned, bool, const char *, const char *,
+                        const char *theme_icon_dir, const char *)
 {
     strlcpy(la.icon_dir, theme_icon_dir ? theme_icon_dir : "", sizeof(la.icon_dir));
     load_icon();
@@ -191,7 +192,8 @@ void load_layout(widgets_state_t *state, bool, const char *, const char *)
     la.system_y = (float)la.icon_size * 0.7f + la.icon_y + state->font_regular.line_centre_offset;
 }
 
-void load_iterate(widgets_state_t *state, unsigned width, unsigned, bool, const char *, const char *, bool)
+void load_iterate(widgets_state_t *state, unsigned width, unsigned, bool, const char *,
+                  const char *, bool)
 {
     if (la.status != LOAD_ANIM_PENDING)
         return;
@@ -199,7 +201,8 @@ void load_iterate(widgets_state_t *state, unsigned width, unsigned, bool, const 
     la.content_width = (uint32_t)widgets_text_width(&state->font_bold, la.content_name);
     la.system_width = (uint32_t)widgets_text_width(&state->font_regular, la.system_name);
     uint32_t m = la.content_width > la.system_width ? la.content_width : la.system_width;
-    int64_t to = ((int64_t)width - 3 * (int64_t)state->padding - (int64_t)la.icon_size - (int64_t)m) / 2;
+    int64_t to =
+        ((int64_t)width - 3 * (int64_t)state->padding - (int64_t)la.icon_size - (int64_t)m) / 2;
     if (to < (int64_t)state->padding)
         to = state->padding;
     la.icon_x_to = (float)to;
@@ -217,29 +220,29 @@ void load_frame(void *data, widgets_state_t *state)
     float bg = 1, ia = 0, ta = 0, ix = la.icon_x_from, tx = la.text_x_from;
     switch (la.status)
     {
-    case LOAD_ANIM_ICON_IN:
-        ia = la.alpha;
-        break;
-    case LOAD_ANIM_EXPAND:
-        ia = 1;
-        ta = la.slide;
-        ix = la.icon_x_from + (la.icon_x_to - la.icon_x_from) * la.slide;
-        tx = la.text_x_from + (la.text_x_to - la.text_x_from) * la.slide;
-        break;
-    case LOAD_ANIM_HOLD:
-        ia = ta = 1;
-        ix = la.icon_x_to;
-        tx = la.text_x_to;
-        break;
-    case LOAD_ANIM_FADE:
-        if (la.alpha <= 0.0f)
-            return;
-        bg = ia = ta = la.alpha;
-        ix = la.icon_x_to;
-        tx = la.text_x_to;
-        break;
-    default:
-        break;
+        case LOAD_ANIM_ICON_IN:
+            ia = la.alpha;
+            break;
+        case LOAD_ANIM_EXPAND:
+            ia = 1;
+            ta = la.slide;
+            ix = la.icon_x_from + (la.icon_x_to - la.icon_x_from) * la.slide;
+            tx = la.text_x_from + (la.text_x_to - la.text_x_from) * la.slide;
+            break;
+        case LOAD_ANIM_HOLD:
+            ia = ta = 1;
+            ix = la.icon_x_to;
+            tx = la.text_x_to;
+            break;
+        case LOAD_ANIM_FADE:
+            if (la.alpha <= 0.0f)
+                return;
+            bg = ia = ta = la.alpha;
+            ix = la.icon_x_to;
+            tx = la.text_x_to;
+            break;
+        default:
+            break;
     }
     display_state_t *display = la.display ? la.display : state->display;
     void *ud = info->userdata;
@@ -250,13 +253,13 @@ void load_frame(void *data, widgets_state_t *state)
     float shadow = la.shadow_opacity * bg;
     la.colour_top_shadow[3] = la.colour_top_shadow[7] = shadow;
     la.colour_bottom_shadow[11] = la.colour_bottom_shadow[15] = shadow;
-    display_draw_quad(display, ud, W, H, (int)la.panel_x, (int)la.top_shadow_y, la.panel_width, la.shadow_height, W,
-                      H, la.colour_top_shadow);
+    display_draw_quad(display, ud, W, H, (int)la.panel_x, (int)la.top_shadow_y, la.panel_width,
+                      la.shadow_height, W, H, la.colour_top_shadow);
     display_draw_quad(display, ud, W, H, (int)la.panel_x, (int)la.bottom_shadow_y, la.panel_width,
                       la.shadow_height, W, H, la.colour_bottom_shadow);
     widgets_set_alpha(la.colour_panel, la.panel_opacity * bg);
-    display_draw_quad(display, ud, W, H, (int)la.panel_x, (int)la.panel_y, la.panel_width, la.panel_height, W, H,
-                      la.colour_panel);
+    display_draw_quad(display, ud, W, H, (int)la.panel_x, (int)la.panel_y, la.panel_width,
+                      la.panel_height, W, H, la.colour_panel);
     if (ia > 0.0f)
     {
         widgets_set_alpha(la.colour_icon, ia);
@@ -264,24 +267,24 @@ void load_frame(void *data, widgets_state_t *state)
         {
             if (display->driver->blend_begin)
                 display->driver->blend_begin(ud);
-            widgets_blit_icon(ud, display, W, H, la.icon_size, la.icon_size, la.icon_texture, ix, la.icon_y, 0.0f,
-                              1.0f, la.colour_icon);
+            widgets_blit_icon(ud, display, W, H, la.icon_size, la.icon_size, la.icon_texture, ix,
+                              la.icon_y, 0.0f, 1.0f, la.colour_icon);
             if (display->driver->blend_end)
                 display->driver->blend_end(ud);
         }
         else
-            display_draw_quad(display, ud, W, H, (int)ix, (int)la.icon_y, la.icon_size, la.icon_size, W, H,
-                              la.colour_icon);
+            display_draw_quad(display, ud, W, H, (int)ix, (int)la.icon_y, la.icon_size,
+                              la.icon_size, W, H, la.colour_icon);
     }
     if (ta > 0.0f)
     {
         uint32_t a = (uint32_t)(ta * 255.0f);
         la.content_colour = (la.content_colour & 0xFFFFFF00u) | a;
         la.system_colour = (la.system_colour & 0xFFFFFF00u) | a;
-        widgets_draw_text(&state->font_bold, la.content_name, tx, la.content_y, W, H, la.content_colour,
-                          TEXT_ALIGN_LEFT, true);
-        widgets_draw_text(&state->font_regular, la.system_name, tx, la.system_y, W, H, la.system_colour,
-                          TEXT_ALIGN_LEFT, true);
+        widgets_draw_text(&state->font_bold, la.content_name, tx, la.content_y, W, H,
+                          la.content_colour, TEXT_ALIGN_LEFT, true);
+        widgets_draw_text(&state->font_regular, la.system_name, tx, la.system_y, W, H,
+                          la.system_colour, TEXT_ALIGN_LEFT, true);
         float room = (float)W - (float)la.margin - tx;
         if (state->visible_count || (float)la.content_width > room)
             widgets_font_flush(W, H, &state->font_bold);
@@ -295,17 +298,18 @@ void load_frame(void *data, widgets_state_t *state)
         widgets_colour_fill(la.colour_right_fade, 0, 0, 0, 0);
         la.colour_left_fade[3] = la.colour_left_fade[11] = bg;
         la.colour_right_fade[7] = la.colour_right_fade[15] = bg;
-        display_draw_quad(display, ud, W, H, (int)la.left_fade_x, (int)la.panel_y, la.margin, la.panel_height, W, H,
-                          la.colour_left_fade);
-        display_draw_quad(display, ud, W, H, (int)la.right_fade_x, (int)la.panel_y, la.margin, la.panel_height, W,
-                          H, la.colour_right_fade);
+        display_draw_quad(display, ud, W, H, (int)la.left_fade_x, (int)la.panel_y, la.margin,
+                          la.panel_height, W, H, la.colour_left_fade);
+        display_draw_quad(display, ud, W, H, (int)la.right_fade_x, (int)la.panel_y, la.margin,
+                          la.panel_height, W, H, la.colour_right_fade);
     }
 }
 
 } // namespace
 
 const widget_hooks_t widget_load_content_hooks = {
-    load_init, load_free, load_context_reset, load_context_destroy, load_layout, load_iterate, load_frame,
+    load_init,   load_free,    load_context_reset, load_context_destroy,
+    load_layout, load_iterate, load_frame,
 };
 
 load_anim_state_t *widgets_load_content_get(void)
@@ -313,11 +317,13 @@ load_anim_state_t *widgets_load_content_get(void)
     return &la;
 }
 
-bool widgets_content_load_start_with(const char *content_path, const char *core_path, core_info_list_t *list,
-                                     playlist_t *playlist, bool have_menu, unsigned entry_index)
+bool widgets_content_load_start_with(const char *content_path, const char *core_path,
+                                     core_info_list_t *list, playlist_t *playlist, bool have_menu,
+                                     unsigned entry_index)
 {
     reset();
-    if (!content_path || !*content_path || !core_path || !*core_path || !std::strcmp(core_path, "builtin") || !list)
+    if (!content_path || !*content_path || !core_path || !*core_path ||
+        !std::strcmp(core_path, "builtin") || !list)
         return false;
     core_info_t *core = core_info_find(list, core_path);
     if (!core)
@@ -339,7 +345,8 @@ bool widgets_content_load_start_with(const char *content_path, const char *core_
             {
                 char file[4096];
                 fill_pathname_base(file, entry->core_path, sizeof(file));
-                if (std::strncmp(file, core->core_file_id.str, std::strlen(core->core_file_id.str)) != 0)
+                if (std::strncmp(file, core->core_file_id.str,
+                                 std::strlen(core->core_file_id.str)) != 0)
                     entry = nullptr;
             }
         }
@@ -376,7 +383,8 @@ bool widgets_content_load_start_with(const char *content_path, const char *core_
             la.has_icon = file_exists(la.icon_dir, la.icon_file);
     }
     else
-        strlcpy(la.system_name, core->display_name && *core->display_name ? core->display_name : "Quorvane",
+        strlcpy(la.system_name,
+                core->display_name && *core->display_name ? core->display_name : "Quorvane",
                 sizeof(la.system_name));
     if (!la.has_icon && core->databases_list)
     {
@@ -417,6 +425,6 @@ bool widgets_content_load_start(void)
     unsigned entry_index = 0;
     if (menu_playlist_source)
         menu_playlist_source(&playlist, &have_menu, &entry_index);
-    return widgets_content_load_start_with(path_get(PATH_CONTENT), path_get(PATH_CORE), list, playlist, have_menu,
-                                           entry_index);
+    return widgets_content_load_start_with(path_get(PATH_CONTENT), path_get(PATH_CORE), list,
+                                           playlist, have_menu, entry_index);
 }

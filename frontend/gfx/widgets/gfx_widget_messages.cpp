@@ -7,9 +7,9 @@
 
 #include <compat/strl.h>
 
-#include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 
 namespace
 {
@@ -55,8 +55,9 @@ void note_fade(void *userdata)
 {
     note_message_state_t *n = (note_message_state_t *)userdata;
     n->alpha = 1.0f;
-    anim_entry_t e = {&n->alpha, n, note_hidden, (uintptr_t)&n->alpha, (float)WIDGETS_ANIM_MS, 0.0f,
-                      EASING_OUT_QUAD};
+    anim_entry_t e = {
+        &n->alpha,      n, note_hidden, (uintptr_t)&n->alpha, (float)WIDGETS_ANIM_MS, 0.0f,
+        EASING_OUT_QUAD};
     anim_push(&e);
     n->status = NOTE_FADING;
 }
@@ -78,33 +79,34 @@ void note_iterate(note_message_state_t *n)
     n->status = NOTE_HIDDEN;
     switch (before)
     {
-    case NOTE_HIDDEN:
-    {
-        n->alpha = 0.0f;
-        anim_entry_t e = {&n->alpha, n, note_wait, (uintptr_t)&n->alpha, (float)WIDGETS_ANIM_MS, 1.0f,
-                          EASING_OUT_QUAD};
-        anim_push(&e);
-        n->status = NOTE_RISING;
-        break;
-    }
-    case NOTE_REAPPEARING:
-    case NOTE_FADING:
-    {
-        unsigned remaining = (unsigned)std::fmin(330.0f, (1.0f - n->alpha) * 330.0f + 0.5f);
-        if (n->alpha < 1.0f && remaining >= 1)
+        case NOTE_HIDDEN:
         {
-            anim_entry_t e = {&n->alpha, n, note_wait, (uintptr_t)&n->alpha, (float)remaining, 1.0f,
-                              EASING_OUT_QUAD};
+            n->alpha = 0.0f;
+            anim_entry_t e = {
+                &n->alpha,      n, note_wait, (uintptr_t)&n->alpha, (float)WIDGETS_ANIM_MS, 1.0f,
+                EASING_OUT_QUAD};
             anim_push(&e);
-            n->status = NOTE_REAPPEARING;
+            n->status = NOTE_RISING;
+            break;
         }
-        else
+        case NOTE_REAPPEARING:
+        case NOTE_FADING:
+        {
+            unsigned remaining = (unsigned)std::fmin(330.0f, (1.0f - n->alpha) * 330.0f + 0.5f);
+            if (n->alpha < 1.0f && remaining >= 1)
+            {
+                anim_entry_t e = {&n->alpha,        n,    note_wait,      (uintptr_t)&n->alpha,
+                                  (float)remaining, 1.0f, EASING_OUT_QUAD};
+                anim_push(&e);
+                n->status = NOTE_REAPPEARING;
+            }
+            else
+                note_wait(n);
+            break;
+        }
+        default:
             note_wait(n);
-        break;
-    }
-    default:
-        note_wait(n);
-        break;
+            break;
     }
     n->restart = false;
 }
@@ -166,7 +168,8 @@ void generic_layout(widgets_state_t *state, bool, const char *, const char *)
     n->text_pad = (uint32_t)(L * 0.6666667f + 0.5f);
     n->border = 2 * state->hairline;
     n->height = (uint32_t)(L * 2.0f);
-    float min_w = (float)W - 2.0f * (float)(2 * n->text_pad + n->border) - std::fmax(0.0f, (float)W - (float)H * 1.3333334f);
+    float min_w = (float)W - 2.0f * (float)(2 * n->text_pad + n->border) -
+                  std::fmax(0.0f, (float)W - (float)H * 1.3333334f);
     n->min_width = min_w > 0 ? (uint32_t)min_w : 0;
     if (n->min_width > W)
         n->min_width = W;
@@ -199,11 +202,14 @@ void generic_frame(void *data, widgets_state_t *state)
     widgets_set_alpha(n->colour_frame, a);
     int bx = (int)n->box_x, by = (int)box_y, b = (int)n->border;
     display_draw_quad(display, ud, w, h, bx, by, n->width, n->height, w, h, n->colour_box);
-    display_draw_quad(display, ud, w, h, bx - b, by - b, n->width + 2 * n->border, n->border, w, h, n->colour_frame);
+    display_draw_quad(display, ud, w, h, bx - b, by - b, n->width + 2 * n->border, n->border, w, h,
+                      n->colour_frame);
     display_draw_quad(display, ud, w, h, bx - b, by, n->border, n->height, w, h, n->colour_frame);
-    display_draw_quad(display, ud, w, h, bx + (int)n->width, by, n->border, n->height, w, h, n->colour_frame);
+    display_draw_quad(display, ud, w, h, bx + (int)n->width, by, n->border, n->height, w, h,
+                      n->colour_frame);
     widgets_draw_text(&state->font_box, n->message, n->text_x, text_y, w, h,
-                      (n->text_colour & 0xFFFFFF00u) | (uint32_t)(a * 255.0f), TEXT_ALIGN_LEFT, true);
+                      (n->text_colour & 0xFFFFFF00u) | (uint32_t)(a * 255.0f), TEXT_ALIGN_LEFT,
+                      true);
     if (state->visible_count)
         widgets_font_flush(w, h, &state->font_box);
 }
@@ -256,10 +262,13 @@ void core_frame(void *data, widgets_state_t *state)
     widgets_set_alpha(n->colour_frame, 0.75f * a);
     int bx = (int)n->box_x, by = (int)box_y, b = (int)n->border;
     display_draw_quad(display, ud, w, h, bx, by, n->width, n->height, w, h, state->colour_backdrop);
-    display_draw_quad(display, ud, w, h, bx, by - b, n->width + n->border, n->border, w, h, n->colour_frame);
-    display_draw_quad(display, ud, w, h, bx + (int)n->width, by, n->border, n->height, w, h, n->colour_frame);
+    display_draw_quad(display, ud, w, h, bx, by - b, n->width + n->border, n->border, w, h,
+                      n->colour_frame);
+    display_draw_quad(display, ud, w, h, bx + (int)n->width, by, n->border, n->height, w, h,
+                      n->colour_frame);
     widgets_draw_text(&state->font_box, n->message, n->text_x, text_y, w, h,
-                      (n->text_colour & 0xFFFFFF00u) | (uint32_t)(a * 255.0f), TEXT_ALIGN_LEFT, true);
+                      (n->text_colour & 0xFFFFFF00u) | (uint32_t)(a * 255.0f), TEXT_ALIGN_LEFT,
+                      true);
     if (state->visible_count)
         widgets_font_flush(w, h, &state->font_box);
 }
@@ -278,8 +287,9 @@ void progress_fade_end(void *)
 
 void progress_fade(void *)
 {
-    anim_entry_t e = {&progress_st.alpha, nullptr, progress_fade_end, (uintptr_t)&progress_st.alpha,
-                      (float)WIDGETS_ANIM_MS, 0.0f, EASING_OUT_QUAD};
+    anim_entry_t e = {
+        &progress_st.alpha,     nullptr, progress_fade_end, (uintptr_t)&progress_st.alpha,
+        (float)WIDGETS_ANIM_MS, 0.0f,    EASING_OUT_QUAD};
     if (!anim_push(&e))
         progress_st.active = false;
 }
@@ -299,7 +309,8 @@ void progress_layout(widgets_state_t *state, bool, const char *, const char *)
     p->track_x = (float)state->padding;
     p->track_width = W > 2 * state->padding ? W - 2 * state->padding : 0;
     p->track_height = (uint32_t)(R * 0.7f + 0.5f);
-    p->track_y = ((float)p->height - R * 1.5f) / 2.0f + (float)(H - p->height) - (float)p->track_height / 2.0f;
+    p->track_y = ((float)p->height - R * 1.5f) / 2.0f + (float)(H - p->height) -
+                 (float)p->track_height / 2.0f;
     p->fill_height = (uint32_t)(R * 0.5f + 0.5f);
     float o = ((float)p->track_height - (float)p->fill_height) / 2.0f;
     p->fill_x = (float)state->padding + o;
@@ -322,22 +333,22 @@ void progress_frame(void *data, widgets_state_t *state)
     display_draw_quad(display, ud, w, h, (int)p->box_x, (int)p->box_y, p->width, p->height, w, h,
                       state->colour_backdrop);
     widgets_set_alpha(p->colour_track, a);
-    display_draw_quad(display, ud, w, h, (int)p->track_x, (int)p->track_y, p->track_width, p->track_height, w, h,
-                      p->colour_track);
+    display_draw_quad(display, ud, w, h, (int)p->track_x, (int)p->track_y, p->track_width,
+                      p->track_height, w, h, p->colour_track);
     if (p->progress >= 0)
     {
         unsigned fw = (unsigned)((float)p->progress / 100.0f * (float)p->fill_max_width + 0.5f);
         if (fw > p->fill_max_width)
             fw = p->fill_max_width;
         widgets_set_alpha(p->colour_fill, a);
-        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)p->fill_y, fw, p->fill_height, w, h,
-                          p->colour_fill);
+        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)p->fill_y, fw, p->fill_height, w,
+                          h, p->colour_fill);
     }
     else
     {
         widgets_set_alpha(p->colour_fill_unknown, a);
-        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)p->fill_y, p->fill_max_width, p->fill_height, w,
-                          h, p->colour_fill_unknown);
+        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)p->fill_y, p->fill_max_width,
+                          p->fill_height, w, h, p->colour_fill_unknown);
     }
     widgets_draw_text(&state->font_regular, p->message, p->text_x, p->text_y, w, h,
                       0xFFFFFF00u | (uint32_t)(a * 255.0f), TEXT_ALIGN_CENTER, true);
@@ -399,7 +410,8 @@ void widgets_core_message_set(widgets_state_t *state, const char *text, unsigned
     defaults();
     note_set_text(&core_st, text);
     core_st.duration_ms = duration_ms;
-    core_st.width = (uint32_t)widgets_text_width(&state->font_box, core_st.message) + 2 * core_st.text_pad;
+    core_st.width =
+        (uint32_t)widgets_text_width(&state->font_box, core_st.message) + 2 * core_st.text_pad;
 }
 
 void widgets_progress_message_set(widgets_state_t *state, const char *text, unsigned duration_ms,

@@ -41,8 +41,8 @@ size_t ring_used(const widgets_state_t *state)
     return (state->pending_write + RING_SLOTS - state->pending_read) % RING_SLOTS;
 }
 
-void push_anim(float *subject, float target, float duration, int easing, uintptr_t tag, anim_callback_t cb,
-               void *userdata)
+void push_anim(float *subject, float target, float duration, int easing, uintptr_t tag,
+               anim_callback_t cb, void *userdata)
 {
     anim_entry_t e = {subject, userdata, cb, tag, duration, target, easing};
     anim_push(&e);
@@ -92,7 +92,8 @@ void hourglass_restart(void *userdata);
 void hourglass_turn(void *userdata)
 {
     widget_message_t *msg = (widget_message_t *)userdata;
-    push_anim(&msg->hourglass_angle, -6.2831855f, 1000.0f, EASING_OUT_QUAD, (uintptr_t)msg, hourglass_restart, msg);
+    push_anim(&msg->hourglass_angle, -6.2831855f, 1000.0f, EASING_OUT_QUAD, (uintptr_t)msg,
+              hourglass_restart, msg);
 }
 
 void hourglass_restart(void *userdata)
@@ -118,7 +119,8 @@ void unfold_start(void *userdata)
         state->moving = false;
         return;
     }
-    push_anim(&msg->unfold, 1.0f, (float)WIDGETS_ANIM_MS, EASING_OUT_QUAD, (uintptr_t)msg, unfold_end, msg);
+    push_anim(&msg->unfold, 1.0f, (float)WIDGETS_ANIM_MS, EASING_OUT_QUAD, (uintptr_t)msg,
+              unfold_end, msg);
     msg->unfolded = true;
     msg->unfolding = true;
     // An unfold that cannot run (already at 1) ends at once.
@@ -176,10 +178,11 @@ void kill(widgets_state_t *state, size_t index)
     msg->dying = true;
     state->moving = true;
     state->removing_index = (uint32_t)index;
-    push_anim(&msg->stack_y, msg->stack_y - (float)(state->box_height / 4), (float)WIDGETS_ANIM_MS, EASING_OUT_QUAD,
-              (uintptr_t)msg, nullptr, nullptr);
-    anim_entry_t fade = {&msg->alpha, nullptr, kill_end, (uintptr_t)msg, (float)WIDGETS_ANIM_MS, 0.0f,
-                         EASING_OUT_QUAD};
+    push_anim(&msg->stack_y, msg->stack_y - (float)(state->box_height / 4), (float)WIDGETS_ANIM_MS,
+              EASING_OUT_QUAD, (uintptr_t)msg, nullptr, nullptr);
+    anim_entry_t fade = {
+        &msg->alpha, nullptr,        kill_end, (uintptr_t)msg, (float)WIDGETS_ANIM_MS,
+        0.0f,        EASING_OUT_QUAD};
     // A box that is already transparent leaves at once.
     if (!anim_push(&fade))
     {
@@ -221,8 +224,8 @@ void widgets_message_release(widgets_state_t *state, widget_message_t *msg)
     state->moving = false;
 }
 
-void widgets_message_push(widgets_state_t *state, queued_task *task, const char *text, unsigned duration_ms,
-                          bool menu_is_alive)
+void widgets_message_push(widgets_state_t *state, queued_task *task, const char *text,
+                          unsigned duration_ms, bool menu_is_alive)
 {
     if (!state || !state->pending)
         return;
@@ -252,8 +255,8 @@ void widgets_message_push(widgets_state_t *state, queued_task *task, const char 
             msg->text_length = (uint32_t)std::strlen(title);
             msg->title_slide = 0.0f;
             if (!task->instant_title)
-                push_anim(&msg->title_slide, (float)state->box_height * 0.5f, 660.0f, EASING_OUT_QUAD,
-                          (uintptr_t)msg, title_slide_end, msg);
+                push_anim(&msg->title_slide, (float)state->box_height * 0.5f, 660.0f,
+                          EASING_OUT_QUAD, (uintptr_t)msg, title_slide_end, msg);
             else
                 title_slide_end(msg);
             if (msg->title_count < 255)
@@ -384,8 +387,8 @@ void widgets_stack_step(widgets_state_t *state)
     }
 }
 
-static void paint_plain_box(widgets_state_t *state, display_state_t *display, void *userdata, widget_message_t *msg,
-                            unsigned w, unsigned h)
+static void paint_plain_box(widgets_state_t *state, display_state_t *display, void *userdata,
+                            widget_message_t *msg, unsigned w, unsigned h)
 {
     float top = (float)h - msg->stack_y;
     if (msg->alpha != last_plain_alpha)
@@ -401,25 +404,31 @@ static void paint_plain_box(widgets_state_t *state, display_state_t *display, vo
         widgets_font_flush(w, h, &state->font_regular);
         widgets_font_flush(w, h, &state->font_bold);
         widgets_font_flush(w, h, &state->font_box);
-        float cw = ((float)state->box_clip_x + (float)msg->box_width - 2.0f * (float)state->padding) * msg->unfold;
-        display_scissor_begin(display, userdata, w, h, (int)state->box_clip_x, 0, cw > 0 ? (unsigned)cw : 0, h);
+        float cw =
+            ((float)state->box_clip_x + (float)msg->box_width - 2.0f * (float)state->padding) *
+            msg->unfold;
+        display_scissor_begin(display, userdata, w, h, (int)state->box_clip_x, 0,
+                              cw > 0 ? (unsigned)cw : 0, h);
     }
     if (state->has_box_icons)
     {
         if (display->driver->blend_begin)
             display->driver->blend_begin(userdata);
-        widgets_blit_icon(userdata, display, w, h, state->box_icon_w, state->box_icon_h, state->tex_box_icon_rect,
-                          (float)state->box_gap, top - (float)state->box_icon_dy, 0.0f, 1.0f, state->colour_box_bg);
+        widgets_blit_icon(userdata, display, w, h, state->box_icon_w, state->box_icon_h,
+                          state->tex_box_icon_rect, (float)state->box_gap,
+                          top - (float)state->box_icon_dy, 0.0f, 1.0f, state->colour_box_bg);
         if (display->driver->blend_end)
             display->driver->blend_end(userdata);
     }
-    display_draw_quad(display, userdata, w, h, (int)state->box_left, (int)top, state->padding + msg->box_width,
-                      state->box_height, w, h, state->colour_box_bg);
+    display_draw_quad(display, userdata, w, h, (int)state->box_left, (int)top,
+                      state->padding + msg->box_width, state->box_height, w, h,
+                      state->colour_box_bg);
     uint32_t text_colour = 0xFFFFFF00u | (uint32_t)(msg->alpha * 255.0f);
-    widgets_draw_text(&state->font_box, msg->text,
-                      (float)state->box_text_x - (1.0f - msg->unfold) * (float)msg->box_width / 2.0f,
-                      top + (float)(state->box_height - msg->text_height) / 2.0f + state->font_box.line_ascender, w,
-                      h, text_colour, TEXT_ALIGN_LEFT, true);
+    widgets_draw_text(
+        &state->font_box, msg->text,
+        (float)state->box_text_x - (1.0f - msg->unfold) * (float)msg->box_width / 2.0f,
+        top + (float)(state->box_height - msg->text_height) / 2.0f + state->font_box.line_ascender,
+        w, h, text_colour, TEXT_ALIGN_LEFT, true);
     if (clipping)
     {
         widgets_font_flush(w, h, &state->font_regular);
@@ -433,8 +442,8 @@ static void paint_plain_box(widgets_state_t *state, display_state_t *display, vo
         if (display->driver->blend_begin)
             display->driver->blend_begin(userdata);
         float ix = (float)state->box_gap, iy = top - (float)state->box_icon_dy;
-        widgets_blit_icon(userdata, display, w, h, state->box_icon_w, state->box_icon_h, state->tex_box_icon, ix, iy,
-                          0.0f, 1.0f, colour_info);
+        widgets_blit_icon(userdata, display, w, h, state->box_icon_w, state->box_icon_h,
+                          state->tex_box_icon, ix, iy, 0.0f, 1.0f, colour_info);
         widgets_blit_icon(userdata, display, w, h, state->box_icon_w, state->box_icon_h,
                           state->tex_box_icon_outline, ix, iy, 0.0f, 1.0f, state->colour_white);
         widgets_blit_icon(userdata, display, w, h, state->box_inner_icon, state->box_inner_icon,
@@ -445,21 +454,22 @@ static void paint_plain_box(widgets_state_t *state, display_state_t *display, vo
     }
 }
 
-static void paint_task_box(widgets_state_t *state, display_state_t *display, void *userdata, widget_message_t *msg,
-                           unsigned w, unsigned h)
+static void paint_task_box(widgets_state_t *state, display_state_t *display, void *userdata,
+                           widget_message_t *msg, unsigned w, unsigned h)
 {
     float top = (float)h - msg->stack_y;
     unsigned half = state->box_height / 2;
     bool slide = msg->next_text && (!msg->text || std::strcmp(msg->text, msg->next_text) != 0);
-    unsigned pct_off =
-        (unsigned)((float)((msg->failed ? 12 : 5) * state->font_box.glyph_width) + (float)state->padding * 1.25f);
+    unsigned pct_off = (unsigned)((float)((msg->failed ? 12 : 5) * state->font_box.glyph_width) +
+                                  (float)state->padding * 1.25f);
     char status[16] = "";
     if (msg->finished)
         std::snprintf(status, sizeof(status), "%s", msg->failed ? "Task failed" : " ");
     else if (msg->progress >= 0 && msg->progress <= 100)
         std::snprintf(status, sizeof(status), "%i%%", msg->progress);
     unsigned box_w = msg->box_width + state->padding + pct_off;
-    unsigned bar_w = msg->progress >= 0 && msg->progress <= 100 ? (unsigned)(msg->progress * box_w / 100) : 0;
+    unsigned bar_w =
+        msg->progress >= 0 && msg->progress <= 100 ? (unsigned)(msg->progress * box_w / 100) : 0;
     float *bg = msg->finished ? (msg->title_count == 1 ? colour_task_1 : colour_task_2)
                               : (msg->title_count == 1 ? state->colour_box_bg : colour_task_1);
     widgets_set_alpha(bg, msg->alpha);
@@ -469,15 +479,16 @@ static void paint_task_box(widgets_state_t *state, display_state_t *display, voi
     {
         float *bar = msg->title_count == 1 ? colour_task_1 : colour_task_2;
         widgets_set_alpha(bar, 1.0f);
-        display_draw_quad(display, userdata, w, h, (int)state->task_box_x, (int)top, bar_w, half, w, h, bar);
+        display_draw_quad(display, userdata, w, h, (int)state->task_box_x, (int)top, bar_w, half, w,
+                          h, bar);
     }
     widgets_set_alpha(state->colour_white, msg->alpha);
     if (display->driver->blend_begin)
         display->driver->blend_begin(userdata);
     widgets_blit_icon(userdata, display, w, h, half, half,
                       state->icons[msg->finished ? WIDGET_ICON_CHECK : WIDGET_ICON_HOURGLASS],
-                      (float)state->task_icon_x, top, msg->finished ? 0.0f : msg->hourglass_angle, 1.0f,
-                      state->colour_white);
+                      (float)state->task_icon_x, top, msg->finished ? 0.0f : msg->hourglass_angle,
+                      1.0f, state->colour_white);
     if (display->driver->blend_end)
         display->driver->blend_end(userdata);
     // Widgets later in the frame reuse the colour arrays with their own alphas.
@@ -488,25 +499,25 @@ static void paint_task_box(widgets_state_t *state, display_state_t *display, voi
         widgets_font_flush(w, h, &state->font_box);
         display_scissor_begin(display, userdata, w, h, box_x, (int)top, box_w, half);
         widgets_draw_text(&state->font_box, msg->next_text, (float)state->task_text_x,
-                          y - (float)state->box_height * 0.5f + msg->title_slide, w, h, text_colour, TEXT_ALIGN_LEFT,
-                          true);
-        widgets_draw_text(&state->font_box, msg->text, (float)state->task_text_x, y + msg->title_slide, w, h,
-                          text_colour, TEXT_ALIGN_LEFT, true);
+                          y - (float)state->box_height * 0.5f + msg->title_slide, w, h, text_colour,
+                          TEXT_ALIGN_LEFT, true);
+        widgets_draw_text(&state->font_box, msg->text, (float)state->task_text_x,
+                          y + msg->title_slide, w, h, text_colour, TEXT_ALIGN_LEFT, true);
         widgets_font_flush(w, h, &state->font_box);
         if (display->driver->scissor_end)
             display->driver->scissor_end(userdata, w, h);
     }
     else
-        widgets_draw_text(&state->font_box, msg->text, (float)state->task_text_x, y + msg->title_slide, w, h,
-                          text_colour, TEXT_ALIGN_LEFT, true);
+        widgets_draw_text(&state->font_box, msg->text, (float)state->task_text_x,
+                          y + msg->title_slide, w, h, text_colour, TEXT_ALIGN_LEFT, true);
     uint32_t status_colour = 0xFFFFFF00u | (uint32_t)(msg->alpha * 0.5f * 255.0f);
     widgets_draw_text(&state->font_box, status,
-                      (float)(box_x + (int)box_w - (int)state->font_box.glyph_width), y, w, h, status_colour,
-                      TEXT_ALIGN_RIGHT, true);
+                      (float)(box_x + (int)box_w - (int)state->font_box.glyph_width), y, w, h,
+                      status_colour, TEXT_ALIGN_RIGHT, true);
 }
 
-void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *userdata, unsigned width,
-                        unsigned height)
+void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *userdata,
+                        unsigned width, unsigned height)
 {
     colours_init();
     if (!state->visible_count)

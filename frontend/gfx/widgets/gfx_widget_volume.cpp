@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 
 namespace
 {
 
 volume_widget_state_t vol;
 float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-const char *const icon_files[4] = {"menu_volume_med.png", "menu_volume_max.png", "menu_volume_min.png",
-                                   "menu_volume_mute.png"};
+const char *const icon_files[4] = {"menu_volume_med.png", "menu_volume_max.png",
+                                   "menu_volume_min.png", "menu_volume_mute.png"};
 
 void defaults(void)
 {
@@ -30,17 +30,19 @@ void defaults(void)
 
 void fade_out(void *)
 {
-    anim_entry_t e = {&vol.alpha, nullptr, nullptr, vol.tag, (float)WIDGETS_ANIM_MS, 0.0f, EASING_OUT_QUAD};
+    anim_entry_t e = {&vol.alpha, nullptr,        nullptr, vol.tag, (float)WIDGETS_ANIM_MS,
+                      0.0f,       EASING_OUT_QUAD};
     anim_push(&e);
     e.subject = &vol.text_alpha;
     anim_push(&e);
 }
 
-void volume_context_reset(bool, unsigned, unsigned, bool, const char *, const char *, const char *theme_icon_dir,
-                          const char *)
+void volume_context_reset(bool, unsigned, unsigned, bool, const char *, const char *,
+                          const char *theme_icon_dir, const char *)
 {
     for (int i = 0; i < 4; i++)
-        if (!display_load_texture_file(icon_files[i], theme_icon_dir, &vol.textures[i], 2, nullptr, nullptr))
+        if (!display_load_texture_file(icon_files[i], theme_icon_dir, &vol.textures[i], 2, nullptr,
+                                       nullptr))
             vol.textures[i] = 0;
 }
 
@@ -72,11 +74,13 @@ void volume_frame(void *data, widgets_state_t *state)
     void *ud = info->userdata;
     unsigned w = info->width, h = info->height;
     unsigned icon_size = vol.textures[0] ? vol.height : state->padding;
-    unsigned bar_w = vol.width > icon_size + state->padding ? vol.width - icon_size - state->padding : 0;
+    unsigned bar_w =
+        vol.width > icon_size + state->padding ? vol.width - icon_size - state->padding : 0;
     unsigned bar_h = (unsigned)(state->font_regular.line_height * 0.5f);
     float bar_y = (float)vol.height / 2.0f + (float)bar_h;
-    float text_y = (float)(int)(((float)vol.height / 2.0f + (float)bar_h) * 0.5f +
-                                state->font_regular.line_centre_offset + state->font_regular.line_descender);
+    float text_y =
+        (float)(int)(((float)vol.height / 2.0f + (float)bar_h) * 0.5f +
+                     state->font_regular.line_centre_offset + state->font_regular.line_descender);
     uintptr_t icon = 0;
     float *bg = vol.colour_bar_dark, *fg = vol.colour_bar_blue;
     float fraction = 0.0f;
@@ -117,22 +121,23 @@ void volume_frame(void *data, widgets_state_t *state)
     {
         if (!vol.textures[3])
             widgets_draw_text(&state->font_regular, "Audio muted.", (float)vol.width / 2.0f,
-                              (float)vol.height * 0.5f + state->font_regular.line_centre_offset, w, h,
-                              0xFFFFFF00u | text_alpha, TEXT_ALIGN_CENTER, true);
+                              (float)vol.height * 0.5f + state->font_regular.line_centre_offset, w,
+                              h, 0xFFFFFF00u | text_alpha, TEXT_ALIGN_CENTER, true);
         return;
     }
     widgets_set_alpha(bg, vol.text_alpha);
     widgets_set_alpha(fg, vol.text_alpha);
     unsigned fill_w = (unsigned)((float)bar_w * fraction);
-    display_draw_quad(display, ud, w, h, (int)(icon_size + fill_w), (int)bar_y, bar_w - fill_w, bar_h, w, h, bg);
+    display_draw_quad(display, ud, w, h, (int)(icon_size + fill_w), (int)bar_y, bar_w - fill_w,
+                      bar_h, w, h, bg);
     display_draw_quad(display, ud, w, h, (int)icon_size, (int)bar_y, fill_w, bar_h, w, h, fg);
     char db[32], pct[32];
     std::snprintf(db, sizeof(db), vol.db >= 0 ? "+%.1f dB" : "%.1f dB", vol.db);
     std::snprintf(pct, sizeof(pct), "%d%%", (int)(vol.gain * 100.0f));
     widgets_draw_text(&state->font_regular, db, (float)(vol.width - state->padding), text_y, w, h,
                       0x87878700u | text_alpha, TEXT_ALIGN_RIGHT, false);
-    widgets_draw_text(&state->font_regular, pct, (float)icon_size, text_y, w, h, 0xFFFFFF00u | text_alpha,
-                      TEXT_ALIGN_LEFT, false);
+    widgets_draw_text(&state->font_regular, pct, (float)icon_size, text_y, w, h,
+                      0xFFFFFF00u | text_alpha, TEXT_ALIGN_LEFT, false);
 }
 
 void volume_free(void)
@@ -145,7 +150,8 @@ void volume_free(void)
 } // namespace
 
 const widget_hooks_t widget_volume_hooks = {
-    nullptr, volume_free, volume_context_reset, volume_context_destroy, volume_layout, nullptr, volume_frame,
+    nullptr,       volume_free, volume_context_reset, volume_context_destroy,
+    volume_layout, nullptr,     volume_frame,
 };
 
 volume_widget_state_t *widgets_volume_get(void)

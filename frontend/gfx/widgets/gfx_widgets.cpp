@@ -12,13 +12,13 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "gfx/video_readback.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
+#include "gfx/video_readback.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -27,14 +27,9 @@ widgets_state_t widgets_st;
 
 // The widget list; every hook runs for every widget in this order.
 const widget_hooks_t *const widget_list[] = {
-    &widget_screenshot_hooks,
-    &widget_volume_hooks,
-    &widget_achievement_popup_hooks,
-    &widget_leaderboard_hooks,
-    &widget_generic_message_hooks,
-    &widget_core_message_hooks,
-    &widget_progress_message_hooks,
-    &widget_load_content_hooks,
+    &widget_screenshot_hooks,       &widget_volume_hooks,          &widget_achievement_popup_hooks,
+    &widget_leaderboard_hooks,      &widget_generic_message_hooks, &widget_core_message_hooks,
+    &widget_progress_message_hooks, &widget_load_content_hooks,
 };
 
 const char *const icon_files[WIDGET_ICON_COUNT] = {
@@ -80,8 +75,8 @@ void font_release(widget_font_t *f)
     f->usage = 0;
 }
 
-void font_load(display_state_t *display, widgets_state_t *state, widget_font_t *f, bool threaded, const char *path,
-               float base_size)
+void font_load(display_state_t *display, widgets_state_t *state, widget_font_t *f, bool threaded,
+               const char *path, float base_size)
 {
     font_release(f);
     float size = base_size * state->layout_scale;
@@ -116,8 +111,9 @@ void font_unbind(widget_font_t *f)
         f->font->renderer->bind_block(f->font->renderer_data, nullptr);
 }
 
-void context_reset(widgets_state_t *state, display_state_t *display, settings_t *settings, bool threaded,
-                   unsigned width, unsigned height, bool fullscreen, const char *assets_dir, const char *font_path)
+void context_reset(widgets_state_t *state, display_state_t *display, settings_t *settings,
+                   bool threaded, unsigned width, unsigned height, bool fullscreen,
+                   const char *assets_dir, const char *font_path)
 {
     char widget_dir[4096], theme_dir[4096], tmp[4096];
     join(widget_dir, sizeof(widget_dir), assets_dir, "menu_widgets");
@@ -129,21 +125,25 @@ void context_reset(widgets_state_t *state, display_state_t *display, settings_t 
     if (!display_white_texture())
         display_white_texture_init();
     for (int i = 0; i < WIDGET_ICON_COUNT; i++)
-        if (!display_load_texture_file(icon_files[i], theme_dir, &state->icons[i], 2, nullptr, nullptr))
+        if (!display_load_texture_file(icon_files[i], theme_dir, &state->icons[i], 2, nullptr,
+                                       nullptr))
             state->icons[i] = 0;
-    if (!display_load_texture_file("msg_queue_icon.png", widget_dir, &state->tex_box_icon, 0, nullptr, nullptr))
-        state->tex_box_icon = 0;
-    if (!display_load_texture_file("msg_queue_icon_outline.png", widget_dir, &state->tex_box_icon_outline, 0,
+    if (!display_load_texture_file("msg_queue_icon.png", widget_dir, &state->tex_box_icon, 0,
                                    nullptr, nullptr))
+        state->tex_box_icon = 0;
+    if (!display_load_texture_file("msg_queue_icon_outline.png", widget_dir,
+                                   &state->tex_box_icon_outline, 0, nullptr, nullptr))
         state->tex_box_icon_outline = 0;
-    if (!display_load_texture_file("msg_queue_icon_rect.png", widget_dir, &state->tex_box_icon_rect, 1, nullptr,
-                                   nullptr))
+    if (!display_load_texture_file("msg_queue_icon_rect.png", widget_dir, &state->tex_box_icon_rect,
+                                   1, nullptr, nullptr))
         state->tex_box_icon_rect = 0;
-    state->has_box_icons = state->tex_box_icon && state->tex_box_icon_outline && state->tex_box_icon_rect;
+    state->has_box_icons =
+        state->tex_box_icon && state->tex_box_icon_outline && state->tex_box_icon_rect;
 
     for (const widget_hooks_t *w : widget_list)
         if (w->context_reset)
-            w->context_reset(threaded, width, height, fullscreen, assets_dir, font_path, theme_dir, widget_dir);
+            w->context_reset(threaded, width, height, fullscreen, assets_dir, font_path, theme_dir,
+                             widget_dir);
 
     state->layout_width = width;
     state->layout_height = height;
@@ -156,7 +156,8 @@ const char *stats_text(const widgets_state_t *state)
     return *state->stats_text ? state->stats_text : msg_text_get(MSG_ID_NOT_AVAILABLE);
 }
 
-void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display, video_frame_info_t *info)
+void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display,
+                               video_frame_info_t *info)
 {
     unsigned w = info->width, h = info->height;
     void *userdata = info->userdata;
@@ -165,11 +166,12 @@ void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display,
     if (widgets_stats_box(state, info, &box_x, &box_y, &box_w, &box_h))
     {
         widgets_set_alpha(state->colour_backdrop, 0.75f);
-        display_draw_quad(display, userdata, w, h, box_x, box_y, box_w, box_h, w, h, state->colour_backdrop);
+        display_draw_quad(display, userdata, w, h, box_x, box_y, box_w, box_h, w, h,
+                          state->colour_backdrop);
         float x = (float)box_x + (float)state->padding;
         widgets_draw_text(&state->font_regular, stats_text(state), x < 0 ? 0 : x,
-                          (float)state->bar_height / 2.0f + state->font_regular.line_centre_offset, w, h, 0xFFFFFFFFu,
-                          TEXT_ALIGN_LEFT, true);
+                          (float)state->bar_height / 2.0f + state->font_regular.line_centre_offset,
+                          w, h, 0xFFFFFFFFu, TEXT_ALIGN_LEFT, true);
     }
     struct
     {
@@ -193,13 +195,13 @@ void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display,
         if (tex)
         {
             unsigned side = 2 * state->bar_height;
-            display_draw_quad(display, userdata, w, h, (int)(right - (float)side), (int)top, side, side, w, h,
-                              state->colour_backdrop);
+            display_draw_quad(display, userdata, w, h, (int)(right - (float)side), (int)top, side,
+                              side, w, h, state->colour_backdrop);
             widgets_set_alpha(state->colour_white, 1.0f);
             if (display->driver->blend_begin)
                 display->driver->blend_begin(userdata);
-            widgets_blit_icon(userdata, display, w, h, side, side, tex, right - (float)side, top, 0.0f, 1.0f,
-                              state->colour_white);
+            widgets_blit_icon(userdata, display, w, h, side, side, tex, right - (float)side, top,
+                              0.0f, 1.0f, state->colour_white);
             if (display->driver->blend_end)
                 display->driver->blend_end(userdata);
             right -= (float)side;
@@ -207,12 +209,14 @@ void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display,
         else
         {
             const char *text = msg_text_get(ind.msg);
-            unsigned box_w = (unsigned)widgets_text_width(&state->font_regular, text) + 2 * state->padding;
+            unsigned box_w =
+                (unsigned)widgets_text_width(&state->font_regular, text) + 2 * state->padding;
             display_draw_quad(display, userdata, w, h, (int)(right - (float)box_w), (int)top, box_w,
                               state->bar_height, w, h, state->colour_backdrop);
-            widgets_draw_text(&state->font_regular, text, right - (float)box_w + (float)state->padding,
-                              top + (float)state->bar_height / 2.0f + state->font_regular.line_centre_offset, w, h,
-                              0xFFFFFFFFu, TEXT_ALIGN_LEFT, false);
+            widgets_draw_text(
+                &state->font_regular, text, right - (float)box_w + (float)state->padding,
+                top + (float)state->bar_height / 2.0f + state->font_regular.line_centre_offset, w,
+                h, 0xFFFFFFFFu, TEXT_ALIGN_LEFT, false);
             right -= (float)box_w;
         }
     }
@@ -220,13 +224,15 @@ void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display,
 
 } // namespace
 
-bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *info, int *x, int *y, unsigned *width,
-                       unsigned *height)
+bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *info, int *x, int *y,
+                       unsigned *width, unsigned *height)
 {
     if (!state || !info ||
-        !(info->fps_show || info->framecount_show || info->memory_show || info->core_status_msg_show))
+        !(info->fps_show || info->framecount_show || info->memory_show ||
+          info->core_status_msg_show))
         return false;
-    const unsigned w = (unsigned)widgets_text_width(&state->font_regular, stats_text(state)) + 2 * state->padding;
+    const unsigned w =
+        (unsigned)widgets_text_width(&state->font_regular, stats_text(state)) + 2 * state->padding;
     *x = (int)info->width - (int)w;
     *y = 0;
     *width = w;
@@ -277,12 +283,13 @@ int widgets_text_width(const widget_font_t *font, const char *text)
     return w > 0 ? w : 0;
 }
 
-void widgets_draw_text(widget_font_t *font, const char *text, float x, float y, unsigned width, unsigned height,
-                       uint32_t colour, int align, bool draw_outside)
+void widgets_draw_text(widget_font_t *font, const char *text, float x, float y, unsigned width,
+                       unsigned height, uint32_t colour, int align, bool draw_outside)
 {
     if (!text || !*text)
         return;
-    video_driver_draw_text(font->font, text, x, y, width, height, colour, align, 1.0f, false, 0.0f, draw_outside);
+    video_driver_draw_text(font->font, text, x, y, width, height, colour, align, 1.0f, false, 0.0f,
+                           draw_outside);
     font->usage++;
 }
 
@@ -296,11 +303,13 @@ void widgets_font_flush(unsigned width, unsigned height, widget_font_t *font)
     font->usage = 0;
 }
 
-void widgets_blit_icon(void *userdata, display_state_t *display, unsigned video_width, unsigned video_height,
-                       unsigned icon_width, unsigned icon_height, uintptr_t texture, float x, float y, float rotation,
-                       float scale, const float *colour)
+void widgets_blit_icon(void *userdata, display_state_t *display, unsigned video_width,
+                       unsigned video_height, unsigned icon_width, unsigned icon_height,
+                       uintptr_t texture, float x, float y, float rotation, float scale,
+                       const float *colour)
 {
-    if (!texture || !display || !display->driver || !display->driver->draw || !icon_width || !icon_height)
+    if (!texture || !display || !display->driver || !display->driver->draw || !icon_width ||
+        !icon_height)
         return;
     float mvp[16];
     display_rotate_record rot = {mvp, rotation, scale, scale, 1.0f, true};
@@ -309,7 +318,8 @@ void widgets_blit_icon(void *userdata, display_state_t *display, unsigned video_
     display_draw_record draw = {};
     draw.color = colour;
     draw.coords = &coords;
-    draw.matrix_data = display->driver->handles_transform || !display->driver->get_default_mvp ? nullptr : mvp;
+    draw.matrix_data =
+        display->driver->handles_transform || !display->driver->get_default_mvp ? nullptr : mvp;
     draw.texture = texture;
     draw.vertex_count = 4;
     draw.width = icon_width;
@@ -322,8 +332,8 @@ void widgets_blit_icon(void *userdata, display_state_t *display, unsigned video_
     display->driver->draw(&draw, userdata, video_width, video_height);
 }
 
-float widgets_scale_compute(display_state_t *display, const settings_t *settings, unsigned width, unsigned height,
-                            bool fullscreen)
+float widgets_scale_compute(display_state_t *display, const settings_t *settings, unsigned width,
+                            unsigned height, bool fullscreen)
 {
     struct cache_t
     {
@@ -348,7 +358,8 @@ float widgets_scale_compute(display_state_t *display, const settings_t *settings
     if (!c.valid || c.width != width || c.height != height)
     {
         if (kind == DISPLAY_MENU_DRIVER_VEV)
-            c.base = (float)(std::sqrt((double)width * width + (double)height * height) / 2202.9071700822983);
+            c.base = (float)(std::sqrt((double)width * width + (double)height * height) /
+                             2202.9071700822983);
         else
             c.base = display_get_screen_scale(width, height);
     }
@@ -366,8 +377,8 @@ float widgets_scale_compute(display_state_t *display, const settings_t *settings
     return factor;
 }
 
-void widgets_compute_layout(display_state_t *display, widgets_state_t *state, bool threaded, const char *assets_dir,
-                            const char *font_path)
+void widgets_compute_layout(display_state_t *display, widgets_state_t *state, bool threaded,
+                            const char *assets_dir, const char *font_path)
 {
     char regular[4096], bold[4096];
     if (font_path && *font_path)
@@ -414,7 +425,8 @@ void widgets_compute_layout(display_state_t *display, widgets_state_t *state, bo
         state->task_text_x = state->task_text_x > shift ? state->task_text_x - shift : 0;
     }
     state->box_max_w_menu = state->font_box.glyph_width * 40;
-    int64_t max_w = (int64_t)state->layout_width - 2 * (int64_t)state->padding - (int64_t)state->box_text_x;
+    int64_t max_w =
+        (int64_t)state->layout_width - 2 * (int64_t)state->padding - (int64_t)state->box_text_x;
     state->box_max_w = max_w > 0 ? (uint32_t)max_w : 0;
     state->hairline = state->layout_scale > 1.0f ? (uint32_t)(state->layout_scale + 0.5f) : 1;
 
@@ -423,9 +435,9 @@ void widgets_compute_layout(display_state_t *display, widgets_state_t *state, bo
             w->layout(state, threaded, assets_dir, font_path);
 }
 
-bool widgets_init(widgets_state_t *state, display_state_t *display, anim_state_t *anim, settings_t *settings,
-                  uintptr_t anim_tag, bool threaded, unsigned width, unsigned height, bool fullscreen,
-                  const char *assets_dir, const char *font_path)
+bool widgets_init(widgets_state_t *state, display_state_t *display, anim_state_t *anim,
+                  settings_t *settings, uintptr_t anim_tag, bool threaded, unsigned width,
+                  unsigned height, bool fullscreen, const char *assets_dir, const char *font_path)
 {
     if (!state)
         return false;
@@ -456,7 +468,8 @@ bool widgets_init(widgets_state_t *state, display_state_t *display, anim_state_t
         state->lock = new (std::nothrow) std::mutex();
         state->initialised = true;
     }
-    context_reset(state, display, settings, threaded, width, height, fullscreen, assets_dir, font_path);
+    context_reset(state, display, settings, threaded, width, height, fullscreen, assets_dir,
+                  font_path);
     if (state == &widgets_st)
     {
         osd_msg_set_widgets_push(widgets_osd_push);
@@ -475,7 +488,8 @@ void widgets_context_destroy(widgets_state_t *state)
     for (uintptr_t &icon : state->icons)
         if (icon)
             video_driver_texture_unload(&icon);
-    uintptr_t *box_icons[3] = {&state->tex_box_icon, &state->tex_box_icon_outline, &state->tex_box_icon_rect};
+    uintptr_t *box_icons[3] = {&state->tex_box_icon, &state->tex_box_icon_outline,
+                               &state->tex_box_icon_rect};
     for (uintptr_t *t : box_icons)
         if (*t)
             video_driver_texture_unload(t);
@@ -550,16 +564,17 @@ void widgets_deinit(widgets_state_t *state)
         osd->renderer->bind_block(osd->renderer_data, nullptr);
 }
 
-void widgets_iterate(widgets_state_t *state, display_state_t *display, settings_t *settings, unsigned width,
-                     unsigned height, bool fullscreen, const char *assets_dir, const char *font_path,
-                     bool threaded)
+void widgets_iterate(widgets_state_t *state, display_state_t *display, settings_t *settings,
+                     unsigned width, unsigned height, bool fullscreen, const char *assets_dir,
+                     const char *font_path, bool threaded)
 {
     if (!state || !state->initialised)
         return;
     if (!display)
         display = state->display;
     float scale = widgets_scale_compute(display, settings, width, height, fullscreen);
-    if (scale != state->layout_scale || width != state->layout_width || height != state->layout_height)
+    if (scale != state->layout_scale || width != state->layout_width ||
+        height != state->layout_height)
     {
         state->layout_scale = scale;
         state->layout_width = width;
@@ -578,7 +593,8 @@ void widgets_frame(void *data)
     if (!info || !info->widgets_userdata)
         return;
     widgets_state_t *state = (widgets_state_t *)info->widgets_userdata;
-    display_state_t *display = info->disp_userdata ? (display_state_t *)info->disp_userdata : state->display;
+    display_state_t *display =
+        info->disp_userdata ? (display_state_t *)info->disp_userdata : state->display;
     if (!state->initialised || !display || !display->driver || info->menu_screensaver_active)
         return;
     // Every display draw sets its own viewport in pixels of the full video size, and the fonts

@@ -149,10 +149,12 @@ struct widget_hooks_t
 {
     void (*init)(display_state_t *display, anim_state_t *anim, bool threaded, bool fullscreen);
     void (*free)(void);
-    void (*context_reset)(bool threaded, unsigned width, unsigned height, bool fullscreen, const char *assets_dir,
-                          const char *font_path, const char *theme_icon_dir, const char *widget_icon_dir);
+    void (*context_reset)(bool threaded, unsigned width, unsigned height, bool fullscreen,
+                          const char *assets_dir, const char *font_path, const char *theme_icon_dir,
+                          const char *widget_icon_dir);
     void (*context_destroy)(void);
-    void (*layout)(widgets_state_t *state, bool threaded, const char *assets_dir, const char *font_path);
+    void (*layout)(widgets_state_t *state, bool threaded, const char *assets_dir,
+                   const char *font_path);
     void (*iterate)(widgets_state_t *state, unsigned width, unsigned height, bool fullscreen,
                     const char *assets_dir, const char *font_path, bool threaded);
     void (*frame)(void *video_info, widgets_state_t *state);
@@ -371,28 +373,28 @@ load_anim_state_t *widgets_load_content_get(void);
 
 // Life cycle. widgets_init needs a display state whose drawing record matches the video driver;
 // without one the widgets are freed and the result is false.
-bool widgets_init(widgets_state_t *state, display_state_t *display, anim_state_t *anim, settings_t *settings,
-                  uintptr_t anim_tag, bool threaded, unsigned width, unsigned height, bool fullscreen,
-                  const char *assets_dir, const char *font_path);
+bool widgets_init(widgets_state_t *state, display_state_t *display, anim_state_t *anim,
+                  settings_t *settings, uintptr_t anim_tag, bool threaded, unsigned width,
+                  unsigned height, bool fullscreen, const char *assets_dir, const char *font_path);
 void widgets_deinit(widgets_state_t *state);
 // Releases textures and fonts (the widgets keep their messages).
 void widgets_context_destroy(widgets_state_t *state);
 // Once per frame on the main thread, after anim_update.
-void widgets_iterate(widgets_state_t *state, display_state_t *display, settings_t *settings, unsigned width,
-                     unsigned height, bool fullscreen, const char *assets_dir, const char *font_path,
-                     bool threaded);
+void widgets_iterate(widgets_state_t *state, display_state_t *display, settings_t *settings,
+                     unsigned width, unsigned height, bool fullscreen, const char *assets_dir,
+                     const char *font_path, bool threaded);
 // Draws the widgets over the frame (the video driver's frame information).
 void widgets_frame(void *video_info);
 // The statistics box (frame rate, frame count, memory, core status) in the top right corner, as
 // widgets_frame draws it with this frame information: its left edge, top and size in pixels.
 // False, with nothing written, when the box does not show.
-bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *info, int *x, int *y, unsigned *width,
-                       unsigned *height);
+bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *info, int *x, int *y,
+                       unsigned *width, unsigned *height);
 
 // Queues a message box, or updates the box of a task that has one. Callers serialise it with
 // widgets_iterate.
-void widgets_message_push(widgets_state_t *state, queued_task *task, const char *text, unsigned duration_ms,
-                          bool menu_is_alive);
+void widgets_message_push(widgets_state_t *state, queued_task *task, const char *text,
+                          unsigned duration_ms, bool menu_is_alive);
 // Messages waiting in the ring.
 size_t widgets_pending_count(const widgets_state_t *state);
 
@@ -413,29 +415,32 @@ void widgets_leaderboard_tracker_set(int32_t id, const char *text);
 void widgets_challenge_indicator_set(int32_t id, const char *badge_name);
 // The menu's playlist, whether there is a menu and the playlist entry it points at, which the
 // menu installs at start; without it the content is shown from its paths alone.
-typedef void (*widgets_menu_playlist_t)(playlist_t **playlist, bool *have_menu, unsigned *entry_index);
+typedef void (*widgets_menu_playlist_t)(playlist_t **playlist, bool *have_menu,
+                                        unsigned *entry_index);
 void widgets_set_menu_playlist_source(widgets_menu_playlist_t source);
 // Starts the load-content animation for the content just loaded; false when it cannot show.
 bool widgets_content_load_start(void);
 // The same from given paths, core list and playlist (the menu's chosen entry when have_menu).
-bool widgets_content_load_start_with(const char *content_path, const char *core_path, core_info_list_t *list,
-                                     playlist_t *playlist, bool have_menu, unsigned entry_index);
+bool widgets_content_load_start_with(const char *content_path, const char *core_path,
+                                     core_info_list_t *list, playlist_t *playlist, bool have_menu,
+                                     unsigned entry_index);
 // A screenshot was saved: the flash, and the bar with its thumbnail from the next iterate step.
 void widgets_screenshot_taken(widgets_state_t *state, const char *shot_name, const char *path);
 
 // Shared by the widgets.
-float widgets_scale_compute(display_state_t *display, const settings_t *settings, unsigned width, unsigned height,
-                            bool fullscreen);
-void widgets_compute_layout(display_state_t *display, widgets_state_t *state, bool threaded, const char *assets_dir,
-                            const char *font_path);
+float widgets_scale_compute(display_state_t *display, const settings_t *settings, unsigned width,
+                            unsigned height, bool fullscreen);
+void widgets_compute_layout(display_state_t *display, widgets_state_t *state, bool threaded,
+                            const char *assets_dir, const char *font_path);
 // Text width in a widget font at scale 1 (0 when it cannot be measured).
 int widgets_text_width(const widget_font_t *font, const char *text);
-void widgets_draw_text(widget_font_t *font, const char *text, float x, float y, unsigned width, unsigned height,
-                       uint32_t colour, int align, bool draw_outside);
+void widgets_draw_text(widget_font_t *font, const char *text, float x, float y, unsigned width,
+                       unsigned height, uint32_t colour, int align, bool draw_outside);
 void widgets_font_flush(unsigned width, unsigned height, widget_font_t *font);
-void widgets_blit_icon(void *userdata, display_state_t *display, unsigned video_width, unsigned video_height,
-                       unsigned icon_width, unsigned icon_height, uintptr_t texture, float x, float y, float rotation,
-                       float scale, const float *colour);
+void widgets_blit_icon(void *userdata, display_state_t *display, unsigned video_width,
+                       unsigned video_height, unsigned icon_width, unsigned icon_height,
+                       uintptr_t texture, float x, float y, float rotation, float scale,
+                       const float *colour);
 // A float animated from 0 to 1 over duration_ms; cb runs at its end. Restarting begins again at 0.
 void widgets_timer_start(float *timer, float duration_ms, void (*cb)(void *), void *userdata);
 void widgets_set_alpha(float *colour, float alpha);
@@ -464,8 +469,8 @@ struct widgets_lock_guard
 
 // The stack's part of the iterate and frame steps, and its teardown.
 void widgets_stack_step(widgets_state_t *state);
-void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *userdata, unsigned width,
-                        unsigned height);
+void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *userdata,
+                        unsigned width, unsigned height);
 void widgets_message_release(widgets_state_t *state, widget_message_t *msg);
 
 extern const widget_hooks_t widget_screenshot_hooks;

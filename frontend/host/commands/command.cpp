@@ -12,40 +12,39 @@
 
 #include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
-#include "database/playlist.h"
 #include "content/screenshot.h"
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_info.h"
+#include "database/playlist.h"
+#include "gfx/shader_dir_list.h"
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "input/input_overlay.h"
-#include "messages/messages.h"
-#include "netplay/netplay.h"
-#include "host/state/autosave.h"
 #include "host/commands/config_commands.h"
-#include "host/session/core_session.h"
-#include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
-#include "gfx/shader_dir_list.h"
+#include "host/drivers/midi_driver.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
-#include "host/drivers/midi_driver.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
 #include "host/services/ui_notice.h"
-#include "host/drivers/recording.h"
+#include "host/session/core_session.h"
+#include "host/state/autosave.h"
 #include "host/state/rewind.h"
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
+#include "host/state/task_save.h"
+#include "input/input_overlay.h"
+#include "messages/messages.h"
+#include "netplay/netplay.h"
 
 #define MSG_ID_DISK_CONTROL_UNSUPPORTED 282
-
 
 float command_audio_gain(void)
 {
@@ -81,7 +80,8 @@ static bool netplay_off(void)
 static bool command_video_has_windowed(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    return st->current_video && st->current_video->has_windowed && st->current_video->has_windowed(st->video_data);
+    return st->current_video && st->current_video->has_windowed &&
+           st->current_video->has_windowed(st->video_data);
 }
 
 static void command_video_show_mouse(bool show)
@@ -115,7 +115,8 @@ static void video_set_blocking(frontend_state_t *st, settings_t *settings)
 {
     if (st->current_video && st->current_video->set_nonblock_state)
         st->current_video->set_nonblock_state(st->video_data, false,
-                                              settings->bools.video_adaptive_vsync && video_driver_test_flag(7),
+                                              settings->bools.video_adaptive_vsync &&
+                                                  video_driver_test_flag(7),
                                               settings->uints.video_swap_interval);
 }
 
@@ -176,9 +177,10 @@ void command_controllers_init(core_system_t *sys, unsigned users)
                 continue;
             if (!info->types[t].desc && device >= 2)
             {
-                log_warn("[Input]: Input device ID %u is unknown to this vantric implementation. Using "
-                         "VEXA_DEVICE_JOYPAD.\n",
-                         device);
+                log_warn(
+                    "[Input]: Input device ID %u is unknown to this vantric implementation. Using "
+                    "VEXA_DEVICE_JOYPAD.\n",
+                    device);
                 device = VEXA_DEVICE_JOYPAD;
             }
             break;
@@ -248,12 +250,14 @@ bool frontend_quit(void)
     settings_t *settings = host_settings();
     if (!st->shutdown_requested)
     {
-        savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
+        savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals,
+                                     st->core_type);
         task_save_state_wait();
         if (st->overrides_active)
         {
             if (host_config_unload_override())
-                log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
+                log_info("[Overrides]: Configuration overrides unloaded, original configuration "
+                         "restored.\n");
             st->overrides_active = false;
         }
         video_shader_clear_current_preset();
@@ -285,8 +289,9 @@ void pause_state_apply(void)
             // The repeated frame is shown, not recorded.
             void *rec = st->recording_data;
             st->recording_data = nullptr;
-            st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-                              st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+            st->core_cb.frame(
+                st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
+                st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
             st->recording_data = rec;
         }
     }
@@ -306,7 +311,8 @@ void core_system_reset(void)
 static bool command_load_core_info(frontend_state_t *st)
 {
     core_system_t *sys = core_system_get();
-    if (!*st->path_core || !core_get_system_info_from_path(st->path_core, &sys->info, &sys->supports_no_game))
+    if (!*st->path_core ||
+        !core_get_system_info_from_path(st->path_core, &sys->info, &sys->supports_no_game))
         return false;
     if (!core_info_get_current_core())
         core_info_init_current_core();
@@ -327,7 +333,8 @@ static bool command_close_content(frontend_state_t *st, settings_t *settings)
     if (dc->record_enabled && images >= 2 && dc->index_record.image_index < images)
         disk_index_file_save(&dc->index_record);
 
-    runtime_log_flush(settings->bools.content_runtime_log, settings->bools.content_runtime_log_aggregate,
+    runtime_log_flush(settings->bools.content_runtime_log,
+                      settings->bools.content_runtime_log_aggregate,
                       settings->paths.runtime_log_directory, settings->paths.playlist_directory);
     savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
 
@@ -411,7 +418,8 @@ static bool command_netplay_start(frontend_state_t *st, settings_t *settings, co
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
     if (armed)
         netplay_ctl(server_mode ? NETPLAY_CTL_ENABLE_SERVER : NETPLAY_CTL_ENABLE_CLIENT, nullptr);
-    bool ok = deferred ? netplay_set_connect_address(server, port) : netplay_init(settings, server, port);
+    bool ok =
+        deferred ? netplay_set_connect_address(server, port) : netplay_init(settings, server, port);
     if (!ok)
     {
         command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
@@ -425,14 +433,16 @@ static bool command_netplay_start(frontend_state_t *st, settings_t *settings, co
     return true;
 }
 
-static bool command_netplay_direct(frontend_state_t *st, settings_t *settings, const char *arg, bool deferred)
+static bool command_netplay_direct(frontend_state_t *st, settings_t *settings, const char *arg,
+                                   bool deferred)
 {
     struct string_list *fields = string_split(arg ? arg : "", "|");
     const char *host = fields && fields->size > 0 ? fields->elems[0].data : "";
     unsigned port = settings->uints.netplay_ip_port;
     if (fields && fields->size > 1 && fields->elems[1].data && *fields->elems[1].data)
         port = (unsigned)std::atoi(fields->elems[1].data);
-    log_info(deferred ? "[Netplay]: Connecting to %s:%d (deferred)\n" : "[Netplay]: Connecting to %s:%d (direct)\n",
+    log_info(deferred ? "[Netplay]: Connecting to %s:%d (deferred)\n"
+                      : "[Netplay]: Connecting to %s:%d (direct)\n",
              host, (int)port);
     bool ok = command_netplay_start(st, settings, host, port, deferred);
     string_list_free(fields);
@@ -468,29 +478,29 @@ static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
     bool verbose = data ? *(const bool *)data : true;
     switch (cmd)
     {
-    case COMMAND_DISK_EJECT_TOGGLE:
-        disk_control_set_eject_state(dc, !disk_control_get_eject_state(dc), verbose);
-        ui_notice(UI_NOTICE_ENTRIES_REBUILD);
-        return true;
-    case COMMAND_DISK_NEXT:
-        disk_control_set_index_next(dc, verbose);
-        return true;
-    case COMMAND_DISK_PREV:
-        disk_control_set_index_prev(dc, verbose);
-        return true;
-    case COMMAND_DISK_INDEX:
-        disk_control_set_index(dc, *(const unsigned *)data, false);
-        return true;
-    case COMMAND_DISK_APPEND_IMAGE:
-    {
-        bool tray = disk_control_get_eject_state(dc);
-        bool ok = command_disk_append_image(core_system_get(), (const char *)data);
-        if (tray != disk_control_get_eject_state(dc))
+        case COMMAND_DISK_EJECT_TOGGLE:
+            disk_control_set_eject_state(dc, !disk_control_get_eject_state(dc), verbose);
             ui_notice(UI_NOTICE_ENTRIES_REBUILD);
-        return ok;
-    }
-    default:
-        break;
+            return true;
+        case COMMAND_DISK_NEXT:
+            disk_control_set_index_next(dc, verbose);
+            return true;
+        case COMMAND_DISK_PREV:
+            disk_control_set_index_prev(dc, verbose);
+            return true;
+        case COMMAND_DISK_INDEX:
+            disk_control_set_index(dc, *(const unsigned *)data, false);
+            return true;
+        case COMMAND_DISK_APPEND_IMAGE:
+        {
+            bool tray = disk_control_get_eject_state(dc);
+            bool ok = command_disk_append_image(core_system_get(), (const char *)data);
+            if (tray != disk_control_get_eject_state(dc))
+                ui_notice(UI_NOTICE_ENTRIES_REBUILD);
+            return ok;
+        }
+        default:
+            break;
     }
     return true;
 }
@@ -505,7 +515,8 @@ static bool command_grab_mouse_toggle(frontend_state_t *st)
     return true;
 }
 
-static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings, const unsigned *arg)
+static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings,
+                                      const unsigned *arg)
 {
     unsigned mode = arg ? *arg : 2;
     bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
@@ -514,19 +525,19 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
     bool changed = false;
     switch (mode)
     {
-    case 0:
-    case 1:
-    case 2:
-        now = mode == 0 ? false : mode == 1 ? true : (!old && !st->menu_alive);
-        if (now == old)
+        case 0:
+        case 1:
+        case 2:
+            now = mode == 0 ? false : mode == 1 ? true : (!old && !st->menu_alive);
+            if (now == old)
+                return true;
+            st->game_focus_enabled = now;
+            changed = true;
+            break;
+        case 3:
+            break;
+        default:
             return true;
-        st->game_focus_enabled = now;
-        changed = true;
-        break;
-    case 3:
-        break;
-    default:
-        return true;
     }
     if (now)
     {
@@ -546,7 +557,8 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
     return true;
 }
 
-static bool command_fullscreen_toggle(frontend_state_t *st, settings_t *settings, const bool *redraw)
+static bool command_fullscreen_toggle(frontend_state_t *st, settings_t *settings,
+                                      const bool *redraw)
 {
     bool now = !(settings->bools.video_fullscreen || st->fullscreen_forced);
     if (!command_video_has_windowed())
@@ -576,10 +588,12 @@ static void command_runahead_toggle(settings_t *settings)
     if (old)
         std::snprintf(msg, sizeof(msg), "%s", msg_text_get(MSG_ID_RUNAHEAD_DISABLED));
     else if (settings->bools.run_ahead_secondary_instance)
-        std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_RUN_AHEAD_ENABLED_WITH_SECONDARY_INSTANCE),
+        std::snprintf(msg, sizeof(msg),
+                      msg_text_get(MSG_ID_RUN_AHEAD_ENABLED_WITH_SECONDARY_INSTANCE),
                       settings->uints.run_ahead_frames);
     else
-        std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_RUN_AHEAD_ENABLED_LATENCY_FRAMES_REMOVED),
+        std::snprintf(msg, sizeof(msg),
+                      msg_text_get(MSG_ID_RUN_AHEAD_ENABLED_LATENCY_FRAMES_REMOVED),
                       settings->uints.run_ahead_frames);
     osd_msg_push(msg, 1, 100, false, nullptr, 0, 0);
 }
@@ -593,16 +607,16 @@ static void command_cheat(enum command_id cmd)
         cm->ptr = 0;
     switch (cmd)
     {
-    case COMMAND_CHEAT_INDEX_PLUS:
-        cm->ptr = (cm->ptr + 1) % cm->size;
-        break;
-    case COMMAND_CHEAT_INDEX_MINUS:
-        cm->ptr = cm->ptr == 0 ? cm->size - 1 : cm->ptr - 1;
-        break;
-    default:
-        cm->cheats[cm->ptr].state = !cm->cheats[cm->ptr].state;
-        cheat_manager_apply_cheats();
-        break;
+        case COMMAND_CHEAT_INDEX_PLUS:
+            cm->ptr = (cm->ptr + 1) % cm->size;
+            break;
+        case COMMAND_CHEAT_INDEX_MINUS:
+            cm->ptr = cm->ptr == 0 ? cm->size - 1 : cm->ptr - 1;
+            break;
+        default:
+            cm->cheats[cm->ptr].state = !cm->cheats[cm->ptr].state;
+            cheat_manager_apply_cheats();
+            break;
     }
     cheat_manager_update(cm->ptr);
 }
@@ -650,8 +664,10 @@ static void video_save_config(void)
 }
 
 static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
-static const bool g_video_commands_registered = (video_driver_set_command_hooks(&video_command_hooks), true);
-static const bool g_command_handler_registered = (command_request_set_handler(command_dispatch), true);
+static const bool g_video_commands_registered =
+    (video_driver_set_command_hooks(&video_command_hooks), true);
+static const bool g_command_handler_registered =
+    (command_request_set_handler(command_dispatch), true);
 
 // What the running core's requests and its teardown have the commands do.
 static void session_reinit_drivers(unsigned flags)
@@ -671,9 +687,11 @@ static void session_leave_game_focus(void)
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
 }
 
-static const core_session_command_hooks session_command_hooks = {session_reinit_drivers, session_restart_recording,
-                                                                 runtime_log_flush_current, session_leave_game_focus};
-static const bool g_session_commands_registered = (core_session_set_command_hooks(&session_command_hooks), true);
+static const core_session_command_hooks session_command_hooks = {
+    session_reinit_drivers, session_restart_recording, runtime_log_flush_current,
+    session_leave_game_focus};
+static const bool g_session_commands_registered =
+    (core_session_set_command_hooks(&session_command_hooks), true);
 
 bool command_dispatch(enum command_id cmd, void *data)
 {
@@ -682,337 +700,348 @@ bool command_dispatch(enum command_id cmd, void *data)
 
     switch (cmd)
     {
-    case COMMAND_NONE:
-        return false;
-    case COMMAND_RESET:
-        return command_reset(st);
-    case COMMAND_SET_FRAME_LIMIT:
-        core_set_frame_limit(st, core_get_fastforward_ratio(settings, &st->ff_override));
-        return true;
-    case COMMAND_LOAD_CORE:
-        pending_subsystem_clear(st);
-        return command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
-    case COMMAND_LOAD_CORE_INFO:
-        return command_load_core_info(st);
-    case COMMAND_CLOSE_CONTENT:
-        return command_close_content(st, settings);
-    case COMMAND_CLOSE_CONTENT_REQUEST:
-        if (!st->menu_alive)
-        {
-            st->close_content_pending = true;
-            command_dispatch(COMMAND_MENU_TOGGLE, nullptr);
-        }
-        return true;
-    case COMMAND_LOAD_STATE:
-        if (cheevos_hardcore_active())
-        {
-            // Refused, but never without a word: the key would seem to do nothing.
-            osd_msg_push(msg_text_get(MSG_ID_LOADING_A_STATE_IS_DISABLED_IN), 1,
-                         180, true, nullptr, 0, 0);
+        case COMMAND_NONE:
             return false;
-        }
-        return command_state_slot(STATE_SLOT_LOAD);
-    case COMMAND_UNDO_LOAD_STATE:
-        return command_state_slot(STATE_SLOT_UNDO_LOAD);
-    case COMMAND_UNDO_SAVE_STATE:
-        return command_state_slot(STATE_SLOT_UNDO_SAVE);
-    case COMMAND_SAVE_STATE:
-        if (settings->bools.savestate_auto_index)
-        {
+        case COMMAND_RESET:
+            return command_reset(st);
+        case COMMAND_SET_FRAME_LIMIT:
+            core_set_frame_limit(st, core_get_fastforward_ratio(settings, &st->ff_override));
+            return true;
+        case COMMAND_LOAD_CORE:
+            pending_subsystem_clear(st);
+            return command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
+        case COMMAND_LOAD_CORE_INFO:
+            return command_load_core_info(st);
+        case COMMAND_CLOSE_CONTENT:
+            return command_close_content(st, settings);
+        case COMMAND_CLOSE_CONTENT_REQUEST:
+            if (!st->menu_alive)
+            {
+                st->close_content_pending = true;
+                command_dispatch(COMMAND_MENU_TOGGLE, nullptr);
+            }
+            return true;
+        case COMMAND_LOAD_STATE:
+            if (cheevos_hardcore_active())
+            {
+                // Refused, but never without a word: the key would seem to do nothing.
+                osd_msg_push(msg_text_get(MSG_ID_LOADING_A_STATE_IS_DISABLED_IN), 1, 180, true,
+                             nullptr, 0, 0);
+                return false;
+            }
+            return command_state_slot(STATE_SLOT_LOAD);
+        case COMMAND_UNDO_LOAD_STATE:
+            return command_state_slot(STATE_SLOT_UNDO_LOAD);
+        case COMMAND_UNDO_SAVE_STATE:
+            return command_state_slot(STATE_SLOT_UNDO_SAVE);
+        case COMMAND_SAVE_STATE:
+            if (settings->bools.savestate_auto_index)
+            {
+                settings->ints.state_slot++;
+                settings->modified = true;
+            }
+            return command_state_slot(STATE_SLOT_SAVE);
+        case COMMAND_STATE_SLOT_MINUS:
+            if (settings->ints.state_slot >= 0)
+            {
+                settings->modified = true;
+                settings->ints.state_slot--;
+            }
+            return true;
+        case COMMAND_STATE_SLOT_PLUS:
+            settings->modified = true;
             settings->ints.state_slot++;
+            return true;
+        case COMMAND_TAKE_SCREENSHOT:
+            // A screenshot that cannot even be started (no content, so no picture; no frame; a
+            // folder that cannot be made) is said on screen like one whose file could not be
+            // written.
+            if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
+                                 st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
+            {
+                osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1,
+                             st->paused ? 1 : 180, true, nullptr, 0, 0);
+                return false;
+            }
+            return true;
+        case COMMAND_QUIT:
+            return frontend_quit();
+        case COMMAND_REINIT_UNFORCED:
+        case COMMAND_REINIT:
+            if (cmd == COMMAND_REINIT_UNFORCED)
+                st->fullscreen_forced = false;
+            command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
+            return true;
+        case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:
+            if (settings->bools.cheevos_hardcore_mode_enable)
+                cheevos_toggle_hardcore(cheevos_state_get());
+            return true;
+        case COMMAND_REWIND_DEINIT:
+            rewind_deinit(st);
+            return true;
+        case COMMAND_REWIND_INIT:
+            if (cheevos_hardcore_active())
+                return false;
+            // Without content (the dummy core) there is nothing to rewind.
+            if (settings->bools.rewind_enable && netplay_off() && st->core_type != CORE_TYPE_DUMMY)
+                rewind_init(st, settings->sizes.rewind_buffer_size);
+            return true;
+        case COMMAND_REWIND_TOGGLE:
+            command_dispatch(settings->bools.rewind_enable ? COMMAND_REWIND_INIT
+                                                           : COMMAND_REWIND_DEINIT,
+                             nullptr);
+            return true;
+        case COMMAND_AUTOSAVE_INIT:
+            command_autosave_init();
+            return true;
+        case COMMAND_AUDIO_STOP:
+            midi_driver_all_sounds_off();
+            return audio_driver_command_stop();
+        case COMMAND_AUDIO_START:
+            return audio_driver_command_start();
+        case COMMAND_AUDIO_MUTE_TOGGLE:
+            host_audio_mute_toggle();
+            if (st->widgets_active)
+                widgets_volume_update(settings->floats.audio_volume, host_audio_muted());
+            else
+                push(host_audio_muted() ? msg_text_get(MSG_ID_AUDIO_MUTED)
+                                        : msg_text_get(MSG_ID_AUDIO_UNMUTED),
+                     180);
+            return true;
+        case COMMAND_FPS_TOGGLE:
+            settings->bools.fps_show = !settings->bools.fps_show;
+            return true;
+        case COMMAND_NETPLAY_HOST_TOGGLE:
+            if (netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr) &&
+                (netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr) ||
+                 netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr)))
+                command_dispatch(COMMAND_NETPLAY_DISCONNECT, nullptr);
+            else
+                command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr);
+            return true;
+        case COMMAND_OVERLAY_INIT:
+            input_overlay_init(st);
+            return true;
+        case COMMAND_OVERLAY_DEINIT:
+            input_overlay_free(input_overlay_get_ptr());
+            input_overlay_set_ptr(nullptr);
+            return true;
+        case COMMAND_OVERLAY_SET_LAYOUT:
+        {
+            overlay_layout_desc_t layout{};
+            overlay_layout_desc_from_settings(settings, &layout);
+            input_overlay_set_layout(input_overlay_get_ptr(), &layout);
+            return true;
+        }
+        case COMMAND_OVERLAY_SET_ALPHA:
+            input_overlay_apply_alpha(input_overlay_get_ptr(),
+                                      settings->floats.input_overlay_opacity);
+            return true;
+        case COMMAND_OVERLAY_NEXT:
+            return input_overlay_next(settings, data && *(const bool *)data);
+        case COMMAND_DSP_FILTER_INIT:
+            return audio_driver_dsp_filter_reload(settings->paths.audio_dsp_plugin);
+        case COMMAND_RECORD_INIT:
+            st->recording_enabled = true;
+            if (!recording_init(settings))
+            {
+                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+                return false;
+            }
+            return true;
+        case COMMAND_RECORD_DEINIT:
+            st->recording_enabled = false;
+            st->streaming_enabled = false;
+            return recording_deinit();
+        case COMMAND_HISTORY_DEINIT:
+            content_history_deinit();
+            return true;
+        case COMMAND_HISTORY_INIT:
+            return content_history_init();
+        case COMMAND_CORE_INFO_DEINIT:
+            core_info_deinit_list();
+            core_info_free_current_core();
+            return true;
+        case COMMAND_CORE_INFO_INIT:
+            core_info_reload(settings);
+            return true;
+        case COMMAND_CORE_DEINIT:
+            return command_core_deinit();
+        case COMMAND_CORE_INIT:
+            return command_core_init(data);
+        case COMMAND_VIDEO_APPLY_STATE_CHANGES:
+            // A driver without the poke operation (the null driver) has nothing to apply.
+            video_driver_apply_state_changes();
+            return true;
+        case COMMAND_VIDEO_SET_BLOCKING_STATE:
+            video_set_blocking(st, settings);
+            return true;
+        case COMMAND_VIDEO_SET_ASPECT_RATIO:
+            video_driver_set_aspect_ratio();
+            return true;
+        case COMMAND_RESTART:
+            return frontend_driver_restart();
+        case COMMAND_RESUME:
+            ui_notice(UI_NOTICE_HIDE);
+            return true;
+        case COMMAND_ADD_TO_FAVORITES:
+            return favorites_add((const struct string_list *)data);
+        case COMMAND_RESET_CORE_ASSOCIATION:
+            if (data)
+                playlist_reset_core_association(*(const size_t *)data);
+            return true;
+        case COMMAND_PAUSE_TOGGLE:
+            st->paused = !st->paused;
+            pause_state_apply();
+            return true;
+        case COMMAND_UNPAUSE:
+            st->paused = false;
+            pause_state_apply();
+            return true;
+        case COMMAND_PAUSE:
+            st->paused = true;
+            pause_state_apply();
+            return true;
+        case COMMAND_SETTINGS_SET_DEFAULTS:
+            host_config_set_defaults();
+            return true;
+        case COMMAND_SAVE_CONFIG:
+            return command_config_save(0);
+        case COMMAND_SAVE_CORE_OVERRIDES:
+            return command_config_save(1);
+        case COMMAND_SAVE_CONTENT_DIR_OVERRIDES:
+            return command_config_save(2);
+        case COMMAND_SAVE_GAME_OVERRIDES:
+            return command_config_save(3);
+        case COMMAND_SAVE_NEW_CONFIG:
+            return config_save_new(settings->paths.menu_config_directory, st->path_config);
+        case COMMAND_MENU_PAUSE_CORE_APPLY:
+            if (st->menu_alive)
+                command_dispatch(settings->bools.menu_pause_vantric ? COMMAND_AUDIO_STOP
+                                                                    : COMMAND_AUDIO_START,
+                                 nullptr);
+            else if (settings->bools.menu_pause_vantric)
+                command_dispatch(COMMAND_AUDIO_START, nullptr);
+            return true;
+        case COMMAND_MENU_TOGGLE:
+            ui_notice(st->menu_alive ? UI_NOTICE_HIDE : UI_NOTICE_SHOW);
+            return true;
+        case COMMAND_SHADERS_APPLY:
+            ui_notice(UI_NOTICE_SHADER_PRESET_APPLY);
+            return true;
+        case COMMAND_SHADER_PRESET_NOTIFY:
+            // The UI companion of this frontend has no operations.
+            return true;
+        case COMMAND_CHEATS_APPLY:
+            cheat_manager_apply_cheats();
+            return true;
+        case COMMAND_NETWORK_INIT:
+            network_init();
+            return true;
+        case COMMAND_NETPLAY_INIT:
+            return command_netplay_start(
+                st, settings, data ? (const char *)data : settings->paths.netplay_ip_address,
+                settings->uints.netplay_ip_port, false);
+        case COMMAND_NETPLAY_INIT_DIRECT:
+            return command_netplay_direct(st, settings, (const char *)data, false);
+        case COMMAND_NETPLAY_INIT_DIRECT_DEFERRED:
+            return command_netplay_direct(st, settings, (const char *)data, true);
+        case COMMAND_NETPLAY_DEINIT:
+            netplay_deinit(st);
+            return true;
+        case COMMAND_NETPLAY_GAME_WATCH:
+            netplay_ctl(NETPLAY_CTL_TOGGLE_PLAY_SPECTATE, nullptr);
+            return true;
+        case COMMAND_NETPLAY_ENABLE_HOST:
+            return command_netplay_enable_host(st);
+        case COMMAND_NETPLAY_DISCONNECT:
+            netplay_ctl(NETPLAY_CTL_DISCONNECT, nullptr);
+            netplay_ctl(NETPLAY_CTL_DISABLE, nullptr);
+            if (settings->bools.rewind_enable)
+                command_dispatch(COMMAND_REWIND_INIT, nullptr);
+            if (settings->uints.autosave_interval != 0)
+                command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
+            return true;
+        case COMMAND_AUDIO_REINIT:
+            drivers_uninit(DRIVER_FLAG_AUDIO);
+            drivers_init(st, settings, DRIVER_FLAG_AUDIO, host_log_verbose());
+            return true;
+        case COMMAND_SET_WINDOWED_SCALE:
+            if (st->pending_windowed_scale == 0)
+                return false;
             settings->modified = true;
-        }
-        return command_state_slot(STATE_SLOT_SAVE);
-    case COMMAND_STATE_SLOT_MINUS:
-        if (settings->ints.state_slot >= 0)
-        {
-            settings->modified = true;
-            settings->ints.state_slot--;
-        }
-        return true;
-    case COMMAND_STATE_SLOT_PLUS:
-        settings->modified = true;
-        settings->ints.state_slot++;
-        return true;
-    case COMMAND_TAKE_SCREENSHOT:
-        // A screenshot that cannot even be started (no content, so no picture; no frame; a folder
-        // that cannot be made) is said on screen like one whose file could not be written.
-        if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
-                             st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
-        {
-            osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1, st->paused ? 1 : 180, true,
-                         nullptr, 0, 0);
-            return false;
-        }
-        return true;
-    case COMMAND_QUIT:
-        return frontend_quit();
-    case COMMAND_REINIT_UNFORCED:
-    case COMMAND_REINIT:
-        if (cmd == COMMAND_REINIT_UNFORCED)
-            st->fullscreen_forced = false;
-        command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
-        return true;
-    case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:
-        if (settings->bools.cheevos_hardcore_mode_enable)
-            cheevos_toggle_hardcore(cheevos_state_get());
-        return true;
-    case COMMAND_REWIND_DEINIT:
-        rewind_deinit(st);
-        return true;
-    case COMMAND_REWIND_INIT:
-        if (cheevos_hardcore_active())
-            return false;
-        // Without content (the dummy core) there is nothing to rewind.
-        if (settings->bools.rewind_enable && netplay_off() && st->core_type != CORE_TYPE_DUMMY)
-            rewind_init(st, settings->sizes.rewind_buffer_size);
-        return true;
-    case COMMAND_REWIND_TOGGLE:
-        command_dispatch(settings->bools.rewind_enable ? COMMAND_REWIND_INIT : COMMAND_REWIND_DEINIT, nullptr);
-        return true;
-    case COMMAND_AUTOSAVE_INIT:
-        command_autosave_init();
-        return true;
-    case COMMAND_AUDIO_STOP:
-        midi_driver_all_sounds_off();
-        return audio_driver_command_stop();
-    case COMMAND_AUDIO_START:
-        return audio_driver_command_start();
-    case COMMAND_AUDIO_MUTE_TOGGLE:
-        host_audio_mute_toggle();
-        if (st->widgets_active)
-            widgets_volume_update(settings->floats.audio_volume, host_audio_muted());
-        else
-            push(host_audio_muted() ? msg_text_get(MSG_ID_AUDIO_MUTED) : msg_text_get(MSG_ID_AUDIO_UNMUTED), 180);
-        return true;
-    case COMMAND_FPS_TOGGLE:
-        settings->bools.fps_show = !settings->bools.fps_show;
-        return true;
-    case COMMAND_NETPLAY_HOST_TOGGLE:
-        if (netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr) &&
-            (netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr) || netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr)))
-            command_dispatch(COMMAND_NETPLAY_DISCONNECT, nullptr);
-        else
-            command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr);
-        return true;
-    case COMMAND_OVERLAY_INIT:
-        input_overlay_init(st);
-        return true;
-    case COMMAND_OVERLAY_DEINIT:
-        input_overlay_free(input_overlay_get_ptr());
-        input_overlay_set_ptr(nullptr);
-        return true;
-    case COMMAND_OVERLAY_SET_LAYOUT:
-    {
-        overlay_layout_desc_t layout{};
-        overlay_layout_desc_from_settings(settings, &layout);
-        input_overlay_set_layout(input_overlay_get_ptr(), &layout);
-        return true;
-    }
-    case COMMAND_OVERLAY_SET_ALPHA:
-        input_overlay_apply_alpha(input_overlay_get_ptr(), settings->floats.input_overlay_opacity);
-        return true;
-    case COMMAND_OVERLAY_NEXT:
-        return input_overlay_next(settings, data && *(const bool *)data);
-    case COMMAND_DSP_FILTER_INIT:
-        return audio_driver_dsp_filter_reload(settings->paths.audio_dsp_plugin);
-    case COMMAND_RECORD_INIT:
-        st->recording_enabled = true;
-        if (!recording_init(settings))
-        {
-            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-            return false;
-        }
-        return true;
-    case COMMAND_RECORD_DEINIT:
-        st->recording_enabled = false;
-        st->streaming_enabled = false;
-        return recording_deinit();
-    case COMMAND_HISTORY_DEINIT:
-        content_history_deinit();
-        return true;
-    case COMMAND_HISTORY_INIT:
-        return content_history_init();
-    case COMMAND_CORE_INFO_DEINIT:
-        core_info_deinit_list();
-        core_info_free_current_core();
-        return true;
-    case COMMAND_CORE_INFO_INIT:
-        core_info_reload(settings);
-        return true;
-    case COMMAND_CORE_DEINIT:
-        return command_core_deinit();
-    case COMMAND_CORE_INIT:
-        return command_core_init(data);
-    case COMMAND_VIDEO_APPLY_STATE_CHANGES:
-        // A driver without the poke operation (the null driver) has nothing to apply.
-        video_driver_apply_state_changes();
-        return true;
-    case COMMAND_VIDEO_SET_BLOCKING_STATE:
-        video_set_blocking(st, settings);
-        return true;
-    case COMMAND_VIDEO_SET_ASPECT_RATIO:
-        video_driver_set_aspect_ratio();
-        return true;
-    case COMMAND_RESTART:
-        return frontend_driver_restart();
-    case COMMAND_RESUME:
-        ui_notice(UI_NOTICE_HIDE);
-        return true;
-    case COMMAND_ADD_TO_FAVORITES:
-        return favorites_add((const struct string_list *)data);
-    case COMMAND_RESET_CORE_ASSOCIATION:
-        if (data)
-            playlist_reset_core_association(*(const size_t *)data);
-        return true;
-    case COMMAND_PAUSE_TOGGLE:
-        st->paused = !st->paused;
-        pause_state_apply();
-        return true;
-    case COMMAND_UNPAUSE:
-        st->paused = false;
-        pause_state_apply();
-        return true;
-    case COMMAND_PAUSE:
-        st->paused = true;
-        pause_state_apply();
-        return true;
-    case COMMAND_SETTINGS_SET_DEFAULTS:
-        host_config_set_defaults();
-        return true;
-    case COMMAND_SAVE_CONFIG:
-        return command_config_save(0);
-    case COMMAND_SAVE_CORE_OVERRIDES:
-        return command_config_save(1);
-    case COMMAND_SAVE_CONTENT_DIR_OVERRIDES:
-        return command_config_save(2);
-    case COMMAND_SAVE_GAME_OVERRIDES:
-        return command_config_save(3);
-    case COMMAND_SAVE_NEW_CONFIG:
-        return config_save_new(settings->paths.menu_config_directory, st->path_config);
-    case COMMAND_MENU_PAUSE_CORE_APPLY:
-        if (st->menu_alive)
-            command_dispatch(settings->bools.menu_pause_vantric ? COMMAND_AUDIO_STOP : COMMAND_AUDIO_START, nullptr);
-        else if (settings->bools.menu_pause_vantric)
-            command_dispatch(COMMAND_AUDIO_START, nullptr);
-        return true;
-    case COMMAND_MENU_TOGGLE:
-        ui_notice(st->menu_alive ? UI_NOTICE_HIDE : UI_NOTICE_SHOW);
-        return true;
-    case COMMAND_SHADERS_APPLY:
-        ui_notice(UI_NOTICE_SHADER_PRESET_APPLY);
-        return true;
-    case COMMAND_SHADER_PRESET_NOTIFY:
-        // The UI companion of this frontend has no operations.
-        return true;
-    case COMMAND_CHEATS_APPLY:
-        cheat_manager_apply_cheats();
-        return true;
-    case COMMAND_NETWORK_INIT:
-        network_init();
-        return true;
-    case COMMAND_NETPLAY_INIT:
-        return command_netplay_start(st, settings, data ? (const char *)data : settings->paths.netplay_ip_address,
-                                     settings->uints.netplay_ip_port, false);
-    case COMMAND_NETPLAY_INIT_DIRECT:
-        return command_netplay_direct(st, settings, (const char *)data, false);
-    case COMMAND_NETPLAY_INIT_DIRECT_DEFERRED:
-        return command_netplay_direct(st, settings, (const char *)data, true);
-    case COMMAND_NETPLAY_DEINIT:
-        netplay_deinit(st);
-        return true;
-    case COMMAND_NETPLAY_GAME_WATCH:
-        netplay_ctl(NETPLAY_CTL_TOGGLE_PLAY_SPECTATE, nullptr);
-        return true;
-    case COMMAND_NETPLAY_ENABLE_HOST:
-        return command_netplay_enable_host(st);
-    case COMMAND_NETPLAY_DISCONNECT:
-        netplay_ctl(NETPLAY_CTL_DISCONNECT, nullptr);
-        netplay_ctl(NETPLAY_CTL_DISABLE, nullptr);
-        if (settings->bools.rewind_enable)
-            command_dispatch(COMMAND_REWIND_INIT, nullptr);
-        if (settings->uints.autosave_interval != 0)
-            command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
-        return true;
-    case COMMAND_AUDIO_REINIT:
-        drivers_uninit(DRIVER_FLAG_AUDIO);
-        drivers_init(st, settings, DRIVER_FLAG_AUDIO, host_log_verbose());
-        return true;
-    case COMMAND_SET_WINDOWED_SCALE:
-        if (st->pending_windowed_scale == 0)
-            return false;
-        settings->modified = true;
-        settings->floats.video_scale = (float)st->pending_windowed_scale;
-        if (!settings->bools.video_fullscreen)
-            command_dispatch(COMMAND_REINIT, nullptr);
-        st->pending_windowed_scale = 0;
-        return true;
-    case COMMAND_DISK_EJECT_TOGGLE:
-    case COMMAND_DISK_NEXT:
-    case COMMAND_DISK_PREV:
-    case COMMAND_DISK_INDEX:
-    case COMMAND_DISK_APPEND_IMAGE:
-        return command_disk(st, cmd, data);
-    case COMMAND_RUMBLE_STOP:
-        for (unsigned port = 0; port < 16; port++)
-        {
-            input_driver_set_rumble(port, VEXA_RUMBLE_STRONG, 0);
-            input_driver_set_rumble(port, VEXA_RUMBLE_WEAK, 0);
-        }
-        return true;
-    case COMMAND_GRAB_MOUSE_TOGGLE:
-        return command_grab_mouse_toggle(st);
-    case COMMAND_GAME_FOCUS_TOGGLE:
-        return command_game_focus_toggle(st, settings, (const unsigned *)data);
-    case COMMAND_UI_COMPANION_TOGGLE:
-        return true;
-    case COMMAND_FULLSCREEN_TOGGLE:
-        return command_fullscreen_toggle(st, settings, (const bool *)data);
-    case COMMAND_VOLUME_UP:
-    case COMMAND_VOLUME_DOWN:
-        command_audio_volume_step(settings, cmd == COMMAND_VOLUME_UP ? 0.5f : -0.5f, st->widgets_active,
-                                  host_audio_muted());
-        return true;
-    case COMMAND_MIXER_VOLUME_UP:
-    case COMMAND_MIXER_VOLUME_DOWN:
-        command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
-        return true;
-    case COMMAND_OSK_TOGGLE:
-        st->osk_enabled = !st->osk_enabled;
-        return true;
-    case COMMAND_RECORDING_TOGGLE:
-        command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT, nullptr);
-        return true;
-    case COMMAND_STREAMING_TOGGLE:
-        if (st->streaming_enabled)
-            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-        else
-        {
-            st->streaming_enabled = true;
-            command_dispatch(COMMAND_RECORD_INIT, nullptr);
-        }
-        return true;
-    case COMMAND_RUNAHEAD_TOGGLE:
-        command_runahead_toggle(settings);
-        return true;
-    case COMMAND_SHADER_NEXT:
-    case COMMAND_SHADER_PREV:
-        shader_dir_list_cycle(settings, shader_dir_list_get_ptr(), cmd == COMMAND_SHADER_NEXT,
-                              cmd == COMMAND_SHADER_PREV);
-        return true;
-    case COMMAND_CHEAT_INDEX_PLUS:
-    case COMMAND_CHEAT_INDEX_MINUS:
-    case COMMAND_CHEAT_TOGGLE:
-        command_cheat(cmd);
-        return true;
-    case COMMAND_SAVE_FILES:
-        content_save_files(st->use_sram);
-        return true;
-    case COMMAND_CONTROLLERS_INIT:
-        command_controllers_init(core_system_get(), host_input_max_users());
-        return true;
-    default:
-        break;
+            settings->floats.video_scale = (float)st->pending_windowed_scale;
+            if (!settings->bools.video_fullscreen)
+                command_dispatch(COMMAND_REINIT, nullptr);
+            st->pending_windowed_scale = 0;
+            return true;
+        case COMMAND_DISK_EJECT_TOGGLE:
+        case COMMAND_DISK_NEXT:
+        case COMMAND_DISK_PREV:
+        case COMMAND_DISK_INDEX:
+        case COMMAND_DISK_APPEND_IMAGE:
+            return command_disk(st, cmd, data);
+        case COMMAND_RUMBLE_STOP:
+            for (unsigned port = 0; port < 16; port++)
+            {
+                input_driver_set_rumble(port, VEXA_RUMBLE_STRONG, 0);
+                input_driver_set_rumble(port, VEXA_RUMBLE_WEAK, 0);
+            }
+            return true;
+        case COMMAND_GRAB_MOUSE_TOGGLE:
+            return command_grab_mouse_toggle(st);
+        case COMMAND_GAME_FOCUS_TOGGLE:
+            return command_game_focus_toggle(st, settings, (const unsigned *)data);
+        case COMMAND_UI_COMPANION_TOGGLE:
+            return true;
+        case COMMAND_FULLSCREEN_TOGGLE:
+            return command_fullscreen_toggle(st, settings, (const bool *)data);
+        case COMMAND_VOLUME_UP:
+        case COMMAND_VOLUME_DOWN:
+            command_audio_volume_step(settings, cmd == COMMAND_VOLUME_UP ? 0.5f : -0.5f,
+                                      st->widgets_active, host_audio_muted());
+            return true;
+        case COMMAND_MIXER_VOLUME_UP:
+        case COMMAND_MIXER_VOLUME_DOWN:
+            command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
+            return true;
+        case COMMAND_OSK_TOGGLE:
+            st->osk_enabled = !st->osk_enabled;
+            return true;
+        case COMMAND_RECORDING_TOGGLE:
+            command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT,
+                             nullptr);
+            return true;
+        case COMMAND_STREAMING_TOGGLE:
+            if (st->streaming_enabled)
+                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+            else
+            {
+                st->streaming_enabled = true;
+                command_dispatch(COMMAND_RECORD_INIT, nullptr);
+            }
+            return true;
+        case COMMAND_RUNAHEAD_TOGGLE:
+            command_runahead_toggle(settings);
+            return true;
+        case COMMAND_SHADER_NEXT:
+        case COMMAND_SHADER_PREV:
+            shader_dir_list_cycle(settings, shader_dir_list_get_ptr(), cmd == COMMAND_SHADER_NEXT,
+                                  cmd == COMMAND_SHADER_PREV);
+            return true;
+        case COMMAND_CHEAT_INDEX_PLUS:
+        case COMMAND_CHEAT_INDEX_MINUS:
+        case COMMAND_CHEAT_TOGGLE:
+            command_cheat(cmd);
+            return true;
+        case COMMAND_SAVE_FILES:
+            content_save_files(st->use_sram);
+            return true;
+        case COMMAND_CONTROLLERS_INIT:
+            command_controllers_init(core_system_get(), host_input_max_users());
+            return true;
+        default:
+            break;
     }
     // The table's no-op commands succeed; a number outside the table is no command.
     return cmd > COMMAND_NONE && cmd <= COMMAND_LAST;

@@ -6,7 +6,6 @@
 
 #include "host/services/command_request.h"
 
-
 struct settings_t;
 struct frontend_state_t;
 struct core_system_t;
@@ -32,7 +31,8 @@ bool input_mouse_release(void);
 // Re-initialises the drivers of the set (driver_init_flags).
 void command_reinit(unsigned flags);
 // The orderly quit: the automatic state is saved, the overrides, the remaps and the running shader
-// preset are given up and the menu steps aside; the run loop ends on the shutdown request it raises.
+// preset are given up and the menu steps aside; the run loop ends on the shutdown request it
+// raises.
 bool frontend_quit(void);
 // Shows the pause state (and the last frame again while paused).
 void pause_state_apply(void);

@@ -7,8 +7,8 @@
 #include <net/net_socket.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,18 +32,53 @@ struct hotkey_row
 };
 
 const hotkey_row cmd_iface_hotkey_table[] = {
-    {"FAST_FORWARD", 36}, {"FAST_FORWARD_HOLD", 37}, {"SLOWMOTION", 38}, {"SLOWMOTION_HOLD", 39},
-    {"LOAD_STATE", 40}, {"SAVE_STATE", 41}, {"FULLSCREEN_TOGGLE", 42}, {"CLOSE_CONTENT", 43},
-    {"QUIT", 44}, {"STATE_SLOT_PLUS", 45}, {"STATE_SLOT_MINUS", 46}, {"REWIND", 47},
-    {"BSV_RECORD_TOGGLE", 48}, {"PAUSE_TOGGLE", 49}, {"FRAMEADVANCE", 50}, {"RESET", 51},
-    {"SHADER_NEXT", 52}, {"SHADER_PREV", 53}, {"CHEAT_INDEX_PLUS", 54},
-    {"CHEAT_INDEX_MINUS", 55}, {"CHEAT_TOGGLE", 56}, {"SCREENSHOT", 57}, {"MUTE", 58},
-    {"OSK", 59}, {"FPS_TOGGLE", 60}, {"SEND_DEBUG_INFO", 61}, {"NETPLAY_HOST_TOGGLE", 62},
-    {"NETPLAY_GAME_WATCH", 63}, {"VOLUME_UP", 65}, {"VOLUME_DOWN", 66}, {"OVERLAY_NEXT", 67},
-    {"DISK_EJECT_TOGGLE", 68}, {"DISK_NEXT", 69}, {"DISK_PREV", 70}, {"GRAB_MOUSE_TOGGLE", 71},
-    {"UI_COMPANION_TOGGLE", 73}, {"GAME_FOCUS_TOGGLE", 72}, {"MENU_TOGGLE", 74},
-    {"RECORDING_TOGGLE", 75}, {"STREAMING_TOGGLE", 76}, {"RUNAHEAD_TOGGLE", 77}, {"MENU_UP", 4},
-    {"MENU_DOWN", 5}, {"MENU_LEFT", 6}, {"MENU_RIGHT", 7}, {"MENU_A", 8}, {"MENU_B", 0},
+    {"FAST_FORWARD", 36},
+    {"FAST_FORWARD_HOLD", 37},
+    {"SLOWMOTION", 38},
+    {"SLOWMOTION_HOLD", 39},
+    {"LOAD_STATE", 40},
+    {"SAVE_STATE", 41},
+    {"FULLSCREEN_TOGGLE", 42},
+    {"CLOSE_CONTENT", 43},
+    {"QUIT", 44},
+    {"STATE_SLOT_PLUS", 45},
+    {"STATE_SLOT_MINUS", 46},
+    {"REWIND", 47},
+    {"BSV_RECORD_TOGGLE", 48},
+    {"PAUSE_TOGGLE", 49},
+    {"FRAMEADVANCE", 50},
+    {"RESET", 51},
+    {"SHADER_NEXT", 52},
+    {"SHADER_PREV", 53},
+    {"CHEAT_INDEX_PLUS", 54},
+    {"CHEAT_INDEX_MINUS", 55},
+    {"CHEAT_TOGGLE", 56},
+    {"SCREENSHOT", 57},
+    {"MUTE", 58},
+    {"OSK", 59},
+    {"FPS_TOGGLE", 60},
+    {"SEND_DEBUG_INFO", 61},
+    {"NETPLAY_HOST_TOGGLE", 62},
+    {"NETPLAY_GAME_WATCH", 63},
+    {"VOLUME_UP", 65},
+    {"VOLUME_DOWN", 66},
+    {"OVERLAY_NEXT", 67},
+    {"DISK_EJECT_TOGGLE", 68},
+    {"DISK_NEXT", 69},
+    {"DISK_PREV", 70},
+    {"GRAB_MOUSE_TOGGLE", 71},
+    {"UI_COMPANION_TOGGLE", 73},
+    {"GAME_FOCUS_TOGGLE", 72},
+    {"MENU_TOGGLE", 74},
+    {"RECORDING_TOGGLE", 75},
+    {"STREAMING_TOGGLE", 76},
+    {"RUNAHEAD_TOGGLE", 77},
+    {"MENU_UP", 4},
+    {"MENU_DOWN", 5},
+    {"MENU_LEFT", 6},
+    {"MENU_RIGHT", 7},
+    {"MENU_A", 8},
+    {"MENU_B", 0},
     {"AI_SERVICE", 78},
 };
 
@@ -299,7 +334,8 @@ bool cmd_iface_write_core_memory(cmd_iface_t *iface, const char *arg)
     std::string reply = format("WRITE_CORE_MEMORY %x", rest ? address : 0);
     char err[128] = " -1 no descriptor for address\n";
     uint32_t avail = 0;
-    uint8_t *data = rest ? cmd_iface_memdesc_lookup(address, &avail, true, err, sizeof(err)) : nullptr;
+    uint8_t *data =
+        rest ? cmd_iface_memdesc_lookup(address, &avail, true, err, sizeof(err)) : nullptr;
     if (!data)
         reply += err;
     else
@@ -319,11 +355,11 @@ bool cmd_iface_write_core_memory(cmd_iface_t *iface, const char *arg)
 // ends the stretch.
 struct noisy_warnings
 {
-    std::string last;      // the text of the last warning written
-    uint64_t repeats;      // warnings of that same text since, not written
-    uint64_t count;        // warnings in this stretch
-    uint64_t unwritten;    // of them, not written (repeats included)
-    int64_t last_usec;     // when the last one came
+    std::string last;   // the text of the last warning written
+    uint64_t repeats;   // warnings of that same text since, not written
+    uint64_t count;     // warnings in this stretch
+    uint64_t unwritten; // of them, not written (repeats included)
+    int64_t last_usec;  // when the last one came
 };
 
 noisy_warnings command_warnings;
@@ -334,7 +370,8 @@ const int64_t NOISY_QUIET_USEC = 60 * 1000000LL;
 void noisy_flush(noisy_warnings *w)
 {
     if (w->repeats)
-        log_warn("[Command]: The last warning came %llu more time(s).\n", (unsigned long long)w->repeats);
+        log_warn("[Command]: The last warning came %llu more time(s).\n",
+                 (unsigned long long)w->repeats);
     w->repeats = 0;
 }
 
@@ -515,7 +552,8 @@ uint8_t *cmd_iface_memdesc_lookup(uint32_t address, uint32_t *avail, bool for_wr
                                   size_t reply_size)
 {
     unsigned count = 0;
-    const vexa_memory_descriptor *desc = host_hooks.memory_map ? host_hooks.memory_map(&count) : nullptr;
+    const vexa_memory_descriptor *desc =
+        host_hooks.memory_map ? host_hooks.memory_map(&count) : nullptr;
     const char *error = nullptr;
     *avail = 0;
     if (!desc || count == 0)
@@ -579,7 +617,8 @@ void cmd_iface_parse_line(cmd_iface_t *iface, const char *line)
             noisy_warn(&command_warnings, "Command \"" + cmd_iface_quote(arg) + "\" failed.", true);
         return;
     }
-    noisy_warn(&command_warnings, std::string("Unrecognized command \"") + cmd_iface_quote(line) + "\" received.");
+    noisy_warn(&command_warnings,
+               std::string("Unrecognized command \"") + cmd_iface_quote(line) + "\" received.");
 }
 
 std::string cmd_iface_quote(const char *text)
@@ -676,7 +715,8 @@ cmd_iface_t *cmd_iface_udp_new(uint16_t port, const char *bind_address)
             int err = errno;
             log_error("%s\n", "Failed to bind socket.");
             if (err == EADDRINUSE)
-                log_error("[Command]: Port %hu on %s is already in use; the network command interface is not "
+                log_error("[Command]: Port %hu on %s is already in use; the network command "
+                          "interface is not "
                           "started.\n",
                           port, address);
             ok = false;
@@ -788,7 +828,8 @@ bool network_cmd_send(const char *cmd_text)
     while (pos <= text.size())
     {
         size_t semi = text.find(';', pos);
-        std::string field = text.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
+        std::string field =
+            text.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
         if (!field.empty())
             fields.push_back(field);
         if (semi == std::string::npos)

@@ -1,15 +1,15 @@
 // The command interface's view of the running frontend, and its start and stop.
 #include "host/commands/command_interface.h"
 
-#include "configuration/configuration.h"
 #include "cheevos/cheevos.h"
-#include "core_info/core_info.h"
+#include "configuration/configuration.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
+#include "core_info/core_info.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "host/state/task_save.h"
 
 #include <log/log.h>
 #include <streams/file_stream.h>
@@ -116,9 +116,9 @@ void host_memory_written(const char *command)
 }
 
 const cmd_iface_host frontend_hooks = {
-    host_version,          host_content_loaded, host_paused,   content_get_crc, host_system_id,
-    host_content_basename, host_config_param,   host_show_msg, host_memory_map,  host_ram_pointer,
-    host_memory_written,
+    host_version,    host_content_loaded,   host_paused,         content_get_crc,
+    host_system_id,  host_content_basename, host_config_param,   host_show_msg,
+    host_memory_map, host_ram_pointer,      host_memory_written,
 };
 
 } // namespace

@@ -36,9 +36,10 @@ bool command_config_save(unsigned type)
             return false;
         }
         bool ok = config_save_file(st->path_config);
-        std::snprintf(msg, sizeof(msg), "%s \"%.100s\".",
-                      msg_text_get(ok ? MSG_ID_SAVED_NEW_CONFIG_TO : MSG_ID_FAILED_SAVING_CONFIG_TO),
-                      st->path_config);
+        std::snprintf(
+            msg, sizeof(msg), "%s \"%.100s\".",
+            msg_text_get(ok ? MSG_ID_SAVED_NEW_CONFIG_TO : MSG_ID_FAILED_SAVING_CONFIG_TO),
+            st->path_config);
         if (ok)
             log_info("[Config]: %s\n", msg);
         else
@@ -51,8 +52,9 @@ bool command_config_save(unsigned type)
     config_core_system_t sys;
     sys.library_name = core_system_get()->info.library_name;
     bool ok = config_save_overrides((config_override_type)type, &sys);
-    std::snprintf(msg, sizeof(msg), "%s",
-                  msg_text_get(ok ? MSG_ID_OVERRIDES_SAVED_SUCCESSFULLY : MSG_ID_ERROR_SAVING_OVERRIDES));
+    std::snprintf(
+        msg, sizeof(msg), "%s",
+        msg_text_get(ok ? MSG_ID_OVERRIDES_SAVED_SUCCESSFULLY : MSG_ID_ERROR_SAVING_OVERRIDES));
     if (ok)
     {
         log_info("[Config - Overrides]: %s\n", msg);
@@ -85,7 +87,8 @@ bool config_save_new(const char *dir, const char *current_path)
     if (base.back() != '/' && base.back() != '\\')
         base += '/';
 
-    // Named after the core when its file exists: "<core>.cfg", then "<core>-1.cfg" .. "<core>-15.cfg".
+    // Named after the core when its file exists: "<core>.cfg", then "<core>-1.cfg" ..
+    // "<core>-15.cfg".
     std::string path;
     if (host_path_exists(st->path_core) && !host_path_is_directory(st->path_core))
     {
@@ -96,7 +99,8 @@ bool config_save_new(const char *dir, const char *current_path)
             name.erase(dot);
         for (unsigned i = 0; i < 16 && !name.empty(); i++)
         {
-            std::string candidate = base + name + (i ? "-" + std::to_string(i) : std::string()) + ".cfg";
+            std::string candidate =
+                base + name + (i ? "-" + std::to_string(i) : std::string()) + ".cfg";
             if (!host_path_exists(candidate.c_str()))
             {
                 path = candidate;
@@ -117,7 +121,8 @@ bool config_save_new(const char *dir, const char *current_path)
     st->overrides_active = was_active;
     char msg[4200];
     std::snprintf(msg, sizeof(msg), "%s \"%s\".",
-                  msg_text_get(ok ? MSG_ID_SAVED_NEW_CONFIG_TO : MSG_ID_FAILED_SAVING_CONFIG_TO), path.c_str());
+                  msg_text_get(ok ? MSG_ID_SAVED_NEW_CONFIG_TO : MSG_ID_FAILED_SAVING_CONFIG_TO),
+                  path.c_str());
     if (ok)
         log_info("[Config]: %s\n", msg);
     else
@@ -141,8 +146,9 @@ void runtime_log_add_session(const char *content, const char *core, const char *
     runtime_log_t *log = runtime_log_init(content, core, runtime_dir, playlist_dir, per_core);
     if (!log)
         return;
-    uint64_t total = ((uint64_t)log->hours * 3600 + (uint64_t)log->minutes * 60 + log->seconds) * 1000000ull +
-                     (uint64_t)st->core_runtime_usec;
+    uint64_t total =
+        ((uint64_t)log->hours * 3600 + (uint64_t)log->minutes * 60 + log->seconds) * 1000000ull +
+        (uint64_t)st->core_runtime_usec;
     unsigned h, m, s;
     runtime_split(total, &h, &m, &s);
     log->hours = h;
@@ -153,27 +159,30 @@ void runtime_log_add_session(const char *content, const char *core, const char *
     std::free(log);
 }
 
-void runtime_log_flush(bool per_core, bool aggregate, const char *runtime_dir, const char *playlist_dir)
+void runtime_log_flush(bool per_core, bool aggregate, const char *runtime_dir,
+                       const char *playlist_dir)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    // Said once a session: a second flush (the core's unload after the content's) has nothing to tell.
+    // Said once a session: a second flush (the core's unload after the content's) has nothing to
+    // tell.
     if (host_log_verbose() && (st->core_runtime_usec > 0 || *core_runtime_content_path()))
     {
         unsigned h, m, s;
         runtime_split((unsigned long long)st->core_runtime_usec, &h, &m, &s);
         char line[160];
         std::snprintf(line, sizeof(line),
-                      "[Core]: Content ran for a total of: %02u hours, %02u minutes, %02u seconds.", h, m, s);
+                      "[Core]: Content ran for a total of: %02u hours, %02u minutes, %02u seconds.",
+                      h, m, s);
         log_info("%s\n", line);
     }
     if (st->core_runtime_usec > 0)
     {
         if (per_core)
-            runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(), runtime_dir, playlist_dir,
-                                    true);
+            runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(),
+                                    runtime_dir, playlist_dir, true);
         if (aggregate)
-            runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(), runtime_dir, playlist_dir,
-                                    false);
+            runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(),
+                                    runtime_dir, playlist_dir, false);
     }
     st->core_runtime_usec = 0;
     content_runtime_clear();

@@ -52,7 +52,8 @@ static void dummy_get_system_info(vexa_system_info *info)
 static void dummy_get_system_av_info(vexa_system_av_info *info)
 {
     float rate = 0.0f;
-    if (!dummy_environ || !dummy_environ(VEXA_ENVIRONMENT_GET_TARGET_REFRESH_RATE, &rate) || rate <= 0.0f)
+    if (!dummy_environ || !dummy_environ(VEXA_ENVIRONMENT_GET_TARGET_REFRESH_RATE, &rate) ||
+        rate <= 0.0f)
         rate = 60.0f;
     std::memset(info, 0, sizeof(*info));
     info->timing.fps = rate;

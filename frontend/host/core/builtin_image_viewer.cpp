@@ -185,7 +185,8 @@ static bool iv_load_game(const vexa_game_info *info)
     if (iv_list)
         dir_list_free(iv_list);
     iv_list = string_list_new();
-    if (iv_list && dir_list_append(iv_list, dir, IMAGE_VIEWER_EXTENSIONS, false, true, false, false))
+    if (iv_list &&
+        dir_list_append(iv_list, dir, IMAGE_VIEWER_EXTENSIONS, false, true, false, false))
     {
         dir_list_sort(iv_list, false);
     }
@@ -224,7 +225,8 @@ static bool iv_load_game(const vexa_game_info *info)
         return true;
     // The frontend says only that the content did not load: the reason goes on screen from here.
     char text[512];
-    std::snprintf(text, sizeof(text), "Cannot show \"%s\": it is not a picture the image viewer can read.",
+    std::snprintf(text, sizeof(text),
+                  "Cannot show \"%s\": it is not a picture the image viewer can read.",
                   path_basename(info->path));
     if (iv_log)
         iv_log(VEXA_LOG_ERROR, "%s\n", text);

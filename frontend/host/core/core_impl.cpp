@@ -1,6 +1,6 @@
 // Core binding, core calls and unloading.
-#include "host/services/perf_counters.h"
 #include "host/core/core_impl.h"
+#include "host/services/perf_counters.h"
 
 #include <climits>
 #include <cmath>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/core/builtin_cores.h"
 #include "host/services/frontend_fatal.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
-#include "host/core/builtin_cores.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 
@@ -92,28 +92,60 @@ void core_system_clear(void)
         st->key_event_cb = nullptr;
 }
 
-static const char *const core_symbol_names[25] = {
-    "vexa_init", "vexa_deinit", "vexa_api_version", "vexa_get_system_info", "vexa_get_system_av_info",
-    "vexa_set_environment", "vexa_set_video_refresh", "vexa_set_audio_sample", "vexa_set_audio_sample_batch",
-    "vexa_set_input_poll", "vexa_set_input_state", "vexa_set_controller_port_device", "vexa_reset", "vexa_run",
-    "vexa_serialize_size", "vexa_serialize", "vexa_unserialize", "vexa_cheat_reset", "vexa_cheat_set",
-    "vexa_load_game", "vexa_load_game_special", "vexa_unload_game", "vexa_get_region", "vexa_get_memory_data",
-    "vexa_get_memory_size"};
+static const char *const core_symbol_names[25] = {"vexa_init",
+                                                  "vexa_deinit",
+                                                  "vexa_api_version",
+                                                  "vexa_get_system_info",
+                                                  "vexa_get_system_av_info",
+                                                  "vexa_set_environment",
+                                                  "vexa_set_video_refresh",
+                                                  "vexa_set_audio_sample",
+                                                  "vexa_set_audio_sample_batch",
+                                                  "vexa_set_input_poll",
+                                                  "vexa_set_input_state",
+                                                  "vexa_set_controller_port_device",
+                                                  "vexa_reset",
+                                                  "vexa_run",
+                                                  "vexa_serialize_size",
+                                                  "vexa_serialize",
+                                                  "vexa_unserialize",
+                                                  "vexa_cheat_reset",
+                                                  "vexa_cheat_set",
+                                                  "vexa_load_game",
+                                                  "vexa_load_game_special",
+                                                  "vexa_unload_game",
+                                                  "vexa_get_region",
+                                                  "vexa_get_memory_data",
+                                                  "vexa_get_memory_size"};
 
 // The slot of entry point i in the table (they follow serialization_quirks in binding order).
 static void **core_symbol_slot(core_entry_points *core, size_t i)
 {
-    void **slots[25] = {
-        (void **)&core->vexa_init, (void **)&core->vexa_deinit, (void **)&core->vexa_api_version,
-        (void **)&core->vexa_get_system_info, (void **)&core->vexa_get_system_av_info,
-        (void **)&core->vexa_set_environment, (void **)&core->vexa_set_video_refresh,
-        (void **)&core->vexa_set_audio_sample, (void **)&core->vexa_set_audio_sample_batch,
-        (void **)&core->vexa_set_input_poll, (void **)&core->vexa_set_input_state,
-        (void **)&core->vexa_set_controller_port_device, (void **)&core->vexa_reset, (void **)&core->vexa_run,
-        (void **)&core->vexa_serialize_size, (void **)&core->vexa_serialize, (void **)&core->vexa_unserialize,
-        (void **)&core->vexa_cheat_reset, (void **)&core->vexa_cheat_set, (void **)&core->vexa_load_game,
-        (void **)&core->vexa_load_game_special, (void **)&core->vexa_unload_game, (void **)&core->vexa_get_region,
-        (void **)&core->vexa_get_memory_data, (void **)&core->vexa_get_memory_size};
+    void **slots[25] = {(void **)&core->vexa_init,
+                        (void **)&core->vexa_deinit,
+                        (void **)&core->vexa_api_version,
+                        (void **)&core->vexa_get_system_info,
+                        (void **)&core->vexa_get_system_av_info,
+                        (void **)&core->vexa_set_environment,
+                        (void **)&core->vexa_set_video_refresh,
+                        (void **)&core->vexa_set_audio_sample,
+                        (void **)&core->vexa_set_audio_sample_batch,
+                        (void **)&core->vexa_set_input_poll,
+                        (void **)&core->vexa_set_input_state,
+                        (void **)&core->vexa_set_controller_port_device,
+                        (void **)&core->vexa_reset,
+                        (void **)&core->vexa_run,
+                        (void **)&core->vexa_serialize_size,
+                        (void **)&core->vexa_serialize,
+                        (void **)&core->vexa_unserialize,
+                        (void **)&core->vexa_cheat_reset,
+                        (void **)&core->vexa_cheat_set,
+                        (void **)&core->vexa_load_game,
+                        (void **)&core->vexa_load_game_special,
+                        (void **)&core->vexa_unload_game,
+                        (void **)&core->vexa_get_region,
+                        (void **)&core->vexa_get_memory_data,
+                        (void **)&core->vexa_get_memory_size};
     return slots[i];
 }
 
@@ -161,7 +193,8 @@ bool init_vantric_symbols(frontend_state_t *st, enum core_type type, core_entry_
 
     if (!*st->path_core)
     {
-        log_error("[Core]: Frontend is built for dynamic vantric cores, but path is not set. Cannot continue.\n");
+        log_error("[Core]: Frontend is built for dynamic vantric cores, but path is not set. "
+                  "Cannot continue.\n");
         frontend_fatal("init_vantric_symbols()");
     }
     log_info("[Core]: Loading dynamic vantric core from: \"%s\"\n", st->path_core);
@@ -195,7 +228,8 @@ void fastforward_override_reset(vexa_fastforwarding_override *ff)
     settings_t *settings = host_settings();
     if (!ff)
         return;
-    bool recompute = ff->fastforward && ff->ratio >= 0.0f && ff->ratio != settings->floats.fastforward_ratio;
+    bool recompute =
+        ff->fastforward && ff->ratio >= 0.0f && ff->ratio != settings->floats.fastforward_ratio;
     ff->ratio = 0.0f;
     ff->fastforward = false;
     ff->notification = false;
@@ -251,7 +285,8 @@ bool core_get_memory(core_memory_request *info)
 static bool core_info_environment_callback(unsigned cmd, void *data);
 static bool *core_info_no_game;
 
-bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bool *supports_no_game)
+bool core_get_system_info_from_path(const char *path, vexa_system_info *info,
+                                    bool *supports_no_game)
 {
     if (!path || !info)
         return false;
@@ -304,8 +339,10 @@ bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bo
         }
     }
     *info = tmp;
-    std::snprintf(sysinfo_name, sizeof(sysinfo_name), "%s", tmp.library_name ? tmp.library_name : "");
-    std::snprintf(sysinfo_version, sizeof(sysinfo_version), "%s", tmp.library_version ? tmp.library_version : "");
+    std::snprintf(sysinfo_name, sizeof(sysinfo_name), "%s",
+                  tmp.library_name ? tmp.library_name : "");
+    std::snprintf(sysinfo_version, sizeof(sysinfo_version), "%s",
+                  tmp.library_version ? tmp.library_version : "");
     std::snprintf(sysinfo_extensions, sizeof(sysinfo_extensions), "%s",
                   tmp.valid_extensions ? tmp.valid_extensions : "");
     info->library_name = sysinfo_name;
@@ -350,8 +387,8 @@ static void core_info_keep_subsystems(const vexa_subsystem_info *info)
     {
         if (detail)
         {
-            log_info("Subsystem ID: %d\nSpecial game type: %s\n  Ident: %s\n  ID: %u\n  Content:\n", (int)i,
-                     info[i].desc ? info[i].desc : "", info[i].ident, info[i].id);
+            log_info("Subsystem ID: %d\nSpecial game type: %s\n  Ident: %s\n  ID: %u\n  Content:\n",
+                     (int)i, info[i].desc ? info[i].desc : "", info[i].ident, info[i].id);
             for (unsigned j = 0; j < info[i].num_roms && info[i].roms; j++)
                 log_info("    %s (%s)\n", info[i].roms[j].desc ? info[i].roms[j].desc : "",
                          info[i].roms[j].required ? "required" : "optional");
@@ -373,13 +410,15 @@ static void core_info_keep_subsystems(const vexa_subsystem_info *info)
         unsigned roms = info[i].roms ? info[i].num_roms : 0;
         if (roms > CORE_INFO_SUBSYSTEM_ROMS_MAX)
         {
-            log_warn("Subsystems exceed subsystem max roms, clamping to %d\n", (int)CORE_INFO_SUBSYSTEM_ROMS_MAX);
+            log_warn("Subsystems exceed subsystem max roms, clamping to %d\n",
+                     (int)CORE_INFO_SUBSYSTEM_ROMS_MAX);
             roms = CORE_INFO_SUBSYSTEM_ROMS_MAX;
         }
         for (unsigned j = 0; j < roms; j++)
         {
             c.rom_desc.push_back(info[i].roms[j].desc ? info[i].roms[j].desc : "");
-            c.rom_ext.push_back(info[i].roms[j].valid_extensions ? info[i].roms[j].valid_extensions : "");
+            c.rom_ext.push_back(info[i].roms[j].valid_extensions ? info[i].roms[j].valid_extensions
+                                                                 : "");
         }
         c.roms.resize(roms);
         for (unsigned j = 0; j < roms; j++)

@@ -19,7 +19,8 @@ void core_system_clear(void);
 
 bool init_vantric_symbols(frontend_state_t *st, enum core_type type, core_entry_points *core,
                           const char *path, void **lib_handle);
-bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bool *supports_no_game);
+bool core_get_system_info_from_path(const char *path, vexa_system_info *info,
+                                    bool *supports_no_game);
 // The subsystems the last system-info query's core declared: the frontend's own copies (at most 20,
 // each with at most 10 content slots; memory lists are not kept), valid after the library is gone.
 const vexa_subsystem_info *core_info_subsystems(unsigned *count);

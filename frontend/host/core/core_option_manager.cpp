@@ -85,7 +85,8 @@ void core_option_manager_free(core_option_manager_t *opt)
     std::free(opt);
 }
 
-// Looks the stored value of the option up and makes it the value in force when it is one of its values.
+// Looks the stored value of the option up and makes it the value in force when it is one of its
+// values.
 static void core_option_apply_stored(core_option_t *option, config_file_t *conf)
 {
     if (!conf || !option->key)
@@ -114,7 +115,8 @@ static bool core_option_append_value(core_option_t *option, const char *value, c
            string_list_append(option->value_labels, shown, attr);
 }
 
-static bool core_option_parse_variable(core_option_t *option, const vexa_variable *var, config_file_t *conf)
+static bool core_option_parse_variable(core_option_t *option, const vexa_variable *var,
+                                       config_file_t *conf)
 {
     option->visible = true;
     option->key = opt_strdup_nonempty(var->key);
@@ -149,7 +151,8 @@ static bool core_option_parse_variable(core_option_t *option, const vexa_variabl
     return true;
 }
 
-static bool core_option_parse_definition(core_option_t *option, const vexa_core_option_definition *def,
+static bool core_option_parse_definition(core_option_t *option,
+                                         const vexa_core_option_definition *def,
                                          config_file_t *conf)
 {
     option->visible = true;
@@ -173,7 +176,8 @@ static bool core_option_parse_definition(core_option_t *option, const vexa_core_
         const char *value = def->values[i].value;
         if (!core_option_append_value(option, value, def->values[i].label))
             return false;
-        if (def->default_value && *def->default_value && std::strcmp(def->default_value, value) == 0)
+        if (def->default_value && *def->default_value &&
+            std::strcmp(def->default_value, value) == 0)
         {
             option->default_index = i;
             option->index = i;
@@ -314,7 +318,8 @@ const char *core_options_get_value_label_text(core_option_manager_t *opt, size_t
         return nullptr;
     const core_option_t *option = &opt->options[i];
     if (option->value_labels && option->index < option->value_labels->size &&
-        option->value_labels->elems[option->index].data && *option->value_labels->elems[option->index].data)
+        option->value_labels->elems[option->index].data &&
+        *option->value_labels->elems[option->index].data)
         return option->value_labels->elems[option->index].data;
     return value;
 }
@@ -416,22 +421,23 @@ static bool core_options_ctl(frontend_state_t *st, unsigned request, void *data)
 {
     switch (request)
     {
-    case STATE_CTL_CORE_OPTIONS_COUNT:
-        if (!data)
+        case STATE_CTL_CORE_OPTIONS_COUNT:
+            if (!data)
+                return false;
+            *(unsigned *)data = st->core_options ? (unsigned)st->core_options->count : 0;
+            return true;
+        case STATE_CTL_GET_CORE_OPTIONS:
+            if (!data || !st->core_options)
+                return false;
+            *(core_option_manager_t **)data = st->core_options;
+            return true;
+        case STATE_CTL_CORE_OPTION_PREV:
+            return core_option_step(st, data, false);
+        case STATE_CTL_CORE_OPTION_NEXT:
+            return core_option_step(st, data, true);
+        default:
             return false;
-        *(unsigned *)data = st->core_options ? (unsigned)st->core_options->count : 0;
-        return true;
-    case STATE_CTL_GET_CORE_OPTIONS:
-        if (!data || !st->core_options)
-            return false;
-        *(core_option_manager_t **)data = st->core_options;
-        return true;
-    case STATE_CTL_CORE_OPTION_PREV:
-        return core_option_step(st, data, false);
-    case STATE_CTL_CORE_OPTION_NEXT:
-        return core_option_step(st, data, true);
-    default:
-        return false;
     }
 }
-static const bool g_options_ctl_registered = (frontend_state_set_core_options_ctl(core_options_ctl), true);
+static const bool g_options_ctl_registered =
+    (frontend_state_set_core_options_ctl(core_options_ctl), true);

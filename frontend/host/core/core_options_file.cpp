@@ -115,9 +115,11 @@ bool core_options_find_folder_file(char **out)
     char path[OPT_PATH_MAX];
     if (!*st->path_basename || !opt_content_dir_name(folder, sizeof(folder)))
         return false;
-    if (!core_options_build_path(path, false, opt_library_name(), folder) || !host_path_exists(path))
+    if (!core_options_build_path(path, false, opt_library_name(), folder) ||
+        !host_path_exists(path))
         return false;
-    log_info("%s %s\n", host_msg(111, "[Core Options]: Folder-specific core options found at"), path);
+    log_info("%s %s\n", host_msg(111, "[Core Options]: Folder-specific core options found at"),
+             path);
     if (out)
         *out = strdup(path);
     return true;
@@ -216,8 +218,9 @@ void core_options_deinit(const char *override_path)
         return;
     if (override_path && *override_path)
     {
-        config_file_t *conf = host_path_exists(override_path) ? config_file_new_from_path_to_string(override_path)
-                                                              : nullptr;
+        config_file_t *conf = host_path_exists(override_path)
+                                  ? config_file_new_from_path_to_string(override_path)
+                                  : nullptr;
         if (!conf)
             conf = config_file_new_alloc();
         if (conf)
@@ -249,7 +252,8 @@ void core_options_deinit(const char *override_path)
 
 static config_file_t *opt_load_record(const char *path)
 {
-    config_file_t *conf = host_path_exists(path) ? config_file_new_from_path_to_string(path) : nullptr;
+    config_file_t *conf =
+        host_path_exists(path) ? config_file_new_from_path_to_string(path) : nullptr;
     if (!conf)
         conf = config_file_new_alloc();
     return conf;
@@ -272,7 +276,8 @@ bool core_options_create_override_file(bool game)
         if (game)
             std::snprintf(name, sizeof(name), "%s", host_path_basename(st->path_basename));
         else
-            ok = !st->game_options_active && *st->path_basename && opt_content_dir_name(name, sizeof(name));
+            ok = !st->game_options_active && *st->path_basename &&
+                 opt_content_dir_name(name, sizeof(name));
     }
     ok = ok && *name && core_options_build_path(path, true, opt_library_name(), name);
     config_file_t *conf = ok ? opt_load_record(path) : nullptr;
@@ -303,7 +308,8 @@ bool core_options_remove_override_file(bool game)
     core_option_manager_t *opts = st->core_options;
     if (!opts || (!st->game_options_active && !st->folder_options_active))
         return true;
-    if ((game && !st->game_options_active) || (!game && !st->folder_options_active) || !*st->path_core_options)
+    if ((game && !st->game_options_active) || (!game && !st->folder_options_active) ||
+        !*st->path_core_options)
     {
         opt_message(188, "Error deleting core options file.");
         return false;

@@ -9,29 +9,32 @@ bool hw_render_context_log_request(unsigned type, unsigned major)
 {
     switch (type)
     {
-    case VEXA_HW_CONTEXT_NONE:
-        log_info("Requesting no HW context.\n");
-        return true;
-    case VEXA_HW_CONTEXT_OPENGL:
-    case VEXA_HW_CONTEXT_OPENGL_CORE:
-        log_error("Requesting OpenGL context, but Quorvane is compiled against OpenGLES. Cannot use HW context.\n");
-        return false;
-    case VEXA_HW_CONTEXT_OPENGLES2:
-    case VEXA_HW_CONTEXT_OPENGLES3:
-        log_info("Requesting OpenGLES%u context.\n", type == VEXA_HW_CONTEXT_OPENGLES2 ? 2u : 3u);
-        return true;
-    case VEXA_HW_CONTEXT_VULKAN:
-        log_error("Requesting Vulkan context, but Quorvane is not compiled against Vulkan. Cannot use HW context.\n");
-        return false;
-    case VEXA_HW_CONTEXT_DIRECT3D:
-        if (major == 11)
-        {
-            log_info("Requesting D3D11 context.\n");
+        case VEXA_HW_CONTEXT_NONE:
+            log_info("Requesting no HW context.\n");
             return true;
-        }
-        break;
-    default:
-        break;
+        case VEXA_HW_CONTEXT_OPENGL:
+        case VEXA_HW_CONTEXT_OPENGL_CORE:
+            log_error("Requesting OpenGL context, but Quorvane is compiled against OpenGLES. "
+                      "Cannot use HW context.\n");
+            return false;
+        case VEXA_HW_CONTEXT_OPENGLES2:
+        case VEXA_HW_CONTEXT_OPENGLES3:
+            log_info("Requesting OpenGLES%u context.\n",
+                     type == VEXA_HW_CONTEXT_OPENGLES2 ? 2u : 3u);
+            return true;
+        case VEXA_HW_CONTEXT_VULKAN:
+            log_error("Requesting Vulkan context, but Quorvane is not compiled against Vulkan. "
+                      "Cannot use HW context.\n");
+            return false;
+        case VEXA_HW_CONTEXT_DIRECT3D:
+            if (major == 11)
+            {
+                log_info("Requesting D3D11 context.\n");
+                return true;
+            }
+            break;
+        default:
+            break;
     }
     log_info("Requesting unknown context.\n");
     return false;
@@ -49,7 +52,8 @@ const core_video_context_query *core_video_context_query_get(void)
     return g_video_contexts;
 }
 
-bool hw_render_context_matches_driver(const char *driver, bool switching, unsigned type, unsigned major)
+bool hw_render_context_matches_driver(const char *driver, bool switching, unsigned type,
+                                      unsigned major)
 {
     if (switching || type < 1 || type > 7)
         return true;

@@ -5,7 +5,8 @@
 bool hw_render_context_log_request(unsigned type, unsigned major);
 // Whether the video driver the settings name renders a hardware context of this type (always while
 // driver switching may change it). The video drivers' list answers for its drivers.
-bool hw_render_context_matches_driver(const char *driver, bool switching, unsigned type, unsigned major);
+bool hw_render_context_matches_driver(const char *driver, bool switching, unsigned type,
+                                      unsigned major);
 
 // What the video drivers' list answers about hardware contexts, by driver name: whether a driver
 // renders a context type, the context it prefers a core to ask for (VEXA_HW_CONTEXT_NONE for

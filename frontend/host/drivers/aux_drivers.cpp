@@ -34,7 +34,8 @@ bool camera_null_poll(void *, void *, void *)
     return false;
 }
 
-const location_driver_t location_null = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "null"};
+const location_driver_t location_null = {nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, "null"};
 const camera_driver_t camera_null = {camera_null_init, camera_null_free, camera_null_start,
                                      camera_null_stop, camera_null_poll, "null"};
 
@@ -160,15 +161,15 @@ bool bluetooth_driver_ctl(unsigned request)
 {
     switch (request)
     {
-    case 1:
-    case 2:
-        aux.bluetooth_active = false;
-        break;
-    case 4:
-        // No init operation: the class stays inactive.
-        break;
-    default:
-        break;
+        case 1:
+        case 2:
+            aux.bluetooth_active = false;
+            break;
+        case 4:
+            // No init operation: the class stays inactive.
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -178,22 +179,22 @@ bool wifi_driver_ctl(unsigned request)
 {
     switch (request)
     {
-    case 1:
-        aux.wifi_active = false;
-        return false;
-    case 3:
-        aux.wifi_active = true;
-        return false;
-    case 4:
-        aux.wifi_active = false;
-        return false;
-    case 5:
-        return aux.wifi_active;
-    case 9:
-        // No driver data and no start operation exist, allowed or not.
-        return false;
-    default:
-        return false;
+        case 1:
+            aux.wifi_active = false;
+            return false;
+        case 3:
+            aux.wifi_active = true;
+            return false;
+        case 4:
+            aux.wifi_active = false;
+            return false;
+        case 5:
+            return aux.wifi_active;
+        case 9:
+            // No driver data and no start operation exist, allowed or not.
+            return false;
+        default:
+            return false;
     }
 }
 

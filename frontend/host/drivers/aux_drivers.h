@@ -39,7 +39,8 @@ bool location_driver_get_position(double *lat, double *lon, double *horiz, doubl
 
 bool camera_driver_start(void);
 void camera_driver_stop(void);
-// Hands the camera's new frame to the core's two frame callbacks; false without a driver that polls.
+// Hands the camera's new frame to the core's two frame callbacks; false without a driver that
+// polls.
 bool camera_driver_poll(void *frame_raw_cb, void *frame_gl_cb);
 
 // A wireless network as the Wi-Fi driver reports it: its name first, then the driver's fields.

@@ -36,7 +36,8 @@ bool core_callbacks_init(core_callbacks *cbs)
     cbs->frame = video_driver_frame;
     cbs->sample = audio_driver_sample;
     cbs->sample_batch = audio_driver_sample_batch;
-    cbs->state = core_poll_type_in_effect() == POLL_TYPE_LATE ? core_input_state_late_poll_cb : input_driver_state;
+    cbs->state = core_poll_type_in_effect() == POLL_TYPE_LATE ? core_input_state_late_poll_cb
+                                                              : input_driver_state;
     cbs->poll = input_driver_poll;
     return true;
 }

@@ -1,17 +1,19 @@
 // Driver registry, null drivers and the driver set.
+#include "host/drivers/drivers.h"
 #include "host/drivers/aux_drivers.h"
 #include "host/drivers/midi_driver.h"
-#include "host/drivers/drivers.h"
 
 #include <bitset>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <strings.h>
 
-#include "host/services/command_request.h"
+#include "gfx/shader_dir_list.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/recording.h"
+#include "host/services/command_request.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
@@ -20,26 +22,23 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "input/input_bits.h"
-#include "host/drivers/recording.h"
-#include "gfx/shader_dir_list.h"
 
 #include <audio/audio_resampler.h>
 #include <compat/strl.h>
 #include <lists/dir_list.h>
 #include <lists/string_list.h>
 
+#include "audio/audio_mixer.h"
 #include "core_info/core_info.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "audio/audio_mixer.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "messages/messages.h"
 
 // The instance pointer of every null driver: never dereferenced.
 static void *const null_instance = (void *)~(uintptr_t)0;
-
 
 // Only the drivers that are built into this frontend are listed, so every name a lookup answers
 // exists.
@@ -152,7 +151,8 @@ bool driver_find_next(const char *class_key, char *ident, size_t size)
             strlcpy_vexa__(ident, buf, size);
         return true;
     }
-    log_warn("%s (current one: \"%s\").\n", msg_text_get(MSG_ID_COULD_NOT_FIND_ANY_NEXT_DRIVER), ident ? ident : "");
+    log_warn("%s (current one: \"%s\").\n", msg_text_get(MSG_ID_COULD_NOT_FIND_ANY_NEXT_DRIVER),
+             ident ? ident : "");
     return false;
 }
 
@@ -183,8 +183,8 @@ char *driver_options_join(int kind)
     return driver_list_join(cls ? cls->record : nullptr, cls && cls->list_null);
 }
 
-struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type, const char *filter,
-                                         bool include_hidden)
+struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type,
+                                         const char *filter, bool include_hidden)
 {
     char ext_shaders[255] = "";
     char ext_cores[8192] = "";
@@ -192,40 +192,40 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
     bool recursive = false;
     switch (type)
     {
-    case DIR_LIST_CORES:
-        exts = "so";
-        break;
-    case DIR_LIST_RECURSIVE:
-        recursive = true;
-        [[fallthrough]];
-    case DIR_LIST_CORE_INFO:
-    {
-        core_info_list_t *list = nullptr;
-        if (core_info_get_list(&list) && list && list->all_ext)
+        case DIR_LIST_CORES:
+            exts = "so";
+            break;
+        case DIR_LIST_RECURSIVE:
+            recursive = true;
+            [[fallthrough]];
+        case DIR_LIST_CORE_INFO:
         {
-            strlcpy_vexa__(ext_cores, list->all_ext, sizeof(ext_cores));
-            exts = ext_cores;
+            core_info_list_t *list = nullptr;
+            if (core_info_get_list(&list) && list && list->all_ext)
+            {
+                strlcpy_vexa__(ext_cores, list->all_ext, sizeof(ext_cores));
+                exts = ext_cores;
+            }
+            break;
         }
-        break;
-    }
-    case DIR_LIST_DATABASES:
-        exts = "vdb";
-        break;
-    case DIR_LIST_COLLECTIONS:
-        exts = "vpl";
-        break;
-    case DIR_LIST_PLAIN:
-    case DIR_LIST_AUTOCONFIG:
-        exts = filter;
-        break;
-    case DIR_LIST_SHADERS:
-        if (!video_shader_dir_extensions(ext_shaders, sizeof(ext_shaders)))
+        case DIR_LIST_DATABASES:
+            exts = "vdb";
+            break;
+        case DIR_LIST_COLLECTIONS:
+            exts = "vpl";
+            break;
+        case DIR_LIST_PLAIN:
+        case DIR_LIST_AUTOCONFIG:
+            exts = filter;
+            break;
+        case DIR_LIST_SHADERS:
+            if (!video_shader_dir_extensions(ext_shaders, sizeof(ext_shaders)))
+                return nullptr;
+            exts = ext_shaders;
+            break;
+        case DIR_LIST_NONE:
+        default:
             return nullptr;
-        exts = ext_shaders;
-        break;
-    case DIR_LIST_NONE:
-    default:
-        return nullptr;
     }
     return dir_list_new(dir, exts, false, include_hidden, false, recursive);
 }
@@ -264,7 +264,6 @@ void camera_interface_fill(vexa_camera_callback *cb)
     cb->stop = camera_driver_stop;
 }
 
-
 void midi_interface_fill(vexa_midi_interface *cb)
 {
     cb->input_enabled = midi_driver_input_enabled;
@@ -286,17 +285,22 @@ void driver_set_nonblock_state(void)
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool enable = st->input_nonblock;
-    if (st->video_active && st->video_data && st->current_video && st->current_video->set_nonblock_state)
+    if (st->video_active && st->video_data && st->current_video &&
+        st->current_video->set_nonblock_state)
         st->current_video->set_nonblock_state(
-            st->video_data, enable || !settings->bools.video_vsync || video_driver_forced_nonblock(),
-            video_driver_test_flag(7) && settings->bools.video_adaptive_vsync, settings->uints.video_swap_interval);
-    if (st->audio_active && st->audio_context_data && st->current_audio && st->current_audio->set_nonblock_state)
-        st->current_audio->set_nonblock_state(st->audio_context_data, settings->bools.audio_sync ? enable : true);
+            st->video_data,
+            enable || !settings->bools.video_vsync || video_driver_forced_nonblock(),
+            video_driver_test_flag(7) && settings->bools.video_adaptive_vsync,
+            settings->uints.video_swap_interval);
+    if (st->audio_active && st->audio_context_data && st->current_audio &&
+        st->current_audio->set_nonblock_state)
+        st->current_audio->set_nonblock_state(st->audio_context_data,
+                                              settings->bools.audio_sync ? enable : true);
     st->audio_chunk_size = enable ? st->audio_chunk_nonblock_size : st->audio_chunk_block_size;
 }
 
-void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
-                                unsigned swap)
+void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew,
+                                bool adaptive, unsigned swap)
 {
     double fps = st->av_info.timing.fps;
     double sample_rate = st->av_info.timing.sample_rate;
@@ -324,7 +328,8 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
             float skew = (float)std::fabs(1.0 - fps / reference);
             if (skew > max_skew)
             {
-                log_info("[Video]: Timings deviate too much. Will not adjust. (Display = %.2f Hz, Game = %.2f Hz)\n",
+                log_info("[Video]: Timings deviate too much. Will not adjust. (Display = %.2f Hz, "
+                         "Game = %.2f Hz)\n",
                          (double)display_rate, fps);
                 deviates = true;
             }
@@ -336,8 +341,8 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
                 video_driver_set_forced_nonblock(true);
                 log_info("[Video]: Game FPS > Monitor FPS. Cannot rely on VSync.\n");
                 if (st->video_data && st->current_video && st->current_video->set_nonblock_state)
-                    st->current_video->set_nonblock_state(st->video_data, true, video_driver_test_flag(7) && adaptive,
-                                                          swap);
+                    st->current_video->set_nonblock_state(
+                        st->video_data, true, video_driver_test_flag(7) && adaptive, swap);
             }
             return;
         }
@@ -354,9 +359,10 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     st->menu_data_own = true;
 
     if (flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO))
-        driver_adjust_system_rates(st, settings->bools.vrr_runloop_enable, settings->floats.video_refresh_rate,
-                                   settings->floats.audio_max_timing_skew, settings->bools.video_adaptive_vsync,
-                                   settings->uints.video_swap_interval);
+        driver_adjust_system_rates(
+            st, settings->bools.vrr_runloop_enable, settings->floats.video_refresh_rate,
+            settings->floats.audio_max_timing_skew, settings->bools.video_adaptive_vsync,
+            settings->uints.video_swap_interval);
 
     if (flags & DRIVER_FLAG_VIDEO)
     {
@@ -382,7 +388,8 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     if (flags & DRIVER_FLAG_AUDIO)
     {
-        audio_driver_init_internal(st, settings, core_env_get()->audio_callback.callback != nullptr);
+        audio_driver_init_internal(st, settings,
+                                   core_env_get()->audio_callback.callback != nullptr);
         if (st->audio_active)
             audio_driver_load_menu_sounds();
     }
@@ -397,10 +404,11 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     if ((flags & DRIVER_FLAG_VIDEO) && menu_hooks.icons_load)
         menu_hooks.icons_load();
     if (font_enable && widgets_enable && video_driver_supports_widgets())
-        st->widgets_active = widgets_init(widgets_state_get(), display, anim_get_ptr(), settings,
-                                          (uintptr_t)&st->widgets_active, threaded, st->video_width,
-                                          st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
-                                          settings->paths.assets_directory, settings->paths.video_font_path);
+        st->widgets_active = widgets_init(
+            widgets_state_get(), display, anim_get_ptr(), settings, (uintptr_t)&st->widgets_active,
+            threaded, st->video_width, st->video_height,
+            settings->bools.video_fullscreen || st->fullscreen_forced,
+            settings->paths.assets_directory, settings->paths.video_font_path);
 
     if ((flags & DRIVER_FLAG_VIDEO) && (flags & DRIVER_FLAG_MENU))
     {
@@ -463,4 +471,3 @@ void drivers_uninit(unsigned flags)
     if (flags & DRIVER_FLAG_MIDI)
         midi_driver_free();
 }
-

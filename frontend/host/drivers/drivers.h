@@ -75,8 +75,8 @@ const void *driver_find_last(const char *class_key, char *ident, size_t size);
 struct string_list *driver_options_list(int kind, size_t *total_len);
 // The same joined by "|"; null when there is nothing to join. The caller frees it.
 char *driver_options_join(int kind);
-struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type, const char *filter,
-                                         bool include_hidden);
+struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type,
+                                         const char *filter, bool include_hidden);
 // Selects the driver of a class by its settings value, falling back to the first driver.
 int driver_select(const char *class_key, const char *what, const char *ident, bool verbose);
 
@@ -98,8 +98,8 @@ void drivers_uninit(unsigned flags);
 // Stops and starts the drivers of the flags again, keeping the core's hardware-render request.
 void video_driver_reinit(settings_t *settings, unsigned flags);
 void driver_set_nonblock_state(void);
-void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
-                                unsigned swap);
+void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew,
+                                bool adaptive, unsigned swap);
 // The core's frame rate the last adjustment saw (the audio input rate and whether presentation
 // was forced non-blocking are the audio and video layers').
 float video_driver_get_core_hz(void);

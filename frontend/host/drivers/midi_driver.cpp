@@ -76,15 +76,15 @@ int midi_message_length(uint8_t status)
         return 3;
     switch (status)
     {
-    case 0xF0:
-        return 0;
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    default:
-        return 1;
+        case 0xF0:
+            return 0;
+        case 0xF1:
+        case 0xF3:
+            return 2;
+        case 0xF2:
+            return 3;
+        default:
+            return 1;
     }
 }
 
@@ -106,9 +106,9 @@ bool write_out_event(void)
 
 } // namespace
 
-const midi_driver_t midi_null = {"null",          null_get_avail,  null_get_avail, null_init,
-                                 null_free,       null_set_device, null_set_device, null_read,
-                                 null_write,      null_flush};
+const midi_driver_t midi_null = {"null",     null_get_avail,  null_get_avail,  null_init,
+                                 null_free,  null_set_device, null_set_device, null_read,
+                                 null_write, null_flush};
 
 bool midi_driver_init(settings_t *settings)
 {
@@ -131,7 +131,7 @@ bool midi_driver_init_with(const midi_driver_t *driver, settings_t *settings)
     if (std::strcmp(settings->arrays.midi_driver, driver->ident) != 0)
     {
         log_error("[MIDI]: Unknown driver \"%s\", falling back to \"null\" driver.\n",
-                      settings->arrays.midi_driver);
+                  settings->arrays.midi_driver);
         std::snprintf(settings->arrays.midi_driver, sizeof(settings->arrays.midi_driver), "%.31s",
                       driver->ident);
         settings->modified = true;
@@ -158,7 +158,8 @@ bool midi_driver_init_with(const midi_driver_t *driver, settings_t *settings)
         if (!output)
         {
             log_warn("[MIDI]: Output device \"%s\" unavailable.\n", settings->arrays.midi_output);
-            std::snprintf(settings->arrays.midi_output, sizeof(settings->arrays.midi_output), "Off");
+            std::snprintf(settings->arrays.midi_output, sizeof(settings->arrays.midi_output),
+                          "Off");
             settings->modified = true;
         }
         else
@@ -267,8 +268,9 @@ bool midi_driver_set_volume(unsigned percent)
     unsigned value = (unsigned)(percent * 163.83 + 0.5);
     if (value > 0x3FFF)
         value = 0x3FFF;
-    uint8_t msg[8] = {0xF0, 0x7F, 0x7F, 0x04, 0x01, (uint8_t)(value & 0x7F),
-                      (uint8_t)((value >> 7) & 0x7F), 0xF7};
+    uint8_t msg[8] = {
+        0xF0, 0x7F, 0x7F, 0x04, 0x01, (uint8_t)(value & 0x7F), (uint8_t)((value >> 7) & 0x7F),
+        0xF7};
     midi_event_t ev = {msg, sizeof(msg), 0};
     if (!midi.driver->write(midi.data, &ev))
     {

@@ -1,14 +1,14 @@
 // Recording and streaming: output choice, the parameter record, and frame hand-over.
 #include "host/drivers/recording.h"
 
-#include "configuration/configuration.h"
-#include "host/core/core_impl.h"
-#include "host/services/frontend_state.h"
-#include "host/services/paths.h"
-#include "host/services/osd_msg.h"
-#include "host/services/command_request.h"
 #include "audio/audio_driver.h"
+#include "configuration/configuration.h"
 #include "gfx/video_driver.h"
+#include "host/core/core_impl.h"
+#include "host/services/command_request.h"
+#include "host/services/frontend_state.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 
 #include <file/file_path.h>
 #include <log/log.h>
@@ -165,11 +165,13 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
     params.streaming_mode = settings->uints.streaming_mode;
     params.pix_fmt = core_env_get()->pixel_format == VEXA_PIXEL_FORMAT_XRGB8888 ? 2 : 0;
     params.video_gpu_record = settings->bools.video_gpu_record;
-    auto recompute_aspect = [&]() {
+    auto recompute_aspect = [&]()
+    {
         if (settings->bools.video_force_aspect && settings->floats.video_aspect_ratio > 0.0f)
             params.aspect_ratio = settings->floats.video_aspect_ratio;
         else
-            params.aspect_ratio = params.out_height ? (float)params.out_width / (float)params.out_height : 0.0f;
+            params.aspect_ratio =
+                params.out_height ? (float)params.out_width / (float)params.out_height : 0.0f;
     };
     recompute_aspect();
     gpu_buffer_free();
@@ -178,7 +180,8 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
         video_viewport_t vp = {};
         if (!video_driver_get_viewport_info(&vp) || !vp.width || !vp.height)
         {
-            log_error("[recording] Failed to get viewport information from video driver. Cannot start recording "
+            log_error("[recording] Failed to get viewport information from video driver. Cannot "
+                      "start recording "
                       "...\n");
             return false;
         }
@@ -261,13 +264,13 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
             if (!video_driver_read_viewport(gpu_buffer, idle))
                 return;
             // The read-back holds the picture bottom row first.
-            record_video_data video = {gpu_buffer + (size_t)gpu_width * (gpu_height - 1) * 3, gpu_width, gpu_height,
-                                       -3 * (int)gpu_width, false};
+            record_video_data video = {gpu_buffer + (size_t)gpu_width * (gpu_height - 1) * 3,
+                                       gpu_width, gpu_height, -3 * (int)gpu_width, false};
             running_driver->push_video(st->recording_data, &video);
             return;
         }
-        log_warn("[recording] %s \n",
-                 "Viewport size calculation failed! Will continue using raw data. This will probably not work right...");
+        log_warn("[recording] %s \n", "Viewport size calculation failed! Will continue using raw "
+                                      "data. This will probably not work right...");
         gpu_buffer_free();
     }
     record_video_data video = {data, width, height, (int)pitch, data == nullptr};
@@ -276,25 +279,31 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
 
 void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t frames)
 {
-    if (!running_driver || !st->recording_data || !running_driver->push_audio || !samples || frames == 0)
+    if (!running_driver || !st->recording_data || !running_driver->push_audio || !samples ||
+        frames == 0)
         return;
     record_audio_data audio = {samples, frames};
     running_driver->push_audio(st->recording_data, &audio);
 }
 
 // The audio and video layers hand every frame they play or show to the running recording.
-static const bool g_audio_record_registered = (audio_driver_set_record_hook(recording_push_audio), true);
-static const bool g_video_record_registered = (video_driver_set_record_hook(recording_push_video), true);
+static const bool g_audio_record_registered =
+    (audio_driver_set_record_hook(recording_push_audio), true);
+static const bool g_video_record_registered =
+    (video_driver_set_record_hook(recording_push_video), true);
 
 void streaming_url_update(settings_t *settings)
 {
-    static const char *const prefixes[] = {"rtmp://live.twitch.tv/app/", "rtmp://a.rtmp.youtube.com/live2/",
+    static const char *const prefixes[] = {"rtmp://live.twitch.tv/app/",
+                                           "rtmp://a.rtmp.youtube.com/live2/",
                                            "rtmps://live-api-s.facebook.com:443/rtmp/"};
     const char *keys[] = {settings->arrays.twitch_stream_key, settings->arrays.youtube_stream_key,
                           settings->arrays.facebook_stream_key};
     unsigned mode = settings->uints.streaming_mode;
     char *url = settings->paths.video_stream_url;
-    size_t size = sizeof(settings->paths.video_stream_url) < 8192 ? sizeof(settings->paths.video_stream_url) : 8192;
+    size_t size = sizeof(settings->paths.video_stream_url) < 8192
+                      ? sizeof(settings->paths.video_stream_url)
+                      : 8192;
     if (mode <= 2)
     {
         if (*keys[mode])

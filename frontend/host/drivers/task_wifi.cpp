@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages/messages.h"
 #include "host/drivers/aux_drivers.h"
+#include "messages/messages.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The command line.
-#include "netplay/netplay.h"
-#include "host/commands/command_interface.h"
 #include "host/runloop/cli.h"
+#include "host/commands/command_interface.h"
+#include "netplay/netplay.h"
 
 #include <cctype>
 #include <cerrno>
@@ -15,17 +15,17 @@
 #include <file/file_path.h>
 #include <unistd.h>
 
-#include "messages/messages.h"
-#include "host/core/core_impl.h"
-#include "host/services/frontend_state.h"
 #include "configuration/configuration.h"
+#include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
 #include "host/services/cli_overrides.h"
+#include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
-#include "host/runloop/lifecycle.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "messages/messages.h"
 
 enum
 {
@@ -62,8 +62,8 @@ void cli_print_version(void)
     // The title goes to standard error and the rest to standard output: flushed in turn, the
     // lines keep their order when both streams go to one file or pipe.
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s -- v%s", host_msg(122, "Quorvane"), host_msg(53, "Frontend for vantric"),
-                 QUORVANE_VERSION);
+    std::fprintf(stderr, "%s: %s -- v%s", host_msg(122, "Quorvane"),
+                 host_msg(53, "Frontend for vantric"), QUORVANE_VERSION);
     std::fflush(stderr);
     std::fprintf(stdout, "\n");
     char compiler[200] = "";
@@ -82,76 +82,87 @@ void cli_print_usage(const char *prog)
     cli_print_version();
     std::puts(line);
     std::printf("Usage: %s [OPTIONS]... [FILE]\n", prog ? prog : "quorvane_app");
-    std::puts("  -h, --help            Show this help message.\n"
-              "  -v, --verbose         Verbose logging.\n"
-              "      --log-file FILE   Log messages to FILE.\n"
-              "      --version         Show version.\n"
-              "      --features        Prints available features compiled into program.\n"
-              "      --menu            Do not require content or vantric core to be loaded,\n"
-              "                        starts directly in menu. If no arguments are passed to\n"
-              "                        the program, it is equivalent to using --menu as only argument.\n"
-              "  -s, --save=PATH       Path for save files (*.srm). (DEPRECATED, use --appendconfig and savefile_directory)\n"
-              "  -S, --savestate=PATH  Path for the save state files (*.state). (DEPRECATED, use --appendconfig and savestate_directory)\n"
-              "      --set-shader PATH Path to a shader (preset) that will be loaded each time content is loaded.\n"
-              "                        Effectively overrides automatic shader presets.\n"
-              "                        An empty argument \"\" will disable automatic shader presets.\n"
-              "  -f, --fullscreen      Start the program in fullscreen regardless of config settings.\n"
-              "  -c, --config=FILE     Path for config file.\n"
-              "\t\tDefaults to $XDG_DATA_HOME/quorvane/quorvane.cfg\n"
-              "\t\t(~/.local/share/quorvane/quorvane.cfg when XDG_DATA_HOME is not set).\n"
-              "\t\tIf a default config is not found, the program will attempt to create one.\n"
-              "      --appendconfig=FILE\n"
-              "                        Extra config files are loaded in, and take priority over\n"
-              "                        config selected in -c (or default). Multiple configs are\n"
-              "                        delimited by '|'.\n"
-              "  -L, --vantric=FILE   Path to vantric implementation. Overrides any config setting.\n"
-              "      --subsystem=NAME  Use a subsystem of the vantric core. Multiple content\n"
-              "                        files are loaded as multiple arguments. If a content\n"
-              "                        file is skipped, use a blank (\"\") command line argument.\n"
-              "                        Content must be loaded in an order which depends on the\n"
-              "                        particular subsystem used. See verbose log output to learn\n"
-              "                        how a particular subsystem wants content to be loaded.\n");
-    std::printf("  -N, --nodevice=PORT\n"
-                "                        Disconnects controller device connected to PORT (1 to %d).\n",
-                16);
+    std::puts(
+        "  -h, --help            Show this help message.\n"
+        "  -v, --verbose         Verbose logging.\n"
+        "      --log-file FILE   Log messages to FILE.\n"
+        "      --version         Show version.\n"
+        "      --features        Prints available features compiled into program.\n"
+        "      --menu            Do not require content or vantric core to be loaded,\n"
+        "                        starts directly in menu. If no arguments are passed to\n"
+        "                        the program, it is equivalent to using --menu as only argument.\n"
+        "  -s, --save=PATH       Path for save files (*.srm). (DEPRECATED, use --appendconfig and "
+        "savefile_directory)\n"
+        "  -S, --savestate=PATH  Path for the save state files (*.state). (DEPRECATED, use "
+        "--appendconfig and savestate_directory)\n"
+        "      --set-shader PATH Path to a shader (preset) that will be loaded each time content "
+        "is loaded.\n"
+        "                        Effectively overrides automatic shader presets.\n"
+        "                        An empty argument \"\" will disable automatic shader presets.\n"
+        "  -f, --fullscreen      Start the program in fullscreen regardless of config settings.\n"
+        "  -c, --config=FILE     Path for config file.\n"
+        "\t\tDefaults to $XDG_DATA_HOME/quorvane/quorvane.cfg\n"
+        "\t\t(~/.local/share/quorvane/quorvane.cfg when XDG_DATA_HOME is not set).\n"
+        "\t\tIf a default config is not found, the program will attempt to create one.\n"
+        "      --appendconfig=FILE\n"
+        "                        Extra config files are loaded in, and take priority over\n"
+        "                        config selected in -c (or default). Multiple configs are\n"
+        "                        delimited by '|'.\n"
+        "  -L, --vantric=FILE   Path to vantric implementation. Overrides any config setting.\n"
+        "      --subsystem=NAME  Use a subsystem of the vantric core. Multiple content\n"
+        "                        files are loaded as multiple arguments. If a content\n"
+        "                        file is skipped, use a blank (\"\") command line argument.\n"
+        "                        Content must be loaded in an order which depends on the\n"
+        "                        particular subsystem used. See verbose log output to learn\n"
+        "                        how a particular subsystem wants content to be loaded.\n");
+    std::printf(
+        "  -N, --nodevice=PORT\n"
+        "                        Disconnects controller device connected to PORT (1 to %d).\n",
+        16);
     std::printf("  -A, --dualanalog=PORT\n"
                 "                        Connect a DualAnalog controller to PORT (1 to %d).\n",
                 16);
-    std::printf("  -d, --device=PORT:ID\n"
-                "                        Connect a generic device into PORT of the device (1 to %d).\n",
-                16);
-    std::puts("                        Format is PORT:ID, where ID is a number corresponding to the particular device.\n"
-              "  -M, --sram-mode=MODE  SRAM handling mode. MODE can be 'noload-nosave',\n"
-              "                        'noload-save', 'load-nosave' or 'load-save'.\n"
-              "                        Note: 'noload-save' implies that save files *WILL BE OVERWRITTEN*.\n"
-              "  -H, --host            Host netplay as user 1.\n"
-              "  -C, --connect=HOST    Connect to netplay server as user 2.\n"
-              "      --port=PORT       Port used to netplay. Default is 55435.\n"
-              "      --stateless       Use \"stateless\" mode for netplay\n"
-              "                        (requires a very fast network).\n"
-              "      --check-frames=NUMBER\n"
-              "                        Check frames when using netplay.\n"
-              "      --command         Sends a command over UDP to an already running program process.\n"
-              "      Available commands are listed if command is invalid.\n"
-              "      --nick=NICK       Picks a username (for use with netplay). Not mandatory.\n"
-              "  -r, --record=FILE     Path to record video file.\n"
-              "        Using .mkv extension is recommended.\n"
-              "      --recordconfig    Path to settings used during recording.\n"
-              "      --size=WIDTHxHEIGHT\n"
-              "                        Overrides output video size when recording.\n"
-              "  -U, --ups=FILE        Specifies path for UPS patch that will be applied to content.\n"
-              "      --bps=FILE        Specifies path for BPS patch that will be applied to content.\n"
-              "      --ips=FILE        Specifies path for IPS patch that will be applied to content.\n"
-              "      --no-patch        Disables all forms of content patching.\n"
-              "  -D, --detach          Detach program from the running console. Not relevant for all platforms.\n"
-              "      --max-frames=NUMBER\n"
-              "                        Runs for the specified number of frames, then exits.\n"
-              "      --max-frames-ss\n"
-              "                        Takes a screenshot at the end of max-frames.\n"
-              "      --max-frames-ss-path=FILE\n"
-              "                        Path to save the screenshot to at the end of max-frames.\n"
-              "      --load-menu-on-error\n"
-              "                        Open menu instead of quitting if specified core or content fails to load.\n");
+    std::printf(
+        "  -d, --device=PORT:ID\n"
+        "                        Connect a generic device into PORT of the device (1 to %d).\n",
+        16);
+    std::puts(
+        "                        Format is PORT:ID, where ID is a number corresponding to the "
+        "particular device.\n"
+        "  -M, --sram-mode=MODE  SRAM handling mode. MODE can be 'noload-nosave',\n"
+        "                        'noload-save', 'load-nosave' or 'load-save'.\n"
+        "                        Note: 'noload-save' implies that save files *WILL BE "
+        "OVERWRITTEN*.\n"
+        "  -H, --host            Host netplay as user 1.\n"
+        "  -C, --connect=HOST    Connect to netplay server as user 2.\n"
+        "      --port=PORT       Port used to netplay. Default is 55435.\n"
+        "      --stateless       Use \"stateless\" mode for netplay\n"
+        "                        (requires a very fast network).\n"
+        "      --check-frames=NUMBER\n"
+        "                        Check frames when using netplay.\n"
+        "      --command         Sends a command over UDP to an already running program process.\n"
+        "      Available commands are listed if command is invalid.\n"
+        "      --nick=NICK       Picks a username (for use with netplay). Not mandatory.\n"
+        "  -r, --record=FILE     Path to record video file.\n"
+        "        Using .mkv extension is recommended.\n"
+        "      --recordconfig    Path to settings used during recording.\n"
+        "      --size=WIDTHxHEIGHT\n"
+        "                        Overrides output video size when recording.\n"
+        "  -U, --ups=FILE        Specifies path for UPS patch that will be applied to content.\n"
+        "      --bps=FILE        Specifies path for BPS patch that will be applied to content.\n"
+        "      --ips=FILE        Specifies path for IPS patch that will be applied to content.\n"
+        "      --no-patch        Disables all forms of content patching.\n"
+        "  -D, --detach          Detach program from the running console. Not relevant for all "
+        "platforms.\n"
+        "      --max-frames=NUMBER\n"
+        "                        Runs for the specified number of frames, then exits.\n"
+        "      --max-frames-ss\n"
+        "                        Takes a screenshot at the end of max-frames.\n"
+        "      --max-frames-ss-path=FILE\n"
+        "                        Path to save the screenshot to at the end of max-frames.\n"
+        "      --load-menu-on-error\n"
+        "                        Open menu instead of quitting if specified core or content fails "
+        "to load.\n");
 }
 
 void cli_print_features(void)
@@ -216,7 +227,8 @@ void cli_print_features(void)
     size_t len = (size_t)std::snprintf(buf, sizeof(buf), "\nFeatures:\n");
     for (const feature &f : features)
     {
-        int n = std::snprintf(buf + len, sizeof(buf) - len, "  %s:\n\t\t%s: %s\n", f.name, f.desc, f.yes ? "yes" : "no");
+        int n = std::snprintf(buf + len, sizeof(buf) - len, "  %s:\n\t\t%s: %s\n", f.name, f.desc,
+                              f.yes ? "yes" : "no");
         if (n < 0 || (size_t)n >= sizeof(buf) - len)
             break;
         len += (size_t)n;
@@ -343,12 +355,14 @@ static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, con
     if (host_path_is_directory(path))
     {
         st->path_core[0] = '\0';
-        cli_copy(settings->paths.vantric_directory, sizeof(settings->paths.vantric_directory), path);
+        cli_copy(settings->paths.vantric_directory, sizeof(settings->paths.vantric_directory),
+                 path);
         settings->modified = true;
         cli_setting_override_set(CLI_OVERRIDE_CORE, nullptr);
         cli_setting_override_set(CLI_OVERRIDE_CORE_DIRECTORY, nullptr);
         config_outside_value_set("vantric_directory", settings->paths.vantric_directory);
-        log_warn("Using old --vantric behavior. Setting vantric_directory to \"%s\" instead.\n", path);
+        log_warn("Using old --vantric behavior. Setting vantric_directory to \"%s\" instead.\n",
+                 path);
     }
     else if (host_path_exists(path))
     {
@@ -358,7 +372,8 @@ static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, con
             st->core_type = CORE_TYPE_LIBRARY;
     }
     else
-        log_warn("--vantric argument \"%s\" is neither a file nor directory. Ignoring.\n", path ? path : "");
+        log_warn("--vantric argument \"%s\" is neither a file nor directory. Ignoring.\n",
+                 path ? path : "");
 }
 
 // "--name=value" for a long option that takes an argument becomes "--name" "value", the form
@@ -415,7 +430,8 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
         size_t pos = 0;
         for (int i = 0; i < argc && argv[i]; i++)
         {
-            int n = std::snprintf(st->launch_arguments + pos, sizeof(st->launch_arguments) - pos, "%s ", argv[i]);
+            int n = std::snprintf(st->launch_arguments + pos, sizeof(st->launch_arguments) - pos,
+                                  "%s ", argv[i]);
             if (n < 0 || (size_t)n >= sizeof(st->launch_arguments) - pos)
             {
                 pos = sizeof(st->launch_arguments) - 1;
@@ -451,35 +467,35 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
         {
             switch (c)
             {
-            case 'c':
-                if (optarg)
-                    path_set(PATH_CONFIG, optarg);
-                break;
-            case QV_OPT_APPENDCONFIG:
-                if (optarg)
-                    path_set(PATH_CONFIG_APPEND, optarg);
-                break;
-            case 'v':
-                // Already on while the configuration is read, so that a file given with -c or
-                // --appendconfig that cannot be read is named in the log.
-                verbosity_enable();
-                config_log_set_verbose(true);
-                break;
-            case 's':
-                cli_copy(globals->name_savefile, sizeof(globals->name_savefile), optarg);
-                cli_setting_override_set(CLI_OVERRIDE_SAVE_PATH, nullptr);
-                break;
-            case 'S':
-                cli_copy(globals->name_savestate, sizeof(globals->name_savestate), optarg);
-                cli_setting_override_set(CLI_OVERRIDE_STATE_PATH, nullptr);
-                break;
-            case 'h':
-                cli_print_usage(prog);
-                std::exit(0);
-            case '?':
-                cli_fail_usage(prog);
-            default:
-                break;
+                case 'c':
+                    if (optarg)
+                        path_set(PATH_CONFIG, optarg);
+                    break;
+                case QV_OPT_APPENDCONFIG:
+                    if (optarg)
+                        path_set(PATH_CONFIG_APPEND, optarg);
+                    break;
+                case 'v':
+                    // Already on while the configuration is read, so that a file given with -c or
+                    // --appendconfig that cannot be read is named in the log.
+                    verbosity_enable();
+                    config_log_set_verbose(true);
+                    break;
+                case 's':
+                    cli_copy(globals->name_savefile, sizeof(globals->name_savefile), optarg);
+                    cli_setting_override_set(CLI_OVERRIDE_SAVE_PATH, nullptr);
+                    break;
+                case 'S':
+                    cli_copy(globals->name_savestate, sizeof(globals->name_savestate), optarg);
+                    cli_setting_override_set(CLI_OVERRIDE_STATE_PATH, nullptr);
+                    break;
+                case 'h':
+                    cli_print_usage(prog);
+                    std::exit(0);
+                case '?':
+                    cli_fail_usage(prog);
+                default:
+                    break;
             }
         }
     }
@@ -502,233 +518,241 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
         {
             switch (c)
             {
-            case 'c':
-            case 'h':
-            case 's':
-            case 'S':
-            case QV_OPT_APPENDCONFIG:
-            case QV_OPT_EOF_EXIT:
-            case QV_OPT_ACCESSIBILITY:
-                break;
-            case 'v':
-                verbosity_enable();
-                config_log_set_verbose(true);
-                cli_setting_override_set(CLI_OVERRIDE_VERBOSITY, nullptr);
-                config_outside_value_set("log_verbosity", "true");
-                break;
-            case 'f':
-                st->fullscreen_forced = true;
-                break;
-            case 'L':
-                cli_handle_core_path(st, settings, optarg);
-                break;
-            case QV_OPT_MENU:
-                explicit_menu = true;
-                break;
-            case 'r':
-                cli_copy(globals->record_path, sizeof(globals->record_path), optarg);
-                break;
-            case QV_OPT_RECORDCONFIG:
-                cli_copy(globals->record_config, sizeof(globals->record_config), optarg);
-                break;
-            case QV_OPT_SIZE:
-            {
-                unsigned w = 0, h = 0;
-                char extra;
-                if (!optarg || std::sscanf(optarg, "%ux%u%c", &w, &h, &extra) != 2)
+                case 'c':
+                case 'h':
+                case 's':
+                case 'S':
+                case QV_OPT_APPENDCONFIG:
+                case QV_OPT_EOF_EXIT:
+                case QV_OPT_ACCESSIBILITY:
+                    break;
+                case 'v':
+                    verbosity_enable();
+                    config_log_set_verbose(true);
+                    cli_setting_override_set(CLI_OVERRIDE_VERBOSITY, nullptr);
+                    config_outside_value_set("log_verbosity", "true");
+                    break;
+                case 'f':
+                    st->fullscreen_forced = true;
+                    break;
+                case 'L':
+                    cli_handle_core_path(st, settings, optarg);
+                    break;
+                case QV_OPT_MENU:
+                    explicit_menu = true;
+                    break;
+                case 'r':
+                    cli_copy(globals->record_path, sizeof(globals->record_path), optarg);
+                    break;
+                case QV_OPT_RECORDCONFIG:
+                    cli_copy(globals->record_config, sizeof(globals->record_config), optarg);
+                    break;
+                case QV_OPT_SIZE:
                 {
-                    log_error("Wrong format for --size.\n");
-                    cli_fail_usage(prog);
-                }
-                st->record_width = w;
-                st->record_height = h;
-                break;
-            }
-            case 'A':
-            case 'N':
-            {
-                long port = 0;
-                if (!cli_parse_long(optarg, &port) || port < 1 || port > 16)
-                {
-                    if (c == 'A')
-                        log_error("Connect dualanalog to a valid port.\n");
-                    else
-                        log_error("%s\n", host_msg(94, "Disconnect device from a valid port."));
-                    cli_fail_usage(prog);
-                }
-                cli_set_device(settings, (unsigned)(port - 1), c == 'A' ? VEXA_DEVICE_ANALOG : VEXA_DEVICE_NONE);
-                break;
-            }
-            case 'd':
-            {
-                long port = 0;
-                unsigned long id = 0;
-                const char *colon = optarg ? std::strchr(optarg, ':') : nullptr;
-                bool ok = false;
-                if (colon && !std::strchr(colon + 1, ':'))
-                {
-                    char port_text[64];
-                    size_t n = (size_t)(colon - optarg);
-                    if (n < sizeof(port_text))
+                    unsigned w = 0, h = 0;
+                    char extra;
+                    if (!optarg || std::sscanf(optarg, "%ux%u%c", &w, &h, &extra) != 2)
                     {
-                        std::memcpy(port_text, optarg, n);
-                        port_text[n] = '\0';
-                        ok = cli_parse_long(port_text, &port) && cli_parse_ulong(colon + 1, &id, 0);
+                        log_error("Wrong format for --size.\n");
+                        cli_fail_usage(prog);
                     }
+                    st->record_width = w;
+                    st->record_height = h;
+                    break;
                 }
-                if (!ok || port < 1 || port > 16)
+                case 'A':
+                case 'N':
                 {
-                    log_error("%s\n", host_msg(93, "Connect device from a valid port."));
-                    cli_fail_usage(prog);
+                    long port = 0;
+                    if (!cli_parse_long(optarg, &port) || port < 1 || port > 16)
+                    {
+                        if (c == 'A')
+                            log_error("Connect dualanalog to a valid port.\n");
+                        else
+                            log_error("%s\n", host_msg(94, "Disconnect device from a valid port."));
+                        cli_fail_usage(prog);
+                    }
+                    cli_set_device(settings, (unsigned)(port - 1),
+                                   c == 'A' ? VEXA_DEVICE_ANALOG : VEXA_DEVICE_NONE);
+                    break;
                 }
-                cli_set_device(settings, (unsigned)(port - 1), (unsigned)id);
-                break;
-            }
-            case 'M':
-                if (optarg && !std::strcmp(optarg, "noload-nosave"))
-                    st->sram_load_disabled = st->sram_save_disabled = true;
-                else if (optarg && !std::strcmp(optarg, "noload-save"))
-                    st->sram_load_disabled = true;
-                else if (optarg && !std::strcmp(optarg, "load-nosave"))
-                    st->sram_save_disabled = true;
-                else if (!optarg || std::strcmp(optarg, "load-save") != 0)
+                case 'd':
                 {
-                    log_error("Invalid argument in --sram-mode.\n");
-                    cli_fail_usage(prog);
+                    long port = 0;
+                    unsigned long id = 0;
+                    const char *colon = optarg ? std::strchr(optarg, ':') : nullptr;
+                    bool ok = false;
+                    if (colon && !std::strchr(colon + 1, ':'))
+                    {
+                        char port_text[64];
+                        size_t n = (size_t)(colon - optarg);
+                        if (n < sizeof(port_text))
+                        {
+                            std::memcpy(port_text, optarg, n);
+                            port_text[n] = '\0';
+                            ok = cli_parse_long(port_text, &port) &&
+                                 cli_parse_ulong(colon + 1, &id, 0);
+                        }
+                    }
+                    if (!ok || port < 1 || port > 16)
+                    {
+                        log_error("%s\n", host_msg(93, "Connect device from a valid port."));
+                        cli_fail_usage(prog);
+                    }
+                    cli_set_device(settings, (unsigned)(port - 1), (unsigned)id);
+                    break;
                 }
-                break;
-            case QV_OPT_SET_SHADER:
-                if (!optarg || !*optarg)
-                    st->cli_shader_disable = true;
-                else if (optarg[0] == '/' || !std::strncmp(optarg, "\\\\", 2) ||
-                         (optarg[1] == ':' && (optarg[2] == '/' || optarg[2] == '\\')))
-                    cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), optarg);
-                else
+                case 'M':
+                    if (optarg && !std::strcmp(optarg, "noload-nosave"))
+                        st->sram_load_disabled = st->sram_save_disabled = true;
+                    else if (optarg && !std::strcmp(optarg, "noload-save"))
+                        st->sram_load_disabled = true;
+                    else if (optarg && !std::strcmp(optarg, "load-nosave"))
+                        st->sram_save_disabled = true;
+                    else if (!optarg || std::strcmp(optarg, "load-save") != 0)
+                    {
+                        log_error("Invalid argument in --sram-mode.\n");
+                        cli_fail_usage(prog);
+                    }
+                    break;
+                case QV_OPT_SET_SHADER:
+                    if (!optarg || !*optarg)
+                        st->cli_shader_disable = true;
+                    else if (optarg[0] == '/' || !std::strncmp(optarg, "\\\\", 2) ||
+                             (optarg[1] == ':' && (optarg[2] == '/' || optarg[2] == '\\')))
+                        cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), optarg);
+                    else
+                    {
+                        char buf[QV_PATH_MAX];
+                        std::snprintf(buf, sizeof(buf), "%s", settings->paths.video_shader_dir);
+                        size_t l = std::strlen(buf);
+                        if (l && buf[l - 1] != '/' && buf[l - 1] != '\\')
+                            std::snprintf(buf + l, sizeof(buf) - l, "/");
+                        l = std::strlen(buf);
+                        std::snprintf(buf + l, sizeof(buf) - l, "%s", optarg);
+                        cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), buf);
+                    }
+                    break;
+                case 'H':
+                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
+                    netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
+                    break;
+                case 'C':
+                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
+                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_ADDRESS, nullptr);
+                    netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
+                    cli_copy(settings->paths.netplay_ip_address,
+                             sizeof(settings->paths.netplay_ip_address), optarg);
+                    settings->modified = true;
+                    config_outside_value_set("netplay_ip_address",
+                                             settings->paths.netplay_ip_address);
+                    break;
+                case QV_OPT_PORT:
                 {
-                    char buf[QV_PATH_MAX];
-                    std::snprintf(buf, sizeof(buf), "%s", settings->paths.video_shader_dir);
-                    size_t l = std::strlen(buf);
-                    if (l && buf[l - 1] != '/' && buf[l - 1] != '\\')
-                        std::snprintf(buf + l, sizeof(buf) - l, "/");
-                    l = std::strlen(buf);
-                    std::snprintf(buf + l, sizeof(buf) - l, "%s", optarg);
-                    cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), buf);
+                    unsigned long port = 0;
+                    cli_parse_ulong(optarg, &port, 0);
+                    settings->uints.netplay_ip_port = (unsigned)port;
+                    settings->modified = true;
+                    config_outside_value_set("netplay_ip_port",
+                                             std::to_string((unsigned)port).c_str());
+                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_PORT, nullptr);
+                    break;
                 }
-                break;
-            case 'H':
-                cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
-                netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
-                break;
-            case 'C':
-                cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
-                cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_ADDRESS, nullptr);
-                netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
-                cli_copy(settings->paths.netplay_ip_address, sizeof(settings->paths.netplay_ip_address), optarg);
-                settings->modified = true;
-                config_outside_value_set("netplay_ip_address", settings->paths.netplay_ip_address);
-                break;
-            case QV_OPT_PORT:
-            {
-                unsigned long port = 0;
-                cli_parse_ulong(optarg, &port, 0);
-                settings->uints.netplay_ip_port = (unsigned)port;
-                settings->modified = true;
-                config_outside_value_set("netplay_ip_port", std::to_string((unsigned)port).c_str());
-                cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_PORT, nullptr);
-                break;
-            }
-            case QV_OPT_STATELESS:
-                settings->bools.netplay_stateless_mode = true;
-                settings->modified = true;
-                config_outside_value_set("netplay_stateless_mode", "true");
-                cli_setting_override_set(CLI_OVERRIDE_NETPLAY_STATELESS_MODE, nullptr);
-                break;
-            case QV_OPT_CHECK_FRAMES:
-            {
-                unsigned long frames = 0;
-                cli_parse_ulong(optarg, &frames, 0);
-                settings->ints.netplay_check_frames = (int)frames;
-                settings->modified = true;
-                cli_setting_override_set(CLI_OVERRIDE_NETPLAY_CHECK_FRAMES, nullptr);
-                break;
-            }
-            case QV_OPT_NICK:
-                cli_copy(settings->paths.netplay_nickname, sizeof(settings->paths.netplay_nickname), optarg);
-                settings->modified = true;
-                st->has_set_netplay_nickname = true;
-                config_cli_override_set(CONFIG_CLI_NETPLAY_NICKNAME, true);
-                break;
-            case QV_OPT_COMMAND:
-                if (network_cmd_send(optarg))
+                case QV_OPT_STATELESS:
+                    settings->bools.netplay_stateless_mode = true;
+                    settings->modified = true;
+                    config_outside_value_set("netplay_stateless_mode", "true");
+                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_STATELESS_MODE, nullptr);
+                    break;
+                case QV_OPT_CHECK_FRAMES:
+                {
+                    unsigned long frames = 0;
+                    cli_parse_ulong(optarg, &frames, 0);
+                    settings->ints.netplay_check_frames = (int)frames;
+                    settings->modified = true;
+                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_CHECK_FRAMES, nullptr);
+                    break;
+                }
+                case QV_OPT_NICK:
+                    cli_copy(settings->paths.netplay_nickname,
+                             sizeof(settings->paths.netplay_nickname), optarg);
+                    settings->modified = true;
+                    st->has_set_netplay_nickname = true;
+                    config_cli_override_set(CONFIG_CLI_NETPLAY_NICKNAME, true);
+                    break;
+                case QV_OPT_COMMAND:
+                    if (network_cmd_send(optarg))
+                        std::exit(0);
+                    frontend_fatal("network_cmd_send()");
+                case 'U':
+                    cli_copy(globals->name_ups, sizeof(globals->name_ups), optarg);
+                    st->ups_pref = true;
+                    cli_setting_override_set(CLI_OVERRIDE_UPS_PREF, nullptr);
+                    break;
+                case QV_OPT_BPS:
+                    cli_copy(globals->name_bps, sizeof(globals->name_bps), optarg);
+                    st->bps_pref = true;
+                    cli_setting_override_set(CLI_OVERRIDE_BPS_PREF, nullptr);
+                    break;
+                case QV_OPT_IPS:
+                    cli_copy(globals->name_ips, sizeof(globals->name_ips), optarg);
+                    st->ips_pref = true;
+                    cli_setting_override_set(CLI_OVERRIDE_IPS_PREF, nullptr);
+                    break;
+                case QV_OPT_NO_PATCH:
+                    st->patch_blocked = true;
+                    break;
+                case 'D':
+                    break;
+                case QV_OPT_SUBSYSTEM:
+                    if (optarg)
+                        path_set(PATH_SUBSYSTEM, optarg);
+                    break;
+                case QV_OPT_FEATURES:
+                    cli_print_features();
                     std::exit(0);
-                frontend_fatal("network_cmd_send()");
-            case 'U':
-                cli_copy(globals->name_ups, sizeof(globals->name_ups), optarg);
-                st->ups_pref = true;
-                cli_setting_override_set(CLI_OVERRIDE_UPS_PREF, nullptr);
-                break;
-            case QV_OPT_BPS:
-                cli_copy(globals->name_bps, sizeof(globals->name_bps), optarg);
-                st->bps_pref = true;
-                cli_setting_override_set(CLI_OVERRIDE_BPS_PREF, nullptr);
-                break;
-            case QV_OPT_IPS:
-                cli_copy(globals->name_ips, sizeof(globals->name_ips), optarg);
-                st->ips_pref = true;
-                cli_setting_override_set(CLI_OVERRIDE_IPS_PREF, nullptr);
-                break;
-            case QV_OPT_NO_PATCH:
-                st->patch_blocked = true;
-                break;
-            case 'D':
-                break;
-            case QV_OPT_SUBSYSTEM:
-                if (optarg)
-                    path_set(PATH_SUBSYSTEM, optarg);
-                break;
-            case QV_OPT_FEATURES:
-                cli_print_features();
-                std::exit(0);
-            case QV_OPT_VERSION:
-                cli_print_version();
-                std::exit(0);
-            case QV_OPT_LOG_FILE:
-                settings->bools.log_to_file = true;
-                settings->modified = true;
-                cli_setting_override_set(CLI_OVERRIDE_LOG_TO_FILE, nullptr);
-                log_file_set_override(optarg);
-                break;
-            case QV_OPT_MAX_FRAMES:
-            {
-                unsigned long n = 0;
-                if (!cli_parse_ulong(optarg, &n, 10))
+                case QV_OPT_VERSION:
+                    cli_print_version();
+                    std::exit(0);
+                case QV_OPT_LOG_FILE:
+                    settings->bools.log_to_file = true;
+                    settings->modified = true;
+                    cli_setting_override_set(CLI_OVERRIDE_LOG_TO_FILE, nullptr);
+                    log_file_set_override(optarg);
+                    break;
+                case QV_OPT_MAX_FRAMES:
                 {
+                    unsigned long n = 0;
+                    if (!cli_parse_ulong(optarg, &n, 10))
+                    {
+                        log_error("%s\n", host_msg(163, "Error parsing arguments."));
+                        frontend_fatal("quorvane_parse_input()");
+                    }
+                    st->max_frames = (uint32_t)n;
+                    break;
+                }
+                case QV_OPT_MAX_FRAMES_SCREENSHOT:
+                    st->max_frames_screenshot = true;
+                    break;
+                case QV_OPT_MAX_FRAMES_SCREENSHOT_PATH:
+                    cli_copy(st->max_frames_screenshot_path, sizeof(st->max_frames_screenshot_path),
+                             optarg);
+                    break;
+                case QV_OPT_LOAD_MENU_ON_ERROR:
+                    globals->cli_load_menu_on_error = true;
+                    break;
+                case '?':
+                    cli_fail_usage(prog);
+                default:
                     log_error("%s\n", host_msg(163, "Error parsing arguments."));
                     frontend_fatal("quorvane_parse_input()");
-                }
-                st->max_frames = (uint32_t)n;
-                break;
-            }
-            case QV_OPT_MAX_FRAMES_SCREENSHOT:
-                st->max_frames_screenshot = true;
-                break;
-            case QV_OPT_MAX_FRAMES_SCREENSHOT_PATH:
-                cli_copy(st->max_frames_screenshot_path, sizeof(st->max_frames_screenshot_path), optarg);
-                break;
-            case QV_OPT_LOAD_MENU_ON_ERROR:
-                globals->cli_load_menu_on_error = true;
-                break;
-            case '?':
-                cli_fail_usage(prog);
-            default:
-                log_error("%s\n", host_msg(163, "Error parsing arguments."));
-                frontend_fatal("quorvane_parse_input()");
             }
         }
     }
 
     if (verbosity_is_enabled())
-        log_file_init(settings->bools.log_to_file, settings->bools.log_to_file_timestamp, settings->paths.log_dir);
+        log_file_init(settings->bools.log_to_file, settings->bools.log_to_file_timestamp,
+                      settings->paths.log_dir);
 
     if (explicit_menu)
     {
@@ -767,10 +791,14 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
     globals->launched_from_cli = first_call && (st->core_type != CORE_TYPE_DUMMY || content_given);
     cli_first_call = false;
 
-    if (cli_setting_override_is_set(CLI_OVERRIDE_SAVE_PATH) && host_path_is_directory(globals->name_savefile))
-        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE), QV_PATH_MAX, "%.4095s", globals->name_savefile);
-    if (cli_setting_override_is_set(CLI_OVERRIDE_STATE_PATH) && host_path_is_directory(globals->name_savestate))
-        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVESTATE), QV_PATH_MAX, "%.4095s", globals->name_savestate);
+    if (cli_setting_override_is_set(CLI_OVERRIDE_SAVE_PATH) &&
+        host_path_is_directory(globals->name_savefile))
+        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE), QV_PATH_MAX, "%.4095s",
+                      globals->name_savefile);
+    if (cli_setting_override_is_set(CLI_OVERRIDE_STATE_PATH) &&
+        host_path_is_directory(globals->name_savestate))
+        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVESTATE), QV_PATH_MAX, "%.4095s",
+                      globals->name_savestate);
 
     return verbosity_is_enabled();
 }

@@ -5,7 +5,8 @@
 struct frontend_state_t;
 struct frontend_globals_t;
 
-bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[]);
+bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc,
+                          char *argv[]);
 void cli_print_usage(const char *prog);
 void cli_print_version(void);
 void cli_print_features(void);

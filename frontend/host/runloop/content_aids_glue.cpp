@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "cheevos/cheevos.h"
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "host/commands/config_commands.h"
-#include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
 #include "host/services/paths.h"
+#include "host/state/task_save.h"
 
 static void glue_cheat_reset(void)
 {

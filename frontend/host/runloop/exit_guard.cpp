@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "host/commands/command.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
+#include "host/commands/command.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
+#include "host/state/task_save.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 // Start-up, (re)initialisation for a content and teardown.
-#include "host/commands/command_interface.h"
 #include "host/runloop/lifecycle.h"
+#include "gfx/video_display_server.h"
+#include "host/commands/command_interface.h"
 #include "host/runloop/cli.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state_hooks.h"
-#include "gfx/video_display_server.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +16,12 @@
 
 #include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
-#include "gfx/widgets/gfx_widgets.h"
-#include "host/state/autosave.h"
-#include "host/commands/command.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
-#include "host/runloop/content_aids_glue.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
+#include "host/runloop/content_aids_glue.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -34,8 +32,10 @@
 #include "host/services/paths.h"
 #include "host/services/perf_counters.h"
 #include "host/services/platform_info.h"
+#include "host/state/autosave.h"
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
+#include "host/state/task_save.h"
 #include "messages/messages.h"
 
 static bool task_queue_running;
@@ -45,7 +45,8 @@ void input_mapper_reset(input_mapper_t *mapper)
     std::memset(mapper, 0, sizeof(*mapper));
 }
 
-static void task_msg_push(queued_task *task, const char *msg, unsigned prio, unsigned duration, bool flush)
+static void task_msg_push(queued_task *task, const char *msg, unsigned prio, unsigned duration,
+                          bool flush)
 {
     osd_task_msg_push(task, msg, prio, duration, flush);
 }
@@ -246,12 +247,14 @@ bool frontend_init(int argc, char *argv[])
         uint64_t cpu = cpu_features_get();
         if (!(cpu & CPU_FEATURE_SSE))
         {
-            log_error("SSE code is compiled in, but CPU does not support this feature. Cannot continue.\n");
+            log_error("SSE code is compiled in, but CPU does not support this feature. Cannot "
+                      "continue.\n");
             frontend_fatal("validate_cpu_features()");
         }
         if (!(cpu & CPU_FEATURE_SSE2))
         {
-            log_error("SSE2 code is compiled in, but CPU does not support this feature. Cannot continue.\n");
+            log_error("SSE2 code is compiled in, but CPU does not support this feature. Cannot "
+                      "continue.\n");
             frontend_fatal("validate_cpu_features()");
         }
 
@@ -280,7 +283,8 @@ bool frontend_init(int argc, char *argv[])
         }
         if (!command_dispatch(COMMAND_CORE_INIT, &type))
         {
-            bool retry = !(st->globals.launched_from_cli && !st->globals.cli_load_menu_on_error && !st->menu_alive);
+            bool retry = !(st->globals.launched_from_cli && !st->globals.cli_load_menu_on_error &&
+                           !st->menu_alive);
             if (!retry)
                 goto fail;
             command_dispatch(COMMAND_CORE_DEINIT, nullptr);
@@ -387,7 +391,8 @@ void frontend_exit(void)
     if (st->frontend_driver && st->frontend_driver->deinit)
         st->frontend_driver->deinit();
     if (st->frontend_driver && st->frontend_driver->exitspawn)
-        st->frontend_driver->exitspawn(st->path_core, (unsigned)sizeof(st->path_core), st->launch_arguments);
+        st->frontend_driver->exitspawn(st->path_core, (unsigned)sizeof(st->path_core),
+                                       st->launch_arguments);
     st->has_set_netplay_nickname = false;
     st->error_on_init = false;
     st->is_inited = false;

@@ -1,26 +1,26 @@
 // One iteration of the run loop, the play-time tick and the frame limiter.
-#include "netplay/netplay.h"
-#include "cheevos/cheevos.h"
 #include "host/runloop/runloop.h"
+#include "cheevos/cheevos.h"
+#include "netplay/netplay.h"
 
 #include <cmath>
 
-#include "gfx/video_driver.h"
 #include "configuration/input_binds.h"
-#include "host/state/autosave.h"
-#include "host/drivers/aux_drivers.h"
-#include "host/commands/command.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
-#include "host/runloop/content_aids_glue.h"
+#include "gfx/video_driver.h"
+#include "host/commands/command.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/aux_drivers.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
+#include "host/runloop/content_aids_glue.h"
 #include "host/runloop/exit_guard.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
+#include "host/state/autosave.h"
 #include "host/state/runahead.h"
+#include "host/state/task_save.h"
 
 void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now)
 {
@@ -106,7 +106,8 @@ void runloop_analog_dpad_apply(settings_t *settings, unsigned users, analog_dpad
     }
 }
 
-void runloop_analog_dpad_restore(settings_t *settings, unsigned users, const analog_dpad_saved *saved)
+void runloop_analog_dpad_restore(settings_t *settings, unsigned users,
+                                 const analog_dpad_saved *saved)
 {
     (void)settings;
     for (unsigned port = 0; port < users && port < CONFIG_MAX_USERS && port < 16; port++)
@@ -127,9 +128,11 @@ static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
     }
     if (st->fastmotion)
     {
-        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f) ? st->ff_override.ratio
-                                                                                      : settings->floats.fastforward_ratio;
-        st->frame_limit_min_time = ratio < 1.0f ? 0 : (int64_t)std::lroundf((float)(1000000.0 / (ratio * fps)));
+        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
+                          ? st->ff_override.ratio
+                          : settings->floats.fastforward_ratio;
+        st->frame_limit_min_time =
+            ratio < 1.0f ? 0 : (int64_t)std::lroundf((float)(1000000.0 / (ratio * fps)));
     }
     else
         st->frame_limit_min_time = (int64_t)std::lroundf((float)(1000000.0 / fps));
@@ -140,13 +143,15 @@ static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
 // An idle menu over a core that runs behind it keeps the core's pace.
 static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t now)
 {
-    bool core_behind = !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
+    bool core_behind =
+        !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
     bool idle = !core_behind && run_loop_menu_idle(st, now);
-    float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f) ? st->ff_override.ratio
-                                                                                  : settings->floats.fastforward_ratio;
+    float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
+                      ? st->ff_override.ratio
+                      : settings->floats.fastforward_ratio;
     int64_t saved = st->frame_limit_min_time;
-    st->frame_limit_min_time = run_loop_menu_frame_time(idle, settings->bools.menu_throttle_framerate,
-                                                        st->av_info.timing.fps, ratio);
+    st->frame_limit_min_time = run_loop_menu_frame_time(
+        idle, settings->bools.menu_throttle_framerate, st->av_info.timing.fps, ratio);
     unsigned slept = 0;
     int r = frame_limiter_step(st, host_time_usec(), &slept);
     st->frame_limit_min_time = saved;
@@ -208,57 +213,60 @@ int frontend_iterate(void)
 
     switch (run_loop_check_state(st, settings, now))
     {
-    case RUN_LOOP_QUIT:
-        st->frame_limit_last_time = 0;
-        st->core_running = false;
-        command_dispatch(COMMAND_QUIT, nullptr);
-        return -1;
-    case RUN_LOOP_POLLED_AND_SLEEP:
-        netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
-        host_sleep_ms(10);
-        return 1;
-    case RUN_LOOP_MENU_ITERATE:
-        netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
-        return runloop_menu_pace(st, settings, now);
-    case RUN_LOOP_END:
-        if (settings->bools.menu_pause_vantric && netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr))
+        case RUN_LOOP_QUIT:
+            st->frame_limit_last_time = 0;
+            st->core_running = false;
+            command_dispatch(COMMAND_QUIT, nullptr);
+            return -1;
+        case RUN_LOOP_POLLED_AND_SLEEP:
             netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
-        break;
-    case RUN_LOOP_ITERATE:
-    default:
-    {
-        st->core_running = true;
-        // The autosave workers copy the save RAM only between frames.
-        bool autosave = st->autosave_active;
-        if (autosave)
-            autosave_lock();
-        core_env_state *env = core_env_get();
-        if (env->camera_wanted)
-            camera_driver_poll((void *)env->camera.frame_raw_framebuffer, (void *)env->camera.frame_opengl_texture);
-        unsigned users = host_input_max_users();
-        analog_dpad_saved dpad;
-        runloop_analog_dpad_apply(settings, users, &dpad);
-        if (frame_delay > 0 && !st->input_nonblock)
-            host_sleep_ms(frame_delay);
-        bool netplay_on = st->netplay_enabled || netplay_is_reentered();
-        exit_guard_frame_enter();
-        content_frame_lock();
-        if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !netplay_on)
-            runahead_frame(settings->uints.run_ahead_frames, settings->bools.run_ahead_hide_warnings,
-                           settings->bools.run_ahead_secondary_instance);
-        else
-            core_run();
-        content_frame_unlock();
-        exit_guard_frame_leave();
-        runloop_runtime_tick(st, slowmotion_ratio, now);
-        if (settings->bools.cheevos_enable)
-            cheevos_do_frame();
-        host_cheats_frame();
-        runloop_analog_dpad_restore(settings, users, &dpad);
-        if (autosave)
-            autosave_unlock();
-        break;
-    }
+            host_sleep_ms(10);
+            return 1;
+        case RUN_LOOP_MENU_ITERATE:
+            netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
+            return runloop_menu_pace(st, settings, now);
+        case RUN_LOOP_END:
+            if (settings->bools.menu_pause_vantric && netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr))
+                netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
+            break;
+        case RUN_LOOP_ITERATE:
+        default:
+        {
+            st->core_running = true;
+            // The autosave workers copy the save RAM only between frames.
+            bool autosave = st->autosave_active;
+            if (autosave)
+                autosave_lock();
+            core_env_state *env = core_env_get();
+            if (env->camera_wanted)
+                camera_driver_poll((void *)env->camera.frame_raw_framebuffer,
+                                   (void *)env->camera.frame_opengl_texture);
+            unsigned users = host_input_max_users();
+            analog_dpad_saved dpad;
+            runloop_analog_dpad_apply(settings, users, &dpad);
+            if (frame_delay > 0 && !st->input_nonblock)
+                host_sleep_ms(frame_delay);
+            bool netplay_on = st->netplay_enabled || netplay_is_reentered();
+            exit_guard_frame_enter();
+            content_frame_lock();
+            if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 &&
+                !netplay_on)
+                runahead_frame(settings->uints.run_ahead_frames,
+                               settings->bools.run_ahead_hide_warnings,
+                               settings->bools.run_ahead_secondary_instance);
+            else
+                core_run();
+            content_frame_unlock();
+            exit_guard_frame_leave();
+            runloop_runtime_tick(st, slowmotion_ratio, now);
+            if (settings->bools.cheevos_enable)
+                cheevos_do_frame();
+            host_cheats_frame();
+            runloop_analog_dpad_restore(settings, users, &dpad);
+            if (autosave)
+                autosave_unlock();
+            break;
+        }
     }
 
     if (st->menu_alive)
@@ -286,10 +294,12 @@ int frontend_iterate(void)
 
     // The null video driver has no vertical sync to wait on: without a limit of its own the
     // core is paced at its own frame rate (fast-forward still runs unthrottled).
-    if (st->frame_limit_min_time == 0 && !st->fastmotion && video_driver_is_null() && st->av_info.timing.fps > 0.0)
+    if (st->frame_limit_min_time == 0 && !st->fastmotion && video_driver_is_null() &&
+        st->av_info.timing.fps > 0.0)
     {
         int64_t saved = st->frame_limit_min_time;
-        st->frame_limit_min_time = (int64_t)std::lroundf((float)(1000000.0 / st->av_info.timing.fps));
+        st->frame_limit_min_time =
+            (int64_t)std::lroundf((float)(1000000.0 / st->av_info.timing.fps));
         unsigned paced = 0;
         int r = frame_limiter_step(st, host_time_usec(), &paced);
         st->frame_limit_min_time = saved;

@@ -25,7 +25,8 @@ int frontend_iterate(void);
 // check does), and the menu driver the settings name (start-up fails without one).
 struct run_loop_menu_hooks
 {
-    bool (*frame)(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now);
+    bool (*frame)(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused,
+                  int64_t now);
     const struct menu_driver *(*find_driver)(const settings_t *settings, bool verbose);
     // Whether nothing in the menu has changed or moves (no animation, no recent input): its
     // picture need not be drawn again soon.
@@ -73,7 +74,8 @@ struct analog_dpad_saved
     uint32_t axis[16][4];
 };
 void runloop_analog_dpad_apply(settings_t *settings, unsigned users, analog_dpad_saved *saved);
-void runloop_analog_dpad_restore(settings_t *settings, unsigned users, const analog_dpad_saved *saved);
+void runloop_analog_dpad_restore(settings_t *settings, unsigned users,
+                                 const analog_dpad_saved *saved);
 // The play-time tick of one core frame.
 void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now);
 

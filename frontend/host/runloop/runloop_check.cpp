@@ -8,28 +8,28 @@
 #include "cheevos/cheevos.h"
 #include "configuration/input_binds.h"
 #include "content/screenshot.h"
+#include "content/task_content.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "input/input_overlay.h"
 #include "host/commands/command.h"
 #include "host/commands/command_interface.h"
-#include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
-#include "host/session/environment.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
-#include "host/runloop/lifecycle.h"
 #include "host/services/osd_msg.h"
 #include "host/services/ui_notice.h"
+#include "host/session/environment.h"
 #include "host/state/rewind.h"
-#include "host/runloop/runloop.h"
+#include "host/state/task_save.h"
 #include "input/input_bits.h"
+#include "input/input_overlay.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 
@@ -83,7 +83,8 @@ static bool combo_hold(hold_timer *t, unsigned button, int64_t now)
 
 bool input_combo_pressed(unsigned combo, int64_t now)
 {
-    auto held = [](std::initializer_list<unsigned> buttons) {
+    auto held = [](std::initializer_list<unsigned> buttons)
+    {
         for (unsigned b : buttons)
             if (!(last_joypad_bits & (1u << b)))
                 return false;
@@ -91,28 +92,28 @@ bool input_combo_pressed(unsigned combo, int64_t now)
     };
     switch (combo)
     {
-    case INPUT_COMBO_DOWN_Y_L_R:
-        return held({BIND_DOWN, BIND_Y, BIND_L, BIND_R});
-    case INPUT_COMBO_L3_R3:
-        return held({BIND_L3, BIND_R3});
-    case INPUT_COMBO_L1_R1_START_SELECT:
-        return held({BIND_L, BIND_R, BIND_START, BIND_SELECT});
-    case INPUT_COMBO_START_SELECT:
-        return held({BIND_START, BIND_SELECT});
-    case INPUT_COMBO_L3_R:
-        return held({BIND_L3, BIND_R});
-    case INPUT_COMBO_L_R:
-        return held({BIND_L, BIND_R});
-    case INPUT_COMBO_HOLD_START:
-        return combo_hold(&hold_start_timer, BIND_START, now);
-    case INPUT_COMBO_HOLD_SELECT:
-        return combo_hold(&hold_select_timer, BIND_SELECT, now);
-    case INPUT_COMBO_DOWN_SELECT:
-        return held({BIND_DOWN, BIND_SELECT});
-    case INPUT_COMBO_L2_R2:
-        return held({BIND_L2, BIND_R2});
-    default:
-        break;
+        case INPUT_COMBO_DOWN_Y_L_R:
+            return held({BIND_DOWN, BIND_Y, BIND_L, BIND_R});
+        case INPUT_COMBO_L3_R3:
+            return held({BIND_L3, BIND_R3});
+        case INPUT_COMBO_L1_R1_START_SELECT:
+            return held({BIND_L, BIND_R, BIND_START, BIND_SELECT});
+        case INPUT_COMBO_START_SELECT:
+            return held({BIND_START, BIND_SELECT});
+        case INPUT_COMBO_L3_R:
+            return held({BIND_L3, BIND_R});
+        case INPUT_COMBO_L_R:
+            return held({BIND_L, BIND_R});
+        case INPUT_COMBO_HOLD_START:
+            return combo_hold(&hold_start_timer, BIND_START, now);
+        case INPUT_COMBO_HOLD_SELECT:
+            return combo_hold(&hold_select_timer, BIND_SELECT, now);
+        case INPUT_COMBO_DOWN_SELECT:
+            return held({BIND_DOWN, BIND_SELECT});
+        case INPUT_COMBO_L2_R2:
+            return held({BIND_L2, BIND_R2});
+        default:
+            break;
     }
     return false;
 }
@@ -211,13 +212,14 @@ struct menu_key_row
 
 // Fixed keys of the menu; the keys bound to hotkeys have no keyboard bind in the binds so far.
 static const menu_key_row menu_key_table[] = {
-    {VEXAK_SPACE, BIND_START},     {VEXAK_SLASH, BIND_X},       {VEXAK_RSHIFT, BIND_SELECT},
-    {VEXAK_RIGHT, BIND_RIGHT},     {VEXAK_LEFT, BIND_LEFT},     {VEXAK_DOWN, BIND_DOWN},
-    {VEXAK_UP, BIND_UP},           {VEXAK_PAGEUP, BIND_L},      {VEXAK_PAGEDOWN, BIND_R},
-    {VEXAK_BACKSPACE, BIND_B},     {VEXAK_RETURN, BIND_A},      {VEXAK_DELETE, BIND_Y},
+    {VEXAK_SPACE, BIND_START}, {VEXAK_SLASH, BIND_X},   {VEXAK_RSHIFT, BIND_SELECT},
+    {VEXAK_RIGHT, BIND_RIGHT}, {VEXAK_LEFT, BIND_LEFT}, {VEXAK_DOWN, BIND_DOWN},
+    {VEXAK_UP, BIND_UP},       {VEXAK_PAGEUP, BIND_L},  {VEXAK_PAGEDOWN, BIND_R},
+    {VEXAK_BACKSPACE, BIND_B}, {VEXAK_RETURN, BIND_A},  {VEXAK_DELETE, BIND_Y},
 };
 
-static void menu_keyboard_gather(frontend_state_t *st, const settings_t *settings, input_bits_t *bits)
+static void menu_keyboard_gather(frontend_state_t *st, const settings_t *settings,
+                                 input_bits_t *bits)
 {
     if (!st->current_input || !st->current_input->input_state)
         return;
@@ -226,8 +228,9 @@ static void menu_keyboard_gather(frontend_state_t *st, const settings_t *setting
     input_joypad_info_for_port(0, &info);
     for (const menu_key_row &row : menu_key_table)
     {
-        if (!st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, input_binds_table(),
-                                            st->keyboard_mapping_blocked, 0, VEXA_DEVICE_KEYBOARD, 0, row.key))
+        if (!st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
+                                            input_binds_table(), st->keyboard_mapping_blocked, 0,
+                                            VEXA_DEVICE_KEYBOARD, 0, row.key))
             continue;
         unsigned bit = row.bit;
         if (swap && row.key == VEXAK_BACKSPACE)
@@ -320,12 +323,14 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     // Gather the pressed set.
     st->block_core_input = false;
     input_bits_clear(&bits);
-    bool menu_input_mode = st->menu_alive && (!settings->bools.menu_unified_controls || st->menu_dialog_keyboard);
+    bool menu_input_mode =
+        st->menu_alive && (!settings->bools.menu_unified_controls || st->menu_dialog_keyboard);
 
     cmd_iface_poll_all(st->command_handles, input_driver_press_bind);
     input_bits_t commanded;
     input_driver_get_command_presses(&commanded);
-    input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay, &bits);
+    input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay,
+                                     &bits);
     if (menu_input_mode && !st->menu_dialog_keyboard)
         menu_keyboard_gather(st, settings, &bits);
 
@@ -363,7 +368,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         input_bits_clear(&bits);
 
     // Full screen, mouse grab and the overlay.
-    if (pressed_once(&bits, BIND_FULLSCREEN_TOGGLE, SLOT_FULLSCREEN) && (!st->paused || st->menu_alive))
+    if (pressed_once(&bits, BIND_FULLSCREEN_TOGGLE, SLOT_FULLSCREEN) &&
+        (!st->paused || st->menu_alive))
         command_dispatch(COMMAND_FULLSCREEN_TOGGLE, nullptr);
     if (pressed_once(&bits, BIND_GRAB_MOUSE_TOGGLE, SLOT_GRAB_MOUSE))
         command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr);
@@ -400,7 +406,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         {
             command_dispatch(COMMAND_OVERLAY_SET_LAYOUT, nullptr);
             if (settings->bools.input_overlay_auto_rotate)
-                input_overlay_auto_rotate(settings->bools.input_overlay_enable, input_overlay_get_ptr());
+                input_overlay_auto_rotate(settings->bools.input_overlay_enable,
+                                          input_overlay_get_ptr());
             overlay_prev_width = st->video_width;
             overlay_prev_height = st->video_height;
         }
@@ -410,7 +417,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     bool quit_counted = false;
     if (pressed_once(&bits, BIND_QUIT, SLOT_QUIT))
     {
-        if (!settings->bools.quit_press_twice || (quit_has_pressed && now - quit_prev_press_time < 3000000))
+        if (!settings->bools.quit_press_twice ||
+            (quit_has_pressed && now - quit_prev_press_time < 3000000))
             quit_counted = true;
         else
         {
@@ -432,8 +440,9 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             log_info("Taking a screenshot before exiting...\n");
             bool full_path = st->max_frames_screenshot_path[0] != '\0';
             if (!screenshot_take(settings->paths.screenshot_directory,
-                                 full_path ? st->max_frames_screenshot_path : st->path_basename, false,
-                                 st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, full_path, false))
+                                 full_path ? st->max_frames_screenshot_path : st->path_basename,
+                                 false, st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID,
+                                 full_path, false))
                 log_error("Could not take a screenshot before exiting.\n");
         }
         bool restarted = false;
@@ -462,15 +471,16 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     }
 
     // Animations.
-    anim_update(now, settings->bools.menu_timedate_enable, settings->floats.menu_ticker_speed, st->video_width,
-                st->video_height);
+    anim_update(now, settings->bools.menu_timedate_enable, settings->floats.menu_ticker_speed,
+                st->video_width, st->video_height);
     bool threaded = st->video_threaded && st->hw_render_context_type == 0;
     if (st->widgets_active)
     {
         osd_msg_lock();
-        widgets_iterate(widgets_state_get(), display_state_get(), settings, st->video_width, st->video_height,
-                        settings->bools.video_fullscreen || st->fullscreen_forced, settings->paths.assets_directory,
-                        settings->paths.video_font_path, threaded);
+        widgets_iterate(widgets_state_get(), display_state_get(), settings, st->video_width,
+                        st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
+                        settings->paths.assets_directory, settings->paths.video_font_path,
+                        threaded);
         osd_msg_unlock();
     }
 
@@ -541,8 +551,9 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     // The menu is up: the core does not run.
     if (st->menu_alive)
     {
-        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f) ? st->ff_override.ratio
-                                                                                      : settings->floats.fastforward_ratio;
+        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
+                          ? st->ff_override.ratio
+                          : settings->floats.fastforward_ratio;
         if (!settings->bools.menu_throttle_framerate && ratio == 0.0f)
             return RUN_LOOP_MENU_ITERATE;
         return RUN_LOOP_END;
@@ -652,7 +663,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     if (st->ff_override.fastforward && !st->ff_override.notification)
         widgets_state_get()->fast_forward = false;
     else if (st->widgets_active)
-        widgets_state_get()->fast_forward = settings->bools.notification_show_fast_forward && st->fastmotion;
+        widgets_state_get()->fast_forward =
+            settings->bools.notification_show_fast_forward && st->fastmotion;
     else if (st->fastmotion && settings->bools.notification_show_fast_forward)
         osd_msg_push(msg_text_get(MSG_ID_WIDGET_FAST_FORWARD), 1, 1, false, nullptr, 0, 0);
 
@@ -690,8 +702,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         char msg[128] = "";
         unsigned duration = 0;
         bool rewinding = state_manager_check_rewind(st, input_bits_test(&bits, BIND_REWIND),
-                                                    settings->uints.rewind_granularity, st->paused, msg, sizeof(msg),
-                                                    &duration);
+                                                    settings->uints.rewind_granularity, st->paused,
+                                                    msg, sizeof(msg), &duration);
         if (st->widgets_active)
             widgets_state_get()->rewinding = rewinding;
         else if (rewinding)

@@ -12,22 +12,22 @@ static int cli_config_id(unsigned id)
 {
     switch (id)
     {
-    case CLI_OVERRIDE_VERBOSITY:
-        return CONFIG_CLI_VERBOSITY;
-    case CLI_OVERRIDE_NETPLAY_IP_PORT:
-        return CONFIG_CLI_NETPLAY_IP_PORT;
-    case CLI_OVERRIDE_NETPLAY_STATELESS_MODE:
-        return CONFIG_CLI_NETPLAY_STATELESS_MODE;
-    case CLI_OVERRIDE_NETPLAY_CHECK_FRAMES:
-        return CONFIG_CLI_NETPLAY_CHECK_FRAMES;
-    case CLI_OVERRIDE_LOG_TO_FILE:
-        return CONFIG_CLI_LOG_TO_FILE;
-    case CLI_OVERRIDE_SAVE_PATH:
-        return CONFIG_CLI_SAVE_PATH;
-    case CLI_OVERRIDE_STATE_PATH:
-        return CONFIG_CLI_STATE_PATH;
-    default:
-        break;
+        case CLI_OVERRIDE_VERBOSITY:
+            return CONFIG_CLI_VERBOSITY;
+        case CLI_OVERRIDE_NETPLAY_IP_PORT:
+            return CONFIG_CLI_NETPLAY_IP_PORT;
+        case CLI_OVERRIDE_NETPLAY_STATELESS_MODE:
+            return CONFIG_CLI_NETPLAY_STATELESS_MODE;
+        case CLI_OVERRIDE_NETPLAY_CHECK_FRAMES:
+            return CONFIG_CLI_NETPLAY_CHECK_FRAMES;
+        case CLI_OVERRIDE_LOG_TO_FILE:
+            return CONFIG_CLI_LOG_TO_FILE;
+        case CLI_OVERRIDE_SAVE_PATH:
+            return CONFIG_CLI_SAVE_PATH;
+        case CLI_OVERRIDE_STATE_PATH:
+            return CONFIG_CLI_STATE_PATH;
+        default:
+            break;
     }
     return -1;
 }

@@ -16,8 +16,8 @@ core_env_state *core_env_get(void)
     return &core_env_st;
 }
 
-const vexa_subsystem_info *core_subsystem_find(const vexa_subsystem_info *subsystems, unsigned count,
-                                               const char *name)
+const vexa_subsystem_info *core_subsystem_find(const vexa_subsystem_info *subsystems,
+                                               unsigned count, const char *name)
 {
     if (!subsystems || !name)
         return nullptr;

@@ -62,7 +62,7 @@ core_system_t *core_system_get(void);
 core_env_state *core_env_get(void);
 
 // The subsystem of a list whose ident or description is name, or null.
-const vexa_subsystem_info *core_subsystem_find(const vexa_subsystem_info *subsystems, unsigned count,
-                                               const char *name);
+const vexa_subsystem_info *core_subsystem_find(const vexa_subsystem_info *subsystems,
+                                               unsigned count, const char *name);
 
 #endif

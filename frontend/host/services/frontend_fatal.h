@@ -7,7 +7,7 @@
 
 class frontend_fatal_error : public std::exception
 {
-  public:
+public:
     const char *what() const noexcept override
     {
         return "fatal start-up error";

@@ -96,9 +96,9 @@ struct frontend_globals_t
 struct input_mapper_t
 {
     int16_t analog_value[16][8];
-    uint32_t keys[11];        // one bit per vexa_key pressed by the keyboard mapper
-    uint8_t key_owner[324];   // the bind id that pressed the key
-    uint32_t buttons[16];     // buttons produced by remaps, per port
+    uint32_t keys[11];      // one bit per vexa_key pressed by the keyboard mapper
+    uint8_t key_owner[324]; // the bind id that pressed the key
+    uint32_t buttons[16];   // buttons produced by remaps, per port
 };
 
 struct joypad_driver_t;
@@ -127,7 +127,8 @@ struct frontend_state_t
     const struct input_driver *current_input;
     void *input_data;
     const struct joypad_driver_t *joypad;
-    // Turbo: frames counted by polls, and per port the turbo bind's state and the buttons turbo is on for.
+    // Turbo: frames counted by polls, and per port the turbo bind's state and the buttons turbo is
+    // on for.
     uint32_t input_turbo_frame_count;
     bool input_turbo_pressed[16];
     uint16_t input_turbo_enable[16];

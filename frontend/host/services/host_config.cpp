@@ -8,13 +8,13 @@
 
 #include "configuration/config_paths.h"
 
-#include "messages/messages.h"
 #include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_log.h"
 #include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "messages/messages.h"
 
 settings_t *host_settings(void)
 {
@@ -50,8 +50,8 @@ void host_config_path_mirror(void)
     config_path_set(CONFIG_PATH_CONFIG_APPEND, st->path_config_append);
     config_path_set(CONFIG_PATH_CORE, st->path_core);
     config_path_set(CONFIG_PATH_BASENAME, st->path_basename);
-    std::snprintf(config_frontend_get()->content_path, sizeof(config_frontend_get()->content_path), "%s",
-                  st->path_content);
+    std::snprintf(config_frontend_get()->content_path, sizeof(config_frontend_get()->content_path),
+                  "%s", st->path_content);
 }
 
 char *host_config_dir_savefile(void)
@@ -104,7 +104,8 @@ void host_config_assets_resolve(const char *program_dir)
     std::string dir;
     if (!app_assets_dir_beside_program(dir, s->paths.assets_directory, data_default, program_dir))
         return;
-    log_info("[Config]: No assets in \"%s\"; using those beside the program in \"%s\".\n", data_default, dir.c_str());
+    log_info("[Config]: No assets in \"%s\"; using those beside the program in \"%s\".\n",
+             data_default, dir.c_str());
     std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s", dir.c_str());
 }
 
@@ -160,4 +161,3 @@ void host_config_default_dirs_create(void)
         if (*p->dirs[i] && !host_path_is_directory(p->dirs[i]))
             host_path_mkdir(p->dirs[i]);
 }
-

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -135,11 +135,13 @@ bool host_path_mkdir_private(const char *dir)
 }
 
 static vexa_vfs_interface host_vfs = {
-    vfs_uwp_file_get_path, vfs_uwp_file_open,   vfs_uwp_file_close,  vfs_uwp_file_size,
-    vfs_uwp_file_tell,     vfs_uwp_file_seek,   vfs_uwp_file_read,   vfs_uwp_file_write,
-    vfs_uwp_file_flush,    vfs_uwp_file_remove, vfs_uwp_file_rename, vfs_uwp_file_truncate,
-    vfs_uwp_stat,          vfs_uwp_mkdir,       vfs_uwp_opendir,     vfs_uwp_readdir,
-    vfs_uwp_dirent_get_name, vfs_uwp_dirent_is_dir, vfs_uwp_closedir};
+    vfs_uwp_file_get_path, vfs_uwp_file_open,       vfs_uwp_file_close,
+    vfs_uwp_file_size,     vfs_uwp_file_tell,       vfs_uwp_file_seek,
+    vfs_uwp_file_read,     vfs_uwp_file_write,      vfs_uwp_file_flush,
+    vfs_uwp_file_remove,   vfs_uwp_file_rename,     vfs_uwp_file_truncate,
+    vfs_uwp_stat,          vfs_uwp_mkdir,           vfs_uwp_opendir,
+    vfs_uwp_readdir,       vfs_uwp_dirent_get_name, vfs_uwp_dirent_is_dir,
+    vfs_uwp_closedir};
 
 vexa_vfs_interface *host_vfs_interface(void)
 {

@@ -63,7 +63,8 @@ void osd_msg_queue_deinit(void)
 void osd_msg_queue_init(void)
 {
     osd_msg_queue_deinit();
-    message_queue_elem **elems = (message_queue_elem **)std::calloc(OSD_MSG_QUEUE_SLOTS, sizeof(*elems));
+    message_queue_elem **elems =
+        (message_queue_elem **)std::calloc(OSD_MSG_QUEUE_SLOTS, sizeof(*elems));
     if (elems)
     {
         osd_queue.current_msg = nullptr;
@@ -92,7 +93,8 @@ static void osd_queue_flush_locked(void)
     osd_queue.current_msg = nullptr;
 }
 
-static void osd_queue_push_locked(const char *msg, unsigned prio, unsigned duration, unsigned category)
+static void osd_queue_push_locked(const char *msg, unsigned prio, unsigned duration,
+                                  unsigned category)
 {
     if (!osd_queue.elems || osd_queue.next_free >= osd_queue.slots)
         return;
@@ -144,10 +146,12 @@ void osd_msg_push(const char *msg, unsigned prio, unsigned duration, bool flush,
     osd_msg_unlock();
 }
 
-void osd_task_msg_push(const void *task, const char *msg, unsigned prio, unsigned duration, bool flush)
+void osd_task_msg_push(const void *task, const char *msg, unsigned prio, unsigned duration,
+                       bool flush)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->widgets_active && osd_widgets_push && task && ((const queued_task *)task)->title && !((const queued_task *)task)->mute)
+    if (st->widgets_active && osd_widgets_push && task && ((const queued_task *)task)->title &&
+        !((const queued_task *)task)->mute)
     {
         osd_msg_lock();
         osd_widgets_push(task, msg, duration, st->menu_alive);

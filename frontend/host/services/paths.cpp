@@ -54,7 +54,8 @@ static void append_separator(char *path, size_t size)
     append_bounded(path, (sep && *sep == '\\') ? "\\" : "/", size);
 }
 
-// The '#' that separates an archive from its member ('#' counts only right after .zip, .apk or .7z).
+// The '#' that separates an archive from its member ('#' counts only right after .zip, .apk or
+// .7z).
 static const char *archive_delim(const char *path)
 {
     const char *p = path;
@@ -119,24 +120,24 @@ char *path_get(enum path_kind kind)
     frontend_state_t *st = frontend_state_get_ptr();
     switch (kind)
     {
-    case PATH_CORE:
-        return st->path_core;
-    case PATH_CONFIG:
-        return *st->path_config ? st->path_config : nullptr;
-    case PATH_CONTENT:
-        return st->path_content;
-    case PATH_CONFIG_APPEND:
-        return *st->path_config_append ? st->path_config_append : nullptr;
-    case PATH_CORE_OPTIONS:
-        return *st->path_core_options ? st->path_core_options : nullptr;
-    case PATH_SPARE:
-        return st->path_spare;
-    case PATH_BASENAME:
-        return st->path_basename;
-    case PATH_SUBSYSTEM:
-        return st->path_subsystem;
-    default:
-        break;
+        case PATH_CORE:
+            return st->path_core;
+        case PATH_CONFIG:
+            return *st->path_config ? st->path_config : nullptr;
+        case PATH_CONTENT:
+            return st->path_content;
+        case PATH_CONFIG_APPEND:
+            return *st->path_config_append ? st->path_config_append : nullptr;
+        case PATH_CORE_OPTIONS:
+            return *st->path_core_options ? st->path_core_options : nullptr;
+        case PATH_SPARE:
+            return st->path_spare;
+        case PATH_BASENAME:
+            return st->path_basename;
+        case PATH_SUBSYSTEM:
+            return st->path_subsystem;
+        default:
+            break;
     }
     return nullptr;
 }
@@ -153,37 +154,37 @@ bool path_set(enum path_kind kind, const char *text)
         return false;
     switch (kind)
     {
-    case PATH_CORE:
-        copy_bounded(st->path_core, text, sizeof(st->path_core));
-        break;
-    case PATH_NAMES:
-        path_set_content_names(text);
-        path_fill_save_names(&st->globals);
-        save_paths_resolve(st);
-        break;
-    case PATH_CONFIG:
-        copy_bounded(st->path_config, text, sizeof(st->path_config));
-        break;
-    case PATH_CONTENT:
-        copy_bounded(st->path_content, text, sizeof(st->path_content));
-        break;
-    case PATH_CONFIG_APPEND:
-        copy_bounded(st->path_config_append, text, sizeof(st->path_config_append));
-        break;
-    case PATH_CORE_OPTIONS:
-        copy_bounded(st->path_core_options, text, sizeof(st->path_core_options));
-        break;
-    case PATH_SPARE:
-        copy_bounded(st->path_spare, text, sizeof(st->path_spare));
-        break;
-    case PATH_BASENAME:
-        copy_bounded(st->path_basename, text, sizeof(st->path_basename));
-        break;
-    case PATH_SUBSYSTEM:
-        copy_bounded(st->path_subsystem, text, sizeof(st->path_subsystem));
-        break;
-    default:
-        return true;
+        case PATH_CORE:
+            copy_bounded(st->path_core, text, sizeof(st->path_core));
+            break;
+        case PATH_NAMES:
+            path_set_content_names(text);
+            path_fill_save_names(&st->globals);
+            save_paths_resolve(st);
+            break;
+        case PATH_CONFIG:
+            copy_bounded(st->path_config, text, sizeof(st->path_config));
+            break;
+        case PATH_CONTENT:
+            copy_bounded(st->path_content, text, sizeof(st->path_content));
+            break;
+        case PATH_CONFIG_APPEND:
+            copy_bounded(st->path_config_append, text, sizeof(st->path_config_append));
+            break;
+        case PATH_CORE_OPTIONS:
+            copy_bounded(st->path_core_options, text, sizeof(st->path_core_options));
+            break;
+        case PATH_SPARE:
+            copy_bounded(st->path_spare, text, sizeof(st->path_spare));
+            break;
+        case PATH_BASENAME:
+            copy_bounded(st->path_basename, text, sizeof(st->path_basename));
+            break;
+        case PATH_SUBSYSTEM:
+            copy_bounded(st->path_subsystem, text, sizeof(st->path_subsystem));
+            break;
+        default:
+            return true;
     }
     host_config_path_mirror();
     return true;
@@ -348,7 +349,8 @@ void save_paths_resolve(frontend_state_t *st)
         if (!*savefile_dir)
             log_info("Cannot resolve save file path.\n");
         else if (sort_files || sort_files_content)
-            log_info("Saving files in content directory is set. This overrides other save file directory settings.\n");
+            log_info("Saving files in content directory is set. This overrides other save file "
+                     "directory settings.\n");
     }
     if (!*savestate_dir || settings->bools.savestates_in_content_dir)
     {
@@ -357,7 +359,8 @@ void save_paths_resolve(frontend_state_t *st)
         if (!*savestate_dir)
             log_info("Cannot resolve save state file path.\n");
         else if (sort_states || sort_states_content)
-            log_info("Saving save states in content directory is set. This overrides other save state file directory settings.\n");
+            log_info("Saving save states in content directory is set. This overrides other save "
+                     "state file directory settings.\n");
     }
 
     if (library && *library)
@@ -443,7 +446,8 @@ void path_set_subsystem_names(char *const *paths, size_t count)
     else if (!host_path_is_directory(g->name_savestate))
         return;
     append_separator(g->name_savestate, sizeof(g->name_savestate));
-    append_bounded(g->name_savestate, host_path_basename(joined.c_str()), sizeof(g->name_savestate));
+    append_bounded(g->name_savestate, host_path_basename(joined.c_str()),
+                   sizeof(g->name_savestate));
     append_bounded(g->name_savestate, ".state", sizeof(g->name_savestate));
     log_info("%s \"%s\".\n", "Redirecting save state to", g->name_savestate);
 }
@@ -477,10 +481,12 @@ static bool save_file_list_fill_subsystem(frontend_state_t *st)
     if (!*st->path_subsystem)
         return false;
     core_system_t *sys = core_system_get();
-    const vexa_subsystem_info *sub = core_subsystem_find(sys->subsystems, sys->num_subsystems, st->path_subsystem);
+    const vexa_subsystem_info *sub =
+        core_subsystem_find(sys->subsystems, sys->num_subsystems, st->path_subsystem);
     if (sub)
     {
-        size_t slots = sub->num_roms < subsystem_fullpaths.size() ? sub->num_roms : subsystem_fullpaths.size();
+        size_t slots =
+            sub->num_roms < subsystem_fullpaths.size() ? sub->num_roms : subsystem_fullpaths.size();
         for (size_t j = 0; j < slots; j++)
         {
             const vexa_subsystem_rom_info *rom = &sub->roms[j];
@@ -526,7 +532,8 @@ static bool save_file_list_fill_subsystem(frontend_state_t *st)
     if (host_path_is_directory(g->name_savefile))
     {
         append_separator(g->name_savefile, sizeof(g->name_savefile));
-        append_bounded(g->name_savefile, host_path_basename(st->path_basename), sizeof(g->name_savefile));
+        append_bounded(g->name_savefile, host_path_basename(st->path_basename),
+                       sizeof(g->name_savefile));
         append_bounded(g->name_savefile, ".srm", sizeof(g->name_savefile));
         log_info("%s \"%s\".\n", "Redirecting save file to", g->name_savefile);
     }
@@ -618,18 +625,18 @@ char *runtime_dir_get_buffer(enum runtime_dir_kind kind)
     frontend_state_t *st = frontend_state_get_ptr();
     switch (kind)
     {
-    case RUNTIME_DIR_SAVEFILE:
-        return host_config_dir_savefile();
-    case RUNTIME_DIR_SAVESTATE:
-        return host_config_dir_savestate();
-    case RUNTIME_DIR_CURRENT_SAVEFILE:
-        return st->dir_current_savefile;
-    case RUNTIME_DIR_CURRENT_SAVESTATE:
-        return st->dir_current_savestate;
-    case RUNTIME_DIR_SYSTEM:
-        return st->dir_system;
-    default:
-        break;
+        case RUNTIME_DIR_SAVEFILE:
+            return host_config_dir_savefile();
+        case RUNTIME_DIR_SAVESTATE:
+            return host_config_dir_savestate();
+        case RUNTIME_DIR_CURRENT_SAVEFILE:
+            return st->dir_current_savefile;
+        case RUNTIME_DIR_CURRENT_SAVESTATE:
+            return st->dir_current_savestate;
+        case RUNTIME_DIR_SYSTEM:
+            return st->dir_system;
+        default:
+            break;
     }
     return nullptr;
 }
@@ -646,7 +653,6 @@ bool fill_pathname_app_config_dir(char *out, size_t size)
     append_bounded(out, "quorvane/", size);
     return true;
 }
-
 
 // Appends a separator (when the text is not empty) and a name.
 void app_path_join(std::string &out, const char *name)
@@ -714,11 +720,12 @@ static std::string folder_key(const char *dir)
     return key;
 }
 
-bool app_assets_dir_beside_program(std::string &out, const char *configured, const char *data_default,
-                                   const char *program_dir)
+bool app_assets_dir_beside_program(std::string &out, const char *configured,
+                                   const char *data_default, const char *program_dir)
 {
     const char *own = configured && *configured ? configured : (data_default ? data_default : "");
-    if (folder_key(own) != folder_key(data_default) || host_path_holds_file(own) || !program_dir || !*program_dir)
+    if (folder_key(own) != folder_key(data_default) || host_path_holds_file(own) || !program_dir ||
+        !*program_dir)
         return false;
     std::string dir = folder_key(program_dir);
     std::string parent;
@@ -754,17 +761,17 @@ const char *app_language_fallback_font(unsigned language)
 {
     switch (language)
     {
-    case VEXA_LANGUAGE_KOREAN:
-        return "korean-fallback-font.ttf";
-    case VEXA_LANGUAGE_JAPANESE:
-    case VEXA_LANGUAGE_CHINESE_TRADITIONAL:
-    case VEXA_LANGUAGE_CHINESE_SIMPLIFIED:
-        return "chinese-fallback-font.ttf";
-    case VEXA_LANGUAGE_ARABIC:
-    case VEXA_LANGUAGE_PERSIAN:
-        return "fallback-font.ttf";
-    default:
-        break;
+        case VEXA_LANGUAGE_KOREAN:
+            return "korean-fallback-font.ttf";
+        case VEXA_LANGUAGE_JAPANESE:
+        case VEXA_LANGUAGE_CHINESE_TRADITIONAL:
+        case VEXA_LANGUAGE_CHINESE_SIMPLIFIED:
+            return "chinese-fallback-font.ttf";
+        case VEXA_LANGUAGE_ARABIC:
+        case VEXA_LANGUAGE_PERSIAN:
+            return "fallback-font.ttf";
+        default:
+            break;
     }
     return nullptr;
 }
@@ -776,58 +783,58 @@ static bool app_special(std::string &out, unsigned kind)
     const char *assets = settings->paths.assets_directory;
     switch (kind)
     {
-    case 1:
-        out = settings->paths.joypad_autoconfig_dir;
-        app_path_join(out, settings->arrays.input_joypad_driver);
-        return true;
-    case 2:
-        if (*settings->paths.menu_config_directory)
-            out = settings->paths.menu_config_directory;
-        else if (*st->path_config)
-        {
-            out = st->path_config;
-            size_t sep = out.find_last_of("/\\");
-            if (sep == std::string::npos)
-                return false;
-            out.erase(sep + 1);
-        }
-        else
-            return false;
-        return true;
-    case 3:
-        out = assets;
-        app_path_join(out, "pkg");
-        return true;
-    case 10:
-        if (*settings->paths.menu_wallpaper)
-            out = settings->paths.menu_wallpaper;
-        else
-        {
-            app_special(out, 11);
-            app_path_join(out, "bg.png");
-        }
-        return true;
-    case 16:
-        // The menu driver in use may keep sounds of its own.
-        if (g_special_provider && g_special_provider(out, kind))
+        case 1:
+            out = settings->paths.joypad_autoconfig_dir;
+            app_path_join(out, settings->arrays.input_joypad_driver);
             return true;
-        out = assets;
-        app_path_join(out, "sounds");
-        return true;
-    case 18:
-        out = settings->paths.thumbnails_directory;
-        app_path_join(out, "cheevos");
-        app_path_join(out, "badges");
-        out = app_path_trailing(out);
-        return true;
-    case 19:
-        out = settings->paths.thumbnails_directory;
-        app_path_join(out, "discord");
-        app_path_join(out, "avatars");
-        out = app_path_trailing(out);
-        return true;
-    default:
-        break;
+        case 2:
+            if (*settings->paths.menu_config_directory)
+                out = settings->paths.menu_config_directory;
+            else if (*st->path_config)
+            {
+                out = st->path_config;
+                size_t sep = out.find_last_of("/\\");
+                if (sep == std::string::npos)
+                    return false;
+                out.erase(sep + 1);
+            }
+            else
+                return false;
+            return true;
+        case 3:
+            out = assets;
+            app_path_join(out, "pkg");
+            return true;
+        case 10:
+            if (*settings->paths.menu_wallpaper)
+                out = settings->paths.menu_wallpaper;
+            else
+            {
+                app_special(out, 11);
+                app_path_join(out, "bg.png");
+            }
+            return true;
+        case 16:
+            // The menu driver in use may keep sounds of its own.
+            if (g_special_provider && g_special_provider(out, kind))
+                return true;
+            out = assets;
+            app_path_join(out, "sounds");
+            return true;
+        case 18:
+            out = settings->paths.thumbnails_directory;
+            app_path_join(out, "cheevos");
+            app_path_join(out, "badges");
+            out = app_path_trailing(out);
+            return true;
+        case 19:
+            out = settings->paths.thumbnails_directory;
+            app_path_join(out, "discord");
+            app_path_join(out, "avatars");
+            out = app_path_trailing(out);
+            return true;
+        default:
+            break;
     }
     return g_special_provider && g_special_provider(out, kind);
 }

@@ -90,8 +90,8 @@ std::string app_path_trailing(std::string out);
 // the one in the program's folder, else the one in its parent (bin/ and assets/ side by side),
 // whichever holds a file. True with that folder (ending with a separator) in out; false leaves
 // out alone.
-bool app_assets_dir_beside_program(std::string &out, const char *configured, const char *data_default,
-                                   const char *program_dir);
+bool app_assets_dir_beside_program(std::string &out, const char *configured,
+                                   const char *data_default, const char *program_dir);
 // Whether a folder holds at least one file, in it or in a folder below it.
 bool host_path_holds_file(const char *dir);
 // The assets package's font for a language whose script the theme fonts lack, or null.

@@ -7,9 +7,9 @@
 #include <compat/strcasestr.h>
 #include <features/features_cpu.h>
 
+#include "host/services/core_records.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
-#include "host/services/core_records.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
@@ -28,10 +28,10 @@ int frontend_get_build_info_features(uint64_t f, char *buf, size_t size)
     {
         const char *text;
         unsigned bit;
-    } features[] = {{" MMX", 8},    {" MMXEXT", 9}, {" SSE", 0},    {" SSE2", 1},   {" SSE3", 6},
-                    {" SSSE3", 7},  {" SSE4", 10},  {" SSE4.2", 11}, {" AES", 15},  {" AVX", 4},
-                    {" AVX2", 12},  {" NEON", 5},   {" VFPv3", 16}, {" VFPv4", 17}, {" VMX", 2},
-                    {" VMX128", 3}, {" VFPU", 13},  {" PS", 14},    {" ASIMD", 21}};
+    } features[] = {{" MMX", 8},    {" MMXEXT", 9}, {" SSE", 0},     {" SSE2", 1},   {" SSE3", 6},
+                    {" SSSE3", 7},  {" SSE4", 10},  {" SSE4.2", 11}, {" AES", 15},   {" AVX", 4},
+                    {" AVX2", 12},  {" NEON", 5},   {" VFPv3", 16},  {" VFPv4", 17}, {" VMX", 2},
+                    {" VMX128", 3}, {" VFPU", 13},  {" PS", 14},     {" ASIMD", 21}};
     for (const auto &feat : features)
         if (f & (1ull << feat.bit))
             append(buf, size, feat.text);
@@ -45,8 +45,9 @@ int frontend_get_build_info(unsigned kind, char *buf, size_t size)
     if (kind == 1)
         return frontend_get_build_info_features(cpu_features_get(), buf, size);
     if (kind == 2)
-        std::snprintf(buf, size, "%s: GCC (%d.%d.%d) %u-bit", msg_text_get(MSG_ID_COMPILER), __GNUC__,
-                      __GNUC_MINOR__, __GNUC_PATCHLEVEL__, (unsigned)(sizeof(void *) * 8));
+        std::snprintf(buf, size, "%s: GCC (%d.%d.%d) %u-bit", msg_text_get(MSG_ID_COMPILER),
+                      __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__,
+                      (unsigned)(sizeof(void *) * 8));
     return 0;
 }
 
@@ -56,9 +57,9 @@ unsigned language_from_locale(const char *code)
     {
         const char *key;
         unsigned value;
-    } table[] = {{"en", 0},     {"ja", 1},     {"fr", 2},     {"es", 3},     {"de", 4},    {"it", 5},
-                 {"nl", 6},     {"pt_BR", 7},  {"pt_PT", 8},  {"pt", 8},     {"ru", 9},    {"ko", 10},
-                 {"zh_CN", 12}, {"zh_SG", 12}, {"zh_HK", 11}, {"zh_TW", 11}, {"zh", 12},   {"eo", 13},
+    } table[] = {{"en", 0},     {"ja", 1},     {"fr", 2},     {"es", 3},     {"de", 4},  {"it", 5},
+                 {"nl", 6},     {"pt_BR", 7},  {"pt_PT", 8},  {"pt", 8},     {"ru", 9},  {"ko", 10},
+                 {"zh_CN", 12}, {"zh_SG", 12}, {"zh_HK", 11}, {"zh_TW", 11}, {"zh", 12}, {"eo", 13},
                  {"pl", 14},    {"vi", 15},    {"ar", 16},    {"el", 17}};
     if (!code || !*code)
         return 0;
@@ -70,7 +71,8 @@ unsigned language_from_locale(const char *code)
 
 const char *frontend_driver_arch_name(unsigned code)
 {
-    static const char *names[] = {"N/A", "x86", "x64", "PPC", "ARM", "ARMv7", "ARMv8", "MIPS", "Tilera"};
+    static const char *names[] = {"N/A",   "x86",   "x64",  "PPC",   "ARM",
+                                  "ARMv7", "ARMv8", "MIPS", "Tilera"};
     return code < sizeof(names) / sizeof(names[0]) ? names[code] : "N/A";
 }
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_driver.h"
 #include "cheevos/cheevos.h"
 #include "content/task_content.h"
 #include "content_aids/disk_control.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_shader.h"
-#include "audio/audio_driver.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_options_file.h"
 #include "host/drivers/core_callbacks.h"
@@ -40,8 +40,9 @@ const core_session_command_hooks *core_session_command_hooks_get(void)
 
 bool core_set_default_callbacks(frontend_state_t *st, core_callbacks *cbs)
 {
-    vexa_input_state_t state_cb =
-        core_poll_type_in_effect() == POLL_TYPE_LATE ? core_input_state_late_poll_cb : input_driver_state;
+    vexa_input_state_t state_cb = core_poll_type_in_effect() == POLL_TYPE_LATE
+                                      ? core_input_state_late_poll_cb
+                                      : input_driver_state;
     core_callbacks_init(cbs);
     st->core.vexa_set_video_refresh(video_driver_frame);
     st->core.vexa_set_audio_sample(audio_driver_sample);
@@ -67,7 +68,8 @@ bool core_verify_api_version(frontend_state_t *st)
              host_msg(114, "Compiled against API"), 1u);
     if (version != 1)
     {
-        log_warn("%s\n", host_msg(199, "is compiled against a different version of vantric than this vantric implementation."));
+        log_warn("%s\n", host_msg(199, "is compiled against a different version of vantric than "
+                                       "this vantric implementation."));
         return false;
     }
     return true;
@@ -95,11 +97,14 @@ bool core_init(settings_t *settings, enum core_type type)
         core_system_get()->info.library_version = "v0";
 
     core_env_get()->title_buf[0] = '\0';
-    std::snprintf(core_env_get()->title_buf, sizeof(core_env_get()->title_buf), "%s %s %s", host_msg(122, "Quorvane"),
-                  core_system_get()->info.library_name, core_system_get()->info.library_version);
+    std::snprintf(core_env_get()->title_buf, sizeof(core_env_get()->title_buf), "%s %s %s",
+                  host_msg(122, "Quorvane"), core_system_get()->info.library_name,
+                  core_system_get()->info.library_version);
 
-    std::snprintf(core_system_get()->valid_extensions, sizeof(core_system_get()->valid_extensions), "%s",
-                  core_system_get()->info.valid_extensions ? core_system_get()->info.valid_extensions : "zip");
+    std::snprintf(
+        core_system_get()->valid_extensions, sizeof(core_system_get()->valid_extensions), "%s",
+        core_system_get()->info.valid_extensions ? core_system_get()->info.valid_extensions
+                                                 : "zip");
 
     if (auto_overrides)
         st->overrides_active = host_config_load_override();
@@ -123,7 +128,8 @@ bool core_init(settings_t *settings, enum core_type type)
     disk_control_set_initial(disk_control_get(), st->path_content, st->dir_current_savefile);
     if (!core_load_content(settings, st))
         return false;
-    disk_control_verify_initial_index(disk_control_get(), settings->bools.notification_show_set_initial_disk);
+    disk_control_verify_initial_index(disk_control_get(),
+                                      settings->bools.notification_show_set_initial_disk);
 
     st->core.poll_type = poll_behavior;
     if (!core_verify_api_version(st))
@@ -206,7 +212,8 @@ void core_unload(void)
     if (st->overrides_active)
     {
         if (host_config_unload_override())
-            log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
+            log_info("[Overrides]: Configuration overrides unloaded, original configuration "
+                     "restored.\n");
         st->overrides_active = false;
     }
     if (st->remaps_core_active || st->remaps_content_dir_active || st->remaps_game_active)

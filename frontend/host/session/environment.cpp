@@ -1,8 +1,8 @@
 // The environment callback and its requests.
-#include "cheevos/cheevos.h"
-#include "netplay/netplay.h"
 #include "host/session/environment.h"
+#include "cheevos/cheevos.h"
 #include "input/input_overlay.h"
+#include "netplay/netplay.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -11,14 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "content/task_content.h"
 #include "content_aids/disk_control.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
-#include "host/core/hw_context.h"
 #include "host/core/core_option_manager.h"
 #include "host/core/core_options_file.h"
+#include "host/core/hw_context.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -29,6 +28,7 @@
 #include "host/services/paths.h"
 #include "host/session/core_session.h"
 #include "host/state/runahead.h"
+#include "host/state/task_save.h"
 
 #define VFS_SUPPORTED_VERSION 3
 
@@ -40,9 +40,11 @@ static const char *env_yes_no(const void *data)
 void core_log_printf(enum vexa_log_level level, const char *fmt, ...)
 {
     settings_t *settings = host_settings();
-    if ((unsigned)level < settings->uints.vantric_log_level || !host_log_verbose() || (unsigned)level > 3)
+    if ((unsigned)level < settings->uints.vantric_log_level || !host_log_verbose() ||
+        (unsigned)level > 3)
         return;
-    static const char *tags[4] = {"[vantric DEBUG]", "[vantric INFO]", "[vantric WARN]", "[vantric ERROR]"};
+    static const char *tags[4] = {"[vantric DEBUG]", "[vantric INFO]", "[vantric WARN]",
+                                  "[vantric ERROR]"};
     va_list ap;
     va_start(ap, fmt);
     host_log_write_va(tags[level], fmt, ap);
@@ -55,7 +57,8 @@ bool clear_thread_waits_cb(bool starting, void *)
     {
         if (!audio_driver_start_for_thread_waits())
         {
-            log_error("%s\n", host_msg(79, "Failed to start audio driver. Will continue without audio."));
+            log_error("%s\n",
+                      host_msg(79, "Failed to start audio driver. Will continue without audio."));
             frontend_state_get_ptr()->audio_active = false;
         }
     }
@@ -130,7 +133,8 @@ bool mmap_preprocess_descriptors(vexa_memory_descriptor *first, unsigned count)
         if (d->start & ~d->select)
             return false;
         // Bounded by the 64 bits of the address: each round adds one disconnect bit.
-        for (int guard = 0; guard < 64 && (mm_remove_bits(top & ~d->select, d->disconnect) >> 1) > d->len - 1;
+        for (int guard = 0;
+             guard < 64 && (mm_remove_bits(top & ~d->select, d->disconnect) >> 1) > d->len - 1;
              guard++)
         {
             uint64_t free_bits = top & ~d->select & ~d->disconnect;
@@ -154,14 +158,14 @@ static char mm_size_digit(uint64_t bits)
 {
     switch (bits)
     {
-    case 3:
-        return '8';
-    case 2:
-        return '4';
-    case 1:
-        return '2';
-    default:
-        return '1';
+        case 3:
+            return '8';
+        case 2:
+            return '4';
+        case 1:
+            return '2';
+        default:
+            return '1';
     }
 }
 
@@ -174,8 +178,8 @@ static bool env_set_memory_maps(const vexa_memory_map *map)
     sys->memory_map.num_descriptors = 0;
     if (!map || !map->descriptors)
         return true;
-    vexa_memory_descriptor *copy =
-        (vexa_memory_descriptor *)std::calloc(map->num_descriptors ? map->num_descriptors : 1, sizeof(*copy));
+    vexa_memory_descriptor *copy = (vexa_memory_descriptor *)std::calloc(
+        map->num_descriptors ? map->num_descriptors : 1, sizeof(*copy));
     if (!copy)
         return false;
     sys->memory_map.descriptors = copy;
@@ -183,7 +187,8 @@ static bool env_set_memory_maps(const vexa_memory_map *map)
     std::memcpy(copy, map->descriptors, sizeof(*copy) * map->num_descriptors);
     mmap_preprocess_descriptors(copy, map->num_descriptors);
 
-    log_info("   ndx flags  ptr              offset   start    select   disconn  len      addrspace\n");
+    log_info(
+        "   ndx flags  ptr              offset   start    select   disconn  len      addrspace\n");
     for (unsigned i = 0; i < map->num_descriptors; i++)
     {
         const vexa_memory_descriptor *d = &copy[i];
@@ -195,9 +200,9 @@ static bool env_set_memory_maps(const vexa_memory_map *map)
         flags[4] = (d->flags & VEXA_MEMDESC_BIGENDIAN) ? 'B' : 'b';
         flags[5] = (d->flags & VEXA_MEMDESC_CONST) ? 'C' : 'c';
         flags[6] = '\0';
-        log_info("   %03u %s %p %08X %08X %08X %08X %08X %s\n", i + 1, flags, d->ptr, (unsigned)d->offset,
-                 (unsigned)d->start, (unsigned)d->select, (unsigned)d->disconnect, (unsigned)d->len,
-                 d->addrspace ? d->addrspace : "");
+        log_info("   %03u %s %p %08X %08X %08X %08X %08X %s\n", i + 1, flags, d->ptr,
+                 (unsigned)d->offset, (unsigned)d->start, (unsigned)d->select,
+                 (unsigned)d->disconnect, (unsigned)d->len, d->addrspace ? d->addrspace : "");
     }
     return true;
 }
@@ -222,62 +227,62 @@ static bool env_set_message_ext(const vexa_message_ext *msg)
     {
         switch (msg->level)
         {
-        case VEXA_LOG_DEBUG:
-            if (settings->uints.frontend_log_level == 0)
+            case VEXA_LOG_DEBUG:
+                if (settings->uints.frontend_log_level == 0)
+                    log_info("[Environ]: SET_MESSAGE_EXT: %s\n", msg->msg ? msg->msg : "");
+                break;
+            case VEXA_LOG_WARN:
+                log_warn("[Environ]: SET_MESSAGE_EXT: %s\n", msg->msg ? msg->msg : "");
+                break;
+            case VEXA_LOG_ERROR:
+                log_error("[Environ]: SET_MESSAGE_EXT: %s\n", msg->msg ? msg->msg : "");
+                break;
+            default:
                 log_info("[Environ]: SET_MESSAGE_EXT: %s\n", msg->msg ? msg->msg : "");
-            break;
-        case VEXA_LOG_WARN:
-            log_warn("[Environ]: SET_MESSAGE_EXT: %s\n", msg->msg ? msg->msg : "");
-            break;
-        case VEXA_LOG_ERROR:
-            log_error("[Environ]: SET_MESSAGE_EXT: %s\n", msg->msg ? msg->msg : "");
-            break;
-        default:
-            log_info("[Environ]: SET_MESSAGE_EXT: %s\n", msg->msg ? msg->msg : "");
-            break;
+                break;
         }
     }
     if (msg->target == VEXA_MESSAGE_TARGET_LOG)
         return true;
     switch (msg->type)
     {
-    case VEXA_MESSAGE_TYPE_NOTIFICATION_ALT:
-        if (st->widgets_active)
-            widgets_core_message_set(widgets_state_get(), msg->msg, msg->duration);
-        else
-            core_message_ext_to_queue(&st->av_info, msg);
-        break;
-    case VEXA_MESSAGE_TYPE_PROGRESS:
-        if (st->widgets_active)
-            widgets_progress_message_set(widgets_state_get(), msg->msg, msg->duration, msg->priority,
-                                         msg->progress);
-        else
-            core_message_ext_to_queue(&st->av_info, msg);
-        break;
-    case VEXA_MESSAGE_TYPE_STATUS:
-        osd_msg_lock();
-        if (!(env->status_set && env->status_prio > msg->priority))
-        {
-            if (!msg->msg || !*msg->msg)
-            {
-                env->status_msg[0] = '\0';
-                env->status_prio = 0;
-                env->status_duration = 0.0f;
-                env->status_set = false;
-            }
+        case VEXA_MESSAGE_TYPE_NOTIFICATION_ALT:
+            if (st->widgets_active)
+                widgets_core_message_set(widgets_state_get(), msg->msg, msg->duration);
             else
+                core_message_ext_to_queue(&st->av_info, msg);
+            break;
+        case VEXA_MESSAGE_TYPE_PROGRESS:
+            if (st->widgets_active)
+                widgets_progress_message_set(widgets_state_get(), msg->msg, msg->duration,
+                                             msg->priority, msg->progress);
+            else
+                core_message_ext_to_queue(&st->av_info, msg);
+            break;
+        case VEXA_MESSAGE_TYPE_STATUS:
+            osd_msg_lock();
+            if (!(env->status_set && env->status_prio > msg->priority))
             {
-                std::snprintf(env->status_msg, sizeof(env->status_msg), "%s", msg->msg);
-                env->status_prio = msg->priority;
-                env->status_duration = (float)msg->duration;
-                env->status_set = true;
+                if (!msg->msg || !*msg->msg)
+                {
+                    env->status_msg[0] = '\0';
+                    env->status_prio = 0;
+                    env->status_duration = 0.0f;
+                    env->status_set = false;
+                }
+                else
+                {
+                    std::snprintf(env->status_msg, sizeof(env->status_msg), "%s", msg->msg);
+                    env->status_prio = msg->priority;
+                    env->status_duration = (float)msg->duration;
+                    env->status_set = true;
+                }
             }
-        }
-        osd_msg_unlock();
-        break;
-    default:
-        core_message_ext_to_queue(&st->av_info, msg);
-        break;
+            osd_msg_unlock();
+            break;
+        default:
+            core_message_ext_to_queue(&st->av_info, msg);
+            break;
     }
     return true;
 }
@@ -304,9 +309,10 @@ static void env_set_input_descriptors(const vexa_input_descriptor *desc)
     log_info("[Environ]: SET_INPUT_DESCRIPTORS:\n");
     if (settings->uints.vantric_log_level == 0)
     {
-        static const char *labels[16] = {"B (bottom)", "Y (left)", "Select", "Start", "D-Pad Up", "D-Pad Down",
-                                         "D-Pad Left", "D-Pad Right", "A (right)", "X (up)", "L", "R",
-                                         "L2", "R2", "L3", "R3"};
+        static const char *labels[16] = {"B (bottom)", "Y (left)",   "Select",     "Start",
+                                         "D-Pad Up",   "D-Pad Down", "D-Pad Left", "D-Pad Right",
+                                         "A (right)",  "X (up)",     "L",          "R",
+                                         "L2",         "R2",         "L3",         "R3"};
         unsigned users = host_input_max_users();
         for (unsigned p = 0; p < users && p < 16; p++)
             for (unsigned b = 0; b < 16; b++)
@@ -330,8 +336,8 @@ static bool env_set_subsystem_info(const vexa_subsystem_info *info)
         log_info("[Environ]: SET_SUBSYSTEM_INFO.\n");
         for (unsigned i = 0; i < count; i++)
         {
-            log_info("Special game type: %s\n  Ident: %s\n  ID: %u\n  Content:\n", info[i].desc ? info[i].desc : "",
-                     info[i].ident, info[i].id);
+            log_info("Special game type: %s\n  Ident: %s\n  ID: %u\n  Content:\n",
+                     info[i].desc ? info[i].desc : "", info[i].ident, info[i].id);
             for (unsigned j = 0; j < info[i].num_roms; j++)
                 log_info("    %s (%s)\n", info[i].roms[j].desc ? info[i].roms[j].desc : "",
                          info[i].roms[j].required ? "required" : "optional");
@@ -364,7 +370,8 @@ static bool env_set_controller_info(const vexa_controller_info *info)
         {
             log_info("Controller port: %u\n", count + 1);
             for (unsigned t = 0; t < info[count].num_types; t++)
-                log_info("   %s (ID: %u)\n", info[count].types[t].desc ? info[count].types[t].desc : "",
+                log_info("   %s (ID: %u)\n",
+                         info[count].types[t].desc ? info[count].types[t].desc : "",
                          info[count].types[t].id);
         }
         count++;
@@ -372,7 +379,8 @@ static bool env_set_controller_info(const vexa_controller_info *info)
     std::free(sys->controller_info);
     sys->controller_info = nullptr;
     sys->num_controller_info = 0;
-    sys->controller_info = (vexa_controller_info *)std::calloc(count ? count : 1, sizeof(*sys->controller_info));
+    sys->controller_info =
+        (vexa_controller_info *)std::calloc(count ? count : 1, sizeof(*sys->controller_info));
     if (!sys->controller_info)
         return false;
     if (count)
@@ -416,8 +424,8 @@ static bool env_get_variable(vexa_variable *var, bool from_second_instance)
     if (settings->uints.vantric_log_level == 0)
     {
         char buf[128];
-        std::snprintf(buf, sizeof(buf), "[Environ]: GET_VARIABLE %s:\n\t%s\n", var->key ? var->key : "",
-                      var->value ? var->value : host_msg(2300, "N/A"));
+        std::snprintf(buf, sizeof(buf), "[Environ]: GET_VARIABLE %s:\n\t%s\n",
+                      var->key ? var->key : "", var->value ? var->value : host_msg(2300, "N/A"));
         log_info("%s", buf);
     }
     return var->value != nullptr;
@@ -449,7 +457,8 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
     std::memcpy(&req, cb, size);
 
     const core_video_context_query *contexts = core_video_context_query_get();
-    const char *name = contexts ? contexts->driver_for(req.context_type, req.version_major) : nullptr;
+    const char *name =
+        contexts ? contexts->driver_for(req.context_type, req.version_major) : nullptr;
     if (!name)
         name = "N/A";
     log_info("[Environ]: SET_HW_RENDER, context type: %s.\n", name);
@@ -459,8 +468,9 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
         log_error("[Environ]: SET_HW_RENDER - Dynamic request HW context failed.\n");
         return false;
     }
-    if (!hw_render_context_matches_driver(settings->arrays.video_driver, settings->bools.driver_switch_enable,
-                                          req.context_type, req.version_major))
+    if (!hw_render_context_matches_driver(settings->arrays.video_driver,
+                                          settings->bools.driver_switch_enable, req.context_type,
+                                          req.version_major))
     {
         log_error("[Environ]: SET_HW_RENDER: Dynamic verify HW context failed.\n");
         return false;
@@ -487,7 +497,8 @@ static void env_restart_recording(void)
 {
     if (!frontend_state_get_ptr()->recording_data)
         return;
-    osd_msg_push(host_msg(239, "Restarting recording due to driver reinit."), 2, 180, false, nullptr, 0, 0);
+    osd_msg_push(host_msg(239, "Restarting recording due to driver reinit."), 2, 180, false,
+                 nullptr, 0, 0);
     if (const core_session_command_hooks *commands = core_session_command_hooks_get())
         commands->restart_recording();
 }
@@ -502,7 +513,8 @@ static bool env_set_minimum_audio_latency(const unsigned *data)
     unsigned req = data ? *data : 0;
     if (req > 512)
     {
-        log_warn("[Environ]: Requested audio latency of %u ms - limiting to maximum of 512 ms.\n", req);
+        log_warn("[Environ]: Requested audio latency of %u ms - limiting to maximum of 512 ms.\n",
+                 req);
         req = 512;
     }
     env->audio_latency_min = req;
@@ -511,7 +523,8 @@ static bool env_set_minimum_audio_latency(const unsigned *data)
     {
         now = latency;
         if (req != 0)
-            log_warn("[Environ]: Requested audio latency of %u ms is less than frontend default of %u ms. Using frontend default...\n",
+            log_warn("[Environ]: Requested audio latency of %u ms is less than frontend default of "
+                     "%u ms. Using frontend default...\n",
                      req, latency);
     }
     if (now == old)
@@ -620,179 +633,185 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
     *handled = true;
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_OVERSCAN:
-    {
-        bool answer = !settings->bools.video_crop_overscan;
-        if (data)
-            *(bool *)data = answer;
-        log_info("[Environ]: GET_OVERSCAN: %u\n", (unsigned)answer);
-        return true;
-    }
-    case VEXA_ENVIRONMENT_GET_CAN_DUPE:
-        if (data)
-            *(bool *)data = true;
-        log_info("[Environ]: GET_CAN_DUPE: true\n");
-        return true;
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-    {
-        const char *dir = env_system_directory();
-        if (data)
-            *(const char **)data = dir;
-        log_info("[Environ]: SYSTEM_DIRECTORY: \"%s\".\n", settings->paths.system_directory);
-        return true;
-    }
-    case VEXA_ENVIRONMENT_GET_SAVE_DIRECTORY:
-        if (data)
-            *(const char **)data = st->dir_current_savefile;
-        log_info("[Environ]: GET_SAVE_DIRECTORY.\n");
-        return true;
-    case VEXA_ENVIRONMENT_CORE_ASSETS_DIRECTORY:
-        if (data)
-            *(const char **)data =
-                *settings->paths.core_assets_directory ? settings->paths.core_assets_directory : nullptr;
-        log_info("[Environ]: CORE_ASSETS_DIRECTORY: \"%s\".\n", settings->paths.core_assets_directory);
-        return true;
-    case VEXA_ENVIRONMENT_GET_VANTRIC_PATH:
-        if (data)
-            *(const char **)data = st->path_core;
-        log_info("[Environ]: GET_VANTRIC_PATH.\n");
-        return true;
-    case VEXA_ENVIRONMENT_GET_USERNAME:
-        if (data)
-            *(const char **)data = *settings->paths.netplay_nickname ? settings->paths.netplay_nickname : nullptr;
-        log_info("[Environ]: GET_USERNAME: \"%s\".\n", settings->paths.netplay_nickname);
-        return true;
-    case VEXA_ENVIRONMENT_GET_LANGUAGE:
-    {
-        unsigned lang = host_user_language();
-        if (data)
-            *(unsigned *)data = lang;
-        log_info("[Environ]: GET_LANGUAGE: \"%u\".\n", lang);
-        return true;
-    }
-    case VEXA_ENVIRONMENT_GET_INPUT_BITMASKS:
-        return true;
-    case VEXA_ENVIRONMENT_GET_CLEAR_ALL_THREAD_WAITS_CB:
-        if (data)
-            *(vexa_clear_thread_waits_cb_t *)data = clear_thread_waits_cb;
-        return true;
-    case VEXA_ENVIRONMENT_GET_GAME_INFO_EXT:
-        log_info("[Environ]: VEXA_ENVIRONMENT_GET_GAME_INFO_EXT.\n");
-        if (!data)
-            return false;
-        if (content_game_info_ext())
+        case VEXA_ENVIRONMENT_GET_OVERSCAN:
         {
-            *(const void **)data = content_game_info_ext();
+            bool answer = !settings->bools.video_crop_overscan;
+            if (data)
+                *(bool *)data = answer;
+            log_info("[Environ]: GET_OVERSCAN: %u\n", (unsigned)answer);
             return true;
         }
-        log_error("[Environ]: Failed to retrieve extended game info\n");
-        *(const void **)data = nullptr;
-        return false;
-    case VEXA_ENVIRONMENT_GET_TARGET_REFRESH_RATE:
-    {
-        float rate = video_driver_get_refresh_rate();
-        if (rate == 0.0f && settings->floats.video_refresh_rate != 0.0f)
-            rate = settings->floats.video_refresh_rate;
-        if (data)
-            *(float *)data = rate;
-        return true;
-    }
-    case VEXA_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
-        if (data)
-            *(int *)data = env_av_enable_bits();
-        return true;
-    case VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER:
-    {
-        const char *drv = settings->arrays.video_driver;
-        log_info("[Environ]: GET_PREFERRED_HW_RENDER, video driver name: %s.\n", drv);
-        const core_video_context_query *contexts = core_video_context_query_get();
-        unsigned answer = contexts ? contexts->preferred(drv) : (unsigned)VEXA_HW_CONTEXT_NONE;
-        const char *name = "NONE";
-        switch (answer)
+        case VEXA_ENVIRONMENT_GET_CAN_DUPE:
+            if (data)
+                *(bool *)data = true;
+            log_info("[Environ]: GET_CAN_DUPE: true\n");
+            return true;
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
         {
-        case VEXA_HW_CONTEXT_OPENGL_CORE:
-            name = "OPENGL_CORE";
-            break;
-        case VEXA_HW_CONTEXT_OPENGL:
-            name = "OPENGL";
-            break;
-        case VEXA_HW_CONTEXT_VULKAN:
-            name = "VULKAN";
-            break;
-        case VEXA_HW_CONTEXT_DIRECT3D:
-            name = "DIRECT3D";
-            break;
+            const char *dir = env_system_directory();
+            if (data)
+                *(const char **)data = dir;
+            log_info("[Environ]: SYSTEM_DIRECTORY: \"%s\".\n", settings->paths.system_directory);
+            return true;
+        }
+        case VEXA_ENVIRONMENT_GET_SAVE_DIRECTORY:
+            if (data)
+                *(const char **)data = st->dir_current_savefile;
+            log_info("[Environ]: GET_SAVE_DIRECTORY.\n");
+            return true;
+        case VEXA_ENVIRONMENT_CORE_ASSETS_DIRECTORY:
+            if (data)
+                *(const char **)data = *settings->paths.core_assets_directory
+                                           ? settings->paths.core_assets_directory
+                                           : nullptr;
+            log_info("[Environ]: CORE_ASSETS_DIRECTORY: \"%s\".\n",
+                     settings->paths.core_assets_directory);
+            return true;
+        case VEXA_ENVIRONMENT_GET_VANTRIC_PATH:
+            if (data)
+                *(const char **)data = st->path_core;
+            log_info("[Environ]: GET_VANTRIC_PATH.\n");
+            return true;
+        case VEXA_ENVIRONMENT_GET_USERNAME:
+            if (data)
+                *(const char **)data =
+                    *settings->paths.netplay_nickname ? settings->paths.netplay_nickname : nullptr;
+            log_info("[Environ]: GET_USERNAME: \"%s\".\n", settings->paths.netplay_nickname);
+            return true;
+        case VEXA_ENVIRONMENT_GET_LANGUAGE:
+        {
+            unsigned lang = host_user_language();
+            if (data)
+                *(unsigned *)data = lang;
+            log_info("[Environ]: GET_LANGUAGE: \"%u\".\n", lang);
+            return true;
+        }
+        case VEXA_ENVIRONMENT_GET_INPUT_BITMASKS:
+            return true;
+        case VEXA_ENVIRONMENT_GET_CLEAR_ALL_THREAD_WAITS_CB:
+            if (data)
+                *(vexa_clear_thread_waits_cb_t *)data = clear_thread_waits_cb;
+            return true;
+        case VEXA_ENVIRONMENT_GET_GAME_INFO_EXT:
+            log_info("[Environ]: VEXA_ENVIRONMENT_GET_GAME_INFO_EXT.\n");
+            if (!data)
+                return false;
+            if (content_game_info_ext())
+            {
+                *(const void **)data = content_game_info_ext();
+                return true;
+            }
+            log_error("[Environ]: Failed to retrieve extended game info\n");
+            *(const void **)data = nullptr;
+            return false;
+        case VEXA_ENVIRONMENT_GET_TARGET_REFRESH_RATE:
+        {
+            float rate = video_driver_get_refresh_rate();
+            if (rate == 0.0f && settings->floats.video_refresh_rate != 0.0f)
+                rate = settings->floats.video_refresh_rate;
+            if (data)
+                *(float *)data = rate;
+            return true;
+        }
+        case VEXA_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+            if (data)
+                *(int *)data = env_av_enable_bits();
+            return true;
+        case VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER:
+        {
+            const char *drv = settings->arrays.video_driver;
+            log_info("[Environ]: GET_PREFERRED_HW_RENDER, video driver name: %s.\n", drv);
+            const core_video_context_query *contexts = core_video_context_query_get();
+            unsigned answer = contexts ? contexts->preferred(drv) : (unsigned)VEXA_HW_CONTEXT_NONE;
+            const char *name = "NONE";
+            switch (answer)
+            {
+                case VEXA_HW_CONTEXT_OPENGL_CORE:
+                    name = "OPENGL_CORE";
+                    break;
+                case VEXA_HW_CONTEXT_OPENGL:
+                    name = "OPENGL";
+                    break;
+                case VEXA_HW_CONTEXT_VULKAN:
+                    name = "VULKAN";
+                    break;
+                case VEXA_HW_CONTEXT_DIRECT3D:
+                    name = "DIRECT3D";
+                    break;
+                default:
+                    break;
+            }
+            if (data)
+                *(unsigned *)data = answer;
+            log_info("[Environ]: GET_PREFERRED_HW_RENDER - Context callback set to "
+                     "VEXA_HW_CONTEXT_%s.\n",
+                     name);
+            if (!settings->bools.driver_switch_enable)
+            {
+                log_info("[Environ]: Driver switching disabled, GET_PREFERRED_HW_RENDER will be "
+                         "ignored.\n");
+                return false;
+            }
+            return true;
+        }
+        case VEXA_ENVIRONMENT_GET_FASTFORWARDING:
+            if (data)
+                *(bool *)data = st->fastmotion;
+            return true;
+        case VEXA_ENVIRONMENT_GET_INPUT_MAX_USERS:
+            if (data)
+                *(unsigned *)data = host_input_max_users();
+            return true;
+        case VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
+            if (data)
+                *(unsigned *)data = 1;
+            log_info("[Environ]: GET_CORE_OPTIONS_VERSION.\n");
+            return true;
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
+            return env_get_variable((vexa_variable *)data, second);
+        case VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE:
+            if (data)
+                *(bool *)data = st->core_options ? st->core_options->updated : false;
+            return true;
+        case VEXA_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION:
+            if (data)
+                *(unsigned *)data = 1;
+            log_info("[Environ]: GET_MESSAGE_INTERFACE_VERSION.\n");
+            return true;
+        case VEXA_ENVIRONMENT_GET_DISK_CONTROL_INTERFACE_VERSION:
+            if (data)
+                *(unsigned *)data = 1;
+            log_info("[Environ]: GET_DISK_CONTROL_INTERFACE_VERSION.\n");
+            return true;
+        case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
+            if (data)
+                ((vexa_log_callback *)data)->log = core_log_printf;
+            log_info("[Environ]: GET_LOG_INTERFACE.\n");
+            return true;
+        case VEXA_ENVIRONMENT_GET_INPUT_DEVICE_CAPABILITIES:
+            log_info("[Environ]: GET_INPUT_DEVICE_CAPABILITIES.\n");
+            return input_driver_get_capabilities((uint64_t *)data);
+        case VEXA_ENVIRONMENT_GET_VFS_INTERFACE:
+        {
+            vexa_vfs_interface_info *vfs = (vexa_vfs_interface_info *)data;
+            if (!vfs)
+                return false;
+            if (vfs->required_interface_version <= VFS_SUPPORTED_VERSION)
+            {
+                log_info("Core requested VFS version >= v%d, providing v%d\n",
+                         (int)vfs->required_interface_version, VFS_SUPPORTED_VERSION);
+                vfs->required_interface_version = VFS_SUPPORTED_VERSION;
+                vfs->iface = host_vfs_interface();
+                if (!second)
+                    core_system_get()->supports_vfs = true;
+                return true;
+            }
+            log_warn("Core requested VFS version v%d which is higher than what we support (v%d)\n",
+                     (int)vfs->required_interface_version, VFS_SUPPORTED_VERSION);
+            return false;
+        }
         default:
             break;
-        }
-        if (data)
-            *(unsigned *)data = answer;
-        log_info("[Environ]: GET_PREFERRED_HW_RENDER - Context callback set to VEXA_HW_CONTEXT_%s.\n", name);
-        if (!settings->bools.driver_switch_enable)
-        {
-            log_info("[Environ]: Driver switching disabled, GET_PREFERRED_HW_RENDER will be ignored.\n");
-            return false;
-        }
-        return true;
-    }
-    case VEXA_ENVIRONMENT_GET_FASTFORWARDING:
-        if (data)
-            *(bool *)data = st->fastmotion;
-        return true;
-    case VEXA_ENVIRONMENT_GET_INPUT_MAX_USERS:
-        if (data)
-            *(unsigned *)data = host_input_max_users();
-        return true;
-    case VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
-        if (data)
-            *(unsigned *)data = 1;
-        log_info("[Environ]: GET_CORE_OPTIONS_VERSION.\n");
-        return true;
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-        return env_get_variable((vexa_variable *)data, second);
-    case VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE:
-        if (data)
-            *(bool *)data = st->core_options ? st->core_options->updated : false;
-        return true;
-    case VEXA_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION:
-        if (data)
-            *(unsigned *)data = 1;
-        log_info("[Environ]: GET_MESSAGE_INTERFACE_VERSION.\n");
-        return true;
-    case VEXA_ENVIRONMENT_GET_DISK_CONTROL_INTERFACE_VERSION:
-        if (data)
-            *(unsigned *)data = 1;
-        log_info("[Environ]: GET_DISK_CONTROL_INTERFACE_VERSION.\n");
-        return true;
-    case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
-        if (data)
-            ((vexa_log_callback *)data)->log = core_log_printf;
-        log_info("[Environ]: GET_LOG_INTERFACE.\n");
-        return true;
-    case VEXA_ENVIRONMENT_GET_INPUT_DEVICE_CAPABILITIES:
-        log_info("[Environ]: GET_INPUT_DEVICE_CAPABILITIES.\n");
-        return input_driver_get_capabilities((uint64_t *)data);
-    case VEXA_ENVIRONMENT_GET_VFS_INTERFACE:
-    {
-        vexa_vfs_interface_info *vfs = (vexa_vfs_interface_info *)data;
-        if (!vfs)
-            return false;
-        if (vfs->required_interface_version <= VFS_SUPPORTED_VERSION)
-        {
-            log_info("Core requested VFS version >= v%d, providing v%d\n", (int)vfs->required_interface_version,
-                     VFS_SUPPORTED_VERSION);
-            vfs->required_interface_version = VFS_SUPPORTED_VERSION;
-            vfs->iface = host_vfs_interface();
-            if (!second)
-                core_system_get()->supports_vfs = true;
-            return true;
-        }
-        log_warn("Core requested VFS version v%d which is higher than what we support (v%d)\n",
-                 (int)vfs->required_interface_version, VFS_SUPPORTED_VERSION);
-        return false;
-    }
-    default:
-        break;
     }
     *handled = false;
     return false;
@@ -815,281 +834,288 @@ bool core_environment_callback(unsigned cmd, void *data)
 
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_SHUTDOWN:
-        log_info("[Environ]: SHUTDOWN.\n");
-        if (const core_session_command_hooks *commands = core_session_command_hooks_get())
-            commands->flush_runtime_log();
-        st->shutdown_requested = true;
-        st->core_shutdown_requested = true;
-        return true;
-    case VEXA_ENVIRONMENT_PERFORMANCE_LEVEL:
-        if (data)
-            sys->performance_level = *(const unsigned *)data;
-        log_info("[Environ]: PERFORMANCE_LEVEL: %u.\n", sys->performance_level);
-        return true;
-    case VEXA_ENVIRONMENT_SET_SUPPORT_NO_GAME:
-        env->supports_no_game = data && *(const bool *)data;
-        sys->supports_no_game = env->supports_no_game;
-        log_info("[Environ]: SET_SUPPORT_NO_GAME: %s.\n", env_yes_no(data));
-        return true;
-    case VEXA_ENVIRONMENT_SET_SERIALIZATION_QUIRKS:
-        if (data)
-            st->core.serialization_quirks = *(const uint64_t *)data;
-        log_info("[Environ]: SET_SERIALIZATION_QUIRKS.\n");
-        return true;
-    case VEXA_ENVIRONMENT_SET_SUPPORT_ACHIEVEMENTS:
-        env->supports_achievements = data && *(const bool *)data;
-        if (env->supports_achievements)
-            cheevos_state_get()->core_supports_achievements = true;
-        log_info("[Environ]: SET_SUPPORT_ACHIEVEMENTS: %s.\n", env_yes_no(data));
-        return true;
-    case VEXA_ENVIRONMENT_SET_SAVE_STATE_IN_BACKGROUND:
-        env->save_state_in_background = data && *(const bool *)data;
-        log_info("[Environ]: SET_SAVE_STATE_IN_BACKGROUND: %s.\n", env_yes_no(data));
-        return true;
-    case VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE:
-        if (data)
-            env->poll_type_override = *(const unsigned *)data;
-        return true;
-    case VEXA_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE:
-        log_info("[Environ]: VEXA_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE.\n");
-        if (!data)
+        case VEXA_ENVIRONMENT_SHUTDOWN:
+            log_info("[Environ]: SHUTDOWN.\n");
+            if (const core_session_command_hooks *commands = core_session_command_hooks_get())
+                commands->flush_runtime_log();
+            st->shutdown_requested = true;
+            st->core_shutdown_requested = true;
             return true;
-        return content_file_override_set(data);
-    case VEXA_ENVIRONMENT_SET_ROTATION:
-    {
-        unsigned rot = data ? *(const unsigned *)data : 0;
-        log_info("[Environ]: SET_ROTATION: %u\n", rot);
-        if (!settings->bools.video_allow_rotate)
+        case VEXA_ENVIRONMENT_PERFORMANCE_LEVEL:
+            if (data)
+                sys->performance_level = *(const unsigned *)data;
+            log_info("[Environ]: PERFORMANCE_LEVEL: %u.\n", sys->performance_level);
             return true;
-        sys->rotation = rot;
-        return video_driver_set_rotation(rot);
-    }
-    case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
-    {
-        if (!data)
-            return false;
-        unsigned fmt = *(const unsigned *)data;
-        static const char *names[3] = {"0RGB1555", "XRGB8888", "RGB565"};
-        if (fmt > 2)
-            return false;
-        env->pixel_format = fmt;
-        log_info("[Environ]: SET_PIXEL_FORMAT: %s.\n", names[fmt]);
-        return true;
-    }
-    case VEXA_ENVIRONMENT_SET_GEOMETRY:
-    {
-        const vexa_game_geometry *geom = (const vexa_game_geometry *)data;
-        if (!geom)
+        case VEXA_ENVIRONMENT_SET_SUPPORT_NO_GAME:
+            env->supports_no_game = data && *(const bool *)data;
+            sys->supports_no_game = env->supports_no_game;
+            log_info("[Environ]: SET_SUPPORT_NO_GAME: %s.\n", env_yes_no(data));
             return true;
-        vexa_game_geometry *cur = &st->av_info.geometry;
-        if (geom->base_width == cur->base_width && geom->base_height == cur->base_height &&
-            geom->aspect_ratio == cur->aspect_ratio)
+        case VEXA_ENVIRONMENT_SET_SERIALIZATION_QUIRKS:
+            if (data)
+                st->core.serialization_quirks = *(const uint64_t *)data;
+            log_info("[Environ]: SET_SERIALIZATION_QUIRKS.\n");
+            return true;
+        case VEXA_ENVIRONMENT_SET_SUPPORT_ACHIEVEMENTS:
+            env->supports_achievements = data && *(const bool *)data;
+            if (env->supports_achievements)
+                cheevos_state_get()->core_supports_achievements = true;
+            log_info("[Environ]: SET_SUPPORT_ACHIEVEMENTS: %s.\n", env_yes_no(data));
+            return true;
+        case VEXA_ENVIRONMENT_SET_SAVE_STATE_IN_BACKGROUND:
+            env->save_state_in_background = data && *(const bool *)data;
+            log_info("[Environ]: SET_SAVE_STATE_IN_BACKGROUND: %s.\n", env_yes_no(data));
+            return true;
+        case VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE:
+            if (data)
+                env->poll_type_override = *(const unsigned *)data;
+            return true;
+        case VEXA_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE:
+            log_info("[Environ]: VEXA_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE.\n");
+            if (!data)
+                return true;
+            return content_file_override_set(data);
+        case VEXA_ENVIRONMENT_SET_ROTATION:
         {
-            log_info("[Environ]: SET_GEOMETRY.\n");
+            unsigned rot = data ? *(const unsigned *)data : 0;
+            log_info("[Environ]: SET_ROTATION: %u\n", rot);
+            if (!settings->bools.video_allow_rotate)
+                return true;
+            sys->rotation = rot;
+            return video_driver_set_rotation(rot);
+        }
+        case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
+        {
+            if (!data)
+                return false;
+            unsigned fmt = *(const unsigned *)data;
+            static const char *names[3] = {"0RGB1555", "XRGB8888", "RGB565"};
+            if (fmt > 2)
+                return false;
+            env->pixel_format = fmt;
+            log_info("[Environ]: SET_PIXEL_FORMAT: %s.\n", names[fmt]);
             return true;
         }
-        cur->base_width = geom->base_width;
-        cur->base_height = geom->base_height;
-        cur->aspect_ratio = geom->aspect_ratio;
-        log_info("[Environ]: SET_GEOMETRY: %ux%u, aspect: %.3f.\n", cur->base_width, cur->base_height,
-                 cur->aspect_ratio);
-        video_driver_set_aspect_ratio();
-        return true;
-    }
-    case VEXA_ENVIRONMENT_SET_SYSTEM_AV_INFO:
-        return env_set_system_av_info((const vexa_system_av_info *)data);
-    case VEXA_ENVIRONMENT_SET_HW_RENDER:
-    case VEXA_ENVIRONMENT_SET_HW_RENDER | VEXA_ENVIRONMENT_EXPERIMENTAL:
-        return env_set_hw_render(cmd, (vexa_hw_render_callback *)data);
-    case VEXA_ENVIRONMENT_SET_HW_RENDER_CONTEXT_NEGOTIATION_INTERFACE:
-        env->hw_negotiation = data;
-        log_info("[Environ]: SET_HW_RENDER_CONTEXT_NEGOTIATION_INTERFACE.\n");
-        return true;
-    case VEXA_ENVIRONMENT_SET_HW_SHARED_CONTEXT:
-        env->hw_shared_context = true;
-        log_info("[Environ]: SET_HW_SHARED_CONTEXT.\n");
-        return true;
-    case VEXA_ENVIRONMENT_GET_CURRENT_SOFTWARE_FRAMEBUFFER:
-    case VEXA_ENVIRONMENT_GET_HW_RENDER_INTERFACE:
-    {
-        // The running driver's record (the Direct3D 11 device and context for a Direct3D 11 core).
-        const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-        if (!data || !st->video_data || !poke || !poke->get_hw_render_interface)
-            return false;
-        return poke->get_hw_render_interface(st->video_data, (const vexa_hw_render_interface **)data);
-    }
-    case VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK:
-        if (st->netplay_enabled)
-            return false;
-        log_info("[Environ]: SET_FRAME_TIME_CALLBACK.\n");
-        if (data)
+        case VEXA_ENVIRONMENT_SET_GEOMETRY:
         {
-            env->frame_time = *(const vexa_frame_time_callback *)data;
-            st->frame_time_cb = env->frame_time.callback;
-            st->frame_time_reference = env->frame_time.reference;
-        }
-        return true;
-    case VEXA_ENVIRONMENT_SET_AUDIO_CALLBACK:
-        if (st->netplay_enabled || st->recording_data)
-            return false;
-        log_info("[Environ]: SET_AUDIO_CALLBACK.\n");
-        if (data)
-            env->audio_callback = *(const vexa_audio_callback *)data;
-        return true;
-    case VEXA_ENVIRONMENT_SET_AUDIO_BUFFER_STATUS_CALLBACK:
-        log_info("[Environ]: SET_AUDIO_BUFFER_STATUS_CALLBACK.\n");
-        st->audio_buffer_status_cb = data ? ((const vexa_audio_buffer_status_callback *)data)->callback : nullptr;
-        return true;
-    case VEXA_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY:
-        return env_set_minimum_audio_latency((const unsigned *)data);
-    case VEXA_ENVIRONMENT_SET_FASTFORWARDING_OVERRIDE:
-        return env_set_fastforwarding_override((const vexa_fastforwarding_override *)data);
-    case VEXA_ENVIRONMENT_SET_VARIABLES:
-        log_info("[Environ]: SET_VARIABLES.\n");
-        env_core_options_replace();
-        core_options_init_from_variables((const vexa_variable *)data);
-        return true;
-    case VEXA_ENVIRONMENT_SET_CORE_OPTIONS:
-        log_info("[Environ]: SET_CORE_OPTIONS.\n");
-        env_core_options_replace();
-        core_options_init_from_definitions((const vexa_core_option_definition *)data);
-        return true;
-    case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_INTL:
-    {
-        log_info("[Environ]: VEXA_ENVIRONMENT_SET_CORE_OPTIONS_INTL.\n");
-        vexa_core_option_definition *merged =
-            core_option_definitions_merge_intl((const vexa_core_options_intl *)data);
-        env_core_options_replace();
-        if (merged)
-        {
-            core_options_init_from_definitions(merged);
-            std::free(merged);
-        }
-        return true;
-    }
-    case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY:
-    {
-        log_debug("[Environ]: VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY.\n");
-        const vexa_core_option_display *disp = (const vexa_core_option_display *)data;
-        if (st->core_options && disp && disp->key && *disp->key)
-        {
-            for (size_t i = 0; i < st->core_options->count; i++)
+            const vexa_game_geometry *geom = (const vexa_game_geometry *)data;
+            if (!geom)
+                return true;
+            vexa_game_geometry *cur = &st->av_info.geometry;
+            if (geom->base_width == cur->base_width && geom->base_height == cur->base_height &&
+                geom->aspect_ratio == cur->aspect_ratio)
             {
-                if (st->core_options->options[i].key && !std::strcmp(st->core_options->options[i].key, disp->key))
+                log_info("[Environ]: SET_GEOMETRY.\n");
+                return true;
+            }
+            cur->base_width = geom->base_width;
+            cur->base_height = geom->base_height;
+            cur->aspect_ratio = geom->aspect_ratio;
+            log_info("[Environ]: SET_GEOMETRY: %ux%u, aspect: %.3f.\n", cur->base_width,
+                     cur->base_height, cur->aspect_ratio);
+            video_driver_set_aspect_ratio();
+            return true;
+        }
+        case VEXA_ENVIRONMENT_SET_SYSTEM_AV_INFO:
+            return env_set_system_av_info((const vexa_system_av_info *)data);
+        case VEXA_ENVIRONMENT_SET_HW_RENDER:
+        case VEXA_ENVIRONMENT_SET_HW_RENDER | VEXA_ENVIRONMENT_EXPERIMENTAL:
+            return env_set_hw_render(cmd, (vexa_hw_render_callback *)data);
+        case VEXA_ENVIRONMENT_SET_HW_RENDER_CONTEXT_NEGOTIATION_INTERFACE:
+            env->hw_negotiation = data;
+            log_info("[Environ]: SET_HW_RENDER_CONTEXT_NEGOTIATION_INTERFACE.\n");
+            return true;
+        case VEXA_ENVIRONMENT_SET_HW_SHARED_CONTEXT:
+            env->hw_shared_context = true;
+            log_info("[Environ]: SET_HW_SHARED_CONTEXT.\n");
+            return true;
+        case VEXA_ENVIRONMENT_GET_CURRENT_SOFTWARE_FRAMEBUFFER:
+        case VEXA_ENVIRONMENT_GET_HW_RENDER_INTERFACE:
+        {
+            // The running driver's record (the Direct3D 11 device and context for a Direct3D 11
+            // core).
+            const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+            if (!data || !st->video_data || !poke || !poke->get_hw_render_interface)
+                return false;
+            return poke->get_hw_render_interface(st->video_data,
+                                                 (const vexa_hw_render_interface **)data);
+        }
+        case VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK:
+            if (st->netplay_enabled)
+                return false;
+            log_info("[Environ]: SET_FRAME_TIME_CALLBACK.\n");
+            if (data)
+            {
+                env->frame_time = *(const vexa_frame_time_callback *)data;
+                st->frame_time_cb = env->frame_time.callback;
+                st->frame_time_reference = env->frame_time.reference;
+            }
+            return true;
+        case VEXA_ENVIRONMENT_SET_AUDIO_CALLBACK:
+            if (st->netplay_enabled || st->recording_data)
+                return false;
+            log_info("[Environ]: SET_AUDIO_CALLBACK.\n");
+            if (data)
+                env->audio_callback = *(const vexa_audio_callback *)data;
+            return true;
+        case VEXA_ENVIRONMENT_SET_AUDIO_BUFFER_STATUS_CALLBACK:
+            log_info("[Environ]: SET_AUDIO_BUFFER_STATUS_CALLBACK.\n");
+            st->audio_buffer_status_cb =
+                data ? ((const vexa_audio_buffer_status_callback *)data)->callback : nullptr;
+            return true;
+        case VEXA_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY:
+            return env_set_minimum_audio_latency((const unsigned *)data);
+        case VEXA_ENVIRONMENT_SET_FASTFORWARDING_OVERRIDE:
+            return env_set_fastforwarding_override((const vexa_fastforwarding_override *)data);
+        case VEXA_ENVIRONMENT_SET_VARIABLES:
+            log_info("[Environ]: SET_VARIABLES.\n");
+            env_core_options_replace();
+            core_options_init_from_variables((const vexa_variable *)data);
+            return true;
+        case VEXA_ENVIRONMENT_SET_CORE_OPTIONS:
+            log_info("[Environ]: SET_CORE_OPTIONS.\n");
+            env_core_options_replace();
+            core_options_init_from_definitions((const vexa_core_option_definition *)data);
+            return true;
+        case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_INTL:
+        {
+            log_info("[Environ]: VEXA_ENVIRONMENT_SET_CORE_OPTIONS_INTL.\n");
+            vexa_core_option_definition *merged =
+                core_option_definitions_merge_intl((const vexa_core_options_intl *)data);
+            env_core_options_replace();
+            if (merged)
+            {
+                core_options_init_from_definitions(merged);
+                std::free(merged);
+            }
+            return true;
+        }
+        case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY:
+        {
+            log_debug("[Environ]: VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY.\n");
+            const vexa_core_option_display *disp = (const vexa_core_option_display *)data;
+            if (st->core_options && disp && disp->key && *disp->key)
+            {
+                for (size_t i = 0; i < st->core_options->count; i++)
                 {
-                    st->core_options->options[i].visible = disp->visible;
-                    break;
+                    if (st->core_options->options[i].key &&
+                        !std::strcmp(st->core_options->options[i].key, disp->key))
+                    {
+                        st->core_options->options[i].visible = disp->visible;
+                        break;
+                    }
                 }
             }
-        }
-        return true;
-    }
-    case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
-        env_set_input_descriptors((const vexa_input_descriptor *)data);
-        return true;
-    case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
-        return env_set_subsystem_info((const vexa_subsystem_info *)data);
-    case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
-        return env_set_controller_info((const vexa_controller_info *)data);
-    case VEXA_ENVIRONMENT_SET_MESSAGE:
-    {
-        const vexa_message *msg = (const vexa_message *)data;
-        if (!msg)
             return true;
-        log_info("[Environ]: SET_MESSAGE: %s\n", msg->msg ? msg->msg : "");
-        if (st->widgets_active)
-            widgets_core_message_set(widgets_state_get(), msg->msg,
-                                     (unsigned)std::roundf((float)msg->frames / 60.0f * 1000.0f));
-        else
-            osd_msg_push(msg->msg, 3, msg->frames, true, nullptr, 0, 0);
-        return true;
-    }
-    case VEXA_ENVIRONMENT_SET_MESSAGE_EXT:
-        return env_set_message_ext((const vexa_message_ext *)data);
-    case VEXA_ENVIRONMENT_GET_PERF_INTERFACE:
-    {
-        vexa_perf_callback *cb = (vexa_perf_callback *)data;
-        log_info("[Environ]: GET_PERF_INTERFACE.\n");
-        if (cb)
-            host_perf_interface_fill(cb);
-        return true;
-    }
-    case VEXA_ENVIRONMENT_GET_RUMBLE_INTERFACE:
-        log_info("[Environ]: GET_RUMBLE_INTERFACE.\n");
-        if (data)
-            ((vexa_rumble_interface *)data)->set_rumble_state = input_driver_set_rumble;
-        return true;
-    case VEXA_ENVIRONMENT_GET_SENSOR_INTERFACE:
-        log_info("[Environ]: GET_SENSOR_INTERFACE.\n");
-        if (!settings->bools.input_sensors_enable)
-            return false;
-        if (data)
-        {
-            ((vexa_sensor_interface *)data)->set_sensor_state = input_driver_set_sensor_state;
-            ((vexa_sensor_interface *)data)->get_sensor_input = input_driver_get_sensor_input;
         }
-        return true;
-    case VEXA_ENVIRONMENT_GET_LOCATION_INTERFACE:
-        log_info("[Environ]: GET_LOCATION_INTERFACE.\n");
-        if (data)
+        case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
+            env_set_input_descriptors((const vexa_input_descriptor *)data);
+            return true;
+        case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
+            return env_set_subsystem_info((const vexa_subsystem_info *)data);
+        case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
+            return env_set_controller_info((const vexa_controller_info *)data);
+        case VEXA_ENVIRONMENT_SET_MESSAGE:
         {
-            vexa_location_callback *cb = (vexa_location_callback *)data;
-            location_interface_fill(cb);
-            sys->location_callback = *cb;
-        }
-        env->location_active = false;
-        return true;
-    case VEXA_ENVIRONMENT_GET_CAMERA_INTERFACE:
-        log_info("[Environ]: GET_CAMERA_INTERFACE.\n");
-        if (data)
-        {
-            vexa_camera_callback *cb = (vexa_camera_callback *)data;
-            camera_interface_fill(cb);
-            env->camera = *cb;
-            env->camera_wanted = cb->caps != 0;
-        }
-        return true;
-    case VEXA_ENVIRONMENT_GET_LED_INTERFACE:
-        if (data)
-            ((vexa_led_interface *)data)->set_led_state = led_driver_set_led;
-        return true;
-    case VEXA_ENVIRONMENT_GET_MIDI_INTERFACE:
-        if (data)
-            midi_interface_fill((vexa_midi_interface *)data);
-        return true;
-    case VEXA_ENVIRONMENT_SET_KEYBOARD_CALLBACK:
-        log_info("[Environ]: SET_KEYBOARD_CALLBACK.\n");
-        if (data)
-        {
-            env->keyboard_callback = *(const vexa_keyboard_callback *)data;
-            // While the menu is up it holds the key events; the core's callback takes over when
-            // the menu closes (it restores the saved one).
-            if (st->menu_alive)
-                st->key_event_cb_saved = env->keyboard_callback.callback;
+            const vexa_message *msg = (const vexa_message *)data;
+            if (!msg)
+                return true;
+            log_info("[Environ]: SET_MESSAGE: %s\n", msg->msg ? msg->msg : "");
+            if (st->widgets_active)
+                widgets_core_message_set(
+                    widgets_state_get(), msg->msg,
+                    (unsigned)std::roundf((float)msg->frames / 60.0f * 1000.0f));
             else
-                st->key_event_cb = env->keyboard_callback.callback;
-            env->has_keyboard_callback = true;
+                osd_msg_push(msg->msg, 3, msg->frames, true, nullptr, 0, 0);
+            return true;
         }
-        return true;
-    case VEXA_ENVIRONMENT_SET_DISK_CONTROL_INTERFACE:
-        log_info("[Environ]: SET_DISK_CONTROL_INTERFACE.\n");
-        std::memset(&sys->disk_control, 0, sizeof(sys->disk_control));
-        if (data)
-            std::memcpy(&sys->disk_control, data, sizeof(vexa_disk_control_callback));
-        disk_control_set_basic_callback(disk_control_get(), (const vexa_disk_control_callback *)data);
-        return true;
-    case VEXA_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE:
-        log_info("[Environ]: SET_DISK_CONTROL_EXT_INTERFACE.\n");
-        std::memset(&sys->disk_control, 0, sizeof(sys->disk_control));
-        if (data)
-            std::memcpy(&sys->disk_control, data, sizeof(sys->disk_control));
-        disk_control_set_callback(disk_control_get(), (const vexa_disk_control_ext_callback *)data);
-        return true;
-    case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
-        return env_set_memory_maps((const vexa_memory_map *)data);
-    default:
-        break;
+        case VEXA_ENVIRONMENT_SET_MESSAGE_EXT:
+            return env_set_message_ext((const vexa_message_ext *)data);
+        case VEXA_ENVIRONMENT_GET_PERF_INTERFACE:
+        {
+            vexa_perf_callback *cb = (vexa_perf_callback *)data;
+            log_info("[Environ]: GET_PERF_INTERFACE.\n");
+            if (cb)
+                host_perf_interface_fill(cb);
+            return true;
+        }
+        case VEXA_ENVIRONMENT_GET_RUMBLE_INTERFACE:
+            log_info("[Environ]: GET_RUMBLE_INTERFACE.\n");
+            if (data)
+                ((vexa_rumble_interface *)data)->set_rumble_state = input_driver_set_rumble;
+            return true;
+        case VEXA_ENVIRONMENT_GET_SENSOR_INTERFACE:
+            log_info("[Environ]: GET_SENSOR_INTERFACE.\n");
+            if (!settings->bools.input_sensors_enable)
+                return false;
+            if (data)
+            {
+                ((vexa_sensor_interface *)data)->set_sensor_state = input_driver_set_sensor_state;
+                ((vexa_sensor_interface *)data)->get_sensor_input = input_driver_get_sensor_input;
+            }
+            return true;
+        case VEXA_ENVIRONMENT_GET_LOCATION_INTERFACE:
+            log_info("[Environ]: GET_LOCATION_INTERFACE.\n");
+            if (data)
+            {
+                vexa_location_callback *cb = (vexa_location_callback *)data;
+                location_interface_fill(cb);
+                sys->location_callback = *cb;
+            }
+            env->location_active = false;
+            return true;
+        case VEXA_ENVIRONMENT_GET_CAMERA_INTERFACE:
+            log_info("[Environ]: GET_CAMERA_INTERFACE.\n");
+            if (data)
+            {
+                vexa_camera_callback *cb = (vexa_camera_callback *)data;
+                camera_interface_fill(cb);
+                env->camera = *cb;
+                env->camera_wanted = cb->caps != 0;
+            }
+            return true;
+        case VEXA_ENVIRONMENT_GET_LED_INTERFACE:
+            if (data)
+                ((vexa_led_interface *)data)->set_led_state = led_driver_set_led;
+            return true;
+        case VEXA_ENVIRONMENT_GET_MIDI_INTERFACE:
+            if (data)
+                midi_interface_fill((vexa_midi_interface *)data);
+            return true;
+        case VEXA_ENVIRONMENT_SET_KEYBOARD_CALLBACK:
+            log_info("[Environ]: SET_KEYBOARD_CALLBACK.\n");
+            if (data)
+            {
+                env->keyboard_callback = *(const vexa_keyboard_callback *)data;
+                // While the menu is up it holds the key events; the core's callback takes over when
+                // the menu closes (it restores the saved one).
+                if (st->menu_alive)
+                    st->key_event_cb_saved = env->keyboard_callback.callback;
+                else
+                    st->key_event_cb = env->keyboard_callback.callback;
+                env->has_keyboard_callback = true;
+            }
+            return true;
+        case VEXA_ENVIRONMENT_SET_DISK_CONTROL_INTERFACE:
+            log_info("[Environ]: SET_DISK_CONTROL_INTERFACE.\n");
+            std::memset(&sys->disk_control, 0, sizeof(sys->disk_control));
+            if (data)
+                std::memcpy(&sys->disk_control, data, sizeof(vexa_disk_control_callback));
+            disk_control_set_basic_callback(disk_control_get(),
+                                            (const vexa_disk_control_callback *)data);
+            return true;
+        case VEXA_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE:
+            log_info("[Environ]: SET_DISK_CONTROL_EXT_INTERFACE.\n");
+            std::memset(&sys->disk_control, 0, sizeof(sys->disk_control));
+            if (data)
+                std::memcpy(&sys->disk_control, data, sizeof(sys->disk_control));
+            disk_control_set_callback(disk_control_get(),
+                                      (const vexa_disk_control_ext_callback *)data);
+            return true;
+        case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
+            return env_set_memory_maps((const vexa_memory_map *)data);
+        default:
+            break;
     }
     log_info("[Environ]: UNSUPPORTED (#%u).\n", cmd);
     return false;
@@ -1107,29 +1133,29 @@ bool core_environment_query_callback(unsigned cmd, void *data)
 
     switch (cmd)
     {
-    // Declarations the first instance made already: acknowledged, nothing is stored.
-    case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
-        return data && *(const unsigned *)data <= 2;
-    case VEXA_ENVIRONMENT_SET_ROTATION:
-    case VEXA_ENVIRONMENT_PERFORMANCE_LEVEL:
-    case VEXA_ENVIRONMENT_SET_SUPPORT_NO_GAME:
-    case VEXA_ENVIRONMENT_SET_SERIALIZATION_QUIRKS:
-    case VEXA_ENVIRONMENT_SET_SUPPORT_ACHIEVEMENTS:
-    case VEXA_ENVIRONMENT_SET_SAVE_STATE_IN_BACKGROUND:
-    case VEXA_ENVIRONMENT_SET_GEOMETRY:
-    case VEXA_ENVIRONMENT_SET_VARIABLES:
-    case VEXA_ENVIRONMENT_SET_CORE_OPTIONS:
-    case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_INTL:
-    case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY:
-    case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
-    case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
-    case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
-    case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
-    case VEXA_ENVIRONMENT_SET_MESSAGE:
-    case VEXA_ENVIRONMENT_SET_MESSAGE_EXT:
-        return true;
-    default:
-        break;
+        // Declarations the first instance made already: acknowledged, nothing is stored.
+        case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
+            return data && *(const unsigned *)data <= 2;
+        case VEXA_ENVIRONMENT_SET_ROTATION:
+        case VEXA_ENVIRONMENT_PERFORMANCE_LEVEL:
+        case VEXA_ENVIRONMENT_SET_SUPPORT_NO_GAME:
+        case VEXA_ENVIRONMENT_SET_SERIALIZATION_QUIRKS:
+        case VEXA_ENVIRONMENT_SET_SUPPORT_ACHIEVEMENTS:
+        case VEXA_ENVIRONMENT_SET_SAVE_STATE_IN_BACKGROUND:
+        case VEXA_ENVIRONMENT_SET_GEOMETRY:
+        case VEXA_ENVIRONMENT_SET_VARIABLES:
+        case VEXA_ENVIRONMENT_SET_CORE_OPTIONS:
+        case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_INTL:
+        case VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY:
+        case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
+        case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
+        case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
+        case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
+        case VEXA_ENVIRONMENT_SET_MESSAGE:
+        case VEXA_ENVIRONMENT_SET_MESSAGE_EXT:
+            return true;
+        default:
+            break;
     }
     // Everything that hands the frontend a callback, a pointer or a service request belongs to
     // the first instance only.
@@ -1137,5 +1163,6 @@ bool core_environment_query_callback(unsigned cmd, void *data)
 }
 
 static const core_environment_callbacks environment_callbacks = {core_environment_callback,
-                                                                  core_environment_query_callback};
-static const bool g_environment_registered = (core_set_environment_callbacks(&environment_callbacks), true);
+                                                                 core_environment_query_callback};
+static const bool g_environment_registered =
+    (core_set_environment_callbacks(&environment_callbacks), true);

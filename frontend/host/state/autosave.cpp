@@ -8,13 +8,13 @@
 
 #include <rthreads/rthreads.h>
 
-#include "messages/messages.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/paths.h"
+#include "host/state/task_save.h"
+#include "messages/messages.h"
 
 struct autosave_worker
 {
@@ -126,7 +126,8 @@ bool autosave_init_interval(unsigned interval_ms)
             autosave_worker_free(w);
             continue;
         }
-        log_info("[Autosave]: Saving \"%s\" every %u ms when it changed.\n", w->path.c_str(), interval_ms);
+        log_info("[Autosave]: Saving \"%s\" every %u ms when it changed.\n", w->path.c_str(),
+                 interval_ms);
         autosave_workers.push_back(w);
     }
     return !autosave_workers.empty();

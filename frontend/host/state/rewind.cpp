@@ -1,13 +1,10 @@
 // Rewind: a ring buffer of patches that turn each stored state into the one before it.
 #include "host/state/rewind.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/state/state_features.h"
-#include "host/state/task_save.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
@@ -15,6 +12,8 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "host/state/state_features.h"
+#include "host/state/task_save.h"
 #include "messages/messages.h"
 
 static bool rewind_first_call = true;
@@ -60,7 +59,8 @@ size_t state_manager_find_change(const uint8_t *a, const uint8_t *b)
     return off / 2;
 }
 
-size_t state_manager_raw_compress(const uint8_t *older, const uint8_t *newer, size_t len, uint8_t *out)
+size_t state_manager_raw_compress(const uint8_t *older, const uint8_t *newer, size_t len,
+                                  uint8_t *out)
 {
     const uint8_t *o = older;
     const uint8_t *n = newer;
@@ -93,7 +93,8 @@ size_t state_manager_raw_compress(const uint8_t *older, const uint8_t *newer, si
             skip = 0;
         }
         size_t run = 0;
-        while (rd16(o + run * 2) != rd16(n + run * 2) || rd16(o + run * 2 + 2) != rd16(n + run * 2 + 2))
+        while (rd16(o + run * 2) != rd16(n + run * 2) ||
+               rd16(o + run * 2 + 2) != rd16(n + run * 2 + 2))
             run += 2;
         if (run > 0 && rd16(o + run * 2 - 2) == rd16(n + run * 2 - 2))
             run--;
@@ -218,8 +219,10 @@ void state_manager_push_do(state_manager_t *m)
     {
         for (;;)
         {
-            size_t space = (((size_t)(m->tail - m->data) + m->capacity - 8 - (size_t)(m->head - m->data) - 1) %
-                            m->capacity) + 1;
+            size_t space =
+                (((size_t)(m->tail - m->data) + m->capacity - 8 - (size_t)(m->head - m->data) - 1) %
+                 m->capacity) +
+                1;
             if (space > m->maxcompsize)
                 break;
             m->tail = m->data + rd64(m->tail);
@@ -283,9 +286,10 @@ void rewind_init(frontend_state_t *st, uint64_t buffer_size)
     if (st->rewind_state->capacity < st->rewind_state->maxcompsize + 8)
     {
         char msg[256];
-        std::snprintf(msg, sizeof(msg), "%s (%u MB, a state needs %u MB). Rewinding will be disabled.",
-                      msg_text_get(MSG_ID_THE_REWIND_BUFFER_IS_TOO_SMALL),
-                      (unsigned)(buffer_size / 1000000), (unsigned)((st->rewind_state->maxcompsize + 8 + 999999) / 1000000));
+        std::snprintf(
+            msg, sizeof(msg), "%s (%u MB, a state needs %u MB). Rewinding will be disabled.",
+            msg_text_get(MSG_ID_THE_REWIND_BUFFER_IS_TOO_SMALL), (unsigned)(buffer_size / 1000000),
+            (unsigned)((st->rewind_state->maxcompsize + 8 + 999999) / 1000000));
         log_error("%s\n", msg);
         osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
         rewind_deinit(st);
@@ -301,8 +305,8 @@ void rewind_deinit(frontend_state_t *st)
     st->rewind_state_size = 0;
 }
 
-bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned granularity, bool paused,
-                                char *msg, size_t msg_size, unsigned *duration)
+bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned granularity,
+                                bool paused, char *msg, size_t msg_size, unsigned *duration)
 {
     // Achievements hardcore mode allows no rewinding.
     if (state_hardcore_active())
@@ -361,9 +365,11 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
     // While the frame runs backwards its audio is gathered reversed.
     if (st->core.vexa_set_audio_sample && st->core.vexa_set_audio_sample_batch)
     {
-        st->core.vexa_set_audio_sample(video_driver_frame_reversed() ? audio_driver_sample_rewind : audio_driver_sample);
-        st->core.vexa_set_audio_sample_batch(video_driver_frame_reversed() ? audio_driver_sample_batch_rewind
-                                                                   : audio_driver_sample_batch);
+        st->core.vexa_set_audio_sample(video_driver_frame_reversed() ? audio_driver_sample_rewind
+                                                                     : audio_driver_sample);
+        st->core.vexa_set_audio_sample_batch(video_driver_frame_reversed()
+                                                 ? audio_driver_sample_batch_rewind
+                                                 : audio_driver_sample_batch);
     }
     return result;
 }

@@ -27,14 +27,15 @@ void state_manager_destroy(state_manager_t *mgr);
 uint8_t *state_manager_push_where(state_manager_t *mgr);
 void state_manager_push_do(state_manager_t *mgr);
 bool state_manager_pop(state_manager_t *mgr, const uint8_t **out);
-size_t state_manager_raw_compress(const uint8_t *older, const uint8_t *newer, size_t len, uint8_t *out);
+size_t state_manager_raw_compress(const uint8_t *older, const uint8_t *newer, size_t len,
+                                  uint8_t *out);
 size_t state_manager_find_change(const uint8_t *a, const uint8_t *b);
 
 void rewind_init(frontend_state_t *st, uint64_t buffer_size);
 void rewind_deinit(frontend_state_t *st);
 // One frame of the run loop: true when a message should be shown (message and duration filled).
-bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned granularity, bool paused,
-                                char *msg, size_t msg_size, unsigned *duration);
+bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned granularity,
+                                bool paused, char *msg, size_t msg_size, unsigned *duration);
 bool rewind_frame_is_reversed(void);
 
 #endif

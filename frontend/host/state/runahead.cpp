@@ -14,9 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/state/task_save.h"
-#include "host/core/core_impl.h"
 #include "audio/audio_driver.h"
+#include "host/core/core_impl.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
@@ -26,6 +25,7 @@
 #include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "host/state/task_save.h"
 
 struct runahead_state_t
 {
@@ -90,7 +90,8 @@ bool runahead_audio_suspended(void)
 }
 
 // The audio layer drops the core's audio of the frames run-ahead runs unseen.
-static const bool g_audio_suspend_registered = (audio_driver_set_suspend_hook(runahead_audio_suspended), true);
+static const bool g_audio_suspend_registered =
+    (audio_driver_set_suspend_hook(runahead_audio_suspended), true);
 
 bool runahead_fast_state_request(void)
 {
@@ -144,7 +145,8 @@ static uint16_t input_record_get_value(unsigned port, unsigned device, unsigned 
     return it->second[id];
 }
 
-static void input_record_set(unsigned port, unsigned device, unsigned index, unsigned id, uint16_t value)
+static void input_record_set(unsigned port, unsigned device, unsigned index, unsigned id,
+                             uint16_t value)
 {
     if (id >= 0x10000)
         return;
@@ -168,7 +170,8 @@ static int16_t input_record_get(unsigned port, unsigned device, unsigned index, 
 
 static void ra_poll_nothing(void) {}
 
-static int16_t runahead_input_state_hook(unsigned port, unsigned device, unsigned index, unsigned id)
+static int16_t runahead_input_state_hook(unsigned port, unsigned device, unsigned index,
+                                         unsigned id)
 {
     int16_t value = ra_orig_input_state ? ra_orig_input_state(port, device, index, id) : 0;
     if ((uint16_t)value != input_record_get_value(port, device, index, id))
@@ -331,7 +334,8 @@ static bool runahead_state_save(void)
     if (!ra_state_list)
         return false;
     ra.fast_state_request = true;
-    bool ok = !ra_state_buffer.empty() && st->core.vexa_serialize(ra_state_buffer.data(), ra_state_buffer.size());
+    bool ok = !ra_state_buffer.empty() &&
+              st->core.vexa_serialize(ra_state_buffer.data(), ra_state_buffer.size());
     ra.fast_state_request = false;
     if (!ok)
         ra_switch_off();
@@ -343,7 +347,8 @@ static bool runahead_state_load(void)
     frontend_state_t *st = frontend_state_get_ptr();
     bool changed = ra.input_changed;
     ra.fast_state_request = true;
-    bool ok = !ra_state_buffer.empty() && st->core.vexa_unserialize(ra_state_buffer.data(), ra_state_buffer.size());
+    bool ok = !ra_state_buffer.empty() &&
+              st->core.vexa_unserialize(ra_state_buffer.data(), ra_state_buffer.size());
     ra.fast_state_request = false;
     ra.input_changed = changed;
     if (!ok)
@@ -626,7 +631,9 @@ void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
     if (!ra.state_size_checked && !runahead_setup())
     {
         if (!hide_warnings)
-            ra_message(308, "Run-Ahead has been disabled because this core does not support save states.", 120);
+            ra_message(
+                308, "Run-Ahead has been disabled because this core does not support save states.",
+                120);
         ra_plain_frame();
         return;
     }
@@ -640,7 +647,9 @@ void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
         {
             ra_secondary_stop();
             ra.secondary_usable = false;
-            ra_message(311, "Failed to create second instance.  Run-Ahead will now use only one instance.", 180);
+            ra_message(
+                311, "Failed to create second instance.  Run-Ahead will now use only one instance.",
+                180);
             ra_plain_frame();
             return;
         }

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/state/state_features.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -17,6 +15,8 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "host/state/state_features.h"
+#include "host/state/task_save.h"
 #include "messages/messages.h"
 
 void savestate_slot_path(char *out, size_t size, int slot)
@@ -65,7 +65,8 @@ void savestate_find_last_slot(settings_t *settings, frontend_globals_t *globals)
     if (!settings->bools.savestate_auto_index)
         return;
     std::string pattern = host_path_basename(globals->name_savestate);
-    std::vector<std::string> files = state_dir_list(globals->name_savestate, settings->bools.show_hidden_files);
+    std::vector<std::string> files =
+        state_dir_list(globals->name_savestate, settings->bools.show_hidden_files);
     unsigned long best = 0;
     for (const std::string &f : files)
     {
@@ -100,7 +101,8 @@ void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool
         if (base.size() > 127)
             base.resize(127);
         size_t dot = base.find_last_of('.');
-        if (dot == std::string::npos || dot + 1 >= base.size() || base.compare(dot + 1, 5, "state") != 0)
+        if (dot == std::string::npos || dot + 1 >= base.size() ||
+            base.compare(dot + 1, 5, "state") != 0)
             continue;
         if (base.compare(0, pattern.size(), pattern) != 0)
             continue;
@@ -108,7 +110,8 @@ void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool
         size_t start = end;
         while (start > 0 && f[start - 1] >= '0' && f[start - 1] <= '9')
             start--;
-        unsigned long slot = (start < end && start > 0) ? std::strtoul(f.c_str() + start, nullptr, 10) : 0;
+        unsigned long slot =
+            (start < end && start > 0) ? std::strtoul(f.c_str() + start, nullptr, 10) : 0;
         if (count == 0 || slot < lowest_slot)
         {
             lowest_slot = slot;
@@ -128,8 +131,10 @@ static void savestate_written(const char *path, bool autosave)
     (void)path;
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
-    if (!autosave && settings->bools.savestate_auto_index && settings->uints.savestate_max_keep != 0)
-        savestate_prune_oldest(&st->globals, settings->uints.savestate_max_keep, settings->bools.show_hidden_files);
+    if (!autosave && settings->bools.savestate_auto_index &&
+        settings->uints.savestate_max_keep != 0)
+        savestate_prune_oldest(&st->globals, settings->uints.savestate_max_keep,
+                               settings->bools.show_hidden_files);
 }
 
 bool command_state_slot(enum state_slot_action action)
@@ -147,64 +152,66 @@ bool command_state_slot(enum state_slot_action action)
 
     switch (action)
     {
-    case STATE_SLOT_LOAD:
-        // The state is read by a task and applied by its completion, which tells netplay.
-        if (!content_load_state(path, false))
-        {
-            // Refused while another blocking task (a save, a screenshot) still runs.
-            char msg[sizeof(path) + 64];
-            std::snprintf(msg, sizeof(msg), "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), path);
-            log_error("[State]: %s\n", msg);
-            osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
-            return false;
-        }
-        if (settings->bools.frame_time_counter_reset_after_load_state)
-            st->frame_time_count = 0;
-        return true;
-    case STATE_SLOT_SAVE:
-    {
-        size_t size = 0;
-        void *data = nullptr;
-        if (!core_env_get()->save_state_in_background)
-        {
-            data = content_serialize_state_alloc(&size);
-            if (!data)
+        case STATE_SLOT_LOAD:
+            // The state is read by a task and applied by its completion, which tells netplay.
+            if (!content_load_state(path, false))
             {
-                log_error("[State]: %s \"%s\".\n", "Failed to save state to", path);
+                // Refused while another blocking task (a save, a screenshot) still runs.
+                char msg[sizeof(path) + 64];
+                std::snprintf(msg, sizeof(msg), "%s \"%s\".",
+                              msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), path);
+                log_error("[State]: %s\n", msg);
+                osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+                return false;
+            }
+            if (settings->bools.frame_time_counter_reset_after_load_state)
+                st->frame_time_count = 0;
+            return true;
+        case STATE_SLOT_SAVE:
+        {
+            size_t size = 0;
+            void *data = nullptr;
+            if (!core_env_get()->save_state_in_background)
+            {
+                data = content_serialize_state_alloc(&size);
+                if (!data)
+                {
+                    log_error("[State]: %s \"%s\".\n", "Failed to save state to", path);
+                    state_message(msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE));
+                    return false;
+                }
+                log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size,
+                         "bytes");
+            }
+            bool written;
+            if (host_path_exists(path))
+            {
+                log_info("[State]: %s ...\n", "File already exists. Saving to backup buffer");
+                written = task_push_load_and_save_state(path, data, size, false);
+            }
+            else
+                written = task_push_save_state(path, data, size, false);
+            if (!written)
+            {
                 state_message(msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE));
                 return false;
             }
-            log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size, "bytes");
+            // Older slots are pruned once the new state is on disk (savestate_written).
+            if (settings->bools.frame_time_counter_reset_after_save_state)
+                st->frame_time_count = 0;
+            return true;
         }
-        bool written;
-        if (host_path_exists(path))
+        case STATE_SLOT_UNDO_LOAD:
+        case STATE_SLOT_UNDO_SAVE:
         {
-            log_info("[State]: %s ...\n", "File already exists. Saving to backup buffer");
-            written = task_push_load_and_save_state(path, data, size, false);
+            char msg[128];
+            if (action == STATE_SLOT_UNDO_LOAD)
+                command_undo_load_state(msg, sizeof(msg));
+            else
+                command_undo_save_state(msg, sizeof(msg));
+            state_message(msg);
+            return true;
         }
-        else
-            written = task_push_save_state(path, data, size, false);
-        if (!written)
-        {
-            state_message(msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE));
-            return false;
-        }
-        // Older slots are pruned once the new state is on disk (savestate_written).
-        if (settings->bools.frame_time_counter_reset_after_save_state)
-            st->frame_time_count = 0;
-        return true;
-    }
-    case STATE_SLOT_UNDO_LOAD:
-    case STATE_SLOT_UNDO_SAVE:
-    {
-        char msg[128];
-        if (action == STATE_SLOT_UNDO_LOAD)
-            command_undo_load_state(msg, sizeof(msg));
-        else
-            command_undo_save_state(msg, sizeof(msg));
-        state_message(msg);
-        return true;
-    }
     }
     return false;
 }
@@ -237,14 +244,15 @@ void command_undo_load_state(char *msg, size_t size)
         std::snprintf(msg, size, "%s", msg_text_get(MSG_ID_UNDID_LOAD_STATE));
     }
     else
-        std::snprintf(msg, size, "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_UNDO_LOAD_STATE), "RAM");
+        std::snprintf(msg, size, "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_UNDO_LOAD_STATE),
+                      "RAM");
 }
 
 bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, unsigned core_type)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (!auto_save || !globals || core_type == CORE_TYPE_DUMMY || !*host_path_basename(st->path_basename) ||
-        state_hardcore_active())
+    if (!auto_save || !globals || core_type == CORE_TYPE_DUMMY ||
+        !*host_path_basename(st->path_basename) || state_hardcore_active())
         return false;
     char path[4096];
     std::snprintf(path, sizeof(path), "%.4090s.auto", globals->name_savestate);
@@ -259,7 +267,8 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
             if (!data)
                 log_error("[State]: %s \"%s\".\n", "Failed to save state to", path);
             else
-                log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size, "bytes");
+                log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size,
+                         "bytes");
         }
         // The line below tells whether the file was written, not only queued.
         if (data || core_env_get()->save_state_in_background)

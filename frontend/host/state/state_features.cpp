@@ -26,12 +26,14 @@ size_t state_achievements_size(void)
 
 bool state_achievements_serialize(uint8_t *buffer, size_t size)
 {
-    return achievement_hooks.progress_serialize && achievement_hooks.progress_serialize(buffer, size);
+    return achievement_hooks.progress_serialize &&
+           achievement_hooks.progress_serialize(buffer, size);
 }
 
 bool state_achievements_deserialize(const uint8_t *data, size_t size)
 {
-    return achievement_hooks.progress_deserialize && achievement_hooks.progress_deserialize(data, size);
+    return achievement_hooks.progress_deserialize &&
+           achievement_hooks.progress_deserialize(data, size);
 }
 
 void state_achievements_reset(void)

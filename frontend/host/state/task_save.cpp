@@ -24,14 +24,14 @@
 
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
-#include "messages/messages.h"
 #include "host/core/core_impl.h"
-#include "host/state/autosave.h"
-#include "host/state/state_features.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "host/state/autosave.h"
+#include "host/state/state_features.h"
+#include "messages/messages.h"
 
 #define SAVE_STATE_CHUNK 4096
 // The longest a wait for the save states still being written lasts (before the core goes away).
@@ -363,11 +363,14 @@ void save_task_fail(queued_task *task, save_task_state *state)
     char err[8192];
     if (state->undo_save)
     {
-        std::snprintf(err, sizeof(err), "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE), "RAM");
-        log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE), state->path);
+        std::snprintf(err, sizeof(err), "%s \"%s\".",
+                      msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE), "RAM");
+        log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE),
+                  state->path);
     }
     else
-        std::snprintf(err, sizeof(err), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), state->path);
+        std::snprintf(err, sizeof(err), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO),
+                      state->path);
     set_error(task, err);
     save_task_finish(task, state);
 }
@@ -377,11 +380,13 @@ bool save_task_open(save_task_state *state)
 {
     // Through a link to its target (the link stays); a read-only file or one that is no regular
     // file is left as it is.
-    enum filestream_status status = filestream_replace_target(state->path, state->target, sizeof(state->target), nullptr);
+    enum filestream_status status =
+        filestream_replace_target(state->path, state->target, sizeof(state->target), nullptr);
     if (status != FILESTREAM_OK)
     {
         if (status == FILESTREAM_READ_ONLY || status == FILESTREAM_NOT_REGULAR)
-            log_error("[State]: \"%s\" %s; it is left as it is.\n", state->path, filestream_status_text(status));
+            log_error("[State]: \"%s\" %s; it is left as it is.\n", state->path,
+                      filestream_status_text(status));
         state->temp_path[0] = '\0';
         return false;
     }
@@ -390,8 +395,9 @@ bool save_task_open(save_task_state *state)
         state->temp_path[0] = '\0';
         return false;
     }
-    state->file = state->compress_files ? intf_stream_open_vzip(state->temp_path, 2)
-                                        : intf_stream_open_file(state->temp_path, FILESTREAM_ACCESS_WRITE);
+    state->file = state->compress_files
+                      ? intf_stream_open_vzip(state->temp_path, 2)
+                      : intf_stream_open_file(state->temp_path, FILESTREAM_ACCESS_WRITE);
     if (!state->file)
         state->temp_path[0] = '\0';
     return state->file != nullptr;
@@ -458,7 +464,8 @@ void task_save_state_handler(queued_task *task)
         else if (state->state_slot < 0)
             strlcpy_vexa__(msg, msg_text_get(MSG_ID_SAVED_STATE_TO_SLOT_AUTO), sizeof(msg));
         else
-            std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_SAVED_STATE_TO_SLOT), state->state_slot);
+            std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_SAVED_STATE_TO_SLOT),
+                          state->state_slot);
         set_title(task, state->mute ? nullptr : msg);
         save_task_finish(task, state);
     }
@@ -493,8 +500,8 @@ void task_load_state_handler(queued_task *task)
         if (size > state->size_limit)
         {
             char err[8192];
-            std::snprintf(err, sizeof(err), "%s \"%s\"%s.", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), state->path,
-                          state_too_large);
+            std::snprintf(err, sizeof(err), "%s \"%s\"%s.",
+                          msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), state->path, state_too_large);
             set_error(task, err);
             state->too_large = true;
             state->size = -1;
@@ -523,10 +530,12 @@ void task_load_state_handler(queued_task *task)
     {
         char err[8192];
         if (state->autoload)
-            std::snprintf(err, sizeof(err), "%s \"%s\" %s.", msg_text_get(MSG_ID_AUTOLOADING_SAVE_STATE_FROM),
-                          state->path, msg_text_get(MSG_ID_FAILED));
+            std::snprintf(err, sizeof(err), "%s \"%s\" %s.",
+                          msg_text_get(MSG_ID_AUTOLOADING_SAVE_STATE_FROM), state->path,
+                          msg_text_get(MSG_ID_FAILED));
         else
-            std::snprintf(err, sizeof(err), "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), state->path);
+            std::snprintf(err, sizeof(err), "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE),
+                          state->path);
         set_error(task, err);
         std::free(state->data);
         state->data = nullptr;
@@ -538,12 +547,14 @@ void task_load_state_handler(queued_task *task)
     {
         char msg[8192];
         if (state->autoload)
-            std::snprintf(msg, sizeof(msg), "%s \"%s\" %s.", msg_text_get(MSG_ID_AUTOLOADING_SAVE_STATE_FROM),
-                          state->path, msg_text_get(MSG_ID_SUCCEEDED));
+            std::snprintf(msg, sizeof(msg), "%s \"%s\" %s.",
+                          msg_text_get(MSG_ID_AUTOLOADING_SAVE_STATE_FROM), state->path,
+                          msg_text_get(MSG_ID_SUCCEEDED));
         else if (state->state_slot < 0)
             strlcpy_vexa__(msg, msg_text_get(MSG_ID_LOADED_STATE_FROM_SLOT_AUTO), sizeof(msg));
         else
-            std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_LOADED_STATE_FROM_SLOT), state->state_slot);
+            std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_LOADED_STATE_FROM_SLOT),
+                          state->state_slot);
         // The file is whole, but the core may still refuse it: the completion shows the message
         // only when the state was applied.
         set_title(task, nullptr);
@@ -594,7 +605,8 @@ void sram_snapshots_restore(sram_snapshot *snaps, size_t count)
     {
         core_memory_request mem{nullptr, 0, snaps[i].type};
         if (snaps[i].data && core_get_memory(&mem) && mem.data && mem.size)
-            std::memcpy(mem.data, snaps[i].data, mem.size < snaps[i].size ? mem.size : snaps[i].size);
+            std::memcpy(mem.data, snaps[i].data,
+                        mem.size < snaps[i].size ? mem.size : snaps[i].size);
         std::free(snaps[i].data);
     }
     std::free(snaps);
@@ -712,7 +724,8 @@ void task_load_and_save_state_cb(queued_task *task, void *task_data, void *, con
     {
         // Another blocking task holds the queue: say so instead of dropping the state unseen.
         char msg[PATH_MAX_LENGTH + 64];
-        std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), path);
+        std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO),
+                      path);
         log_error("[State]: %s\n", msg);
         osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
     }
@@ -784,7 +797,8 @@ void save_task_cleanup(queued_task *task)
     }
 }
 
-bool push_task(save_task_state *state, task_handler_t handler, task_callback_t cb, uint32_t title_id, bool mute)
+bool push_task(save_task_state *state, task_handler_t handler, task_callback_t cb,
+               uint32_t title_id, bool mute)
 {
     queued_task *task = task_init();
     if (!task)
@@ -818,7 +832,8 @@ bool push_task(save_task_state *state, task_handler_t handler, task_callback_t c
 bool save_state_finder(queued_task *task, void *)
 {
     return task->handler == task_save_state_handler ||
-           (task->handler == task_load_state_handler && task->callback == task_load_and_save_state_cb);
+           (task->handler == task_load_state_handler &&
+            task->callback == task_load_and_save_state_cb);
 }
 
 // The condition of the wait for the save tasks: one is there, and the time given is not over.
@@ -867,7 +882,8 @@ bool task_push_load_and_save_state(const char *path, void *data, size_t size, bo
     state->mute = true;
     state->undo_data = (uint8_t *)data;
     state->undo_size = size;
-    return push_task(state, task_load_state_handler, task_load_and_save_state_cb, MSG_ID_LOADING_STATE, true);
+    return push_task(state, task_load_state_handler, task_load_and_save_state_cb,
+                     MSG_ID_LOADING_STATE, true);
 }
 
 bool task_push_undo_save_state(const char *path, void *data, size_t size)
@@ -881,7 +897,8 @@ bool task_push_undo_save_state(const char *path, void *data, size_t size)
     state->data = (uint8_t *)data;
     state->size = (int64_t)size;
     state->undo_save = true;
-    return push_task(state, task_save_state_handler, task_undo_save_state_cb, MSG_ID_UNDOING_SAVE_STATE, false);
+    return push_task(state, task_save_state_handler, task_undo_save_state_cb,
+                     MSG_ID_UNDOING_SAVE_STATE, false);
 }
 
 bool content_load_state(const char *path, bool autoload)
@@ -892,7 +909,8 @@ bool content_load_state(const char *path, bool autoload)
     state->autoload = autoload;
     // Counted before the push: on the threaded queue the task may end before the push returns.
     loads_pending++;
-    if (push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE, false))
+    if (push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE,
+                  false))
         return true;
     loads_pending--;
     return false;
@@ -912,7 +930,8 @@ bool task_load_state_wait(void)
     }
     if (loads_pending == 0)
         return true;
-    log_error("[State]: Gave up waiting %u seconds for a state being loaded: it is applied once it has been read.\n",
+    log_error("[State]: Gave up waiting %u seconds for a state being loaded: it is applied once it "
+              "has been read.\n",
               LOAD_STATE_WAIT_SECONDS);
     return false;
 }
@@ -933,8 +952,8 @@ bool content_save_state(const char *path, bool save_to_disk, bool autosave)
             log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), path);
             return false;
         }
-        log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_SAVING_STATE), path, (unsigned)size,
-                 msg_text_get(MSG_ID_BYTES));
+        log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_SAVING_STATE), path,
+                 (unsigned)size, msg_text_get(MSG_ID_BYTES));
     }
     if (save_to_disk)
     {
@@ -954,8 +973,8 @@ bool content_save_state(const char *path, bool save_to_disk, bool autosave)
 
 bool content_undo_load_state(void)
 {
-    log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_LOADING_STATE), undo_load_buffer.path,
-             (unsigned)undo_load_buffer.size, msg_text_get(MSG_ID_BYTES));
+    log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_LOADING_STATE),
+             undo_load_buffer.path, (unsigned)undo_load_buffer.size, msg_text_get(MSG_ID_BYTES));
     if (!undo_load_buffer.data || !undo_load_buffer.size)
         return false;
     size_t snap_count = 0;
@@ -972,7 +991,8 @@ bool content_undo_load_state(void)
     }
     sram_snapshots_restore(snaps, snap_count);
     if (!ok)
-        log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_UNDO_LOAD_STATE), undo_load_buffer.path);
+        log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_UNDO_LOAD_STATE),
+                  undo_load_buffer.path);
     return ok;
 }
 
@@ -996,7 +1016,8 @@ bool task_save_state_wait(void)
     task_queue_wait(save_state_waiting, &give_up);
     if (!task_save_state_in_progress())
         return true;
-    log_error("[State]: Gave up waiting %u seconds for a save state still being written: unless it ends, its file "
+    log_error("[State]: Gave up waiting %u seconds for a save state still being written: unless it "
+              "ends, its file "
               "keeps what it held before.\n",
               SAVE_STATE_WAIT_SECONDS);
     return false;
@@ -1084,7 +1105,8 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
     char temp[PATH_MAX_LENGTH + 64];
     if (!filestream_temp_path(target, temp, sizeof(temp)))
         return false;
-    bool ok = vzipstream_write_file(temp, data, (int64_t)size) && (mode < 0 || ::chmod(temp, (mode_t)mode) == 0) &&
+    bool ok = vzipstream_write_file(temp, data, (int64_t)size) &&
+              (mode < 0 || ::chmod(temp, (mode_t)mode) == 0) &&
               filestream_rename(temp, target) == 0;
     if (!ok)
         filestream_delete(temp);
@@ -1107,7 +1129,8 @@ static void save_ram_file_put_aside(const char *path)
     char aside[PATH_MAX_LENGTH + 96];
     char msg[sizeof(aside) * 2 + 96];
     if (filestream_aside_path(path, aside, sizeof(aside)) && filestream_rename(path, aside) == 0)
-        std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\"; it was kept as \"%s\".", path, aside);
+        std::snprintf(msg, sizeof(msg),
+                      "Could not read the save file \"%s\"; it was kept as \"%s\".", path, aside);
     else
         std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\".", path);
     log_error("[SRAM]: %s\n", msg);
@@ -1171,9 +1194,11 @@ bool content_load_ram_file(size_t index)
     }
     if ((uint64_t)size > mem.size)
     {
-        log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load (truncating %llu %s %s "
+        log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load "
+                 "(truncating %llu %s %s "
                  "%u).\n",
-                 (unsigned long long)size, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO), (unsigned)mem.size);
+                 (unsigned long long)size, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO),
+                 (unsigned)mem.size);
         // The save written back holds only what the core's memory has: the whole file is kept
         // aside first, so that the bytes past the core's size are not lost.
         save_ram_file_keep_copy(entry->path);
@@ -1222,7 +1247,8 @@ bool content_save_ram_file(size_t index, bool compress)
     }
     log_error("[SRAM]: %s.\n", msg_text_get(MSG_ID_FAILED_TO_SAVE_SRAM));
     char msg[sizeof(entry->path) + 64];
-    std::snprintf(msg, sizeof(msg), "%s: \"%s\"", msg_text_get(MSG_ID_FAILED_TO_SAVE_SRAM), entry->path);
+    std::snprintf(msg, sizeof(msg), "%s: \"%s\"", msg_text_get(MSG_ID_FAILED_TO_SAVE_SRAM),
+                  entry->path);
     osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
     log_warn("[SRAM]: Attempting to recover ...\n");
     if (!content_save_ram_recovery(mem.data, mem.size, entry->type))

@@ -51,8 +51,10 @@ static uint16_t key_modifiers(void)
     uint16_t mod = 0;
     if (window)
     {
-        auto down = [window](uint32_t vk) { return (window->GetKeyState(vk) & CoreVirtualKeyStates_Down) != 0; };
-        auto locked = [window](uint32_t vk) { return (window->GetKeyState(vk) & CoreVirtualKeyStates_Locked) != 0; };
+        auto down = [window](uint32_t vk)
+        { return (window->GetKeyState(vk) & CoreVirtualKeyStates_Down) != 0; };
+        auto locked = [window](uint32_t vk)
+        { return (window->GetKeyState(vk) & CoreVirtualKeyStates_Locked) != 0; };
         if (down(16))
             mod |= VEXAKMOD_SHIFT;
         if (down(17))
@@ -76,8 +78,8 @@ void uwp_on_key(const KeyEventArgs &args)
         keys_pressed.set(args.virtual_key);
         keys_pressed_hotkeys.set(args.virtual_key);
     }
-    input_keyboard_event(args.down, input_keymaps_vk_to_vexa(args.virtual_key), args.character, key_modifiers(),
-                         VEXA_DEVICE_KEYBOARD);
+    input_keyboard_event(args.down, input_keymaps_vk_to_vexa(args.virtual_key), args.character,
+                         key_modifiers(), VEXA_DEVICE_KEYBOARD);
 }
 
 void uwp_on_character(uint32_t character)
@@ -136,7 +138,8 @@ void uwp_on_pointer(const PointerEventArgs &args)
     rec->pointer_id = args.pointer_id;
     // Through the video driver's viewport when it tells one; else across the whole window.
     CoreWindow *window = CoreWindow::GetForCurrentThread();
-    bool placed = input_driver_place_pointer(args.x, args.y, &rec->x, &rec->y, &rec->full_x, &rec->full_y);
+    bool placed =
+        input_driver_place_pointer(args.x, args.y, &rec->x, &rec->y, &rec->full_x, &rec->full_y);
     if (!placed && window)
     {
         rec->x = rec->full_x = scale_coord(args.x, window->Width());
@@ -161,30 +164,30 @@ int16_t uwp_mouse_state(unsigned id, bool absolute)
     const uwp_pointer_state &f = input_frame;
     switch (id)
     {
-    case VEXA_DEVICE_ID_MOUSE_X:
-        return absolute ? f.mouse_x : f.mouse_delta_x;
-    case VEXA_DEVICE_ID_MOUSE_Y:
-        return absolute ? f.mouse_y : f.mouse_delta_y;
-    case VEXA_DEVICE_ID_MOUSE_LEFT:
-        return f.button_left;
-    case VEXA_DEVICE_ID_MOUSE_RIGHT:
-        return f.button_right;
-    case VEXA_DEVICE_ID_MOUSE_WHEELUP:
-        return f.wheel_v >= 120;
-    case VEXA_DEVICE_ID_MOUSE_WHEELDOWN:
-        return f.wheel_v <= -120;
-    case VEXA_DEVICE_ID_MOUSE_MIDDLE:
-        return f.button_middle;
-    case VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELUP:
-        return f.wheel_h >= 120;
-    case VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELDOWN:
-        return f.wheel_h <= -120;
-    case VEXA_DEVICE_ID_MOUSE_BUTTON_4:
-        return f.button_x1;
-    case VEXA_DEVICE_ID_MOUSE_BUTTON_5:
-        return f.button_x2;
-    default:
-        return 0;
+        case VEXA_DEVICE_ID_MOUSE_X:
+            return absolute ? f.mouse_x : f.mouse_delta_x;
+        case VEXA_DEVICE_ID_MOUSE_Y:
+            return absolute ? f.mouse_y : f.mouse_delta_y;
+        case VEXA_DEVICE_ID_MOUSE_LEFT:
+            return f.button_left;
+        case VEXA_DEVICE_ID_MOUSE_RIGHT:
+            return f.button_right;
+        case VEXA_DEVICE_ID_MOUSE_WHEELUP:
+            return f.wheel_v >= 120;
+        case VEXA_DEVICE_ID_MOUSE_WHEELDOWN:
+            return f.wheel_v <= -120;
+        case VEXA_DEVICE_ID_MOUSE_MIDDLE:
+            return f.button_middle;
+        case VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELUP:
+            return f.wheel_h >= 120;
+        case VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELDOWN:
+            return f.wheel_h <= -120;
+        case VEXA_DEVICE_ID_MOUSE_BUTTON_4:
+            return f.button_x1;
+        case VEXA_DEVICE_ID_MOUSE_BUTTON_5:
+            return f.button_x2;
+        default:
+            return 0;
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include <xinput/xinput.h>
 
-#include "input/input_drivers.h"
 #include "host/services/host_log.h"
+#include "input/input_drivers.h"
 
 #define XINPUT_PADS 4u
 #define XINPUT_PAD_NAME "XInput Controller"
@@ -126,16 +126,16 @@ static int16_t xinput_joypad_button(unsigned pad, uint16_t joykey)
         return 0;
     switch (GET_HAT_DIR(joykey))
     {
-    case HAT_RIGHT_MASK:
-        return (buttons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0;
-    case HAT_LEFT_MASK:
-        return (buttons & XINPUT_GAMEPAD_DPAD_LEFT) != 0;
-    case HAT_DOWN_MASK:
-        return (buttons & XINPUT_GAMEPAD_DPAD_DOWN) != 0;
-    case HAT_UP_MASK:
-        return (buttons & XINPUT_GAMEPAD_DPAD_UP) != 0;
-    default:
-        return 0;
+        case HAT_RIGHT_MASK:
+            return (buttons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0;
+        case HAT_LEFT_MASK:
+            return (buttons & XINPUT_GAMEPAD_DPAD_LEFT) != 0;
+        case HAT_DOWN_MASK:
+            return (buttons & XINPUT_GAMEPAD_DPAD_DOWN) != 0;
+        case HAT_UP_MASK:
+            return (buttons & XINPUT_GAMEPAD_DPAD_UP) != 0;
+        default:
+            return 0;
     }
 }
 
@@ -161,24 +161,24 @@ static int16_t xinput_joypad_axis(unsigned pad, uint32_t joyaxis)
     int value;
     switch (axis)
     {
-    case 0:
-        value = gp.sThumbLX;
-        break;
-    case 1:
-        value = gp.sThumbLY;
-        break;
-    case 2:
-        value = gp.sThumbRX;
-        break;
-    case 3:
-        value = gp.sThumbRY;
-        break;
-    case 4:
-        value = gp.bLeftTrigger * 32767 / 255;
-        break;
-    default:
-        value = gp.bRightTrigger * 32767 / 255;
-        break;
+        case 0:
+            value = gp.sThumbLX;
+            break;
+        case 1:
+            value = gp.sThumbLY;
+            break;
+        case 2:
+            value = gp.sThumbRX;
+            break;
+        case 3:
+            value = gp.sThumbRY;
+            break;
+        case 4:
+            value = gp.bLeftTrigger * 32767 / 255;
+            break;
+        default:
+            value = gp.bRightTrigger * 32767 / 255;
+            break;
     }
     if ((positive && value < 0) || (!positive && value > 0))
         return 0;
@@ -194,13 +194,14 @@ static int16_t xinput_joypad_state(const joypad_info_t *info, const input_bind_t
     for (unsigned i = 0; i < 16; i++)
     {
         uint16_t joykey = binds[i].joykey != NO_BTN ? binds[i].joykey
-                          : info->auto_binds    ? info->auto_binds[i].joykey
-                                                : NO_BTN;
+                          : info->auto_binds        ? info->auto_binds[i].joykey
+                                                    : NO_BTN;
         uint32_t joyaxis = binds[i].joyaxis != AXIS_NONE ? binds[i].joyaxis
-                           : info->auto_binds      ? info->auto_binds[i].joyaxis
-                                                   : AXIS_NONE;
+                           : info->auto_binds            ? info->auto_binds[i].joyaxis
+                                                         : AXIS_NONE;
         if ((joykey != NO_BTN && xinput_joypad_button(pad, joykey)) ||
-            (joyaxis != AXIS_NONE && std::abs((int)xinput_joypad_axis(pad, joyaxis)) / 32768.0f > info->axis_threshold))
+            (joyaxis != AXIS_NONE &&
+             std::abs((int)xinput_joypad_axis(pad, joyaxis)) / 32768.0f > info->axis_threshold))
             mask = (int16_t)(mask | (1 << i));
     }
     return mask;
@@ -267,7 +268,14 @@ static const char *xinput_joypad_name(unsigned pad)
     return xinput_joypad_query_pad(pad) ? XINPUT_PAD_NAME : nullptr;
 }
 
-const joypad_driver_t xinput_joypad = {xinput_joypad_init,  xinput_joypad_query_pad, xinput_joypad_destroy,
-                                       xinput_joypad_button, xinput_joypad_state,    nullptr,
-                                       xinput_joypad_axis,  xinput_joypad_poll,      xinput_joypad_rumble,
-                                       xinput_joypad_name,  "xinput"};
+const joypad_driver_t xinput_joypad = {xinput_joypad_init,
+                                       xinput_joypad_query_pad,
+                                       xinput_joypad_destroy,
+                                       xinput_joypad_button,
+                                       xinput_joypad_state,
+                                       nullptr,
+                                       xinput_joypad_axis,
+                                       xinput_joypad_poll,
+                                       xinput_joypad_rumble,
+                                       xinput_joypad_name,
+                                       "xinput"};

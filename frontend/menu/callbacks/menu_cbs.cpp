@@ -54,7 +54,8 @@ void menu_entry_bind_callbacks(menu_state_t *, const menu_driver_t *driver, file
         return;
 
     cbs->cb_ok = entry_ok_default;
-    if (menu_entry_bind_ok_by_label(cbs, label) != 0 && menu_entry_bind_ok_more(cbs, label, menu_label, type) != 0)
+    if (menu_entry_bind_ok_by_label(cbs, label) != 0 &&
+        menu_entry_bind_ok_more(cbs, label, menu_label, type) != 0)
         menu_entry_bind_ok_by_type(cbs, label, menu_label, type);
 
     cbs->cb_cancel = entry_cancel_default;

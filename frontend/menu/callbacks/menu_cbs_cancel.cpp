@@ -3,12 +3,12 @@
 
 #include "audio/audio_mixer.h"
 #include "content_aids/cheat_manager.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 
 static void play_cancel_sound(void)
 {

@@ -11,13 +11,13 @@
 
 #include "core_info/core_info.h"
 #include "database/database_info.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 namespace
 {

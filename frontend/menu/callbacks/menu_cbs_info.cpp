@@ -1,8 +1,8 @@
 // Info callbacks: the help screen of the selected entry, or an achievement's description.
 #include "audio/audio_mixer.h"
+#include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
-#include "host/services/host_config.h"
 
 static void play_notice_sound(void)
 {

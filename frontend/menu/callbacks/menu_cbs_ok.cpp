@@ -17,30 +17,30 @@
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "database/playlist.h"
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "database/manual_content_scan.h"
+#include "database/playlist.h"
+#include "database/task_database.h"
 #include "gfx/shader_dir_list.h"
 #include "gfx/video_shader.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/callbacks/menu_cbs_ok_internal.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/menu_shader.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/state/runahead.h"
-#include "database/manual_content_scan.h"
-#include "database/task_database.h"
-#include "content/task_content.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_ok_internal.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_shader.h"
+#include "menu/menu_state.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -328,7 +328,8 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             const char *last = n && n <= CONTENT_PENDING_SUBSYSTEM_MAX
                                    ? fst->pending_subsystem_roms[n - 1]
                                    : fs->path_content;
-            new_path = last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
+            new_path =
+                last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
             has_path = true;
             file_browser_mode_set(6);
             kind = MENU_LIST_KIND_40;
@@ -419,7 +420,8 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         case 74:
         {
             unsigned mask = cheat_manager_search_size_mask(cheat_manager_get()->search_bit_size);
-            for (const char *key : {"cheat_search_exact", "cheat_search_eqplus", "cheat_search_eqminus"})
+            for (const char *key :
+                 {"cheat_search_exact", "cheat_search_eqplus", "cheat_search_eqminus"})
                 set_setting_max(key, mask);
             set_label_id(MSG_ID_KEY_DEFERRED_CHEAT_SEARCH_SETTINGS_LIST);
             break;
@@ -1090,8 +1092,8 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
         {
             menu_cbs_state_t *st = menu_cbs_state_get();
             shader_path_split(name, &st->last_shader_preset_type, st->last_shader_preset_dir,
-                                   sizeof(st->last_shader_preset_dir), st->last_shader_preset_file,
-                                   sizeof(st->last_shader_preset_file));
+                              sizeof(st->last_shader_preset_dir), st->last_shader_preset_file,
+                              sizeof(st->last_shader_preset_file));
             video_shader_t *shader = menu_shader_get();
             // Picked by the player here: what it names may lie anywhere.
             video_shader_trust_preset(name);
@@ -1115,8 +1117,8 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             if (shader && st->edit_index < GFX_MAX_SHADERS)
             {
                 shader_path_split(name, &st->last_shader_pass_type, st->last_shader_pass_dir,
-                                       sizeof(st->last_shader_pass_dir), st->last_shader_pass_file,
-                                       sizeof(st->last_shader_pass_file));
+                                  sizeof(st->last_shader_pass_dir), st->last_shader_pass_file,
+                                  sizeof(st->last_shader_pass_file));
                 copy_text(shader->pass[st->edit_index].path,
                           sizeof(shader->pass[st->edit_index].path), name);
                 video_shader_resolve_parameters(shader);
@@ -1153,7 +1155,8 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             if (!cheat_manager_load(name, Kind == 17))
             {
                 log_error("[Cheats]: Failed to load cheat file: %s\n", name);
-                std::string msg = std::string("Failed to load cheat file \"") + path_basename(name) + "\".";
+                std::string msg =
+                    std::string("Failed to load cheat file \"") + path_basename(name) + "\".";
                 config_osd_push(msg.c_str(), 1, 180, true);
                 return -1;
             }
@@ -1222,11 +1225,12 @@ int entry_ok_use_this_directory(const char *, const char *label, unsigned type, 
 // The folder browsers of "Scan Directory" (23) and of the manual scan's "Content Directory" (24)
 // start from the browser's start directory.
 template <unsigned Action>
-int entry_ok_push_scan_browser(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_push_scan_browser(const char *, const char *label, unsigned type, size_t idx,
+                               size_t entry_idx)
 {
     file_browser_mode_set(0);
-    return entry_ok_push_list(nullptr, setting_text("bitgui_browser_directory"), label, type, idx, entry_idx,
-                              Action);
+    return entry_ok_push_list(nullptr, setting_text("bitgui_browser_directory"), label, type, idx,
+                              entry_idx, Action);
 }
 
 // "<Scan This Directory>" of "Scan Directory": the folder shown is scanned against the databases.
@@ -1235,8 +1239,8 @@ int entry_ok_scan_this_directory(const char *, const char *, unsigned, size_t, s
     const settings_t *s = host_settings();
     if (!s)
         return -1;
-    task_push_dbscan(s->paths.playlist_directory, s->paths.content_database_path, menu_cbs_top_path(), true,
-                     s->bools.show_hidden_files);
+    task_push_dbscan(s->paths.playlist_directory, s->paths.content_database_path,
+                     menu_cbs_top_path(), true, s->bools.show_hidden_files);
     return 0;
 }
 
@@ -1377,8 +1381,9 @@ struct row_playlist
 static std::string playlist_row_path(size_t index)
 {
     row_playlist rows;
-    const playlist_entry *entry =
-        rows.playlist && index < playlist_size(rows.playlist) ? playlist_get_index(rows.playlist, index) : nullptr;
+    const playlist_entry *entry = rows.playlist && index < playlist_size(rows.playlist)
+                                      ? playlist_get_index(rows.playlist, index)
+                                      : nullptr;
     return entry && entry->path ? entry->path : "";
 }
 

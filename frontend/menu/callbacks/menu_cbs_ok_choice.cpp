@@ -13,26 +13,26 @@
 
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
-#include "database/playlist.h"
+#include "content/task_content.h"
 #include "core_info/core_info.h"
+#include "core_info/task_core_backup.h"
+#include "database/manual_content_scan.h"
+#include "database/playlist.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "host/commands/command.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_shader.h"
+#include "menu/menu_state.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
-#include "host/commands/command.h"
-#include "host/core/core_option_manager.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "menu/menu_state.h"
-#include "database/manual_content_scan.h"
-#include "content/task_content.h"
-#include "core_info/task_core_backup.h"
 #include <winrt/storage/vfs_uwp.h>
 
 namespace
@@ -228,7 +228,8 @@ int entry_ok_core_restore_backup(const char *, const char *label, unsigned, size
         return -1;
     bool core_loaded = false;
     if (task_push_core_restore(label, s->paths.vantric_directory, &core_loaded,
-                               [] { command_dispatch(COMMAND_CLOSE_CONTENT, nullptr); }) && core_loaded)
+                               [] { command_dispatch(COMMAND_CLOSE_CONTENT, nullptr); }) &&
+        core_loaded)
     {
         menu_state_t *ms = menu_state_get_ptr();
         menu_handle_t *menu = menu_handle_get();

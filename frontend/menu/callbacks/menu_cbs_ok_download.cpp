@@ -13,14 +13,14 @@
 
 #include "configuration/configuration.h"
 #include "core_info/core_updater_list.h"
+#include "core_info/task_core_backup.h"
+#include "core_info/task_core_updater.h"
+#include "host/commands/command.h"
+#include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
-#include "host/commands/command.h"
-#include "host/services/host_config.h"
-#include "core_info/task_core_backup.h"
-#include "core_info/task_core_updater.h"
 #include "tasks/task_decompress.h"
 #include "tasks/task_http.h"
 

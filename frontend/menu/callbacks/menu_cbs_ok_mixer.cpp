@@ -7,9 +7,12 @@
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
+#include "database/playlist.h"
 #include "gfx/video_driver.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
@@ -17,9 +20,6 @@
 #include "menu/lists/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "messages/messages.h"
-#include "host/commands/command.h"
-#include "host/core/core_impl.h"
-#include "host/services/host_config.h"
 #include "tasks/task_image.h"
 #include <file/file_path.h>
 #include <log/log.h>

@@ -3,12 +3,12 @@
 
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
-#include "host/services/host_config.h"
-#include "host/services/osd_msg.h"
 
 namespace
 {

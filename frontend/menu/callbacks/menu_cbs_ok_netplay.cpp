@@ -12,17 +12,17 @@
 #include <queues/task_queue.h>
 
 #include "app_host/uwp_storage.h"
+#include "host/commands/command.h"
+#include "host/drivers/aux_drivers.h"
+#include "host/drivers/task_wifi.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/input/menu_input.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_discovery.h"
 #include "netplay/netplay_lobby.h"
-#include "host/drivers/aux_drivers.h"
-#include "host/commands/command.h"
-#include "tasks/task_http.h"
 #include "netplay/task_netplay_crc_scan.h"
-#include "host/drivers/task_wifi.h"
+#include "tasks/task_http.h"
 
 namespace
 {
@@ -80,10 +80,12 @@ netplay_room lan_room(const netplay_host &h)
     copy_text(room.address, sizeof(room.address), h.address, sizeof(h.address), 64);
     copy_text(room.core_name, sizeof(room.core_name), h.core, sizeof(h.core), 255);
     copy_text(room.frontend, sizeof(room.frontend), h.frontend, sizeof(h.frontend), 255);
-    copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version), 255);
+    copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version),
+              255);
     copy_text(room.game_name, sizeof(room.game_name), h.content, sizeof(h.content), 255);
     copy_text(room.version, sizeof(room.version), h.version, sizeof(h.version), 32);
-    copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name, sizeof(h.subsystem_name), 255);
+    copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name,
+              sizeof(h.subsystem_name), 255);
     room.port = (int32_t)h.port;
     room.game_crc = (uint32_t)h.content_crc;
     room.lan = true;

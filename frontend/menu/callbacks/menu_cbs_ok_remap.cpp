@@ -14,12 +14,6 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/callbacks/menu_cbs_ok_internal.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_driver.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
@@ -27,6 +21,12 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/state/runahead.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_ok_internal.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -342,7 +342,8 @@ OK_FN(ok_hardcore_toggle)
 OK_FN(ok_hardcore_menu)
 {
     file_browser_mode_set(0);
-    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, ACTION_OK_DL_PUSH_NEW_LIST);
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx,
+                              ACTION_OK_DL_PUSH_NEW_LIST);
 }
 OK_FN(ok_hardcore_cancel)
 {

@@ -7,12 +7,12 @@
 
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
+#include "database/task_database.h"
+#include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "host/services/host_config.h"
-#include "database/task_database.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Select callbacks: the secondary confirm, which performs the entry's OK, right or start.
+#include "host/services/frontend_state.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/settings/setting_entry.h"
-#include "host/services/frontend_state.h"
 #include <queues/task_queue.h>
 
 int entry_select_default(const char *, const char *, unsigned, size_t idx, size_t)

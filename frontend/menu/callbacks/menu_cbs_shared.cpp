@@ -6,9 +6,9 @@
 #include <compat/strl.h>
 
 #include "gfx/video_driver.h"
+#include "host/services/frontend_state.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "messages/messages.h"
-#include "host/services/frontend_state.h"
 
 const unsigned menu_cbs_remap_order[24] = {4,  5,  6,  7,  8,  0,  9,  1,  2,  3,  10, 11,
                                            12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};

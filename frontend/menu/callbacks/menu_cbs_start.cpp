@@ -10,21 +10,13 @@
 #include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "core_info/core_updater_list.h"
+#include "database/manual_content_scan.h"
+#include "database/playlist.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
-#include "log/log.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/callbacks/menu_cbs_families.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/menu_shader.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
@@ -32,7 +24,15 @@
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/perf_counters.h"
-#include "database/manual_content_scan.h"
+#include "log/log.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_families.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_shader.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 int entry_start_default(const char *, const char *, unsigned type, size_t, size_t)
 {
@@ -289,8 +289,7 @@ static int entry_start_playlist_label_display_mode(const char *, const char *, u
 }
 
 template <int Side>
-static int entry_start_playlist_thumbnail_mode(const char *, const char *, unsigned, size_t,
-                                               size_t)
+static int entry_start_playlist_thumbnail_mode(const char *, const char *, unsigned, size_t, size_t)
 {
     playlist_t *pl = menu_playlist_get_cached();
     if (!pl)
@@ -319,8 +318,7 @@ static int entry_start_manual_scan_dir(const char *, const char *, unsigned, siz
     return 0;
 }
 
-static int entry_start_manual_scan_system_name(const char *, const char *, unsigned, size_t,
-                                               size_t)
+static int entry_start_manual_scan_system_name(const char *, const char *, unsigned, size_t, size_t)
 {
     if (manual_content_scan_settings *scan = manual_content_scan_get_ptr())
     {

@@ -11,22 +11,22 @@
 #include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
-#include "database/playlist.h"
+#include "configuration/input_binds.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
 #include "core_info/core_updater_list.h"
-#include "configuration/input_binds.h"
-#include "menu/callbacks/menu_cbs_families.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
-#include "netplay/netplay_lobby.h"
+#include "database/playlist.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/callbacks/menu_cbs_families.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
+#include "netplay/netplay_lobby.h"
 
 namespace
 {
@@ -170,7 +170,9 @@ int entry_sublabel_subsystem_add(file_list *, unsigned type, unsigned, const cha
     const frontend_state_t *st = frontend_state_get_ptr();
     // The contents collected so far belong to the subsystem being filled; any other starts at its
     // first content.
-    unsigned n = st->pending_subsystem_init && k == st->pending_subsystem_id ? st->pending_subsystem_rom_num : 0;
+    unsigned n = st->pending_subsystem_init && k == st->pending_subsystem_id
+                     ? st->pending_subsystem_rom_num
+                     : 0;
     if (n >= subs[k].num_roms || !subs[k].roms)
         return 0;
     const vexa_subsystem_rom_info &rom = subs[k].roms[n];
@@ -481,7 +483,8 @@ struct borrowed_key_row
 };
 
 const borrowed_key_row k_borrowed_keys[] = {
-    {MSG_ID_KEY_COLLECTION, ENTRY_TYPE_ACTION_BY_LABEL, ENTRY_TYPE_ACTION_BY_LABEL, MSG_ID_HELP_RUN_PLAYLIST_ENTRY,
+    {MSG_ID_KEY_COLLECTION, ENTRY_TYPE_ACTION_BY_LABEL, ENTRY_TYPE_ACTION_BY_LABEL,
+     MSG_ID_HELP_RUN_PLAYLIST_ENTRY,
      &entry_sublabel_catalogue_text<MSG_ID_HELP_RUN_PLAYLIST_ENTRY>},
     // The close-content hotkey's line, which the translations carry too.
     {MSG_ID_KEY_UNLOAD_CORE, ENTRY_TYPE_CLOSE_ACTION, ENTRY_TYPE_CLOSE_ACTION_PLAYLIST, 953,

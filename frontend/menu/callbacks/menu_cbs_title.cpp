@@ -16,13 +16,13 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "core_info/core_info.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "host/core/core_option_manager.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
 
 namespace
 {

@@ -8,14 +8,14 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
 #include "gfx/font_backend.h"
+#include "gfx/menu_animation.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_viewport.h"
-#include "menu/drivers/bitgui.h"
-#include "gfx/menu_animation.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/drivers/bitgui.h"
+#include "messages/messages.h"
 
 // The one bitgui state whose borrowed viewport the configuration save gives back.
 static bitgui_state_t *g_active;
@@ -33,8 +33,10 @@ static void save_video_settings(bitgui_state_t *st, const settings_t *s)
 
 static bool settings_hold_locked(const bitgui_state_t *st, const settings_t *s)
 {
-    return s->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM && s->uints.custom_viewport_width == st->locked_vp.width &&
-           s->uints.custom_viewport_height == st->locked_vp.height && s->uints.custom_viewport_x == st->locked_vp.x &&
+    return s->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM &&
+           s->uints.custom_viewport_width == st->locked_vp.width &&
+           s->uints.custom_viewport_height == st->locked_vp.height &&
+           s->uints.custom_viewport_x == st->locked_vp.x &&
            s->uints.custom_viewport_y == st->locked_vp.y;
 }
 
@@ -277,20 +279,20 @@ static unsigned nominal_width(unsigned aspect)
 {
     switch (aspect)
     {
-    case 1:
-    case 2:
-        return 426;
-    case 3:
-    case 4:
-        return 384;
-    case 5:
-    case 6:
-        return 360;
-    case 7:
-    case 8:
-        return 400;
-    default:
-        return 320;
+        case 1:
+        case 2:
+            return 426;
+        case 3:
+        case 4:
+            return 384;
+        case 5:
+        case 6:
+            return 360;
+        case 7:
+        case 8:
+            return 400;
+        default:
+            return 320;
     }
 }
 
@@ -320,7 +322,8 @@ static void bitgui_frame(void *data, video_frame_info_t *video_info)
     }
     if (st->shadow_enable != s->bools.menu_bitgui_shadows)
     {
-        bitgui_select_blitters(st->font_language, s->bools.menu_bitgui_shadows, s->bools.bitgui_extended_ascii);
+        bitgui_select_blitters(st->font_language, s->bools.menu_bitgui_shadows,
+                               s->bools.bitgui_extended_ascii);
         st->shadow_enable = s->bools.menu_bitgui_shadows;
         st->bg_modified = st->force_redraw = true;
     }
@@ -331,25 +334,30 @@ static void bitgui_frame(void *data, video_frame_info_t *video_info)
             bitgui_particles_init(st, st->frame_buf.width, st->frame_buf.height);
         st->force_redraw = true;
     }
-    if (st->particle_effect && (!st->screensaver_active || s->bools.bitgui_particle_effect_screensaver))
+    if (st->particle_effect &&
+        (!st->screensaver_active || s->bools.bitgui_particle_effect_screensaver))
         st->force_redraw = true;
     if (st->extended_ascii_enable != s->bools.bitgui_extended_ascii)
     {
-        bitgui_select_blitters(st->font_language, s->bools.menu_bitgui_shadows, s->bools.bitgui_extended_ascii);
+        bitgui_select_blitters(st->font_language, s->bools.menu_bitgui_shadows,
+                               s->bools.bitgui_extended_ascii);
         st->extended_ascii_enable = s->bools.bitgui_extended_ascii;
         st->force_redraw = true;
     }
     if (st->color_theme != s->uints.bitgui_menu_color_theme ||
-        (st->transparency_supported && st->transparency_enable != s->bools.menu_bitgui_transparency) ||
+        (st->transparency_supported &&
+         st->transparency_enable != s->bools.menu_bitgui_transparency) ||
         (st->color_theme == 0 &&
-         std::strncmp(s->paths.bitgui_menu_theme_preset, st->theme_preset_path, sizeof(st->theme_preset_path)) != 0))
+         std::strncmp(s->paths.bitgui_menu_theme_preset, st->theme_preset_path,
+                      sizeof(st->theme_preset_path)) != 0))
         bitgui_colors_load(st);
     if (st->menu_aspect_ratio != s->uints.bitgui_aspect_ratio)
     {
         st->ignore_resize = false;
         bitgui_framebuffer_init(st, true);
     }
-    if (st->menu_aspect_ratio_lock != s->uints.bitgui_aspect_ratio_lock || st->aspect_update_pending)
+    if (st->menu_aspect_ratio_lock != s->uints.bitgui_aspect_ratio_lock ||
+        st->aspect_update_pending)
     {
         st->menu_aspect_ratio_lock = s->uints.bitgui_aspect_ratio_lock;
         if (st->menu_aspect_ratio_lock)
@@ -478,7 +486,8 @@ void bitgui_navigation_set(void *data, bool scroll)
     if (!scroll)
         return;
     menu_state_t *ms = menu_state_get_ptr();
-    const size_t n = menu_entries_get_size(), sel = ms->selection_ptr, th = st->term_height, h = th / 2;
+    const size_t n = menu_entries_get_size(), sel = ms->selection_ptr, th = st->term_height,
+                 h = th / 2;
     size_t start;
     if (sel < h)
         start = 0;
@@ -510,24 +519,24 @@ static int bitgui_environ(unsigned type, void *, void *userdata)
     menu_state_t *ms = menu_state_get_ptr();
     switch (type)
     {
-    case MENU_ENV_MOUSE_CURSOR_SHOW:
-        st->mouse_show = true;
-        ms->framebuffer_dirty = true;
-        return 0;
-    case MENU_ENV_MOUSE_CURSOR_HIDE:
-        st->mouse_show = false;
-        ms->framebuffer_dirty = false;
-        return 0;
-    case MENU_ENV_SCREENSAVER_ON:
-        st->screensaver_active = true;
-        st->force_redraw = true;
-        return 0;
-    case MENU_ENV_SCREENSAVER_OFF:
-        st->screensaver_active = false;
-        st->force_redraw = true;
-        return 0;
-    default:
-        return -1;
+        case MENU_ENV_MOUSE_CURSOR_SHOW:
+            st->mouse_show = true;
+            ms->framebuffer_dirty = true;
+            return 0;
+        case MENU_ENV_MOUSE_CURSOR_HIDE:
+            st->mouse_show = false;
+            ms->framebuffer_dirty = false;
+            return 0;
+        case MENU_ENV_SCREENSAVER_ON:
+            st->screensaver_active = true;
+            st->force_redraw = true;
+            return 0;
+        case MENU_ENV_SCREENSAVER_OFF:
+            st->screensaver_active = false;
+            st->force_redraw = true;
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -562,8 +571,9 @@ static int bitgui_entry_action(void *userdata, menu_entry_t *entry, size_t i, un
     return menu_entry_action(entry, i, bitgui_entry_action_filter(st, entry, action));
 }
 
-static int bitgui_pointer_up(void *data, unsigned, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
-                             menu_entry_callbacks_t *, menu_entry_t *entry, unsigned)
+static int bitgui_pointer_up(void *data, unsigned, unsigned y, unsigned ptr,
+                             menu_pointer_gesture_t gesture, menu_entry_callbacks_t *,
+                             menu_entry_t *entry, unsigned)
 {
     bitgui_state_t *st = (bitgui_state_t *)data;
     if (!st)
@@ -574,39 +584,39 @@ static int bitgui_pointer_up(void *data, unsigned, unsigned y, unsigned ptr, men
     unsigned action = MENU_ACTION_NONE;
     switch (gesture)
     {
-    case MENU_GESTURE_TAP:
-    case MENU_GESTURE_SHORT_PRESS:
-        if (bitgui_fullscreen_shown(st))
-        {
-            if (y < header)
+        case MENU_GESTURE_TAP:
+        case MENU_GESTURE_SHORT_PRESS:
+            if (bitgui_fullscreen_shown(st))
             {
-                bitgui_toggle_fullscreen_thumbnail(st);
+                if (y < header)
+                {
+                    bitgui_toggle_fullscreen_thumbnail(st);
+                    return 0;
+                }
+                action = MENU_ACTION_SELECT;
+            }
+            else if (y < header)
+                action = MENU_ACTION_CANCEL;
+            else if (ptr >= n)
+                return 0;
+            else if (ptr == sel)
+                action = MENU_ACTION_SELECT;
+            else
+            {
+                ms->selection_ptr = ptr;
+                bitgui_thumbnails_scan(st, false);
+                bitgui_sublabel_update(st);
                 return 0;
             }
-            action = MENU_ACTION_SELECT;
-        }
-        else if (y < header)
-            action = MENU_ACTION_CANCEL;
-        else if (ptr >= n)
+            break;
+        case MENU_GESTURE_LONG_PRESS:
+            if (ptr < n && ptr == sel)
+                action = MENU_ACTION_START;
+            else
+                return 0;
+            break;
+        default:
             return 0;
-        else if (ptr == sel)
-            action = MENU_ACTION_SELECT;
-        else
-        {
-            ms->selection_ptr = ptr;
-            bitgui_thumbnails_scan(st, false);
-            bitgui_sublabel_update(st);
-            return 0;
-        }
-        break;
-    case MENU_GESTURE_LONG_PRESS:
-        if (ptr < n && ptr == sel)
-            action = MENU_ACTION_START;
-        else
-            return 0;
-        break;
-    default:
-        return 0;
     }
     return menu_entry_action(entry, sel, bitgui_entry_action_filter(st, entry, action));
 }

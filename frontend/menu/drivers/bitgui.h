@@ -124,16 +124,16 @@ struct bitgui_state_t
     // Metrics.
     unsigned font_width;
     unsigned font_height;
-    unsigned font_width_stride; // GW
+    unsigned font_width_stride;  // GW
     unsigned font_height_stride; // GH
-    unsigned layout_width; // LW
-    unsigned term_width; // TW
-    unsigned term_height; // TH
-    unsigned term_start_x; // TX
-    unsigned term_start_y; // TY
-    unsigned value_maxlen; // VCW
-    unsigned thumb_max_width; // MW
-    unsigned thumb_max_height; // MH
+    unsigned layout_width;       // LW
+    unsigned term_width;         // TW
+    unsigned term_height;        // TH
+    unsigned term_start_x;       // TX
+    unsigned term_start_y;       // TY
+    unsigned value_maxlen;       // VCW
+    unsigned thumb_max_width;    // MW
+    unsigned thumb_max_height;   // MH
     unsigned last_width;
     unsigned last_height;
     unsigned window_width;
@@ -220,20 +220,21 @@ void bitgui_select_blitters(unsigned font_language, bool shadows, bool extended_
 bool bitgui_framebuffer_init(bitgui_state_t *st, bool defer_aspect_apply);
 void bitgui_buffers_free(bitgui_state_t *st);
 
-void bitgui_fill_pattern(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y, unsigned w, unsigned h,
-                         uint16_t dark, uint16_t light, bool thick);
-void bitgui_fill_rect(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y, unsigned w, unsigned h,
-                      uint16_t color);
-bool bitgui_fill_rect_signed(uint16_t *buf, int bw, int bh, int x, int y, int w, int h, uint16_t color);
+void bitgui_fill_pattern(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y,
+                         unsigned w, unsigned h, uint16_t dark, uint16_t light, bool thick);
+void bitgui_fill_rect(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y, unsigned w,
+                      unsigned h, uint16_t color);
+bool bitgui_fill_rect_signed(uint16_t *buf, int bw, int bh, int x, int y, int w, int h,
+                             uint16_t color);
 void bitgui_draw_border(bitgui_state_t *st, uint16_t *buf, unsigned bw, unsigned bh);
 void bitgui_background_prepare(bitgui_state_t *st, unsigned width, unsigned height, size_t pitch);
 void bitgui_blit_background(bitgui_state_t *st, unsigned width, unsigned height, size_t pitch);
 
 // Draws through the blitters selected by bitgui_select_blitters.
-void bitgui_blit_text(bitgui_state_t *st, unsigned fb_width, int x, int y, const char *text, uint16_t color,
-                      uint16_t shadow);
-void bitgui_blit_symbol_any(bitgui_state_t *st, unsigned fb_width, int x, int y, unsigned symbol, uint16_t color,
-                            uint16_t shadow);
+void bitgui_blit_text(bitgui_state_t *st, unsigned fb_width, int x, int y, const char *text,
+                      uint16_t color, uint16_t shadow);
+void bitgui_blit_symbol_any(bitgui_state_t *st, unsigned fb_width, int x, int y, unsigned symbol,
+                            uint16_t color, uint16_t shadow);
 // Decodes one UTF-8 code point from s, stopping at the terminator; a malformed sequence counts
 // as one unknown code point (0xFFFD). Returns the bytes consumed (0 at the end of the text).
 size_t bitgui_utf8_next(const char *s, uint32_t *cp);
@@ -241,8 +242,8 @@ size_t bitgui_utf8_next(const char *s, uint32_t *cp);
 void bitgui_set_texture(void *data);
 // The upscale factors set_texture would use for a viewport (1 x 1 when the frame is handed over
 // unscaled).
-void bitgui_upscale_factors(unsigned level, unsigned fb_w, unsigned fb_h, unsigned vp_w, unsigned vp_h,
-                            unsigned *fx, unsigned *fy);
+void bitgui_upscale_factors(unsigned level, unsigned fb_w, unsigned fb_h, unsigned vp_w,
+                            unsigned vp_h, unsigned *fx, unsigned *fy);
 
 // ---- Themes --------------------------------------------------------------------------------
 const bitgui_theme_t *bitgui_builtin_theme(unsigned theme, bool transparent);
@@ -251,11 +252,11 @@ void bitgui_theme_colors(bitgui_state_t *st, bitgui_theme_t *out);
 // Fills out from a preset file; the fallback theme when the file cannot be used. Queues the
 // wallpaper load when the preset names one and queue_wallpaper is set. True when the file was
 // used.
-bool bitgui_theme_preset_load(bitgui_state_t *st, bitgui_theme_t *out, const char *path, unsigned aspect,
-                              bool queue_wallpaper);
+bool bitgui_theme_preset_load(bitgui_state_t *st, bitgui_theme_t *out, const char *path,
+                              unsigned aspect, bool queue_wallpaper);
 // The same from the text of a preset file (base_dir resolves a relative wallpaper name).
-bool bitgui_theme_preset_parse(const char *text, const char *base_dir, unsigned aspect, bitgui_theme_t *out,
-                               char *wallpaper, size_t wallpaper_size);
+bool bitgui_theme_preset_parse(const char *text, const char *base_dir, unsigned aspect,
+                               bitgui_theme_t *out, char *wallpaper, size_t wallpaper_size);
 // A hexadecimal colour value; false only when the number does not fit 32 bits.
 bool bitgui_parse_hex_color(const char *text, uint32_t *out);
 void bitgui_wallpaper_process(bitgui_state_t *st, const texture_image *image);
@@ -272,14 +273,14 @@ unsigned bitgui_entry_action_filter(bitgui_state_t *st, menu_entry_t *entry, uns
 void bitgui_thumbnails_scan(bitgui_state_t *st, bool force);
 void bitgui_thumbnails_load(bitgui_state_t *st, bool on_demand);
 bool bitgui_load_image(void *userdata, void *image, menu_image_kind_t kind);
-bool bitgui_image_downscale(unsigned method, unsigned max_w, unsigned max_h, const texture_image *src,
-                            texture_image *out);
+bool bitgui_image_downscale(unsigned method, unsigned max_w, unsigned max_h,
+                            const texture_image *src, texture_image *out);
 void bitgui_thumbnail_process(bitgui_state_t *st, bitgui_thumbnail_t *thumb, unsigned *queue,
                               const texture_image *image);
 void bitgui_thumbnail_clear(bitgui_thumbnail_t *thumb);
 void bitgui_draw_fullscreen_thumbnail(bitgui_state_t *st, unsigned width, unsigned height);
-void bitgui_draw_mini_thumbnail(bitgui_state_t *st, bitgui_thumbnail_t *thumb, unsigned side, unsigned width,
-                                unsigned height);
+void bitgui_draw_mini_thumbnail(bitgui_state_t *st, bitgui_thumbnail_t *thumb, unsigned side,
+                                unsigned width, unsigned height);
 void bitgui_toggle_fullscreen_thumbnail(bitgui_state_t *st);
 void bitgui_refresh_thumbnail_image(void *data, unsigned i);
 void bitgui_particles_init(bitgui_state_t *st, unsigned width, unsigned height);
@@ -301,8 +302,8 @@ unsigned bitgui_value_kind(const char *value, bool checked, bool switch_icons);
 // Fits a text into a field of len characters (UTF-8 characters counted) through the menu's
 // tickers; a selected text scrolls. *x_offset (may be null) gets the smooth ticker's pixel offset.
 // Returns whether the text scrolls.
-bool bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len, unsigned glyph_width,
-                     bool selected, unsigned *x_offset);
+bool bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len,
+                     unsigned glyph_width, bool selected, unsigned *x_offset);
 // The animation layer's per-frame hook: smooth tickers move a quarter as fast in this low
 // resolution.
 void bitgui_ticker_update_time(float *increment, unsigned video_width, unsigned video_height);

@@ -8,10 +8,10 @@
 #include "configuration/configuration.h"
 #include "gfx/font_backend.h"
 #include "gfx/video_driver.h"
-#include "menu/drivers/bitgui.h"
-#include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "menu/drivers/bitgui.h"
+#include "messages/messages.h"
 
 // ---- Pixel packers ---------------------------------------------------------------------------
 
@@ -45,7 +45,8 @@ static uint16_t pack_gx(uint32_t c)
     if (a < 255 && a3 != 0)
     {
         float f = ((float)(a >> 4) / 15.0f) / ((float)(a >> 5) / 7.0f);
-        auto scale = [f](unsigned v) {
+        auto scale = [f](unsigned v)
+        {
             unsigned s = (unsigned)((float)v * f + 0.5f);
             return s > 255 ? 255u : s;
         };
@@ -58,14 +59,14 @@ static uint16_t pack_gx(uint32_t c)
 
 static uint16_t pack_psp(uint32_t c)
 {
-    return (uint16_t)(((comp(c, 24) >> 4) << 12) | ((comp(c, 0) >> 4) << 8) | ((comp(c, 8) >> 4) << 4) |
-                      (comp(c, 16) >> 4));
+    return (uint16_t)(((comp(c, 24) >> 4) << 12) | ((comp(c, 0) >> 4) << 8) |
+                      ((comp(c, 8) >> 4) << 4) | (comp(c, 16) >> 4));
 }
 
 static uint16_t pack_d3d(uint32_t c)
 {
-    return (uint16_t)(((comp(c, 0) >> 4) << 12) | ((comp(c, 8) >> 4) << 8) | ((comp(c, 16) >> 4) << 4) |
-                      (comp(c, 24) >> 4));
+    return (uint16_t)(((comp(c, 0) >> 4) << 12) | ((comp(c, 8) >> 4) << 8) |
+                      ((comp(c, 16) >> 4) << 4) | (comp(c, 24) >> 4));
 }
 
 static uint16_t pack_dingux(uint32_t c)
@@ -77,8 +78,8 @@ static uint16_t pack_dingux(uint32_t c)
 
 static uint16_t pack_rgba4444(uint32_t c)
 {
-    return (uint16_t)(((comp(c, 16) >> 4) << 12) | ((comp(c, 8) >> 4) << 8) | ((comp(c, 0) >> 4) << 4) |
-                      (comp(c, 24) >> 4));
+    return (uint16_t)(((comp(c, 16) >> 4) << 12) | ((comp(c, 8) >> 4) << 8) |
+                      ((comp(c, 0) >> 4) << 4) | (comp(c, 24) >> 4));
 }
 
 static bitgui_pack_fn g_pack = pack_rgba4444;
@@ -95,8 +96,9 @@ bool bitgui_select_pixel_packer_for(const char *ident)
         const char *ident;
         bitgui_pack_fn fn;
         bool alpha;
-    } table[] = {{"ps2", pack_ps2, false},    {"gx", pack_gx, true},     {"psp1", pack_psp, true},
-                 {"d3d10", pack_d3d, true},   {"d3d11", pack_d3d, true}, {"d3d12", pack_d3d, true},
+    } table[] = {{"ps2", pack_ps2, false},          {"gx", pack_gx, true},
+                 {"psp1", pack_psp, true},          {"d3d10", pack_d3d, true},
+                 {"d3d11", pack_d3d, true},         {"d3d12", pack_d3d, true},
                  {"sdl_dingux", pack_dingux, false}};
     if (ident && *ident)
         for (const auto &row : table)
@@ -156,18 +158,18 @@ void bitgui_select_blitters(unsigned font_language, bool shadows, bool extended_
 {
     switch (font_language)
     {
-    case 1:
-    case 10:
-    case 11:
-    case 12:
-        g_blit_mode = BLIT_CJK;
-        break;
-    case 9:
-        g_blit_mode = BLIT_RUS;
-        break;
-    default:
-        g_blit_mode = extended_ascii ? BLIT_EXTENDED : BLIT_ASCII;
-        break;
+        case 1:
+        case 10:
+        case 11:
+        case 12:
+            g_blit_mode = BLIT_CJK;
+            break;
+        case 9:
+            g_blit_mode = BLIT_RUS;
+            break;
+        default:
+            g_blit_mode = extended_ascii ? BLIT_EXTENDED : BLIT_ASCII;
+            break;
     }
     g_blit_shadow = shadows;
 }
@@ -232,8 +234,8 @@ static inline void put(const blit_target &t, int x, int y, uint16_t c)
         t.buf[(size_t)y * t.w + (unsigned)x] = c;
 }
 
-static void draw_cell(const blit_target &t, int x, int y, const bool *cell, unsigned gw, unsigned gh, uint16_t color,
-                      uint16_t shadow)
+static void draw_cell(const blit_target &t, int x, int y, const bool *cell, unsigned gw,
+                      unsigned gh, uint16_t color, uint16_t shadow)
 {
     for (unsigned j = 0; j < gh; j++)
         for (unsigned i = 0; i < gw; i++)
@@ -269,8 +271,8 @@ static const bool *glyph_of(const bitmap_font *font, uint32_t cp)
     return font->lut[cp - font->glyph_min];
 }
 
-void bitgui_blit_text(bitgui_state_t *st, unsigned fb_width, int x, int y, const char *text, uint16_t color,
-                      uint16_t shadow)
+void bitgui_blit_text(bitgui_state_t *st, unsigned fb_width, int x, int y, const char *text,
+                      uint16_t color, uint16_t shadow)
 {
     blit_target t = target_of(st, fb_width);
     if (!t.buf || !text)
@@ -342,8 +344,8 @@ void bitgui_blit_text(bitgui_state_t *st, unsigned fb_width, int x, int y, const
     }
 }
 
-void bitgui_blit_symbol_any(bitgui_state_t *st, unsigned fb_width, int x, int y, unsigned symbol, uint16_t color,
-                            uint16_t shadow)
+void bitgui_blit_symbol_any(bitgui_state_t *st, unsigned fb_width, int x, int y, unsigned symbol,
+                            uint16_t color, uint16_t shadow)
 {
     blit_target t = target_of(st, fb_width);
     if (!t.buf || symbol >= BITGUI_SYMBOL_COUNT)
@@ -401,64 +403,66 @@ bool bitgui_fonts_init(bitgui_state_t *st)
         return false;
     uint32_t *lang = msg_language_get_ptr();
     unsigned language = lang ? *lang : 0;
-    auto to_english = [&](unsigned msg) {
+    auto to_english = [&](unsigned msg)
+    {
         fonts_warn(msg);
         if (lang)
             *lang = 0;
     };
     switch (language)
     {
-    case 1:
-    case 10:
-    case 11:
-    case 12:
-    {
-        const unsigned slots[] = {BITGUI_FONT_ENG, BITGUI_FONT_CHN, BITGUI_FONT_JPN, BITGUI_FONT_KOR};
-        if (fonts_load_10x10(st, slots, 4))
+        case 1:
+        case 10:
+        case 11:
+        case 12:
         {
-            st->font_width = st->font_height = 10;
-            st->font_width_stride = st->font_height_stride = 11;
-            st->font_language = language;
-            return true;
-        }
-        to_english(313);
-        break;
-    }
-    case 9:
-    {
-        const unsigned slots[] = {BITGUI_FONT_ENG, BITGUI_FONT_RUS};
-        if (fonts_load_10x10(st, slots, 2))
-        {
-            st->font_width = st->font_height = 10;
-            st->font_width_stride = st->font_height_stride = 11;
-            st->font_language = language;
-            return true;
-        }
-        to_english(313);
-        break;
-    }
-    case 0:
-        break;
-    case 16:
-    case 17:
-    case 20:
-    case 21:
-        to_english(314);
-        break;
-    default:
-        if (language > 22)
-            to_english(314);
-        else
-        {
-            settings_t *settings = host_settings();
-            if (settings)
+            const unsigned slots[] = {BITGUI_FONT_ENG, BITGUI_FONT_CHN, BITGUI_FONT_JPN,
+                                      BITGUI_FONT_KOR};
+            if (fonts_load_10x10(st, slots, 4))
             {
-                settings->bools.bitgui_extended_ascii = true;
-                settings->modified = true;
+                st->font_width = st->font_height = 10;
+                st->font_width_stride = st->font_height_stride = 11;
+                st->font_language = language;
+                return true;
             }
-            st->extended_ascii_enable = true;
+            to_english(313);
+            break;
         }
-        break;
+        case 9:
+        {
+            const unsigned slots[] = {BITGUI_FONT_ENG, BITGUI_FONT_RUS};
+            if (fonts_load_10x10(st, slots, 2))
+            {
+                st->font_width = st->font_height = 10;
+                st->font_width_stride = st->font_height_stride = 11;
+                st->font_language = language;
+                return true;
+            }
+            to_english(313);
+            break;
+        }
+        case 0:
+            break;
+        case 16:
+        case 17:
+        case 20:
+        case 21:
+            to_english(314);
+            break;
+        default:
+            if (language > 22)
+                to_english(314);
+            else
+            {
+                settings_t *settings = host_settings();
+                if (settings)
+                {
+                    settings->bools.bitgui_extended_ascii = true;
+                    settings->modified = true;
+                }
+                st->extended_ascii_enable = true;
+            }
+            break;
     }
     st->font_regular = bitmap_font_lut_new_default();
     if (!st->font_regular || st->font_regular->glyph_max < 255)
@@ -552,8 +556,8 @@ bool bitgui_framebuffer_init(bitgui_state_t *st, bool defer_aspect_apply)
 
     static const unsigned fixed_w[9] = {320, 426, 426, 384, 384, 360, 360, 400, 400};
     static const unsigned fixed_lw[9] = {320, 426, 320, 384, 320, 360, 320, 400, 320};
-    static const float ratio[9] = {4.0f / 3.0f, 16.0f / 9.0f, 16.0f / 9.0f, 1.6f, 1.6f, 1.5f, 1.5f, 5.0f / 3.0f,
-                                   5.0f / 3.0f};
+    static const float ratio[9] = {4.0f / 3.0f, 16.0f / 9.0f, 16.0f / 9.0f, 1.6f,       1.6f,
+                                   1.5f,        1.5f,         5.0f / 3.0f,  5.0f / 3.0f};
     unsigned w, lw;
     const bool centred = aspect == 2 || aspect == 4 || aspect == 6 || aspect == 8;
     if (h == 240)
@@ -573,7 +577,8 @@ bool bitgui_framebuffer_init(bitgui_state_t *st, bool defer_aspect_apply)
 
     if (vw < w)
     {
-        static const float inv[9] = {0.75f, 0.5625f, 0.5625f, 0.625f, 0.625f, 2.0f / 3.0f, 2.0f / 3.0f, 0.6f, 0.6f};
+        static const float inv[9] = {0.75f,       0.5625f,     0.5625f, 0.625f, 0.625f,
+                                     2.0f / 3.0f, 2.0f / 3.0f, 0.6f,    0.6f};
         w = even(vw);
         if (w < 256)
             w = 256;
@@ -629,8 +634,8 @@ bool bitgui_framebuffer_init(bitgui_state_t *st, bool defer_aspect_apply)
 
 // ---- Primitives ------------------------------------------------------------------------------
 
-void bitgui_fill_rect(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y, unsigned w, unsigned h,
-                      uint16_t color)
+void bitgui_fill_rect(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y, unsigned w,
+                      unsigned h, uint16_t color)
 {
     if (!buf)
         return;
@@ -642,7 +647,8 @@ void bitgui_fill_rect(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsig
             buf[(size_t)py * bw + px] = color;
 }
 
-bool bitgui_fill_rect_signed(uint16_t *buf, int bw, int bh, int x, int y, int w, int h, uint16_t color)
+bool bitgui_fill_rect_signed(uint16_t *buf, int bw, int bh, int x, int y, int w, int h,
+                             uint16_t color)
 {
     auto clamp = [](long v, long hi) { return v < 0 ? 0L : v > hi ? hi : v; };
     long x0 = clamp(x, bw), x1 = clamp((long)x + w, bw);
@@ -655,8 +661,8 @@ bool bitgui_fill_rect_signed(uint16_t *buf, int bw, int bh, int x, int y, int w,
     return true;
 }
 
-void bitgui_fill_pattern(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y, unsigned w, unsigned h,
-                         uint16_t dark, uint16_t light, bool thick)
+void bitgui_fill_pattern(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, unsigned y,
+                         unsigned w, unsigned h, uint16_t dark, uint16_t light, bool thick)
 {
     if (!buf || bw > BITGUI_LINE_BUFFER)
         return;
@@ -677,7 +683,8 @@ void bitgui_fill_pattern(uint16_t *buf, unsigned bw, unsigned bh, unsigned x, un
         for (unsigned px = x0; px < x1; px++)
             lines[phase][px] = (((px >> k) & 1) == phase) ? dark : light;
     for (unsigned py = y0; py < y1; py++)
-        std::memcpy(buf + (size_t)py * bw + x0, lines[(py >> k) & 1] + x0, (x1 - x0) * sizeof(uint16_t));
+        std::memcpy(buf + (size_t)py * bw + x0, lines[(py >> k) & 1] + x0,
+                    (x1 - x0) * sizeof(uint16_t));
 }
 
 void bitgui_draw_border(bitgui_state_t *st, uint16_t *buf, unsigned bw, unsigned bh)
@@ -704,10 +711,11 @@ void bitgui_background_prepare(bitgui_state_t *st, unsigned width, unsigned heig
 {
     if (!st || st->wallpaper_shown || !st->background_buf.data)
         return;
-    if (width != st->background_buf.width || height != st->background_buf.height || pitch != (size_t)width * 2)
+    if (width != st->background_buf.width || height != st->background_buf.height ||
+        pitch != (size_t)width * 2)
         return;
-    bitgui_fill_pattern(st->background_buf.data, width, height, 0, 0, width, height, st->colors.bg_dark,
-                        st->colors.bg_light, st->bg_thickness);
+    bitgui_fill_pattern(st->background_buf.data, width, height, 0, 0, width, height,
+                        st->colors.bg_dark, st->colors.bg_light, st->bg_thickness);
     if (st->border_enable)
         bitgui_draw_border(st, st->background_buf.data, width, height);
 }
@@ -716,7 +724,8 @@ void bitgui_blit_background(bitgui_state_t *st, unsigned width, unsigned height,
 {
     if (!st || !st->frame_buf.data)
         return;
-    if (width != st->frame_buf.width || height != st->frame_buf.height || pitch != (size_t)width * 2)
+    if (width != st->frame_buf.width || height != st->frame_buf.height ||
+        pitch != (size_t)width * 2)
         return;
     const size_t n = (size_t)width * height;
     if (st->screensaver_active)
@@ -725,14 +734,15 @@ void bitgui_blit_background(bitgui_state_t *st, unsigned width, unsigned height,
             st->frame_buf.data[i] = st->colors.black;
         return;
     }
-    if (st->background_buf.data && st->background_buf.width == width && st->background_buf.height == height)
+    if (st->background_buf.data && st->background_buf.width == width &&
+        st->background_buf.height == height)
         std::memcpy(st->frame_buf.data, st->background_buf.data, n * sizeof(uint16_t));
 }
 
 // ---- Hand-over -------------------------------------------------------------------------------
 
-void bitgui_upscale_factors(unsigned level, unsigned fb_w, unsigned fb_h, unsigned vp_w, unsigned vp_h,
-                            unsigned *fx, unsigned *fy)
+void bitgui_upscale_factors(unsigned level, unsigned fb_w, unsigned fb_h, unsigned vp_w,
+                            unsigned vp_h, unsigned *fx, unsigned *fy)
 {
     *fx = *fy = 1;
     if (level == 0 || !fb_w || !fb_h || (vp_w <= fb_w && vp_h <= fb_h))
@@ -779,7 +789,8 @@ void bitgui_set_texture(void *data)
         }
         if (st->upscale_buf.data)
         {
-            const uint32_t sx = (uint32_t)(((uint64_t)w << 16) / uw), sy = (uint32_t)(((uint64_t)h << 16) / uh);
+            const uint32_t sx = (uint32_t)(((uint64_t)w << 16) / uw),
+                           sy = (uint32_t)(((uint64_t)h << 16) / uh);
             for (unsigned y = 0; y < uh; y++)
             {
                 const uint16_t *src = st->frame_buf.data + (size_t)(((uint64_t)y * sy) >> 16) * w;

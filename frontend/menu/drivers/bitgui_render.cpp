@@ -10,14 +10,14 @@
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
-#include "menu/drivers/bitgui.h"
 #include "gfx/menu_animation.h"
-#include "menu/input/menu_input.h"
 #include "gfx/menu_ticker.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
+#include "menu/drivers/bitgui.h"
+#include "menu/input/menu_input.h"
+#include "messages/messages.h"
 
 // ---- Text helpers ----------------------------------------------------------------------------
 
@@ -33,8 +33,8 @@ size_t bitgui_utf8_len(const char *s)
 // Texts longer than their field go through the menu's tickers: with "menu_ticker_smooth" on they
 // scroll by pixels (every glyph GW wide; the sub-glyph start goes to *x_offset, to be added to the
 // text's x), else by whole characters. Only selected texts move; others are cut with "...".
-bool bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len, unsigned glyph_width,
-                     bool selected, unsigned *x_offset)
+bool bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len,
+                     unsigned glyph_width, bool selected, unsigned *x_offset)
 {
     unsigned offset = 0;
     if (x_offset)
@@ -87,7 +87,8 @@ unsigned bitgui_value_kind(const char *value, bool checked, bool switch_icons)
         return checked ? 4 : 0;
     if (!switch_icons)
         return 1;
-    auto is = [value](unsigned id) {
+    auto is = [value](unsigned id)
+    {
         const char *t = msg_text_get(id);
         return t && std::strcmp(value, t) == 0;
     };
@@ -139,8 +140,8 @@ void bitgui_sublabel_update(bitgui_state_t *st)
         string_trim_whitespace(piece);
         if (*piece)
         {
-            int w = std::snprintf(st->menu_sublabel + used, sizeof(st->menu_sublabel) - used, "%s%s",
-                                  used ? " | " : "", piece);
+            int w = std::snprintf(st->menu_sublabel + used, sizeof(st->menu_sublabel) - used,
+                                  "%s%s", used ? " | " : "", piece);
             if (w < 0)
                 break;
             used += (size_t)w;
@@ -174,11 +175,12 @@ static void box_border(bitgui_state_t *st, unsigned W, unsigned H, int x, int y,
 {
     const uint16_t d = st->colors.border_dark, l = st->colors.border_light;
     const bool thick = st->border_thickness;
-    auto strip = [&](int sx, int sy, int sw, int sh) {
+    auto strip = [&](int sx, int sy, int sw, int sh)
+    {
         if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0)
             return;
-        bitgui_fill_pattern(st->frame_buf.data, W, H, (unsigned)sx, (unsigned)sy, (unsigned)sw, (unsigned)sh, d, l,
-                            thick);
+        bitgui_fill_pattern(st->frame_buf.data, W, H, (unsigned)sx, (unsigned)sy, (unsigned)sw,
+                            (unsigned)sh, d, l, thick);
     };
     strip(x, y, bxw - 5, 5);
     strip(x + bxw - 5, y, 5, bxh - 5);
@@ -228,8 +230,9 @@ void bitgui_draw_messagebox(bitgui_state_t *st, const char *text, unsigned W, un
     if (bxh > (int)H)
         bxh = (int)H;
     if (bxw > 10 && bxh > 10)
-        bitgui_fill_pattern(st->frame_buf.data, W, H, (unsigned)x + 5, (unsigned)y + 5, (unsigned)bxw - 10,
-                            (unsigned)bxh - 10, st->colors.bg_dark, st->colors.bg_light, st->bg_thickness);
+        bitgui_fill_pattern(st->frame_buf.data, W, H, (unsigned)x + 5, (unsigned)y + 5,
+                            (unsigned)bxw - 10, (unsigned)bxh - 10, st->colors.bg_dark,
+                            st->colors.bg_light, st->bg_thickness);
     if (st->shadow_enable)
     {
         const uint16_t s = st->colors.shadow;
@@ -330,8 +333,9 @@ void bitgui_draw_osk(bitgui_state_t *st, unsigned W, unsigned H)
     }
     uint16_t *fb = st->frame_buf.data;
     const int x = o.x, y = o.y, gw = (int)st->font_width_stride, gh = (int)st->font_height_stride;
-    bitgui_fill_pattern(fb, W, H, (unsigned)x + 5, (unsigned)y + 5, (unsigned)o.bxw - 10, (unsigned)o.bxh - 10,
-                        st->colors.bg_dark, st->colors.bg_light, st->bg_thickness);
+    bitgui_fill_pattern(fb, W, H, (unsigned)x + 5, (unsigned)y + 5, (unsigned)o.bxw - 10,
+                        (unsigned)o.bxh - 10, st->colors.bg_dark, st->colors.bg_light,
+                        st->bg_thickness);
     settings_t *s = host_settings();
     if (s && s->bools.bitgui_border_filler_enable)
     {
@@ -345,19 +349,20 @@ void bitgui_draw_osk(bitgui_state_t *st, unsigned W, unsigned H)
             hline(st, W, H, x + 5, x + o.bxw - 6, y + o.ih - 5, c);
         }
         box_border(st, W, H, x, y, o.bxw, o.bxh);
-        bitgui_fill_pattern(fb, W, H, (unsigned)x + 5, (unsigned)(y + o.ih - 10), (unsigned)o.bxw - 10, 5,
-                            st->colors.border_dark, st->colors.border_light, st->border_thickness);
+        bitgui_fill_pattern(fb, W, H, (unsigned)x + 5, (unsigned)(y + o.ih - 10),
+                            (unsigned)o.bxw - 10, 5, st->colors.border_dark,
+                            st->colors.border_light, st->border_thickness);
     }
     if (*label)
     {
         char fitted[255];
         unsigned off = 0;
         // A scrolling label fills the whole field, so that it stays inside it.
-        const bool scrolling =
-            bitgui_fit_text(fitted, sizeof(fitted), label, (unsigned)o.txw, (unsigned)gw, true, &off);
+        const bool scrolling = bitgui_fit_text(fitted, sizeof(fitted), label, (unsigned)o.txw,
+                                               (unsigned)gw, true, &off);
         int len = scrolling ? o.txw : (int)bitgui_utf8_len(fitted);
-        bitgui_blit_text(st, W, x + o.tp + (o.txw - len) * gw / 2 + (int)off, y + 10, fitted, st->colors.normal,
-                         st->colors.shadow);
+        bitgui_blit_text(st, W, x + o.tp + (o.txw - len) * gw / 2 + (int)off, y + 10, fitted,
+                         st->colors.normal, st->colors.shadow);
     }
     const size_t typed_len = bitgui_utf8_len(typed);
     size_t shown = typed_len < (size_t)(o.txw - 1) ? typed_len : (size_t)(o.txw - 1);
@@ -370,21 +375,24 @@ void bitgui_draw_osk(bitgui_state_t *st, unsigned W, unsigned H)
         skip--;
     }
     bitgui_blit_text(st, W, x + o.tp, y + gh + 10, tail, st->colors.hover, st->colors.shadow);
-    bitgui_blit_symbol_any(st, W, x + o.tp + (int)shown * gw, y + gh + 10, BITGUI_SYMBOL_TEXT_CURSOR,
-                           st->colors.normal, st->colors.shadow);
+    bitgui_blit_symbol_any(st, W, x + o.tp + (int)shown * gw, y + gh + 10,
+                           BITGUI_SYMBOL_TEXT_CURSOR, st->colors.normal, st->colors.shadow);
     for (int j = 0; j < 44; j++)
     {
         const int kx = x + (j % 11) * o.kw, ky = y + o.ih + (j / 11) * o.kh;
         const char *key = grid[j] ? grid[j] : "";
         int symbol = osk_symbol(key);
         if (symbol >= 0)
-            bitgui_blit_symbol_any(st, W, kx + 18, ky + 6, (unsigned)symbol, st->colors.normal, st->colors.shadow);
+            bitgui_blit_symbol_any(st, W, kx + 18, ky + 6, (unsigned)symbol, st->colors.normal,
+                                   st->colors.shadow);
         else
             bitgui_blit_text(st, W, kx + 18, ky + 6, key, st->colors.normal, st->colors.shadow);
         if (j != sel)
             continue;
-        auto outline = [&](int dx, uint16_t c) {
-            const int l = kx + 12 + dx, r = kx + o.kw + 7 + dx, t = ky + 2 + dx, b = ky + o.kh - 3 + dx;
+        auto outline = [&](int dx, uint16_t c)
+        {
+            const int l = kx + 12 + dx, r = kx + o.kw + 7 + dx, t = ky + 2 + dx,
+                      b = ky + o.kh - 3 + dx;
             hline(st, W, H, l, r, t, c);
             hline(st, W, H, l, r, b, c);
             vline(st, W, H, l, t, b, c);
@@ -416,7 +424,8 @@ int bitgui_osk_ptr_at_pos(void *data, int px, int py, unsigned, unsigned)
 
 // ---- The render ------------------------------------------------------------------------------
 
-static void draw_text(bitgui_state_t *st, unsigned W, int x, int y, const char *text, uint16_t color)
+static void draw_text(bitgui_state_t *st, unsigned W, int x, int y, const char *text,
+                      uint16_t color)
 {
     bitgui_blit_text(st, W, x, y, text, color, st->colors.shadow);
 }
@@ -424,7 +433,8 @@ static void draw_text(bitgui_state_t *st, unsigned W, int x, int y, const char *
 static void draw_header(bitgui_state_t *st, settings_t *s, unsigned W)
 {
     const unsigned gw = st->font_width_stride, gh = st->font_height_stride;
-    const int tx = (int)st->term_start_x, txe = tx + (int)(st->term_width * gw), hy = (int)st->term_start_y - (int)gh;
+    const int tx = (int)st->term_start_x, txe = tx + (int)(st->term_width * gw),
+              hy = (int)st->term_start_y - (int)gh;
     unsigned bw = 0;
     if (s->bools.menu_battery_level_enable)
     {
@@ -438,7 +448,7 @@ static void draw_header(bitgui_state_t *st, settings_t *s, unsigned W)
         if (battery.battery_enabled && *text)
         {
             const unsigned n = (unsigned)std::strlen(text);
-            unsigned symbol = charging        ? BITGUI_SYMBOL_CHARGING
+            unsigned symbol = charging       ? BITGUI_SYMBOL_CHARGING
                               : percent > 80 ? BITGUI_SYMBOL_BATTERY_100
                               : percent > 60 ? BITGUI_SYMBOL_BATTERY_80
                               : percent > 40 ? BITGUI_SYMBOL_BATTERY_60
@@ -446,7 +456,8 @@ static void draw_header(bitgui_state_t *st, settings_t *s, unsigned W)
                                              : BITGUI_SYMBOL_BATTERY_20;
             const uint16_t color = (percent > 20 || charging) ? st->colors.title : st->colors.hover;
             text[n - 1] = '\0';
-            bitgui_blit_symbol_any(st, W, txe - (int)(n * gw) - 6, hy, symbol, color, st->colors.shadow);
+            bitgui_blit_symbol_any(st, W, txe - (int)(n * gw) - 6, hy, symbol, color,
+                                   st->colors.shadow);
             draw_text(st, W, txe - (int)(n * gw) + (int)gw, hy, text, color);
             bw = n + 3;
         }
@@ -455,7 +466,8 @@ static void draw_header(bitgui_state_t *st, settings_t *s, unsigned W)
     const unsigned tl = st->term_width > reserve ? st->term_width - reserve : 0;
     char title[255];
     unsigned off = 0;
-    const bool scrolling = bitgui_fit_text(title, sizeof(title), st->menu_title, tl, gw, true, &off);
+    const bool scrolling =
+        bitgui_fit_text(title, sizeof(title), st->menu_title, tl, gw, true, &off);
     for (char *p = title; *p; p++)
         *p = (char)std::toupper((unsigned char)*p);
     // A scrolling title fills its whole field, whatever part of a glyph shows at its ends.
@@ -473,8 +485,8 @@ static bool row_overlaps(unsigned r, unsigned th, unsigned sr, bool right, bool 
     return (right && r < sr) || (left && r > sr) || ((right || left) && r == sr);
 }
 
-static void draw_entries(bitgui_state_t *st, settings_t *s, unsigned W, size_t start, size_t end, bool thumbs,
-                         bool right_shown, bool left_shown, unsigned twd)
+static void draw_entries(bitgui_state_t *st, settings_t *s, unsigned W, size_t start, size_t end,
+                         bool thumbs, bool right_shown, bool left_shown, unsigned twd)
 {
     menu_state_t *ms = menu_state_get_ptr();
     const unsigned gw = st->font_width_stride, gh = st->font_height_stride, th = st->term_height;
@@ -489,14 +501,16 @@ static void draw_entries(bitgui_state_t *st, settings_t *s, unsigned W, size_t s
         const uint16_t color = selected ? st->colors.hover : st->colors.normal;
         menu_entry_t entry;
         std::memset(&entry, 0, sizeof(entry));
-        entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = entry.value_enabled = true;
+        entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = entry.value_enabled =
+            true;
         menu_entry_get(&entry, 0, i, nullptr, true);
         const char *value = entry.password_value[0] ? entry.password_value : entry.value;
 
         int lbw = (int)st->term_width - 3;
         if (thumbs)
         {
-            const unsigned r = s->bools.bitgui_swap_thumbnails ? (unsigned)(th - 1 + start - i) : (unsigned)(i - start);
+            const unsigned r = s->bools.bitgui_swap_thumbnails ? (unsigned)(th - 1 + start - i)
+                                                               : (unsigned)(i - start);
             const bool overlap = row_overlaps(r, th, sr, right_shown, left_shown);
             lbw -= (int)((overlap ? twd : 0) / gw + 1);
         }
@@ -504,12 +518,15 @@ static void draw_entries(bitgui_state_t *st, settings_t *s, unsigned W, size_t s
         unsigned vwd = 0;
         if (kind == 1)
         {
-            vwd = s->bools.menu_bitgui_full_width_layout ? (unsigned)bitgui_utf8_len(value) : entry.spacing;
+            vwd = s->bools.menu_bitgui_full_width_layout ? (unsigned)bitgui_utf8_len(value)
+                                                         : entry.spacing;
             if (vwd > st->value_maxlen)
                 vwd = st->value_maxlen;
         }
         else if (kind == 2 || kind == 3)
-            vwd = s->bools.menu_bitgui_full_width_layout ? 3 : (st->value_maxlen < 19 ? st->value_maxlen : 19);
+            vwd = s->bools.menu_bitgui_full_width_layout
+                      ? 3
+                      : (st->value_maxlen < 19 ? st->value_maxlen : 19);
         if (kind >= 1 && kind <= 3)
             lbw -= (int)vwd + 2;
         if (lbw < 0)
@@ -517,8 +534,8 @@ static void draw_entries(bitgui_state_t *st, settings_t *s, unsigned W, size_t s
 
         char text[255];
         unsigned off = 0;
-        bitgui_fit_text(text, sizeof(text), entry.rich_label[0] ? entry.rich_label : entry.path, (unsigned)lbw, gw,
-                        selected, &off);
+        bitgui_fit_text(text, sizeof(text), entry.rich_label[0] ? entry.rich_label : entry.path,
+                        (unsigned)lbw, gw, selected, &off);
         draw_text(st, W, tx + 2 * (int)gw + (int)off, y, text, color);
         if (kind == 1)
         {
@@ -527,13 +544,17 @@ static void draw_entries(bitgui_state_t *st, settings_t *s, unsigned W, size_t s
         }
         else if (kind == 2 || kind == 3)
         {
-            const int x0 = s->bools.menu_bitgui_full_width_layout ? txe - (int)gw - 18 : txe - (int)((vwd + 1) * gw);
-            const unsigned first = kind == 2 ? BITGUI_SYMBOL_SWITCH_ON_LEFT : BITGUI_SYMBOL_SWITCH_OFF_LEFT;
+            const int x0 = s->bools.menu_bitgui_full_width_layout ? txe - (int)gw - 18
+                                                                  : txe - (int)((vwd + 1) * gw);
+            const unsigned first =
+                kind == 2 ? BITGUI_SYMBOL_SWITCH_ON_LEFT : BITGUI_SYMBOL_SWITCH_OFF_LEFT;
             for (unsigned k = 0; k < 3; k++)
-                bitgui_blit_symbol_any(st, W, x0 + 1 + (int)k * 5, y, first + k, color, st->colors.shadow);
+                bitgui_blit_symbol_any(st, W, x0 + 1 + (int)k * 5, y, first + k, color,
+                                       st->colors.shadow);
         }
         else if (kind == 4)
-            bitgui_blit_symbol_any(st, W, tx + (int)gw, y, BITGUI_SYMBOL_CHECKMARK, color, st->colors.shadow);
+            bitgui_blit_symbol_any(st, W, tx + (int)gw, y, BITGUI_SYMBOL_CHECKMARK, color,
+                                   st->colors.shadow);
         if (selected)
             draw_text(st, W, tx, y, ">", color);
     }
@@ -556,11 +577,13 @@ static void draw_footer(bitgui_state_t *st, settings_t *s, unsigned W)
     {
         char line[64];
         const core_system_t *sys = core_system_get();
-        const char *name = sys && sys->info.library_name && *sys->info.library_name ? sys->info.library_name
-                                                                                      : msg_text_get(3388);
+        const char *name = sys && sys->info.library_name && *sys->info.library_name
+                               ? sys->info.library_name
+                               : msg_text_get(3388);
         const char *version = sys ? sys->info.library_version : nullptr;
         if (version && *version)
-            std::snprintf(line, sizeof(line), "%s%s - %s (%s)", QUORVANE_VERSION, "", name, version);
+            std::snprintf(line, sizeof(line), "%s%s - %s (%s)", QUORVANE_VERSION, "", name,
+                          version);
         else
             std::snprintf(line, sizeof(line), "%s%s - %s", QUORVANE_VERSION, "", name);
         char text[64];
@@ -584,9 +607,11 @@ static void draw_cursor(bitgui_state_t *st, unsigned W, unsigned H)
     const int px = st->pointer.x, py = st->pointer.y;
     // Limits are unsigned: a bar whose start lies off the top or left edge is not drawn.
     if (px - 5 >= 0)
-        bitgui_fill_rect(st->frame_buf.data, W, H, (unsigned)(px - 5), (unsigned)py, 11, 1, st->colors.normal);
+        bitgui_fill_rect(st->frame_buf.data, W, H, (unsigned)(px - 5), (unsigned)py, 11, 1,
+                         st->colors.normal);
     if (py - 5 >= 0)
-        bitgui_fill_rect(st->frame_buf.data, W, H, (unsigned)px, (unsigned)(py - 5), 1, 11, st->colors.normal);
+        bitgui_fill_rect(st->frame_buf.data, W, H, (unsigned)px, (unsigned)(py - 5), 1, 11,
+                         st->colors.normal);
 }
 
 void bitgui_render(void *data, unsigned, unsigned, bool is_idle)
@@ -615,7 +640,8 @@ void bitgui_render(void *data, unsigned, unsigned, bool is_idle)
         if (ms->entries_need_refresh && !ms->entries_nonblocking_refresh && !ms->msg_force)
             return;
         if (!osk_open && !st->osk_was_open &&
-            (is_idle || (!display_get_redraw_pending() && !display_get_ticker_active() && !ms->framebuffer_dirty)))
+            (is_idle || (!display_get_redraw_pending() && !display_get_ticker_active() &&
+                         !ms->framebuffer_dirty)))
             return;
     }
     st->osk_was_open = osk_open;
@@ -648,7 +674,8 @@ void bitgui_render(void *data, unsigned, unsigned, bool is_idle)
     if (st->pointer.type != 0 && st->pointer.pressed && !fullscreen)
     {
         if (st->pointer.y > (int)st->term_start_y)
-            menu_input_set_pointer_item((size_t)(st->pointer.y - (int)st->term_start_y) / gh + start);
+            menu_input_set_pointer_item((size_t)(st->pointer.y - (int)st->term_start_y) / gh +
+                                        start);
         if (st->pointer.dragged && n > th)
         {
             long off = (long)st->scroll_y - st->pointer.dy, hi = (long)(gh * (n - th));
@@ -679,13 +706,15 @@ void bitgui_render(void *data, unsigned, unsigned, bool is_idle)
                 const unsigned gw = st->font_width_stride;
                 char label[255];
                 unsigned off = 0;
-                const bool scrolling =
-                    bitgui_fit_text(label, sizeof(label), d->label, st->term_width - 10, gw, true, &off);
-                const int lwp = (int)((scrolling ? st->term_width - 10 : bitgui_utf8_len(label)) * gw);
+                const bool scrolling = bitgui_fit_text(label, sizeof(label), d->label,
+                                                       st->term_width - 10, gw, true, &off);
+                const int lwp =
+                    (int)((scrolling ? st->term_width - 10 : bitgui_utf8_len(label)) * gw);
                 const int x = (int)st->term_start_x + ((int)(st->term_width * gw) - lwp) / 2;
                 if (x >= 5)
-                    bitgui_fill_pattern(st->frame_buf.data, W, H, (unsigned)(x - 5), 0, (unsigned)(lwp + 10), gh,
-                                        st->colors.bg_dark, st->colors.bg_light, st->bg_thickness);
+                    bitgui_fill_pattern(st->frame_buf.data, W, H, (unsigned)(x - 5), 0,
+                                        (unsigned)(lwp + 10), gh, st->colors.bg_dark,
+                                        st->colors.bg_light, st->bg_thickness);
                 draw_text(st, W, x + (int)off, 0, label, st->colors.hover);
             }
         }

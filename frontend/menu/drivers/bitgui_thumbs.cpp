@@ -11,12 +11,12 @@
 #include <lists/file_list.h>
 
 #include "configuration/configuration.h"
+#include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail_path.h"
 #include "gfx/video_driver.h"
-#include "menu/drivers/bitgui.h"
 #include "host/services/host_config.h"
+#include "menu/drivers/bitgui.h"
 #include "tasks/task_image.h"
-#include "content/task_pl_thumbnail_download.h"
 #include "winrt/storage/vfs_uwp.h"
 
 // ---- Random source ---------------------------------------------------------------------------
@@ -67,8 +67,8 @@ static bool side_wanted(const thumbnail_path_data_t *d, int side, const settings
     return false;
 }
 
-static bool bitgui_thumbnail_request(bitgui_state_t *, bitgui_thumbnail_t *thumb, unsigned side, unsigned *queue,
-                                     const char *path, bool *missing)
+static bool bitgui_thumbnail_request(bitgui_state_t *, bitgui_thumbnail_t *thumb, unsigned side,
+                                     unsigned *queue, const char *path, bool *missing)
 {
     if (!path || !*path)
     {
@@ -84,8 +84,8 @@ static bool bitgui_thumbnail_request(bitgui_state_t *, bitgui_thumbnail_t *thumb
         *missing = true;
         return false;
     }
-    if (task_push_image_load(path, video_uses_rgba(), 0, side ? menu_left_thumbnail_loaded : menu_thumbnail_loaded,
-                             nullptr))
+    if (task_push_image_load(path, video_uses_rgba(), 0,
+                             side ? menu_left_thumbnail_loaded : menu_thumbnail_loaded, nullptr))
     {
         (*queue)++;
         return true;
@@ -98,17 +98,18 @@ void bitgui_thumbnails_load(bitgui_state_t *st, bool on_demand)
     thumbnail_path_data_t *d = st->thumbnail_path_data;
     bool missing = false;
     if (d && *d->right_path)
-        st->entry_has_thumbnail =
-            bitgui_thumbnail_request(st, st->show_fullscreen_thumbnail ? &st->fs_thumbnail : &st->thumbnail, 0,
-                                     &st->thumbnail_queue_size, d->right_path, &missing);
+        st->entry_has_thumbnail = bitgui_thumbnail_request(
+            st, st->show_fullscreen_thumbnail ? &st->fs_thumbnail : &st->thumbnail, 0,
+            &st->thumbnail_queue_size, d->right_path, &missing);
     if (d && !st->show_fullscreen_thumbnail && *d->left_path)
-        st->entry_has_left_thumbnail = bitgui_thumbnail_request(st, &st->left_thumbnail, 1,
-                                                                &st->left_thumbnail_queue_size, d->left_path, &missing);
+        st->entry_has_left_thumbnail = bitgui_thumbnail_request(
+            st, &st->left_thumbnail, 1, &st->left_thumbnail_queue_size, d->left_path, &missing);
     st->thumbnail_load_pending = false;
     st->force_redraw = true;
     if (missing && on_demand && d && *d->system)
         task_push_pl_entry_thumbnail_download(d->system, menu_playlist_get_cached(),
-                                              (unsigned)menu_state_get_ptr()->selection_ptr, false, true);
+                                              (unsigned)menu_state_get_ptr()->selection_ptr, false,
+                                              true);
 }
 
 void bitgui_thumbnails_scan(bitgui_state_t *st, bool force)
@@ -148,8 +149,8 @@ void bitgui_thumbnails_scan(bitgui_state_t *st, bool force)
     }
 }
 
-bool bitgui_image_downscale(unsigned method, unsigned max_w, unsigned max_h, const texture_image *src,
-                            texture_image *out)
+bool bitgui_image_downscale(unsigned method, unsigned max_w, unsigned max_h,
+                            const texture_image *src, texture_image *out)
 {
     if (!src || !src->pixels || !src->width || !src->height || !max_w || !max_h)
         return false;
@@ -230,8 +231,8 @@ void bitgui_thumbnail_process(bitgui_state_t *st, bitgui_thumbnail_t *thumb, uns
     if (image->width > thumb->max_width || image->height > thumb->max_height)
     {
         settings_t *s = host_settings();
-        if (!bitgui_image_downscale(s ? s->uints.bitgui_thumbnail_downscaler : 0, thumb->max_width, thumb->max_height,
-                                    image, &scaled))
+        if (!bitgui_image_downscale(s ? s->uints.bitgui_thumbnail_downscaler : 0, thumb->max_width,
+                                    thumb->max_height, image, &scaled))
             return;
         pic = &scaled;
     }
@@ -263,25 +264,26 @@ bool bitgui_load_image(void *userdata, void *data, menu_image_kind_t kind)
     }
     switch (kind)
     {
-    case MENU_IMAGE_WALLPAPER:
-        bitgui_wallpaper_process(st, image);
-        break;
-    case MENU_IMAGE_THUMBNAIL:
-        if (st->show_fullscreen_thumbnail)
-            bitgui_thumbnail_process(st, &st->fs_thumbnail, &st->thumbnail_queue_size, image);
-        else if (!s->bools.bitgui_inline_thumbnails)
-        {
-            if (st->thumbnail_queue_size > 0)
-                st->thumbnail_queue_size--;
-        }
-        else
-            bitgui_thumbnail_process(st, &st->thumbnail, &st->thumbnail_queue_size, image);
-        break;
-    case MENU_IMAGE_LEFT_THUMBNAIL:
-        bitgui_thumbnail_process(st, &st->left_thumbnail, &st->left_thumbnail_queue_size, image);
-        break;
-    default:
-        break;
+        case MENU_IMAGE_WALLPAPER:
+            bitgui_wallpaper_process(st, image);
+            break;
+        case MENU_IMAGE_THUMBNAIL:
+            if (st->show_fullscreen_thumbnail)
+                bitgui_thumbnail_process(st, &st->fs_thumbnail, &st->thumbnail_queue_size, image);
+            else if (!s->bools.bitgui_inline_thumbnails)
+            {
+                if (st->thumbnail_queue_size > 0)
+                    st->thumbnail_queue_size--;
+            }
+            else
+                bitgui_thumbnail_process(st, &st->thumbnail, &st->thumbnail_queue_size, image);
+            break;
+        case MENU_IMAGE_LEFT_THUMBNAIL:
+            bitgui_thumbnail_process(st, &st->left_thumbnail, &st->left_thumbnail_queue_size,
+                                     image);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -289,15 +291,16 @@ bool bitgui_load_image(void *userdata, void *data, menu_image_kind_t kind)
 void bitgui_draw_fullscreen_thumbnail(bitgui_state_t *st, unsigned W, unsigned H)
 {
     const bitgui_thumbnail_t *t = &st->fs_thumbnail;
-    if (!t->valid || !t->data || !st->frame_buf.data || W != st->frame_buf.width || H != st->frame_buf.height)
+    if (!t->valid || !t->data || !st->frame_buf.data || W != st->frame_buf.width ||
+        H != st->frame_buf.height)
         return;
     const unsigned iw = t->width, ih = t->height;
     const unsigned x0 = iw < W ? (W - iw) / 2 : 0, y0 = ih < H ? (H - ih) / 2 : 0;
     const unsigned sx = iw > W ? (iw - W) / 2 : 0, sy = ih > H ? (ih - H) / 2 : 0;
     const unsigned cw = iw < W ? iw : W, chh = ih < H ? ih : H;
     for (unsigned y = 0; y < chh; y++)
-        std::memcpy(st->frame_buf.data + (size_t)(y0 + y) * W + x0, t->data + (size_t)(sy + y) * iw + sx,
-                    cw * sizeof(uint16_t));
+        std::memcpy(st->frame_buf.data + (size_t)(y0 + y) * W + x0,
+                    t->data + (size_t)(sy + y) * iw + sx, cw * sizeof(uint16_t));
     if (st->shadow_enable)
     {
         if (iw < W)
@@ -309,12 +312,15 @@ void bitgui_draw_fullscreen_thumbnail(bitgui_state_t *st, unsigned W, unsigned H
     }
 }
 
-void bitgui_draw_mini_thumbnail(bitgui_state_t *st, bitgui_thumbnail_t *t, unsigned side, unsigned W, unsigned H)
+void bitgui_draw_mini_thumbnail(bitgui_state_t *st, bitgui_thumbnail_t *t, unsigned side,
+                                unsigned W, unsigned H)
 {
     settings_t *s = host_settings();
-    if (!s || !t->valid || !t->data || !st->frame_buf.data || W != st->frame_buf.width || H != st->frame_buf.height)
+    if (!s || !t->valid || !t->data || !st->frame_buf.data || W != st->frame_buf.width ||
+        H != st->frame_buf.height)
         return;
-    const unsigned taw = st->term_width * st->font_width_stride, tah = st->term_height * st->font_height_stride;
+    const unsigned taw = st->term_width * st->font_width_stride,
+                   tah = st->term_height * st->font_height_stride;
     unsigned maxw = 0;
     if (st->thumbnail.valid)
         maxw = st->thumbnail.width;
@@ -325,11 +331,13 @@ void bitgui_draw_mini_thumbnail(bitgui_state_t *st, bitgui_thumbnail_t *t, unsig
         return;
     const unsigned x = st->term_start_x + taw - (maxw - iw) / 2 - iw;
     const bool top = (side == 0) != s->bools.bitgui_swap_thumbnails;
-    const unsigned y = top ? st->term_start_y + (mh - ih) / 2 : st->term_start_y + tah - (mh - ih) / 2 - ih;
+    const unsigned y =
+        top ? st->term_start_y + (mh - ih) / 2 : st->term_start_y + tah - (mh - ih) / 2 - ih;
     if (x + iw > W || y + ih > H)
         return;
     for (unsigned row = 0; row < ih; row++)
-        std::memcpy(st->frame_buf.data + (size_t)(y + row) * W + x, t->data + (size_t)row * iw, iw * sizeof(uint16_t));
+        std::memcpy(st->frame_buf.data + (size_t)(y + row) * W + x, t->data + (size_t)row * iw,
+                    iw * sizeof(uint16_t));
     if (st->shadow_enable)
     {
         bitgui_fill_rect(st->frame_buf.data, W, H, x + iw, y + 1, 1, ih, st->colors.shadow);
@@ -365,9 +373,9 @@ void bitgui_refresh_thumbnail_image(void *data, unsigned)
 
 // ---- Particles -------------------------------------------------------------------------------
 
-static const uint8_t rain_lengths[60] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-                                         3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6,
-                                         6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 10};
+static const uint8_t rain_lengths[60] = {
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4,
+    4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 10};
 
 static unsigned rain_count(unsigned width)
 {
@@ -407,30 +415,30 @@ void bitgui_particles_init(bitgui_state_t *st, unsigned W, unsigned H)
     const float R = std::sqrt((float)(W * W + H * H)) * 0.5f;
     switch (st->particle_effect)
     {
-    case 1:
-    case 2:
-        for (auto &p : st->particles)
-        {
-            p.a = (float)((unsigned)bitgui_rand() % W);
-            p.b = (float)((unsigned)bitgui_rand() % H);
-            p.c = (float)((int)((unsigned)bitgui_rand() % 64) - 16) * 0.1f;
-            p.d = (float)((int)((unsigned)bitgui_rand() % 64) - 48) * 0.1f;
-        }
-        break;
-    case 3:
-        for (unsigned i = 0; i < rain_count(W); i++)
-            rain_drop(&st->particles[i], W, H);
-        break;
-    case 4:
-        for (auto &p : st->particles)
-            vortex_particle(&p, R);
-        break;
-    case 5:
-        for (auto &p : st->particles)
-            star_particle(&p, W, H);
-        break;
-    default:
-        break;
+        case 1:
+        case 2:
+            for (auto &p : st->particles)
+            {
+                p.a = (float)((unsigned)bitgui_rand() % W);
+                p.b = (float)((unsigned)bitgui_rand() % H);
+                p.c = (float)((int)((unsigned)bitgui_rand() % 64) - 16) * 0.1f;
+                p.d = (float)((int)((unsigned)bitgui_rand() % 64) - 48) * 0.1f;
+            }
+            break;
+        case 3:
+            for (unsigned i = 0; i < rain_count(W); i++)
+                rain_drop(&st->particles[i], W, H);
+            break;
+        case 4:
+            for (auto &p : st->particles)
+                vortex_particle(&p, R);
+            break;
+        case 5:
+            for (auto &p : st->particles)
+                star_particle(&p, W, H);
+            break;
+        default:
+            break;
     }
 }
 
@@ -442,93 +450,100 @@ static float clampf(float v, float lo, float hi)
 void bitgui_particles_update(bitgui_state_t *st, unsigned W, unsigned H)
 {
     settings_t *s = host_settings();
-    if (!st || !s || !st->frame_buf.data || W != st->frame_buf.width || H != st->frame_buf.height || !W || !H)
+    if (!st || !s || !st->frame_buf.data || W != st->frame_buf.width || H != st->frame_buf.height ||
+        !W || !H)
         return;
     if (st->screensaver_active && !s->bools.bitgui_particle_effect_screensaver)
         return;
-    const uint16_t color = st->screensaver_active ? st->colors.particle_dimmed : st->colors.particle;
-    const float speed = s->floats.bitgui_particle_effect_speed > 0.0001f ? s->floats.bitgui_particle_effect_speed : 1.0f;
+    const uint16_t color =
+        st->screensaver_active ? st->colors.particle_dimmed : st->colors.particle;
+    const float speed = s->floats.bitgui_particle_effect_speed > 0.0001f
+                            ? s->floats.bitgui_particle_effect_speed
+                            : 1.0f;
     const float sf = speed * anim_frame_delta_ms() / 16.666668f;
     uint16_t *fb = st->frame_buf.data;
     const int w = (int)W, h = (int)H;
     switch (st->particle_effect)
     {
-    case 1:
-    case 2:
-        for (unsigned i = 0; i < BITGUI_PARTICLES; i++)
-        {
-            bitgui_particle_t &p = st->particles[i];
-            p.c = clampf(p.c + (float)((int)((unsigned)bitgui_rand() % 16) - 9) * 0.01f, -0.4f, 0.1f);
-            p.d = clampf(p.d + (float)((int)((unsigned)bitgui_rand() % 16) - 7) * 0.01f, -0.1f, 0.4f);
-            p.a = (float)std::fmod((double)p.a + (double)p.c * sf, (double)W);
-            p.b = (float)std::fmod((double)p.b + (double)p.d * sf, (double)H);
-            int size = 1;
-            if (st->particle_effect == 2)
-                size = !(i & 2) ? 2 : (i % 8 == 7 ? 3 : 1);
-            if (!bitgui_fill_rect_signed(fb, w, h, (int)p.a, (int)p.b, size, size, color))
+        case 1:
+        case 2:
+            for (unsigned i = 0; i < BITGUI_PARTICLES; i++)
             {
-                if (p.a < 0)
-                    p.a += (float)W;
-                if (p.b < 0)
-                    p.b += (float)H;
+                bitgui_particle_t &p = st->particles[i];
+                p.c = clampf(p.c + (float)((int)((unsigned)bitgui_rand() % 16) - 9) * 0.01f, -0.4f,
+                             0.1f);
+                p.d = clampf(p.d + (float)((int)((unsigned)bitgui_rand() % 16) - 7) * 0.01f, -0.1f,
+                             0.4f);
+                p.a = (float)std::fmod((double)p.a + (double)p.c * sf, (double)W);
+                p.b = (float)std::fmod((double)p.b + (double)p.d * sf, (double)H);
+                int size = 1;
+                if (st->particle_effect == 2)
+                    size = !(i & 2) ? 2 : (i % 8 == 7 ? 3 : 1);
+                if (!bitgui_fill_rect_signed(fb, w, h, (int)p.a, (int)p.b, size, size, color))
+                {
+                    if (p.a < 0)
+                        p.a += (float)W;
+                    if (p.b < 0)
+                        p.b += (float)H;
+                }
             }
-        }
-        break;
-    case 3:
-        for (unsigned i = 0; i < rain_count(W); i++)
-        {
-            bitgui_particle_t &p = st->particles[i];
-            bool drawn = bitgui_fill_rect_signed(fb, w, h, (int)p.a, (int)p.b, 2, (int)p.c, color);
-            p.b += sf * p.d;
-            if (!drawn)
+            break;
+        case 3:
+            for (unsigned i = 0; i < rain_count(W); i++)
             {
-                rain_drop(&p, W, H);
-                p.b = 0;
+                bitgui_particle_t &p = st->particles[i];
+                bool drawn =
+                    bitgui_fill_rect_signed(fb, w, h, (int)p.a, (int)p.b, 2, (int)p.c, color);
+                p.b += sf * p.d;
+                if (!drawn)
+                {
+                    rain_drop(&p, W, H);
+                    p.b = 0;
+                }
             }
-        }
-        break;
-    case 4:
-    {
-        const float R = std::sqrt((float)(W * W + H * H)) * 0.5f;
-        for (auto &p : st->particles)
+            break;
+        case 4:
         {
-            int size = (int)((1.0f - (R - p.a) / R) * 3.5f + 0.5f) + 1;
-            int x = (int)(std::cos(p.b) * p.a) + w / 2, y = (int)(std::sin(p.b) * p.a) + h / 2;
-            bitgui_fill_rect_signed(fb, w, h, x, y, size, size, color);
-            float dr = sf * p.c, da = sf * p.d;
-            if (p.a > 0 && p.a < (float)H)
+            const float R = std::sqrt((float)(W * W + H * H)) * 0.5f;
+            for (auto &p : st->particles)
             {
-                float f = ((float)H - p.a) / (float)H;
-                dr *= 8.0f * f + 1.0f;
-                da *= 6.0f * f * f + 1.0f;
+                int size = (int)((1.0f - (R - p.a) / R) * 3.5f + 0.5f) + 1;
+                int x = (int)(std::cos(p.b) * p.a) + w / 2, y = (int)(std::sin(p.b) * p.a) + h / 2;
+                bitgui_fill_rect_signed(fb, w, h, x, y, size, size, color);
+                float dr = sf * p.c, da = sf * p.d;
+                if (p.a > 0 && p.a < (float)H)
+                {
+                    float f = ((float)H - p.a) / (float)H;
+                    dr *= 8.0f * f + 1.0f;
+                    da *= 6.0f * f * f + 1.0f;
+                }
+                p.b += da;
+                p.a -= dr;
+                if (p.a <= 0)
+                    vortex_particle(&p, R);
             }
-            p.b += da;
-            p.a -= dr;
-            if (p.a <= 0)
-                vortex_particle(&p, R);
+            break;
         }
-        break;
-    }
-    case 5:
-        for (auto &p : st->particles)
-        {
-            if (p.c <= 0)
+        case 5:
+            for (auto &p : st->particles)
             {
-                star_particle(&p, W, H);
-                continue;
+                if (p.c <= 0)
+                {
+                    star_particle(&p, W, H);
+                    continue;
+                }
+                const float factor = 2.0f * (float)W / p.c;
+                const int size = (int)(2.0f * (float)W / (2.0f * p.c));
+                int x = (int)((p.a - (float)(W / 2)) * factor) + (int)(W / 2);
+                int y = (int)((p.b - (float)(H / 2)) * factor) + (int)(H / 2);
+                bool drawn = bitgui_fill_rect_signed(fb, w, h, x, y, size, size, color);
+                p.c -= sf * p.d;
+                if (!drawn || p.c <= 0 || size > 16)
+                    star_particle(&p, W, H);
             }
-            const float factor = 2.0f * (float)W / p.c;
-            const int size = (int)(2.0f * (float)W / (2.0f * p.c));
-            int x = (int)((p.a - (float)(W / 2)) * factor) + (int)(W / 2);
-            int y = (int)((p.b - (float)(H / 2)) * factor) + (int)(H / 2);
-            bool drawn = bitgui_fill_rect_signed(fb, w, h, x, y, size, size, color);
-            p.c -= sf * p.d;
-            if (!drawn || p.c <= 0 || size > 16)
-                star_particle(&p, W, H);
-        }
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
     if (st->border_enable && !st->wallpaper_shown && !st->screensaver_active)
         bitgui_draw_border(st, fb, W, H);

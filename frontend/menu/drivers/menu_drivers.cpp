@@ -5,18 +5,19 @@
 #include <string>
 
 #include "content_aids/runtime_log.h"
+#include "host/core/builtin_cores.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/drivers/menu_driver_paths.h"
 #include "menu/drivers/vev.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
-#include "host/core/builtin_cores.h"
-#include "host/services/host_config.h"
-#include "host/services/paths.h"
 
-const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva, &menu_driver_zuviv, &menu_driver_bitgui,
-                                             &menu_driver_vev, &menu_driver_null, nullptr};
+const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva,   &menu_driver_zuviv,
+                                             &menu_driver_bitgui, &menu_driver_vev,
+                                             &menu_driver_null,   nullptr};
 
 namespace
 {
@@ -78,6 +79,8 @@ unsigned menu_drivers_idle_frame_width(void)
 }
 
 const bool g_provider_registered = (app_special_set_provider(menu_drivers_special_path), true);
-const bool g_runtime_query_registered = (runtime_log_set_shown_always_query(menu_drivers_runtime_shown_always), true);
-const bool g_frame_width_query_registered = (builtin_core_set_frame_width_query(menu_drivers_idle_frame_width), true);
+const bool g_runtime_query_registered =
+    (runtime_log_set_shown_always_query(menu_drivers_runtime_shown_always), true);
+const bool g_frame_width_query_registered =
+    (builtin_core_set_frame_width_query(menu_drivers_idle_frame_width), true);
 } // namespace

@@ -13,14 +13,14 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_screensaver.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/menu_state.h"
 #include "host/services/paths.h"
+#include "menu/menu_screensaver.h"
+#include "menu/menu_state.h"
+#include "messages/messages.h"
 
 // The driver state the pixel-ticker hook scales by (the one live vev menu).
 static vev_state_t *g_vev;
@@ -171,7 +171,8 @@ static void vev_build_tabs(vev_state_t *vev, const settings_t *s)
 {
     vev->system_tab_end = 0;
     vev->tabs[0] = VEV_TAB_MAIN;
-    auto add = [&](bool on, uint8_t tab) {
+    auto add = [&](bool on, uint8_t tab)
+    {
         if (on && vev->system_tab_end + 1 < VEV_SYSTEM_TABS)
             vev->tabs[++vev->system_tab_end] = tab;
     };
@@ -188,10 +189,10 @@ static void vev_build_tabs(vev_state_t *vev, const settings_t *s)
 // The ribbon of the background pipelines: 32 rows of 32 columns, two vertices a column, each row
 // running the other way from the one before. The ribbon's waves run along the rows (its height
 // changes slowly across the screen), so 32 columns draw the same picture as twice as many. Across
-// the rows the surface is smooth too: a pixel's shade is set by how many folds of it cover the pixel
-// (and their slopes), which 32 rows resolve as well as twice as many, bar a pixel at the tips of the
-// folds. Each triangle costs a software rasteriser its set-up whatever it covers, and most of these
-// cover a few pixels, so the mesh is kept this small.
+// the rows the surface is smooth too: a pixel's shade is set by how many folds of it cover the
+// pixel (and their slopes), which 32 rows resolve as well as twice as many, bar a pixel at the tips
+// of the folds. Each triangle costs a software rasteriser its set-up whatever it covers, and most
+// of these cover a few pixels, so the mesh is kept this small.
 static void vev_ribbon_append(void)
 {
     enum
@@ -350,20 +351,20 @@ void vev_context_reset_internal(vev_state_t *vev, bool is_threaded, bool reload_
     vev->font_language = *msg_language_get_ptr();
     switch (vev->font_language)
     {
-    case MSG_LANGUAGE_JAPANESE:
-        sample = "\xE6\xBC\xA2"; // 漢
-        break;
-    case MSG_LANGUAGE_KOREAN:
-        sample = "\xEB\xA9\x94"; // 메
-        break;
-    case MSG_LANGUAGE_CHINESE_TRADITIONAL:
-        sample = "\xE4\xB8\xBB"; // 主
-        break;
-    case MSG_LANGUAGE_CHINESE_SIMPLIFIED:
-        sample = "\xE8\x8F\x9C"; // 菜
-        break;
-    default:
-        break;
+        case MSG_LANGUAGE_JAPANESE:
+            sample = "\xE6\xBC\xA2"; // 漢
+            break;
+        case MSG_LANGUAGE_KOREAN:
+            sample = "\xEB\xA9\x94"; // 메
+            break;
+        case MSG_LANGUAGE_CHINESE_TRADITIONAL:
+            sample = "\xE4\xB8\xBB"; // 主
+            break;
+        case MSG_LANGUAGE_CHINESE_SIMPLIFIED:
+            sample = "\xE8\x8F\x9C"; // 菜
+            break;
+        default:
+            break;
     }
     vev->word_wrap = sample ? word_wrap_wide : word_wrap;
     char bg[4096], icon_dir[4096], font_path[4096];
@@ -406,7 +407,8 @@ void vev_context_reset_internal(vev_state_t *vev, bool is_threaded, bool reload_
         vev_update_savestate_thumbnail_image(vev);
     else
     {
-        if (vev_in_playlist_view(vev) || vev->is_db_manager_list || vev->is_file_list || vev->is_quick_menu)
+        if (vev_in_playlist_view(vev) || vev->is_db_manager_list || vev->is_file_list ||
+            vev->is_quick_menu)
             vev_update_thumbnail_image(vev);
         vev_update_savestate_thumbnail_image(vev);
     }
@@ -487,23 +489,23 @@ static int vev_environ(unsigned type, void *, void *userdata)
         return -1;
     switch (type)
     {
-    case MENU_ENV_RESET_HORIZONTAL_LIST:
-        vev_reset_horizontal_list(vev);
-        return 0;
-    case MENU_ENV_MOUSE_CURSOR_SHOW:
-        vev->mouse_show = true;
-        return 0;
-    case MENU_ENV_MOUSE_CURSOR_HIDE:
-        vev->mouse_show = false;
-        return 0;
-    case MENU_ENV_SCREENSAVER_ON:
-        vev->screensaver_active = true;
-        return 0;
-    case MENU_ENV_SCREENSAVER_OFF:
-        vev->screensaver_active = false;
-        return 0;
-    default:
-        return -1;
+        case MENU_ENV_RESET_HORIZONTAL_LIST:
+            vev_reset_horizontal_list(vev);
+            return 0;
+        case MENU_ENV_MOUSE_CURSOR_SHOW:
+            vev->mouse_show = true;
+            return 0;
+        case MENU_ENV_MOUSE_CURSOR_HIDE:
+            vev->mouse_show = false;
+            return 0;
+        case MENU_ENV_SCREENSAVER_ON:
+            vev->screensaver_active = true;
+            return 0;
+        case MENU_ENV_SCREENSAVER_OFF:
+            vev->screensaver_active = false;
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -519,8 +521,8 @@ void vev_navigation_clear(void *data, bool pending_push);
 void vev_navigation_set(void *data, bool scroll);
 void vev_navigation_set_last(void *data);
 void vev_navigation_alphabet(void *data, size_t *selection);
-void vev_list_insert(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
-                     size_t idx, unsigned type);
+void vev_list_insert(void *data, file_list *list, const char *path, const char *fullpath,
+                     const char *label, size_t idx, unsigned type);
 void vev_list_free(file_list *list, size_t idx, size_t size);
 void vev_list_clear(file_list *list);
 size_t vev_list_get_selection(void *data);

@@ -213,8 +213,8 @@ float vev_item_y(const vev_state_t *vev, int i, size_t current);
 
 // ---- Lists, navigation and animation ----
 
-void vev_visible_range(const vev_state_t *vev, unsigned height, size_t list_size, size_t current, size_t *start,
-                       size_t *end);
+void vev_visible_range(const vev_state_t *vev, unsigned height, size_t list_size, size_t current,
+                       size_t *start, size_t *end);
 void vev_selection_changed(vev_state_t *vev, bool animate);
 vev_entry_node_t *vev_tab_node(vev_state_t *vev, size_t tab_position);
 size_t vev_last_tab_position(const vev_state_t *vev);
@@ -252,8 +252,8 @@ void vev_load_wallpaper(const char *icon_dir);
 bool vev_load_image(void *userdata, void *image, menu_image_kind_t kind);
 void vev_load_playlist_icons(vev_state_t *vev);
 void vev_unload_playlist_icons(vev_state_t *vev);
-uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node, unsigned label_id, unsigned type,
-                         bool checked);
+uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node, unsigned label_id,
+                         unsigned type, bool checked);
 // The icon number of the entry-icon rule, or -1 when it answers a texture of its own (a
 // playlist tab's content icon, an achievement badge).
 int vev_entry_icon_number(const vev_state_t *vev, unsigned label_id, unsigned type, bool checked);
@@ -276,8 +276,10 @@ void vev_update_savestate_thumbnail_image(void *data);
 void vev_unload_thumbnails(vev_state_t *vev);
 void vev_show_fullscreen_thumbnails(vev_state_t *vev, size_t selection);
 void vev_hide_fullscreen_thumbnails(vev_state_t *vev, bool animate);
-void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsigned height, bool shadows);
-void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsigned height, bool shadows,
-                                    unsigned color_theme, size_t selection);
+void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsigned height,
+                         bool shadows);
+void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned width,
+                                    unsigned height, bool shadows, unsigned color_theme,
+                                    size_t selection);
 
 #endif

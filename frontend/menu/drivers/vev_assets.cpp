@@ -8,45 +8,141 @@
 #include <formats/image.h>
 #include <string/stdstring.h>
 
-#include "menu/drivers/vev.h"
 #include "menu/drivers/menu_driver_paths.h"
+#include "menu/drivers/vev.h"
 
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_json.h"
 #include "configuration/configuration.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/lists/menu_explore.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "menu/lists/menu_explore.h"
+#include "messages/messages.h"
 #include "tasks/task_image.h"
 
 #include <log/log.h>
 
-static const char *const kIconFiles[VEV_ICON_COUNT] = {
-    "quorvane.png", "settings.png", "history.png", "favorites.png", "musics.png", "netplay.png",
-    "menu_room.png", "menu_room_lan.png", "menu_room_relay.png", "images.png", "setting.png", "subsetting.png",
-    "arrow.png", "run.png", "close.png", "resume.png", "savestate.png", "loadstate.png", "undo.png",
-    "core-infos.png", "bluetooth.png", "wifi.png", "core-options.png", "core-input-remapping-options.png",
-    "core-cheat-options.png", "core-disk-options.png", "core-shader-options.png", "achievement-list.png",
-    "screenshot.png", "reload.png", "rename.png", "file.png", "folder.png", "zip.png", "favorites-content.png",
-    "add-favorite.png", "music.png", "image.png", "movie.png", "core.png", "database.png", "cursor.png", "on.png",
-    "off.png", "clock.png", "battery-full.png", "battery-charging.png", "battery-80.png", "battery-60.png",
-    "battery-40.png", "battery-20.png", "pointer.png", "add.png", "key.png", "key-hover.png", "dialog-slice.png",
-    "menu_achievements.png", "menu_audio.png", "menu_exit.png", "menu_frameskip.png", "menu_info.png",
-    "menu_help.png", "menu_network.png", "menu_power.png", "menu_saving.png", "menu_updater.png", "menu_video.png",
-    "menu_record.png", "Vantric - Pad.png", "menu_mixer.png", "menu_log.png", "menu_osd.png", "menu_ui.png",
-    "menu_user.png", "menu_privacy.png", "menu_latency.png", "menu_drivers.png", "menu_playlist.png",
-    "menu_quickmenu.png", "menu_rewind.png", "menu_overlay.png", "menu_override.png", "menu_notifications.png",
-    "menu_stream.png", "menu_shutdown.png", "input_DPAD-U.png", "input_DPAD-D.png", "input_DPAD-L.png",
-    "input_DPAD-R.png", "input_STCK-U.png", "input_STCK-D.png", "input_STCK-L.png", "input_STCK-R.png",
-    "input_STCK-P.png", "input_SELECT.png", "input_START.png", "input_BTN-U.png", "input_BTN-D.png",
-    "input_BTN-L.png", "input_BTN-R.png", "input_LB.png", "input_RB.png", "input_LT.png", "input_RT.png",
-    "input_ADC.png", "input_BIND_ALL.png", "input_MOUSE.png", "input_LGUN.png", "input_TURBO.png",
-    "menu_check.png", "menu_add.png", "menu_brightness.png", "menu_pause.png", "default.png",
-    "default-content.png", "menu_apply_toggle.png", "menu_apply_cog.png", "disc.png"};
+static const char *const kIconFiles[VEV_ICON_COUNT] = {"quorvane.png",
+                                                       "settings.png",
+                                                       "history.png",
+                                                       "favorites.png",
+                                                       "musics.png",
+                                                       "netplay.png",
+                                                       "menu_room.png",
+                                                       "menu_room_lan.png",
+                                                       "menu_room_relay.png",
+                                                       "images.png",
+                                                       "setting.png",
+                                                       "subsetting.png",
+                                                       "arrow.png",
+                                                       "run.png",
+                                                       "close.png",
+                                                       "resume.png",
+                                                       "savestate.png",
+                                                       "loadstate.png",
+                                                       "undo.png",
+                                                       "core-infos.png",
+                                                       "bluetooth.png",
+                                                       "wifi.png",
+                                                       "core-options.png",
+                                                       "core-input-remapping-options.png",
+                                                       "core-cheat-options.png",
+                                                       "core-disk-options.png",
+                                                       "core-shader-options.png",
+                                                       "achievement-list.png",
+                                                       "screenshot.png",
+                                                       "reload.png",
+                                                       "rename.png",
+                                                       "file.png",
+                                                       "folder.png",
+                                                       "zip.png",
+                                                       "favorites-content.png",
+                                                       "add-favorite.png",
+                                                       "music.png",
+                                                       "image.png",
+                                                       "movie.png",
+                                                       "core.png",
+                                                       "database.png",
+                                                       "cursor.png",
+                                                       "on.png",
+                                                       "off.png",
+                                                       "clock.png",
+                                                       "battery-full.png",
+                                                       "battery-charging.png",
+                                                       "battery-80.png",
+                                                       "battery-60.png",
+                                                       "battery-40.png",
+                                                       "battery-20.png",
+                                                       "pointer.png",
+                                                       "add.png",
+                                                       "key.png",
+                                                       "key-hover.png",
+                                                       "dialog-slice.png",
+                                                       "menu_achievements.png",
+                                                       "menu_audio.png",
+                                                       "menu_exit.png",
+                                                       "menu_frameskip.png",
+                                                       "menu_info.png",
+                                                       "menu_help.png",
+                                                       "menu_network.png",
+                                                       "menu_power.png",
+                                                       "menu_saving.png",
+                                                       "menu_updater.png",
+                                                       "menu_video.png",
+                                                       "menu_record.png",
+                                                       "Vantric - Pad.png",
+                                                       "menu_mixer.png",
+                                                       "menu_log.png",
+                                                       "menu_osd.png",
+                                                       "menu_ui.png",
+                                                       "menu_user.png",
+                                                       "menu_privacy.png",
+                                                       "menu_latency.png",
+                                                       "menu_drivers.png",
+                                                       "menu_playlist.png",
+                                                       "menu_quickmenu.png",
+                                                       "menu_rewind.png",
+                                                       "menu_overlay.png",
+                                                       "menu_override.png",
+                                                       "menu_notifications.png",
+                                                       "menu_stream.png",
+                                                       "menu_shutdown.png",
+                                                       "input_DPAD-U.png",
+                                                       "input_DPAD-D.png",
+                                                       "input_DPAD-L.png",
+                                                       "input_DPAD-R.png",
+                                                       "input_STCK-U.png",
+                                                       "input_STCK-D.png",
+                                                       "input_STCK-L.png",
+                                                       "input_STCK-R.png",
+                                                       "input_STCK-P.png",
+                                                       "input_SELECT.png",
+                                                       "input_START.png",
+                                                       "input_BTN-U.png",
+                                                       "input_BTN-D.png",
+                                                       "input_BTN-L.png",
+                                                       "input_BTN-R.png",
+                                                       "input_LB.png",
+                                                       "input_RB.png",
+                                                       "input_LT.png",
+                                                       "input_RT.png",
+                                                       "input_ADC.png",
+                                                       "input_BIND_ALL.png",
+                                                       "input_MOUSE.png",
+                                                       "input_LGUN.png",
+                                                       "input_TURBO.png",
+                                                       "menu_check.png",
+                                                       "menu_add.png",
+                                                       "menu_brightness.png",
+                                                       "menu_pause.png",
+                                                       "default.png",
+                                                       "default-content.png",
+                                                       "menu_apply_toggle.png",
+                                                       "menu_apply_cog.png",
+                                                       "disc.png"};
 
 const char *vev_icon_file_name(unsigned icon)
 {
@@ -55,8 +151,9 @@ const char *vev_icon_file_name(unsigned icon)
 
 const char *vev_icon_theme_name(void)
 {
-    static const char *const names[] = {"monochrome", "flatui", "vexaactive", "pixel", "neoactive", "systematic",
-                                        "dot-art", "custom", "vexasystem", "monochrome", "automatic", "automatic"};
+    static const char *const names[] = {"monochrome", "flatui",     "vexaactive", "pixel",
+                                        "neoactive",  "systematic", "dot-art",    "custom",
+                                        "vexasystem", "monochrome", "automatic",  "automatic"};
     settings_t *s = host_settings();
     unsigned theme = s ? s->uints.vev_theme : 0;
     return theme < sizeof(names) / sizeof(names[0]) ? names[theme] : "monochrome";
@@ -112,7 +209,9 @@ float *vev_item_color(void)
 
 static void set_item_color(unsigned icon_theme)
 {
-    float v = (icon_theme == 9 || icon_theme == 11) ? 0.0f : (icon_theme == 0 || icon_theme == 10) ? 0.95f : 1.0f;
+    float v = (icon_theme == 9 || icon_theme == 11)   ? 0.0f
+              : (icon_theme == 0 || icon_theme == 10) ? 0.95f
+                                                      : 1.0f;
     for (int i = 0; i < 4; i++)
     {
         g_item_color[i * 4] = g_item_color[i * 4 + 1] = g_item_color[i * 4 + 2] = v;
@@ -151,7 +250,8 @@ void vev_load_icons(vev_state_t *vev, const char *icon_dir)
         log_warn("[VEV] Asset missing: %s%s\n", icon_dir, kIconFiles[i]);
         bool critical = false;
         if (i >= VEV_ICON_BATTERY_80 && i <= VEV_ICON_BATTERY_20)
-            critical = !load_icon(icon_dir, kIconFiles[VEV_ICON_BATTERY_FULL], &vev->textures[i]) && !custom;
+            critical = !load_icon(icon_dir, kIconFiles[VEV_ICON_BATTERY_FULL], &vev->textures[i]) &&
+                       !custom;
         else if (i >= VEV_ICON_KEY && i <= VEV_ICON_DIALOG_SLICE)
             continue;
         else
@@ -159,12 +259,14 @@ void vev_load_icons(vev_state_t *vev, const char *icon_dir)
             bool fallback = load_icon(icon_dir, kIconFiles[VEV_ICON_SUBSETTING], &vev->textures[i]);
             if (!fallback && !custom)
             {
-                osd_msg_push(msg_missing_assets(s ? s->paths.assets_directory : nullptr).c_str(), 1, 256, false,
-                             nullptr, 0, 0);
+                osd_msg_push(msg_missing_assets(s ? s->paths.assets_directory : nullptr).c_str(), 1,
+                             256, false, nullptr, 0, 0);
                 critical = true;
             }
-            else if (i == VEV_ICON_ARROW || (i >= VEV_ICON_CLOCK && i <= VEV_ICON_BATTERY_CHARGING) ||
-                     i == VEV_ICON_POINTER || i == VEV_ICON_DEFAULT || i == VEV_ICON_DEFAULT_CONTENT)
+            else if (i == VEV_ICON_ARROW ||
+                     (i >= VEV_ICON_CLOCK && i <= VEV_ICON_BATTERY_CHARGING) ||
+                     i == VEV_ICON_POINTER || i == VEV_ICON_DEFAULT ||
+                     i == VEV_ICON_DEFAULT_CONTENT)
                 critical = true;
         }
         if (critical)
@@ -183,9 +285,10 @@ void vev_load_icons(vev_state_t *vev, const char *icon_dir)
     vev->add_tab_node.icon = vev->textures[VEV_ICON_ADD];
     vev->netplay_tab_node.icon = vev->textures[VEV_ICON_NETPLAY];
     vev->explore_tab_node.icon = vev->textures[VEV_ICON_MAIN_MENU];
-    for (vev_entry_node_t *n : {&vev->main_menu_node, &vev->settings_tab_node, &vev->history_tab_node,
-                                &vev->favorites_tab_node, &vev->music_tab_node, &vev->images_tab_node,
-                                &vev->add_tab_node, &vev->netplay_tab_node, &vev->explore_tab_node})
+    for (vev_entry_node_t *n :
+         {&vev->main_menu_node, &vev->settings_tab_node, &vev->history_tab_node,
+          &vev->favorites_tab_node, &vev->music_tab_node, &vev->images_tab_node, &vev->add_tab_node,
+          &vev->netplay_tab_node, &vev->explore_tab_node})
     {
         n->alpha = vev->layout.c_active_alpha;
         n->zoom = vev->layout.c_active_zoom;
@@ -245,8 +348,8 @@ static bool load_texture_file(const char *path, uintptr_t *tex)
 
 // A playlist's own icon, or the default one, which is loaded once and shared by every playlist
 // without an icon of its own (a folder of many playlists would otherwise load it for each).
-static void load_playlist_texture(const char *dir, const char *file, const char *fallback, uintptr_t *shared,
-                                  uintptr_t *tex)
+static void load_playlist_texture(const char *dir, const char *file, const char *fallback,
+                                  uintptr_t *shared, uintptr_t *tex)
 {
     char path[4096];
     fill_pathname_join(path, dir, file, sizeof(path));
@@ -296,14 +399,16 @@ void vev_load_playlist_icons(vev_state_t *vev)
         path_remove_extension(name);
         strlcpy(file, name, sizeof(file));
         strlcat(file, ".png", sizeof(file));
-        load_playlist_texture(icon_dir, file, "default.png", &vev->playlist_default_icons[0], &node->icon);
+        load_playlist_texture(icon_dir, file, "default.png", &vev->playlist_default_icons[0],
+                              &node->icon);
         strlcpy(file, name, sizeof(file));
         strlcat(file, "-content.png", sizeof(file));
-        load_playlist_texture(icon_dir, file, "default-content.png", &vev->playlist_default_icons[1],
-                              &node->content_icon);
+        load_playlist_texture(icon_dir, file, "default-content.png",
+                              &vev->playlist_default_icons[1], &node->content_icon);
     }
     vev->x = vev->depth <= 1 ? 0.0f : (float)(-2 * vev->icon_size);
-    vev->categories_x_pos = -(float)vev->categories_selection_ptr * vev->layout.icon_spacing_horizontal;
+    vev->categories_x_pos =
+        -(float)vev->categories_selection_ptr * vev->layout.icon_spacing_horizontal;
     vev_reset_tab_nodes(vev);
 }
 
@@ -346,15 +451,16 @@ static int icon_by_type(unsigned type)
     {
         unsigned lo, hi;
         unsigned icon;
-    } rows[] = {{1, 1, 31},       {20, 20, 31},      {2, 2, 32},        {6, 6, 39},        {99, 99, 39},
-                {7, 7, 13},       {149, 149, 13},    {9, 10, 26},       {158, 158, 26},    {19, 19, 33},
-                {21, 22, 37},     {30, 30, 40},      {31, 31, 19},      {185, 185, 19},    {33, 33, 41},
-                {40, 40, 38},     {41, 41, 36},      {150, 151, 14},    {162, 162, 14},    {152, 152, 22},
-                {154, 154, 23},   {155, 155, 24},    {157, 157, 25},    {159, 159, 16},    {160, 160, 17},
-                {161, 161, 28},   {163, 163, 29},    {168, 168, 10},    {7780, 7780, 10},  {171, 171, 112},
-                {172, 172, 15},   {178, 178, 20},    {179, 179, 21},    {181, 181, 6},     {182, 182, 7},
-                {183, 183, 8},    {7781, 7781, 104}, {10403, 10419, 68}, {10433, 10433, 111},
-                {10439, 10441, 117}};
+    } rows[] = {{1, 1, 31},        {20, 20, 31},       {2, 2, 32},          {6, 6, 39},
+                {99, 99, 39},      {7, 7, 13},         {149, 149, 13},      {9, 10, 26},
+                {158, 158, 26},    {19, 19, 33},       {21, 22, 37},        {30, 30, 40},
+                {31, 31, 19},      {185, 185, 19},     {33, 33, 41},        {40, 40, 38},
+                {41, 41, 36},      {150, 151, 14},     {162, 162, 14},      {152, 152, 22},
+                {154, 154, 23},    {155, 155, 24},     {157, 157, 25},      {159, 159, 16},
+                {160, 160, 17},    {161, 161, 28},     {163, 163, 29},      {168, 168, 10},
+                {7780, 7780, 10},  {171, 171, 112},    {172, 172, 15},      {178, 178, 20},
+                {179, 179, 21},    {181, 181, 6},      {182, 182, 7},       {183, 183, 8},
+                {7781, 7781, 104}, {10403, 10419, 68}, {10433, 10433, 111}, {10439, 10441, 117}};
     for (const auto &r : rows)
         if (type >= r.lo && type <= r.hi)
             return (int)r.icon;
@@ -367,7 +473,8 @@ static int icon_by_bind(unsigned type)
     static const struct
     {
         unsigned type, icon;
-    } fixed[] = {{7782, 10}, {7783, 104}, {7784, 68}, {7785, 106}, {7786, 105}, {7787, 29}, {7788, 64}, {7824, 108}};
+    } fixed[] = {{7782, 10},  {7783, 104}, {7784, 68}, {7785, 106},
+                 {7786, 105}, {7787, 29},  {7788, 64}, {7824, 108}};
     for (const auto &f : fixed)
         if (type == f.type)
             return (int)f.icon;
@@ -378,8 +485,8 @@ static int icon_by_bind(unsigned type)
         o = type - 7789;
     else if (type >= 7825 && type <= 10402)
     {
-        static const unsigned order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16,
-                                           23, 22, 21, 20};
+        static const unsigned order[24] = {4,  5,  6,  7,  8,  0,  9,  1,  2,  3,  10, 11,
+                                           12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
         unsigned base = type < 8210 ? 7825 : 8210;
         unsigned r = (type - base) % 24;
         o = 0;
@@ -389,8 +496,8 @@ static int icon_by_bind(unsigned type)
     }
     else
         return -1;
-    static const unsigned icons[24] = {85, 86, 87, 88, 99, 97, 96, 98, 94, 95, 100, 101,
-                                       102, 103, 93, 93, 89, 90, 91, 92, 89, 90, 91, 92};
+    static const unsigned icons[24] = {85,  86,  87, 88, 99, 97, 96, 98, 94, 95, 100, 101,
+                                       102, 103, 93, 93, 89, 90, 91, 92, 89, 90, 91,  92};
     return (int)icons[o];
 }
 
@@ -407,14 +514,14 @@ int vev_entry_icon_number(const vev_state_t *vev, unsigned label_id, unsigned ty
     {
         switch (vev_tab_id(vev, vev->categories_selection_ptr))
         {
-        case VEV_TAB_FAVORITES:
-            return 34;
-        case VEV_TAB_MUSIC:
-            return 36;
-        case VEV_TAB_IMAGES:
-            return 37;
-        default:
-            return 31;
+            case VEV_TAB_FAVORITES:
+                return 34;
+            case VEV_TAB_MUSIC:
+                return 36;
+            case VEV_TAB_IMAGES:
+                return 37;
+            default:
+                return 31;
         }
     }
     if (type >= 0x40000 && type <= 0x7FFFF)
@@ -430,8 +537,8 @@ int vev_entry_icon_number(const vev_state_t *vev, unsigned label_id, unsigned ty
     return type == 148 ? VEV_ICON_SETTING : VEV_ICON_SUBSETTING;
 }
 
-uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node, unsigned label_id, unsigned type,
-                         bool checked)
+uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node, unsigned label_id,
+                         unsigned type, bool checked)
 {
     bool by_label = false;
     for (const label_icon &r : kLabelIcons)
@@ -445,7 +552,8 @@ uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node
         return playlist_node->content_icon;
     if (!by_label && type >= 0x40000 && type <= 0x7FFFF)
     {
-        // An achievement: its badge, "menu_achievements.png" without one, "menu_info.png" past the list.
+        // An achievement: its badge, "menu_achievements.png" without one, "menu_info.png" past the
+        // list.
         uintptr_t badge;
         if (!cheevos_menu_entry_badge(type - 0x40000, &badge))
             return vev->textures[60];
@@ -465,47 +573,47 @@ bool vev_special_path(std::string &out, unsigned kind)
     settings_t *settings = host_settings();
     switch (kind)
     {
-    case 9:
-        out = settings->paths.assets_directory;
-        app_path_join(out, "vev");
-        app_path_join(out, vev_icon_theme_name());
-        return true;
-    case 11:
-        app_special_get(out, 9);
-        app_path_join(out, "png");
-        out = app_path_trailing(out);
-        return true;
-    case 12:
-        if (*settings->paths.vev_font)
-            out = settings->paths.vev_font;
-        else if (const char *font = app_language_fallback_font(host_user_language()))
-        {
-            app_special_get(out, 3);
-            app_path_join(out, font);
-        }
-        else
-        {
+        case 9:
+            out = settings->paths.assets_directory;
+            app_path_join(out, "vev");
+            app_path_join(out, vev_icon_theme_name());
+            return true;
+        case 11:
             app_special_get(out, 9);
-            app_path_join(out, "font.ttf");
-        }
-        return true;
-    case 14:
-        out = settings->paths.assets_directory;
-        app_path_join(out, "vev");
-        app_path_join(out, "monochrome");
-        app_path_join(out, "png");
-        out = app_path_trailing(out);
-        return true;
-    case 16:
-        app_special_get(out, 9);
-        if (out.empty())
+            app_path_join(out, "png");
+            out = app_path_trailing(out);
+            return true;
+        case 12:
+            if (*settings->paths.vev_font)
+                out = settings->paths.vev_font;
+            else if (const char *font = app_language_fallback_font(host_user_language()))
+            {
+                app_special_get(out, 3);
+                app_path_join(out, font);
+            }
+            else
+            {
+                app_special_get(out, 9);
+                app_path_join(out, "font.ttf");
+            }
+            return true;
+        case 14:
+            out = settings->paths.assets_directory;
+            app_path_join(out, "vev");
+            app_path_join(out, "monochrome");
+            app_path_join(out, "png");
+            out = app_path_trailing(out);
+            return true;
+        case 16:
+            app_special_get(out, 9);
+            if (out.empty())
+                return false;
+            out += "/sounds";
+            return true;
+        case 17:
+            app_special_get(out, 11);
+            return true;
+        default:
             return false;
-        out += "/sounds";
-        return true;
-    case 17:
-        app_special_get(out, 11);
-        return true;
-    default:
-        return false;
     }
 }

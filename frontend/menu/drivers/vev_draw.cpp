@@ -17,16 +17,16 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/input/menu_input.h"
-#include "menu/menu_screensaver.h"
 #include "gfx/menu_ticker.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_screensaver.h"
 #include "menu/menu_state.h"
+#include "messages/messages.h"
 
 static const char *const kVersion = QUORVANE_VERSION;
 
@@ -42,7 +42,8 @@ static void set_alpha(float *c, float a)
 uint32_t vev_text_color(float alpha)
 {
     settings_t *s = host_settings();
-    uint32_t r = s ? s->uints.menu_font_color_red : 255, g = s ? s->uints.menu_font_color_green : 255,
+    uint32_t r = s ? s->uints.menu_font_color_red : 255,
+             g = s ? s->uints.menu_font_color_green : 255,
              b = s ? s->uints.menu_font_color_blue : 255;
     if (alpha < 0)
         alpha = 0;
@@ -91,25 +92,26 @@ static font_handle_t *font_or_osd(font_handle_t *f)
     return f ? f : font_driver_get_osd();
 }
 
-static void draw_text(const vev_frame_ctx &c, font_handle_t *font, const char *text, float x, float y, int align,
-                      float alpha)
+static void draw_text(const vev_frame_ctx &c, font_handle_t *font, const char *text, float x,
+                      float y, int align, float alpha)
 {
     if (!text || !*text)
         return;
     uint32_t color = vev_text_color(alpha);
     if ((color & 0xFF) == 0)
         return;
-    video_driver_draw_text(font_or_osd(font), text, x, y, c.width, c.height, color, align, 1.0f, c.shadows,
-                           c.vev->layout.shadow_offset, false);
+    video_driver_draw_text(font_or_osd(font), text, x, y, c.width, c.height, color, align, 1.0f,
+                           c.shadows, c.vev->layout.shadow_offset, false);
 }
 
-static void draw_icon(const vev_frame_ctx &c, int size, const float *matrix, uintptr_t texture, float x, float y,
-                      float scale, const float *color)
+static void draw_icon(const vev_frame_ctx &c, int size, const float *matrix, uintptr_t texture,
+                      float x, float y, float scale, const float *color)
 {
     const display_driver_interface *d = c.display->driver;
     if (!d || !d->draw || !texture)
         return;
-    if (x < -(float)size / 2 || x > (float)c.width || y < (float)size / 2 || y > (float)(c.height + size))
+    if (x < -(float)size / 2 || x > (float)c.width || y < (float)size / 2 ||
+        y > (float)(c.height + size))
         return;
     display_coords coords = {nullptr, color, nullptr, nullptr, 4};
     display_draw_record draw = {};
@@ -150,8 +152,9 @@ static const float *matrix_or_null(const vev_frame_ctx &c, const float *m)
 
 static bool value_hidden(const char *v)
 {
-    static const char *const tags[] = {"(PRESET)", "(SHADER)", "(COMP)", "(CORE)", "(MOVIE)", "(MUSIC)", "(DIR)",
-                                       "(VDB)",    "(CURSOR)", "(CFILE)", "(FILE)", "(IMAGE)"};
+    static const char *const tags[] = {"(PRESET)", "(SHADER)", "(COMP)", "(CORE)",
+                                       "(MOVIE)",  "(MUSIC)",  "(DIR)",  "(VDB)",
+                                       "(CURSOR)", "(CFILE)",  "(FILE)", "(IMAGE)"};
     if (std::strcmp(v, "...") == 0)
         return true;
     for (const char *t : tags)
@@ -162,8 +165,9 @@ static bool value_hidden(const char *v)
 
 // A text cut or scrolled to its field: by characters, or smoothly by pixels with the main font
 // (the scroll offset then goes to x_offset). Only the selected entry's texts scroll.
-static void run_ticker(vev_state_t *vev, bool smooth, const char *text, unsigned chars, unsigned field_px,
-                       bool selected, char *out, size_t out_size, unsigned *x_offset)
+static void run_ticker(vev_state_t *vev, bool smooth, const char *text, unsigned chars,
+                       unsigned field_px, bool selected, char *out, size_t out_size,
+                       unsigned *x_offset)
 {
     settings_t *s = host_settings();
     const anim_state_t *anim = anim_get_ptr();
@@ -203,14 +207,15 @@ static void run_ticker(vev_state_t *vev, bool smooth, const char *text, unsigned
 // The selected entry's sublabel scrolled by pixel lines within the room above the next entry:
 // the block moves up a little every frame, with the line leaving at the top and the one coming in
 // at the bottom faded.
-static void draw_sublabel_smooth(const vev_frame_ctx &c, const char *sublabel, unsigned chars, float x, float y,
-                                 float alpha)
+static void draw_sublabel_smooth(const vev_frame_ctx &c, const char *sublabel, unsigned chars,
+                                 float x, float y, float alpha)
 {
     vev_state_t *vev = c.vev;
     const vev_layout_t &l = vev->layout;
     settings_t *s = host_settings();
-    const float height = (l.under_item_offset + 1.0f - l.active_item_factor) * l.icon_spacing_vertical -
-                         3.5f * l.margins_label_top - l.under_item_offset;
+    const float height =
+        (l.under_item_offset + 1.0f - l.active_item_factor) * l.icon_spacing_vertical -
+        3.5f * l.margins_label_top - l.under_item_offset;
     const float width = l.font2_size * 0.6f * (float)chars;
     if (height < 1.0f || width < 1.0f)
         return;
@@ -265,7 +270,8 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
         return 0;
 
     menu_entry_t entry{};
-    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = entry.value_enabled = true;
+    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = entry.value_enabled =
+        true;
     const bool selected = i == current;
     entry.sublabel_enabled = selected;
     menu_entry_get(&entry, 0, i, list, true);
@@ -302,8 +308,9 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
         S = (unsigned)(45 * m3);
     }
     else if (vev->savestate_thumbnail.status != THUMBNAIL_STATUS_AVAILABLE && vev->use_ps3_layout &&
-             (!vev_thumbnail_side_enabled(vev, 0) || (vev->right_thumbnail.status != THUMBNAIL_STATUS_PENDING &&
-                                                      vev->right_thumbnail.status != THUMBNAIL_STATUS_AVAILABLE)) &&
+             (!vev_thumbnail_side_enabled(vev, 0) ||
+              (vev->right_thumbnail.status != THUMBNAIL_STATUS_PENDING &&
+               vev->right_thumbnail.status != THUMBNAIL_STATUS_AVAILABLE)) &&
              (!vev_thumbnail_side_enabled(vev, 1) || !s->bools.vev_vertical_thumbnails))
     {
         W = (unsigned)(70 * m2);
@@ -326,14 +333,16 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
     char ticker[512];
     ticker[0] = '\0';
     unsigned label_offset_x = 0;
-    run_ticker(vev, smooth, label, W, (unsigned)((float)W * l.font_size / 2), selected, ticker, sizeof(ticker),
-               &label_offset_x);
+    run_ticker(vev, smooth, label, W, (unsigned)((float)W * l.font_size / 2), selected, ticker,
+               sizeof(ticker), &label_offset_x);
 
     float alpha = std::min(vev->alpha, node->label_alpha);
     float label_offset = l.margins_label_top;
-    if (selected && s->bools.menu_show_sublabels && c.width > 320 && c.height > 240 && *entry.sublabel)
+    if (selected && s->bools.menu_show_sublabels && c.width > 320 && c.height > 240 &&
+        *entry.sublabel)
     {
-        const float sx = l.margins_screen_left + node->x + l.icon_spacing_horizontal + l.margins_label_left;
+        const float sx =
+            l.margins_screen_left + node->x + l.icon_spacing_horizontal + l.margins_label_left;
         const float sy = l.margins_screen_top + node->y + 3.5f * l.margins_label_top;
         if (smooth)
             draw_sublabel_smooth(c, entry.sublabel, S, sx, sy, alpha);
@@ -358,14 +367,19 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
     {
         if (s->bools.vev_vertical_thumbnails)
             draw_text(c, vev->font, vev->entry_index_str,
-                      l.margins_screen_left + node->x + l.icon_spacing_horizontal - l.margins_label_left,
-                      l.icon_spacing_vertical * l.active_item_factor + l.margins_label_top + l.margins_screen_top,
+                      l.margins_screen_left + node->x + l.icon_spacing_horizontal -
+                          l.margins_label_left,
+                      l.icon_spacing_vertical * l.active_item_factor + l.margins_label_top +
+                          l.margins_screen_top,
                       TEXT_ALIGN_RIGHT, alpha);
         else
             draw_text(c, vev->font, vev->entry_index_str, (float)c.width - l.margins_title_left / 4,
-                      (float)c.height - l.margins_title_bottom / 4, TEXT_ALIGN_RIGHT, std::min(vev->alpha, 1.0f));
+                      (float)c.height - l.margins_title_bottom / 4, TEXT_ALIGN_RIGHT,
+                      std::min(vev->alpha, 1.0f));
     }
-    draw_text(c, vev->font, ticker, (float)label_offset_x + node->x + l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left,
+    draw_text(c, vev->font, ticker,
+              (float)label_offset_x + node->x + l.margins_screen_left + l.icon_spacing_horizontal +
+                  l.margins_label_left,
               l.margins_screen_top + node->y + label_offset, TEXT_ALIGN_LEFT, alpha);
 
     if (draw_value && *value)
@@ -373,11 +387,11 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
         char vt[512];
         vt[0] = '\0';
         unsigned value_offset_x = 0;
-        run_ticker(vev, smooth, value, (unsigned)(35 * m6), (unsigned)(l.font_size / 2 * 35 * m6), selected, vt,
-                   sizeof(vt), &value_offset_x);
+        run_ticker(vev, smooth, value, (unsigned)(35 * m6), (unsigned)(l.font_size / 2 * 35 * m6),
+                   selected, vt, sizeof(vt), &value_offset_x);
         draw_text(c, vev->font, vt,
-                  (float)value_offset_x + node->x + l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left +
-                      l.margins_setting_left,
+                  (float)value_offset_x + node->x + l.margins_screen_left +
+                      l.icon_spacing_horizontal + l.margins_label_left + l.margins_setting_left,
                   l.margins_screen_top + node->y + l.margins_label_top, TEXT_ALIGN_LEFT, alpha);
     }
 
@@ -387,14 +401,16 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
     bool dropdown_unchecked = entry.type >= 119 && entry.type <= 145 && !entry.checked;
     if (!vev->assets_missing && ia > 0 && !dropdown_unchecked)
     {
-        uintptr_t tex = vev_entry_icon(vev, playlist_node, entry.enum_idx, entry.type, entry.checked);
+        uintptr_t tex =
+            vev_entry_icon(vev, playlist_node, entry.enum_idx, entry.type, entry.checked);
         float matrix[16];
         rotate(c, matrix, node->zoom);
         draw_icon(c, vev->icon_size, matrix_or_null(c, matrix), tex, x0, y0, node->zoom, color);
     }
     if (switch_icon && !vev->assets_missing && ia > 0)
         draw_icon(c, vev->icon_size, plain_matrix, switch_icon,
-                  l.margins_screen_left + node->x + l.icon_spacing_horizontal + isz / 2 + l.margins_setting_left,
+                  l.margins_screen_left + node->x + l.icon_spacing_horizontal + isz / 2 +
+                      l.margins_setting_left,
                   l.margins_screen_top + node->y + isz / 2, 1.0f, color);
     return 0;
 }
@@ -430,8 +446,8 @@ static void draw_list(const vev_frame_ctx &c, file_list *list, size_t current, s
 
 // A full-screen draw of the display layer's background record in these colours (alphas are
 // rewritten by the display layer as its opacity rules say).
-static void draw_full_screen(const vev_frame_ctx &c, float *color, uintptr_t texture, bool add_opacity, float opacity,
-                             unsigned pipeline_id)
+static void draw_full_screen(const vev_frame_ctx &c, float *color, uintptr_t texture,
+                             bool add_opacity, float opacity, unsigned pipeline_id)
 {
     const display_driver_interface *d = c.display->driver;
     display_draw_record draw = {};
@@ -451,8 +467,9 @@ static void draw_full_screen(const vev_frame_ctx &c, float *color, uintptr_t tex
     }
 }
 
-static void draw_background(const vev_frame_ctx &c, unsigned pipeline, unsigned theme, float opacity,
-                            bool content_running, float black_alpha, float white_alpha)
+static void draw_background(const vev_frame_ctx &c, unsigned pipeline, unsigned theme,
+                            float opacity, bool content_running, float black_alpha,
+                            float white_alpha)
 {
     const display_driver_interface *d = c.display->driver;
     if (!d->draw)
@@ -500,7 +517,8 @@ static void draw_dim(const vev_frame_ctx &c)
     float black[16];
     std::memcpy(black, g_black, sizeof(black));
     set_alpha(black, std::min(c.vev->alpha, 0.75f));
-    display_draw_quad(c.display, c.userdata, c.width, c.height, 0, 0, c.width, c.height, c.width, c.height, black);
+    display_draw_quad(c.display, c.userdata, c.width, c.height, 0, 0, c.width, c.height, c.width,
+                      c.height, black);
 }
 
 static void draw_message_box(const vev_frame_ctx &c, const char *message)
@@ -515,7 +533,8 @@ static void draw_message_box(const vev_frame_ctx &c, const char *message)
     char wrapped[1024];
     wrapped[0] = '\0';
     int chars = (int)((float)wrap_width / (0.6f * l.font_size));
-    vev->word_wrap(wrapped, sizeof(wrapped), message, chars > 0 ? chars : 1, vev->wide_glyph_width, 0);
+    vev->word_wrap(wrapped, sizeof(wrapped), message, chars > 0 ? chars : 1, vev->wide_glyph_width,
+                   0);
     std::vector<std::string> lines;
     for (const char *p = wrapped;;)
     {
@@ -527,29 +546,34 @@ static void draw_message_box(const vev_frame_ctx &c, const char *message)
     }
     const bool kb = menu_input_dialog_get_display_kb();
     const float line_h = l.font_size * 1.2f;
-    const float t = (kb ? (float)c.height / 4 : (float)c.height / 2) - (float)(lines.size() - 1) * line_h / 2;
+    const float t =
+        (kb ? (float)c.height / 4 : (float)c.height / 2) - (float)(lines.size() - 1) * line_h / 2;
     int u = 0;
     for (const std::string &line : lines)
-        u = std::max(u, font_driver_get_message_width(font_or_osd(vev->font), line.c_str(), line.size(), 1.0f));
+        u = std::max(u, font_driver_get_message_width(font_or_osd(vev->font), line.c_str(),
+                                                      line.size(), 1.0f));
     const display_driver_interface *d = c.display->driver;
     if (d->blend_begin)
         d->blend_begin(c.userdata);
     if (vev->textures[VEV_ICON_DIALOG_SLICE])
-        display_draw_texture_slice(
-            c.display, c.userdata, c.width, c.height,
-            (int)((float)(c.width / 2) - (float)u / 2 - l.margins_dialog), (int)(t + l.margins_slice - l.margins_dialog),
-            256, 256, (unsigned)((float)u + 2 * l.margins_dialog),
-            (unsigned)((float)lines.size() * line_h + 2 * l.margins_dialog), c.width, c.height, nullptr,
-            (unsigned)l.margins_slice, vev->scale_factor, vev->textures[VEV_ICON_DIALOG_SLICE]);
+        display_draw_texture_slice(c.display, c.userdata, c.width, c.height,
+                                   (int)((float)(c.width / 2) - (float)u / 2 - l.margins_dialog),
+                                   (int)(t + l.margins_slice - l.margins_dialog), 256, 256,
+                                   (unsigned)((float)u + 2 * l.margins_dialog),
+                                   (unsigned)((float)lines.size() * line_h + 2 * l.margins_dialog),
+                                   c.width, c.height, nullptr, (unsigned)l.margins_slice,
+                                   vev->scale_factor, vev->textures[VEV_ICON_DIALOG_SLICE]);
     for (size_t i = 0; i < lines.size(); i++)
     {
         float y = ((float)i + 0.75f) * line_h + t;
-        video_driver_draw_text(vev->font, lines[i].c_str(), (float)c.width / 2 - (float)u / 2, y, c.width, c.height,
-                               0x444444FFu, TEXT_ALIGN_LEFT, 1.0f, false, 0, false);
+        video_driver_draw_text(vev->font, lines[i].c_str(), (float)c.width / 2 - (float)u / 2, y,
+                               c.width, c.height, 0x444444FFu, TEXT_ALIGN_LEFT, 1.0f, false, 0,
+                               false);
     }
     if (kb)
-        display_draw_keyboard(c.display, c.userdata, c.width, c.height, vev->textures[VEV_ICON_KEY_HOVER], vev->font,
-                              menu_event_get_osk_grid(), (unsigned)menu_event_get_osk_ptr(), 0xFFFFFFFFu);
+        display_draw_keyboard(
+            c.display, c.userdata, c.width, c.height, vev->textures[VEV_ICON_KEY_HOVER], vev->font,
+            menu_event_get_osk_grid(), (unsigned)menu_event_get_osk_ptr(), 0xFFFFFFFFu);
     if (d->blend_end)
         d->blend_end(c.userdata);
 }
@@ -594,7 +618,8 @@ void vev_frame(void *data, video_frame_info_t *info)
         screensaver_frame(vev->screensaver, info, display);
         return;
     }
-    vev_frame_ctx c{vev, info->userdata, display, info->width, info->height, s->bools.vev_shadows_enable};
+    vev_frame_ctx c{vev,         info->userdata, display,
+                    info->width, info->height,   s->bools.vev_shadows_enable};
     const vev_layout_t &l = vev->layout;
     const float isz = (float)vev->icon_size;
     video_driver_set_viewport(c.width, c.height, true, false);
@@ -603,8 +628,9 @@ void vev_frame(void *data, video_frame_info_t *info)
 
     float black_alpha = std::min((float)s->uints.vev_alpha_factor / 100.0f, vev->alpha);
     float white_alpha = vev->alpha;
-    draw_background(c, s->uints.menu_shader_pipeline, s->uints.vev_menu_color_theme, s->floats.menu_wallpaper_opacity,
-                    info->content_running, black_alpha, white_alpha);
+    draw_background(c, s->uints.menu_shader_pipeline, s->uints.vev_menu_color_theme,
+                    s->floats.menu_wallpaper_opacity, info->content_running, black_alpha,
+                    white_alpha);
 
     char title[255];
     strlcpy(title, vev->title_name, sizeof(title));
@@ -617,8 +643,9 @@ void vev_frame(void *data, video_frame_info_t *info)
     {
         char line[512];
         const core_system_t *sys = core_system_get();
-        const char *name = sys && sys->info.library_name && *sys->info.library_name ? sys->info.library_name
-                                                                                     : msg_text_get(3388);
+        const char *name = sys && sys->info.library_name && *sys->info.library_name
+                               ? sys->info.library_name
+                               : msg_text_get(3388);
         std::snprintf(line, sizeof(line), "%s - %s", kVersion, name);
         if (sys && sys->info.library_version && *sys->info.library_version)
         {
@@ -626,7 +653,8 @@ void vev_frame(void *data, video_frame_info_t *info)
             strlcat(line, sys->info.library_version, sizeof(line));
             strlcat(line, ")", sizeof(line));
         }
-        draw_text(c, vev->font, line, l.margins_title_left, (float)c.height - l.margins_title_bottom, TEXT_ALIGN_LEFT,
+        draw_text(c, vev->font, line, l.margins_title_left,
+                  (float)c.height - l.margins_title_bottom, TEXT_ALIGN_LEFT,
                   std::min(vev->alpha, 1.0f));
     }
 
@@ -664,19 +692,21 @@ void vev_frame(void *data, video_frame_info_t *info)
                                 : p >= 21    ? 49u
                                              : 50u;
                 draw_icon(c, vev->icon_size, pm, vev->textures[icon],
-                          (float)(int)((float)c.width - isz / 2 - l.margins_title_left), isz, 1.0f, color);
+                          (float)(int)((float)c.width - isz / 2 - l.margins_title_left), isz, 1.0f,
+                          color);
             }
-            battery_width = font_driver_get_message_width(font_or_osd(vev->font), text, std::strlen(text), 1.0f);
-            draw_text(c, vev->font, text, (float)c.width - l.margins_title_left - isz / 6, l.margins_title_top,
-                      TEXT_ALIGN_RIGHT, wa);
+            battery_width = font_driver_get_message_width(font_or_osd(vev->font), text,
+                                                          std::strlen(text), 1.0f);
+            draw_text(c, vev->font, text, (float)c.width - l.margins_title_left - isz / 6,
+                      l.margins_title_top, TEXT_ALIGN_RIGHT, wa);
         }
     }
     if (s->bools.menu_timedate_enable)
     {
         float X = battery_text ? (float)(int)(isz / 2.5f + (float)battery_width) : 0.0f;
         // Our clock picture fills its square, and the time's right end reaches a quarter of the way
-        // into that square: the icon is drawn at half its size, an eighth of the square right of its
-        // centre, which keeps it clear of the text.
+        // into that square: the icon is drawn at half its size, an eighth of the square right of
+        // its centre, which keeps it clear of the text.
         if (wa > 0 && !vev->assets_missing)
         {
             float small[16];
@@ -685,10 +715,11 @@ void vev_frame(void *data, video_frame_info_t *info)
                       (float)c.width - X - isz + isz / 8, isz, 0.5f, color);
         }
         char clock[255] = "";
-        menu_datetime_t dt{clock, sizeof(clock), s->uints.menu_timedate_style, s->uints.menu_timedate_date_separator};
+        menu_datetime_t dt{clock, sizeof(clock), s->uints.menu_timedate_style,
+                           s->uints.menu_timedate_date_separator};
         menu_clock_text_update(&dt);
-        draw_text(c, vev->font, clock, (float)c.width - l.margins_title_left - isz / 4 - X, l.margins_title_top,
-                  TEXT_ALIGN_RIGHT, wa);
+        draw_text(c, vev->font, clock, (float)c.width - l.margins_title_left - isz / 4 - X,
+                  l.margins_title_top, TEXT_ALIGN_RIGHT, wa);
     }
 
     float arrow = std::min(vev->arrow_alpha, vev->alpha);
@@ -697,7 +728,8 @@ void vev_frame(void *data, video_frame_info_t *info)
         set_alpha(color, arrow);
         draw_icon(c, vev->icon_size, pm, vev->textures[VEV_ICON_ARROW],
                   vev->x + l.margins_screen_left + l.icon_spacing_horizontal + isz / 2,
-                  l.icon_spacing_vertical * l.active_item_factor + l.margins_screen_top + isz / 2, 1.0f, color);
+                  l.icon_spacing_vertical * l.active_item_factor + l.margins_screen_top + isz / 2,
+                  1.0f, color);
     }
 
     if (!vev->assets_missing)
@@ -716,8 +748,8 @@ void vev_frame(void *data, video_frame_info_t *info)
             set_alpha(color, a);
             float m[16];
             rotate(c, m, node->zoom);
-            draw_icon(c, vev->icon_size, matrix_or_null(c, m), node->icon, x, l.margins_screen_top + isz / 2,
-                      node->zoom, color);
+            draw_icon(c, vev->icon_size, matrix_or_null(c, m), node->icon, x,
+                      l.margins_screen_top + isz / 2, node->zoom, color);
         }
     }
     if (display->driver->blend_end)
@@ -725,13 +757,14 @@ void vev_frame(void *data, video_frame_info_t *info)
 
     draw_list(c, &vev->selection_buf_old, vev->selection_ptr_old,
               vev->depth > 1 ? vev->categories_selection_ptr : vev->categories_selection_ptr_old);
-    draw_list(c, menu_entries_get_selection_buf_ptr(), menu_selection_get(), vev->categories_selection_ptr);
+    draw_list(c, menu_entries_get_selection_buf_ptr(), menu_selection_get(),
+              vev->categories_selection_ptr);
 
     flush_unbind(vev->font, c.width, c.height);
     flush_unbind(vev->font2, c.width, c.height);
 
-    vev_draw_fullscreen_thumbnails(vev, c.userdata, c.width, c.height, c.shadows, s->uints.vev_menu_color_theme,
-                                   menu_selection_get());
+    vev_draw_fullscreen_thumbnails(vev, c.userdata, c.width, c.height, c.shadows,
+                                   s->uints.vev_menu_color_theme, menu_selection_get());
 
     char message[1024] = "";
     if (menu_input_dialog_get_display_kb())
@@ -755,8 +788,9 @@ void vev_frame(void *data, video_frame_info_t *info)
     {
         set_alpha(g_white, std::min(vev->alpha, 1.0f));
         if ((info->fullscreen || info->input_driver_grab_mouse_state) && info->menu_mouse_enable)
-            display_draw_cursor(display, c.userdata, c.width, c.height, true, g_white, (float)vev->cursor_size,
-                                vev->textures[VEV_ICON_POINTER], vev->pointer.x, vev->pointer.y, c.width, c.height);
+            display_draw_cursor(display, c.userdata, c.width, c.height, true, g_white,
+                                (float)vev->cursor_size, vev->textures[VEV_ICON_POINTER],
+                                vev->pointer.x, vev->pointer.y, c.width, c.height);
     }
     video_driver_set_viewport(c.width, c.height, false, true);
 }

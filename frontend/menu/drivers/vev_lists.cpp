@@ -14,19 +14,19 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
 #include "core_info/core_info.h"
-#include "menu/input/menu_input.h"
-#include "menu/menu_screensaver.h"
-#include "host/services/paths.h"
 #include "gfx/video_driver.h"
-#include <string/stdstring.h>
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
-#include "menu/menu_state.h"
+#include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "menu/input/menu_input.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_screensaver.h"
+#include "menu/menu_state.h"
+#include "messages/messages.h"
 #include "tasks/task_image.h"
+#include <string/stdstring.h>
 
 #include <log/log.h>
 
@@ -38,7 +38,8 @@ static bool label_is(const char *label, unsigned id)
     return label && key && std::strcmp(label, key) == 0;
 }
 
-static float move_duration(unsigned setting, const float *durations, const int *easings, unsigned n, int *easing)
+static float move_duration(unsigned setting, const float *durations, const int *easings, unsigned n,
+                           int *easing)
 {
     unsigned i = setting < n ? setting : n - 1;
     *easing = easings[i];
@@ -56,14 +57,16 @@ static float anim_highlight(int *easing)
 {
     static const float d[] = {166.66667f, 250.0f, 333.33334f};
     static const int e[] = {EASING_OUT_QUAD, EASING_IN_SINE, EASING_OUT_BOUNCE};
-    return move_duration(host_settings()->uints.menu_vev_animation_horizontal_highlight, d, e, 3, easing);
+    return move_duration(host_settings()->uints.menu_vev_animation_horizontal_highlight, d, e, 3,
+                         easing);
 }
 
 static float anim_opening(int *easing)
 {
     static const float d[] = {166.66667f, 333.33334f, 500.0f, 666.6667f};
     static const int e[] = {EASING_OUT_QUAD, EASING_OUT_CIRC, EASING_OUT_EXPO, EASING_OUT_BOUNCE};
-    return move_duration(host_settings()->uints.menu_vev_animation_opening_main_menu, d, e, 4, easing);
+    return move_duration(host_settings()->uints.menu_vev_animation_opening_main_menu, d, e, 4,
+                         easing);
 }
 
 static void push(float *subject, float target, float duration, int easing, uintptr_t tag)
@@ -104,24 +107,24 @@ vev_entry_node_t *vev_tab_node(vev_state_t *vev, size_t p)
     {
         switch (vev->tabs[p])
         {
-        case VEV_TAB_SETTINGS:
-            return &vev->settings_tab_node;
-        case VEV_TAB_HISTORY:
-            return &vev->history_tab_node;
-        case VEV_TAB_FAVORITES:
-            return &vev->favorites_tab_node;
-        case VEV_TAB_MUSIC:
-            return &vev->music_tab_node;
-        case VEV_TAB_IMAGES:
-            return &vev->images_tab_node;
-        case VEV_TAB_NETPLAY:
-            return &vev->netplay_tab_node;
-        case VEV_TAB_ADD:
-            return &vev->add_tab_node;
-        case VEV_TAB_EXPLORE:
-            return &vev->explore_tab_node;
-        default:
-            return &vev->main_menu_node;
+            case VEV_TAB_SETTINGS:
+                return &vev->settings_tab_node;
+            case VEV_TAB_HISTORY:
+                return &vev->history_tab_node;
+            case VEV_TAB_FAVORITES:
+                return &vev->favorites_tab_node;
+            case VEV_TAB_MUSIC:
+                return &vev->music_tab_node;
+            case VEV_TAB_IMAGES:
+                return &vev->images_tab_node;
+            case VEV_TAB_NETPLAY:
+                return &vev->netplay_tab_node;
+            case VEV_TAB_ADD:
+                return &vev->add_tab_node;
+            case VEV_TAB_EXPLORE:
+                return &vev->explore_tab_node;
+            default:
+                return &vev->main_menu_node;
         }
     }
     size_t i = p - vev->system_tab_end - 1;
@@ -176,8 +179,8 @@ void vev_free_list_nodes(file_list *list, bool actiondata)
     }
 }
 
-void vev_list_insert(void *data, file_list *list, const char *, const char *fullpath, const char *, size_t idx,
-                     unsigned)
+void vev_list_insert(void *data, file_list *list, const char *, const char *fullpath, const char *,
+                     size_t idx, unsigned)
 {
     vev_state_t *vev = (vev_state_t *)data;
     if (!vev || !list || idx >= list->size)
@@ -270,7 +273,8 @@ void vev_reset_horizontal_list(vev_state_t *vev)
 
 // ---- Visible range and selection ----------------------------------------------------------------
 
-void vev_visible_range(const vev_state_t *vev, unsigned height, size_t n, size_t k, size_t *start, size_t *end)
+void vev_visible_range(const vev_state_t *vev, unsigned height, size_t n, size_t k, size_t *start,
+                       size_t *end)
 {
     const vev_layout_t &l = vev->layout;
     float spacing = l.icon_spacing_vertical;
@@ -414,8 +418,8 @@ static void vev_depth_changed(vev_state_t *vev)
         if (!node)
             continue;
         float a = (int)p == vev->categories_active_idx ? l.c_active_alpha
-                  : vev->depth > 1                      ? 0.0f
-                                                        : l.c_passive_alpha;
+                  : vev->depth > 1                     ? 0.0f
+                                                       : l.c_passive_alpha;
         push(&node->alpha, a, d, easing, kTagDriver);
     }
 
@@ -507,11 +511,14 @@ static void vev_tab_switched(vev_state_t *vev)
         if (!node)
             continue;
         bool active = (int)p == vev->categories_active_idx;
-        push(&node->alpha, active ? l.c_active_alpha : l.c_passive_alpha, duration, easing, kTagDriver);
-        push(&node->zoom, active ? l.c_active_zoom : l.c_passive_zoom, duration, easing, kTagDriver);
+        push(&node->alpha, active ? l.c_active_alpha : l.c_passive_alpha, duration, easing,
+             kTagDriver);
+        push(&node->zoom, active ? l.c_active_zoom : l.c_passive_zoom, duration, easing,
+             kTagDriver);
     }
-    push(&vev->categories_x_pos, -(l.icon_spacing_horizontal * (float)vev->categories_selection_ptr), duration,
-         easing, kTagDriver);
+    push(&vev->categories_x_pos,
+         -(l.icon_spacing_horizontal * (float)vev->categories_selection_ptr), duration, easing,
+         kTagDriver);
 
     unsigned height = output_height();
     const float d = 166.66667f;
@@ -548,14 +555,16 @@ static void vev_tab_switched(vev_state_t *vev)
                 if (c == '/' || c == '\\')
                     c = ' ';
             char path[4096];
-            fill_pathname_join(path, s->paths.dynamic_wallpapers_directory, title.c_str(), sizeof(path));
+            fill_pathname_join(path, s->paths.dynamic_wallpapers_directory, title.c_str(),
+                               sizeof(path));
             char *base = (char *)path_basename(path);
             if (base)
                 path_remove_extension(base);
             strlcat(path, ".png", sizeof(path));
             if (!path_is_valid(path))
                 fill_pathname_app_special(path, sizeof(path), 10);
-            if ((!vev->bg_file_path || std::strcmp(path, vev->bg_file_path) != 0) && path_is_valid(path))
+            if ((!vev->bg_file_path || std::strcmp(path, vev->bg_file_path) != 0) &&
+                path_is_valid(path))
             {
                 task_push_image_load(path, vev_video_rgba(), 0, menu_wallpaper_loaded, nullptr);
                 std::free(vev->bg_file_path);
@@ -633,9 +642,10 @@ void vev_populate_entries(void *data, const char *, const char *label, unsigned)
     vev->depth = (int)menu_entries_get_stack_size();
     bool tab_playlist = vev->depth == 1 && (tab == VEV_TAB_HISTORY || tab == VEV_TAB_FAVORITES ||
                                             tab == VEV_TAB_MUSIC || tab == VEV_TAB_IMAGES);
-    vev->is_playlist = (tab_playlist || label_is(label, 3292) || label_is(label, 2132) || label_is(label, 2131) ||
-                        label_is(label, 2133) || label_is(label, 2134) || label_is(label, 2135)) &&
-                       !label_is(label, 2170);
+    vev->is_playlist =
+        (tab_playlist || label_is(label, 3292) || label_is(label, 2132) || label_is(label, 2131) ||
+         label_is(label, 2133) || label_is(label, 2134) || label_is(label, 2135)) &&
+        !label_is(label, 2170);
     vev->is_db_manager_list = label_is(label, 2150);
     vev->is_file_list = label_is(label, 3455);
     vev->is_quick_menu = label_is(label, 2171) || label_is(label, 2344);
@@ -664,9 +674,9 @@ void vev_populate_entries(void *data, const char *, const char *label, unsigned)
     else
         vev->entry_idx_enabled = false;
 
-    vev->thumbnails_wanted = !((!vev->is_playlist && !vev->is_db_manager_list && !vev->is_file_list) ||
-                               vev->is_quick_menu ||
-                               (vev->depth > 2 && tab != VEV_TAB_MAIN && tab != VEV_TAB_SETTINGS));
+    vev->thumbnails_wanted =
+        !((!vev->is_playlist && !vev->is_db_manager_list && !vev->is_file_list) ||
+          vev->is_quick_menu || (vev->depth > 2 && tab != VEV_TAB_MAIN && tab != VEV_TAB_SETTINGS));
     if (vev->is_file_list)
     {
         if (vev->thumbnail_path_data)
@@ -875,12 +885,12 @@ size_t vev_list_get_size(void *data, menu_list_view_t view)
         return 0;
     switch (view)
     {
-    case MENU_VIEW_PLAIN:
-        return menu_entries_get_stack_size();
-    case MENU_VIEW_HORIZONTAL:
-        return vev->horizontal_list.size;
-    case MENU_VIEW_TABS:
-        return vev->system_tab_end;
+        case MENU_VIEW_PLAIN:
+            return menu_entries_get_stack_size();
+        case MENU_VIEW_HORIZONTAL:
+            return vev->horizontal_list.size;
+        case MENU_VIEW_TABS:
+            return vev->system_tab_end;
     }
     return 0;
 }
@@ -966,8 +976,9 @@ void vev_render(void *data, unsigned width, unsigned height, bool)
     {
         if (vev->screensaver)
             screensaver_iterate(vev->screensaver, display_state_get(), anim_get_ptr(),
-                                (int)s->uints.menu_screensaver_animation, s->floats.menu_screensaver_animation_speed,
-                                0xF5F5F5, width, height, s->paths.assets_directory);
+                                (int)s->uints.menu_screensaver_animation,
+                                s->floats.menu_screensaver_animation_speed, 0xF5F5F5, width, height,
+                                s->paths.assets_directory);
     }
     else if (vev->pointer.type != 0)
     {
@@ -999,24 +1010,24 @@ void vev_render(void *data, unsigned width, unsigned height, bool)
             unsigned action = MENU_ACTION_NONE;
             switch (vev->pointer.press_direction)
             {
-            case 1:
-                if (x > right)
-                    action = MENU_ACTION_DOWN;
-                break;
-            case 2:
-                if (x > right)
-                    action = MENU_ACTION_UP;
-                break;
-            case 3:
-                if (y < top)
-                    action = vev->depth == 1 ? MENU_ACTION_RIGHT : MENU_ACTION_LEFT;
-                break;
-            case 4:
-                if (y < top)
-                    action = vev->depth == 1 ? MENU_ACTION_LEFT : MENU_ACTION_RIGHT;
-                break;
-            default:
-                break;
+                case 1:
+                    if (x > right)
+                        action = MENU_ACTION_DOWN;
+                    break;
+                case 2:
+                    if (x > right)
+                        action = MENU_ACTION_UP;
+                    break;
+                case 3:
+                    if (y < top)
+                        action = vev->depth == 1 ? MENU_ACTION_RIGHT : MENU_ACTION_LEFT;
+                    break;
+                case 4:
+                    if (y < top)
+                        action = vev->depth == 1 ? MENU_ACTION_LEFT : MENU_ACTION_RIGHT;
+                    break;
+                default:
+                    break;
             }
             if (action != MENU_ACTION_NONE && n)
                 do_action(vev, nullptr, action);
@@ -1055,92 +1066,95 @@ int vev_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointe
     size_t n = menu_entries_get_size();
     switch (gesture)
     {
-    case MENU_GESTURE_TAP:
-    case MENU_GESTURE_SHORT_PRESS:
-        if (x < left)
-        {
-            if (y < top)
-                return menu_search_start() ? 0 : -1;
-            return do_action(vev, entry, MENU_ACTION_CANCEL);
-        }
-        if (x > right)
-            return do_action(vev, entry, MENU_ACTION_SELECT);
-        if (ptr < n)
-        {
-            if (ptr == sel)
+        case MENU_GESTURE_TAP:
+        case MENU_GESTURE_SHORT_PRESS:
+            if (x < left)
+            {
+                if (y < top)
+                    return menu_search_start() ? 0 : -1;
+                return do_action(vev, entry, MENU_ACTION_CANCEL);
+            }
+            if (x > right)
                 return do_action(vev, entry, MENU_ACTION_SELECT);
-            menu_selection_set(ptr);
-            vev_selection_changed(vev, true);
-        }
-        return 0;
-    case MENU_GESTURE_LONG_PRESS:
-        if (ptr < n && ptr == sel)
-            return do_action(vev, entry, MENU_ACTION_START);
-        return 0;
-    case MENU_GESTURE_SWIPE_UP:
-        if (x < left)
-            return do_action(vev, entry, MENU_ACTION_SCROLL_DOWN);
-        if (x >= right)
-            return 0;
-        {
-            size_t first = 0, last = 0;
-            if (height)
-                vev_visible_range(vev, height, n, sel, &first, &last);
-            if (height && last > sel && last < n)
+            if (ptr < n)
             {
-                menu_selection_set(last);
+                if (ptr == sel)
+                    return do_action(vev, entry, MENU_ACTION_SELECT);
+                menu_selection_set(ptr);
                 vev_selection_changed(vev, true);
             }
-            else if (n)
-            {
-                menu_selection_set(n - 1);
-                const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
-                if (d && d->navigation_set_last)
-                    d->navigation_set_last(vev);
-            }
-        }
-        return 0;
-    case MENU_GESTURE_SWIPE_DOWN:
-        if (x < left)
-            return do_action(vev, entry, MENU_ACTION_SCROLL_UP);
-        if (x >= right)
             return 0;
-        {
-            size_t count = 0;
-            unsigned j = 1;
-            for (size_t i = sel + 1; i < n; i++, j++)
+        case MENU_GESTURE_LONG_PRESS:
+            if (ptr < n && ptr == sel)
+                return do_action(vev, entry, MENU_ACTION_START);
+            return 0;
+        case MENU_GESTURE_SWIPE_UP:
+            if (x < left)
+                return do_action(vev, entry, MENU_ACTION_SCROLL_DOWN);
+            if (x >= right)
+                return 0;
             {
-                if (((float)j + vev->layout.under_item_offset) * vev->layout.icon_spacing_vertical +
-                        vev->layout.margins_screen_top >
-                    (float)height)
-                    break;
-                count++;
+                size_t first = 0, last = 0;
+                if (height)
+                    vev_visible_range(vev, height, n, sel, &first, &last);
+                if (height && last > sel && last < n)
+                {
+                    menu_selection_set(last);
+                    vev_selection_changed(vev, true);
+                }
+                else if (n)
+                {
+                    menu_selection_set(n - 1);
+                    const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
+                    if (d && d->navigation_set_last)
+                        d->navigation_set_last(vev);
+                }
             }
-            if (sel > count)
+            return 0;
+        case MENU_GESTURE_SWIPE_DOWN:
+            if (x < left)
+                return do_action(vev, entry, MENU_ACTION_SCROLL_UP);
+            if (x >= right)
+                return 0;
             {
-                menu_selection_set(sel - count);
-                vev_selection_changed(vev, true);
+                size_t count = 0;
+                unsigned j = 1;
+                for (size_t i = sel + 1; i < n; i++, j++)
+                {
+                    if (((float)j + vev->layout.under_item_offset) *
+                                vev->layout.icon_spacing_vertical +
+                            vev->layout.margins_screen_top >
+                        (float)height)
+                        break;
+                    count++;
+                }
+                if (sel > count)
+                {
+                    menu_selection_set(sel - count);
+                    vev_selection_changed(vev, true);
+                }
+                else
+                {
+                    menu_selection_set(0);
+                    const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
+                    if (d && d->navigation_set)
+                        d->navigation_set(vev, true);
+                    if (d && d->navigation_clear)
+                        d->navigation_clear(vev, false);
+                }
             }
-            else
-            {
-                menu_selection_set(0);
-                const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
-                if (d && d->navigation_set)
-                    d->navigation_set(vev, true);
-                if (d && d->navigation_clear)
-                    d->navigation_clear(vev, false);
-            }
-        }
-        return 0;
-    case MENU_GESTURE_SWIPE_LEFT:
-        if (y > top)
-            return do_action(vev, entry, vev->depth == 1 ? MENU_ACTION_RIGHT : MENU_ACTION_LEFT);
-        return 0;
-    case MENU_GESTURE_SWIPE_RIGHT:
-        if (y > top)
-            return do_action(vev, entry, vev->depth == 1 ? MENU_ACTION_LEFT : MENU_ACTION_RIGHT);
-        return 0;
-    default:
-        return 0;
+            return 0;
+        case MENU_GESTURE_SWIPE_LEFT:
+            if (y > top)
+                return do_action(vev, entry,
+                                 vev->depth == 1 ? MENU_ACTION_RIGHT : MENU_ACTION_LEFT);
+            return 0;
+        case MENU_GESTURE_SWIPE_RIGHT:
+            if (y > top)
+                return do_action(vev, entry,
+                                 vev->depth == 1 ? MENU_ACTION_LEFT : MENU_ACTION_RIGHT);
+            return 0;
+        default:
+            return 0;
     }
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages/messages.h"
 #include "host/services/host_config.h"
+#include "messages/messages.h"
 
 bool vev_lists_init(void *)
 {

@@ -12,7 +12,8 @@
 bool vev_lists_init(void *data);
 // 0 for an entry without label id and for "content_actions" (whose deferred push it sets to
 // vev_push_content_actions); -1 for every other label id.
-int vev_bind_init(menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type, size_t idx);
+int vev_bind_init(menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type,
+                  size_t idx);
 // Builds the main menu (MENU_LIST_MAIN_MENU) and the load-content list (MENU_LIST_LOAD_CONTENT)
 // into the info's list and answers 0; -1 for every other kind, which the list builder builds.
 int vev_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <initializer_list>
+#include <string>
 
 #include <file/file_path.h>
 #include <string/stdstring.h>
@@ -13,16 +13,17 @@
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
-#include "gfx/menu_display.h"
 #include "gfx/font_driver.h"
-#include "messages/messages.h"
+#include "gfx/menu_display.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "menu/menu_state.h"
+#include "messages/messages.h"
 
 bool vev_thumbnail_side_enabled(const vev_state_t *vev, int side)
 {
-    return vev && vev->thumbnail_path_data && thumbnail_side_enabled(vev->thumbnail_path_data, side);
+    return vev && vev->thumbnail_path_data &&
+           thumbnail_side_enabled(vev->thumbnail_path_data, side);
 }
 
 bool vev_any_thumbnail_enabled(const vev_state_t *vev)
@@ -57,13 +58,17 @@ void vev_update_thumbnail_image(void *data)
         thumbnail_reset(&vev->right_thumbnail);
         thumbnail_reset(&vev->left_thumbnail);
         if (vev_thumbnail_side_enabled(vev, 0))
-            thumbnail_request(vev->thumbnail_path_data, 0, playlist, sel, &vev->right_thumbnail, upscale, on_demand);
+            thumbnail_request(vev->thumbnail_path_data, 0, playlist, sel, &vev->right_thumbnail,
+                              upscale, on_demand);
         else if (vev_thumbnail_side_enabled(vev, 1))
-            thumbnail_request(vev->thumbnail_path_data, 1, playlist, sel, &vev->left_thumbnail, upscale, on_demand);
+            thumbnail_request(vev->thumbnail_path_data, 1, playlist, sel, &vev->left_thumbnail,
+                              upscale, on_demand);
         return;
     }
-    thumbnail_request(vev->thumbnail_path_data, 0, playlist, sel, &vev->right_thumbnail, upscale, on_demand);
-    thumbnail_request(vev->thumbnail_path_data, 1, playlist, sel, &vev->left_thumbnail, upscale, on_demand);
+    thumbnail_request(vev->thumbnail_path_data, 0, playlist, sel, &vev->right_thumbnail, upscale,
+                      on_demand);
+    thumbnail_request(vev->thumbnail_path_data, 1, playlist, sel, &vev->left_thumbnail, upscale,
+                      on_demand);
 }
 
 void vev_refresh_thumbnail_image(void *data, unsigned)
@@ -102,7 +107,8 @@ void vev_set_thumbnail_content(void *data, const char *text)
         if (text && *text)
             return;
         if (item && item->type == 32)
-            thumbnail_set_content_playlist(vev->thumbnail_path_data, menu_playlist_get_cached(), item->entry_idx);
+            thumbnail_set_content_playlist(vev->thumbnail_path_data, menu_playlist_get_cached(),
+                                           item->entry_idx);
         else
             thumbnail_set_content_playlist(vev->thumbnail_path_data, nullptr, 0);
         vev->thumbnails_wanted = true;
@@ -148,7 +154,8 @@ void vev_update_savestate_thumbnail_path(void *data, unsigned i)
     if (!list || i >= list->size || !list->list[i].label)
         return;
     const char *label = list->list[i].label;
-    if (std::strcmp(label, "state_slot") && std::strcmp(label, "savestate") && std::strcmp(label, "loadstate"))
+    if (std::strcmp(label, "state_slot") && std::strcmp(label, "savestate") &&
+        std::strcmp(label, "loadstate"))
         return;
     const char *state = frontend_state_get_ptr()->globals.name_savestate;
     if (!*state)
@@ -203,7 +210,8 @@ void vev_show_fullscreen_thumbnails(vev_state_t *vev, size_t selection)
     }
     else if (r == THUMBNAIL_STATUS_AVAILABLE)
     {
-        if (vev_thumbnail_side_enabled(vev, 1) && l != THUMBNAIL_STATUS_AVAILABLE && l != THUMBNAIL_STATUS_MISSING)
+        if (vev_thumbnail_side_enabled(vev, 1) && l != THUMBNAIL_STATUS_AVAILABLE &&
+            l != THUMBNAIL_STATUS_MISSING)
             return;
     }
     else if (r == THUMBNAIL_STATUS_MISSING)
@@ -256,7 +264,8 @@ static thumbnail_shadow_t drop_shadow(float offset)
     return sh;
 }
 
-void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsigned height, bool shadows)
+void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsigned height,
+                         bool shadows)
 {
     settings_t *s = host_settings();
     if (!vev || !s)
@@ -279,8 +288,8 @@ void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsig
     {
         float H = (float)height - l.margins_title_top - isz / 2;
         thumbnail_draw(userdata, width, height, &vev->savestate_thumbnail, L,
-                       isz / 4 + l.margins_title_top + (H - sc * H) / 2, (unsigned)K, (unsigned)(sc * H),
-                       THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, shp);
+                       isz / 4 + l.margins_title_top + (H - sc * H) / 2, (unsigned)K,
+                       (unsigned)(sc * H), THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, shp);
         return;
     }
     int tab = vev_tab_id(vev, vev->categories_selection_ptr);
@@ -298,25 +307,28 @@ void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsig
                            (T - Hs) / 2 + isz / 4 + l.margins_title_top, (unsigned)K, (unsigned)Hs,
                            THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, shp);
             thumbnail_draw(userdata, width, height, &vev->left_thumbnail, L,
-                           isz / 4 + l.margins_title_top + T + (float)(int)(isz / 4) + (T - Hs) / 2, (unsigned)K,
-                           (unsigned)Hs, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, shp);
+                           isz / 4 + l.margins_title_top + T + (float)(int)(isz / 4) + (T - Hs) / 2,
+                           (unsigned)K, (unsigned)Hs, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, shp);
         }
         else if (s->bools.vev_vertical_thumbnails && (right || left))
-            thumbnail_draw(userdata, width, height, right ? &vev->right_thumbnail : &vev->left_thumbnail, L,
-                           isz + l.margins_screen_top, (unsigned)K, (unsigned)(sc * V), THUMBNAIL_ALIGN_TOP, 1.0f,
-                           1.0f, shp);
+            thumbnail_draw(userdata, width, height,
+                           right ? &vev->right_thumbnail : &vev->left_thumbnail, L,
+                           isz + l.margins_screen_top, (unsigned)K, (unsigned)(sc * V),
+                           THUMBNAIL_ALIGN_TOP, 1.0f, 1.0f, shp);
         else
         {
             if (right)
-                thumbnail_draw(userdata, width, height, &vev->right_thumbnail, L, isz + l.margins_screen_top,
-                               (unsigned)K, (unsigned)(sc * V), THUMBNAIL_ALIGN_TOP, 1.0f, 1.0f, shp);
+                thumbnail_draw(userdata, width, height, &vev->right_thumbnail, L,
+                               isz + l.margins_screen_top, (unsigned)K, (unsigned)(sc * V),
+                               THUMBNAIL_ALIGN_TOP, 1.0f, 1.0f, shp);
             if (left)
             {
                 float d = vev->depth == 1 ? 0.0f : 1.2f * isz;
-                thumbnail_draw(userdata, width, height, &vev->left_thumbnail, isz * 3.4f * (1 - sc) / 2 + isz / 6,
-                               isz + l.margins_screen_top + d, (unsigned)(sc * 3.4f * isz),
-                               (unsigned)(sc * (V - l.margins_title_bottom - d)), THUMBNAIL_ALIGN_TOP, 1.0f, 1.0f,
-                               shp);
+                thumbnail_draw(userdata, width, height, &vev->left_thumbnail,
+                               isz * 3.4f * (1 - sc) / 2 + isz / 6, isz + l.margins_screen_top + d,
+                               (unsigned)(sc * 3.4f * isz),
+                               (unsigned)(sc * (V - l.margins_title_bottom - d)),
+                               THUMBNAIL_ALIGN_TOP, 1.0f, 1.0f, shp);
             }
         }
         return;
@@ -326,14 +338,17 @@ void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsig
         float d = vev->depth == 1 ? -0.25f * isz : 1.2f * isz;
         float V2 = V - l.margins_title_bottom - isz / 6 - d;
         if (V2 > isz)
-            thumbnail_draw(userdata, width, height, left ? &vev->left_thumbnail : &vev->right_thumbnail,
-                           isz * 2.4f * (1 - sc) / 2, isz + l.margins_screen_top + d, (unsigned)(sc * 2.4f * isz),
-                           (unsigned)(sc * V2), THUMBNAIL_ALIGN_TOP, 1.0f, 1.0f, shp);
+            thumbnail_draw(userdata, width, height,
+                           left ? &vev->left_thumbnail : &vev->right_thumbnail,
+                           isz * 2.4f * (1 - sc) / 2, isz + l.margins_screen_top + d,
+                           (unsigned)(sc * 2.4f * isz), (unsigned)(sc * V2), THUMBNAIL_ALIGN_TOP,
+                           1.0f, 1.0f, shp);
     }
 }
 
-void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsigned height, bool shadows,
-                                    unsigned color_theme, size_t selection)
+void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned width,
+                                    unsigned height, bool shadows, unsigned color_theme,
+                                    size_t selection)
 {
     if (!vev || vev->fullscreen_thumbnail_alpha <= 0)
         return;
@@ -342,7 +357,8 @@ void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned w
         vev_hide_fullscreen_thumbnails(vev, false);
         return;
     }
-    if (selection != vev->fullscreen_thumbnail_selection && (vev->show_fullscreen_thumbnails || !vev->is_quick_menu))
+    if (selection != vev->fullscreen_thumbnail_selection &&
+        (vev->show_fullscreen_thumbnails || !vev->is_quick_menu))
     {
         if (vev->show_fullscreen_thumbnails)
             vev_hide_fullscreen_thumbnails(vev, false);
@@ -371,15 +387,18 @@ void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned w
     if (E <= 0 || D <= 0)
         return;
     display_state_t *display = display_state_get();
-    float black[16] = {0, 0, 0, 0.75f * a, 0, 0, 0, 0.75f * a, 0, 0, 0, 0.75f * a, 0, 0, 0, 0.75f * a};
+    float black[16] = {0, 0, 0, 0.75f * a, 0, 0, 0, 0.75f * a,
+                       0, 0, 0, 0.75f * a, 0, 0, 0, 0.75f * a};
     display_draw_quad(display, userdata, width, height, 0, 0, width, height, width, height, black);
     if (m)
     {
         float head[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.6f * a, 0, 0, 0, 0.6f * a};
-        display_draw_quad(display, userdata, width, height, 0, 0, width, (unsigned)(m - b), width, height, head);
+        display_draw_quad(display, userdata, width, height, 0, 0, width, (unsigned)(m - b), width,
+                          height, head);
         uint32_t col = 0xFFFFFF00u | (uint32_t)(a * 255.0f);
-        video_driver_draw_text(vev->font ? vev->font : font_driver_get_osd(), vev->fullscreen_thumbnail_label,
-                               (float)width / 2, vev->layout.font_size, width, height, col, TEXT_ALIGN_CENTER, 1.0f,
+        video_driver_draw_text(vev->font ? vev->font : font_driver_get_osd(),
+                               vev->fullscreen_thumbnail_label, (float)width / 2,
+                               vev->layout.font_size, width, height, col, TEXT_ALIGN_CENTER, 1.0f,
                                false, 0, false);
     }
     const float *g = vev_gradient_colors(color_theme);
@@ -393,7 +412,8 @@ void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned w
     float fw[2], fh[2];
     for (int i = 0; i < n; i++)
     {
-        float sx = (float)E / (float)std::max(1u, avail[i]->width), sy = (float)D / (float)std::max(1u, avail[i]->height);
+        float sx = (float)E / (float)std::max(1u, avail[i]->width),
+              sy = (float)D / (float)std::max(1u, avail[i]->height);
         float f = std::min(sx, sy);
         fw[i] = (float)avail[i]->width * f;
         fh[i] = (float)avail[i]->height * f;
@@ -407,10 +427,11 @@ void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned w
     thumbnail_shadow_t sh = drop_shadow((float)vev->icon_size / 24);
     for (int i = 0; i < n; i++)
     {
-        int fx = (int)(x[i] + ((float)E - fw[i]) / 2) - b, fy = (int)((float)top + ((float)D - fh[i]) / 2) - b;
+        int fx = (int)(x[i] + ((float)E - fw[i]) / 2) - b,
+            fy = (int)((float)top + ((float)D - fh[i]) / 2) - b;
         display_draw_quad(display, userdata, width, height, fx, fy, (unsigned)(fw[i] + 2 * b),
                           (unsigned)(fh[i] + 2 * b), width, height, frame);
-        thumbnail_draw(userdata, width, height, avail[i], x[i], (float)top, (unsigned)E, (unsigned)D,
-                       THUMBNAIL_ALIGN_CENTRE, a, 1.0f, shadows ? &sh : nullptr);
+        thumbnail_draw(userdata, width, height, avail[i], x[i], (float)top, (unsigned)E,
+                       (unsigned)D, THUMBNAIL_ALIGN_CENTRE, a, 1.0f, shadows ? &sh : nullptr);
     }
 }

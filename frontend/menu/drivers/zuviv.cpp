@@ -13,23 +13,23 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
-#include "menu/drivers/vev_shared.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_screensaver.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "menu/drivers/vev_shared.h"
+#include "menu/menu_screensaver.h"
+#include "messages/messages.h"
 
 namespace
 {
 
-const char *const k_tab_files[ZUVIV_TAB_TEXTURES] = {"quorvane.png", "settings.png", "history.png",
-                                                     "favorites.png", "music.png", "video.png",
-                                                     "image.png", "netplay.png", "add.png"};
+const char *const k_tab_files[ZUVIV_TAB_TEXTURES] = {"quorvane.png",  "settings.png", "history.png",
+                                                     "favorites.png", "music.png",    "video.png",
+                                                     "image.png",     "netplay.png",  "add.png"};
 
 unsigned user_language(void)
 {
@@ -46,16 +46,16 @@ const char *wide_sample(unsigned lang)
 {
     switch (lang)
     {
-    case 1:
-        return "漢";
-    case 10:
-        return "메";
-    case 11:
-        return "主";
-    case 12:
-        return "菜";
-    default:
-        return nullptr;
+        case 1:
+            return "漢";
+        case 10:
+            return "메";
+        case 11:
+            return "主";
+        case 12:
+            return "菜";
+        default:
+            return nullptr;
     }
 }
 
@@ -108,12 +108,14 @@ void frame_time_reset(void)
 void scale_pixel_ticker(float *increment, unsigned width, unsigned height)
 {
     if (increment)
-        *increment *= display_get_dpi_scale(display_state_get(), host_settings(), width, height) * 0.5f;
+        *increment *=
+            display_get_dpi_scale(display_state_get(), host_settings(), width, height) * 0.5f;
 }
 
 } // namespace
 
-// ---- Tabs ----------------------------------------------------------------------------------------
+// ---- Tabs
+// ----------------------------------------------------------------------------------------
 
 unsigned zuviv_build_tabs(const settings_t *s, uint8_t tabs[9])
 {
@@ -149,17 +151,18 @@ bool zuviv_row_is_content_tab(const zuviv_state_t *st, size_t row)
         return true;
     switch (st->tabs[row])
     {
-    case ZUVIV_TAB_HISTORY:
-    case ZUVIV_TAB_FAVORITES:
-    case ZUVIV_TAB_MUSIC:
-    case ZUVIV_TAB_IMAGES:
-        return true;
-    default:
-        return false;
+        case ZUVIV_TAB_HISTORY:
+        case ZUVIV_TAB_FAVORITES:
+        case ZUVIV_TAB_MUSIC:
+        case ZUVIV_TAB_IMAGES:
+            return true;
+        default:
+            return false;
     }
 }
 
-// ---- Fonts and layout ------------------------------------------------------------------------------
+// ---- Fonts and layout
+// ------------------------------------------------------------------------------
 
 bool zuviv_font_init(zuviv_font_t *f, bool threaded, const char *path, float size)
 {
@@ -233,10 +236,12 @@ void zuviv_update_layout(zuviv_state_t *st, settings_t *settings, bool threaded)
     st->sidebar_entry_height = px(50);
     st->sidebar_icon_size = px(46);
     st->sidebar_icon_padding = px(15);
-    st->sidebar_width_collapsed = st->sidebar_icon_size + 2 * st->sidebar_padding_h + 2 * st->sidebar_icon_padding;
+    st->sidebar_width_collapsed =
+        st->sidebar_icon_size + 2 * st->sidebar_padding_h + 2 * st->sidebar_icon_padding;
     st->bar_cap_height = px(28);
     st->pointer_cursor_size = px(64);
-    st->thumbnail_bar_width = st->sidebar_width_expanded - st->sidebar_icon_padding - st->sidebar_icon_size;
+    st->thumbnail_bar_width =
+        st->sidebar_width_expanded - st->sidebar_icon_padding - st->sidebar_icon_size;
     st->fullscreen_margin = px(48);
     st->px1 = s > 1.0f ? (int)(s + 0.5f) : 1;
     st->px2 = 2 * st->px1;
@@ -277,7 +282,8 @@ void zuviv_update_layout(zuviv_state_t *st, settings_t *settings, bool threaded)
     st->layout_dirty = true;
 }
 
-// ---- Life cycle ---------------------------------------------------------------------------------------
+// ---- Life cycle
+// ---------------------------------------------------------------------------------------
 
 static void *zuviv_init(void **userdata, bool)
 {
@@ -388,7 +394,8 @@ static void load_icons(zuviv_state_t *st)
         if (st->icons[i])
             video_driver_texture_unload(&st->icons[i]);
         st->icons[i] = 0;
-        if (!display_load_texture_file(zuviv_icon_name(i), st->icons_dir, &st->icons[i], 2, nullptr, nullptr))
+        if (!display_load_texture_file(zuviv_icon_name(i), st->icons_dir, &st->icons[i], 2, nullptr,
+                                       nullptr))
         {
             st->icons[i] = 0;
             st->assets_complete = false;
@@ -434,7 +441,8 @@ static void zuviv_context_reset(void *data, bool threaded)
         if (st->tab_tex[i])
             video_driver_texture_unload(&st->tab_tex[i]);
         st->tab_tex[i] = 0;
-        if (!display_load_texture_file(k_tab_files[i], st->sidebar_dir, &st->tab_tex[i], 2, nullptr, nullptr))
+        if (!display_load_texture_file(k_tab_files[i], st->sidebar_dir, &st->tab_tex[i], 2, nullptr,
+                                       nullptr))
         {
             st->tab_tex[i] = 0;
             st->assets_complete = false;
@@ -457,8 +465,10 @@ static void zuviv_context_reset(void *data, bool threaded)
     st->cursor_alpha = 1.0f;
     st->list_alpha = 1.0f;
     if (!st->assets_complete)
-        osd_msg_push(msg_missing_assets(host_settings()->paths.assets_directory).c_str(), 1, 256, false, nullptr, 0, 0);
-    if (st->is_playlist && st->depth == 1 && (zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1)))
+        osd_msg_push(msg_missing_assets(host_settings()->paths.assets_directory).c_str(), 1, 256,
+                     false, nullptr, 0, 0);
+    if (st->is_playlist && st->depth == 1 &&
+        (zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1)))
     {
         zuviv_set_thumbnail_content(st, nullptr);
         zuviv_update_thumbnail_image(st);
@@ -506,7 +516,8 @@ void zuviv_render(void *data, unsigned width, unsigned height, bool)
     if (!st || !settings)
         return;
     const float s = display_get_dpi_scale(display_state_get(), settings, width, height);
-    if (s != st->scale || width != st->width || height != st->height || user_language() != st->font_language)
+    if (s != st->scale || width != st->width || height != st->height ||
+        user_language() != st->font_language)
     {
         st->scale = s;
         st->width = width;
@@ -538,7 +549,8 @@ void zuviv_render(void *data, unsigned width, unsigned height, bool)
     anim_state_t *anim = anim_get_ptr();
     if (st->screensaver_active)
     {
-        screensaver_iterate(st->screensaver, display_state_get(), anim, (int)settings->uints.menu_screensaver_animation,
+        screensaver_iterate(st->screensaver, display_state_get(), anim,
+                            (int)settings->uints.menu_screensaver_animation,
                             settings->floats.menu_screensaver_animation_speed,
                             st->theme ? st->theme->screensaver_tint : 0xFFFFFF, width, height,
                             settings->paths.assets_directory);
@@ -549,7 +561,8 @@ void zuviv_render(void *data, unsigned width, unsigned height, bool)
     zuviv_pointer_render(st, settings, width, height);
 }
 
-// ---- Slots of the record that live here -----------------------------------------------------------
+// ---- Slots of the record that live here
+// -----------------------------------------------------------
 
 static void zuviv_render_messagebox(void *data, const char *msg)
 {

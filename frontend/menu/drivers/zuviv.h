@@ -148,8 +148,8 @@ struct zuviv_state_t
     file_list horizontal_list;
     menu_screensaver_t *screensaver;
     zuviv_font_t fonts[ZUVIV_FONT_COUNT];
-    void (*word_wrap)(char *dst, size_t dst_size, const char *src, int line_width, int wide_glyph_width,
-                      unsigned max_lines);
+    void (*word_wrap)(char *dst, size_t dst_size, const char *src, int line_width,
+                      int wide_glyph_width, unsigned max_lines);
     zuviv_footer_label_t footer_labels[5];
 
     thumbnail_t thumb_right;
@@ -344,19 +344,19 @@ struct zuviv_header_status_t
     unsigned icon_size;
     float shift;
 };
-zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsigned width, bool battery_shown,
-                                                 int right_limit);
+zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsigned width,
+                                                 bool battery_shown, int right_limit);
 // The x the header's status row keeps left of in this frame: the statistics box's left edge while
 // the box shows, else the width.
 int zuviv_header_right_limit(const video_frame_info_t *info);
 void zuviv_start_cursor_pulse(zuviv_state_t *st);
 void zuviv_stop_cursor_pulse(void);
-void zuviv_draw_cursor(zuviv_state_t *st, void *userdata, unsigned w, unsigned h, float x, unsigned width,
-                       unsigned height, float y, float alpha);
+void zuviv_draw_cursor(zuviv_state_t *st, void *userdata, unsigned w, unsigned h, float x,
+                       unsigned width, unsigned height, float y, float alpha);
 // Fills out with one '*' per character of text (UTF-8 aware).
 void zuviv_mask_text(char *out, size_t size, const char *text);
-void zuviv_ticker(settings_t *s, const zuviv_font_t &f, const char *src, char *dst, size_t dst_size, unsigned field,
-                  bool selected, unsigned *x_offset);
+void zuviv_ticker(settings_t *s, const zuviv_font_t &f, const char *src, char *dst, size_t dst_size,
+                  unsigned field, bool selected, unsigned *x_offset);
 // The "Entry: %lu/%lu" format: the translation when its conversions match the English text, else
 // the English text.
 const char *zuviv_entry_index_format(const char *translated, const char *english);
@@ -372,15 +372,16 @@ bool zuviv_metadata_toggle_available(const zuviv_state_t *st);
 void zuviv_show_fullscreen_thumbnails(zuviv_state_t *st);
 void zuviv_hide_fullscreen_thumbnails(zuviv_state_t *st, bool animate);
 void zuviv_toggle_metadata(zuviv_state_t *st);
-void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *userdata, unsigned w, unsigned h, bool content_running,
-                              float opacity);
+void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *userdata, unsigned w, unsigned h,
+                              bool content_running, float opacity);
 void zuviv_draw_fullscreen_thumbnails(zuviv_state_t *st, void *userdata, unsigned w, unsigned h);
 // Helpers the thumbnail drawing shares with the rest of the frame (zuviv_draw.cpp).
-void zuviv_text(const zuviv_font_t &font, const char *text, float x, float y, unsigned w, unsigned h,
-                uint32_t colour, int align);
-void zuviv_quad(void *userdata, unsigned w, unsigned h, int x, int y, int qw, int qh, const float *colour);
-void zuviv_icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x, float y,
+void zuviv_text(const zuviv_font_t &font, const char *text, float x, float y, unsigned w,
+                unsigned h, uint32_t colour, int align);
+void zuviv_quad(void *userdata, unsigned w, unsigned h, int x, int y, int qw, int qh,
                 const float *colour);
+void zuviv_icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x,
+                float y, const float *colour);
 void zuviv_blend(bool on, void *userdata);
 
 // ---- Themes and icons (zuviv_theme.cpp) --------------------------------------------------------

@@ -10,17 +10,17 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/input/menu_input.h"
-#include "menu/menu_screensaver.h"
 #include "gfx/menu_ticker.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_screensaver.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -51,8 +51,8 @@ font_handle_t *font_of(const zuviv_font_t &f)
     return f.font ? f.font : font_driver_get_osd();
 }
 
-void text(zuviv_state_t *, const zuviv_font_t &f, const char *s, float x, float y, unsigned w, unsigned h,
-          uint32_t colour, int align)
+void text(zuviv_state_t *, const zuviv_font_t &f, const char *s, float x, float y, unsigned w,
+          unsigned h, uint32_t colour, int align)
 {
     if (!s || !*s)
         return;
@@ -78,8 +78,8 @@ void quad(void *userdata, unsigned w, unsigned h, int x, int y, int qw, int qh, 
     display_draw_quad(disp(), userdata, w, h, x, y, (unsigned)qw, (unsigned)qh, w, h, colour);
 }
 
-void icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x, float y,
-          const float *colour)
+void icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x,
+          float y, const float *colour)
 {
     if (!texture || !size)
         return;
@@ -121,8 +121,8 @@ void font_flush(zuviv_font_t &f, unsigned w, unsigned h)
 }
 
 // The label through the ticker (see zuviv_ticker).
-void ticker(zuviv_state_t *, settings_t *s, const zuviv_font_t &f, const char *src, char *dst, size_t dst_size,
-            unsigned field, bool selected, unsigned *x_offset)
+void ticker(zuviv_state_t *, settings_t *s, const zuviv_font_t &f, const char *src, char *dst,
+            size_t dst_size, unsigned field, bool selected, unsigned *x_offset)
 {
     zuviv_ticker(s, f, src, dst, dst_size, field, selected, x_offset);
 }
@@ -160,12 +160,13 @@ void pulse_step(void *userdata)
     pulse_start_to(st, next);
 }
 
-void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h, bool battery, bool clock,
-                 int right_limit)
+void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h, bool battery,
+                 bool clock, int right_limit)
 {
     const float sc = st->scale;
     const zuviv_theme_t *t = st->theme;
-    quad(ud, w, h, (int)(30 * sc), st->header_height, (int)w - 2 * (int)(30 * sc), st->px1, t->header_footer_line);
+    quad(ud, w, h, (int)(30 * sc), st->header_height, (int)w - 2 * (int)(30 * sc), st->px1,
+         t->header_footer_line);
 
     char battery_text[12] = "";
     menu_battery_t b{};
@@ -175,16 +176,18 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
         b.len = sizeof(battery_text);
         menu_battery_text_update(&b);
     }
-    const zuviv_header_status_t row = zuviv_header_status_layout(st, w, battery && b.battery_enabled, right_limit);
+    const zuviv_header_status_t row =
+        zuviv_header_status_layout(st, w, battery && b.battery_enabled, right_limit);
 
     // The title's field gives up what the status row moved left.
     char title[1024];
     unsigned off = 0;
     const zuviv_font_t &tf = st->fonts[ZUVIV_FONT_TITLE];
     const float field = (float)w - 355.0f * sc - row.shift;
-    ticker(st, s, tf, st->fullscreen_shown ? st->fullscreen_title : st->title, title, sizeof(title), field > 0 ? (unsigned)field : 0, true, &off);
-    text(st, tf, title, 128.0f * sc + (float)off, (float)(st->header_height / 2 + tf.line_centre_offset), w, h,
-         t->text, TEXT_ALIGN_LEFT);
+    ticker(st, s, tf, st->fullscreen_shown ? st->fullscreen_title : st->title, title, sizeof(title),
+           field > 0 ? (unsigned)field : 0, true, &off);
+    text(st, tf, title, 128.0f * sc + (float)off,
+         (float)(st->header_height / 2 + tf.line_centre_offset), w, h, t->text, TEXT_ALIGN_LEFT);
 
     // The logo and the status icons are drawn opaque: the entries leave their fade's alpha in the
     // shared entries-icon colour, and a list with no icon of its own would keep it at the old
@@ -194,8 +197,8 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
     zuviv_set_colour_alpha(colour, 1.0f);
     const int logo = (int)(60 * sc);
     blend(true, ud);
-    icon(ud, w, h, (unsigned)logo, st->logo_tex, (float)(int)(47 * sc), (float)((st->header_height - logo) / 2),
-         colour);
+    icon(ud, w, h, (unsigned)logo, st->logo_tex, (float)(int)(47 * sc),
+         (float)((st->header_height - logo) / 2), colour);
 
     const zuviv_font_t &time_font = st->fonts[ZUVIV_FONT_TIME];
     const float ty = (float)(st->header_height / 2 + time_font.line_centre_offset);
@@ -225,7 +228,8 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
         d.date_separator = s ? s->uints.menu_timedate_date_separator : 0;
         menu_clock_text_update(&d);
         text(st, time_font, buf, row.clock_text_x, ty, w, h, t->text, TEXT_ALIGN_RIGHT);
-        icon(ud, w, h, row.icon_size, st->icons[ZUVIV_ICON_CLOCK], row.clock_icon_x, row.icon_y, colour);
+        icon(ud, w, h, row.icon_size, st->icons[ZUVIV_ICON_CLOCK], row.clock_icon_x, row.icon_y,
+             colour);
     }
     blend(false, ud);
 }
@@ -245,12 +249,13 @@ void draw_footer(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
     // Hints for the fullscreen view and the metadata toggle.
     const bool both_missing = st->thumb_right.status == THUMBNAIL_STATUS_MISSING &&
                               st->thumb_left.status == THUMBNAIL_STATUS_MISSING;
-    const bool fs_hint = st->fullscreen_available && !st->cursor_in_sidebar && st->thumbnail_bar_shown &&
-                         !both_missing && st->thumbnail_path_data &&
+    const bool fs_hint = st->fullscreen_available && !st->cursor_in_sidebar &&
+                         st->thumbnail_bar_shown && !both_missing && st->thumbnail_path_data &&
                          (zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1));
-    const bool md_hint = fs_hint && st->is_playlist && !st->is_builtin_player && zuviv_side_enabled(st, 1) &&
-                         st->thumb_left.status != THUMBNAIL_STATUS_MISSING && zuviv_side_enabled(st, 0) &&
-                         st->thumb_right.status != THUMBNAIL_STATUS_MISSING;
+    const bool md_hint =
+        fs_hint && st->is_playlist && !st->is_builtin_player && zuviv_side_enabled(st, 1) &&
+        st->thumb_left.status != THUMBNAIL_STATUS_MISSING && zuviv_side_enabled(st, 0) &&
+        st->thumb_right.status != THUMBNAIL_STATUS_MISSING;
     const float x3 = x[2] - (float)l[3].width - i - 2 * g;
     const float x4 = x3 - (float)l[4].width - i - 2 * g;
     const unsigned icons[3] = {swap ? (unsigned)ZUVIV_ICON_BTN_D : (unsigned)ZUVIV_ICON_BTN_R,
@@ -285,8 +290,9 @@ void draw_footer(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
         {
             char core[512], shown[512];
             const core_system_t *sys = core_system_get();
-            const char *name = sys && sys->info.library_name && *sys->info.library_name ? sys->info.library_name
-                                                                                          : msg_text_get(3388);
+            const char *name = sys && sys->info.library_name && *sys->info.library_name
+                                   ? sys->info.library_name
+                                   : msg_text_get(3388);
             const char *version = sys ? sys->info.library_version : nullptr;
             if (version && *version)
                 std::snprintf(core, sizeof(core), "%s - %s (%s)", QUORVANE_VERSION, name, version);
@@ -299,7 +305,8 @@ void draw_footer(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
     }
 }
 
-void draw_sidebar(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h, bool content_running)
+void draw_sidebar(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h,
+                  bool content_running)
 {
     const zuviv_theme_t *t = st->theme;
     const unsigned alpha_byte = (unsigned)(st->sidebar_text_alpha * 255.0f);
@@ -318,31 +325,38 @@ void draw_sidebar(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
     }
     const int row_step = st->sidebar_entry_height + st->sidebar_entry_gap;
     const float y0 = (float)(st->header_height + st->sidebar_padding_v + st->px1);
-    auto row_y = [&](size_t r) {
-        return y0 + (float)((int)r * row_step) + (r > st->tab_count ? (float)(st->px1 + st->sidebar_entry_gap) : 0.0f);
+    auto row_y = [&](size_t r)
+    {
+        return y0 + (float)((int)r * row_step) +
+               (r > st->tab_count ? (float)(st->px1 + st->sidebar_entry_gap) : 0.0f);
     };
     const float cw = (float)(sw - 2 * st->sidebar_padding_h - st->px5);
     if (st->cursor_in_sidebar)
-        zuviv_draw_cursor(st, ud, w, h, (float)(int)(st->sidebar_padding_h + st->sidebar_offset + st->px3),
-                          (unsigned)(cw > 0 ? cw : 0), (unsigned)(st->sidebar_entry_height + st->px1),
-                          row_y(st->sidebar_selection) + st->sidebar_scroll, st->cursor_alpha);
+        zuviv_draw_cursor(
+            st, ud, w, h, (float)(int)(st->sidebar_padding_h + st->sidebar_offset + st->px3),
+            (unsigned)(cw > 0 ? cw : 0), (unsigned)(st->sidebar_entry_height + st->px1),
+            row_y(st->sidebar_selection) + st->sidebar_scroll, st->cursor_alpha);
     if (st->cursor_in_sidebar_old)
-        zuviv_draw_cursor(st, ud, w, h, (float)(int)(st->sidebar_padding_h + st->sidebar_offset + st->px3),
-                          (unsigned)(cw > 0 ? cw : 0), (unsigned)(st->sidebar_entry_height + st->px1),
-                          row_y(st->sidebar_selection_old) + st->sidebar_scroll, 1.0f - st->cursor_alpha);
+        zuviv_draw_cursor(
+            st, ud, w, h, (float)(int)(st->sidebar_padding_h + st->sidebar_offset + st->px3),
+            (unsigned)(cw > 0 ? cw : 0), (unsigned)(st->sidebar_entry_height + st->px1),
+            row_y(st->sidebar_selection_old) + st->sidebar_scroll, 1.0f - st->cursor_alpha);
 
     static const unsigned tab_texture[9] = {0, 1, 2, 3, 4, 6, 7, 8, 0};
     static const unsigned tab_title[9] = {3318, 3297, 3300, 3303, 3288, 3291, 3312, 3309, 3306};
     const zuviv_font_t &sf = st->fonts[ZUVIV_FONT_SIDEBAR];
-    const float icon_x = (float)st->sidebar_padding_h + st->sidebar_offset + (float)st->sidebar_icon_padding;
-    const float text_x = (float)st->sidebar_padding_h + st->sidebar_offset + (float)(2 * st->sidebar_icon_padding) +
-                         (float)st->sidebar_icon_size;
-    auto draw_row = [&](size_t r, uintptr_t tex, const char *label, bool ticked) {
+    const float icon_x =
+        (float)st->sidebar_padding_h + st->sidebar_offset + (float)st->sidebar_icon_padding;
+    const float text_x = (float)st->sidebar_padding_h + st->sidebar_offset +
+                         (float)(2 * st->sidebar_icon_padding) + (float)st->sidebar_icon_size;
+    auto draw_row = [&](size_t r, uintptr_t tex, const char *label, bool ticked)
+    {
         const float y = row_y(r);
         const bool selected = r == st->sidebar_selection;
         blend(true, ud);
         icon(ud, w, h, (unsigned)st->sidebar_icon_size, tex, icon_x,
-             y + (float)(st->sidebar_entry_height / 2 - st->sidebar_icon_size / 2) + st->sidebar_scroll,
+             y + (float)(st->sidebar_entry_height / 2 - st->sidebar_icon_size / 2) +
+                 st->sidebar_scroll,
              selected ? t->sidebar_selected_icon : st->colour_entries_icon);
         blend(false, ud);
         if (st->sidebar_collapsed || !label)
@@ -351,14 +365,17 @@ void draw_sidebar(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
         unsigned off = 0;
         if (ticked)
         {
-            const float field = (float)(sw - 2 * st->sidebar_padding_h - st->sidebar_icon_size) - 40 * st->scale;
-            ticker(st, s, sf, label, shown, sizeof(shown), field > 0 ? (unsigned)field : 0, selected, &off);
+            const float field =
+                (float)(sw - 2 * st->sidebar_padding_h - st->sidebar_icon_size) - 40 * st->scale;
+            ticker(st, s, sf, label, shown, sizeof(shown), field > 0 ? (unsigned)field : 0,
+                   selected, &off);
         }
         else
             std::snprintf(shown, sizeof(shown), "%s", label);
         text(st, sf, shown, text_x + (float)off,
-             (float)st->sidebar_entry_height * 0.5f + y + (float)sf.line_centre_offset + st->sidebar_scroll, w, h,
-             with_alpha(selected ? t->selected_text : t->text, alpha_byte), TEXT_ALIGN_LEFT);
+             (float)st->sidebar_entry_height * 0.5f + y + (float)sf.line_centre_offset +
+                 st->sidebar_scroll,
+             w, h, with_alpha(selected ? t->selected_text : t->text, alpha_byte), TEXT_ALIGN_LEFT);
     };
     for (size_t r = 0; r <= st->tab_count; r++)
     {
@@ -368,13 +385,15 @@ void draw_sidebar(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
     if (st->horizontal_list.size)
     {
         const float y = y0 + (float)((int)(st->tab_count + 1) * row_step);
-        quad(ud, w, h, (int)((float)st->sidebar_padding_h + st->sidebar_offset), (int)(y + st->sidebar_scroll),
-             sw - 2 * st->sidebar_padding_h, st->px1, t->entries_border);
+        quad(ud, w, h, (int)((float)st->sidebar_padding_h + st->sidebar_offset),
+             (int)(y + st->sidebar_scroll), sw - 2 * st->sidebar_padding_h, st->px1,
+             t->entries_border);
         for (size_t k = 0; k < st->horizontal_list.size; k++)
         {
             const file_list_item &item = st->horizontal_list.list[k];
             const zuviv_entry_node_t *node = (const zuviv_entry_node_t *)item.userdata;
-            const char *name = node && node->display_name ? node->display_name : (item.alt ? item.alt : item.path);
+            const char *name =
+                node && node->display_name ? node->display_name : (item.alt ? item.alt : item.path);
             draw_row(st->tab_count + 1 + k, node ? node->icon : 0, name, true);
         }
     }
@@ -388,8 +407,9 @@ bool value_hidden(const char *value)
 {
     if (std::strcmp(value, "...") == 0)
         return true;
-    static const char *const kinds[] = {"(PRESET)", "(SHADER)", "(COMP)",   "(CORE)", "(MOVIE)", "(MUSIC)",
-                                        "(DIR)",    "(VDB)",    "(CURSOR)", "(CFILE)", "(FILE)",  "(IMAGE)"};
+    static const char *const kinds[] = {"(PRESET)", "(SHADER)", "(COMP)", "(CORE)",
+                                        "(MOVIE)",  "(MUSIC)",  "(DIR)",  "(VDB)",
+                                        "(CURSOR)", "(CFILE)",  "(FILE)", "(IMAGE)"};
     for (const char *k : kinds)
         if (std::strcmp(value, k) == 0)
             return true;
@@ -402,25 +422,27 @@ bool is_text(const char *value, unsigned id)
     return t && std::strcmp(value, t) == 0;
 }
 
-void draw_entry_value(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *value, float x, float y,
-                      unsigned alpha_byte, const menu_entry_t &entry)
+void draw_entry_value(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *value,
+                      float x, float y, unsigned alpha_byte, const menu_entry_t &entry)
 {
     const zuviv_theme_t *t = st->theme;
     const zuviv_font_t &lf = st->fonts[ZUVIV_FONT_ENTRIES_LABEL];
     if (entry.checked)
     {
         blend(true, ud);
-        icon(ud, w, h, (unsigned)(30 * st->scale), t->check_tex, x - 20 * st->scale, y - 22 * st->scale,
-             st->colour_check);
+        icon(ud, w, h, (unsigned)(30 * st->scale), t->check_tex, x - 20 * st->scale,
+             y - 22 * st->scale, st->colour_check);
         blend(false, ud);
         return;
     }
     if (!value || !*value)
         return;
     if (is_text(value, 3367) || is_text(value, 3366))
-        text(st, lf, msg_text_get(3366), x, y, w, h, with_alpha(t->sublabel_text, alpha_byte), TEXT_ALIGN_RIGHT);
+        text(st, lf, msg_text_get(3366), x, y, w, h, with_alpha(t->sublabel_text, alpha_byte),
+             TEXT_ALIGN_RIGHT);
     else if (is_text(value, 3370) || is_text(value, 3363))
-        text(st, lf, msg_text_get(3363), x, y, w, h, with_alpha(t->selected_text, alpha_byte), TEXT_ALIGN_RIGHT);
+        text(st, lf, msg_text_get(3363), x, y, w, h, with_alpha(t->selected_text, alpha_byte),
+             TEXT_ALIGN_RIGHT);
     else if (!value_hidden(entry.value))
         text(st, lf, value, x, y, w, h, with_alpha(t->selected_text, alpha_byte), TEXT_ALIGN_RIGHT);
 }
@@ -434,8 +456,8 @@ size_t utf8_chars(const char *s)
     return n;
 }
 
-void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h, file_list *list, size_t d,
-                  size_t e, float a, float scroll, bool old)
+void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h,
+                  file_list *list, size_t d, size_t e, float a, float scroll, bool old)
 {
     if (!list)
         return;
@@ -469,8 +491,10 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
     const unsigned alpha_byte = (unsigned)(A * 255.0f);
     const float top = (float)(st->header_height + st->list_padding_vertical);
     const float bottom = (float)((int)h - st->footer_height - st->header_height);
-    auto visible = [&](float y, const zuviv_entry_node_t *n) {
-        return !(top > (float)n->height + y + scroll + 20 * sc) && !(y + scroll - (float)n->height - 20 * sc > bottom);
+    auto visible = [&](float y, const zuviv_entry_node_t *n)
+    {
+        return !(top > (float)n->height + y + scroll + 20 * sc) &&
+               !(y + scroll - (float)n->height - 20 * sc > bottom);
     };
 
     float y = top + (float)st->px1 + (old ? (float)st->old_list_top : 0.0f);
@@ -490,18 +514,19 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
             zuviv_set_colour_alpha(st->colour_check, A);
             const int x = sw + p + (int)xoff;
             quad(ud, w, h, x, (int)(y + scroll), entry_width, st->px1, st->colour_entries_border);
-            quad(ud, w, h, x, (int)(y + scroll) + st->entry_height, entry_width, st->px1, st->colour_entries_border);
+            quad(ud, w, h, x, (int)(y + scroll) + st->entry_height, entry_width, st->px1,
+                 st->colour_entries_border);
         }
         y += (float)n->height;
     }
     const float cx = (float)(st->px3 + sw + p) + xoff;
     const unsigned cwidth = (unsigned)(entry_width - st->px5 > 0 ? entry_width - st->px5 : 0);
     if (!st->cursor_in_sidebar)
-        zuviv_draw_cursor(st, ud, w, h, cx, cwidth, (unsigned)(st->entry_height + st->px1), yd + scroll,
-                          A * st->cursor_alpha);
+        zuviv_draw_cursor(st, ud, w, h, cx, cwidth, (unsigned)(st->entry_height + st->px1),
+                          yd + scroll, A * st->cursor_alpha);
     if (!st->cursor_in_sidebar_old && e != d)
-        zuviv_draw_cursor(st, ud, w, h, cx, cwidth, (unsigned)(st->entry_height + st->px1), ye + scroll,
-                          (1.0f - st->cursor_alpha) * A);
+        zuviv_draw_cursor(st, ud, w, h, cx, cwidth, (unsigned)(st->entry_height + st->px1),
+                          ye + scroll, (1.0f - st->cursor_alpha) * A);
 
     const zuviv_font_t &lf = st->fonts[ZUVIV_FONT_ENTRIES_LABEL];
     const zuviv_font_t &sf = st->fonts[ZUVIV_FONT_ENTRIES_SUBLABEL];
@@ -518,7 +543,8 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
             continue;
         }
         menu_entry_t entry{};
-        entry.path_enabled = entry.rich_label_enabled = entry.value_enabled = entry.sublabel_enabled = true;
+        entry.path_enabled = entry.rich_label_enabled = entry.value_enabled =
+            entry.sublabel_enabled = true;
         menu_entry_get(&entry, 0, i, list, true);
         const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
         menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)list->list[i].actiondata;
@@ -529,7 +555,8 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
         char shown[512];
         unsigned off = 0;
         const float field = (float)entry_width - (float)p - 10 * sc - (float)st->entry_icon_padding;
-        ticker(st, s, lf, label, shown, sizeof(shown), field > 0 ? (unsigned)field : 0, selected, &off);
+        ticker(st, s, lf, label, shown, sizeof(shown), field > 0 ? (unsigned)field : 0, selected,
+               &off);
         float ex = xoff, ey = y;
         if (st->empty_playlist)
         {
@@ -564,9 +591,10 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
             if (entry.type == 32 && st->sidebar_selection > st->tab_count)
             {
                 const size_t k = st->sidebar_selection - st->tab_count - 1;
-                const zuviv_entry_node_t *pl = k < st->horizontal_list.size
-                                                   ? (const zuviv_entry_node_t *)st->horizontal_list.list[k].userdata
-                                                   : nullptr;
+                const zuviv_entry_node_t *pl =
+                    k < st->horizontal_list.size
+                        ? (const zuviv_entry_node_t *)st->horizontal_list.list[k].userdata
+                        : nullptr;
                 if (pl && pl->content_icon)
                     tex = pl->content_icon;
             }
@@ -574,7 +602,8 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
             // header's, which a list without icons would otherwise leave at its last alpha.
             float colour[16];
             std::memcpy(colour,
-                        (entry.type >= 0x40000 && entry.type <= 0x7FFFF) ? st->white : st->colour_entries_icon,
+                        (entry.type >= 0x40000 && entry.type <= 0x7FFFF) ? st->white
+                                                                         : st->colour_entries_icon,
                         sizeof(colour));
             zuviv_set_colour_alpha(colour, A);
             blend(true, ud);
@@ -584,25 +613,31 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
             blend(false, ud);
         }
         text(st, lf, shown,
-             (float)(sw + 2 * st->entry_icon_padding + st->entry_icon_size) + (float)off + (float)p + ex - icon_space,
+             (float)(sw + 2 * st->entry_icon_padding + st->entry_icon_size) + (float)off +
+                 (float)p + ex - icon_space,
              (float)st->entry_height * 0.5f + ey + (float)lf.line_centre_offset + scroll, w, h,
              with_alpha(t->text, alpha_byte), TEXT_ALIGN_LEFT);
         if (sublabel[0])
             text(st, sf, sublabel, (float)(sw + st->entry_icon_padding + p) + ex,
-                 ((float)n->height - (float)(sf.line_height * (int)n->sublabel_lines) - (float)st->entry_height) *
+                 ((float)n->height - (float)(sf.line_height * (int)n->sublabel_lines) -
+                  (float)st->entry_height) *
                          0.5f +
-                     ey + (float)st->entry_height - (float)st->px1 + (float)sf.line_ascender + scroll,
+                     ey + (float)st->entry_height - (float)st->px1 + (float)sf.line_ascender +
+                     scroll,
                  w, h, with_alpha(t->sublabel_text, alpha_byte), TEXT_ALIGN_LEFT);
 
-        const float room = (float)entry_width - 2.0f * (float)st->entry_icon_padding -
-                           (float)(utf8_chars(label) * (size_t)(lf.glyph_width > 0 ? lf.glyph_width : 1)) -
-                           (float)st->entry_icon_size;
+        const float room =
+            (float)entry_width - 2.0f * (float)st->entry_icon_padding -
+            (float)(utf8_chars(label) * (size_t)(lf.glyph_width > 0 ? lf.glyph_width : 1)) -
+            (float)st->entry_icon_size;
         char value_shown[256];
         unsigned voff = 0;
-        ticker(st, s, lf, value, value_shown, sizeof(value_shown), room > 0 ? (unsigned)room : 0, selected, &voff);
-        draw_entry_value(st, ud, w, h, value_shown, (float)(sw + entry_width + p) + ex - (float)st->entry_icon_padding,
-                         ey + (float)lf.line_centre_offset + (float)(st->entry_height / 2) + scroll, alpha_byte,
-                         entry);
+        ticker(st, s, lf, value, value_shown, sizeof(value_shown), room > 0 ? (unsigned)room : 0,
+               selected, &voff);
+        draw_entry_value(st, ud, w, h, value_shown,
+                         (float)(sw + entry_width + p) + ex - (float)st->entry_icon_padding,
+                         ey + (float)lf.line_centre_offset + (float)(st->entry_height / 2) + scroll,
+                         alpha_byte, entry);
         y += (float)n->height;
     }
     font_flush(st->fonts[ZUVIV_FONT_ENTRIES_LABEL], w, h);
@@ -615,13 +650,15 @@ size_t split_lines(char *text, char **lines, size_t max)
 {
     size_t n = 0;
     char *save = nullptr;
-    for (char *tok = strtok_r(text, "\n", &save); tok && n < max; tok = strtok_r(nullptr, "\n", &save))
+    for (char *tok = strtok_r(text, "\n", &save); tok && n < max;
+         tok = strtok_r(nullptr, "\n", &save))
         if (*tok)
             lines[n++] = tok;
     return n;
 }
 
-void draw_osk(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *label, const char *input)
+void draw_osk(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *label,
+              const char *input)
 {
     const float sc = st->scale;
     const int m = (int)(75 * sc), q = (int)(10 * sc);
@@ -638,7 +675,8 @@ void draw_osk(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *l
     quad(ud, w, h, (int)w - m, m, st->px1, (int)h / 2 - 2 * m, border);
     float black[16] = {0};
     zuviv_set_colour_alpha(black, 0.15f);
-    quad(ud, w, h, m + st->px1, m + st->px1, (int)w - 2 * m - st->px2, (int)h / 2 - 2 * m - st->px2, black);
+    quad(ud, w, h, m + st->px1, m + st->px1, (int)w - 2 * m - st->px2, (int)h / 2 - 2 * m - st->px2,
+         black);
 
     const zuviv_font_t &lf = st->fonts[ZUVIV_FONT_ENTRIES_LABEL];
     const bool empty = !input || !*input;
@@ -654,8 +692,8 @@ void draw_osk(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *l
     const uint32_t colour = empty ? 0x878787FFu : 0xFFFFFFFFu;
     char wrapped[2048];
     const int glyph = lf.glyph_width > 0 ? lf.glyph_width : 1;
-    (st->word_wrap ? st->word_wrap : word_wrap)(wrapped, sizeof(wrapped), shown, ((int)w - 2 * q - 2 * m) / glyph,
-                                                lf.wideglyph_width, 0);
+    (st->word_wrap ? st->word_wrap : word_wrap)(
+        wrapped, sizeof(wrapped), shown, ((int)w - 2 * q - 2 * m) / glyph, lf.wideglyph_width, 0);
     char *lines[64];
     const size_t n = split_lines(wrapped, lines, 64);
     float offset = 0.0f;
@@ -664,21 +702,24 @@ void draw_osk(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *l
     {
         if (k)
             offset += step;
-        text(st, lf, lines[k], (float)(m + 2 * q), (float)(m + q + lf.line_height) + offset, w, h, colour,
-             TEXT_ALIGN_LEFT);
+        text(st, lf, lines[k], (float)(m + 2 * q), (float)(m + q + lf.line_height) + offset, w, h,
+             colour, TEXT_ALIGN_LEFT);
     }
     if (st->text_cursor_blink)
     {
         const int lw = (!empty && n) ? text_width(lf, lines[n - 1]) : 0;
-        quad(ud, w, h, m + 2 * q + lw, (int)((float)st->px3 + offset + (float)(q + m + lf.line_height - lf.line_ascender)),
+        quad(ud, w, h, m + 2 * q + lw,
+             (int)((float)st->px3 + offset + (float)(q + m + lf.line_height - lf.line_ascender)),
              st->px1, lf.line_ascender, st->white);
     }
     font_flush(st->fonts[ZUVIV_FONT_ENTRIES_LABEL], w, h);
-    display_draw_keyboard(disp(), ud, w, h, st->theme->cursor_static_tex, font_of(lf), menu_event_get_osk_grid(),
-                          (unsigned)menu_event_get_osk_ptr(), st->theme->text);
+    display_draw_keyboard(disp(), ud, w, h, st->theme->cursor_static_tex, font_of(lf),
+                          menu_event_get_osk_grid(), (unsigned)menu_event_get_osk_ptr(),
+                          st->theme->text);
 }
 
-void draw_message_box(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *msg, bool keyboard)
+void draw_message_box(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *msg,
+                      bool keyboard)
 {
     const zuviv_font_t &ff = st->fonts[ZUVIV_FONT_FOOTER];
     if (!msg || !*msg || !ff.font)
@@ -689,7 +730,8 @@ void draw_message_box(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const
         return;
     char wrapped[1024];
     const int glyph = ff.glyph_width > 0 ? ff.glyph_width : 1;
-    (st->word_wrap ? st->word_wrap : word_wrap)(wrapped, sizeof(wrapped), msg, r / glyph, ff.wideglyph_width, 0);
+    (st->word_wrap ? st->word_wrap : word_wrap)(wrapped, sizeof(wrapped), msg, r / glyph,
+                                                ff.wideglyph_width, 0);
     char *lines[64];
     const size_t n = split_lines(wrapped, lines, 64);
     int widest = 0;
@@ -706,17 +748,18 @@ void draw_message_box(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const
     {
         const float c = box_h < 256 ? (float)box_h / 256.0f : sc;
         blend(true, ud);
-        display_draw_texture_slice(disp(), ud, w, h, (int)((float)w / 2 - (float)widest / 2 - 48 * sc),
-                                   (int)((float)(y0 - ff.line_height) + c * 16), 256, 256,
-                                   (unsigned)(96 * sc + (float)widest), (unsigned)box_h, w, h, st->colour_message_bg,
-                                   16, sc, st->icons[ZUVIV_ICON_DIALOG_SLICE]);
+        display_draw_texture_slice(
+            disp(), ud, w, h, (int)((float)w / 2 - (float)widest / 2 - 48 * sc),
+            (int)((float)(y0 - ff.line_height) + c * 16), 256, 256,
+            (unsigned)(96 * sc + (float)widest), (unsigned)box_h, w, h, st->colour_message_bg, 16,
+            sc, st->icons[ZUVIV_ICON_DIALOG_SLICE]);
         blend(false, ud);
     }
     const unsigned alpha_byte = (unsigned)(st->dialog_alpha * 255.0f);
     for (size_t k = 0; k < n; k++)
         text(st, ff, lines[k], (float)w / 2 - (float)widest * 0.5f,
-             (float)((int)k * ff.line_height + ff.line_ascender + y0), w, h, with_alpha(st->theme->text, alpha_byte),
-             TEXT_ALIGN_LEFT);
+             (float)((int)k * ff.line_height + ff.line_ascender + y0), w, h,
+             with_alpha(st->theme->text, alpha_byte), TEXT_ALIGN_LEFT);
 }
 
 void dialog_faded_out(void *userdata)
@@ -776,19 +819,20 @@ void zuviv_ticker(settings_t *s, const zuviv_font_t &f, const char *src, char *d
 
 // ---- Exported helpers ------------------------------------------------------------------------
 
-void zuviv_text(const zuviv_font_t &font, const char *s, float x, float y, unsigned w, unsigned h, uint32_t colour,
-                int align)
+void zuviv_text(const zuviv_font_t &font, const char *s, float x, float y, unsigned w, unsigned h,
+                uint32_t colour, int align)
 {
     text(nullptr, font, s, x, y, w, h, colour, align);
 }
 
-void zuviv_quad(void *userdata, unsigned w, unsigned h, int x, int y, int qw, int qh, const float *colour)
+void zuviv_quad(void *userdata, unsigned w, unsigned h, int x, int y, int qw, int qh,
+                const float *colour)
 {
     quad(userdata, w, h, x, y, qw, qh, colour);
 }
 
-void zuviv_icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x, float y,
-                const float *colour)
+void zuviv_icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x,
+                float y, const float *colour)
 {
     icon(userdata, w, h, size, texture, x, y, colour);
 }
@@ -856,8 +900,8 @@ void zuviv_start_cursor_pulse(zuviv_state_t *st)
     pulse_start_to(st, st->theme->cursor_b);
 }
 
-void zuviv_draw_cursor(zuviv_state_t *st, void *ud, unsigned w, unsigned h, float x, unsigned width, unsigned height,
-                       float y, float alpha)
+void zuviv_draw_cursor(zuviv_state_t *st, void *ud, unsigned w, unsigned h, float x, unsigned width,
+                       unsigned height, float y, float alpha)
 {
     zuviv_apply_wiggle(st, &x, &y);
     const float sc = st->scale;
@@ -870,11 +914,14 @@ void zuviv_draw_cursor(zuviv_state_t *st, void *ud, unsigned w, unsigned h, floa
             g_last_textured_alpha = alpha;
         }
         blend(true, ud);
-        const unsigned sw = (unsigned)((float)width + 25 * sc), sh = (unsigned)((float)height + 20 * sc);
-        display_draw_texture_slice(disp(), ud, w, h, (int)(x - 12 * sc), (int)(y + 8 * sc), 80, 80, sw, sh, w, h,
-                                   st->colour_cursor_tint, 20, sc, st->theme->cursor_noborder_tex);
-        display_draw_texture_slice(disp(), ud, w, h, (int)(x - 12 * sc), (int)(y + 8 * sc), 80, 80, sw, sh, w, h,
-                                   st->colour_cursor_pulse, 20, sc, st->cursor_border_tex);
+        const unsigned sw = (unsigned)((float)width + 25 * sc),
+                       sh = (unsigned)((float)height + 20 * sc);
+        display_draw_texture_slice(disp(), ud, w, h, (int)(x - 12 * sc), (int)(y + 8 * sc), 80, 80,
+                                   sw, sh, w, h, st->colour_cursor_tint, 20, sc,
+                                   st->theme->cursor_noborder_tex);
+        display_draw_texture_slice(disp(), ud, w, h, (int)(x - 12 * sc), (int)(y + 8 * sc), 80, 80,
+                                   sw, sh, w, h, st->colour_cursor_pulse, 20, sc,
+                                   st->cursor_border_tex);
         blend(false, ud);
         return;
     }
@@ -894,8 +941,8 @@ void zuviv_draw_cursor(zuviv_state_t *st, void *ud, unsigned w, unsigned h, floa
     blend(false, ud);
 }
 
-zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsigned width, bool battery_shown,
-                                                 int right_limit)
+zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsigned width,
+                                                 bool battery_shown, int right_limit)
 {
     // The battery and clock icons fill their square, so they are drawn about as tall as the time
     // text, 4s clear of the text's right end (W - 85s) and centred on the header's middle: a
@@ -919,7 +966,9 @@ int zuviv_header_right_limit(const video_frame_info_t *info)
     int x = 0, y = 0;
     unsigned bw = 0, bh = 0;
     if (info->widgets_active && info->widgets_userdata &&
-        widgets_stats_box((const widgets_state_t *)info->widgets_userdata, info, &x, &y, &bw, &bh) && bh > 0)
+        widgets_stats_box((const widgets_state_t *)info->widgets_userdata, info, &x, &y, &bw,
+                          &bh) &&
+        bh > 0)
         return x;
     return (int)info->width;
 }
@@ -980,23 +1029,27 @@ void zuviv_frame(void *data, video_frame_info_t *info)
     const bool over_content = info->content_running && info->menu_framebuffer_opacity < 1.0f;
     if (over_content && info->menu_framebuffer_opacity != zuviv_last_opacity())
         zuviv_apply_background_opacity(st, info->menu_framebuffer_opacity);
-    quad(ud, w, h, 0, 0, (int)w, (int)h, over_content ? st->theme->background_opacity : st->theme->background);
+    quad(ud, w, h, 0, 0, (int)w, (int)h,
+         over_content ? st->theme->background_opacity : st->theme->background);
 
-    draw_header(st, s, ud, w, h, info->battery_level_enable, info->timedate_enable, zuviv_header_right_limit(info));
+    draw_header(st, s, ud, w, h, info->battery_level_enable, info->timedate_enable,
+                zuviv_header_right_limit(info));
     draw_footer(st, s, ud, w, h, info->input_menu_swap_ok_cancel_buttons);
     if (st->sidebar_visible)
         draw_sidebar(st, s, ud, w, h, info->content_running);
 
     const int sx = (int)st->sidebar_width + (int)st->sidebar_offset;
-    display_scissor_begin(disp(), ud, w, h, sx, st->header_height + st->px1, (unsigned)((int)w - sx > 0 ? (int)w - sx : 0),
+    display_scissor_begin(disp(), ud, w, h, sx, st->header_height + st->px1,
+                          (unsigned)((int)w - sx > 0 ? (int)w - sx : 0),
                           (unsigned)((int)h - st->footer_height - st->header_height - st->px1));
-    draw_entries(st, s, ud, w, h, menu_entries_get_selection_buf_ptr(), st->selection, st->selection_old,
-                 st->list_alpha, st->scroll, false);
+    draw_entries(st, s, ud, w, h, menu_entries_get_selection_buf_ptr(), st->selection,
+                 st->selection_old, st->list_alpha, st->scroll, false);
     if (st->draw_old_list)
-        draw_entries(st, s, ud, w, h, &st->selection_buf_old, st->selection_old_list, st->selection_old_list,
-                     st->list_alpha, st->old_list_scroll, true);
+        draw_entries(st, s, ud, w, h, &st->selection_buf_old, st->selection_old_list,
+                     st->selection_old_list, st->list_alpha, st->old_list_scroll, true);
     if (st->thumbnail_bar_shown)
-        zuviv_draw_thumbnail_bar(st, ud, w, h, info->content_running, info->menu_framebuffer_opacity);
+        zuviv_draw_thumbnail_bar(st, ud, w, h, info->content_running,
+                                 info->menu_framebuffer_opacity);
     const display_driver_interface *d = disp()->driver;
     if (d && d->scissor_end)
         d->scissor_end(ud, w, h);

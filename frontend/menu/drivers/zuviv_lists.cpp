@@ -13,13 +13,13 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
+#include "host/services/host_config.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
-#include "host/services/host_config.h"
 
 namespace
 {
@@ -30,8 +30,8 @@ enum
     ACTION_IGNORED_B = 18
 };
 
-void animate(float *subject, float target, float duration, uintptr_t tag, anim_callback_t cb = nullptr,
-             void *userdata = nullptr)
+void animate(float *subject, float target, float duration, uintptr_t tag,
+             anim_callback_t cb = nullptr, void *userdata = nullptr)
 {
     anim_entry_t e{};
     e.subject = subject;
@@ -172,8 +172,8 @@ void thumbnail_bar_update(zuviv_state_t *st, bool show, bool animate_it)
         return;
     }
     if (animate_it && st->thumbnail_bar_shown)
-        animate(&st->thumbnail_bar_position, 0.0f, 133, (uintptr_t)&st->thumbnail_bar_shown, thumbnail_bar_hidden_end,
-                st);
+        animate(&st->thumbnail_bar_position, 0.0f, 133, (uintptr_t)&st->thumbnail_bar_shown,
+                thumbnail_bar_hidden_end, st);
     else
     {
         st->thumbnail_bar_position = 0.0f;
@@ -193,7 +193,8 @@ void list_open_animation(zuviv_state_t *st, settings_t *settings)
         animate(&st->sidebar_offset, 0.0f, 166, (uintptr_t)&st->sidebar_offset);
     }
     else
-        animate(&st->sidebar_offset, -st->sidebar_width, 166, (uintptr_t)&st->sidebar_offset, sidebar_hidden_end, st);
+        animate(&st->sidebar_offset, -st->sidebar_width, 166, (uintptr_t)&st->sidebar_offset,
+                sidebar_hidden_end, st);
 }
 
 } // namespace
@@ -207,9 +208,11 @@ void zuviv_node_free(zuviv_entry_node_t *node)
     std::free(node);
 }
 
-// ---- Text helpers ------------------------------------------------------------------------------------
+// ---- Text helpers
+// ------------------------------------------------------------------------------------
 
-unsigned zuviv_wrap_sublabel(const zuviv_state_t *st, char *dst, size_t dst_size, const char *src, int available)
+unsigned zuviv_wrap_sublabel(const zuviv_state_t *st, char *dst, size_t dst_size, const char *src,
+                             int available)
 {
     if (!dst || !dst_size)
         return 0;
@@ -251,7 +254,8 @@ void zuviv_playlist_display_name(char *out, size_t size, const char *path, bool 
     std::snprintf(out, size, "%s", shown);
 }
 
-// ---- Layout and scrolling ---------------------------------------------------------------------------
+// ---- Layout and scrolling
+// ---------------------------------------------------------------------------
 
 void zuviv_compute_layout(zuviv_state_t *st, settings_t *settings, size_t count)
 {
@@ -279,7 +283,8 @@ void zuviv_compute_layout(zuviv_state_t *st, settings_t *settings, size_t count)
         node->wrap = false;
         if (sublabels && entry.sublabel[0])
         {
-            node->height = (unsigned)((float)st->sublabel_gap + 40.0f * st->scale + (float)st->entry_height);
+            node->height =
+                (unsigned)((float)st->sublabel_gap + 40.0f * st->scale + (float)st->entry_height);
             int available = w - 2 * (padding + st->entry_icon_padding);
             if (st->depth <= 1)
             {
@@ -288,12 +293,14 @@ void zuviv_compute_layout(zuviv_state_t *st, settings_t *settings, size_t count)
                     available -= st->thumbnail_bar_width;
             }
             char wrapped[1024];
-            const unsigned lines = zuviv_wrap_sublabel(st, wrapped, sizeof(wrapped), entry.sublabel, available);
+            const unsigned lines =
+                zuviv_wrap_sublabel(st, wrapped, sizeof(wrapped), entry.sublabel, available);
             node->sublabel_lines = lines;
             if (lines > 1)
             {
                 node->wrap = true;
-                node->height += (lines - 1) * (unsigned)st->fonts[ZUVIV_FONT_ENTRIES_SUBLABEL].line_height;
+                node->height +=
+                    (lines - 1) * (unsigned)st->fonts[ZUVIV_FONT_ENTRIES_SUBLABEL].line_height;
             }
         }
         node->y = st->entries_height;
@@ -363,7 +370,8 @@ void zuviv_update_selection(zuviv_state_t *st, bool animate_it)
         else
         {
             thumbnail_path_data_t *d = st->thumbnail_path_data;
-            d->system[0] = d->content_path[0] = d->label[0] = d->core_name[0] = d->db_name[0] = '\0';
+            d->system[0] = d->content_path[0] = d->label[0] = d->core_name[0] = d->db_name[0] =
+                '\0';
             d->image_name[0] = d->right_path[0] = d->left_path[0] = '\0';
             d->right_mode = d->left_mode = 0;
             zuviv_unload_thumbnails(st);
@@ -371,17 +379,19 @@ void zuviv_update_selection(zuviv_state_t *st, bool animate_it)
     }
 }
 
-// ---- Sidebar ---------------------------------------------------------------------------------------------
+// ---- Sidebar
+// ---------------------------------------------------------------------------------------------
 
 float zuviv_sidebar_scroll_target(const zuviv_state_t *st, unsigned video_height)
 {
     const float h = (float)video_height;
     const size_t e = st->sidebar_selection, c = st->tab_count, p = playlist_count(st);
     float scroll = st->sidebar_scroll;
-    const float y = (float)(st->px1 + st->header_height) + scroll +
-                    (float)(st->sidebar_padding_v + st->sidebar_entry_gap * ((int)e - 1) +
-                            (int)e * st->sidebar_entry_height + (e > c ? st->px1 + st->sidebar_entry_gap : 0)) +
-                    (float)st->sidebar_entry_height * 0.5f;
+    const float y =
+        (float)(st->px1 + st->header_height) + scroll +
+        (float)(st->sidebar_padding_v + st->sidebar_entry_gap * ((int)e - 1) +
+                (int)e * st->sidebar_entry_height + (e > c ? st->px1 + st->sidebar_entry_gap : 0)) +
+        (float)st->sidebar_entry_height * 0.5f;
     if (y != h * 0.5f)
         scroll += h * 0.5f - y;
     const float content = (float)(st->sidebar_padding_v + st->sidebar_entry_gap * (int)(c + p) +
@@ -405,7 +415,8 @@ void zuviv_sidebar_update_collapse(zuviv_state_t *st, settings_t *settings, bool
         if (animate_it)
         {
             animate(&st->sidebar_text_alpha, 0.0f, 133, tag, collapsed_end, st);
-            animate(&st->sidebar_width, (float)st->sidebar_width_collapsed, 133, tag, collapsed_end, st);
+            animate(&st->sidebar_width, (float)st->sidebar_width_collapsed, 133, tag, collapsed_end,
+                    st);
         }
         else
         {
@@ -504,7 +515,8 @@ void zuviv_sidebar_select(zuviv_state_t *st, size_t row)
     }
 }
 
-// ---- Playlist tabs -------------------------------------------------------------------------------------
+// ---- Playlist tabs
+// -------------------------------------------------------------------------------------
 
 void zuviv_build_playlist_tabs(zuviv_state_t *st, settings_t *settings)
 {
@@ -521,7 +533,8 @@ void zuviv_build_playlist_tabs(zuviv_state_t *st, settings_t *settings)
         info.extensions = strdup("vpl");
         info.type_default = 1;
         info.enum_idx = 3313;
-        if (info.path && info.label && info.extensions && menu_list_build(MENU_LIST_PLAYLIST_FILES, &info, settings))
+        if (info.path && info.label && info.extensions &&
+            menu_list_build(MENU_LIST_PLAYLIST_FILES, &info, settings))
             menu_list_process(&info);
         menu_list_info_free(&info);
     }
@@ -532,7 +545,8 @@ void zuviv_build_playlist_tabs(zuviv_state_t *st, settings_t *settings)
         zuviv_playlist_display_name(name, sizeof(name), st->horizontal_list.list[i].path, truncate);
         file_list_set_alt(&st->horizontal_list, i, name);
     }
-    if (truncate && settings->bools.zuviv_sort_after_truncate_playlist_name && st->horizontal_list.size)
+    if (truncate && settings->bools.zuviv_sort_after_truncate_playlist_name &&
+        st->horizontal_list.size)
         file_list_sort_on_alt(&st->horizontal_list);
 }
 
@@ -544,8 +558,8 @@ static bool ends_with_vpl(const char *path)
 
 // A playlist's own icon, or the default one, which is loaded once and shared by every playlist
 // without an icon of its own (a folder of many playlists would otherwise load it for each).
-static void load_playlist_icon(const char *dir, const char *name, const char *suffix, uintptr_t *shared,
-                               uintptr_t *id)
+static void load_playlist_icon(const char *dir, const char *name, const char *suffix,
+                               uintptr_t *shared, uintptr_t *id)
 {
     char file[512], path[ZUVIV_PATH_MAX];
     std::snprintf(file, sizeof(file), "%s%s", name, suffix);
@@ -559,7 +573,8 @@ static void load_playlist_icon(const char *dir, const char *name, const char *su
     else
     {
         std::snprintf(file, sizeof(file), "default%s", suffix);
-        if (!*shared && (!display_load_texture_file(file, dir, shared, 2, nullptr, nullptr) || !*shared))
+        if (!*shared &&
+            (!display_load_texture_file(file, dir, shared, 2, nullptr, nullptr) || !*shared))
         {
             *shared = 0;
             return;
@@ -587,8 +602,10 @@ void zuviv_load_playlist_icons(zuviv_state_t *st)
         char name[256];
         zuviv_playlist_display_name(name, sizeof(name), item.path, false);
         // Joined with the common path join, so the files are found on every platform.
-        load_playlist_icon(st->icons_dir, name, ".png", &st->playlist_default_icons[0], &node->icon);
-        load_playlist_icon(st->icons_dir, name, "-content.png", &st->playlist_default_icons[1], &node->content_icon);
+        load_playlist_icon(st->icons_dir, name, ".png", &st->playlist_default_icons[0],
+                           &node->icon);
+        load_playlist_icon(st->icons_dir, name, "-content.png", &st->playlist_default_icons[1],
+                           &node->content_icon);
         std::free(node->display_name);
         node->display_name = strdup(item.alt ? item.alt : item.path);
     }
@@ -631,7 +648,8 @@ static void refresh_playlist_tabs(zuviv_state_t *st, settings_t *settings)
     zuviv_load_playlist_icons(st);
 }
 
-// ---- Wiggle ------------------------------------------------------------------------------------------------
+// ---- Wiggle
+// ------------------------------------------------------------------------------------------------
 
 void zuviv_start_wiggle(zuviv_state_t *st, unsigned direction)
 {
@@ -655,22 +673,22 @@ void zuviv_apply_wiggle(zuviv_state_t *st, float *x, float *y)
         return;
     }
     const float tf = (float)t;
-    const float offset =
-        std::roundf((float)((double)std::exp(-0.35f * tf) * st->wiggle_amplitude * (double)std::sin(0.8f * tf)));
+    const float offset = std::roundf((float)((double)std::exp(-0.35f * tf) * st->wiggle_amplitude *
+                                             (double)std::sin(0.8f * tf)));
     switch (st->wiggle_direction)
     {
-    case 1:
-        *y -= offset;
-        break;
-    case 2:
-        *y += offset;
-        break;
-    case 3:
-        *x -= offset;
-        break;
-    case 4:
-        *x += offset;
-        break;
+        case 1:
+            *y -= offset;
+            break;
+        case 2:
+            *y += offset;
+            break;
+        case 3:
+            *x -= offset;
+            break;
+        case 4:
+            *x += offset;
+            break;
     }
 }
 
@@ -680,8 +698,9 @@ bool zuviv_entry_is_setting(size_t selection)
     entry.value_enabled = true;
     menu_entry_get(&entry, 0, selection, nullptr, true);
     file_list *list = menu_entries_get_selection_buf_ptr();
-    menu_entry_callbacks_t *cbs =
-        list && selection < list->size ? (menu_entry_callbacks_t *)list->list[selection].actiondata : nullptr;
+    menu_entry_callbacks_t *cbs = list && selection < list->size
+                                      ? (menu_entry_callbacks_t *)list->list[selection].actiondata
+                                      : nullptr;
     const char *value = (cbs && cbs->label_msg_id == 2020) ? entry.password_value : entry.value;
     static const unsigned onoff[] = {3367, 3366, 3370, 3363};
     for (unsigned id : onoff)
@@ -689,26 +708,27 @@ bool zuviv_entry_is_setting(size_t selection)
             return true;
     switch (file_type_from_hash(msg_hash_djb2(value)))
     {
-    case 1:
-    case 2:
-    case 6:
-    case 20:
-    case 21:
-    case 30:
-    case 33:
-    case 40:
-    case 41:
-    case 51:
-    case 99:
-        return false;
-    case 52:
-        return entry.type != 19;
-    default:
-        return true;
+        case 1:
+        case 2:
+        case 6:
+        case 20:
+        case 21:
+        case 30:
+        case 33:
+        case 40:
+        case 41:
+        case 51:
+        case 99:
+            return false;
+        case 52:
+            return entry.type != 19;
+        default:
+            return true;
     }
 }
 
-// ---- Keys and pads ------------------------------------------------------------------------------------------
+// ---- Keys and pads
+// ------------------------------------------------------------------------------------------
 
 unsigned zuviv_entry_action_filter(zuviv_state_t *st, settings_t *settings, unsigned action)
 {
@@ -722,20 +742,22 @@ unsigned zuviv_entry_action_filter(zuviv_state_t *st, settings_t *settings, unsi
     if (st->fullscreen_shown && action != MENU_ACTION_NONE)
     {
         zuviv_hide_fullscreen_thumbnails(st, true);
-        if (!((action == MENU_ACTION_OK || action == MENU_ACTION_SELECT) && (st->is_file_browser || st->is_db_list)))
+        if (!((action == MENU_ACTION_OK || action == MENU_ACTION_SELECT) &&
+              (st->is_file_browser || st->is_db_list)))
             return MENU_ACTION_NONE;
     }
     st->dialog_wanted = menu_input_dialog_get_display_kb();
     const uintptr_t tag = selection_tag();
 
-    auto sidebar_row = [&]() -> size_t {
+    auto sidebar_row = [&]() -> size_t
+    {
         size_t row = st->sidebar_selection;
-        if (st->cursor_mode &&
-            (row < st->sidebar_first_visible || row > st->sidebar_last_visible))
+        if (st->cursor_mode && (row < st->sidebar_first_visible || row > st->sidebar_last_visible))
             row = st->sidebar_first_visible / 2 + st->sidebar_last_visible / 2;
         return row;
     };
-    auto list_rule = [&]() {
+    auto list_rule = [&]()
+    {
         if (st->cursor_mode && outside)
             menu_selection_set(middle);
         st->cursor_mode = false;
@@ -744,120 +766,120 @@ unsigned zuviv_entry_action_filter(zuviv_state_t *st, settings_t *settings, unsi
 
     switch (action)
     {
-    case MENU_ACTION_UP:
-        if (st->cursor_in_sidebar)
-        {
-            size_t row = sidebar_row();
-            row = row == 0 ? last_row(st) : row - 1;
-            zuviv_sidebar_select(st, row);
-            st->cursor_mode = false;
-            return ACTION_IGNORED_A;
-        }
-        if (!wrap && sel == 0)
-            zuviv_start_wiggle(st, 1);
-        list_rule();
-        return action;
-    case MENU_ACTION_DOWN:
-        if (st->cursor_in_sidebar)
-        {
-            size_t row = sidebar_row();
-            row = row + 1 < last_row(st) + 1 ? row + 1 : 0;
-            zuviv_sidebar_select(st, row);
-            st->cursor_mode = false;
-            return ACTION_IGNORED_A;
-        }
-        if (!wrap && n && sel == n - 1)
-            zuviv_start_wiggle(st, 2);
-        list_rule();
-        return action;
-    case MENU_ACTION_LEFT:
-        st->cursor_mode = false;
-        if (st->cursor_in_sidebar)
-        {
-            zuviv_start_wiggle(st, 3);
-            return ACTION_IGNORED_A;
-        }
-        if (st->depth <= 1)
-        {
-            zuviv_sidebar_enter(st, settings, tag);
-            return ACTION_IGNORED_A;
-        }
-        if (!wrap && sel == 0 && !zuviv_entry_is_setting(sel))
-            zuviv_start_wiggle(st, 2);
-        return action;
-    case MENU_ACTION_RIGHT:
-        st->cursor_mode = false;
-        if (st->cursor_in_sidebar)
-        {
-            zuviv_sidebar_leave(st, settings, tag);
-            return ACTION_IGNORED_B;
-        }
-        if (st->depth <= 1)
-        {
-            zuviv_start_wiggle(st, 4);
-            return MENU_ACTION_NONE;
-        }
-        if (!wrap && n && sel == n - 1 && !zuviv_entry_is_setting(sel))
-            zuviv_start_wiggle(st, 2);
-        return action;
-    case MENU_ACTION_OK:
-        st->cursor_mode = false;
-        if (st->cursor_in_sidebar)
-        {
-            zuviv_sidebar_leave(st, settings, tag);
-            return ACTION_IGNORED_B;
-        }
-        return action;
-    case MENU_ACTION_CANCEL:
-        st->cursor_mode = false;
-        if (filtered)
+        case MENU_ACTION_UP:
+            if (st->cursor_in_sidebar)
+            {
+                size_t row = sidebar_row();
+                row = row == 0 ? last_row(st) : row - 1;
+                zuviv_sidebar_select(st, row);
+                st->cursor_mode = false;
+                return ACTION_IGNORED_A;
+            }
+            if (!wrap && sel == 0)
+                zuviv_start_wiggle(st, 1);
+            list_rule();
             return action;
-        if (st->cursor_in_sidebar)
-        {
-            if (st->sidebar_selection != 0)
-                zuviv_sidebar_select(st, 0);
-            return ACTION_IGNORED_A;
-        }
-        if (stack_size() == 1)
-        {
-            zuviv_sidebar_enter(st, settings, tag);
-            return ACTION_IGNORED_A;
-        }
-        return action;
-    case MENU_ACTION_INFO:
-        st->cursor_mode = false;
-        if (zuviv_metadata_toggle_available(st))
-        {
-            zuviv_toggle_metadata(st);
-            return MENU_ACTION_NONE;
-        }
-        if (st->is_playlist && st->thumbnail_bar_shown)
-            return MENU_ACTION_NONE;
-        return action;
-    case MENU_ACTION_START:
-        st->cursor_mode = false;
-        if (!st->cursor_in_sidebar && st->fullscreen_available)
-        {
-            zuviv_show_fullscreen_thumbnails(st);
-            return MENU_ACTION_NONE;
-        }
-        return action;
-    case MENU_ACTION_SCROLL_DOWN:
-        if (st->cursor_in_sidebar)
-            return ACTION_IGNORED_A;
-        if (st->cursor_mode && outside)
-            menu_selection_set(st->first_visible);
-        st->cursor_mode = false;
-        return action;
-    case MENU_ACTION_SCROLL_UP:
-        if (st->cursor_in_sidebar)
-            return ACTION_IGNORED_A;
-        if (st->cursor_mode && outside)
-            menu_selection_set(st->last_visible);
-        st->cursor_mode = false;
-        return action;
-    default:
-        return action;
+        case MENU_ACTION_DOWN:
+            if (st->cursor_in_sidebar)
+            {
+                size_t row = sidebar_row();
+                row = row + 1 < last_row(st) + 1 ? row + 1 : 0;
+                zuviv_sidebar_select(st, row);
+                st->cursor_mode = false;
+                return ACTION_IGNORED_A;
+            }
+            if (!wrap && n && sel == n - 1)
+                zuviv_start_wiggle(st, 2);
+            list_rule();
+            return action;
+        case MENU_ACTION_LEFT:
+            st->cursor_mode = false;
+            if (st->cursor_in_sidebar)
+            {
+                zuviv_start_wiggle(st, 3);
+                return ACTION_IGNORED_A;
+            }
+            if (st->depth <= 1)
+            {
+                zuviv_sidebar_enter(st, settings, tag);
+                return ACTION_IGNORED_A;
+            }
+            if (!wrap && sel == 0 && !zuviv_entry_is_setting(sel))
+                zuviv_start_wiggle(st, 2);
+            return action;
+        case MENU_ACTION_RIGHT:
+            st->cursor_mode = false;
+            if (st->cursor_in_sidebar)
+            {
+                zuviv_sidebar_leave(st, settings, tag);
+                return ACTION_IGNORED_B;
+            }
+            if (st->depth <= 1)
+            {
+                zuviv_start_wiggle(st, 4);
+                return MENU_ACTION_NONE;
+            }
+            if (!wrap && n && sel == n - 1 && !zuviv_entry_is_setting(sel))
+                zuviv_start_wiggle(st, 2);
+            return action;
+        case MENU_ACTION_OK:
+            st->cursor_mode = false;
+            if (st->cursor_in_sidebar)
+            {
+                zuviv_sidebar_leave(st, settings, tag);
+                return ACTION_IGNORED_B;
+            }
+            return action;
+        case MENU_ACTION_CANCEL:
+            st->cursor_mode = false;
+            if (filtered)
+                return action;
+            if (st->cursor_in_sidebar)
+            {
+                if (st->sidebar_selection != 0)
+                    zuviv_sidebar_select(st, 0);
+                return ACTION_IGNORED_A;
+            }
+            if (stack_size() == 1)
+            {
+                zuviv_sidebar_enter(st, settings, tag);
+                return ACTION_IGNORED_A;
+            }
+            return action;
+        case MENU_ACTION_INFO:
+            st->cursor_mode = false;
+            if (zuviv_metadata_toggle_available(st))
+            {
+                zuviv_toggle_metadata(st);
+                return MENU_ACTION_NONE;
+            }
+            if (st->is_playlist && st->thumbnail_bar_shown)
+                return MENU_ACTION_NONE;
+            return action;
+        case MENU_ACTION_START:
+            st->cursor_mode = false;
+            if (!st->cursor_in_sidebar && st->fullscreen_available)
+            {
+                zuviv_show_fullscreen_thumbnails(st);
+                return MENU_ACTION_NONE;
+            }
+            return action;
+        case MENU_ACTION_SCROLL_DOWN:
+            if (st->cursor_in_sidebar)
+                return ACTION_IGNORED_A;
+            if (st->cursor_mode && outside)
+                menu_selection_set(st->first_visible);
+            st->cursor_mode = false;
+            return action;
+        case MENU_ACTION_SCROLL_UP:
+            if (st->cursor_in_sidebar)
+                return ACTION_IGNORED_A;
+            if (st->cursor_mode && outside)
+                menu_selection_set(st->last_visible);
+            st->cursor_mode = false;
+            return action;
+        default:
+            return action;
     }
 }
 
@@ -877,10 +899,11 @@ static int zuviv_entry_action(void *userdata, menu_entry_t *entry, size_t i, uns
     return menu_entry_action(entry, sel, filtered);
 }
 
-// ---- List slots ----------------------------------------------------------------------------------------------
+// ---- List slots
+// ----------------------------------------------------------------------------------------------
 
-static void zuviv_list_insert(void *data, file_list *list, const char *, const char *fullpath, const char *, size_t idx,
-                              unsigned)
+static void zuviv_list_insert(void *data, file_list *list, const char *, const char *fullpath,
+                              const char *, size_t idx, unsigned)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
     if (!st || !list || idx >= list->size)
@@ -974,8 +997,8 @@ static void zuviv_list_cache(void *data, unsigned, unsigned)
     for (size_t i = first; i < first + visible && i < list->size; i++)
     {
         const file_list_item &item = list->list[i];
-        if (!file_list_append(&st->selection_buf_old, item.path, item.label, item.type, item.directory_ptr,
-                              item.entry_idx))
+        if (!file_list_append(&st->selection_buf_old, item.path, item.label, item.type,
+                              item.directory_ptr, item.entry_idx))
             break;
         file_list_item &copy = st->selection_buf_old.list[st->selection_buf_old.size - 1];
         if (item.alt)
@@ -1081,8 +1104,8 @@ static void zuviv_populate_entries(void *data, const char *, const char *label, 
             zuviv_update_thumbnail_image(st);
         }
     }
-    st->fullscreen_available = (st->is_playlist && st->depth == 1) || (st->is_db_list && st->depth == 4) ||
-                               st->is_file_browser;
+    st->fullscreen_available = (st->is_playlist && st->depth == 1) ||
+                               (st->is_db_list && st->depth == 4) || st->is_file_browser;
 }
 
 static void zuviv_toggle(void *data, bool)
@@ -1135,14 +1158,14 @@ static size_t zuviv_list_get_size(void *data, menu_list_view_t view)
         return 0;
     switch (view)
     {
-    case MENU_VIEW_PLAIN:
-        return stack_size();
-    case MENU_VIEW_HORIZONTAL:
-        return st->horizontal_list.size;
-    case MENU_VIEW_TABS:
-        return st->tab_count;
-    default:
-        return 0;
+        case MENU_VIEW_PLAIN:
+            return stack_size();
+        case MENU_VIEW_HORIZONTAL:
+            return st->horizontal_list.size;
+        case MENU_VIEW_TABS:
+            return st->tab_count;
+        default:
+            return 0;
     }
 }
 
@@ -1168,27 +1191,28 @@ static int zuviv_environ(unsigned type, void *, void *userdata)
         return -1;
     switch (type)
     {
-    case MENU_ENV_RESET_HORIZONTAL_LIST:
-        refresh_playlist_tabs(st, host_settings());
-        return 0;
-    case MENU_ENV_MOUSE_CURSOR_SHOW:
-        st->mouse_shown = true;
-        return 0;
-    case MENU_ENV_MOUSE_CURSOR_HIDE:
-        st->mouse_shown = false;
-        return 0;
-    case MENU_ENV_SCREENSAVER_ON:
-        st->screensaver_active = true;
-        return 0;
-    case MENU_ENV_SCREENSAVER_OFF:
-        st->screensaver_active = false;
-        return 0;
-    default:
-        return -1;
+        case MENU_ENV_RESET_HORIZONTAL_LIST:
+            refresh_playlist_tabs(st, host_settings());
+            return 0;
+        case MENU_ENV_MOUSE_CURSOR_SHOW:
+            st->mouse_shown = true;
+            return 0;
+        case MENU_ENV_MOUSE_CURSOR_HIDE:
+            st->mouse_shown = false;
+            return 0;
+        case MENU_ENV_SCREENSAVER_ON:
+            st->screensaver_active = true;
+            return 0;
+        case MENU_ENV_SCREENSAVER_OFF:
+            st->screensaver_active = false;
+            return 0;
+        default:
+            return -1;
     }
 }
 
-// ---- Pointer ------------------------------------------------------------------------------------------------
+// ---- Pointer
+// ------------------------------------------------------------------------------------------------
 
 void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned width, unsigned height)
 {
@@ -1204,12 +1228,14 @@ void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned widt
     file_list *list = menu_entries_get_selection_buf_ptr();
     const size_t n = list ? list->size : 0;
     const float h = (float)height;
-    if (st->cursor_mode && !st->fullscreen_shown && !menu_input_dialog_get_display_kb() && !st->msgbox_active)
+    if (st->cursor_mode && !st->fullscreen_shown && !menu_input_dialog_get_display_kb() &&
+        !st->msgbox_active)
     {
         menu_input_t *in = menu_input_get_ptr();
         if (p.type == 1 || p.pressed)
         {
-            const bool over = st->sidebar_visible && (float)p.x < st->sidebar_width + st->sidebar_offset;
+            const bool over =
+                st->sidebar_visible && (float)p.x < st->sidebar_width + st->sidebar_offset;
             if (over != st->pointer_over_sidebar)
             {
                 in->y_accel = 0.0f;
@@ -1228,7 +1254,9 @@ void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned widt
         const float accel = st->pointer.y_accel;
         if (!st->pointer_over_sidebar)
         {
-            float lo = h - (float)(2 * st->list_padding_vertical + st->px1 + st->footer_height + st->header_height) -
+            float lo = h -
+                       (float)(2 * st->list_padding_vertical + st->px1 + st->footer_height +
+                               st->header_height) -
                        (float)st->entries_height;
             st->scroll += accel;
             if (st->scroll < lo)
@@ -1252,8 +1280,8 @@ void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned widt
             const zuviv_entry_node_t *node = node_at(list, i);
             if (!node)
                 break;
-            const float yi =
-                (float)(st->header_height + st->list_padding_vertical + st->px1) + st->scroll + (float)node->y;
+            const float yi = (float)(st->header_height + st->list_padding_vertical + st->px1) +
+                             st->scroll + (float)node->y;
             if (!found_first && yi + (float)node->height > (float)st->header_height)
             {
                 st->first_visible = i;
@@ -1266,14 +1294,16 @@ void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned widt
             }
             if (!found_first || st->pointer_over_sidebar)
                 continue;
-            const float padding = (float)(st->depth <= 1 ? st->list_padding_depth1 : st->list_padding_deeper);
+            const float padding =
+                (float)(st->depth <= 1 ? st->list_padding_depth1 : st->list_padding_deeper);
             const float x0 = padding + st->sidebar_width + st->sidebar_offset;
             const float x1 = (float)width - padding - st->thumbnail_bar_position;
-            if ((float)p.x >= x0 && (float)p.x <= x1 && (float)p.y >= yi && (float)p.y <= yi + (float)node->height)
+            if ((float)p.x >= x0 && (float)p.x <= x1 && (float)p.y >= yi &&
+                (float)p.y <= yi + (float)node->height)
             {
                 menu_input_set_pointer_item(i);
-                if (p.type == 1 && !st->cursor_in_sidebar && i != st->selection && accel > -st->scale &&
-                    accel < st->scale)
+                if (p.type == 1 && !st->cursor_in_sidebar && i != st->selection &&
+                    accel > -st->scale && accel < st->scale)
                 {
                     menu_selection_set(i);
                     zuviv_update_selection(st, true);
@@ -1310,7 +1340,8 @@ void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned widt
                 st->sidebar_last_visible = r ? r - 1 : 0;
                 break;
             }
-            if (st->pointer_over_sidebar && st->cursor_in_sidebar && (float)p.y >= yr && (float)p.y <= yr + row_h)
+            if (st->pointer_over_sidebar && st->cursor_in_sidebar && (float)p.y >= yr &&
+                (float)p.y <= yr + row_h)
                 st->sidebar_hovered = r;
         }
     }
@@ -1321,8 +1352,9 @@ void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned widt
     anim->ticker_is_active = false;
 }
 
-static int zuviv_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
-                            menu_entry_callbacks_t *, menu_entry_t *entry, unsigned)
+static int zuviv_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr,
+                            menu_pointer_gesture_t gesture, menu_entry_callbacks_t *,
+                            menu_entry_t *entry, unsigned)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
     if (!st)
@@ -1342,48 +1374,52 @@ static int zuviv_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, me
     const bool in_list = ptr < n && (float)x > left && (float)x < right;
     switch (gesture)
     {
-    case MENU_GESTURE_TAP:
-    case MENU_GESTURE_SHORT_PRESS:
-        if ((int)y < st->header_height || (int)y > (int)h - st->footer_height)
-            return zuviv_entry_action(st, entry, sel, MENU_ACTION_CANCEL);
-        if (in_list)
-        {
-            menu_selection_set(ptr);
-            zuviv_update_selection(st, true);
-            if (st->cursor_in_sidebar)
+        case MENU_GESTURE_TAP:
+        case MENU_GESTURE_SHORT_PRESS:
+            if ((int)y < st->header_height || (int)y > (int)h - st->footer_height)
+                return zuviv_entry_action(st, entry, sel, MENU_ACTION_CANCEL);
+            if (in_list)
             {
-                zuviv_sidebar_leave(st, settings, selection_tag());
+                menu_selection_set(ptr);
+                zuviv_update_selection(st, true);
+                if (st->cursor_in_sidebar)
+                {
+                    zuviv_sidebar_leave(st, settings, selection_tag());
+                    return 0;
+                }
+                if (gesture == MENU_GESTURE_TAP)
+                    return zuviv_entry_action(st, nullptr, ptr, MENU_ACTION_SELECT);
+                menu_input_get_ptr()->y_accel = 0.0f;
                 return 0;
             }
-            if (gesture == MENU_GESTURE_TAP)
-                return zuviv_entry_action(st, nullptr, ptr, MENU_ACTION_SELECT);
-            menu_input_get_ptr()->y_accel = 0.0f;
+            if ((float)x >= right)
+                return zuviv_metadata_toggle_available(st)
+                           ? zuviv_entry_action(st, entry, sel, MENU_ACTION_INFO)
+                           : 0;
+            if ((float)x <= left)
+            {
+                if (!st->cursor_in_sidebar)
+                    zuviv_sidebar_enter(st, settings, selection_tag());
+                else if (st->sidebar_hovered != st->sidebar_selection &&
+                         st->sidebar_hovered <= last_row(st))
+                    zuviv_sidebar_select(st, st->sidebar_hovered);
+            }
             return 0;
-        }
-        if ((float)x >= right)
-            return zuviv_metadata_toggle_available(st) ? zuviv_entry_action(st, entry, sel, MENU_ACTION_INFO) : 0;
-        if ((float)x <= left)
-        {
-            if (!st->cursor_in_sidebar)
-                zuviv_sidebar_enter(st, settings, selection_tag());
-            else if (st->sidebar_hovered != st->sidebar_selection && st->sidebar_hovered <= last_row(st))
-                zuviv_sidebar_select(st, st->sidebar_hovered);
-        }
-        return 0;
-    case MENU_GESTURE_LONG_PRESS:
-        if ((int)y > st->header_height && (int)y < (int)h - st->footer_height && in_list && ptr == sel)
-            return zuviv_entry_action(st, entry, sel, MENU_ACTION_START);
-        return 0;
-    case MENU_GESTURE_SWIPE_LEFT:
-        if (st->pointer.type != 1 && st->is_playlist && st->depth == 1)
-            return zuviv_entry_action(st, nullptr, ptr, MENU_ACTION_SCROLL_UP);
-        return 0;
-    case MENU_GESTURE_SWIPE_RIGHT:
-        if (st->pointer.type != 1 && st->is_playlist && st->depth == 1)
-            return zuviv_entry_action(st, nullptr, ptr, MENU_ACTION_SCROLL_DOWN);
-        return 0;
-    default:
-        return 0;
+        case MENU_GESTURE_LONG_PRESS:
+            if ((int)y > st->header_height && (int)y < (int)h - st->footer_height && in_list &&
+                ptr == sel)
+                return zuviv_entry_action(st, entry, sel, MENU_ACTION_START);
+            return 0;
+        case MENU_GESTURE_SWIPE_LEFT:
+            if (st->pointer.type != 1 && st->is_playlist && st->depth == 1)
+                return zuviv_entry_action(st, nullptr, ptr, MENU_ACTION_SCROLL_UP);
+            return 0;
+        case MENU_GESTURE_SWIPE_RIGHT:
+            if (st->pointer.type != 1 && st->is_playlist && st->depth == 1)
+                return zuviv_entry_action(st, nullptr, ptr, MENU_ACTION_SCROLL_DOWN);
+            return 0;
+        default:
+            return 0;
     }
 }
 

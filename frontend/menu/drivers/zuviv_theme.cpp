@@ -2,16 +2,16 @@
 // icon file table and the icon beside every entry.
 #include <cstring>
 
-#include "menu/drivers/zuviv.h"
-#include "menu/drivers/menu_driver_paths.h"
+#include "cheevos/cheevos.h"
+#include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
-#include "gfx/menu_display.h"
+#include "menu/drivers/menu_driver_paths.h"
+#include "menu/drivers/zuviv.h"
 #include "menu/lists/menu_explore.h"
-#include "cheevos/cheevos.h"
 #include "messages/messages.h"
 #include <file/file_path.h>
-#include "gfx/video_driver.h"
 
 namespace
 {
@@ -38,37 +38,45 @@ constexpr grad_t grad(uint32_t bottom, uint32_t top, float ab = 1.0f, float at =
 struct theme_desc_t
 {
     const char *dir;
-    grad_t background, background_opacity, line, fill, border, entries_border, entries_icon, sidebar_icon, msg_bg;
+    grad_t background, background_opacity, line, fill, border, entries_border, entries_icon,
+        sidebar_icon, msg_bg;
     uint32_t text, selected, sublabel, tint;
     grad_t bar, bar_top, bar_bottom, cursor_a, cursor_b;
 };
 
 const theme_desc_t k_desc[ZUVIV_THEME_COUNT] = {
-    {"light", flat(0xEBEBEB), grad(0xB0B0B0, 0xEBEBEB), flat(0x2B2B2B), flat(0xFFFFFF), flat(0x10BEC5),
-     flat(0xCDCDCD), flat(0x333333), flat(0x374CFF), flat(0xF0F0F0), 0x333333FF, 0x374CFFFF, 0x878787FF, 0x00EBEBEB,
-     flat(0xF0F0F0), grad(0xF0F0F0, 0xEBEBEB), grad(0xEBEBEB, 0xF0F0F0), flat(0x50EFD9), flat(0x0DB6D5)},
-    {"dark", flat(0x2D2D2D), flat(0x2D2D2D), flat(0xFFFFFF), flat(0x212227), flat(0x2DA3CB), flat(0x51514F),
-     flat(0xFFFFFF), flat(0x00D9AE), flat(0x464646), 0xFFFFFFFF, 0x00FFC5FF, 0x9F9FA1FF, 0x00FFFFFF, flat(0x333333),
-     grad(0x333333, 0x2E2E2E), grad(0x2E2E2E, 0x333333), flat(0x198AC6), flat(0x89F1F2)},
-    {"nord", flat(0x2E3440), flat(0x2E3440), flat(0xD8DEE9), flat(0x232730), flat(0x73A1BE), flat(0x4C566A),
-     flat(0xE5E9F0), flat(0xA9C791), flat(0x434C5E), 0xECEFF4FF, 0xA9C791FF, 0x8FBCBBFF, 0x00ECEFF4, flat(0x353C4A),
-     grad(0x353C4A, 0x313845, 1.0f, 0.9f), grad(0x313845, 0x353C4A, 0.9f, 1.0f), flat(0x5E81AC), flat(0x88C0D0)},
+    {"light", flat(0xEBEBEB), grad(0xB0B0B0, 0xEBEBEB), flat(0x2B2B2B), flat(0xFFFFFF),
+     flat(0x10BEC5), flat(0xCDCDCD), flat(0x333333), flat(0x374CFF), flat(0xF0F0F0), 0x333333FF,
+     0x374CFFFF, 0x878787FF, 0x00EBEBEB, flat(0xF0F0F0), grad(0xF0F0F0, 0xEBEBEB),
+     grad(0xEBEBEB, 0xF0F0F0), flat(0x50EFD9), flat(0x0DB6D5)},
+    {"dark", flat(0x2D2D2D), flat(0x2D2D2D), flat(0xFFFFFF), flat(0x212227), flat(0x2DA3CB),
+     flat(0x51514F), flat(0xFFFFFF), flat(0x00D9AE), flat(0x464646), 0xFFFFFFFF, 0x00FFC5FF,
+     0x9F9FA1FF, 0x00FFFFFF, flat(0x333333), grad(0x333333, 0x2E2E2E), grad(0x2E2E2E, 0x333333),
+     flat(0x198AC6), flat(0x89F1F2)},
+    {"nord", flat(0x2E3440), flat(0x2E3440), flat(0xD8DEE9), flat(0x232730), flat(0x73A1BE),
+     flat(0x4C566A), flat(0xE5E9F0), flat(0xA9C791), flat(0x434C5E), 0xECEFF4FF, 0xA9C791FF,
+     0x8FBCBBFF, 0x00ECEFF4, flat(0x353C4A), grad(0x353C4A, 0x313845, 1.0f, 0.9f),
+     grad(0x313845, 0x353C4A, 0.9f, 1.0f), flat(0x5E81AC), flat(0x88C0D0)},
     {"gruvbox_dark", flat(0x282828), flat(0x282828), flat(0xD5C4A1), flat(0x1D2021), flat(0xD75D0E),
-     flat(0x665C54), flat(0xEBDBB2), flat(0x8EC07C), flat(0x32302F), 0xEBDBB2FF, 0x8EC07CFF, 0xD79921FF, 0x00EBDBB2,
-     flat(0x32302F), grad(0x32302F, 0x2B2B2B, 1.0f, 0.9f), grad(0x2B2B2B, 0x32302F, 0.9f, 1.0f), flat(0xAF3A03),
-     flat(0xFE8019)},
+     flat(0x665C54), flat(0xEBDBB2), flat(0x8EC07C), flat(0x32302F), 0xEBDBB2FF, 0x8EC07CFF,
+     0xD79921FF, 0x00EBDBB2, flat(0x32302F), grad(0x32302F, 0x2B2B2B, 1.0f, 0.9f),
+     grad(0x2B2B2B, 0x32302F, 0.9f, 1.0f), flat(0xAF3A03), flat(0xFE8019)},
     {"boysenberry", flat(0x31000C), flat(0x451924), flat(0x85535F), flat(0x4E2A35), flat(0xD599FF),
-     flat(0x73434C), flat(0xFEBCFF), flat(0xD599FF), flat(0x32302F), 0xFEBCFFFF, 0xFEBCFFFF, 0xD599FFFF, 0x00FEBCFF,
-     flat(0x451924), grad(0x451924, 0x31000C), grad(0x31000C, 0x451924), flat(0x50EFD9), flat(0x0DB6D5)},
-    {"hacking_the_kernel", flat(0x001100), flat(0x001100), flat(0x17C936), flat(0x003400), flat(0x1BDA3C),
-     flat(0x008C00, 0.1f), flat(0x00FF00), flat(0x8EC07C), flat(0x0D0E0F), 0x00E528FF, 0x83FF83FF, 0x53E63DFF,
-     0x0000E528, flat(0x002200), flat(0x002200), grad(0x001100, 0x002200), flat(0x008C00), flat(0x00E000)},
-    {"twilight_zone", flat(0x020004), flat(0x020004), flat(0x5B5069), flat(0x232038), flat(0x9B61CC),
-     flat(0xC27AFF), flat(0xFFFFFF), flat(0xB78CC8), flat(0xB78CC8), 0xFDFCFEFF, 0xB78CC8FF, 0x9A6C99FF, 0x00FDFCFE,
-     flat(0x020004), flat(0x020004), flat(0x020004), flat(0xC3A0E0), flat(0x9B61CC)},
-    {"dracula", flat(0x282A36), flat(0x282A36), flat(0x44475A), flat(0x44475A), flat(0xBD93F9), flat(0x44475A),
-     flat(0xF8F8F2), flat(0xF8F8F2), flat(0x6272A4), 0xF8F8F2FF, 0xFF79C6FF, 0xBD93F9FF, 0x00F8F8F2,
-     flat(0x44475A), flat(0x44475A), flat(0x44475A), flat(0xC3A0E0), flat(0x9B61CC)},
+     flat(0x73434C), flat(0xFEBCFF), flat(0xD599FF), flat(0x32302F), 0xFEBCFFFF, 0xFEBCFFFF,
+     0xD599FFFF, 0x00FEBCFF, flat(0x451924), grad(0x451924, 0x31000C), grad(0x31000C, 0x451924),
+     flat(0x50EFD9), flat(0x0DB6D5)},
+    {"hacking_the_kernel", flat(0x001100), flat(0x001100), flat(0x17C936), flat(0x003400),
+     flat(0x1BDA3C), flat(0x008C00, 0.1f), flat(0x00FF00), flat(0x8EC07C), flat(0x0D0E0F),
+     0x00E528FF, 0x83FF83FF, 0x53E63DFF, 0x0000E528, flat(0x002200), flat(0x002200),
+     grad(0x001100, 0x002200), flat(0x008C00), flat(0x00E000)},
+    {"twilight_zone", flat(0x020004), flat(0x020004), flat(0x5B5069), flat(0x232038),
+     flat(0x9B61CC), flat(0xC27AFF), flat(0xFFFFFF), flat(0xB78CC8), flat(0xB78CC8), 0xFDFCFEFF,
+     0xB78CC8FF, 0x9A6C99FF, 0x00FDFCFE, flat(0x020004), flat(0x020004), flat(0x020004),
+     flat(0xC3A0E0), flat(0x9B61CC)},
+    {"dracula", flat(0x282A36), flat(0x282A36), flat(0x44475A), flat(0x44475A), flat(0xBD93F9),
+     flat(0x44475A), flat(0xF8F8F2), flat(0xF8F8F2), flat(0x6272A4), 0xF8F8F2FF, 0xFF79C6FF,
+     0xBD93F9FF, 0x00F8F8F2, flat(0x44475A), flat(0x44475A), flat(0x44475A), flat(0xC3A0E0),
+     flat(0x9B61CC)},
 };
 
 void fill(float *out, const grad_t &g)
@@ -135,28 +143,122 @@ theme_store_t &store()
 unsigned g_last_theme = 0;
 float g_last_opacity = -1.0f;
 
-const char *const k_icon_names[ZUVIV_ICON_COUNT] = {
-    "quorvane.png", "settings.png", "history.png", "favorites.png", "musics.png", "netplay.png", "menu_room.png",
-    "menu_room_lan.png", "menu_room_relay.png", "images.png", "setting.png", "subsetting.png", "arrow.png", "run.png",
-    "close.png", "resume.png", "savestate.png", "loadstate.png", "undo.png", "core-infos.png", "bluetooth.png",
-    "wifi.png", "core-options.png", "core-input-remapping-options.png", "core-cheat-options.png",
-    "core-disk-options.png", "core-shader-options.png", "achievement-list.png", "screenshot.png", "reload.png",
-    "rename.png", "file.png", "folder.png", "zip.png", "favorites-content.png", "add-favorite.png", "music.png",
-    "image.png", "movie.png", "core.png", "database.png", "cursor.png", "on.png", "off.png", "clock.png",
-    "battery-full.png", "battery-charging.png", "battery-80.png", "battery-60.png", "battery-40.png",
-    "battery-20.png", "pointer.png", "add.png", "disc.png", "key.png", "key-hover.png", "dialog-slice.png",
-    "menu_achievements.png", "menu_audio.png", "menu_exit.png", "menu_frameskip.png", "menu_info.png",
-    "menu_help.png", "menu_network.png", "menu_power.png", "menu_saving.png", "menu_updater.png", "menu_video.png",
-    "menu_record.png", "Vantric - Pad.png", "menu_mixer.png", "menu_log.png", "menu_osd.png", "menu_ui.png",
-    "menu_user.png", "menu_privacy.png", "menu_latency.png", "menu_drivers.png", "menu_playlist.png",
-    "menu_quickmenu.png", "menu_rewind.png", "menu_overlay.png", "menu_override.png", "menu_notifications.png",
-    "menu_stream.png", "menu_shutdown.png", "input_DPAD-U.png", "input_DPAD-D.png", "input_DPAD-L.png",
-    "input_DPAD-R.png", "input_STCK-U.png", "input_STCK-D.png", "input_STCK-L.png", "input_STCK-R.png",
-    "input_STCK-P.png", "input_SELECT.png", "input_START.png", "input_BTN-U.png", "input_BTN-D.png",
-    "input_BTN-L.png", "input_BTN-R.png", "input_LB.png", "input_RB.png", "input_LT.png", "input_RT.png",
-    "menu_check.png", "menu_add.png", "menu_brightness.png", "menu_pause.png", "menu_apply_toggle.png",
-    "menu_apply_cog.png", "input_ADC.png", "input_BIND_ALL.png", "input_MOUSE.png", "input_LGUN.png",
-    "input_TURBO.png"};
+const char *const k_icon_names[ZUVIV_ICON_COUNT] = {"quorvane.png",
+                                                    "settings.png",
+                                                    "history.png",
+                                                    "favorites.png",
+                                                    "musics.png",
+                                                    "netplay.png",
+                                                    "menu_room.png",
+                                                    "menu_room_lan.png",
+                                                    "menu_room_relay.png",
+                                                    "images.png",
+                                                    "setting.png",
+                                                    "subsetting.png",
+                                                    "arrow.png",
+                                                    "run.png",
+                                                    "close.png",
+                                                    "resume.png",
+                                                    "savestate.png",
+                                                    "loadstate.png",
+                                                    "undo.png",
+                                                    "core-infos.png",
+                                                    "bluetooth.png",
+                                                    "wifi.png",
+                                                    "core-options.png",
+                                                    "core-input-remapping-options.png",
+                                                    "core-cheat-options.png",
+                                                    "core-disk-options.png",
+                                                    "core-shader-options.png",
+                                                    "achievement-list.png",
+                                                    "screenshot.png",
+                                                    "reload.png",
+                                                    "rename.png",
+                                                    "file.png",
+                                                    "folder.png",
+                                                    "zip.png",
+                                                    "favorites-content.png",
+                                                    "add-favorite.png",
+                                                    "music.png",
+                                                    "image.png",
+                                                    "movie.png",
+                                                    "core.png",
+                                                    "database.png",
+                                                    "cursor.png",
+                                                    "on.png",
+                                                    "off.png",
+                                                    "clock.png",
+                                                    "battery-full.png",
+                                                    "battery-charging.png",
+                                                    "battery-80.png",
+                                                    "battery-60.png",
+                                                    "battery-40.png",
+                                                    "battery-20.png",
+                                                    "pointer.png",
+                                                    "add.png",
+                                                    "disc.png",
+                                                    "key.png",
+                                                    "key-hover.png",
+                                                    "dialog-slice.png",
+                                                    "menu_achievements.png",
+                                                    "menu_audio.png",
+                                                    "menu_exit.png",
+                                                    "menu_frameskip.png",
+                                                    "menu_info.png",
+                                                    "menu_help.png",
+                                                    "menu_network.png",
+                                                    "menu_power.png",
+                                                    "menu_saving.png",
+                                                    "menu_updater.png",
+                                                    "menu_video.png",
+                                                    "menu_record.png",
+                                                    "Vantric - Pad.png",
+                                                    "menu_mixer.png",
+                                                    "menu_log.png",
+                                                    "menu_osd.png",
+                                                    "menu_ui.png",
+                                                    "menu_user.png",
+                                                    "menu_privacy.png",
+                                                    "menu_latency.png",
+                                                    "menu_drivers.png",
+                                                    "menu_playlist.png",
+                                                    "menu_quickmenu.png",
+                                                    "menu_rewind.png",
+                                                    "menu_overlay.png",
+                                                    "menu_override.png",
+                                                    "menu_notifications.png",
+                                                    "menu_stream.png",
+                                                    "menu_shutdown.png",
+                                                    "input_DPAD-U.png",
+                                                    "input_DPAD-D.png",
+                                                    "input_DPAD-L.png",
+                                                    "input_DPAD-R.png",
+                                                    "input_STCK-U.png",
+                                                    "input_STCK-D.png",
+                                                    "input_STCK-L.png",
+                                                    "input_STCK-R.png",
+                                                    "input_STCK-P.png",
+                                                    "input_SELECT.png",
+                                                    "input_START.png",
+                                                    "input_BTN-U.png",
+                                                    "input_BTN-D.png",
+                                                    "input_BTN-L.png",
+                                                    "input_BTN-R.png",
+                                                    "input_LB.png",
+                                                    "input_RB.png",
+                                                    "input_LT.png",
+                                                    "input_RT.png",
+                                                    "menu_check.png",
+                                                    "menu_add.png",
+                                                    "menu_brightness.png",
+                                                    "menu_pause.png",
+                                                    "menu_apply_toggle.png",
+                                                    "menu_apply_cog.png",
+                                                    "input_ADC.png",
+                                                    "input_BIND_ALL.png",
+                                                    "input_MOUSE.png",
+                                                    "input_LGUN.png",
+                                                    "input_TURBO.png"};
 
 // Label ids and the icon each shows.
 struct label_icon_t
@@ -173,7 +275,8 @@ const label_icon_t k_label_icons[] = {
     {18, {1319, 1884, 2514, 2517, 2591, 3923}},
     {82, {1638}},
     {68, {1761, 3877}},
-    {14, {1764, 1770, 2386, 2469, 2579, 2585, 2762, 3600, 3633, 3736, 4022, 4025, 4028, 4043, 4949}},
+    {14,
+     {1764, 1770, 2386, 2469, 2579, 2585, 2762, 3600, 3633, 3736, 4022, 4025, 4028, 4043, 4949}},
     {84, {1767}},
     {22, {1842, 2433}},
     {34, {1860}},
@@ -254,10 +357,12 @@ bool label_icon(unsigned label_id, unsigned *icon)
 }
 
 // Bind position (0-23) to its icon.
-const unsigned k_bind_icons[24] = {86, 87, 88, 89, 100, 98, 97, 99, 95, 96, 101, 102,
-                                   103, 104, 94, 94, 90, 91, 92, 93, 90, 91, 92, 93};
-// Pad bind id (B, Y, Select, Start, up, down, left, right, A, X, L, R, L2, R2, L3, R3, axes) to position.
-const unsigned k_bind_order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
+const unsigned k_bind_icons[24] = {86,  87,  88, 89, 100, 98, 97, 99, 95, 96, 101, 102,
+                                   103, 104, 94, 94, 90,  91, 92, 93, 90, 91, 92,  93};
+// Pad bind id (B, Y, Select, Start, up, down, left, right, A, X, L, R, L2, R2, L3, R3, axes) to
+// position.
+const unsigned k_bind_order[24] = {4,  5,  6,  7,  8,  0,  9,  1,  2,  3,  10, 11,
+                                   12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
 
 struct type_icon_t
 {
@@ -265,17 +370,19 @@ struct type_icon_t
 };
 
 const type_icon_t k_type_icons[] = {
-    {1, 1, 31},         {20, 20, 31},       {32, 32, 31},       {2, 2, 32},         {6, 6, 39},
-    {99, 99, 39},       {7, 7, 13},         {149, 149, 13},     {9, 10, 26},        {158, 158, 26},
-    {19, 19, 33},       {21, 22, 37},       {30, 30, 40},       {31, 31, 19},       {185, 185, 19},
-    {33, 33, 41},       {40, 40, 38},       {41, 41, 36},       {148, 148, 10},     {153, 153, 10},
-    {168, 168, 10},     {7780, 7780, 10},   {7782, 7782, 10},   {150, 151, 14},     {162, 162, 14},
-    {152, 152, 22},     {154, 154, 23},     {155, 155, 24},     {157, 157, 25},     {159, 159, 16},
-    {160, 160, 17},     {161, 161, 28},     {163, 163, 29},     {7787, 7787, 29},   {171, 171, 108},
-    {172, 172, 15},     {178, 178, 20},     {179, 179, 21},     {181, 181, 6},      {182, 182, 7},
-    {183, 183, 8},      {7781, 7781, 111},  {7783, 7783, 111},  {7784, 7784, 69},   {7785, 7785, 113},
-    {7786, 7786, 112},  {7788, 7788, 65},   {7813, 7823, 114},  {7824, 7824, 115},  {10433, 10433, 107},
-    {10439, 10441, 53},
+    {1, 1, 31},        {20, 20, 31},        {32, 32, 31},       {2, 2, 32},
+    {6, 6, 39},        {99, 99, 39},        {7, 7, 13},         {149, 149, 13},
+    {9, 10, 26},       {158, 158, 26},      {19, 19, 33},       {21, 22, 37},
+    {30, 30, 40},      {31, 31, 19},        {185, 185, 19},     {33, 33, 41},
+    {40, 40, 38},      {41, 41, 36},        {148, 148, 10},     {153, 153, 10},
+    {168, 168, 10},    {7780, 7780, 10},    {7782, 7782, 10},   {150, 151, 14},
+    {162, 162, 14},    {152, 152, 22},      {154, 154, 23},     {155, 155, 24},
+    {157, 157, 25},    {159, 159, 16},      {160, 160, 17},     {161, 161, 28},
+    {163, 163, 29},    {7787, 7787, 29},    {171, 171, 108},    {172, 172, 15},
+    {178, 178, 20},    {179, 179, 21},      {181, 181, 6},      {182, 182, 7},
+    {183, 183, 8},     {7781, 7781, 111},   {7783, 7783, 111},  {7784, 7784, 69},
+    {7785, 7785, 113}, {7786, 7786, 112},   {7788, 7788, 65},   {7813, 7823, 114},
+    {7824, 7824, 115}, {10433, 10433, 107}, {10439, 10441, 53},
 };
 
 unsigned type_icon(unsigned type)
@@ -320,7 +427,8 @@ void zuviv_set_theme(zuviv_state_t *st, unsigned number)
         return;
     const zuviv_theme_t *t = zuviv_theme_get(number);
     st->theme = t;
-    std::memcpy(st->colour_selection_border, t->selection_border, sizeof(st->colour_selection_border));
+    std::memcpy(st->colour_selection_border, t->selection_border,
+                sizeof(st->colour_selection_border));
     std::memcpy(st->colour_selection_fill, t->selection_fill, sizeof(st->colour_selection_fill));
     std::memcpy(st->colour_entries_border, t->entries_border, sizeof(st->colour_entries_border));
     std::memcpy(st->colour_entries_icon, t->entries_icon, sizeof(st->colour_entries_icon));
@@ -391,7 +499,8 @@ void zuviv_unload_theme_textures(void)
     for (unsigned i = 0; i < ZUVIV_THEME_COUNT; i++)
     {
         zuviv_theme_t &t = store().themes[i];
-        uintptr_t *ids[] = {&t.switch_tex, &t.check_tex, &t.cursor_noborder_tex, &t.cursor_static_tex};
+        uintptr_t *ids[] = {&t.switch_tex, &t.check_tex, &t.cursor_noborder_tex,
+                            &t.cursor_static_tex};
         for (uintptr_t *id : ids)
         {
             if (*id)
@@ -425,7 +534,8 @@ static uintptr_t explore_icon(unsigned label_id, unsigned type)
 
 bool zuviv_entry_has_icon(unsigned label_id, unsigned type)
 {
-    return zuviv_entry_icon_number(label_id, type) != ZUVIV_ICON_SUBSETTING || explore_icon(label_id, type);
+    return zuviv_entry_icon_number(label_id, type) != ZUVIV_ICON_SUBSETTING ||
+           explore_icon(label_id, type);
 }
 
 uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, bool)
@@ -452,20 +562,20 @@ bool zuviv_special_path(std::string &out, unsigned kind)
 {
     switch (kind)
     {
-    case 13:
-        out = host_settings()->paths.assets_directory;
-        app_path_join(out, "zuviv");
-        return true;
-    case 16:
-        app_special_get(out, 13);
-        if (out.empty())
+        case 13:
+            out = host_settings()->paths.assets_directory;
+            app_path_join(out, "zuviv");
+            return true;
+        case 16:
+            app_special_get(out, 13);
+            if (out.empty())
+                return false;
+            out += "/sounds";
+            return true;
+        case 17:
+            app_special_get(out, 14);
+            return true;
+        default:
             return false;
-        out += "/sounds";
-        return true;
-    case 17:
-        app_special_get(out, 14);
-        return true;
-    default:
-        return false;
     }
 }

@@ -8,15 +8,15 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "content/thumbnail_path.h"
 #include "content_aids/runtime_log.h"
-#include "gfx/video_driver.h"
+#include "database/playlist.h"
 #include "gfx/menu_animation.h"
-#include "menu/input/menu_input.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/input/menu_input.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -27,7 +27,8 @@ bool builtin_core(const thumbnail_path_data_t *d)
 {
     if (!d)
         return false;
-    return std::strcmp(d->core_name, "imageviewer") == 0 || std::strcmp(d->core_name, "musicplayer") == 0 ||
+    return std::strcmp(d->core_name, "imageviewer") == 0 ||
+           std::strcmp(d->core_name, "musicplayer") == 0 ||
            std::strcmp(d->core_name, "movieplayer") == 0;
 }
 
@@ -101,11 +102,13 @@ void zuviv_update_thumbnail_image(void *data)
     const size_t selection = menu_selection_get();
     const unsigned threshold = s->uints.menu_thumbnail_upscale_threshold;
     const bool on_demand = s->bools.network_on_demand_thumbnails;
-    thumbnail_request(st->thumbnail_path_data, 0, playlist, selection, &st->thumb_right, threshold, on_demand);
+    thumbnail_request(st->thumbnail_path_data, 0, playlist, selection, &st->thumb_right, threshold,
+                      on_demand);
     if (st->is_builtin_player)
         unload(&st->thumb_left);
     else
-        thumbnail_request(st->thumbnail_path_data, 1, playlist, selection, &st->thumb_left, threshold, on_demand);
+        thumbnail_request(st->thumbnail_path_data, 1, playlist, selection, &st->thumb_left,
+                          threshold, on_demand);
 }
 
 void zuviv_refresh_thumbnail_image(void *data, unsigned)
@@ -113,7 +116,8 @@ void zuviv_refresh_thumbnail_image(void *data, unsigned)
     zuviv_state_t *st = (zuviv_state_t *)data;
     if (!st || !st->thumbnail_path_data)
         return;
-    if ((zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1)) && in_playlist(st) && st->depth == 1)
+    if ((zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1)) && in_playlist(st) &&
+        st->depth == 1)
         zuviv_update_thumbnail_image(st);
 }
 
@@ -130,7 +134,8 @@ void zuviv_set_thumbnail_content(void *data, const char *text)
         if (!text || !*text)
         {
             if (list && sel < list->size && list->list[sel].type == 32)
-                thumbnail_set_content_playlist(d, menu_playlist_get_cached(), list->list[sel].entry_idx);
+                thumbnail_set_content_playlist(d, menu_playlist_get_cached(),
+                                               list->list[sel].entry_idx);
             else
                 clear_content(d);
         }
@@ -156,7 +161,8 @@ void zuviv_set_thumbnail_content(void *data, const char *text)
         if (std::strcmp(text, "imageviewer") == 0)
         {
             const zuviv_entry_node_t *node =
-                list && sel < list->size ? (const zuviv_entry_node_t *)list->list[sel].userdata : nullptr;
+                list && sel < list->size ? (const zuviv_entry_node_t *)list->list[sel].userdata
+                                         : nullptr;
             if (node)
             {
                 menu_entry_t entry{};
@@ -197,14 +203,15 @@ void zuviv_refresh_metadata(zuviv_state_t *st)
     if (s->bools.playlist_show_entry_idx)
     {
         const char *fmt = zuviv_entry_index_format(msg_text_get(3248), "Entry: %lu/%lu");
-        std::snprintf(st->entry_index_text, sizeof(st->entry_index_text), fmt, (unsigned long)(i + 1),
-                      (unsigned long)n);
+        std::snprintf(st->entry_index_text, sizeof(st->entry_index_text), fmt,
+                      (unsigned long)(i + 1), (unsigned long)n);
     }
 
     const char *core = d ? d->core_name : "";
     if (!core || !*core || std::strcmp(core, "DETECT") == 0)
         core = msg_text_get(50);
-    std::snprintf(st->core_text, sizeof(st->core_text), "%s %s", msg_text_get(4919), core ? core : "");
+    std::snprintf(st->core_text, sizeof(st->core_text), "%s %s", msg_text_get(4919),
+                  core ? core : "");
     const zuviv_font_t &ff = st->fonts[ZUVIV_FONT_FOOTER];
     auto wrap = st->word_wrap ? st->word_wrap : word_wrap;
     const bool scroll = s->bools.zuviv_scroll_content_metadata;
@@ -212,8 +219,9 @@ void zuviv_refresh_metadata(zuviv_state_t *st)
     {
         char wrapped[255];
         const int glyph = ff.glyph_width > 0 ? ff.glyph_width : 1;
-        wrap(wrapped, sizeof(wrapped), st->core_text, (st->thumbnail_bar_width - 4 * st->sidebar_icon_padding) / glyph,
-             ff.wideglyph_width, 0);
+        wrap(wrapped, sizeof(wrapped), st->core_text,
+             (st->thumbnail_bar_width - 4 * st->sidebar_icon_padding) / glyph, ff.wideglyph_width,
+             0);
         std::snprintf(st->core_text, sizeof(st->core_text), "%s", wrapped);
         st->core_lines = count_lines(st->core_text);
     }
@@ -228,7 +236,8 @@ void zuviv_refresh_metadata(zuviv_state_t *st)
         if (e && e->runtime_status == PLAYLIST_RUNTIME_UNKNOWN)
         {
             runtime_log_update_playlist_entry(playlist, i, s->paths.runtime_log_directory,
-                                              s->paths.playlist_directory, s->uints.playlist_sublabel_runtime_type == 0,
+                                              s->paths.playlist_directory,
+                                              s->uints.playlist_sublabel_runtime_type == 0,
                                               s->uints.playlist_sublabel_last_played_style,
                                               s->uints.menu_timedate_date_separator);
             e = playlist_get_index(playlist, i);
@@ -236,13 +245,15 @@ void zuviv_refresh_metadata(zuviv_state_t *st)
         if (e && e->runtime_str && *e->runtime_str)
             std::snprintf(st->runtime_text, sizeof(st->runtime_text), "%.254s", e->runtime_str);
         if (e && e->last_played_str && *e->last_played_str)
-            std::snprintf(st->last_played_text, sizeof(st->last_played_text), "%.254s", e->last_played_str);
+            std::snprintf(st->last_played_text, sizeof(st->last_played_text), "%.254s",
+                          e->last_played_str);
     }
     else
     {
-        std::snprintf(st->runtime_text, sizeof(st->runtime_text), "%s %s", msg_text_get(4920), msg_text_get(3369));
-        std::snprintf(st->last_played_text, sizeof(st->last_played_text), "%s %s", msg_text_get(4921),
+        std::snprintf(st->runtime_text, sizeof(st->runtime_text), "%s %s", msg_text_get(4920),
                       msg_text_get(3369));
+        std::snprintf(st->last_played_text, sizeof(st->last_played_text), "%s %s",
+                      msg_text_get(4921), msg_text_get(3369));
     }
     if (!scroll)
     {
@@ -326,26 +337,30 @@ void zuviv_toggle_metadata(zuviv_state_t *st)
     st->metadata_override_wanted = !st->metadata_override_wanted;
 }
 
-static void draw_no_thumbnail(zuviv_state_t *st, void *ud, unsigned w, unsigned h, int bx, int bar_width, int d)
+static void draw_no_thumbnail(zuviv_state_t *st, void *ud, unsigned w, unsigned h, int bx,
+                              int bar_width, int d)
 {
     const int z = (int)(1.5f * (float)st->sidebar_icon_size);
     zuviv_blend(true, ud);
-    zuviv_icon(ud, w, h, (unsigned)z, st->icons[ZUVIV_ICON_CORE_INFOS], (float)(bx + bar_width / 2 - z / 2),
-               (float)((int)h / 2 - z / 2 - d), st->colour_entries_icon);
+    zuviv_icon(ud, w, h, (unsigned)z, st->icons[ZUVIV_ICON_CORE_INFOS],
+               (float)(bx + bar_width / 2 - z / 2), (float)((int)h / 2 - z / 2 - d),
+               st->colour_entries_icon);
     zuviv_blend(false, ud);
     const zuviv_font_t &ff = st->fonts[ZUVIV_FONT_FOOTER];
-    zuviv_text(ff, msg_text_get(213), (float)(bx + bar_width / 2), (float)((int)h / 2 + ff.line_ascender + z / 2 - d),
-               w, h, st->theme->text, 2);
+    zuviv_text(ff, msg_text_get(213), (float)(bx + bar_width / 2),
+               (float)((int)h / 2 + ff.line_ascender + z / 2 - d), w, h, st->theme->text, 2);
 }
 
-void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *ud, unsigned w, unsigned h, bool content_running, float opacity)
+void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *ud, unsigned w, unsigned h,
+                              bool content_running, float opacity)
 {
     settings_t *s = host_settings();
     if (!st || !s)
         return;
     void *video = frontend_state_get_ptr()->video_data;
     const zuviv_theme_t *t = st->theme;
-    const int p = st->sidebar_icon_padding, c = st->bar_cap_height, hh = st->header_height, fh = st->footer_height;
+    const int p = st->sidebar_icon_padding, c = st->bar_cap_height, hh = st->header_height,
+              fh = st->footer_height;
     const int wt = st->thumbnail_bar_width, wa = (int)st->thumbnail_bar_position;
     const int bx = (int)w - wa, box_x = bx + p, box_w = wt - 2 * p;
     const int o = ((int)h - 3 * p - st->px2 - hh - fh) / 2;
@@ -375,19 +390,20 @@ void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *ud, unsigned w, unsigned 
         align = THUMBNAIL_ALIGN_CENTRE;
     }
     if (R)
-        thumbnail_draw(video, w, h, &st->thumb_right, (float)box_x, (float)y, (unsigned)box_w, (unsigned)o, align,
-                       1.0f, 1.0f, nullptr);
+        thumbnail_draw(video, w, h, &st->thumb_right, (float)box_x, (float)y, (unsigned)box_w,
+                       (unsigned)o, align, 1.0f, 1.0f, nullptr);
     if (!R && !L && !builtin)
         draw_no_thumbnail(st, ud, w, h, bx, wt, o / 2);
     const int B = st->px1 + 2 * p + hh + o;
     if (L)
     {
         if (R)
-            thumbnail_draw(video, w, h, &st->thumb_left, (float)box_x, (float)B, (unsigned)box_w, (unsigned)o,
-                           THUMBNAIL_ALIGN_TOP, st->metadata_override, 1.0f, nullptr);
+            thumbnail_draw(video, w, h, &st->thumb_left, (float)box_x, (float)B, (unsigned)box_w,
+                           (unsigned)o, THUMBNAIL_ALIGN_TOP, st->metadata_override, 1.0f, nullptr);
         else
-            thumbnail_draw(video, w, h, &st->thumb_left, (float)box_x, (float)(hh + st->px1 + p), (unsigned)box_w,
-                           (unsigned)o, THUMBNAIL_ALIGN_BOTTOM, 1.0f, 1.0f, nullptr);
+            thumbnail_draw(video, w, h, &st->thumb_left, (float)box_x, (float)(hh + st->px1 + p),
+                           (unsigned)box_w, (unsigned)o, THUMBNAIL_ALIGN_BOTTOM, 1.0f, 1.0f,
+                           nullptr);
     }
     if (builtin || (L && R && st->metadata_override >= 1.0f))
         return;
@@ -400,8 +416,8 @@ void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *ud, unsigned w, unsigned 
     const zuviv_font_t &ff = st->fonts[ZUVIV_FONT_FOOTER];
     float ty = (float)(int)(18.0f * st->scale + (float)B);
     const float x = (float)(bx + 2 * p);
-    const char *texts[4] = {s->bools.playlist_show_entry_idx ? st->entry_index_text : nullptr, st->core_text,
-                            st->runtime_text, st->last_played_text};
+    const char *texts[4] = {s->bools.playlist_show_entry_idx ? st->entry_index_text : nullptr,
+                            st->core_text, st->runtime_text, st->last_played_text};
     const unsigned lines[4] = {1, st->core_lines, 1, st->last_played_lines};
     for (int k = 0; k < 4; k++)
     {
@@ -410,7 +426,8 @@ void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *ud, unsigned w, unsigned 
         if (colour & 0xFF)
             zuviv_text(ff, texts[k], x, ty + (float)ff.line_ascender, w, h, colour, 0);
         if (lines[k])
-            ty += (float)((int)(lines[k] - 1) * ff.line_height) + (float)(int)(1.5f * (float)ff.line_height);
+            ty += (float)((int)(lines[k] - 1) * ff.line_height) +
+                  (float)(int)(1.5f * (float)ff.line_height);
     }
     if (from_override)
     {
@@ -419,8 +436,8 @@ void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *ud, unsigned w, unsigned 
         std::memcpy(colour_icon, st->colour_entries_icon, sizeof(colour_icon));
         zuviv_set_colour_alpha(colour_icon, 0.8f * m);
         zuviv_blend(true, ud);
-        zuviv_icon(ud, w, h, (unsigned)z, st->icons[37], (float)(bx + wt - z - 2 * p), (float)((int)h - p - fh - z),
-                   colour_icon);
+        zuviv_icon(ud, w, h, (unsigned)z, st->icons[37], (float)(bx + wt - z - 2 * p),
+                   (float)((int)h - p - fh - z), colour_icon);
         zuviv_blend(false, ud);
     }
 }
@@ -430,12 +447,14 @@ void zuviv_draw_fullscreen_thumbnails(zuviv_state_t *st, void *ud, unsigned w, u
     if (!st || st->fullscreen_alpha <= 0.0f)
         return;
     const uintptr_t tag = (uintptr_t)&st->fullscreen_alpha;
-    auto hide_now = [&]() {
+    auto hide_now = [&]()
+    {
         anim_kill_by_tag(&tag);
         st->fullscreen_alpha = 0.0f;
         st->fullscreen_shown = false;
     };
-    if (st->fullscreen_shown && (!st->fullscreen_available || st->selection != st->fullscreen_selection))
+    if (st->fullscreen_shown &&
+        (!st->fullscreen_available || st->selection != st->fullscreen_selection))
     {
         hide_now();
         return;
@@ -509,9 +528,9 @@ void zuviv_draw_fullscreen_thumbnails(zuviv_state_t *st, void *ud, unsigned w, u
     for (int i = k - 1; i >= 0; i--)
     {
         const int x = bxs[i];
-        zuviv_quad(ud, w, h, x + (t - (int)fw[i]) / 2 - g, y0 + (u - (int)fhh[i]) / 2 - g, 2 * g + (int)fw[i],
-                   2 * g + (int)fhh[i], frame);
-        thumbnail_draw(video, w, h, shown[i], (float)x, (float)y0, (unsigned)t, (unsigned)u, THUMBNAIL_ALIGN_CENTRE,
-                       st->fullscreen_alpha, 1.0f, nullptr);
+        zuviv_quad(ud, w, h, x + (t - (int)fw[i]) / 2 - g, y0 + (u - (int)fhh[i]) / 2 - g,
+                   2 * g + (int)fw[i], 2 * g + (int)fhh[i], frame);
+        thumbnail_draw(video, w, h, shown[i], (float)x, (float)y0, (unsigned)t, (unsigned)u,
+                       THUMBNAIL_ALIGN_CENTRE, st->fullscreen_alpha, 1.0f, nullptr);
     }
 }

@@ -8,14 +8,14 @@
 #include <vantric.h>
 
 #include "configuration/input_binds.h"
-#include "input/input_driver.h"
-#include "input/input_drivers.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
+#include "input/input_drivers.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 enum
 {
@@ -70,7 +70,8 @@ static void next_bind(menu_bind_state_t *b, const settings_t *settings)
     b->timer_hold.timeout_end = now + hold_usec(settings);
 }
 
-int menu_bind_list_push(menu_bind_state_t *bind, unsigned mode, setting_entry_t *setting, settings_t *)
+int menu_bind_list_push(menu_bind_state_t *bind, unsigned mode, setting_entry_t *setting,
+                        settings_t *)
 {
     if (!bind || !setting)
         return -1;
@@ -128,8 +129,9 @@ void menu_bind_state_poll(unsigned pad, menu_bind_state_t *b, bool skip)
     {
         joypad_info_t info;
         input_joypad_info_for_port(0, &info);
-        if (st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, input_binds_table(),
-                                           st->keyboard_mapping_blocked, 0, VEXA_DEVICE_KEYBOARD, 0, VEXAK_RETURN))
+        if (st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
+                                           input_binds_table(), st->keyboard_mapping_blocked, 0,
+                                           VEXA_DEVICE_KEYBOARD, 0, VEXAK_RETURN))
             b->skip = true;
     }
     const joypad_driver_t *joy = st->joypad;
@@ -148,8 +150,8 @@ void menu_bind_state_poll(unsigned pad, menu_bind_state_t *b, bool skip)
                 ps->hats[h] |= d;
 }
 
-bool menu_bind_state_diff(menu_bind_state_t *b, const menu_bind_state_t *old, const menu_bind_state_t *now,
-                          unsigned pad)
+bool menu_bind_state_diff(menu_bind_state_t *b, const menu_bind_state_t *old,
+                          const menu_bind_state_t *now, unsigned pad)
 {
     if (pad >= 16)
         return false;
@@ -239,7 +241,8 @@ bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting)
     if (st->joypad && st->joypad->axis && g_bind.port < 16)
         for (unsigned i = 0; i < 32; i++)
             g_bind.axis_state[g_bind.port].rested_axes[i] =
-                (int16_t)(st->joypad->axis(g_bind.port, AXIS_NEG(i)) + st->joypad->axis(g_bind.port, AXIS_POS(i)));
+                (int16_t)(st->joypad->axis(g_bind.port, AXIS_NEG(i)) +
+                          st->joypad->axis(g_bind.port, AXIS_POS(i)));
     menu_bind_state_poll(user_port(settings, g_bind.port), &g_bind, false);
     timer_arm(&g_bind, duration);
     int64_t now = menu_time_usec();
@@ -261,8 +264,9 @@ bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_
     {
         unsigned desc = b->begin >= BIND_TYPE_FIRST ? b->begin - BIND_TYPE_FIRST : 0;
         const char *name = input_bind_desc_get_label(desc);
-        std::snprintf(s, len, "[%s]\nPress keyboard, mouse or joypad\n(Timeout %d %s)", name ? name : "",
-                      (int)(b->timer_timeout.timeout / 1000000), msg_text_get(MSG_ID_SECONDS_LOWER));
+        std::snprintf(s, len, "[%s]\nPress keyboard, mouse or joypad\n(Timeout %d %s)",
+                      name ? name : "", (int)(b->timer_timeout.timeout / 1000000),
+                      msg_text_get(MSG_ID_SECONDS_LOWER));
     }
     b->timer_timeout.current = now;
     b->timer_timeout.timeout = b->timer_timeout.timeout_end - now;

@@ -5,12 +5,12 @@
 
 #include <vantric.h>
 
-#include "input/input_driver.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "messages/messages.h"
 
 // ---- Repeat state -------------------------------------------------------------------------
 
@@ -21,8 +21,8 @@ static bool first_repeat_pending = true;
 static float repeat_delay_ms;
 static float repeat_timer_ms;
 
-static const uint32_t held_mask = (1u << BIND_UP) | (1u << BIND_DOWN) | (1u << BIND_LEFT) | (1u << BIND_RIGHT) |
-                                  (1u << BIND_L) | (1u << BIND_R);
+static const uint32_t held_mask = (1u << BIND_UP) | (1u << BIND_DOWN) | (1u << BIND_LEFT) |
+                                  (1u << BIND_RIGHT) | (1u << BIND_L) | (1u << BIND_R);
 
 // ---- On-screen keyboard -------------------------------------------------------------------
 
@@ -36,20 +36,27 @@ static const char *g_osk_grid[MENU_OSK_KEYS];
 #define NEXT "\xe2\x8a\x95"  // next layout
 
 static const char *const k_layouts[7][MENU_OSK_KEYS] = {
-    {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", BS,    "q", "w", "e", "r", "t", "y", "u", "i", "o", "p", RET,
-     "a", "s", "d", "f", "g", "h", "j", "k", "l", "@", UPPER, "z", "x", "c", "v", "b", "n", "m", " ", "-", ".", NEXT},
-    {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", BS,    "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", RET,
-     "A", "S", "D", "F", "G", "H", "J", "K", "L", "+", LOWER, "Z", "X", "C", "V", "B", "N", "M", " ", "_", "/", NEXT},
-    {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", BS,    "!", "\"", "#", "$", "%", "&", "'", "*", "(", ")", RET,
-     "+", ",", "-", "~", "/", ":", ";", "=", "<", ">", LOWER, "?", "@", "[", "\\", "]", "^", "_", "|", "{", "}", NEXT},
-    {"あ", "い", "う", "え", "お", "ら", "り", "る", "れ", "ろ", BS,    "か", "き", "く", "け", "こ", "が", "ぎ", "ぐ", "げ", "ご", RET,
-     "さ", "し", "す", "せ", "そ", "ざ", "じ", "ず", "ぜ", "ぞ", UPPER, "た", "ち", "つ", "て", "と", "だ", "ぢ", "づ", "で", "ど", NEXT},
-    {"な", "に", "ぬ", "ね", "の", "ば", "び", "ぶ", "べ", "ぼ", BS,    "は", "ひ", "ふ", "へ", "ほ", "ぱ", "ぴ", "ぷ", "ぺ", "ぽ", RET,
-     "ま", "み", "む", "め", "も", "ん", "っ", "ゃ", "ゅ", "ょ", UPPER, "や", "ゆ", "よ", "わ", "を", "ぁ", "ぃ", "ぅ", "ぇ", "ぉ", NEXT},
-    {"ア", "イ", "ウ", "エ", "オ", "ラ", "リ", "ル", "レ", "ロ", BS,    "カ", "キ", "ク", "ケ", "コ", "ガ", "ギ", "グ", "ゲ", "ゴ", RET,
-     "サ", "シ", "ス", "セ", "ソ", "ザ", "ジ", "ズ", "ゼ", "ゾ", UPPER, "タ", "チ", "ツ", "テ", "ト", "ダ", "ヂ", "ヅ", "デ", "ド", NEXT},
-    {"ナ", "ニ", "ヌ", "ネ", "ノ", "バ", "ビ", "ブ", "ベ", "ボ", BS,    "ハ", "ヒ", "フ", "ヘ", "ホ", "パ", "ピ", "プ", "ペ", "ポ", RET,
-     "マ", "ミ", "ム", "メ", "モ", "ン", "ッ", "ャ", "ュ", "ョ", UPPER, "ヤ", "ユ", "ヨ", "ワ", "ヲ", "ァ", "ィ", "ゥ", "ェ", "ォ", NEXT}};
+    {"1", "2", "3",   "4", "5", "6", "7", "8", "9", "0", BS,  "q", "w", "e", "r",
+     "t", "y", "u",   "i", "o", "p", RET, "a", "s", "d", "f", "g", "h", "j", "k",
+     "l", "@", UPPER, "z", "x", "c", "v", "b", "n", "m", " ", "-", ".", NEXT},
+    {"1", "2", "3",   "4", "5", "6", "7", "8", "9", "0", BS,  "Q", "W", "E", "R",
+     "T", "Y", "U",   "I", "O", "P", RET, "A", "S", "D", "F", "G", "H", "J", "K",
+     "L", "+", LOWER, "Z", "X", "C", "V", "B", "N", "M", " ", "_", "/", NEXT},
+    {"1", "2", "3",   "4", "5", "6", "7",  "8", "9", "0", BS,  "!", "\"", "#", "$",
+     "%", "&", "'",   "*", "(", ")", RET,  "+", ",", "-", "~", "/", ":",  ";", "=",
+     "<", ">", LOWER, "?", "@", "[", "\\", "]", "^", "_", "|", "{", "}",  NEXT},
+    {"あ", "い", "う",  "え", "お", "ら", "り", "る", "れ", "ろ", BS,   "か", "き", "く", "け",
+     "こ", "が", "ぎ",  "ぐ", "げ", "ご", RET,  "さ", "し", "す", "せ", "そ", "ざ", "じ", "ず",
+     "ぜ", "ぞ", UPPER, "た", "ち", "つ", "て", "と", "だ", "ぢ", "づ", "で", "ど", NEXT},
+    {"な", "に", "ぬ",  "ね", "の", "ば", "び", "ぶ", "べ", "ぼ", BS,   "は", "ひ", "ふ", "へ",
+     "ほ", "ぱ", "ぴ",  "ぷ", "ぺ", "ぽ", RET,  "ま", "み", "む", "め", "も", "ん", "っ", "ゃ",
+     "ゅ", "ょ", UPPER, "や", "ゆ", "よ", "わ", "を", "ぁ", "ぃ", "ぅ", "ぇ", "ぉ", NEXT},
+    {"ア", "イ", "ウ",  "エ", "オ", "ラ", "リ", "ル", "レ", "ロ", BS,   "カ", "キ", "ク", "ケ",
+     "コ", "ガ", "ギ",  "グ", "ゲ", "ゴ", RET,  "サ", "シ", "ス", "セ", "ソ", "ザ", "ジ", "ズ",
+     "ゼ", "ゾ", UPPER, "タ", "チ", "ツ", "テ", "ト", "ダ", "ヂ", "ヅ", "デ", "ド", NEXT},
+    {"ナ", "ニ", "ヌ",  "ネ", "ノ", "バ", "ビ", "ブ", "ベ", "ボ", BS,   "ハ", "ヒ", "フ", "ヘ",
+     "ホ", "パ", "ピ",  "プ", "ペ", "ポ", RET,  "マ", "ミ", "ム", "メ", "モ", "ン", "ッ", "ャ",
+     "ュ", "ョ", UPPER, "ヤ", "ユ", "ヨ", "ワ", "ヲ", "ァ", "ィ", "ゥ", "ェ", "ォ", NEXT}};
 
 void menu_osk_layout_load(const char *grid[MENU_OSK_KEYS], unsigned layout)
 {
@@ -65,7 +72,8 @@ bool menu_osk_extended_layouts(void)
         return true;
     uint32_t lang = *msg_language_get_ptr();
     bool asian = lang == MSG_LANGUAGE_JAPANESE || lang == MSG_LANGUAGE_KOREAN ||
-                 lang == MSG_LANGUAGE_CHINESE_TRADITIONAL || lang == MSG_LANGUAGE_CHINESE_SIMPLIFIED;
+                 lang == MSG_LANGUAGE_CHINESE_TRADITIONAL ||
+                 lang == MSG_LANGUAGE_CHINESE_SIMPLIFIED;
     return !(driver->set_texture && !asian);
 }
 
@@ -157,8 +165,8 @@ void menu_osk_key_press(unsigned *layout, bool extended, const char *key)
 
 // ---- One frame ----------------------------------------------------------------------------
 
-static bool osk_frame(frontend_state_t *st, menu_state_t *ms, input_bits_t *trigger, unsigned ok_bit,
-                      unsigned cancel_bit)
+static bool osk_frame(frontend_state_t *st, menu_state_t *ms, input_bits_t *trigger,
+                      unsigned ok_bit, unsigned cancel_bit)
 {
     bool extended = menu_osk_extended_layouts();
     unsigned last = extended ? 7u : 3u;
@@ -227,8 +235,8 @@ static bool osk_frame(frontend_state_t *st, menu_state_t *ms, input_bits_t *trig
     return true;
 }
 
-unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits_t *current, input_bits_t *trigger,
-                          bool keyboard_shown)
+unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits_t *current,
+                          input_bits_t *trigger, bool keyboard_shown)
 {
     menu_state_t *ms = menu_state_get_ptr();
     menu_input_t *in = menu_input_get_ptr();
@@ -312,8 +320,9 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
             repeat_held = true;
             if (!first_held_bits)
                 first_held_bits = held;
-            repeat_delay_ms = first_repeat_pending ? (float)(settings ? settings->uints.menu_scroll_delay : 256u)
-                                                   : (fast ? 100.0f : 20.0f);
+            repeat_delay_ms = first_repeat_pending
+                                  ? (float)(settings ? settings->uints.menu_scroll_delay : 256u)
+                                  : (fast ? 100.0f : 20.0f);
             repeat_timer_ms = 0.0f;
         }
         if (repeat_timer_ms >= repeat_delay_ms)

@@ -63,7 +63,8 @@ float menu_display_dpi_get(void);
 // A test fixes the density the gestures use (negative: ask the video context again).
 void menu_display_dpi_override(float dpi);
 int menu_pointer_update(unsigned action, int64_t now);
-int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
+int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_entry_t *entry,
+                              unsigned action);
 bool menu_label_is_dialog(const char *label);
 void menu_dialog_close(void);
 
@@ -127,10 +128,11 @@ struct menu_bind_state_t
 menu_bind_state_t *menu_bind_state_get_ptr(void);
 bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_t now);
 bool menu_bind_capture_key_cb(void *userdata, unsigned code);
-int menu_bind_list_push(menu_bind_state_t *bind, unsigned mode, setting_entry_t *setting, settings_t *settings);
+int menu_bind_list_push(menu_bind_state_t *bind, unsigned mode, setting_entry_t *setting,
+                        settings_t *settings);
 void menu_bind_state_poll(unsigned pad, menu_bind_state_t *state, bool skip);
-bool menu_bind_state_diff(menu_bind_state_t *state, const menu_bind_state_t *old, const menu_bind_state_t *now,
-                          unsigned pad);
+bool menu_bind_state_diff(menu_bind_state_t *state, const menu_bind_state_t *old,
+                          const menu_bind_state_t *now, unsigned pad);
 
 void menu_dialog_reset(void);
 void menu_input_repeat_reset(void);

@@ -5,11 +5,11 @@
 
 #include <string/stdstring.h>
 
-#include "input/input_driver.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
+#include "input/input_driver.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "messages/messages.h"
 
 static struct
 {

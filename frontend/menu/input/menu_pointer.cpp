@@ -7,15 +7,15 @@
 
 #include <vantric.h>
 
+#include "gfx/menu_display.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver.h"
-#include "input/input_driver.h"
-#include "input/input_overlay.h"
-#include "menu/menu_driver.h"
-#include "gfx/menu_display.h"
-#include "menu/input/menu_input.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
+#include "input/input_overlay.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
 
 // The density query of the video context's metrics.
 static const unsigned k_metric_dpi = 3;
@@ -113,8 +113,9 @@ static int16_t query(unsigned device, unsigned id)
         return 0;
     joypad_info_t info;
     input_joypad_info_for_port(0, &info);
-    return st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, input_binds_table(),
-                                          st->keyboard_mapping_blocked, 0, device, 0, id);
+    return st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
+                                          input_binds_table(), st->keyboard_mapping_blocked, 0,
+                                          device, 0, id);
 }
 
 // The size the menu draws at: the frame buffer the display layer holds (a software menu publishes
@@ -165,8 +166,8 @@ void menu_mouse_poll(menu_pointer_hw_state_t *out)
     out->left_pressed = query(VEXA_DEVICE_MOUSE, VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELDOWN) != 0;
     out->right_pressed = query(VEXA_DEVICE_MOUSE, VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELUP) != 0;
     if (out->select_pressed || out->cancel_pressed || out->select_pressed != g_prev.mouse_left ||
-        out->cancel_pressed != g_prev.mouse_right || out->up_pressed || out->down_pressed || out->left_pressed ||
-        out->right_pressed)
+        out->cancel_pressed != g_prev.mouse_right || out->up_pressed || out->down_pressed ||
+        out->left_pressed || out->right_pressed)
         out->active = true;
     g_prev.mouse_left = out->select_pressed;
     g_prev.mouse_right = out->cancel_pressed;
@@ -221,7 +222,8 @@ float menu_display_dpi_get(void)
         else
         {
             video_context_driver_t *ctx = video_context_driver_get_ptr();
-            if (!ctx || !ctx->get_metrics || !ctx->get_metrics(video_context_driver_get_data(), k_metric_dpi, &dpi))
+            if (!ctx || !ctx->get_metrics ||
+                !ctx->get_metrics(video_context_driver_get_data(), k_metric_dpi, &dpi))
                 dpi = 0.0f;
         }
         g_dpi.dpi = dpi;
@@ -272,16 +274,18 @@ static int entry_action(menu_entry_t *entry, unsigned action)
     const menu_driver_t *driver = st->menu_driver_ctx;
     if (!driver || !driver->entry_action)
         return -1;
-    return driver->entry_action(st->menu_userdata, entry, menu_state_get_ptr()->selection_ptr, action);
+    return driver->entry_action(st->menu_userdata, entry, menu_state_get_ptr()->selection_ptr,
+                                action);
 }
 
 static void press_key_at(int16_t x, int16_t y)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     const menu_driver_t *driver = st->menu_driver_ctx;
-    int key = driver && driver->osk_ptr_at_pos
-                  ? driver->osk_ptr_at_pos(st->menu_userdata, x, y, st->video_width, st->video_height)
-                  : 0;
+    int key =
+        driver && driver->osk_ptr_at_pos
+            ? driver->osk_ptr_at_pos(st->menu_userdata, x, y, st->video_width, st->video_height)
+            : 0;
     if (key < 0)
         return;
     menu_osk_ptr_set(key);
@@ -332,7 +336,8 @@ static void zero_drag(menu_input_t *in)
     g_press.accel0 = g_press.accel1 = 0.0f;
 }
 
-int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action)
+int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_entry_t *entry,
+                              unsigned action)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     menu_input_t *in = &g_input;
@@ -348,7 +353,8 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
     if (keyboard && in->type == MENU_POINTER_MOUSE && hw->active)
     {
         int key = driver && driver->osk_ptr_at_pos
-                      ? driver->osk_ptr_at_pos(st->menu_userdata, hw->x, hw->y, st->video_width, st->video_height)
+                      ? driver->osk_ptr_at_pos(st->menu_userdata, hw->x, hw->y, st->video_width,
+                                               st->video_height)
                       : 0;
         if (key >= 0)
             menu_osk_ptr_set(key);
@@ -365,8 +371,8 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             g_press.accel0 = g_press.accel1 = 0.0f;
             g_press.last_direction_time = 0;
             if (!keyboard && !msgbox && driver && driver->pointer_down)
-                ret = driver->pointer_down(st->menu_userdata, (unsigned)hw->x, (unsigned)hw->y, in->ptr, cbs, entry,
-                                           action);
+                ret = driver->pointer_down(st->menu_userdata, (unsigned)hw->x, (unsigned)hw->y,
+                                           in->ptr, cbs, entry, action);
         }
         else if (select)
         {
@@ -413,7 +419,8 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
                         g_press.accel0 = in->y_accel;
                         decayed = true;
                         in->press_direction = 0;
-                        int s = round_int(dpi * 0.5f), l = round_int(dpi * 1.4f), q = round_int(dpi * 0.35f);
+                        int s = round_int(dpi * 0.5f), l = round_int(dpi * 1.4f),
+                            q = round_int(dpi * 0.35f);
                         int ax = std::abs(ox), ay = std::abs(oy);
                         unsigned dir = 0;
                         int dist = 0;
@@ -430,7 +437,8 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
                         if (dir)
                         {
                             float r = l > s ? (float)(dist - s) / (float)(l - s) : 2.0f;
-                            int64_t interval = r > 1.0f ? 100000 : (int64_t)((1.0f - r) * 400000.0f + 100000.0f);
+                            int64_t interval =
+                                r > 1.0f ? 100000 : (int64_t)((1.0f - r) * 400000.0f + 100000.0f);
                             if (now - g_press.last_direction_time > interval)
                             {
                                 in->press_direction = dir;
@@ -459,8 +467,8 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             {
                 unsigned gesture = release_gesture(menu ? menu_display_dpi_get() : 0.0f);
                 if (driver && driver->pointer_up)
-                    ret = driver->pointer_up(st->menu_userdata, (unsigned)x, (unsigned)y, in->ptr, (menu_pointer_gesture_t)gesture, cbs,
-                                             entry, action);
+                    ret = driver->pointer_up(st->menu_userdata, (unsigned)x, (unsigned)y, in->ptr,
+                                             (menu_pointer_gesture_t)gesture, cbs, entry, action);
             }
             g_press.start_time = 0;
             g_press.start_x = g_press.start_y = g_press.last_x = g_press.last_y = 0;

@@ -10,16 +10,16 @@
 
 #include "core_info/core_backup.h"
 #include "core_info/core_info.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
-int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_path, uint32_t other_id,
-                                    uint32_t current_id)
+int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_path,
+                                    uint32_t other_id, uint32_t current_id)
 {
     file_list *list = info->list;
     core_info_list_t *cores = nullptr;
@@ -33,14 +33,15 @@ int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_
     for (size_t i = 0; i < count; i++)
     {
         const core_info_t *c = &supported[i];
-        if ( !c->path || !c->display_name)
+        if (!c->path || !c->display_name)
             continue;
         if (std::strcmp(c->path, st->path_core) == 0)
         {
             running = c;
             continue;
         }
-        if (menu_entries_append(list, c->path, msg_label_key_get(other_id), other_id, ENTRY_TYPE_CORE, 0, 0))
+        if (menu_entries_append(list, c->path, msg_label_key_get(other_id), other_id,
+                                ENTRY_TYPE_CORE, 0, 0))
         {
             file_list_set_alt(list, list->size - 1, c->display_name);
             n++;
@@ -52,7 +53,8 @@ int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_
     {
         char alt[256];
         std::snprintf(alt, sizeof(alt), "%s (%s)", "Current Core", running->display_name);
-        menu_entries_prepend(list, running->path, msg_label_key_get(current_id), current_id, ENTRY_TYPE_CORE);
+        menu_entries_prepend(list, running->path, msg_label_key_get(current_id), current_id,
+                             ENTRY_TYPE_CORE);
         file_list_set_alt(list, 0, alt);
         n++;
     }
@@ -73,9 +75,9 @@ int menu_list_parse_core_manager(menu_list_info_t *info)
     for (size_t i = 0; i < cores->count; i++)
         if (cores->list[i].path)
             order.push_back(&cores->list[i]);
-    std::stable_sort(order.begin(), order.end(), [](const core_info_t *a, const core_info_t *b) {
-        return strcasecmp(a->path, b->path) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const core_info_t *a, const core_info_t *b)
+                     { return strcasecmp(a->path, b->path) < 0; });
     int n = 0;
     for (const core_info_t *c : order)
     {
@@ -101,7 +103,8 @@ int menu_list_parse_core_backups(menu_list_info_t *info, bool restore)
                          : separator == 2 ? "%04u.%02u.%02u %02u:%02u:%02u"
                                           : "%04u-%02u-%02u %02u:%02u:%02u";
     core_backup_list_t *backups =
-        info->path ? core_backup_list_init(info->path, assets && assets->value.string ? assets->value.string : "")
+        info->path ? core_backup_list_init(
+                         info->path, assets && assets->value.string ? assets->value.string : "")
                    : nullptr;
     int n = 0;
     for (size_t i = 0; backups && i < backups->size; i++)
@@ -112,13 +115,14 @@ int menu_list_parse_core_backups(menu_list_info_t *info, bool restore)
         char text[128];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        int w = std::snprintf(text, sizeof(text), format, b.date.year, b.date.month, b.date.day, b.date.hour,
-                              b.date.minute, b.date.second);
+        int w = std::snprintf(text, sizeof(text), format, b.date.year, b.date.month, b.date.day,
+                              b.date.hour, b.date.minute, b.date.second);
 #pragma GCC diagnostic pop
         if (b.backup_mode == CORE_BACKUP_MODE_AUTO && w > 0 && (size_t)w < sizeof(text))
             std::snprintf(text + w, sizeof(text) - (size_t)w, " %s", "[Auto]");
-        if (!menu_entries_append(info->list, text, b.backup_path, restore ? 3636 : 3637,
-                                 restore ? ENTRY_TYPE_CORE_RESTORE_BACKUP : ENTRY_TYPE_CORE_DELETE_BACKUP, 0, 0))
+        if (!menu_entries_append(
+                info->list, text, b.backup_path, restore ? 3636 : 3637,
+                restore ? ENTRY_TYPE_CORE_RESTORE_BACKUP : ENTRY_TYPE_CORE_DELETE_BACKUP, 0, 0))
             continue;
         char crc[16];
         std::snprintf(crc, sizeof(crc), "%08x", (unsigned)b.crc);
@@ -142,11 +146,13 @@ int menu_list_parse_core_option_override(menu_list_info_t *info)
     file_list *list = info->list;
     if (st->core_type == CORE_TYPE_DUMMY || !st->core_options)
     {
-        menu_list_append_fixed(list, "menu_label_no_settings_found", "No Settings Found", ENTRY_TYPE_NONE);
+        menu_list_append_fixed(list, "menu_label_no_settings_found", "No Settings Found",
+                               ENTRY_TYPE_NONE);
         return 1;
     }
     int n = 0;
-    auto add = [&](const char *key, const char *text, unsigned type) {
+    auto add = [&](const char *key, const char *text, unsigned type)
+    {
         if (menu_list_append_fixed(list, key, text, type))
             n++;
     };
@@ -155,14 +161,16 @@ int menu_list_parse_core_option_override(menu_list_info_t *info)
         add("core_option_override_info", "Active Options File:", ENTRY_TYPE_INFO_LINE);
         if (st->game_options_active)
         {
-            add("game_specific_core_options_remove", "Delete Game Options", ENTRY_TYPE_GAME_CORE_OPTIONS_REMOVE);
+            add("game_specific_core_options_remove", "Delete Game Options",
+                ENTRY_TYPE_GAME_CORE_OPTIONS_REMOVE);
             if (st->folder_options_active)
                 add("folder_specific_core_options_remove", "Delete Content Directory Options",
                     ENTRY_TYPE_FOLDER_CORE_OPTIONS_REMOVE);
         }
         else
         {
-            add("game_specific_core_options_create", "Save Game Options", ENTRY_TYPE_GAME_CORE_OPTIONS_CREATE);
+            add("game_specific_core_options_create", "Save Game Options",
+                ENTRY_TYPE_GAME_CORE_OPTIONS_CREATE);
             if (st->folder_options_active)
                 add("folder_specific_core_options_remove", "Delete Content Directory Options",
                     ENTRY_TYPE_FOLDER_CORE_OPTIONS_REMOVE);

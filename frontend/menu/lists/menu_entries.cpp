@@ -2,15 +2,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "messages/messages.h"
-#include "menu/settings/setting_entry.h"
 #include "host/commands/command.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 bool menu_main_list_push(void)
 {
@@ -29,4 +28,3 @@ bool menu_main_list_push(void)
     menu_list_info_free(&info);
     return ok;
 }
-

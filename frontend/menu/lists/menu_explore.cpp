@@ -15,16 +15,16 @@
 
 #include "database/playlist.h"
 #include "database/vdb.h"
-#include "gfx/video_driver.h"
-#include "menu/callbacks/menu_cbs.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 #include <winrt/storage/vfs_uwp.h>
 
 namespace
@@ -155,7 +155,8 @@ struct builder
             if (first && !e.by_category[c])
                 e.by_category[c] = s;
             else if (s != e.by_category[c] &&
-                     std::find(e.extra_values.begin(), e.extra_values.end(), s) == e.extra_values.end())
+                     std::find(e.extra_values.begin(), e.extra_values.end(), s) ==
+                         e.extra_values.end())
                 e.extra_values.push_back(s);
             first = false;
         }
@@ -186,7 +187,9 @@ std::string value_text(const vdb_value *v, bool numeric)
         return "";
     if (numeric)
     {
-        uint64_t n = v->type == VDB_TYPE_UINT ? v->val.uint_ : v->type == VDB_TYPE_INT && v->val.int_ > 0 ? (uint64_t)v->val.int_ : 0;
+        uint64_t n = v->type == VDB_TYPE_UINT                     ? v->val.uint_
+                     : v->type == VDB_TYPE_INT && v->val.int_ > 0 ? (uint64_t)v->val.int_
+                                                                  : 0;
         return n ? std::to_string(n) : "";
     }
     if (v->type == VDB_TYPE_STRING && v->val.string.buff)
@@ -218,7 +221,8 @@ explore_state_t *explore_build_index(const settings_t *settings)
     std::unordered_map<std::string, database *> databases; // by folded name
     std::vector<database *> order;
     std::vector<database *> missing;
-    string_list *files = dir_list_new(settings->paths.playlist_directory, nullptr, false, false, false, false);
+    string_list *files =
+        dir_list_new(settings->paths.playlist_directory, nullptr, false, false, false, false);
     for (size_t f = 0; files && f < files->size; f++)
     {
         std::string file = files->elems[f].data;
@@ -241,7 +245,8 @@ explore_state_t *explore_build_index(const settings_t *settings)
                 continue;
             // The database name is a file name of its own: any folder part is dropped.
             std::string db_name = e->db_name && *e->db_name ? path_basename(e->db_name) : "";
-            if (db_name.empty() || db_name == "." || db_name == ".." || strcasecmp(db_name.c_str(), own.c_str()) == 0)
+            if (db_name.empty() || db_name == "." || db_name == ".." ||
+                strcasecmp(db_name.c_str(), own.c_str()) == 0)
                 db_name = own;
             std::string key = folded(name_to_dot(db_name));
             auto it = databases.find(key);
@@ -292,8 +297,9 @@ explore_state_t *explore_build_index(const settings_t *settings)
                 {
                     uint32_t crc = 0;
                     const vdb_value *c = vdb_value_map_find(&item, "crc");
-                    if (c && c->type == VDB_TYPE_BINARY && (c->val.binary.len == 1 || c->val.binary.len == 2 ||
-                                                            c->val.binary.len == 4))
+                    if (c && c->type == VDB_TYPE_BINARY &&
+                        (c->val.binary.len == 1 || c->val.binary.len == 2 ||
+                         c->val.binary.len == 4))
                         for (uint32_t k = 0; k < c->val.binary.len; k++)
                             crc = (crc << 8) | (uint8_t)c->val.binary.buff[k];
                     std::string name = value_text(vdb_value_map_find(&item, "name"), false);
@@ -318,10 +324,11 @@ explore_state_t *explore_build_index(const settings_t *settings)
                         e.entry = playlist_get_index(found.first, found.second);
                         for (unsigned cat = 0; cat < EXPLORE_CAT_COUNT; cat++)
                         {
-                            std::string v = cat == EXPLORE_CAT_SYSTEM
-                                                ? db->system
-                                                : value_text(vdb_value_map_find(&item, k_categories[cat].field),
-                                                             k_categories[cat].numeric);
+                            std::string v =
+                                cat == EXPLORE_CAT_SYSTEM
+                                    ? db->system
+                                    : value_text(vdb_value_map_find(&item, k_categories[cat].field),
+                                                 k_categories[cat].numeric);
                             b.add(e, cat, v);
                         }
                         st->entries.push_back(std::move(e));
@@ -341,13 +348,14 @@ explore_state_t *explore_build_index(const settings_t *settings)
     for (auto &values : st->by_category)
     {
         std::sort(values.begin(), values.end(),
-                  [](const explore_string_t *a, const explore_string_t *b) { return compare_texts(a->text, b->text) < 0; });
+                  [](const explore_string_t *a, const explore_string_t *b)
+                  { return compare_texts(a->text, b->text) < 0; });
         for (size_t i = 0; i < values.size(); i++)
             values[i]->index = (uint32_t)i;
     }
-    std::stable_sort(st->entries.begin(), st->entries.end(), [](const explore_entry_t &a, const explore_entry_t &b) {
-        return compare_texts(a.entry->label, b.entry->label) < 0;
-    });
+    std::stable_sort(st->entries.begin(), st->entries.end(),
+                     [](const explore_entry_t &a, const explore_entry_t &b)
+                     { return compare_texts(a.entry->label, b.entry->label) < 0; });
     return st;
 }
 
@@ -457,7 +465,8 @@ int explore_search_start(const char *, const char *, unsigned, size_t, size_t)
     return menu_input_dialog_start(&line) ? 0 : -1;
 }
 
-int explore_spacer_sublabel(file_list *, unsigned, unsigned, const char *, const char *, char *s, size_t len)
+int explore_spacer_sublabel(file_list *, unsigned, unsigned, const char *, const char *, char *s,
+                            size_t len)
 {
     const char *ident = menu_driver_ident_get();
     if (ident && std::strcmp(ident, "zuviv") == 0 && s && len > 1)
@@ -483,7 +492,8 @@ struct lister
 
     menu_entry_callbacks_t *add(const std::string &text, unsigned type)
     {
-        if (!menu_entries_append(list, text.c_str(), g_state->entry_label.c_str(), MSG_ID_KEY_EXPLORE_ITEM, type, 0, 0))
+        if (!menu_entries_append(list, text.c_str(), g_state->entry_label.c_str(),
+                                 MSG_ID_KEY_EXPLORE_ITEM, type, 0, 0))
             return nullptr;
         count++;
         auto *cbs = (menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
@@ -502,8 +512,8 @@ struct lister
     // A value or item entry n, within the family's width.
     bool numbered(const std::string &text, size_t n)
     {
-        uint32_t type = menu_entry_type_member(ENTRY_TYPE_EXPLORE_VALUE, ENTRY_TYPE_EXPLORE_VALUE_WIDTH, (uint32_t)n,
-                                               "explore");
+        uint32_t type = menu_entry_type_member(
+            ENTRY_TYPE_EXPLORE_VALUE, ENTRY_TYPE_EXPLORE_VALUE_WIDTH, (uint32_t)n, "explore");
         return type != ENTRY_TYPE_NONE && add(text, type);
     }
 };
@@ -511,7 +521,8 @@ struct lister
 bool is_category(unsigned type, unsigned *c)
 {
     uint32_t n = 0;
-    if (!menu_entry_type_in_family(type, ENTRY_TYPE_EXPLORE_CATEGORY, ENTRY_TYPE_EXPLORE_CATEGORY_WIDTH, &n))
+    if (!menu_entry_type_in_family(type, ENTRY_TYPE_EXPLORE_CATEGORY,
+                                   ENTRY_TYPE_EXPLORE_CATEGORY_WIDTH, &n))
         return false;
     if (c)
         *c = n;
@@ -555,7 +566,8 @@ bool has_value(const explore_entry_t &e, unsigned c, const explore_string_t *v)
         return !e.by_category[c];
     if (e.by_category[c] == v)
         return true;
-    return k_categories[c].split && std::find(e.extra_values.begin(), e.extra_values.end(), v) != e.extra_values.end();
+    return k_categories[c].split &&
+           std::find(e.extra_values.begin(), e.extra_values.end(), v) != e.extra_values.end();
 }
 
 } // namespace
@@ -606,12 +618,14 @@ int explore_list_build(file_list *list, settings_t *settings)
         unsigned chosen = type_at(j + 1);
         const explore_string_t *v = nullptr;
         uint32_t n = 0;
-        if (menu_entry_type_in_family(chosen, ENTRY_TYPE_EXPLORE_VALUE, ENTRY_TYPE_EXPLORE_VALUE_WIDTH, &n) &&
+        if (menu_entry_type_in_family(chosen, ENTRY_TYPE_EXPLORE_VALUE,
+                                      ENTRY_TYPE_EXPLORE_VALUE_WIDTH, &n) &&
             n < g_state->by_category[c].size())
             v = g_state->by_category[c][n];
         else if (chosen != ENTRY_TYPE_EXPLORE_UNKNOWN)
             continue;
-        title_append("%s%s: %s", filters.empty() ? "" : " / ", k_categories[c].label, v ? v->text.c_str() : "Unknown");
+        title_append("%s%s: %s", filters.empty() ? "" : " / ", k_categories[c].label,
+                     v ? v->text.c_str() : "Unknown");
         filters.push_back({c, v});
         used.push_back(c);
     }
@@ -690,8 +704,8 @@ int explore_list_build(file_list *list, settings_t *settings)
                 else
                     unknown = true;
                 for (const explore_string_t *x : e.extra_values)
-                    if (std::find(g_state->by_category[c].begin(), g_state->by_category[c].end(), x) !=
-                        g_state->by_category[c].end())
+                    if (std::find(g_state->by_category[c].begin(), g_state->by_category[c].end(),
+                                  x) != g_state->by_category[c].end())
                         values.insert(x->index);
             }
             else if (!l.numbered(e.entry->label, i))
@@ -717,7 +731,8 @@ int explore_list_build(file_list *list, settings_t *settings)
 
     // A content item: the actions of its playlist entry.
     uint32_t n = 0;
-    if (!menu_entry_type_in_family(top, ENTRY_TYPE_EXPLORE_VALUE, ENTRY_TYPE_EXPLORE_VALUE_WIDTH, &n) ||
+    if (!menu_entry_type_in_family(top, ENTRY_TYPE_EXPLORE_VALUE, ENTRY_TYPE_EXPLORE_VALUE_WIDTH,
+                                   &n) ||
         n >= g_state->entries.size())
         return 0;
     const explore_entry_t &e = g_state->entries[n];

@@ -12,20 +12,20 @@
 #include <lists/dir_list.h>
 #include <lists/string_list.h>
 
+#include "app_host/uwp_storage.h"
 #include "core_info/core_info.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
-#include "menu/settings/settings_services.h"
-#include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
-#include "app_host/uwp_storage.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "menu/settings/settings_services.h"
+#include "messages/messages.h"
 #include "winrt/storage/program_cores.h"
 
 namespace
@@ -39,11 +39,16 @@ uint32_t label_id_of_type(unsigned type)
 {
     switch (type)
     {
-    case ENTRY_TYPE_IMAGE: return MSG_ID_KEY_FILE_BROWSER_IMAGE;
-    case ENTRY_TYPE_IMAGE_VIEWER: return MSG_ID_KEY_FILE_BROWSER_IMAGE_OPEN_WITH_VIEWER;
-    case ENTRY_TYPE_MOVIE: return MSG_ID_KEY_FILE_BROWSER_MOVIE_OPEN;
-    case ENTRY_TYPE_MUSIC: return MSG_ID_KEY_FILE_BROWSER_MUSIC_OPEN;
-    default: return 0;
+        case ENTRY_TYPE_IMAGE:
+            return MSG_ID_KEY_FILE_BROWSER_IMAGE;
+        case ENTRY_TYPE_IMAGE_VIEWER:
+            return MSG_ID_KEY_FILE_BROWSER_IMAGE_OPEN_WITH_VIEWER;
+        case ENTRY_TYPE_MOVIE:
+            return MSG_ID_KEY_FILE_BROWSER_MOVIE_OPEN;
+        case ENTRY_TYPE_MUSIC:
+            return MSG_ID_KEY_FILE_BROWSER_MUSIC_OPEN;
+        default:
+            return 0;
     }
 }
 
@@ -80,7 +85,9 @@ std::string shader_extensions(bool presets)
         unsigned type;
         const char *pass;
         const char *preset;
-    } kinds[] = {{SHADER_TYPE_CG, "cg", "cgp"}, {SHADER_TYPE_GLSL, "glsl", "glslp"}, {SHADER_TYPE_SLANG, "slang", "slangp"}};
+    } kinds[] = {{SHADER_TYPE_CG, "cg", "cgp"},
+                 {SHADER_TYPE_GLSL, "glsl", "glslp"},
+                 {SHADER_TYPE_SLANG, "slang", "slangp"}};
     for (const auto &k : kinds)
         if (video_shader_is_supported(k.type))
         {
@@ -107,8 +114,8 @@ void file_browser_mode_reset(void)
     g_file_browser_mode = 0;
 }
 
-void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool show_hidden, bool media_player,
-                                  bool image_viewer, bool filter_supported)
+void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool show_hidden,
+                                  bool media_player, bool image_viewer, bool filter_supported)
 {
     file_list *list = info->list;
     const char *path = info->path ? info->path : "";
@@ -124,7 +131,8 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
         const core_system_t *sys = core_system_get();
         const char *slot_exts = nullptr;
         bool ok = false;
-        if (st->pending_subsystem_init && sys && sys->subsystems && st->pending_subsystem_id < sys->num_subsystems)
+        if (st->pending_subsystem_init && sys && sys->subsystems &&
+            st->pending_subsystem_id < sys->num_subsystems)
         {
             const vexa_subsystem_info &sub = sys->subsystems[st->pending_subsystem_id];
             if (sub.roms && st->pending_subsystem_rom_num < sub.num_roms)
@@ -136,18 +144,21 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
         if (ok && archive)
             items = file_archive_get_file_list(path, slot_exts);
         else if (ok)
-            items = dir_list_new(path, filter_supported ? slot_exts : nullptr, true, show_hidden, true, false);
+            items = dir_list_new(path, filter_supported ? slot_exts : nullptr, true, show_hidden,
+                                 true, false);
     }
     else if (archive)
         items = file_archive_get_file_list(path, exts);
     else
     {
-        bool filter = info->type_default == ENTRY_TYPE_SHADER_PRESET || info->type_default == ENTRY_TYPE_SHADER
+        bool filter = info->type_default == ENTRY_TYPE_SHADER_PRESET ||
+                              info->type_default == ENTRY_TYPE_SHADER
                           ? true
                           : filter_supported;
         if (info->label && std::strcmp(info->label, "scan_file") == 0)
             filter = false;
-        if (info->type_default == ENTRY_TYPE_MANUAL_SCAN_DAT || info->type_default == ENTRY_TYPE_SIDELOAD_CORE)
+        if (info->type_default == ENTRY_TYPE_MANUAL_SCAN_DAT ||
+            info->type_default == ENTRY_TYPE_SIDELOAD_CORE)
             items = dir_list_new(path, exts, true, show_hidden, false, false);
         else
             items = dir_list_new(path, filter ? exts : nullptr, true, show_hidden, true, false);
@@ -156,13 +167,16 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
     if (mode == 1)
         prepend_fixed(list, "use_this_directory", "<Use This Directory>", ENTRY_TYPE_USE_DIRECTORY);
     else if (mode == 2)
-        prepend_fixed(list, "scan_this_directory", "<Scan This Directory>", ENTRY_TYPE_SCAN_DIRECTORY);
+        prepend_fixed(list, "scan_this_directory", "<Scan This Directory>",
+                      ENTRY_TYPE_SCAN_DIRECTORY);
     else if (mode == 4)
-        prepend_fixed(list, "scan_this_directory", "<Scan This Directory>", ENTRY_TYPE_SCAN_DIRECTORY_ALT);
+        prepend_fixed(list, "scan_this_directory", "<Scan This Directory>",
+                      ENTRY_TYPE_SCAN_DIRECTORY_ALT);
 
     if (!items)
     {
-        menu_entries_append(list, archive ? "Unable to read compressed file." : "Directory Not Found", "",
+        menu_entries_append(list,
+                            archive ? "Unable to read compressed file." : "Directory Not Found", "",
                             k_not_found_id, ENTRY_TYPE_NONE, 0, 0);
     }
     else
@@ -181,7 +195,8 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
                 continue;
             if (is_dir)
             {
-                menu_entries_append(list, name, "", MSG_ID_KEY_FILE_BROWSER_DIRECTORY, ENTRY_TYPE_DIRECTORY, 0, 0);
+                menu_entries_append(list, name, "", MSG_ID_KEY_FILE_BROWSER_DIRECTORY,
+                                    ENTRY_TYPE_DIRECTORY, 0, 0);
                 counted++;
                 continue;
             }
@@ -203,8 +218,9 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
                 if (mode == 7)
                     type = ENTRY_TYPE_IMAGE;
                 else
-                    type = image_viewer && kind != MENU_LIST_MENU_WALLPAPER ? ENTRY_TYPE_IMAGE_VIEWER
-                                                                            : ENTRY_TYPE_IMAGE;
+                    type = image_viewer && kind != MENU_LIST_MENU_WALLPAPER
+                               ? ENTRY_TYPE_IMAGE_VIEWER
+                               : ENTRY_TYPE_IMAGE;
             }
             menu_entries_append(list, name, "", label_id_of_type(type), type, 0, 0);
             counted++;
@@ -218,8 +234,8 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
                              ENTRY_TYPE_PARENT_DIRECTORY);
 }
 
-int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const char (*core_dirs)[4096],
-                              unsigned core_dir_count)
+int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden,
+                              const char (*core_dirs)[4096], unsigned core_dir_count)
 {
     file_list *list = info->list;
     const char *path = info->path ? info->path : "";
@@ -227,7 +243,8 @@ int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const ch
     {
         // The platform's drives, or the root when it lists none.
         if (frontend_driver_parse_drive_list(list, true) != 0)
-            menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR, ENTRY_TYPE_DIRECTORY, 0, 0);
+            menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR,
+                                ENTRY_TYPE_DIRECTORY, 0, 0);
         return 1;
     }
     string_list *items = dir_list_new(path, info->extensions, true, show_hidden, false, false);
@@ -270,7 +287,9 @@ int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const ch
             if (again)
                 continue;
         }
-        if (menu_entries_append(list, name, "", dir ? MSG_ID_KEY_FILE_BROWSER_DIRECTORY : MSG_ID_KEY_FILE_BROWSER_CORE,
+        if (menu_entries_append(list, name, "",
+                                dir ? MSG_ID_KEY_FILE_BROWSER_DIRECTORY
+                                    : MSG_ID_KEY_FILE_BROWSER_CORE,
                                 dir ? ENTRY_TYPE_DIRECTORY : ENTRY_TYPE_CORE, 0, 0))
         {
             count++;
@@ -278,8 +297,9 @@ int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const ch
             {
                 // Cores are shown by their display name; the core is found by its full path.
                 core_info_list_t *cores = nullptr;
-                core_info_t *core = core_info_get_list(&cores) && cores ? core_info_find(cores, items->elems[i].data)
-                                                                        : nullptr;
+                core_info_t *core = core_info_get_list(&cores) && cores
+                                        ? core_info_find(cores, items->elems[i].data)
+                                        : nullptr;
                 if (core && core->display_name)
                     file_list_set_alt(list, list->size - 1, core->display_name);
             }
@@ -291,7 +311,8 @@ int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const ch
     return count;
 }
 
-bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled)
+bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings,
+                          bool *handled)
 {
     *handled = true;
     struct row
@@ -356,7 +377,8 @@ bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *set
     if (!r)
         return menu_playlist_list_build(kind, info, settings, handled);
 
-    bool archive_kind = kind == MENU_LIST_ARCHIVE_OPEN || kind == MENU_LIST_DOWNLOADED_FILE_DETECT_CORE;
+    bool archive_kind =
+        kind == MENU_LIST_ARCHIVE_OPEN || kind == MENU_LIST_DOWNLOADED_FILE_DETECT_CORE;
     unsigned mode = file_browser_mode_get();
     if (!archive_kind && !(kind == MENU_LIST_MENU_WALLPAPER && (mode == 5 || mode == 7)))
         file_browser_mode_reset();
@@ -375,7 +397,8 @@ bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *set
             exts = r->extensions;
         info->extensions = strdup(exts.c_str());
         info->type_default = r->type_default;
-        auto setting_path = [&](const char *key) {
+        auto setting_path = [&](const char *key)
+        {
             setting_entry_t *s = setting_find_by_name(key);
             std::free(info->path);
             info->path = strdup(s && s->value.string ? s->value.string : "");
@@ -391,10 +414,10 @@ bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *set
 
     if (info->path && *info->path)
     {
-        menu_list_parse_file_browser(info, kind, settings->bools.show_hidden_files,
-                                     settings->bools.builtin_mediaplayer_enable,
-                                     settings->bools.builtin_imageviewer_enable,
-                                     settings->bools.menu_navigation_browser_filter_supported_extensions_enable);
+        menu_list_parse_file_browser(
+            info, kind, settings->bools.show_hidden_files,
+            settings->bools.builtin_mediaplayer_enable, settings->bools.builtin_imageviewer_enable,
+            settings->bools.menu_navigation_browser_filter_supported_extensions_enable);
         const char *pending = menu_pending_selection_get();
         size_t idx = 0;
         if (pending && *pending && menu_entries_find(pending, &idx))
@@ -408,7 +431,8 @@ bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *set
     {
         // No drives listed: the root stands in for them.
         menu_entries_append(info->list, "/", "",
-                            r->detect ? MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR : MSG_ID_KEY_FILE_BROWSER_DIRECTORY,
+                            r->detect ? MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR
+                                      : MSG_ID_KEY_FILE_BROWSER_DIRECTORY,
                             ENTRY_TYPE_DIRECTORY, 0, 0);
     }
     info->need_scroll_indices = true;

@@ -12,20 +12,20 @@
 #include <vantric.h>
 
 #include "content_aids/cheat_manager.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/menu_shader.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
-#include "netplay/netplay.h"
-#include "netplay/netplay_lobby.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/perf_counters.h"
 #include "host/services/platform_info.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_shader.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
+#include "netplay/netplay.h"
+#include "netplay/netplay_lobby.h"
 
 bool menu_list_append_fixed(file_list *list, const char *key, const char *text, unsigned type)
 {
@@ -43,7 +43,8 @@ bool menu_list_append_fixed(file_list *list, const char *key, const char *text, 
 
 namespace
 {
-int perf_counters(file_list *list, vexa_perf_counter **counters, unsigned n, uint32_t base, const char *family)
+int perf_counters(file_list *list, vexa_perf_counter **counters, unsigned n, uint32_t base,
+                  const char *family)
 {
     menu_list_filler c{list};
     for (unsigned i = 0; counters && i < n; i++)
@@ -79,7 +80,8 @@ int network_information(file_list *list)
     for (unsigned i = 0; i < ifs.count; i++)
     {
         char line[512];
-        std::snprintf(line, sizeof(line), "%s (%s) : %s\n", "Interface", ifs.entries[i].name ? ifs.entries[i].name : "",
+        std::snprintf(line, sizeof(line), "%s (%s) : %s\n", "Interface",
+                      ifs.entries[i].name ? ifs.entries[i].name : "",
                       ifs.entries[i].host ? ifs.entries[i].host : "");
         c.add(line, "", MSG_ID_KEY_NETWORK_INFO_ENTRY, ENTRY_TYPE_INFO_LINE);
     }
@@ -136,7 +138,8 @@ int load_content(file_list *list, settings_t *settings)
     if (menu_setting_on("content_show_playlists"))
         c.fixed("playlists_tab", "Playlists");
     if (frontend_driver_parse_drive_list(list, true) != 0)
-        c.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"), ENTRY_TYPE_ACTION);
+        c.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"),
+              ENTRY_TYPE_ACTION);
     (void)settings;
     return c.count;
 }
@@ -161,7 +164,8 @@ int cheat_options(file_list *list)
     for (unsigned i = 0; i < n; i++)
     {
         // Cheats past the family's width would read as remap and bind entries.
-        uint32_t type = menu_entry_type_member(ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH, i, "cheat");
+        uint32_t type =
+            menu_entry_type_member(ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH, i, "cheat");
         if (type == ENTRY_TYPE_NONE)
             break;
         char path[64];
@@ -190,7 +194,8 @@ int remapping_options(file_list *list)
     unsigned users = host_input_max_users();
     for (unsigned u = 0; u < users; u++)
     {
-        uint32_t type = menu_entry_type_member(ENTRY_TYPE_REMAP_PORT_BEGIN, ENTRY_TYPE_REMAP_PORT_WIDTH, u, "port");
+        uint32_t type = menu_entry_type_member(ENTRY_TYPE_REMAP_PORT_BEGIN,
+                                               ENTRY_TYPE_REMAP_PORT_WIDTH, u, "port");
         if (type == ENTRY_TYPE_NONE)
             break;
         char path[64], label[16];
@@ -205,7 +210,8 @@ int manual_content_scan(file_list *list)
 {
     menu_list_filler c{list};
     // A settings row here is shown only with its expected type, through its name.
-    auto setting = [&](const char *key, unsigned want, unsigned type) {
+    auto setting = [&](const char *key, unsigned want, unsigned type)
+    {
         setting_entry_t *s = setting_find_by_name(key);
         settings_t *st = host_settings();
         if (!s || s->type != want)
@@ -238,7 +244,8 @@ bool menu_subsystem_count_nonzero(void)
     return sys && sys->subsystems && sys->num_subsystems > 0;
 }
 
-int menu_list_parse_subsystems(const vexa_subsystem_info *subsystems, unsigned count, file_list *list)
+int menu_list_parse_subsystems(const vexa_subsystem_info *subsystems, unsigned count,
+                               file_list *list)
 {
     if (!subsystems || !list)
         return 0;
@@ -256,7 +263,8 @@ int menu_list_parse_subsystems(const vexa_subsystem_info *subsystems, unsigned c
         const char *desc = sub.desc ? sub.desc : "";
         char text[4096];
         bool cut = false;
-        auto append = [&](const char *fmt, const char *a, const char *b) {
+        auto append = [&](const char *fmt, const char *a, const char *b)
+        {
             char head[4096];
             std::snprintf(head, sizeof(head), "%s", text);
 #pragma GCC diagnostic push
@@ -294,17 +302,19 @@ int menu_list_parse_subsystems(const vexa_subsystem_info *subsystems, unsigned c
             {
                 std::snprintf(text, sizeof(text), "Load %s %s", desc, marker);
                 if (annotate && sub.roms && added < sub.num_roms)
-                    append("%s [%s %s]", "Current Content:", sub.roms[added].desc ? sub.roms[added].desc : "");
+                    append("%s [%s %s]",
+                           "Current Content:", sub.roms[added].desc ? sub.roms[added].desc : "");
             }
             else
             {
                 std::snprintf(text, sizeof(text), "Load %s", desc);
                 if (annotate && sub.roms && sub.num_roms > 0)
-                    append("%s [%s %s]", "Current Content:", sub.roms[0].desc ? sub.roms[0].desc : "");
+                    append("%s [%s %s]",
+                           "Current Content:", sub.roms[0].desc ? sub.roms[0].desc : "");
             }
             label = "subsystem_add";
-            type = menu_entry_type_member(ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN, ENTRY_TYPE_SUBSYSTEM_ADD_WIDTH, i,
-                                          "subsystem");
+            type = menu_entry_type_member(ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN,
+                                          ENTRY_TYPE_SUBSYSTEM_ADD_WIDTH, i, "subsystem");
             if (type == ENTRY_TYPE_NONE)
                 break;
         }
@@ -350,91 +360,95 @@ int menu_info_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
     menu_list_filler c{list};
     switch (kind)
     {
-    case MENU_LIST_HELP:
-        c.fixed("help_controls", "Basic Menu Controls", 0);
-        return c.count;
-    case MENU_LIST_CORE_COUNTERS:
-        return perf_counters(list, perf_counters_core_get(), perf_counters_core_count(),
-                             ENTRY_TYPE_CORE_COUNTER_BEGIN, "core counter");
-    case MENU_LIST_FRONTEND_COUNTERS:
-        return perf_counters(list, perf_counters_frontend_get(), perf_counters_frontend_count(),
-                             ENTRY_TYPE_FRONTEND_COUNTER_BEGIN, "frontend counter");
-    case MENU_LIST_VIDEO_SHADER_PRESET_SAVE:
-        return shader_preset_save(list);
-    case MENU_LIST_VIDEO_SHADER_PRESET_REMOVE:
-    {
-        // One removal per scope whose automatic preset exists.
-        const struct
+        case MENU_LIST_HELP:
+            c.fixed("help_controls", "Basic Menu Controls", 0);
+            return c.count;
+        case MENU_LIST_CORE_COUNTERS:
+            return perf_counters(list, perf_counters_core_get(), perf_counters_core_count(),
+                                 ENTRY_TYPE_CORE_COUNTER_BEGIN, "core counter");
+        case MENU_LIST_FRONTEND_COUNTERS:
+            return perf_counters(list, perf_counters_frontend_get(), perf_counters_frontend_count(),
+                                 ENTRY_TYPE_FRONTEND_COUNTER_BEGIN, "frontend counter");
+        case MENU_LIST_VIDEO_SHADER_PRESET_SAVE:
+            return shader_preset_save(list);
+        case MENU_LIST_VIDEO_SHADER_PRESET_REMOVE:
         {
-            auto_preset_scope_t scope;
-            const char *key;
-            const char *text;
-        } scopes[] = {{AUTO_PRESET_GLOBAL, "video_shader_preset_remove_global", "Remove Global Preset"},
-                      {AUTO_PRESET_CORE, "video_shader_preset_remove_core", "Remove Core Preset"},
-                      {AUTO_PRESET_CONTENT_DIR, "video_shader_preset_remove_parent", "Remove Content Directory Preset"},
-                      {AUTO_PRESET_GAME, "video_shader_preset_remove_game", "Remove Game Preset"}};
-        const core_system_t *sys = core_system_get();
-        for (const auto &sc : scopes)
-            if (menu_shader_auto_preset_operate(sys ? &sys->info : nullptr, settings, AUTO_PRESET_OP_EXISTS, nullptr,
-                                                menu_setting_text("video_shader_dir"),
-                                                menu_setting_text("bitgui_config_directory"), sc.scope, false))
-                c.fixed(sc.key, sc.text);
-        return c.count;
-    }
-    case MENU_LIST_NETWORK_INFORMATION:
-        return network_information(list);
-    case MENU_LIST_SUBSYSTEM_SETTINGS:
-    {
-        const core_system_t *sys = core_system_get();
-        return sys ? menu_list_parse_subsystems(sys->subsystems, sys->num_subsystems, list) : 0;
-    }
-    case MENU_LIST_AUDIO_MIXER_SETTINGS:
-        return mixer_streams(list);
-    case MENU_LIST_BROWSE_URL:
-        c.fixed("browse_url", "URL Path", 0);
-        c.fixed("browse_start", "Start", 0);
-        return c.count;
-    case MENU_LIST_BROWSE_URL_START:
-        return browse_url_start(list);
-    case MENU_LIST_LOAD_CONTENT:
-    case MENU_LIST_KIND_159:
-        return load_content(list, settings);
-    case MENU_LIST_CORE_CHEAT_OPTIONS:
-        return cheat_options(list);
-    case MENU_LIST_CORE_INPUT_REMAPPING_OPTIONS:
-        return remapping_options(list);
-    case MENU_LIST_INFORMATION_LIST:
-        return menu_list_parse_information_menu(list);
-    case MENU_LIST_SYSTEM_INFORMATION:
-        return menu_list_parse_system_info(list);
-    case MENU_LIST_ADD_CONTENT:
-    case MENU_LIST_ADD_TAB:
-        c.fixed("scan_directory", "Scan Directory");
-        c.fixed("scan_file", "Scan File");
-        c.fixed("manual_content_scan_list", "Manual Scan");
-        return c.count;
-    case MENU_LIST_CONFIGURATIONS_LIST:
-        c.fixed("configurations", "Load Configuration");
-        c.fixed("reset_to_default_config", "Reset to Defaults");
-        c.fixed("save_current_config", "Save Current Configuration");
-        c.fixed("save_new_config", "Save New Configuration");
-        return c.count;
-    case MENU_LIST_NETPLAY:
-    {
-        // The actions, then the rooms of the last lobby refresh.
-        size_t count = 0;
-        const netplay_room *rooms = menu_netplay_rooms(&count);
-        std::vector<menu_netplay_room> views(count);
-        for (size_t i = 0; i < count; i++)
-            views[i] = {rooms[i].nickname, rooms[i].country, rooms[i].host_method, rooms[i].lan};
-        return menu_list_parse_netplay(list, views.data(), count);
-    }
-    case MENU_LIST_MANUAL_CONTENT_SCAN:
-        return manual_content_scan(list);
-    case MENU_LIST_WIFI_NETWORKS:
-        // The null Wi-Fi driver has no scan results.
-        return 0;
-    default:
-        return -1;
+            // One removal per scope whose automatic preset exists.
+            const struct
+            {
+                auto_preset_scope_t scope;
+                const char *key;
+                const char *text;
+            } scopes[] = {
+                {AUTO_PRESET_GLOBAL, "video_shader_preset_remove_global", "Remove Global Preset"},
+                {AUTO_PRESET_CORE, "video_shader_preset_remove_core", "Remove Core Preset"},
+                {AUTO_PRESET_CONTENT_DIR, "video_shader_preset_remove_parent",
+                 "Remove Content Directory Preset"},
+                {AUTO_PRESET_GAME, "video_shader_preset_remove_game", "Remove Game Preset"}};
+            const core_system_t *sys = core_system_get();
+            for (const auto &sc : scopes)
+                if (menu_shader_auto_preset_operate(
+                        sys ? &sys->info : nullptr, settings, AUTO_PRESET_OP_EXISTS, nullptr,
+                        menu_setting_text("video_shader_dir"),
+                        menu_setting_text("bitgui_config_directory"), sc.scope, false))
+                    c.fixed(sc.key, sc.text);
+            return c.count;
+        }
+        case MENU_LIST_NETWORK_INFORMATION:
+            return network_information(list);
+        case MENU_LIST_SUBSYSTEM_SETTINGS:
+        {
+            const core_system_t *sys = core_system_get();
+            return sys ? menu_list_parse_subsystems(sys->subsystems, sys->num_subsystems, list) : 0;
+        }
+        case MENU_LIST_AUDIO_MIXER_SETTINGS:
+            return mixer_streams(list);
+        case MENU_LIST_BROWSE_URL:
+            c.fixed("browse_url", "URL Path", 0);
+            c.fixed("browse_start", "Start", 0);
+            return c.count;
+        case MENU_LIST_BROWSE_URL_START:
+            return browse_url_start(list);
+        case MENU_LIST_LOAD_CONTENT:
+        case MENU_LIST_KIND_159:
+            return load_content(list, settings);
+        case MENU_LIST_CORE_CHEAT_OPTIONS:
+            return cheat_options(list);
+        case MENU_LIST_CORE_INPUT_REMAPPING_OPTIONS:
+            return remapping_options(list);
+        case MENU_LIST_INFORMATION_LIST:
+            return menu_list_parse_information_menu(list);
+        case MENU_LIST_SYSTEM_INFORMATION:
+            return menu_list_parse_system_info(list);
+        case MENU_LIST_ADD_CONTENT:
+        case MENU_LIST_ADD_TAB:
+            c.fixed("scan_directory", "Scan Directory");
+            c.fixed("scan_file", "Scan File");
+            c.fixed("manual_content_scan_list", "Manual Scan");
+            return c.count;
+        case MENU_LIST_CONFIGURATIONS_LIST:
+            c.fixed("configurations", "Load Configuration");
+            c.fixed("reset_to_default_config", "Reset to Defaults");
+            c.fixed("save_current_config", "Save Current Configuration");
+            c.fixed("save_new_config", "Save New Configuration");
+            return c.count;
+        case MENU_LIST_NETPLAY:
+        {
+            // The actions, then the rooms of the last lobby refresh.
+            size_t count = 0;
+            const netplay_room *rooms = menu_netplay_rooms(&count);
+            std::vector<menu_netplay_room> views(count);
+            for (size_t i = 0; i < count; i++)
+                views[i] = {rooms[i].nickname, rooms[i].country, rooms[i].host_method,
+                            rooms[i].lan};
+            return menu_list_parse_netplay(list, views.data(), count);
+        }
+        case MENU_LIST_MANUAL_CONTENT_SCAN:
+            return manual_content_scan(list);
+        case MENU_LIST_WIFI_NETWORKS:
+            // The null Wi-Fi driver has no scan results.
+            return 0;
+        default:
+            return -1;
     }
 }

@@ -10,21 +10,21 @@
 #include <lists/string_list.h>
 
 #include "cheevos/cheevos.h"
-#include "database/playlist.h"
+#include "configuration/input_binds.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
+#include "database/playlist.h"
 #include "gfx/video_context_driver.h"
-#include "configuration/input_binds.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/platform_info.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -94,7 +94,8 @@ bool menu_memory_line(uint64_t total, uint64_t used, char *out, size_t size)
 int menu_list_parse_information_menu(file_list *list)
 {
     lines l{list, 0};
-    auto add = [&](const char *key, const char *text) {
+    auto add = [&](const char *key, const char *text)
+    {
         if (menu_entries_append(list, text, key, menu_msg_id_of_key(key), ENTRY_TYPE_ACTION, 0, 0))
             l.count++;
     };
@@ -129,8 +130,8 @@ int menu_list_parse_core_info(menu_list_info_t *info)
     lines l{info->list, MSG_ID_KEY_CORE_INFO_ENTRY};
     if (!core || !core->has_info)
     {
-        menu_list_append_fixed(info->list, "no_core_information_available", "No Core Information Available",
-                               ENTRY_TYPE_NONE);
+        menu_list_append_fixed(info->list, "no_core_information_available",
+                               "No Core Information Available", ENTRY_TYPE_NONE);
         return 1;
     }
     const size_t bound = 4096;
@@ -172,7 +173,8 @@ int menu_list_parse_core_info(menu_list_info_t *info)
                 if (!set(fw.desc))
                     continue;
                 char text[4096];
-                std::snprintf(text, sizeof(text), "(!) %s, %s: %s", fw.missing ? "Missing" : "Present",
+                std::snprintf(text, sizeof(text), "(!) %s, %s: %s",
+                              fw.missing ? "Missing" : "Present",
                               fw.optional ? "Optional" : "Required", fw.desc);
                 l.line(text);
             }
@@ -217,14 +219,17 @@ int menu_list_parse_system_info(file_list *list)
         const input_device_info_t *dev = input_device_info_get(port);
         if (!dev || !dev->autoconfigured)
             continue;
-        std::snprintf(text, sizeof(text), "%s #%u device name: %s (#%d)", "Port", port, dev->name, dev->name_index);
+        std::snprintf(text, sizeof(text), "%s #%u device name: %s (#%d)", "Port", port, dev->name,
+                      dev->name_index);
         l.line(text, "", 706);
         if (bitgui)
         {
             bool named = dev->display_name[0] != '\0';
-            std::snprintf(text, sizeof(text), " Device display name: %s", named ? dev->display_name : "N/A");
+            std::snprintf(text, sizeof(text), " Device display name: %s",
+                          named ? dev->display_name : "N/A");
             l.line(text, "", 706);
-            std::snprintf(text, sizeof(text), " Device config name: %s", named ? dev->config_name : "N/A");
+            std::snprintf(text, sizeof(text), " Device config name: %s",
+                          named ? dev->config_name : "N/A");
             l.line(text, "", 706);
             std::snprintf(text, sizeof(text), " Device VID/PID: %d/%d", dev->vid, dev->pid);
             l.line(text, "", 706);
@@ -262,25 +267,60 @@ int menu_list_parse_system_info(file_list *list)
     {
         const char *text;
         bool yes;
-    } k_features[] = {
-        {"VantricDB Support", true}, {"Overlay Support", true}, {"Command Interface Support", true},
-        {"Network Command Interface Support", true}, {"Network Controller Support", false},
-        {"Cocoa Support", false}, {"PNG (VPNG) Support", true}, {"JPEG (VJPEG) Support", true},
-        {"BMP (VBMP) Support", true}, {"TGA (VTGA) Support", true}, {"SDL 1.2 Support", false},
-        {"SDL 2 Support", false}, {"Vulkan Support", false}, {"Metal Support", false}, {"OpenGL Support", true},
-        {"OpenGL ES Support", true}, {"Threading Support", true}, {"KMS/EGL Support", false},
-        {"udev Support", false}, {"OpenVG Support", false}, {"EGL Support", true}, {"X11 Support", false},
-        {"Wayland Support", false}, {"XVideo Support", false}, {"ALSA Support", false}, {"OSS Support", false},
-        {"OpenAL Support", false}, {"OpenSL Support", false}, {"Audio Server Support", false},
-        {"RoarAudio Support", false}, {"JACK Support", false}, {"PulseAudio Support", false},
-        {"CoreAudio Support", false}, {"CoreAudio V3 Support", false}, {"DirectSound Support", false},
-        {"WASAPI Support", false}, {"XAudio2 Support", true}, {"zlib Support", true}, {"7zip Support", false},
-        {"Dynamic Library Support", false}, {"Dynamic Runtime Loading of vantric Library", true},
-        {"Cg Support", false}, {"GLSL Support", true}, {"HLSL Support", false}, {"SDL Image Support", false},
-        {"FFmpeg Support", false}, {"mpv Support", false}, {"CoreText Support", false},
-        {"FreeType Support", false}, {"STB TrueType Support", true}, {"Netplay (Peer-to-Peer) Support", true},
-        {"Python (Script Support in Shaders) Support", false}, {"Video4Linux2 Support", false},
-        {"libusb Support", false}};
+    } k_features[] = {{"VantricDB Support", true},
+                      {"Overlay Support", true},
+                      {"Command Interface Support", true},
+                      {"Network Command Interface Support", true},
+                      {"Network Controller Support", false},
+                      {"Cocoa Support", false},
+                      {"PNG (VPNG) Support", true},
+                      {"JPEG (VJPEG) Support", true},
+                      {"BMP (VBMP) Support", true},
+                      {"TGA (VTGA) Support", true},
+                      {"SDL 1.2 Support", false},
+                      {"SDL 2 Support", false},
+                      {"Vulkan Support", false},
+                      {"Metal Support", false},
+                      {"OpenGL Support", true},
+                      {"OpenGL ES Support", true},
+                      {"Threading Support", true},
+                      {"KMS/EGL Support", false},
+                      {"udev Support", false},
+                      {"OpenVG Support", false},
+                      {"EGL Support", true},
+                      {"X11 Support", false},
+                      {"Wayland Support", false},
+                      {"XVideo Support", false},
+                      {"ALSA Support", false},
+                      {"OSS Support", false},
+                      {"OpenAL Support", false},
+                      {"OpenSL Support", false},
+                      {"Audio Server Support", false},
+                      {"RoarAudio Support", false},
+                      {"JACK Support", false},
+                      {"PulseAudio Support", false},
+                      {"CoreAudio Support", false},
+                      {"CoreAudio V3 Support", false},
+                      {"DirectSound Support", false},
+                      {"WASAPI Support", false},
+                      {"XAudio2 Support", true},
+                      {"zlib Support", true},
+                      {"7zip Support", false},
+                      {"Dynamic Library Support", false},
+                      {"Dynamic Runtime Loading of vantric Library", true},
+                      {"Cg Support", false},
+                      {"GLSL Support", true},
+                      {"HLSL Support", false},
+                      {"SDL Image Support", false},
+                      {"FFmpeg Support", false},
+                      {"mpv Support", false},
+                      {"CoreText Support", false},
+                      {"FreeType Support", false},
+                      {"STB TrueType Support", true},
+                      {"Netplay (Peer-to-Peer) Support", true},
+                      {"Python (Script Support in Shaders) Support", false},
+                      {"Video4Linux2 Support", false},
+                      {"libusb Support", false}};
     for (const auto &f : k_features)
         l.pair(f.text, f.yes ? "Yes" : "No", 255);
     return l.count;
@@ -306,7 +346,8 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
     std::string core_name, content_path, core_path;
     if (entry)
     {
-        if (set(entry->core_name) && set(entry->core_path) && std::strcmp(entry->core_path, "DETECT") != 0)
+        if (set(entry->core_name) && set(entry->core_path) &&
+            std::strcmp(entry->core_path, "DETECT") != 0)
             core_name = entry->core_name;
         content_path = entry->path ? entry->path : "";
         core_path = entry->core_path ? entry->core_path : "";
@@ -320,11 +361,13 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
         core_path = st->path_core;
     }
     int n = 0;
-    auto line = [&](const char *key, const char *text, const std::string &value) {
+    auto line = [&](const char *key, const char *text, const std::string &value)
+    {
         std::string out = std::string(text) + ": " + value;
         if (out.size() >= 8192)
             out.resize(8191);
-        if (menu_entries_append(info->list, out.c_str(), key, menu_msg_id_of_key(key), ENTRY_TYPE_NONE, 0, 0))
+        if (menu_entries_append(info->list, out.c_str(), key, menu_msg_id_of_key(key),
+                                ENTRY_TYPE_NONE, 0, 0))
             n++;
     };
     if (entry && set(entry->label))
@@ -347,18 +390,19 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
             if (log->hours || log->minutes || log->seconds)
             {
                 char text[128];
-                std::snprintf(text, sizeof(text), "%s %02u:%02u:%02u", "Runtime:", log->hours, log->minutes,
-                              log->seconds);
+                std::snprintf(text, sizeof(text), "%s %02u:%02u:%02u", "Runtime:", log->hours,
+                              log->minutes, log->seconds);
                 if (menu_entries_append(info->list, text, "content_info_runtime",
-                                        menu_msg_id_of_key("content_info_runtime"), ENTRY_TYPE_NONE, 0, 0))
+                                        menu_msg_id_of_key("content_info_runtime"), ENTRY_TYPE_NONE,
+                                        0, 0))
                     n++;
                 char played[256] = "";
                 runtime_log_get_last_played_str(log, played, sizeof(played),
                                                 settings->uints.playlist_sublabel_last_played_style,
                                                 settings->uints.menu_timedate_date_separator);
                 if (*played && menu_entries_append(info->list, played, "content_info_last_played",
-                                                   menu_msg_id_of_key("content_info_last_played"), ENTRY_TYPE_NONE,
-                                                   0, 0))
+                                                   menu_msg_id_of_key("content_info_last_played"),
+                                                   ENTRY_TYPE_NONE, 0, 0))
                     n++;
             }
             std::free(log);
@@ -366,13 +410,14 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
     }
     // The achievements hash of the running game ("N/A" until the game is identified), while the
     // achievements are on, logged in and content runs.
-    if (settings && settings->bools.cheevos_enable && settings->arrays.cheevos_token[0] && st->is_inited &&
-        st->core_type != CORE_TYPE_DUMMY)
+    if (settings && settings->bools.cheevos_enable && settings->arrays.cheevos_token[0] &&
+        st->is_inited && st->core_type != CORE_TYPE_DUMMY)
     {
         const uint32_t hash_id = 3263;
         const char *hash = cheevos_state_get()->hash;
         std::string out = std::string("DedozAchievements Hash") + ": " + (*hash ? hash : "N/A");
-        if (menu_entries_append(info->list, out.c_str(), msg_label_key_get(hash_id), hash_id, ENTRY_TYPE_NONE, 0, 0))
+        if (menu_entries_append(info->list, out.c_str(), msg_label_key_get(hash_id), hash_id,
+                                ENTRY_TYPE_NONE, 0, 0))
             n++;
     }
     if (entry && set(entry->db_name))
@@ -382,7 +427,8 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
         if (db == "..")
             db.clear();
         size_t dot = db.rfind('.');
-        line("content_info_database", "Database", dot == std::string::npos ? db : db.substr(0, dot));
+        line("content_info_database", "Database",
+             dot == std::string::npos ? db : db.substr(0, dot));
         if (set(entry->label) && !db.empty())
         {
             std::string vdb = (dot == std::string::npos ? db : db.substr(0, dot)) + ".vdb";
@@ -391,8 +437,9 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
                 file += '/';
             file += vdb;
             if (path_is_valid(file.c_str()) &&
-                menu_entries_append(info->list, entry->label, file.c_str(), menu_msg_id_of_key("vdb_entry_detail"),
-                                    ENTRY_TYPE_VDB_ENTRY, 0, 0))
+                menu_entries_append(info->list, entry->label, file.c_str(),
+                                    menu_msg_id_of_key("vdb_entry_detail"), ENTRY_TYPE_VDB_ENTRY, 0,
+                                    0))
                 n++;
         }
     }

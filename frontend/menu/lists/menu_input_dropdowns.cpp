@@ -9,12 +9,12 @@
 #include <vantric.h>
 
 #include "configuration/input_binds.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
 
 namespace
 {
@@ -25,36 +25,154 @@ struct key_row
 };
 
 // In table order; the menu lists and the keyboard remap value texts read it.
-const key_row k_keys[] = {
-    {0, "Unmapped"}, {8, "Backspace"}, {9, "Tab"}, {12, "Clear"}, {13, "Return"}, {19, "Pause"}, {27, "Escape"},
-    {32, "Space"}, {33, "!"}, {34, "\""}, {35, "#"}, {36, "$"}, {38, "&"}, {39, "'"}, {40, "("}, {41, ")"},
-    {42, "*"}, {43, "+"}, {44, ","}, {45, "-"}, {46, "."}, {47, "/"}, {48, "0"}, {49, "1"}, {50, "2"},
-    {51, "3"}, {52, "4"}, {53, "5"}, {54, "6"}, {55, "7"}, {56, "8"}, {57, "9"}, {58, ":"}, {59, ";"},
-    {60, "<"}, {61, "="}, {62, ">"}, {63, "?"}, {64, "@"}, {91, "["}, {92, "\\"}, {93, "]"}, {94, "^"},
-    {95, "_"}, {96, "`"}, {97, "A"}, {98, "B"}, {99, "C"}, {100, "D"}, {101, "E"}, {102, "F"}, {103, "G"},
-    {104, "H"}, {105, "I"}, {106, "J"}, {107, "K"}, {108, "L"}, {109, "M"}, {110, "N"}, {111, "O"},
-    {112, "P"}, {113, "Q"}, {114, "R"}, {115, "S"}, {116, "T"}, {117, "U"}, {118, "V"}, {119, "W"},
-    {120, "X"}, {121, "Y"}, {122, "Z"}, {127, "Delete"}, {256, "Numpad 0"}, {257, "Numpad 1"},
-    {258, "Numpad 2"}, {259, "Numpad 3"}, {260, "Numpad 4"}, {261, "Numpad 5"}, {262, "Numpad 6"},
-    {263, "Numpad 7"}, {264, "Numpad 8"}, {265, "Numpad 9"}, {266, "Numpad ."}, {267, "Numpad /"},
-    {268, "Numpad *"}, {269, "Numpad -"}, {270, "Numpad +"}, {271, "Numpad Enter"}, {272, "Numpad ="},
-    {273, "Up"}, {274, "Down"}, {275, "Right"}, {276, "Left"}, {277, "Insert"}, {278, "Home"}, {279, "End"},
-    {280, "Page Up"}, {281, "Page Down"}, {282, "F1"}, {283, "F2"}, {284, "F3"}, {285, "F4"}, {286, "F5"},
-    {287, "F6"}, {288, "F7"}, {289, "F8"}, {290, "F9"}, {291, "F10"}, {292, "F11"}, {293, "F12"},
-    {294, "F13"}, {295, "F14"}, {296, "F15"}, {300, "Num Lock"}, {301, "Caps Lock"}, {302, "Scroll Lock"},
-    {303, "Right Shift"}, {304, "Left Shift"}, {305, "Right Control"}, {306, "Left Control"},
-    {307, "Right Alt"}, {308, "Left Alt"}, {309, "Right Meta"}, {310, "Left Meta"}, {312, "Right Super"},
-    {311, "Left Super"}, {313, "Mode"}, {314, "Compose"}, {315, "Help"}, {316, "Print"}, {317, "Sys Req"},
-    {318, "Break"}, {319, "Menu"}, {320, "Power"}, {321, "\xE2\x82\xAC"}, {322, "Undo"}, {323, "OEM-102"}};
+const key_row k_keys[] = {{0, "Unmapped"},
+                          {8, "Backspace"},
+                          {9, "Tab"},
+                          {12, "Clear"},
+                          {13, "Return"},
+                          {19, "Pause"},
+                          {27, "Escape"},
+                          {32, "Space"},
+                          {33, "!"},
+                          {34, "\""},
+                          {35, "#"},
+                          {36, "$"},
+                          {38, "&"},
+                          {39, "'"},
+                          {40, "("},
+                          {41, ")"},
+                          {42, "*"},
+                          {43, "+"},
+                          {44, ","},
+                          {45, "-"},
+                          {46, "."},
+                          {47, "/"},
+                          {48, "0"},
+                          {49, "1"},
+                          {50, "2"},
+                          {51, "3"},
+                          {52, "4"},
+                          {53, "5"},
+                          {54, "6"},
+                          {55, "7"},
+                          {56, "8"},
+                          {57, "9"},
+                          {58, ":"},
+                          {59, ";"},
+                          {60, "<"},
+                          {61, "="},
+                          {62, ">"},
+                          {63, "?"},
+                          {64, "@"},
+                          {91, "["},
+                          {92, "\\"},
+                          {93, "]"},
+                          {94, "^"},
+                          {95, "_"},
+                          {96, "`"},
+                          {97, "A"},
+                          {98, "B"},
+                          {99, "C"},
+                          {100, "D"},
+                          {101, "E"},
+                          {102, "F"},
+                          {103, "G"},
+                          {104, "H"},
+                          {105, "I"},
+                          {106, "J"},
+                          {107, "K"},
+                          {108, "L"},
+                          {109, "M"},
+                          {110, "N"},
+                          {111, "O"},
+                          {112, "P"},
+                          {113, "Q"},
+                          {114, "R"},
+                          {115, "S"},
+                          {116, "T"},
+                          {117, "U"},
+                          {118, "V"},
+                          {119, "W"},
+                          {120, "X"},
+                          {121, "Y"},
+                          {122, "Z"},
+                          {127, "Delete"},
+                          {256, "Numpad 0"},
+                          {257, "Numpad 1"},
+                          {258, "Numpad 2"},
+                          {259, "Numpad 3"},
+                          {260, "Numpad 4"},
+                          {261, "Numpad 5"},
+                          {262, "Numpad 6"},
+                          {263, "Numpad 7"},
+                          {264, "Numpad 8"},
+                          {265, "Numpad 9"},
+                          {266, "Numpad ."},
+                          {267, "Numpad /"},
+                          {268, "Numpad *"},
+                          {269, "Numpad -"},
+                          {270, "Numpad +"},
+                          {271, "Numpad Enter"},
+                          {272, "Numpad ="},
+                          {273, "Up"},
+                          {274, "Down"},
+                          {275, "Right"},
+                          {276, "Left"},
+                          {277, "Insert"},
+                          {278, "Home"},
+                          {279, "End"},
+                          {280, "Page Up"},
+                          {281, "Page Down"},
+                          {282, "F1"},
+                          {283, "F2"},
+                          {284, "F3"},
+                          {285, "F4"},
+                          {286, "F5"},
+                          {287, "F6"},
+                          {288, "F7"},
+                          {289, "F8"},
+                          {290, "F9"},
+                          {291, "F10"},
+                          {292, "F11"},
+                          {293, "F12"},
+                          {294, "F13"},
+                          {295, "F14"},
+                          {296, "F15"},
+                          {300, "Num Lock"},
+                          {301, "Caps Lock"},
+                          {302, "Scroll Lock"},
+                          {303, "Right Shift"},
+                          {304, "Left Shift"},
+                          {305, "Right Control"},
+                          {306, "Left Control"},
+                          {307, "Right Alt"},
+                          {308, "Left Alt"},
+                          {309, "Right Meta"},
+                          {310, "Left Meta"},
+                          {312, "Right Super"},
+                          {311, "Left Super"},
+                          {313, "Mode"},
+                          {314, "Compose"},
+                          {315, "Help"},
+                          {316, "Print"},
+                          {317, "Sys Req"},
+                          {318, "Break"},
+                          {319, "Menu"},
+                          {320, "Power"},
+                          {321, "\xE2\x82\xAC"},
+                          {322, "Undo"},
+                          {323, "OEM-102"}};
 
-const unsigned k_remap_order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
+const unsigned k_remap_order[24] = {4,  5,  6,  7,  8,  0,  9,  1,  2,  3,  10, 11,
+                                    12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
 
 struct dropdown
 {
     file_list *list;
     int count = 0;
     bool checked = false;
-    void add(const char *path, const char *label, uint32_t id, unsigned type, size_t entry_idx, bool current)
+    void add(const char *path, const char *label, uint32_t id, unsigned type, size_t entry_idx,
+             bool current)
     {
         if (!menu_entries_append(list, path, label, id, type, 0, entry_idx))
             return;
@@ -74,7 +192,8 @@ struct dropdown
     {
         if (count)
             return count;
-        menu_list_append_fixed(list, "no_entries_to_display", "No Entries to Display", ENTRY_TYPE_NONE);
+        menu_list_append_fixed(list, "no_entries_to_display", "No Entries to Display",
+                               ENTRY_TYPE_NONE);
         return 1;
     }
 };
@@ -82,7 +201,9 @@ struct dropdown
 // The port of the setting named by the info's path; false for none or a port past 15.
 bool port_of_setting(const menu_list_info_t *info, unsigned *port)
 {
-    setting_entry_t *s = info->path ? setting_find_by_msg_id((uint32_t)std::strtoul(info->path, nullptr, 10)) : nullptr;
+    setting_entry_t *s =
+        info->path ? setting_find_by_msg_id((uint32_t)std::strtoul(info->path, nullptr, 10))
+                   : nullptr;
     if (!s || s->index_offset >= 16)
         return false;
     *port = s->index_offset;
@@ -196,7 +317,8 @@ int menu_list_parse_dropdown_device_index(menu_list_info_t *info, settings_t *se
         }
         char label[16];
         std::snprintf(label, sizeof(label), "%d", k);
-        d.add(name.c_str(), label, 820, ENTRY_TYPE_DROPDOWN_INPUT_DEVICE_INDEX, (size_t)k, (unsigned)k == current);
+        d.add(name.c_str(), label, 820, ENTRY_TYPE_DROPDOWN_INPUT_DEVICE_INDEX, (size_t)k,
+              (unsigned)k == current);
     }
     if (!d.checked && d.count)
         d.check(0);
@@ -207,7 +329,8 @@ int menu_list_parse_dropdown_input_description(menu_list_info_t *info, settings_
 {
     dropdown d{info->list};
     unsigned port = 0, slot = 0;
-    if (!port_and_slot(info->type, ENTRY_TYPE_INPUT_DESC_BEGIN, ENTRY_TYPE_INPUT_DESC_WIDTH, &port, &slot))
+    if (!port_and_slot(info->type, ENTRY_TYPE_INPUT_DESC_BEGIN, ENTRY_TYPE_INPUT_DESC_WIDTH, &port,
+                       &slot))
         return d.finish();
     unsigned current = settings->uints.input_remap_ids[port][slot];
     if (current >= 36)
@@ -234,7 +357,8 @@ int menu_list_parse_dropdown_input_description_kbd(menu_list_info_t *info, setti
 {
     dropdown d{info->list};
     unsigned port = 0, slot = 0;
-    if (!port_and_slot(info->type, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN, ENTRY_TYPE_INPUT_DESC_KBD_WIDTH, &port, &slot))
+    if (!port_and_slot(info->type, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN, ENTRY_TYPE_INPUT_DESC_KBD_WIDTH,
+                       &port, &slot))
         return d.finish();
     int32_t value = settings->uints.input_keymapper_ids[port][slot];
     unsigned current = value < 0 || value >= 8347 ? 0 : (unsigned)value;
@@ -245,7 +369,8 @@ int menu_list_parse_dropdown_input_description_kbd(menu_list_info_t *info, setti
         if (!k.name[0])
             continue;
         std::string text = k.code == 0 ? std::string("---") : std::string("Keyboard ") + k.name;
-        d.add(text.c_str(), label, 991, ENTRY_TYPE_DROPDOWN_INPUT_DESCRIPTION_KBD, k.code, k.code == current);
+        d.add(text.c_str(), label, 991, ENTRY_TYPE_DROPDOWN_INPUT_DESCRIPTION_KBD, k.code,
+              k.code == current);
     }
     return d.finish();
 }

@@ -8,8 +8,8 @@
 
 #include <lists/file_list.h>
 
-#include "menu/menu_entry_types.h"
 #include "menu/lists/menu_list_builder.h"
+#include "menu/menu_entry_types.h"
 
 struct setting_entry_t;
 
@@ -38,8 +38,8 @@ enum menu_setting_filter : unsigned
 // label_id_flag each entry gets label_id; otherwise the entry finds its setting by name and
 // label_id (when not 0) gives its type. 0 when at least one entry was appended, else -1 (after
 // appending "No Settings Found" when add_not_found is set).
-int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_not_found, setting_entry_t *start,
-                                   unsigned label_id, bool label_id_flag);
+int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_not_found,
+                                   setting_entry_t *start, unsigned label_id, bool label_id_flag);
 // The entry type a settings record is shown with.
 unsigned menu_setting_entry_type(const setting_entry_t *s);
 
@@ -66,7 +66,8 @@ struct menu_list_filler
     // A fixed entry (menu_list_append_fixed), by default an action.
     void fixed(const char *key, const char *text, unsigned type = ENTRY_TYPE_ACTION);
     // An entry as it stands.
-    void add(const char *path, const char *label, unsigned id, unsigned type, size_t directory_ptr = 0);
+    void add(const char *path, const char *label, unsigned id, unsigned type,
+             size_t directory_ptr = 0);
     // A settings row: the setting of the key's label id, accepted by the filter.
     void setting(const char *key, unsigned filter);
     // The placeholder of a list that received nothing.
@@ -78,13 +79,14 @@ int menu_dropdown_list_build(unsigned kind, menu_list_info_t *info, settings_t *
 
 // The lists the builder fills itself. *handled is false for a kind that is not one of them;
 // otherwise the answer is menu_list_build's.
-bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled);
+bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings,
+                         bool *handled);
 
 // Appends one entry per line of an index text; `sorted` appends and sorts, otherwise the lines
 // are prepended (so they end in reverse order). Lines that are absolute paths or climb with ".."
 // are left out. The number of entries added.
-int menu_list_from_index_text(file_list *list, const char *text, size_t len, const char *label, unsigned type,
-                              bool sorted);
+int menu_list_from_index_text(file_list *list, const char *text, size_t len, const char *label,
+                              unsigned type, bool sorted);
 // Keeps the last downloaded index text for the index-text lists.
 void menu_index_text_set(const char *text, size_t len);
 
@@ -104,7 +106,8 @@ struct menu_netplay_room
 };
 
 // The subsystem entries of a core's subsystem table; the number added.
-int menu_list_parse_subsystems(const struct vexa_subsystem_info *subsystems, unsigned count, file_list *list);
+int menu_list_parse_subsystems(const struct vexa_subsystem_info *subsystems, unsigned count,
+                               file_list *list);
 // True when the running core declares at least one subsystem.
 bool menu_subsystem_count_nonzero(void);
 // Clears the list and appends the netplay actions and one entry per lobby room; the number added.
@@ -116,20 +119,21 @@ void file_browser_mode_set(unsigned mode);
 void file_browser_mode_reset(void);
 
 // Fills a file-browser list from info->path, info->extensions and info->type_default.
-void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool show_hidden, bool media_player,
-                                  bool image_viewer, bool filter_supported);
+void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool show_hidden,
+                                  bool media_player, bool image_viewer, bool filter_supported);
 // Fills the core browser; core_dirs are the folders of installed cores also listed (may be
 // none). The number of items, 1 after a drive entry or an error item.
-int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const char (*core_dirs)[4096],
-                              unsigned core_dir_count);
+int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden,
+                              const char (*core_dirs)[4096], unsigned core_dir_count);
 
 // The file-browser and core-list kinds of the builder; *handled as for menu_own_list_build.
-bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled);
+bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings,
+                          bool *handled);
 
 // The core lists: cores for a content file, installed cores, a core's backups, the core-option
 // override actions. Each answers the number of items appended.
-int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_path, uint32_t other_id,
-                                    uint32_t current_id);
+int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_path,
+                                    uint32_t other_id, uint32_t current_id);
 int menu_list_parse_core_manager(menu_list_info_t *info);
 int menu_list_parse_core_backups(menu_list_info_t *info, bool restore);
 int menu_list_parse_core_option_override(menu_list_info_t *info);
@@ -141,7 +145,8 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
 int menu_list_parse_disc_control(file_list *list);
 // The actions of the selected entry of the current menu playlist (the Quick Menu when it is the
 // running content); -1 without a playlist.
-int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info);
+int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *settings,
+                                           menu_list_info_t *info);
 
 // The information screens: the Information menu, a core's information, the system information
 // and a content's information. Each answers the number of items appended.
@@ -157,7 +162,8 @@ bool menu_memory_line(uint64_t total, uint64_t used, char *out, size_t size);
 // The current menu playlist (menu_playlist_get_cached) is read by the lists opened from a
 // playlist entry.
 // Makes the playlist at path the current menu playlist (none when it cannot be made).
-void menu_list_load_playlist(menu_handle_t *menu, settings_t *settings, const char *path, bool sort);
+void menu_list_load_playlist(menu_handle_t *menu, settings_t *settings, const char *path,
+                             bool sort);
 // Appends one item per shown entry of the playlist; counts them in info->entry_count.
 int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, settings_t *settings,
                              const char *list_name, bool is_playlist);
@@ -167,13 +173,15 @@ void menu_playlist_release(void);
 // owner's and is never freed here.
 void menu_playlist_install(playlist_t *playlist);
 // The playlist collection (files only: the bare file list); the number of items.
-int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *settings, bool files_only);
+int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *settings,
+                                        bool files_only);
 int menu_list_parse_playlist_manager(menu_list_info_t *info, settings_t *settings);
-bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info,
-                                               const char *playlist_path);
+bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *settings,
+                                               menu_list_info_t *info, const char *playlist_path);
 int menu_list_parse_pl_thumbnails_updater(menu_list_info_t *info, settings_t *settings);
 // The lists opened from playlists; *handled as for menu_own_list_build.
-bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled);
+bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings,
+                              bool *handled);
 
 // The input drop-downs: a port's device type and device index, a pad button's remap and a
 // keyboard key's remap. Each answers the number of items (1 with "No Entries to Display").
@@ -189,11 +197,12 @@ const char *menu_input_key_name(unsigned code);
 
 // The details of the database records named info->path_secondary in the database info->path.
 // 0 when it ran to the end, -1 when the database cannot be read.
-int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info);
-int menu_list_vdb_add_text(uint32_t id, const char *text, const char *key, const char *value, const char *db_path,
-                           file_list *list);
-int menu_list_vdb_add_number(uint32_t id, const char *text, const char *key, int number, const char *db_path,
-                             file_list *list);
+int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings,
+                                     menu_list_info_t *info);
+int menu_list_vdb_add_text(uint32_t id, const char *text, const char *key, const char *value,
+                           const char *db_path, file_list *list);
+int menu_list_vdb_add_number(uint32_t id, const char *text, const char *key, int number,
+                             const char *db_path, file_list *list);
 // How the checksum of a playlist entry's crc field is compared: 53 sha1, 54 md5, 55 crc, else 0.
 unsigned menu_list_vdb_hash_kind(const char *text);
 // The records of a database that match a query; the number of items.

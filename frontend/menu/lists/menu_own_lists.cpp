@@ -11,23 +11,23 @@
 #include <log/log.h>
 
 #include "audio/audio_mixer.h"
+#include "configuration/input_binds.h"
 #include "core_info/core_updater_list.h"
 #include "gfx/video_shader.h"
-#include "configuration/input_binds.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_explore.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/menu_shader.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
-#include "netplay/netplay.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "menu/lists/menu_explore.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_shader.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
+#include "netplay/netplay.h"
 
 namespace
 {
@@ -72,10 +72,12 @@ void main_menu(menu_list_filler &b)
     }
     if (menu_setting_on("content_show_history"))
         action("load_recent");
-    if ((ident_is(ident, "bitgui") || ident_is(ident, "ziva")) && menu_setting_on("content_show_playlists"))
+    if ((ident_is(ident, "bitgui") || ident_is(ident, "ziva")) &&
+        menu_setting_on("content_show_playlists"))
         b.fixed("playlists_tab", "Playlists");
     bool vev_like = ident_is(ident, "vev") || ident_is(ident, "zuviv");
-    if (vev_like ? menu_setting_on("content_show_add") : menu_setting_uint("content_show_add_entry") == 1)
+    if (vev_like ? menu_setting_on("content_show_add")
+                 : menu_setting_uint("content_show_add_entry") == 1)
         action("add_content");
     const struct
     {
@@ -103,15 +105,17 @@ bool core_options(menu_list_info_t *info, menu_list_filler &b)
     if (opts)
     {
         if (menu_setting_on("game_specific_options"))
-            b.fixed("core_option_override_list", "Core Option Overrides", ENTRY_TYPE_CORE_OPTION_OVERRIDE);
+            b.fixed("core_option_override_list", "Core Option Overrides",
+                    ENTRY_TYPE_CORE_OPTION_OVERRIDE);
         uint32_t id = menu_msg_id_of_key("core_option_entry");
         uint32_t visible = 0;
         for (size_t i = 0; i < opts->count; i++)
         {
             if (!opts->options[i].visible)
                 continue;
-            uint32_t type = menu_entry_type_member(ENTRY_TYPE_CORE_OPTION_BEGIN, ENTRY_TYPE_CORE_OPTION_WIDTH,
-                                                   visible++, "core option");
+            uint32_t type =
+                menu_entry_type_member(ENTRY_TYPE_CORE_OPTION_BEGIN, ENTRY_TYPE_CORE_OPTION_WIDTH,
+                                       visible++, "core option");
             if (type == ENTRY_TYPE_NONE)
                 break;
             const char *desc = core_options_get_label(opts, i);
@@ -135,7 +139,8 @@ bool shader_parameters(menu_list_info_t *info, menu_list_filler &b, uint32_t bas
         uint32_t type = menu_entry_type_member(base, width, n, "shader parameter");
         if (type == ENTRY_TYPE_NONE)
             break;
-        if (menu_entries_append(b.list, shader->parameters[n].desc, info->label ? info->label : "", id, type, 0, 0))
+        if (menu_entries_append(b.list, shader->parameters[n].desc, info->label ? info->label : "",
+                                id, type, 0, 0))
             b.count++;
     }
     b.none("no_shader_parameters.", "No Shader Parameters", 0);
@@ -148,7 +153,8 @@ bool user_binds(menu_list_info_t *info)
     unsigned user = info->path ? (unsigned)std::strtoul(info->path, nullptr, 10) : 0;
     if (user < 1 || user > 16)
         return false;
-    setting_entry_t *group = setting_find_by_name(msg_label_key_get(MSG_ID_KEY_N1_INPUT_BINDS_LIST + user - 1));
+    setting_entry_t *group =
+        setting_find_by_name(msg_label_key_get(MSG_ID_KEY_N1_INPUT_BINDS_LIST + user - 1));
     if (menu_list_append_setting_group(info->list, MENU_SETTING_FILTER_GROUP_ALL, true, group,
                                        ENTRY_TYPE_USER_BIND_BEGIN, false) != 0)
         return false;
@@ -158,8 +164,8 @@ bool user_binds(menu_list_info_t *info)
 bool mixer_stream_actions(menu_list_info_t *info, menu_list_filler &b)
 {
     uint32_t stream = 0;
-    if (menu_entry_type_in_family(info->type, ENTRY_TYPE_MIXER_STREAM_ACTIONS_BEGIN, ENTRY_TYPE_MIXER_STREAM_WIDTH,
-                                  &stream))
+    if (menu_entry_type_in_family(info->type, ENTRY_TYPE_MIXER_STREAM_ACTIONS_BEGIN,
+                                  ENTRY_TYPE_MIXER_STREAM_WIDTH, &stream))
     {
         const struct
         {
@@ -248,13 +254,16 @@ bool shader_options(menu_list_info_t *info, menu_list_filler &b)
         b.fixed("video_shader_parameters", "Shader Parameters");
         b.fixed("video_shader_num_passes", "Shader Passes", 0);
         const video_shader_t *shader = menu_shader_get();
-        bool any = video_shader_is_supported(SHADER_TYPE_CG) || video_shader_is_supported(SHADER_TYPE_GLSL) ||
+        bool any = video_shader_is_supported(SHADER_TYPE_CG) ||
+                   video_shader_is_supported(SHADER_TYPE_GLSL) ||
                    video_shader_is_supported(SHADER_TYPE_SLANG);
-        for (unsigned n = 0; any && shader && n < shader->passes && n < ENTRY_TYPE_SHADER_PASS_WIDTH; n++)
+        for (unsigned n = 0;
+             any && shader && n < shader->passes && n < ENTRY_TYPE_SHADER_PASS_WIDTH; n++)
         {
             char text[64], more[80];
             std::snprintf(text, sizeof(text), "Shader #%u", n);
-            if (menu_entries_append(b.list, text, "video_shader_pass", menu_msg_id_of_key("video_shader_pass"),
+            if (menu_entries_append(b.list, text, "video_shader_pass",
+                                    menu_msg_id_of_key("video_shader_pass"),
                                     ENTRY_TYPE_SHADER_PASS_BEGIN + n, 0, 0))
                 b.count++;
             std::snprintf(more, sizeof(more), "%s %s", text, "Filter");
@@ -300,13 +309,16 @@ bool core_updater(menu_list_info_t *info, menu_list_filler &b)
         const core_updater_list_entry_t *e = nullptr;
         if (!core_updater_list_get_index(g_core_updater_list, i, &e) || !e || !e->remote_filename)
             continue;
-        if (e->is_experimental && !experimental && !(e->local_core_path && path_is_valid(e->local_core_path)))
+        if (e->is_experimental && !experimental &&
+            !(e->local_core_path && path_is_valid(e->local_core_path)))
             continue;
         if (!menu_search_terms_match(e->display_name ? e->display_name : ""))
             continue;
-        if (menu_entries_append(b.list, e->remote_filename, "", 702, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0))
+        if (menu_entries_append(b.list, e->remote_filename, "", 702, ENTRY_TYPE_CORE_UPDATER_ENTRY,
+                                0, 0))
         {
-            file_list_set_alt(b.list, b.list->size - 1, e->display_name ? e->display_name : e->remote_filename);
+            file_list_set_alt(b.list, b.list->size - 1,
+                              e->display_name ? e->display_name : e->remote_filename);
             b.count++;
         }
     }
@@ -328,8 +340,10 @@ bool music_actions(menu_list_info_t *info, menu_list_filler &b)
         const char *dot = std::strrchr(path_basename(path.c_str()), '.');
         if (dot && audio_mixer_extension_supported(dot + 1))
         {
-            b.fixed("audio_add_to_mixer_and_collection", "Add to Mixer", ENTRY_TYPE_ACTION_BY_LABEL);
-            b.fixed("audio_add_to_mixer_and_collection_and_play", "Add to Mixer and Play", ENTRY_TYPE_ACTION_BY_LABEL);
+            b.fixed("audio_add_to_mixer_and_collection", "Add to Mixer",
+                    ENTRY_TYPE_ACTION_BY_LABEL);
+            b.fixed("audio_add_to_mixer_and_collection_and_play", "Add to Mixer and Play",
+                    ENTRY_TYPE_ACTION_BY_LABEL);
         }
     }
     b.none("no_items", "No Items", ENTRY_TYPE_NO_ITEMS);
@@ -345,15 +359,17 @@ bool remappings_port(menu_list_info_t *info, settings_t *settings, menu_list_fil
     size_t before = menu_selection_get();
     char key[64];
     std::snprintf(key, sizeof(key), "input_vantric_device_p%u", port + 1);
-    menu_list_append_setting_group(b.list, MENU_SETTING_FILTER_UINT, true, setting_find_by_name(key),
-                                   ENTRY_TYPE_REMAP_DEVICE_TYPE, false);
+    menu_list_append_setting_group(b.list, MENU_SETTING_FILTER_UINT, true,
+                                   setting_find_by_name(key), ENTRY_TYPE_REMAP_DEVICE_TYPE, false);
     std::snprintf(key, sizeof(key), "input_player%u_analog_dpad_mode", port + 1);
-    menu_list_append_setting_group(b.list, MENU_SETTING_FILTER_UINT, true, setting_find_by_name(key),
-                                   ENTRY_TYPE_REMAP_ANALOG_DPAD_MODE, false);
+    menu_list_append_setting_group(b.list, MENU_SETTING_FILTER_UINT, true,
+                                   setting_find_by_name(key), ENTRY_TYPE_REMAP_ANALOG_DPAD_MODE,
+                                   false);
     unsigned device = settings->uints.input_vantric_device[port];
     bool pad = device == 1 || device == 5;
     bool keyboard = device == 3;
-    static const unsigned k_order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
+    static const unsigned k_order[24] = {4,  5,  6,  7,  8,  0,  9,  1,  2,  3,  10, 11,
+                                         12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
     int added = 0;
     const char *ident = menu_driver_ident_get();
     bool port_suffix = ident && std::strcmp(ident, "bitgui") == 0 && host_input_max_users() > 1 &&
@@ -365,10 +381,13 @@ bool remappings_port(menu_list_info_t *info, settings_t *settings, menu_list_fil
         input_bind_t *binds = input_binds_get(port);
         input_bind_t *autos = input_autoconf_binds_get(port);
         if (binds)
-            input_bind_get_description(desc, &binds[button], autos ? &autos[button] : nullptr, sizeof(desc));
+            input_bind_get_description(desc, &binds[button], autos ? &autos[button] : nullptr,
+                                       sizeof(desc));
         std::string text = desc;
         if (text.find("Auto") == std::string::npos)
-            text = std::string(input_bind_desc_get_label(button) ? input_bind_desc_get_label(button) : "") + " " + text;
+            text = std::string(input_bind_desc_get_label(button) ? input_bind_desc_get_label(button)
+                                                                 : "") +
+                   " " + text;
         if (port_suffix)
             text += " [Port " + std::to_string(port + 1) + "]";
         unsigned type = (pad ? ENTRY_TYPE_INPUT_DESC_BEGIN : ENTRY_TYPE_INPUT_DESC_KBD_BEGIN) +
@@ -408,7 +427,8 @@ bool index_text_list(menu_list_info_t *info, menu_list_filler &b, unsigned kind)
         label = assets_label.c_str();
         type = ENTRY_TYPE_CORE_CONTENT_DIR_ENTRY;
     }
-    b.count = menu_list_from_index_text(info->list, g_index_text.data(), g_index_text.size(), label, type, true);
+    b.count = menu_list_from_index_text(info->list, g_index_text.data(), g_index_text.size(), label,
+                                        type, true);
     b.none("no_entries_to_display", "No Entries to Display", 0);
     info->need_selection_reset = true;
     return complete(info);
@@ -421,8 +441,8 @@ bool index_text_subdir(menu_list_info_t *info)
     std::string label = semi ? std::string(path, semi) : std::string(path);
     if (semi)
         g_index_text = semi + 1;
-    int n = menu_list_from_index_text(info->list, g_index_text.data(), g_index_text.size(), label.c_str(),
-                                      ENTRY_TYPE_CORE_CONTENT_DIR_ENTRY, false);
+    int n = menu_list_from_index_text(info->list, g_index_text.data(), g_index_text.size(),
+                                      label.c_str(), ENTRY_TYPE_CORE_CONTENT_DIR_ENTRY, false);
     if (!n)
         menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display", 0);
     info->need_push = true;
@@ -467,8 +487,8 @@ void menu_index_text_set(const char *text, size_t len)
     g_index_text.assign(text ? text : "", text ? len : 0);
 }
 
-int menu_list_from_index_text(file_list *list, const char *text, size_t len, const char *label, unsigned type,
-                              bool sorted)
+int menu_list_from_index_text(file_list *list, const char *text, size_t len, const char *label,
+                              unsigned type, bool sorted)
 {
     if (!list || !text)
         return 0;
@@ -504,178 +524,182 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
     menu_list_filler b{info->list};
     switch (kind)
     {
-    case MENU_LIST_MAIN_MENU:
-        main_menu(b);
-        return pushed(info);
-    case MENU_LIST_CORE_OPTIONS:
-        return core_options(info, b);
-    case MENU_LIST_VIDEO_SHADER_PARAMETERS:
-        return shader_parameters(info, b, ENTRY_TYPE_SHADER_PARAMETER_BEGIN, ENTRY_TYPE_SHADER_PARAMETER_WIDTH);
-    case MENU_LIST_VIDEO_SHADER_PRESET_PARAMETERS:
-        return shader_parameters(info, b, ENTRY_TYPE_SHADER_PRESET_PARAMETER_BEGIN,
-                                 ENTRY_TYPE_SHADER_PRESET_PARAMETER_WIDTH);
-    case MENU_LIST_USER_BINDS:
-        return user_binds(info);
-    case MENU_LIST_MIXER_STREAM_SETTINGS:
-        return mixer_stream_actions(info, b);
-    case MENU_LIST_NETWORK_HOSTING_SETTINGS:
-        return network_hosting(info, b);
-    case MENU_LIST_ONLINE_UPDATER:
-        return online_updater(info, b);
-    case MENU_LIST_SHADER_OPTIONS:
-        return shader_options(info, b);
-    case MENU_LIST_QUICK_MENU_OVERRIDE_OPTIONS:
-        return override_options(info, b);
-    case MENU_LIST_ARCHIVE_ACTION:
-        b.fixed("open_archive", "Browse Archive", 0);
-        b.fixed("load_archive", "Load Archive", 0);
-        return pushed(info);
-    case MENU_LIST_ARCHIVE_ACTION_DETECT_CORE:
-        b.fixed("open_archive_detect_core", "Browse Archive", 0);
-        b.fixed("load_archive_detect_core", "Load Archive", 0);
-        return pushed(info);
-    case MENU_LIST_THUMBNAILS_UPDATER:
-    case MENU_LIST_OS_UPDATER:
-    case MENU_LIST_CORE_CONTENT:
-    case MENU_LIST_CORE_CONTENT_DIRS:
-        return index_text_list(info, b, kind);
-    case MENU_LIST_CORE_CONTENT_DIRS_SUBDIR:
-        return index_text_subdir(info);
-    case MENU_LIST_VIDEO:
-        b.fixed("no_videos", "No Videos Available", ENTRY_TYPE_EMPTY_NOTICE);
-        info->need_scroll_indices = true;
-        info->push_no_entries_notice = false;
-        return pushed(info);
-    case MENU_LIST_CORE_INFORMATION:
-    {
-        size_t before = menu_selection_get();
-        size_t n = (size_t)menu_list_parse_core_info(info);
-        if (n > before)
+        case MENU_LIST_MAIN_MENU:
+            main_menu(b);
             return pushed(info);
-        info->need_navigation_clear = true;
-        return complete(info);
-    }
-    case MENU_LIST_INFORMATION:
-    {
-        menu_handle_t *menu = menu_handle_get();
-        if (!menu || !menu_list_parse_content_info(menu, info))
-            b.fixed("no_entries_to_display", "No Entries to Display", 0);
-        return complete(info);
-    }
-    case MENU_LIST_DROPDOWN_INPUT_DEVICE_TYPE:
-        menu_list_parse_dropdown_device_type(info, settings);
-        return complete(info);
-    case MENU_LIST_DROPDOWN_INPUT_DEVICE_INDEX:
-        menu_list_parse_dropdown_device_index(info, settings);
-        return complete(info);
-    case MENU_LIST_DROPDOWN_INPUT_DESCRIPTION:
-        menu_list_parse_dropdown_input_description(info, settings);
-        return complete(info);
-    case MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD:
-        menu_list_parse_dropdown_input_description_kbd(info, settings);
-        return complete(info);
-    case MENU_LIST_DATABASE_CURSOR:
-        if (!menu_list_parse_database_cursor(info))
-            b.fixed("no_entries_to_display", "No Entries to Display", 0);
-        info->need_sort = true;
-        info->need_scroll_indices = true;
-        return pushed(info);
-    case MENU_LIST_VDB_ENTRY_DETAIL:
-    {
-        // The record name follows the bar of the opening entry's label.
-        const char *bar = info->label ? std::strchr(info->label, '|') : nullptr;
-        if ((!info->path_secondary || !*info->path_secondary) && bar)
+        case MENU_LIST_CORE_OPTIONS:
+            return core_options(info, b);
+        case MENU_LIST_VIDEO_SHADER_PARAMETERS:
+            return shader_parameters(info, b, ENTRY_TYPE_SHADER_PARAMETER_BEGIN,
+                                     ENTRY_TYPE_SHADER_PARAMETER_WIDTH);
+        case MENU_LIST_VIDEO_SHADER_PRESET_PARAMETERS:
+            return shader_parameters(info, b, ENTRY_TYPE_SHADER_PRESET_PARAMETER_BEGIN,
+                                     ENTRY_TYPE_SHADER_PRESET_PARAMETER_WIDTH);
+        case MENU_LIST_USER_BINDS:
+            return user_binds(info);
+        case MENU_LIST_MIXER_STREAM_SETTINGS:
+            return mixer_stream_actions(info, b);
+        case MENU_LIST_NETWORK_HOSTING_SETTINGS:
+            return network_hosting(info, b);
+        case MENU_LIST_ONLINE_UPDATER:
+            return online_updater(info, b);
+        case MENU_LIST_SHADER_OPTIONS:
+            return shader_options(info, b);
+        case MENU_LIST_QUICK_MENU_OVERRIDE_OPTIONS:
+            return override_options(info, b);
+        case MENU_LIST_ARCHIVE_ACTION:
+            b.fixed("open_archive", "Browse Archive", 0);
+            b.fixed("load_archive", "Load Archive", 0);
+            return pushed(info);
+        case MENU_LIST_ARCHIVE_ACTION_DETECT_CORE:
+            b.fixed("open_archive_detect_core", "Browse Archive", 0);
+            b.fixed("load_archive_detect_core", "Load Archive", 0);
+            return pushed(info);
+        case MENU_LIST_THUMBNAILS_UPDATER:
+        case MENU_LIST_OS_UPDATER:
+        case MENU_LIST_CORE_CONTENT:
+        case MENU_LIST_CORE_CONTENT_DIRS:
+            return index_text_list(info, b, kind);
+        case MENU_LIST_CORE_CONTENT_DIRS_SUBDIR:
+            return index_text_subdir(info);
+        case MENU_LIST_VIDEO:
+            b.fixed("no_videos", "No Videos Available", ENTRY_TYPE_EMPTY_NOTICE);
+            info->need_scroll_indices = true;
+            info->push_no_entries_notice = false;
+            return pushed(info);
+        case MENU_LIST_CORE_INFORMATION:
         {
-            std::free(info->path_secondary);
-            info->path_secondary = strdup(bar + 1);
+            size_t before = menu_selection_get();
+            size_t n = (size_t)menu_list_parse_core_info(info);
+            if (n > before)
+                return pushed(info);
+            info->need_navigation_clear = true;
+            return complete(info);
         }
-        bool failed = menu_list_parse_vdb_entry_detail(menu_handle_get(), settings, info) != 0;
-        info->need_push = true;
-        if (failed && info->list && info->list->size == 0)
+        case MENU_LIST_INFORMATION:
         {
-            // A database that is missing or cannot be read: said on screen, and the list shows
-            // its notice instead of a blank screen.
-            const char *db = info->path && *info->path ? path_basename(info->path) : "";
-            char text[512];
-            std::snprintf(text, sizeof(text), "The database could not be read: %s", db);
-            log_warn("[Database]: %s\n", text);
-            osd_msg_push(text, 1, 180, true, nullptr, 0, 0);
-            b.fixed("no_entries_to_display", "No Entries to Display", ENTRY_TYPE_EMPTY_NOTICE);
+            menu_handle_t *menu = menu_handle_get();
+            if (!menu || !menu_list_parse_content_info(menu, info))
+                b.fixed("no_entries_to_display", "No Entries to Display", 0);
+            return complete(info);
+        }
+        case MENU_LIST_DROPDOWN_INPUT_DEVICE_TYPE:
+            menu_list_parse_dropdown_device_type(info, settings);
+            return complete(info);
+        case MENU_LIST_DROPDOWN_INPUT_DEVICE_INDEX:
+            menu_list_parse_dropdown_device_index(info, settings);
+            return complete(info);
+        case MENU_LIST_DROPDOWN_INPUT_DESCRIPTION:
+            menu_list_parse_dropdown_input_description(info, settings);
+            return complete(info);
+        case MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD:
+            menu_list_parse_dropdown_input_description_kbd(info, settings);
+            return complete(info);
+        case MENU_LIST_DATABASE_CURSOR:
+            if (!menu_list_parse_database_cursor(info))
+                b.fixed("no_entries_to_display", "No Entries to Display", 0);
+            info->need_sort = true;
+            info->need_scroll_indices = true;
+            return pushed(info);
+        case MENU_LIST_VDB_ENTRY_DETAIL:
+        {
+            // The record name follows the bar of the opening entry's label.
+            const char *bar = info->label ? std::strchr(info->label, '|') : nullptr;
+            if ((!info->path_secondary || !*info->path_secondary) && bar)
+            {
+                std::free(info->path_secondary);
+                info->path_secondary = strdup(bar + 1);
+            }
+            bool failed = menu_list_parse_vdb_entry_detail(menu_handle_get(), settings, info) != 0;
+            info->need_push = true;
+            if (failed && info->list && info->list->size == 0)
+            {
+                // A database that is missing or cannot be read: said on screen, and the list shows
+                // its notice instead of a blank screen.
+                const char *db = info->path && *info->path ? path_basename(info->path) : "";
+                char text[512];
+                std::snprintf(text, sizeof(text), "The database could not be read: %s", db);
+                log_warn("[Database]: %s\n", text);
+                osd_msg_push(text, 1, 180, true, nullptr, 0, 0);
+                b.fixed("no_entries_to_display", "No Entries to Display", ENTRY_TYPE_EMPTY_NOTICE);
+                return true;
+            }
+            return !failed;
+        }
+        case MENU_LIST_CORE_UPDATER:
+            return core_updater(info, b);
+        case MENU_LIST_MUSIC:
+            return music_actions(info, b);
+        case MENU_LIST_REMAPPINGS_PORT:
+            return remappings_port(info, settings, b);
+        case MENU_LIST_EXPLORE:
+            explore_list_build(info->list, settings);
+            return complete(info);
+        case MENU_LIST_KIND_168:
+            if (!menu_list_parse_disc_control(info->list))
+                b.fixed("menu_label_no_settings_found", "No Settings Found", 0);
+            return complete(info);
+        case MENU_LIST_PLAYLIST_ENTRY_ACTIONS:
+        {
+            if (menu_list_parse_playlist_entry_actions(menu_handle_get(), settings, info) != 0)
+                return false;
+            info->need_scroll_indices = true;
+            info->need_push = true;
+            if (g_set_core_pending)
+            {
+                info->need_selection_reset = true;
+                g_set_core_pending = false;
+            }
             return true;
         }
-        return !failed;
-    }
-    case MENU_LIST_CORE_UPDATER:
-        return core_updater(info, b);
-    case MENU_LIST_MUSIC:
-        return music_actions(info, b);
-    case MENU_LIST_REMAPPINGS_PORT:
-        return remappings_port(info, settings, b);
-    case MENU_LIST_EXPLORE:
-        explore_list_build(info->list, settings);
-        return complete(info);
-    case MENU_LIST_KIND_168:
-        if (!menu_list_parse_disc_control(info->list))
-            b.fixed("menu_label_no_settings_found", "No Settings Found", 0);
-        return complete(info);
-    case MENU_LIST_PLAYLIST_ENTRY_ACTIONS:
-    {
-        if (menu_list_parse_playlist_entry_actions(menu_handle_get(), settings, info) != 0)
-            return false;
-        info->need_scroll_indices = true;
-        info->need_push = true;
-        if (g_set_core_pending)
+        case MENU_LIST_CORE:
+        case MENU_LIST_CORE_LIST_SET:
         {
-            info->need_selection_reset = true;
-            g_set_core_pending = false;
+            bool set = kind == MENU_LIST_CORE_LIST_SET;
+            menu_list_parse_supported_cores(
+                info, info->path,
+                set ? MSG_ID_KEY_FILE_BROWSER_CORE_SELECT_FROM_COLLECTION
+                    : MSG_ID_KEY_DETECT_CORE_LIST_OK,
+                set ? MSG_ID_KEY_FILE_BROWSER_CORE_SELECT_FROM_COLLECTION_CURRENT_CORE
+                    : MSG_ID_KEY_DETECT_CORE_LIST_OK_CURRENT_CORE);
+            info->need_sort = false;
+            info->need_scroll_indices = true;
+            if (set)
+                g_set_core_pending = true;
+            return pushed(info);
         }
-        return true;
-    }
-    case MENU_LIST_CORE:
-    case MENU_LIST_CORE_LIST_SET:
-    {
-        bool set = kind == MENU_LIST_CORE_LIST_SET;
-        menu_list_parse_supported_cores(info, info->path, set ? MSG_ID_KEY_FILE_BROWSER_CORE_SELECT_FROM_COLLECTION
-                                                              : MSG_ID_KEY_DETECT_CORE_LIST_OK,
-                                        set ? MSG_ID_KEY_FILE_BROWSER_CORE_SELECT_FROM_COLLECTION_CURRENT_CORE
-                                            : MSG_ID_KEY_DETECT_CORE_LIST_OK_CURRENT_CORE);
-        info->need_sort = false;
-        info->need_scroll_indices = true;
-        if (set)
-            g_set_core_pending = true;
-        return pushed(info);
-    }
-    case MENU_LIST_CORE_MANAGER:
-    {
-        // The list ends "pushed" only when it keeps its size and the selection stays inside.
-        static size_t previous;
-        size_t before = menu_selection_get();
-        size_t n = (size_t)menu_list_parse_core_manager(info);
-        bool same = n == previous && before < n;
-        previous = n;
-        if (!n)
-            menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display", 0);
-        if (same)
-            return pushed(info);
-        info->need_navigation_clear = true;
-        return complete(info);
-    }
-    case MENU_LIST_CORE_OPTION_OVERRIDE:
-    {
-        size_t before = menu_selection_get();
-        size_t n = (size_t)menu_list_parse_core_option_override(info);
-        if (n > before)
-            return pushed(info);
-        info->need_navigation_clear = true;
-        return complete(info);
-    }
-    case MENU_LIST_CORE_RESTORE_BACKUP:
-    case MENU_LIST_CORE_DELETE_BACKUP:
-        menu_list_parse_core_backups(info, kind == MENU_LIST_CORE_RESTORE_BACKUP);
-        if (kind == MENU_LIST_CORE_DELETE_BACKUP)
+        case MENU_LIST_CORE_MANAGER:
+        {
+            // The list ends "pushed" only when it keeps its size and the selection stays inside.
+            static size_t previous;
+            size_t before = menu_selection_get();
+            size_t n = (size_t)menu_list_parse_core_manager(info);
+            bool same = n == previous && before < n;
+            previous = n;
+            if (!n)
+                menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display",
+                                       0);
+            if (same)
+                return pushed(info);
             info->need_navigation_clear = true;
-        return complete(info);
-    default:
-        return menu_file_list_build(kind, info, settings, handled);
+            return complete(info);
+        }
+        case MENU_LIST_CORE_OPTION_OVERRIDE:
+        {
+            size_t before = menu_selection_get();
+            size_t n = (size_t)menu_list_parse_core_option_override(info);
+            if (n > before)
+                return pushed(info);
+            info->need_navigation_clear = true;
+            return complete(info);
+        }
+        case MENU_LIST_CORE_RESTORE_BACKUP:
+        case MENU_LIST_CORE_DELETE_BACKUP:
+            menu_list_parse_core_backups(info, kind == MENU_LIST_CORE_RESTORE_BACKUP);
+            if (kind == MENU_LIST_CORE_DELETE_BACKUP)
+                info->need_navigation_clear = true;
+            return complete(info);
+        default:
+            return menu_file_list_build(kind, info, settings, handled);
     }
 }

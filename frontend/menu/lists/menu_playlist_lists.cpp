@@ -14,13 +14,13 @@
 #include "content/content_playlists.h"
 #include "content/label_sanitize.h"
 #include "database/playlist.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/platform_info.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -139,8 +139,9 @@ void menu_list_load_playlist(menu_handle_t *menu, settings_t *settings, const ch
         playlist_write_file(playlist);
     g_current = playlist;
     int mode = playlist_get_sort_mode(playlist);
-    if (sort && (mode == PLAYLIST_SORT_MODE_ALPHABETICAL ||
-                 (mode == PLAYLIST_SORT_MODE_DEFAULT && settings->bools.playlist_sort_alphabetical)))
+    if (sort &&
+        (mode == PLAYLIST_SORT_MODE_ALPHABETICAL ||
+         (mode == PLAYLIST_SORT_MODE_DEFAULT && settings->bools.playlist_sort_alphabetical)))
         playlist_qsort(playlist);
     if (menu)
         std::snprintf(menu->current_playlist_path, sizeof(menu->current_playlist_path), "%s", path);
@@ -156,7 +157,8 @@ int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, setti
     {
         const char *ident = menu_driver_ident_get();
         unsigned inline_mode = settings->uints.playlist_show_inline_core_name;
-        bool inline_names = !(ident && std::strcmp(ident, "zuviv") == 0) && !settings->bools.playlist_show_sublabels &&
+        bool inline_names = !(ident && std::strcmp(ident, "zuviv") == 0) &&
+                            !settings->bools.playlist_show_sublabels &&
                             (inline_mode == 1 || (!is_playlist && inline_mode != 2));
         const char *separator = ident && std::strcmp(ident, "bitgui") == 0 ? " | " : "   |   ";
         std::string lname = list_name ? list_name : "";
@@ -165,7 +167,8 @@ int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, setti
         else if (info->path && *info->path)
             set_thumbnail_system(without_extension(path_basename(info->path)).c_str(), 4096);
         file_list_reserve(list, list->size + n);
-        label_sanitizer_t sanitize = label_sanitizer_for_mode(playlist_get_label_display_mode(playlist));
+        label_sanitizer_t sanitize =
+            label_sanitizer_for_mode(playlist_get_label_display_mode(playlist));
         for (size_t i = 0; i < n; i++)
         {
             const playlist_entry *e = playlist_get_index(playlist, i);
@@ -183,8 +186,9 @@ int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, setti
                 if (sanitize)
                     sanitize(buf);
                 label = buf;
-                if (inline_names && e->core_name && *e->core_name && e->core_path && *e->core_path &&
-                    std::strcmp(e->core_name, "DETECT") != 0 && std::strcmp(e->core_path, "DETECT") != 0)
+                if (inline_names && e->core_name && *e->core_name && e->core_path &&
+                    *e->core_path && std::strcmp(e->core_name, "DETECT") != 0 &&
+                    std::strcmp(e->core_path, "DETECT") != 0)
                     label += std::string(separator) + e->core_name;
                 if (label.size() > 4095)
                     label.resize(4095);
@@ -207,8 +211,8 @@ int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, setti
 namespace
 {
 // Loads and shows one playlist; false when none could be made current.
-bool show_playlist(menu_list_info_t *info, settings_t *settings, const char *list_name, const char *path,
-                   bool is_playlist, bool sort)
+bool show_playlist(menu_list_info_t *info, settings_t *settings, const char *list_name,
+                   const char *path, bool is_playlist, bool sort)
 {
     menu_list_load_playlist(menu_handle_get(), settings, path, sort);
     if (!g_current)
@@ -226,7 +230,8 @@ bool history_selection_check(playlist_t *playlist)
         return false;
     if (st->core_type == CORE_TYPE_DUMMY)
     {
-        const playlist_entry *e = playlist ? playlist_get_index(playlist, menu->playlist_entry_index) : nullptr;
+        const playlist_entry *e =
+            playlist ? playlist_get_index(playlist, menu->playlist_entry_index) : nullptr;
         if (playlist && menu->playlist_entry_index >= playlist_size(playlist))
             return false;
         return !e || !e->path || std::strcmp(e->path, menu->pending_load_path) != 0;
@@ -242,25 +247,30 @@ void history_flags(menu_list_info_t *info)
 }
 } // namespace
 
-int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *settings, bool files_only)
+int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *settings,
+                                        bool files_only)
 {
     file_list *list = info->list;
     if (!info->path || !*info->path)
     {
         if (frontend_driver_parse_drive_list(list, false) != 0)
-            menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR, ENTRY_TYPE_DIRECTORY, 0, 0);
+            menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR,
+                                ENTRY_TYPE_DIRECTORY, 0, 0);
         return 1;
     }
     int n = 0;
     if (!files_only)
     {
         const char *ident = menu_driver_ident_get();
-        bool vev_like = ident && (std::strcmp(ident, "vev") == 0 || std::strcmp(ident, "zuviv") == 0);
-        auto add = [&](const char *key, const char *text, unsigned type) {
+        bool vev_like =
+            ident && (std::strcmp(ident, "vev") == 0 || std::strcmp(ident, "zuviv") == 0);
+        auto add = [&](const char *key, const char *text, unsigned type)
+        {
             if (menu_list_append_fixed(list, key, text, type))
                 n++;
         };
-        if (vev_like ? settings->bools.content_show_add : settings->uints.content_show_add_entry == 2)
+        if (vev_like ? settings->bools.content_show_add
+                     : settings->uints.content_show_add_entry == 2)
             add("add_content", "Import Content", ENTRY_TYPE_ACTION);
         if (settings->bools.content_show_explore)
             add("goto_explore", "Explore", ENTRY_TYPE_GOTO_EXPLORE);
@@ -271,19 +281,21 @@ int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *sett
         if (settings->bools.content_show_music)
             add("goto_music", "Music", ENTRY_TYPE_ACTION);
     }
-    string_list *files = dir_list_new(info->path, nullptr, true, settings->bools.show_hidden_files, true, false);
+    string_list *files =
+        dir_list_new(info->path, nullptr, true, settings->bools.show_hidden_files, true, false);
     if (!files)
         return n;
     dir_list_sort(files, true);
     for (size_t i = 0; i < files->size; i++)
     {
-        if (files->elems[i].attr.i == PATH_ENTRY_DIRECTORY || info->type_default == ENTRY_TYPE_DIRECTORY)
+        if (files->elems[i].attr.i == PATH_ENTRY_DIRECTORY ||
+            info->type_default == ENTRY_TYPE_DIRECTORY)
             continue;
         std::string name = path_basename(files->elems[i].data);
         if (name.empty() || !is_playlist_file(name) || is_special_playlist(name))
             continue;
-        if (item(list, files_only ? name : std::string(files->elems[i].data), "", MSG_ID_KEY_PLAYLIST_COLLECTION_ENTRY,
-                 ENTRY_TYPE_PLAYLIST_COLLECTION))
+        if (item(list, files_only ? name : std::string(files->elems[i].data), "",
+                 MSG_ID_KEY_PLAYLIST_COLLECTION_ENTRY, ENTRY_TYPE_PLAYLIST_COLLECTION))
             n++;
     }
     string_list_free(files);
@@ -295,8 +307,8 @@ namespace
 // The playlist files of the playlist folder, sorted by name.
 string_list *playlist_files(settings_t *settings)
 {
-    string_list *files =
-        dir_list_new(settings->paths.playlist_directory, "vpl", false, settings->bools.show_hidden_files, false, false);
+    string_list *files = dir_list_new(settings->paths.playlist_directory, "vpl", false,
+                                      settings->bools.show_hidden_files, false, false);
     if (files)
         dir_list_sort(files, false);
     return files;
@@ -330,8 +342,8 @@ int menu_list_parse_playlist_manager(menu_list_info_t *info, settings_t *setting
     return n;
 }
 
-bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info,
-                                               const char *playlist_path)
+bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *settings,
+                                               menu_list_info_t *info, const char *playlist_path)
 {
     if (!playlist_path || !*playlist_path || !path_is_valid(playlist_path))
         return false;
@@ -342,13 +354,14 @@ bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *
     bool history = ends_with(name, "_history.vpl");
     bool favorites = name == "content_favorites.vpl";
     file_list *list = info->list;
-    auto add = [&](const char *key, const char *text, unsigned type) {
-        menu_entries_append(list, text, key, menu_msg_id_of_key(key), type, 0, 0);
-    };
+    auto add = [&](const char *key, const char *text, unsigned type)
+    { menu_entries_append(list, text, key, menu_msg_id_of_key(key), type, 0, 0); };
     if (!history && !favorites)
-        add("playlist_manager_default_core", "Default Core", ENTRY_TYPE_PLAYLIST_MANAGER_DEFAULT_CORE);
+        add("playlist_manager_default_core", "Default Core",
+            ENTRY_TYPE_PLAYLIST_MANAGER_DEFAULT_CORE);
     add("playlist_manager_reset_cores", "Reset Core Associations", ENTRY_TYPE_PLAYLIST_RESET_CORES);
-    add("playlist_manager_label_display_mode", "Label Display Mode", ENTRY_TYPE_PLAYLIST_MANAGER_LABEL_DISPLAY_MODE);
+    add("playlist_manager_label_display_mode", "Label Display Mode",
+        ENTRY_TYPE_PLAYLIST_MANAGER_LABEL_DISPLAY_MODE);
     const char *ident = menu_driver_ident_get();
     std::string d = ident ? ident : "";
     const char *right = "Thumbnails", *left = "Left Thumbnail";
@@ -358,8 +371,10 @@ bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *
         right = "Thumbnails", left = "Second Thumbnail";
     else if (d == "ziva")
         right = "Primary Thumbnail", left = "Secondary Thumbnail";
-    add("playlist_manager_right_thumbnail_mode", right, ENTRY_TYPE_PLAYLIST_MANAGER_RIGHT_THUMBNAIL_MODE);
-    add("playlist_manager_left_thumbnail_mode", left, ENTRY_TYPE_PLAYLIST_MANAGER_LEFT_THUMBNAIL_MODE);
+    add("playlist_manager_right_thumbnail_mode", right,
+        ENTRY_TYPE_PLAYLIST_MANAGER_RIGHT_THUMBNAIL_MODE);
+    add("playlist_manager_left_thumbnail_mode", left,
+        ENTRY_TYPE_PLAYLIST_MANAGER_LEFT_THUMBNAIL_MODE);
     if (!history)
         add("playlist_manager_sort_mode", "Sorting Method", ENTRY_TYPE_PLAYLIST_MANAGER_SORT_MODE);
     add("playlist_manager_clean_playlist", "Clean Playlist", ENTRY_TYPE_PLAYLIST_CLEAN);
@@ -378,7 +393,8 @@ int menu_list_parse_pl_thumbnails_updater(menu_list_info_t *info, settings_t *se
             std::string name = path_basename(files->elems[i].data);
             if (name.empty())
                 continue;
-            if (item(info->list, without_extension(name), name.c_str(), id, ENTRY_TYPE_PL_THUMBNAILS_UPDATER_ENTRY))
+            if (item(info->list, without_extension(name), name.c_str(), id,
+                     ENTRY_TYPE_PL_THUMBNAILS_UPDATER_ENTRY))
                 n++;
         }
         string_list_free(files);
@@ -386,139 +402,151 @@ int menu_list_parse_pl_thumbnails_updater(menu_list_info_t *info, settings_t *se
     return n;
 }
 
-bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled)
+bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings,
+                              bool *handled)
 {
     *handled = true;
-    auto notice = [&](const char *key, const char *text) {
+    auto notice = [&](const char *key, const char *text)
+    {
         menu_list_append_fixed(info->list, key, text, ENTRY_TYPE_EMPTY_NOTICE);
         info->push_no_entries_notice = false;
     };
     switch (kind)
     {
-    case MENU_LIST_LOAD_RECENT:
-        history_flags(info);
-        if (settings->bools.history_list_enable)
-            show_playlist(info, settings, "history", settings->paths.content_history_path, false, false);
-        else
-            notice("no_history", "No History Available");
-        info->need_navigation_clear = history_selection_check(g_current);
-        return true;
-    case MENU_LIST_FAVORITES:
-        history_flags(info);
-        info->entry_count = 0;
-        show_playlist(info, settings, "favorites", settings->paths.content_favorites_path, false, true);
-        if (!info->entry_count)
-            notice("no_favorites", "No Favorites Available");
-        return true;
-    case MENU_LIST_PLAYLIST:
-    {
-        history_flags(info);
-        std::string name = info->path ? path_basename(info->path) : "";
-        show_playlist(info, settings, name.c_str(), info->path, true, true);
-        return true;
-    }
-    case MENU_LIST_MUSIC_LIST:
-    case MENU_LIST_IMAGES:
-    {
-        history_flags(info);
-        bool music = kind == MENU_LIST_MUSIC_LIST;
-        const char *name = music ? "music_history" : "images_history";
-        const char *path = music ? settings->paths.content_music_history_path : settings->paths.content_image_history_path;
-        info->entry_count = 0;
-        if (settings->bools.history_list_enable)
+        case MENU_LIST_LOAD_RECENT:
+            history_flags(info);
+            if (settings->bools.history_list_enable)
+                show_playlist(info, settings, "history", settings->paths.content_history_path,
+                              false, false);
+            else
+                notice("no_history", "No History Available");
+            info->need_navigation_clear = history_selection_check(g_current);
+            return true;
+        case MENU_LIST_FAVORITES:
+            history_flags(info);
+            info->entry_count = 0;
+            show_playlist(info, settings, "favorites", settings->paths.content_favorites_path,
+                          false, true);
+            if (!info->entry_count)
+                notice("no_favorites", "No Favorites Available");
+            return true;
+        case MENU_LIST_PLAYLIST:
         {
-            if (!show_playlist(info, settings, name, path, false, false))
-                return false;
+            history_flags(info);
+            std::string name = info->path ? path_basename(info->path) : "";
+            show_playlist(info, settings, name.c_str(), info->path, true, true);
+            return true;
         }
-        if (!settings->bools.history_list_enable || !info->entry_count)
-            notice(music ? "no_music" : "no_images", music ? "No Music Available" : "No Images Available");
-        info->need_navigation_clear = history_selection_check(g_current);
-        return true;
-    }
-    case MENU_LIST_KIND_36:
-    {
-        std::string path = info->path ? info->path : "";
-        std::string base = path_basename(path.c_str());
-        if (base.rfind("content_", 0) == 0 && ends_with(base, ".vpl"))
+        case MENU_LIST_MUSIC_LIST:
+        case MENU_LIST_IMAGES:
         {
-            unsigned redirect = base == "content_history.vpl"     ? (unsigned)MENU_LIST_LOAD_RECENT
-                                : base == "content_favorites.vpl" ? (unsigned)MENU_LIST_FAVORITES
-                                                                  : 0u;
-            if (redirect)
+            history_flags(info);
+            bool music = kind == MENU_LIST_MUSIC_LIST;
+            const char *name = music ? "music_history" : "images_history";
+            const char *path = music ? settings->paths.content_music_history_path
+                                     : settings->paths.content_image_history_path;
+            info->entry_count = 0;
+            if (settings->bools.history_list_enable)
             {
-                if (!menu_list_build(redirect, info, settings))
+                if (!show_playlist(info, settings, name, path, false, false))
                     return false;
-                menu_list_process(info);
-                *handled = true;
-                info->need_push = false;
-                info->need_scroll_indices = false;
-                return true;
             }
+            if (!settings->bools.history_list_enable || !info->entry_count)
+                notice(music ? "no_music" : "no_images",
+                       music ? "No Music Available" : "No Images Available");
+            info->need_navigation_clear = history_selection_check(g_current);
+            return true;
         }
-        std::string file = join(settings->paths.playlist_directory, base.c_str());
-        menu_list_load_playlist(menu_handle_get(), settings, file.c_str(), true);
-        if (!g_current)
-            return false;
-        menu_list_parse_playlist(info, g_current, settings, "collection", true);
-        info->need_sort = false;
-        info->need_push = true;
-        return true;
-    }
-    case MENU_LIST_HORIZONTAL_PLAYLIST:
-    {
-        const frontend_state_t *st = frontend_state_get_ptr();
-        const menu_driver_t *d = st->menu_driver_ctx;
-        info->need_sort = false;
-        info->need_scroll_indices = true;
-        info->need_push = true;
-        if (!d || !d->list_get_entry || !d->list_get_selection || !d->list_get_size)
-            return false;
-        size_t s = d->list_get_selection(st->menu_userdata);
-        size_t fixed = d->list_get_size(st->menu_userdata, MENU_VIEW_TABS);
-        if (s < fixed + 1)
-            return false;
-        auto *tab = (const file_list_item *)d->list_get_entry(st->menu_userdata, MENU_VIEW_HORIZONTAL,
-                                                              (unsigned)(s - fixed - 1));
-        if (!tab)
-            return false;
-        if (tab->path && *tab->path)
+        case MENU_LIST_KIND_36:
         {
-            std::string file = join(settings->paths.playlist_directory, tab->path);
+            std::string path = info->path ? info->path : "";
+            std::string base = path_basename(path.c_str());
+            if (base.rfind("content_", 0) == 0 && ends_with(base, ".vpl"))
+            {
+                unsigned redirect = base == "content_history.vpl" ? (unsigned)MENU_LIST_LOAD_RECENT
+                                    : base == "content_favorites.vpl"
+                                        ? (unsigned)MENU_LIST_FAVORITES
+                                        : 0u;
+                if (redirect)
+                {
+                    if (!menu_list_build(redirect, info, settings))
+                        return false;
+                    menu_list_process(info);
+                    *handled = true;
+                    info->need_push = false;
+                    info->need_scroll_indices = false;
+                    return true;
+                }
+            }
+            std::string file = join(settings->paths.playlist_directory, base.c_str());
             menu_list_load_playlist(menu_handle_get(), settings, file.c_str(), true);
-            set_thumbnail_system(without_extension(path_basename(tab->path)).c_str(), 4096);
-        }
-        if (g_current)
+            if (!g_current)
+                return false;
             menu_list_parse_playlist(info, g_current, settings, "collection", true);
-        return true;
-    }
-    case MENU_LIST_PLAYLIST_COLLECTION:
-    case MENU_LIST_PLAYLIST_FILES:
-        if (!menu_list_parse_playlist_collection(info, settings, kind == MENU_LIST_PLAYLIST_FILES) &&
-            kind == MENU_LIST_PLAYLIST_COLLECTION)
-            menu_list_append_fixed(info->list, "no_playlists", "No playlists.", ENTRY_TYPE_NO_ITEMS);
-        info->need_scroll_indices = true;
-        info->need_push = true;
-        return true;
-    case MENU_LIST_PLAYLIST_MANAGER:
-    case MENU_LIST_PLAYLIST_MANAGER_SETTINGS:
-    {
-        bool any = kind == MENU_LIST_PLAYLIST_MANAGER
-                       ? menu_list_parse_playlist_manager(info, settings) > 0
-                       : menu_list_parse_playlist_manager_settings(menu_handle_get(), settings, info, info->path);
-        if (!any)
-            menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display", 0);
-        info->need_push = true;
-        return true;
-    }
-    case MENU_LIST_PL_THUMBNAILS_UPDATER:
-        if (!menu_list_parse_pl_thumbnails_updater(info, settings))
-            menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display", 0);
-        info->need_selection_reset = true;
-        info->need_scroll_indices = true;
-        info->need_push = true;
-        return true;
-    default:
-        *handled = false;
-        return false;
+            info->need_sort = false;
+            info->need_push = true;
+            return true;
+        }
+        case MENU_LIST_HORIZONTAL_PLAYLIST:
+        {
+            const frontend_state_t *st = frontend_state_get_ptr();
+            const menu_driver_t *d = st->menu_driver_ctx;
+            info->need_sort = false;
+            info->need_scroll_indices = true;
+            info->need_push = true;
+            if (!d || !d->list_get_entry || !d->list_get_selection || !d->list_get_size)
+                return false;
+            size_t s = d->list_get_selection(st->menu_userdata);
+            size_t fixed = d->list_get_size(st->menu_userdata, MENU_VIEW_TABS);
+            if (s < fixed + 1)
+                return false;
+            auto *tab = (const file_list_item *)d->list_get_entry(
+                st->menu_userdata, MENU_VIEW_HORIZONTAL, (unsigned)(s - fixed - 1));
+            if (!tab)
+                return false;
+            if (tab->path && *tab->path)
+            {
+                std::string file = join(settings->paths.playlist_directory, tab->path);
+                menu_list_load_playlist(menu_handle_get(), settings, file.c_str(), true);
+                set_thumbnail_system(without_extension(path_basename(tab->path)).c_str(), 4096);
+            }
+            if (g_current)
+                menu_list_parse_playlist(info, g_current, settings, "collection", true);
+            return true;
+        }
+        case MENU_LIST_PLAYLIST_COLLECTION:
+        case MENU_LIST_PLAYLIST_FILES:
+            if (!menu_list_parse_playlist_collection(info, settings,
+                                                     kind == MENU_LIST_PLAYLIST_FILES) &&
+                kind == MENU_LIST_PLAYLIST_COLLECTION)
+                menu_list_append_fixed(info->list, "no_playlists", "No playlists.",
+                                       ENTRY_TYPE_NO_ITEMS);
+            info->need_scroll_indices = true;
+            info->need_push = true;
+            return true;
+        case MENU_LIST_PLAYLIST_MANAGER:
+        case MENU_LIST_PLAYLIST_MANAGER_SETTINGS:
+        {
+            bool any = kind == MENU_LIST_PLAYLIST_MANAGER
+                           ? menu_list_parse_playlist_manager(info, settings) > 0
+                           : menu_list_parse_playlist_manager_settings(menu_handle_get(), settings,
+                                                                       info, info->path);
+            if (!any)
+                menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display",
+                                       0);
+            info->need_push = true;
+            return true;
+        }
+        case MENU_LIST_PL_THUMBNAILS_UPDATER:
+            if (!menu_list_parse_pl_thumbnails_updater(info, settings))
+                menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display",
+                                       0);
+            info->need_selection_reset = true;
+            info->need_scroll_indices = true;
+            info->need_push = true;
+            return true;
+        default:
+            *handled = false;
+            return false;
     }
 }

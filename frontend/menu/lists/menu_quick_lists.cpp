@@ -7,17 +7,17 @@
 
 #include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
-#include "database/playlist.h"
 #include "content_aids/disk_control.h"
+#include "database/playlist.h"
 #include "gfx/video_context_driver.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -71,8 +71,8 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
             a.count++;
         }
         else
-            a.add("menu_label_no_settings_found", msg_text_get(MSG_ID_TEXT_MENU_LABEL_NO_SETTINGS_FOUND),
-                  ENTRY_TYPE_NONE);
+            a.add("menu_label_no_settings_found",
+                  msg_text_get(MSG_ID_TEXT_MENU_LABEL_NO_SETTINGS_FOUND), ENTRY_TYPE_NONE);
         a.add("savestate", "Save State", ENTRY_TYPE_SAVESTATE);
         if (!hardcore)
         {
@@ -83,9 +83,11 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
         if (undo)
             a.add("undosavestate", "Undo Save State", ENTRY_TYPE_LOADSTATE);
     }
-    if (menu_setting_on("quick_menu_show_add_to_favorites") && menu_setting_on("content_show_favorites"))
+    if (menu_setting_on("quick_menu_show_add_to_favorites") &&
+        menu_setting_on("content_show_favorites"))
         a.add("favorites_add", "Add to Favorites", ENTRY_TYPE_ACTION_BY_LABEL);
-    if (std::strcmp(menu_setting_text("record_driver"), "null") != 0 && *menu_setting_text("record_driver"))
+    if (std::strcmp(menu_setting_text("record_driver"), "null") != 0 &&
+        *menu_setting_text("record_driver"))
     {
         if (st->recording_data)
         {
@@ -123,7 +125,8 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
     {
         if (shaders_reported() && menu_setting_on("quick_menu_show_shaders"))
             a.add("shader_options", "Shaders", ENTRY_TYPE_ACTION);
-        if (menu_setting_on("quick_menu_show_save_core_overrides") || menu_setting_on("quick_menu_show_save_game_overrides"))
+        if (menu_setting_on("quick_menu_show_save_core_overrides") ||
+            menu_setting_on("quick_menu_show_save_game_overrides"))
             a.add("quick_menu_override_options", "Overrides", ENTRY_TYPE_ACTION);
     }
     if (menu_setting_on("cheevos_enable"))
@@ -142,8 +145,8 @@ int menu_list_parse_disc_control(file_list *list)
     if (disk_control_get_eject_state(dc))
     {
         a.add("disk_tray_insert", "Insert Disc", ENTRY_TYPE_DISK_TRAY);
-        if (menu_entries_append(list, "Current Disc Index", msg_label_key_get(3678), 3678, ENTRY_TYPE_DISK_INDEX, 0,
-                                0))
+        if (menu_entries_append(list, "Current Disc Index", msg_label_key_get(3678), 3678,
+                                ENTRY_TYPE_DISK_INDEX, 0, 0))
             a.count++;
     }
     else
@@ -174,7 +177,8 @@ std::string thumbnail_system()
 }
 } // namespace
 
-int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info)
+int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *settings,
+                                           menu_list_info_t *info)
 {
     file_list *list = info->list;
     playlist_t *playlist = menu_playlist_get_cached();
@@ -194,9 +198,8 @@ int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *sett
     }
     else
     {
-        auto add = [&](const char *key, const char *text, unsigned type) {
-            menu_entries_append(list, text, key, menu_msg_id_of_key(key), type, 0, idx);
-        };
+        auto add = [&](const char *key, const char *text, unsigned type)
+        { menu_entries_append(list, text, key, menu_msg_id_of_key(key), type, 0, idx); };
         const char *path = entry && entry->path ? entry->path : "";
         const char *dot = std::strrchr(path, '.');
         if (dot && audio_mixer_extension_supported(dot + 1))
@@ -210,20 +213,23 @@ int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *sett
         if (!kiosk)
         {
             setting_entry_t *remove = setting_find_by_name("playlist_entry_remove_enable");
-            unsigned mode = remove && remove->type == SETTING_TYPE_UINT ? *remove->value.unsigned_integer : 2;
+            unsigned mode =
+                remove && remove->type == SETTING_TYPE_UINT ? *remove->value.unsigned_integer : 2;
             bool show = mode == 1;
             if (mode == 0)
             {
                 const playlist_config_t *conf = playlist_get_config(playlist);
                 std::string file = conf ? path_basename(conf->path) : "";
-                show = system == "history" || system == "favorites" || ends_with(system, "_history") ||
+                show = system == "history" || system == "favorites" ||
+                       ends_with(system, "_history") ||
                        (menu_setting_on("quick_menu_show_information") &&
                         (file == "content_history.vpl" || file == "content_favorites.vpl"));
             }
             if (show)
                 add("delete_entry", "Remove", ENTRY_TYPE_DELETE_ENTRY);
         }
-        if (menu_setting_on("quick_menu_show_add_to_favorites") && menu_setting_on("content_show_favorites"))
+        if (menu_setting_on("quick_menu_show_add_to_favorites") &&
+            menu_setting_on("content_show_favorites"))
             add("favorites_add_playlist", "Add to Favorites", ENTRY_TYPE_ACTION_BY_LABEL);
         if (!kiosk && menu_setting_on("quick_menu_show_set_core_association"))
             add("set_core_association", "Set Core Association", ENTRY_TYPE_ACTION_BY_LABEL);
@@ -232,13 +238,15 @@ int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *sett
         if (menu_setting_on("quick_menu_show_information"))
             add("information", "Information", ENTRY_TYPE_ACTION);
     }
-    bool thumbnails = menu_setting_on("quick_menu_show_download_thumbnails") && !kiosk && !menu_setting_on("network_on_demand_thumbnails") &&
-                      !system.empty() && !ends_with(system, "_history");
+    bool thumbnails = menu_setting_on("quick_menu_show_download_thumbnails") && !kiosk &&
+                      !menu_setting_on("network_on_demand_thumbnails") && !system.empty() &&
+                      !ends_with(system, "_history");
     if (thumbnails && running)
         thumbnails = *st->path_content && *st->path_core &&
                      playlist_entry_matches(playlist, idx, st->path_content, st->path_core);
     if (thumbnails)
         menu_entries_append(list, "Download Thumbnails", "download_pl_entry_thumbnails",
-                            menu_msg_id_of_key("download_pl_entry_thumbnails"), ENTRY_TYPE_ACTION_BY_LABEL, 0, idx);
+                            menu_msg_id_of_key("download_pl_entry_thumbnails"),
+                            ENTRY_TYPE_ACTION_BY_LABEL, 0, idx);
     return 0;
 }

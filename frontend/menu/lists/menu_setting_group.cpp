@@ -1,23 +1,29 @@
 // Settings records as menu entries: one record by type, or the walk over a whole group.
 #include <cstring>
 
+#include "host/services/host_config.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "host/services/host_config.h"
 
 unsigned menu_setting_entry_type(const setting_entry_t *s)
 {
     switch (s ? s->type : SETTING_TYPE_NONE)
     {
-    case SETTING_TYPE_ACTION: return ENTRY_TYPE_ACTION;
-    case SETTING_TYPE_PATH: return ENTRY_TYPE_PATH;
-    case SETTING_TYPE_STRING_OPTIONS: return ENTRY_TYPE_STRING_OPTIONS;
-    case SETTING_TYPE_GROUP: return ENTRY_TYPE_GROUP;
-    case SETTING_TYPE_SUBGROUP: return ENTRY_TYPE_SUBGROUP;
-    default: return ENTRY_TYPE_NONE;
+        case SETTING_TYPE_ACTION:
+            return ENTRY_TYPE_ACTION;
+        case SETTING_TYPE_PATH:
+            return ENTRY_TYPE_PATH;
+        case SETTING_TYPE_STRING_OPTIONS:
+            return ENTRY_TYPE_STRING_OPTIONS;
+        case SETTING_TYPE_GROUP:
+            return ENTRY_TYPE_GROUP;
+        case SETTING_TYPE_SUBGROUP:
+            return ENTRY_TYPE_SUBGROUP;
+        default:
+            return ENTRY_TYPE_NONE;
     }
 }
 
@@ -28,26 +34,39 @@ unsigned single_type(unsigned filter)
 {
     switch (filter)
     {
-    case MENU_SETTING_FILTER_ACTION: return SETTING_TYPE_ACTION;
-    case MENU_SETTING_FILTER_INT: return SETTING_TYPE_INT;
-    case MENU_SETTING_FILTER_UINT: return SETTING_TYPE_UINT;
-    case MENU_SETTING_FILTER_BOOL: return SETTING_TYPE_BOOL;
-    case MENU_SETTING_FILTER_FLOAT: return SETTING_TYPE_FLOAT;
-    case MENU_SETTING_FILTER_BIND: return SETTING_TYPE_BIND;
-    case MENU_SETTING_FILTER_STRING: return SETTING_TYPE_STRING;
-    case MENU_SETTING_FILTER_PATH: return SETTING_TYPE_PATH;
-    case MENU_SETTING_FILTER_STRING_OPTIONS: return SETTING_TYPE_STRING_OPTIONS;
-    case MENU_SETTING_FILTER_HEX: return SETTING_TYPE_HEX;
-    case MENU_SETTING_FILTER_DIR: return SETTING_TYPE_DIR;
-    case MENU_SETTING_FILTER_SIZE: return SETTING_TYPE_SIZE;
-    default: return SETTING_TYPE_NONE;
+        case MENU_SETTING_FILTER_ACTION:
+            return SETTING_TYPE_ACTION;
+        case MENU_SETTING_FILTER_INT:
+            return SETTING_TYPE_INT;
+        case MENU_SETTING_FILTER_UINT:
+            return SETTING_TYPE_UINT;
+        case MENU_SETTING_FILTER_BOOL:
+            return SETTING_TYPE_BOOL;
+        case MENU_SETTING_FILTER_FLOAT:
+            return SETTING_TYPE_FLOAT;
+        case MENU_SETTING_FILTER_BIND:
+            return SETTING_TYPE_BIND;
+        case MENU_SETTING_FILTER_STRING:
+            return SETTING_TYPE_STRING;
+        case MENU_SETTING_FILTER_PATH:
+            return SETTING_TYPE_PATH;
+        case MENU_SETTING_FILTER_STRING_OPTIONS:
+            return SETTING_TYPE_STRING_OPTIONS;
+        case MENU_SETTING_FILTER_HEX:
+            return SETTING_TYPE_HEX;
+        case MENU_SETTING_FILTER_DIR:
+            return SETTING_TYPE_DIR;
+        case MENU_SETTING_FILTER_SIZE:
+            return SETTING_TYPE_SIZE;
+        default:
+            return SETTING_TYPE_NONE;
     }
 }
 
 bool is_marker(uint32_t type)
 {
-    return type == SETTING_TYPE_GROUP || type == SETTING_TYPE_SUBGROUP || type == SETTING_TYPE_END_GROUP ||
-           type == SETTING_TYPE_END_SUBGROUP;
+    return type == SETTING_TYPE_GROUP || type == SETTING_TYPE_SUBGROUP ||
+           type == SETTING_TYPE_END_GROUP || type == SETTING_TYPE_END_SUBGROUP;
 }
 
 struct walk_state
@@ -74,8 +93,8 @@ bool append_record(walk_state &w, const setting_entry_t *s)
     if (menu_entry_type_in_family(w.given, ENTRY_TYPE_USER_BIND_BEGIN, ENTRY_TYPE_USER_BIND_WIDTH))
     {
         // Binds are numbered in walk order; a group with more binds than the family holds stops.
-        type = menu_entry_type_member(ENTRY_TYPE_USER_BIND_BEGIN, ENTRY_TYPE_USER_BIND_WIDTH, w.appended,
-                                      "user bind");
+        type = menu_entry_type_member(ENTRY_TYPE_USER_BIND_BEGIN, ENTRY_TYPE_USER_BIND_WIDTH,
+                                      w.appended, "user bind");
         if (type == ENTRY_TYPE_NONE)
             return false;
     }
@@ -92,8 +111,8 @@ bool append_record(walk_state &w, const setting_entry_t *s)
 }
 } // namespace
 
-int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_not_found, setting_entry_t *start,
-                                   unsigned label_id, bool label_id_flag)
+int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_not_found,
+                                   setting_entry_t *start, unsigned label_id, bool label_id_flag)
 {
     settings_t *settings = host_settings();
     bool advanced_shown = settings && settings->bools.menu_show_advanced_settings;
@@ -115,25 +134,26 @@ int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_no
                 bool keep_going = true;
                 switch (filter)
                 {
-                case MENU_SETTING_FILTER_GROUP_ALL:
-                    if (s->type == SETTING_TYPE_END_GROUP || last)
+                    case MENU_SETTING_FILTER_GROUP_ALL:
+                        if (s->type == SETTING_TYPE_END_GROUP || last)
+                            keep_going = false;
+                        else if (!is_marker(s->type))
+                            keep_going = append_record(w, s);
+                        break;
+                    case MENU_SETTING_FILTER_GROUPS:
+                    case MENU_SETTING_FILTER_GROUPS_IN_GROUP:
+                        if (last || (filter == MENU_SETTING_FILTER_GROUPS_IN_GROUP &&
+                                     s->type == SETTING_TYPE_END_GROUP))
+                            keep_going = false;
+                        else if (s->type == SETTING_TYPE_GROUP)
+                            keep_going = append_record(w, s);
+                        break;
+                    case MENU_SETTING_FILTER_EVERYTHING:
+                        keep_going = append_record(w, s) && !last;
+                        break;
+                    default:
                         keep_going = false;
-                    else if (!is_marker(s->type))
-                        keep_going = append_record(w, s);
-                    break;
-                case MENU_SETTING_FILTER_GROUPS:
-                case MENU_SETTING_FILTER_GROUPS_IN_GROUP:
-                    if (last || (filter == MENU_SETTING_FILTER_GROUPS_IN_GROUP && s->type == SETTING_TYPE_END_GROUP))
-                        keep_going = false;
-                    else if (s->type == SETTING_TYPE_GROUP)
-                        keep_going = append_record(w, s);
-                    break;
-                case MENU_SETTING_FILTER_EVERYTHING:
-                    keep_going = append_record(w, s) && !last;
-                    break;
-                default:
-                    keep_going = false;
-                    break;
+                        break;
                 }
                 if (!keep_going || last)
                     break;
@@ -155,7 +175,8 @@ void menu_list_filler::fixed(const char *key, const char *text, unsigned type)
         count++;
 }
 
-void menu_list_filler::add(const char *path, const char *label, unsigned id, unsigned type, size_t directory_ptr)
+void menu_list_filler::add(const char *path, const char *label, unsigned id, unsigned type,
+                           size_t directory_ptr)
 {
     if (menu_entries_append(list, path, label, id, type, directory_ptr, 0))
         count++;

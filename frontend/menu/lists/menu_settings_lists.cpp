@@ -17,13 +17,13 @@
 #include "gfx/video_display_server.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include <log/log.h>
 
 namespace
@@ -86,13 +86,13 @@ const char *menu_setting_text(const char *key)
         return "";
     switch (s->type)
     {
-    case SETTING_TYPE_PATH:
-    case SETTING_TYPE_DIR:
-    case SETTING_TYPE_STRING:
-    case SETTING_TYPE_STRING_OPTIONS:
-        return s->value.string;
-    default:
-        return "";
+        case SETTING_TYPE_PATH:
+        case SETTING_TYPE_DIR:
+        case SETTING_TYPE_STRING:
+        case SETTING_TYPE_STRING_OPTIONS:
+            return s->value.string;
+        default:
+            return "";
     }
 }
 
@@ -173,7 +173,10 @@ struct screen
         if (menu_list_append_setting_group(list, filter, false, s, label_id, true) == 0)
             count++;
     }
-    void row(const char *key, unsigned filter) { id(menu_msg_id_of_key(key), filter, key); }
+    void row(const char *key, unsigned filter)
+    {
+        id(menu_msg_id_of_key(key), filter, key);
+    }
     void rows(unsigned filter, std::initializer_list<const char *> keys)
     {
         for (const char *k : keys)
@@ -189,7 +192,8 @@ struct screen
 
 bool any_shader_supported()
 {
-    return video_shader_is_supported(SHADER_TYPE_CG) || video_shader_is_supported(SHADER_TYPE_GLSL) ||
+    return video_shader_is_supported(SHADER_TYPE_CG) ||
+           video_shader_is_supported(SHADER_TYPE_GLSL) ||
            video_shader_is_supported(SHADER_TYPE_SLANG);
 }
 
@@ -198,8 +202,9 @@ bool any_shader_supported()
 void drivers(screen &s)
 {
     s.rows(F::MENU_SETTING_FILTER_STRING_OPTIONS,
-           {"input_driver", "input_joypad_driver", "video_driver", "audio_driver", "audio_resampler_driver",
-            "camera_driver", "location_driver", "menu_driver", "record_driver", "midi_driver"});
+           {"input_driver", "input_joypad_driver", "video_driver", "audio_driver",
+            "audio_resampler_driver", "camera_driver", "location_driver", "menu_driver",
+            "record_driver", "midi_driver"});
 }
 
 void video(screen &s)
@@ -207,9 +212,10 @@ void video(screen &s)
     uint32_t flags = 0;
     if (video_display_server_get_flags(&flags) && (flags & 2))
         s.row("crt_switchres_settings", F::MENU_SETTING_FILTER_ACTION);
-    s.rows(F::MENU_SETTING_FILTER_ACTION, {"video_output_settings", "video_fullscreen_mode_settings",
-                                           "video_windowed_mode_settings", "video_scaling_settings",
-                                           "video_synchronization_settings"});
+    s.rows(F::MENU_SETTING_FILTER_ACTION,
+           {"video_output_settings", "video_fullscreen_mode_settings",
+            "video_windowed_mode_settings", "video_scaling_settings",
+            "video_synchronization_settings"});
     s.row("suspend_screensaver_enable", F::MENU_SETTING_FILTER_BOOL);
     s.row("screen_brightness", F::MENU_SETTING_FILTER_UINT);
     s.row("video_threaded", F::MENU_SETTING_FILTER_BOOL);
@@ -220,7 +226,8 @@ void video(screen &s)
     s.row("video_shader_delay", F::MENU_SETTING_FILTER_UINT);
     s.row("video_filter", F::MENU_SETTING_FILTER_PATH);
     if (*menu_setting_text("video_filter"))
-        s.entry(msg_text_get(MSG_ID_TEXT_VIDEO_FILTER_REMOVE), "video_filter_remove", ENTRY_TYPE_VIDEO_FILTER_REMOVE);
+        s.entry(msg_text_get(MSG_ID_TEXT_VIDEO_FILTER_REMOVE), "video_filter_remove",
+                ENTRY_TYPE_VIDEO_FILTER_REMOVE);
     s.row("video_notch_write_over", F::MENU_SETTING_FILTER_BOOL);
 }
 
@@ -232,7 +239,8 @@ void video_output(screen &s)
     s.row("pal60_enable", F::MENU_SETTING_FILTER_BOOL);
     s.row("video_gamma", F::MENU_SETTING_FILTER_UINT);
     s.row("soft_filter", F::MENU_SETTING_FILTER_BOOL);
-    s.rows(F::MENU_SETTING_FILTER_UINT, {"video_filter_flicker", "video_monitor_index", "video_rotation"});
+    s.rows(F::MENU_SETTING_FILTER_UINT,
+           {"video_filter_flicker", "video_monitor_index", "video_rotation"});
     if (video_display_server_can_set_orientation())
         s.row("screen_orientation", F::MENU_SETTING_FILTER_UINT);
     s.row("gpu_index", F::MENU_SETTING_FILTER_INT);
@@ -254,7 +262,8 @@ void video_windowed(screen &s)
 {
     s.row("video_scale", F::MENU_SETTING_FILTER_FLOAT);
     s.row("video_window_opacity", F::MENU_SETTING_FILTER_UINT);
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"video_window_show_decorations", "video_window_save_position"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"video_window_show_decorations", "video_window_save_position"});
     s.rows(F::MENU_SETTING_FILTER_UINT, {"video_window_width", "video_window_height"});
 }
 
@@ -293,27 +302,32 @@ void video_scaling(screen &s)
     if (aspect == 23)
     {
         if (!menu_setting_on("video_scale_integer"))
-            s.rows(F::MENU_SETTING_FILTER_INT, {"video_viewport_custom_x", "video_viewport_custom_y"});
-        s.rows(F::MENU_SETTING_FILTER_UINT, {"video_viewport_custom_width", "video_viewport_custom_height"});
+            s.rows(F::MENU_SETTING_FILTER_INT,
+                   {"video_viewport_custom_x", "video_viewport_custom_y"});
+        s.rows(F::MENU_SETTING_FILTER_UINT,
+               {"video_viewport_custom_width", "video_viewport_custom_height"});
     }
     s.row("video_vi_width", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"video_vfilter", "video_crop_overscan"});
-    s.rows(F::MENU_SETTING_FILTER_UINT, {"video_overscan_correction_top", "video_overscan_correction_bottom"});
+    s.rows(F::MENU_SETTING_FILTER_UINT,
+           {"video_overscan_correction_top", "video_overscan_correction_bottom"});
 }
 
 void crt_switchres(screen &s)
 {
     s.rows(F::MENU_SETTING_FILTER_UINT, {"crt_switch_resolution", "crt_switch_resolution_super"});
     s.rows(F::MENU_SETTING_FILTER_INT, {"crt_switch_center_adjust", "crt_switch_porch_adjust"});
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"crt_switch_resolution_use_custom_refresh_rate", "crt_switch_hires_menu"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"crt_switch_resolution_use_custom_refresh_rate", "crt_switch_hires_menu"});
 }
 
 void audio(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_ACTION, {"audio_output_settings", "audio_resampler_settings",
-                                           "audio_synchronization_settings", "midi_settings",
-                                           "audio_mixer_settings", "menu_sounds"});
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"audio_mute_enable", "audio_mixer_mute_enable", "audio_fastforward_mute"});
+    s.rows(F::MENU_SETTING_FILTER_ACTION,
+           {"audio_output_settings", "audio_resampler_settings", "audio_synchronization_settings",
+            "midi_settings", "audio_mixer_settings", "menu_sounds"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"audio_mute_enable", "audio_mixer_mute_enable", "audio_fastforward_mute"});
     s.rows(F::MENU_SETTING_FILTER_FLOAT, {"audio_volume", "audio_mixer_volume"});
     s.row("system_bgm_enable", F::MENU_SETTING_FILTER_BOOL);
     s.row("audio_dsp_plugin", F::MENU_SETTING_FILTER_PATH);
@@ -328,7 +342,8 @@ void audio_output(screen &s)
     s.row("audio_driver", F::MENU_SETTING_FILTER_STRING_OPTIONS);
     s.row("audio_device", F::MENU_SETTING_FILTER_STRING);
     s.row("audio_latency", F::MENU_SETTING_FILTER_UINT);
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"audio_wasapi_exclusive_mode", "audio_wasapi_float_format"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"audio_wasapi_exclusive_mode", "audio_wasapi_float_format"});
     s.row("audio_wasapi_sh_buffer_length", F::MENU_SETTING_FILTER_INT);
     s.row("audio_block_frames", F::MENU_SETTING_FILTER_UINT);
 }
@@ -350,31 +365,35 @@ void audio_sync(screen &s)
 
 void core(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"video_shared_context", "driver_switch_enable", "dummy_on_core_shutdown",
-                                         "check_for_missing_firmware", "video_allow_rotate", "core_info_cache_enable"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"video_shared_context", "driver_switch_enable", "dummy_on_core_shutdown",
+            "check_for_missing_firmware", "video_allow_rotate", "core_info_cache_enable"});
     s.entry("Manage Cores", "core_manager_list", ENTRY_TYPE_ACTION);
 }
 
 void configuration(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"config_save_on_exit", "game_specific_options", "auto_overrides_enable",
-                                         "auto_remaps_enable", "global_core_options"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"config_save_on_exit", "game_specific_options", "auto_overrides_enable",
+            "auto_remaps_enable", "global_core_options"});
 }
 
 void saving(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"sort_savefiles_enable", "sort_savestates_enable",
-                                         "sort_savefiles_by_content_enable", "sort_savestates_by_content_enable",
-                                         "block_sram_overwrite"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"sort_savefiles_enable", "sort_savestates_enable", "sort_savefiles_by_content_enable",
+            "sort_savestates_by_content_enable", "block_sram_overwrite"});
     s.row("autosave_interval", F::MENU_SETTING_FILTER_UINT);
     s.row("savestate_auto_index", F::MENU_SETTING_FILTER_BOOL);
     if (menu_setting_on("savestate_auto_index"))
         s.row("savestate_max_keep", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"savestate_auto_save", "savestate_auto_load", "savestate_thumbnails", "save_file_compression",
-            "savestate_file_compression", "sort_screenshots_by_content_enable", "savefiles_in_content_dir_enable",
+           {"savestate_auto_save", "savestate_auto_load", "savestate_thumbnails",
+            "save_file_compression", "savestate_file_compression",
+            "sort_screenshots_by_content_enable", "savefiles_in_content_dir_enable",
             "savestates_in_content_dir_enable", "systemfiles_in_content_dir_enable",
-            "screenshots_in_content_dir_enable", "content_runtime_log", "content_runtime_log_aggregate"});
+            "screenshots_in_content_dir_enable", "content_runtime_log",
+            "content_runtime_log_aggregate"});
 }
 
 void logging(screen &s)
@@ -433,13 +452,15 @@ void input(screen &s)
     s.row("input_poll_type_behavior", F::MENU_SETTING_FILTER_UINT);
     s.row("input_icade_enable", F::MENU_SETTING_FILTER_BOOL);
     s.row("keyboard_gamepad_mapping_type", F::MENU_SETTING_FILTER_UINT);
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"input_touch_enable", "input_prefer_front_touch", "input_remap_binds_enable",
-                                         "input_autodetect_enable", "input_descriptor_label_show",
-                                         "input_descriptor_hide_unbound"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"input_touch_enable", "input_prefer_front_touch", "input_remap_binds_enable",
+            "input_autodetect_enable", "input_descriptor_label_show",
+            "input_descriptor_hide_unbound"});
     s.row("input_axis_threshold", F::MENU_SETTING_FILTER_FLOAT);
     s.row("input_touch_scale", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_FLOAT, {"input_analog_deadzone", "input_analog_sensitivity"});
-    s.rows(F::MENU_SETTING_FILTER_UINT, {"input_bind_timeout", "input_bind_hold", "input_bind_mode"});
+    s.rows(F::MENU_SETTING_FILTER_UINT,
+           {"input_bind_timeout", "input_bind_hold", "input_bind_mode"});
     s.row("input_sensors_enable", F::MENU_SETTING_FILTER_BOOL);
     s.row("input_auto_game_focus", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_ACTION, {"input_haptic_feedback_settings", "input_menu_settings",
@@ -451,8 +472,8 @@ void input(screen &s)
 
 void turbo_fire(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_UINT,
-           {"input_turbo_period", "input_duty_cycle", "input_turbo_mode", "input_turbo_default_button"});
+    s.rows(F::MENU_SETTING_FILTER_UINT, {"input_turbo_period", "input_duty_cycle",
+                                         "input_turbo_mode", "input_turbo_default_button"});
 }
 
 void haptic(screen &s)
@@ -463,7 +484,8 @@ void haptic(screen &s)
 
 void input_menu(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"unified_menu_controls", "menu_swap_ok_cancel", "menu_scroll_fast"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"unified_menu_controls", "menu_swap_ok_cancel", "menu_scroll_fast"});
     s.row("menu_scroll_delay", F::MENU_SETTING_FILTER_UINT);
 }
 
@@ -484,13 +506,14 @@ void latency(screen &s)
     if (video_driver_test_flag(3))
         s.row("video_max_swapchain_images", F::MENU_SETTING_FILTER_UINT);
     hard_sync_rows(s);
-    s.rows(F::MENU_SETTING_FILTER_UINT,
-           {"video_frame_delay", "audio_latency", "input_poll_type_behavior", "input_block_timeout"});
+    s.rows(F::MENU_SETTING_FILTER_UINT, {"video_frame_delay", "audio_latency",
+                                         "input_poll_type_behavior", "input_block_timeout"});
     s.row("run_ahead_enabled", F::MENU_SETTING_FILTER_BOOL);
     if (menu_setting_on("run_ahead_enabled"))
     {
         s.row("run_ahead_frames", F::MENU_SETTING_FILTER_UINT);
-        s.rows(F::MENU_SETTING_FILTER_BOOL, {"run_ahead_secondary_instance", "run_ahead_hide_warnings"});
+        s.rows(F::MENU_SETTING_FILTER_BOOL,
+               {"run_ahead_secondary_instance", "run_ahead_hide_warnings"});
     }
 }
 
@@ -540,10 +563,11 @@ void cheat_details(screen &s)
     s.row("cheat_handler", F::MENU_SETTING_FILTER_UINT);
     if (cm->working_cheat.handler != 0)
         s.rows(F::MENU_SETTING_FILTER_UINT,
-               {"cheat_memory_search_size", "cheat_type", "cheat_value", "cheat_address", "cheat_browse_memory",
-                "cheat_address_bit_position", "cheat_repeat_count", "cheat_repeat_add_to_address",
-                "cheat_repeat_add_to_value", "cheat_rumble_type", "cheat_rumble_value", "cheat_rumble_port",
-                "cheat_rumble_primary_strength", "cheat_rumble_primary_duration", "cheat_rumble_secondary_strength",
+               {"cheat_memory_search_size", "cheat_type", "cheat_value", "cheat_address",
+                "cheat_browse_memory", "cheat_address_bit_position", "cheat_repeat_count",
+                "cheat_repeat_add_to_address", "cheat_repeat_add_to_value", "cheat_rumble_type",
+                "cheat_rumble_value", "cheat_rumble_port", "cheat_rumble_primary_strength",
+                "cheat_rumble_primary_duration", "cheat_rumble_secondary_strength",
                 "cheat_rumble_secondary_duration"});
     else
         s.row("cheat_code", F::MENU_SETTING_FILTER_STRING);
@@ -566,8 +590,9 @@ void cheat_search(screen &s)
     s.row("cheat_start_or_restart", F::MENU_SETTING_FILTER_UINT);
     s.row("cheat_big_endian", F::MENU_SETTING_FILTER_BOOL);
     s.rows(F::MENU_SETTING_FILTER_UINT,
-           {"cheat_search_exact", "cheat_search_lt", "cheat_search_lte", "cheat_search_gt", "cheat_search_gte",
-            "cheat_search_eq", "cheat_search_neq", "cheat_search_eqplus", "cheat_search_eqminus"});
+           {"cheat_search_exact", "cheat_search_lt", "cheat_search_lte", "cheat_search_gt",
+            "cheat_search_gte", "cheat_search_eq", "cheat_search_neq", "cheat_search_eqplus",
+            "cheat_search_eqminus"});
     char text[256];
     std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_TEXT_CHEAT_ADD_MATCHES), cm->num_matches);
     s.entry(text, "cheat_add_matches", ENTRY_TYPE_ACTION);
@@ -625,7 +650,8 @@ void settings_top(screen &s)
 
 void onscreen_display(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_ACTION, {"onscreen_overlay_settings", "onscreen_notifications_settings"});
+    s.rows(F::MENU_SETTING_FILTER_ACTION,
+           {"onscreen_overlay_settings", "onscreen_notifications_settings"});
 }
 
 void overlay(screen &s)
@@ -633,7 +659,8 @@ void overlay(screen &s)
     s.row("input_overlay_enable", F::MENU_SETTING_FILTER_BOOL);
     if (!menu_setting_on("input_overlay_enable"))
         return;
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"overlay_hide_in_menu", "overlay_hide_when_gamepad_connected"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"overlay_hide_in_menu", "overlay_hide_when_gamepad_connected"});
     s.row("input_overlay_show_inputs", F::MENU_SETTING_FILTER_UINT);
     if (menu_setting_uint("input_overlay_show_inputs") == 2)
         s.row("input_overlay_show_inputs_port", F::MENU_SETTING_FILTER_UINT);
@@ -645,10 +672,10 @@ void overlay(screen &s)
         s.rows(F::MENU_SETTING_FILTER_FLOAT,
                {"input_overlay_scale_landscape", "input_overlay_aspect_adjust_landscape",
                 "input_overlay_x_separation_landscape", "input_overlay_y_separation_landscape",
-                "input_overlay_x_offset_landscape", "input_overlay_y_offset_landscape", "input_overlay_scale_portrait",
-                "input_overlay_aspect_adjust_portrait", "input_overlay_x_separation_portrait",
-                "input_overlay_y_separation_portrait", "input_overlay_x_offset_portrait",
-                "input_overlay_y_offset_portrait"});
+                "input_overlay_x_offset_landscape", "input_overlay_y_offset_landscape",
+                "input_overlay_scale_portrait", "input_overlay_aspect_adjust_portrait",
+                "input_overlay_x_separation_portrait", "input_overlay_y_separation_portrait",
+                "input_overlay_x_offset_portrait", "input_overlay_y_offset_portrait"});
 }
 
 void notifications(screen &s)
@@ -663,7 +690,8 @@ void notifications(screen &s)
     {
         s.row("menu_widget_scale_auto", F::MENU_SETTING_FILTER_BOOL);
         if (!menu_setting_on("menu_widget_scale_auto"))
-            s.rows(F::MENU_SETTING_FILTER_FLOAT, {"menu_widget_scale_factor", "menu_widget_scale_factor_windowed"});
+            s.rows(F::MENU_SETTING_FILTER_FLOAT,
+                   {"menu_widget_scale_factor", "menu_widget_scale_factor_windowed"});
     }
     if (f || w)
     {
@@ -672,8 +700,9 @@ void notifications(screen &s)
     }
     if (!w && f)
     {
-        s.rows(F::MENU_SETTING_FILTER_FLOAT, {"video_message_pos_x", "video_message_pos_y", "video_msg_color_red",
-                                              "video_msg_color_green", "video_msg_color_blue"});
+        s.rows(F::MENU_SETTING_FILTER_FLOAT,
+               {"video_message_pos_x", "video_message_pos_y", "video_msg_color_red",
+                "video_msg_color_green", "video_msg_color_blue"});
         s.row("video_msg_bgcolor_enable", F::MENU_SETTING_FILTER_BOOL);
         if (menu_setting_on("video_msg_bgcolor_enable"))
         {
@@ -704,10 +733,10 @@ void notification_views(screen &s)
         s.row("menu_show_load_content_animation", F::MENU_SETTING_FILTER_BOOL);
     if (any)
         s.rows(F::MENU_SETTING_FILTER_BOOL,
-               {"notification_show_autoconfig", "notification_show_cheats_applied", "notification_show_patch_applied",
-                "notification_show_remap_load", "notification_show_config_override_load",
-                "notification_show_set_initial_disk", "notification_show_fast_forward",
-                "notification_show_screenshot"});
+               {"notification_show_autoconfig", "notification_show_cheats_applied",
+                "notification_show_patch_applied", "notification_show_remap_load",
+                "notification_show_config_override_load", "notification_show_set_initial_disk",
+                "notification_show_fast_forward", "notification_show_screenshot"});
     if (w && menu_setting_on("notification_show_screenshot"))
         s.rows(F::MENU_SETTING_FILTER_UINT,
                {"notification_show_screenshot_duration", "notification_show_screenshot_flash"});
@@ -718,38 +747,43 @@ void notification_views(screen &s)
 void file_browser(screen &s)
 {
     s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"show_hidden_files", "menu_navigation_browser_filter_supported_extensions_enable", "use_builtin_player",
-            "use_builtin_image_viewer", "filter_by_current_Core", "use_last_start_directory"});
+           {"show_hidden_files", "menu_navigation_browser_filter_supported_extensions_enable",
+            "use_builtin_player", "use_builtin_image_viewer", "filter_by_current_Core",
+            "use_last_start_directory"});
 }
 
 void menu_views(screen &s)
 {
     s.rows(F::MENU_SETTING_FILTER_ACTION, {"quick_menu_views_settings", "settings_views_settings"});
     s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"menu_show_load_core", "menu_show_load_content", "menu_show_load_disc", "menu_show_dump_disc",
-            "menu_show_online_updater", "menu_show_core_updater", "menu_show_legacy_thumbnail_updater",
-            "menu_show_information", "menu_show_configurations", "menu_show_help", "menu_show_quit_quorvane",
-            "menu_show_restart_quorvane", "menu_show_reboot", "menu_show_shutdown", "content_show_settings"});
+           {"menu_show_load_core", "menu_show_load_content", "menu_show_load_disc",
+            "menu_show_dump_disc", "menu_show_online_updater", "menu_show_core_updater",
+            "menu_show_legacy_thumbnail_updater", "menu_show_information",
+            "menu_show_configurations", "menu_show_help", "menu_show_quit_quorvane",
+            "menu_show_restart_quorvane", "menu_show_reboot", "menu_show_shutdown",
+            "content_show_settings"});
     s.row("content_show_settings_password", F::MENU_SETTING_FILTER_STRING);
     s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"content_show_explore", "content_show_favorites", "content_show_images", "content_show_music",
-            "content_show_video", "content_show_netplay", "content_show_history", "content_show_add"});
+           {"content_show_explore", "content_show_favorites", "content_show_images",
+            "content_show_music", "content_show_video", "content_show_netplay",
+            "content_show_history", "content_show_add"});
     s.row("content_show_add_entry", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"content_show_playlists", "menu_timedate_enable"});
     s.rows(F::MENU_SETTING_FILTER_UINT, {"menu_timedate_style", "menu_timedate_date_separator"});
-    s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"menu_battery_level_enable", "menu_core_enable", "menu_show_sublabels", "bitgui_show_start_screen"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL, {"menu_battery_level_enable", "menu_core_enable",
+                                         "menu_show_sublabels", "bitgui_show_start_screen"});
 }
 
 void quick_menu_views(screen &s)
 {
     s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"quick_menu_show_resume_content", "quick_menu_show_restart_content", "quick_menu_show_close_content",
-            "quick_menu_show_take_screenshot", "quick_menu_show_save_load_state",
-            "quick_menu_show_undo_save_load_state", "quick_menu_show_add_to_favorites",
-            "quick_menu_show_start_recording", "quick_menu_show_start_streaming",
-            "quick_menu_show_set_core_association", "quick_menu_show_reset_core_association",
-            "quick_menu_show_options", "quick_menu_show_controls", "quick_menu_show_cheats"});
+           {"quick_menu_show_resume_content", "quick_menu_show_restart_content",
+            "quick_menu_show_close_content", "quick_menu_show_take_screenshot",
+            "quick_menu_show_save_load_state", "quick_menu_show_undo_save_load_state",
+            "quick_menu_show_add_to_favorites", "quick_menu_show_start_recording",
+            "quick_menu_show_start_streaming", "quick_menu_show_set_core_association",
+            "quick_menu_show_reset_core_association", "quick_menu_show_options",
+            "quick_menu_show_controls", "quick_menu_show_cheats"});
     if (any_shader_supported())
         s.row("quick_menu_show_shaders", F::MENU_SETTING_FILTER_BOOL);
     s.rows(F::MENU_SETTING_FILTER_BOOL,
@@ -769,18 +803,21 @@ void menu_screen(screen &s)
 {
     auto b = [&](std::initializer_list<const char *> k) { s.rows(F::MENU_SETTING_FILTER_BOOL, k); };
     auto u = [&](std::initializer_list<const char *> k) { s.rows(F::MENU_SETTING_FILTER_UINT, k); };
-    auto fl = [&](std::initializer_list<const char *> k) { s.rows(F::MENU_SETTING_FILTER_FLOAT, k); };
+    auto fl = [&](std::initializer_list<const char *> k)
+    { s.rows(F::MENU_SETTING_FILTER_FLOAT, k); };
     fl({"menu_scale_factor"});
     s.row("menu_wallpaper", F::MENU_SETTING_FILTER_PATH);
     b({"menu_dynamic_wallpaper_enable"});
     fl({"menu_wallpaper_opacity", "menu_framebuffer_opacity"});
     b({"menu_bitgui_background_filler_thickness_enable", "menu_bitgui_border_filler_enable",
-       "menu_bitgui_border_filler_thickness_enable", "menu_bitgui_full_width_layout", "menu_linear_filter"});
+       "menu_bitgui_border_filler_thickness_enable", "menu_bitgui_full_width_layout",
+       "menu_linear_filter"});
     u({"bitgui_internal_upscale_level", "bitgui_aspect_ratio", "bitgui_aspect_ratio_lock"});
     b({"menu_horizontal_animation"});
     if (menu_setting_on("menu_horizontal_animation"))
         u({"vev_menu_animation_horizontal_highlight"});
-    u({"vev_menu_animation_move_up_down", "vev_menu_animation_opening_main_menu", "bitgui_menu_color_theme"});
+    u({"vev_menu_animation_move_up_down", "vev_menu_animation_opening_main_menu",
+       "bitgui_menu_color_theme"});
     if (menu_setting_uint("bitgui_menu_color_theme") == 0)
         s.row("bitgui_menu_theme_preset", F::MENU_SETTING_FILTER_PATH);
     else
@@ -794,11 +831,12 @@ void menu_screen(screen &s)
         b({"bitgui_particle_effect_screensaver"});
     u({"vev_alpha_factor"});
     s.row("vev_font", F::MENU_SETTING_FILTER_PATH);
-    u({"menu_font_color_red", "menu_font_color_green", "menu_font_color_blue", "vev_layout", "vev_theme"});
+    u({"menu_font_color_red", "menu_font_color_green", "menu_font_color_blue", "vev_layout",
+       "vev_theme"});
     b({"vev_shadows_enable"});
     u({"vev_ribbon_enable", "vev_menu_color_theme"});
-    b({"zuviv_collapse_sidebar", "zuviv_truncate_playlist_name", "zuviv_sort_after_truncate_playlist_name",
-       "dudarozudi_icons_enable"});
+    b({"zuviv_collapse_sidebar", "zuviv_truncate_playlist_name",
+       "zuviv_sort_after_truncate_playlist_name", "dudarozudi_icons_enable"});
     if (menu_setting_on("dudarozudi_icons_enable"))
         b({"dudarozudi_playlist_icons_enable"});
     u({"dudarozudi_landscape_layout_optimization"});
@@ -819,7 +857,8 @@ void menu_screen(screen &s)
     b({"bitgui_swap_thumbnails"});
     u({"bitgui_thumbnail_downscaler", "bitgui_thumbnail_delay", "menu_ticker_type"});
     fl({"menu_ticker_speed"});
-    b({"menu_ticker_smooth", "zuviv_scroll_content_metadata", "bitgui_extended_ascii", "bitgui_switch_icons"});
+    b({"menu_ticker_smooth", "zuviv_scroll_content_metadata", "bitgui_extended_ascii",
+       "bitgui_switch_icons"});
 }
 
 void user_interface(screen &s)
@@ -829,18 +868,21 @@ void user_interface(screen &s)
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"menu_show_advanced_settings", "menu_enable_kiosk_mode"});
     if (menu_setting_on("kiosk_mode_enable"))
         s.row("menu_disable_kiosk_mode_password", F::MENU_SETTING_FILTER_STRING);
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"menu_navigation_wraparound_enable", "menu_pause_vantric", "pause_nonactive",
-                                         "menu_savestate_resume", "menu_insert_disk_resume"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"menu_navigation_wraparound_enable", "menu_pause_vantric", "pause_nonactive",
+            "menu_savestate_resume", "menu_insert_disk_resume"});
     s.row("quit_on_close_content", F::MENU_SETTING_FILTER_UINT);
     if (menu_screensaver_supported_get())
     {
-        s.rows(F::MENU_SETTING_FILTER_UINT, {"menu_screensaver_timeout", "menu_screensaver_animation"});
+        s.rows(F::MENU_SETTING_FILTER_UINT,
+               {"menu_screensaver_timeout", "menu_screensaver_animation"});
         if (menu_setting_uint("menu_screensaver_animation"))
             s.row("menu_screensaver_animation_speed", F::MENU_SETTING_FILTER_FLOAT);
     }
     s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"menu_mouse_enable", "menu_pointer_enable", "threaded_data_runloop_enable", "ui_companion_enable",
-            "ui_companion_start_on_boot", "ui_menubar_enable", "desktop_menu_enable"});
+           {"menu_mouse_enable", "menu_pointer_enable", "threaded_data_runloop_enable",
+            "ui_companion_enable", "ui_companion_start_on_boot", "ui_menubar_enable",
+            "desktop_menu_enable"});
     if (menu_setting_on("desktop_menu_enable"))
         s.row("ui_companion_toggle", F::MENU_SETTING_FILTER_BOOL);
     s.row("video_disable_composition", F::MENU_SETTING_FILTER_BOOL);
@@ -854,8 +896,8 @@ void power(screen &s)
 
 void menu_sounds(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"audio_enable_menu", "menu_sound_ok", "menu_sound_cancel", "menu_sound_notice", "menu_sound_bgm"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL, {"audio_enable_menu", "menu_sound_ok", "menu_sound_cancel",
+                                         "menu_sound_notice", "menu_sound_bgm"});
 }
 
 void achievements(screen &s)
@@ -875,8 +917,9 @@ void achievements(screen &s)
 void updater(screen &s)
 {
     s.rows(F::MENU_SETTING_FILTER_STRING, {"core_updater_buildbot_url", "buildbot_assets_url"});
-    s.rows(F::MENU_SETTING_FILTER_BOOL, {"core_updater_auto_extract_archive", "core_updater_show_experimental_cores",
-                                         "core_updater_auto_backup"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL,
+           {"core_updater_auto_extract_archive", "core_updater_show_experimental_cores",
+            "core_updater_auto_backup"});
     s.row("core_updater_auto_backup_history_size", F::MENU_SETTING_FILTER_UINT);
 }
 
@@ -900,8 +943,8 @@ void network(screen &s)
     if (menu_setting_on("netplay_allow_slaves"))
         s.row("netplay_require_slaves", F::MENU_SETTING_FILTER_BOOL);
     s.row("netplay_stateless_mode", F::MENU_SETTING_FILTER_BOOL);
-    s.rows(F::MENU_SETTING_FILTER_INT,
-           {"netplay_check_frames", "netplay_input_latency_frames_min", "netplay_input_latency_frames_range"});
+    s.rows(F::MENU_SETTING_FILTER_INT, {"netplay_check_frames", "netplay_input_latency_frames_min",
+                                        "netplay_input_latency_frames_range"});
     s.row("netplay_nat_traversal", F::MENU_SETTING_FILTER_BOOL);
     s.rows(F::MENU_SETTING_FILTER_UINT, {"netplay_share_digital", "netplay_share_analog"});
     for (uint32_t d = 1; d <= 16; d++)
@@ -927,16 +970,38 @@ void user(screen &s)
 
 void directories(screen &s)
 {
-    s.rows(F::MENU_SETTING_FILTER_DIR,
-           {"system_directory", "core_assets_directory", "assets_directory", "dynamic_wallpapers_directory",
-            "thumbnails_directory", "bitgui_browser_directory", "bitgui_config_directory", "vantric_dir_path",
-            "vantric_info_path", "content_database_path", "cursor_directory", "cheat_database_path",
-            "video_filter_dir", "audio_filter_dir", "video_shader_dir", "recording_output_directory",
-            "recording_config_directory", "overlay_directory", "screenshot_directory", "joypad_autoconfig_dir",
-            "input_remapping_directory", "playlist_directory", "content_favorites_directory",
-            "content_history_directory", "content_image_history_directory", "content_music_history_directory",
-            "content_video_history_directory", "runtime_log_directory", "savefile_directory",
-            "savestate_directory", "cache_directory", "log_dir"});
+    s.rows(F::MENU_SETTING_FILTER_DIR, {"system_directory",
+                                        "core_assets_directory",
+                                        "assets_directory",
+                                        "dynamic_wallpapers_directory",
+                                        "thumbnails_directory",
+                                        "bitgui_browser_directory",
+                                        "bitgui_config_directory",
+                                        "vantric_dir_path",
+                                        "vantric_info_path",
+                                        "content_database_path",
+                                        "cursor_directory",
+                                        "cheat_database_path",
+                                        "video_filter_dir",
+                                        "audio_filter_dir",
+                                        "video_shader_dir",
+                                        "recording_output_directory",
+                                        "recording_config_directory",
+                                        "overlay_directory",
+                                        "screenshot_directory",
+                                        "joypad_autoconfig_dir",
+                                        "input_remapping_directory",
+                                        "playlist_directory",
+                                        "content_favorites_directory",
+                                        "content_history_directory",
+                                        "content_image_history_directory",
+                                        "content_music_history_directory",
+                                        "content_video_history_directory",
+                                        "runtime_log_directory",
+                                        "savefile_directory",
+                                        "savestate_directory",
+                                        "cache_directory",
+                                        "log_dir"});
 }
 
 void privacy(screen &s)
@@ -958,16 +1023,16 @@ void playlists(screen &s)
     s.row("content_favorites_size", F::MENU_SETTING_FILTER_INT);
     s.row("playlist_entry_rename", F::MENU_SETTING_FILTER_BOOL);
     s.row("playlist_entry_remove_enable", F::MENU_SETTING_FILTER_UINT);
-    s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"playlist_sort_alphabetical", "playlist_use_old_format", "playlist_compression",
-            "playlist_show_inline_core_name", "playlist_show_entry_idx", "playlist_show_sublabels"});
+    s.rows(F::MENU_SETTING_FILTER_BOOL, {"playlist_sort_alphabetical", "playlist_use_old_format",
+                                         "playlist_compression", "playlist_show_inline_core_name",
+                                         "playlist_show_entry_idx", "playlist_show_sublabels"});
     if (menu_setting_on("playlist_show_sublabels"))
         s.rows(F::MENU_SETTING_FILTER_UINT,
                {"playlist_sublabel_runtime_type", "playlist_sublabel_last_played_style"});
     s.rows(F::MENU_SETTING_FILTER_BOOL,
-           {"playlist_fuzzy_archive_match", "scan_without_core_match", "zuviv_truncate_playlist_name",
-            "zuviv_sort_after_truncate_playlist_name", "content_runtime_log", "content_runtime_log_aggregate",
-            "playlist_portable_paths"});
+           {"playlist_fuzzy_archive_match", "scan_without_core_match",
+            "zuviv_truncate_playlist_name", "zuviv_sort_after_truncate_playlist_name",
+            "content_runtime_log", "content_runtime_log_aggregate", "playlist_portable_paths"});
     s.entry("Manage Playlists", "playlist_manager_list", ENTRY_TYPE_ACTION);
 }
 
@@ -1066,10 +1131,14 @@ int menu_settings_list_build(unsigned kind, menu_list_info_t *info, settings_t *
         return menu_dropdown_list_build(kind, info, settings);
     switch (kind)
     {
-    case MENU_LIST_ACCOUNTS_YOUTUBE: return stream_key_screen(info->list, "youtube_stream_key");
-    case MENU_LIST_ACCOUNTS_TWITCH: return stream_key_screen(info->list, "twitch_stream_key");
-    case MENU_LIST_ACCOUNTS_FACEBOOK: return stream_key_screen(info->list, "facebook_stream_key");
-    default: break;
+        case MENU_LIST_ACCOUNTS_YOUTUBE:
+            return stream_key_screen(info->list, "youtube_stream_key");
+        case MENU_LIST_ACCOUNTS_TWITCH:
+            return stream_key_screen(info->list, "twitch_stream_key");
+        case MENU_LIST_ACCOUNTS_FACEBOOK:
+            return stream_key_screen(info->list, "facebook_stream_key");
+        default:
+            break;
     }
     for (const screen_row &r : k_screens)
         if (r.kind == kind)

@@ -8,14 +8,14 @@
 #include <file/file_path.h>
 #include <lists/string_list.h>
 
-#include "database/playlist.h"
 #include "database/database_info.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
+#include "database/playlist.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -38,20 +38,23 @@ bool set(const char *s)
 }
 } // namespace
 
-int menu_list_vdb_add_text(uint32_t id, const char *text, const char *key, const char *value, const char *db_path,
-                           file_list *list)
+int menu_list_vdb_add_text(uint32_t id, const char *text, const char *key, const char *value,
+                           const char *db_path, file_list *list)
 {
     std::string path = bounded(std::string(text) + ": " + (value ? value : ""), 4096);
-    std::string label = std::string(key ? key : "null") + "|" + (value ? value : "") + "|" + (db_path ? db_path : "");
-    return menu_entries_append(list, path.c_str(), label.c_str(), id, ENTRY_TYPE_NONE, 0, 0) ? 0 : -1;
+    std::string label = std::string(key ? key : "null") + "|" + (value ? value : "") + "|" +
+                        (db_path ? db_path : "");
+    return menu_entries_append(list, path.c_str(), label.c_str(), id, ENTRY_TYPE_NONE, 0, 0) ? 0
+                                                                                             : -1;
 }
 
-int menu_list_vdb_add_number(uint32_t id, const char *text, const char *key, int number, const char *db_path,
-                             file_list *list)
+int menu_list_vdb_add_number(uint32_t id, const char *text, const char *key, int number,
+                             const char *db_path, file_list *list)
 {
     char path[4096];
     std::snprintf(path, sizeof(path), "%s : %d", text, number);
-    std::string label = std::string(key ? key : "null") + "|" + std::to_string(number) + "|" + (db_path ? db_path : "");
+    std::string label = std::string(key ? key : "null") + "|" + std::to_string(number) + "|" +
+                        (db_path ? db_path : "");
     return menu_entries_append(list, path, label.c_str(), id, ENTRY_TYPE_NONE, 0, 0) ? 0 : -1;
 }
 
@@ -68,13 +71,15 @@ unsigned menu_list_vdb_hash_kind(const char *text)
     return 0;
 }
 
-int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info)
+int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings,
+                                     menu_list_info_t *info)
 {
     const char *db_path = info->path;
     if (!set(db_path))
         return -1;
     char query[DATABASE_QUERY_MAX];
-    if (database_info_build_query(query, DATABASE_QUERY_NAME, info->path_secondary ? info->path_secondary : "") != 0)
+    if (database_info_build_query(query, DATABASE_QUERY_NAME,
+                                  info->path_secondary ? info->path_secondary : "") != 0)
         return -1;
     database_info_list *records = database_info_list_new(db_path, query);
     if (!records)
@@ -107,17 +112,20 @@ int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, 
     if (settings->bools.playlist_portable_paths && settings->paths.bitgui_browser_directory[0])
     {
         config.autofix_paths = true;
-        playlist_config_set_base_content_directory(&config, settings->paths.bitgui_browser_directory);
+        playlist_config_set_base_content_directory(&config,
+                                                   settings->paths.bitgui_browser_directory);
     }
     playlist_t *playlist = path_is_valid(pl_path.c_str()) ? playlist_init(&config) : nullptr;
     if (playlist && menu)
-        std::snprintf(menu->current_playlist_path, sizeof(menu->current_playlist_path), "%s", pl_path.c_str());
+        std::snprintf(menu->current_playlist_path, sizeof(menu->current_playlist_path), "%s",
+                      pl_path.c_str());
 
     int result = 0;
     if (!records->count)
         info->push_no_entries_notice = true;
     const char *ident = menu_driver_ident_get();
-    bool own_thumbnails = ident && (std::strcmp(ident, "bitgui") == 0 || std::strcmp(ident, "ziva") == 0);
+    bool own_thumbnails =
+        ident && (std::strcmp(ident, "bitgui") == 0 || std::strcmp(ident, "ziva") == 0);
     bool advanced = settings->bools.menu_show_advanced_settings;
     file_list *list = info->list;
     for (uint64_t r = 0; r < records->count && result == 0; r++)
@@ -144,21 +152,32 @@ int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, 
             bool match = false;
             switch (menu_list_vdb_hash_kind(bar + 1))
             {
-            case 53: match = set(e.sha1) && value == e.sha1; break;
-            case 54: match = set(e.md5) && value == e.md5; break;
-            case 55: match = value == crc; break;
-            default: break;
+                case 53:
+                    match = set(e.sha1) && value == e.sha1;
+                    break;
+                case 54:
+                    match = set(e.md5) && value == e.md5;
+                    break;
+                case 55:
+                    match = value == crc;
+                    break;
+                default:
+                    break;
             }
             if (match)
                 menu->start_game_selection = (unsigned)i;
         }
-        auto text = [&](uint32_t id, const char *shown, const char *value) {
-            if (result == 0 && menu_list_vdb_add_text(id, shown, msg_text_get(id), value, db_path, list) != 0)
+        auto text = [&](uint32_t id, const char *shown, const char *value)
+        {
+            if (result == 0 &&
+                menu_list_vdb_add_text(id, shown, msg_text_get(id), value, db_path, list) != 0)
                 result = -1;
         };
-        auto number = [&](uint32_t id, const char *shown, uint32_t value) {
+        auto number = [&](uint32_t id, const char *shown, uint32_t value)
+        {
             if (value && result == 0 &&
-                menu_list_vdb_add_number(id, shown, msg_text_get(id), (int)value, db_path, list) != 0)
+                menu_list_vdb_add_number(id, shown, msg_text_get(id), (int)value, db_path, list) !=
+                    0)
                 result = -1;
         };
         if (set(e.name))
@@ -178,7 +197,8 @@ int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, 
             text(MSG_ID_KEY_VDB_ENTRY_FRANCHISE, "Franchise", e.franchise);
         number(MSG_ID_KEY_VDB_ENTRY_MAX_USERS, "Maximum Users", e.users);
         number(MSG_ID_KEY_VDB_ENTRY_TGDB_RATING, "TGDB Rating", e.tgdb_rating);
-        number(MSG_ID_KEY_VDB_ENTRY_FAMITSU_MAGAZINE_RATING, "Famitsu Magazine Rating", e.famitsu_rating);
+        number(MSG_ID_KEY_VDB_ENTRY_FAMITSU_MAGAZINE_RATING, "Famitsu Magazine Rating",
+               e.famitsu_rating);
         if (set(e.edge_review))
             text(MSG_ID_KEY_VDB_ENTRY_EDGE_MAGAZINE_REVIEW, "Edge Magazine Review", e.edge_review);
         number(MSG_ID_KEY_VDB_ENTRY_EDGE_MAGAZINE_RATING, "Edge Magazine Rating", e.edge_rating);
@@ -190,13 +210,14 @@ int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, 
             uint32_t id;
             const char *shown;
             const char *value;
-        } ratings[] = {{MSG_ID_KEY_VDB_ENTRY_BBFC_RATING, "BBFC Rating", e.bbfc_rating},
-                       {MSG_ID_KEY_VDB_ENTRY_ESRB_RATING, "ESRB Rating", e.esrb_rating},
-                       {MSG_ID_KEY_VDB_ENTRY_ELSPA_RATING, "ELSPA Rating", e.elspa_rating},
-                       {MSG_ID_KEY_VDB_ENTRY_PEGI_RATING, "PEGI Rating", e.pegi_rating},
-                       {MSG_ID_KEY_VDB_ENTRY_ENHANCEMENT_HW, "Enhancement Hardware", e.enhancement_hw},
-                       {MSG_ID_KEY_VDB_ENTRY_CERO_RATING, "CERO Rating", e.cero_rating},
-                       {MSG_ID_KEY_VDB_ENTRY_SERIAL, "Serial", e.serial}};
+        } ratings[] = {
+            {MSG_ID_KEY_VDB_ENTRY_BBFC_RATING, "BBFC Rating", e.bbfc_rating},
+            {MSG_ID_KEY_VDB_ENTRY_ESRB_RATING, "ESRB Rating", e.esrb_rating},
+            {MSG_ID_KEY_VDB_ENTRY_ELSPA_RATING, "ELSPA Rating", e.elspa_rating},
+            {MSG_ID_KEY_VDB_ENTRY_PEGI_RATING, "PEGI Rating", e.pegi_rating},
+            {MSG_ID_KEY_VDB_ENTRY_ENHANCEMENT_HW, "Enhancement Hardware", e.enhancement_hw},
+            {MSG_ID_KEY_VDB_ENTRY_CERO_RATING, "CERO Rating", e.cero_rating},
+            {MSG_ID_KEY_VDB_ENTRY_SERIAL, "Serial", e.serial}};
         for (const auto &row : ratings)
             if (set(row.value))
                 text(row.id, row.shown, row.value);
@@ -227,11 +248,13 @@ int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, 
 int menu_list_parse_database_cursor(menu_list_info_t *info)
 {
     int n = 0;
-    database_info_list *records = set(info->path) ? database_info_list_new(info->path, info->query) : nullptr;
+    database_info_list *records =
+        set(info->path) ? database_info_list_new(info->path, info->query) : nullptr;
     for (uint64_t r = 0; records && r < records->count; r++)
     {
         const database_info_entry &e = records->list[r];
-        if (set(e.name) && menu_entries_append(info->list, e.name, info->path, MSG_ID_KEY_VDB_ENTRY, ENTRY_TYPE_VDB_ENTRY, 0, 0))
+        if (set(e.name) && menu_entries_append(info->list, e.name, info->path, MSG_ID_KEY_VDB_ENTRY,
+                                               ENTRY_TYPE_VDB_ENTRY, 0, 0))
             n++;
     }
     if (records)

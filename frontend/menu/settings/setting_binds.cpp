@@ -7,10 +7,10 @@
 
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
-#include "messages/messages.h"
 #include "host/services/osd_msg.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "messages/messages.h"
 
 void setting_bind_copy(input_bind_t *dst, const input_bind_t *src)
 {
@@ -71,7 +71,8 @@ int setting_bind_action_start(setting_entry_t *e)
     if (!e || !e->value.keybind)
         return -1;
     input_bind_t *b = e->value.keybind;
-    unsigned bind = e->bind_type >= SETTING_BIND_TYPE_FIRST ? e->bind_type - SETTING_BIND_TYPE_FIRST : INPUT_BIND_COUNT;
+    unsigned bind = e->bind_type >= SETTING_BIND_TYPE_FIRST ? e->bind_type - SETTING_BIND_TYPE_FIRST
+                                                            : INPUT_BIND_COUNT;
     b->joyaxis = AXIS_NONE;
     b->joykey = NO_BTN;
     input_key_set_bound(b->key, false);
@@ -112,7 +113,7 @@ int setting_bind_save_autoconfig_action_ok(setting_entry_t *e, size_t, bool)
         return -1;
     const input_device_info_t *dev = input_device_info_get(e->index_offset);
     bool saved = dev && dev->name[0] && config_save_autoconfig_profile(dev->name, e->index_offset);
-    osd_msg_push(msg_text_get(saved ? MSG_ID_AUTOCONFIG_SAVED : MSG_ID_AUTOCONFIG_SAVE_FAILED), 1, 100, true,
-                 nullptr, 0, 0);
+    osd_msg_push(msg_text_get(saved ? MSG_ID_AUTOCONFIG_SAVED : MSG_ID_AUTOCONFIG_SAVE_FAILED), 1,
+                 100, true, nullptr, 0, 0);
     return 0;
 }

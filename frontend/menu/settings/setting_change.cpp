@@ -17,22 +17,22 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "database/playlist.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_shader.h"
-#include "menu/settings/settings_services.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/midi_driver.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/drivers/midi_driver.h"
 #include "host/services/osd_msg.h"
-#include "host/drivers/recording.h"
+#include "menu/menu_shader.h"
+#include "menu/settings/settings_services.h"
+#include "messages/messages.h"
 
 static void mark_modified(void)
 {
@@ -50,8 +50,8 @@ static uint32_t command_due(setting_entry_t *e)
 {
     if (!e->command)
         return 0;
-    if ((e->flags & SETTING_FLAG_COMMAND_RESETS_VALUE) && e->type == SETTING_TYPE_BOOL && e->value.boolean &&
-        *e->value.boolean)
+    if ((e->flags & SETTING_FLAG_COMMAND_RESETS_VALUE) && e->type == SETTING_TYPE_BOOL &&
+        e->value.boolean && *e->value.boolean)
         *e->value.boolean = false;
     if (e->command_triggered || (e->flags & SETTING_FLAG_COMMAND_ON_CHANGE))
         return e->command;
@@ -166,211 +166,218 @@ void setting_general_write_handler(setting_entry_t *e)
 
     switch (e->label_msg)
     {
-    case MSG_ID_KEY_VIDEO_SHADER_ENABLE:
-        if (e->value.boolean && !*e->value.boolean && video_shader_any_supported())
+        case MSG_ID_KEY_VIDEO_SHADER_ENABLE:
+            if (e->value.boolean && !*e->value.boolean && video_shader_any_supported())
+            {
+                video_shader_keep_disabled_preset();
+                if (video_shader_t *shader = menu_shader_get())
+                    menu_shader_clear(shader);
+                setting_list_refresh();
+                command_dispatch(COMMAND_SHADERS_APPLY, nullptr);
+                mark_modified();
+                s->bools.video_shader_enable = false;
+            }
+            else
+            {
+                if (e->value.boolean && *e->value.boolean && video_shader_any_supported())
+                    video_shader_restore_disabled_preset();
+                setting_list_refresh();
+            }
+            break;
+        case MSG_ID_KEY_INPUT_MAX_USERS:
+            command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
+            break;
+        case MSG_ID_KEY_INPUT_SENSORS_ENABLE:
+            if (e->value.boolean && !*e->value.boolean)
+                // The disable actions of the accelerometer, the gyroscope and the illuminance
+                // sensor.
+                for (unsigned port = 0; port < 4; port++)
+                    for (unsigned action : {1u, 3u, 5u})
+                        input_driver_set_sensor_state(port, static_cast<vexa_sensor_action>(action),
+                                                      0);
+            break;
+        case MSG_ID_KEY_INPUT_POLL_TYPE_BEHAVIOR:
+            if (e->value.unsigned_integer)
+                st->core.poll_type = *e->value.unsigned_integer;
+            break;
+        case MSG_ID_KEY_SCREEN_BRIGHTNESS:
         {
-            video_shader_keep_disabled_preset();
-            if (video_shader_t *shader = menu_shader_get())
-                menu_shader_clear(shader);
-            setting_list_refresh();
-            command_dispatch(COMMAND_SHADERS_APPLY, nullptr);
+            const frontend_driver_t *drv = st->frontend_driver;
+            if (drv && drv->set_screen_brightness && e->value.unsigned_integer)
+                drv->set_screen_brightness(*e->value.unsigned_integer);
+            break;
+        }
+        case MSG_ID_KEY_VIDEO_WINDOW_OPACITY:
+            video_display_server_set_window_opacity(s->uints.video_window_opacity);
+            break;
+        case MSG_ID_KEY_VIDEO_ROTATION:
+            if (e->value.unsigned_integer)
+                video_driver_set_rotation(
+                    (*e->value.unsigned_integer + core_system_get()->rotation) % 4u);
+            {
+                video_viewport_t vp;
+                video_driver_get_viewport_info(&vp);
+            }
+            setting_custom_viewport_snap(true);
+            video_driver_set_aspect_ratio();
+            break;
+        case MSG_ID_KEY_SCREEN_ORIENTATION:
+            if (e->value.unsigned_integer)
+            {
+                log_info("[Video]: Setting screen orientation to %d.\n",
+                         static_cast<int>(*e->value.unsigned_integer));
+                video_display_server_set_screen_orientation(*e->value.unsigned_integer);
+            }
+            break;
+        case MSG_ID_KEY_VIDEO_SCALE:
             mark_modified();
-            s->bools.video_shader_enable = false;
-        }
-        else
-        {
-            if (e->value.boolean && *e->value.boolean && video_shader_any_supported())
-                video_shader_restore_disabled_preset();
-            setting_list_refresh();
-        }
-        break;
-    case MSG_ID_KEY_INPUT_MAX_USERS:
-        command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
-        break;
-    case MSG_ID_KEY_INPUT_SENSORS_ENABLE:
-        if (e->value.boolean && !*e->value.boolean)
-            // The disable actions of the accelerometer, the gyroscope and the illuminance sensor.
-            for (unsigned port = 0; port < 4; port++)
-                for (unsigned action : {1u, 3u, 5u})
-                    input_driver_set_sensor_state(port, static_cast<vexa_sensor_action>(action), 0);
-        break;
-    case MSG_ID_KEY_INPUT_POLL_TYPE_BEHAVIOR:
-        if (e->value.unsigned_integer)
-            st->core.poll_type = *e->value.unsigned_integer;
-        break;
-    case MSG_ID_KEY_SCREEN_BRIGHTNESS:
-    {
-        const frontend_driver_t *drv = st->frontend_driver;
-        if (drv && drv->set_screen_brightness && e->value.unsigned_integer)
-            drv->set_screen_brightness(*e->value.unsigned_integer);
-        break;
-    }
-    case MSG_ID_KEY_VIDEO_WINDOW_OPACITY:
-        video_display_server_set_window_opacity(s->uints.video_window_opacity);
-        break;
-    case MSG_ID_KEY_VIDEO_ROTATION:
-        if (e->value.unsigned_integer)
-            video_driver_set_rotation((*e->value.unsigned_integer + core_system_get()->rotation) % 4u);
+            s->floats.video_scale = std::round(s->floats.video_scale);
+            if (!s->bools.video_fullscreen)
+            {
+                command_dispatch(COMMAND_REINIT, nullptr);
+                return;
+            }
+            break;
+        case MSG_ID_KEY_VIDEO_SMOOTH:
+            video_driver_set_filtering(1, s->bools.video_ctx_scaling, s->bools.video_ctx_scaling);
+            break;
+        case MSG_ID_KEY_VIDEO_SCALE_INTEGER:
         {
             video_viewport_t vp;
             video_driver_get_viewport_info(&vp);
+            if (e->value.boolean && *e->value.boolean)
+                setting_custom_viewport_snap(false);
+            break;
         }
-        setting_custom_viewport_snap(true);
-        video_driver_set_aspect_ratio();
-        break;
-    case MSG_ID_KEY_SCREEN_ORIENTATION:
-        if (e->value.unsigned_integer)
-        {
-            log_info("[Video]: Setting screen orientation to %d.\n", static_cast<int>(*e->value.unsigned_integer));
-            video_display_server_set_screen_orientation(*e->value.unsigned_integer);
-        }
-        break;
-    case MSG_ID_KEY_VIDEO_SCALE:
-        mark_modified();
-        s->floats.video_scale = std::round(s->floats.video_scale);
-        if (!s->bools.video_fullscreen)
-        {
-            command_dispatch(COMMAND_REINIT, nullptr);
+        case MSG_ID_KEY_VIDEO_THREADED:
+            if (e->value.boolean)
+                task_queue_set_threaded(*e->value.boolean);
+            break;
+        case MSG_ID_KEY_VIDEO_REFRESH_RATE_AUTO:
+        case MSG_ID_KEY_VIDEO_REFRESH_RATE_POLLED:
+            if (e->value.fraction)
+                setting_refresh_rate_apply(*e->value.fraction);
             return;
-        }
-        break;
-    case MSG_ID_KEY_VIDEO_SMOOTH:
-        video_driver_set_filtering(1, s->bools.video_ctx_scaling, s->bools.video_ctx_scaling);
-        break;
-    case MSG_ID_KEY_VIDEO_SCALE_INTEGER:
-    {
-        video_viewport_t vp;
-        video_driver_get_viewport_info(&vp);
-        if (e->value.boolean && *e->value.boolean)
-            setting_custom_viewport_snap(false);
-        break;
-    }
-    case MSG_ID_KEY_VIDEO_THREADED:
-        if (e->value.boolean)
-            task_queue_set_threaded(*e->value.boolean);
-        break;
-    case MSG_ID_KEY_VIDEO_REFRESH_RATE_AUTO:
-    case MSG_ID_KEY_VIDEO_REFRESH_RATE_POLLED:
-        if (e->value.fraction)
-            setting_refresh_rate_apply(*e->value.fraction);
-        return;
-    case MSG_ID_KEY_CONTENT_FAVORITES_SIZE:
-        if (e->value.integer)
-            favorites_resize(*e->value.integer);
-        break;
-    case MSG_ID_KEY_WIFI_ENABLED:
-        if (e->value.boolean)
-        {
-            bool on = *e->value.boolean;
-            task_push_wifi_switch(on, msg_text_get(on ? MSG_ID_ENABLING_WIFI : MSG_ID_DISABLING_WIFI));
-        }
-        break;
-    case MSG_ID_KEY_CHEEVOS_USERNAME:
-        s->arrays.cheevos_password[0] = '\0';
-        s->arrays.cheevos_token[0] = '\0';
-        break;
-    case MSG_ID_KEY_CHEEVOS_PASSWORD:
-        s->arrays.cheevos_token[0] = '\0';
-        break;
-    case MSG_ID_KEY_CHEEVOS_UNLOCK_SOUND_ENABLE:
-        if (e->value.boolean && *e->value.boolean)
-            audio_driver_load_menu_sounds();
-        break;
-    case MSG_ID_KEY_AUDIO_ENABLE_MENU:
-        if (e->value.boolean && *e->value.boolean)
-            audio_driver_load_menu_sounds();
-        else
-            audio_driver_stop_menu_music();
-        break;
-    case MSG_ID_KEY_AUDIO_MAX_TIMING_SKEW:
-        mark_modified();
-        if (e->value.fraction)
-            s->floats.audio_max_timing_skew = *e->value.fraction;
-        break;
-    case MSG_ID_KEY_AUDIO_OUTPUT_RATE:
-    case MSG_ID_KEY_AUDIO_LATENCY:
-        command_dispatch(COMMAND_AUDIO_REINIT, nullptr);
-        return;
-    case MSG_ID_KEY_AUDIO_VOLUME:
-        if (e->value.fraction)
-            audio_driver_set_volume_gain(std::pow(10.0f, *e->value.fraction / 20.0f));
-        break;
-    case MSG_ID_KEY_AUDIO_MIXER_VOLUME:
-        if (e->value.fraction)
-            audio_driver_set_mixer_volume_gain(std::pow(10.0f, *e->value.fraction / 20.0f));
-        break;
-    case MSG_ID_KEY_REWIND_BUFFER_SIZE_STEP:
-        if (setting_entry_t *size = setting_find_by_msg_id(MSG_ID_KEY_REWIND_BUFFER_SIZE))
+        case MSG_ID_KEY_CONTENT_FAVORITES_SIZE:
+            if (e->value.integer)
+                favorites_resize(*e->value.integer);
+            break;
+        case MSG_ID_KEY_WIFI_ENABLED:
+            if (e->value.boolean)
+            {
+                bool on = *e->value.boolean;
+                task_push_wifi_switch(
+                    on, msg_text_get(on ? MSG_ID_ENABLING_WIFI : MSG_ID_DISABLING_WIFI));
+            }
+            break;
+        case MSG_ID_KEY_CHEEVOS_USERNAME:
+            s->arrays.cheevos_password[0] = '\0';
+            s->arrays.cheevos_token[0] = '\0';
+            break;
+        case MSG_ID_KEY_CHEEVOS_PASSWORD:
+            s->arrays.cheevos_token[0] = '\0';
+            break;
+        case MSG_ID_KEY_CHEEVOS_UNLOCK_SOUND_ENABLE:
+            if (e->value.boolean && *e->value.boolean)
+                audio_driver_load_menu_sounds();
+            break;
+        case MSG_ID_KEY_AUDIO_ENABLE_MENU:
+            if (e->value.boolean && *e->value.boolean)
+                audio_driver_load_menu_sounds();
+            else
+                audio_driver_stop_menu_music();
+            break;
+        case MSG_ID_KEY_AUDIO_MAX_TIMING_SKEW:
+            mark_modified();
+            if (e->value.fraction)
+                s->floats.audio_max_timing_skew = *e->value.fraction;
+            break;
+        case MSG_ID_KEY_AUDIO_OUTPUT_RATE:
+        case MSG_ID_KEY_AUDIO_LATENCY:
+            command_dispatch(COMMAND_AUDIO_REINIT, nullptr);
+            return;
+        case MSG_ID_KEY_AUDIO_VOLUME:
+            if (e->value.fraction)
+                audio_driver_set_volume_gain(std::pow(10.0f, *e->value.fraction / 20.0f));
+            break;
+        case MSG_ID_KEY_AUDIO_MIXER_VOLUME:
+            if (e->value.fraction)
+                audio_driver_set_mixer_volume_gain(std::pow(10.0f, *e->value.fraction / 20.0f));
+            break;
+        case MSG_ID_KEY_REWIND_BUFFER_SIZE_STEP:
+            if (setting_entry_t *size = setting_find_by_msg_id(MSG_ID_KEY_REWIND_BUFFER_SIZE))
+                if (e->value.unsigned_integer)
+                    size->step =
+                        static_cast<float>(static_cast<uint64_t>(*e->value.unsigned_integer) << 20);
+            break;
+        case MSG_ID_KEY_CHEAT_MEMORY_SEARCH_SIZE:
             if (e->value.unsigned_integer)
-                size->step = static_cast<float>(static_cast<uint64_t>(*e->value.unsigned_integer) << 20);
-        break;
-    case MSG_ID_KEY_CHEAT_MEMORY_SEARCH_SIZE:
-        if (e->value.unsigned_integer)
-        {
-            unsigned size = *e->value.unsigned_integer;
-            set_value_and_max(MSG_ID_KEY_CHEAT_VALUE, search_mask(size));
-            set_value_and_max(MSG_ID_KEY_CHEAT_RUMBLE_VALUE, search_mask(size));
-            set_value_and_max(MSG_ID_KEY_CHEAT_ADDRESS_BIT_POSITION, size < 3 ? 255.0 : 0.0);
-        }
-        break;
-    case MSG_ID_KEY_CHEAT_START_OR_RESTART:
-        if (e->value.unsigned_integer)
-        {
-            double mask = search_mask(*e->value.unsigned_integer);
-            set_value_and_max(MSG_ID_KEY_CHEAT_SEARCH_EXACT, mask);
-            set_value_and_max(MSG_ID_KEY_CHEAT_SEARCH_EQPLUS, mask);
-            set_value_and_max(MSG_ID_KEY_CHEAT_SEARCH_EQMINUS, mask);
-        }
-        break;
-    case MSG_ID_KEY_LOG_TO_FILE:
-        if (verbosity_is_enabled())
-        {
-            if (s->bools.log_to_file && !log_file_in_use())
-                log_file_reopen(s);
-            else if (!s->bools.log_to_file && log_file_in_use())
+            {
+                unsigned size = *e->value.unsigned_integer;
+                set_value_and_max(MSG_ID_KEY_CHEAT_VALUE, search_mask(size));
+                set_value_and_max(MSG_ID_KEY_CHEAT_RUMBLE_VALUE, search_mask(size));
+                set_value_and_max(MSG_ID_KEY_CHEAT_ADDRESS_BIT_POSITION, size < 3 ? 255.0 : 0.0);
+            }
+            break;
+        case MSG_ID_KEY_CHEAT_START_OR_RESTART:
+            if (e->value.unsigned_integer)
+            {
+                double mask = search_mask(*e->value.unsigned_integer);
+                set_value_and_max(MSG_ID_KEY_CHEAT_SEARCH_EXACT, mask);
+                set_value_and_max(MSG_ID_KEY_CHEAT_SEARCH_EQPLUS, mask);
+                set_value_and_max(MSG_ID_KEY_CHEAT_SEARCH_EQMINUS, mask);
+            }
+            break;
+        case MSG_ID_KEY_LOG_TO_FILE:
+            if (verbosity_is_enabled())
+            {
+                if (s->bools.log_to_file && !log_file_in_use())
+                    log_file_reopen(s);
+                else if (!s->bools.log_to_file && log_file_in_use())
+                    log_file_deinit();
+            }
+            config_cli_override_set(CONFIG_CLI_LOG_TO_FILE, false);
+            break;
+        case MSG_ID_KEY_LOG_TO_FILE_TIMESTAMP:
+        case MSG_ID_KEY_LOG_DIR:
+            if (verbosity_is_enabled() && log_file_in_use())
+            {
                 log_file_deinit();
-        }
-        config_cli_override_set(CONFIG_CLI_LOG_TO_FILE, false);
-        break;
-    case MSG_ID_KEY_LOG_TO_FILE_TIMESTAMP:
-    case MSG_ID_KEY_LOG_DIR:
-        if (verbosity_is_enabled() && log_file_in_use())
-        {
-            log_file_deinit();
-            log_file_reopen(s);
-        }
-        break;
-    case MSG_ID_KEY_CORE_INFO_CACHE_ENABLE:
-        if (e->value.boolean && *e->value.boolean)
-            core_info_cache_force_refresh(*s->paths.vantric_info_path ? s->paths.vantric_info_path
-                                                                      : s->paths.vantric_directory);
-        break;
-    case MSG_ID_KEY_VIDEO_WINDOW_SHOW_DECORATIONS:
-        video_display_server_set_window_decorations(s->bools.video_window_show_decorations);
-        break;
-    case MSG_ID_KEY_MIDI_INPUT:
-        midi_driver_set_input(s->arrays.midi_input);
-        break;
-    case MSG_ID_KEY_MIDI_OUTPUT:
-        midi_driver_set_output(s->arrays.midi_output);
-        break;
-    case MSG_ID_KEY_MIDI_VOLUME:
-        midi_driver_set_volume(s->uints.midi_volume);
-        break;
-    case MSG_ID_KEY_MENU_SOUND_BGM:
-        menu_music_apply(s);
-        break;
-    case MSG_ID_KEY_MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM:
-        scrub_system_name(e->value.string);
-        break;
-    case MSG_ID_KEY_MANUAL_CONTENT_SCAN_FILE_EXTS:
-        manual_content_scan_scrub_file_exts(e->value.string);
-        break;
-    case MSG_ID_KEY_MANUAL_CONTENT_SCAN_DAT_FILE:
-        dat_file_check(e->value.string);
-        break;
-    default:
-        break;
+                log_file_reopen(s);
+            }
+            break;
+        case MSG_ID_KEY_CORE_INFO_CACHE_ENABLE:
+            if (e->value.boolean && *e->value.boolean)
+                core_info_cache_force_refresh(*s->paths.vantric_info_path
+                                                  ? s->paths.vantric_info_path
+                                                  : s->paths.vantric_directory);
+            break;
+        case MSG_ID_KEY_VIDEO_WINDOW_SHOW_DECORATIONS:
+            video_display_server_set_window_decorations(s->bools.video_window_show_decorations);
+            break;
+        case MSG_ID_KEY_MIDI_INPUT:
+            midi_driver_set_input(s->arrays.midi_input);
+            break;
+        case MSG_ID_KEY_MIDI_OUTPUT:
+            midi_driver_set_output(s->arrays.midi_output);
+            break;
+        case MSG_ID_KEY_MIDI_VOLUME:
+            midi_driver_set_volume(s->uints.midi_volume);
+            break;
+        case MSG_ID_KEY_MENU_SOUND_BGM:
+            menu_music_apply(s);
+            break;
+        case MSG_ID_KEY_MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM:
+            scrub_system_name(e->value.string);
+            break;
+        case MSG_ID_KEY_MANUAL_CONTENT_SCAN_FILE_EXTS:
+            manual_content_scan_scrub_file_exts(e->value.string);
+            break;
+        case MSG_ID_KEY_MANUAL_CONTENT_SCAN_DAT_FILE:
+            dat_file_check(e->value.string);
+            break;
+        default:
+            break;
     }
     fire(due);
 }

@@ -13,7 +13,8 @@
 
 static bool is_null_skipping(const setting_entry_t *e)
 {
-    static const char *const classes[] = {"input_driver", "input_joypad_driver", "menu_driver", "video_driver"};
+    static const char *const classes[] = {"input_driver", "input_joypad_driver", "menu_driver",
+                                          "video_driver"};
     for (const char *c : classes)
         if (std::strcmp(e->name, c) == 0)
             return true;

@@ -154,80 +154,94 @@ struct setting_subgroup_info_t
 // or missing. The start creators grow a full array themselves; for the others the caller grows
 // it first (settings_list_grow). Texts given by message id are fetched when the entry is made.
 
-bool settings_list_add_bool(setting_entry_t **list, settings_list_info_t *info, bool *target, uint32_t label_id,
-                            uint32_t text_id, bool default_value, uint32_t off_id, uint32_t on_id,
-                            const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                            const char *parent_group, setting_change_handler_t change, setting_change_handler_t read,
+bool settings_list_add_bool(setting_entry_t **list, settings_list_info_t *info, bool *target,
+                            uint32_t label_id, uint32_t text_id, bool default_value,
+                            uint32_t off_id, uint32_t on_id, const setting_group_info_t *group,
+                            const setting_subgroup_info_t *subgroup, const char *parent_group,
+                            setting_change_handler_t change, setting_change_handler_t read,
                             uint64_t flags);
-bool settings_list_add_bool_text(setting_entry_t **list, settings_list_info_t *info, bool *target, const char *name,
-                                 const char *description, bool default_value, uint32_t off_id, uint32_t on_id,
-                                 const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                                 const char *parent_group);
-bool settings_list_add_int(setting_entry_t **list, settings_list_info_t *info, int32_t *target, uint32_t label_id,
-                           uint32_t text_id, int32_t default_value, const setting_group_info_t *group,
+bool settings_list_add_bool_text(setting_entry_t **list, settings_list_info_t *info, bool *target,
+                                 const char *name, const char *description, bool default_value,
+                                 uint32_t off_id, uint32_t on_id, const setting_group_info_t *group,
+                                 const setting_subgroup_info_t *subgroup, const char *parent_group);
+bool settings_list_add_int(setting_entry_t **list, settings_list_info_t *info, int32_t *target,
+                           uint32_t label_id, uint32_t text_id, int32_t default_value,
+                           const setting_group_info_t *group,
                            const setting_subgroup_info_t *subgroup, const char *parent_group);
-bool settings_list_add_uint(setting_entry_t **list, settings_list_info_t *info, uint32_t *target, uint32_t label_id,
-                            uint32_t text_id, uint32_t default_value, const setting_group_info_t *group,
+bool settings_list_add_uint(setting_entry_t **list, settings_list_info_t *info, uint32_t *target,
+                            uint32_t label_id, uint32_t text_id, uint32_t default_value,
+                            const setting_group_info_t *group,
                             const setting_subgroup_info_t *subgroup, const char *parent_group,
                             setting_change_handler_t change, setting_change_handler_t read);
-bool settings_list_add_uint_text(setting_entry_t **list, settings_list_info_t *info, uint32_t *target,
-                                 const char *name, const char *description, uint32_t default_value,
-                                 const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                                 const char *parent_group);
+bool settings_list_add_uint_text(setting_entry_t **list, settings_list_info_t *info,
+                                 uint32_t *target, const char *name, const char *description,
+                                 uint32_t default_value, const setting_group_info_t *group,
+                                 const setting_subgroup_info_t *subgroup, const char *parent_group);
 bool settings_list_add_size(setting_entry_t **list, settings_list_info_t *info, uint64_t *target,
-                            const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                            const char *parent_group);
-bool settings_list_add_float(setting_entry_t **list, settings_list_info_t *info, float *target, uint32_t label_id,
-                             uint32_t text_id, float default_value, const char *value_format,
-                             const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                             const char *parent_group, setting_change_handler_t change,
-                             setting_change_handler_t read);
-bool settings_list_add_path(setting_entry_t **list, settings_list_info_t *info, char *target, uint32_t size,
-                            uint32_t label_id, uint32_t text_id, const char *default_value,
-                            const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                            const char *parent_group);
-bool settings_list_add_dir(setting_entry_t **list, settings_list_info_t *info, char *target, uint32_t size,
-                           uint32_t label_id, uint32_t text_id, const char *default_value, uint32_t empty_id,
-                           const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                           const char *parent_group);
-bool settings_list_add_string(setting_entry_t **list, settings_list_info_t *info, char *target, uint32_t size,
-                              uint32_t label_id, uint32_t text_id, const char *default_value,
-                              const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                              const char *parent_group, setting_change_handler_t change);
+                            const setting_group_info_t *group,
+                            const setting_subgroup_info_t *subgroup, const char *parent_group);
+bool settings_list_add_float(setting_entry_t **list, settings_list_info_t *info, float *target,
+                             uint32_t label_id, uint32_t text_id, float default_value,
+                             const char *value_format, const setting_group_info_t *group,
+                             const setting_subgroup_info_t *subgroup, const char *parent_group,
+                             setting_change_handler_t change, setting_change_handler_t read);
+bool settings_list_add_path(setting_entry_t **list, settings_list_info_t *info, char *target,
+                            uint32_t size, uint32_t label_id, uint32_t text_id,
+                            const char *default_value, const setting_group_info_t *group,
+                            const setting_subgroup_info_t *subgroup, const char *parent_group);
+bool settings_list_add_dir(setting_entry_t **list, settings_list_info_t *info, char *target,
+                           uint32_t size, uint32_t label_id, uint32_t text_id,
+                           const char *default_value, uint32_t empty_id,
+                           const setting_group_info_t *group,
+                           const setting_subgroup_info_t *subgroup, const char *parent_group);
+bool settings_list_add_string(setting_entry_t **list, settings_list_info_t *info, char *target,
+                              uint32_t size, uint32_t label_id, uint32_t text_id,
+                              const char *default_value, const setting_group_info_t *group,
+                              const setting_subgroup_info_t *subgroup, const char *parent_group,
+                              setting_change_handler_t change);
 // `values` is handed over to the entry (freed with it), also when the entry cannot be appended.
-bool settings_list_add_string_options(setting_entry_t **list, settings_list_info_t *info, char *target,
-                                      uint32_t size, uint32_t label_id, uint32_t text_id, const char *default_value,
-                                      char *values, const setting_group_info_t *group,
-                                      const setting_subgroup_info_t *subgroup, const char *parent_group,
-                                      setting_change_handler_t change, setting_change_handler_t read);
+bool settings_list_add_string_options(setting_entry_t **list, settings_list_info_t *info,
+                                      char *target, uint32_t size, uint32_t label_id,
+                                      uint32_t text_id, const char *default_value, char *values,
+                                      const setting_group_info_t *group,
+                                      const setting_subgroup_info_t *subgroup,
+                                      const char *parent_group, setting_change_handler_t change,
+                                      setting_change_handler_t read);
 // `name` and `description` are handed over to the entry (freed with it, or here when the entry
 // cannot be appended); either may be null.
-bool settings_list_add_bind(setting_entry_t **list, settings_list_info_t *info, input_bind_t *target,
-                            uint32_t user_number, uint32_t user_index, char *name, char *description,
-                            const input_bind_t *default_value, const setting_group_info_t *group,
+bool settings_list_add_bind(setting_entry_t **list, settings_list_info_t *info,
+                            input_bind_t *target, uint32_t user_number, uint32_t user_index,
+                            char *name, char *description, const input_bind_t *default_value,
+                            const setting_group_info_t *group,
                             const setting_subgroup_info_t *subgroup, const char *parent_group);
 bool settings_list_add_action(setting_entry_t **list, settings_list_info_t *info, uint32_t label_id,
                               uint32_t text_id, const setting_group_info_t *group,
                               const setting_subgroup_info_t *subgroup, const char *parent_group);
-bool settings_list_add_action_text(setting_entry_t **list, settings_list_info_t *info, const char *name,
-                                   const char *description, const setting_group_info_t *group,
-                                   const setting_subgroup_info_t *subgroup, const char *parent_group);
-bool settings_list_start_group(setting_entry_t **list, settings_list_info_t *info, setting_group_info_t *group,
-                               const char *name, const char *parent_group);
-bool settings_list_start_subgroup(setting_entry_t **list, settings_list_info_t *info, const char *name,
-                                  const setting_group_info_t *group, setting_subgroup_info_t *subgroup,
-                                  const char *parent_group);
-bool settings_list_end_group(setting_entry_t **list, settings_list_info_t *info, const char *parent_group);
-bool settings_list_end_subgroup(setting_entry_t **list, settings_list_info_t *info, const char *parent_group);
+bool settings_list_add_action_text(setting_entry_t **list, settings_list_info_t *info,
+                                   const char *name, const char *description,
+                                   const setting_group_info_t *group,
+                                   const setting_subgroup_info_t *subgroup,
+                                   const char *parent_group);
+bool settings_list_start_group(setting_entry_t **list, settings_list_info_t *info,
+                               setting_group_info_t *group, const char *name,
+                               const char *parent_group);
+bool settings_list_start_subgroup(setting_entry_t **list, settings_list_info_t *info,
+                                  const char *name, const setting_group_info_t *group,
+                                  setting_subgroup_info_t *subgroup, const char *parent_group);
+bool settings_list_end_group(setting_entry_t **list, settings_list_info_t *info,
+                             const char *parent_group);
+bool settings_list_end_subgroup(setting_entry_t **list, settings_list_info_t *info,
+                                const char *parent_group);
 
 // Doubles the capacity; false (array and capacity unchanged) when the memory cannot be had.
 bool settings_list_grow(setting_entry_t **list, settings_list_info_t *info);
 // Adjusters of the entry just appended (entry count - 1).
-void settings_list_set_range(setting_entry_t *list, const settings_list_info_t *info, float min, float max,
-                             float step, bool enforce_min, bool enforce_max);
-void settings_list_add_flags(setting_entry_t *list, const settings_list_info_t *info, uint64_t set_mask,
-                             uint64_t apply_mask);
-void settings_list_apply_flags(setting_entry_t *list, const settings_list_info_t *info, uint64_t mask);
+void settings_list_set_range(setting_entry_t *list, const settings_list_info_t *info, float min,
+                             float max, float step, bool enforce_min, bool enforce_max);
+void settings_list_add_flags(setting_entry_t *list, const settings_list_info_t *info,
+                             uint64_t set_mask, uint64_t apply_mask);
+void settings_list_apply_flags(setting_entry_t *list, const settings_list_info_t *info,
+                               uint64_t mask);
 
 // ---- The list --------------------------------------------------------------------------------
 
@@ -373,55 +387,56 @@ void setting_refresh_rate_polled_get_string(setting_entry_t *entry, char *buf, s
 void setting_joypad_index_get_string(setting_entry_t *entry, char *buf, size_t len);
 
 // Enumerated texts: a table of one setting's numbers and texts (catalogue messages or fixed).
-#define SETTING_ENUM_TEXTS(X)                                                                                        \
-    X(streaming_mode)                                                                                                 \
-    X(stream_quality)                                                                                                 \
-    X(record_quality)                                                                                                 \
-    X(thumbnails)                                                                                                     \
-    X(date_separator)                                                                                                 \
-    X(content_show_add_entry)                                                                                         \
-    X(bitgui_color_theme)                                                                                             \
-    X(bitgui_thumbnail_downscaler)                                                                                    \
-    X(bitgui_upscale_level)                                                                                           \
-    X(bitgui_aspect_ratio)                                                                                            \
-    X(bitgui_aspect_ratio_lock)                                                                                       \
-    X(bitgui_particle_effect)                                                                                         \
-    X(vev_animation_move)                                                                                             \
-    X(vev_animation_opening)                                                                                          \
-    X(vev_animation_highlight)                                                                                        \
-    X(ticker_type)                                                                                                    \
-    X(vev_icon_theme)                                                                                                 \
-    X(vev_layout)                                                                                                     \
-    X(dudarozudi_color_theme)                                                                                         \
-    X(dudarozudi_transition)                                                                                          \
-    X(dudarozudi_thumbnail_portrait)                                                                                  \
-    X(dudarozudi_thumbnail_landscape)                                                                                 \
-    X(dudarozudi_landscape_optimization)                                                                              \
-    X(vev_color_theme)                                                                                                \
-    X(zuviv_color_theme)                                                                                              \
-    X(menu_shader_pipeline)                                                                                           \
-    X(screenshot_duration)                                                                                            \
-    X(screenshot_flash)                                                                                               \
-    X(runtime_type)                                                                                                   \
-    X(inline_core_name)                                                                                               \
-    X(entry_remove)                                                                                                   \
-    X(auto_game_focus)                                                                                                \
-    X(overlay_show_inputs)                                                                                            \
-    X(rotation)                                                                                                       \
-    X(crt_switch_resolution)                                                                                          \
-    X(resampler_quality)                                                                                              \
-    X(analog_dpad_mode)                                                                                               \
-    X(menu_toggle_combo)                                                                                              \
-    X(turbo_mode)                                                                                                     \
-    X(turbo_button)                                                                                                   \
-    X(share_digital)                                                                                                  \
-    X(share_analog)                                                                                                   \
-    X(poll_type)                                                                                                      \
-    X(log_level)                                                                                                      \
-    X(quit_on_close)                                                                                                  \
+#define SETTING_ENUM_TEXTS(X)                                                                      \
+    X(streaming_mode)                                                                              \
+    X(stream_quality)                                                                              \
+    X(record_quality)                                                                              \
+    X(thumbnails)                                                                                  \
+    X(date_separator)                                                                              \
+    X(content_show_add_entry)                                                                      \
+    X(bitgui_color_theme)                                                                          \
+    X(bitgui_thumbnail_downscaler)                                                                 \
+    X(bitgui_upscale_level)                                                                        \
+    X(bitgui_aspect_ratio)                                                                         \
+    X(bitgui_aspect_ratio_lock)                                                                    \
+    X(bitgui_particle_effect)                                                                      \
+    X(vev_animation_move)                                                                          \
+    X(vev_animation_opening)                                                                       \
+    X(vev_animation_highlight)                                                                     \
+    X(ticker_type)                                                                                 \
+    X(vev_icon_theme)                                                                              \
+    X(vev_layout)                                                                                  \
+    X(dudarozudi_color_theme)                                                                      \
+    X(dudarozudi_transition)                                                                       \
+    X(dudarozudi_thumbnail_portrait)                                                               \
+    X(dudarozudi_thumbnail_landscape)                                                              \
+    X(dudarozudi_landscape_optimization)                                                           \
+    X(vev_color_theme)                                                                             \
+    X(zuviv_color_theme)                                                                           \
+    X(menu_shader_pipeline)                                                                        \
+    X(screenshot_duration)                                                                         \
+    X(screenshot_flash)                                                                            \
+    X(runtime_type)                                                                                \
+    X(inline_core_name)                                                                            \
+    X(entry_remove)                                                                                \
+    X(auto_game_focus)                                                                             \
+    X(overlay_show_inputs)                                                                         \
+    X(rotation)                                                                                    \
+    X(crt_switch_resolution)                                                                       \
+    X(resampler_quality)                                                                           \
+    X(analog_dpad_mode)                                                                            \
+    X(menu_toggle_combo)                                                                           \
+    X(turbo_mode)                                                                                  \
+    X(turbo_button)                                                                                \
+    X(share_digital)                                                                               \
+    X(share_analog)                                                                                \
+    X(poll_type)                                                                                   \
+    X(log_level)                                                                                   \
+    X(quit_on_close)                                                                               \
     X(screensaver_animation)
 
-#define SETTING_ENUM_TEXT_DECLARE(name) void setting_##name##_get_string(setting_entry_t *entry, char *buf, size_t len);
+#define SETTING_ENUM_TEXT_DECLARE(name)                                                            \
+    void setting_##name##_get_string(setting_entry_t *entry, char *buf, size_t len);
 SETTING_ENUM_TEXTS(SETTING_ENUM_TEXT_DECLARE)
 #undef SETTING_ENUM_TEXT_DECLARE
 

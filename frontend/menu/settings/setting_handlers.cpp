@@ -14,13 +14,13 @@
 
 #include "audio/audio_driver.h"
 #include "configuration/configuration.h"
-#include "menu/menu_driver.h"
-#include "menu/settings/settings_services.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/menu_driver.h"
+#include "menu/settings/settings_services.h"
+#include "messages/messages.h"
 
 // ---- Shared helpers --------------------------------------------------------------------------
 
@@ -88,7 +88,8 @@ void setting_uint_get_string(setting_entry_t *e, char *buf, size_t len)
 void setting_hex_get_string(setting_entry_t *e, char *buf, size_t len)
 {
     if (e && e->value.unsigned_integer && len)
-        std::snprintf(buf, len, "%u (%08X)", *e->value.unsigned_integer, *e->value.unsigned_integer);
+        std::snprintf(buf, len, "%u (%08X)", *e->value.unsigned_integer,
+                      *e->value.unsigned_integer);
 }
 
 void setting_size_get_string(setting_entry_t *e, char *buf, size_t len)
@@ -103,7 +104,8 @@ void setting_float_get_string(setting_entry_t *e, char *buf, size_t len)
         return;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(buf, len, e->value_format ? e->value_format : "%f", static_cast<double>(*e->value.fraction));
+    std::snprintf(buf, len, e->value_format ? e->value_format : "%f",
+                  static_cast<double>(*e->value.fraction));
 #pragma GCC diagnostic pop
 }
 
@@ -167,8 +169,9 @@ float setting_accelerated_step(float step, int64_t hold)
     {
         int64_t upto;
         float factor;
-    } steps[] = {{3000000, 1.0f},   {6000000, 5.0f},    {9000000, 10.0f},    {12000000, 100.0f},
-                 {15000000, 1000.0f}, {18000000, 10000.0f}, {21000000, 100000.0f}};
+    } steps[] = {{3000000, 1.0f},      {6000000, 5.0f},     {9000000, 10.0f},
+                 {12000000, 100.0f},   {15000000, 1000.0f}, {18000000, 10000.0f},
+                 {21000000, 100000.0f}};
     float factor = 1000000.0f;
     for (const auto &s : steps)
         if (hold <= s.upto)
@@ -361,7 +364,8 @@ static int options_step(setting_entry_t *e, bool forward)
     size_t value_len = std::strlen(e->value.string);
     option_piece p;
     for (const char *c = e->values; next_piece(&c, &p); n++)
-        if (match == SIZE_MAX && p.len == value_len && std::memcmp(p.text, e->value.string, p.len) == 0)
+        if (match == SIZE_MAX && p.len == value_len &&
+            std::memcmp(p.text, e->value.string, p.len) == 0)
             match = n;
     if (n == 0 || match == SIZE_MAX)
         return -1;
@@ -480,19 +484,19 @@ int setting_action_ok_input(setting_entry_t *e, size_t, bool)
     line.masked = setting_is_secret(e);
     switch (e->type)
     {
-    case SETTING_TYPE_UINT:
-    case SETTING_TYPE_SIZE:
-        line.cb = setting_input_numeric_done;
-        break;
-    case SETTING_TYPE_STRING:
-    case SETTING_TYPE_STRING_OPTIONS:
-        line.cb = setting_input_string_done;
-        break;
-    case SETTING_TYPE_HEX:
-        line.cb = setting_input_hex_done;
-        break;
-    default:
-        break;
+        case SETTING_TYPE_UINT:
+        case SETTING_TYPE_SIZE:
+            line.cb = setting_input_numeric_done;
+            break;
+        case SETTING_TYPE_STRING:
+        case SETTING_TYPE_STRING_OPTIONS:
+            line.cb = setting_input_string_done;
+            break;
+        case SETTING_TYPE_HEX:
+            line.cb = setting_input_hex_done;
+            break;
+        default:
+            break;
     }
     return menu_input_dialog_start(&line) ? 0 : -1;
 }
@@ -523,45 +527,45 @@ void setting_reset_to_default(setting_entry_t *e)
         return;
     switch (e->type)
     {
-    case SETTING_TYPE_BOOL:
-        if (e->value.boolean)
-            *e->value.boolean = e->default_value.boolean;
-        break;
-    case SETTING_TYPE_INT:
-        if (e->value.integer)
-            *e->value.integer = e->default_value.integer;
-        break;
-    case SETTING_TYPE_UINT:
-        if (e->value.unsigned_integer)
-            *e->value.unsigned_integer = e->default_value.unsigned_integer;
-        break;
-    case SETTING_TYPE_FLOAT:
-        if (e->value.fraction)
-            *e->value.fraction = e->default_value.fraction;
-        break;
-    case SETTING_TYPE_SIZE:
-        if (e->value.sizet)
-            *e->value.sizet = e->default_value.sizet;
-        break;
-    case SETTING_TYPE_PATH:
-    case SETTING_TYPE_DIR:
-    case SETTING_TYPE_STRING_OPTIONS:
-        if (e->default_value.string && e->value.string && e->size)
-        {
-            fill_pathname_expand_special(e->value.string, e->default_value.string, e->size);
-            e->value.string[e->size - 1] = '\0';
-        }
-        break;
-    case SETTING_TYPE_STRING:
-        if (e->default_value.string)
-            setting_set_from_string(e, e->default_value.string);
-        break;
-    case SETTING_TYPE_BIND:
-        if (e->value.keybind && e->default_value.keybind)
-            setting_bind_copy(e->value.keybind, e->default_value.keybind);
-        break;
-    default:
-        break;
+        case SETTING_TYPE_BOOL:
+            if (e->value.boolean)
+                *e->value.boolean = e->default_value.boolean;
+            break;
+        case SETTING_TYPE_INT:
+            if (e->value.integer)
+                *e->value.integer = e->default_value.integer;
+            break;
+        case SETTING_TYPE_UINT:
+            if (e->value.unsigned_integer)
+                *e->value.unsigned_integer = e->default_value.unsigned_integer;
+            break;
+        case SETTING_TYPE_FLOAT:
+            if (e->value.fraction)
+                *e->value.fraction = e->default_value.fraction;
+            break;
+        case SETTING_TYPE_SIZE:
+            if (e->value.sizet)
+                *e->value.sizet = e->default_value.sizet;
+            break;
+        case SETTING_TYPE_PATH:
+        case SETTING_TYPE_DIR:
+        case SETTING_TYPE_STRING_OPTIONS:
+            if (e->default_value.string && e->value.string && e->size)
+            {
+                fill_pathname_expand_special(e->value.string, e->default_value.string, e->size);
+                e->value.string[e->size - 1] = '\0';
+            }
+            break;
+        case SETTING_TYPE_STRING:
+            if (e->default_value.string)
+                setting_set_from_string(e, e->default_value.string);
+            break;
+        case SETTING_TYPE_BIND:
+            if (e->value.keybind && e->default_value.keybind)
+                setting_bind_copy(e->value.keybind, e->default_value.keybind);
+            break;
+        default:
+            break;
     }
     if (e->change_handler)
         e->change_handler(e);
@@ -615,72 +619,74 @@ int setting_set_from_string(setting_entry_t *e, const char *text)
     uint64_t magnitude = 0;
     switch (e->type)
     {
-    case SETTING_TYPE_BOOL:
-        if (e->value.boolean)
-        {
-            if (std::strcmp(text, "true") == 0)
-                *e->value.boolean = true;
-            else if (std::strcmp(text, "false") == 0)
-                *e->value.boolean = false;
-        }
-        break;
-    case SETTING_TYPE_INT:
-        if (e->value.integer && parse_integer(text, &negative, &magnitude))
-        {
-            double v = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
-            *e->value.integer = to_int32(clamp_typed(e, to_int32(v)));
-        }
-        break;
-    case SETTING_TYPE_UINT:
-        // A negative number is below every unsigned value: it goes to the minimum when the
-        // entry enforces one and is refused otherwise, instead of wrapping to a huge value.
-        if (e->value.unsigned_integer && parse_integer(text, &negative, &magnitude))
-        {
-            if (negative && magnitude)
+        case SETTING_TYPE_BOOL:
+            if (e->value.boolean)
             {
-                if ((e->flags & SETTING_FLAG_HAS_RANGE) && e->enforce_min)
-                    *e->value.unsigned_integer = to_uint32(e->min);
+                if (std::strcmp(text, "true") == 0)
+                    *e->value.boolean = true;
+                else if (std::strcmp(text, "false") == 0)
+                    *e->value.boolean = false;
             }
-            else
-                *e->value.unsigned_integer = to_uint32(clamp_typed(e, to_uint32(static_cast<double>(magnitude))));
-        }
-        break;
-    case SETTING_TYPE_SIZE:
-        if (e->value.sizet && parse_integer(text, &negative, &magnitude))
-        {
-            if (negative && magnitude)
+            break;
+        case SETTING_TYPE_INT:
+            if (e->value.integer && parse_integer(text, &negative, &magnitude))
             {
-                if ((e->flags & SETTING_FLAG_HAS_RANGE) && e->enforce_min)
-                    *e->value.sizet = to_uint64(e->min);
+                double v =
+                    negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
+                *e->value.integer = to_int32(clamp_typed(e, to_int32(v)));
             }
-            else
+            break;
+        case SETTING_TYPE_UINT:
+            // A negative number is below every unsigned value: it goes to the minimum when the
+            // entry enforces one and is refused otherwise, instead of wrapping to a huge value.
+            if (e->value.unsigned_integer && parse_integer(text, &negative, &magnitude))
             {
-                double v = static_cast<double>(magnitude);
-                double c = clamp_typed(e, v);
-                *e->value.sizet = c == v ? magnitude : to_uint64(c);
+                if (negative && magnitude)
+                {
+                    if ((e->flags & SETTING_FLAG_HAS_RANGE) && e->enforce_min)
+                        *e->value.unsigned_integer = to_uint32(e->min);
+                }
+                else
+                    *e->value.unsigned_integer =
+                        to_uint32(clamp_typed(e, to_uint32(static_cast<double>(magnitude))));
             }
-        }
-        break;
-    case SETTING_TYPE_FLOAT:
-        if (e->value.fraction)
-        {
-            char *end = nullptr;
-            errno = 0;
-            float v = std::strtof(text, &end);
-            // Not a number, or one a float cannot hold: the value stays as it is.
-            if (end != text && std::isfinite(v))
-                *e->value.fraction = static_cast<float>(clamp_typed(e, static_cast<double>(v)));
-        }
-        break;
-    case SETTING_TYPE_ACTION:
-    case SETTING_TYPE_PATH:
-    case SETTING_TYPE_DIR:
-    case SETTING_TYPE_STRING:
-    case SETTING_TYPE_STRING_OPTIONS:
-        copy_value_text(e, text);
-        break;
-    default:
-        break;
+            break;
+        case SETTING_TYPE_SIZE:
+            if (e->value.sizet && parse_integer(text, &negative, &magnitude))
+            {
+                if (negative && magnitude)
+                {
+                    if ((e->flags & SETTING_FLAG_HAS_RANGE) && e->enforce_min)
+                        *e->value.sizet = to_uint64(e->min);
+                }
+                else
+                {
+                    double v = static_cast<double>(magnitude);
+                    double c = clamp_typed(e, v);
+                    *e->value.sizet = c == v ? magnitude : to_uint64(c);
+                }
+            }
+            break;
+        case SETTING_TYPE_FLOAT:
+            if (e->value.fraction)
+            {
+                char *end = nullptr;
+                errno = 0;
+                float v = std::strtof(text, &end);
+                // Not a number, or one a float cannot hold: the value stays as it is.
+                if (end != text && std::isfinite(v))
+                    *e->value.fraction = static_cast<float>(clamp_typed(e, static_cast<double>(v)));
+            }
+            break;
+        case SETTING_TYPE_ACTION:
+        case SETTING_TYPE_PATH:
+        case SETTING_TYPE_DIR:
+        case SETTING_TYPE_STRING:
+        case SETTING_TYPE_STRING_OPTIONS:
+            copy_value_text(e, text);
+            break;
+        default:
+            break;
     }
     if (e->change_handler)
         e->change_handler(e);

@@ -9,11 +9,11 @@
 
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
-#include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/state/runahead.h"
+#include "messages/messages.h"
 
 static void mark_modified(void)
 {
@@ -94,7 +94,8 @@ void setting_joypad_index_get_string(setting_entry_t *e, char *buf, size_t len)
     }
     const input_device_info_t *dev = input_device_info_get(index);
     if (!dev || !dev->name[0])
-        std::snprintf(buf, len, "%s (%s #%u)", msg_text_get(MSG_ID_NOT_AVAILABLE), msg_text_get(MSG_ID_PORT), index);
+        std::snprintf(buf, len, "%s (%s #%u)", msg_text_get(MSG_ID_NOT_AVAILABLE),
+                      msg_text_get(MSG_ID_PORT), index);
     else
         setting_copy_text(buf, len, dev->name);
 }
@@ -271,18 +272,18 @@ void setting_device_type_get_string(setting_entry_t *e, char *buf, size_t len)
     {
         switch (device)
         {
-        case VEXA_DEVICE_NONE:
-            text = msg_text_get(MSG_ID_NONE);
-            break;
-        case VEXA_DEVICE_JOYPAD:
-            text = msg_text_get(MSG_ID_DEVICE_VEXAPAD);
-            break;
-        case VEXA_DEVICE_ANALOG:
-            text = msg_text_get(MSG_ID_DEVICE_VEXAPAD_WITH_ANALOG);
-            break;
-        default:
-            text = msg_text_get(MSG_ID_UNKNOWN);
-            break;
+            case VEXA_DEVICE_NONE:
+                text = msg_text_get(MSG_ID_NONE);
+                break;
+            case VEXA_DEVICE_JOYPAD:
+                text = msg_text_get(MSG_ID_DEVICE_VEXAPAD);
+                break;
+            case VEXA_DEVICE_ANALOG:
+                text = msg_text_get(MSG_ID_DEVICE_VEXAPAD_WITH_ANALOG);
+                break;
+            default:
+                text = msg_text_get(MSG_ID_UNKNOWN);
+                break;
         }
     }
     if (*text)

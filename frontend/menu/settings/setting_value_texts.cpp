@@ -7,10 +7,10 @@
 
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
-#include "menu/settings/settings_services.h"
-#include "messages/messages.h"
 #include "host/drivers/drivers.h"
 #include "host/services/host_config.h"
+#include "menu/settings/settings_services.h"
+#include "messages/messages.h"
 
 void setting_copy_text(char *buf, size_t len, const char *text)
 {
@@ -90,16 +90,16 @@ void enum_text_get(const enum_span &span, uint32_t value, char *buf, size_t len)
 }
 } // namespace
 
-#define SETTING_ENUM_TEXT_DEFINE(name)                                                                              \
-    void setting_##name##_get_string(setting_entry_t *e, char *buf, size_t len)                                    \
-    {                                                                                                                \
-        static const enum_span span = find_span(#name);                                                              \
-        if (!e || !e->value.unsigned_integer)                                                                        \
-            return;                                                                                                  \
-        uint32_t v = *e->value.unsigned_integer;                                                                     \
-        if (std::strcmp(#name, "analog_dpad_mode") == 0)                                                             \
-            v %= 3u;                                                                                                 \
-        enum_text_get(span, v, buf, len);                                                                            \
+#define SETTING_ENUM_TEXT_DEFINE(name)                                                             \
+    void setting_##name##_get_string(setting_entry_t *e, char *buf, size_t len)                    \
+    {                                                                                              \
+        static const enum_span span = find_span(#name);                                            \
+        if (!e || !e->value.unsigned_integer)                                                      \
+            return;                                                                                \
+        uint32_t v = *e->value.unsigned_integer;                                                   \
+        if (std::strcmp(#name, "analog_dpad_mode") == 0)                                           \
+            v %= 3u;                                                                               \
+        enum_text_get(span, v, buf, len);                                                          \
     }
 SETTING_ENUM_TEXTS(SETTING_ENUM_TEXT_DEFINE)
 #undef SETTING_ENUM_TEXT_DEFINE
@@ -233,7 +233,8 @@ static void seconds_text(setting_entry_t *e, char *buf, size_t len)
     if (*e->value.unsigned_integer == 0)
         setting_copy_text(buf, len, msg_text_get(MSG_ID_TEXT_OFF));
     else
-        std::snprintf(buf, len, "%u %s", *e->value.unsigned_integer, msg_text_get(MSG_ID_SECONDS_LOWER));
+        std::snprintf(buf, len, "%u %s", *e->value.unsigned_integer,
+                      msg_text_get(MSG_ID_SECONDS_LOWER));
 }
 
 void setting_autosave_interval_get_string(setting_entry_t *e, char *buf, size_t len)
@@ -281,7 +282,8 @@ void setting_refresh_rate_auto_get_string(setting_entry_t *e, char *buf, size_t 
     unsigned samples = 0;
     if (video_monitor_estimate_refresh_rate(&rate, &deviation, &samples))
     {
-        std::snprintf(buf, len, "%.3f Hz (%.1f%% dev, %u samples)", rate, deviation * 100.0, samples);
+        std::snprintf(buf, len, "%.3f Hz (%.1f%% dev, %u samples)", rate, deviation * 100.0,
+                      samples);
         video_monitor_set_estimate_shown();
     }
     else
@@ -322,11 +324,11 @@ void setting_cheat_search_eqminus_get_string(setting_entry_t *e, char *buf, size
     format_value_twice(e, MSG_ID_EQUAL_TO_BEFORE_4797, buf, len);
 }
 
-#define CHEAT_COMPARISON_TEXT(name, msg)                                                                           \
-    void setting_cheat_search_##name##_get_string(setting_entry_t *e, char *buf, size_t len)                       \
-    {                                                                                                                \
-        if (e)                                                                                                       \
-            setting_copy_text(buf, len, msg_text_get(msg));                                                                  \
+#define CHEAT_COMPARISON_TEXT(name, msg)                                                           \
+    void setting_cheat_search_##name##_get_string(setting_entry_t *e, char *buf, size_t len)       \
+    {                                                                                              \
+        if (e)                                                                                     \
+            setting_copy_text(buf, len, msg_text_get(msg));                                        \
     }
 CHEAT_COMPARISON_TEXT(lt, MSG_ID_LESS_THAN_BEFORE)
 CHEAT_COMPARISON_TEXT(gt, MSG_ID_GREATER_THAN_BEFORE)

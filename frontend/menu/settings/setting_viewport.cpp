@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "configuration/configuration.h"
-#include "menu/settings/settings_services.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/settings/settings_services.h"
 
 namespace
 {
@@ -19,8 +19,14 @@ struct picture
     unsigned height;
     unsigned rotation;
     // The base size along the viewport's width and height.
-    unsigned unit_w() const { return rotation & 1u ? height : width; }
-    unsigned unit_h() const { return rotation & 1u ? width : height; }
+    unsigned unit_w() const
+    {
+        return rotation & 1u ? height : width;
+    }
+    unsigned unit_h() const
+    {
+        return rotation & 1u ? width : height;
+    }
 };
 
 picture current_picture(const settings_t *s)
@@ -89,7 +95,8 @@ static int viewport_start(setting_entry_t *e, bool width)
         dim = round_up(dim, width ? p.unit_w() : p.unit_h());
     else if (have_vp)
     {
-        int32_t origin = static_cast<int32_t>(width ? s->uints.custom_viewport_x : s->uints.custom_viewport_y);
+        int32_t origin =
+            static_cast<int32_t>(width ? s->uints.custom_viewport_x : s->uints.custom_viewport_y);
         int64_t full = width ? vp.full_width : vp.full_height;
         int64_t d = full - origin;
         dim = d > 0 ? static_cast<uint32_t>(d) : 0;

@@ -11,17 +11,17 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "database/manual_content_scan.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_driver.h"
-#include "menu/settings/settings_catalogue_rows.h"
-#include "menu/settings/settings_services.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
-#include "database/manual_content_scan.h"
+#include "menu/menu_driver.h"
+#include "menu/settings/settings_catalogue_rows.h"
+#include "menu/settings/settings_services.h"
+#include "messages/messages.h"
 
 // ---- Build conditions ------------------------------------------------------------------------
 
@@ -205,7 +205,8 @@ static const char *def_assets_url(const catalogue_ctx &)
 {
     return config_default_assets_url();
 }
-template <int Kind> static const char *platform_dir(const catalogue_ctx &)
+template <int Kind>
+static const char *platform_dir(const catalogue_ctx &)
 {
     return config_platform_get()->dirs[Kind];
 }
@@ -252,8 +253,8 @@ static uint32_t left_thumbnails_display(const catalogue_ctx &c)
 
 // ---- The table -------------------------------------------------------------------------------
 
-#define MEMBER_TARGET(part, name)                                                                                  \
-    (catalogue_target{OUT_NONE, static_cast<uint32_t>(offsetof(settings_t, part.name)),                             \
+#define MEMBER_TARGET(part, name)                                                                  \
+    (catalogue_target{OUT_NONE, static_cast<uint32_t>(offsetof(settings_t, part.name)),            \
                       static_cast<uint32_t>(sizeof(settings_t::part.name)), true})
 #define B(name) MEMBER_TARGET(bools, name)
 #define I(name) MEMBER_TARGET(ints, name)
@@ -265,43 +266,56 @@ static uint32_t left_thumbnails_display(const catalogue_ctx &c)
 #define OUT(which) (catalogue_target{which, 0, 0, false})
 #define NOTHING (catalogue_target{OUT_NONE, 0, 0, false})
 
-#define R(lo, hi, st) (catalogue_range{static_cast<float>(lo), static_cast<float>(hi), st, true, true, true})
-#define RMIN(lo, hi, st) (catalogue_range{static_cast<float>(lo), static_cast<float>(hi), st, true, false, true})
-#define RFREE(lo, hi, st) (catalogue_range{static_cast<float>(lo), static_cast<float>(hi), st, false, false, true})
+#define R(lo, hi, st)                                                                              \
+    (catalogue_range{static_cast<float>(lo), static_cast<float>(hi), st, true, true, true})
+#define RMIN(lo, hi, st)                                                                           \
+    (catalogue_range{static_cast<float>(lo), static_cast<float>(hi), st, true, false, true})
+#define RFREE(lo, hi, st)                                                                          \
+    (catalogue_range{static_cast<float>(lo), static_cast<float>(hi), st, false, false, true})
 #define NR (catalogue_range{0, 0, 0, false, false, false})
 #define ALWAYS nullptr
 
 static constexpr catalogue_notes N{};
 #define DRIVER N.dropdown().steps(setting_driver_action_left, setting_driver_action_right)
 #define LAYOUT N.shown("%.3f").on_change_command(COMMAND_OVERLAY_SET_LAYOUT).dropdown()
-#define DIRECTORY(kind, empty_text)                                                                                  \
-    N.default_from(platform_dir<CONFIG_DEFAULT_DIR_##kind>)                                                          \
-        .empty(MSG_ID_DIR_##empty_text)                                                                              \
+#define DIRECTORY(kind, empty_text)                                                                \
+    N.default_from(platform_dir<CONFIG_DEFAULT_DIR_##kind>)                                        \
+        .empty(MSG_ID_DIR_##empty_text)                                                            \
         .on_start(setting_string_action_start_default)
 
-#define ROW(kind, type, label, group_msg, parent, sel, target, num, text, range, cond, notes, hook)                   \
-    catalogue_row{kind, type, label, group_msg, parent, sel, target, num, text, range, cond, notes, hook},
-#define GROUP(id, name, label, parent, flags)                                                                        \
-    ROW(ROW_GROUP, id, name, label, parent, PARENT_OF_GROUP, NOTHING, 0, nullptr, NR, ALWAYS, N.flag(flags), nullptr)
-#define SUBGROUP(name)                                                                                               \
+#define ROW(kind, type, label, group_msg, parent, sel, target, num, text, range, cond, notes,      \
+            hook)                                                                                  \
+    catalogue_row{kind, type, label, group_msg, parent, sel, target,                               \
+                  num,  text, range, cond,      notes,  hook},
+#define GROUP(id, name, label, parent, flags)                                                      \
+    ROW(ROW_GROUP, id, name, label, parent, PARENT_OF_GROUP, NOTHING, 0, nullptr, NR, ALWAYS,      \
+        N.flag(flags), nullptr)
+#define SUBGROUP(name)                                                                             \
     ROW(ROW_SUBGROUP, 0, name, 0, 0, PARENT_OF_GROUP, NOTHING, 0, nullptr, NR, ALWAYS, N, nullptr)
-#define SUBGROUP_CALLER(name)                                                                                        \
+#define SUBGROUP_CALLER(name)                                                                      \
     ROW(ROW_SUBGROUP, 0, name, 0, 0, PARENT_OF_CALLER, NOTHING, 0, nullptr, NR, ALWAYS, N, nullptr)
 #define END_GROUP() ROW(ROW_END_GROUP, 0, 0, 0, 0, 0, NOTHING, 0, nullptr, NR, ALWAYS, N, nullptr)
-#define GROUP_CODE(id, fn)                                                                                          \
+#define GROUP_CODE(id, fn)                                                                         \
     ROW(ROW_GROUP_CODE, id, 0, 0, 0, 0, NOTHING, 0, nullptr, NR, ALWAYS, N, fn)
 #define HOOK(fn) ROW(ROW_HOOK, 0, 0, 0, 0, 0, NOTHING, 0, nullptr, NR, ALWAYS, N, fn)
-#define SETTING_ROW(type, key, target, num, text, range, cond, notes)                                                \
-    ROW(ROW_SETTING, SETTING_TYPE_##type, MSG_ID_KEY_##key, 0, 0, 0, target, num, text, range, cond, notes, nullptr)
-#define BOOL(key, target, def, cond, notes) SETTING_ROW(BOOL, key, target, (def) ? 1.0 : 0.0, nullptr, NR, cond, notes)
-#define INT(key, target, def, range, cond, notes) SETTING_ROW(INT, key, target, def, nullptr, range, cond, notes)
-#define UINT(key, target, def, range, cond, notes) SETTING_ROW(UINT, key, target, def, nullptr, range, cond, notes)
-#define FLOAT(key, target, def, range, cond, notes) SETTING_ROW(FLOAT, key, target, def, nullptr, range, cond, notes)
-#define SIZE(key, target, range, cond, notes) SETTING_ROW(SIZE, key, target, 0, nullptr, range, cond, notes)
+#define SETTING_ROW(type, key, target, num, text, range, cond, notes)                              \
+    ROW(ROW_SETTING, SETTING_TYPE_##type, MSG_ID_KEY_##key, 0, 0, 0, target, num, text, range,     \
+        cond, notes, nullptr)
+#define BOOL(key, target, def, cond, notes)                                                        \
+    SETTING_ROW(BOOL, key, target, (def) ? 1.0 : 0.0, nullptr, NR, cond, notes)
+#define INT(key, target, def, range, cond, notes)                                                  \
+    SETTING_ROW(INT, key, target, def, nullptr, range, cond, notes)
+#define UINT(key, target, def, range, cond, notes)                                                 \
+    SETTING_ROW(UINT, key, target, def, nullptr, range, cond, notes)
+#define FLOAT(key, target, def, range, cond, notes)                                                \
+    SETTING_ROW(FLOAT, key, target, def, nullptr, range, cond, notes)
+#define SIZE(key, target, range, cond, notes)                                                      \
+    SETTING_ROW(SIZE, key, target, 0, nullptr, range, cond, notes)
 #define PATH(key, target, def, cond, notes) SETTING_ROW(PATH, key, target, 0, def, NR, cond, notes)
 #define DIR(key, target, def, cond, notes) SETTING_ROW(DIR, key, target, 0, def, NR, cond, notes)
-#define STRING(key, target, def, cond, notes) SETTING_ROW(STRING, key, target, 0, def, NR, cond, notes)
-#define OPTIONS(key, target, def, range, cond, notes)                                                                \
+#define STRING(key, target, def, cond, notes)                                                      \
+    SETTING_ROW(STRING, key, target, 0, def, NR, cond, notes)
+#define OPTIONS(key, target, def, range, cond, notes)                                              \
     SETTING_ROW(STRING_OPTIONS, key, target, 0, def, range, cond, notes)
 #define ACTION(key, cond, notes) SETTING_ROW(ACTION, key, NOTHING, 0, nullptr, NR, cond, notes)
 
@@ -319,7 +333,8 @@ bool catalogue_room(catalogue_ctx &c, const char *key)
         return true;
     if (settings_list_grow(c.list, c.info))
         return true;
-    log_warn("[Settings]: No room for \"%s\"; it is left out of the settings list.\n", key ? key : "");
+    log_warn("[Settings]: No room for \"%s\"; it is left out of the settings list.\n",
+             key ? key : "");
     return false;
 }
 
@@ -336,60 +351,60 @@ static void *resolve_outside(uint8_t which, uint32_t *size)
     manual_content_scan_settings *scan = manual_content_scan_get_ptr();
     switch (which)
     {
-    case OUT_VERBOSITY:
-        return verbosity_get_ptr();
-    case OUT_PERFCNT:
-    {
-        bool *flag = nullptr;
-        frontend_state_ctl(STATE_CTL_GET_PERFCNT_PTR, &flag);
-        return flag;
-    }
-    case OUT_VIDEO_THREADED:
-        return video_driver_get_threaded_ptr();
-    case OUT_AUDIO_MUTE:
-        return audio_driver_get_mute_flag_ptr(3);
-    case OUT_MIXER_MUTE:
-        return audio_driver_get_mute_flag_ptr(2);
-    case OUT_RATE_CONTROL_DELTA:
-        return audio_driver_get_rate_control_delta_ptr();
-    case OUT_AXIS_THRESHOLD:
-        return input_driver_get_axis_threshold_ptr();
-    case OUT_MAX_USERS:
-        return input_driver_get_max_users_ptr();
-    case OUT_LANGUAGE:
-        return msg_language_get_ptr();
-    case OUT_SAVEFILE_DIR:
-        *size = static_cast<uint32_t>(runtime_dir_get_size(RUNTIME_DIR_SAVEFILE));
-        return runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE);
-    case OUT_SAVESTATE_DIR:
-        *size = static_cast<uint32_t>(runtime_dir_get_size(RUNTIME_DIR_SAVESTATE));
-        return runtime_dir_get_buffer(RUNTIME_DIR_SAVESTATE);
-    case OUT_RECORD_OUTPUT_DIR:
-        *size = sizeof(front->recording_output_directory);
-        return front->recording_output_directory;
-    case OUT_RECORD_CONFIG_DIR:
-        *size = sizeof(front->recording_config_directory);
-        return front->recording_config_directory;
-    case OUT_SCAN_SYSTEM_NAME:
-        *size = sizeof(scan->system_name_custom);
-        return scan->system_name_custom;
-    case OUT_SCAN_FILE_EXTS:
-        *size = sizeof(scan->file_exts_custom);
-        return scan->file_exts_custom;
-    case OUT_SCAN_RECURSIVE:
-        return &scan->search_recursively;
-    case OUT_SCAN_ARCHIVES:
-        return &scan->search_archives;
-    case OUT_SCAN_DAT_FILE:
-        *size = sizeof(scan->dat_file_path);
-        return scan->dat_file_path;
-    case OUT_SCAN_DAT_FILTER:
-        return &scan->filter_dat_content;
-    case OUT_SCAN_OVERWRITE:
-        return &scan->overwrite_playlist;
-    default:
-        (void)outside;
-        return nullptr;
+        case OUT_VERBOSITY:
+            return verbosity_get_ptr();
+        case OUT_PERFCNT:
+        {
+            bool *flag = nullptr;
+            frontend_state_ctl(STATE_CTL_GET_PERFCNT_PTR, &flag);
+            return flag;
+        }
+        case OUT_VIDEO_THREADED:
+            return video_driver_get_threaded_ptr();
+        case OUT_AUDIO_MUTE:
+            return audio_driver_get_mute_flag_ptr(3);
+        case OUT_MIXER_MUTE:
+            return audio_driver_get_mute_flag_ptr(2);
+        case OUT_RATE_CONTROL_DELTA:
+            return audio_driver_get_rate_control_delta_ptr();
+        case OUT_AXIS_THRESHOLD:
+            return input_driver_get_axis_threshold_ptr();
+        case OUT_MAX_USERS:
+            return input_driver_get_max_users_ptr();
+        case OUT_LANGUAGE:
+            return msg_language_get_ptr();
+        case OUT_SAVEFILE_DIR:
+            *size = static_cast<uint32_t>(runtime_dir_get_size(RUNTIME_DIR_SAVEFILE));
+            return runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE);
+        case OUT_SAVESTATE_DIR:
+            *size = static_cast<uint32_t>(runtime_dir_get_size(RUNTIME_DIR_SAVESTATE));
+            return runtime_dir_get_buffer(RUNTIME_DIR_SAVESTATE);
+        case OUT_RECORD_OUTPUT_DIR:
+            *size = sizeof(front->recording_output_directory);
+            return front->recording_output_directory;
+        case OUT_RECORD_CONFIG_DIR:
+            *size = sizeof(front->recording_config_directory);
+            return front->recording_config_directory;
+        case OUT_SCAN_SYSTEM_NAME:
+            *size = sizeof(scan->system_name_custom);
+            return scan->system_name_custom;
+        case OUT_SCAN_FILE_EXTS:
+            *size = sizeof(scan->file_exts_custom);
+            return scan->file_exts_custom;
+        case OUT_SCAN_RECURSIVE:
+            return &scan->search_recursively;
+        case OUT_SCAN_ARCHIVES:
+            return &scan->search_archives;
+        case OUT_SCAN_DAT_FILE:
+            *size = sizeof(scan->dat_file_path);
+            return scan->dat_file_path;
+        case OUT_SCAN_DAT_FILTER:
+            return &scan->filter_dat_content;
+        case OUT_SCAN_OVERWRITE:
+            return &scan->overwrite_playlist;
+        default:
+            (void)outside;
+            return nullptr;
     }
 }
 
@@ -416,38 +431,42 @@ static bool create_entry(catalogue_ctx &c, const catalogue_row &r, void *value, 
     const char *parent = c.parent;
     switch (r.type)
     {
-    case SETTING_TYPE_BOOL:
-        return settings_list_add_bool(c.list, c.info, static_cast<bool *>(value), label, text, num != 0.0,
-                                      n.off_msg ? n.off_msg : MSG_ID_TEXT_OFF, n.on_msg ? n.on_msg : MSG_ID_TEXT_ON,
-                                      g, sg, parent, change, read, n.flags);
-    case SETTING_TYPE_INT:
-        return settings_list_add_int(c.list, c.info, static_cast<int32_t *>(value), label, text,
-                                     static_cast<int32_t>(num), g, sg, parent);
-    case SETTING_TYPE_UINT:
-        return settings_list_add_uint(c.list, c.info, static_cast<uint32_t *>(value), label, text,
-                                      static_cast<uint32_t>(num), g, sg, parent, change, read);
-    case SETTING_TYPE_SIZE:
-        return settings_list_add_size(c.list, c.info, static_cast<uint64_t *>(value), g, sg, parent);
-    case SETTING_TYPE_FLOAT:
-        return settings_list_add_float(c.list, c.info, static_cast<float *>(value), label, text,
-                                       static_cast<float>(num), n.format, g, sg, parent, change, read);
-    case SETTING_TYPE_PATH:
-        return settings_list_add_path(c.list, c.info, static_cast<char *>(value), size, label, text, def_text, g, sg,
-                                      parent);
-    case SETTING_TYPE_DIR:
-        return settings_list_add_dir(c.list, c.info, static_cast<char *>(value), size, label, text, def_text,
-                                     n.empty_msg, g, sg, parent);
-    case SETTING_TYPE_STRING:
-        return settings_list_add_string(c.list, c.info, static_cast<char *>(value), size, label, text, def_text, g,
-                                        sg, parent, change);
-    case SETTING_TYPE_STRING_OPTIONS:
-        return settings_list_add_string_options(c.list, c.info, static_cast<char *>(value), size, label, text,
-                                                def_text, n.values_fn ? n.values_fn() : nullptr, g, sg, parent,
-                                                change, read);
-    case SETTING_TYPE_ACTION:
-        return settings_list_add_action(c.list, c.info, label, text, g, sg, parent);
-    default:
-        return false;
+        case SETTING_TYPE_BOOL:
+            return settings_list_add_bool(c.list, c.info, static_cast<bool *>(value), label, text,
+                                          num != 0.0, n.off_msg ? n.off_msg : MSG_ID_TEXT_OFF,
+                                          n.on_msg ? n.on_msg : MSG_ID_TEXT_ON, g, sg, parent,
+                                          change, read, n.flags);
+        case SETTING_TYPE_INT:
+            return settings_list_add_int(c.list, c.info, static_cast<int32_t *>(value), label, text,
+                                         static_cast<int32_t>(num), g, sg, parent);
+        case SETTING_TYPE_UINT:
+            return settings_list_add_uint(c.list, c.info, static_cast<uint32_t *>(value), label,
+                                          text, static_cast<uint32_t>(num), g, sg, parent, change,
+                                          read);
+        case SETTING_TYPE_SIZE:
+            return settings_list_add_size(c.list, c.info, static_cast<uint64_t *>(value), g, sg,
+                                          parent);
+        case SETTING_TYPE_FLOAT:
+            return settings_list_add_float(c.list, c.info, static_cast<float *>(value), label, text,
+                                           static_cast<float>(num), n.format, g, sg, parent, change,
+                                           read);
+        case SETTING_TYPE_PATH:
+            return settings_list_add_path(c.list, c.info, static_cast<char *>(value), size, label,
+                                          text, def_text, g, sg, parent);
+        case SETTING_TYPE_DIR:
+            return settings_list_add_dir(c.list, c.info, static_cast<char *>(value), size, label,
+                                         text, def_text, n.empty_msg, g, sg, parent);
+        case SETTING_TYPE_STRING:
+            return settings_list_add_string(c.list, c.info, static_cast<char *>(value), size, label,
+                                            text, def_text, g, sg, parent, change);
+        case SETTING_TYPE_STRING_OPTIONS:
+            return settings_list_add_string_options(
+                c.list, c.info, static_cast<char *>(value), size, label, text, def_text,
+                n.values_fn ? n.values_fn() : nullptr, g, sg, parent, change, read);
+        case SETTING_TYPE_ACTION:
+            return settings_list_add_action(c.list, c.info, label, text, g, sg, parent);
+        default:
+            return false;
     }
 }
 
@@ -457,8 +476,8 @@ static void apply_notes(catalogue_ctx &c, const catalogue_row &r, setting_entry_
     if (r.range.present)
     {
         float step = n.step_num ? static_cast<float>(n.step_num(c)) : r.range.step;
-        settings_list_set_range(*c.list, c.info, r.range.min, r.range.max, step, r.range.enforce_min,
-                                r.range.enforce_max);
+        settings_list_set_range(*c.list, c.info, r.range.min, r.range.max, step,
+                                r.range.enforce_min, r.range.enforce_max);
     }
     if (n.no_left_right)
         e->action_left = e->action_right = nullptr;
@@ -504,7 +523,8 @@ static void add_setting_row(catalogue_ctx &c, const catalogue_row &r)
     void *value = resolve_target(c, r.target, &size);
     if (r.type != SETTING_TYPE_ACTION && !value)
     {
-        log_warn("[Settings]: \"%s\" has no value to edit; it is left out of the settings list.\n", key);
+        log_warn("[Settings]: \"%s\" has no value to edit; it is left out of the settings list.\n",
+                 key);
         return;
     }
     if (!create_entry(c, r, value, size))
@@ -517,7 +537,8 @@ static void open_subgroup(catalogue_ctx &c, uint32_t name_msg, const char *paren
     if (c.subgroup_open)
         settings_list_end_subgroup(c.list, c.info, c.parent);
     c.subgroup_open = true;
-    settings_list_start_subgroup(c.list, c.info, msg_text_get(name_msg), &c.group, &c.subgroup, parent);
+    settings_list_start_subgroup(c.list, c.info, msg_text_get(name_msg), &c.group, &c.subgroup,
+                                 parent);
 }
 
 // The rows of every group id, found once.
@@ -557,45 +578,48 @@ static void append_rows(catalogue_ctx &c, const group_span &span)
         const catalogue_row &r = catalogue_rows[i];
         switch (r.kind)
         {
-        case ROW_GROUP:
-        {
-            c.parent = r.parent_msg ? msg_text_get(r.parent_msg) : c.caller_parent;
-            if (settings_list_start_group(c.list, c.info, &c.group, msg_text_get(r.label_msg), c.caller_parent))
+            case ROW_GROUP:
             {
-                setting_entry_t *e = catalogue_last(c);
-                e->label_msg = r.group_msg;
-                e->flags |= r.notes.flags;
+                c.parent = r.parent_msg ? msg_text_get(r.parent_msg) : c.caller_parent;
+                if (settings_list_start_group(c.list, c.info, &c.group, msg_text_get(r.label_msg),
+                                              c.caller_parent))
+                {
+                    setting_entry_t *e = catalogue_last(c);
+                    e->label_msg = r.group_msg;
+                    e->flags |= r.notes.flags;
+                }
+                c.subgroup_open = false;
+                break;
             }
-            c.subgroup_open = false;
-            break;
-        }
-        case ROW_SUBGROUP:
-            open_subgroup(c, r.label_msg, r.parent_sel == PARENT_OF_CALLER ? c.caller_parent : c.parent);
-            break;
-        case ROW_END_GROUP:
-            if (c.subgroup_open)
-                settings_list_end_subgroup(c.list, c.info, c.parent);
-            c.subgroup_open = false;
-            settings_list_end_group(c.list, c.info, c.parent);
-            break;
-        case ROW_HOOK:
-        case ROW_GROUP_CODE:
-            r.hook(c);
-            break;
-        case ROW_SETTING:
-            add_setting_row(c, r);
-            break;
-        default:
-            break;
+            case ROW_SUBGROUP:
+                open_subgroup(c, r.label_msg,
+                              r.parent_sel == PARENT_OF_CALLER ? c.caller_parent : c.parent);
+                break;
+            case ROW_END_GROUP:
+                if (c.subgroup_open)
+                    settings_list_end_subgroup(c.list, c.info, c.parent);
+                c.subgroup_open = false;
+                settings_list_end_group(c.list, c.info, c.parent);
+                break;
+            case ROW_HOOK:
+            case ROW_GROUP_CODE:
+                r.hook(c);
+                break;
+            case ROW_SETTING:
+                add_setting_row(c, r);
+                break;
+            default:
+                break;
         }
     }
 }
 
 bool settings_catalogue_append(settings_t *settings, frontend_globals_t *globals, unsigned group,
-                               setting_entry_t **list, settings_list_info_t *info, const char *parent_group)
+                               setting_entry_t **list, settings_list_info_t *info,
+                               const char *parent_group)
 {
-    if (group < SETTINGS_GROUP_MAIN_MENU || group > SETTINGS_GROUP_LAST || group == SETTINGS_GROUP_UNUSED_25 ||
-        group == SETTINGS_GROUP_UNUSED_35)
+    if (group < SETTINGS_GROUP_MAIN_MENU || group > SETTINGS_GROUP_LAST ||
+        group == SETTINGS_GROUP_UNUSED_25 || group == SETTINGS_GROUP_UNUSED_35)
         return true;
     if (!settings || !list || !*list || !info)
         return true;

@@ -59,7 +59,8 @@ enum settings_group_id_t : unsigned
 // Appends the entries of one group; always true (an entry that finds no room is left out and
 // logged). A null list address, array or info appends nothing.
 bool settings_catalogue_append(settings_t *settings, frontend_globals_t *globals, unsigned group,
-                               setting_entry_t **list, settings_list_info_t *info, const char *parent_group);
+                               setting_entry_t **list, settings_list_info_t *info,
+                               const char *parent_group);
 // The controls of one user (0-15) as a nested group.
 bool settings_append_user_input_options(setting_entry_t **list, settings_list_info_t *info,
                                         const char *parent_group, unsigned user);

@@ -11,21 +11,22 @@
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
 #include "content_aids/cheat_manager.h"
-#include "menu/settings/settings_catalogue_rows.h"
-#include "menu/settings/settings_services.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "menu/settings/settings_catalogue_rows.h"
+#include "menu/settings/settings_services.h"
+#include "messages/messages.h"
 
 static bool add_action(catalogue_ctx &c, uint32_t label, uint32_t text = 0)
 {
     if (!catalogue_room(c, msg_text_get(label)))
         return false;
-    return settings_list_add_action(c.list, c.info, label, text ? text : label + 2, &c.group, &c.subgroup, c.parent);
+    return settings_list_add_action(c.list, c.info, label, text ? text : label + 2, &c.group,
+                                    &c.subgroup, c.parent);
 }
 
 // ---- Main menu -------------------------------------------------------------------------------
@@ -46,7 +47,8 @@ void catalogue_main_menu(catalogue_ctx &c)
 
     // The core-library extension text lives as long as the program.
     static char core_extension[256];
-    if (frontend_get_core_extension(core_extension, sizeof(core_extension)) && add_action(c, MSG_ID_KEY_LOAD_CORE))
+    if (frontend_get_core_extension(core_extension, sizeof(core_extension)) &&
+        add_action(c, MSG_ID_KEY_LOAD_CORE))
     {
         setting_entry_t *e = catalogue_last(c);
         e->value.string = path_get_core_buffer();
@@ -58,7 +60,8 @@ void catalogue_main_menu(catalogue_ctx &c)
     add_action(c, MSG_ID_KEY_SUBSYSTEM_SETTINGS);
     if (s->bools.history_list_enable)
         add_action(c, MSG_ID_KEY_LOAD_RECENT);
-    if (std::strcmp(s->arrays.menu_driver, "vev") != 0 && std::strcmp(s->arrays.menu_driver, "zuviv") != 0)
+    if (std::strcmp(s->arrays.menu_driver, "vev") != 0 &&
+        std::strcmp(s->arrays.menu_driver, "zuviv") != 0)
         add_action(c, MSG_ID_KEY_ADD_CONTENT);
     add_action(c, MSG_ID_KEY_NETPLAY);
     add_action(c, MSG_ID_KEY_ONLINE_UPDATER);
@@ -71,27 +74,37 @@ void catalogue_main_menu(catalogue_ctx &c)
     {
         uint32_t label;
         uint32_t command;
-    } config[] = {{MSG_ID_KEY_CONFIGURATIONS_LIST, 0},
-                  {MSG_ID_KEY_CONFIGURATIONS, 0},
-                  {MSG_ID_KEY_RESET_TO_DEFAULT_CONFIG, COMMAND_SETTINGS_SET_DEFAULTS},
-                  {MSG_ID_KEY_SAVE_CURRENT_CONFIG, COMMAND_SAVE_CONFIG},
-                  {MSG_ID_KEY_SAVE_NEW_CONFIG, COMMAND_SAVE_NEW_CONFIG},
-                  {MSG_ID_KEY_SAVE_CURRENT_CONFIG_OVERRIDE_CORE, COMMAND_SAVE_CORE_OVERRIDES},
-                  {MSG_ID_KEY_SAVE_CURRENT_CONFIG_OVERRIDE_CONTENT_DIR, COMMAND_SAVE_CONTENT_DIR_OVERRIDES},
-                  {MSG_ID_KEY_SAVE_CURRENT_CONFIG_OVERRIDE_GAME, COMMAND_SAVE_GAME_OVERRIDES},
-                  {MSG_ID_KEY_HELP_LIST, 0},
-                  {MSG_ID_KEY_QUIT_QUORVANE, COMMAND_QUIT}};
+    } config[] = {
+        {MSG_ID_KEY_CONFIGURATIONS_LIST, 0},
+        {MSG_ID_KEY_CONFIGURATIONS, 0},
+        {MSG_ID_KEY_RESET_TO_DEFAULT_CONFIG, COMMAND_SETTINGS_SET_DEFAULTS},
+        {MSG_ID_KEY_SAVE_CURRENT_CONFIG, COMMAND_SAVE_CONFIG},
+        {MSG_ID_KEY_SAVE_NEW_CONFIG, COMMAND_SAVE_NEW_CONFIG},
+        {MSG_ID_KEY_SAVE_CURRENT_CONFIG_OVERRIDE_CORE, COMMAND_SAVE_CORE_OVERRIDES},
+        {MSG_ID_KEY_SAVE_CURRENT_CONFIG_OVERRIDE_CONTENT_DIR, COMMAND_SAVE_CONTENT_DIR_OVERRIDES},
+        {MSG_ID_KEY_SAVE_CURRENT_CONFIG_OVERRIDE_GAME, COMMAND_SAVE_GAME_OVERRIDES},
+        {MSG_ID_KEY_HELP_LIST, 0},
+        {MSG_ID_KEY_QUIT_QUORVANE, COMMAND_QUIT}};
     for (const auto &a : config)
         if (add_action(c, a.label) && a.command)
             catalogue_last(c)->command = a.command;
 
-    static const uint32_t lists[] = {
-        MSG_ID_KEY_DRIVER_SETTINGS,        MSG_ID_KEY_VIDEO_SETTINGS,         MSG_ID_KEY_CRT_SWITCHRES_SETTINGS,
-        MSG_ID_KEY_VIDEO_OUTPUT_SETTINGS,  MSG_ID_KEY_AUDIO_SETTINGS,         MSG_ID_KEY_AUDIO_MIXER_SETTINGS,
-        MSG_ID_KEY_MENU_SOUNDS,            MSG_ID_KEY_INPUT_SETTINGS,         MSG_ID_KEY_LATENCY_SETTINGS,
-        MSG_ID_KEY_CORE_SETTINGS,          MSG_ID_KEY_CONFIGURATION_SETTINGS, MSG_ID_KEY_SAVING_SETTINGS,
-        MSG_ID_KEY_LOGGING_SETTINGS,       MSG_ID_KEY_FRAME_THROTTLE_SETTINGS, MSG_ID_KEY_REWIND_SETTINGS,
-        MSG_ID_KEY_FRAME_TIME_COUNTER_SETTINGS};
+    static const uint32_t lists[] = {MSG_ID_KEY_DRIVER_SETTINGS,
+                                     MSG_ID_KEY_VIDEO_SETTINGS,
+                                     MSG_ID_KEY_CRT_SWITCHRES_SETTINGS,
+                                     MSG_ID_KEY_VIDEO_OUTPUT_SETTINGS,
+                                     MSG_ID_KEY_AUDIO_SETTINGS,
+                                     MSG_ID_KEY_AUDIO_MIXER_SETTINGS,
+                                     MSG_ID_KEY_MENU_SOUNDS,
+                                     MSG_ID_KEY_INPUT_SETTINGS,
+                                     MSG_ID_KEY_LATENCY_SETTINGS,
+                                     MSG_ID_KEY_CORE_SETTINGS,
+                                     MSG_ID_KEY_CONFIGURATION_SETTINGS,
+                                     MSG_ID_KEY_SAVING_SETTINGS,
+                                     MSG_ID_KEY_LOGGING_SETTINGS,
+                                     MSG_ID_KEY_FRAME_THROTTLE_SETTINGS,
+                                     MSG_ID_KEY_REWIND_SETTINGS,
+                                     MSG_ID_KEY_FRAME_TIME_COUNTER_SETTINGS};
     for (uint32_t label : lists)
         if (add_action(c, label) && label == MSG_ID_KEY_CORE_SETTINGS)
             catalogue_last(c)->flags |= SETTING_FLAG_ADVANCED;
@@ -103,16 +116,28 @@ void catalogue_main_menu(catalogue_ctx &c)
     if (std::strcmp(s->arrays.record_driver, "null") != 0)
         add_action(c, MSG_ID_KEY_RECORDING_SETTINGS);
 
-    static const uint32_t more[] = {
-        MSG_ID_KEY_ONSCREEN_DISPLAY_SETTINGS, MSG_ID_KEY_ONSCREEN_OVERLAY_SETTINGS,
-        MSG_ID_KEY_ONSCREEN_NOTIFICATIONS_SETTINGS, MSG_ID_KEY_ONSCREEN_NOTIFICATIONS_VIEWS_SETTINGS,
-        MSG_ID_KEY_MENU_SETTINGS, MSG_ID_KEY_MENU_VIEWS_SETTINGS, MSG_ID_KEY_QUICK_MENU_VIEWS_SETTINGS,
-        MSG_ID_KEY_SETTINGS_VIEWS_SETTINGS, MSG_ID_KEY_USER_INTERFACE_SETTINGS, MSG_ID_KEY_AI_SERVICE_SETTINGS,
-        MSG_ID_KEY_POWER_MANAGEMENT_SETTINGS, MSG_ID_KEY_MENU_FILE_BROWSER_SETTINGS,
-        MSG_ID_KEY_DEDOZ_ACHIEVEMENTS_SETTINGS, MSG_ID_KEY_UPDATER_SETTINGS, MSG_ID_KEY_NETWORK_SETTINGS,
-        MSG_ID_KEY_PLAYLIST_SETTINGS, MSG_ID_KEY_USER_SETTINGS, MSG_ID_KEY_DIRECTORY_SETTINGS,
-        MSG_ID_KEY_PRIVACY_SETTINGS, MSG_ID_KEY_AUDIO_RESAMPLER_SETTINGS, MSG_ID_KEY_AUDIO_OUTPUT_SETTINGS,
-        MSG_ID_KEY_AUDIO_SYNCHRONIZATION_SETTINGS};
+    static const uint32_t more[] = {MSG_ID_KEY_ONSCREEN_DISPLAY_SETTINGS,
+                                    MSG_ID_KEY_ONSCREEN_OVERLAY_SETTINGS,
+                                    MSG_ID_KEY_ONSCREEN_NOTIFICATIONS_SETTINGS,
+                                    MSG_ID_KEY_ONSCREEN_NOTIFICATIONS_VIEWS_SETTINGS,
+                                    MSG_ID_KEY_MENU_SETTINGS,
+                                    MSG_ID_KEY_MENU_VIEWS_SETTINGS,
+                                    MSG_ID_KEY_QUICK_MENU_VIEWS_SETTINGS,
+                                    MSG_ID_KEY_SETTINGS_VIEWS_SETTINGS,
+                                    MSG_ID_KEY_USER_INTERFACE_SETTINGS,
+                                    MSG_ID_KEY_AI_SERVICE_SETTINGS,
+                                    MSG_ID_KEY_POWER_MANAGEMENT_SETTINGS,
+                                    MSG_ID_KEY_MENU_FILE_BROWSER_SETTINGS,
+                                    MSG_ID_KEY_DEDOZ_ACHIEVEMENTS_SETTINGS,
+                                    MSG_ID_KEY_UPDATER_SETTINGS,
+                                    MSG_ID_KEY_NETWORK_SETTINGS,
+                                    MSG_ID_KEY_PLAYLIST_SETTINGS,
+                                    MSG_ID_KEY_USER_SETTINGS,
+                                    MSG_ID_KEY_DIRECTORY_SETTINGS,
+                                    MSG_ID_KEY_PRIVACY_SETTINGS,
+                                    MSG_ID_KEY_AUDIO_RESAMPLER_SETTINGS,
+                                    MSG_ID_KEY_AUDIO_OUTPUT_SETTINGS,
+                                    MSG_ID_KEY_AUDIO_SYNCHRONIZATION_SETTINGS};
     for (uint32_t label : more)
         add_action(c, label);
     if (std::strcmp(s->arrays.midi_driver, "null") != 0)
@@ -130,13 +155,14 @@ static char *dup_text(const char *text)
 }
 
 // A literal-text boolean that owns both its texts; nothing is copied when there is no room.
-static bool add_owned_bool(catalogue_ctx &c, bool *target, const char *name, const char *description,
-                           uint32_t off, uint32_t on, uint32_t label)
+static bool add_owned_bool(catalogue_ctx &c, bool *target, const char *name,
+                           const char *description, uint32_t off, uint32_t on, uint32_t label)
 {
     if (!catalogue_room(c, name))
         return false;
     char *n = dup_text(name), *d = dup_text(description);
-    if (!settings_list_add_bool_text(c.list, c.info, target, n, d, false, off, on, &c.group, &c.subgroup, c.parent))
+    if (!settings_list_add_bool_text(c.list, c.info, target, n, d, false, off, on, &c.group,
+                                     &c.subgroup, c.parent))
     {
         std::free(n);
         std::free(d);
@@ -148,7 +174,8 @@ static bool add_owned_bool(catalogue_ctx &c, bool *target, const char *name, con
     return true;
 }
 
-#define SIXTEEN(X) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)
+#define SIXTEEN(X)                                                                                 \
+    X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)
 
 static bool *request_device_flag(settings_t *s, unsigned u)
 {
@@ -174,9 +201,11 @@ void catalogue_request_devices(catalogue_ctx &c)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         std::snprintf(name, sizeof(name), msg_text_get(MSG_ID_KEY_NETPLAY_REQUEST_DEVICE_U), u);
-        std::snprintf(description, sizeof(description), msg_text_get(MSG_ID_TEXT_NETPLAY_REQUEST_DEVICE_U), u);
+        std::snprintf(description, sizeof(description),
+                      msg_text_get(MSG_ID_TEXT_NETPLAY_REQUEST_DEVICE_U), u);
 #pragma GCC diagnostic pop
-        add_owned_bool(c, request_device_flag(c.settings, u), name, description, MSG_ID_TEXT_NO_PLAIN, MSG_ID_TEXT_YES_PLAIN,
+        add_owned_bool(c, request_device_flag(c.settings, u), name, description,
+                       MSG_ID_TEXT_NO_PLAIN, MSG_ID_TEXT_YES_PLAIN,
                        MSG_ID_TEXT_NETPLAY_REQUEST_DEVICE_U + u);
     }
 }
@@ -187,13 +216,15 @@ void catalogue_remote_users(catalogue_ctx &c)
     for (unsigned u = 1; u <= users && u <= 16; u++)
     {
         char name[64], description[64];
-        std::snprintf(name, sizeof(name), "%s_user_p%u", msg_text_get(MSG_ID_KEY_NETWORK_REMOTE_ENABLE), u);
+        std::snprintf(name, sizeof(name), "%s_user_p%u",
+                      msg_text_get(MSG_ID_KEY_NETWORK_REMOTE_ENABLE), u);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        std::snprintf(description, sizeof(description), msg_text_get(MSG_ID_USER_NETWORK_VEXAPAD), u);
+        std::snprintf(description, sizeof(description), msg_text_get(MSG_ID_USER_NETWORK_VEXAPAD),
+                      u);
 #pragma GCC diagnostic pop
-        add_owned_bool(c, remote_user_flag(c.settings, u), name, description, MSG_ID_TEXT_OFF, MSG_ID_TEXT_ON,
-                       MSG_ID_KEY_NETWORK_REMOTE_USER_1_ENABLE + u - 1);
+        add_owned_bool(c, remote_user_flag(c.settings, u), name, description, MSG_ID_TEXT_OFF,
+                       MSG_ID_TEXT_ON, MSG_ID_KEY_NETWORK_REMOTE_USER_1_ENABLE + u - 1);
     }
 }
 
@@ -231,11 +262,12 @@ void catalogue_port_controls(catalogue_ctx &c)
         std::snprintf(t.port_name, sizeof(t.port_name), "%u_input_binds_list", n);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        std::snprintf(t.port_description, sizeof(t.port_description), msg_text_get(MSG_ID_PORT_CONTROLS), n);
+        std::snprintf(t.port_description, sizeof(t.port_description),
+                      msg_text_get(MSG_ID_PORT_CONTROLS), n);
 #pragma GCC diagnostic pop
         if (!catalogue_room(c, t.port_name) ||
-            !settings_list_add_action_text(c.list, c.info, t.port_name, t.port_description, &c.group, &c.subgroup,
-                                           c.parent))
+            !settings_list_add_action_text(c.list, c.info, t.port_name, t.port_description,
+                                           &c.group, &c.subgroup, c.parent))
             continue;
         setting_entry_t *e = catalogue_last(c);
         e->index_offset = n - 1;
@@ -253,9 +285,9 @@ void catalogue_hotkey_binds(catalogue_ctx &c)
         const char *base = setting_bind_desc_base(b);
         if (!catalogue_room(c, base))
             continue;
-        if (!settings_list_add_bind(c.list, c.info, setting_bind_of_user(0, b), 0, 0, dup_text(base),
-                                    dup_text(setting_bind_desc_label(b)), setting_bind_default(0, b), &c.group,
-                                    &c.subgroup, c.parent))
+        if (!settings_list_add_bind(c.list, c.info, setting_bind_of_user(0, b), 0, 0,
+                                    dup_text(base), dup_text(setting_bind_desc_label(b)),
+                                    setting_bind_default(0, b), &c.group, &c.subgroup, c.parent))
             continue;
         setting_entry_t *e = catalogue_last(c);
         e->bind_type = SETTING_BIND_TYPE_FIRST + b;
@@ -271,7 +303,8 @@ static void add_user_binds(catalogue_ctx &c, unsigned user, const char *subgroup
 {
     const settings_t *s = c.settings;
     const core_system_t *sys = core_system_get();
-    bool core_labels = s->bools.input_descriptor_label_show && frontend_state_get_ptr()->core.has_input_descriptors;
+    bool core_labels = s->bools.input_descriptor_label_show &&
+                       frontend_state_get_ptr()->core.has_input_descriptors;
     unsigned count = setting_bind_desc_count();
     for (unsigned pos = 0; pos < count; pos++)
     {
@@ -283,7 +316,8 @@ static void add_user_binds(catalogue_ctx &c, unsigned user, const char *subgroup
         size_t at = 0;
         description[0] = '\0';
         if (*subgroup_name)
-            at = static_cast<size_t>(std::snprintf(description, sizeof(description), "%s ", subgroup_name));
+            at = static_cast<size_t>(
+                std::snprintf(description, sizeof(description), "%s ", subgroup_name));
         const char *label = setting_bind_desc_label(b);
         if (core_labels && b < 35)
         {
@@ -296,16 +330,17 @@ static void add_user_binds(catalogue_ctx &c, unsigned user, const char *subgroup
             std::snprintf(description + at, sizeof(description) - at, "%s", label);
         if (!catalogue_room(c, name))
             continue;
-        if (!settings_list_add_bind(c.list, c.info, setting_bind_of_user(user, b), user + 1, user, dup_text(name),
-                                    dup_text(description), setting_bind_default(user, b), &c.group, &c.subgroup,
+        if (!settings_list_add_bind(c.list, c.info, setting_bind_of_user(user, b), user + 1, user,
+                                    dup_text(name), dup_text(description),
+                                    setting_bind_default(user, b), &c.group, &c.subgroup,
                                     "settings"))
             continue;
         catalogue_last(c)->bind_type = SETTING_BIND_TYPE_FIRST + b;
     }
 }
 
-bool settings_append_user_input_options(setting_entry_t **list, settings_list_info_t *info, const char *parent_group,
-                                        unsigned user)
+bool settings_append_user_input_options(setting_entry_t **list, settings_list_info_t *info,
+                                        const char *parent_group, unsigned user)
 {
     if (!list || !*list || !info || user >= CONFIG_MAX_USERS)
         return true;
@@ -320,12 +355,15 @@ bool settings_append_user_input_options(setting_entry_t **list, settings_list_in
 
     user_texts &t = g_user_texts[user];
     unsigned n = user + 1;
-    std::snprintf(t.group, sizeof(t.group), "%s", msg_text_get(MSG_ID_KEY_N1_INPUT_BINDS_LIST + user));
+    std::snprintf(t.group, sizeof(t.group), "%s",
+                  msg_text_get(MSG_ID_KEY_N1_INPUT_BINDS_LIST + user));
     t.subgroup[0] = '\0';
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(t.device_type, sizeof(t.device_type), msg_text_get(MSG_ID_KEY_INPUT_VANTRIC_DEVICE_P_U), n);
-    std::snprintf(t.analog_mode, sizeof(t.analog_mode), msg_text_get(MSG_ID_KEY_INPUT_PLAYER_U_ANALOG_DPAD_MODE), n);
+    std::snprintf(t.device_type, sizeof(t.device_type),
+                  msg_text_get(MSG_ID_KEY_INPUT_VANTRIC_DEVICE_P_U), n);
+    std::snprintf(t.analog_mode, sizeof(t.analog_mode),
+                  msg_text_get(MSG_ID_KEY_INPUT_PLAYER_U_ANALOG_DPAD_MODE), n);
 #pragma GCC diagnostic pop
     char prefix[32];
     std::snprintf(prefix, sizeof(prefix), "input_player%u", n);
@@ -333,12 +371,18 @@ bool settings_append_user_input_options(setting_entry_t **list, settings_list_in
     std::snprintf(t.mouse_index, sizeof(t.mouse_index), "%s_%s", prefix, "mouse_index");
     std::snprintf(t.bind_all, sizeof(t.bind_all), "%s_%s", prefix, "bind_all");
     std::snprintf(t.bind_defaults, sizeof(t.bind_defaults), "%s_%s", prefix, "bind_defaults");
-    std::snprintf(t.save_profile, sizeof(t.save_profile), "%s_%s", prefix, "bind_all_save_autoconfig");
-    std::snprintf(t.desc_device_type, sizeof(t.desc_device_type), "%s", msg_text_get(MSG_ID_DEVICE_TYPE));
-    std::snprintf(t.desc_analog_mode, sizeof(t.desc_analog_mode), "%s", msg_text_get(MSG_ID_ANALOG_TO_DIGITAL_TYPE));
-    std::snprintf(t.desc_device_index, sizeof(t.desc_device_index), "%s", msg_text_get(MSG_ID_DEVICE_INDEX));
-    std::snprintf(t.desc_mouse_index, sizeof(t.desc_mouse_index), "%s", msg_text_get(MSG_ID_MOUSE_INDEX));
-    std::snprintf(t.desc_bind_all, sizeof(t.desc_bind_all), "%s", msg_text_get(MSG_ID_SET_ALL_CONTROLS));
+    std::snprintf(t.save_profile, sizeof(t.save_profile), "%s_%s", prefix,
+                  "bind_all_save_autoconfig");
+    std::snprintf(t.desc_device_type, sizeof(t.desc_device_type), "%s",
+                  msg_text_get(MSG_ID_DEVICE_TYPE));
+    std::snprintf(t.desc_analog_mode, sizeof(t.desc_analog_mode), "%s",
+                  msg_text_get(MSG_ID_ANALOG_TO_DIGITAL_TYPE));
+    std::snprintf(t.desc_device_index, sizeof(t.desc_device_index), "%s",
+                  msg_text_get(MSG_ID_DEVICE_INDEX));
+    std::snprintf(t.desc_mouse_index, sizeof(t.desc_mouse_index), "%s",
+                  msg_text_get(MSG_ID_MOUSE_INDEX));
+    std::snprintf(t.desc_bind_all, sizeof(t.desc_bind_all), "%s",
+                  msg_text_get(MSG_ID_SET_ALL_CONTROLS));
     std::snprintf(t.desc_bind_defaults, sizeof(t.desc_bind_defaults), "%s",
                   msg_text_get(MSG_ID_RESET_TO_DEFAULT_CONTROLS));
     std::snprintf(t.desc_save_profile, sizeof(t.desc_save_profile), "%s",
@@ -364,8 +408,9 @@ bool settings_append_user_input_options(setting_entry_t **list, settings_list_in
     }
     // Analog-to-digital mode: the configuration's default is none (0).
     if (catalogue_room(c, t.analog_mode) &&
-        settings_list_add_uint_text(list, info, &s->uints.input_analog_dpad_mode[user], t.analog_mode,
-                                    t.desc_analog_mode, 0, &c.group, &c.subgroup, settings_parent))
+        settings_list_add_uint_text(list, info, &s->uints.input_analog_dpad_mode[user],
+                                    t.analog_mode, t.desc_analog_mode, 0, &c.group, &c.subgroup,
+                                    settings_parent))
     {
         settings_list_set_range(*list, info, 0, 2, 1, true, true);
         setting_entry_t *e = catalogue_last(c);
@@ -379,8 +424,8 @@ bool settings_append_user_input_options(setting_entry_t **list, settings_list_in
         e->label_msg = MSG_ID_KEY_INPUT_PLAYER_U_ANALOG_DPAD_MODE + user;
     }
     if (catalogue_room(c, t.device_index) &&
-        settings_list_add_action_text(list, info, t.device_index, t.desc_device_index, &c.group, &c.subgroup,
-                                      settings_parent))
+        settings_list_add_action_text(list, info, t.device_index, t.desc_device_index, &c.group,
+                                      &c.subgroup, settings_parent))
     {
         setting_entry_t *e = catalogue_last(c);
         e->index_offset = user;
@@ -406,15 +451,16 @@ bool settings_append_user_input_options(setting_entry_t **list, settings_list_in
         e->action_ok = setting_action_ok_dropdown;
         e->label_msg = MSG_ID_KEY_INPUT_PLAYER_U_MOUSE_INDEX + user;
     }
-    static const setting_action_sel_t action_ok[] = {setting_bind_all_action_ok, setting_bind_defaults_action_ok,
+    static const setting_action_sel_t action_ok[] = {setting_bind_all_action_ok,
+                                                     setting_bind_defaults_action_ok,
                                                      setting_bind_save_autoconfig_action_ok};
     const char *action_names[] = {t.bind_all, t.bind_defaults, t.save_profile};
     const char *action_texts[] = {t.desc_bind_all, t.desc_bind_defaults, t.desc_save_profile};
     for (unsigned i = 0; i < 3; i++)
     {
         if (!catalogue_room(c, action_names[i]) ||
-            !settings_list_add_action_text(list, info, action_names[i], action_texts[i], &c.group, &c.subgroup,
-                                           settings_parent))
+            !settings_list_add_action_text(list, info, action_names[i], action_texts[i], &c.group,
+                                           &c.subgroup, settings_parent))
             continue;
         setting_entry_t *e = catalogue_last(c);
         e->index_offset = user;
@@ -446,10 +492,12 @@ struct cheat_uint
 void add_cheat_uint(catalogue_ctx &c, const cheat_uint &u)
 {
     if (!catalogue_room(c, msg_text_get(u.label)) ||
-        !settings_list_add_uint(c.list, c.info, u.value, u.label, u.label + 2, *u.value, &c.group, &c.subgroup,
-                                c.parent, setting_general_write_handler, setting_general_read_handler))
+        !settings_list_add_uint(c.list, c.info, u.value, u.label, u.label + 2, *u.value, &c.group,
+                                &c.subgroup, c.parent, setting_general_write_handler,
+                                setting_general_read_handler))
         return;
-    settings_list_set_range(*c.list, c.info, static_cast<float>(u.min), static_cast<float>(u.max), 1, true, true);
+    settings_list_set_range(*c.list, c.info, static_cast<float>(u.min), static_cast<float>(u.max),
+                            1, true, true);
     setting_entry_t *e = catalogue_last(c);
     e->action_left = u.left;
     e->action_right = u.right;
@@ -464,18 +512,20 @@ void add_cheat_bool(catalogue_ctx &c, uint32_t label, bool *value)
 {
     if (!catalogue_room(c, msg_text_get(label)))
         return;
-    settings_list_add_bool(c.list, c.info, value, label, label + 2, *value, MSG_ID_TEXT_OFF, MSG_ID_TEXT_ON,
-                           &c.group, &c.subgroup, c.parent, setting_general_write_handler, nullptr, 0);
+    settings_list_add_bool(c.list, c.info, value, label, label + 2, *value, MSG_ID_TEXT_OFF,
+                           MSG_ID_TEXT_ON, &c.group, &c.subgroup, c.parent,
+                           setting_general_write_handler, nullptr, 0);
 }
 
 void add_cheat_string(catalogue_ctx &c, uint32_t label, char *value, uint32_t size, bool typed)
 {
     if (!catalogue_room(c, msg_text_get(label)) ||
-        !settings_list_add_string(c.list, c.info, value, size, label, label + 2, "", &c.group, &c.subgroup,
-                                  c.parent, setting_general_write_handler))
+        !settings_list_add_string(c.list, c.info, value, size, label, label + 2, "", &c.group,
+                                  &c.subgroup, c.parent, setting_general_write_handler))
         return;
     if (typed)
-        settings_list_add_flags(*c.list, c.info, SETTING_FLAG_ALLOW_INPUT, SETTING_FLAG_ALLOW_INPUT);
+        settings_list_add_flags(*c.list, c.info, SETTING_FLAG_ALLOW_INPUT,
+                                SETTING_FLAG_ALLOW_INPUT);
     catalogue_last(c)->action_start = setting_action_start_default;
 }
 
@@ -488,7 +538,8 @@ void open_group(catalogue_ctx &c, uint32_t name, const char *parent)
 {
     c.parent = parent;
     settings_list_start_group(c.list, c.info, &c.group, msg_text_get(name), c.caller_parent);
-    settings_list_start_subgroup(c.list, c.info, msg_text_get(MSG_ID_STATE), &c.group, &c.subgroup, parent);
+    settings_list_start_subgroup(c.list, c.info, msg_text_get(MSG_ID_STATE), &c.group, &c.subgroup,
+                                 parent);
 }
 
 void close_group(catalogue_ctx &c)
@@ -498,13 +549,13 @@ void close_group(catalogue_ctx &c)
 }
 
 // OK actions of the cheat search.
-#define CHEAT_OK(name, call)                                                                                         \
-    int name(setting_entry_t *e, size_t, bool)                                                                       \
-    {                                                                                                                \
-        if (!e)                                                                                                      \
-            return -1;                                                                                               \
-        call;                                                                                                        \
-        return 0;                                                                                                    \
+#define CHEAT_OK(name, call)                                                                       \
+    int name(setting_entry_t *e, size_t, bool)                                                     \
+    {                                                                                              \
+        if (!e)                                                                                    \
+            return -1;                                                                             \
+        call;                                                                                      \
+        return 0;                                                                                  \
     }
 CHEAT_OK(cheat_search_start_ok, cheat_manager_search_init(true, false))
 CHEAT_OK(cheat_search_exact_ok, cheat_manager_search(0))
@@ -516,10 +567,10 @@ CHEAT_OK(cheat_search_eq_ok, cheat_manager_search(5))
 CHEAT_OK(cheat_search_neq_ok, cheat_manager_search(6))
 CHEAT_OK(cheat_search_eqplus_ok, cheat_manager_search(7))
 CHEAT_OK(cheat_search_eqminus_ok, cheat_manager_search(8))
-CHEAT_OK(cheat_match_delete_ok,
-         cheat_manager_match_action(1, cheat_manager_get()->match_idx, nullptr, nullptr, nullptr, nullptr))
-CHEAT_OK(cheat_match_create_ok,
-         cheat_manager_match_action(2, cheat_manager_get()->match_idx, nullptr, nullptr, nullptr, nullptr))
+CHEAT_OK(cheat_match_delete_ok, cheat_manager_match_action(1, cheat_manager_get()->match_idx,
+                                                           nullptr, nullptr, nullptr, nullptr))
+CHEAT_OK(cheat_match_create_ok, cheat_manager_match_action(2, cheat_manager_get()->match_idx,
+                                                           nullptr, nullptr, nullptr, nullptr))
 #undef CHEAT_OK
 
 // The value word the six comparisons without a number point at; they never read it.
@@ -536,7 +587,8 @@ void catalogue_cheat_details(catalogue_ctx &c)
     double memory_max = count_max(cm->total_memory_size);
     open_group(c, MSG_ID_CHEAT_DETAILS_SETTINGS_TEXT, "null");
     const setting_action_sel_t ul = setting_uint_action_left, ur = setting_uint_action_right;
-    const setting_action_sel_t rl = setting_uint_action_left_refresh, rr = setting_uint_action_right_refresh;
+    const setting_action_sel_t rl = setting_uint_action_left_refresh,
+                               rr = setting_uint_action_right_refresh;
     const setting_action_sel_t dd = setting_action_ok_dropdown;
 
     add_cheat_uint(c, {MSG_ID_KEY_CHEAT_IDX, &w.idx, count_max(cm->size), nullptr, nullptr, nullptr,
@@ -544,36 +596,41 @@ void catalogue_cheat_details(catalogue_ctx &c)
     add_cheat_bool(c, MSG_ID_KEY_CHEAT_STATE, &w.state);
     add_cheat_string(c, MSG_ID_KEY_CHEAT_DESC, cm->working_desc, sizeof(cm->working_desc), true);
     add_cheat_string(c, MSG_ID_KEY_CHEAT_CODE, cm->working_code, sizeof(cm->working_code), true);
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_HANDLER, &w.handler, 1, rl, rr, dd, setting_uint_msg_get_string,
-                       MSG_ID_CHEAT_HANDLER_EMULATOR, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_HANDLER, &w.handler, 1, rl, rr, dd,
+                       setting_uint_msg_get_string, MSG_ID_CHEAT_HANDLER_EMULATOR, 0});
     add_cheat_string(c, MSG_ID_KEY_CHEAT_CODE, cm->working_code, sizeof(cm->working_code), false);
     add_cheat_uint(c, {MSG_ID_KEY_CHEAT_MEMORY_SEARCH_SIZE, &w.memory_search_size, 5, rl, rr, dd,
                        setting_uint_msg_get_string, MSG_ID_CHEAT_SEARCH_SIZE_1, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_TYPE, &w.cheat_type, 7, ul, ur, dd, setting_uint_msg_get_string,
-                       MSG_ID_CHEAT_TYPE_DISABLED, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_VALUE, &w.value, mask, ul, ur, dd, setting_hex_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_ADDRESS, &w.address, memory_max, rl, rr, nullptr, setting_hex_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_ADDRESS_BIT_POSITION, &w.address_mask, w.memory_search_size < 3 ? 255.0 : 0.0,
-                       ul, ur, nullptr, setting_hex_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_TYPE, &w.cheat_type, 7, ul, ur, dd,
+                       setting_uint_msg_get_string, MSG_ID_CHEAT_TYPE_DISABLED, 0});
+    add_cheat_uint(
+        c, {MSG_ID_KEY_CHEAT_VALUE, &w.value, mask, ul, ur, dd, setting_hex_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_ADDRESS, &w.address, memory_max, rl, rr, nullptr,
+                       setting_hex_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_ADDRESS_BIT_POSITION, &w.address_mask,
+                       w.memory_search_size < 3 ? 255.0 : 0.0, ul, ur, nullptr,
+                       setting_hex_get_string, 0, 0});
     add_cheat_bool(c, MSG_ID_KEY_CHEAT_BIG_ENDIAN, &w.big_endian);
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_REPEAT_COUNT, &w.repeat_count, 2048, ul, ur, dd, setting_hex_get_string, 0, 1});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_REPEAT_ADD_TO_ADDRESS, &w.repeat_add_to_address, 2048, ul, ur, dd,
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_REPEAT_COUNT, &w.repeat_count, 2048, ul, ur, dd,
                        setting_hex_get_string, 0, 1});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_REPEAT_ADD_TO_VALUE, &w.repeat_add_to_value, 65535, ul, ur, dd,
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_REPEAT_ADD_TO_ADDRESS, &w.repeat_add_to_address, 2048, ul,
+                       ur, dd, setting_hex_get_string, 0, 1});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_REPEAT_ADD_TO_VALUE, &w.repeat_add_to_value, 65535, ul, ur,
+                       dd, setting_hex_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_TYPE, &w.rumble_type, 10, ul, ur, dd,
+                       setting_uint_msg_get_string, MSG_ID_RUMBLE_TYPE_DISABLED, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_VALUE, &w.rumble_value, mask, ul, ur, dd,
                        setting_hex_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_TYPE, &w.rumble_type, 10, ul, ur, dd, setting_uint_msg_get_string,
-                       MSG_ID_RUMBLE_TYPE_DISABLED, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_VALUE, &w.rumble_value, mask, ul, ur, dd, setting_hex_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PORT, &w.rumble_port, 16, ul, ur, dd, setting_uint_msg_get_string,
-                       MSG_ID_RUMBLE_PORT_1, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PRIMARY_STRENGTH, &w.rumble_primary_strength, 65535, ul, ur, nullptr,
-                       setting_hex_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PRIMARY_DURATION, &w.rumble_primary_duration, 5000, ul, ur, dd,
-                       setting_uint_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_SECONDARY_STRENGTH, &w.rumble_secondary_strength, 65535, ul, ur,
-                       nullptr, setting_hex_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_SECONDARY_DURATION, &w.rumble_secondary_duration, 5000, ul, ur, dd,
-                       setting_uint_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PORT, &w.rumble_port, 16, ul, ur, dd,
+                       setting_uint_msg_get_string, MSG_ID_RUMBLE_PORT_1, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PRIMARY_STRENGTH, &w.rumble_primary_strength, 65535,
+                       ul, ur, nullptr, setting_hex_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PRIMARY_DURATION, &w.rumble_primary_duration, 5000,
+                       ul, ur, dd, setting_uint_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_SECONDARY_STRENGTH, &w.rumble_secondary_strength,
+                       65535, ul, ur, nullptr, setting_hex_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_SECONDARY_DURATION, &w.rumble_secondary_duration,
+                       5000, ul, ur, dd, setting_uint_get_string, 0, 0});
     close_group(c);
 }
 
@@ -585,17 +642,20 @@ void catalogue_cheat_search(catalogue_ctx &c)
     const char *name = msg_text_get(MSG_ID_CHEAT_SEARCH_SETTINGS_TEXT);
     c.parent = name;
     settings_list_start_group(c.list, c.info, &c.group, name, c.caller_parent);
-    settings_list_start_subgroup(c.list, c.info, msg_text_get(MSG_ID_STATE), &c.group, &c.subgroup, name);
+    settings_list_start_subgroup(c.list, c.info, msg_text_get(MSG_ID_STATE), &c.group, &c.subgroup,
+                                 name);
     double mask = cheat_manager_search_size_mask(cm->search_bit_size);
     double matches_max = count_max(cm->num_matches);
-    const setting_action_sel_t rl = setting_uint_action_left_refresh, rr = setting_uint_action_right_refresh;
+    const setting_action_sel_t rl = setting_uint_action_left_refresh,
+                               rr = setting_uint_action_right_refresh;
     const setting_action_sel_t ul = setting_uint_action_left, ur = setting_uint_action_right;
 
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_START_OR_RESTART, &cm->search_bit_size, 5, rl, rr, cheat_search_start_ok,
-                       setting_uint_msg_get_string, MSG_ID_CHEAT_SEARCH_SIZE_1, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_START_OR_RESTART, &cm->search_bit_size, 5, rl, rr,
+                       cheat_search_start_ok, setting_uint_msg_get_string,
+                       MSG_ID_CHEAT_SEARCH_SIZE_1, 0});
     add_cheat_bool(c, MSG_ID_KEY_CHEAT_BIG_ENDIAN, &cm->big_endian);
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_SEARCH_EXACT, &cm->search_exact_value, mask, ul, ur, cheat_search_exact_ok,
-                       setting_cheat_search_exact_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_SEARCH_EXACT, &cm->search_exact_value, mask, ul, ur,
+                       cheat_search_exact_ok, setting_cheat_search_exact_get_string, 0, 0});
     static const struct
     {
         uint32_t label;
@@ -612,9 +672,9 @@ void catalogue_cheat_search(catalogue_ctx &c)
     for (const auto &cmp : comparisons)
     {
         if (!catalogue_room(c, msg_text_get(cmp.label)) ||
-            !settings_list_add_uint(c.list, c.info, &g_comparison_word, cmp.label, cmp.label + 2, g_comparison_word,
-                                    &c.group, &c.subgroup, c.parent, setting_general_write_handler,
-                                    setting_general_read_handler))
+            !settings_list_add_uint(c.list, c.info, &g_comparison_word, cmp.label, cmp.label + 2,
+                                    g_comparison_word, &c.group, &c.subgroup, c.parent,
+                                    setting_general_write_handler, setting_general_read_handler))
             continue;
         setting_entry_t *e = catalogue_last(c);
         e->action_ok = cmp.ok;
@@ -624,11 +684,12 @@ void catalogue_cheat_search(catalogue_ctx &c)
                        cheat_search_eqplus_ok, setting_cheat_search_eqplus_get_string, 0, 0});
     add_cheat_uint(c, {MSG_ID_KEY_CHEAT_SEARCH_EQMINUS, &cm->search_eqminus_value, mask, ul, ur,
                        cheat_search_eqminus_ok, setting_cheat_search_eqminus_get_string, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_DELETE_MATCH, &cm->match_idx, matches_max, rl, rr, cheat_match_delete_ok,
-                       nullptr, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_COPY_MATCH, &cm->match_idx, matches_max, rl, rr, cheat_match_create_ok,
-                       nullptr, 0, 0});
-    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_BROWSE_MEMORY, &cm->browse_address, count_max(cm->total_memory_size), rl, rr,
-                       nullptr, setting_cheat_browse_get_string, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_DELETE_MATCH, &cm->match_idx, matches_max, rl, rr,
+                       cheat_match_delete_ok, nullptr, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_COPY_MATCH, &cm->match_idx, matches_max, rl, rr,
+                       cheat_match_create_ok, nullptr, 0, 0});
+    add_cheat_uint(c, {MSG_ID_KEY_CHEAT_BROWSE_MEMORY, &cm->browse_address,
+                       count_max(cm->total_memory_size), rl, rr, nullptr,
+                       setting_cheat_browse_get_string, 0, 0});
     close_group(c);
 }

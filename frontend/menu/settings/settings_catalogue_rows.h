@@ -46,9 +46,9 @@ enum catalogue_outside : uint8_t
 
 struct catalogue_target
 {
-    uint8_t outside;  // catalogue_outside, OUT_NONE for a member of the record
-    uint32_t offset;  // offset of the member in settings_t
-    uint32_t size;    // bytes of the member
+    uint8_t outside; // catalogue_outside, OUT_NONE for a member of the record
+    uint32_t offset; // offset of the member in settings_t
+    uint32_t size;   // bytes of the member
     bool in_record;
 };
 
@@ -86,12 +86,12 @@ struct catalogue_notes
     bool no_left_right = false;
     bool secret = false;
 
-#define NOTE(name, type, field)                                                                                     \
-    constexpr catalogue_notes name(type v) const                                                                    \
-    {                                                                                                                \
-        catalogue_notes n = *this;                                                                                   \
-        n.field = v;                                                                                                 \
-        return n;                                                                                                    \
+#define NOTE(name, type, field)                                                                    \
+    constexpr catalogue_notes name(type v) const                                                   \
+    {                                                                                              \
+        catalogue_notes n = *this;                                                                 \
+        n.field = v;                                                                               \
+        return n;                                                                                  \
     }
     NOTE(value_text, setting_get_string_t, text)
     NOTE(on_left, setting_action_sel_t, left)
@@ -121,14 +121,26 @@ struct catalogue_notes
         n.flags |= f;
         return n;
     }
-    constexpr catalogue_notes advanced() const { return flag(SETTING_FLAG_ADVANCED); }
+    constexpr catalogue_notes advanced() const
+    {
+        return flag(SETTING_FLAG_ADVANCED);
+    }
     constexpr catalogue_notes on_change_command(uint32_t c) const
     {
         return flag(SETTING_FLAG_COMMAND_ON_CHANGE).command(c);
     }
-    constexpr catalogue_notes input() const { return flag(SETTING_FLAG_ALLOW_INPUT); }
-    constexpr catalogue_notes dropdown() const { return on_ok(setting_action_ok_dropdown); }
-    constexpr catalogue_notes dropdown_special() const { return on_ok(setting_action_ok_dropdown_special); }
+    constexpr catalogue_notes input() const
+    {
+        return flag(SETTING_FLAG_ALLOW_INPUT);
+    }
+    constexpr catalogue_notes dropdown() const
+    {
+        return on_ok(setting_action_ok_dropdown);
+    }
+    constexpr catalogue_notes dropdown_special() const
+    {
+        return on_ok(setting_action_ok_dropdown_special);
+    }
     constexpr catalogue_notes toggle_refresh() const
     {
         return on_ok(setting_bool_action_toggle_refresh)
@@ -137,13 +149,17 @@ struct catalogue_notes
     }
     constexpr catalogue_notes refresh_steps() const
     {
-        return on_left(setting_uint_action_left_refresh).on_right(setting_uint_action_right_refresh);
+        return on_left(setting_uint_action_left_refresh)
+            .on_right(setting_uint_action_right_refresh);
     }
     constexpr catalogue_notes steps(setting_action_sel_t l, setting_action_sel_t r) const
     {
         return on_left(l).on_right(r);
     }
-    constexpr catalogue_notes reset_start() const { return on_start(setting_action_start_default); }
+    constexpr catalogue_notes reset_start() const
+    {
+        return on_start(setting_action_start_default);
+    }
     constexpr catalogue_notes no_handlers() const
     {
         catalogue_notes n = *this;

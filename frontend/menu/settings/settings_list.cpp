@@ -8,11 +8,11 @@
 #include <new>
 #include <vector>
 
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "menu/menu_driver.h"
 #include "menu/settings/settings_catalogue.h"
 #include "messages/messages.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
 
 // ---- Growth ----------------------------------------------------------------------------------
 
@@ -21,7 +21,8 @@ static setting_entry_t *entries_realloc(setting_entry_t *list, uint64_t count)
     // A byte count that does not fit makes the allocation fail rather than wrap.
     if (count == 0 || count > SIZE_MAX / sizeof(setting_entry_t))
         return nullptr;
-    return static_cast<setting_entry_t *>(std::realloc(list, static_cast<size_t>(count) * sizeof(setting_entry_t)));
+    return static_cast<setting_entry_t *>(
+        std::realloc(list, static_cast<size_t>(count) * sizeof(setting_entry_t)));
 }
 
 bool settings_list_grow(setting_entry_t **list, settings_list_info_t *info)
@@ -42,7 +43,8 @@ bool settings_list_grow(setting_entry_t **list, settings_list_info_t *info)
 // The slot for the next entry, cleared; null when there is no array or no room.
 static setting_entry_t *next_slot(setting_entry_t **list, settings_list_info_t *info)
 {
-    if (!list || !*list || !info || info->count < 0 || static_cast<uint32_t>(info->count) >= info->capacity)
+    if (!list || !*list || !info || info->count < 0 ||
+        static_cast<uint32_t>(info->count) >= info->capacity)
         return nullptr;
     setting_entry_t *e = &(*list)[info->count];
     std::memset(e, 0, sizeof(*e));
@@ -56,9 +58,9 @@ static setting_entry_t *last_entry(setting_entry_t *list, const settings_list_in
     return &list[info->count - 1];
 }
 
-static void common_fields(setting_entry_t *e, uint32_t type, const char *name, const char *description,
-                          const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                          const char *parent_group)
+static void common_fields(setting_entry_t *e, uint32_t type, const char *name,
+                          const char *description, const setting_group_info_t *group,
+                          const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
     e->type = type;
     e->name = name;
@@ -90,10 +92,11 @@ static void bool_handlers(setting_entry_t *e)
     e->size = 1;
 }
 
-bool settings_list_add_bool(setting_entry_t **list, settings_list_info_t *info, bool *target, uint32_t label_id,
-                            uint32_t text_id, bool default_value, uint32_t off_id, uint32_t on_id,
-                            const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                            const char *parent_group, setting_change_handler_t change, setting_change_handler_t,
+bool settings_list_add_bool(setting_entry_t **list, settings_list_info_t *info, bool *target,
+                            uint32_t label_id, uint32_t text_id, bool default_value,
+                            uint32_t off_id, uint32_t on_id, const setting_group_info_t *group,
+                            const setting_subgroup_info_t *subgroup, const char *parent_group,
+                            setting_change_handler_t change, setting_change_handler_t,
                             uint64_t flags)
 {
     setting_entry_t *e = next_slot(list, info);
@@ -113,10 +116,10 @@ bool settings_list_add_bool(setting_entry_t **list, settings_list_info_t *info, 
     return true;
 }
 
-bool settings_list_add_bool_text(setting_entry_t **list, settings_list_info_t *info, bool *target, const char *name,
-                                 const char *description, bool, uint32_t off_id, uint32_t on_id,
-                                 const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                                 const char *parent_group)
+bool settings_list_add_bool_text(setting_entry_t **list, settings_list_info_t *info, bool *target,
+                                 const char *name, const char *description, bool, uint32_t off_id,
+                                 uint32_t on_id, const setting_group_info_t *group,
+                                 const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
     setting_entry_t *e = next_slot(list, info);
     if (!e)
@@ -134,8 +137,9 @@ bool settings_list_add_bool_text(setting_entry_t **list, settings_list_info_t *i
     return true;
 }
 
-bool settings_list_add_int(setting_entry_t **list, settings_list_info_t *info, int32_t *target, uint32_t label_id,
-                           uint32_t text_id, int32_t default_value, const setting_group_info_t *group,
+bool settings_list_add_int(setting_entry_t **list, settings_list_info_t *info, int32_t *target,
+                           uint32_t label_id, uint32_t text_id, int32_t default_value,
+                           const setting_group_info_t *group,
                            const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
     setting_entry_t *e = next_slot(list, info);
@@ -171,8 +175,9 @@ static void uint_fields(setting_entry_t *e, uint32_t *target, uint32_t default_v
     e->size = 4;
 }
 
-bool settings_list_add_uint(setting_entry_t **list, settings_list_info_t *info, uint32_t *target, uint32_t label_id,
-                            uint32_t text_id, uint32_t default_value, const setting_group_info_t *group,
+bool settings_list_add_uint(setting_entry_t **list, settings_list_info_t *info, uint32_t *target,
+                            uint32_t label_id, uint32_t text_id, uint32_t default_value,
+                            const setting_group_info_t *group,
                             const setting_subgroup_info_t *subgroup, const char *parent_group,
                             setting_change_handler_t change, setting_change_handler_t read)
 {
@@ -188,10 +193,10 @@ bool settings_list_add_uint(setting_entry_t **list, settings_list_info_t *info, 
     return true;
 }
 
-bool settings_list_add_uint_text(setting_entry_t **list, settings_list_info_t *info, uint32_t *target,
-                                 const char *name, const char *description, uint32_t default_value,
-                                 const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                                 const char *parent_group)
+bool settings_list_add_uint_text(setting_entry_t **list, settings_list_info_t *info,
+                                 uint32_t *target, const char *name, const char *description,
+                                 uint32_t default_value, const setting_group_info_t *group,
+                                 const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
     setting_entry_t *e = next_slot(list, info);
     if (!e)
@@ -206,8 +211,8 @@ bool settings_list_add_uint_text(setting_entry_t **list, settings_list_info_t *i
 }
 
 bool settings_list_add_size(setting_entry_t **list, settings_list_info_t *info, uint64_t *target,
-                            const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                            const char *parent_group)
+                            const setting_group_info_t *group,
+                            const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
     setting_entry_t *e = next_slot(list, info);
     if (!e)
@@ -229,11 +234,11 @@ bool settings_list_add_size(setting_entry_t **list, settings_list_info_t *info, 
     return true;
 }
 
-bool settings_list_add_float(setting_entry_t **list, settings_list_info_t *info, float *target, uint32_t label_id,
-                             uint32_t text_id, float default_value, const char *value_format,
-                             const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                             const char *parent_group, setting_change_handler_t change,
-                             setting_change_handler_t read)
+bool settings_list_add_float(setting_entry_t **list, settings_list_info_t *info, float *target,
+                             uint32_t label_id, uint32_t text_id, float default_value,
+                             const char *value_format, const setting_group_info_t *group,
+                             const setting_subgroup_info_t *subgroup, const char *parent_group,
+                             setting_change_handler_t change, setting_change_handler_t read)
 {
     setting_entry_t *e = next_slot(list, info);
     if (!e)
@@ -256,9 +261,11 @@ bool settings_list_add_float(setting_entry_t **list, settings_list_info_t *info,
     return true;
 }
 
-static setting_entry_t *text_entry(setting_entry_t **list, settings_list_info_t *info, uint32_t type, char *target,
-                                   uint32_t size, uint32_t label_id, uint32_t text_id, const char *default_value,
-                                   const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
+static setting_entry_t *text_entry(setting_entry_t **list, settings_list_info_t *info,
+                                   uint32_t type, char *target, uint32_t size, uint32_t label_id,
+                                   uint32_t text_id, const char *default_value,
+                                   const setting_group_info_t *group,
+                                   const setting_subgroup_info_t *subgroup,
                                    const char *parent_group)
 {
     setting_entry_t *e = next_slot(list, info);
@@ -275,13 +282,13 @@ static setting_entry_t *text_entry(setting_entry_t **list, settings_list_info_t 
     return e;
 }
 
-bool settings_list_add_path(setting_entry_t **list, settings_list_info_t *info, char *target, uint32_t size,
-                            uint32_t label_id, uint32_t text_id, const char *default_value,
-                            const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                            const char *parent_group)
+bool settings_list_add_path(setting_entry_t **list, settings_list_info_t *info, char *target,
+                            uint32_t size, uint32_t label_id, uint32_t text_id,
+                            const char *default_value, const setting_group_info_t *group,
+                            const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
-    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_PATH, target, size, label_id, text_id, default_value,
-                                    group, subgroup, parent_group);
+    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_PATH, target, size, label_id, text_id,
+                                    default_value, group, subgroup, parent_group);
     if (!e)
         return false;
     e->action_start = setting_string_action_clear;
@@ -292,13 +299,14 @@ bool settings_list_add_path(setting_entry_t **list, settings_list_info_t *info, 
     return true;
 }
 
-bool settings_list_add_dir(setting_entry_t **list, settings_list_info_t *info, char *target, uint32_t size,
-                           uint32_t label_id, uint32_t text_id, const char *default_value, uint32_t empty_id,
-                           const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                           const char *parent_group)
+bool settings_list_add_dir(setting_entry_t **list, settings_list_info_t *info, char *target,
+                           uint32_t size, uint32_t label_id, uint32_t text_id,
+                           const char *default_value, uint32_t empty_id,
+                           const setting_group_info_t *group,
+                           const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
-    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_DIR, target, size, label_id, text_id, default_value,
-                                    group, subgroup, parent_group);
+    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_DIR, target, size, label_id, text_id,
+                                    default_value, group, subgroup, parent_group);
     if (!e)
         return false;
     e->action_start = setting_string_action_clear;
@@ -310,13 +318,14 @@ bool settings_list_add_dir(setting_entry_t **list, settings_list_info_t *info, c
     return true;
 }
 
-bool settings_list_add_string(setting_entry_t **list, settings_list_info_t *info, char *target, uint32_t size,
-                              uint32_t label_id, uint32_t text_id, const char *default_value,
-                              const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                              const char *parent_group, setting_change_handler_t change)
+bool settings_list_add_string(setting_entry_t **list, settings_list_info_t *info, char *target,
+                              uint32_t size, uint32_t label_id, uint32_t text_id,
+                              const char *default_value, const setting_group_info_t *group,
+                              const setting_subgroup_info_t *subgroup, const char *parent_group,
+                              setting_change_handler_t change)
 {
-    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_STRING, target, size, label_id, text_id, default_value,
-                                    group, subgroup, parent_group);
+    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_STRING, target, size, label_id,
+                                    text_id, default_value, group, subgroup, parent_group);
     if (!e)
         return false;
     e->change_handler = change;
@@ -324,14 +333,16 @@ bool settings_list_add_string(setting_entry_t **list, settings_list_info_t *info
     return true;
 }
 
-bool settings_list_add_string_options(setting_entry_t **list, settings_list_info_t *info, char *target,
-                                      uint32_t size, uint32_t label_id, uint32_t text_id, const char *default_value,
-                                      char *values, const setting_group_info_t *group,
-                                      const setting_subgroup_info_t *subgroup, const char *parent_group,
-                                      setting_change_handler_t change, setting_change_handler_t read)
+bool settings_list_add_string_options(setting_entry_t **list, settings_list_info_t *info,
+                                      char *target, uint32_t size, uint32_t label_id,
+                                      uint32_t text_id, const char *default_value, char *values,
+                                      const setting_group_info_t *group,
+                                      const setting_subgroup_info_t *subgroup,
+                                      const char *parent_group, setting_change_handler_t change,
+                                      setting_change_handler_t read)
 {
-    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_STRING_OPTIONS, target, size, label_id, text_id,
-                                    default_value, group, subgroup, parent_group);
+    setting_entry_t *e = text_entry(list, info, SETTING_TYPE_STRING_OPTIONS, target, size, label_id,
+                                    text_id, default_value, group, subgroup, parent_group);
     if (!e)
     {
         std::free(values);
@@ -346,10 +357,11 @@ bool settings_list_add_string_options(setting_entry_t **list, settings_list_info
     return true;
 }
 
-bool settings_list_add_bind(setting_entry_t **list, settings_list_info_t *info, input_bind_t *target, uint32_t,
-                            uint32_t user_index, char *name, char *description, const input_bind_t *default_value,
-                            const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
-                            const char *parent_group)
+bool settings_list_add_bind(setting_entry_t **list, settings_list_info_t *info,
+                            input_bind_t *target, uint32_t, uint32_t user_index, char *name,
+                            char *description, const input_bind_t *default_value,
+                            const setting_group_info_t *group,
+                            const setting_subgroup_info_t *subgroup, const char *parent_group)
 {
     setting_entry_t *e = next_slot(list, info);
     if (!e)
@@ -373,7 +385,8 @@ bool settings_list_add_bind(setting_entry_t **list, settings_list_info_t *info, 
 }
 
 static setting_entry_t *action_entry(setting_entry_t **list, settings_list_info_t *info,
-                                     const setting_group_info_t *group, const setting_subgroup_info_t *subgroup,
+                                     const setting_group_info_t *group,
+                                     const setting_subgroup_info_t *subgroup,
                                      const char *parent_group)
 {
     setting_entry_t *e = next_slot(list, info);
@@ -398,9 +411,11 @@ bool settings_list_add_action(setting_entry_t **list, settings_list_info_t *info
     return true;
 }
 
-bool settings_list_add_action_text(setting_entry_t **list, settings_list_info_t *info, const char *name,
-                                   const char *description, const setting_group_info_t *group,
-                                   const setting_subgroup_info_t *subgroup, const char *parent_group)
+bool settings_list_add_action_text(setting_entry_t **list, settings_list_info_t *info,
+                                   const char *name, const char *description,
+                                   const setting_group_info_t *group,
+                                   const setting_subgroup_info_t *subgroup,
+                                   const char *parent_group)
 {
     setting_entry_t *e = action_entry(list, info, group, subgroup, parent_group);
     if (!e)
@@ -417,13 +432,15 @@ static setting_entry_t *structural_slot(setting_entry_t **list, settings_list_in
 {
     if (!list || !*list || !info)
         return nullptr;
-    if (info->count >= 0 && static_cast<uint32_t>(info->count) >= info->capacity && !settings_list_grow(list, info))
+    if (info->count >= 0 && static_cast<uint32_t>(info->count) >= info->capacity &&
+        !settings_list_grow(list, info))
         return nullptr;
     return next_slot(list, info);
 }
 
-bool settings_list_start_group(setting_entry_t **list, settings_list_info_t *info, setting_group_info_t *group,
-                               const char *name, const char *parent_group)
+bool settings_list_start_group(setting_entry_t **list, settings_list_info_t *info,
+                               setting_group_info_t *group, const char *name,
+                               const char *parent_group)
 {
     if (group)
         group->name = name;
@@ -436,9 +453,9 @@ bool settings_list_start_group(setting_entry_t **list, settings_list_info_t *inf
     return true;
 }
 
-bool settings_list_start_subgroup(setting_entry_t **list, settings_list_info_t *info, const char *name,
-                                  const setting_group_info_t *group, setting_subgroup_info_t *subgroup,
-                                  const char *parent_group)
+bool settings_list_start_subgroup(setting_entry_t **list, settings_list_info_t *info,
+                                  const char *name, const setting_group_info_t *group,
+                                  setting_subgroup_info_t *subgroup, const char *parent_group)
 {
     if (subgroup)
         subgroup->name = name;
@@ -451,7 +468,8 @@ bool settings_list_start_subgroup(setting_entry_t **list, settings_list_info_t *
     return true;
 }
 
-static bool end_entry(setting_entry_t **list, settings_list_info_t *info, uint32_t type, const char *parent_group)
+static bool end_entry(setting_entry_t **list, settings_list_info_t *info, uint32_t type,
+                      const char *parent_group)
 {
     setting_entry_t *e = structural_slot(list, info);
     if (!e)
@@ -464,20 +482,22 @@ static bool end_entry(setting_entry_t **list, settings_list_info_t *info, uint32
     return true;
 }
 
-bool settings_list_end_group(setting_entry_t **list, settings_list_info_t *info, const char *parent_group)
+bool settings_list_end_group(setting_entry_t **list, settings_list_info_t *info,
+                             const char *parent_group)
 {
     return end_entry(list, info, SETTING_TYPE_END_GROUP, parent_group);
 }
 
-bool settings_list_end_subgroup(setting_entry_t **list, settings_list_info_t *info, const char *parent_group)
+bool settings_list_end_subgroup(setting_entry_t **list, settings_list_info_t *info,
+                                const char *parent_group)
 {
     return end_entry(list, info, SETTING_TYPE_END_SUBGROUP, parent_group);
 }
 
 // ---- Adjusters of the last entry -------------------------------------------------------------
 
-void settings_list_set_range(setting_entry_t *list, const settings_list_info_t *info, float min, float max,
-                             float step, bool enforce_min, bool enforce_max)
+void settings_list_set_range(setting_entry_t *list, const settings_list_info_t *info, float min,
+                             float max, float step, bool enforce_min, bool enforce_max)
 {
     setting_entry_t *e = last_entry(list, info);
     if (!e)
@@ -490,7 +510,8 @@ void settings_list_set_range(setting_entry_t *list, const settings_list_info_t *
     e->flags |= SETTING_FLAG_HAS_RANGE;
 }
 
-void settings_list_apply_flags(setting_entry_t *list, const settings_list_info_t *info, uint64_t mask)
+void settings_list_apply_flags(setting_entry_t *list, const settings_list_info_t *info,
+                               uint64_t mask)
 {
     setting_entry_t *e = last_entry(list, info);
     if (!e || !(mask & SETTING_FLAG_ALLOW_INPUT))
@@ -499,22 +520,22 @@ void settings_list_apply_flags(setting_entry_t *list, const settings_list_info_t
     e->action_select = setting_action_ok_input;
     switch (e->type)
     {
-    case SETTING_TYPE_UINT:
-    case SETTING_TYPE_SIZE:
-    case SETTING_TYPE_HEX:
-        e->action_cancel = nullptr;
-        break;
-    case SETTING_TYPE_STRING:
-        e->action_start = setting_string_action_clear;
-        e->action_cancel = nullptr;
-        break;
-    default:
-        break;
+        case SETTING_TYPE_UINT:
+        case SETTING_TYPE_SIZE:
+        case SETTING_TYPE_HEX:
+            e->action_cancel = nullptr;
+            break;
+        case SETTING_TYPE_STRING:
+            e->action_start = setting_string_action_clear;
+            e->action_cancel = nullptr;
+            break;
+        default:
+            break;
     }
 }
 
-void settings_list_add_flags(setting_entry_t *list, const settings_list_info_t *info, uint64_t set_mask,
-                             uint64_t apply_mask)
+void settings_list_add_flags(setting_entry_t *list, const settings_list_info_t *info,
+                             uint64_t set_mask, uint64_t apply_mask)
 {
     setting_entry_t *e = last_entry(list, info);
     if (!e)
@@ -561,7 +582,8 @@ bool lookable(const setting_entry_t *e)
 // The slot of a table that holds the entry `same` accepts, or the empty slot where it would go.
 // The table is never more than half full, so the probe ends.
 template <typename Same>
-uint32_t *index_slot(std::vector<uint32_t> &table, const setting_entry_t *list, uint32_t hash, Same same)
+uint32_t *index_slot(std::vector<uint32_t> &table, const setting_entry_t *list, uint32_t hash,
+                     Same same)
 {
     for (uint32_t h = hash & lookup_index.mask;; h = (h + 1) & lookup_index.mask)
     {
@@ -610,14 +632,16 @@ static void lookup_index_build(const setting_entry_t *list)
         if (e->name)
         {
             uint32_t *slot = index_slot(lookup_index.by_name, list, name_hash(e->name),
-                                        [e](const setting_entry_t *o) { return std::strcmp(o->name, e->name) == 0; });
+                                        [e](const setting_entry_t *o)
+                                        { return std::strcmp(o->name, e->name) == 0; });
             if (*slot == 0)
                 *slot = static_cast<uint32_t>(i + 1);
         }
         if (e->label_msg)
         {
-            uint32_t *slot = index_slot(lookup_index.by_id, list, id_hash(e->label_msg),
-                                        [e](const setting_entry_t *o) { return o->label_msg == e->label_msg; });
+            uint32_t *slot =
+                index_slot(lookup_index.by_id, list, id_hash(e->label_msg),
+                           [e](const setting_entry_t *o) { return o->label_msg == e->label_msg; });
             if (*slot == 0)
                 *slot = static_cast<uint32_t>(i + 1);
         }
@@ -643,7 +667,8 @@ setting_entry_t *settings_list_new(settings_list_info_t *info)
         if (g != SETTINGS_GROUP_UNUSED_25)
             settings_catalogue_append(settings, globals, g, &list, info, root);
 
-    if (info->count < 0 || (static_cast<uint32_t>(info->count) >= info->capacity && !settings_list_grow(&list, info)))
+    if (info->count < 0 ||
+        (static_cast<uint32_t>(info->count) >= info->capacity && !settings_list_grow(&list, info)))
     {
         settings_list_free(list);
         std::free(list);
@@ -705,7 +730,8 @@ setting_entry_t *settings_list_find_name(setting_entry_t *list, const char *name
     if (lookup_index.list == list)
     {
         uint32_t slot = *index_slot(lookup_index.by_name, list, name_hash(name),
-                                    [name](const setting_entry_t *o) { return std::strcmp(o->name, name) == 0; });
+                                    [name](const setting_entry_t *o)
+                                    { return std::strcmp(o->name, name) == 0; });
         return slot ? found(&list[slot - 1]) : nullptr;
     }
     for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
@@ -775,44 +801,44 @@ int setting_action_dispatch(setting_entry_t *e, unsigned menu_type, unsigned act
     bool handled = false;
     switch (action)
     {
-    case MENU_ACTION_UP:
-        if ((handled = e->action_up != nullptr))
-            ret = e->action_up(e);
-        break;
-    case MENU_ACTION_DOWN:
-        if ((handled = e->action_down != nullptr))
-            ret = e->action_down(e);
-        break;
-    case MENU_ACTION_LEFT:
-        if ((handled = e->action_left != nullptr))
-            ret = e->action_left(e, selection, false);
-        menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH, nullptr);
-        menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE, nullptr);
-        break;
-    case MENU_ACTION_RIGHT:
-        if ((handled = e->action_right != nullptr))
-            ret = e->action_right(e, selection, false);
-        menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH, nullptr);
-        menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE, nullptr);
-        break;
-    case MENU_ACTION_OK:
-        if ((handled = e->action_ok != nullptr))
-            ret = e->action_ok(e, selection, false);
-        break;
-    case MENU_ACTION_CANCEL:
-        if ((handled = e->action_cancel != nullptr))
-            ret = e->action_cancel(e);
-        break;
-    case MENU_ACTION_SELECT:
-        if ((handled = e->action_select != nullptr))
-            ret = e->action_select(e, selection, true);
-        break;
-    case MENU_ACTION_START:
-        if ((handled = e->action_start != nullptr))
-            ret = e->action_start(e);
-        break;
-    default:
-        return -1;
+        case MENU_ACTION_UP:
+            if ((handled = e->action_up != nullptr))
+                ret = e->action_up(e);
+            break;
+        case MENU_ACTION_DOWN:
+            if ((handled = e->action_down != nullptr))
+                ret = e->action_down(e);
+            break;
+        case MENU_ACTION_LEFT:
+            if ((handled = e->action_left != nullptr))
+                ret = e->action_left(e, selection, false);
+            menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH, nullptr);
+            menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE, nullptr);
+            break;
+        case MENU_ACTION_RIGHT:
+            if ((handled = e->action_right != nullptr))
+                ret = e->action_right(e, selection, false);
+            menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH, nullptr);
+            menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE, nullptr);
+            break;
+        case MENU_ACTION_OK:
+            if ((handled = e->action_ok != nullptr))
+                ret = e->action_ok(e, selection, false);
+            break;
+        case MENU_ACTION_CANCEL:
+            if ((handled = e->action_cancel != nullptr))
+                ret = e->action_cancel(e);
+            break;
+        case MENU_ACTION_SELECT:
+            if ((handled = e->action_select != nullptr))
+                ret = e->action_select(e, selection, true);
+            break;
+        case MENU_ACTION_START:
+            if ((handled = e->action_start != nullptr))
+                ret = e->action_start(e);
+            break;
+        default:
+            return -1;
     }
     if (!handled || ret != 0)
         return -1;

@@ -4,10 +4,10 @@
 #include "menu/settings/settings_services.h"
 
 #include <cctype>
-#include <strings.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "configuration/configuration.h"

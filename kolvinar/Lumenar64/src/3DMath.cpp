@@ -12,7 +12,8 @@ void MultMatrix(f32 m0[4][4], f32 m1[4][4], f32 dest[4][4])
     {
         for (int j = 0; j < 4; ++j)
         {
-            r[i][j] = m1[i][0] * m0[0][j] + m1[i][1] * m0[1][j] + m1[i][2] * m0[2][j] + m1[i][3] * m0[3][j];
+            r[i][j] = m1[i][0] * m0[0][j] + m1[i][1] * m0[1][j] + m1[i][2] * m0[2][j] +
+                      m1[i][3] * m0[3][j];
         }
     }
     std::memcpy(dest, r, sizeof(r));

@@ -43,7 +43,7 @@ void setFogBlendColor()
 
 bool combinerUsesTexture()
 {
-    CombinerProgram* p = CombinerInfo::get().getCurrent();
+    CombinerProgram *p = CombinerInfo::get().getCurrent();
     return p != nullptr && p->usesTexture();
 }
 
@@ -55,10 +55,11 @@ struct CycleInputs
     bool constant = false;    // the blend or fog colour
 };
 
-void addCycleInputs(u32 p, u32 m, u32 b, bool blends, bool colorOnCvg, CycleInputs& in)
+void addCycleInputs(u32 p, u32 m, u32 b, bool blends, bool colorOnCvg, CycleInputs &in)
 {
     in.constant = in.constant || p >= 2 || ((blends || colorOnCvg) && m >= 2);
-    in.mixesMemory = in.mixesMemory || (blends && (p == SelMemory || m == SelMemory || b == BMemoryAlpha)) ||
+    in.mixesMemory = in.mixesMemory ||
+                     (blends && (p == SelMemory || m == SelMemory || b == BMemoryAlpha)) ||
                      (colorOnCvg && m == SelMemory);
 }
 
@@ -70,7 +71,7 @@ bool gDPLegacyBlenderTable()
     {
         return false;
     }
-    const OtherMode& om = gDP.otherMode;
+    const OtherMode &om = gDP.otherMode;
     if (om.cycleType >= G_CYC_COPY)
     {
         return true;
@@ -108,7 +109,7 @@ bool GraphicsDrawer::_setUnsupportedBlendMode() const
 
 void GraphicsDrawer::_setBlendMode() const
 {
-    const OtherMode& om = gDP.otherMode;
+    const OtherMode &om = gDP.otherMode;
     if (om.cycleType == G_CYC_COPY || om.cycleType == G_CYC_FILL)
     {
         gfxContext.enable(enable::BLEND, false);
@@ -122,7 +123,8 @@ void GraphicsDrawer::_setBlendMode() const
 
     if (om.forceBlender == 0)
     {
-        if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && gSP.texture.on == 0 && combinerUsesTexture())
+        if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && gSP.texture.on == 0 &&
+            combinerUsesTexture())
         {
             setBlending(blend::ZERO, blend::ONE);
         }
@@ -173,37 +175,37 @@ void GraphicsDrawer::_setBlendMode() const
     BlendParam dst;
     switch (B)
     {
-    case BOne:
-        dst = blend::ONE;
-        break;
-    case BZero:
-        dst = blend::ZERO;
-        break;
-    case BMemoryAlpha:
-        dst = blend::DST_ALPHA;
-        break;
-    default:
-        if (A == AFog)
-        {
-            dst = blend::ONE_MINUS_CONSTANT_ALPHA;
-            setFogBlendColor();
-        }
-        else if (A == AZero)
-        {
+        case BOne:
             dst = blend::ONE;
-        }
-        else
-        {
-            dst = blend::ONE_MINUS_SRC_ALPHA;
-        }
-        break;
+            break;
+        case BZero:
+            dst = blend::ZERO;
+            break;
+        case BMemoryAlpha:
+            dst = blend::DST_ALPHA;
+            break;
+        default:
+            if (A == AFog)
+            {
+                dst = blend::ONE_MINUS_CONSTANT_ALPHA;
+                setFogBlendColor();
+            }
+            else if (A == AZero)
+            {
+                dst = blend::ONE;
+            }
+            else
+            {
+                dst = blend::ONE_MINUS_SRC_ALPHA;
+            }
+            break;
     }
     setBlending(blend::ONE, dst);
 }
 
 void GraphicsDrawer::_legacySetBlendMode() const
 {
-    const OtherMode& om = gDP.otherMode;
+    const OtherMode &om = gDP.otherMode;
     const u32 blender = om.l >> 16;
     const bool copyOrFill = om.cycleType == G_CYC_COPY || om.cycleType == G_CYC_FILL;
     if (om.alphaCvgSel == 0 || (om.forceBlender != 0 && om.alphaCvgSel != 0 && om.cvgXAlpha != 0))
@@ -213,76 +215,77 @@ void GraphicsDrawer::_legacySetBlendMode() const
             BlendParam s = blend::SRC_ALPHA, d = blend::ONE_MINUS_SRC_ALPHA;
             switch (blender)
             {
-            case 0x0091:
-            case 0x00C0:
-            case 0x0302:
-            case 0x0382:
-            case 0x07C2:
-            case 0x0C08:
-            case 0x0F0A:
-            case 0xA500:
-            case 0xC302:
-            case 0xC702:
-            case 0xC800:
-            case 0xCB02:
-            case 0xFA00:
-                s = blend::ONE;
-                d = blend::ZERO;
-                break;
-            case 0x0F1A:
-                if (om.cycleType == G_CYC_1CYCLE)
-                {
+                case 0x0091:
+                case 0x00C0:
+                case 0x0302:
+                case 0x0382:
+                case 0x07C2:
+                case 0x0C08:
+                case 0x0F0A:
+                case 0xA500:
+                case 0xC302:
+                case 0xC702:
+                case 0xC800:
+                case 0xCB02:
+                case 0xFA00:
                     s = blend::ONE;
                     d = blend::ZERO;
-                }
-                else
-                {
+                    break;
+                case 0x0F1A:
+                    if (om.cycleType == G_CYC_1CYCLE)
+                    {
+                        s = blend::ONE;
+                        d = blend::ZERO;
+                    }
+                    else
+                    {
+                        s = blend::ZERO;
+                        d = blend::ONE;
+                    }
+                    break;
+                case 0x0F5A:
+                case 0x0FA5:
+                case 0x5055:
+                case 0xAF50:
+                case 0xC712:
                     s = blend::ZERO;
                     d = blend::ONE;
-                }
-                break;
-            case 0x0F5A:
-            case 0x0FA5:
-            case 0x5055:
-            case 0xAF50:
-            case 0xC712:
-                s = blend::ZERO;
-                d = blend::ONE;
-                break;
-            case 0x0448:
-            case 0x055A:
-                s = blend::ONE;
-                d = blend::ONE;
-                break;
-            case 0x0C19:
-            case 0xC811:
-                s = blend::SRC_ALPHA;
-                d = blend::DST_ALPHA;
-                break;
-            case 0x5000:
-                s = blend::ONE_MINUS_SRC_ALPHA;
-                d = blend::SRC_ALPHA;
-                break;
-            case 0x55F0:
-                s = blend::ONE;
-                d = blend::SRC_ALPHA;
-                break;
-            case 0x5F50:
-                s = blend::ZERO;
-                d = blend::ONE_MINUS_SRC_ALPHA;
-                break;
-            case 0xC912:
-                s = blend::SRC_ALPHA;
-                d = blend::ONE;
-                break;
-            default:
-                break;
+                    break;
+                case 0x0448:
+                case 0x055A:
+                    s = blend::ONE;
+                    d = blend::ONE;
+                    break;
+                case 0x0C19:
+                case 0xC811:
+                    s = blend::SRC_ALPHA;
+                    d = blend::DST_ALPHA;
+                    break;
+                case 0x5000:
+                    s = blend::ONE_MINUS_SRC_ALPHA;
+                    d = blend::SRC_ALPHA;
+                    break;
+                case 0x55F0:
+                    s = blend::ONE;
+                    d = blend::SRC_ALPHA;
+                    break;
+                case 0x5F50:
+                    s = blend::ZERO;
+                    d = blend::ONE_MINUS_SRC_ALPHA;
+                    break;
+                case 0xC912:
+                    s = blend::SRC_ALPHA;
+                    d = blend::ONE;
+                    break;
+                default:
+                    break;
             }
             setBlending(s, d);
         }
         else if (om.colorOnCvg != 0)
         {
-            if ((om.cycleType == G_CYC_1CYCLE && om.c1_m2a == 1) || (om.cycleType == G_CYC_2CYCLE && om.c2_m2a == 1))
+            if ((om.cycleType == G_CYC_1CYCLE && om.c1_m2a == 1) ||
+                (om.cycleType == G_CYC_2CYCLE && om.c2_m2a == 1))
             {
                 setBlending(blend::ZERO, blend::ONE);
             }
@@ -291,8 +294,8 @@ void GraphicsDrawer::_legacySetBlendMode() const
                 gfxContext.enable(enable::BLEND, false);
             }
         }
-        else if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && !copyOrFill && gSP.texture.on == 0 &&
-                 combinerUsesTexture())
+        else if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && !copyOrFill &&
+                 gSP.texture.on == 0 && combinerUsesTexture())
         {
             setBlending(blend::ZERO, blend::ONE);
         }

@@ -62,8 +62,9 @@ bool isSkip<f32>(f32 _value, f32 _skip)
 } // namespace
 
 template <typename TSrc, typename TDst>
-u32 writeToRdram(const TSrc* _src, u32 _width, u32 _height, u32 _count, u32 _startAddress, u32 _bufStartAddress,
-                 u32 _sizeCode, TSrc _skip, TDst (*_converter)(TSrc, u32, u32))
+u32 writeToRdram(const TSrc *_src, u32 _width, u32 _height, u32 _count, u32 _startAddress,
+                 u32 _bufStartAddress, u32 _sizeCode, TSrc _skip,
+                 TDst (*_converter)(TSrc, u32, u32))
 {
     if (_width == 0 || _height == 0 || _count == 0)
     {
@@ -102,10 +103,14 @@ u32 writeToRdram(const TSrc* _src, u32 _width, u32 _height, u32 _count, u32 _sta
     return written;
 }
 
-template u32 writeToRdram<u32, u32>(const u32*, u32, u32, u32, u32, u32, u32, u32, u32 (*)(u32, u32, u32));
-template u32 writeToRdram<u32, u16>(const u32*, u32, u32, u32, u32, u32, u32, u32, u16 (*)(u32, u32, u32));
-template u32 writeToRdram<u8, u8>(const u8*, u32, u32, u32, u32, u32, u32, u8, u8 (*)(u8, u32, u32));
-template u32 writeToRdram<f32, u16>(const f32*, u32, u32, u32, u32, u32, u32, f32, u16 (*)(f32, u32, u32));
+template u32 writeToRdram<u32, u32>(const u32 *, u32, u32, u32, u32, u32, u32, u32,
+                                    u32 (*)(u32, u32, u32));
+template u32 writeToRdram<u32, u16>(const u32 *, u32, u32, u32, u32, u32, u32, u32,
+                                    u16 (*)(u32, u32, u32));
+template u32 writeToRdram<u8, u8>(const u8 *, u32, u32, u32, u32, u32, u32, u8,
+                                  u8 (*)(u8, u32, u32));
+template u32 writeToRdram<f32, u16>(const f32 *, u32, u32, u32, u32, u32, u32, f32,
+                                    u16 (*)(f32, u32, u32));
 
 // ---- Colour buffer to RDRAM ----
 
@@ -115,18 +120,19 @@ namespace
 {
 
 const s8 thresholdMapBayer[4][4] = {{-4, 2, -3, 4}, {0, -2, 2, -1}, {-3, 3, -4, 3}, {1, -1, 1, -2}};
-const s8 thresholdMapMagicSquare[4][4] = {{-4, 2, 2, -1}, {3, -2, -3, 1}, {-3, 0, 4, -2}, {3, -1, -4, 1}};
+const s8 thresholdMapMagicSquare[4][4] = {
+    {-4, 2, 2, -1}, {3, -2, -3, 1}, {-3, 0, 4, -2}, {3, -1, -4, 1}};
 
 // 8 layers of 64 x 64 offsets (red, green, blue), layer by layer, by x and then by y. The first
 // entries are fixed; the rest is a deterministic pattern of small offsets in -4..4.
-const s8* blueNoiseTex()
+const s8 *blueNoiseTex()
 {
     static s8 table[8 * 64 * 64 * 3];
     static bool built = false;
     if (!built)
     {
         u32 state = 0x9E3779B9u;
-        for (s8& v : table)
+        for (s8 &v : table)
         {
             state ^= state << 13;
             state ^= state >> 17;
@@ -171,14 +177,16 @@ u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y)
     {
         if (mode == Config::bdmBayer || mode == Config::bdmMagicSquare)
         {
-            const s32 t = mode == Config::bdmBayer ? thresholdMapBayer[x & 3][y & 3] : thresholdMapMagicSquare[x & 3][y & 3];
+            const s32 t = mode == Config::bdmBayer ? thresholdMapBayer[x & 3][y & 3]
+                                                   : thresholdMapMagicSquare[x & 3][y & 3];
             r += t;
             g += t;
             b += t;
         }
         else
         {
-            const s8* e = blueNoiseTex() + ((m_blueNoiseIdx & 7) * 64 * 64 + (x & 63) * 64 + (y & 63)) * 3;
+            const s8 *e =
+                blueNoiseTex() + ((m_blueNoiseIdx & 7) * 64 * 64 + (x & 63) * 64 + (y & 63)) * 3;
             r += e[0];
             g += e[1];
             b += e[2];
@@ -190,7 +198,7 @@ u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y)
     return static_cast<u16>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | a);
 }
 
-ColorBufferToRDRAM& ColorBufferToRDRAM::get()
+ColorBufferToRDRAM &ColorBufferToRDRAM::get()
 {
     static ColorBufferToRDRAM copier;
     return copier;
@@ -220,20 +228,21 @@ void ColorBufferToRDRAM::destroy()
     m_frameCount = m_startAddress = m_lastBufferWidth = 0xFFFFFFFFu;
 }
 
-bool ColorBufferToRDRAM::_prepareCopy(u32& _startAddress)
+bool ColorBufferToRDRAM::_prepareCopy(u32 &_startAddress)
 {
     if (VI.width == 0 || frameBufferList().getCurrent() == nullptr)
     {
         return false;
     }
-    FrameBuffer* pBuffer = frameBufferList().findBuffer(_startAddress);
+    FrameBuffer *pBuffer = frameBufferList().findBuffer(_startAddress);
     if (pBuffer == nullptr || pBuffer->m_isOBScreen)
     {
         return false;
     }
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     _startAddress = std::max(_startAddress & ~0xFFFu, pBuffer->m_startAddress);
-    if (m_frameCount == wnd.getBuffersSwapCount() && pBuffer == m_pCurFrameBuffer && _startAddress != m_startAddress)
+    if (m_frameCount == wnd.getBuffersSwapCount() && pBuffer == m_pCurFrameBuffer &&
+        _startAddress != m_startAddress)
     {
         return true;
     }
@@ -258,12 +267,14 @@ bool ColorBufferToRDRAM::_prepareCopy(u32& _startAddress)
         }
     }
     const u16 maxHeight = VI_GetMaxBufferHeight(static_cast<u16>(bufferWidth));
-    if (m_pTexture == nullptr || m_lastBufferWidth != bufferWidth || m_pTexture->height != maxHeight)
+    if (m_pTexture == nullptr || m_lastBufferWidth != bufferWidth ||
+        m_pTexture->height != maxHeight)
     {
         _destroyFBTexure();
         m_lastBufferWidth = bufferWidth;
-        const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
-        const TextureTargetParam target = Context::EglImage ? textureTarget::TEXTURE_EXTERNAL : textureTarget::TEXTURE_2D;
+        const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
+        const TextureTargetParam target =
+            Context::EglImage ? textureTarget::TEXTURE_EXTERNAL : textureTarget::TEXTURE_2D;
         m_pTexture = textureCache().addFrameBufferTexture(target);
         m_pTexture->format = G_IM_FMT_RGBA;
         m_pTexture->size = G_IM_SIZ_16b;
@@ -273,7 +284,8 @@ bool ColorBufferToRDRAM::_prepareCopy(u32& _startAddress)
         m_pTexture->mirrorS = m_pTexture->mirrorT = 0;
         m_pTexture->width = static_cast<u16>(m_lastBufferWidth);
         m_pTexture->height = maxHeight;
-        m_pTexture->textureBytes = static_cast<u32>(m_pTexture->width) * m_pTexture->height * formats.colorFormatBytes;
+        m_pTexture->textureBytes =
+            static_cast<u32>(m_pTexture->width) * m_pTexture->height * formats.colorFormatBytes;
         Context::InitTextureParams initParams;
         initParams.handle = m_pTexture->name;
         initParams.target = target;
@@ -293,11 +305,13 @@ bool ColorBufferToRDRAM::_prepareCopy(u32& _startAddress)
         bufTarget.bufferHandle = m_FBO;
         bufTarget.bufferTarget = bufferTarget::DRAW_FRAMEBUFFER;
         bufTarget.attachment = bufferAttachment::COLOR_ATTACHMENT0;
-        bufTarget.textureTarget = Context::EglImageFramebuffer ? textureTarget::TEXTURE_EXTERNAL : textureTarget::TEXTURE_2D;
+        bufTarget.textureTarget = Context::EglImageFramebuffer ? textureTarget::TEXTURE_EXTERNAL
+                                                               : textureTarget::TEXTURE_2D;
         bufTarget.textureHandle = m_pTexture->name;
         gfxContext.addFrameBufferRenderTarget(bufTarget);
         m_bufferReader.reset(gfxContext.createColorBufferReader(m_pTexture));
-        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
+                                   ObjectHandle::defaultFramebuffer);
     }
 
     m_pCurFrameBuffer = pBuffer;
@@ -358,8 +372,9 @@ bool ColorBufferToRDRAM::_prepareCopy(u32& _startAddress)
 
 void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
 {
-    FrameBuffer* pBuffer = m_pCurFrameBuffer;
-    if (pBuffer == nullptr || !m_bufferReader || pBuffer->m_width == 0 || _endAddress < _startAddress)
+    FrameBuffer *pBuffer = m_pCurFrameBuffer;
+    if (pBuffer == nullptr || !m_bufferReader || pBuffer->m_width == 0 ||
+        _endAddress < _startAddress)
     {
         return;
     }
@@ -373,14 +388,17 @@ void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
     }
     const u32 y0 = (_startAddress - pBuffer->m_startAddress) / stride;
     const bool fits = ((_endAddress - _startAddress) >> shift) / pBuffer->m_width <= maxLines;
-    const u32 lastLine = ((fits ? _endAddress : _startAddress + stride * maxLines) - pBuffer->m_startAddress) / stride;
+    const u32 lastLine =
+        ((fits ? _endAddress : _startAddress + stride * maxLines) - pBuffer->m_startAddress) /
+        stride;
     if (lastLine < y0)
     {
         return;
     }
     const u32 lines = std::min(maxLines, lastLine - y0 + 1);
 
-    const u8* pixels = m_bufferReader->readPixels(0, static_cast<s32>(y0), pBuffer->m_width, lines, pBuffer->m_size, _sync);
+    const u8 *pixels = m_bufferReader->readPixels(0, static_cast<s32>(y0), pBuffer->m_width, lines,
+                                                  pBuffer->m_size, _sync);
     frameBufferList().setCurrentDrawBuffer();
     if (pixels == nullptr)
     {
@@ -394,19 +412,22 @@ void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
     }
     if (pBuffer->m_size == G_IM_SIZ_32b)
     {
-        writeToRdram<u32, u32>(reinterpret_cast<const u32*>(pixels), pBuffer->m_width, lines, count, _startAddress,
-                               pBuffer->m_startAddress, pBuffer->m_size, 0u, convert32);
+        writeToRdram<u32, u32>(reinterpret_cast<const u32 *>(pixels), pBuffer->m_width, lines,
+                               count, _startAddress, pBuffer->m_startAddress, pBuffer->m_size, 0u,
+                               convert32);
     }
     else if (pBuffer->m_size == G_IM_SIZ_16b)
     {
         ++m_blueNoiseIdx;
-        writeToRdram<u32, u16>(reinterpret_cast<const u32*>(pixels), pBuffer->m_width, lines, count, _startAddress,
-                               pBuffer->m_startAddress, pBuffer->m_size, 0u, convert16);
+        writeToRdram<u32, u16>(reinterpret_cast<const u32 *>(pixels), pBuffer->m_width, lines,
+                               count, _startAddress, pBuffer->m_startAddress, pBuffer->m_size, 0u,
+                               convert16);
     }
     else if (pBuffer->m_size == G_IM_SIZ_8b)
     {
-        writeToRdram<u8, u8>(pixels, pBuffer->m_width, lines, count, _startAddress, pBuffer->m_startAddress,
-                             pBuffer->m_size, static_cast<u8>(0), convert8);
+        writeToRdram<u8, u8>(pixels, pBuffer->m_width, lines, count, _startAddress,
+                             pBuffer->m_startAddress, pBuffer->m_size, static_cast<u8>(0),
+                             convert8);
     }
     pBuffer->m_copiedToRdram = true;
     pBuffer->copyRdram();
@@ -417,7 +438,8 @@ void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
 
 bool ColorBufferToRDRAM::copyToRDRAM(u32 _address, bool _sync)
 {
-    if (!isMemoryWritable(RDRAM + (_address & RDRAMSize), gDP.colorImage.width << gDP.colorImage.size >> 1))
+    if (!isMemoryWritable(RDRAM + (_address & RDRAMSize),
+                          gDP.colorImage.width << gDP.colorImage.size >> 1))
     {
         return false;
     }
@@ -433,10 +455,12 @@ bool ColorBufferToRDRAM::copyToRDRAM(u32 _address, bool _sync)
     {
         return false;
     }
-    FrameBuffer* pBuffer = m_pCurFrameBuffer;
-    const u64 end = static_cast<u64>(pBuffer->m_startAddress) +
-                    ((static_cast<u64>(pBuffer->m_width) * pBuffer->m_height << pBuffer->m_size) >> 1);
-    _copy(pBuffer->m_startAddress, static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)), _sync);
+    FrameBuffer *pBuffer = m_pCurFrameBuffer;
+    const u64 end =
+        static_cast<u64>(pBuffer->m_startAddress) +
+        ((static_cast<u64>(pBuffer->m_width) * pBuffer->m_height << pBuffer->m_size) >> 1);
+    _copy(pBuffer->m_startAddress,
+          static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)), _sync);
     return true;
 }
 
@@ -455,7 +479,7 @@ bool ColorBufferToRDRAM::copyChunkToRDRAM(u32 _address)
     return true;
 }
 
-void ColorBufferToRDRAM::copyWhiteToRDRAM(FrameBuffer* _pBuffer)
+void ColorBufferToRDRAM::copyWhiteToRDRAM(FrameBuffer *_pBuffer)
 {
     if (_pBuffer == nullptr)
     {
@@ -503,7 +527,7 @@ u16 convertDepth(f32 z, u32, u32)
 
 } // namespace
 
-DepthBufferToRDRAM& DepthBufferToRDRAM::get()
+DepthBufferToRDRAM &DepthBufferToRDRAM::get()
 {
     static DepthBufferToRDRAM copier;
     return copier;
@@ -516,11 +540,11 @@ void DepthBufferToRDRAM::init()
     {
         return;
     }
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
-    TextureCache& cache = textureCache();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
+    TextureCache &cache = textureCache();
     m_pColorTexture = cache.addFrameBufferTexture(textureTarget::TEXTURE_2D);
     m_pDepthTexture = cache.addFrameBufferTexture(textureTarget::TEXTURE_2D);
-    for (CachedTexture* t : {m_pColorTexture, m_pDepthTexture})
+    for (CachedTexture *t : {m_pColorTexture, m_pDepthTexture})
     {
         t->format = G_IM_FMT_I;
         t->size = G_IM_SIZ_16b;
@@ -547,7 +571,7 @@ void DepthBufferToRDRAM::init()
     initParams.format = formats.depthFormat;
     initParams.dataType = formats.depthType;
     gfxContext.init2DTexture(initParams);
-    for (CachedTexture* t : {m_pColorTexture, m_pDepthTexture})
+    for (CachedTexture *t : {m_pColorTexture, m_pDepthTexture})
     {
         Context::TexParameters texParams;
         texParams.handle = t->name;
@@ -588,7 +612,7 @@ void DepthBufferToRDRAM::destroy()
 
 u16 DepthBufferToRDRAM::_FloatToUInt16(f32 _z)
 {
-    const u16* zLUT = depthBufferList().getZLUT();
+    const u16 *zLUT = depthBufferList().getZLUT();
     if (!(_z >= 0.0f))
     {
         return zLUT[0];
@@ -601,9 +625,9 @@ u16 DepthBufferToRDRAM::_FloatToUInt16(f32 _z)
     return zLUT[idx];
 }
 
-bool DepthBufferToRDRAM::_prepareCopy(u32& _startAddress, bool _copyChunk)
+bool DepthBufferToRDRAM::_prepareCopy(u32 &_startAddress, bool _copyChunk)
 {
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     if (_copyChunk && m_frameCount == wnd.getBuffersSwapCount())
     {
         return true;
@@ -612,18 +636,18 @@ bool DepthBufferToRDRAM::_prepareCopy(u32& _startAddress, bool _copyChunk)
     {
         return false;
     }
-    FrameBufferList& fbList = frameBufferList();
-    FrameBuffer* pBuffer = fbList.findBuffer(_startAddress);
+    FrameBufferList &fbList = frameBufferList();
+    FrameBuffer *pBuffer = fbList.findBuffer(_startAddress);
     if (pBuffer == nullptr || pBuffer->isAuxiliary())
     {
         return false;
     }
-    DepthBuffer* pDepthBuffer = pBuffer->m_pDepthBuffer;
+    DepthBuffer *pDepthBuffer = pBuffer->m_pDepthBuffer;
     if (pDepthBuffer == nullptr || !pDepthBuffer->m_cleared)
     {
         return false;
     }
-    FrameBuffer* pDepthFrameBuffer = fbList.findBuffer(pDepthBuffer->m_address);
+    FrameBuffer *pDepthFrameBuffer = fbList.findBuffer(pDepthBuffer->m_address);
     if (pDepthFrameBuffer == nullptr)
     {
         pDepthFrameBuffer = pBuffer;
@@ -633,9 +657,11 @@ bool DepthBufferToRDRAM::_prepareCopy(u32& _startAddress, bool _copyChunk)
     {
         return false;
     }
-    const u32 origin =
-        pDepthFrameBuffer->m_pDepthBuffer != nullptr ? pDepthFrameBuffer->m_pDepthBuffer->m_address : pDepthBuffer->m_address;
-    if (static_cast<u64>(origin) + static_cast<u64>(pDepthFrameBuffer->m_width) * pDepthFrameBuffer->m_height * 2 >
+    const u32 origin = pDepthFrameBuffer->m_pDepthBuffer != nullptr
+                           ? pDepthFrameBuffer->m_pDepthBuffer->m_address
+                           : pDepthBuffer->m_address;
+    if (static_cast<u64>(origin) +
+                static_cast<u64>(pDepthFrameBuffer->m_width) * pDepthFrameBuffer->m_height * 2 >
             static_cast<u64>(RDRAMSize) + 1 ||
         cutHeight(origin, pDepthFrameBuffer->m_height, pDepthFrameBuffer->m_width * 2) == 0)
     {
@@ -666,12 +692,13 @@ bool DepthBufferToRDRAM::_prepareCopy(u32& _startAddress, bool _copyChunk)
 
 bool DepthBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress)
 {
-    FrameBuffer* pBuffer = m_pCurFrameBuffer;
-    if (pBuffer == nullptr || pBuffer->m_pDepthBuffer == nullptr || pBuffer->m_width == 0 || _endAddress < _startAddress)
+    FrameBuffer *pBuffer = m_pCurFrameBuffer;
+    if (pBuffer == nullptr || pBuffer->m_pDepthBuffer == nullptr || pBuffer->m_width == 0 ||
+        _endAddress < _startAddress)
     {
         return false;
     }
-    DepthBuffer* pDepthBuffer = pBuffer->m_pDepthBuffer;
+    DepthBuffer *pDepthBuffer = pBuffer->m_pDepthBuffer;
     const u32 width = pBuffer->m_width;
     const u32 stride = width * 2;
     const u32 lines = cutHeight(_startAddress, pBuffer->m_height, stride);
@@ -681,18 +708,20 @@ bool DepthBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress)
     }
     const u32 y0 = (_startAddress - pDepthBuffer->m_address) / stride;
     const bool fits = ((_endAddress - _startAddress) >> 1) / width <= lines;
-    const u32 lastLine = ((fits ? _endAddress : _startAddress + stride * lines) - pDepthBuffer->m_address) / stride;
+    const u32 lastLine =
+        ((fits ? _endAddress : _startAddress + stride * lines) - pDepthBuffer->m_address) / stride;
     if (lastLine < y0)
     {
         return false;
     }
     const u32 rows = std::min(lines, lastLine - y0 + 1);
 
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, m_FBO);
     m_pbuf->bind();
-    m_pbuf->readPixels(0, static_cast<s32>(y0), width, rows, formats.depthFormat, formats.depthType);
-    const void* data = m_pbuf->getDataRange(0, width * rows * formats.depthFormatBytes);
+    m_pbuf->readPixels(0, static_cast<s32>(y0), width, rows, formats.depthFormat,
+                       formats.depthType);
+    const void *data = m_pbuf->getDataRange(0, width * rows * formats.depthFormatBytes);
     if (data == nullptr)
     {
         m_pbuf->unbind();
@@ -722,10 +751,10 @@ bool DepthBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress)
     }
 
     const u32 count = fits ? (_endAddress - _startAddress) >> 1 : width * lines;
-    writeToRdram<f32, u16>(depth.data(), width, rows, count, _startAddress, pDepthBuffer->m_address, G_IM_SIZ_16b, 2.0f,
-                           convertDepth);
+    writeToRdram<f32, u16>(depth.data(), width, rows, count, _startAddress, pDepthBuffer->m_address,
+                           G_IM_SIZ_16b, 2.0f, convertDepth);
     pDepthBuffer->m_cleared = false;
-    if (FrameBuffer* pDepthFrame = frameBufferList().findBuffer(pDepthBuffer->m_address))
+    if (FrameBuffer *pDepthFrame = frameBufferList().findBuffer(pDepthBuffer->m_address))
     {
         pDepthFrame->m_cleared = false;
     }
@@ -745,7 +774,8 @@ bool DepthBufferToRDRAM::copyToRDRAM(u32 _address)
     {
         return false;
     }
-    if (!isMemoryWritable(RDRAM + (_address & RDRAMSize), gDP.colorImage.width << gDP.colorImage.size >> 1))
+    if (!isMemoryWritable(RDRAM + (_address & RDRAMSize),
+                          gDP.colorImage.width << gDP.colorImage.size >> 1))
     {
         return false;
     }
@@ -753,9 +783,10 @@ bool DepthBufferToRDRAM::copyToRDRAM(u32 _address)
     {
         return false;
     }
-    FrameBuffer* pBuffer = m_pCurFrameBuffer;
+    FrameBuffer *pBuffer = m_pCurFrameBuffer;
     const u32 address = pBuffer->m_pDepthBuffer->m_address;
-    const u64 end = static_cast<u64>(address) + static_cast<u64>(pBuffer->m_width) * pBuffer->m_height * 2;
+    const u64 end =
+        static_cast<u64>(address) + static_cast<u64>(pBuffer->m_width) * pBuffer->m_height * 2;
     return _copy(address, static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)));
 }
 
@@ -779,7 +810,7 @@ bool DepthBufferToRDRAM::copyChunkToRDRAM(u32 _address)
 
 // ---- RDRAM to colour buffer ----
 
-RDRAMtoColorBuffer& RDRAMtoColorBuffer::get()
+RDRAMtoColorBuffer &RDRAMtoColorBuffer::get()
 {
     static RDRAMtoColorBuffer copier;
     return copier;
@@ -787,7 +818,7 @@ RDRAMtoColorBuffer& RDRAMtoColorBuffer::get()
 
 void RDRAMtoColorBuffer::init()
 {
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
     m_pTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
     m_pTexture->format = G_IM_FMT_RGBA;
     m_pTexture->size = G_IM_SIZ_16b;
@@ -864,7 +895,8 @@ void RDRAMtoColorBuffer::copyFromRDRAM(u32 _address, bool _bCFB)
 {
     if (m_pCurBuffer == nullptr)
     {
-        if (_bCFB || (config.frameBufferEmulation.copyFromRDRAM != 0 && !FBInfo::fbInfo.isSupported()))
+        if (_bCFB ||
+            (config.frameBufferEmulation.copyFromRDRAM != 0 && !FBInfo::fbInfo.isSupported()))
         {
             m_pCurBuffer = frameBufferList().findBuffer(_address);
         }
@@ -879,8 +911,9 @@ void RDRAMtoColorBuffer::copyFromRDRAM(u32 _address, bool _bCFB)
         reset();
         return;
     }
-    u32 lines = _address == m_pCurBuffer->m_startAddress ? VI.real_height
-                                                          : VI_GetMaxBufferHeight(static_cast<u16>(m_pCurBuffer->m_width));
+    u32 lines = _address == m_pCurBuffer->m_startAddress
+                    ? VI.real_height
+                    : VI_GetMaxBufferHeight(static_cast<u16>(m_pCurBuffer->m_width));
     lines = cutHeight(m_pCurBuffer->m_startAddress, lines, m_pCurBuffer->stride());
     if (lines == 0)
     {
@@ -890,15 +923,16 @@ void RDRAMtoColorBuffer::copyFromRDRAM(u32 _address, bool _bCFB)
     _copyFromRDRAM(lines, _bCFB);
 }
 
-void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer* _pBuffer)
+void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer *_pBuffer)
 {
     if (_pBuffer == nullptr || m_pTexture == nullptr)
     {
         return;
     }
     m_pCurBuffer = _pBuffer;
-    const u32 lines = cutHeight(_pBuffer->m_startAddress, VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width)),
-                                _pBuffer->stride());
+    const u32 lines =
+        cutHeight(_pBuffer->m_startAddress,
+                  VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width)), _pBuffer->stride());
     if (lines == 0 || _pBuffer->m_size < G_IM_SIZ_16b)
     {
         reset();
@@ -909,9 +943,9 @@ void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer* _pBuffer)
 
 void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
 {
-    FrameBuffer* pBuffer = m_pCurBuffer;
-    FrameBufferList& fbList = frameBufferList();
-    FrameBuffer* pCurrent = fbList.getCurrent();
+    FrameBuffer *pBuffer = m_pCurBuffer;
+    FrameBufferList &fbList = frameBufferList();
+    FrameBuffer *pCurrent = fbList.getCurrent();
     const u32 clipRatio = gSP.clipRatio;
     gSP.clipRatio = 1;
     if (pBuffer == nullptr || m_pTexture == nullptr || m_pbuf == nullptr)
@@ -928,8 +962,9 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
 
     std::vector<u8> dst(static_cast<size_t>(width) * lines * 4, 0);
     u64 sum = 0;
-    auto convert = [&](u32 pixelIndex, u32 dstIndex) {
-        u8* d = dst.data() + static_cast<size_t>(dstIndex) * 4;
+    auto convert = [&](u32 pixelIndex, u32 dstIndex)
+    {
+        u8 *d = dst.data() + static_cast<size_t>(dstIndex) * 4;
         if (is32)
         {
             const u32 v = guest::rdramWord(address + pixelIndex * 4);
@@ -1002,7 +1037,8 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         }
     }
 
-    if (!FBInfo::fbInfo.isSupported() && clearAfter && config.frameBufferEmulation.copyToRDRAM == Config::ctDisable)
+    if (!FBInfo::fbInfo.isSupported() && clearAfter &&
+        config.frameBufferEmulation.copyToRDRAM == Config::ctDisable)
     {
         const u32 bytes = guest::rdramClip(address, lines * pBuffer->m_width * pixelBytes);
         std::memset(RDRAM + address, 0, bytes & ~3u);
@@ -1012,8 +1048,8 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     // fully transparent (every 16-bit pixel, and 32-bit ones drawn opaque): such a picture is
     // not uploaded and drawn again into a buffer that still holds it.
     const bool idempotent = _fullAlpha || !is32;
-    if (upload && sum != 0 && idempotent && m_uploaded.buffer == pBuffer && m_uploaded.address == address &&
-        m_uploaded.width == width && m_uploaded.lines == lines &&
+    if (upload && sum != 0 && idempotent && m_uploaded.buffer == pBuffer &&
+        m_uploaded.address == address && m_uploaded.width == width && m_uploaded.lines == lines &&
         m_uploaded.drawWork == gfxContext.drawWorkOn(pBuffer->m_FBO) &&
         m_uploaded.textureWork == gfxContext.textureWork() && m_uploaded.pixels == dst)
     {
@@ -1021,10 +1057,10 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     }
     if (upload && sum != 0)
     {
-        const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+        const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
         if (formats.colorType == datatype::FLOAT)
         {
-            f32* out = reinterpret_cast<f32*>(m_pbuf);
+            f32 *out = reinterpret_cast<f32 *>(m_pbuf);
             const size_t n = std::min<size_t>(dst.size(), (640 * 580 * 4) / sizeof(f32));
             for (size_t i = 0; i < n; ++i)
             {
@@ -1037,7 +1073,7 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         }
         const u32 cycleType = gDP.otherMode.cycleType;
         gDP.otherMode.cycleType = G_CYC_COPY;
-        CombinerInfo& cmb = CombinerInfo::get();
+        CombinerInfo &cmb = CombinerInfo::get();
         cmb.setPolygonMode(DrawingState::TexRect);
         cmb.update();
 
@@ -1058,7 +1094,7 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         textureCache().activateTexture(0, m_pTexture);
 
         gDPTile tile0{};
-        gDPTile* pTile0 = gSP.textureTile[0];
+        gDPTile *pTile0 = gSP.textureTile[0];
         gSP.textureTile[0] = &tile0;
 
         gfxContext.enable(enable::BLEND, true);
@@ -1067,8 +1103,9 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         cmb.updateParameters();
         gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, pBuffer->m_FBO);
         gfxContext.enable(enable::SCISSOR_TEST, false);
-        GraphicsDrawer::TexturedRectParams params(0.0f, 0.0f, static_cast<f32>(width), static_cast<f32>(lines), 1.0f,
-                                                  1.0f, 0, 0, false, true, false, pBuffer);
+        GraphicsDrawer::TexturedRectParams params(0.0f, 0.0f, static_cast<f32>(width),
+                                                  static_cast<f32>(lines), 1.0f, 1.0f, 0, 0, false,
+                                                  true, false, pBuffer);
         drawer().drawTexturedRect(params);
         gfxContext.enable(enable::SCISSOR_TEST, true);
         gDP.otherMode.cycleType = cycleType;

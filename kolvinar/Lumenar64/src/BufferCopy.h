@@ -16,27 +16,27 @@ struct FrameBuffer;
 class ColorBufferToRDRAM
 {
 public:
-    static ColorBufferToRDRAM& get();
+    static ColorBufferToRDRAM &get();
     virtual ~ColorBufferToRDRAM() = default;
 
     void init();
     void destroy();
     bool copyToRDRAM(u32 _address, bool _sync);
     bool copyChunkToRDRAM(u32 _address);
-    void copyWhiteToRDRAM(FrameBuffer* _pBuffer);
+    void copyWhiteToRDRAM(FrameBuffer *_pBuffer);
 
     static u16 _RGBAtoRGBA16(u32 _c, u32 x, u32 y);
     static u32 m_blueNoiseIdx;
 
 private:
     ColorBufferToRDRAM() = default;
-    bool _prepareCopy(u32& _startAddress);
+    bool _prepareCopy(u32 &_startAddress);
     void _copy(u32 _startAddress, u32 _endAddress, bool _sync);
     void _destroyFBTexure();
 
-    CachedTexture* m_pTexture = nullptr;
+    CachedTexture *m_pTexture = nullptr;
     graphics::ObjectHandle m_FBO;
-    FrameBuffer* m_pCurFrameBuffer = nullptr;
+    FrameBuffer *m_pCurFrameBuffer = nullptr;
     u32 m_frameCount = 0xFFFFFFFFu;
     u32 m_startAddress = 0xFFFFFFFFu;
     u32 m_lastBufferWidth = 0xFFFFFFFFu;
@@ -47,7 +47,7 @@ private:
 class DepthBufferToRDRAM
 {
 public:
-    static DepthBufferToRDRAM& get();
+    static DepthBufferToRDRAM &get();
 
     void init();
     void destroy();
@@ -57,44 +57,44 @@ public:
 
 private:
     DepthBufferToRDRAM() = default;
-    bool _prepareCopy(u32& _startAddress, bool _copyChunk);
+    bool _prepareCopy(u32 &_startAddress, bool _copyChunk);
     bool _copy(u32 _startAddress, u32 _endAddress);
 
     graphics::ObjectHandle m_FBO;
     std::unique_ptr<graphics::PixelReadBuffer> m_pbuf;
     u32 m_frameCount = 0xFFFFFFFFu;
-    CachedTexture* m_pColorTexture = nullptr;
-    CachedTexture* m_pDepthTexture = nullptr;
-    FrameBuffer* m_pCurFrameBuffer = nullptr;
+    CachedTexture *m_pColorTexture = nullptr;
+    CachedTexture *m_pDepthTexture = nullptr;
+    FrameBuffer *m_pCurFrameBuffer = nullptr;
 };
 
 class RDRAMtoColorBuffer
 {
 public:
-    static RDRAMtoColorBuffer& get();
+    static RDRAMtoColorBuffer &get();
 
     void init();
     void destroy();
     void addAddress(u32 _address, u32 _size);
     void copyFromRDRAM(u32 _address, bool _bCFB);
-    void copyFromRDRAM(FrameBuffer* _pBuffer);
+    void copyFromRDRAM(FrameBuffer *_pBuffer);
     void reset();
 
 private:
     RDRAMtoColorBuffer() = default;
     void _copyFromRDRAM(u32 _lines, bool _fullAlpha);
 
-    FrameBuffer* m_pCurBuffer = nullptr;
-    CachedTexture* m_pTexture = nullptr;
+    FrameBuffer *m_pCurBuffer = nullptr;
+    CachedTexture *m_pTexture = nullptr;
     std::vector<u32> m_vecAddress;
-    u8* m_pbuf = nullptr;
+    u8 *m_pbuf = nullptr;
 
     // The last picture put into a buffer, with that draw's count and the texture count: the same
     // pixels for the same buffer, with nothing drawn into it and no texture changed since, are
     // already there.
     struct Uploaded
     {
-        const FrameBuffer* buffer = nullptr;
+        const FrameBuffer *buffer = nullptr;
         u32 address = 0, width = 0, lines = 0;
         u64 drawWork = 0, textureWork = 0;
         std::vector<u8> pixels;
@@ -105,5 +105,6 @@ private:
 // Writes converted pixels into RDRAM from a block of source rows (shared by the colour and depth
 // copies). Returns the number of pixels written.
 template <typename TSrc, typename TDst>
-u32 writeToRdram(const TSrc* _src, u32 _width, u32 _height, u32 _count, u32 _startAddress, u32 _bufStartAddress,
-                 u32 _sizeCode, TSrc _skip, TDst (*_converter)(TSrc, u32, u32));
+u32 writeToRdram(const TSrc *_src, u32 _width, u32 _height, u32 _count, u32 _startAddress,
+                 u32 _bufStartAddress, u32 _sizeCode, TSrc _skip,
+                 TDst (*_converter)(TSrc, u32, u32));

@@ -34,7 +34,7 @@ void CRC_Init()
     crcTableBuilt = true;
 }
 
-u32 CRC_Calculate_Strict(u32 crc, const void* buffer, u32 count)
+u32 CRC_Calculate_Strict(u32 crc, const void *buffer, u32 count)
 {
     if (count == 0)
     {
@@ -44,7 +44,7 @@ u32 CRC_Calculate_Strict(u32 crc, const void* buffer, u32 count)
     {
         CRC_Init();
     }
-    const u8* p = static_cast<const u8*>(buffer);
+    const u8 *p = static_cast<const u8 *>(buffer);
     u32 orig = crc;
     while (count-- != 0)
     {
@@ -53,14 +53,14 @@ u32 CRC_Calculate_Strict(u32 crc, const void* buffer, u32 count)
     return crc ^ orig;
 }
 
-u64 CRC_Calculate(u64 crc, const void* buffer, u32 count)
+u64 CRC_Calculate(u64 crc, const void *buffer, u32 count)
 {
     return XXH3_64bits_withSeed(buffer, count, crc);
 }
 
-u64 CRC_CalculatePalette(u64 crc, const void* buffer, u32 count)
+u64 CRC_CalculatePalette(u64 crc, const void *buffer, u32 count)
 {
-    const u8* p = static_cast<const u8*>(buffer);
+    const u8 *p = static_cast<const u8 *>(buffer);
     while (count-- != 0)
     {
         crc = XXH3_64bits_withSeed(p, 2, crc);

@@ -4,6 +4,6 @@
 #include "Types.h"
 
 void CRC_Init();
-u32 CRC_Calculate_Strict(u32 crc, const void* buffer, u32 count);
-u64 CRC_Calculate(u64 crc, const void* buffer, u32 count);
-u64 CRC_CalculatePalette(u64 crc, const void* buffer, u32 count);
+u32 CRC_Calculate_Strict(u32 crc, const void *buffer, u32 count);
+u64 CRC_Calculate(u64 crc, const void *buffer, u32 count);
+u64 CRC_CalculatePalette(u64 crc, const void *buffer, u32 count);

@@ -4,285 +4,334 @@
 #include <cstring>
 
 #include "Config.h"
-#include "gDP.h"
 #include "Graphics/Context.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
+#include "gDP.h"
 
-namespace {
+namespace
+{
 
 // Raw field value to input code.
-const s32 saRGBExpanded[16] = {InputCombined, InputTexel0, InputTexel1, InputPrimitive, InputShade,
-                               InputEnvironment, InputOne, InputNoise, InputZero, InputZero, InputZero,
-                               InputZero, InputZero, InputZero, InputZero, InputZero};
-const s32 sbRGBExpanded[16] = {InputCombined, InputTexel0, InputTexel1, InputPrimitive, InputShade,
-                               InputEnvironment, InputKeyCenter, InputK4, InputZero, InputZero, InputZero,
-                               InputZero, InputZero, InputZero, InputZero, InputZero};
-const s32 mRGBExpanded[32] = {InputCombined, InputTexel0, InputTexel1, InputPrimitive, InputShade,
-                              InputEnvironment, InputKeyScale, InputCombinedAlpha, InputTexel0Alpha,
-                              InputTexel1Alpha, InputPrimitiveAlpha, InputShadeAlpha, InputEnvironmentAlpha,
-                              InputLodFraction, InputPrimLodFraction, InputK5, InputZero, InputZero, InputZero,
-                              InputZero, InputZero, InputZero, InputZero, InputZero, InputZero, InputZero,
-                              InputZero, InputZero, InputZero, InputZero, InputZero, InputZero};
-const s32 aRGBExpanded[8] = {InputCombined, InputTexel0, InputTexel1, InputPrimitive,
-                             InputShade, InputEnvironment, InputOne, InputZero};
-const s32 aAExpanded[8] = {InputCombined, InputTexel0Alpha, InputTexel1Alpha, InputPrimitiveAlpha,
-                           InputShadeAlpha, InputEnvironmentAlpha, InputOne, InputZero};
-const s32 mAExpanded[8] = {InputLodFraction, InputTexel0Alpha, InputTexel1Alpha, InputPrimitiveAlpha,
-                           InputShadeAlpha, InputEnvironmentAlpha, InputPrimLodFraction, InputZero};
+const s32 saRGBExpanded[16] = {InputCombined, InputTexel0,      InputTexel1, InputPrimitive,
+                               InputShade,    InputEnvironment, InputOne,    InputNoise,
+                               InputZero,     InputZero,        InputZero,   InputZero,
+                               InputZero,     InputZero,        InputZero,   InputZero};
+const s32 sbRGBExpanded[16] = {InputCombined, InputTexel0,      InputTexel1,    InputPrimitive,
+                               InputShade,    InputEnvironment, InputKeyCenter, InputK4,
+                               InputZero,     InputZero,        InputZero,      InputZero,
+                               InputZero,     InputZero,        InputZero,      InputZero};
+const s32 mRGBExpanded[32] = {InputCombined,
+                              InputTexel0,
+                              InputTexel1,
+                              InputPrimitive,
+                              InputShade,
+                              InputEnvironment,
+                              InputKeyScale,
+                              InputCombinedAlpha,
+                              InputTexel0Alpha,
+                              InputTexel1Alpha,
+                              InputPrimitiveAlpha,
+                              InputShadeAlpha,
+                              InputEnvironmentAlpha,
+                              InputLodFraction,
+                              InputPrimLodFraction,
+                              InputK5,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero,
+                              InputZero};
+const s32 aRGBExpanded[8] = {InputCombined, InputTexel0,      InputTexel1, InputPrimitive,
+                             InputShade,    InputEnvironment, InputOne,    InputZero};
+const s32 aAExpanded[8] = {
+    InputCombined,   InputTexel0Alpha,      InputTexel1Alpha, InputPrimitiveAlpha,
+    InputShadeAlpha, InputEnvironmentAlpha, InputOne,         InputZero};
+const s32 mAExpanded[8] = {InputLodFraction,     InputTexel0Alpha, InputTexel1Alpha,
+                           InputPrimitiveAlpha,  InputShadeAlpha,  InputEnvironmentAlpha,
+                           InputPrimLodFraction, InputZero};
 
-void setOp(CombinerStage& stage, s32 index, s32 op, s32 param)
+void setOp(CombinerStage &stage, s32 index, s32 op, s32 param)
 {
-	stage.op[index].op = op;
-	stage.op[index].param1 = param;
-	stage.op[index].param2 = -1;
-	stage.op[index].param3 = -1;
+    stage.op[index].op = op;
+    stage.op[index].param1 = param;
+    stage.op[index].param2 = -1;
+    stage.op[index].param3 = -1;
 }
 
 // (sa - sb) * m + a into at most four operations.
-void SimplifyCycle(const CombineCycle& cc, CombinerStage& stage)
+void SimplifyCycle(const CombineCycle &cc, CombinerStage &stage)
 {
-	const s32 a = cc.a == InputZero ? InputZero : cc.a;
-	stage.numOps = 1;
-	setOp(stage, 0, OpLoad, cc.sa);
-	if (cc.sb == InputZero) {
-		if (cc.sa == InputZero || cc.m == InputZero) {
-			setOp(stage, 0, OpLoad, a);
-			return;
-		}
-		if (cc.sa == InputOne)
-			setOp(stage, 0, OpLoad, cc.m);
-		else
-			setOp(stage, stage.numOps++, OpMul, cc.m);
-		if (cc.a != InputZero)
-			setOp(stage, stage.numOps++, OpAdd, cc.a);
-		return;
-	}
-	if (cc.sa == cc.sb || cc.m == InputZero) {
-		setOp(stage, 0, OpLoad, a);
-		return;
-	}
-	setOp(stage, stage.numOps++, OpSub, cc.sb);
-	setOp(stage, stage.numOps++, OpMul, cc.m);
-	if (cc.a != InputZero) {
-		setOp(stage, stage.numOps++, OpAdd, cc.a);
-		if (cc.a == cc.sb) {
-			stage.numOps = 1;
-			stage.op[0].op = OpLerp;
-			stage.op[0].param1 = cc.sa;
-			stage.op[0].param2 = cc.sb;
-			stage.op[0].param3 = cc.m;
-		}
-	}
+    const s32 a = cc.a == InputZero ? InputZero : cc.a;
+    stage.numOps = 1;
+    setOp(stage, 0, OpLoad, cc.sa);
+    if (cc.sb == InputZero)
+    {
+        if (cc.sa == InputZero || cc.m == InputZero)
+        {
+            setOp(stage, 0, OpLoad, a);
+            return;
+        }
+        if (cc.sa == InputOne)
+            setOp(stage, 0, OpLoad, cc.m);
+        else
+            setOp(stage, stage.numOps++, OpMul, cc.m);
+        if (cc.a != InputZero)
+            setOp(stage, stage.numOps++, OpAdd, cc.a);
+        return;
+    }
+    if (cc.sa == cc.sb || cc.m == InputZero)
+    {
+        setOp(stage, 0, OpLoad, a);
+        return;
+    }
+    setOp(stage, stage.numOps++, OpSub, cc.sb);
+    setOp(stage, stage.numOps++, OpMul, cc.m);
+    if (cc.a != InputZero)
+    {
+        setOp(stage, stage.numOps++, OpAdd, cc.a);
+        if (cc.a == cc.sb)
+        {
+            stage.numOps = 1;
+            stage.op[0].op = OpLerp;
+            stage.op[0].param1 = cc.sa;
+            stage.op[0].param2 = cc.sb;
+            stage.op[0].param3 = cc.m;
+        }
+    }
 }
 
-bool sameCycle(const CombineCycle& x, const CombineCycle& y)
+bool sameCycle(const CombineCycle &x, const CombineCycle &y)
 {
-	return x.sa == y.sa && x.sb == y.sb && x.m == y.m && x.a == y.a;
+    return x.sa == y.sa && x.sb == y.sb && x.m == y.m && x.a == y.a;
 }
 
 } // namespace
 
-void Combiner_Decode(const CombinerKey& key, Combiner& color, Combiner& alpha)
+void Combiner_Decode(const CombinerKey &key, Combiner &color, Combiner &alpha)
 {
-	color = Combiner();
-	alpha = Combiner();
-	const u32 cycleType = key.getCycleType();
-	color.numStages = alpha.numStages = s32(cycleType + 1);
-	const gDPCombine& combine = key.getCombine();
+    color = Combiner();
+    alpha = Combiner();
+    const u32 cycleType = key.getCycleType();
+    color.numStages = alpha.numStages = s32(cycleType + 1);
+    const gDPCombine &combine = key.getCombine();
 
-	if (cycleType == 0) {
-		CombineCycle cc = {saRGBExpanded[combine.saRGB1], sbRGBExpanded[combine.sbRGB1],
-		                   mRGBExpanded[combine.mRGB1], aRGBExpanded[combine.aRGB1]};
-		CombineCycle ac = {aAExpanded[combine.saA1], aAExpanded[combine.sbA1], mAExpanded[combine.mA1],
-		                   aAExpanded[combine.aA1]};
-		// One cycle: there is no previous cycle to combine with.
-		for (s32* p : {&cc.sa, &cc.sb, &cc.m, &cc.a})
-			if (*p == InputCombined || *p == InputCombinedAlpha)
-				*p = InputZero;
-		for (s32* p : {&ac.sa, &ac.sb, &ac.m, &ac.a})
-			if (*p == InputCombined)
-				*p = InputZero;
-		SimplifyCycle(cc, color.stage[0]);
-		SimplifyCycle(ac, alpha.stage[0]);
-		return;
-	}
+    if (cycleType == 0)
+    {
+        CombineCycle cc = {saRGBExpanded[combine.saRGB1], sbRGBExpanded[combine.sbRGB1],
+                           mRGBExpanded[combine.mRGB1], aRGBExpanded[combine.aRGB1]};
+        CombineCycle ac = {aAExpanded[combine.saA1], aAExpanded[combine.sbA1],
+                           mAExpanded[combine.mA1], aAExpanded[combine.aA1]};
+        // One cycle: there is no previous cycle to combine with.
+        for (s32 *p : {&cc.sa, &cc.sb, &cc.m, &cc.a})
+            if (*p == InputCombined || *p == InputCombinedAlpha)
+                *p = InputZero;
+        for (s32 *p : {&ac.sa, &ac.sb, &ac.m, &ac.a})
+            if (*p == InputCombined)
+                *p = InputZero;
+        SimplifyCycle(cc, color.stage[0]);
+        SimplifyCycle(ac, alpha.stage[0]);
+        return;
+    }
 
-	const CombineCycle cc0 = {saRGBExpanded[combine.saRGB0], sbRGBExpanded[combine.sbRGB0],
-	                          mRGBExpanded[combine.mRGB0], aRGBExpanded[combine.aRGB0]};
-	const CombineCycle ac0 = {aAExpanded[combine.saA0], aAExpanded[combine.sbA0], mAExpanded[combine.mA0],
-	                          aAExpanded[combine.aA0]};
-	const CombineCycle cc1 = {saRGBExpanded[combine.saRGB1], sbRGBExpanded[combine.sbRGB1],
-	                          mRGBExpanded[combine.mRGB1], aRGBExpanded[combine.aRGB1]};
-	const CombineCycle ac1 = {aAExpanded[combine.saA1], aAExpanded[combine.sbA1], mAExpanded[combine.mA1],
-	                          aAExpanded[combine.aA1]};
-	SimplifyCycle(cc0, color.stage[0]);
-	SimplifyCycle(ac0, alpha.stage[0]);
-	if (sameCycle(cc0, cc1) && sameCycle(ac0, ac1)) {
-		color.numStages = alpha.numStages = 1;
-	} else {
-		SimplifyCycle(cc1, color.stage[1]);
-		SimplifyCycle(ac1, alpha.stage[1]);
-	}
+    const CombineCycle cc0 = {saRGBExpanded[combine.saRGB0], sbRGBExpanded[combine.sbRGB0],
+                              mRGBExpanded[combine.mRGB0], aRGBExpanded[combine.aRGB0]};
+    const CombineCycle ac0 = {aAExpanded[combine.saA0], aAExpanded[combine.sbA0],
+                              mAExpanded[combine.mA0], aAExpanded[combine.aA0]};
+    const CombineCycle cc1 = {saRGBExpanded[combine.saRGB1], sbRGBExpanded[combine.sbRGB1],
+                              mRGBExpanded[combine.mRGB1], aRGBExpanded[combine.aRGB1]};
+    const CombineCycle ac1 = {aAExpanded[combine.saA1], aAExpanded[combine.sbA1],
+                              mAExpanded[combine.mA1], aAExpanded[combine.aA1]};
+    SimplifyCycle(cc0, color.stage[0]);
+    SimplifyCycle(ac0, alpha.stage[0]);
+    if (sameCycle(cc0, cc1) && sameCycle(ac0, ac1))
+    {
+        color.numStages = alpha.numStages = 1;
+    }
+    else
+    {
+        SimplifyCycle(cc1, color.stage[1]);
+        SimplifyCycle(ac1, alpha.stage[1]);
+    }
 }
 
-graphics::CombinerProgram* Combiner_Compile(CombinerKey key)
+graphics::CombinerProgram *Combiner_Compile(CombinerKey key)
 {
-	Combiner color, alpha;
-	Combiner_Decode(key, color, alpha);
-	return gfxContext.createCombinerProgram(color, alpha, key);
+    Combiner color, alpha;
+    Combiner_Decode(key, color, alpha);
+    return gfxContext.createCombinerProgram(color, alpha, key);
 }
 
 // ---- the program cache ----
 
-CombinerInfo& CombinerInfo::get()
+CombinerInfo &CombinerInfo::get()
 {
-	static CombinerInfo info;
-	return info;
+    static CombinerInfo info;
+    return info;
 }
 
 CombinerInfo::~CombinerInfo()
 {
-	// The GL context is gone at process exit: the objects are released without GL calls of
-	// their own being useful, so only the special programs and the map records go.
-	m_pCurrent = nullptr;
+    // The GL context is gone at process exit: the objects are released without GL calls of
+    // their own being useful, so only the special programs and the map records go.
+    m_pCurrent = nullptr;
 }
 
 bool CombinerInfo::isShaderCacheSupported() const
 {
-	return config.generalEmulation.enableShadersStorage != 0 && graphics::Context::ShaderProgramBinary;
+    return config.generalEmulation.enableShadersStorage != 0 &&
+           graphics::Context::ShaderProgramBinary;
 }
 
 void CombinerInfo::_deletePrograms()
 {
-	for (auto& entry : m_combiners)
-		delete entry.second;
-	m_combiners.clear();
-	for (auto& entry : m_failedCombiners)
-		delete entry.second;
-	m_failedCombiners.clear();
+    for (auto &entry : m_combiners)
+        delete entry.second;
+    m_combiners.clear();
+    for (auto &entry : m_failedCombiners)
+        delete entry.second;
+    m_failedCombiners.clear();
 }
 
 void CombinerInfo::init()
 {
-	gfxContext.resetCombinerProgramBuilder();
-	m_pCurrent = nullptr;
-	m_shadersLoaded = 0;
+    gfxContext.resetCombinerProgramBuilder();
+    m_pCurrent = nullptr;
+    m_shadersLoaded = 0;
 
-	if (config.generalEmulation.enableShadersStorage != 0 && !_loadShadersStorage())
-		_deletePrograms();
+    if (config.generalEmulation.enableShadersStorage != 0 && !_loadShadersStorage())
+        _deletePrograms();
 
-	if (m_combiners.empty()) {
-		m_rectMode = true;
-		gDP.otherMode.cycleType = 2;
-		setCombine(kCopyModeMux);
-		gDP.otherMode.cycleType = 3;
-		setCombine(kFillModeMux);
-	}
+    if (m_combiners.empty())
+    {
+        m_rectMode = true;
+        gDP.otherMode.cycleType = 2;
+        setCombine(kCopyModeMux);
+        gDP.otherMode.cycleType = 3;
+        setCombine(kFillModeMux);
+    }
 
-	m_shadowmapProgram.reset(gfxContext.createDepthFogShader());
-	m_texrectUpscaleCopyProgram.reset(gfxContext.createTexrectUpscaleCopyShader());
-	m_texrectColorAndDepthUpscaleCopyProgram.reset(gfxContext.createTexrectColorAndDepthUpscaleCopyShader());
-	m_texrectDownscaleCopyProgram.reset(gfxContext.createTexrectDownscaleCopyShader());
-	m_texrectColorAndDepthDownscaleCopyProgram.reset(gfxContext.createTexrectColorAndDepthDownscaleCopyShader());
+    m_shadowmapProgram.reset(gfxContext.createDepthFogShader());
+    m_texrectUpscaleCopyProgram.reset(gfxContext.createTexrectUpscaleCopyShader());
+    m_texrectColorAndDepthUpscaleCopyProgram.reset(
+        gfxContext.createTexrectColorAndDepthUpscaleCopyShader());
+    m_texrectDownscaleCopyProgram.reset(gfxContext.createTexrectDownscaleCopyShader());
+    m_texrectColorAndDepthDownscaleCopyProgram.reset(
+        gfxContext.createTexrectColorAndDepthDownscaleCopyShader());
 }
 
 void CombinerInfo::destroy()
 {
-	m_shadowmapProgram.reset();
-	m_texrectUpscaleCopyProgram.reset();
-	m_texrectColorAndDepthUpscaleCopyProgram.reset();
-	m_texrectDownscaleCopyProgram.reset();
-	m_texrectColorAndDepthDownscaleCopyProgram.reset();
-	m_pCurrent = nullptr;
-	if (config.generalEmulation.enableShadersStorage != 0)
-		_saveShadersStorage();
-	m_shadersLoaded = 0;
-	_deletePrograms();
+    m_shadowmapProgram.reset();
+    m_texrectUpscaleCopyProgram.reset();
+    m_texrectColorAndDepthUpscaleCopyProgram.reset();
+    m_texrectDownscaleCopyProgram.reset();
+    m_texrectColorAndDepthDownscaleCopyProgram.reset();
+    m_pCurrent = nullptr;
+    if (config.generalEmulation.enableShadersStorage != 0)
+        _saveShadersStorage();
+    m_shadersLoaded = 0;
+    _deletePrograms();
 }
 
 void CombinerInfo::_saveShadersStorage()
 {
-	if (m_combiners.size() > m_shadersLoaded)
-		gfxContext.saveShadersStorage(m_combiners);
+    if (m_combiners.size() > m_shadersLoaded)
+        gfxContext.saveShadersStorage(m_combiners);
 }
 
 bool CombinerInfo::_loadShadersStorage()
 {
-	if (!gfxContext.loadShadersStorage(m_combiners))
-		return false;
-	m_shadersLoaded = u32(m_combiners.size());
-	return true;
+    if (!gfxContext.loadShadersStorage(m_combiners))
+        return false;
+    m_shadersLoaded = u32(m_combiners.size());
+    return true;
 }
 
 void CombinerInfo::setCombine(u64 mux)
 {
-	const CombinerKey key(mux, true);
-	if (m_pCurrent != nullptr && m_pCurrent->getKey() == key) {
-		m_bChanged = false;
-		return;
-	}
-	auto it = m_combiners.find(key);
-	if (it != m_combiners.end()) {
-		m_pCurrent = it->second;
-		m_bChanged = true;
-		return;
-	}
-	auto failed = m_failedCombiners.find(key);
-	if (failed != m_failedCombiners.end()) {
-		m_pCurrent = failed->second;
-		m_bChanged = true;
-		return;
-	}
-	graphics::CombinerProgram* program = Combiner_Compile(key);
-	program->update(true);
-	// A program that did not link is never stored for saving; its draws are skipped.
-	graphics::Combiners& table = glsl::CombinerProgramImpl::isLinked(program) ? m_combiners : m_failedCombiners;
-	auto previous = table.find(program->getKey());
-	if (previous != table.end() && previous->second != program)
-		delete previous->second;
-	table[program->getKey()] = program;
-	m_pCurrent = program;
-	m_bChanged = true;
+    const CombinerKey key(mux, true);
+    if (m_pCurrent != nullptr && m_pCurrent->getKey() == key)
+    {
+        m_bChanged = false;
+        return;
+    }
+    auto it = m_combiners.find(key);
+    if (it != m_combiners.end())
+    {
+        m_pCurrent = it->second;
+        m_bChanged = true;
+        return;
+    }
+    auto failed = m_failedCombiners.find(key);
+    if (failed != m_failedCombiners.end())
+    {
+        m_pCurrent = failed->second;
+        m_bChanged = true;
+        return;
+    }
+    graphics::CombinerProgram *program = Combiner_Compile(key);
+    program->update(true);
+    // A program that did not link is never stored for saving; its draws are skipped.
+    graphics::Combiners &table =
+        glsl::CombinerProgramImpl::isLinked(program) ? m_combiners : m_failedCombiners;
+    auto previous = table.find(program->getKey());
+    if (previous != table.end() && previous->second != program)
+        delete previous->second;
+    table[program->getKey()] = program;
+    m_pCurrent = program;
+    m_bChanged = true;
 }
 
 void CombinerInfo::update()
 {
-	const u32 cycleType = gDP.otherMode.cycleType;
-	u64 mux = gDP.combine.mux;
-	if (cycleType == 2)
-		mux = kCopyModeMux;
-	else if (cycleType == 3)
-		mux = kFillModeMux;
-	setCombine(mux);
-	gDP.changed &= ~0x40u;
+    const u32 cycleType = gDP.otherMode.cycleType;
+    u64 mux = gDP.combine.mux;
+    if (cycleType == 2)
+        mux = kCopyModeMux;
+    else if (cycleType == 3)
+        mux = kFillModeMux;
+    setCombine(mux);
+    gDP.changed &= ~0x40u;
 }
 
 void CombinerInfo::updateParameters()
 {
-	if (m_pCurrent != nullptr)
-		m_pCurrent->update(false);
+    if (m_pCurrent != nullptr)
+        m_pCurrent->update(false);
 }
 
 void CombinerInfo::setPolygonMode(DrawingState drawingState)
 {
-	m_rectMode = drawingState == DrawingState::Rect || drawingState == DrawingState::TexRect;
+    m_rectMode = drawingState == DrawingState::Rect || drawingState == DrawingState::TexRect;
 }
 
 void CombinerInfo::setDepthFogCombiner()
 {
-	if (m_shadowmapProgram) {
-		m_shadowmapProgram->activate();
-		m_pCurrent = m_shadowmapProgram.get();
-	}
+    if (m_shadowmapProgram)
+    {
+        m_shadowmapProgram->activate();
+        m_pCurrent = m_shadowmapProgram.get();
+    }
 }
 
 void Combiner_Init()
 {
-	CombinerInfo::get().init();
-	gDP.otherMode.cycleType = 0;
+    CombinerInfo::get().init();
+    gDP.otherMode.cycleType = 0;
 }
 
 void Combiner_Destroy()
 {
-	CombinerInfo::get().destroy();
+    CombinerInfo::get().destroy();
 }

@@ -9,71 +9,101 @@
 // colour and alpha each compute (A - B) * C + D per cycle.
 union gDPCombine
 {
-	u64 mux;
-	struct
-	{
-		u32 muxs1; // bits 0-31
-		u32 muxs0; // bits 32-63
-	};
-	struct
-	{
-		// bits 0-31
-		unsigned aA1 : 3;
-		unsigned sbA1 : 3;
-		unsigned aRGB1 : 3;
-		unsigned aA0 : 3;
-		unsigned sbA0 : 3;
-		unsigned aRGB0 : 3;
-		unsigned mA1 : 3;
-		unsigned saA1 : 3;
-		unsigned sbRGB1 : 4;
-		unsigned sbRGB0 : 4;
-		// bits 32-63
-		unsigned mRGB1 : 5;
-		unsigned saRGB1 : 4;
-		unsigned mA0 : 3;
-		unsigned saA0 : 3;
-		unsigned mRGB0 : 5;
-		unsigned saRGB0 : 4;
-		unsigned modeBits : 8;
-	};
+    u64 mux;
+    struct
+    {
+        u32 muxs1; // bits 0-31
+        u32 muxs0; // bits 32-63
+    };
+    struct
+    {
+        // bits 0-31
+        unsigned aA1 : 3;
+        unsigned sbA1 : 3;
+        unsigned aRGB1 : 3;
+        unsigned aA0 : 3;
+        unsigned sbA0 : 3;
+        unsigned aRGB0 : 3;
+        unsigned mA1 : 3;
+        unsigned saA1 : 3;
+        unsigned sbRGB1 : 4;
+        unsigned sbRGB0 : 4;
+        // bits 32-63
+        unsigned mRGB1 : 5;
+        unsigned saRGB1 : 4;
+        unsigned mA0 : 3;
+        unsigned saA0 : 3;
+        unsigned mRGB0 : 5;
+        unsigned saRGB0 : 4;
+        unsigned modeBits : 8;
+    };
 };
 static_assert(sizeof(gDPCombine) == 8, "the combine word is 64 bits");
 
 class CombinerKey
 {
 public:
-	CombinerKey() { m_key.mux = 0; }
-	// With setModeBits the rectangle flag, cycle type and bilinear flags of the current state
-	// go into bits 56-60, and into bit 61 whether the legacy blender table serves its mode.
-	CombinerKey(u64 mux, bool setModeBits = true);
-	CombinerKey(const CombinerKey& other) = default;
-	CombinerKey& operator=(const CombinerKey& other) = default;
-	CombinerKey& operator=(u64 mux)
-	{
-		m_key.mux = mux;
-		return *this;
-	}
+    CombinerKey()
+    {
+        m_key.mux = 0;
+    }
+    // With setModeBits the rectangle flag, cycle type and bilinear flags of the current state
+    // go into bits 56-60, and into bit 61 whether the legacy blender table serves its mode.
+    CombinerKey(u64 mux, bool setModeBits = true);
+    CombinerKey(const CombinerKey &other) = default;
+    CombinerKey &operator=(const CombinerKey &other) = default;
+    CombinerKey &operator=(u64 mux)
+    {
+        m_key.mux = mux;
+        return *this;
+    }
 
-	bool operator==(const CombinerKey& other) const { return m_key.mux == other.m_key.mux; }
-	bool operator!=(const CombinerKey& other) const { return m_key.mux != other.m_key.mux; }
-	bool operator<(const CombinerKey& other) const { return m_key.mux < other.m_key.mux; }
+    bool operator==(const CombinerKey &other) const
+    {
+        return m_key.mux == other.m_key.mux;
+    }
+    bool operator!=(const CombinerKey &other) const
+    {
+        return m_key.mux != other.m_key.mux;
+    }
+    bool operator<(const CombinerKey &other) const
+    {
+        return m_key.mux < other.m_key.mux;
+    }
 
-	bool isRectKey() const { return ((m_key.mux >> 56) & 1) != 0; }
-	u32 getCycleType() const { return static_cast<u32>((m_key.mux >> 57) & 3); }
-	// Bit 0: tile 1 filtered; bit 1: tile 0 filtered.
-	u32 getBilerp() const { return static_cast<u32>((m_key.mux >> 59) & 3); }
-	// A program for a blender mode of the legacy table: the blender is left to the fixed-function
-	// factors, the program adds the fog of the geometry mode.
-	bool isLegacyBlenderKey() const { return ((m_key.mux >> 61) & 1) != 0; }
-	u64 getMux() const { return m_key.mux; }
-	const gDPCombine& getCombine() const { return m_key; }
+    bool isRectKey() const
+    {
+        return ((m_key.mux >> 56) & 1) != 0;
+    }
+    u32 getCycleType() const
+    {
+        return static_cast<u32>((m_key.mux >> 57) & 3);
+    }
+    // Bit 0: tile 1 filtered; bit 1: tile 0 filtered.
+    u32 getBilerp() const
+    {
+        return static_cast<u32>((m_key.mux >> 59) & 3);
+    }
+    // A program for a blender mode of the legacy table: the blender is left to the fixed-function
+    // factors, the program adds the fog of the geometry mode.
+    bool isLegacyBlenderKey() const
+    {
+        return ((m_key.mux >> 61) & 1) != 0;
+    }
+    u64 getMux() const
+    {
+        return m_key.mux;
+    }
+    const gDPCombine &getCombine() const
+    {
+        return m_key;
+    }
 
-	// Reads exactly 8 little-endian bytes; false (value unchanged) when fewer are available.
-	bool read(std::istream& in);
+    // Reads exactly 8 little-endian bytes; false (value unchanged) when fewer are available.
+    bool read(std::istream &in);
 
-	static const CombinerKey& getEmpty();
+    static const CombinerKey &getEmpty();
 
 private:
-	gDPCombine m_key;
+    gDPCombine m_key;
 };

@@ -17,11 +17,11 @@
 
 Config config;
 
-const char* const customGameSettingsIni =
+const char *const customGameSettingsIni =
 #include "CustomSettings.ini.inc"
     ;
 
-static void appendPath(wchar_t* dst, const wchar_t* base, const wchar_t* sub)
+static void appendPath(wchar_t *dst, const wchar_t *base, const wchar_t *sub)
 {
     std::swprintf(dst, PLUGIN_PATH_SIZE, L"%ls%ls", base, sub);
 }
@@ -128,10 +128,10 @@ namespace
 {
 
 // The section name: spaces as "%20", apostrophes as "%27".
-std::string escapeSectionName(const char* name)
+std::string escapeSectionName(const char *name)
 {
     std::string out;
-    for (const char* p = name; *p != '\0'; ++p)
+    for (const char *p = name; *p != '\0'; ++p)
     {
         if (*p == ' ')
         {
@@ -149,19 +149,23 @@ std::string escapeSectionName(const char* name)
     return out;
 }
 
-void applySetting(const char* key, const char* value)
+void applySetting(const char *key, const char *value)
 {
     struct Key
     {
-        const char* name;
-        u32* field;
+        const char *name;
+        u32 *field;
     };
     const Key keys[] = {
         {"video\\multisampling", &config.video.multisampling},
-        {"generalEmulation\\enableDitheringPattern", &config.generalEmulation.enableDitheringPattern},
-        {"generalEmulation\\enableHiresNoiseDithering", &config.generalEmulation.enableHiresNoiseDithering},
-        {"generalEmulation\\enableDitheringQuantization", &config.generalEmulation.enableDitheringQuantization},
-        {"generalEmulation\\rdramImageDitheringMode", &config.generalEmulation.rdramImageDitheringMode},
+        {"generalEmulation\\enableDitheringPattern",
+         &config.generalEmulation.enableDitheringPattern},
+        {"generalEmulation\\enableHiresNoiseDithering",
+         &config.generalEmulation.enableHiresNoiseDithering},
+        {"generalEmulation\\enableDitheringQuantization",
+         &config.generalEmulation.enableDitheringQuantization},
+        {"generalEmulation\\rdramImageDitheringMode",
+         &config.generalEmulation.rdramImageDitheringMode},
         {"frameBufferEmulation\\aspect", &config.frameBufferEmulation.aspect},
         {"frameBufferEmulation\\nativeResFactor", &config.frameBufferEmulation.nativeResFactor},
         {"frameBufferEmulation\\copyToRDRAM", &config.frameBufferEmulation.copyToRDRAM},
@@ -176,9 +180,10 @@ void applySetting(const char* key, const char* value)
         {"generalEmulation\\enableNativeResTexrects", &config.graphics2D.enableNativeResTexrects},
         {"generalEmulation\\correctTexrectCoords", &config.graphics2D.correctTexrectCoords},
         {"generalEmulation\\enableLegacyBlending", &config.generalEmulation.enableLegacyBlending},
-        {"generalEmulation\\enableFragmentDepthWrite", &config.generalEmulation.enableFragmentDepthWrite},
+        {"generalEmulation\\enableFragmentDepthWrite",
+         &config.generalEmulation.enableFragmentDepthWrite},
     };
-    for (const Key& k : keys)
+    for (const Key &k : keys)
     {
         if (std::strcmp(k.name, key) != 0)
         {
@@ -198,23 +203,23 @@ void applySetting(const char* key, const char* value)
 }
 
 // Feeds one line to the reader; inSection tells whether the lines belong to the game's section.
-void parseLine(char* line, const std::string& sought, bool& inSection)
+void parseLine(char *line, const std::string &sought, bool &inSection)
 {
-    char* p = line;
+    char *p = line;
     ini_line l = ini_parse_line(&p);
     switch (l.type)
     {
-    case INI_SECTION:
-        inSection = escapeSectionName(l.name) == sought;
-        break;
-    case INI_PROPERTY:
-        if (inSection)
-        {
-            applySetting(l.name, l.value);
-        }
-        break;
-    default:
-        break;
+        case INI_SECTION:
+            inSection = escapeSectionName(l.name) == sought;
+            break;
+        case INI_PROPERTY:
+            if (inSection)
+            {
+                applySetting(l.name, l.value);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -223,17 +228,17 @@ void parseLine(char* line, const std::string& sought, bool& inSection)
 void LoadCustomSettings(bool internal)
 {
     std::string sought = escapeSectionName(RSP.romname);
-    for (char& c : sought)
+    for (char &c : sought)
     {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     bool inSection = false;
     if (internal)
     {
-        const char* text = customGameSettingsIni;
+        const char *text = customGameSettingsIni;
         while (*text != '\0')
         {
-            const char* end = std::strchr(text, '\n');
+            const char *end = std::strchr(text, '\n');
             const size_t n = end != nullptr ? static_cast<size_t>(end - text) : std::strlen(text);
             std::vector<char> line(text, text + n);
             line.push_back('\0');
@@ -246,7 +251,7 @@ void LoadCustomSettings(bool internal)
         }
         return;
     }
-    FILE* f = std::fopen(ConfigGetSharedDataFilepath("Lumenar64.custom.ini"), "rb");
+    FILE *f = std::fopen(ConfigGetSharedDataFilepath("Lumenar64.custom.ini"), "rb");
     if (f == nullptr)
     {
         return;

@@ -232,4 +232,4 @@ extern "C" void Config_LoadConfig();
 void LoadCustomSettings(bool internal);
 
 // The embedded per-game settings text.
-extern const char* const customGameSettingsIni;
+extern const char *const customGameSettingsIni;

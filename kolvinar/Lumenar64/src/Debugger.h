@@ -7,10 +7,13 @@ class Debugger
 {
 public:
     void checkDebugState() {}
-    void addTriangles(const graphics::Context::DrawTriangleParameters&) {}
-    void addRects(const graphics::Context::DrawRectParameters&) {}
+    void addTriangles(const graphics::Context::DrawTriangleParameters &) {}
+    void addRects(const graphics::Context::DrawRectParameters &) {}
     void draw() {}
-    bool isDebugMode() const { return false; }
+    bool isDebugMode() const
+    {
+        return false;
+    }
 };
 
 extern Debugger g_debugger;

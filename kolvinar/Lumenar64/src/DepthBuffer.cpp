@@ -23,7 +23,7 @@ DepthBuffer::~DepthBuffer()
     gfxContext.deleteFramebuffer(m_ZTextureClearFBO);
     gfxContext.deleteFramebuffer(m_DeltaZTextureClearFBO);
     gfxContext.deleteFramebuffer(m_copyFBO);
-    TextureCache& cache = textureCache();
+    TextureCache &cache = textureCache();
     cache.removeFrameBufferTexture(m_pDepthImageZTexture);
     cache.removeFrameBufferTexture(m_pDepthImageDeltaZTexture);
     cache.removeFrameBufferTexture(m_pDepthBufferTexture);
@@ -31,20 +31,20 @@ DepthBuffer::~DepthBuffer()
     cache.removeFrameBufferTexture(m_pResolveDepthBufferTexture);
 }
 
-void DepthBuffer::initDepthImageTexture(FrameBuffer* _pBuffer)
+void DepthBuffer::initDepthImageTexture(FrameBuffer *_pBuffer)
 {
-    if (config.frameBufferEmulation.N64DepthCompare == Config::dcDisable || m_pDepthImageZTexture != nullptr ||
-        _pBuffer == nullptr)
+    if (config.frameBufferEmulation.N64DepthCompare == Config::dcDisable ||
+        m_pDepthImageZTexture != nullptr || _pBuffer == nullptr)
     {
         return;
     }
-    const FramebufferTextureFormats& fbTexFormat = gfxContext.getFramebufferTextureFormats();
-    TextureCache& cache = textureCache();
+    const FramebufferTextureFormats &fbTexFormat = gfxContext.getFramebufferTextureFormats();
+    TextureCache &cache = textureCache();
     m_pDepthImageZTexture = cache.addFrameBufferTexture(textureTarget::TEXTURE_2D);
     m_pDepthImageDeltaZTexture = cache.addFrameBufferTexture(textureTarget::TEXTURE_2D);
     m_ZTextureClearFBO = gfxContext.createFramebuffer();
     m_DeltaZTextureClearFBO = gfxContext.createFramebuffer();
-    for (CachedTexture* pTexture : {m_pDepthImageZTexture, m_pDepthImageDeltaZTexture})
+    for (CachedTexture *pTexture : {m_pDepthImageZTexture, m_pDepthImageDeltaZTexture})
     {
         pTexture->width = _pBuffer->m_pTexture->width;
         pTexture->height = _pBuffer->m_pTexture->height;
@@ -55,7 +55,8 @@ void DepthBuffer::initDepthImageTexture(FrameBuffer* _pBuffer)
         pTexture->clampWidth = static_cast<u16>(_pBuffer->m_width);
         pTexture->clampHeight = static_cast<u16>(_pBuffer->m_height);
         pTexture->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
-        pTexture->textureBytes = static_cast<u32>(pTexture->width) * pTexture->height * fbTexFormat.depthImageFormatBytes;
+        pTexture->textureBytes = static_cast<u32>(pTexture->width) * pTexture->height *
+                                 fbTexFormat.depthImageFormatBytes;
         Context::InitTextureParams initParams;
         initParams.handle = pTexture->name;
         initParams.target = textureTarget::TEXTURE_2D;
@@ -86,10 +87,11 @@ void DepthBuffer::initDepthImageTexture(FrameBuffer* _pBuffer)
     depthBufferList().clearBuffer();
 }
 
-void DepthBuffer::_initDepthBufferTexture(FrameBuffer* _pBuffer, CachedTexture* _pTexture, bool _multisample)
+void DepthBuffer::_initDepthBufferTexture(FrameBuffer *_pBuffer, CachedTexture *_pTexture,
+                                          bool _multisample)
 {
-    const FramebufferTextureFormats& fbTexFormat = gfxContext.getFramebufferTextureFormats();
-    DisplayWindow& wnd = DisplayWindow::get();
+    const FramebufferTextureFormats &fbTexFormat = gfxContext.getFramebufferTextureFormats();
+    DisplayWindow &wnd = DisplayWindow::get();
     if (_pBuffer != nullptr)
     {
         _pTexture->width = _pBuffer->m_pTexture->width;
@@ -103,8 +105,10 @@ void DepthBuffer::_initDepthBufferTexture(FrameBuffer* _pBuffer, CachedTexture* 
         const u16 maxHeight = VI_GetMaxBufferHeight(static_cast<u16>(VI.width));
         if (config.frameBufferEmulation.nativeResFactor != 0)
         {
-            _pTexture->width = static_cast<u16>(config.frameBufferEmulation.nativeResFactor * VI.width);
-            _pTexture->height = static_cast<u16>(config.frameBufferEmulation.nativeResFactor * maxHeight);
+            _pTexture->width =
+                static_cast<u16>(config.frameBufferEmulation.nativeResFactor * VI.width);
+            _pTexture->height =
+                static_cast<u16>(config.frameBufferEmulation.nativeResFactor * maxHeight);
         }
         else
         {
@@ -120,14 +124,16 @@ void DepthBuffer::_initDepthBufferTexture(FrameBuffer* _pBuffer, CachedTexture* 
     _pTexture->clampS = _pTexture->clampT = 1;
     _pTexture->maskS = _pTexture->maskT = 0;
     _pTexture->mirrorS = _pTexture->mirrorT = 0;
-    _pTexture->frameBufferTexture =
-        _multisample ? CachedTexture::fbTextureType::fbMultiSample : CachedTexture::fbTextureType::fbOneSample;
-    _pTexture->textureBytes = static_cast<u32>(_pTexture->width) * _pTexture->height * fbTexFormat.depthFormatBytes;
+    _pTexture->frameBufferTexture = _multisample ? CachedTexture::fbTextureType::fbMultiSample
+                                                 : CachedTexture::fbTextureType::fbOneSample;
+    _pTexture->textureBytes =
+        static_cast<u32>(_pTexture->width) * _pTexture->height * fbTexFormat.depthFormatBytes;
 
     Context::InitTextureParams initParams;
     initParams.handle = _pTexture->name;
     initParams.msaaLevel = _multisample ? config.video.multisampling : 0;
-    initParams.target = _multisample ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D;
+    initParams.target =
+        _multisample ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D;
     initParams.width = _pTexture->width;
     initParams.height = _pTexture->height;
     initParams.internalFormat = fbTexFormat.depthInternalFormat;
@@ -145,13 +151,13 @@ void DepthBuffer::_initDepthBufferTexture(FrameBuffer* _pBuffer, CachedTexture* 
     }
 }
 
-void DepthBuffer::_initDepthBufferRenderbuffer(FrameBuffer* _pBuffer)
+void DepthBuffer::_initDepthBufferRenderbuffer(FrameBuffer *_pBuffer)
 {
     if (m_depthRenderbuffer.isNotNull())
     {
         return;
     }
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     u32 width, height;
     if (_pBuffer != nullptr)
     {
@@ -183,15 +189,15 @@ void DepthBuffer::_initDepthBufferRenderbuffer(FrameBuffer* _pBuffer)
     m_depthRenderbufferWidth = width;
 }
 
-void DepthBuffer::initDepthBufferTexture(FrameBuffer* _pBuffer)
+void DepthBuffer::initDepthBufferTexture(FrameBuffer *_pBuffer)
 {
     if (Context::DepthFramebufferTextures)
     {
         if (m_pDepthBufferTexture == nullptr)
         {
             const bool ms = config.video.multisampling != 0;
-            m_pDepthBufferTexture =
-                textureCache().addFrameBufferTexture(ms ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D);
+            m_pDepthBufferTexture = textureCache().addFrameBufferTexture(
+                ms ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D);
             _initDepthBufferTexture(_pBuffer, m_pDepthBufferTexture, ms);
         }
     }
@@ -201,7 +207,8 @@ void DepthBuffer::initDepthBufferTexture(FrameBuffer* _pBuffer)
     }
     if (config.video.multisampling != 0 && m_pResolveDepthBufferTexture == nullptr)
     {
-        m_pResolveDepthBufferTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
+        m_pResolveDepthBufferTexture =
+            textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
         _initDepthBufferTexture(_pBuffer, m_pResolveDepthBufferTexture, false);
     }
 }
@@ -214,8 +221,9 @@ void DepthBuffer::setDepthAttachment(ObjectHandle _fbo, BufferTargetParam _targe
     target.attachment = bufferAttachment::DEPTH_ATTACHMENT;
     if (Context::DepthFramebufferTextures && m_pDepthBufferTexture != nullptr)
     {
-        target.textureTarget = config.video.multisampling != 0 ? textureTarget::TEXTURE_2D_MULTISAMPLE
-                                                               : textureTarget::TEXTURE_2D;
+        target.textureTarget = config.video.multisampling != 0
+                                   ? textureTarget::TEXTURE_2D_MULTISAMPLE
+                                   : textureTarget::TEXTURE_2D;
         target.textureHandle = m_pDepthBufferTexture->name;
     }
     else
@@ -234,7 +242,7 @@ void DepthBuffer::bindDepthImageTexture(ObjectHandle _fbo)
     {
         return;
     }
-    const FramebufferTextureFormats& fbTexFormat = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &fbTexFormat = gfxContext.getFramebufferTextureFormats();
     if (Context::ImageTextures)
     {
         Context::BindImageTextureParameters params;
@@ -263,7 +271,7 @@ void DepthBuffer::bindDepthImageTexture(ObjectHandle _fbo)
     }
 }
 
-CachedTexture* DepthBuffer::resolveDepthBufferTexture(FrameBuffer* _pBuffer)
+CachedTexture *DepthBuffer::resolveDepthBufferTexture(FrameBuffer *_pBuffer)
 {
     if (config.video.multisampling == 0 || m_pResolveDepthBufferTexture == nullptr)
     {
@@ -296,7 +304,7 @@ CachedTexture* DepthBuffer::resolveDepthBufferTexture(FrameBuffer* _pBuffer)
     return m_pResolveDepthBufferTexture;
 }
 
-void DepthBuffer::copyDepthTo(FrameBuffer* _pBuffer, CachedTexture*& _pTarget)
+void DepthBuffer::copyDepthTo(FrameBuffer *_pBuffer, CachedTexture *&_pTarget)
 {
     if (_pBuffer == nullptr)
     {
@@ -307,9 +315,10 @@ void DepthBuffer::copyDepthTo(FrameBuffer* _pBuffer, CachedTexture*& _pTarget)
         _pTarget = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
         _initDepthBufferTexture(_pBuffer, _pTarget, false);
     }
-    CachedTexture* pColor = _pBuffer->m_pResolveTexture != nullptr && config.video.multisampling != 0
-                                ? _pBuffer->m_pResolveTexture
-                                : _pBuffer->m_pTexture;
+    CachedTexture *pColor =
+        _pBuffer->m_pResolveTexture != nullptr && config.video.multisampling != 0
+            ? _pBuffer->m_pResolveTexture
+            : _pBuffer->m_pTexture;
     Context::FrameBufferRenderTarget target;
     target.bufferHandle = m_copyFBO;
     target.bufferTarget = bufferTarget::DRAW_FRAMEBUFFER;
@@ -334,7 +343,7 @@ void DepthBuffer::copyDepthTo(FrameBuffer* _pBuffer, CachedTexture*& _pTarget)
     gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, _pBuffer->m_FBO);
 }
 
-CachedTexture* DepthBuffer::copyDepthBufferTexture(FrameBuffer* _pBuffer)
+CachedTexture *DepthBuffer::copyDepthBufferTexture(FrameBuffer *_pBuffer)
 {
     if (!m_copied)
     {
@@ -344,7 +353,7 @@ CachedTexture* DepthBuffer::copyDepthBufferTexture(FrameBuffer* _pBuffer)
     return m_pDepthBufferCopyTexture;
 }
 
-void DepthBuffer::activateDepthBufferTexture(FrameBuffer* _pBuffer)
+void DepthBuffer::activateDepthBufferTexture(FrameBuffer *_pBuffer)
 {
     textureCache().activateTexture(0, resolveDepthBufferTexture(_pBuffer));
     gfxContext.textureBarrier();
@@ -365,7 +374,7 @@ DepthBufferList::DepthBufferList() : m_pzLUT(0x40000)
     m_pzLUT[0] = 0;
 }
 
-DepthBufferList& DepthBufferList::get()
+DepthBufferList &DepthBufferList::get()
 {
     static DepthBufferList depthBufferList;
     return depthBufferList;
@@ -379,7 +388,7 @@ void DepthBufferList::init()
 void DepthBufferList::destroy()
 {
     m_pCurrent = nullptr;
-    for (DepthBuffer& b : m_list)
+    for (DepthBuffer &b : m_list)
     {
         frameBufferList().clearDepthBuffer(&b);
     }
@@ -388,15 +397,15 @@ void DepthBufferList::destroy()
 
 void DepthBufferList::setCleared(bool _cleared)
 {
-    for (DepthBuffer& b : m_list)
+    for (DepthBuffer &b : m_list)
     {
         b.m_cleared = _cleared;
     }
 }
 
-DepthBuffer* DepthBufferList::findBuffer(u32 _address)
+DepthBuffer *DepthBufferList::findBuffer(u32 _address)
 {
-    for (DepthBuffer& b : m_list)
+    for (DepthBuffer &b : m_list)
     {
         if (b.m_address == _address)
         {
@@ -425,7 +434,7 @@ void DepthBufferList::removeBuffer(u32 _address)
 
 void DepthBufferList::saveBuffer(u32 _address)
 {
-    FrameBufferList& fbList = frameBufferList();
+    FrameBufferList &fbList = frameBufferList();
     if (config.frameBufferEmulation.enable == 0)
     {
         if (!m_list.empty())
@@ -434,13 +443,13 @@ void DepthBufferList::saveBuffer(u32 _address)
         }
         // The one buffer everything is drawn into; a depth image set before it exists gets its
         // buffer when it is made.
-        FrameBuffer* pScreen = fbList.getDrawBuffer();
+        FrameBuffer *pScreen = fbList.getDrawBuffer();
         if (pScreen == nullptr)
         {
             return;
         }
         m_list.emplace_front();
-        DepthBuffer& buffer = m_list.front();
+        DepthBuffer &buffer = m_list.front();
         buffer.m_address = _address;
         buffer.m_width = pScreen->m_width;
         buffer.initDepthBufferTexture(pScreen);
@@ -450,15 +459,16 @@ void DepthBufferList::saveBuffer(u32 _address)
         return;
     }
 
-    FrameBuffer* pFrameBuffer = fbList.findBuffer(_address);
+    FrameBuffer *pFrameBuffer = fbList.findBuffer(_address);
     if (pFrameBuffer != nullptr)
     {
         pFrameBuffer->m_isDepthBuffer = true;
     }
-    const u32 key = pFrameBuffer != nullptr && pFrameBuffer->m_startAddress != _address ? pFrameBuffer->m_startAddress
-                                                                                        : _address;
-    DepthBuffer* pCurrent = m_pCurrent;
-    DepthBuffer* pDepthBuffer = findBuffer(key);
+    const u32 key = pFrameBuffer != nullptr && pFrameBuffer->m_startAddress != _address
+                        ? pFrameBuffer->m_startAddress
+                        : _address;
+    DepthBuffer *pCurrent = m_pCurrent;
+    DepthBuffer *pDepthBuffer = findBuffer(key);
     if (pDepthBuffer != nullptr && pFrameBuffer != nullptr)
     {
         if (pDepthBuffer->m_width == pFrameBuffer->m_width)
@@ -478,7 +488,7 @@ void DepthBufferList::saveBuffer(u32 _address)
     if (pDepthBuffer == nullptr)
     {
         m_list.emplace_front();
-        DepthBuffer& buffer = m_list.front();
+        DepthBuffer &buffer = m_list.front();
         buffer.m_address = _address;
         if (pFrameBuffer != nullptr)
         {
@@ -516,19 +526,21 @@ void DepthBufferList::clearBuffer()
         return;
     }
     m_pCurrent->m_cleared = true;
-    FrameBufferList& fbList = frameBufferList();
-    if (config.frameBufferEmulation.enable == 0 || config.frameBufferEmulation.N64DepthCompare == Config::dcDisable)
+    FrameBufferList &fbList = frameBufferList();
+    if (config.frameBufferEmulation.enable == 0 ||
+        config.frameBufferEmulation.N64DepthCompare == Config::dcDisable)
     {
         gfxContext.clearDepthBuffer();
         return;
     }
-    FrameBuffer* pBuffer = fbList.getCurrent();
+    FrameBuffer *pBuffer = fbList.getCurrent();
     if (pBuffer == nullptr || pBuffer->m_pDepthBuffer == nullptr)
     {
         return;
     }
-    DepthBuffer* pDepthBuffer = pBuffer->m_pDepthBuffer;
-    for (ObjectHandle fbo : {pDepthBuffer->m_ZTextureClearFBO, pDepthBuffer->m_DeltaZTextureClearFBO})
+    DepthBuffer *pDepthBuffer = pBuffer->m_pDepthBuffer;
+    for (ObjectHandle fbo :
+         {pDepthBuffer->m_ZTextureClearFBO, pDepthBuffer->m_DeltaZTextureClearFBO})
     {
         if (!fbo.isNotNull())
         {

@@ -17,44 +17,45 @@ struct DepthBuffer
 {
     DepthBuffer();
     ~DepthBuffer();
-    DepthBuffer(const DepthBuffer&) = delete;
-    DepthBuffer& operator=(const DepthBuffer&) = delete;
+    DepthBuffer(const DepthBuffer &) = delete;
+    DepthBuffer &operator=(const DepthBuffer &) = delete;
 
-    void initDepthImageTexture(FrameBuffer* _pBuffer);
-    void initDepthBufferTexture(FrameBuffer* _pBuffer);
-    CachedTexture* resolveDepthBufferTexture(FrameBuffer* _pBuffer);
-    CachedTexture* copyDepthBufferTexture(FrameBuffer* _pBuffer);
-    void activateDepthBufferTexture(FrameBuffer* _pBuffer);
+    void initDepthImageTexture(FrameBuffer *_pBuffer);
+    void initDepthBufferTexture(FrameBuffer *_pBuffer);
+    CachedTexture *resolveDepthBufferTexture(FrameBuffer *_pBuffer);
+    CachedTexture *copyDepthBufferTexture(FrameBuffer *_pBuffer);
+    void activateDepthBufferTexture(FrameBuffer *_pBuffer);
     void bindDepthImageTexture(graphics::ObjectHandle _fbo);
     void setDepthAttachment(graphics::ObjectHandle _fbo, graphics::BufferTargetParam _target);
-    void copyDepthTo(FrameBuffer* _pBuffer, CachedTexture*& _pTarget);
+    void copyDepthTo(FrameBuffer *_pBuffer, CachedTexture *&_pTarget);
 
     u32 m_address = 0;
     u32 m_width = 0;
     bool m_cleared = false;
 
-    CachedTexture* m_pDepthBufferTexture = nullptr;
+    CachedTexture *m_pDepthBufferTexture = nullptr;
     graphics::ObjectHandle m_depthRenderbuffer;
     u32 m_depthRenderbufferWidth = 0;
-    CachedTexture* m_pDepthImageZTexture = nullptr;
-    CachedTexture* m_pDepthImageDeltaZTexture = nullptr;
+    CachedTexture *m_pDepthImageZTexture = nullptr;
+    CachedTexture *m_pDepthImageDeltaZTexture = nullptr;
     graphics::ObjectHandle m_ZTextureClearFBO;
     graphics::ObjectHandle m_DeltaZTextureClearFBO;
-    CachedTexture* m_pResolveDepthBufferTexture = nullptr;
+    CachedTexture *m_pResolveDepthBufferTexture = nullptr;
     bool m_resolved = false;
     graphics::ObjectHandle m_copyFBO;
-    CachedTexture* m_pDepthBufferCopyTexture = nullptr;
+    CachedTexture *m_pDepthBufferCopyTexture = nullptr;
     bool m_copied = false;
 
 private:
-    void _initDepthBufferTexture(FrameBuffer* _pBuffer, CachedTexture* _pTexture, bool _multisample);
-    void _initDepthBufferRenderbuffer(FrameBuffer* _pBuffer);
+    void _initDepthBufferTexture(FrameBuffer *_pBuffer, CachedTexture *_pTexture,
+                                 bool _multisample);
+    void _initDepthBufferRenderbuffer(FrameBuffer *_pBuffer);
 };
 
 class DepthBufferList
 {
 public:
-    static DepthBufferList& get();
+    static DepthBufferList &get();
 
     void init();
     void destroy();
@@ -62,12 +63,21 @@ public:
     void removeBuffer(u32 _address);
     void clearBuffer();
     void setCleared(bool _cleared);
-    DepthBuffer* findBuffer(u32 _address);
-    DepthBuffer* getCurrent() const { return m_pCurrent; }
-    const u16* getZLUT() const { return m_pzLUT.data(); }
-    size_t size() const { return m_list.size(); }
+    DepthBuffer *findBuffer(u32 _address);
+    DepthBuffer *getCurrent() const
+    {
+        return m_pCurrent;
+    }
+    const u16 *getZLUT() const
+    {
+        return m_pzLUT.data();
+    }
+    size_t size() const
+    {
+        return m_list.size();
+    }
 
-    DepthBuffer* m_pCurrent = nullptr;
+    DepthBuffer *m_pCurrent = nullptr;
     std::vector<u16> m_pzLUT;
 
 private:
@@ -76,7 +86,7 @@ private:
     DepthBuffers m_list;
 };
 
-inline DepthBufferList& depthBufferList()
+inline DepthBufferList &depthBufferList()
 {
     return DepthBufferList::get();
 }

@@ -22,7 +22,7 @@
 
 using namespace graphics;
 
-DisplayWindow& DisplayWindow::get()
+DisplayWindow &DisplayWindow::get()
 {
     static DisplayWindowKolvinar window;
     return window;
@@ -62,7 +62,8 @@ void DisplayWindow::releaseContext()
     // triangles are drawn on the GPU alone), and that buffer goes with the old context. It is
     // copied to RDRAM while the old context is still current, so that the buffers made in the
     // new context load it from there and a picture the game does not draw again comes back.
-    if (m_drawer.m_dataInited && config.frameBufferEmulation.enable != 0 && REG.VI_ORIGIN != nullptr)
+    if (m_drawer.m_dataInited && config.frameBufferEmulation.enable != 0 &&
+        REG.VI_ORIGIN != nullptr)
     {
         FrameBuffer_CopyToRDRAM(*REG.VI_ORIGIN & 0xFFFFFF, true);
     }
@@ -113,7 +114,7 @@ void DisplayWindow::swapBuffers()
     ++m_buffersSwapCount;
 }
 
-void DisplayWindow::setCaptureScreen(const char* strDirectory)
+void DisplayWindow::setCaptureScreen(const char *strDirectory)
 {
     size_t n = 0;
     for (; strDirectory != nullptr && strDirectory[n] != '\0' && n < 259; ++n)
@@ -134,7 +135,7 @@ void DisplayWindow::saveScreenshot()
     m_bCaptureScreen = false;
 }
 
-void DisplayWindow::saveBufferContent(ObjectHandle fbo, CachedTexture* pTexture)
+void DisplayWindow::saveBufferContent(ObjectHandle fbo, CachedTexture *pTexture)
 {
     if (m_strScreenDirectory[0] == L'\0')
     {
@@ -211,12 +212,12 @@ void DisplayWindow::updateScale()
     m_scaleY = static_cast<f32>(m_height) / static_cast<f32>(VI.height);
 }
 
-void DisplayWindow::readScreen(void** dest, long* width, long* height)
+void DisplayWindow::readScreen(void **dest, long *width, long *height)
 {
     _readScreen(dest, width, height);
 }
 
-void DisplayWindow::readScreen2(void* dest, int* width, int* height, int front)
+void DisplayWindow::readScreen2(void *dest, int *width, int *height, int front)
 {
     _readScreen2(dest, width, height, front);
 }
@@ -226,37 +227,38 @@ void DisplayWindow::_setBufferSize()
     m_bAdjustScreen = false;
     switch (config.frameBufferEmulation.aspect)
     {
-    case Config::a43:
-    case Config::a169:
-    {
-        const bool wide = config.frameBufferEmulation.aspect == Config::a169;
-        const u32 h = wide ? (m_screenWidth * 9) >> 4 : (m_screenWidth * 3) >> 2;
-        const u32 w = wide ? m_screenHeight * 16 / 9 : m_screenHeight * 4 / 3;
-        if (m_screenHeight < h)
+        case Config::a43:
+        case Config::a169:
         {
-            m_height = m_screenHeight;
-            m_width = w;
+            const bool wide = config.frameBufferEmulation.aspect == Config::a169;
+            const u32 h = wide ? (m_screenWidth * 9) >> 4 : (m_screenWidth * 3) >> 2;
+            const u32 w = wide ? m_screenHeight * 16 / 9 : m_screenHeight * 4 / 3;
+            if (m_screenHeight < h)
+            {
+                m_height = m_screenHeight;
+                m_width = w;
+            }
+            else
+            {
+                m_width = m_screenWidth;
+                m_height = m_screenWidth < w ? h : m_screenHeight;
+            }
+            break;
         }
-        else
-        {
+        case Config::aAdjust:
             m_width = m_screenWidth;
-            m_height = m_screenWidth < w ? h : m_screenHeight;
-        }
-        break;
-    }
-    case Config::aAdjust:
-        m_width = m_screenWidth;
-        m_height = m_screenHeight;
-        if (m_screenHeight < ((m_screenWidth * 3) >> 2))
-        {
-            m_bAdjustScreen = true;
-            m_adjustScale = static_cast<f32>(m_screenHeight) * 1.3333334f / static_cast<f32>(m_screenWidth);
-        }
-        break;
-    default:
-        m_width = m_screenWidth;
-        m_height = m_screenHeight;
-        break;
+            m_height = m_screenHeight;
+            if (m_screenHeight < ((m_screenWidth * 3) >> 2))
+            {
+                m_bAdjustScreen = true;
+                m_adjustScale =
+                    static_cast<f32>(m_screenHeight) * 1.3333334f / static_cast<f32>(m_screenWidth);
+            }
+            break;
+        default:
+            m_width = m_screenWidth;
+            m_height = m_screenHeight;
+            break;
     }
 }
 
@@ -290,7 +292,7 @@ bool DisplayWindowKolvinar::_resizeWindow()
     return true;
 }
 
-void DisplayWindowKolvinar::_readScreen(void** dest, long* width, long* height)
+void DisplayWindowKolvinar::_readScreen(void **dest, long *width, long *height)
 {
     if (dest == nullptr || width == nullptr || height == nullptr)
     {
@@ -311,9 +313,10 @@ void DisplayWindowKolvinar::_readScreen(void** dest, long* width, long* height)
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
     opengl::FunctionWrapper::wrReadBuffer(GL_BACK);
     opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-    opengl::FunctionWrapper::wrReadPixels(0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_width),
-                                          static_cast<GLsizei>(m_height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    u8* out = static_cast<u8*>(*dest);
+    opengl::FunctionWrapper::wrReadPixels(
+        0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_width),
+        static_cast<GLsizei>(m_height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    u8 *out = static_cast<u8 *>(*dest);
     for (size_t i = 0, n = static_cast<size_t>(m_width) * m_height; i < n; ++i)
     {
         out[i * 3 + 0] = rgba[i * 4 + 2];
@@ -322,7 +325,7 @@ void DisplayWindowKolvinar::_readScreen(void** dest, long* width, long* height)
     }
     if (oldMode == GL_COLOR_ATTACHMENT0)
     {
-        FrameBuffer* pBuffer = frameBufferList().getCurrent();
+        FrameBuffer *pBuffer = frameBufferList().getCurrent();
         if (pBuffer != nullptr)
         {
             gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, pBuffer->m_FBO);
@@ -331,7 +334,7 @@ void DisplayWindowKolvinar::_readScreen(void** dest, long* width, long* height)
     opengl::FunctionWrapper::wrReadBuffer(static_cast<GLenum>(oldMode));
 }
 
-void DisplayWindowKolvinar::_readScreen2(void* dest, int* width, int* height, int)
+void DisplayWindowKolvinar::_readScreen2(void *dest, int *width, int *height, int)
 {
     if (width == nullptr || height == nullptr)
     {
@@ -349,10 +352,11 @@ void DisplayWindowKolvinar::_readScreen2(void* dest, int* width, int* height, in
     // GLES has no front read buffer: the back buffer holds the last frame drawn.
     opengl::FunctionWrapper::wrReadBuffer(GL_BACK);
     opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-    opengl::FunctionWrapper::wrReadPixels(0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_screenWidth),
-                                          static_cast<GLsizei>(m_screenHeight), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    opengl::FunctionWrapper::wrReadPixels(
+        0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_screenWidth),
+        static_cast<GLsizei>(m_screenHeight), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     opengl::FunctionWrapper::wrReadBuffer(static_cast<GLenum>(oldMode));
-    u8* out = static_cast<u8*>(dest);
+    u8 *out = static_cast<u8 *>(dest);
     for (size_t i = 0, n = static_cast<size_t>(m_screenWidth) * m_screenHeight; i < n; ++i)
     {
         out[i * 3 + 0] = rgba[i * 4 + 0];

@@ -9,7 +9,10 @@ class DisplayWindow
 {
 public:
     // Whether a screenshot is to be taken at the next swap.
-    bool isCaptureScreen() const { return m_bCaptureScreen; }
+    bool isCaptureScreen() const
+    {
+        return m_bCaptureScreen;
+    }
     // Whether every frame must end in a swap: the threaded renderer hands the frontend its frame
     // at a swap.
     bool swapsEveryFrame() const;
@@ -24,32 +27,74 @@ public:
     bool restoreContext();
     void swapBuffers();
     void saveScreenshot();
-    void saveBufferContent(graphics::ObjectHandle fbo, CachedTexture* pTexture);
+    void saveBufferContent(graphics::ObjectHandle fbo, CachedTexture *pTexture);
     bool changeWindow();
     bool resizeWindow();
     void closeWindow();
     void setWindowSize(u32 width, u32 height);
-    void setCaptureScreen(const char* strDirectory);
-    void setToggleFullscreen() { m_bToggleFullscreen = true; }
-    void readScreen(void** dest, long* width, long* height);
-    void readScreen2(void* dest, int* width, int* height, int front);
+    void setCaptureScreen(const char *strDirectory);
+    void setToggleFullscreen()
+    {
+        m_bToggleFullscreen = true;
+    }
+    void readScreen(void **dest, long *width, long *height);
+    void readScreen2(void *dest, int *width, int *height, int front);
     void updateScale();
 
-    bool isFullscreen() const { return m_bFullscreen; }
-    bool isAdjustScreen() const { return m_bAdjustScreen; }
-    bool isResizeWindow() const { return m_bResizeWindow; }
-    u32 getWidth() const { return m_width; }
-    u32 getHeight() const { return m_height; }
-    u32 getScreenWidth() const { return m_screenWidth; }
-    u32 getScreenHeight() const { return m_screenHeight; }
-    u32 getHeightOffset() const { return m_heightOffset; }
-    f32 getScaleX() const { return m_scaleX; }
-    f32 getScaleY() const { return m_scaleY; }
-    f32 getAdjustScale() const { return m_adjustScale; }
-    u32 getBuffersSwapCount() const { return m_buffersSwapCount; }
-    GraphicsDrawer& getDrawer() { return m_drawer; }
+    bool isFullscreen() const
+    {
+        return m_bFullscreen;
+    }
+    bool isAdjustScreen() const
+    {
+        return m_bAdjustScreen;
+    }
+    bool isResizeWindow() const
+    {
+        return m_bResizeWindow;
+    }
+    u32 getWidth() const
+    {
+        return m_width;
+    }
+    u32 getHeight() const
+    {
+        return m_height;
+    }
+    u32 getScreenWidth() const
+    {
+        return m_screenWidth;
+    }
+    u32 getScreenHeight() const
+    {
+        return m_screenHeight;
+    }
+    u32 getHeightOffset() const
+    {
+        return m_heightOffset;
+    }
+    f32 getScaleX() const
+    {
+        return m_scaleX;
+    }
+    f32 getScaleY() const
+    {
+        return m_scaleY;
+    }
+    f32 getAdjustScale() const
+    {
+        return m_adjustScale;
+    }
+    u32 getBuffersSwapCount() const
+    {
+        return m_buffersSwapCount;
+    }
+    GraphicsDrawer &getDrawer()
+    {
+        return m_drawer;
+    }
 
-    static DisplayWindow& get();
+    static DisplayWindow &get();
 
     bool m_bCaptureScreen = false;
     bool m_bToggleFullscreen = false;
@@ -74,11 +119,11 @@ protected:
     virtual void _stop() = 0;
     virtual void _swapBuffers() = 0;
     virtual void _saveScreenshot() = 0;
-    virtual void _saveBufferContent(graphics::ObjectHandle fbo, CachedTexture* pTexture) = 0;
+    virtual void _saveBufferContent(graphics::ObjectHandle fbo, CachedTexture *pTexture) = 0;
     virtual void _changeWindow() = 0;
     virtual bool _resizeWindow() = 0;
-    virtual void _readScreen(void** dest, long* width, long* height) = 0;
-    virtual void _readScreen2(void* dest, int* width, int* height, int front) = 0;
+    virtual void _readScreen(void **dest, long *width, long *height) = 0;
+    virtual void _readScreen2(void *dest, int *width, int *height, int front) = 0;
     virtual graphics::ObjectHandle _getDefaultFramebuffer() = 0;
 };
 
@@ -93,15 +138,18 @@ private:
     void _stop() override;
     void _swapBuffers() override;
     void _saveScreenshot() override {}
-    void _saveBufferContent(graphics::ObjectHandle, CachedTexture*) override {}
+    void _saveBufferContent(graphics::ObjectHandle, CachedTexture *) override {}
     void _changeWindow() override {}
     bool _resizeWindow() override;
-    void _readScreen(void** dest, long* width, long* height) override;
-    void _readScreen2(void* dest, int* width, int* height, int front) override;
-    graphics::ObjectHandle _getDefaultFramebuffer() override { return graphics::ObjectHandle::null; }
+    void _readScreen(void **dest, long *width, long *height) override;
+    void _readScreen2(void *dest, int *width, int *height, int front) override;
+    graphics::ObjectHandle _getDefaultFramebuffer() override
+    {
+        return graphics::ObjectHandle::null;
+    }
 };
 
-inline GraphicsDrawer& drawer()
+inline GraphicsDrawer &drawer()
 {
     return DisplayWindow::get().getDrawer();
 }

@@ -15,9 +15,9 @@ namespace FBInfo
 
 FBInfo fbInfo;
 
-bool FBInfo::BuffersArray::contains(const FrameBuffer* p) const
+bool FBInfo::BuffersArray::contains(const FrameBuffer *p) const
 {
-    for (const FrameBuffer* b : buf)
+    for (const FrameBuffer *b : buf)
     {
         if (b == nullptr)
         {
@@ -31,9 +31,9 @@ bool FBInfo::BuffersArray::contains(const FrameBuffer* p) const
     return false;
 }
 
-bool FBInfo::BuffersArray::add(const FrameBuffer* p)
+bool FBInfo::BuffersArray::add(const FrameBuffer *p)
 {
-    for (const FrameBuffer*& b : buf)
+    for (const FrameBuffer *&b : buf)
     {
         if (b == p)
         {
@@ -50,7 +50,7 @@ bool FBInfo::BuffersArray::add(const FrameBuffer* p)
 
 void FBInfo::BuffersArray::clear()
 {
-    for (const FrameBuffer*& b : buf)
+    for (const FrameBuffer *&b : buf)
     {
         b = nullptr;
     }
@@ -66,7 +66,7 @@ void FBInfo::reset()
 void FBInfo::Write(u32 addr, u32 size)
 {
     const u32 address = RSP_SegmentToPhysical(addr);
-    const FrameBuffer* pBuffer = frameBufferList().findBuffer(address);
+    const FrameBuffer *pBuffer = frameBufferList().findBuffer(address);
     if (pBuffer == nullptr)
     {
         return;
@@ -75,14 +75,12 @@ void FBInfo::Write(u32 addr, u32 size)
     FrameBuffer_AddAddress(address, size);
 }
 
-void FBInfo::WriteList(FrameBufferModifyEntry*, u32)
-{
-}
+void FBInfo::WriteList(FrameBufferModifyEntry *, u32) {}
 
 void FBInfo::Read(u32 addr)
 {
     const u32 address = RSP_SegmentToPhysical(addr);
-    const FrameBuffer* pBuffer = frameBufferList().findBuffer(address);
+    const FrameBuffer *pBuffer = frameBufferList().findBuffer(address);
     if (pBuffer == nullptr || m_writeBuffers.contains(pBuffer))
     {
         return;
@@ -120,20 +118,20 @@ void FBInfo::Read(u32 addr)
     }
 }
 
-void FBInfo::GetInfo(void* pinfo)
+void FBInfo::GetInfo(void *pinfo)
 {
     if (pinfo == nullptr)
     {
         return;
     }
-    FrameBufferInfo* info = static_cast<FrameBufferInfo*>(pinfo);
+    FrameBufferInfo *info = static_cast<FrameBufferInfo *>(pinfo);
     std::memset(info, 0, sizeof(FrameBufferInfo) * 6);
     if (config.frameBufferEmulation.fbInfoDisabled != 0)
     {
         return;
     }
     u32 idx = 0;
-    DepthBuffer* pDepthBuffer = depthBufferList().getCurrent();
+    DepthBuffer *pDepthBuffer = depthBufferList().getCurrent();
     if (pDepthBuffer != nullptr)
     {
         info[0].addr = pDepthBuffer->m_address;

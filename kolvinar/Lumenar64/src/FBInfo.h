@@ -20,18 +20,21 @@ class FBInfo
 {
 public:
     void Write(u32 addr, u32 size);
-    void WriteList(FrameBufferModifyEntry* plist, u32 size);
+    void WriteList(FrameBufferModifyEntry *plist, u32 size);
     void Read(u32 addr);
-    void GetInfo(void* pinfo);
-    bool isSupported() const { return m_supported; }
+    void GetInfo(void *pinfo);
+    bool isSupported() const
+    {
+        return m_supported;
+    }
     void reset();
 
 private:
     struct BuffersArray
     {
-        const FrameBuffer* buf[6] = {};
-        bool contains(const FrameBuffer* p) const;
-        bool add(const FrameBuffer* p);
+        const FrameBuffer *buf[6] = {};
+        bool contains(const FrameBuffer *p) const;
+        bool add(const FrameBuffer *p);
         void clear();
     };
     BuffersArray m_writeBuffers;

@@ -11,6 +11,7 @@
 #include "DepthBuffer.h"
 #include "DisplayWindow.h"
 #include "FBInfo.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "GuestMemory.h"
 #include "N64Regs.h"
 #include "Textures.h"
@@ -18,7 +19,6 @@
 #include "gDP.h"
 #include "gSP.h"
 #include "plugin/plugin.h"
-#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 
 using namespace graphics;
 
@@ -43,14 +43,15 @@ u32 cutHeight(u32 _address, u32 _height, u32 _stride)
     {
         return 0;
     }
-    if (static_cast<u64>(_address) + static_cast<u64>(_height) * _stride > static_cast<u64>(RDRAMSize) + 1)
+    if (static_cast<u64>(_address) + static_cast<u64>(_height) * _stride >
+        static_cast<u64>(RDRAMSize) + 1)
     {
         return _stride != 0 ? (RDRAMSize - _address + 1) / _stride : 0;
     }
     return _height;
 }
 
-void calcCoordsScales(const FrameBuffer* _pBuffer, f32& _scaleX, f32& _scaleY)
+void calcCoordsScales(const FrameBuffer *_pBuffer, f32 &_scaleX, f32 &_scaleY)
 {
     if (_pBuffer == nullptr)
     {
@@ -64,9 +65,10 @@ void calcCoordsScales(const FrameBuffer* _pBuffer, f32& _scaleX, f32& _scaleY)
 
 FrameBuffer::FrameBuffer()
 {
-    TextureCache& cache = textureCache();
-    m_pTexture = cache.addFrameBufferTexture(config.video.multisampling != 0 ? textureTarget::TEXTURE_2D_MULTISAMPLE
-                                                                             : textureTarget::TEXTURE_2D);
+    TextureCache &cache = textureCache();
+    m_pTexture = cache.addFrameBufferTexture(config.video.multisampling != 0
+                                                 ? textureTarget::TEXTURE_2D_MULTISAMPLE
+                                                 : textureTarget::TEXTURE_2D);
     m_FBO = gfxContext.createFramebuffer();
     if (config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0)
     {
@@ -78,7 +80,7 @@ FrameBuffer::FrameBuffer()
 FrameBuffer::~FrameBuffer()
 {
     _destroyFramebuffers();
-    TextureCache& cache = textureCache();
+    TextureCache &cache = textureCache();
     cache.removeFrameBufferTexture(m_pTexture);
     cache.removeFrameBufferTexture(m_pDepthTexture);
     cache.removeFrameBufferTexture(m_pResolveTexture);
@@ -98,9 +100,10 @@ void FrameBuffer::_destroyFramebuffers()
     }
 }
 
-void FrameBuffer::_initTexture(u16 _width, u16 _height, u16 _format, u16 _size, CachedTexture* _pTexture)
+void FrameBuffer::_initTexture(u16 _width, u16 _height, u16 _format, u16 _size,
+                               CachedTexture *_pTexture)
 {
-    const FramebufferTextureFormats& fbTexFormats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &fbTexFormats = gfxContext.getFramebufferTextureFormats();
     _pTexture->width = static_cast<u16>(static_cast<f32>(_width) * m_scale);
     _pTexture->height = static_cast<u16>(static_cast<f32>(_height) * m_scale);
     _pTexture->format = _format;
@@ -114,13 +117,15 @@ void FrameBuffer::_initTexture(u16 _width, u16 _height, u16 _format, u16 _size, 
     _pTexture->maskS = _pTexture->maskT = 0;
     _pTexture->mirrorS = _pTexture->mirrorT = 0;
     _pTexture->hdRatioS = _pTexture->hdRatioT = m_scale;
-    _pTexture->textureBytes = static_cast<u32>(_pTexture->width) * _pTexture->height *
-                              (_size < G_IM_SIZ_16b ? fbTexFormats.monochromeFormatBytes : fbTexFormats.colorFormatBytes);
+    _pTexture->textureBytes =
+        static_cast<u32>(_pTexture->width) * _pTexture->height *
+        (_size < G_IM_SIZ_16b ? fbTexFormats.monochromeFormatBytes : fbTexFormats.colorFormatBytes);
 }
 
-void FrameBuffer::_setAndAttachTexture(ObjectHandle _fbo, CachedTexture* _pTexture, u32 _t, bool _multisampling)
+void FrameBuffer::_setAndAttachTexture(ObjectHandle _fbo, CachedTexture *_pTexture, u32 _t,
+                                       bool _multisampling)
 {
-    const FramebufferTextureFormats& fbTexFormats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &fbTexFormats = gfxContext.getFramebufferTextureFormats();
     Context::InitTextureParams initParams;
     initParams.handle = _pTexture->name;
     initParams.textureUnitIndex = textureIndices::Tex[_t & 1];
@@ -142,7 +147,8 @@ void FrameBuffer::_setAndAttachTexture(ObjectHandle _fbo, CachedTexture* _pTextu
         initParams.format = fbTexFormats.monochromeFormat;
         initParams.dataType = fbTexFormats.monochromeType;
     }
-    initParams.target = _multisampling ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D;
+    initParams.target =
+        _multisampling ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D;
     gfxContext.init2DTexture(initParams);
 
     if (!_multisampling)
@@ -160,7 +166,8 @@ void FrameBuffer::_setAndAttachTexture(ObjectHandle _fbo, CachedTexture* _pTextu
     bufTarget.bufferHandle = _fbo;
     bufTarget.bufferTarget = bufferTarget::FRAMEBUFFER;
     bufTarget.attachment = bufferAttachment::COLOR_ATTACHMENT0;
-    bufTarget.textureTarget = _multisampling ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D;
+    bufTarget.textureTarget =
+        _multisampling ? textureTarget::TEXTURE_2D_MULTISAMPLE : textureTarget::TEXTURE_2D;
     bufTarget.textureHandle = _pTexture->name;
     gfxContext.addFrameBufferRenderTarget(bufTarget);
 }
@@ -181,8 +188,9 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
         m_height = 1;
         lines = 1;
     }
-    m_endAddress = static_cast<u32>(std::min<u64>(RDRAMSize, static_cast<u64>(_address) +
-                                                               (((static_cast<u64>(lines) * _width) << _size) >> 1) - 1));
+    m_endAddress = static_cast<u32>(
+        std::min<u64>(RDRAMSize, static_cast<u64>(_address) +
+                                     (((static_cast<u64>(lines) * _width) << _size) >> 1) - 1));
 
     if (_width != VI.width && config.frameBufferEmulation.copyAuxToRDRAM != 0)
     {
@@ -197,7 +205,8 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
         // Drawn before the VI has a width (a game sets the VI up after its first frame): the VI
         // will show this buffer across the screen, so it gets that scale now instead of the
         // scale of no VI at all, or it would stay a blurred low-resolution copy.
-        m_scale = std::max(1.0f, static_cast<f32>(DisplayWindow::get().getWidth()) / static_cast<f32>(_width));
+        m_scale = std::max(1.0f, static_cast<f32>(DisplayWindow::get().getWidth()) /
+                                     static_cast<f32>(_width));
     }
     else
     {
@@ -218,7 +227,7 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
     _setAndAttachTexture(m_FBO, m_pTexture, 0, multisampling);
     if (multisampling)
     {
-        TextureCache& cache = textureCache();
+        TextureCache &cache = textureCache();
         if (m_pResolveTexture == nullptr)
         {
             m_pResolveTexture = cache.addFrameBufferTexture(textureTarget::TEXTURE_2D);
@@ -236,8 +245,9 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
 void FrameBuffer::updateEndAddress()
 {
     const u32 height = std::max<u32>(m_height, 1);
-    m_endAddress = static_cast<u32>(std::min<u64>(
-        RDRAMSize, static_cast<u64>(m_startAddress) + (((static_cast<u64>(m_width) * height) << m_size) >> 1) - 1));
+    m_endAddress = static_cast<u32>(
+        std::min<u64>(RDRAMSize, static_cast<u64>(m_startAddress) +
+                                     (((static_cast<u64>(m_width) * height) << m_size) >> 1) - 1));
 }
 
 void FrameBuffer::setBufferClearParams(u32 _fillcolor, s32 _ulx, s32 _uly, s32 _lrx, s32 _lry)
@@ -305,7 +315,7 @@ bool FrameBuffer::isValid(bool _forceCheck) const
         m_validityChecked = swapCount();
     }
     const u32 mask = 0xFFFEFFFEu;
-    const u32* words = guest::rdramWords();
+    const u32 *words = guest::rdramWords();
     if (m_cleared)
     {
         if (m_startAddress > RDRAMSize)
@@ -313,7 +323,8 @@ bool FrameBuffer::isValid(bool _forceCheck) const
             return false;
         }
         const u32 stride = this->stride();
-        const u32 lry = cutHeight(m_startAddress, static_cast<u32>(std::max(m_clearParams.lry, 0)), stride);
+        const u32 lry =
+            cutHeight(m_startAddress, static_cast<u32>(std::max(m_clearParams.lry, 0)), stride);
         if (lry == 0)
         {
             return false;
@@ -327,7 +338,8 @@ bool FrameBuffer::isValid(bool _forceCheck) const
         {
             for (s32 x = std::max(m_clearParams.ulx, 0); x < m_clearParams.lrx; ++x)
             {
-                const u64 w = static_cast<u64>(start) + static_cast<u64>(y) * rowWords + static_cast<u32>(x);
+                const u64 w =
+                    static_cast<u64>(start) + static_cast<u64>(y) * rowWords + static_cast<u32>(x);
                 if (w > maxWord)
                 {
                     break;
@@ -347,15 +359,15 @@ bool FrameBuffer::isValid(bool _forceCheck) const
             return false;
         }
         const u32 start = m_startAddress >> 2;
-        return (words[start] & mask) == 2 && (words[start + 1] & mask) == 6 && (words[start + 2] & mask) == 4 &&
-               (words[start + 3] & mask) == 2;
+        return (words[start] & mask) == 2 && (words[start + 1] & mask) == 6 &&
+               (words[start + 2] & mask) == 4 && (words[start + 3] & mask) == 2;
     }
     if (m_RdramCopy.empty())
     {
         return true;
     }
     const u32 n = guest::rdramClip(m_startAddress, static_cast<u32>(m_RdramCopy.size())) / 4;
-    const u32* copy = reinterpret_cast<const u32*>(m_RdramCopy.data());
+    const u32 *copy = reinterpret_cast<const u32 *>(m_RdramCopy.data());
     const u32 start = m_startAddress >> 2;
     u32 wrongPixels = 0;
     for (u32 i = 0; i < n; ++i)
@@ -402,7 +414,7 @@ void FrameBuffer::copyDepthTexture()
     m_pDepthBuffer->copyDepthTo(this, m_pDepthTexture);
 }
 
-CachedTexture* FrameBuffer::_copyFrameBufferTexture()
+CachedTexture *FrameBuffer::_copyFrameBufferTexture()
 {
     if (m_copied && m_pFrameBufferCopyTexture != nullptr)
     {
@@ -442,7 +454,7 @@ CachedTexture* FrameBuffer::_copyFrameBufferTexture()
 
 bool FrameBuffer::_initSubTexture(u32 _t)
 {
-    gDPTile* pTile = gSP.textureTile[_t & 1];
+    gDPTile *pTile = gSP.textureTile[_t & 1];
     if (pTile == nullptr || pTile->lrs < pTile->uls || pTile->lrt < pTile->ult)
     {
         return false;
@@ -462,8 +474,8 @@ bool FrameBuffer::_initSubTexture(u32 _t)
         m_SubFBO = ObjectHandle();
     }
     m_pSubTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
-    _initTexture(static_cast<u16>(width), static_cast<u16>(height), m_pTexture->format, m_pTexture->size,
-                 m_pSubTexture);
+    _initTexture(static_cast<u16>(width), static_cast<u16>(height), m_pTexture->format,
+                 m_pTexture->size, m_pSubTexture);
     m_pSubTexture->clampS = pTile->clamps;
     m_pSubTexture->clampT = pTile->clampt;
     m_pSubTexture->offsetS = 0.0f;
@@ -475,7 +487,7 @@ bool FrameBuffer::_initSubTexture(u32 _t)
     return true;
 }
 
-CachedTexture* FrameBuffer::_getSubTexture(u32 _t)
+CachedTexture *FrameBuffer::_getSubTexture(u32 _t)
 {
     if (!Context::BlitFramebuffer || !_initSubTexture(_t))
     {
@@ -484,9 +496,11 @@ CachedTexture* FrameBuffer::_getSubTexture(u32 _t)
     const s32 x0 = static_cast<s32>(m_pTexture->offsetS * m_scale);
     const s32 y0 = static_cast<s32>(m_pTexture->offsetT * m_scale);
     const s32 copyWidth = std::max(0, std::min<s32>(m_pSubTexture->width, m_pTexture->width - x0));
-    const s32 copyHeight = std::max(0, std::min<s32>(m_pSubTexture->height, m_pTexture->height - y0));
+    const s32 copyHeight =
+        std::max(0, std::min<s32>(m_pSubTexture->height, m_pTexture->height - y0));
     ObjectHandle readFBO = m_FBO;
-    if (Context::WeakBlitFramebuffer && m_pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
+    if (Context::WeakBlitFramebuffer &&
+        m_pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
     {
         resolveMultisampledTexture(true);
         readFBO = m_resolveFBO;
@@ -521,12 +535,12 @@ static f32 shiftScale(u32 shift)
     return static_cast<f32>(1 << (16 - std::min<u32>(shift, 16)));
 }
 
-CachedTexture* FrameBuffer::getTexture(u32 _t)
+CachedTexture *FrameBuffer::getTexture(u32 _t)
 {
-    const bool getDepthTexture = m_isDepthBuffer && gDP.colorImage.address == gDP.depthImageAddress &&
-                                 m_pDepthBuffer != nullptr &&
-                                 (config.generalEmulation.hacks & HACK_MASK) == 0;
-    CachedTexture* pTexture = getDepthTexture ? m_pDepthBuffer->m_pDepthBufferTexture : m_pTexture;
+    const bool getDepthTexture =
+        m_isDepthBuffer && gDP.colorImage.address == gDP.depthImageAddress &&
+        m_pDepthBuffer != nullptr && (config.generalEmulation.hacks & HACK_MASK) == 0;
+    CachedTexture *pTexture = getDepthTexture ? m_pDepthBuffer->m_pDepthBufferTexture : m_pTexture;
     if (pTexture == nullptr)
     {
         pTexture = m_pTexture;
@@ -550,7 +564,7 @@ CachedTexture* FrameBuffer::getTexture(u32 _t)
         }
     }
 
-    gDPTile* pTile = gSP.textureTile[_t & 1];
+    gDPTile *pTile = gSP.textureTile[_t & 1];
     const u32 pixelOffset = pTile != nullptr && pTile->imageAddress >= m_startAddress
                                 ? ((pTile->imageAddress - m_startAddress) << 1) >> m_size
                                 : 0;
@@ -574,9 +588,9 @@ CachedTexture* FrameBuffer::getTexture(u32 _t)
     return pTexture;
 }
 
-CachedTexture* FrameBuffer::getTextureBG(u32)
+CachedTexture *FrameBuffer::getTextureBG(u32)
 {
-    CachedTexture* pTexture = m_pTexture;
+    CachedTexture *pTexture = m_pTexture;
     if (this == frameBufferList().getCurrent())
     {
         if (Context::TextureBarrier)
@@ -599,7 +613,7 @@ CachedTexture* FrameBuffer::getTextureBG(u32)
 
 // ---- The list ----
 
-FrameBufferList& FrameBufferList::get()
+FrameBufferList &FrameBufferList::get()
 {
     static FrameBufferList frameBufferList;
     return frameBufferList;
@@ -648,7 +662,7 @@ void FrameBufferList::setBufferChanged(f32 _maxY)
 void FrameBufferList::clearBuffersChanged()
 {
     gDP.colorImage.changed = 0;
-    FrameBuffer* pBuffer = findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
+    FrameBuffer *pBuffer = findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
     if (pBuffer != nullptr)
     {
         pBuffer->m_changed = false;
@@ -677,9 +691,9 @@ void FrameBufferList::setCurrentDrawBuffer() const
     }
 }
 
-FrameBuffer* FrameBufferList::findBuffer(u32 _startAddress)
+FrameBuffer *FrameBufferList::findBuffer(u32 _startAddress)
 {
-    for (FrameBuffer& b : m_list)
+    for (FrameBuffer &b : m_list)
     {
         if (b.m_startAddress <= _startAddress && b.m_endAddress >= _startAddress)
         {
@@ -689,9 +703,9 @@ FrameBuffer* FrameBufferList::findBuffer(u32 _startAddress)
     return nullptr;
 }
 
-FrameBuffer* FrameBufferList::getBuffer(u32 _startAddress)
+FrameBuffer *FrameBufferList::getBuffer(u32 _startAddress)
 {
-    for (FrameBuffer& b : m_list)
+    for (FrameBuffer &b : m_list)
     {
         if (b.m_startAddress == _startAddress)
         {
@@ -701,9 +715,9 @@ FrameBuffer* FrameBufferList::getBuffer(u32 _startAddress)
     return nullptr;
 }
 
-FrameBuffer* FrameBufferList::findTmpBuffer(u32 _address)
+FrameBuffer *FrameBufferList::findTmpBuffer(u32 _address)
 {
-    for (FrameBuffer& b : m_list)
+    for (FrameBuffer &b : m_list)
     {
         if (b.m_startAddress > _address || b.m_endAddress < _address)
         {
@@ -718,7 +732,8 @@ void FrameBufferList::_removeBuffer(std::list<FrameBuffer>::iterator itr)
     if (&*itr == m_pCurrent)
     {
         m_pCurrent = nullptr;
-        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
+                                   ObjectHandle::defaultFramebuffer);
     }
     if (&*itr == m_pCopy)
     {
@@ -776,7 +791,7 @@ void FrameBufferList::removeAux()
 
 void FrameBufferList::copyAux()
 {
-    for (FrameBuffer& b : m_list)
+    for (FrameBuffer &b : m_list)
     {
         if (b.m_width != VI.width)
         {
@@ -787,7 +802,7 @@ void FrameBufferList::copyAux()
 
 void FrameBufferList::depthBufferCopyRdram()
 {
-    FrameBuffer* pBuffer = findBuffer(gDP.depthImageAddress);
+    FrameBuffer *pBuffer = findBuffer(gDP.depthImageAddress);
     if (pBuffer != nullptr)
     {
         pBuffer->copyRdram();
@@ -804,11 +819,11 @@ void FrameBufferList::_createScreenSizeBuffer(u16 _width)
         return;
     }
     m_list.emplace_front();
-    FrameBuffer& buffer = m_list.front();
+    FrameBuffer &buffer = m_list.front();
     buffer.init(width * 2u, G_IM_FMT_RGBA, G_IM_SIZ_16b, width, false);
 }
 
-FrameBuffer* FrameBufferList::getDrawBuffer()
+FrameBuffer *FrameBufferList::getDrawBuffer()
 {
     if (fbEmulation())
     {
@@ -825,8 +840,8 @@ void FrameBufferList::keepScreenPicture()
     {
         return;
     }
-    FrameBuffer& buffer = m_list.back();
-    CachedTexture* pTexture = buffer.m_pTexture;
+    FrameBuffer &buffer = m_list.back();
+    CachedTexture *pTexture = buffer.m_pTexture;
     if (pTexture == nullptr || pTexture->width == 0 || pTexture->height == 0)
     {
         return;
@@ -842,8 +857,9 @@ void FrameBufferList::keepScreenPicture()
     m_keptPicture.assign(static_cast<size_t>(m_keptWidth) * m_keptHeight * 4, 0);
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, readBuffer);
     opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-    opengl::FunctionWrapper::wrReadPixels(0, 0, static_cast<GLsizei>(m_keptWidth), static_cast<GLsizei>(m_keptHeight),
-                                          GL_RGBA, GL_UNSIGNED_BYTE, m_keptPicture.data());
+    opengl::FunctionWrapper::wrReadPixels(0, 0, static_cast<GLsizei>(m_keptWidth),
+                                          static_cast<GLsizei>(m_keptHeight), GL_RGBA,
+                                          GL_UNSIGNED_BYTE, m_keptPicture.data());
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
 }
 
@@ -860,8 +876,9 @@ void FrameBufferList::restoreScreenPicture()
     }
     if (!m_list.empty())
     {
-        CachedTexture* pTexture = m_list.back().m_pTexture;
-        if (pTexture != nullptr && pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbOneSample &&
+        CachedTexture *pTexture = m_list.back().m_pTexture;
+        if (pTexture != nullptr &&
+            pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbOneSample &&
             pTexture->width == m_keptWidth && pTexture->height == m_keptHeight)
         {
             Context::UpdateTextureDataParams params;
@@ -883,7 +900,7 @@ void FrameBufferList::restoreScreenPicture()
 
 void FrameBufferList::removeIntersections()
 {
-    FrameBuffer* C = m_pCurrent;
+    FrameBuffer *C = m_pCurrent;
     if (C == nullptr)
     {
         return;
@@ -897,13 +914,14 @@ void FrameBufferList::removeIntersections()
         {
             continue;
         }
-        FrameBuffer& B = *it;
+        FrameBuffer &B = *it;
         bool remove = false;
         if (B.m_startAddress <= C->m_startAddress && B.m_endAddress >= C->m_startAddress)
         {
             const u32 overlap = B.m_endAddress - C->m_startAddress + 1;
-            if (B.m_endAddress < C->m_endAddress && B.m_size == C->m_size && B.m_width == C->m_width && stride != 0 &&
-                overlap % stride == 0 && overlap / stride <= 4)
+            if (B.m_endAddress < C->m_endAddress && B.m_size == C->m_size &&
+                B.m_width == C->m_width && stride != 0 && overlap % stride == 0 &&
+                overlap / stride <= 4)
             {
                 B.m_endAddress = C->m_startAddress - 1;
             }
@@ -915,8 +933,9 @@ void FrameBufferList::removeIntersections()
         else if (B.m_startAddress > C->m_startAddress && B.m_startAddress <= C->m_endAddress)
         {
             const u32 overlap = C->m_endAddress - B.m_startAddress + 1;
-            if (B.m_endAddress > C->m_endAddress && B.m_size == C->m_size && B.m_width == C->m_width && stride != 0 &&
-                overlap % stride == 0 && overlap / stride <= 4)
+            if (B.m_endAddress > C->m_endAddress && B.m_size == C->m_size &&
+                B.m_width == C->m_width && stride != 0 && overlap % stride == 0 &&
+                overlap / stride <= 4)
             {
                 C->m_endAddress = B.m_startAddress - 1;
             }
@@ -940,7 +959,8 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
     {
         return;
     }
-    if ((config.generalEmulation.hacks & HACK_RESIDENT_EVIL2) != 0 && _width == 512 && REG.VI_WIDTH != nullptr)
+    if ((config.generalEmulation.hacks & HACK_RESIDENT_EVIL2) != 0 && _width == 512 &&
+        REG.VI_WIDTH != nullptr)
     {
         _width = static_cast<u16>(*REG.VI_WIDTH & 0xFFFF);
         if (_width == 0 || _width > 640)
@@ -994,7 +1014,8 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
                           : DisplayWindow::get().getScaleX();
 
     bool createNew = true;
-    if (m_pCurrent == nullptr || m_pCurrent->m_startAddress != _address || m_pCurrent->m_width != _width)
+    if (m_pCurrent == nullptr || m_pCurrent->m_startAddress != _address ||
+        m_pCurrent->m_width != _width)
     {
         m_pCurrent = findBuffer(_address);
     }
@@ -1047,7 +1068,8 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
         else
         {
             const u32 stride = (static_cast<u32>(_width) << _size) >> 1;
-            const u32 linesLeft = stride != 0 ? (m_pCurrent->m_endAddress - _address + 1) / stride : 0;
+            const u32 linesLeft =
+                stride != 0 ? (m_pCurrent->m_endAddress - _address + 1) / stride : 0;
             const bool sameFormat = m_pCurrent->m_width == _width && m_pCurrent->m_size == _size;
             if (m_pCurrent->m_swapCount != swapCount() || m_pCurrent->m_cfb)
             {
@@ -1086,7 +1108,7 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
     if (createNew)
     {
         m_list.emplace_front();
-        FrameBuffer& buffer = m_list.front();
+        FrameBuffer &buffer = m_list.front();
         buffer.init(_address, _format, _size, _width, _cfb);
         m_pCurrent = &buffer;
         RDRAMtoColorBuffer::get().copyFromRDRAM(m_pCurrent);
@@ -1122,12 +1144,13 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
 
 void FrameBufferList::attachDepthBuffer()
 {
-    FrameBuffer* pCurrent = fbEmulation() ? m_pCurrent : (m_list.empty() ? nullptr : &m_list.back());
+    FrameBuffer *pCurrent =
+        fbEmulation() ? m_pCurrent : (m_list.empty() ? nullptr : &m_list.back());
     if (pCurrent == nullptr)
     {
         return;
     }
-    DepthBuffer* pDepthBuffer = depthBufferList().getCurrent();
+    DepthBuffer *pDepthBuffer = depthBufferList().getCurrent();
     if (!pCurrent->m_FBO.isNotNull() || pDepthBuffer == nullptr)
     {
         pCurrent->m_pDepthBuffer = nullptr;
@@ -1141,19 +1164,22 @@ void FrameBufferList::attachDepthBuffer()
         const s64 widthDiff = static_cast<s64>(pDepthBuffer->m_width) - pCurrent->m_width;
         if (Context::WeakBlitFramebuffer)
         {
-            goodDepthBufferTexture = pDepthBuffer->m_pDepthBufferTexture != nullptr &&
-                                     pDepthBuffer->m_pDepthBufferTexture->width == pCurrent->m_pTexture->width;
+            goodDepthBufferTexture =
+                pDepthBuffer->m_pDepthBufferTexture != nullptr &&
+                pDepthBuffer->m_pDepthBufferTexture->width == pCurrent->m_pTexture->width;
         }
         else
         {
-            goodDepthBufferTexture = (pDepthBuffer->m_pDepthBufferTexture != nullptr &&
-                                      pDepthBuffer->m_pDepthBufferTexture->width >= pCurrent->m_pTexture->width) ||
-                                     (widthDiff <= 1 && widthDiff >= -1);
+            goodDepthBufferTexture =
+                (pDepthBuffer->m_pDepthBufferTexture != nullptr &&
+                 pDepthBuffer->m_pDepthBufferTexture->width >= pCurrent->m_pTexture->width) ||
+                (widthDiff <= 1 && widthDiff >= -1);
         }
     }
     else
     {
-        goodDepthBufferTexture = pDepthBuffer->m_depthRenderbufferWidth == pCurrent->m_pTexture->width;
+        goodDepthBufferTexture =
+            pDepthBuffer->m_depthRenderbufferWidth == pCurrent->m_pTexture->width;
     }
     if (goodDepthBufferTexture)
     {
@@ -1170,9 +1196,9 @@ void FrameBufferList::attachDepthBuffer()
     }
 }
 
-void FrameBufferList::clearDepthBuffer(DepthBuffer* _pDepthBuffer)
+void FrameBufferList::clearDepthBuffer(DepthBuffer *_pDepthBuffer)
 {
-    for (FrameBuffer& b : m_list)
+    for (FrameBuffer &b : m_list)
     {
         if (b.m_pDepthBuffer == _pDepthBuffer)
         {
@@ -1211,17 +1237,20 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
     // only in part keep the pixels outside it.
     const u32 pixelsPerWord = 1u << shift;
     const u32 bitsPerPixel = 32u >> shift;
-    const auto pixelBits = [&](s32 first, s32 end) -> u32 {
+    const auto pixelBits = [&](s32 first, s32 end) -> u32
+    {
         const u32 a = static_cast<u32>(first) & (pixelsPerWord - 1);
         const u32 b = end - first + a; // pixels of this word in [a, b)
-        const u64 upTo = b >= pixelsPerWord ? 0xFFFFFFFFull : ~(0xFFFFFFFFull >> (b * bitsPerPixel)) & 0xFFFFFFFFull;
+        const u64 upTo = b >= pixelsPerWord
+                             ? 0xFFFFFFFFull
+                             : ~(0xFFFFFFFFull >> (b * bitsPerPixel)) & 0xFFFFFFFFull;
         const u64 before = a == 0 ? 0 : ~(0xFFFFFFFFull >> (a * bitsPerPixel)) & 0xFFFFFFFFull;
         return static_cast<u32>(upTo & ~before);
     };
     const u32 color = gDP.fillColor.color;
     const u32 base = gDP.colorImage.address >> 2;
     const u32 maxWord = RDRAMSize >> 2;
-    u32* words = guest::rdramWords();
+    u32 *words = guest::rdramWords();
     const s32 lastWord = (endPixel - 1) >> shift;
     for (s32 y = firstLine; y < endLine; ++y)
     {
@@ -1242,10 +1271,10 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
     m_pCurrent->setBufferClearParams(color, firstWord, firstLine, endWord, endLine);
 }
 
-void FrameBufferList::fillBufferInfo(FrameBufferInfo* _pinfo, u32 _size)
+void FrameBufferList::fillBufferInfo(FrameBufferInfo *_pinfo, u32 _size)
 {
     u32 idx = 0;
-    for (FrameBuffer& b : m_list)
+    for (FrameBuffer &b : m_list)
     {
         if (idx >= _size)
         {
@@ -1285,12 +1314,12 @@ void FrameBuffer_Destroy()
 
 void FrameBuffer_ActivateBufferTexture(u32 t, u32 frameBufferAddress)
 {
-    FrameBuffer* pBuffer = frameBufferList().getBuffer(frameBufferAddress);
+    FrameBuffer *pBuffer = frameBufferList().getBuffer(frameBufferAddress);
     if (pBuffer == nullptr)
     {
         return;
     }
-    CachedTexture* pTexture = pBuffer->getTexture(t);
+    CachedTexture *pTexture = pBuffer->getTexture(t);
     if (pTexture == nullptr)
     {
         return;
@@ -1301,12 +1330,12 @@ void FrameBuffer_ActivateBufferTexture(u32 t, u32 frameBufferAddress)
 
 void FrameBuffer_ActivateBufferTextureBG(u32 t, u32 frameBufferAddress)
 {
-    FrameBuffer* pBuffer = frameBufferList().getBuffer(frameBufferAddress);
+    FrameBuffer *pBuffer = frameBufferList().getBuffer(frameBufferAddress);
     if (pBuffer == nullptr)
     {
         return;
     }
-    CachedTexture* pTexture = pBuffer->getTextureBG(t);
+    CachedTexture *pTexture = pBuffer->getTextureBG(t);
     if (pTexture == nullptr)
     {
         return;
@@ -1327,8 +1356,8 @@ bool FrameBuffer_CopyChunkToRDRAM(u32 _address)
 
 bool FrameBuffer_CopyDepthBuffer(u32 _address)
 {
-    FrameBufferList& fbList = frameBufferList();
-    FrameBuffer* pCopyBuffer = fbList.getCopyBuffer();
+    FrameBufferList &fbList = frameBufferList();
+    FrameBuffer *pCopyBuffer = fbList.getCopyBuffer();
     if (pCopyBuffer != nullptr)
     {
         ColorBufferToRDRAM::get().copyToRDRAM(pCopyBuffer->m_startAddress, true);

@@ -17,8 +17,8 @@ struct FrameBuffer
 {
     FrameBuffer();
     ~FrameBuffer();
-    FrameBuffer(const FrameBuffer&) = delete;
-    FrameBuffer& operator=(const FrameBuffer&) = delete;
+    FrameBuffer(const FrameBuffer &) = delete;
+    FrameBuffer &operator=(const FrameBuffer &) = delete;
 
     void init(u32 _address, u16 _format, u16 _size, u16 _width, bool _cfb);
     void updateEndAddress();
@@ -29,10 +29,16 @@ struct FrameBuffer
     bool isAuxiliary() const;
     void resolveMultisampledTexture(bool _bForce = false);
     void copyDepthTexture();
-    CachedTexture* getTexture(u32 _t);
-    CachedTexture* getTextureBG(u32 _t);
-    CachedTexture* getColorFbTexture() { return m_pTexture; }
-    u32 stride() const { return (m_width << m_size) >> 1; }
+    CachedTexture *getTexture(u32 _t);
+    CachedTexture *getTextureBG(u32 _t);
+    CachedTexture *getColorFbTexture()
+    {
+        return m_pTexture;
+    }
+    u32 stride() const
+    {
+        return (m_width << m_size) >> 1;
+    }
 
     u32 m_startAddress = 0;
     u32 m_endAddress = 0;
@@ -62,20 +68,20 @@ struct FrameBuffer
     u32 m_loadType = 0;
 
     graphics::ObjectHandle m_FBO;
-    CachedTexture* m_pTexture = nullptr;
+    CachedTexture *m_pTexture = nullptr;
     graphics::ObjectHandle m_depthFBO;
-    CachedTexture* m_pDepthTexture = nullptr;
-    DepthBuffer* m_pDepthBuffer = nullptr;
+    CachedTexture *m_pDepthTexture = nullptr;
+    DepthBuffer *m_pDepthBuffer = nullptr;
 
     graphics::ObjectHandle m_resolveFBO;
-    CachedTexture* m_pResolveTexture = nullptr;
+    CachedTexture *m_pResolveTexture = nullptr;
     bool m_resolved = false;
 
     graphics::ObjectHandle m_SubFBO;
-    CachedTexture* m_pSubTexture = nullptr;
+    CachedTexture *m_pSubTexture = nullptr;
 
     graphics::ObjectHandle m_copyFBO;
-    CachedTexture* m_pFrameBufferCopyTexture = nullptr;
+    CachedTexture *m_pFrameBufferCopyTexture = nullptr;
 
     std::vector<u8> m_RdramCopy;
 
@@ -88,11 +94,12 @@ struct FrameBuffer
     mutable u32 m_validityChecked = 0xFFFFFFFFu;
 
 private:
-    void _initTexture(u16 _width, u16 _height, u16 _format, u16 _size, CachedTexture* _pTexture);
-    void _setAndAttachTexture(graphics::ObjectHandle _fbo, CachedTexture* _pTexture, u32 _t, bool _multisampling);
+    void _initTexture(u16 _width, u16 _height, u16 _format, u16 _size, CachedTexture *_pTexture);
+    void _setAndAttachTexture(graphics::ObjectHandle _fbo, CachedTexture *_pTexture, u32 _t,
+                              bool _multisampling);
     bool _initSubTexture(u32 _t);
-    CachedTexture* _getSubTexture(u32 _t);
-    CachedTexture* _copyFrameBufferTexture();
+    CachedTexture *_getSubTexture(u32 _t);
+    CachedTexture *_copyFrameBufferTexture();
     void _destroyFramebuffers();
 };
 
@@ -101,14 +108,15 @@ struct RdpUpdateResult
 {
     u32 vi_vres = 0, vi_hres = 0, vi_v_start = 0, vi_h_start = 0, vi_x_start = 0, vi_y_start = 0;
     u32 vi_x_add = 0, vi_y_add = 0, vi_width = 0, vi_origin = 0, vi_minhpass = 0, vi_maxhpass = 0;
-    bool vi_lowerfield = false, vi_fsaa = false, vi_divot = false, vi_ispal = false, vi_interlaced = false;
+    bool vi_lowerfield = false, vi_fsaa = false, vi_divot = false, vi_ispal = false,
+         vi_interlaced = false;
 };
 
 class RdpUpdate
 {
 public:
     void init();
-    bool update(RdpUpdateResult& _result);
+    bool update(RdpUpdateResult &_result);
 
     s32 oldvstart = 0;
     u32 prevvicurrent = 0;
@@ -123,7 +131,7 @@ class OverscanBuffer
 public:
     void init();
     void destroy();
-    void setInputBuffer(const FrameBuffer* _pBuffer);
+    void setInputBuffer(const FrameBuffer *_pBuffer);
     void activate();
     // _rowsPerLine: buffer rows a VI line shows, 2 for an interlaced frame shown whole.
     void draw(u32 _fullHeight, bool _PAL, u32 _rowsPerLine = 1);
@@ -131,10 +139,22 @@ public:
     s32 getVOffset() const;
     f32 getScaleX() const;
     f32 getScaleY(u32 _fullHeight) const;
-    bool isEnabled() const { return m_enabled; }
-    u32 getDrawingWidth() const { return m_drawingWidth; }
-    u32 getBufferWidth() const { return m_bufferWidth; }
-    u32 getBufferHeight() const { return m_bufferHeight; }
+    bool isEnabled() const
+    {
+        return m_enabled;
+    }
+    u32 getDrawingWidth() const
+    {
+        return m_drawingWidth;
+    }
+    u32 getBufferWidth() const
+    {
+        return m_bufferWidth;
+    }
+    u32 getBufferHeight() const
+    {
+        return m_bufferHeight;
+    }
 
 private:
     s32 m_hOffset = 0;
@@ -145,14 +165,14 @@ private:
     u32 m_bufferHeight = 0;
     bool m_enabled = false;
     graphics::ObjectHandle m_FBO;
-    CachedTexture* m_pTexture = nullptr;
-    CachedTexture* m_pDepthTexture = nullptr;
+    CachedTexture *m_pTexture = nullptr;
+    CachedTexture *m_pDepthTexture = nullptr;
 };
 
 class FrameBufferList
 {
 public:
-    static FrameBufferList& get();
+    static FrameBufferList &get();
 
     void init();
     void destroy();
@@ -169,34 +189,46 @@ public:
     void clearBuffersChanged();
     void setCurrentDrawBuffer() const;
     void attachDepthBuffer();
-    void clearDepthBuffer(DepthBuffer* _pDepthBuffer);
+    void clearDepthBuffer(DepthBuffer *_pDepthBuffer);
     void renderBuffer();
     // Without frame-buffer emulation the picture exists only in the screen-size buffer, which
     // goes with the GL context: it is read back before the context goes and put into the buffer
     // made in the new one, shown at the next screen update.
     void keepScreenPicture();
     void restoreScreenPicture();
-    void fillBufferInfo(FrameBufferInfo* _pinfo, u32 _size);
+    void fillBufferInfo(FrameBufferInfo *_pinfo, u32 _size);
 
-    FrameBuffer* findBuffer(u32 _startAddress);
-    FrameBuffer* getBuffer(u32 _startAddress);
-    FrameBuffer* findTmpBuffer(u32 _address);
-    FrameBuffer* getCurrent() const { return m_pCurrent; }
+    FrameBuffer *findBuffer(u32 _startAddress);
+    FrameBuffer *getBuffer(u32 _startAddress);
+    FrameBuffer *findTmpBuffer(u32 _address);
+    FrameBuffer *getCurrent() const
+    {
+        return m_pCurrent;
+    }
     // The buffer drawing lands in: the current one, or without frame-buffer emulation the
     // screen-size buffer.
-    FrameBuffer* getDrawBuffer();
-    FrameBuffer* getCopyBuffer() const { return m_pCopy; }
-    void setCopyBuffer(FrameBuffer* _FBuffer) { m_pCopy = _FBuffer; }
-    size_t size() const { return m_list.size(); }
+    FrameBuffer *getDrawBuffer();
+    FrameBuffer *getCopyBuffer() const
+    {
+        return m_pCopy;
+    }
+    void setCopyBuffer(FrameBuffer *_FBuffer)
+    {
+        m_pCopy = _FBuffer;
+    }
+    size_t size() const
+    {
+        return m_list.size();
+    }
     bool isFboMode() const;
 
-    FrameBuffer* m_pCurrent = nullptr;
+    FrameBuffer *m_pCurrent = nullptr;
 
 private:
     FrameBufferList() = default;
     void _createScreenSizeBuffer(u16 _width);
     void _renderScreenSizeBuffer();
-    bool _renderFrame(const RdpUpdateResult& rdpRes);
+    bool _renderFrame(const RdpUpdateResult &rdpRes);
     void _removeBuffer(std::list<FrameBuffer>::iterator itr);
 
     typedef std::list<FrameBuffer> FrameBuffers;
@@ -204,7 +236,7 @@ private:
     std::vector<u8> m_keptPicture; // RGBA rows from the bottom, m_keptWidth x m_keptHeight
     u32 m_keptWidth = 0;
     u32 m_keptHeight = 0;
-    FrameBuffer* m_pCopy = nullptr;
+    FrameBuffer *m_pCopy = nullptr;
     u32 m_prevColorImageHeight = 0;
     OverscanBuffer m_overscan;
     RdpUpdate m_rdpUpdate;
@@ -216,16 +248,17 @@ private:
     {
         bool valid = false;
         RdpUpdateResult vi;
-        const FrameBuffer* buffer = nullptr;
-        u32 address = 0, width = 0, height = 0, viXScale = 0, viHStart = 0, screenWidth = 0, screenHeight = 0;
+        const FrameBuffer *buffer = nullptr;
+        u32 address = 0, width = 0, height = 0, viXScale = 0, viHStart = 0, screenWidth = 0,
+            screenHeight = 0;
         f32 scale = 0.0f;
         u64 drawWork = 0;
     };
     ShownFrame m_shown;
-    ShownFrame _describeFrame(const RdpUpdateResult& rdpRes, const FrameBuffer* pBuffer) const;
+    ShownFrame _describeFrame(const RdpUpdateResult &rdpRes, const FrameBuffer *pBuffer) const;
 };
 
-inline FrameBufferList& frameBufferList()
+inline FrameBufferList &frameBufferList()
 {
     return FrameBufferList::get();
 }
@@ -242,4 +275,4 @@ void FrameBuffer_CopyFromRDRAM(u32 _address, bool _bCFB);
 void FrameBuffer_AddAddress(u32 address, u32 _size);
 
 u32 cutHeight(u32 _address, u32 _height, u32 _stride);
-void calcCoordsScales(const FrameBuffer* _pBuffer, f32& _scaleX, f32& _scaleY);
+void calcCoordsScales(const FrameBuffer *_pBuffer, f32 &_scaleX, f32 &_scaleY);

@@ -27,7 +27,7 @@ void RdpUpdate::init()
     emucontrolsvicurrent = -1;
 }
 
-bool RdpUpdate::update(RdpUpdateResult& _result)
+bool RdpUpdate::update(RdpUpdateResult &_result)
 {
     const u32 x_add = *REG.VI_X_SCALE & 0xFFF;
     const u32 y_add = *REG.VI_Y_SCALE & 0xFFF;
@@ -134,12 +134,14 @@ bool RdpUpdate::update(RdpUpdateResult& _result)
 
 void OverscanBuffer::init()
 {
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     // Offsets of 0 crop nothing: the picture then goes straight into the output, without the
     // buffer of its own and the second copy.
-    auto crops = [](const Config::Overscan& o) { return o.left != 0 || o.right != 0 || o.top != 0 || o.bottom != 0; };
+    auto crops = [](const Config::Overscan &o)
+    { return o.left != 0 || o.right != 0 || o.top != 0 || o.bottom != 0; };
     m_enabled = config.frameBufferEmulation.enableOverscan != 0 &&
-                (crops(config.frameBufferEmulation.overscanNTSC) || crops(config.frameBufferEmulation.overscanPAL));
+                (crops(config.frameBufferEmulation.overscanNTSC) ||
+                 crops(config.frameBufferEmulation.overscanPAL));
     if (m_enabled && !m_FBO.isNotNull())
     {
         m_FBO = gfxContext.createFramebuffer();
@@ -164,7 +166,7 @@ void OverscanBuffer::destroy()
     gfxContext.clearDepthBuffer();
 }
 
-void OverscanBuffer::setInputBuffer(const FrameBuffer* _pBuffer)
+void OverscanBuffer::setInputBuffer(const FrameBuffer *_pBuffer)
 {
     if (!m_enabled || _pBuffer == nullptr || _pBuffer->m_pTexture == nullptr)
     {
@@ -177,7 +179,7 @@ void OverscanBuffer::setInputBuffer(const FrameBuffer* _pBuffer)
     }
     textureCache().removeFrameBufferTexture(m_pTexture);
     m_pTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
     m_pTexture->format = _pBuffer->m_pTexture->format;
     m_pTexture->size = _pBuffer->m_pTexture->size;
     m_pTexture->clampWidth = static_cast<u16>(_pBuffer->m_width);
@@ -186,7 +188,8 @@ void OverscanBuffer::setInputBuffer(const FrameBuffer* _pBuffer)
     m_pTexture->height = static_cast<u16>(m_pTexture->clampHeight * _pBuffer->m_scale);
     m_pTexture->clampS = m_pTexture->clampT = 1;
     m_pTexture->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
-    m_pTexture->textureBytes = static_cast<u32>(m_pTexture->width) * m_pTexture->height * formats.colorFormatBytes;
+    m_pTexture->textureBytes =
+        static_cast<u32>(m_pTexture->width) * m_pTexture->height * formats.colorFormatBytes;
     Context::InitTextureParams initParams;
     initParams.handle = m_pTexture->name;
     initParams.textureUnitIndex = textureIndices::Tex[0];
@@ -211,7 +214,8 @@ void OverscanBuffer::setInputBuffer(const FrameBuffer* _pBuffer)
 
 void OverscanBuffer::activate()
 {
-    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, m_enabled ? m_FBO : ObjectHandle::defaultFramebuffer);
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
+                               m_enabled ? m_FBO : ObjectHandle::defaultFramebuffer);
 }
 
 void OverscanBuffer::draw(u32 _fullHeight, bool _PAL, u32 _rowsPerLine)
@@ -220,17 +224,19 @@ void OverscanBuffer::draw(u32 _fullHeight, bool _PAL, u32 _rowsPerLine)
     {
         return;
     }
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
     gfxContext.clearDepthBuffer();
-    const Config::Overscan& o =
+    const Config::Overscan &o =
         _PAL ? config.frameBufferEmulation.overscanPAL : config.frameBufferEmulation.overscanNTSC;
     const f32 m = m_scale;
     const f32 mY = m_scale * static_cast<f32>(std::max<u32>(1, _rowsPerLine));
     GraphicsDrawer::CopyRectParams params;
     params.srcX0 = static_cast<s32>(o.left * m);
     params.srcX1 = static_cast<s32>(m_bufferWidth) - static_cast<s32>(o.right * m);
-    params.srcY0 = std::min<s32>(static_cast<s32>(_fullHeight * mY) - static_cast<s32>(o.bottom * mY), static_cast<s32>(m_bufferHeight));
+    params.srcY0 =
+        std::min<s32>(static_cast<s32>(_fullHeight * mY) - static_cast<s32>(o.bottom * mY),
+                      static_cast<s32>(m_bufferHeight));
     params.srcY1 = static_cast<s32>(o.top * mY);
     params.srcWidth = m_pTexture->width;
     params.srcHeight = m_pTexture->height;
@@ -241,9 +247,10 @@ void OverscanBuffer::draw(u32 _fullHeight, bool _PAL, u32 _rowsPerLine)
     params.dstWidth = wnd.getScreenWidth();
     params.dstHeight = wnd.getHeightOffset() + wnd.getScreenHeight();
     params.tex[0] = m_pTexture;
-    params.filter = config.generalEmulation.enableHybridFilter != 0 ? textureParameters::FILTER_LINEAR
-                                                                   : textureParameters::FILTER_NEAREST;
-    CombinerInfo& cmb = CombinerInfo::get();
+    params.filter = config.generalEmulation.enableHybridFilter != 0
+                        ? textureParameters::FILTER_LINEAR
+                        : textureParameters::FILTER_NEAREST;
+    CombinerInfo &cmb = CombinerInfo::get();
     params.combiner = wnd.getWidth() > m_pTexture->width ? cmb.getTexrectUpscaleCopyProgram()
                                                          : cmb.getTexrectDownscaleCopyProgram();
     drawer().clearColorBuffer(nullptr);
@@ -267,7 +274,9 @@ f32 OverscanBuffer::getScaleX() const
 
 f32 OverscanBuffer::getScaleY(u32 _fullHeight) const
 {
-    return m_enabled ? m_scale : static_cast<f32>(DisplayWindow::get().getHeight()) / static_cast<f32>(_fullHeight);
+    return m_enabled
+               ? m_scale
+               : static_cast<f32>(DisplayWindow::get().getHeight()) / static_cast<f32>(_fullHeight);
 }
 
 // ---- Showing a frame ----
@@ -275,10 +284,10 @@ f32 OverscanBuffer::getScaleY(u32 _fullHeight) const
 namespace
 {
 
-FrameBuffer* postProcess(FrameBuffer* pBuffer)
+FrameBuffer *postProcess(FrameBuffer *pBuffer)
 {
-    PostProcessor& pp = PostProcessor::get();
-    FrameBuffer* pFiltered = pBuffer;
+    PostProcessor &pp = PostProcessor::get();
+    FrameBuffer *pFiltered = pBuffer;
     for (PostProcessor::PostprocessingFunc f : pp.getPostprocessingList())
     {
         pFiltered = (pp.*f)(pFiltered);
@@ -286,13 +295,14 @@ FrameBuffer* postProcess(FrameBuffer* pBuffer)
     return pFiltered;
 }
 
-graphics::ShaderProgram* copyProgram(bool upscale, bool withDepth)
+graphics::ShaderProgram *copyProgram(bool upscale, bool withDepth)
 {
-    CombinerInfo& cmb = CombinerInfo::get();
-    graphics::ShaderProgram* p = nullptr;
+    CombinerInfo &cmb = CombinerInfo::get();
+    graphics::ShaderProgram *p = nullptr;
     if (withDepth)
     {
-        p = upscale ? cmb.getTexrectColorAndDepthUpscaleCopyProgram() : cmb.getTexrectColorAndDepthDownscaleCopyProgram();
+        p = upscale ? cmb.getTexrectColorAndDepthUpscaleCopyProgram()
+                    : cmb.getTexrectColorAndDepthDownscaleCopyProgram();
     }
     if (p == nullptr)
     {
@@ -306,22 +316,24 @@ graphics::ShaderProgram* copyProgram(bool upscale, bool withDepth)
 namespace
 {
 
-bool sameVi(const RdpUpdateResult& a, const RdpUpdateResult& b)
+bool sameVi(const RdpUpdateResult &a, const RdpUpdateResult &b)
 {
     return a.vi_vres == b.vi_vres && a.vi_hres == b.vi_hres && a.vi_v_start == b.vi_v_start &&
-           a.vi_h_start == b.vi_h_start && a.vi_x_start == b.vi_x_start && a.vi_y_start == b.vi_y_start &&
-           a.vi_x_add == b.vi_x_add && a.vi_y_add == b.vi_y_add && a.vi_width == b.vi_width &&
-           a.vi_origin == b.vi_origin && a.vi_minhpass == b.vi_minhpass && a.vi_maxhpass == b.vi_maxhpass &&
-           a.vi_lowerfield == b.vi_lowerfield && a.vi_fsaa == b.vi_fsaa && a.vi_divot == b.vi_divot &&
-           a.vi_ispal == b.vi_ispal && a.vi_interlaced == b.vi_interlaced;
+           a.vi_h_start == b.vi_h_start && a.vi_x_start == b.vi_x_start &&
+           a.vi_y_start == b.vi_y_start && a.vi_x_add == b.vi_x_add && a.vi_y_add == b.vi_y_add &&
+           a.vi_width == b.vi_width && a.vi_origin == b.vi_origin &&
+           a.vi_minhpass == b.vi_minhpass && a.vi_maxhpass == b.vi_maxhpass &&
+           a.vi_lowerfield == b.vi_lowerfield && a.vi_fsaa == b.vi_fsaa &&
+           a.vi_divot == b.vi_divot && a.vi_ispal == b.vi_ispal &&
+           a.vi_interlaced == b.vi_interlaced;
 }
 
 } // namespace
 
-FrameBufferList::ShownFrame FrameBufferList::_describeFrame(const RdpUpdateResult& rdpRes,
-                                                            const FrameBuffer* pBuffer) const
+FrameBufferList::ShownFrame FrameBufferList::_describeFrame(const RdpUpdateResult &rdpRes,
+                                                            const FrameBuffer *pBuffer) const
 {
-    const DisplayWindow& wnd = DisplayWindow::get();
+    const DisplayWindow &wnd = DisplayWindow::get();
     ShownFrame f;
     f.valid = true;
     f.vi = rdpRes;
@@ -338,10 +350,10 @@ FrameBufferList::ShownFrame FrameBufferList::_describeFrame(const RdpUpdateResul
     return f;
 }
 
-bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
+bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
 {
-    DisplayWindow& wnd = DisplayWindow::get();
-    FrameBuffer* pBuffer = findBuffer(rdpRes.vi_origin);
+    DisplayWindow &wnd = DisplayWindow::get();
+    FrameBuffer *pBuffer = findBuffer(rdpRes.vi_origin);
     if (pBuffer == nullptr || pBuffer->m_width == 0)
     {
         m_shown.valid = false;
@@ -352,11 +364,13 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
         // and nothing was drawn anywhere since it was put there. The threaded renderer ends the
         // frontend's frame at a swap, so it swaps every frame.
         const ShownFrame now = _describeFrame(rdpRes, pBuffer);
-        if (m_shown.valid && !wnd.swapsEveryFrame() && sameVi(now.vi, m_shown.vi) && now.buffer == m_shown.buffer &&
-            now.address == m_shown.address && now.width == m_shown.width && now.height == m_shown.height &&
-            now.scale == m_shown.scale && now.viXScale == m_shown.viXScale && now.viHStart == m_shown.viHStart &&
-            now.screenWidth == m_shown.screenWidth && now.screenHeight == m_shown.screenHeight &&
-            now.drawWork == m_shown.drawWork && !wnd.isCaptureScreen())
+        if (m_shown.valid && !wnd.swapsEveryFrame() && sameVi(now.vi, m_shown.vi) &&
+            now.buffer == m_shown.buffer && now.address == m_shown.address &&
+            now.width == m_shown.width && now.height == m_shown.height &&
+            now.scale == m_shown.scale && now.viXScale == m_shown.viXScale &&
+            now.viHStart == m_shown.viHStart && now.screenWidth == m_shown.screenWidth &&
+            now.screenHeight == m_shown.screenHeight && now.drawWork == m_shown.drawWork &&
+            !wnd.isCaptureScreen())
         {
             return true;
         }
@@ -373,8 +387,9 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     // the same place whichever field the VI is on.
     const bool wholeFrame = rdpRes.vi_interlaced && rdpRes.vi_y_add >= 0x600;
     const u32 rowsPerLine = wholeFrame ? 2 : 1;
-    const f32 dstScaleY = m_overscan.isEnabled() ? m_overscan.getScaleY(fullHeight) * static_cast<f32>(rowsPerLine)
-                                                 : static_cast<f32>(wnd.getHeight()) / static_cast<f32>(fullHeight);
+    const f32 dstScaleY = m_overscan.isEnabled()
+                              ? m_overscan.getScaleY(fullHeight) * static_cast<f32>(rowsPerLine)
+                              : static_cast<f32>(wnd.getHeight()) / static_cast<f32>(fullHeight);
 
     const u32 addrOffset = ((rdpRes.vi_origin - pBuffer->m_startAddress) << 1) >> pBuffer->m_size;
     s32 srcY0 = static_cast<s32>(addrOffset / pBuffer->m_width);
@@ -423,14 +438,17 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
         srcY0 = 1;
     }
 
-    const s32 srcWidth = static_cast<s32>(std::min<u32>(rdpRes.vi_width, (rdpRes.vi_hres * rdpRes.vi_x_add) >> 10));
-    const s32 srcHeight =
-        static_cast<s32>(rdpRes.vi_width * ((rdpRes.vi_y_add * rdpRes.vi_vres + rdpRes.vi_y_start) >> 10) / pBuffer->m_width);
+    const s32 srcWidth =
+        static_cast<s32>(std::min<u32>(rdpRes.vi_width, (rdpRes.vi_hres * rdpRes.vi_x_add) >> 10));
+    const s32 srcHeight = static_cast<s32>(
+        rdpRes.vi_width * ((rdpRes.vi_y_add * rdpRes.vi_vres + rdpRes.vi_y_start) >> 10) /
+        pBuffer->m_width);
 
     const u32 stride = pBuffer->stride();
-    const u32 lastLine = static_cast<u32>(std::max<s32>(std::min<s32>(srcHeight - 1, static_cast<s32>(pBuffer->m_height) - 1), 0));
+    const u32 lastLine = static_cast<u32>(
+        std::max<s32>(std::min<s32>(srcHeight - 1, static_cast<s32>(pBuffer->m_height) - 1), 0));
     const u32 bufferEnd = rdpRes.vi_origin + lastLine * stride;
-    FrameBuffer* pNextBuffer = bufferEnd > 0 ? findBuffer(bufferEnd - 1) : nullptr;
+    FrameBuffer *pNextBuffer = bufferEnd > 0 ? findBuffer(bufferEnd - 1) : nullptr;
     if (pNextBuffer == pBuffer)
     {
         pNextBuffer = nullptr;
@@ -447,34 +465,42 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
         dstY1 = dstY0 + static_cast<s32>(rdpRes.vi_vres);
     }
 
-    FrameBuffer* pFilteredBuffer = postProcess(pBuffer);
+    FrameBuffer *pFilteredBuffer = postProcess(pBuffer);
     if (pFilteredBuffer == nullptr || pFilteredBuffer->m_pTexture == nullptr)
     {
         return false;
     }
     const f32 srcScaleY = pFilteredBuffer->m_scale;
     const f32 viScaleX = static_cast<f32>(*REG.VI_X_SCALE & 0xFFF) / 1024.0f;
-    const s32 srcX1 = static_cast<s32>((srcWidth + static_cast<s32>(XoffsetLeft) - static_cast<s32>(XoffsetRight)) * srcScaleY) -
+    const s32 srcX1 = static_cast<s32>((srcWidth + static_cast<s32>(XoffsetLeft) -
+                                        static_cast<s32>(XoffsetRight)) *
+                                       srcScaleY) -
                       static_cast<s32>(rdpRes.vi_maxhpass * viScaleX * srcScaleY);
-    CachedTexture* pBufferTexture = pFilteredBuffer->m_pTexture;
+    CachedTexture *pBufferTexture = pFilteredBuffer->m_pTexture;
     if (srcX1 > static_cast<s32>(pBufferTexture->width))
     {
         removeBuffer(pBuffer->m_startAddress);
         return false;
     }
 
-    const f32 dstScaleX = viScaleX != 0.0f ? (static_cast<f32>(wnd.getWidth()) / 640.0f) / viScaleX : 0.0f;
+    const f32 dstScaleX =
+        viScaleX != 0.0f ? (static_cast<f32>(wnd.getWidth()) / 640.0f) / viScaleX : 0.0f;
     const s32 hOffset = m_overscan.getHOffset();
     const s32 vOffset = m_overscan.getVOffset();
-    const s32 dstX0 = static_cast<s32>(((rdpRes.vi_h_start + rdpRes.vi_minhpass) * viScaleX + XoffsetRight) * dstScaleX) + hOffset;
+    const s32 dstX0 =
+        static_cast<s32>(((rdpRes.vi_h_start + rdpRes.vi_minhpass) * viScaleX + XoffsetRight) *
+                         dstScaleX) +
+        hOffset;
     const s32 hx1 = std::max<s32>(0, (isPAL ? 768 : 748) + static_cast<s32>(rdpRes.vi_maxhpass) -
                                          static_cast<s32>(*REG.VI_H_START & 0x3FF));
-    const s32 dstX1 = static_cast<s32>(m_overscan.isEnabled() ? m_overscan.getDrawingWidth() : wnd.getWidth()) -
-                      static_cast<s32>(hx1 * viScaleX * dstScaleX) + hOffset;
+    const s32 dstX1 =
+        static_cast<s32>(m_overscan.isEnabled() ? m_overscan.getDrawingWidth() : wnd.getWidth()) -
+        static_cast<s32>(hx1 * viScaleX * dstScaleX) + hOffset;
     const s32 dstY0s = static_cast<s32>(dstY0 * dstScaleY) + vOffset;
     const s32 dstY1s = static_cast<s32>(dstY1 * dstScaleY) + vOffset;
 
-    const s32 srcX0 = static_cast<s32>(viScaleX * rdpRes.vi_minhpass * srcScaleY) + static_cast<s32>(srcScaleY * XoffsetLeft);
+    const s32 srcX0 = static_cast<s32>(viScaleX * rdpRes.vi_minhpass * srcScaleY) +
+                      static_cast<s32>(srcScaleY * XoffsetLeft);
     const s32 srcY0s = static_cast<s32>(srcY0 * srcScaleY);
     const s32 srcY1s = std::min<s32>(static_cast<s32>(srcY1 * srcScaleY), pBufferTexture->height);
 
@@ -482,7 +508,9 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     if (pBufferTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
     {
         pFilteredBuffer->resolveMultisampledTexture(true);
-        pBufferTexture = pFilteredBuffer->m_pResolveTexture != nullptr ? pFilteredBuffer->m_pResolveTexture : pBufferTexture;
+        pBufferTexture = pFilteredBuffer->m_pResolveTexture != nullptr
+                             ? pFilteredBuffer->m_pResolveTexture
+                             : pBufferTexture;
         readBuffer = pFilteredBuffer->m_resolveFBO;
     }
     (void)readBuffer;
@@ -510,24 +538,26 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     params.dstWidth = m_overscan.getBufferWidth();
     params.dstHeight = m_overscan.getBufferHeight();
     params.invertY = !m_overscan.isEnabled();
-    params.filter = config.generalEmulation.enableHybridFilter != 0 ? textureParameters::FILTER_LINEAR
-                                                                   : textureParameters::FILTER_NEAREST;
+    params.filter = config.generalEmulation.enableHybridFilter != 0
+                        ? textureParameters::FILTER_LINEAR
+                        : textureParameters::FILTER_NEAREST;
     params.tex[0] = pBufferTexture;
     if (withDepth)
     {
         params.tex[1] = pBuffer->m_pDepthTexture;
     }
-    const bool upscale = pBufferTexture->width < params.dstWidth || pBufferTexture->height < params.dstHeight;
+    const bool upscale =
+        pBufferTexture->width < params.dstWidth || pBufferTexture->height < params.dstHeight;
     params.combiner = copyProgram(upscale, withDepth && params.tex[1] != nullptr);
     drawer().copyTexturedRect(params);
 
     if (pNextBuffer != nullptr)
     {
         pNextBuffer->m_isMainBuffer = true;
-        FrameBuffer* pFilteredNext = postProcess(pNextBuffer);
+        FrameBuffer *pFilteredNext = postProcess(pNextBuffer);
         if (pFilteredNext != nullptr && pFilteredNext->m_pTexture != nullptr)
         {
-            CachedTexture* pNextTexture = pFilteredNext->m_pTexture;
+            CachedTexture *pNextTexture = pFilteredNext->m_pTexture;
             if (pNextTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
             {
                 pFilteredNext->resolveMultisampledTexture(true);
@@ -581,14 +611,14 @@ void FrameBufferList::_renderScreenSizeBuffer()
     {
         return;
     }
-    DisplayWindow& wnd = DisplayWindow::get();
-    FrameBuffer* pBuffer = &m_list.back();
-    FrameBuffer* pFiltered = postProcess(pBuffer);
+    DisplayWindow &wnd = DisplayWindow::get();
+    FrameBuffer *pBuffer = &m_list.back();
+    FrameBuffer *pFiltered = postProcess(pBuffer);
     if (pFiltered == nullptr || pFiltered->m_pTexture == nullptr)
     {
         return;
     }
-    CachedTexture* pTexture = pFiltered->m_pTexture;
+    CachedTexture *pTexture = pFiltered->m_pTexture;
     gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
     gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -610,8 +640,9 @@ void FrameBufferList::_renderScreenSizeBuffer()
     params.dstY1 = params.dstY0 + height;
     params.dstWidth = static_cast<u32>(screenWidth);
     params.dstHeight = static_cast<u32>(heightOffset + screenHeight);
-    params.filter = config.generalEmulation.enableHybridFilter != 0 ? textureParameters::FILTER_LINEAR
-                                                                   : textureParameters::FILTER_NEAREST;
+    params.filter = config.generalEmulation.enableHybridFilter != 0
+                        ? textureParameters::FILTER_LINEAR
+                        : textureParameters::FILTER_NEAREST;
     params.tex[0] = pTexture;
     params.combiner = copyProgram(width < screenWidth, false);
     drawer().copyTexturedRect(params);
@@ -640,7 +671,8 @@ void FrameBufferList::renderBuffer()
     if (!m_rdpUpdate.update(rdpRes))
     {
         m_shown.valid = false;
-        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
+                                   ObjectHandle::defaultFramebuffer);
         gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
         DisplayWindow::get().swapBuffers();
         if (m_pCurrent != nullptr)

@@ -6,8 +6,8 @@
 
 #include "CRC.h"
 #include "Config.h"
-#include "GuestMemory.h"
 #include "Graphics/Context.h"
+#include "GuestMemory.h"
 #include "RDP.h"
 #include "gSP.h"
 
@@ -59,9 +59,7 @@ const SpecialMicrocodeInfo specialMicrocodes[] = {
 };
 const u32 specialMicrocodesCount = sizeof(specialMicrocodes) / sizeof(specialMicrocodes[0]);
 
-void GBI_Unknown(u32, u32)
-{
-}
+void GBI_Unknown(u32, u32) {}
 
 bool isHWLightingAllowed()
 {
@@ -72,7 +70,7 @@ void GBIInfo::init()
 {
     m_hwlSupported = true;
     m_pCurrent = nullptr;
-    for (GBIFunc& f : cmd)
+    for (GBIFunc &f : cmd)
     {
         f = GBI_Unknown;
     }
@@ -103,47 +101,77 @@ TypeRow typeRow(u32 type)
 {
     switch (type)
     {
-    case F3D: return {F3D_Init, true, 1};
-    case F3DEX: return {F3DEX_Init, true, 0};
-    case F3DEX2: return {F3DEX2_Init, true, 2};
-    case L3D: return {L3D_Init, false, 1};
-    case L3DEX: return {L3DEX_Init, false, 0};
-    case L3DEX2: return {L3DEX2_Init, false, 2};
-    case S2DEX: return {S2DEX_1_07_Init, false, 1};
-    case S2DEX2: return {S2DEX2_Init, false, 1};
-    case F3DPD: return {F3DPD_Init, true, 1};
-    case F3DDKR: return {F3DDKR_Init, false, 1};
-    case F3DJFG: return {F3DJFG_Init, false, 1};
-    case F3DGOLDEN: return {F3DGOLDEN_Init, true, 1};
-    case F3DBETA: return {F3DBETA_Init, true, 1};
-    case F3DEX2CBFD: return {F3DEX2CBFD_Init, false, 1};
-    case Turbo3D: return {F3D_Init, true, 1};
-    case ZSortp: return {ZSort_Init, true, 1};
-    case F3DSETA: return {F3DSETA_Init, true, 1};
-    case F3DZEX2_HWL: return {F3DZEX2_Init, true, 2};
-    case F3DZEX2_NOHWL: return {F3DZEX2_Init, false, 2};
-    case F3DTEXA: return {F3DTEXA_Init, true, 1};
-    case T3DUX: return {F3D_Init, false, 1};
-    case F3DEX2ACCLAIM: return {F3DEX2ACCLAIM_Init, false, 2};
-    case F3DAM: return {F3DAM_Init, true, 1};
-    case F3DFLX2: return {F3DFLX2_Init, true, 2};
-    case ZSortBOSS: return {ZSortBOSS_Init, true, 1};
-    case F5Rogue: return {F5Rogue_Init, false, 1};
-    case F5Indi_Naboo: return {F5Indi_Naboo_Init, false, 1};
-    case S2DEX_1_03: return {S2DEX_1_03_Init, false, 1};
-    case S2DEX_1_05: return {S2DEX_1_05_Init, false, 1};
-    default: return {nullptr, false, 1};
+        case F3D:
+            return {F3D_Init, true, 1};
+        case F3DEX:
+            return {F3DEX_Init, true, 0};
+        case F3DEX2:
+            return {F3DEX2_Init, true, 2};
+        case L3D:
+            return {L3D_Init, false, 1};
+        case L3DEX:
+            return {L3DEX_Init, false, 0};
+        case L3DEX2:
+            return {L3DEX2_Init, false, 2};
+        case S2DEX:
+            return {S2DEX_1_07_Init, false, 1};
+        case S2DEX2:
+            return {S2DEX2_Init, false, 1};
+        case F3DPD:
+            return {F3DPD_Init, true, 1};
+        case F3DDKR:
+            return {F3DDKR_Init, false, 1};
+        case F3DJFG:
+            return {F3DJFG_Init, false, 1};
+        case F3DGOLDEN:
+            return {F3DGOLDEN_Init, true, 1};
+        case F3DBETA:
+            return {F3DBETA_Init, true, 1};
+        case F3DEX2CBFD:
+            return {F3DEX2CBFD_Init, false, 1};
+        case Turbo3D:
+            return {F3D_Init, true, 1};
+        case ZSortp:
+            return {ZSort_Init, true, 1};
+        case F3DSETA:
+            return {F3DSETA_Init, true, 1};
+        case F3DZEX2_HWL:
+            return {F3DZEX2_Init, true, 2};
+        case F3DZEX2_NOHWL:
+            return {F3DZEX2_Init, false, 2};
+        case F3DTEXA:
+            return {F3DTEXA_Init, true, 1};
+        case T3DUX:
+            return {F3D_Init, false, 1};
+        case F3DEX2ACCLAIM:
+            return {F3DEX2ACCLAIM_Init, false, 2};
+        case F3DAM:
+            return {F3DAM_Init, true, 1};
+        case F3DFLX2:
+            return {F3DFLX2_Init, true, 2};
+        case ZSortBOSS:
+            return {ZSortBOSS_Init, true, 1};
+        case F5Rogue:
+            return {F5Rogue_Init, false, 1};
+        case F5Indi_Naboo:
+            return {F5Indi_Naboo_Init, false, 1};
+        case S2DEX_1_03:
+            return {S2DEX_1_03_Init, false, 1};
+        case S2DEX_1_05:
+            return {S2DEX_1_05_Init, false, 1};
+        default:
+            return {nullptr, false, 1};
     }
 }
 
-bool textAt(const char* s, size_t len, size_t pos, const char* what)
+bool textAt(const char *s, size_t len, size_t pos, const char *what)
 {
     const size_t n = std::strlen(what);
     return pos + n <= len && std::memcmp(s + pos, what, n) == 0;
 }
 
 // The first decimal digit at or after pos, or 0.
-char firstDigit(const char* s, size_t len, size_t pos)
+char firstDigit(const char *s, size_t len, size_t pos)
 {
     for (size_t i = pos; i < len; ++i)
     {
@@ -155,7 +183,7 @@ char firstDigit(const char* s, size_t len, size_t pos)
     return 0;
 }
 
-void identifyByText(MicrocodeInfo& info, const char* s, size_t len)
+void identifyByText(MicrocodeInfo &info, const char *s, size_t len)
 {
     auto ch = [&](size_t k) -> char { return k < len ? s[k] : '\0'; };
     if (textAt(s, len, 4, "SW"))
@@ -230,7 +258,9 @@ void identifyByText(MicrocodeInfo& info, const char* s, size_t len)
         const char d = firstDigit(s, len, 20);
         if (d == '1')
         {
-            info.type = textAt(s, len, 21, "1.03") ? S2DEX_1_03 : textAt(s, len, 21, "1.05") ? S2DEX_1_05 : S2DEX;
+            info.type = textAt(s, len, 21, "1.03")   ? S2DEX_1_03
+                        : textAt(s, len, 21, "1.05") ? S2DEX_1_05
+                                                     : S2DEX;
         }
         else if (d == '2')
         {
@@ -249,7 +279,7 @@ void identifyByText(MicrocodeInfo& info, const char* s, size_t len)
 
 } // namespace
 
-void GBIInfo::_makeCurrent(MicrocodeInfo* pCurrent)
+void GBIInfo::_makeCurrent(MicrocodeInfo *pCurrent)
 {
     if (pCurrent->type == NONE)
     {
@@ -266,7 +296,7 @@ void GBIInfo::_makeCurrent(MicrocodeInfo* pCurrent)
         return;
     }
     m_pCurrent = pCurrent;
-    for (GBIFunc& f : cmd)
+    for (GBIFunc &f : cmd)
     {
         f = GBI_Unknown;
     }
@@ -300,7 +330,7 @@ void GBIInfo::_makeCurrent(MicrocodeInfo* pCurrent)
 
 void GBIInfo::loadMicrocode(u32 uc_start, u32 uc_dstart, u16 uc_dsize)
 {
-    for (MicrocodeInfo& info : m_list)
+    for (MicrocodeInfo &info : m_list)
     {
         if (info.address == uc_start && info.dataAddress == uc_dstart && info.dataSize == uc_dsize)
         {
@@ -310,7 +340,7 @@ void GBIInfo::loadMicrocode(u32 uc_start, u32 uc_dstart, u16 uc_dsize)
     }
 
     m_list.emplace_front();
-    MicrocodeInfo& current = m_list.front();
+    MicrocodeInfo &current = m_list.front();
     current.address = uc_start;
     current.dataAddress = uc_dstart;
     current.dataSize = uc_dsize;
@@ -325,9 +355,10 @@ void GBIInfo::loadMicrocode(u32 uc_start, u32 uc_dstart, u16 uc_dsize)
     }
     const u32 crc = CRC_Calculate_Strict(0xFFFFFFFF, text, 4096);
 
-    const SpecialMicrocodeInfo* end = specialMicrocodes + specialMicrocodesCount;
-    const SpecialMicrocodeInfo* it = std::lower_bound(
-        specialMicrocodes, end, crc, [](const SpecialMicrocodeInfo& row, u32 value) { return row.crc < value; });
+    const SpecialMicrocodeInfo *end = specialMicrocodes + specialMicrocodesCount;
+    const SpecialMicrocodeInfo *it = std::lower_bound(specialMicrocodes, end, crc,
+                                                      [](const SpecialMicrocodeInfo &row, u32 value)
+                                                      { return row.crc < value; });
     if (it != end && it->crc == crc)
     {
         current.type = it->type;

@@ -70,16 +70,22 @@ struct GBIInfo
     void init();
     void destroy();
     void loadMicrocode(u32 uc_start, u32 uc_dstart, u16 uc_dsize);
-    bool isHWLSupported() const { return m_hwlSupported; }
-    void setHWLSupported(bool supported) { m_hwlSupported = supported; }
+    bool isHWLSupported() const
+    {
+        return m_hwlSupported;
+    }
+    void setHWLSupported(bool supported)
+    {
+        m_hwlSupported = supported;
+    }
     u32 getMicrocodeType() const;
 
     bool m_hwlSupported = true;
-    MicrocodeInfo* m_pCurrent = nullptr;
+    MicrocodeInfo *m_pCurrent = nullptr;
     std::list<MicrocodeInfo> m_list;
 
 private:
-    void _makeCurrent(MicrocodeInfo* pCurrent);
+    void _makeCurrent(MicrocodeInfo *pCurrent);
 };
 
 extern GBIInfo GBI;

@@ -48,7 +48,7 @@ bool fbEmulation()
     return config.frameBufferEmulation.enable != 0;
 }
 
-CombinerProgram* currentCombiner()
+CombinerProgram *currentCombiner()
 {
     return CombinerInfo::get().getCurrent();
 }
@@ -73,7 +73,8 @@ void GraphicsDrawer::addTriangle(s32 v0, s32 v1, s32 v2)
     triangles.elements[triangles.num++] = static_cast<u16>(v1);
     triangles.elements[triangles.num++] = static_cast<u16>(v2);
     triangles.maxElement = std::max({triangles.maxElement, v0, v1, v2});
-    m_modifyVertices |= triangles.vertices[v0].modify | triangles.vertices[v1].modify | triangles.vertices[v2].modify;
+    m_modifyVertices |= triangles.vertices[v0].modify | triangles.vertices[v1].modify |
+                        triangles.vertices[v2].modify;
 
     if ((gSP.geometryMode & G_LIGHTING) == 0)
     {
@@ -81,7 +82,7 @@ void GraphicsDrawer::addTriangle(s32 v0, s32 v1, s32 v2)
         {
             for (u32 i = firstIndex; i < triangles.num; ++i)
             {
-                SPVertex& vtx = triangles.vertices[triangles.elements[i]];
+                SPVertex &vtx = triangles.vertices[triangles.elements[i]];
                 vtx.flat_r = gDP.primColor.r;
                 vtx.flat_g = gDP.primColor.g;
                 vtx.flat_b = gDP.primColor.b;
@@ -90,12 +91,12 @@ void GraphicsDrawer::addTriangle(s32 v0, s32 v1, s32 v2)
         }
         else if ((gSP.geometryMode & G_SHADING_SMOOTH) == 0)
         {
-            const SPVertex& provoking =
+            const SPVertex &provoking =
                 triangles.vertices[triangles.elements[firstIndex + ((RSP.w1 >> 24) & 3) % 3]];
             const f32 r = provoking.r, g = provoking.g, b = provoking.b, a = provoking.a;
             for (u32 i = firstIndex; i < triangles.num; ++i)
             {
-                SPVertex& vtx = triangles.vertices[triangles.elements[i]];
+                SPVertex &vtx = triangles.vertices[triangles.elements[i]];
                 vtx.r = vtx.flat_r = r;
                 vtx.g = vtx.flat_g = g;
                 vtx.b = vtx.flat_b = b;
@@ -108,7 +109,7 @@ void GraphicsDrawer::addTriangle(s32 v0, s32 v1, s32 v2)
     {
         for (u32 i = firstIndex; i < triangles.num; ++i)
         {
-            SPVertex& vtx = triangles.vertices[triangles.elements[i]];
+            SPVertex &vtx = triangles.vertices[triangles.elements[i]];
             vtx.z = gDP.primDepth.z * vtx.w;
         }
     }
@@ -142,8 +143,9 @@ void GraphicsDrawer::_prepareDrawTriangle(DrawingState state)
     }
     else
     {
-        m_bFlatColors = (gSP.geometryMode & G_LIGHTING) == 0 &&
-                        !((gSP.geometryMode & G_SHADE) != 0 && (gSP.geometryMode & G_SHADING_SMOOTH) != 0);
+        m_bFlatColors =
+            (gSP.geometryMode & G_LIGHTING) == 0 &&
+            !((gSP.geometryMode & G_SHADE) != 0 && (gSP.geometryMode & G_SHADING_SMOOTH) != 0);
     }
     if (screenXY)
     {
@@ -155,9 +157,10 @@ void GraphicsDrawer::_prepareDrawTriangle(DrawingState state)
 void GraphicsDrawer::_drawTrianglesBookkeeping(f32 maxY)
 {
     frameBufferList().setBufferChanged(maxY);
-    if (config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender && gDP.otherMode.depthUpdate != 0)
+    if (config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
+        gDP.otherMode.depthUpdate != 0)
     {
-        FrameBuffer* pDepthBuffer = frameBufferList().findBuffer(gDP.depthImageAddress);
+        FrameBuffer *pDepthBuffer = frameBufferList().findBuffer(gDP.depthImageAddress);
         if (pDepthBuffer != nullptr)
         {
             pDepthBuffer->setDirty();
@@ -189,7 +192,8 @@ void GraphicsDrawer::drawTriangles()
 
     if (fbEmulation())
     {
-        _drawTrianglesBookkeeping(renderTriangles(triangles.vertices, triangles.elements, triangles.num));
+        _drawTrianglesBookkeeping(
+            renderTriangles(triangles.vertices, triangles.elements, triangles.num));
     }
     triangles.num = 0;
     triangles.maxElement = 0;
@@ -241,7 +245,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     gSP.clipRatio = 1;
     for (u32 i = 0; i < numVtx; ++i)
     {
-        SPVertex& vtx = m_dmaVertices[i];
+        SPVertex &vtx = m_dmaVertices[i];
         vtx.modify = MODIFY_ALL;
         vtx.clip = 0;
         if (vtx.x < 0.0f)
@@ -298,7 +302,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     gSP.clipRatio = clipRatio;
 }
 
-SPVertex& GraphicsDrawer::getCurrentDMAVertex()
+SPVertex &GraphicsDrawer::getCurrentDMAVertex()
 {
     if (m_dmaVerticesNum == 0)
     {
@@ -313,12 +317,13 @@ SPVertex& GraphicsDrawer::getCurrentDMAVertex()
             static SPVertex scratch;
             return scratch;
         }
-        m_dmaVertices.resize(std::min<size_t>(kMaxDMAVertices, std::max<size_t>(64, m_dmaVertices.size() * 2)));
+        m_dmaVertices.resize(
+            std::min<size_t>(kMaxDMAVertices, std::max<size_t>(64, m_dmaVertices.size() * 2)));
     }
     return m_dmaVertices[m_dmaVerticesNum++];
 }
 
-void GraphicsDrawer::addEdgeVertex(const SPVertex& vertex, const TriangleEdges& edges)
+void GraphicsDrawer::addEdgeVertex(const SPVertex &vertex, const TriangleEdges &edges)
 {
     if (m_dmaVerticesNum >= kMaxDMAVertices)
     {
@@ -330,17 +335,18 @@ void GraphicsDrawer::addEdgeVertex(const SPVertex& vertex, const TriangleEdges& 
     m_dmaEdges.push_back(edges);
 }
 
-u32 GraphicsDrawer::edgeSamples(const FrameBuffer* pBuffer)
+u32 GraphicsDrawer::edgeSamples(const FrameBuffer *pBuffer)
 {
-    return static_cast<u32>(std::clamp(std::lround(pBuffer != nullptr ? pBuffer->m_scale : 1.0f), 1l, 8l));
+    return static_cast<u32>(
+        std::clamp(std::lround(pBuffer != nullptr ? pBuffer->m_scale : 1.0f), 1l, 8l));
 }
 
-void GraphicsDrawer::getEdgeScreen(f32* out) const
+void GraphicsDrawer::getEdgeScreen(f32 *out) const
 {
     // As _updateScreenCoordsViewport places the buffer (with a clip ratio of 1) and the
     // triangle programs scale screen coordinates into it.
-    DisplayWindow& wnd = DisplayWindow::get();
-    const FrameBuffer* pCurrent = frameBufferList().getDrawBuffer();
+    DisplayWindow &wnd = DisplayWindow::get();
+    const FrameBuffer *pCurrent = frameBufferList().getDrawBuffer();
     f32 X = 0.0f, Y = 0.0f, W, H;
     u32 bufferWidth;
     if (pCurrent != nullptr)
@@ -382,7 +388,7 @@ void GraphicsDrawer::drawLine(s32 v0, s32 v1, f32 width)
     {
         return;
     }
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     const f32 lineWidth = config.frameBufferEmulation.nativeResFactor != 0
                               ? width * config.frameBufferEmulation.nativeResFactor
                               : width * wnd.getScaleX();
@@ -417,7 +423,7 @@ void GraphicsDrawer::_drawThickLine(s32 v0, s32 v1, f32 fWidth)
         {
             for (s32 v : {v0, v1})
             {
-                SPVertex& vtx = triangles.vertices[v];
+                SPVertex &vtx = triangles.vertices[v];
                 vtx.flat_r = gDP.primColor.r;
                 vtx.flat_g = gDP.primColor.g;
                 vtx.flat_b = gDP.primColor.b;
@@ -426,11 +432,12 @@ void GraphicsDrawer::_drawThickLine(s32 v0, s32 v1, f32 fWidth)
         }
         else if ((gSP.geometryMode & G_SHADING_SMOOTH) == 0)
         {
-            const s32 pv = std::min<s32>(v0 + static_cast<s32>((RSP.w1 >> 24) & 3), VERTBUFF_SIZE - 1);
-            const SPVertex& provoking = triangles.vertices[pv];
+            const s32 pv =
+                std::min<s32>(v0 + static_cast<s32>((RSP.w1 >> 24) & 3), VERTBUFF_SIZE - 1);
+            const SPVertex &provoking = triangles.vertices[pv];
             for (s32 v : {v0, v1})
             {
-                SPVertex& vtx = triangles.vertices[v];
+                SPVertex &vtx = triangles.vertices[v];
                 vtx.r = vtx.flat_r = provoking.r;
                 vtx.g = vtx.flat_g = provoking.g;
                 vtx.b = vtx.flat_b = provoking.b;
@@ -442,10 +449,10 @@ void GraphicsDrawer::_drawThickLine(s32 v0, s32 v1, f32 fWidth)
     const f32 ySign = (GBI.m_pCurrent == nullptr || GBI.m_pCurrent->negativeY) ? -1.0f : 1.0f;
     const s32 src[4] = {v0, v0, v1, v1};
     m_dmaVerticesNum = 0;
-    SPVertex* points[4];
+    SPVertex *points[4];
     for (u32 i = 0; i < 4; ++i)
     {
-        SPVertex& dst = getCurrentDMAVertex();
+        SPVertex &dst = getCurrentDMAVertex();
         dst = triangles.vertices[src[i]];
         const f32 w = dst.w != 0.0f ? dst.w : 1.0f;
         const f32 X = dst.x * gSP.viewport.vscale[0] / w + gSP.viewport.vtrans[0];
@@ -517,7 +524,7 @@ bool GraphicsDrawer::isRejected(s32 v0, s32 v1, s32 v2) const
     const f32 ySign = GBI.m_pCurrent->negativeY ? -1.0f : 1.0f;
     for (s32 v : {v0, v1, v2})
     {
-        const SPVertex& vtx = triangles.vertices[v];
+        const SPVertex &vtx = triangles.vertices[v];
         if ((vtx.modify & MODIFY_XY) != 0 || vtx.w == 0.0f)
         {
             continue;
@@ -575,23 +582,23 @@ void GraphicsDrawer::_updateDepthCompare() const
     {
         switch (gDP.otherMode.depthMode)
         {
-        case ZMODE_INTER:
-            gfxContext.setDepthCompare(compare::LEQUAL);
-            break;
-        case ZMODE_DEC:
-            gfxContext.setDepthCompare(compare::LEQUAL);
-            polygonOffset = true;
-            break;
-        default:
-            if (gDP.otherMode.depthSource == G_ZS_PRIM && gDP.primDepth.z == 1.0f)
-            {
+            case ZMODE_INTER:
                 gfxContext.setDepthCompare(compare::LEQUAL);
-            }
-            else
-            {
-                gfxContext.setDepthCompare(compare::LESS);
-            }
-            break;
+                break;
+            case ZMODE_DEC:
+                gfxContext.setDepthCompare(compare::LEQUAL);
+                polygonOffset = true;
+                break;
+            default:
+                if (gDP.otherMode.depthSource == G_ZS_PRIM && gDP.primDepth.z == 1.0f)
+                {
+                    gfxContext.setDepthCompare(compare::LEQUAL);
+                }
+                else
+                {
+                    gfxContext.setDepthCompare(compare::LESS);
+                }
+                break;
         }
     }
     else
@@ -607,22 +614,24 @@ void GraphicsDrawer::_updateDepthCompare() const
     }
 }
 
-void GraphicsDrawer::_updateViewport(const FrameBuffer* pBuffer) const
+void GraphicsDrawer::_updateViewport(const FrameBuffer *pBuffer) const
 {
-    DisplayWindow& wnd = DisplayWindow::get();
-    const FrameBuffer* pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getDrawBuffer();
+    DisplayWindow &wnd = DisplayWindow::get();
+    const FrameBuffer *pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getDrawBuffer();
     const f32 r = static_cast<f32>(gSP.clipRatio);
     const f32 cw = static_cast<f32>(gDP.colorImage.width);
-    const auto& vp = gSP.viewport;
+    const auto &vp = gSP.viewport;
 
     f32 X = vp.x;
     if (vp.vscale[0] < 0.0f)
     {
         X += 2.0f * vp.vscale[0];
     }
-    if (wnd.isAdjustScreen() && vp.width < cw && cw != 2.0f * vp.x + vp.width && (VI.width * 98) / 100 < gDP.colorImage.width)
+    if (wnd.isAdjustScreen() && vp.width < cw && cw != 2.0f * vp.x + vp.width &&
+        (VI.width * 98) / 100 < gDP.colorImage.width)
     {
-        X = (X + vp.width * 0.5f - cw * 0.5f) * wnd.getAdjustScale() + (cw * 0.5f - vp.width * 0.5f);
+        X = (X + vp.width * 0.5f - cw * 0.5f) * wnd.getAdjustScale() +
+            (cw * 0.5f - vp.width * 0.5f);
     }
     f32 Y = vp.y;
     if (vp.vscale[1] < 0.0f)
@@ -645,15 +654,16 @@ void GraphicsDrawer::_updateViewport(const FrameBuffer* pBuffer) const
         W_ = std::max(0, static_cast<s32>(roundf_(vp.width * wnd.getScaleX())));
         H_ = std::max(0, static_cast<s32>(roundf_(vp.height * wnd.getScaleY())));
     }
-    gfxContext.setViewport(static_cast<s32>(X_ - (r - 1.0f) * W_ * 0.5f), static_cast<s32>(Y_ - (r - 1.0f) * H_ * 0.5f),
-                           static_cast<s32>(r * W_), static_cast<s32>(r * H_));
+    gfxContext.setViewport(static_cast<s32>(X_ - (r - 1.0f) * W_ * 0.5f),
+                           static_cast<s32>(Y_ - (r - 1.0f) * H_ * 0.5f), static_cast<s32>(r * W_),
+                           static_cast<s32>(r * H_));
     gSP.changed &= ~CHANGED_VIEWPORT;
 }
 
-void GraphicsDrawer::_updateScreenCoordsViewport(const FrameBuffer* pBuffer) const
+void GraphicsDrawer::_updateScreenCoordsViewport(const FrameBuffer *pBuffer) const
 {
-    DisplayWindow& wnd = DisplayWindow::get();
-    const FrameBuffer* pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getDrawBuffer();
+    DisplayWindow &wnd = DisplayWindow::get();
+    const FrameBuffer *pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getDrawBuffer();
     const f32 r = static_cast<f32>(gSP.clipRatio);
     s32 X, Y, W, H;
     if (pCurrent != nullptr)
@@ -678,14 +688,15 @@ void GraphicsDrawer::_updateScreenCoordsViewport(const FrameBuffer* pBuffer) con
         W = static_cast<s32>(roundf_(VI.width * wnd.getScaleX()));
         H = static_cast<s32>(roundf_(VI.height * wnd.getScaleY()));
     }
-    gfxContext.setViewport(static_cast<s32>(X - (r - 1.0f) * W * 0.5f), static_cast<s32>(Y - (r - 1.0f) * H * 0.5f),
-                           static_cast<s32>(r * W), static_cast<s32>(r * H));
+    gfxContext.setViewport(static_cast<s32>(X - (r - 1.0f) * W * 0.5f),
+                           static_cast<s32>(Y - (r - 1.0f) * H * 0.5f), static_cast<s32>(r * W),
+                           static_cast<s32>(r * H));
     gSP.changed |= CHANGED_VIEWPORT;
 }
 
-void GraphicsDrawer::updateScissor(FrameBuffer* pBuffer) const
+void GraphicsDrawer::updateScissor(FrameBuffer *pBuffer) const
 {
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     f32 sx, sy;
     u32 originX = 0, originY = 0;
     if (pBuffer != nullptr)
@@ -703,8 +714,8 @@ void GraphicsDrawer::updateScissor(FrameBuffer* pBuffer) const
     f32 x1 = gDP.scissor.lrx + originX;
     const f32 y0 = gDP.scissor.uly + originY;
     f32 y1 = gDP.scissor.lry + originY;
-    if ((config.generalEmulation.hacks & HACK_RESIDENT_EVIL2) != 0 && x1 == 512.0f && REG.VI_WIDTH != nullptr &&
-        *REG.VI_WIDTH != 0)
+    if ((config.generalEmulation.hacks & HACK_RESIDENT_EVIL2) != 0 && x1 == 512.0f &&
+        REG.VI_WIDTH != nullptr && *REG.VI_WIDTH != 0)
     {
         x1 = static_cast<f32>(*REG.VI_WIDTH);
         y1 *= 512.0f / x1;
@@ -723,7 +734,7 @@ void GraphicsDrawer::updateScissor(FrameBuffer* pBuffer) const
 
 void GraphicsDrawer::_updateTextures() const
 {
-    CombinerProgram* pCurrent = currentCombiner();
+    CombinerProgram *pCurrent = currentCombiner();
     for (u32 t = 0; t < 2; ++t)
     {
         if (pCurrent != nullptr && pCurrent->usesTile(t))
@@ -741,7 +752,7 @@ void GraphicsDrawer::_updateTextures() const
 
 void GraphicsDrawer::_updateStates(DrawingState state) const
 {
-    CombinerInfo& cmbInfo = CombinerInfo::get();
+    CombinerInfo &cmbInfo = CombinerInfo::get();
     cmbInfo.setPolygonMode(state);
     cmbInfo.update();
 
@@ -797,14 +808,14 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
     {
         return;
     }
-    FrameBuffer* pCurrent = frameBufferList().getCurrent();
+    FrameBuffer *pCurrent = frameBufferList().getCurrent();
     if (gDP.otherMode.cycleType <= G_CYC_2CYCLE && isDepthCompareEnabled())
     {
         if (pCurrent == nullptr || pCurrent->m_pDepthBuffer == nullptr)
         {
             return;
         }
-        CachedTexture* pDepthTexture = pCurrent->m_pDepthBuffer->copyDepthBufferTexture(pCurrent);
+        CachedTexture *pDepthTexture = pCurrent->m_pDepthBuffer->copyDepthBufferTexture(pCurrent);
         if (pDepthTexture == nullptr)
         {
             return;
@@ -838,7 +849,7 @@ void GraphicsDrawer::clearDepthBuffer()
     gfxContext.enableDepthWrite(gDP.otherMode.depthUpdate != 0);
 }
 
-void GraphicsDrawer::clearColorBuffer(f32* color)
+void GraphicsDrawer::clearColorBuffer(f32 *color)
 {
     if (color != nullptr)
     {
@@ -850,7 +861,7 @@ void GraphicsDrawer::clearColorBuffer(f32* color)
     }
 }
 
-void GraphicsDrawer::drawText(const char* pText, f32 x, f32 y)
+void GraphicsDrawer::drawText(const char *pText, f32 x, f32 y)
 {
     m_drawingState = DrawingState::Non;
     m_textDrawer.drawText(pText, x, y);
@@ -858,7 +869,7 @@ void GraphicsDrawer::drawText(const char* pText, f32 x, f32 y)
 
 void GraphicsDrawer::_initStates()
 {
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     gfxContext.enable(enable::CULL_FACE, false);
     gfxContext.enable(enable::SCISSOR_TEST, true);
     gfxContext.enableDepthWrite(false);
@@ -873,7 +884,8 @@ void GraphicsDrawer::_initStates()
         gfxContext.enable(enable::DEPTH_TEST, true);
         gfxContext.setPolygonOffset(-3.0f, -3.0f);
     }
-    gfxContext.setViewport(0, static_cast<s32>(wnd.getHeightOffset()), static_cast<s32>(wnd.getScreenWidth()),
+    gfxContext.setViewport(0, static_cast<s32>(wnd.getHeightOffset()),
+                           static_cast<s32>(wnd.getScreenWidth()),
                            static_cast<s32>(wnd.getScreenHeight()));
     gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
     std::srand(static_cast<unsigned>(std::time(nullptr)));

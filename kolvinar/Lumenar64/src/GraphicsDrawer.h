@@ -36,17 +36,22 @@ public:
         f32 dsdx, dtdy;
         s16 s, t;
         bool flip, forceAjustScale, texrectCmd;
-        const FrameBuffer* pBuffer;
-        TexturedRectParams(f32 _ulx, f32 _uly, f32 _lrx, f32 _lry, f32 _dsdx, f32 _dtdy, s16 _s, s16 _t,
-                           bool _flip, bool _forceAjustScale, bool _texrectCmd, const FrameBuffer* _pBuffer)
-            : ulx(_ulx), uly(_uly), lrx(_lrx), lry(_lry), dsdx(_dsdx), dtdy(_dtdy), s(_s), t(_t), flip(_flip),
-              forceAjustScale(_forceAjustScale), texrectCmd(_texrectCmd), pBuffer(_pBuffer)
+        const FrameBuffer *pBuffer;
+        TexturedRectParams(f32 _ulx, f32 _uly, f32 _lrx, f32 _lry, f32 _dsdx, f32 _dtdy, s16 _s,
+                           s16 _t, bool _flip, bool _forceAjustScale, bool _texrectCmd,
+                           const FrameBuffer *_pBuffer)
+            : ulx(_ulx), uly(_uly), lrx(_lrx), lry(_lry), dsdx(_dsdx), dtdy(_dtdy), s(_s), t(_t),
+              flip(_flip), forceAjustScale(_forceAjustScale), texrectCmd(_texrectCmd),
+              pBuffer(_pBuffer)
         {
         }
-        TexturedRectParams() : TexturedRectParams(0, 0, 0, 0, 0, 0, 0, 0, false, false, false, nullptr) {}
+        TexturedRectParams()
+            : TexturedRectParams(0, 0, 0, 0, 0, 0, 0, 0, false, false, false, nullptr)
+        {
+        }
     };
-    void drawTexturedRect(const TexturedRectParams& params);
-    void correctTexturedRectParams(TexturedRectParams& params);
+    void drawTexturedRect(const TexturedRectParams &params);
+    void correctTexturedRectParams(TexturedRectParams &params);
 
     struct CopyRectParams
     {
@@ -55,11 +60,11 @@ public:
         s32 dstX0 = 0, dstY0 = 0, dstX1 = 0, dstY1 = 0;
         u32 dstWidth = 0, dstHeight = 0;
         bool invertX = false, invertY = false;
-        CachedTexture* tex[2] = {nullptr, nullptr};
-        graphics::ShaderProgram* combiner = nullptr;
+        CachedTexture *tex[2] = {nullptr, nullptr};
+        graphics::ShaderProgram *combiner = nullptr;
         graphics::TextureParam filter;
     };
-    void copyTexturedRect(const CopyRectParams& params);
+    void copyTexturedRect(const CopyRectParams &params);
 
     struct BlitOrCopyRectParams : public CopyRectParams
     {
@@ -67,48 +72,85 @@ public:
         graphics::ObjectHandle drawBuffer;
         graphics::BlitMaskParam mask;
     };
-    void blitOrCopyTexturedRect(const BlitOrCopyRectParams& params);
+    void blitOrCopyTexturedRect(const BlitOrCopyRectParams &params);
 
     void clearDepthBuffer();
-    void clearColorBuffer(f32* color);
+    void clearColorBuffer(f32 *color);
 
     bool isRejected(s32 v0, s32 v1, s32 v2) const;
-    void updateScissor(FrameBuffer* pBuffer) const;
+    void updateScissor(FrameBuffer *pBuffer) const;
 
-    void drawText(const char* pText, f32 x, f32 y);
+    void drawText(const char *pText, f32 x, f32 y);
     void drawOSD() {}
-    void showMessage(const std::string&, u32) {}
+    void showMessage(const std::string &, u32) {}
 
-    SPVertex& getVertex(u32 v) { return triangles.vertices[v]; }
-    SPVertex* getVertexPtr(u32 v) { return triangles.vertices + v; }
-    SPVertex& getCurrentDMAVertex();
-    u32 getDMAVerticesCount() const { return m_dmaVerticesNum; }
-    SPVertex* getDMAVerticesData() { return m_dmaVertices.data(); }
+    SPVertex &getVertex(u32 v)
+    {
+        return triangles.vertices[v];
+    }
+    SPVertex *getVertexPtr(u32 v)
+    {
+        return triangles.vertices + v;
+    }
+    SPVertex &getCurrentDMAVertex();
+    u32 getDMAVerticesCount() const
+    {
+        return m_dmaVerticesNum;
+    }
+    SPVertex *getDMAVerticesData()
+    {
+        return m_dmaVertices.data();
+    }
     void setDMAVerticesSize(u32 size);
     // A vertex of an RDP triangle with the triangle's edge record: while every DMA vertex came
     // this way, the next screen-space draw hands the records to the back end.
-    void addEdgeVertex(const SPVertex& vertex, const TriangleEdges& edges);
+    void addEdgeVertex(const SPVertex &vertex, const TriangleEdges &edges);
     // The RDP triangles' spans as the software depth render takes them, for that draw (their
     // primitives with edge records reach beyond the pixels drawn).
-    std::vector<SPVertex>& edgeDepthSpans() { return m_edgeDepthSpans; }
+    std::vector<SPVertex> &edgeDepthSpans()
+    {
+        return m_edgeDepthSpans;
+    }
     // The samples a pixel along each axis at which RDP triangles are drawn into the buffer: its
     // scale, 1-8.
-    static u32 edgeSamples(const FrameBuffer* pBuffer);
+    static u32 edgeSamples(const FrameBuffer *pBuffer);
     // For the triangle programs: the window position of the draw buffer's origin, and the samples
     // a window pixel along x and y, as the screen-space viewport puts the buffer.
-    void getEdgeScreen(f32* out) const;
+    void getEdgeScreen(f32 *out) const;
     // Whether the screen-space draw being made hands edge records to the back end.
-    bool hasDrawEdges() const { return m_drawEdges; }
-    bool isTexrectDrawerEmpty() const { return m_texrectDrawer.isEmpty(); }
-    u32 getTrianglesCount() const { return triangles.num; }
+    bool hasDrawEdges() const
+    {
+        return m_drawEdges;
+    }
+    bool isTexrectDrawerEmpty() const
+    {
+        return m_texrectDrawer.isEmpty();
+    }
+    u32 getTrianglesCount() const
+    {
+        return triangles.num;
+    }
     bool isClipped(s32 v0, s32 v1, s32 v2) const
     {
-        return (triangles.vertices[v0].clip & triangles.vertices[v1].clip & triangles.vertices[v2].clip) != 0;
+        return (triangles.vertices[v0].clip & triangles.vertices[v1].clip &
+                triangles.vertices[v2].clip) != 0;
     }
-    void setBackgroundDrawingMode(bool mode) { m_bBGMode = mode; }
-    DrawingState getDrawingState() const { return m_drawingState; }
-    void flushTexrects() { m_texrectDrawer.draw(); }
-    RectVertex* getRect() { return m_rect; }
+    void setBackgroundDrawingMode(bool mode)
+    {
+        m_bBGMode = mode;
+    }
+    DrawingState getDrawingState() const
+    {
+        return m_drawingState;
+    }
+    void flushTexrects()
+    {
+        m_texrectDrawer.draw();
+    }
+    RectVertex *getRect()
+    {
+        return m_rect;
+    }
 
     void _initData();
     void _destroyData();
@@ -116,7 +158,7 @@ public:
     void _setBlendMode() const;
     void _legacySetBlendMode() const;
     void _updateDepthCompare() const;
-    void _updateScreenCoordsViewport(const FrameBuffer* pBuffer = nullptr) const;
+    void _updateScreenCoordsViewport(const FrameBuffer *pBuffer = nullptr) const;
 
     DrawingState m_drawingState = DrawingState::Non;
     TexturedRectParams m_texrectParams;
@@ -148,7 +190,7 @@ public:
 private:
     void _prepareDrawTriangle(DrawingState state);
     void _updateCullFace() const;
-    void _updateViewport(const FrameBuffer* pBuffer = nullptr) const;
+    void _updateViewport(const FrameBuffer *pBuffer = nullptr) const;
     void _updateTextures() const;
     void _setSpecialTexrect() const;
     void _drawThickLine(s32 v0, s32 v1, f32 fWidth);
@@ -158,5 +200,5 @@ private:
 };
 
 // The textured-rectangle handler chosen for the running game (null when none applies).
-extern bool (*texturedRectSpecial)(const GraphicsDrawer::TexturedRectParams& params);
+extern bool (*texturedRectSpecial)(const GraphicsDrawer::TexturedRectParams &params);
 extern u32 rectDepthBufferCopyFrame;

@@ -23,7 +23,7 @@ bool fbEmulation()
     return config.frameBufferEmulation.enable != 0;
 }
 
-CombinerProgram* currentCombiner()
+CombinerProgram *currentCombiner()
 {
     return CombinerInfo::get().getCurrent();
 }
@@ -31,12 +31,18 @@ CombinerProgram* currentCombiner()
 struct ClipRatioOne
 {
     u32 saved;
-    ClipRatioOne() : saved(gSP.clipRatio) { gSP.clipRatio = 1; }
-    ~ClipRatioOne() { gSP.clipRatio = saved; }
+    ClipRatioOne() : saved(gSP.clipRatio)
+    {
+        gSP.clipRatio = 1;
+    }
+    ~ClipRatioOne()
+    {
+        gSP.clipRatio = saved;
+    }
 };
 
 // One 16-bit RGBA5551 pixel as the colour a fill rectangle draws.
-void fillPixelColour(u32 pixel, gDPInfo::Color& out)
+void fillPixelColour(u32 pixel, gDPInfo::Color &out)
 {
     out.r = ((pixel >> 11) & 0x1F) * 0.032258064f;
     out.g = ((pixel >> 6) & 0x1F) * 0.032258064f;
@@ -46,8 +52,9 @@ void fillPixelColour(u32 pixel, gDPInfo::Color& out)
 
 bool adjustRect(f32 ulx, f32 lrx)
 {
-    DisplayWindow& wnd = DisplayWindow::get();
-    return wnd.isAdjustScreen() && (VI.width * 98) / 100 < gDP.colorImage.width && (lrx - ulx) < VI.width * 9 / 10;
+    DisplayWindow &wnd = DisplayWindow::get();
+    return wnd.isAdjustScreen() && (VI.width * 98) / 100 < gDP.colorImage.width &&
+           (lrx - ulx) < VI.width * 9 / 10;
 }
 
 } // namespace
@@ -56,7 +63,7 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
 {
     ClipRatioOne clip;
     m_texrectDrawer.draw();
-    FrameBuffer* pCurrent = frameBufferList().getCurrent();
+    FrameBuffer *pCurrent = frameBufferList().getCurrent();
     if (fbEmulation() && pCurrent == nullptr)
     {
         return;
@@ -91,7 +98,8 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
     // half and the odd column's in its low half. When they differ the whole rectangle gets the
     // even colour and the odd columns are drawn over it in theirs.
     const u32 fill = gDP.fillColor.color;
-    const bool twoColours = gDP.otherMode.cycleType == G_CYC_FILL && gDP.colorImage.size == G_IM_SIZ_16b &&
+    const bool twoColours = gDP.otherMode.cycleType == G_CYC_FILL &&
+                            gDP.colorImage.size == G_IM_SIZ_16b &&
                             (fill >> 16) != (fill & 0xFFFF) && lrx > ulx;
     if (twoColours)
     {
@@ -116,7 +124,8 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
         {
             const f32 L = (x * 2.0f * scaleX - 1.0f) * adjustScale;
             const f32 R = ((x + 1) * 2.0f * scaleX - 1.0f) * adjustScale;
-            for (const auto& [vx, vy] : {std::pair{L, Y0}, {R, Y0}, {L, Y1}, {R, Y0}, {R, Y1}, {L, Y1}})
+            for (const auto &[vx, vy] :
+                 {std::pair{L, Y0}, {R, Y0}, {L, Y1}, {R, Y0}, {R, Y1}, {L, Y1}})
             {
                 m_fillColumns.push_back(RectVertex{vx, vy, Z, 1.0f, 0, 0, 0, 0});
             }
@@ -135,13 +144,13 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
     gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
 }
 
-void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
+void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
 {
     gSP.changed &= ~CHANGED_GEOMETRYMODE;
     m_drawingState = DrawingState::TexRect;
     ClipRatioOne clip;
-    CombinerInfo& cmbInfo = CombinerInfo::get();
-    FrameBuffer* pCurrentBuffer = frameBufferList().getCurrent();
+    CombinerInfo &cmbInfo = CombinerInfo::get();
+    FrameBuffer *pCurrentBuffer = frameBufferList().getCurrent();
 
     if (m_texrectDrawer.canContinue())
     {
@@ -173,16 +182,20 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
         }
     }
 
-    CombinerProgram* pCombiner = currentCombiner();
-    TextureCache& cache = textureCache();
-    auto plainTexture = [](const CachedTexture* t) {
-        return t == nullptr || (t->frameBufferTexture == CachedTexture::fbTextureType::fbNone && !t->bHDTexture);
+    CombinerProgram *pCombiner = currentCombiner();
+    TextureCache &cache = textureCache();
+    auto plainTexture = [](const CachedTexture *t)
+    {
+        return t == nullptr ||
+               (t->frameBufferTexture == CachedTexture::fbTextureType::fbNone && !t->bHDTexture);
     };
     const bool bUseTexrectDrawer =
-        m_bBGMode || (config.graphics2D.enableNativeResTexrects != Config::ntDisable &&
-                      gDP.otherMode.textureFilter != G_TF_POINT && pCombiner != nullptr && pCombiner->usesTile(0) &&
-                      (pCurrentBuffer == nullptr || !pCurrentBuffer->m_cfb) && cache.current[0] != nullptr &&
-                      plainTexture(cache.current[0]) && plainTexture(cache.current[1]));
+        m_bBGMode ||
+        (config.graphics2D.enableNativeResTexrects != Config::ntDisable &&
+         gDP.otherMode.textureFilter != G_TF_POINT && pCombiner != nullptr &&
+         pCombiner->usesTile(0) && (pCurrentBuffer == nullptr || !pCurrentBuffer->m_cfb) &&
+         cache.current[0] != nullptr && plainTexture(cache.current[0]) &&
+         plainTexture(cache.current[1]));
 
     f32 scaleX, scaleY;
     calcCoordsScales(pCurrentBuffer, scaleX, scaleY);
@@ -206,20 +219,22 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
     // GPU takes them at the centre of each screen pixel, which at a scale of n screen pixels to an
     // N64 pixel lies 1 / 2n of an N64 pixel past that screen pixel's corner.
     const bool cornerCoords = gDP.otherMode.cycleType != G_CYC_COPY;
-    const FrameBuffer* pDrawBuffer = frameBufferList().getDrawBuffer();
+    const FrameBuffer *pDrawBuffer = frameBufferList().getDrawBuffer();
     const f32 pixelScale = pDrawBuffer != nullptr ? std::max(1.0f, pDrawBuffer->m_scale) : 1.0f;
 
     for (u32 t = 0; t < 2; ++t)
     {
-        CachedTexture* pTexture = cache.current[t];
-        gDPTile* pTile = gSP.textureTile[t];
-        if (pCombiner == nullptr || !pCombiner->usesTile(t) || pTexture == nullptr || pTile == nullptr)
+        CachedTexture *pTexture = cache.current[t];
+        gDPTile *pTile = gSP.textureTile[t];
+        if (pCombiner == nullptr || !pCombiner->usesTile(t) || pTexture == nullptr ||
+            pTile == nullptr)
         {
             continue;
         }
         f32 shiftScaleS = 1.0f, shiftScaleT = 1.0f;
         s16 S = params.s, T = params.t;
-        auto applyShift = [](u32 shift, s16& coord, f32& factor) {
+        auto applyShift = [](u32 shift, s16 &coord, f32 &factor)
+        {
             if (shift > 10)
             {
                 const u32 k = 16 - std::min<u32>(shift, 16);
@@ -275,15 +290,18 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
         if (pTexture->frameBufferTexture != CachedTexture::fbTextureType::fbMultiSample)
         {
             Context::TexParameters texParams;
-            const f32 sMin = std::min(texST[t].s0, texST[t].s1), sMax = std::max(texST[t].s0, texST[t].s1);
-            const f32 tMin = std::min(texST[t].t0, texST[t].t1), tMax = std::max(texST[t].t0, texST[t].t1);
-            if ((sMin >= 0.0f && sMax <= static_cast<f32>(pTexture->width) && pTexture->maskS == 0 &&
-                 pTexture->mirrorS == 0) ||
+            const f32 sMin = std::min(texST[t].s0, texST[t].s1),
+                      sMax = std::max(texST[t].s0, texST[t].s1);
+            const f32 tMin = std::min(texST[t].t0, texST[t].t1),
+                      tMax = std::max(texST[t].t0, texST[t].t1);
+            if ((sMin >= 0.0f && sMax <= static_cast<f32>(pTexture->width) &&
+                 pTexture->maskS == 0 && pTexture->mirrorS == 0) ||
                 (pTexture->maskS == 0 && (sMin < -1024.0f || sMax > 1023.99f)))
             {
                 texParams.wrapS = textureParameters::WRAP_CLAMP_TO_EDGE;
             }
-            if (pTexture->mirrorT == 0 && tMin >= 0.0f && tMax <= static_cast<f32>(pTexture->height))
+            if (pTexture->mirrorT == 0 && tMin >= 0.0f &&
+                tMax <= static_cast<f32>(pTexture->height))
             {
                 texParams.wrapT = textureParameters::WRAP_CLAMP_TO_EDGE;
             }
@@ -362,10 +380,10 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
 
     if (params.forceAjustScale || adjustRect(params.ulx, params.lrx))
     {
-        DisplayWindow& wnd = DisplayWindow::get();
+        DisplayWindow &wnd = DisplayWindow::get();
         if (params.forceAjustScale || wnd.isAdjustScreen())
         {
-            for (RectVertex& v : m_rect)
+            for (RectVertex &v : m_rect)
             {
                 v.x *= wnd.isAdjustScreen() ? wnd.getAdjustScale() : 1.0f;
             }
@@ -397,7 +415,7 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
     gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
 }
 
-void GraphicsDrawer::correctTexturedRectParams(TexturedRectParams& params)
+void GraphicsDrawer::correctTexturedRectParams(TexturedRectParams &params)
 {
     if (config.graphics2D.correctTexrectCoords == Config::tcSmart)
     {
@@ -432,15 +450,18 @@ void GraphicsDrawer::correctTexturedRectParams(TexturedRectParams& params)
     m_texrectParams = params;
 }
 
-void GraphicsDrawer::copyTexturedRect(const CopyRectParams& params)
+void GraphicsDrawer::copyTexturedRect(const CopyRectParams &params)
 {
     m_drawingState = DrawingState::TexRect;
-    if (params.dstWidth == 0 || params.dstHeight == 0 || params.srcWidth == 0 || params.srcHeight == 0)
+    if (params.dstWidth == 0 || params.dstHeight == 0 || params.srcWidth == 0 ||
+        params.srcHeight == 0)
     {
         return;
     }
-    const f32 X0 = params.invertX ? 1.0f - params.dstX0 * 2.0f / params.dstWidth : params.dstX0 * 2.0f / params.dstWidth - 1.0f;
-    const f32 X1 = params.invertX ? 1.0f - params.dstX1 * 2.0f / params.dstWidth : params.dstX1 * 2.0f / params.dstWidth - 1.0f;
+    const f32 X0 = params.invertX ? 1.0f - params.dstX0 * 2.0f / params.dstWidth
+                                  : params.dstX0 * 2.0f / params.dstWidth - 1.0f;
+    const f32 X1 = params.invertX ? 1.0f - params.dstX1 * 2.0f / params.dstWidth
+                                  : params.dstX1 * 2.0f / params.dstWidth - 1.0f;
     const f32 Y0 = params.invertY ? 1.0f - params.dstY0 * 2.0f / params.dstHeight
                                   : params.dstY0 * 2.0f / params.dstHeight - 1.0f;
     const f32 Y1 = params.invertY ? 1.0f - params.dstY1 * 2.0f / params.dstHeight
@@ -456,7 +477,7 @@ void GraphicsDrawer::copyTexturedRect(const CopyRectParams& params)
 
     for (u32 t = 0; t < 2; ++t)
     {
-        CachedTexture* tex = params.tex[t];
+        CachedTexture *tex = params.tex[t];
         if (tex == nullptr)
         {
             continue;
@@ -480,7 +501,8 @@ void GraphicsDrawer::copyTexturedRect(const CopyRectParams& params)
         gfxContext.setTextureParameters(texParams);
     }
 
-    gfxContext.setViewport(0, 0, static_cast<s32>(params.dstWidth), static_cast<s32>(params.dstHeight));
+    gfxContext.setViewport(0, 0, static_cast<s32>(params.dstWidth),
+                           static_cast<s32>(params.dstHeight));
     gfxContext.enable(enable::CULL_FACE, false);
     gfxContext.enable(enable::BLEND, false);
     if (config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0 && params.tex[1] != nullptr)
@@ -512,7 +534,7 @@ void GraphicsDrawer::copyTexturedRect(const CopyRectParams& params)
     gDP.changed |= DPCHG_RENDER_MODE | DPCHG_TILE | DPCHG_COMBINE;
 }
 
-void GraphicsDrawer::blitOrCopyTexturedRect(const BlitOrCopyRectParams& params)
+void GraphicsDrawer::blitOrCopyTexturedRect(const BlitOrCopyRectParams &params)
 {
     Context::BlitFramebuffersParams blitParams;
     blitParams.readBuffer = params.readBuffer;

@@ -15,10 +15,10 @@
 
 #include "Types.h"
 
-extern u8* RDRAM;
-extern u8* DMEM;
-extern u8* IMEM;
-extern u8* HEADER;
+extern u8 *RDRAM;
+extern u8 *DMEM;
+extern u8 *IMEM;
+extern u8 *HEADER;
 extern u32 RDRAMSize;
 
 namespace guest
@@ -33,7 +33,7 @@ constexpr u32 kMaxLookAhead = 4096;
 // embedded RDP lists and sub-lists, object records and nodes): refilled at every task start,
 // shared by every such walk, so that no game data makes a task run unbounded.
 constexpr u32 kTaskWorkBudget = 1u << 20;
-inline u32& taskWorkLeft()
+inline u32 &taskWorkLeft()
 {
     static u32 left = kTaskWorkBudget;
     return left;
@@ -41,7 +41,7 @@ inline u32& taskWorkLeft()
 // Takes units of the task's work; false (and nothing left) once the budget does not hold them.
 inline bool spendTaskWork(u32 units = 1)
 {
-    u32& left = taskWorkLeft();
+    u32 &left = taskWorkLeft();
     if (left < units)
     {
         left = 0;
@@ -69,9 +69,9 @@ inline u32 rdramClip(u32 addr, u32 len)
     return static_cast<u32>(len < room ? len : room);
 }
 
-inline u32* rdramWords()
+inline u32 *rdramWords()
 {
-    return reinterpret_cast<u32*>(RDRAM);
+    return reinterpret_cast<u32 *>(RDRAM);
 }
 
 inline u32 rdramWord(u32 addr)

@@ -18,7 +18,7 @@
 namespace
 {
 std::mutex g_logMutex;
-std::wofstream& logFile()
+std::wofstream &logFile()
 {
     static std::wofstream file;
     return file;
@@ -30,7 +30,8 @@ std::wstring getFormattedTime()
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     const long ms = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000);
     std::tm tmv;
     localtime_r(&t, &tmv);
     wchar_t buf[64];
@@ -40,7 +41,7 @@ std::wstring getFormattedTime()
     return out;
 }
 
-void LogDebug(const char* fileName, int line, u16 type, const char* format, ...)
+void LogDebug(const char *fileName, int line, u16 type, const char *format, ...)
 {
     if (type != LOG_NONE)
     {
@@ -48,10 +49,10 @@ void LogDebug(const char* fileName, int line, u16 type, const char* format, ...)
     }
     const std::wstring time = getFormattedTime();
     std::lock_guard<std::mutex> lock(g_logMutex);
-    std::wofstream& file = logFile();
+    std::wofstream &file = logFile();
     if (!file.is_open())
     {
-        const char* old = std::setlocale(LC_CTYPE, nullptr);
+        const char *old = std::setlocale(LC_CTYPE, nullptr);
         std::string oldLocale = old != nullptr ? old : "C";
         std::setlocale(LC_CTYPE, "");
         wchar_t wpath[PLUGIN_PATH_SIZE];

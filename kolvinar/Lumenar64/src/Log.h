@@ -12,7 +12,7 @@
 #define LOG_VERBOSE 4
 #define LOG_APIFUNC 5
 
-void LogDebug(const char* fileName, int line, u16 type, const char* format, ...)
+void LogDebug(const char *fileName, int line, u16 type, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
 std::wstring getFormattedTime();
 

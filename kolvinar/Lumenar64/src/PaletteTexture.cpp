@@ -20,7 +20,7 @@ namespace
 {
 u32 iseed = 1;
 
-void describe(CachedTexture* t, u16 width, u16 height, u16 format, u32 bytes)
+void describe(CachedTexture *t, u16 width, u16 height, u16 format, u32 bytes)
 {
     t->width = width;
     t->height = height;
@@ -32,7 +32,7 @@ void describe(CachedTexture* t, u16 width, u16 height, u16 format, u32 bytes)
     t->textureBytes = bytes;
 }
 
-void setNearestClamp(CachedTexture* t, TextureUnitParam unit)
+void setNearestClamp(CachedTexture *t, TextureUnitParam unit)
 {
     Context::TexParameters params;
     params.handle = t->name;
@@ -64,7 +64,7 @@ void PaletteTexture::init()
     {
         return;
     }
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
     m_paletteCRC256 = 0;
     m_pTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
     describe(m_pTexture, 256, 1, 3, 256 * formats.lutFormatBytes);
@@ -105,14 +105,14 @@ void PaletteTexture::update()
         return;
     }
     m_paletteCRC256 = gDP.paletteCRC256;
-    u32* dst = reinterpret_cast<u32*>(m_pbuf);
-    const u8* tmem = reinterpret_cast<const u8*>(TMEM);
+    u32 *dst = reinterpret_cast<u32 *>(m_pbuf);
+    const u8 *tmem = reinterpret_cast<const u8 *>(TMEM);
     for (u32 i = 0; i < 256; ++i)
     {
         const u32 q = (256 + i) * 8;
         dst[i] = (static_cast<u32>(tmem[q]) << 8) | tmem[q + 1];
     }
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
     Context::UpdateTextureDataParams params;
     params.handle = m_pTexture->name;
     params.textureUnitIndex = textureIndices::PaletteTex;
@@ -131,8 +131,8 @@ void ZlutTexture::init()
     {
         return;
     }
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
-    const u16* zLUT = depthBufferList().getZLUT();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
+    const u16 *zLUT = depthBufferList().getZLUT();
     std::vector<u32> texels(512 * 512);
     for (u32 i = 0; i < texels.size(); ++i)
     {
@@ -165,10 +165,10 @@ void ZlutTexture::destroy()
 
 void NoiseTexture::_fillTextureData()
 {
-    for (std::vector<u8>& data : m_texData)
+    for (std::vector<u8> &data : m_texData)
     {
         data.resize(NOISE_TEX_WIDTH * NOISE_TEX_HEIGHT);
-        for (u8& b : data)
+        for (u8 &b : data)
         {
             iseed = iseed * 214013 + 2531011;
             b = static_cast<u8>((iseed >> 16) & 0xFF);
@@ -189,11 +189,12 @@ void NoiseTexture::_create()
     {
         _fillTextureData();
     }
-    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
     for (u32 i = 0; i < NOISE_TEX_NUM; ++i)
     {
         m_pTexture[i] = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
-        describe(m_pTexture[i], NOISE_TEX_WIDTH, NOISE_TEX_HEIGHT, 0, NOISE_TEX_WIDTH * NOISE_TEX_HEIGHT);
+        describe(m_pTexture[i], NOISE_TEX_WIDTH, NOISE_TEX_HEIGHT, 0,
+                 NOISE_TEX_WIDTH * NOISE_TEX_HEIGHT);
         Context::InitTextureParams initParams;
         initParams.handle = m_pTexture[i]->name;
         initParams.textureUnitIndex = textureIndices::NoiseTex;
@@ -218,7 +219,7 @@ void NoiseTexture::_create()
 
 void NoiseTexture::destroy()
 {
-    for (CachedTexture*& t : m_pTexture)
+    for (CachedTexture *&t : m_pTexture)
     {
         if (t != nullptr)
         {

@@ -15,8 +15,8 @@ public:
     void update();
 
 private:
-    CachedTexture* m_pTexture = nullptr;
-    u8* m_pbuf = nullptr;
+    CachedTexture *m_pTexture = nullptr;
+    u8 *m_pbuf = nullptr;
     u64 m_paletteCRC256 = 0;
 };
 
@@ -27,7 +27,7 @@ public:
     void destroy();
 
 private:
-    CachedTexture* m_pTexture = nullptr;
+    CachedTexture *m_pTexture = nullptr;
 };
 
 #define NOISE_TEX_NUM 30
@@ -40,15 +40,24 @@ public:
     void init();
     void destroy();
     void update();
-    u32 current() const { return m_currTex; }
-    bool hasData() const { return !m_texData[0].empty(); }
-    const std::vector<u8>& data(u32 i) const { return m_texData[i]; }
+    u32 current() const
+    {
+        return m_currTex;
+    }
+    bool hasData() const
+    {
+        return !m_texData[0].empty();
+    }
+    const std::vector<u8> &data(u32 i) const
+    {
+        return m_texData[i];
+    }
 
 private:
     void _create();
     void _fillTextureData();
 
-    CachedTexture* m_pTexture[NOISE_TEX_NUM] = {};
+    CachedTexture *m_pTexture[NOISE_TEX_NUM] = {};
     u32 m_DList = 0;
     u32 m_currTex = 0, m_prevTex = 0;
     std::vector<u8> m_texData[NOISE_TEX_NUM];

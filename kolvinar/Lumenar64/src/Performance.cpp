@@ -27,7 +27,8 @@ void Performance::increaseVICount()
     }
     ++m_vi;
     const auto now = std::chrono::steady_clock::now();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_startTime).count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_startTime).count();
     if (elapsed >= 500000000)
     {
         const f32 seconds = static_cast<f32>(elapsed) / 1.0e9f;

@@ -11,10 +11,19 @@ public:
     void reset();
     void increaseVICount();
     void increaseFramesCount();
-    f32 getFps() const { return m_fps; }
-    f32 getVIs() const { return m_vis; }
+    f32 getFps() const
+    {
+        return m_fps;
+    }
+    f32 getVIs() const
+    {
+        return m_vis;
+    }
     f32 getPercent() const;
-    bool isEnabled() const { return m_enabled; }
+    bool isEnabled() const
+    {
+        return m_enabled;
+    }
 
     u32 m_vi = 0;
     u32 m_frames = 0;

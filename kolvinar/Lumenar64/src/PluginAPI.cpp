@@ -23,30 +23,30 @@
 #include "win32/libloaderapi.h"
 #include "win32/winuser.h"
 
-u8* HEADER = nullptr;
-u8* RDRAM = nullptr;
-u8* DMEM = nullptr;
-u8* IMEM = nullptr;
+u8 *HEADER = nullptr;
+u8 *RDRAM = nullptr;
+u8 *DMEM = nullptr;
+u8 *IMEM = nullptr;
 u32 RDRAMSize = 0;
 N64Regs REG = {};
 void (*CheckInterrupts)(void) = nullptr;
 void (*renderCallback)(int) = nullptr;
 Debugger g_debugger;
 
-PluginAPI& PluginAPI::get()
+PluginAPI &PluginAPI::get()
 {
     static PluginAPI api;
     return api;
 }
 
-int PluginAPI::InitiateGFX(const GFX_INFO& gfxInfo)
+int PluginAPI::InitiateGFX(const GFX_INFO &gfxInfo)
 {
     HEADER = gfxInfo.HEADER;
     RDRAM = gfxInfo.RDRAM;
     DMEM = gfxInfo.DMEM;
     IMEM = gfxInfo.IMEM;
-    u32** regs = &REG.MI_INTR;
-    u32* const* src = &gfxInfo.MI_INTR_REG;
+    u32 **regs = &REG.MI_INTR;
+    u32 *const *src = &gfxInfo.MI_INTR_REG;
     for (int i = 0; i < 23; ++i)
     {
         regs[i] = src[i];
@@ -103,7 +103,7 @@ void PluginAPI::ShowCFB()
 
 void PluginAPI::ChangeWindow()
 {
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     wnd.setToggleFullscreen();
     if (!m_bRomOpen)
     {
@@ -128,7 +128,7 @@ void PluginAPI::ContextRestored()
     }
 }
 
-void PluginAPI::ReadScreen2(void* dest, int* width, int* height, int front)
+void PluginAPI::ReadScreen2(void *dest, int *width, int *height, int front)
 {
     DisplayWindow::get().readScreen2(dest, width, height, front);
 }
@@ -153,17 +153,18 @@ void PluginAPI::FBWrite(u32 addr, u32 size)
     FBInfo::fbInfo.Write(addr, size);
 }
 
-void PluginAPI::FBGetFrameBufferInfo(void* p)
+void PluginAPI::FBGetFrameBufferInfo(void *p)
 {
     FBInfo::fbInfo.GetInfo(p);
 }
 
 // The renderer's folder in the frontend's system directory, without a trailing separator.
-static void getQuorvaneDir(wchar_t* path)
+static void getQuorvaneDir(wchar_t *path)
 {
     std::string dir;
-    const char* sys = nullptr;
-    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_SYSTEM_DIRECTORY, &sys) && sys != nullptr && sys[0] != '\0')
+    const char *sys = nullptr;
+    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_SYSTEM_DIRECTORY, &sys) &&
+        sys != nullptr && sys[0] != '\0')
     {
         dir = sys;
     }
@@ -183,23 +184,23 @@ static void getQuorvaneDir(wchar_t* path)
         path[n] = c == L'\\' ? L'/' : c;
     }
     path[n] = L'\0';
-    if (wchar_t* last = std::wcsrchr(path, L'/'))
+    if (wchar_t *last = std::wcsrchr(path, L'/'))
     {
         *last = L'\0';
     }
 }
 
-void PluginAPI::GetUserDataPath(wchar_t* path)
+void PluginAPI::GetUserDataPath(wchar_t *path)
 {
     getQuorvaneDir(path);
 }
 
-void PluginAPI::GetUserCachePath(wchar_t* path)
+void PluginAPI::GetUserCachePath(wchar_t *path)
 {
     getQuorvaneDir(path);
 }
 
-void PluginAPI::FindPluginPath(wchar_t* path)
+void PluginAPI::FindPluginPath(wchar_t *path)
 {
     if (path == nullptr)
     {
@@ -218,18 +219,18 @@ void PluginAPI::FindPluginPath(wchar_t* path)
             path[i] = L'/';
         }
     }
-    if (wchar_t* last = std::wcsrchr(path, L'/'))
+    if (wchar_t *last = std::wcsrchr(path, L'/'))
     {
         *last = L'\0';
     }
 }
 
-bool isMemoryWritable(void*, u64)
+bool isMemoryWritable(void *, u64)
 {
     return true;
 }
 
-static const u32* keyTable()
+static const u32 *keyTable()
 {
     static u32 table[32];
     static bool built = false;
@@ -275,7 +276,7 @@ extern "C" void vexaChangeWindow()
     {
         return;
     }
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     // A context reset before the renderer built its GL objects (no ROM open yet, or another
     // user of the context) has nothing to rebuild; the graphics context may not exist.
     if (!wnd.getDrawer().m_dataInited)

@@ -9,7 +9,7 @@
 
 using namespace graphics;
 
-PostProcessor& PostProcessor::get()
+PostProcessor &PostProcessor::get()
 {
     static PostProcessor processor;
     return processor;
@@ -42,14 +42,14 @@ void PostProcessor::destroy()
     m_pTextureOriginal = nullptr;
 }
 
-void PostProcessor::_createResultBuffer(const FrameBuffer* pMainBuffer)
+void PostProcessor::_createResultBuffer(const FrameBuffer *pMainBuffer)
 {
     m_pResultBuffer = std::make_unique<FrameBuffer>();
     m_pResultBuffer->m_width = pMainBuffer->m_width;
     m_pResultBuffer->m_height = pMainBuffer->m_height;
     m_pResultBuffer->m_scale = pMainBuffer->m_scale;
-    CachedTexture* pTexture = m_pResultBuffer->m_pTexture;
-    const CachedTexture* pMain = pMainBuffer->m_pTexture;
+    CachedTexture *pTexture = m_pResultBuffer->m_pTexture;
+    const CachedTexture *pMain = pMainBuffer->m_pTexture;
     pTexture->format = G_IM_FMT_RGBA;
     pTexture->clampS = pTexture->clampT = 1;
     pTexture->maskS = pTexture->maskT = 0;
@@ -83,7 +83,7 @@ void PostProcessor::_createResultBuffer(const FrameBuffer* pMainBuffer)
     gfxContext.addFrameBufferRenderTarget(target);
 }
 
-FrameBuffer* PostProcessor::_doPostProcessing(FrameBuffer* pBuffer, ShaderProgram* pShader)
+FrameBuffer *PostProcessor::_doPostProcessing(FrameBuffer *pBuffer, ShaderProgram *pShader)
 {
     if (pBuffer == nullptr || pShader == nullptr)
     {
@@ -93,7 +93,7 @@ FrameBuffer* PostProcessor::_doPostProcessing(FrameBuffer* pBuffer, ShaderProgra
     {
         _createResultBuffer(pBuffer);
     }
-    CachedTexture* pSource = pBuffer->m_pTexture;
+    CachedTexture *pSource = pBuffer->m_pTexture;
     if (pSource->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
     {
         pBuffer->resolveMultisampledTexture(true);
@@ -123,7 +123,7 @@ FrameBuffer* PostProcessor::_doPostProcessing(FrameBuffer* pBuffer, ShaderProgra
     return m_pResultBuffer.get();
 }
 
-FrameBuffer* PostProcessor::_doGammaCorrection(FrameBuffer* pBuffer)
+FrameBuffer *PostProcessor::_doGammaCorrection(FrameBuffer *pBuffer)
 {
     if (pBuffer == nullptr)
     {
@@ -137,7 +137,7 @@ FrameBuffer* PostProcessor::_doGammaCorrection(FrameBuffer* pBuffer)
     return _doPostProcessing(pBuffer, m_gammaCorrectionProgram.get());
 }
 
-FrameBuffer* PostProcessor::_doOrientationCorrection(FrameBuffer* pBuffer)
+FrameBuffer *PostProcessor::_doOrientationCorrection(FrameBuffer *pBuffer)
 {
     if (pBuffer == nullptr || config.generalEmulation.enableBlitScreenWorkaround == 0)
     {
@@ -146,7 +146,7 @@ FrameBuffer* PostProcessor::_doOrientationCorrection(FrameBuffer* pBuffer)
     return _doPostProcessing(pBuffer, m_orientationCorrectionProgram.get());
 }
 
-FrameBuffer* PostProcessor::_doFXAA(FrameBuffer* pBuffer)
+FrameBuffer *PostProcessor::_doFXAA(FrameBuffer *pBuffer)
 {
     if (pBuffer == nullptr || config.video.fxaa == 0)
     {

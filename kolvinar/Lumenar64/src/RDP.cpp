@@ -16,13 +16,9 @@ RDPInfo RDP;
 
 static u32 lbw0, lbw1;
 
-void RDP_Unknown(u32, u32)
-{
-}
+void RDP_Unknown(u32, u32) {}
 
-void RDP_NoOp(u32, u32)
-{
-}
+void RDP_NoOp(u32, u32) {}
 
 void RDP_SetCImg(u32 w0, u32 w1)
 {
@@ -51,7 +47,8 @@ void RDP_SetEnvColor(u32, u32 w1)
 
 void RDP_SetPrimColor(u32 w0, u32 w1)
 {
-    gDPSetPrimColor((w0 >> 8) & 0x1F, w0 & 0xFF, w1 >> 24, (w1 >> 16) & 0xFF, (w1 >> 8) & 0xFF, w1 & 0xFF);
+    gDPSetPrimColor((w0 >> 8) & 0x1F, w0 & 0xFF, w1 >> 24, (w1 >> 16) & 0xFF, (w1 >> 8) & 0xFF,
+                    w1 & 0xFF);
 }
 
 void RDP_SetBlendColor(u32, u32 w1)
@@ -85,8 +82,8 @@ void RDP_FillRect(u32 w0, u32 w1)
 void RDP_SetTile(u32 w0, u32 w1)
 {
     gDPSetTile((w0 >> 21) & 0x7, (w0 >> 19) & 0x3, (w0 >> 9) & 0x1FF, w0 & 0x1FF, (w1 >> 24) & 0x7,
-               (w1 >> 20) & 0xF, (w1 >> 18) & 0x3, (w1 >> 8) & 0x3, (w1 >> 14) & 0xF, (w1 >> 4) & 0xF,
-               (w1 >> 10) & 0xF, w1 & 0xF);
+               (w1 >> 20) & 0xF, (w1 >> 18) & 0x3, (w1 >> 8) & 0x3, (w1 >> 14) & 0xF,
+               (w1 >> 4) & 0xF, (w1 >> 10) & 0xF, w1 & 0xF);
 }
 
 void RDP_LoadTile(u32 w0, u32 w1)
@@ -108,7 +105,8 @@ void RDP_RepeatLastLoadBlock()
 
 void RDP_SetTileSize(u32 w0, u32 w1)
 {
-    gDPSetTileSize((w1 >> 24) & 0x7, (w0 >> 12) & 0xFFF, w0 & 0xFFF, (w1 >> 12) & 0xFFF, w1 & 0xFFF);
+    gDPSetTileSize((w1 >> 24) & 0x7, (w0 >> 12) & 0xFFF, w0 & 0xFFF, (w1 >> 12) & 0xFFF,
+                   w1 & 0xFFF);
 }
 
 void RDP_LoadTLUT(u32 w0, u32 w1)
@@ -128,14 +126,15 @@ void RDP_SetPrimDepth(u32, u32 w1)
 
 void RDP_SetScissor(u32 w0, u32 w1)
 {
-    gDPSetScissor((w1 >> 24) & 0x3, static_cast<s16>((w0 >> 12) & 0xFFF), static_cast<s16>(w0 & 0xFFF),
-                  static_cast<s16>((w1 >> 12) & 0xFFF), static_cast<s16>(w1 & 0xFFF));
+    gDPSetScissor((w1 >> 24) & 0x3, static_cast<s16>((w0 >> 12) & 0xFFF),
+                  static_cast<s16>(w0 & 0xFFF), static_cast<s16>((w1 >> 12) & 0xFFF),
+                  static_cast<s16>(w1 & 0xFFF));
 }
 
 void RDP_SetConvert(u32 w0, u32 w1)
 {
-    gDPSetConvert((w0 >> 13) & 0x1FF, (w0 >> 4) & 0x1FF, ((w0 << 5) & 0x1E0) | (w1 >> 27), (w1 >> 18) & 0x1FF,
-                  (w1 >> 9) & 0x1FF, w1 & 0x1FF);
+    gDPSetConvert((w0 >> 13) & 0x1FF, (w0 >> 4) & 0x1FF, ((w0 << 5) & 0x1E0) | (w1 >> 27),
+                  (w1 >> 18) & 0x1FF, (w1 >> 9) & 0x1FF, w1 & 0x1FF);
 }
 
 void RDP_SetKeyR(u32, u32 w1)
@@ -145,7 +144,8 @@ void RDP_SetKeyR(u32, u32 w1)
 
 void RDP_SetKeyGB(u32 w0, u32 w1)
 {
-    gDPSetKeyGB(w1 >> 24, (w1 >> 16) & 0xFF, (w0 >> 12) & 0xFFF, (w1 >> 8) & 0xFF, w1 & 0xFF, w0 & 0xFFF);
+    gDPSetKeyGB(w1 >> 24, (w1 >> 16) & 0xFF, (w0 >> 12) & 0xFFF, (w1 >> 8) & 0xFF, w1 & 0xFF,
+                w0 & 0xFFF);
 }
 
 void RDP_FullSync(u32, u32)
@@ -153,17 +153,11 @@ void RDP_FullSync(u32, u32)
     gDPFullSync();
 }
 
-static void RDP_LoadSync(u32, u32)
-{
-}
+static void RDP_LoadSync(u32, u32) {}
 
-static void RDP_PipeSync(u32, u32)
-{
-}
+static void RDP_PipeSync(u32, u32) {}
 
-static void RDP_TileSync(u32, u32)
-{
-}
+static void RDP_TileSync(u32, u32) {}
 
 static void RDP_TriFill(u32 w0, u32 w1)
 {
@@ -202,7 +196,7 @@ namespace
 {
 
 // The two words of the display-list command at an address, zero outside RDRAM.
-void commandAt(u32 address, u32& w0, u32& w1)
+void commandAt(u32 address, u32 &w0, u32 &w1)
 {
     if (guest::rdramFits(address, 8))
     {
@@ -225,7 +219,7 @@ void texRect(u32 w0, u32 w1, bool flip)
     }
     else
     {
-        u32& pc = RSP.PC[RSP.PCi];
+        u32 &pc = RSP.PC[RSP.PCi];
         u32 n0, n1, a0, a1;
         commandAt(pc, n0, n1);
         commandAt(pc + 8, a0, a1);
@@ -281,12 +275,14 @@ void texRect(u32 w0, u32 w1, bool flip)
     const u32 tile = (w1 >> 24) & 0x7;
     if (gDP.otherMode.cycleType == G_CYC_COPY)
     {
-        gDPTextureRectangle(static_cast<f32>(ulx >> 2), static_cast<f32>(uly >> 2), static_cast<f32>(lrx >> 2),
-                            static_cast<f32>(lry >> 2), tile, s, t, dsdx, dtdy, flip);
+        gDPTextureRectangle(static_cast<f32>(ulx >> 2), static_cast<f32>(uly >> 2),
+                            static_cast<f32>(lrx >> 2), static_cast<f32>(lry >> 2), tile, s, t,
+                            dsdx, dtdy, flip);
     }
     else
     {
-        gDPTextureRectangle(ulx * 0.25f, uly * 0.25f, lrx * 0.25f, lry * 0.25f, tile, s, t, dsdx, dtdy, flip);
+        gDPTextureRectangle(ulx * 0.25f, uly * 0.25f, lrx * 0.25f, lry * 0.25f, tile, s, t, dsdx,
+                            dtdy, flip);
     }
 }
 
@@ -303,28 +299,30 @@ void RDP_TexRectFlip(u32 w0, u32 w1)
 }
 
 static const u32 CmdLength[64] = {
-    8,   8,   8,   8,   8,   8,   8,   8,   // 0xC0-0xC7
-    32,  48,  96,  112, 96,  112, 160, 176, // 0xC8-0xCF
-    8,   8,   8,   8,   8,   8,   8,   8,   // 0xD0-0xD7
-    8,   8,   8,   8,   8,   8,   8,   8,   // 0xD8-0xDF
-    8,   8,   8,   8,   16,  16,  8,   8,   // 0xE0-0xE7
-    8,   8,   8,   8,   8,   8,   8,   8,   // 0xE8-0xEF
-    8,   8,   8,   8,   8,   8,   8,   8,   // 0xF0-0xF7
-    8,   8,   8,   8,   8,   8,   8,   8,   // 0xF8-0xFF
+    8,  8,  8,  8,   8,  8,   8,   8,   // 0xC0-0xC7
+    32, 48, 96, 112, 96, 112, 160, 176, // 0xC8-0xCF
+    8,  8,  8,  8,   8,  8,   8,   8,   // 0xD0-0xD7
+    8,  8,  8,  8,   8,  8,   8,   8,   // 0xD8-0xDF
+    8,  8,  8,  8,   16, 16,  8,   8,   // 0xE0-0xE7
+    8,  8,  8,  8,   8,  8,   8,   8,   // 0xE8-0xEF
+    8,  8,  8,  8,   8,  8,   8,   8,   // 0xF0-0xF7
+    8,  8,  8,  8,   8,  8,   8,   8,   // 0xF8-0xFF
 };
 
 static GBIFunc LLEcmd[64] = {
-    RDP_NoOp,         RDP_Unknown,      RDP_Unknown,       RDP_Unknown,       RDP_Unknown,     RDP_Unknown,
-    RDP_Unknown,      RDP_Unknown,      RDP_TriFill,       RDP_TriFillZ,      RDP_TriTxtr,     RDP_TriTxtrZ,
-    RDP_TriShade,     RDP_TriShadeZ,    RDP_TriShadeTxtr,  RDP_TriShadeTxtrZ, RDP_Unknown,     RDP_Unknown,
-    RDP_Unknown,      RDP_Unknown,      RDP_Unknown,       RDP_Unknown,       RDP_Unknown,     RDP_Unknown,
-    RDP_Unknown,      RDP_Unknown,      RDP_Unknown,       RDP_Unknown,       RDP_Unknown,     RDP_Unknown,
-    RDP_Unknown,      RDP_Unknown,      RDP_Unknown,       RDP_Unknown,       RDP_Unknown,     RDP_Unknown,
-    RDP_TexRect,      RDP_TexRectFlip,  RDP_LoadSync,      RDP_PipeSync,      RDP_TileSync,    RDP_FullSync,
-    RDP_SetKeyGB,     RDP_SetKeyR,      RDP_SetConvert,    RDP_SetScissor,    RDP_SetPrimDepth, RDP_SetOtherMode,
-    RDP_LoadTLUT,     RDP_Unknown,      RDP_SetTileSize,   RDP_LoadBlock,     RDP_LoadTile,    RDP_SetTile,
-    RDP_FillRect,     RDP_SetFillColor, RDP_SetFogColor,   RDP_SetBlendColor, RDP_SetPrimColor, RDP_SetEnvColor,
-    RDP_SetCombine,   RDP_SetTImg,      RDP_SetZImg,       RDP_SetCImg};
+    RDP_NoOp,          RDP_Unknown,      RDP_Unknown,       RDP_Unknown,      RDP_Unknown,
+    RDP_Unknown,       RDP_Unknown,      RDP_Unknown,       RDP_TriFill,      RDP_TriFillZ,
+    RDP_TriTxtr,       RDP_TriTxtrZ,     RDP_TriShade,      RDP_TriShadeZ,    RDP_TriShadeTxtr,
+    RDP_TriShadeTxtrZ, RDP_Unknown,      RDP_Unknown,       RDP_Unknown,      RDP_Unknown,
+    RDP_Unknown,       RDP_Unknown,      RDP_Unknown,       RDP_Unknown,      RDP_Unknown,
+    RDP_Unknown,       RDP_Unknown,      RDP_Unknown,       RDP_Unknown,      RDP_Unknown,
+    RDP_Unknown,       RDP_Unknown,      RDP_Unknown,       RDP_Unknown,      RDP_Unknown,
+    RDP_Unknown,       RDP_TexRect,      RDP_TexRectFlip,   RDP_LoadSync,     RDP_PipeSync,
+    RDP_TileSync,      RDP_FullSync,     RDP_SetKeyGB,      RDP_SetKeyR,      RDP_SetConvert,
+    RDP_SetScissor,    RDP_SetPrimDepth, RDP_SetOtherMode,  RDP_LoadTLUT,     RDP_Unknown,
+    RDP_SetTileSize,   RDP_LoadBlock,    RDP_LoadTile,      RDP_SetTile,      RDP_FillRect,
+    RDP_SetFillColor,  RDP_SetFogColor,  RDP_SetBlendColor, RDP_SetPrimColor, RDP_SetEnvColor,
+    RDP_SetCombine,    RDP_SetTImg,      RDP_SetZImg,       RDP_SetCImg};
 
 void RDP_Init()
 {
@@ -409,7 +407,8 @@ static void RDP_RunBufferedCommands()
         }
         if (RDP.cmd_cur + cmdLength / 4 > MAXCMD)
         {
-            std::memcpy(RDP.cmd_data + MAXCMD, RDP.cmd_data, cmdLength - (MAXCMD - RDP.cmd_cur) * 4);
+            std::memcpy(RDP.cmd_data + MAXCMD, RDP.cmd_data,
+                        cmdLength - (MAXCMD - RDP.cmd_cur) * 4);
         }
         RDP.w0 = RDP.cmd_data[RDP.cmd_cur + 0];
         RDP.w1 = RDP.cmd_data[RDP.cmd_cur + 1];
@@ -472,7 +471,7 @@ void RDP_ProcessRDPList()
     *REG.DPC_CURRENT = dpcEnd;
 }
 
-void UnswapCopyWrap(const u8* src, u32 srcIdx, u8* dest, u32 destIdx, u32 destMask, u32 numBytes)
+void UnswapCopyWrap(const u8 *src, u32 srcIdx, u8 *dest, u32 destIdx, u32 destMask, u32 numBytes)
 {
     // Sources in RDRAM wrap with the installed size.
     const u32 srcMask = src == RDRAM ? RDRAMSize : 0xFFFFFFFFu;
@@ -482,7 +481,7 @@ void UnswapCopyWrap(const u8* src, u32 srcIdx, u8* dest, u32 destIdx, u32 destMa
     }
 }
 
-void DWordInterleaveWrap(u32* src, u32 srcIdx, u32 srcMask, u32 numQWords)
+void DWordInterleaveWrap(u32 *src, u32 srcIdx, u32 srcMask, u32 numQWords)
 {
     for (u32 i = 0; i < numQWords; ++i)
     {

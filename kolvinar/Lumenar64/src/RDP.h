@@ -49,5 +49,5 @@ void RDP_SetBlendColor(u32 w0, u32 w1);
 void RDP_SetFogColor(u32 w0, u32 w1);
 
 // Byte-order copies used by texture loads (see the memory conventions in GuestMemory.h).
-void UnswapCopyWrap(const u8* src, u32 srcIdx, u8* dest, u32 destIdx, u32 destMask, u32 numBytes);
-void DWordInterleaveWrap(u32* src, u32 srcIdx, u32 srcMask, u32 numQWords);
+void UnswapCopyWrap(const u8 *src, u32 srcIdx, u8 *dest, u32 destIdx, u32 destMask, u32 numBytes);
+void DWordInterleaveWrap(u32 *src, u32 srcIdx, u32 srcMask, u32 numQWords);

@@ -135,7 +135,7 @@ void f5Loop()
 void RSP_ProcessDList()
 {
     RSP.LLE = false;
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     if (wnd.isResizeWindow())
     {
         *REG.MI_INTR |= 0x20;
@@ -179,53 +179,54 @@ void RSP_ProcessDList()
     const u32 uc_dstart = guest::dmemWord(TASK_UCODE_DATA);
     if (uc_start != RSP.uc_start || uc_dstart != RSP.uc_dstart)
     {
-        gSPLoadUcodeEx(uc_start, uc_dstart, static_cast<u16>(guest::dmemWord(TASK_UCODE_DATA_SIZE) & 0xFFFF));
+        gSPLoadUcodeEx(uc_start, uc_dstart,
+                       static_cast<u16>(guest::dmemWord(TASK_UCODE_DATA_SIZE) & 0xFFFF));
     }
 
     depthBufferList().setCleared(false);
 
     switch (GBI.getMicrocodeType())
     {
-    case ZSortBOSS:
-        RSP.PC[1] = guest::dmemWord(TASK_YIELD_DATA_PTR) & RDRAMSize;
-        if (REG.SP_STATUS != nullptr)
-        {
-            *REG.SP_STATUS &= ~(kSpStatusYielded | kSpStatusTaskDone);
-            *REG.SP_STATUS |= kSpStatusSig4;
-        }
-        standardLoop();
-        break;
-    case Turbo3D:
-        if (RunTurbo3D != nullptr)
-        {
-            RunTurbo3D();
-        }
-        break;
-    case T3DUX:
-        if (RunT3DUX != nullptr)
-        {
-            RunT3DUX();
-        }
-        break;
-    case F5Rogue:
-    case F5Indi_Naboo:
-        if (guest::rdramFits(RSP.PC[0], 8))
-        {
-            RSP.F5DL[0] = guest::rdramWord(RSP.PC[0]) & 0x00FFFFFF;
-            RSP.PC[0] += 8;
-            guest::dmemSetWord(0x11C, 0);
-            guest::dmemSetWord(0x120, 0);
-            guest::dmemSetWord(0x124, 0);
-            guest::dmemSetWord(0x37C, 0);
-            guest::dmemSetWord(0x58C, 0);
-            guest::dmemSetWord(0x5B0, 0);
-            guest::dmemSetWord(0x5B4, 0);
-            f5Loop();
-        }
-        break;
-    default:
-        standardLoop();
-        break;
+        case ZSortBOSS:
+            RSP.PC[1] = guest::dmemWord(TASK_YIELD_DATA_PTR) & RDRAMSize;
+            if (REG.SP_STATUS != nullptr)
+            {
+                *REG.SP_STATUS &= ~(kSpStatusYielded | kSpStatusTaskDone);
+                *REG.SP_STATUS |= kSpStatusSig4;
+            }
+            standardLoop();
+            break;
+        case Turbo3D:
+            if (RunTurbo3D != nullptr)
+            {
+                RunTurbo3D();
+            }
+            break;
+        case T3DUX:
+            if (RunT3DUX != nullptr)
+            {
+                RunT3DUX();
+            }
+            break;
+        case F5Rogue:
+        case F5Indi_Naboo:
+            if (guest::rdramFits(RSP.PC[0], 8))
+            {
+                RSP.F5DL[0] = guest::rdramWord(RSP.PC[0]) & 0x00FFFFFF;
+                RSP.PC[0] += 8;
+                guest::dmemSetWord(0x11C, 0);
+                guest::dmemSetWord(0x120, 0);
+                guest::dmemSetWord(0x124, 0);
+                guest::dmemSetWord(0x37C, 0);
+                guest::dmemSetWord(0x58C, 0);
+                guest::dmemSetWord(0x5B0, 0);
+                guest::dmemSetWord(0x5B4, 0);
+                f5Loop();
+            }
+            break;
+        default:
+            standardLoop();
+            break;
     }
 
     if (config.frameBufferEmulation.copyDepthToRDRAM != Config::cdDisable)
@@ -255,7 +256,7 @@ void RSP_ProcessDList()
 namespace
 {
 
-bool contains(const char* name, const char* what)
+bool contains(const char *name, const char *what)
 {
     return std::strstr(name, what) != nullptr;
 }
@@ -308,7 +309,7 @@ void RSP_Init()
 
     struct HackRule
     {
-        const char* names[3];
+        const char *names[3];
         u32 hacks;
     };
     static const HackRule rules[] = {
@@ -337,10 +338,10 @@ void RSP_Init()
         {{"NITRO64"}, 0x00400000},
     };
     config.generalEmulation.hacks = 0;
-    for (const HackRule& rule : rules)
+    for (const HackRule &rule : rules)
     {
         bool match = false;
-        for (const char* n : rule.names)
+        for (const char *n : rule.names)
         {
             if (n != nullptr && contains(romname, n))
             {

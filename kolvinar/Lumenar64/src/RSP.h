@@ -27,7 +27,6 @@ extern RSPInfo RSP;
 #define TASK_DATA_PTR 0xFF0
 #define TASK_YIELD_DATA_PTR 0xFF8
 
-
 // A segmented address as a physical RDRAM offset.
 u32 RSP_SegmentToPhysical(u32 segaddr);
 

@@ -7,9 +7,9 @@
 
 #include "Config.h"
 #include "DepthBuffer.h"
+#include "GBI.h"
 #include "GuestMemory.h"
 #include "RSP.h"
-#include "GBI.h"
 #include "gDP.h"
 #include "gSP.h"
 
@@ -54,14 +54,14 @@ inline int toFixed(f32 v)
 
 f32 LeftClip, RightClip, BotClip, TopClip;
 
-int ClipPolygon(vertexclip*** final, vertexclip* vbp, int numVertices)
+int ClipPolygon(vertexclip ***final, vertexclip *vbp, int numVertices)
 {
     if (numVertices < 1)
     {
         return 0;
     }
-    static vertexclip* vp1[12];
-    static vertexclip* vp2[12];
+    static vertexclip *vp1[12];
+    static vertexclip *vp2[12];
     LeftClip = gSP.viewport.x;
     RightClip = gSP.viewport.x + gSP.viewport.width;
     BotClip = gSP.viewport.y;
@@ -74,9 +74,10 @@ int ClipPolygon(vertexclip*** final, vertexclip* vbp, int numVertices)
     }
     vp1[n] = vp1[0];
     int next = n; // next free entry of vbp
-    auto newVertex = [&]() -> vertexclip* { return &vbp[next++]; };
+    auto newVertex = [&]() -> vertexclip * { return &vbp[next++]; };
 
-    auto yCode = [](f32 y) {
+    auto yCode = [](f32 y)
+    {
         int c = 0;
         if (y < BotClip)
         {
@@ -90,12 +91,13 @@ int ClipPolygon(vertexclip*** final, vertexclip* vbp, int numVertices)
     };
 
     // One pass against one edge: x edges for codes 1 and 2, y edges for 4 and 8.
-    auto pass = [&](vertexclip** in, int count, vertexclip** out, int code, f32 edge, bool xEdge) {
+    auto pass = [&](vertexclip **in, int count, vertexclip **out, int code, f32 edge, bool xEdge)
+    {
         int k = 0;
         for (int i = 0; i < count && k < 10; ++i)
         {
-            vertexclip* p = in[i];
-            vertexclip* q = in[i + 1];
+            vertexclip *p = in[i];
+            vertexclip *q = in[i + 1];
             const bool pIn = (p->visible & code) == 0;
             const bool qIn = (q->visible & code) == 0;
             if (pIn)
@@ -104,7 +106,7 @@ int ClipPolygon(vertexclip*** final, vertexclip* vbp, int numVertices)
             }
             if (pIn != qIn && k < 10 && next < 40)
             {
-                vertexclip* v = newVertex();
+                vertexclip *v = newVertex();
                 if (xEdge)
                 {
                     const f32 t = (edge - p->x) / (q->x - p->x);
@@ -151,11 +153,11 @@ int ClipPolygon(vertexclip*** final, vertexclip* vbp, int numVertices)
 }
 
 // Scan conversion state.
-const vertexi* start_vtx;
-const vertexi* end_vtx;
-const vertexi* right_vtx;
-const vertexi* left_vtx;
-const vertexi* max_vtx;
+const vertexi *start_vtx;
+const vertexi *end_vtx;
+const vertexi *right_vtx;
+const vertexi *left_vtx;
+const vertexi *max_vtx;
 int right_height, left_height;
 int right_x, right_dxdy, left_x, left_dxdy;
 int left_z, left_dzdy;
@@ -184,8 +186,8 @@ bool RightSection()
         {
             return false;
         }
-        const vertexi* v1 = right_vtx;
-        const vertexi* v2 = right_vtx > start_vtx ? right_vtx - 1 : end_vtx;
+        const vertexi *v1 = right_vtx;
+        const vertexi *v2 = right_vtx > start_vtx ? right_vtx - 1 : end_vtx;
         right_vtx = v2;
         const int height = iceil(v2->y) - iceil(v1->y);
         if (height > 0)
@@ -208,8 +210,8 @@ bool LeftSection()
         {
             return false;
         }
-        const vertexi* v1 = left_vtx;
-        const vertexi* v2 = left_vtx < end_vtx ? left_vtx + 1 : start_vtx;
+        const vertexi *v1 = left_vtx;
+        const vertexi *v2 = left_vtx < end_vtx ? left_vtx + 1 : start_vtx;
         left_vtx = v2;
         const int height = iceil(v2->y) - iceil(v1->y);
         if (height > 0)
@@ -227,25 +229,25 @@ bool LeftSection()
     return false;
 }
 
-void Rasterize(vertexi* vtx, int vertices, int dzdx)
+void Rasterize(vertexi *vtx, int vertices, int dzdx)
 {
     if (vertices < 3)
     {
         return;
     }
-    DepthBuffer* pDepthBuffer = depthBufferList().getCurrent();
+    DepthBuffer *pDepthBuffer = depthBufferList().getCurrent();
     if (pDepthBuffer == nullptr || pDepthBuffer->m_width == 0)
     {
         return;
     }
-    const u16* zLUT = depthBufferList().getZLUT();
+    const u16 *zLUT = depthBufferList().getZLUT();
     const u32 depthBufferWidth = pDepthBuffer->m_width;
 
     start_vtx = vtx;
     end_vtx = vtx + vertices - 1;
-    const vertexi* min_vtx = vtx;
+    const vertexi *min_vtx = vtx;
     max_vtx = vtx;
-    for (const vertexi* v = vtx + 1; v <= end_vtx; ++v)
+    for (const vertexi *v = vtx + 1; v <= end_vtx; ++v)
     {
         if (v->y < min_vtx->y)
         {
@@ -343,22 +345,23 @@ void Rasterize(vertexi* vtx, int vertices, int dzdx)
 
 } // namespace
 
-f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numElements)
+f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numElements)
 {
     if (_pVertices == nullptr)
     {
         return 0.0f;
     }
-    const bool writeDepth = depthBufferList().getCurrent() != nullptr &&
-                            config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
-                            gDP.otherMode.depthUpdate != 0;
-    const auto& vp = gSP.viewport;
+    const bool writeDepth =
+        depthBufferList().getCurrent() != nullptr &&
+        config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
+        gDP.otherMode.depthUpdate != 0;
+    const auto &vp = gSP.viewport;
     f32 maxY = 0.0f;
     vertexclip vclip[48];
     vertexi vdraw[12];
     for (u32 i = 0; i + 2 < _numElements; i += 3)
     {
-        const SPVertex* vsrc[3];
+        const SPVertex *vsrc[3];
         for (u32 k = 0; k < 3; ++k)
         {
             const u32 idx = _pElements != nullptr ? _pElements[i + k] : i + k;
@@ -374,8 +377,8 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
         int n = 0;
         for (u32 e = 0; e < 3; ++e)
         {
-            const SPVertex& a = *vsrc[e];
-            const SPVertex& b = *vsrc[(e + 1) % 3];
+            const SPVertex &a = *vsrc[e];
+            const SPVertex &b = *vsrc[(e + 1) % 3];
             const bool aIn = a.w >= 0.01f;
             const bool bIn = b.w >= 0.01f;
             if (aIn && n < 4)
@@ -385,7 +388,8 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
             if (aIn != bIn && n < 4)
             {
                 const f32 t = a.w / (a.w - b.w);
-                poly[n++] = {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t, 0.01f, 0};
+                poly[n++] = {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t,
+                             a.z * (1 - t) + b.z * t, 0.01f, 0};
             }
         }
         if (n < 3)
@@ -395,8 +399,8 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
 
         for (int k = 0; k < n; ++k)
         {
-            const ClipVertex& c = poly[k];
-            vertexclip& v = vclip[k];
+            const ClipVertex &c = poly[k];
+            vertexclip &v = vclip[k];
             if ((c.modify & MODIFY_XY) != 0)
             {
                 v.x = c.x;
@@ -407,7 +411,8 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
                 v.x = c.x / c.w * vp.vscale[0] + vp.vtrans[0];
                 v.y = vp.vtrans[1] - c.y / c.w * vp.vscale[1];
             }
-            v.z = (c.modify & MODIFY_Z) != 0 ? c.z * 32767.0f : (c.z / c.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0f;
+            v.z = (c.modify & MODIFY_Z) != 0 ? c.z * 32767.0f
+                                             : (c.z / c.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0f;
             v.visible = 0;
             if (v.x > vp.width)
             {
@@ -453,7 +458,7 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
         {
             if (anyW)
             {
-                const SPVertex& s = *vsrc[k];
+                const SPVertex &s = *vsrc[k];
                 X[k] = s.x / s.w * vp.vscale[0] + vp.vtrans[0];
                 Y[k] = vp.vtrans[1] - s.y / s.w * vp.vscale[1];
                 Z[k] = (s.z / s.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0;
@@ -469,7 +474,8 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
         int dzdx = 0;
         if (d * d > 0.0)
         {
-            const f64 v = ((Z[0] - Z[2]) * (Y[1] - Y[2]) - (Z[1] - Z[2]) * (Y[0] - Y[2])) / d * 65536.0;
+            const f64 v =
+                ((Z[0] - Z[2]) * (Y[1] - Y[2]) - (Z[1] - Z[2]) * (Y[0] - Y[2])) / d * 65536.0;
             dzdx = v > -2147483648.0 && v < 2147483647.0 ? static_cast<int>(v) : 0;
         }
 
@@ -479,7 +485,7 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
         {
             for (int k = 0; k < 3; ++k)
             {
-                const vertexclip& v = vclip[forward ? k : 2 - k];
+                const vertexclip &v = vclip[forward ? k : 2 - k];
                 vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
                 maxY = std::max(maxY, v.y);
             }
@@ -487,7 +493,7 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
         }
         else
         {
-            vertexclip** final = nullptr;
+            vertexclip **final = nullptr;
             const int m = ClipPolygon(&final, vclip, n);
             if (m < 3 || final == nullptr)
             {
@@ -496,7 +502,7 @@ f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numE
             count = std::min(m, 12);
             for (int k = 0; k < count; ++k)
             {
-                const vertexclip& v = *final[forward ? k : count - 1 - k];
+                const vertexclip &v = *final[forward ? k : count - 1 - k];
                 vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
                 maxY = std::max(maxY, v.y);
             }

@@ -5,4 +5,4 @@
 
 struct SPVertex;
 
-f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numElements);
+f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numElements);

@@ -33,7 +33,7 @@ TexrectDrawer::TexrectDrawer() = default;
 
 void TexrectDrawer::init()
 {
-    const FramebufferTextureFormats& fbTexFormats = gfxContext.getFramebufferTextureFormats();
+    const FramebufferTextureFormats &fbTexFormats = gfxContext.getFramebufferTextureFormats();
     m_FBO = gfxContext.createFramebuffer();
     m_pTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
     m_pTexture->format = G_IM_FMT_RGBA;
@@ -139,36 +139,36 @@ bool TexrectDrawer::_lookAhead(bool checkCoordinates) const
         const u32 opcode = w0 >> 24;
         switch (opcode)
         {
-        case 0xE6:
-        case 0xE7:
-        case 0xE8:
-        case 0xF0:
-        case 0xF2:
-        case 0xF3:
-        case 0xF4:
-        case 0xF5:
-        case 0xFD:
-            continue;
-        case 0xE4:
-        case 0xE5:
-        {
-            if (!checkCoordinates)
+            case 0xE6:
+            case 0xE7:
+            case 0xE8:
+            case 0xF0:
+            case 0xF2:
+            case 0xF3:
+            case 0xF4:
+            case 0xF5:
+            case 0xFD:
+                continue;
+            case 0xE4:
+            case 0xE5:
             {
-                return true;
+                if (!checkCoordinates)
+                {
+                    return true;
+                }
+                const iRect next = _getiRect(w0, guest::rdramWord(pc + 4));
+                if (meets(m_curRect.ulx, next.ulx))
+                {
+                    return meets(m_curRect.lry, next.uly) || meets(m_curRect.uly, next.lry);
+                }
+                if (!meets(m_curRect.uly, next.uly))
+                {
+                    return false;
+                }
+                return meets(m_curRect.lrx, next.ulx) || meets(m_curRect.ulx, next.lrx);
             }
-            const iRect next = _getiRect(w0, guest::rdramWord(pc + 4));
-            if (meets(m_curRect.ulx, next.ulx))
-            {
-                return meets(m_curRect.lry, next.uly) || meets(m_curRect.uly, next.lry);
-            }
-            if (!meets(m_curRect.uly, next.uly))
-            {
+            default:
                 return false;
-            }
-            return meets(m_curRect.lrx, next.ulx) || meets(m_curRect.ulx, next.lrx);
-        }
-        default:
-            return false;
         }
     }
     return false;
@@ -177,7 +177,8 @@ bool TexrectDrawer::_lookAhead(bool checkCoordinates) const
 void TexrectDrawer::_setViewport() const
 {
     const u32 width = m_pBuffer != nullptr ? m_pBuffer->m_width : VI.width;
-    gfxContext.setViewport(0, 0, static_cast<s32>(width), static_cast<s32>(VI_GetMaxBufferHeight(static_cast<u16>(width))));
+    gfxContext.setViewport(0, 0, static_cast<s32>(width),
+                           static_cast<s32>(VI_GetMaxBufferHeight(static_cast<u16>(width))));
 }
 
 void TexrectDrawer::_setDrawBuffer()
@@ -200,8 +201,8 @@ bool TexrectDrawer::canContinue() const
 
 void TexrectDrawer::_openBatch(bool background)
 {
-    GraphicsDrawer& d = drawer();
-    const RectVertex* rect = d.getRect();
+    GraphicsDrawer &d = drawer();
+    const RectVertex *rect = d.getRect();
     m_numRects = 1;
     m_pBuffer = frameBufferList().getCurrent();
     m_otherMode = gDP.otherMode._u64;
@@ -226,7 +227,7 @@ void TexrectDrawer::_openBatch(bool background)
         m_lry_i = m_curRect.lry;
     }
 
-    CombinerInfo& cmb = CombinerInfo::get();
+    CombinerInfo &cmb = CombinerInfo::get();
     cmb.update();
     cmb.updateParameters();
     gfxContext.enableDepthWrite(false);
@@ -241,8 +242,8 @@ void TexrectDrawer::_openBatch(bool background)
 
 bool TexrectDrawer::addRect()
 {
-    GraphicsDrawer& d = drawer();
-    RectVertex* rect = d.getRect();
+    GraphicsDrawer &d = drawer();
+    RectVertex *rect = d.getRect();
     m_curRect = _getiRect(RDP.w0, RDP.w1);
     bool continueBatch = false;
     bool upwards = false;
@@ -326,8 +327,8 @@ bool TexrectDrawer::addRect()
 
 void TexrectDrawer::addBackgroundRect()
 {
-    GraphicsDrawer& d = drawer();
-    RectVertex* rect = d.getRect();
+    GraphicsDrawer &d = drawer();
+    RectVertex *rect = d.getRect();
     if (m_numRects == 0)
     {
         _openBatch(true);
@@ -361,7 +362,7 @@ bool TexrectDrawer::draw()
     gDP.otherMode._u64 = m_otherMode;
     gDP.scissor = m_scissor;
 
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d._setBlendMode();
     gDP.changed |= DPCHG_RENDER_MODE;
     d._updateDepthCompare();
@@ -369,27 +370,27 @@ bool TexrectDrawer::draw()
     int enableAlphaTest = 0;
     switch (gDP.otherMode.cycleType)
     {
-    case G_CYC_COPY:
-        enableAlphaTest = (gDP.otherMode.alphaCompare & 1) != 0 ? 1 : 0;
-        break;
-    case G_CYC_FILL:
-        enableAlphaTest = 0;
-        break;
-    default:
-        if ((gDP.otherMode.alphaCompare & 1) != 0 && gDP.otherMode.alphaCvgSel == 0 &&
-            !(gDP.otherMode.forceBlender != 0 && gDP.blendColor.a <= 0.0f))
-        {
-            enableAlphaTest = 1;
-        }
-        else if (gDP.otherMode.alphaCompare == 3 && gDP.otherMode.alphaCvgSel == 0)
-        {
-            enableAlphaTest = 1;
-        }
-        else
-        {
-            enableAlphaTest = gDP.otherMode.cvgXAlpha;
-        }
-        break;
+        case G_CYC_COPY:
+            enableAlphaTest = (gDP.otherMode.alphaCompare & 1) != 0 ? 1 : 0;
+            break;
+        case G_CYC_FILL:
+            enableAlphaTest = 0;
+            break;
+        default:
+            if ((gDP.otherMode.alphaCompare & 1) != 0 && gDP.otherMode.alphaCvgSel == 0 &&
+                !(gDP.otherMode.forceBlender != 0 && gDP.blendColor.a <= 0.0f))
+            {
+                enableAlphaTest = 1;
+            }
+            else if (gDP.otherMode.alphaCompare == 3 && gDP.otherMode.alphaCvgSel == 0)
+            {
+                enableAlphaTest = 1;
+            }
+            else
+            {
+                enableAlphaTest = gDP.otherMode.cvgXAlpha;
+            }
+            break;
     }
 
     m_lrx = m_max_lrx;

@@ -21,7 +21,10 @@ public:
     bool addRect();
     void addBackgroundRect();
     bool draw();
-    bool isEmpty() const { return m_numRects == 0; }
+    bool isEmpty() const
+    {
+        return m_numRects == 0;
+    }
     bool canContinue() const;
 
 private:
@@ -45,8 +48,8 @@ private:
     f32 m_stepY = 0, m_stepX = 0;
     graphics::ObjectHandle m_FBO;
     gDPScissor m_scissor{};
-    CachedTexture* m_pTexture = nullptr;
-    FrameBuffer* m_pBuffer = nullptr;
+    CachedTexture *m_pTexture = nullptr;
+    FrameBuffer *m_pBuffer = nullptr;
     std::unique_ptr<graphics::TexrectDrawerShaderProgram> m_programTex;
     std::unique_ptr<graphics::ShaderProgram> m_programClear;
 

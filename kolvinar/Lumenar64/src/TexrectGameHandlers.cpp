@@ -18,7 +18,7 @@
 #include "gDP.h"
 #include "gSP.h"
 
-bool (*texturedRectSpecial)(const GraphicsDrawer::TexturedRectParams& params) = nullptr;
+bool (*texturedRectSpecial)(const GraphicsDrawer::TexturedRectParams &params) = nullptr;
 
 namespace
 {
@@ -26,24 +26,24 @@ namespace
 u16 tmemHalf(u32 index)
 {
     // TMEM as 2048 halfwords, N64 (big-endian) byte order.
-    const u8* bytes = reinterpret_cast<const u8*>(TMEM);
+    const u8 *bytes = reinterpret_cast<const u8 *>(TMEM);
     const u32 b = (index * 2) & 0xFFF;
     return static_cast<u16>((bytes[b] << 8) | bytes[(b + 1) & 0xFFF]);
 }
 
-bool texturedRectDepthBufferCopy(const GraphicsDrawer::TexturedRectParams& params)
+bool texturedRectDepthBufferCopy(const GraphicsDrawer::TexturedRectParams &params)
 {
     const f32 lry = params.lry < gDP.scissor.lry ? params.lry : gDP.scissor.lry;
-    const gDPTile* tile0 = gSP.textureTile[0];
+    const gDPTile *tile0 = gSP.textureTile[0];
     const u64 depthEnd = static_cast<u64>(gDP.depthImageAddress) +
                          static_cast<u64>(gDP.colorImage.width) * VI.height * 2;
-    if (params.uly != 0.0f || lry != 1.0f || tile0 == nullptr || tile0->loadType != LOADTYPE_BLOCK ||
-        gDP.textureImage.size != G_IM_SIZ_16b || gDP.textureImage.address < gDP.depthImageAddress ||
-        gDP.textureImage.address >= depthEnd)
+    if (params.uly != 0.0f || lry != 1.0f || tile0 == nullptr ||
+        tile0->loadType != LOADTYPE_BLOCK || gDP.textureImage.size != G_IM_SIZ_16b ||
+        gDP.textureImage.address < gDP.depthImageAddress || gDP.textureImage.address >= depthEnd)
     {
         return false;
     }
-    FrameBuffer* pCurrent = frameBufferList().getCurrent();
+    FrameBuffer *pCurrent = frameBufferList().getCurrent();
     if (config.frameBufferEmulation.copyDepthToRDRAM == Config::cdDisable || pCurrent == nullptr)
     {
         return true;
@@ -51,7 +51,7 @@ bool texturedRectDepthBufferCopy(const GraphicsDrawer::TexturedRectParams& param
     pCurrent->m_cleared = true;
     if (config.frameBufferEmulation.copyDepthToRDRAM == Config::cdCopyFromVRam)
     {
-        DisplayWindow& wnd = DisplayWindow::get();
+        DisplayWindow &wnd = DisplayWindow::get();
         if (rectDepthBufferCopyFrame != wnd.getBuffersSwapCount())
         {
             rectDepthBufferCopyFrame = wnd.getBuffersSwapCount();
@@ -75,9 +75,9 @@ bool texturedRectDepthBufferCopy(const GraphicsDrawer::TexturedRectParams& param
     return true;
 }
 
-bool texturedRectCopyToItself(const GraphicsDrawer::TexturedRectParams& params)
+bool texturedRectCopyToItself(const GraphicsDrawer::TexturedRectParams &params)
 {
-    FrameBuffer* pCurrent = frameBufferList().getCurrent();
+    FrameBuffer *pCurrent = frameBufferList().getCurrent();
     if (pCurrent != nullptr && pCurrent->m_size == G_IM_SIZ_8b && gSP.textureTile[0] != nullptr &&
         pCurrent->m_startAddress == gSP.textureTile[0]->frameBufferAddress)
     {
@@ -86,13 +86,13 @@ bool texturedRectCopyToItself(const GraphicsDrawer::TexturedRectParams& params)
     return texturedRectDepthBufferCopy(params);
 }
 
-bool texturedRectBGCopy(const GraphicsDrawer::TexturedRectParams& params)
+bool texturedRectBGCopy(const GraphicsDrawer::TexturedRectParams &params)
 {
     if (gDP.colorImage.size > G_IM_SIZ_8b || gSP.textureTile[0] == nullptr)
     {
         return false;
     }
-    const gDPTile* tile0 = gSP.textureTile[0];
+    const gDPTile *tile0 = gSP.textureTile[0];
     const f32 flry = params.lry < gDP.scissor.lry ? params.lry : gDP.scissor.lry;
     const u32 uly = static_cast<u32>(params.uly);
     const u32 lry = static_cast<u32>(flry);
@@ -115,7 +115,7 @@ bool texturedRectBGCopy(const GraphicsDrawer::TexturedRectParams& params)
     return true;
 }
 
-u16 toRGBA5551(const gDPInfo::Color& c)
+u16 toRGBA5551(const gDPInfo::Color &c)
 {
     const u16 r = static_cast<u16>(c.r * 31.0f) & 0x1F;
     const u16 g = static_cast<u16>(c.g * 31.0f) & 0x1F;
@@ -124,7 +124,7 @@ u16 toRGBA5551(const gDPInfo::Color& c)
     return static_cast<u16>((r << 11) | (g << 6) | (b << 1) | a);
 }
 
-bool texturedRectPaletteMod(const GraphicsDrawer::TexturedRectParams& params)
+bool texturedRectPaletteMod(const GraphicsDrawer::TexturedRectParams &params)
 {
     if (gDP.textureImage.address == 0x400)
     {
@@ -145,7 +145,8 @@ bool texturedRectPaletteMod(const GraphicsDrawer::TexturedRectParams& params)
         }
         return false;
     }
-    if (params.lrx != 16.0f || params.lry != 1.0f || gDP.scissor.lrx != 16.0f || gDP.scissor.lry != 1.0f)
+    if (params.lrx != 16.0f || params.lry != 1.0f || gDP.scissor.lrx != 16.0f ||
+        gDP.scissor.lry != 1.0f)
     {
         return false;
     }
@@ -159,9 +160,9 @@ bool texturedRectPaletteMod(const GraphicsDrawer::TexturedRectParams& params)
     return true;
 }
 
-bool texturedRectShadowMap(const GraphicsDrawer::TexturedRectParams&)
+bool texturedRectShadowMap(const GraphicsDrawer::TexturedRectParams &)
 {
-    FrameBuffer* pCurrent = frameBufferList().getCurrent();
+    FrameBuffer *pCurrent = frameBufferList().getCurrent();
     const u64 end = static_cast<u64>(gDP.depthImageAddress) +
                     static_cast<u64>(gDP.colorImage.width) * gDP.colorImage.width * 6 / 4;
     if (pCurrent == nullptr || gDP.textureImage.size != G_IM_SIZ_16b ||
@@ -187,11 +188,11 @@ bool texturedRectShadowMap(const GraphicsDrawer::TexturedRectParams&)
 void GraphicsDrawer::_setSpecialTexrect() const
 {
     std::string name = RSP.romname;
-    for (char& c : name)
+    for (char &c : name)
     {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
+    auto has = [&](const char *s) { return name.find(s) != std::string::npos; };
     if (has("BEETLE") || has("HSV"))
     {
         texturedRectSpecial = texturedRectShadowMap;

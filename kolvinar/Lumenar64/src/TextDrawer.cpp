@@ -19,7 +19,7 @@ using namespace graphics;
 
 namespace
 {
-bool fileExists(const char* path)
+bool fileExists(const char *path)
 {
     struct stat st;
     return ::stat(path, &st) == 0;
@@ -28,14 +28,14 @@ bool fileExists(const char* path)
 
 void TextDrawer::init()
 {
-    const char* windir = std::getenv("WINDIR");
+    const char *windir = std::getenv("WINDIR");
     if (windir != nullptr)
     {
         char fontPath[1024];
         std::snprintf(fontPath, sizeof(fontPath), "%s/Fonts/%s", windir, config.font.name.c_str());
         if (!fileExists(fontPath))
         {
-            const char* shared = ConfigGetSharedDataFilepath("font.ttf");
+            const char *shared = ConfigGetSharedDataFilepath("font.ttf");
             (void)fileExists(shared);
         }
     }
@@ -52,18 +52,18 @@ void TextDrawer::destroy()
     m_program.reset();
 }
 
-void TextDrawer::getTextSize(const char* text, float& w, float& h) const
+void TextDrawer::getTextSize(const char *text, float &w, float &h) const
 {
     w = h = 0.0f;
     if (!m_atlas || text == nullptr)
     {
         return;
     }
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     const float sx = 2.0f / static_cast<float>(wnd.getWidth());
     const float sy = 2.0f / static_cast<float>(wnd.getHeight());
     float lastWidth = 0.0f;
-    for (const char* p = text; *p != '\0'; ++p)
+    for (const char *p = text; *p != '\0'; ++p)
     {
         const unsigned c = static_cast<unsigned char>(*p) & 0x7F;
         w += m_atlas->c[c].ax * sx;
@@ -73,7 +73,7 @@ void TextDrawer::getTextSize(const char* text, float& w, float& h) const
     w += lastWidth;
 }
 
-void TextDrawer::setTextColor(float* rgba)
+void TextDrawer::setTextColor(float *rgba)
 {
     if (m_program)
     {
@@ -81,12 +81,12 @@ void TextDrawer::setTextColor(float* rgba)
     }
 }
 
-void TextDrawer::drawText(const char*, float, float) const
+void TextDrawer::drawText(const char *, float, float) const
 {
     // Without an atlas there is no glyph to draw.
 }
 
-void displayLoadProgress(const wchar_t* format, ...)
+void displayLoadProgress(const wchar_t *format, ...)
 {
     wchar_t wbuf[4096];
     va_list args;
@@ -103,12 +103,13 @@ void displayLoadProgress(const wchar_t* format, ...)
     {
         return;
     }
-    FrameBuffer* pBuffer = frameBufferList().getCurrent();
+    FrameBuffer *pBuffer = frameBufferList().getCurrent();
     if (pBuffer != nullptr)
     {
-        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
+                                   ObjectHandle::defaultFramebuffer);
     }
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.clearColorBuffer(nullptr);
     if (buf[0] != '\0')
     {

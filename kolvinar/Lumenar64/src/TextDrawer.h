@@ -10,7 +10,7 @@ struct CachedTexture;
 
 struct Atlas
 {
-    CachedTexture* m_pTexture = nullptr;
+    CachedTexture *m_pTexture = nullptr;
     int w = 0, h = 0;
     struct
     {
@@ -23,13 +23,13 @@ class TextDrawer
 public:
     void init();
     void destroy();
-    void getTextSize(const char* text, float& w, float& h) const;
-    void setTextColor(float* rgba);
-    void drawText(const char* text, float x, float y) const;
+    void getTextSize(const char *text, float &w, float &h) const;
+    void setTextColor(float *rgba);
+    void drawText(const char *text, float x, float y) const;
 
 private:
     std::unique_ptr<Atlas> m_atlas;
     std::unique_ptr<graphics::TextDrawerShaderProgram> m_program;
 };
 
-void displayLoadProgress(const wchar_t* format, ...);
+void displayLoadProgress(const wchar_t *format, ...);

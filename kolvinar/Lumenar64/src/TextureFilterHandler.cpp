@@ -33,7 +33,7 @@ u32 TextureFilterHandler::_getConfigOptions() const
     static const u32 textureFilters[] = {0, 1, 2, 3, 4, 0x10, 0x20};
     static const u32 textureEnhancements[] = {0,     0,     0x100, 0x200, 0x300, 0x600, 0x400,
                                               0x700, 0x500, 0x800, 0x900, 0xA00, 0xB00, 0xC00};
-    const auto& tf = config.textureFilter;
+    const auto &tf = config.textureFilter;
     u32 options = 0;
     if (tf.txFilterMode < sizeof(textureFilters) / sizeof(textureFilters[0]))
     {
@@ -82,13 +82,13 @@ u32 TextureFilterHandler::_getConfigOptions() const
     return options;
 }
 
-void textureFilterIdent(const char* romName, wchar_t* ident, u32 maxChars)
+void textureFilterIdent(const char *romName, wchar_t *ident, u32 maxChars)
 {
     // The ident names the enhancer's cache and dump files: no separator and no run of dots may
     // reach a path built from it.
     u32 n = 0;
     bool lastDot = false;
-    for (const char* p = romName; *p != '\0' && n + 1 < maxChars && n < 32; ++p)
+    for (const char *p = romName; *p != '\0' && n + 1 < maxChars && n < 32; ++p)
     {
         const unsigned char c = static_cast<unsigned char>(*p);
         wchar_t w = c;
@@ -124,7 +124,7 @@ u32 TextureFilterHandler::init()
     {
         return m_inited;
     }
-    const auto& tf = config.textureFilter;
+    const auto &tf = config.textureFilter;
     if (tf.txFilterMode == 0 && tf.txEnhancementMode == 0 && tf.txHiresEnable == 0)
     {
         return m_inited;
@@ -139,7 +139,9 @@ u32 TextureFilterHandler::init()
     wchar_t cachePath[PLUGIN_PATH_SIZE];
     PluginAPI::get().GetUserDataPath(dataPath);
     PluginAPI::get().GetUserCachePath(cachePath);
-    auto choose = [](wchar_t* dst, const wchar_t* configured, const wchar_t* base, const wchar_t* sub) {
+    auto choose =
+        [](wchar_t *dst, const wchar_t *configured, const wchar_t *base, const wchar_t *sub)
+    {
         if (configured[0] != L'\0' && osal_is_absolute_path(configured))
         {
             std::swprintf(dst, PLUGIN_PATH_SIZE + 16, L"%ls", configured);
@@ -156,9 +158,10 @@ u32 TextureFilterHandler::init()
     wchar_t ident[33];
     textureFilterIdent(RSP.romname, ident, 33);
 
-    m_inited = static_cast<u32>(txfilter_init(maxTextureSize, maxTextureSize, 32, static_cast<int>(m_options),
-                                              static_cast<int>(tf.txCacheSize), txCachePath, txDumpPath, txPath,
-                                              ident, displayLoadProgress));
+    m_inited = static_cast<u32>(txfilter_init(maxTextureSize, maxTextureSize, 32,
+                                              static_cast<int>(m_options),
+                                              static_cast<int>(tf.txCacheSize), txCachePath,
+                                              txDumpPath, txPath, ident, displayLoadProgress));
     return m_inited;
 }
 

@@ -9,7 +9,10 @@ public:
     u32 init();
     void shutdown();
     void dumpcache();
-    bool optionsChanged() const { return _getConfigOptions() != m_options; }
+    bool optionsChanged() const
+    {
+        return _getConfigOptions() != m_options;
+    }
     u32 _getConfigOptions() const;
 
     u32 m_inited = 0;
@@ -19,4 +22,4 @@ public:
 extern TextureFilterHandler TFH;
 
 // The ROM name as the enhancer's ident: path separators and runs of dots replaced.
-void textureFilterIdent(const char* romName, wchar_t* ident, u32 maxChars);
+void textureFilterIdent(const char *romName, wchar_t *ident, u32 maxChars);

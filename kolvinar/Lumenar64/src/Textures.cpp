@@ -42,16 +42,17 @@ struct WalkParams
     u32 size, format, tMem, palette;
 };
 
-WalkParams walkParamsOf(const CachedTexture& t)
+WalkParams walkParamsOf(const CachedTexture &t)
 {
-    return WalkParams{t.width, t.height, t.clampWidth, t.clampHeight, t.maskS,  t.maskT,  t.clampS,
-                      t.clampT, t.mirrorS, t.mirrorT, t.size,      t.format,    t.tMem, t.palette};
+    return WalkParams{t.width, t.height, t.clampWidth, t.clampHeight, t.maskS,
+                      t.maskT, t.clampS, t.clampT,     t.mirrorS,     t.mirrorT,
+                      t.size,  t.format, t.tMem,       t.palette};
 }
 
 u16 tmemHalf(u32 index)
 {
     u16 v;
-    std::memcpy(&v, reinterpret_cast<const u8*>(TMEM) + ((index & 0x7FF) << 1), 2);
+    std::memcpy(&v, reinterpret_cast<const u8 *>(TMEM) + ((index & 0x7FF) << 1), 2);
     return v;
 }
 
@@ -61,15 +62,16 @@ u16 swap16(u16 v)
 }
 
 // Converts what the tile addresses in TMEM into width x height host texels (32-bit or 16-bit).
-void getTextureDestData(const WalkParams& tex, void* dest, bool is32, GetTexelFunc getTexel, u32& line)
+void getTextureDestData(const WalkParams &tex, void *dest, bool is32, GetTexelFunc getTexel,
+                        u32 &line)
 {
-    u32* dst32 = static_cast<u32*>(dest);
-    u16* dst16 = static_cast<u16*>(dest);
+    u32 *dst32 = static_cast<u32 *>(dest);
+    u16 *dst16 = static_cast<u16 *>(dest);
     u16 maskSMask, clampSClamp, maskTMask, clampTClamp;
     if (tex.maskS != 0)
     {
         maskSMask = static_cast<u16>((1u << std::min<u32>(tex.maskS, 15)) - 1);
-        clampSClamp = static_cast<u16>(tex.clampS != 0   ? tex.clampWidth - 1
+        clampSClamp = static_cast<u16>(tex.clampS != 0    ? tex.clampWidth - 1
                                        : tex.mirrorS != 0 ? tex.width * 2 - 1
                                                           : tex.width - 1);
     }
@@ -81,7 +83,7 @@ void getTextureDestData(const WalkParams& tex, void* dest, bool is32, GetTexelFu
     if (tex.maskT != 0)
     {
         maskTMask = static_cast<u16>((1u << std::min<u32>(tex.maskT, 15)) - 1);
-        clampTClamp = static_cast<u16>(tex.clampT != 0   ? tex.clampHeight - 1
+        clampTClamp = static_cast<u16>(tex.clampT != 0    ? tex.clampHeight - 1
                                        : tex.mirrorT != 0 ? tex.height * 2 - 1
                                                           : tex.height - 1);
     }
@@ -109,7 +111,8 @@ void getTextureDestData(const WalkParams& tex, void* dest, bool is32, GetTexelFu
             {
                 const u32 c = std::min<u16>(static_cast<u16>(x), clampSClamp) & maskSMask;
                 const u32 h = ((tex.tMem * 4 + r * static_cast<u32>(pitch) + c) ^ xorval) & 0x3FF;
-                dst32[j++] = static_cast<u32>(swap16(tmemHalf(h))) | (static_cast<u32>(swap16(tmemHalf(h | 0x400))) << 16);
+                dst32[j++] = static_cast<u32>(swap16(tmemHalf(h))) |
+                             (static_cast<u32>(swap16(tmemHalf(h | 0x400))) << 16);
             }
         }
         return;
@@ -118,7 +121,7 @@ void getTextureDestData(const WalkParams& tex, void* dest, bool is32, GetTexelFu
     if (tex.format == G_IM_FMT_YUV)
     {
         line <<= 1;
-        const u8* tmem8 = reinterpret_cast<const u8*>(TMEM);
+        const u8 *tmem8 = reinterpret_cast<const u8 *>(TMEM);
         u32 j = 0;
         for (u32 y = 0; y < tex.height; ++y)
         {
@@ -127,7 +130,8 @@ void getTextureDestData(const WalkParams& tex, void* dest, bool is32, GetTexelFu
             {
                 u32 word;
                 std::memcpy(&word, tmem8 + ((rowByte + 4 * p) & 0xFFC), 4);
-                const u32 U = word >> 24, Y0 = (word >> 16) & 0xFF, V = (word >> 8) & 0xFF, Y1 = word & 0xFF;
+                const u32 U = word >> 24, Y0 = (word >> 16) & 0xFF, V = (word >> 8) & 0xFF,
+                          Y1 = word & 0xFF;
                 dst32[j++] = U | (V << 8) | (Y0 << 16) | 0xFF000000u;
                 dst32[j++] = U | (V << 8) | (Y1 << 16) | 0xFF000000u;
             }
@@ -144,7 +148,7 @@ void getTextureDestData(const WalkParams& tex, void* dest, bool is32, GetTexelFu
     for (u32 y = 0; y < tex.height; ++y)
     {
         const u32 r = std::min<u16>(static_cast<u16>(y), clampTClamp) & maskTMask;
-        u64* row = &TMEM[(line * r + tex.tMem) & qmask];
+        u64 *row = &TMEM[(line * r + tex.tMem) & qmask];
         const u16 odd = static_cast<u16>((r * 2) & 2);
         for (u32 x = 0; x < tex.width; ++x)
         {
@@ -162,7 +166,7 @@ void getTextureDestData(const WalkParams& tex, void* dest, bool is32, GetTexelFu
     }
 }
 
-void setDummySampler(CachedTexture* pTexture, u32 t, bool multisample)
+void setDummySampler(CachedTexture *pTexture, u32 t, bool multisample)
 {
     Context::TexParameters params;
     params.handle = pTexture->name;
@@ -211,7 +215,7 @@ TextureCache::TextureCache()
     CRC_Init();
 }
 
-TextureCache& TextureCache::get()
+TextureCache &TextureCache::get()
 {
     static TextureCache cache;
     return cache;
@@ -223,7 +227,7 @@ void TextureCache::init()
     u32 dummyTexture[4] = {0, 0, 0, 0};
 
     const ObjectHandle name = gfxContext.createTexture(textureTarget::TEXTURE_2D);
-    CachedTexture& dummy = m_fbTextures.emplace_back(name);
+    CachedTexture &dummy = m_fbTextures.emplace_back(name);
     m_pDummy = &dummy;
     dummy.width = dummy.height = dummy.clampWidth = dummy.clampHeight = 2;
     dummy.clampS = dummy.clampT = 1;
@@ -249,7 +253,7 @@ void TextureCache::init()
     if (config.video.multisampling != 0 && Context::Multisampling)
     {
         const ObjectHandle msName = gfxContext.createTexture(textureTarget::TEXTURE_2D_MULTISAMPLE);
-        CachedTexture& msDummy = m_fbTextures.emplace_back(dummy);
+        CachedTexture &msDummy = m_fbTextures.emplace_back(dummy);
         msDummy.name = msName;
         msDummy.frameBufferTexture = CachedTexture::fbTextureType::fbMultiSample;
         m_pMSDummy = &msDummy;
@@ -268,13 +272,13 @@ void TextureCache::init()
 void TextureCache::destroy()
 {
     current[0] = current[1] = nullptr;
-    for (CachedTexture& t : m_textures)
+    for (CachedTexture &t : m_textures)
     {
         gfxContext.deleteTexture(t.name);
     }
     m_textures.clear();
     m_lruTextureLocations.clear();
-    for (CachedTexture& t : m_fbTextures)
+    for (CachedTexture &t : m_fbTextures)
     {
         gfxContext.deleteTexture(t.name);
     }
@@ -285,7 +289,7 @@ void TextureCache::destroy()
 void TextureCache::_clear()
 {
     current[0] = current[1] = nullptr;
-    for (CachedTexture& t : m_textures)
+    for (CachedTexture &t : m_textures)
     {
         gfxContext.deleteTexture(t.name);
     }
@@ -293,16 +297,16 @@ void TextureCache::_clear()
     m_lruTextureLocations.clear();
 }
 
-CachedTexture* TextureCache::addFrameBufferTexture(Parameter _target)
+CachedTexture *TextureCache::addFrameBufferTexture(Parameter _target)
 {
     const ObjectHandle name = gfxContext.createTexture(_target);
-    CachedTexture& t = m_fbTextures.emplace_back(name);
+    CachedTexture &t = m_fbTextures.emplace_back(name);
     t.hdRatioS = t.hdRatioT = 0;
     t.shiftScaleS = t.shiftScaleT = 0;
     return &t;
 }
 
-void TextureCache::removeFrameBufferTexture(CachedTexture* _pTexture)
+void TextureCache::removeFrameBufferTexture(CachedTexture *_pTexture)
 {
     if (_pTexture == nullptr)
     {
@@ -350,7 +354,7 @@ void TextureCache::_removeTexture(std::list<CachedTexture>::iterator itr)
     m_textures.erase(itr);
 }
 
-CachedTexture* TextureCache::_addTexture(u64 _crc64)
+CachedTexture *TextureCache::_addTexture(u64 _crc64)
 {
     if (m_curUnpackAlignment == 0)
     {
@@ -364,9 +368,9 @@ CachedTexture* TextureCache::_addTexture(u64 _crc64)
     return &*front;
 }
 
-void TextureCache::_calcTileSizes(u32 _t, TileSizes& _sizes, gDPTile* _pLoadTile)
+void TextureCache::_calcTileSizes(u32 _t, TileSizes &_sizes, gDPTile *_pLoadTile)
 {
-    gDPTile* pTile = _t < 2 ? gSP.textureTile[_t] : &gDP.tiles[_t & 7];
+    gDPTile *pTile = _t < 2 ? gSP.textureTile[_t] : &gDP.tiles[_t & 7];
     pTile->masks = pTile->originalMaskS;
     pTile->maskt = pTile->originalMaskT;
 
@@ -398,8 +402,10 @@ void TextureCache::_calcTileSizes(u32 _t, TileSizes& _sizes, gDPTile* _pLoadTile
         tileWidth = tileHeight = 1;
         if (gDP.otherMode.cycleType == G_CYC_COPY && _pLoadTile != nullptr)
         {
-            const s32 w = static_cast<s32>(((RDP.w0 >> 14) & 0x3FF) + 1) - static_cast<s32>((RDP.w1 >> 14) & 0x3FF);
-            const s32 h = static_cast<s32>(((RDP.w0 >> 2) & 0x3FF) + 1) - static_cast<s32>((RDP.w1 >> 2) & 0x3FF);
+            const s32 w = static_cast<s32>(((RDP.w0 >> 14) & 0x3FF) + 1) -
+                          static_cast<s32>((RDP.w1 >> 14) & 0x3FF);
+            const s32 h = static_cast<s32>(((RDP.w0 >> 2) & 0x3FF) + 1) -
+                          static_cast<s32>((RDP.w1 >> 2) & 0x3FF);
             tileWidth = static_cast<u32>(std::clamp(w, 1, 1024));
             tileHeight = static_cast<u32>(std::clamp(h, 1, 1024));
         }
@@ -433,7 +439,8 @@ void TextureCache::_calcTileSizes(u32 _t, TileSizes& _sizes, gDPTile* _pLoadTile
         const u32 th = pTile->lrt - pTile->ult + 1;
         const u32 mw = pTile->masks != 0 ? (1u << std::min<u32>(pTile->masks, 15)) : tw;
         const u32 mh = pTile->maskt != 0 ? (1u << std::min<u32>(pTile->maskt, 15)) : th;
-        const u32 maxTexels = ImageFormat::get().tlp(gDP.otherMode.textureLUT, pTile->size, pTile->format).maxTexels;
+        const u32 maxTexels =
+            ImageFormat::get().tlp(gDP.otherMode.textureLUT, pTile->size, pTile->format).maxTexels;
         const bool tooMany = static_cast<u64>(mw) * mh > maxTexels;
         u32 lw, h;
         if (pTile->clamps != 0)
@@ -463,8 +470,9 @@ void TextureCache::_calcTileSizes(u32 _t, TileSizes& _sizes, gDPTile* _pLoadTile
     _sizes.clampHeight = std::clamp<u32>(_sizes.clampHeight, 1, 1024);
 }
 
-void TextureCache::_uploadLevel(u32 _t, CachedTexture* _pTexture, u32 level, u32 levels, u32 width, u32 height,
-                                InternalColorFormatParam internalFormat, DatatypeParam type, const void* data)
+void TextureCache::_uploadLevel(u32 _t, CachedTexture *_pTexture, u32 level, u32 levels, u32 width,
+                                u32 height, InternalColorFormatParam internalFormat,
+                                DatatypeParam type, const void *data)
 {
     const bool is16 = type != datatype::UNSIGNED_BYTE && type != datatype::FLOAT;
     const bool realign = is16 && (width & 1) != 0 && m_curUnpackAlignment > 1;
@@ -480,7 +488,8 @@ void TextureCache::_uploadLevel(u32 _t, CachedTexture* _pTexture, u32 level, u32
     params.mipMapLevels = levels;
     params.width = width;
     params.height = height;
-    params.internalFormat = InternalColorFormatParam(gfxContext.convertInternalTextureFormat(static_cast<u32>(internalFormat)));
+    params.internalFormat = InternalColorFormatParam(
+        gfxContext.convertInternalTextureFormat(static_cast<u32>(internalFormat)));
     params.format = type == datatype::FLOAT ? colorFormat::RED : colorFormat::RGBA;
     params.dataType = type;
     params.data = data;
@@ -491,7 +500,7 @@ void TextureCache::_uploadLevel(u32 _t, CachedTexture* _pTexture, u32 level, u32
     }
 }
 
-void TextureCache::_loadDepthTexture(CachedTexture* _pTexture, u16* _pDest)
+void TextureCache::_loadDepthTexture(CachedTexture *_pTexture, u16 *_pDest)
 {
     if (config.generalEmulation.enableFragmentDepthWrite == 0)
     {
@@ -516,9 +525,9 @@ void TextureCache::_loadDepthTexture(CachedTexture* _pTexture, u16* _pDest)
     gfxContext.init2DTexture(params);
 }
 
-bool TextureCache::_loadHiresTexture(u32 _tile, CachedTexture* _pTexture, u64& _ricecrc)
+bool TextureCache::_loadHiresTexture(u32 _tile, CachedTexture *_pTexture, u64 &_ricecrc)
 {
-    const gDPLoadTileInfo& info = gDP.loadInfo[_pTexture->tMem & 0x1FF];
+    const gDPLoadTileInfo &info = gDP.loadInfo[_pTexture->tMem & 0x1FF];
     if (info.texAddress == 0)
     {
         return false;
@@ -552,28 +561,30 @@ bool TextureCache::_loadHiresTexture(u32 _tile, CachedTexture* _pTexture, u64& _
 
 // The pack's key of the N64 image at address, and its replacement from the packs uploaded as the
 // texture's only level when there is one.
-bool TextureCache::_loadHiresImage(u32 _unit, CachedTexture* _pTexture, u32 _address, u32 _width, u32 _height,
-                                   u32 _bpl, u64& _ricecrc)
+bool TextureCache::_loadHiresImage(u32 _unit, CachedTexture *_pTexture, u32 _address, u32 _width,
+                                   u32 _height, u32 _bpl, u64 &_ricecrc)
 {
     if (!guest::rdramFits(_address, static_cast<u64>(_bpl) * _height))
     {
         return false;
     }
-    const u8* palette = nullptr;
-    if (_pTexture->size < G_IM_SIZ_16b && (gDP.otherMode.textureLUT != G_TT_NONE || _pTexture->format == G_IM_FMT_CI))
+    const u8 *palette = nullptr;
+    if (_pTexture->size < G_IM_SIZ_16b &&
+        (gDP.otherMode.textureLUT != G_TT_NONE || _pTexture->format == G_IM_FMT_CI))
     {
-        palette = reinterpret_cast<const u8*>(gDP.TexFilterPalette);
+        palette = reinterpret_cast<const u8 *>(gDP.TexFilterPalette);
         if (_pTexture->size == G_IM_SIZ_4b)
         {
             palette += (_pTexture->palette << (config.textureFilter.txHresAltCRC != 0 ? 5 : 4)) * 2;
         }
     }
-    _ricecrc = txfilter_checksum(RDRAM + _address, static_cast<int>(_width), static_cast<int>(_height),
-                                 static_cast<int>((_pTexture->format << 8) | _pTexture->size), static_cast<int>(_bpl),
-                                 palette);
+    _ricecrc =
+        txfilter_checksum(RDRAM + _address, static_cast<int>(_width), static_cast<int>(_height),
+                          static_cast<int>((_pTexture->format << 8) | _pTexture->size),
+                          static_cast<int>(_bpl), palette);
     VAZTexInfo ghqTexInfo{};
-    if (!txfilter_hirestex(_pTexture->crc, _ricecrc, nullptr, &ghqTexInfo) || ghqTexInfo.data == nullptr ||
-        ghqTexInfo.width == 0 || ghqTexInfo.height == 0)
+    if (!txfilter_hirestex(_pTexture->crc, _ricecrc, nullptr, &ghqTexInfo) ||
+        ghqTexInfo.data == nullptr || ghqTexInfo.width == 0 || ghqTexInfo.height == 0)
     {
         return false;
     }
@@ -583,37 +594,44 @@ bool TextureCache::_loadHiresImage(u32 _unit, CachedTexture* _pTexture, u32 _add
     params.target = textureTarget::TEXTURE_2D;
     params.width = static_cast<u32>(ghqTexInfo.width);
     params.height = static_cast<u32>(ghqTexInfo.height);
-    params.internalFormat = InternalColorFormatParam(gfxContext.convertInternalTextureFormat(ghqTexInfo.format));
+    params.internalFormat =
+        InternalColorFormatParam(gfxContext.convertInternalTextureFormat(ghqTexInfo.format));
     params.format = ColorFormatParam(ghqTexInfo.texture_format);
     params.dataType = DatatypeParam(ghqTexInfo.pixel_type);
     params.data = ghqTexInfo.data;
     gfxContext.init2DTexture(params);
     const u32 f = ghqTexInfo.format;
-    const u32 bpp = (f == static_cast<u32>(internalcolorFormat::RGB8) || f == static_cast<u32>(internalcolorFormat::RGBA4) ||
+    const u32 bpp = (f == static_cast<u32>(internalcolorFormat::RGB8) ||
+                     f == static_cast<u32>(internalcolorFormat::RGBA4) ||
                      f == static_cast<u32>(internalcolorFormat::RGB5_A1))
                         ? 2
                         : 4;
     _pTexture->textureBytes = static_cast<u32>(ghqTexInfo.width) * ghqTexInfo.height * bpp;
     _pTexture->bHDTexture = true;
-    _pTexture->hdRatioS = static_cast<f32>(static_cast<u32>(ghqTexInfo.width) / std::max<u32>(_pTexture->width, 1));
-    _pTexture->hdRatioT = static_cast<f32>(static_cast<u32>(ghqTexInfo.height) / std::max<u32>(_pTexture->height, 1));
+    _pTexture->hdRatioS =
+        static_cast<f32>(static_cast<u32>(ghqTexInfo.width) / std::max<u32>(_pTexture->width, 1));
+    _pTexture->hdRatioT =
+        static_cast<f32>(static_cast<u32>(ghqTexInfo.height) / std::max<u32>(_pTexture->height, 1));
     return true;
 }
 
-void TextureCache::_load(u32 _tile, CachedTexture* _pTexture)
+void TextureCache::_load(u32 _tile, CachedTexture *_pTexture)
 {
     u64 ricecrc = 0;
-    if (config.textureFilter.txHiresEnable != 0 && TFH.m_inited != 0 && _loadHiresTexture(_tile, _pTexture, ricecrc))
+    if (config.textureFilter.txHiresEnable != 0 && TFH.m_inited != 0 &&
+        _loadHiresTexture(_tile, _pTexture, ricecrc))
     {
         return;
     }
 
-    const TextureLoadParameters& tlp =
+    const TextureLoadParameters &tlp =
         ImageFormat::get().tlp(gDP.otherMode.textureLUT, _pTexture->size, _pTexture->format);
     // 32-bit tiles and YUV tiles are always walked into 32-bit texels.
-    const bool is32 = tlp.autoIs32 || _pTexture->size == G_IM_SIZ_32b || _pTexture->format == G_IM_FMT_YUV;
+    const bool is32 =
+        tlp.autoIs32 || _pTexture->size == G_IM_SIZ_32b || _pTexture->format == G_IM_FMT_YUV;
     GetTexelFunc getTexel = is32 ? tlp.Get32 : tlp.Get16;
-    const InternalColorFormatParam internalFormat = is32 ? tlp.glInternalFormat32 : tlp.glInternalFormat16;
+    const InternalColorFormatParam internalFormat =
+        is32 ? tlp.glInternalFormat32 : tlp.glInternalFormat16;
     const DatatypeParam type = is32 ? tlp.glType32 : tlp.glType16;
     const u32 bpt = is32 ? 4 : 2;
     _pTexture->textureBytes = static_cast<u32>(_pTexture->width) * _pTexture->height * bpt;
@@ -639,30 +657,34 @@ void TextureCache::_load(u32 _tile, CachedTexture* _pTexture)
         u32 levelLine = line;
         getTextureDestData(work, buffer.data(), is32, getTexel, levelLine);
 
-        if ((config.generalEmulation.hacks & HACK_QB_CLUB_98) != 0 && gDP.colorImage.address == gDP.depthImageAddress)
+        if ((config.generalEmulation.hacks & HACK_QB_CLUB_98) != 0 &&
+            gDP.colorImage.address == gDP.depthImageAddress)
         {
             if (!is32)
             {
-                _loadDepthTexture(_pTexture, reinterpret_cast<u16*>(buffer.data()));
+                _loadDepthTexture(_pTexture, reinterpret_cast<u16 *>(buffer.data()));
                 return;
             }
         }
 
-        if (m_toggleDumpTex && config.textureFilter.txHiresEnable != 0 && config.textureFilter.txDump != 0)
+        if (m_toggleDumpTex && config.textureFilter.txHiresEnable != 0 &&
+            config.textureFilter.txDump != 0)
         {
-            txfilter_dmptx(reinterpret_cast<u8*>(buffer.data()), static_cast<int>(work.width),
+            txfilter_dmptx(reinterpret_cast<u8 *>(buffer.data()), static_cast<int>(work.width),
                            static_cast<int>(work.height), static_cast<int>(work.width),
                            static_cast<u16>(static_cast<u32>(internalFormat)),
                            static_cast<u16>((_pTexture->format << 8) | _pTexture->size), ricecrc);
         }
 
-        if ((config.textureFilter.txFilterMode != 0 || config.textureFilter.txEnhancementMode != 0) &&
+        if ((config.textureFilter.txFilterMode != 0 ||
+             config.textureFilter.txEnhancementMode != 0) &&
             _pTexture->max_level == 0 && TFH.m_inited != 0 && !isBackgroundSkippedByFilter())
         {
             VAZTexInfo ghqTexInfo{};
-            if (txfilter_filter(reinterpret_cast<u8*>(buffer.data()), static_cast<int>(work.width),
-                                static_cast<int>(work.height), static_cast<u16>(static_cast<u32>(internalFormat)),
-                                _pTexture->crc, &ghqTexInfo) &&
+            if (txfilter_filter(reinterpret_cast<u8 *>(buffer.data()), static_cast<int>(work.width),
+                                static_cast<int>(work.height),
+                                static_cast<u16>(static_cast<u32>(internalFormat)), _pTexture->crc,
+                                &ghqTexInfo) &&
                 ghqTexInfo.data != nullptr)
             {
                 Context::InitTextureParams params;
@@ -671,28 +693,28 @@ void TextureCache::_load(u32 _tile, CachedTexture* _pTexture)
                 params.target = textureTarget::TEXTURE_2D;
                 params.width = static_cast<u32>(ghqTexInfo.width);
                 params.height = static_cast<u32>(ghqTexInfo.height);
-                params.internalFormat =
-                    InternalColorFormatParam(gfxContext.convertInternalTextureFormat(ghqTexInfo.format));
+                params.internalFormat = InternalColorFormatParam(
+                    gfxContext.convertInternalTextureFormat(ghqTexInfo.format));
                 params.format = ColorFormatParam(ghqTexInfo.texture_format);
                 params.dataType = DatatypeParam(ghqTexInfo.pixel_type);
                 params.data = ghqTexInfo.data;
                 gfxContext.init2DTexture(params);
                 _pTexture->bHDTexture = true;
-                _pTexture->hdRatioS =
-                    static_cast<f32>(static_cast<u32>(ghqTexInfo.width) / std::max<u32>(_pTexture->width, 1));
-                _pTexture->hdRatioT =
-                    static_cast<f32>(static_cast<u32>(ghqTexInfo.height) / std::max<u32>(_pTexture->height, 1));
+                _pTexture->hdRatioS = static_cast<f32>(static_cast<u32>(ghqTexInfo.width) /
+                                                       std::max<u32>(_pTexture->width, 1));
+                _pTexture->hdRatioT = static_cast<f32>(static_cast<u32>(ghqTexInfo.height) /
+                                                       std::max<u32>(_pTexture->height, 1));
                 return;
             }
         }
 
-        _uploadLevel(_tile, _pTexture, level, _pTexture->max_level + 1u, work.width, work.height, internalFormat, type,
-                     buffer.data());
+        _uploadLevel(_tile, _pTexture, level, _pTexture->max_level + 1u, work.width, work.height,
+                     internalFormat, type, buffer.data());
 
         if (level < _pTexture->max_level)
         {
             const u32 nextTile = (gSP.texture.tile + level + 2) & 7;
-            const gDPTile& mipTile = gDP.tiles[nextTile];
+            const gDPTile &mipTile = gDP.tiles[nextTile];
             line = mipTile.line;
             work.tMem = mipTile.tmem;
             work.palette = mipTile.palette;
@@ -715,7 +737,7 @@ void TextureCache::_load(u32 _tile, CachedTexture* _pTexture)
     }
 }
 
-void TextureCache::activateTexture(u32 _t, CachedTexture* _pTexture)
+void TextureCache::activateTexture(u32 _t, CachedTexture *_pTexture)
 {
     if (_pTexture == nullptr)
     {
@@ -724,7 +746,8 @@ void TextureCache::activateTexture(u32 _t, CachedTexture* _pTexture)
     }
     Context::TexParameters params;
     params.handle = _pTexture->name;
-    if (config.video.multisampling != 0 && _pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
+    if (config.video.multisampling != 0 &&
+        _pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
     {
         params.target = textureTarget::TEXTURE_2D_MULTISAMPLE;
         params.textureUnitIndex = textureIndices::MSTex[_t & 1];
@@ -733,22 +756,25 @@ void TextureCache::activateTexture(u32 _t, CachedTexture* _pTexture)
     {
         params.target = textureTarget::TEXTURE_2D;
         params.textureUnitIndex = textureIndices::Tex[_t & 1];
-        CombinerProgram* pCurrent = CombinerInfo::get().getCurrent();
+        CombinerProgram *pCurrent = CombinerInfo::get().getCurrent();
         const bool bUseLOD = pCurrent != nullptr && pCurrent->usesLOD();
         if (bUseLOD)
         {
             params.maxMipmapLevel = Parameter(static_cast<s32>(_pTexture->max_level));
-            const bool bilinear = gDP.otherMode.textureFilter != G_TF_POINT && config.texture.bilinearMode != 0;
+            const bool bilinear =
+                gDP.otherMode.textureFilter != G_TF_POINT && config.texture.bilinearMode != 0;
             if (bilinear)
             {
-                params.minFilter = _pTexture->max_level > 0 ? textureParameters::FILTER_LINEAR_MIPMAP_NEAREST
-                                                            : textureParameters::FILTER_LINEAR;
+                params.minFilter = _pTexture->max_level > 0
+                                       ? textureParameters::FILTER_LINEAR_MIPMAP_NEAREST
+                                       : textureParameters::FILTER_LINEAR;
                 params.magFilter = textureParameters::FILTER_LINEAR;
             }
             else
             {
-                params.minFilter = _pTexture->max_level > 0 ? textureParameters::FILTER_NEAREST_MIPMAP_NEAREST
-                                                            : textureParameters::FILTER_NEAREST;
+                params.minFilter = _pTexture->max_level > 0
+                                       ? textureParameters::FILTER_NEAREST_MIPMAP_NEAREST
+                                       : textureParameters::FILTER_NEAREST;
                 params.magFilter = textureParameters::FILTER_NEAREST;
             }
         }
@@ -758,10 +784,10 @@ void TextureCache::activateTexture(u32 _t, CachedTexture* _pTexture)
             params.minFilter = textureParameters::FILTER_NEAREST;
             params.magFilter = textureParameters::FILTER_NEAREST;
         }
-        params.wrapS = _pTexture->clampS != 0   ? textureParameters::WRAP_CLAMP_TO_EDGE
+        params.wrapS = _pTexture->clampS != 0    ? textureParameters::WRAP_CLAMP_TO_EDGE
                        : _pTexture->mirrorS != 0 ? textureParameters::WRAP_MIRRORED_REPEAT
                                                  : textureParameters::WRAP_REPEAT;
-        params.wrapT = _pTexture->clampT != 0   ? textureParameters::WRAP_CLAMP_TO_EDGE
+        params.wrapT = _pTexture->clampT != 0    ? textureParameters::WRAP_CLAMP_TO_EDGE
                        : _pTexture->mirrorT != 0 ? textureParameters::WRAP_MIRRORED_REPEAT
                                                  : textureParameters::WRAP_REPEAT;
         const DrawingState state = DisplayWindow::get().getDrawer().getDrawingState();
@@ -797,8 +823,9 @@ void TextureCache::_updateBackground()
 {
     const u32 address = gSP.bgImage.address;
     const u32 width = gSP.bgImage.width, height = gSP.bgImage.height;
-    const u32 bytes = static_cast<u32>(std::min<u64>((static_cast<u64>(width) * height << gSP.bgImage.size) >> 1,
-                                                     guest::rdramClip(address, 0xFFFFFFFFu)));
+    const u32 bytes =
+        static_cast<u32>(std::min<u64>((static_cast<u64>(width) * height << gSP.bgImage.size) >> 1,
+                                       guest::rdramClip(address, 0xFFFFFFFFu)));
     u64 crc = CRC_Calculate(kAllOnes, RDRAM + (address & RDRAMSize), bytes);
     if (gDP.otherMode.textureLUT != G_TT_NONE || gSP.bgImage.format == G_IM_FMT_CI)
     {
@@ -823,7 +850,7 @@ void TextureCache::_updateBackground()
     if (it != m_lruTextureLocations.end())
     {
         m_textures.splice(m_textures.begin(), m_textures, it->second);
-        CachedTexture& tex = *it->second;
+        CachedTexture &tex = *it->second;
         tex.clampS = gSP.bgImage.clampS;
         tex.clampT = gSP.bgImage.clampT;
         activateTexture(0, &tex);
@@ -831,7 +858,7 @@ void TextureCache::_updateBackground()
         return;
     }
     ++m_misses;
-    CachedTexture* pTexture = _addTexture(crc);
+    CachedTexture *pTexture = _addTexture(crc);
     pTexture->address = address;
     pTexture->format = static_cast<u16>(gSP.bgImage.format);
     pTexture->size = static_cast<u16>(gSP.bgImage.size);
@@ -857,14 +884,15 @@ void TextureCache::_updateBackground()
     current[0] = pTexture;
 }
 
-bool TextureCache::_loadHiresBackground(CachedTexture* _pTexture, u64& _ricecrc)
+bool TextureCache::_loadHiresBackground(CachedTexture *_pTexture, u64 &_ricecrc)
 {
     // The whole image as it lies in RDRAM, rows packed.
     const u32 bpl = std::max<u32>((static_cast<u32>(_pTexture->width) << _pTexture->size) >> 1, 1);
-    return _loadHiresImage(0, _pTexture, _pTexture->address, _pTexture->width, _pTexture->height, bpl, _ricecrc);
+    return _loadHiresImage(0, _pTexture, _pTexture->address, _pTexture->width, _pTexture->height,
+                           bpl, _ricecrc);
 }
 
-void TextureCache::_loadBackground(CachedTexture* pTexture)
+void TextureCache::_loadBackground(CachedTexture *pTexture)
 {
     u64 ricecrc = 0;
     if (TFH.m_inited != 0 && _loadHiresBackground(pTexture, ricecrc))
@@ -872,10 +900,12 @@ void TextureCache::_loadBackground(CachedTexture* pTexture)
         return;
     }
     const u32 lut = pTexture->format == G_IM_FMT_CI ? 2 : 0;
-    const TextureLoadParameters& tlp = ImageFormat::get().tlp(lut, pTexture->size, pTexture->format);
+    const TextureLoadParameters &tlp =
+        ImageFormat::get().tlp(lut, pTexture->size, pTexture->format);
     const bool is32 = tlp.autoIs32 || pTexture->size == G_IM_SIZ_32b;
     GetTexelFunc getTexel = is32 ? tlp.Get32 : tlp.Get16;
-    const InternalColorFormatParam internalFormat = is32 ? tlp.glInternalFormat32 : tlp.glInternalFormat16;
+    const InternalColorFormatParam internalFormat =
+        is32 ? tlp.glInternalFormat32 : tlp.glInternalFormat16;
     const DatatypeParam type = is32 ? tlp.glType32 : tlp.glType16;
     const u32 bpt = is32 ? 4 : 2;
     const u32 width = pTexture->width, height = pTexture->height;
@@ -887,10 +917,11 @@ void TextureCache::_loadBackground(CachedTexture* pTexture)
     const u32 n = guest::rdramClip(pTexture->address, bpl * height);
     UnswapCopyWrap(RDRAM, pTexture->address, image.data(), 0, 0xFFFFFFFFu, n);
     std::vector<u32> dest(static_cast<size_t>(width) * height, 0);
-    u16* dest16 = reinterpret_cast<u16*>(dest.data());
+    u16 *dest16 = reinterpret_cast<u16 *>(dest.data());
     for (u32 y = 0; y < height; ++y)
     {
-        u64* row = reinterpret_cast<u64*>(image.data() + static_cast<size_t>(std::min(y, height - 1)) * bpl);
+        u64 *row = reinterpret_cast<u64 *>(image.data() +
+                                           static_cast<size_t>(std::min(y, height - 1)) * bpl);
         for (u32 x = 0; x < width; ++x)
         {
             const u32 texel = getTexel(row, static_cast<u16>(std::min(x, width - 1)), 0,
@@ -905,8 +936,8 @@ void TextureCache::_loadBackground(CachedTexture* pTexture)
             }
         }
     }
-    if ((config.generalEmulation.hacks & HACK_QB_CLUB_98) != 0 && gDP.colorImage.address == gDP.depthImageAddress &&
-        !is32)
+    if ((config.generalEmulation.hacks & HACK_QB_CLUB_98) != 0 &&
+        gDP.colorImage.address == gDP.depthImageAddress && !is32)
     {
         _loadDepthTexture(pTexture, dest16);
         return;
@@ -938,7 +969,7 @@ void TextureCache::update(u32 _t)
         }
     }
 
-    gDPTile* pTile = gSP.textureTile[_t];
+    gDPTile *pTile = gSP.textureTile[_t];
     if (pTile == nullptr)
     {
         activateDummy(_t);
@@ -946,17 +977,17 @@ void TextureCache::update(u32 _t)
     }
     switch (pTile->textureMode)
     {
-    case 3:
-        FrameBuffer_ActivateBufferTexture(_t, pTile->frameBufferAddress);
-        return;
-    case 4:
-        FrameBuffer_ActivateBufferTextureBG(_t, pTile->frameBufferAddress);
-        return;
-    case 2:
-        _updateBackground();
-        return;
-    default:
-        break;
+        case 3:
+            FrameBuffer_ActivateBufferTexture(_t, pTile->frameBufferAddress);
+            return;
+        case 4:
+            FrameBuffer_ActivateBufferTextureBG(_t, pTile->frameBufferAddress);
+            return;
+        case 2:
+            _updateBackground();
+            return;
+        default:
+            break;
     }
 
     if (_t == 1 && needReplaceTex1ByTex0())
@@ -982,7 +1013,7 @@ void TextureCache::update(u32 _t)
 
     // The key: TMEM bytes (limited to TMEM), palette, level and the sampling record.
     u64 crc;
-    u8* tmem8 = reinterpret_cast<u8*>(TMEM);
+    u8 *tmem8 = reinterpret_cast<u8 *>(TMEM);
     u32 bytes = sizes.bytes != 0 ? sizes.bytes : sizes.height * pTile->line * 8;
     if (pTile->size == G_IM_SIZ_32b)
     {
@@ -994,7 +1025,9 @@ void TextureCache::update(u32 _t)
     }
     else
     {
-        const u32 start = (gDP.otherMode.textureLUT == G_TT_NONE ? (pTile->tmem & 0x1FF) : (pTile->tmem & 0xFF)) * 8;
+        const u32 start =
+            (gDP.otherMode.textureLUT == G_TT_NONE ? (pTile->tmem & 0x1FF) : (pTile->tmem & 0xFF)) *
+            8;
         crc = CRC_Calculate(kAllOnes, tmem8 + start, std::min(bytes, 4096 - start));
     }
     if (gDP.otherMode.textureLUT != G_TT_NONE || pTile->format == G_IM_FMT_CI)
@@ -1019,9 +1052,10 @@ void TextureCache::update(u32 _t)
     } record;
     record.width = static_cast<u16>(sizes.width);
     record.height = static_cast<u16>(sizes.height);
-    record.flags = (pTile->masks & 0xF) | ((pTile->maskt & 0xF) << 4) | (pTile->mirrors << 8) | (pTile->mirrort << 9) |
-                   (pTile->clamps << 10) | (pTile->clampt << 11) | ((pTile->size & 3) << 12) |
-                   ((pTile->format & 7) << 14) | (gDP.otherMode.textureLUT << 17);
+    record.flags = (pTile->masks & 0xF) | ((pTile->maskt & 0xF) << 4) | (pTile->mirrors << 8) |
+                   (pTile->mirrort << 9) | (pTile->clamps << 10) | (pTile->clampt << 11) |
+                   ((pTile->size & 3) << 12) | ((pTile->format & 7) << 14) |
+                   (gDP.otherMode.textureLUT << 17);
     crc = CRC_Calculate(crc, &record, sizeof(record));
 
     if (current[_t] != nullptr && current[_t]->crc == crc)
@@ -1032,7 +1066,7 @@ void TextureCache::update(u32 _t)
     auto it = m_lruTextureLocations.find(crc);
     if (it != m_lruTextureLocations.end())
     {
-        CachedTexture& tex = *it->second;
+        CachedTexture &tex = *it->second;
         if (tex.width == sizes.width && tex.height == sizes.height)
         {
             m_textures.splice(m_textures.begin(), m_textures, it->second);
@@ -1044,7 +1078,7 @@ void TextureCache::update(u32 _t)
     }
 
     ++m_misses;
-    CachedTexture* pTexture = _addTexture(crc);
+    CachedTexture *pTexture = _addTexture(crc);
     pTexture->address = gDP.loadInfo[pTile->tmem & 0x1FF].texAddress;
     pTexture->format = static_cast<u16>(pTile->format);
     pTexture->size = static_cast<u16>(pTile->size);
@@ -1062,7 +1096,8 @@ void TextureCache::update(u32 _t)
     pTexture->line = static_cast<u16>(pTile->line);
     pTexture->tMem = pTile->tmem;
     pTexture->frameBufferTexture = CachedTexture::fbTextureType::fbNone;
-    auto pow2 = [](u32 v) {
+    auto pow2 = [](u32 v)
+    {
         u32 p = 1;
         while (p < v)
         {
@@ -1070,8 +1105,10 @@ void TextureCache::update(u32 _t)
         }
         return p;
     };
-    pTexture->scaleS = 1.0f / (pTexture->maskS != 0 ? static_cast<f32>(pow2(pTexture->width)) : pTexture->width);
-    pTexture->scaleT = 1.0f / (pTexture->maskT != 0 ? static_cast<f32>(pow2(pTexture->height)) : pTexture->height);
+    pTexture->scaleS =
+        1.0f / (pTexture->maskS != 0 ? static_cast<f32>(pow2(pTexture->width)) : pTexture->width);
+    pTexture->scaleT =
+        1.0f / (pTexture->maskT != 0 ? static_cast<f32>(pow2(pTexture->height)) : pTexture->height);
     pTexture->offsetS = pTexture->offsetT = 0;
     pTexture->hdRatioS = pTexture->hdRatioT = 1;
     pTexture->shiftScaleS = pTexture->shiftScaleT = 1;
@@ -1080,7 +1117,7 @@ void TextureCache::update(u32 _t)
     current[_t] = pTexture;
 }
 
-void getTextureShiftScale(u32 t, const TextureCache& cache, f32& shiftScaleS, f32& shiftScaleT)
+void getTextureShiftScale(u32 t, const TextureCache &cache, f32 &shiftScaleS, f32 &shiftScaleT)
 {
     t &= 1;
     if (gSP.textureTile[t] != nullptr && gSP.textureTile[t]->textureMode != 0)
@@ -1092,17 +1129,19 @@ void getTextureShiftScale(u32 t, const TextureCache& cache, f32& shiftScaleS, f3
         }
         return;
     }
-    CombinerProgram* pCurrent = CombinerInfo::get().getCurrent();
-    if (gDP.otherMode.textureLOD == 1 && gSP.texture.level == 0 && pCurrent != nullptr && !pCurrent->usesLOD())
+    CombinerProgram *pCurrent = CombinerInfo::get().getCurrent();
+    if (gDP.otherMode.textureLOD == 1 && gSP.texture.level == 0 && pCurrent != nullptr &&
+        !pCurrent->usesLOD())
     {
         t = 0;
     }
-    const gDPTile* pTile = gSP.textureTile[t];
+    const gDPTile *pTile = gSP.textureTile[t];
     if (pTile == nullptr)
     {
         return;
     }
-    auto apply = [](u32 shift, f32& scale) {
+    auto apply = [](u32 shift, f32 &scale)
+    {
         if (shift > 10)
         {
             scale = static_cast<f32>(1 << (16 - std::min<u32>(shift, 16)));
@@ -1118,5 +1157,6 @@ void getTextureShiftScale(u32 t, const TextureCache& cache, f32& shiftScaleS, f3
 
 bool needReplaceTex1ByTex0()
 {
-    return gSP.texture.level == 0 && gDP.otherMode.textureLOD == 1 && gDP.otherMode.textureDetail == 0;
+    return gSP.texture.level == 0 && gDP.otherMode.textureLOD == 1 &&
+           gDP.otherMode.textureDetail == 0;
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include <list>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 #include "Graphics/ObjectHandle.h"
 #include "Graphics/Parameter.h"
@@ -49,47 +49,56 @@ struct CachedTexture
 class TextureCache
 {
 public:
-    static TextureCache& get();
+    static TextureCache &get();
 
     void init();
     void destroy();
     void update(u32 _t);
-    void activateTexture(u32 _t, CachedTexture* _pTexture);
+    void activateTexture(u32 _t, CachedTexture *_pTexture);
     void activateDummy(u32 _t);
     void activateMSDummy(u32 _t);
-    CachedTexture* addFrameBufferTexture(graphics::Parameter _target);
-    void removeFrameBufferTexture(CachedTexture* _pTexture);
+    CachedTexture *addFrameBufferTexture(graphics::Parameter _target);
+    void removeFrameBufferTexture(CachedTexture *_pTexture);
 
-    size_t cachedCount() const { return m_textures.size(); }
-    u32 hits() const { return m_hits; }
-    u32 misses() const { return m_misses; }
+    size_t cachedCount() const
+    {
+        return m_textures.size();
+    }
+    u32 hits() const
+    {
+        return m_hits;
+    }
+    u32 misses() const
+    {
+        return m_misses;
+    }
 
-    CachedTexture* current[2] = {nullptr, nullptr};
+    CachedTexture *current[2] = {nullptr, nullptr};
 
 private:
     TextureCache();
-    TextureCache(const TextureCache&) = delete;
+    TextureCache(const TextureCache &) = delete;
 
     struct TileSizes
     {
         u32 clampWidth = 0, width = 0, clampHeight = 0, height = 0, bytes = 0;
     };
-    void _calcTileSizes(u32 _t, TileSizes& _sizes, gDPTile* _pLoadTile);
+    void _calcTileSizes(u32 _t, TileSizes &_sizes, gDPTile *_pLoadTile);
     void _checkCacheSize();
-    CachedTexture* _addTexture(u64 _crc64);
+    CachedTexture *_addTexture(u64 _crc64);
     void _removeTexture(std::list<CachedTexture>::iterator itr);
-    void _load(u32 _tile, CachedTexture* _pTexture);
-    bool _loadHiresTexture(u32 _tile, CachedTexture* _pTexture, u64& _ricecrc);
-    bool _loadHiresImage(u32 _unit, CachedTexture* _pTexture, u32 _address, u32 _width, u32 _height, u32 _bpl,
-                         u64& _ricecrc);
-    void _loadBackground(CachedTexture* pTexture);
-    bool _loadHiresBackground(CachedTexture* _pTexture, u64& _ricecrc);
-    void _loadDepthTexture(CachedTexture* _pTexture, u16* _pDest);
+    void _load(u32 _tile, CachedTexture *_pTexture);
+    bool _loadHiresTexture(u32 _tile, CachedTexture *_pTexture, u64 &_ricecrc);
+    bool _loadHiresImage(u32 _unit, CachedTexture *_pTexture, u32 _address, u32 _width, u32 _height,
+                         u32 _bpl, u64 &_ricecrc);
+    void _loadBackground(CachedTexture *pTexture);
+    bool _loadHiresBackground(CachedTexture *_pTexture, u64 &_ricecrc);
+    void _loadDepthTexture(CachedTexture *_pTexture, u16 *_pDest);
     void _updateBackground();
     void _clear();
-    void _uploadLevel(u32 _t, CachedTexture* _pTexture, u32 level, u32 levels, u32 width, u32 height,
-                      graphics::InternalColorFormatParam internalFormat, graphics::DatatypeParam type,
-                      const void* data);
+    void _uploadLevel(u32 _t, CachedTexture *_pTexture, u32 level, u32 levels, u32 width,
+                      u32 height, graphics::InternalColorFormatParam internalFormat,
+                      graphics::DatatypeParam type, const void *data);
 
     typedef std::list<CachedTexture> Textures;
     typedef std::unordered_map<u64, Textures::iterator> Texture_Locations;
@@ -99,17 +108,17 @@ private:
     Textures m_textures;
     Texture_Locations m_lruTextureLocations;
     FBTextures m_fbTextures;
-    CachedTexture* m_pDummy = nullptr;
-    CachedTexture* m_pMSDummy = nullptr;
+    CachedTexture *m_pDummy = nullptr;
+    CachedTexture *m_pMSDummy = nullptr;
     u32 m_hits = 0, m_misses = 0;
     s32 m_curUnpackAlignment = 0;
     bool m_toggleDumpTex = false;
 };
 
-void getTextureShiftScale(u32 tile, const TextureCache& cache, f32& shiftScaleS, f32& shiftScaleT);
+void getTextureShiftScale(u32 tile, const TextureCache &cache, f32 &shiftScaleS, f32 &shiftScaleT);
 bool needReplaceTex1ByTex0();
 
-inline TextureCache& textureCache()
+inline TextureCache &textureCache()
 {
     return TextureCache::get();
 }

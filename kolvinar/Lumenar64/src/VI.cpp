@@ -41,7 +41,8 @@ void VI_UpdateSize()
     if (VI.interlaced)
     {
         const u32 xScale = *REG.VI_X_SCALE;
-        const f32 fullWidth = (xScale & 0x1FF) != 0 ? 640.0f : static_cast<f32>(xScale & 0xFFF) * 0.625f;
+        const f32 fullWidth =
+            (xScale & 0x1FF) != 0 ? 640.0f : static_cast<f32>(xScale & 0xFFF) * 0.625f;
         // An x scale of 0 gives no full width: the width stays as the register has it.
         if (fullWidth > 0.0f && VI.width > fullWidth)
         {
@@ -85,9 +86,9 @@ void VI_UpdateSize()
 
     if (config.frameBufferEmulation.enable != 0)
     {
-        FrameBufferList& fbList = frameBufferList();
-        FrameBuffer* pBuffer = fbList.findBuffer(VI.lastOrigin & 0xFFFFFF);
-        DepthBuffer* pDepthBuffer = pBuffer != nullptr ? pBuffer->m_pDepthBuffer : nullptr;
+        FrameBufferList &fbList = frameBufferList();
+        FrameBuffer *pBuffer = fbList.findBuffer(VI.lastOrigin & 0xFFFFFF);
+        DepthBuffer *pDepthBuffer = pBuffer != nullptr ? pBuffer->m_pDepthBuffer : nullptr;
         bool keep = false;
         if (wasInterlaced == VI.interlaced)
         {
@@ -95,8 +96,9 @@ void VI_UpdateSize()
             {
                 // The first width the VI gets (none before it) changes no width: buffers a game
                 // drew before the VI was set up stay.
-                keep = (VI.width == VI.widthPrev || VI.widthPrev == 0) &&
-                       (wasInterlaced || pDepthBuffer == nullptr || VI.width == pDepthBuffer->m_width);
+                keep =
+                    (VI.width == VI.widthPrev || VI.widthPrev == 0) &&
+                    (wasInterlaced || pDepthBuffer == nullptr || VI.width == pDepthBuffer->m_width);
             }
             else
             {
@@ -129,8 +131,9 @@ void showFromRDRAM(bool updated, bool cfb)
     const u32 status = *REG.VI_STATUS;
     if (VI.height != 0 && (status & 2) != 0 && VI.width != 0)
     {
-        frameBufferList().saveBuffer(*REG.VI_ORIGIN & 0xFFFFFF, G_IM_FMT_RGBA, static_cast<u16>(status & 3),
-                                     static_cast<u16>(VI.width), true);
+        frameBufferList().saveBuffer(*REG.VI_ORIGIN & 0xFFFFFF, G_IM_FMT_RGBA,
+                                     static_cast<u16>(status & 3), static_cast<u16>(VI.width),
+                                     true);
     }
     if ((status & 3) != 0)
     {
@@ -140,7 +143,7 @@ void showFromRDRAM(bool updated, bool cfb)
 
 void show(bool cfb)
 {
-    FrameBufferList& fbList = frameBufferList();
+    FrameBufferList &fbList = frameBufferList();
     fbList.renderBuffer();
     fbList.clearBuffersChanged();
     VI.lastOrigin = *REG.VI_ORIGIN;
@@ -151,7 +154,7 @@ void show(bool cfb)
 void VI_UpdateScreen()
 {
     perf.increaseVICount();
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     if (wnd.changeWindow() || wnd.resizeWindow())
     {
         return;
@@ -180,8 +183,9 @@ void VI_UpdateScreen()
     else
     {
         const u32 swapMode = config.frameBufferEmulation.bufferSwapMode;
-        FrameBuffer* pBuffer = frameBufferList().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
-        if (pBuffer != nullptr && pBuffer->m_cfb && pBuffer->m_startAddress != (*REG.VI_ORIGIN & 0xFFFFFF))
+        FrameBuffer *pBuffer = frameBufferList().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
+        if (pBuffer != nullptr && pBuffer->m_cfb &&
+            pBuffer->m_startAddress != (*REG.VI_ORIGIN & 0xFFFFFF))
         {
             // The VI moved its origin into a buffer taken from RDRAM (a program scrolling the
             // background it wrote): the picture is the RDRAM from the new origin, as for a buffer
@@ -203,7 +207,8 @@ void VI_UpdateScreen()
         else
         {
             bool forceCfb = false;
-            if (!FBInfo::fbInfo.isSupported() && (config.generalEmulation.hacks & HACK_RESIDENT_EVIL2) == 0 &&
+            if (!FBInfo::fbInfo.isSupported() &&
+                (config.generalEmulation.hacks & HACK_RESIDENT_EVIL2) == 0 &&
                 !pBuffer->isValid(true))
             {
                 gDP.changed |= DPCHG_CPU_FB;
@@ -225,17 +230,17 @@ void VI_UpdateScreen()
             bool showFrame = false;
             switch (swapMode)
             {
-            case 0:
-                showFrame = true;
-                break;
-            case 1:
-                showFrame = cfb || *REG.VI_ORIGIN != VI.lastOrigin;
-                break;
-            case 2:
-                showFrame = cfb || gDP.colorImage.changed != 0;
-                break;
-            default:
-                break;
+                case 0:
+                    showFrame = true;
+                    break;
+                case 1:
+                    showFrame = cfb || *REG.VI_ORIGIN != VI.lastOrigin;
+                    break;
+                case 2:
+                    showFrame = cfb || gDP.colorImage.changed != 0;
+                    break;
+                default:
+                    break;
             }
             if (showFrame)
             {

@@ -88,7 +88,7 @@ void gDPSetDepthImage(u32 address)
     depthBufferList().saveBuffer(address);
 }
 
-static void setColor(gDPInfo::Color& c, u32 r, u32 g, u32 b, u32 a)
+static void setColor(gDPInfo::Color &c, u32 r, u32 g, u32 b, u32 a)
 {
     c.r = r * 0.0039215689f;
     c.g = g * 0.0039215689f;
@@ -194,21 +194,13 @@ void gDPSetKeyGB(u32 cG, u32 sG, u32 wG, u32 cB, u32 sB, u32 wB)
     gDP.key.width.b = wB * 0.0039215689f;
 }
 
-void gDPTileSync()
-{
-}
+void gDPTileSync() {}
 
-void gDPPipeSync()
-{
-}
+void gDPPipeSync() {}
 
-void gDPLoadSync()
-{
-}
+void gDPLoadSync() {}
 
-void gDPNoOp()
-{
-}
+void gDPNoOp() {}
 
 void gDPFullSync()
 {
@@ -220,9 +212,9 @@ void gDPFullSync()
 
     drawer().flushTexrects();
 
-    FrameBufferList& fbList = frameBufferList();
+    FrameBufferList &fbList = frameBufferList();
     fbList.updateCurrentBufferEndAddress();
-    FrameBuffer* pCurrentBuffer = fbList.getCurrent();
+    FrameBuffer *pCurrentBuffer = fbList.getCurrent();
     if (pCurrentBuffer != nullptr)
     {
         pCurrentBuffer->copyDepthTexture();
@@ -231,7 +223,8 @@ void gDPFullSync()
     const bool sync = config.frameBufferEmulation.copyToRDRAM == Config::ctSync;
     if (((config.generalEmulation.hacks & HACK_ANIMAL_FOREST) != 0 ||
          config.frameBufferEmulation.copyToRDRAM != Config::ctDisable) &&
-        !FBInfo::fbInfo.isSupported() && pCurrentBuffer != nullptr && !pCurrentBuffer->isAuxiliary())
+        !FBInfo::fbInfo.isSupported() && pCurrentBuffer != nullptr &&
+        !pCurrentBuffer->isAuxiliary())
     {
         FrameBuffer_CopyToRDRAM(gDP.colorImage.address, sync);
     }

@@ -194,7 +194,7 @@ struct gDPInfo
     OtherMode otherMode;
     gDPCombine combine;
     gDPTile tiles[8];
-    gDPTile* loadTile;
+    gDPTile *loadTile;
     u32 loadTileIdx;
     Color fogColor;
     Color blendColor;
@@ -280,8 +280,8 @@ void gDPLoadSync();
 void gDPNoOp();
 void gDPFullSync();
 
-void gDPSetTile(u32 format, u32 size, u32 line, u32 tmem, u32 tile, u32 palette, u32 cmt, u32 cms, u32 maskt,
-                u32 masks, u32 shiftt, u32 shifts);
+void gDPSetTile(u32 format, u32 size, u32 line, u32 tmem, u32 tile, u32 palette, u32 cmt, u32 cms,
+                u32 maskt, u32 masks, u32 shiftt, u32 shifts);
 void gDPSetTileSize(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt);
 void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt);
 void gDPLoadTile32b(u32 uls, u32 ult, u32 lrs, u32 lrt);
@@ -291,7 +291,8 @@ void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt);
 bool CheckForFrameBufferTexture(u32 address, u32 width, u32 bytes);
 
 void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry);
-void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s16 t, f32 dsdx, f32 dtdy, bool flip);
+void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s16 t, f32 dsdx,
+                         f32 dtdy, bool flip);
 
 void gDPTriFill(u32 w0, u32 w1);
 void gDPTriFillZ(u32 w0, u32 w1);
@@ -309,19 +310,19 @@ bool isDepthCompareEnabled();
 class LLETriangle
 {
 public:
-    static LLETriangle* get();
+    static LLETriangle *get();
     void start(u32 tile);
     // Draws the triangles gathered so far before the RDP command cmd, unless it leaves the draw
     // open; drawPending draws them whatever comes.
     void flush(u32 cmd);
     void drawPending();
-    void draw(bool shade, bool texture, bool zbuffer, const u32* data);
+    void draw(bool shade, bool texture, bool zbuffer, const u32 *data);
 
 private:
     LLETriangle();
     void _restore();
 
-    struct gDPTile* m_textureTileOrg[2];
+    struct gDPTile *m_textureTileOrg[2];
     f32 m_textureScaleOrg[2];
     bool m_flushed;
     u32 m_tile;

@@ -28,7 +28,7 @@ void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry)
         ++lry;
     }
 
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     const bool clear = gDP.fillColor.color == DepthClearColor;
     const bool colorIsDepth = gDP.colorImage.address == gDP.depthImageAddress;
     bool drawn = false;
@@ -74,7 +74,8 @@ void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry)
     gSP.tri_num += 2;
 }
 
-void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s16 t, f32 dsdx, f32 dtdy, bool flip)
+void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s16 t, f32 dsdx,
+                         f32 dtdy, bool flip)
 {
     if (gDP.otherMode.cycleType == G_CYC_COPY)
     {
@@ -85,7 +86,7 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
     lry = std::max(uly + 1.0f, lry);
 
     tile &= 7;
-    gDPTile* textureTileOrg[2] = {gSP.textureTile[0], gSP.textureTile[1]};
+    gDPTile *textureTileOrg[2] = {gSP.textureTile[0], gSP.textureTile[1]};
     gSP.textureTile[0] = &gDP.tiles[tile];
     gSP.textureTile[1] = needReplaceTex1ByTex0() ? &gDP.tiles[tile] : &gDP.tiles[(tile + 1) & 7];
 
@@ -95,16 +96,18 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
     }
 
     gDP.rectColor.r = gDP.rectColor.g = gDP.rectColor.b = gDP.rectColor.a = 0.0f;
-    if (gDP.otherMode.cycleType < G_CYC_COPY && (config.generalEmulation.hacks & HACK_POKEMON_STADIUM2) != 0 &&
-        gDP.combine.aA0 == 4 && gDP.combine.mA0 == 4)
+    if (gDP.otherMode.cycleType < G_CYC_COPY &&
+        (config.generalEmulation.hacks & HACK_POKEMON_STADIUM2) != 0 && gDP.combine.aA0 == 4 &&
+        gDP.combine.mA0 == 4)
     {
         gDP.rectColor.a = 1.0f;
     }
 
-    GraphicsDrawer::TexturedRectParams params(ulx, uly, lrx, lry, dsdx, dtdy, s, t, flip, false, true,
-                                              frameBufferList().getCurrent());
-    GraphicsDrawer& d = drawer();
-    if (config.graphics2D.enableNativeResTexrects == 0 && config.graphics2D.correctTexrectCoords != 0)
+    GraphicsDrawer::TexturedRectParams params(ulx, uly, lrx, lry, dsdx, dtdy, s, t, flip, false,
+                                              true, frameBufferList().getCurrent());
+    GraphicsDrawer &d = drawer();
+    if (config.graphics2D.enableNativeResTexrects == 0 &&
+        config.graphics2D.correctTexrectCoords != 0)
     {
         d.correctTexturedRectParams(params);
     }
@@ -118,15 +121,15 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
 
 // ---- The RDP's own triangles ----
 
-LLETriangle* LLETriangle::get()
+LLETriangle *LLETriangle::get()
 {
     static LLETriangle triangle;
     return &triangle;
 }
 
 LLETriangle::LLETriangle()
-    : m_textureTileOrg{gSP.textureTile[0], gSP.textureTile[1]}, m_textureScaleOrg{1.0f, 1.0f}, m_flushed(true),
-      m_tile(0)
+    : m_textureTileOrg{gSP.textureTile[0], gSP.textureTile[1]}, m_textureScaleOrg{1.0f, 1.0f},
+      m_flushed(true), m_tile(0)
 {
 }
 
@@ -162,7 +165,8 @@ void LLETriangle::flush(u32 cmd)
     // Triangles go on into the same draw across more triangles, the syncs that change nothing
     // (no-op, load, pipe and tile sync) and a new fill colour (the vertices carry theirs).
     cmd &= 0x3F;
-    if ((cmd >= 0x08 && cmd <= 0x0F) || cmd == 0x00 || cmd == 0x26 || cmd == 0x27 || cmd == 0x28 || cmd == 0x37)
+    if ((cmd >= 0x08 && cmd <= 0x0F) || cmd == 0x00 || cmd == 0x26 || cmd == 0x27 || cmd == 0x28 ||
+        cmd == 0x37)
     {
         return;
     }
@@ -175,7 +179,7 @@ void LLETriangle::drawPending()
     {
         return;
     }
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     if (d.getDMAVerticesCount() > 0)
     {
         d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
@@ -206,10 +210,13 @@ struct EdgeLine
     f32 x;     // pixels at row y0
     f32 y0;    // quarter lines
     f32 slope; // pixels per quarter line
-    f32 at(f32 y) const { return x + slope * (y - y0); }
+    f32 at(f32 y) const
+    {
+        return x + slope * (y - y0);
+    }
 };
 
-s32 fixed1616(const u32* data, u32 intWord, u32 fracWord, bool high)
+s32 fixed1616(const u32 *data, u32 intWord, u32 fracWord, bool high)
 {
     const u32 i = high ? (data[intWord] >> 16) : (data[intWord] & 0xFFFF);
     const u32 f = high ? (data[fracWord] >> 16) : (data[fracWord] & 0xFFFF);
@@ -229,7 +236,7 @@ struct Walk
 
     // The left and right edges at quarter line k, in eighths of a pixel, the precision of the
     // RDP's coverage.
-    void at(s64 k, s64& left, s64& right) const
+    void at(s64 k, s64 &left, s64 &right) const
     {
         const s64 h = xh + (k - yStart) * dh;
         const s64 minor = k < ym ? xm + (k - yStart) * dm : xl + (k - ym) * dl;
@@ -244,7 +251,7 @@ struct Walk
 // sample at its upper-left corner is covered, and at n samples a pixel along each axis each sample
 // by that rule at its own corner.
 template <typename Quad>
-void walkSpans(const Walk& w, bool coverageFree, u32 samples, bool twoFillPixels, Quad&& quad)
+void walkSpans(const Walk &w, bool coverageFree, u32 samples, bool twoFillPixels, Quad &&quad)
 {
     const s64 top = w.top, bottom = w.bottom;
     const s64 xLimit = 8 * 4096;
@@ -284,11 +291,13 @@ void walkSpans(const Walk& w, bool coverageFree, u32 samples, bool twoFillPixels
                 {
                     continue;
                 }
-                const f64 h = static_cast<f64>(w.xh) + (k - static_cast<f64>(w.yStart)) * static_cast<f64>(w.dh);
-                const f64 minor =
-                    k < static_cast<f64>(w.ym)
-                        ? static_cast<f64>(w.xm) + (k - static_cast<f64>(w.yStart)) * static_cast<f64>(w.dm)
-                        : static_cast<f64>(w.xl) + (k - static_cast<f64>(w.ym)) * static_cast<f64>(w.dl);
+                const f64 h = static_cast<f64>(w.xh) +
+                              (k - static_cast<f64>(w.yStart)) * static_cast<f64>(w.dh);
+                const f64 minor = k < static_cast<f64>(w.ym)
+                                      ? static_cast<f64>(w.xm) + (k - static_cast<f64>(w.yStart)) *
+                                                                     static_cast<f64>(w.dm)
+                                      : static_cast<f64>(w.xl) +
+                                            (k - static_cast<f64>(w.ym)) * static_cast<f64>(w.dl);
                 // The edges to an eighth of a pixel, as on the line's own quarter lines.
                 const f64 left = std::floor((w.leftMajor ? h : minor) / 8192.0) / 8.0;
                 const f64 right = std::floor((w.leftMajor ? minor : h) / 8192.0) / 8.0;
@@ -296,8 +305,8 @@ void walkSpans(const Walk& w, bool coverageFree, u32 samples, bool twoFillPixels
                 const f64 u1 = std::clamp(std::ceil(right * n), -4096.0 * n, 4096.0 * n);
                 if (u1 > u0)
                 {
-                    quad(static_cast<f32>(u0 / n), static_cast<f32>(u1 / n), static_cast<f32>(y + j / n),
-                         static_cast<f32>(y + (j + 1) / n), false);
+                    quad(static_cast<f32>(u0 / n), static_cast<f32>(u1 / n),
+                         static_cast<f32>(y + j / n), static_cast<f32>(y + (j + 1) / n), false);
                 }
             }
             continue;
@@ -337,16 +346,17 @@ void walkSpans(const Walk& w, bool coverageFree, u32 samples, bool twoFillPixels
 // Whether the triangle programs' 32-bit arithmetic holds the walk exactly: it splits x and the
 // slope at bit 13 and sums x * n + m * slope in parts, m the sample rows (quarter lines times n)
 // from an edge's start; each part must stay within 30 bits.
-bool fitsEdgeArithmetic(const Walk& w, s64 n)
+bool fitsEdgeArithmetic(const Walk &w, s64 n)
 {
-    const s64 rows = n * std::max({std::abs(w.top - w.yStart), std::abs(w.bottom - w.yStart), std::abs(w.top - w.ym),
-                                   std::abs(w.bottom - w.ym)}) +
+    const s64 rows = n * std::max({std::abs(w.top - w.yStart), std::abs(w.bottom - w.yStart),
+                                   std::abs(w.top - w.ym), std::abs(w.bottom - w.ym)}) +
                      4 * n;
     const s64 limit = s64(1) << 30;
-    for (const auto& [x, d] : {std::pair{w.xh, w.dh}, {w.xm, w.dm}, {w.xl, w.dl}})
+    for (const auto &[x, d] : {std::pair{w.xh, w.dh}, {w.xm, w.dm}, {w.xl, w.dl}})
     {
         const s64 low = 8191 * n + rows * 8191;
-        const s64 high = (std::abs(x) >> 13) * n + rows * ((std::abs(d) >> 13) + 1) + (low >> 13) + 1;
+        const s64 high =
+            (std::abs(x) >> 13) * n + rows * ((std::abs(d) >> 13) + 1) + (low >> 13) + 1;
         if (low >= limit || high >= limit)
         {
             return false;
@@ -357,11 +367,11 @@ bool fitsEdgeArithmetic(const Walk& w, s64 n)
 
 } // namespace
 
-void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
+void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
 {
     gSP.texture.level = (data[0] >> 19) & 7;
     const u32 tile = (data[0] >> 16) & 7;
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     if (tile != m_tile)
     {
         if (!m_flushed)
@@ -382,8 +392,10 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
 
     // The attribute planes start on the whole line of yh, at the major edge H.
     const f32 yh = static_cast<f32>(signExtend(data[1] & 0x3FFF, 14) & ~3);
-    auto xOf = [](u32 w) { return static_cast<f32>(signExtend(w & 0x0FFFFFFF, 28) & ~1) / 65536.0f; };
-    auto slopeOf = [](u32 w) { return static_cast<f32>((signExtend(w & 0x3FFFFFFF, 30) >> 2) & ~1) / 65536.0f; };
+    auto xOf = [](u32 w)
+    { return static_cast<f32>(signExtend(w & 0x0FFFFFFF, 28) & ~1) / 65536.0f; };
+    auto slopeOf = [](u32 w)
+    { return static_cast<f32>((signExtend(w & 0x3FFFFFFF, 30) >> 2) & ~1) / 65536.0f; };
     const EdgeLine H{xOf(data[4]), yh, slopeOf(data[5])};
 
     Planes p{};
@@ -396,12 +408,14 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
             const s32 base = fixed1616(data, iw, fw, high);
             const s32 integer = base >> 16;
             p.color[c] = std::clamp(integer, 0, 255) / 255.0f;
-            p.dcdx[c] = static_cast<f32>(fixed1616(data, 10 + c / 2, 14 + c / 2, high)) * 257.0f / 4294967296.0f;
-            p.dcde[c] = static_cast<f32>((fixed1616(data, 16 + c / 2, 20 + c / 2, high) >> 2) & ~1) * 257.0f /
+            p.dcdx[c] = static_cast<f32>(fixed1616(data, 10 + c / 2, 14 + c / 2, high)) * 257.0f /
                         4294967296.0f;
+            p.dcde[c] =
+                static_cast<f32>((fixed1616(data, 16 + c / 2, 20 + c / 2, high) >> 2) & ~1) *
+                257.0f / 4294967296.0f;
         }
     }
-    const u32* tex = data + 24;
+    const u32 *tex = data + 24;
     if (texture)
     {
         const f32 k18 = 1.0f / 262144.0f, k16 = 1.0f / 65536.0f, kw = 65537.0f / 281474976710656.0f;
@@ -424,11 +438,12 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
     }
 
     const bool persp = gDP.otherMode.texturePersp != 0;
-    const gDPTile* tile0 = gSP.textureTile[0];
+    const gDPTile *tile0 = gSP.textureTile[0];
 
     // The attributes at a pixel position (x in pixels, y in quarter lines); the shade clamped to
     // 0-1 or (where the program clamps it at each pixel) left on its plane.
-    auto makeVertex = [&](f32 x, f32 y, bool clampShade) {
+    auto makeVertex = [&](f32 x, f32 y, bool clampShade)
+    {
         SPVertex v{};
         const f32 dy = y - yh;
         const f32 dx = x - H.at(y);
@@ -436,7 +451,7 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         v.y = y * 0.25f;
         if (shade)
         {
-            f32* rgba[4] = {&v.r, &v.g, &v.b, &v.a};
+            f32 *rgba[4] = {&v.r, &v.g, &v.b, &v.a};
             for (u32 c = 0; c < 4; ++c)
             {
                 const f32 value = p.color[c] + p.dcde[c] * dy + p.dcdx[c] * dx;
@@ -467,8 +482,10 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
                 {
                     const f32 div = w + 1.0f - std::ceil(w);
                     v.w = div != 0.0f ? 1.0f / div : 1.0f;
-                    v.s = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->masks, 15)) : 1.0f;
-                    v.t = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->maskt, 15)) : 1.0f;
+                    v.s = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->masks, 15))
+                                           : 1.0f;
+                    v.t = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->maskt, 15))
+                                           : 1.0f;
                 }
             }
             else
@@ -491,7 +508,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         const u32 word = gDP.fillColor.color;
         if (gDP.colorImage.size == G_IM_SIZ_16b)
         {
-            const auto pixel = [](u32 px, f32 out[4]) {
+            const auto pixel = [](u32 px, f32 out[4])
+            {
                 out[0] = ((px >> 11) & 0x1F) / 31.0f;
                 out[1] = ((px >> 6) & 0x1F) / 31.0f;
                 out[2] = ((px >> 1) & 0x1F) / 31.0f;
@@ -509,12 +527,13 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
 
     // In a buffer drawn at a scale of n screen pixels to an N64 pixel, each N64 pixel is drawn as
     // n x n samples taken by the same rule at their own upper-left corners.
-    const FrameBuffer* pBuffer = frameBufferList().getDrawBuffer();
+    const FrameBuffer *pBuffer = frameBufferList().getDrawBuffer();
     const u32 samples = GraphicsDrawer::edgeSamples(pBuffer);
     // The pixel centre the GPU samples at lies half a screen pixel right of and below the corner
     // where the RDP takes a pixel's attributes: the planes are evaluated that much earlier.
     const f32 toCorner = 0.5f / static_cast<f32>(samples);
-    auto corner = [&](f32 x, f32 y, const f32* colour, bool clampShade) {
+    auto corner = [&](f32 x, f32 y, const f32 *colour, bool clampShade)
+    {
         SPVertex v = makeVertex(x - toCorner, (y - toCorner) * 4.0f, clampShade);
         v.x = x;
         v.y = y;
@@ -554,20 +573,22 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
     const bool edges = graphics::Context::EdgeCoverage;
     const bool bounded = edges && fitsEdgeArithmetic(walk, coverageFree ? 1 : samples);
     const TriangleEdges none{};
-    auto flushIfFull = [&]() {
+    auto flushIfFull = [&]()
+    {
         if (d.getDMAVerticesCount() > (1u << 19))
         {
             d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
         }
     };
-    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, bool second) {
+    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, bool second)
+    {
         flushIfFull();
-        const f32* colour = fillMode ? (second ? fillOdd : fillEven) : nullptr;
+        const f32 *colour = fillMode ? (second ? fillOdd : fillEven) : nullptr;
         const SPVertex a = corner(x0, y0, colour, true);
         const SPVertex b = corner(x1, y0, colour, true);
         const SPVertex c = corner(x0, y1, colour, true);
         const SPVertex e = corner(x1, y1, colour, true);
-        for (const SPVertex* v : {&a, &b, &c, &b, &e, &c})
+        for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
         {
             if (edges)
             {
@@ -592,7 +613,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         record.x[1] = static_cast<s32>(walk.xm);
         record.x[2] = static_cast<s32>(walk.xl);
         record.x[3] = (coverageFree ? ReachRule : CornerRule) | (leftMajor ? LeftMajor : 0) |
-                      (twoFillPixels ? TwoFillPixels : 0) | static_cast<s32>(samples << SamplesShift);
+                      (twoFillPixels ? TwoFillPixels : 0) |
+                      static_cast<s32>(samples << SamplesShift);
         record.slope[0] = static_cast<s32>(walk.dh);
         record.slope[1] = static_cast<s32>(walk.dm);
         record.slope[2] = static_cast<s32>(walk.dl);
@@ -607,16 +629,24 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         // between the lines through the edges' x at the band's top and bottom, widened by a pixel
         // and the x an edge moves in a line (pixels and samples are taken up to a line below the
         // top of theirs). A side reaching beyond the buffer stands upright at its far end.
-        const s64 rowTop = walk.top >> 2, rowEnd = ((walk.bottom - 1) >> 2) + 1, rowM = walk.ym >> 2;
+        const s64 rowTop = walk.top >> 2, rowEnd = ((walk.bottom - 1) >> 2) + 1,
+                  rowM = walk.ym >> 2;
         const f64 xMin = std::min<f64>(gDP.scissor.ulx, 0.0) - 2.0;
-        const f64 xMax = std::max<f64>({gDP.scissor.lrx, static_cast<f64>(gDP.colorImage.width),
-                                        pBuffer != nullptr ? static_cast<f64>(pBuffer->m_width) : 0.0}) +
-                         2.0;
+        const f64 xMax =
+            std::max<f64>({gDP.scissor.lrx, static_cast<f64>(gDP.colorImage.width),
+                           pBuffer != nullptr ? static_cast<f64>(pBuffer->m_width) : 0.0}) +
+            2.0;
         struct Line
         {
             s64 x, d, y0;
-            f64 at(f64 y) const { return (static_cast<f64>(x) + (4.0 * y - static_cast<f64>(y0)) * d) / 65536.0; }
-            f64 perLine() const { return std::abs(static_cast<f64>(d)) * 4.0 / 65536.0; }
+            f64 at(f64 y) const
+            {
+                return (static_cast<f64>(x) + (4.0 * y - static_cast<f64>(y0)) * d) / 65536.0;
+            }
+            f64 perLine() const
+            {
+                return std::abs(static_cast<f64>(d)) * 4.0 / 65536.0;
+            }
         };
         const Line lineH{walk.xh, walk.dh, walk.yStart}, lineM{walk.xm, walk.dm, walk.yStart},
             lineL{walk.xl, walk.dl, walk.ym};
@@ -628,8 +658,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         const Band bands[3] = {{rowTop, std::min(rowM, rowEnd), true, false},
                                {std::max(rowM, rowTop), std::min(rowM + 1, rowEnd), true, true},
                                {std::max(rowM + 1, rowTop), rowEnd, false, true}};
-        const f32* colour = fillMode ? fillEven : nullptr;
-        for (const Band& band : bands)
+        const f32 *colour = fillMode ? fillEven : nullptr;
+        for (const Band &band : bands)
         {
             if (band.r0 >= band.r1)
             {
@@ -643,7 +673,7 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
             {
                 const f64 y = static_cast<f64>(i == 0 ? band.r0 : band.r1);
                 f64 a = lineH.at(y), b = a;
-                for (const Line* line : {band.m ? &lineM : nullptr, band.l ? &lineL : nullptr})
+                for (const Line *line : {band.m ? &lineM : nullptr, band.l ? &lineL : nullptr})
                 {
                     if (line != nullptr)
                     {
@@ -654,7 +684,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
                 lo[i] = a - margin;
                 hi[i] = b + margin;
             }
-            auto outside = [&](const f64 (&v)[2]) { return v[0] < xMin || v[1] < xMin || v[0] > xMax || v[1] > xMax; };
+            auto outside = [&](const f64(&v)[2])
+            { return v[0] < xMin || v[1] < xMin || v[0] > xMax || v[1] > xMax; };
             if (outside(lo))
             {
                 lo[0] = lo[1] = std::clamp(std::min(lo[0], lo[1]), xMin, xMax);
@@ -669,7 +700,7 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
             const SPVertex b = corner(static_cast<f32>(hi[0]), y0, colour, false);
             const SPVertex c = corner(static_cast<f32>(lo[1]), y1, colour, false);
             const SPVertex e = corner(static_cast<f32>(hi[1]), y1, colour, false);
-            for (const SPVertex* v : {&a, &b, &c, &b, &e, &c})
+            for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
             {
                 d.addEdgeVertex(*v, record);
             }
@@ -677,26 +708,30 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
 
         // The software depth render draws the walk's own spans.
         if (config.frameBufferEmulation.enable != 0 && depthBufferList().getCurrent() != nullptr &&
-            config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender && gDP.otherMode.depthUpdate != 0)
+            config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
+            gDP.otherMode.depthUpdate != 0)
         {
-            std::vector<SPVertex>& spans = d.edgeDepthSpans();
-            walkSpans(walk, coverageFree, samples, false, [&](f32 x0, f32 x1, f32 y0, f32 y1, bool) {
-                if (spans.size() >= (1u << 20))
-                {
-                    return;
-                }
-                SPVertex q[4] = {corner(x0, y0, nullptr, true), corner(x1, y0, nullptr, true),
-                                 corner(x0, y1, nullptr, true), corner(x1, y1, nullptr, true)};
-                for (SPVertex& v : q)
-                {
-                    v.modify = MODIFY_ALL;
-                    v.clip = 0;
-                }
-                for (u32 i : {0u, 1u, 2u, 1u, 3u, 2u})
-                {
-                    spans.push_back(q[i]);
-                }
-            });
+            std::vector<SPVertex> &spans = d.edgeDepthSpans();
+            walkSpans(walk, coverageFree, samples, false,
+                      [&](f32 x0, f32 x1, f32 y0, f32 y1, bool)
+                      {
+                          if (spans.size() >= (1u << 20))
+                          {
+                              return;
+                          }
+                          SPVertex q[4] = {
+                              corner(x0, y0, nullptr, true), corner(x1, y0, nullptr, true),
+                              corner(x0, y1, nullptr, true), corner(x1, y1, nullptr, true)};
+                          for (SPVertex &v : q)
+                          {
+                              v.modify = MODIFY_ALL;
+                              v.clip = 0;
+                          }
+                          for (u32 i : {0u, 1u, 2u, 1u, 3u, 2u})
+                          {
+                              spans.push_back(q[i]);
+                          }
+                      });
         }
     }
 
@@ -717,7 +752,7 @@ namespace
 void triangle(bool shade, bool texture, bool zbuffer)
 {
     u32 data[44] = {};
-    const u32* src = RDP.cmd_data + RDP.cmd_cur;
+    const u32 *src = RDP.cmd_data + RDP.cmd_cur;
     u32 k = 0;
     for (u32 i = 0; i < 8; ++i)
     {

@@ -15,12 +15,12 @@
 namespace
 {
 
-u16* tmemHalves()
+u16 *tmemHalves()
 {
-    return reinterpret_cast<u16*>(TMEM);
+    return reinterpret_cast<u16 *>(TMEM);
 }
 
-void setTileBounds(gDPTile& tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
+void setTileBounds(gDPTile &tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
 {
     tile.uls = (uls >> 2) & 0x3FF;
     tile.ult = (ult >> 2) & 0x3FF;
@@ -41,10 +41,10 @@ u32 rdramWordAt(u32 wordIndex)
 
 } // namespace
 
-void gDPSetTile(u32 format, u32 size, u32 line, u32 tmem, u32 tile, u32 palette, u32 cmt, u32 cms, u32 maskt,
-                u32 masks, u32 shiftt, u32 shifts)
+void gDPSetTile(u32 format, u32 size, u32 line, u32 tmem, u32 tile, u32 palette, u32 cmt, u32 cms,
+                u32 maskt, u32 masks, u32 shiftt, u32 shifts)
 {
-    gDPTile& t = gDP.tiles[tile & 7];
+    gDPTile &t = gDP.tiles[tile & 7];
     t.format = format;
     t.size = size;
     t.line = line;
@@ -93,8 +93,8 @@ void gDPSetTileSize(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
 
 bool CheckForFrameBufferTexture(u32 address, u32 width, u32 bytes)
 {
-    FrameBufferList& fbList = frameBufferList();
-    FrameBuffer* pBuffer = fbList.findBuffer(address);
+    FrameBufferList &fbList = frameBufferList();
+    FrameBuffer *pBuffer = fbList.findBuffer(address);
     if (pBuffer == nullptr || !pBuffer->m_readable)
     {
         return false;
@@ -109,7 +109,7 @@ bool CheckForFrameBufferTexture(u32 address, u32 width, u32 bytes)
                                    guest::rdramClip(gDP.depthImageAddress, bufferBytes));
             std::memmove(RDRAM + gDP.depthImageAddress, RDRAM + pBuffer->m_startAddress, n & ~3u);
             pBuffer->m_copiedToRdram = false;
-            if (FrameBuffer* pCurrent = fbList.getCurrent())
+            if (FrameBuffer *pCurrent = fbList.getCurrent())
             {
                 pCurrent->m_isPauseScreen = true;
             }
@@ -162,7 +162,7 @@ bool CheckForFrameBufferTexture(u32 address, u32 width, u32 bytes)
     {
         if (gDP.tiles[nTile].tmem == gDP.loadTile->tmem)
         {
-            gDPTile& curTile = gDP.tiles[nTile];
+            gDPTile &curTile = gDP.tiles[nTile];
             curTile.textureMode = gDP.loadTile->textureMode;
             curTile.loadType = gDP.loadTile->loadType;
             curTile.imageAddress = gDP.loadTile->imageAddress;
@@ -183,7 +183,7 @@ void gDPLoadTile32b(u32 uls, u32 ult, u32 lrs, u32 lrt)
     const u32 line = gDP.loadTile->line;
     const u32 tbase = gDP.loadTile->tmem << 2;
     const u32 addr = gDP.textureImage.address >> 2;
-    u16* tmem16 = tmemHalves();
+    u16 *tmem16 = tmemHalves();
     for (u32 j = 0; j < height && j < 1024; ++j)
     {
         const u32 tline = tbase + line * 4 * j;
@@ -201,7 +201,7 @@ void gDPLoadTile32b(u32 uls, u32 ult, u32 lrs, u32 lrt)
 
 void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
 {
-    gDPTile& t = gDP.tiles[tile & 7];
+    gDPTile &t = gDP.tiles[tile & 7];
     setTileBounds(t, uls, ult, lrs, lrt);
     gDP.loadTileIdx = tile & 7;
     gDP.loadTile = &t;
@@ -223,14 +223,16 @@ void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
         alignedWidth = (width & ~mask) + mask + 1;
     }
 
-    gDPLoadTileInfo& info = gDP.loadInfo[t.tmem];
+    gDPLoadTileInfo &info = gDP.loadInfo[t.tmem];
     info.texAddress = t.imageAddress;
     info.uls = static_cast<u16>(t.uls);
     info.ult = static_cast<u16>(t.ult);
     info.lrs = static_cast<u16>(t.lrs);
     info.lrt = static_cast<u16>(t.lrt);
-    info.width = static_cast<u16>(t.masks != 0 ? std::min(width, 1u << std::min<u32>(t.masks, 15)) : width);
-    info.height = static_cast<u16>(t.maskt != 0 ? std::min(height, 1u << std::min<u32>(t.maskt, 15)) : height);
+    info.width =
+        static_cast<u16>(t.masks != 0 ? std::min(width, 1u << std::min<u32>(t.masks, 15)) : width);
+    info.height = static_cast<u16>(t.maskt != 0 ? std::min(height, 1u << std::min<u32>(t.maskt, 15))
+                                                : height);
     info.texWidth = static_cast<u16>(gDP.textureImage.width);
     info.size = static_cast<u8>(gDP.textureImage.size);
     info.loadType = LOADTYPE_TILE;
@@ -256,7 +258,8 @@ void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
         }
         else
         {
-            t.loadHeight = std::max<u16>(t.loadHeight, static_cast<u16>(t.tmem / t.line + info.height));
+            t.loadHeight =
+                std::max<u16>(t.loadHeight, static_cast<u16>(t.tmem / t.line + info.height));
         }
     }
 
@@ -264,15 +267,17 @@ void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
     t.frameBufferAddress = 0;
     gDP.changed |= DPCHG_TMEM;
 
-    u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl + ((t.uls << gDP.textureImage.size) >> 1);
+    u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl +
+                  ((t.uls << gDP.textureImage.size) >> 1);
     if (config.frameBufferEmulation.enable != 0)
     {
         const u32 texWidth = gDP.textureImage.width;
         const u32 rowBytes = t.lrs > texWidth ? (texWidth > t.uls ? texWidth - t.uls : 0) : bpl;
         const s32 scissorLry = static_cast<s32>(gDP.scissor.lry);
-        const u32 rows = static_cast<s32>(t.lrt) > scissorLry
-                             ? static_cast<u32>(std::max<s32>(0, scissorLry - static_cast<s32>(t.ult)))
-                             : height;
+        const u32 rows =
+            static_cast<s32>(t.lrt) > scissorLry
+                ? static_cast<u32>(std::max<s32>(0, scissorLry - static_cast<s32>(t.ult)))
+                : height;
         if (CheckForFrameBufferTexture(address, info.width, rowBytes * rows))
         {
             return;
@@ -291,7 +296,7 @@ void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
     if (t.format == G_IM_FMT_YUV)
     {
         const u32 rowBytes = width * 2;
-        u8* tmem8 = reinterpret_cast<u8*>(TMEM);
+        u8 *tmem8 = reinterpret_cast<u8 *>(TMEM);
         for (u32 y = 0; y < height && address < RDRAMSize; ++y)
         {
             const u32 n = std::min<u64>(rowBytes, static_cast<u64>(RDRAMSize) - address);
@@ -313,7 +318,7 @@ void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
     // the end is not copied and ends the load.
     const u32 rowCopy = (alignedWidth << t.size) >> 1;
     const u32 qwords = (alignedWidth << t.size) >> 4;
-    u8* tmem8 = reinterpret_cast<u8*>(TMEM);
+    u8 *tmem8 = reinterpret_cast<u8 *>(TMEM);
     for (u32 y = 0; y < height; ++y)
     {
         if (address >= RDRAMSize)
@@ -325,7 +330,7 @@ void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
         UnswapCopyWrap(RDRAM, address, tmem8, tmemAddr, 0xFFF, n);
         if ((y & 1) != 0)
         {
-            DWordInterleaveWrap(reinterpret_cast<u32*>(TMEM), tmemAddr >> 2, 0x3FF, qwords);
+            DWordInterleaveWrap(reinterpret_cast<u32 *>(TMEM), tmemAddr >> 2, 0x3FF, qwords);
         }
         address += gDP.textureImage.bpl;
         if (gDP.textureImage.bpl == 0)
@@ -340,7 +345,7 @@ void gDPLoadBlock32(u32 uls, u32 lrs, u32 dxt)
     const u32 line = gDP.loadTile->line;
     const u32 tbase = gDP.loadTile->tmem << 2;
     const u32 addr = gDP.loadTile->imageAddress >> 2;
-    u16* tmem16 = tmemHalves();
+    u16 *tmem16 = tmemHalves();
     u32 n = lrs >= uls ? (lrs - uls + 1) * 4 : 0;
     if (lrs == uls)
     {
@@ -396,7 +401,7 @@ void gDPLoadBlock32(u32 uls, u32 lrs, u32 dxt)
 
 void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
 {
-    gDPTile& t = gDP.tiles[tile & 7];
+    gDPTile &t = gDP.tiles[tile & 7];
     setTileBounds(t, uls, ult, lrs, dxt);
     gDP.loadTileIdx = tile & 7;
     gDP.loadTile = &t;
@@ -419,7 +424,7 @@ void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
     }
 
     t.imageAddress = gDP.textureImage.address;
-    gDPLoadTileInfo& info = gDP.loadInfo[t.tmem];
+    gDPLoadTileInfo &info = gDP.loadInfo[t.tmem];
     info.texAddress = t.imageAddress;
     info.uls = static_cast<u16>(t.uls);
     info.ult = static_cast<u16>(t.ult);
@@ -441,8 +446,8 @@ void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
     {
         return;
     }
-    const u32 address =
-        gDP.textureImage.address + t.ult * gDP.textureImage.bpl + ((t.uls << gDP.textureImage.size) >> 1);
+    const u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl +
+                        ((t.uls << gDP.textureImage.size) >> 1);
     if (!guest::rdramFits(address, bytes))
     {
         return;
@@ -475,13 +480,14 @@ void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
         return;
     }
     const u32 tmemAddr = t.tmem << 3;
-    UnswapCopyWrap(RDRAM, address, reinterpret_cast<u8*>(TMEM), tmemAddr, 0xFFF, std::min<u32>(bytes, 4096));
+    UnswapCopyWrap(RDRAM, address, reinterpret_cast<u8 *>(TMEM), tmemAddr, 0xFFF,
+                   std::min<u32>(bytes, 4096));
     if (dxt == 0)
     {
         return;
     }
     const u32 qwords = std::min<u32>(bytes >> 3, 512);
-    u32* tmem32 = reinterpret_cast<u32*>(TMEM);
+    u32 *tmem32 = reinterpret_cast<u32 *>(TMEM);
     for (u32 k = 0; k < qwords; ++k)
     {
         if (((k * dxt) & 0x800) != 0)
@@ -494,15 +500,16 @@ void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
 
 void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
 {
-    gDPTile& t = gDP.tiles[tile & 7];
+    gDPTile &t = gDP.tiles[tile & 7];
     setTileBounds(t, uls, ult, lrs, lrt);
     if (t.tmem < 256)
     {
         return;
     }
     const u16 count = static_cast<u16>((t.lrs - t.uls + 1) * (t.lrt - t.ult + 1));
-    u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl + ((t.uls << gDP.textureImage.size) >> 1);
-    u16* tmem16 = tmemHalves();
+    u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl +
+                  ((t.uls << gDP.textureImage.size) >> 1);
+    u16 *tmem16 = tmemHalves();
     u32 pal = (t.tmem - 256) >> 4;
     for (u32 i = 0; i < count; ++i)
     {
@@ -511,7 +518,8 @@ void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
         tmem16[((t.tmem * 4 + 4 * i) & 0x7FF) | 0x400] = static_cast<u16>((v >> 8) | (v << 8));
         if (((i + 1) & 15) == 0 || i + 1 == count)
         {
-            gDP.paletteCRC16[pal] = CRC_CalculatePalette(0xFFFFFFFFFFFFFFFFull, &TMEM[256 + (pal << 4)], 16);
+            gDP.paletteCRC16[pal] =
+                CRC_CalculatePalette(0xFFFFFFFFFFFFFFFFull, &TMEM[256 + (pal << 4)], 16);
             pal = (pal + 1) & 15;
         }
     }
@@ -526,8 +534,8 @@ void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
         const u32 bytes = guest::rdramClip(gDP.textureImage.address, entries * 2);
         if (bytes != 0)
         {
-            std::memcpy(reinterpret_cast<u8*>(gDP.TexFilterPalette) + start * 2, RDRAM + gDP.textureImage.address,
-                        bytes);
+            std::memcpy(reinterpret_cast<u8 *>(gDP.TexFilterPalette) + start * 2,
+                        RDRAM + gDP.textureImage.address, bytes);
         }
     }
     gDP.changed |= DPCHG_TMEM;

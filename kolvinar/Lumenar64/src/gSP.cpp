@@ -65,9 +65,11 @@ void gSPMatrix(u32 matrix, u8 param)
         gSP.changed |= CHANGED_MATRIX;
         return;
     }
-    if ((param & G_MTX_PUSH) != 0 && gSP.matrix.modelViewi < gSP.matrix.stackSize && gSP.matrix.modelViewi < 31)
+    if ((param & G_MTX_PUSH) != 0 && gSP.matrix.modelViewi < gSP.matrix.stackSize &&
+        gSP.matrix.modelViewi < 31)
     {
-        CopyMatrix(gSP.matrix.modelView[gSP.matrix.modelViewi + 1], gSP.matrix.modelView[gSP.matrix.modelViewi]);
+        CopyMatrix(gSP.matrix.modelView[gSP.matrix.modelViewi + 1],
+                   gSP.matrix.modelView[gSP.matrix.modelViewi]);
         ++gSP.matrix.modelViewi;
     }
     if ((param & G_MTX_LOAD) != 0)
@@ -120,7 +122,8 @@ void gSPCombineMatrices(u32 mode)
     {
         return;
     }
-    MultMatrix(gSP.matrix.projection, gSP.matrix.modelView[gSP.matrix.modelViewi], gSP.matrix.combined);
+    MultMatrix(gSP.matrix.projection, gSP.matrix.modelView[gSP.matrix.modelViewi],
+               gSP.matrix.combined);
     gSP.changed &= ~CHANGED_MATRIX;
 }
 
@@ -174,8 +177,9 @@ void gSPInsertMatrix(u32 where, u32 num)
     {
         return;
     }
-    f32* elements = &mtx[0][0];
-    auto fixedOf = [](f32 v) {
+    f32 *elements = &mtx[0][0];
+    auto fixedOf = [](f32 v)
+    {
         const f32 f = v * 65536.0f;
         if (!(f > -2147483648.0f))
         {
@@ -279,20 +283,20 @@ void gSPSetVertexColorBase(u32 base)
     gSP.vertexColorBase = RSP_SegmentToPhysical(base);
 }
 
-void gSPPerspNormalize(u16)
-{
-}
+void gSPPerspNormalize(u16) {}
 
 void gSPLoadUcodeEx(u32 uc_start, u32 uc_dstart, u16 uc_dsize)
 {
-    gSP.changed |= CHANGED_VIEWPORT | CHANGED_MATRIX | CHANGED_GEOMETRYMODE | CHANGED_LIGHT | CHANGED_LOOKAT;
+    gSP.changed |=
+        CHANGED_VIEWPORT | CHANGED_MATRIX | CHANGED_GEOMETRYMODE | CHANGED_LIGHT | CHANGED_LOOKAT;
     gSP.matrix.modelViewi = 0;
     gSP.fog.multiplier = gSP.fog.offset = 0;
     gSP.fog.multiplierf = gSP.fog.offsetf = 0;
     gSP.geometryMode = 0;
     gSP.status[0] = gSP.status[1] = gSP.status[2] = gSP.status[3] = 0;
 
-    if (!guest::rdramFits(uc_start & 0x1FFFFFFF, 4096) || !guest::rdramFits(uc_dstart & 0x1FFFFFFF, uc_dsize))
+    if (!guest::rdramFits(uc_start & 0x1FFFFFFF, 4096) ||
+        !guest::rdramFits(uc_dstart & 0x1FFFFFFF, uc_dsize))
     {
         return;
     }
@@ -387,7 +391,8 @@ void gSPLightAcclaim(u32 l, s32 n)
     gSP.lights.qa[i] = guest::rdramHalf(address + 14);
     for (u32 c = 0; c < 3; ++c)
     {
-        gSP.lights.rgb[i][c] = gSP.lights.rgb2[i][c] = guest::rdramByte(address + 6 + c) * 0.0039215689f;
+        gSP.lights.rgb[i][c] = gSP.lights.rgb2[i][c] =
+            guest::rdramByte(address + 6 + c) * 0.0039215689f;
     }
 }
 

@@ -105,7 +105,7 @@ struct gSPInfo
         u32 level, on, tile;
     } texture;
 
-    gDPTile* textureTile[2];
+    gDPTile *textureTile[2];
 
     struct Viewport
     {
@@ -199,18 +199,18 @@ void gSPDMAVertex(u32 a, u32 n, u32 v0);
 void gSPCBFDVertex(u32 a, u32 n, u32 v0);
 void gSPF3DAMVertex(u32 a, u32 n, u32 v0);
 void gSPT3DUXVertex(u32 a, u32 n, u32 ci);
-void gSPSWVertex(const SWVertex* vertices, u32 n, const bool* verticesToProcess);
-void gSPSWVertex(const SWVertex* vertices, u32 v0, u32 n);
+void gSPSWVertex(const SWVertex *vertices, u32 n, const bool *verticesToProcess);
+void gSPSWVertex(const SWVertex *vertices, u32 v0, u32 n);
 template <u32 VNUM>
-void gSPProcessVertex(u32 v, SPVertex* spVtx);
-void gSPLightVertex(SPVertex& vtx);
+void gSPProcessVertex(u32 v, SPVertex *spVtx);
+void gSPLightVertex(SPVertex &vtx);
 
 // Triangles, lines and display-list control.
 void gSPTriangle(s32 v0, s32 v1, s32 v2);
 void gSP1Triangle(s32 v0, s32 v1, s32 v2);
 void gSP2Triangles(s32 v00, s32 v01, s32 v02, s32 flag0, s32 v10, s32 v11, s32 v12, s32 flag1);
-void gSP4Triangles(s32 v00, s32 v01, s32 v02, s32 v10, s32 v11, s32 v12, s32 v20, s32 v21, s32 v22, s32 v30,
-                   s32 v31, s32 v32);
+void gSP4Triangles(s32 v00, s32 v01, s32 v02, s32 v10, s32 v11, s32 v12, s32 v20, s32 v21, s32 v22,
+                   s32 v30, s32 v31, s32 v32);
 void gSP1Quadrangle(s32 v0, s32 v1, s32 v2, s32 v3);
 void gSPFlushTriangles();
 void gSPNoOp();

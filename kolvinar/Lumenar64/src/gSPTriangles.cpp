@@ -47,7 +47,7 @@ void gSPTriangle(s32 v0, s32 v1, s32 v2)
     {
         return;
     }
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     if (d.isClipped(v0, v1, v2) || d.isRejected(v0, v1, v2))
     {
         return;
@@ -68,8 +68,8 @@ void gSP2Triangles(s32 v00, s32 v01, s32 v02, s32, s32 v10, s32 v11, s32 v12, s3
     flushUnlessMoreTriangles();
 }
 
-void gSP4Triangles(s32 v00, s32 v01, s32 v02, s32 v10, s32 v11, s32 v12, s32 v20, s32 v21, s32 v22, s32 v30,
-                   s32 v31, s32 v32)
+void gSP4Triangles(s32 v00, s32 v01, s32 v02, s32 v10, s32 v11, s32 v12, s32 v20, s32 v21, s32 v22,
+                   s32 v30, s32 v31, s32 v32)
 {
     gSPTriangle(v00, v01, v02);
     gSPTriangle(v10, v11, v12);
@@ -120,9 +120,9 @@ void gSPDMATriangles(u32 tris, u32 n)
     {
         return;
     }
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.setDMAVerticesSize(n * 3);
-    SPVertex* vertices = d.getVertexPtr(0);
+    SPVertex *vertices = d.getVertexPtr(0);
     u32 gathered = 0;
     for (u32 i = 0; i < n; ++i)
     {
@@ -140,7 +140,8 @@ void gSPDMATriangles(u32 tris, u32 n)
             gSP.geometryMode = (gSP.geometryMode & ~G_CULL_BOTH) | mode;
             gSP.changed |= CHANGED_GEOMETRYMODE;
         }
-        const u32 v[3] = {guest::rdramByte(r + 1), guest::rdramByte(r + 2), guest::rdramByte(r + 3)};
+        const u32 v[3] = {guest::rdramByte(r + 1), guest::rdramByte(r + 2),
+                          guest::rdramByte(r + 3)};
         if (v[0] >= VERTBUFF_SIZE || v[1] >= VERTBUFF_SIZE || v[2] >= VERTBUFF_SIZE)
         {
             continue;
@@ -151,7 +152,7 @@ void gSPDMATriangles(u32 tris, u32 n)
         }
         for (u32 k = 0; k < 3; ++k)
         {
-            SPVertex& dst = d.getCurrentDMAVertex();
+            SPVertex &dst = d.getCurrentDMAVertex();
             dst = vertices[v[k]];
             dst.s = guest::rdramS16(r + 4 + k * 4) * 0.03125f;
             dst.t = guest::rdramS16(r + 6 + k * 4) * 0.03125f;
@@ -201,7 +202,7 @@ void gSPBranchLessZ(u32 branchdl, u32 vtx, u32 zval)
     {
         return;
     }
-    const SPVertex& v = drawer().getVertex(vtx);
+    const SPVertex &v = drawer().getVertex(vtx);
     const f32 zf = v.z / v.w * 1023.0f;
     if (zf > -1.0e9f && zf < 1.0e9f)
     {
@@ -343,75 +344,75 @@ void gSPModifyVertex(u32 vtx, u32 where, u32 val)
     {
         return;
     }
-    SPVertex& v = drawer().getVertex(vtx);
+    SPVertex &v = drawer().getVertex(vtx);
     switch (where)
     {
-    case 16:
-        v.r = ((val >> 24) & 0xFF) * 0.0039215689f;
-        v.g = ((val >> 16) & 0xFF) * 0.0039215689f;
-        v.b = ((val >> 8) & 0xFF) * 0.0039215689f;
-        v.a = (val & 0xFF) * 0.0039215689f;
-        v.modify |= MODIFY_RGBA;
-        break;
-    case 20:
-        v.s = static_cast<s16>(val >> 16) * 0.03125f / gSP.texture.scales;
-        v.t = static_cast<s16>(val & 0xFFFF) * 0.03125f / gSP.texture.scalet;
-        break;
-    case 24:
-    {
-        const f32 X = static_cast<s16>(val >> 16) * 0.25f;
-        const f32 Y = static_cast<s16>(val & 0xFFFF) * 0.25f;
-        if ((config.generalEmulation.hacks & HACK_HALBREK) != 0)
+        case 16:
+            v.r = ((val >> 24) & 0xFF) * 0.0039215689f;
+            v.g = ((val >> 16) & 0xFF) * 0.0039215689f;
+            v.b = ((val >> 8) & 0xFF) * 0.0039215689f;
+            v.a = (val & 0xFF) * 0.0039215689f;
+            v.modify |= MODIFY_RGBA;
+            break;
+        case 20:
+            v.s = static_cast<s16>(val >> 16) * 0.03125f / gSP.texture.scales;
+            v.t = static_cast<s16>(val & 0xFFFF) * 0.03125f / gSP.texture.scalet;
+            break;
+        case 24:
         {
-            v.x = X;
-            v.y = Y;
-            v.modify |= MODIFY_XY;
-            if (v.w == 0.0f || gDP.otherMode.depthSource == G_ZS_PRIM)
+            const f32 X = static_cast<s16>(val >> 16) * 0.25f;
+            const f32 Y = static_cast<s16>(val & 0xFFFF) * 0.25f;
+            if ((config.generalEmulation.hacks & HACK_HALBREK) != 0)
             {
-                v.w = 1.0f;
-                v.clip &= ~CLIP_W;
+                v.x = X;
+                v.y = Y;
+                v.modify |= MODIFY_XY;
+                if (v.w == 0.0f || gDP.otherMode.depthSource == G_ZS_PRIM)
+                {
+                    v.w = 1.0f;
+                    v.clip &= ~CLIP_W;
+                }
             }
+            else
+            {
+                DisplayWindow &wnd = DisplayWindow::get();
+                if (gSP.viewport.vscale[0] != 0.0f)
+                {
+                    v.x = (X - gSP.viewport.vtrans[0]) / gSP.viewport.vscale[0];
+                    if (gSP.viewport.vscale[0] < 0.0f)
+                    {
+                        v.x = -v.x;
+                    }
+                    v.x *= v.w;
+                }
+                if (wnd.isAdjustScreen())
+                {
+                    v.x *= wnd.getAdjustScale();
+                    if (gSP.matrix.projection[3][2] == -1.0f)
+                    {
+                        v.w *= wnd.getAdjustScale();
+                    }
+                }
+                if (gSP.viewport.vscale[1] != 0.0f)
+                {
+                    v.y = (gSP.viewport.vtrans[1] - Y) / gSP.viewport.vscale[1];
+                    if (gSP.viewport.vscale[1] < 0.0f)
+                    {
+                        v.y = -v.y;
+                    }
+                    v.y *= v.w;
+                }
+            }
+            v.clip &= ~(CLIP_NEGX | CLIP_POSX | CLIP_NEGY | CLIP_POSY);
+            break;
         }
-        else
-        {
-            DisplayWindow& wnd = DisplayWindow::get();
-            if (gSP.viewport.vscale[0] != 0.0f)
-            {
-                v.x = (X - gSP.viewport.vtrans[0]) / gSP.viewport.vscale[0];
-                if (gSP.viewport.vscale[0] < 0.0f)
-                {
-                    v.x = -v.x;
-                }
-                v.x *= v.w;
-            }
-            if (wnd.isAdjustScreen())
-            {
-                v.x *= wnd.getAdjustScale();
-                if (gSP.matrix.projection[3][2] == -1.0f)
-                {
-                    v.w *= wnd.getAdjustScale();
-                }
-            }
-            if (gSP.viewport.vscale[1] != 0.0f)
-            {
-                v.y = (gSP.viewport.vtrans[1] - Y) / gSP.viewport.vscale[1];
-                if (gSP.viewport.vscale[1] < 0.0f)
-                {
-                    v.y = -v.y;
-                }
-                v.y *= v.w;
-            }
-        }
-        v.clip &= ~(CLIP_NEGX | CLIP_POSX | CLIP_NEGY | CLIP_POSY);
-        break;
-    }
-    case 28:
-        v.z = static_cast<f32>(val) * 7.450694e-9f;
-        v.modify |= MODIFY_Z;
-        v.clip &= ~CLIP_W;
-        break;
-    default:
-        break;
+        case 28:
+            v.z = static_cast<f32>(val) * 7.450694e-9f;
+            v.modify |= MODIFY_Z;
+            v.clip &= ~CLIP_W;
+            break;
+        default:
+            break;
     }
 }
 
@@ -457,7 +458,7 @@ void gSPSprite2DBase(u32 base)
 
     if (config.frameBufferEmulation.enable != 0)
     {
-        FrameBuffer* pBuffer = frameBufferList().findBuffer(gSP.bgImage.address);
+        FrameBuffer *pBuffer = frameBufferList().findBuffer(gSP.bgImage.address);
         if (pBuffer != nullptr)
         {
             if (pBuffer->m_cfb)
@@ -487,7 +488,7 @@ void gSPSprite2DBase(u32 base)
     // Unset until a scale-and-flip command comes: scale 1, no flip.
     f32 scaleX = 1.0f, scaleY = 1.0f;
     u32 flipX = 0, flipY = 0;
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     for (u32 steps = 0; steps < guest::kMaxLookAhead; ++steps)
     {
         if (RSP.PCi >= 18 || !guest::rdramFits(RSP.PC[RSP.PCi], 16))
@@ -539,7 +540,7 @@ void gSPSprite2DBase(u32 base)
             const f32 ts[4] = {t0, t0, t1, t1};
             for (u32 k = 0; k < 4; ++k)
             {
-                SPVertex& vtx = d.getCurrentDMAVertex();
+                SPVertex &vtx = d.getCurrentDMAVertex();
                 vtx = SPVertex{};
                 vtx.x = xs[k];
                 vtx.y = ys[k];

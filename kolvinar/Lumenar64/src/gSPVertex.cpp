@@ -26,7 +26,8 @@ void updateLights()
 {
     if ((gSP.changed & CHANGED_LIGHT) != 0)
     {
-        InverseTransformVectorNormalizeN(gSP.lights.xyz, gSP.lights.i_xyz, gSP.matrix.modelView[gSP.matrix.modelViewi],
+        InverseTransformVectorNormalizeN(gSP.lights.xyz, gSP.lights.i_xyz,
+                                         gSP.matrix.modelView[gSP.matrix.modelViewi],
                                          gSP.numLights);
         gSP.changed &= ~CHANGED_LIGHT;
         gSP.changed |= CHANGED_HW_LIGHT;
@@ -42,14 +43,14 @@ void updateLights()
     }
 }
 
-void clampColor(SPVertex& vtx)
+void clampColor(SPVertex &vtx)
 {
     vtx.r = minf(vtx.r, 1.0f);
     vtx.g = minf(vtx.g, 1.0f);
     vtx.b = minf(vtx.b, 1.0f);
 }
 
-void lightStandard(SPVertex& vtx, u32 index)
+void lightStandard(SPVertex &vtx, u32 index)
 {
     if (isHWLightingAllowed())
     {
@@ -82,11 +83,12 @@ void lightStandard(SPVertex& vtx, u32 index)
     vtx.HWLight = 0;
 }
 
-void lightPositional(SPVertex& vtx, const f32 model[3])
+void lightPositional(SPVertex &vtx, const f32 model[3])
 {
     vtx.HWLight = 0;
     const u32 numLights = std::min<u32>(gSP.numLights, 11);
-    f32 r = gSP.lights.rgb[numLights][0], g = gSP.lights.rgb[numLights][1], b = gSP.lights.rgb[numLights][2];
+    f32 r = gSP.lights.rgb[numLights][0], g = gSP.lights.rgb[numLights][1],
+        b = gSP.lights.rgb[numLights][2];
     f32 P[4] = {model[0], model[1], model[2], 1.0f};
     gSPTransformVector(P, gSP.matrix.modelView[gSP.matrix.modelViewi]);
     const f32 normal[3] = {vtx.nx, vtx.ny, vtx.nz};
@@ -103,13 +105,14 @@ void lightPositional(SPVertex& vtx, const f32 model[3])
                 continue;
             }
             gSPInverseTransformVector(L, gSP.matrix.modelView[gSP.matrix.modelViewi]);
-            for (f32& c : L)
+            for (f32 &c : L)
             {
                 c = std::clamp(4.0f * c / d, -1.0f, 1.0f);
             }
             const f32 c = std::clamp(DotProduct(L, normal), -1.0f, 1.0f);
             const f32 f = std::floor(d);
-            intensity = c / (1.0f + f * (2.0f * gSP.lights.la[i] + 0.125f * gSP.lights.qa[i] * f) / 65536.0f);
+            intensity = c / (1.0f + f * (2.0f * gSP.lights.la[i] + 0.125f * gSP.lights.qa[i] * f) /
+                                        65536.0f);
         }
         else
         {
@@ -128,7 +131,7 @@ void lightPositional(SPVertex& vtx, const f32 model[3])
     clampColor(vtx);
 }
 
-void lightAcclaim(SPVertex& vtx)
+void lightAcclaim(SPVertex &vtx)
 {
     for (u32 i = 2; i < 10; ++i)
     {
@@ -136,7 +139,8 @@ void lightAcclaim(SPVertex& vtx)
         {
             continue;
         }
-        const f32 distance = std::fabs(gSP.lights.pos_xyzw[i][0] - vtx.x) + std::fabs(gSP.lights.pos_xyzw[i][1] - vtx.y) +
+        const f32 distance = std::fabs(gSP.lights.pos_xyzw[i][0] - vtx.x) +
+                             std::fabs(gSP.lights.pos_xyzw[i][1] - vtx.y) +
                              std::fabs(gSP.lights.pos_xyzw[i][2] - vtx.z);
         if (distance < gSP.lights.ca[i])
         {
@@ -150,17 +154,18 @@ void lightAcclaim(SPVertex& vtx)
     vtx.HWLight = 0;
 }
 
-void lightCBFD(SPVertex& vtx, bool advanced)
+void lightCBFD(SPVertex &vtx, bool advanced)
 {
     vtx.HWLight = 0;
     if (vtx.flag < 0)
     {
         return;
     }
-    const f32* m = gSP.cbfd.vertexCoordMod;
+    const f32 *m = gSP.cbfd.vertexCoordMod;
     const f32 P[3] = {(vtx.x + m[8]) * m[12], (vtx.y + m[9]) * m[13], (vtx.z + m[10]) * m[14]};
     const u32 numLights = std::min<u32>(gSP.numLights, 11);
-    f32 sum[3] = {gSP.lights.rgb[numLights][0], gSP.lights.rgb[numLights][1], gSP.lights.rgb[numLights][2]};
+    f32 sum[3] = {gSP.lights.rgb[numLights][0], gSP.lights.rgb[numLights][1],
+                  gSP.lights.rgb[numLights][2]};
     const f32 normal[3] = {vtx.nx, vtx.ny, vtx.nz};
     s32 first = static_cast<s32>(numLights) - 2;
     if (advanced && numLights > 0)
@@ -216,13 +221,15 @@ void lightCBFD(SPVertex& vtx, bool advanced)
     vtx.b *= minf(sum[2], 1.0f);
 }
 
-void textureGen(SPVertex& vtx)
+void textureGen(SPVertex &vtx)
 {
     const f32 normal[3] = {vtx.nx, vtx.ny, vtx.nz};
     if (GBI.getMicrocodeType() == F3DFLX2)
     {
         const s16 offset = static_cast<s16>(DotProduct(normal, gSP.lookat.i_xyz[0]) * 128.0f);
-        vtx.a = guest::rdramByte(gSP.DMAIO_address + static_cast<u32>(static_cast<s32>(offset) + 128)) * 0.0039215689f;
+        vtx.a =
+            guest::rdramByte(gSP.DMAIO_address + static_cast<u32>(static_cast<s32>(offset) + 128)) *
+            0.0039215689f;
         return;
     }
     f32 x, y;
@@ -250,9 +257,9 @@ void textureGen(SPVertex& vtx)
     }
 }
 
-void processOne(SPVertex* spVtx, u32 v)
+void processOne(SPVertex *spVtx, u32 v)
 {
-    SPVertex& vtx = spVtx[v];
+    SPVertex &vtx = spVtx[v];
     const f32 model[3] = {vtx.x, vtx.y, vtx.z};
     vtx.modify = 0;
     const f32(*c)[4] = gSP.matrix.combined;
@@ -262,7 +269,7 @@ void processOne(SPVertex* spVtx, u32 v)
     vtx.z = x * c[0][2] + y * c[1][2] + z * c[2][2] + c[3][2];
     vtx.w = x * c[0][3] + y * c[1][3] + z * c[2][3] + c[3][3];
 
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     if (wnd.isAdjustScreen() && (VI.width * 98) / 100 < gDP.colorImage.width)
     {
         vtx.x *= wnd.getAdjustScale();
@@ -348,7 +355,7 @@ void processOne(SPVertex* spVtx, u32 v)
 // Processes vertices v0 .. v0 + n - 1: four at a time while four remain, then one by one.
 void processVertices(u32 v0, u32 n)
 {
-    SPVertex* spVtx = drawer().getVertexPtr(0);
+    SPVertex *spVtx = drawer().getVertexPtr(0);
     const u32 end = v0 + n;
     u32 v = v0;
     for (; v + 4 <= end; v += 4)
@@ -366,7 +373,7 @@ bool vertexRangeOK(u32 n, u32 v0)
     return static_cast<u64>(n) + v0 <= MICROCODE_VERTICES;
 }
 
-void setColorOrNormal(SPVertex& vtx, u8 c0, u8 c1, u8 c2, u8 c3, bool hwlBranch)
+void setColorOrNormal(SPVertex &vtx, u8 c0, u8 c1, u8 c2, u8 c3, bool hwlBranch)
 {
     if ((gSP.geometryMode & G_LIGHTING) != 0)
     {
@@ -392,11 +399,12 @@ void setColorOrNormal(SPVertex& vtx, u8 c0, u8 c1, u8 c2, u8 c3, bool hwlBranch)
 } // namespace
 
 template <u32 VNUM>
-void gSPProcessVertex(u32 v, SPVertex* spVtx)
+void gSPProcessVertex(u32 v, SPVertex *spVtx)
 {
     if ((gSP.changed & CHANGED_MATRIX) != 0)
     {
-        MultMatrix(gSP.matrix.projection, gSP.matrix.modelView[gSP.matrix.modelViewi], gSP.matrix.combined);
+        MultMatrix(gSP.matrix.projection, gSP.matrix.modelView[gSP.matrix.modelViewi],
+                   gSP.matrix.combined);
         gSP.changed &= ~CHANGED_MATRIX;
     }
     for (u32 k = 0; k < VNUM; ++k)
@@ -405,10 +413,10 @@ void gSPProcessVertex(u32 v, SPVertex* spVtx)
     }
 }
 
-template void gSPProcessVertex<1>(u32 v, SPVertex* spVtx);
-template void gSPProcessVertex<4>(u32 v, SPVertex* spVtx);
+template void gSPProcessVertex<1>(u32 v, SPVertex *spVtx);
+template void gSPProcessVertex<4>(u32 v, SPVertex *spVtx);
 
-void gSPLightVertex(SPVertex& vtx)
+void gSPLightVertex(SPVertex &vtx)
 {
     if (!g_ConkerUcode)
     {
@@ -438,14 +446,14 @@ void gSPVertex(u32 a, u32 n, u32 v0)
     for (u32 i = 0; i < n; ++i)
     {
         const u32 r = address + i * 16;
-        SPVertex& vtx = drawer().getVertex(v0 + i);
+        SPVertex &vtx = drawer().getVertex(v0 + i);
         vtx.x = guest::rdramS16(r + 0);
         vtx.y = guest::rdramS16(r + 2);
         vtx.z = guest::rdramS16(r + 4);
         vtx.s = guest::rdramS16(r + 8) * 0.03125f;
         vtx.t = guest::rdramS16(r + 10) * 0.03125f;
-        setColorOrNormal(vtx, guest::rdramByte(r + 12), guest::rdramByte(r + 13), guest::rdramByte(r + 14),
-                         guest::rdramByte(r + 15), true);
+        setColorOrNormal(vtx, guest::rdramByte(r + 12), guest::rdramByte(r + 13),
+                         guest::rdramByte(r + 14), guest::rdramByte(r + 15), true);
     }
     processVertices(v0, n);
 }
@@ -468,7 +476,7 @@ void gSPCIVertex(u32 a, u32 n, u32 v0)
     for (u32 i = 0; i < n; ++i)
     {
         const u32 r = address + i * 12;
-        SPVertex& vtx = drawer().getVertex(v0 + i);
+        SPVertex &vtx = drawer().getVertex(v0 + i);
         vtx.x = guest::rdramS16(r + 0);
         vtx.y = guest::rdramS16(r + 2);
         vtx.z = guest::rdramS16(r + 4);
@@ -476,8 +484,8 @@ void gSPCIVertex(u32 a, u32 n, u32 v0)
         vtx.t = guest::rdramS16(r + 10) * 0.03125f;
         // The colour table entry as host bytes 3, 2, 1, 0 (the N64 bytes of an aligned entry).
         const u32 c = gSP.vertexColorBase + guest::rdramByte(r + 7);
-        setColorOrNormal(vtx, RDRAM[(c + 3) & RDRAMSize], RDRAM[(c + 2) & RDRAMSize], RDRAM[(c + 1) & RDRAMSize],
-                         RDRAM[c & RDRAMSize], true);
+        setColorOrNormal(vtx, RDRAM[(c + 3) & RDRAMSize], RDRAM[(c + 2) & RDRAMSize],
+                         RDRAM[(c + 1) & RDRAMSize], RDRAM[c & RDRAMSize], true);
     }
     processVertices(v0, n);
 }
@@ -496,12 +504,12 @@ void gSPDMAVertex(u32 a, u32 n, u32 v0)
     for (u32 i = 0; i < n; ++i)
     {
         const u32 r = address + i * 10;
-        SPVertex& vtx = drawer().getVertex(v0 + i);
+        SPVertex &vtx = drawer().getVertex(v0 + i);
         vtx.x = guest::rdramS16(r + 0);
         vtx.y = guest::rdramS16(r + 2);
         vtx.z = guest::rdramS16(r + 4);
-        setColorOrNormal(vtx, guest::rdramByte(r + 6), guest::rdramByte(r + 7), guest::rdramByte(r + 8),
-                         guest::rdramByte(r + 9), true);
+        setColorOrNormal(vtx, guest::rdramByte(r + 6), guest::rdramByte(r + 7),
+                         guest::rdramByte(r + 8), guest::rdramByte(r + 9), true);
     }
     processVertices(v0, n);
 }
@@ -524,7 +532,7 @@ void gSPCBFDVertex(u32 a, u32 n, u32 v0)
     for (u32 i = 0; i < n; ++i)
     {
         const u32 r = address + i * 16;
-        SPVertex& vtx = drawer().getVertex(v0 + i);
+        SPVertex &vtx = drawer().getVertex(v0 + i);
         vtx.x = guest::rdramS16(r + 0);
         vtx.y = guest::rdramS16(r + 2);
         vtx.z = guest::rdramS16(r + 4);
@@ -570,18 +578,20 @@ void gSPF3DAMVertex(u32 a, u32 n, u32 v0)
     for (u32 i = 0; i < n; ++i)
     {
         const u32 r = address + i * 16;
-        SPVertex& vtx = drawer().getVertex(v0 + i);
+        SPVertex &vtx = drawer().getVertex(v0 + i);
         vtx.x = guest::rdramS16(r + 0);
         vtx.y = guest::rdramS16(r + 2);
         vtx.z = guest::rdramS16(r + 4);
         const s64 s = guest::rdramS16(r + 8);
         const s64 t = guest::rdramS16(r + 10);
-        const s16 s1 = static_cast<s16>(So + static_cast<s32>(((s * Shi + t * Slo) * 2 + 0x8000) >> 16));
-        const s16 t1 = static_cast<s16>(To + static_cast<s32>(((s * Thi + t * Tlo) * 2 + 0x8000) >> 16));
+        const s16 s1 =
+            static_cast<s16>(So + static_cast<s32>(((s * Shi + t * Slo) * 2 + 0x8000) >> 16));
+        const s16 t1 =
+            static_cast<s16>(To + static_cast<s32>(((s * Thi + t * Tlo) * 2 + 0x8000) >> 16));
         vtx.s = s1 * 0.03125f;
         vtx.t = t1 * 0.03125f;
-        setColorOrNormal(vtx, guest::rdramByte(r + 12), guest::rdramByte(r + 13), guest::rdramByte(r + 14),
-                         guest::rdramByte(r + 15), false);
+        setColorOrNormal(vtx, guest::rdramByte(r + 12), guest::rdramByte(r + 13),
+                         guest::rdramByte(r + 14), guest::rdramByte(r + 15), false);
     }
     processVertices(v0, n);
 }
@@ -601,7 +611,7 @@ void gSPT3DUXVertex(u32 a, u32 n, u32 ci)
     for (u32 i = 0; i < n; ++i)
     {
         const u32 r = address + i * 8;
-        SPVertex& vtx = drawer().getVertex(i);
+        SPVertex &vtx = drawer().getVertex(i);
         vtx.x = guest::rdramS16(r + 0);
         vtx.y = guest::rdramS16(r + 2);
         vtx.z = guest::rdramS16(r + 4);
@@ -613,20 +623,20 @@ void gSPT3DUXVertex(u32 a, u32 n, u32 ci)
     processVertices(0, n);
 }
 
-void gSPSWVertex(const SWVertex* vertices, u32 n, const bool* verticesToProcess)
+void gSPSWVertex(const SWVertex *vertices, u32 n, const bool *verticesToProcess)
 {
     if (vertices == nullptr || n > MICROCODE_VERTICES)
     {
         return;
     }
-    SPVertex* spVtx = drawer().getVertexPtr(0);
+    SPVertex *spVtx = drawer().getVertexPtr(0);
     for (u32 i = 0; i < n; ++i)
     {
         if (verticesToProcess != nullptr && !verticesToProcess[i])
         {
             continue;
         }
-        SPVertex& vtx = spVtx[i];
+        SPVertex &vtx = spVtx[i];
         vtx.x = vertices[i].x;
         vtx.y = vertices[i].y;
         vtx.z = vertices[i].z;
@@ -646,16 +656,16 @@ void gSPSWVertex(const SWVertex* vertices, u32 n, const bool* verticesToProcess)
     }
 }
 
-void gSPSWVertex(const SWVertex* vertices, u32 v0, u32 n)
+void gSPSWVertex(const SWVertex *vertices, u32 v0, u32 n)
 {
     if (vertices == nullptr || !vertexRangeOK(n, v0))
     {
         return;
     }
-    SPVertex* spVtx = drawer().getVertexPtr(0);
+    SPVertex *spVtx = drawer().getVertexPtr(0);
     for (u32 k = 0; k < n; ++k)
     {
-        SPVertex& vtx = spVtx[v0 + k];
+        SPVertex &vtx = spVtx[v0 + k];
         vtx.x = vertices[k].x;
         vtx.y = vertices[k].y;
         vtx.z = vertices[k].z;

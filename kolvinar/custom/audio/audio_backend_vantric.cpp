@@ -14,8 +14,8 @@ namespace
 {
 
 uint32_t MAX_AUDIO_FRAMES = 2048;
-const vexa_resampler_t* resampler = nullptr;
-void* resampler_audio_data = nullptr;
+const vexa_resampler_t *resampler = nullptr;
+void *resampler_audio_data = nullptr;
 std::vector<int16_t> audio_in_buffer_s16;
 std::vector<float> audio_in_buffer_float;
 std::vector<float> audio_out_buffer_float;
@@ -25,7 +25,8 @@ std::vector<int16_t> audio_out_buffer_s16;
 
 void init_audio_vantric(uint32_t max_audio_frames)
 {
-    vexa_resampler_realloc(&resampler_audio_data, &resampler, "sinc", RESAMPLER_QUALITY_DONTCARE, 1.0);
+    vexa_resampler_realloc(&resampler_audio_data, &resampler, "sinc", RESAMPLER_QUALITY_DONTCARE,
+                           1.0);
     MAX_AUDIO_FRAMES = max_audio_frames;
     audio_in_buffer_s16.assign(size_t(MAX_AUDIO_FRAMES) * 2, 0);
     audio_in_buffer_float.assign(size_t(MAX_AUDIO_FRAMES) * 2, 0.0f);
@@ -47,20 +48,21 @@ void deinit_audio_vantric(void)
     audio_out_buffer_s16.clear();
 }
 
-void set_audio_format_via_vantric(void*, unsigned int frequency, unsigned int)
+void set_audio_format_via_vantric(void *, unsigned int frequency, unsigned int)
 {
     GameFreq = static_cast<int>(frequency);
 }
 
-void push_audio_samples_via_vantric(void*, const void* buffer, size_t size)
+void push_audio_samples_via_vantric(void *, const void *buffer, size_t size)
 {
-    if (resampler == nullptr || resampler_audio_data == nullptr || buffer == nullptr || MAX_AUDIO_FRAMES < 4)
+    if (resampler == nullptr || resampler_audio_data == nullptr || buffer == nullptr ||
+        MAX_AUDIO_FRAMES < 4)
     {
         return;
     }
     // The block stays as the game left it in RDRAM: each word (left sample in its upper half)
     // is read into a buffer of our own as a left, right pair.
-    const uint8_t* block = static_cast<const uint8_t*>(buffer);
+    const uint8_t *block = static_cast<const uint8_t *>(buffer);
     size_t frames = size / 4;
     double ratio = 44100.0 / (GameFreq > 0 ? GameFreq : 1);
     // Rates so low that even one input frame would overflow the output buffers are treated

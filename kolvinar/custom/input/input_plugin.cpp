@@ -18,12 +18,15 @@ bool alternate_mapping = false;
 
 int pad_present[4] = {1, 1, 1, 1};
 int pad_pak_types[4] = {0, 0, 0, 0};
-CONTROL* controller[4] = {nullptr, nullptr, nullptr, nullptr};
+CONTROL *controller[4] = {nullptr, nullptr, nullptr, nullptr};
 
 static bool vantric_supports_bitmasks = false;
-static void (*getKeys)(int, BUTTONS*) = nullptr;
+static void (*getKeys)(int, BUTTONS *) = nullptr;
 
-#define DESC(dev, idx, id, text) {port, dev, idx, id, text}
+#define DESC(dev, idx, id, text)                                                                   \
+    {                                                                                              \
+        port, dev, idx, id, text                                                                   \
+    }
 
 static void set_input_descriptors(void)
 {
@@ -38,14 +41,25 @@ static void set_input_descriptors(void)
         if (!alternate_mapping)
         {
             const vexa_input_descriptor d[] = {
-                DESC(1, 0, 0, "A Button (C3)"), DESC(1, 0, 1, "B Button (C2)"), DESC(1, 0, 8, "(C1)"),
-                DESC(1, 0, 9, "(C4)"),          DESC(1, 0, 13, "C Buttons Mode"), DESC(1, 0, 12, "Z Trigger"),
-                DESC(1, 0, 11, "R Shoulder"),   DESC(1, 0, 10, "L Shoulder"),   DESC(1, 0, 3, "Start"),
-                DESC(1, 0, 7, "D-Pad Right"),   DESC(1, 0, 6, "D-Pad Left"),    DESC(1, 0, 5, "D-Pad Down"),
-                DESC(1, 0, 4, "D-Pad Up"),      DESC(5, 0, 0, "Control Stick X"), DESC(5, 0, 1, "Control Stick Y"),
-                DESC(5, 1, 0, "C Buttons X"),   DESC(5, 1, 1, "C Buttons Y"),
+                DESC(1, 0, 0, "A Button (C3)"),
+                DESC(1, 0, 1, "B Button (C2)"),
+                DESC(1, 0, 8, "(C1)"),
+                DESC(1, 0, 9, "(C4)"),
+                DESC(1, 0, 13, "C Buttons Mode"),
+                DESC(1, 0, 12, "Z Trigger"),
+                DESC(1, 0, 11, "R Shoulder"),
+                DESC(1, 0, 10, "L Shoulder"),
+                DESC(1, 0, 3, "Start"),
+                DESC(1, 0, 7, "D-Pad Right"),
+                DESC(1, 0, 6, "D-Pad Left"),
+                DESC(1, 0, 5, "D-Pad Down"),
+                DESC(1, 0, 4, "D-Pad Up"),
+                DESC(5, 0, 0, "Control Stick X"),
+                DESC(5, 0, 1, "Control Stick Y"),
+                DESC(5, 1, 0, "C Buttons X"),
+                DESC(5, 1, 1, "C Buttons Y"),
             };
-            for (const vexa_input_descriptor& e : d)
+            for (const vexa_input_descriptor &e : d)
             {
                 table[n++] = e;
             }
@@ -53,14 +67,17 @@ static void set_input_descriptors(void)
         else
         {
             const vexa_input_descriptor d[] = {
-                DESC(1, 0, 0, "A Button"),     DESC(1, 0, 1, "B Button"),     DESC(1, 0, 11, "C-Right"),
-                DESC(1, 0, 10, "C-Left"),      DESC(1, 0, 8, "C-Down"),       DESC(1, 0, 9, "C-Up"),
-                DESC(1, 0, 12, "Z Trigger"),   DESC(1, 0, 13, "R Shoulder"),  DESC(1, 0, 2, "L Shoulder"),
-                DESC(1, 0, 3, "Start"),        DESC(1, 0, 7, "D-Pad Right"),  DESC(1, 0, 6, "D-Pad Left"),
-                DESC(1, 0, 5, "D-Pad Down"),   DESC(1, 0, 4, "D-Pad Up"),     DESC(5, 0, 0, "Control Stick X"),
-                DESC(5, 0, 1, "Control Stick Y"), DESC(5, 1, 0, "C Buttons X"), DESC(5, 1, 1, "C Buttons Y"),
+                DESC(1, 0, 0, "A Button"),        DESC(1, 0, 1, "B Button"),
+                DESC(1, 0, 11, "C-Right"),        DESC(1, 0, 10, "C-Left"),
+                DESC(1, 0, 8, "C-Down"),          DESC(1, 0, 9, "C-Up"),
+                DESC(1, 0, 12, "Z Trigger"),      DESC(1, 0, 13, "R Shoulder"),
+                DESC(1, 0, 2, "L Shoulder"),      DESC(1, 0, 3, "Start"),
+                DESC(1, 0, 7, "D-Pad Right"),     DESC(1, 0, 6, "D-Pad Left"),
+                DESC(1, 0, 5, "D-Pad Down"),      DESC(1, 0, 4, "D-Pad Up"),
+                DESC(5, 0, 0, "Control Stick X"), DESC(5, 0, 1, "Control Stick Y"),
+                DESC(5, 1, 0, "C Buttons X"),     DESC(5, 1, 1, "C Buttons Y"),
             };
-            for (const vexa_input_descriptor& e : d)
+            for (const vexa_input_descriptor &e : d)
             {
                 table[n++] = e;
             }
@@ -70,8 +87,8 @@ static void set_input_descriptors(void)
     environ_cb(VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS, table);
 }
 
-kv64p_error inputPluginGetVersion(kv64p_plugin_type* type, int* version, int* api_version, const char** name,
-                                  int* capabilities)
+kv64p_error inputPluginGetVersion(kv64p_plugin_type *type, int *version, int *api_version,
+                                  const char **name, int *capabilities)
 {
     if (type != nullptr)
     {
@@ -103,13 +120,14 @@ void inputInitiateControllers(CONTROL_INFO info)
         controller[i] = &info.Controls[i];
         controller[i]->Present = pad_present[i];
         controller[i]->RawData = 0;
-        controller[i]->Plugin = (pad_pak_types[i] == 2 || pad_pak_types[i] == 5) ? pad_pak_types[i] : 1;
+        controller[i]->Plugin =
+            (pad_pak_types[i] == 2 || pad_pak_types[i] == 5) ? pad_pak_types[i] : 1;
     }
     getKeys = inputGetKeys_default;
     set_input_descriptors();
 }
 
-void compute_stick_axes(int x, int y, int deadzone, int sensitivity, int8_t* out_x, int8_t* out_y)
+void compute_stick_axes(int x, int y, int deadzone, int sensitivity, int8_t *out_x, int8_t *out_y)
 {
     double radius = std::sqrt(double(x) * x + double(y) * y);
     if (radius <= deadzone)
@@ -125,12 +143,13 @@ void compute_stick_axes(int x, int y, int deadzone, int sensitivity, int8_t* out
     double fy = -std::floor(std::sin(angle) * r + 0.5);
     // Full deflection at high sensitivity goes past what the controller word holds: the
     // axes are clamped instead of wrapping round to the opposite direction.
-    auto clamp = [](double v) { return static_cast<int8_t>(v > 127.0 ? 127.0 : (v < -128.0 ? -128.0 : v)); };
+    auto clamp = [](double v)
+    { return static_cast<int8_t>(v > 127.0 ? 127.0 : (v < -128.0 ? -128.0 : v)); };
     *out_x = clamp(fx);
     *out_y = clamp(fy);
 }
 
-void inputGetKeys_default(int control, BUTTONS* keys)
+void inputGetKeys_default(int control, BUTTONS *keys)
 {
     keys->Value = 0;
     if (input_cb == nullptr || control < 0 || control > 3)
@@ -141,7 +160,8 @@ void inputGetKeys_default(int control, BUTTONS* keys)
     uint32_t b = 0;
     if (vantric_supports_bitmasks)
     {
-        b = static_cast<uint16_t>(input_cb(port, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK));
+        b = static_cast<uint16_t>(
+            input_cb(port, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK));
     }
     else
     {
@@ -224,7 +244,7 @@ void inputGetKeys_default(int control, BUTTONS* keys)
 }
 
 // Pak access of ports whose pak is the frontend's rumble.
-static void pak_command(int control, unsigned char* command)
+static void pak_command(int control, unsigned char *command)
 {
     if (control < 0 || control > 3 || command == nullptr || controller[control] == nullptr ||
         controller[control]->Plugin != 5)
@@ -232,33 +252,34 @@ static void pak_command(int control, unsigned char* command)
         return;
     }
     uint16_t address = static_cast<uint16_t>((command[3] << 8) | (command[4] & 0xE0));
-    unsigned char* data = command + 5;
+    unsigned char *data = command + 5;
     switch (command[2])
     {
-    case 2:
-        std::memset(data, (address >= 0x8000 && address <= 0x8FE0) ? 0x80 : 0x00, 32);
-        command[37] = pak_data_crc(data, 32);
-        break;
-    case 3:
-        command[37] = pak_data_crc(data, 32);
-        if (address == 0xC000 && rumble.set_rumble_state != nullptr)
-        {
-            uint16_t strength = data[0] != 0 ? 0xFFFF : 0;
-            rumble.set_rumble_state(static_cast<unsigned>(control), VEXA_RUMBLE_WEAK, strength);
-            rumble.set_rumble_state(static_cast<unsigned>(control), VEXA_RUMBLE_STRONG, strength);
-        }
-        break;
-    default:
-        break;
+        case 2:
+            std::memset(data, (address >= 0x8000 && address <= 0x8FE0) ? 0x80 : 0x00, 32);
+            command[37] = pak_data_crc(data, 32);
+            break;
+        case 3:
+            command[37] = pak_data_crc(data, 32);
+            if (address == 0xC000 && rumble.set_rumble_state != nullptr)
+            {
+                uint16_t strength = data[0] != 0 ? 0xFFFF : 0;
+                rumble.set_rumble_state(static_cast<unsigned>(control), VEXA_RUMBLE_WEAK, strength);
+                rumble.set_rumble_state(static_cast<unsigned>(control), VEXA_RUMBLE_STRONG,
+                                        strength);
+            }
+            break;
+        default:
+            break;
     }
 }
 
-void inputControllerCommand(int control, unsigned char* command)
+void inputControllerCommand(int control, unsigned char *command)
 {
     pak_command(control, command);
 }
 
-void inputReadController(int control, unsigned char* command)
+void inputReadController(int control, unsigned char *command)
 {
     pak_command(control, command);
 }
@@ -268,22 +289,20 @@ int inputRomOpen(void)
     return 1;
 }
 
-void inputRomClosed(void)
-{
-}
+void inputRomClosed(void) {}
 
 // ---- machine-side bridge ----
 
-kv64p_error input_plugin_get_input(void* opaque, uint32_t* out)
+kv64p_error input_plugin_get_input(void *opaque, uint32_t *out)
 {
-    controller_input_compat* cin = static_cast<controller_input_compat*>(opaque);
+    controller_input_compat *cin = static_cast<controller_input_compat *>(opaque);
     BUTTONS keys;
     keys.Value = 0;
     if (input.getKeys != nullptr)
     {
         input.getKeys(cin->control_id, &keys);
     }
-    CONTROL* ctl = &Controls[cin->control_id];
+    CONTROL *ctl = &Controls[cin->control_id];
     if (!ctl->Present)
     {
         return KV64ERR_SYSTEM_FAIL;
@@ -333,11 +352,12 @@ kv64p_error input_plugin_get_input(void* opaque, uint32_t* out)
     return KV64ERR_SUCCESS;
 }
 
-const controller_input_backend_interface g_icontroller_input_backend_plugin_compat = {input_plugin_get_input};
+const controller_input_backend_interface g_icontroller_input_backend_plugin_compat = {
+    input_plugin_get_input};
 
-void input_plugin_rumble_exec(void* opaque, rumble_action action)
+void input_plugin_rumble_exec(void *opaque, rumble_action action)
 {
-    int control = *static_cast<int*>(opaque);
+    int control = *static_cast<int *>(opaque);
     if (input.controllerCommand == nullptr)
     {
         return;
@@ -355,18 +375,20 @@ void input_plugin_rumble_exec(void* opaque, rumble_action action)
 
 const rumble_backend_interface g_irumble_backend_plugin_compat = {input_plugin_rumble_exec};
 
-static void plugin_compat_process(void* jbd, const uint8_t* tx, const uint8_t*, uint8_t*, uint8_t*)
+static void plugin_compat_process(void *jbd, const uint8_t *tx, const uint8_t *, uint8_t *,
+                                  uint8_t *)
 {
-    int control = *static_cast<int*>(jbd);
+    int control = *static_cast<int *>(jbd);
     if (input.readController != nullptr)
     {
-        input.readController(control, const_cast<uint8_t*>(tx));
+        input.readController(control, const_cast<uint8_t *>(tx));
     }
 }
 
-static void plugin_compat_post_setup(void* jbd, uint8_t* tx, const uint8_t*, const uint8_t*, const uint8_t*)
+static void plugin_compat_post_setup(void *jbd, uint8_t *tx, const uint8_t *, const uint8_t *,
+                                     const uint8_t *)
 {
-    int control = *static_cast<int*>(jbd);
+    int control = *static_cast<int *>(jbd);
     if (input.controllerCommand != nullptr)
     {
         input.controllerCommand(control, tx);

@@ -13,8 +13,8 @@ struct joybus_device_interface;
 struct controller_input_compat
 {
     int control_id;
-    game_controller* cont;
-    transferpak* tpk;
+    game_controller *cont;
+    transferpak *tpk;
     uint32_t last_input;
     int last_pak_type;
     void (*main_switch_pak)(int control_id);
@@ -39,21 +39,21 @@ extern bool alternate_mapping;
 // Before the controllers are bound: presence and pak type per port.
 extern int pad_present[4];
 extern int pad_pak_types[4];
-extern CONTROL* controller[4];
+extern CONTROL *controller[4];
 
 // Fills each non-null output (input plug-in, version 2.0.0, input API 2.1.0, "Kolvinar-Input", no
 // capabilities) and answers success.
-kv64p_error inputPluginGetVersion(kv64p_plugin_type* type, int* version, int* api_version, const char** name,
-                                  int* capabilities);
+kv64p_error inputPluginGetVersion(kv64p_plugin_type *type, int *version, int *api_version,
+                                  const char **name, int *capabilities);
 void inputInitiateControllers(CONTROL_INFO info);
-void inputGetKeys_default(int control, BUTTONS* keys);
-void inputControllerCommand(int control, unsigned char* command);
-void inputReadController(int control, unsigned char* command);
+void inputGetKeys_default(int control, BUTTONS *keys);
+void inputControllerCommand(int control, unsigned char *command);
+void inputReadController(int control, unsigned char *command);
 int inputRomOpen(void);
 void inputRomClosed(void);
 
-kv64p_error input_plugin_get_input(void* opaque, uint32_t* input);
-void input_plugin_rumble_exec(void* opaque, rumble_action action);
+kv64p_error input_plugin_get_input(void *opaque, uint32_t *input);
+void input_plugin_rumble_exec(void *opaque, rumble_action action);
 
 // The left stick's position for the controller word, from the frontend's axis values.
-void compute_stick_axes(int x, int y, int deadzone, int sensitivity, int8_t* out_x, int8_t* out_y);
+void compute_stick_axes(int x, int y, int deadzone, int sensitivity, int8_t *out_x, int8_t *out_y);

@@ -14,17 +14,17 @@ unsigned int expand5(unsigned int v)
 
 struct tv_window
 {
-    unsigned int h_start;  // pixel clocks
-    unsigned int width;    // pixel clocks
-    unsigned int v_start;  // half-lines
-    unsigned int lines;    // lines per field
+    unsigned int h_start; // pixel clocks
+    unsigned int width;   // pixel clocks
+    unsigned int v_start; // half-lines
+    unsigned int lines;   // lines per field
 };
 
 // The television's picture: the active video of a field, which starts on the half-line where the
 // system's standard full-screen modes start theirs (0x25 for NTSC and MPAL; PAL's 288 lines from
 // 0x2F, where its 240-line modes at 0x5F sit 24 lines down, in the middle), and the 640 pixel
 // clocks from the standard horizontal start.
-tv_window window_of(const vi_controller* vi)
+tv_window window_of(const vi_controller *vi)
 {
     if (vi->expected_refresh_rate == 50)
     {
@@ -41,30 +41,31 @@ struct field_source
 };
 
 // The pixel at `address`, which lies inside RDRAM (16-bit pixels sit in host-order words).
-inline uint32_t pixel_at(const uint8_t* dram, uint64_t address, unsigned int bytes)
+inline uint32_t pixel_at(const uint8_t *dram, uint64_t address, unsigned int bytes)
 {
     const size_t a = static_cast<size_t>(address);
     if (bytes == 2)
     {
         uint16_t p;
         std::memcpy(&p, dram + (a ^ 2), 2);
-        return (expand5((p >> 11) & 31) << 16) | (expand5((p >> 6) & 31) << 8) | expand5((p >> 1) & 31);
+        return (expand5((p >> 11) & 31) << 16) | (expand5((p >> 6) & 31) << 8) |
+               expand5((p >> 1) & 31);
     }
     uint32_t p;
     std::memcpy(&p, dram + a, 4);
     return p >> 8;
 }
 
-uint32_t read_pixel(const uint8_t* dram, size_t dram_size, uint64_t address, unsigned int bytes)
+uint32_t read_pixel(const uint8_t *dram, size_t dram_size, uint64_t address, unsigned int bytes)
 {
     return address + bytes > dram_size ? 0 : pixel_at(dram, address, bytes);
 }
 
 } // namespace
 
-bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_size, vi_frame* frame)
+bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_size, vi_frame *frame)
 {
-    const uint32_t* regs = vi->regs;
+    const uint32_t *regs = vi->regs;
     const unsigned int type = regs[VI_STATUS_REG] & 3;
     const unsigned int stride = regs[VI_WIDTH_REG] & 0xFFF;
     const unsigned int h_start = (regs[VI_H_START_REG] >> 16) & 0x3FF;
@@ -73,7 +74,8 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
     const unsigned int v_end = regs[VI_V_START_REG] & 0x3FF;
     const unsigned int x_scale = regs[VI_X_SCALE_REG] & 0xFFF;
     const unsigned int x_offset = (regs[VI_X_SCALE_REG] >> 16) & 0xFFF;
-    if (type < 2 || stride == 0 || dram == nullptr || h_end <= h_start || v_end <= v_start || x_scale == 0)
+    if (type < 2 || stride == 0 || dram == nullptr || h_end <= h_start || v_end <= v_start ||
+        x_scale == 0)
     {
         return false;
     }
@@ -98,14 +100,15 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
     // a field line per row, the other field's lines falling in between. Until both fields have
     // been shown, the current registers stand for both.
     field_source src = {regs[VI_ORIGIN_REG], regs[VI_Y_SCALE_REG]};
-    const vi_field_record* f = vi->fields;
+    const vi_field_record *f = vi->fields;
     if (interlaced && f[0].seen && f[1].seen)
     {
         const uint64_t line_bytes = uint64_t(stride) * bytes;
-        auto position = [&](const vi_field_record& r) {
-            return uint64_t(r.origin & 0xFFFFFF) * 1024 + uint64_t((r.y_scale >> 16) & 0xFFF) * line_bytes;
+        auto position = [&](const vi_field_record &r) {
+            return uint64_t(r.origin & 0xFFFFFF) * 1024 +
+                   uint64_t((r.y_scale >> 16) & 0xFFF) * line_bytes;
         };
-        const vi_field_record& upper = position(f[1]) < position(f[0]) ? f[1] : f[0];
+        const vi_field_record &upper = position(f[1]) < position(f[0]) ? f[1] : f[0];
         src = {upper.origin, upper.y_scale};
     }
     const uint32_t y_offset = (src.y_scale >> 16) & 0xFFF;
@@ -133,14 +136,17 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
             column_offset[col] = -1;
             continue;
         }
-        const uint64_t fb_x = (uint64_t(x_offset) * scale + (from - uint64_t(h_start) * scale) * x_scale) / scale >> 10;
+        const uint64_t fb_x =
+            (uint64_t(x_offset) * scale + (from - uint64_t(h_start) * scale) * x_scale) / scale >>
+            10;
         column_offset[col] = int32_t(fb_x * bytes);
         max_offset = column_offset[col] > max_offset ? column_offset[col] : max_offset;
         if (first < 0)
         {
             first = int32_t(col);
         }
-        else if (column_offset[col] != column_offset[last] + int32_t(bytes) || uint32_t(last) != col - 1)
+        else if (column_offset[col] != column_offset[last] + int32_t(bytes) ||
+                 uint32_t(last) != col - 1)
         {
             contiguous = false;
         }
@@ -169,7 +175,7 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
             fb_line = (y_offset + uint64_t((half_line - v_start) / 2) * y_step) >> 10;
         }
         const uint64_t line_base = uint64_t(src.origin & 0xFFFFFF) + fb_line * stride * bytes;
-        uint32_t* out = &frame->pixels[size_t(row) * width];
+        uint32_t *out = &frame->pixels[size_t(row) * width];
         if (line_base + uint64_t(max_offset) + bytes > dram_size)
         {
             // Part of the line lies outside RDRAM: each pixel checked.
@@ -177,14 +183,15 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
             {
                 if (column_offset[col] >= 0)
                 {
-                    out[col] = read_pixel(dram, dram_size, line_base + uint64_t(column_offset[col]), bytes);
+                    out[col] = read_pixel(dram, dram_size, line_base + uint64_t(column_offset[col]),
+                                          bytes);
                 }
             }
             continue;
         }
         if (bytes == 4 && contiguous)
         {
-            const uint8_t* p = dram + line_base + column_offset[first];
+            const uint8_t *p = dram + line_base + column_offset[first];
             for (int32_t col = first; col <= last; ++col, p += 4)
             {
                 uint32_t w;
@@ -204,8 +211,8 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
     return true;
 }
 
-bool vi_read_frame(const device* dev, vi_frame* frame)
+bool vi_read_frame(const device *dev, vi_frame *frame)
 {
-    const rdram* r = &dev->rdram;
-    return vi_read_frame(&dev->vi, reinterpret_cast<const uint8_t*>(r->dram), r->dram_size, frame);
+    const rdram *r = &dev->rdram;
+    return vi_read_frame(&dev->vi, reinterpret_cast<const uint8_t *>(r->dram), r->dram_size, frame);
 }

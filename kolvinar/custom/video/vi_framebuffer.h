@@ -12,7 +12,7 @@ struct vi_frame
 {
     unsigned int width;
     unsigned int height;
-    unsigned int bpp; // 16 or 32
+    unsigned int bpp;             // 16 or 32
     std::vector<uint32_t> pixels; // 0x00RRGGBB
 };
 
@@ -27,7 +27,8 @@ struct vi_frame
 // (STATUS bit 6) weaves both fields into twice the lines from its first active line: from the
 // upper of the two fields as they were last shown (each may have its own origin and Y offset),
 // half a field line step per row. So a standard mode's frame buffer line 0 is row 0 of the
-// picture, progressive or interlaced. Outside the active area the picture is black, and so is any pixel that lies
-// outside RDRAM. False when the VI shows nothing (blank mode, no width or no active area).
-bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_size, vi_frame* frame);
-bool vi_read_frame(const device* dev, vi_frame* frame);
+// picture, progressive or interlaced. Outside the active area the picture is black, and so is any
+// pixel that lies outside RDRAM. False when the VI shows nothing (blank mode, no width or no active
+// area).
+bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_size, vi_frame *frame);
+bool vi_read_frame(const device *dev, vi_frame *frame);

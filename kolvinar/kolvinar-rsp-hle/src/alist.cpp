@@ -9,7 +9,7 @@
 
 // --- List walker -----------------------------------------------------------------------------
 
-void alist_process(hle_t* hle, const acmd_callback_t abi[], unsigned int abi_size)
+void alist_process(hle_t *hle, const acmd_callback_t abi[], unsigned int abi_size)
 {
     uint32_t ptr = dmem_r32(hle, TASK_DATA_PTR) & 0xFFFFFF;
     uint32_t size = dmem_r32(hle, TASK_DATA_SIZE);
@@ -36,7 +36,7 @@ void alist_process(hle_t* hle, const acmd_callback_t abi[], unsigned int abi_siz
     }
 }
 
-uint32_t alist_get_address(hle_t* hle, uint32_t so, const uint32_t* segments, size_t n)
+uint32_t alist_get_address(hle_t *hle, uint32_t so, const uint32_t *segments, size_t n)
 {
     const uint8_t segment = (so >> 24) & 0x3F;
     const uint32_t offset = so & 0xFFFFFF;
@@ -48,7 +48,7 @@ uint32_t alist_get_address(hle_t* hle, uint32_t so, const uint32_t* segments, si
     return segments[segment] + offset;
 }
 
-void alist_set_address(hle_t* hle, uint32_t so, uint32_t* segments, size_t n)
+void alist_set_address(hle_t *hle, uint32_t so, uint32_t *segments, size_t n)
 {
     const uint8_t segment = (so >> 24) & 0x3F;
     const uint32_t offset = so & 0xFFFFFF;
@@ -62,7 +62,7 @@ void alist_set_address(hle_t* hle, uint32_t so, uint32_t* segments, size_t n)
 
 // --- Buffer operations -----------------------------------------------------------------------
 
-void alist_clear(hle_t* hle, uint16_t dmem, uint16_t count)
+void alist_clear(hle_t *hle, uint16_t dmem, uint16_t count)
 {
     for (uint32_t k = 0; k < count; ++k)
     {
@@ -70,7 +70,7 @@ void alist_clear(hle_t* hle, uint16_t dmem, uint16_t count)
     }
 }
 
-void alist_load(hle_t* hle, uint16_t dmem, uint32_t address, uint16_t count)
+void alist_load(hle_t *hle, uint16_t dmem, uint32_t address, uint16_t count)
 {
     const uint32_t dst = dmem & 0xFFFC;
     const uint32_t src = address & ~7u;
@@ -81,7 +81,7 @@ void alist_load(hle_t* hle, uint16_t dmem, uint32_t address, uint16_t count)
     }
 }
 
-void alist_save(hle_t* hle, uint16_t dmem, uint32_t address, uint16_t count)
+void alist_save(hle_t *hle, uint16_t dmem, uint32_t address, uint16_t count)
 {
     const uint32_t src = dmem & 0xFFFC;
     const uint32_t dst = address & ~7u;
@@ -92,23 +92,25 @@ void alist_save(hle_t* hle, uint16_t dmem, uint32_t address, uint16_t count)
     }
 }
 
-void alist_move(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t count)
+void alist_move(hle_t *hle, uint16_t dmemo, uint16_t dmemi, uint16_t count)
 {
     for (uint32_t k = 0; k < count; ++k)
     {
-        alist_w8(hle, static_cast<uint16_t>(dmemo + k), alist_r8(hle, static_cast<uint16_t>(dmemi + k)));
+        alist_w8(hle, static_cast<uint16_t>(dmemo + k),
+                 alist_r8(hle, static_cast<uint16_t>(dmemi + k)));
     }
 }
 
-void alist_copy_every_other_sample(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t count)
+void alist_copy_every_other_sample(hle_t *hle, uint16_t dmemo, uint16_t dmemi, uint16_t count)
 {
     for (uint32_t k = 0; k < count; ++k)
     {
-        alist_w16(hle, static_cast<uint16_t>(dmemo + 2 * k), alist_s16(hle, static_cast<uint16_t>(dmemi + 4 * k)));
+        alist_w16(hle, static_cast<uint16_t>(dmemo + 2 * k),
+                  alist_s16(hle, static_cast<uint16_t>(dmemi + 4 * k)));
     }
 }
 
-void alist_repeat64(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint8_t count)
+void alist_repeat64(hle_t *hle, uint16_t dmemo, uint16_t dmemi, uint8_t count)
 {
     uint32_t buffer[32];
     for (uint32_t k = 0; k < 32; ++k)
@@ -126,7 +128,8 @@ void alist_repeat64(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint8_t count)
     }
 }
 
-void alist_copy_blocks(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t block_size, uint8_t count)
+void alist_copy_blocks(hle_t *hle, uint16_t dmemo, uint16_t dmemi, uint16_t block_size,
+                       uint8_t count)
 {
     int block_left = count;
     do
@@ -136,7 +139,8 @@ void alist_copy_blocks(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t bloc
         {
             for (uint32_t k = 0; k < 32; k += 4)
             {
-                alist_w32(hle, static_cast<uint16_t>(dmemo + k), alist_r32(hle, static_cast<uint16_t>(dmemi + k)));
+                alist_w32(hle, static_cast<uint16_t>(dmemo + k),
+                          alist_r32(hle, static_cast<uint16_t>(dmemi + k)));
             }
             dmemi = static_cast<uint16_t>(dmemi + 32);
             dmemo = static_cast<uint16_t>(dmemo + 32);
@@ -146,7 +150,7 @@ void alist_copy_blocks(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t bloc
     } while (block_left > 0);
 }
 
-void alist_interleave(hle_t* hle, uint16_t dmemo, uint16_t left, uint16_t right, uint16_t count)
+void alist_interleave(hle_t *hle, uint16_t dmemo, uint16_t left, uint16_t right, uint16_t count)
 {
     const uint32_t groups = count >> 2;
     for (uint32_t g = 0; g < groups; ++g)
@@ -172,10 +176,11 @@ struct ramp_t
     int64_t target;
 };
 
-static int16_t ramp_step(ramp_t* ramp)
+static int16_t ramp_step(ramp_t *ramp)
 {
     ramp->value += ramp->step;
-    const bool target_reached = (ramp->step <= 0) ? (ramp->value <= ramp->target) : (ramp->value >= ramp->target);
+    const bool target_reached =
+        (ramp->step <= 0) ? (ramp->value <= ramp->target) : (ramp->value >= ramp->target);
     if (target_reached)
     {
         ramp->value = ramp->target;
@@ -184,7 +189,7 @@ static int16_t ramp_step(ramp_t* ramp)
     return static_cast<int16_t>(ramp->value >> 16);
 }
 
-static void sample_mix(hle_t* hle, uint16_t address, int16_t src, int16_t gain)
+static void sample_mix(hle_t *hle, uint16_t address, int16_t src, int16_t gain)
 {
     const int32_t dst = alist_s16(hle, address);
     alist_w16(hle, address, clamp_s16(dst + ((static_cast<int32_t>(src) * gain) >> 15)));
@@ -195,18 +200,19 @@ static int16_t envelope_gain(int16_t vol, int16_t level)
     return clamp_s16((static_cast<int32_t>(vol) * level + 0x4000) >> 15);
 }
 
-static int32_t dram_s32(hle_t* hle, uint32_t address)
+static int32_t dram_s32(hle_t *hle, uint32_t address)
 {
     return static_cast<int32_t>(dram_r32(hle, address));
 }
 
-static void write_low_half(hle_t* hle, uint32_t address, int16_t value)
+static void write_low_half(hle_t *hle, uint32_t address, int16_t value)
 {
     dram_w16(hle, address + 2, static_cast<uint16_t>(value));
 }
 
-static void envmix_mix_sample(hle_t* hle, uint16_t dl, uint16_t dr, uint16_t wl, uint16_t wr, bool wet_active,
-                              int16_t s, int16_t l_vol, int16_t r_vol, int16_t dry, int16_t wet)
+static void envmix_mix_sample(hle_t *hle, uint16_t dl, uint16_t dr, uint16_t wl, uint16_t wr,
+                              bool wet_active, int16_t s, int16_t l_vol, int16_t r_vol, int16_t dry,
+                              int16_t wet)
 {
     sample_mix(hle, dl, s, envelope_gain(l_vol, dry));
     sample_mix(hle, dr, s, envelope_gain(r_vol, dry));
@@ -217,9 +223,10 @@ static void envmix_mix_sample(hle_t* hle, uint16_t dl, uint16_t dr, uint16_t wl,
     }
 }
 
-void alist_envmix_exp(hle_t* hle, bool init, bool aux, uint16_t dmem_dl, uint16_t dmem_dr, uint16_t dmem_wl,
-                      uint16_t dmem_wr, uint16_t dmemi, uint16_t count, int16_t dry, int16_t wet, const int16_t* vol,
-                      const int16_t* target, const int32_t* rate, uint32_t address)
+void alist_envmix_exp(hle_t *hle, bool init, bool aux, uint16_t dmem_dl, uint16_t dmem_dr,
+                      uint16_t dmem_wl, uint16_t dmem_wr, uint16_t dmemi, uint16_t count,
+                      int16_t dry, int16_t wet, const int16_t *vol, const int16_t *target,
+                      const int32_t *rate, uint32_t address)
 {
     address &= 0xFFFFFF;
     ramp_t ramps[2];
@@ -233,7 +240,8 @@ void alist_envmix_exp(hle_t* hle, bool init, bool aux, uint16_t dmem_dl, uint16_
             ramps[k].value = static_cast<int64_t>(vol[k]) * 65536;
             ramps[k].target = static_cast<int64_t>(target[k]) * 65536;
             exp_rates[k] = rate[k];
-            exp_seq[k] = static_cast<int32_t>(static_cast<uint32_t>(vol[k]) * static_cast<uint32_t>(rate[k]));
+            exp_seq[k] = static_cast<int32_t>(static_cast<uint32_t>(vol[k]) *
+                                              static_cast<uint32_t>(rate[k]));
         }
     }
     else
@@ -260,7 +268,8 @@ void alist_envmix_exp(hle_t* hle, bool init, bool aux, uint16_t dmem_dl, uint16_
         {
             if (ramps[k].step != 0)
             {
-                exp_seq[k] = static_cast<int32_t>((static_cast<int64_t>(exp_seq[k]) * exp_rates[k]) >> 16);
+                exp_seq[k] =
+                    static_cast<int32_t>((static_cast<int64_t>(exp_seq[k]) * exp_rates[k]) >> 16);
                 ramps[k].step = (static_cast<int64_t>(exp_seq[k]) - ramps[k].value) >> 3;
             }
         }
@@ -269,9 +278,10 @@ void alist_envmix_exp(hle_t* hle, bool init, bool aux, uint16_t dmem_dl, uint16_
             const int16_t s = alist_s16(hle, static_cast<uint16_t>(dmemi + 2 * n));
             const int16_t l_vol = ramp_step(&ramps[0]);
             const int16_t r_vol = ramp_step(&ramps[1]);
-            envmix_mix_sample(hle, static_cast<uint16_t>(dmem_dl + 2 * n), static_cast<uint16_t>(dmem_dr + 2 * n),
-                              static_cast<uint16_t>(dmem_wl + 2 * n), static_cast<uint16_t>(dmem_wr + 2 * n), aux, s,
-                              l_vol, r_vol, dry, wet);
+            envmix_mix_sample(
+                hle, static_cast<uint16_t>(dmem_dl + 2 * n), static_cast<uint16_t>(dmem_dr + 2 * n),
+                static_cast<uint16_t>(dmem_wl + 2 * n), static_cast<uint16_t>(dmem_wr + 2 * n), aux,
+                s, l_vol, r_vol, dry, wet);
         }
     }
 
@@ -287,10 +297,10 @@ void alist_envmix_exp(hle_t* hle, bool init, bool aux, uint16_t dmem_dl, uint16_
     dram_w32(hle, address + 36, static_cast<uint32_t>(ramps[1].value));
 }
 
-static void envmix_linear(hle_t* hle, bool init, bool wet_active, bool lin_state, uint16_t dmem_dl, uint16_t dmem_dr,
-                          uint16_t dmem_wl, uint16_t dmem_wr, uint16_t dmemi, uint16_t count, int16_t dry,
-                          int16_t wet, const int16_t* vol, const int16_t* target, const int32_t* rate,
-                          uint32_t address)
+static void envmix_linear(hle_t *hle, bool init, bool wet_active, bool lin_state, uint16_t dmem_dl,
+                          uint16_t dmem_dr, uint16_t dmem_wl, uint16_t dmem_wr, uint16_t dmemi,
+                          uint16_t count, int16_t dry, int16_t wet, const int16_t *vol,
+                          const int16_t *target, const int32_t *rate, uint32_t address)
 {
     address &= 0xFFFFFF;
     ramp_t ramps[2];
@@ -329,9 +339,10 @@ static void envmix_linear(hle_t* hle, bool init, bool wet_active, bool lin_state
         const int16_t s = alist_s16(hle, static_cast<uint16_t>(dmemi + 2 * n));
         const int16_t l_vol = ramp_step(&ramps[0]);
         const int16_t r_vol = ramp_step(&ramps[1]);
-        envmix_mix_sample(hle, static_cast<uint16_t>(dmem_dl + 2 * n), static_cast<uint16_t>(dmem_dr + 2 * n),
-                          static_cast<uint16_t>(dmem_wl + 2 * n), static_cast<uint16_t>(dmem_wr + 2 * n), wet_active,
-                          s, l_vol, r_vol, dry, wet);
+        envmix_mix_sample(
+            hle, static_cast<uint16_t>(dmem_dl + 2 * n), static_cast<uint16_t>(dmem_dr + 2 * n),
+            static_cast<uint16_t>(dmem_wl + 2 * n), static_cast<uint16_t>(dmem_wr + 2 * n),
+            wet_active, s, l_vol, r_vol, dry, wet);
     }
 
     write_low_half(hle, address + 0, wet);
@@ -352,25 +363,27 @@ static void envmix_linear(hle_t* hle, bool init, bool wet_active, bool lin_state
     dram_w32(hle, address + 36, static_cast<uint32_t>(ramps[1].value));
 }
 
-void alist_envmix_ge(hle_t* hle, bool init, bool aux, uint16_t dmem_dl, uint16_t dmem_dr, uint16_t dmem_wl,
-                     uint16_t dmem_wr, uint16_t dmemi, uint16_t count, int16_t dry, int16_t wet, const int16_t* vol,
-                     const int16_t* target, const int32_t* rate, uint32_t address)
+void alist_envmix_ge(hle_t *hle, bool init, bool aux, uint16_t dmem_dl, uint16_t dmem_dr,
+                     uint16_t dmem_wl, uint16_t dmem_wr, uint16_t dmemi, uint16_t count,
+                     int16_t dry, int16_t wet, const int16_t *vol, const int16_t *target,
+                     const int32_t *rate, uint32_t address)
 {
-    envmix_linear(hle, init, aux, false, dmem_dl, dmem_dr, dmem_wl, dmem_wr, dmemi, count, dry, wet, vol, target, rate,
-                  address);
+    envmix_linear(hle, init, aux, false, dmem_dl, dmem_dr, dmem_wl, dmem_wr, dmemi, count, dry, wet,
+                  vol, target, rate, address);
 }
 
-void alist_envmix_lin(hle_t* hle, bool init, uint16_t dmem_dl, uint16_t dmem_dr, uint16_t dmem_wl, uint16_t dmem_wr,
-                      uint16_t dmemi, uint16_t count, int16_t dry, int16_t wet, const int16_t* vol,
-                      const int16_t* target, const int32_t* rate, uint32_t address)
+void alist_envmix_lin(hle_t *hle, bool init, uint16_t dmem_dl, uint16_t dmem_dr, uint16_t dmem_wl,
+                      uint16_t dmem_wr, uint16_t dmemi, uint16_t count, int16_t dry, int16_t wet,
+                      const int16_t *vol, const int16_t *target, const int32_t *rate,
+                      uint32_t address)
 {
-    envmix_linear(hle, init, true, true, dmem_dl, dmem_dr, dmem_wl, dmem_wr, dmemi, count, dry, wet, vol, target, rate,
-                  address);
+    envmix_linear(hle, init, true, true, dmem_dl, dmem_dr, dmem_wl, dmem_wr, dmemi, count, dry, wet,
+                  vol, target, rate, address);
 }
 
-void alist_envmix_nead(hle_t* hle, bool swap_wet_LR, uint16_t dmem_dl, uint16_t dmem_dr, uint16_t dmem_wl,
-                       uint16_t dmem_wr, uint16_t dmemi, unsigned int count, uint16_t* env_values,
-                       uint16_t* env_steps, const int16_t* xors)
+void alist_envmix_nead(hle_t *hle, bool swap_wet_LR, uint16_t dmem_dl, uint16_t dmem_dr,
+                       uint16_t dmem_wl, uint16_t dmem_wr, uint16_t dmemi, unsigned int count,
+                       uint16_t *env_values, uint16_t *env_steps, const int16_t *xors)
 {
     if (swap_wet_LR)
     {
@@ -388,8 +401,10 @@ void alist_envmix_nead(hle_t* hle, bool swap_wet_LR, uint16_t dmem_dl, uint16_t 
             const int32_t s = alist_s16(hle, static_cast<uint16_t>(dmemi + off));
             const int16_t l = static_cast<int16_t>(((s * env_values[0]) >> 16) ^ xors[0]);
             const int16_t r = static_cast<int16_t>(((s * env_values[1]) >> 16) ^ xors[1]);
-            const int16_t l2 = static_cast<int16_t>(((static_cast<int32_t>(l) * env_values[2]) >> 16) ^ xors[2]);
-            const int16_t r2 = static_cast<int16_t>(((static_cast<int32_t>(r) * env_values[2]) >> 16) ^ xors[3]);
+            const int16_t l2 =
+                static_cast<int16_t>(((static_cast<int32_t>(l) * env_values[2]) >> 16) ^ xors[2]);
+            const int16_t r2 =
+                static_cast<int16_t>(((static_cast<int32_t>(r) * env_values[2]) >> 16) ^ xors[3]);
 
             const uint16_t dl = static_cast<uint16_t>(dmem_dl + off);
             const uint16_t dr = static_cast<uint16_t>(dmem_dr + off);
@@ -409,7 +424,7 @@ void alist_envmix_nead(hle_t* hle, bool swap_wet_LR, uint16_t dmem_dl, uint16_t 
 
 // --- Gain and mix ----------------------------------------------------------------------------
 
-void alist_mix(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t count, int16_t gain)
+void alist_mix(hle_t *hle, uint16_t dmemo, uint16_t dmemi, uint16_t count, int16_t gain)
 {
     const uint32_t n = count >> 1;
     for (uint32_t k = 0; k < n; ++k)
@@ -419,7 +434,7 @@ void alist_mix(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t count, int16
     }
 }
 
-void alist_multQ44(hle_t* hle, uint16_t dmem, uint16_t count, int8_t gain)
+void alist_multQ44(hle_t *hle, uint16_t dmem, uint16_t count, int8_t gain)
 {
     const uint32_t n = count >> 1;
     for (uint32_t k = 0; k < n; ++k)
@@ -429,7 +444,7 @@ void alist_multQ44(hle_t* hle, uint16_t dmem, uint16_t count, int8_t gain)
     }
 }
 
-void alist_add(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t count)
+void alist_add(hle_t *hle, uint16_t dmemo, uint16_t dmemi, uint16_t count)
 {
     const uint32_t n = count >> 1;
     for (uint32_t k = 0; k < n; ++k)
@@ -442,7 +457,8 @@ void alist_add(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t count)
 
 // --- ADPCM -----------------------------------------------------------------------------------
 
-static unsigned int adpcm_predict_frame_4bits(hle_t* hle, int16_t* dst, uint16_t dmemi, unsigned char scale)
+static unsigned int adpcm_predict_frame_4bits(hle_t *hle, int16_t *dst, uint16_t dmemi,
+                                              unsigned char scale)
 {
     const unsigned int rshift = (scale < 12) ? 12 - scale : 0;
     for (unsigned int j = 0; j < 8; ++j)
@@ -454,7 +470,8 @@ static unsigned int adpcm_predict_frame_4bits(hle_t* hle, int16_t* dst, uint16_t
     return 8;
 }
 
-static unsigned int adpcm_predict_frame_2bits(hle_t* hle, int16_t* dst, uint16_t dmemi, unsigned char scale)
+static unsigned int adpcm_predict_frame_2bits(hle_t *hle, int16_t *dst, uint16_t dmemi,
+                                              unsigned char scale)
 {
     const unsigned int rshift = (scale < 14) ? 14 - scale : 0;
     for (unsigned int j = 0; j < 4; ++j)
@@ -468,14 +485,15 @@ static unsigned int adpcm_predict_frame_2bits(hle_t* hle, int16_t* dst, uint16_t
     return 4;
 }
 
-void alist_adpcm(hle_t* hle, bool init, bool loop, bool two_bit_per_sample, uint16_t dmemo, uint16_t dmemi,
-                 uint16_t count, const int16_t* codebook, uint32_t loop_address, uint32_t last_frame_address)
+void alist_adpcm(hle_t *hle, bool init, bool loop, bool two_bit_per_sample, uint16_t dmemo,
+                 uint16_t dmemi, uint16_t count, const int16_t *codebook, uint32_t loop_address,
+                 uint32_t last_frame_address)
 {
     int16_t last_frame[16] = {};
     if (!init)
     {
-        dram_load_u16(hle, reinterpret_cast<uint16_t*>(last_frame), (loop ? loop_address : last_frame_address) & 0xFFFFFF,
-                      16);
+        dram_load_u16(hle, reinterpret_cast<uint16_t *>(last_frame),
+                      (loop ? loop_address : last_frame_address) & 0xFFFFFF, 16);
     }
     for (uint32_t k = 0; k < 16; ++k)
     {
@@ -489,12 +507,13 @@ void alist_adpcm(hle_t* hle, bool init, bool loop, bool two_bit_per_sample, uint
         const uint8_t code = alist_r8(hle, dmemi);
         const unsigned char scale = code >> 4;
         // The families' tables hold 8 entries of 16 halfwords: indexes 8..15 reuse 0..7.
-        const int16_t* const cb_entry = codebook + ((code & 0x07) << 4);
+        const int16_t *const cb_entry = codebook + ((code & 0x07) << 4);
         dmemi = static_cast<uint16_t>(dmemi + 1);
 
         int16_t frame[16];
-        const unsigned int used = two_bit_per_sample ? adpcm_predict_frame_2bits(hle, frame, dmemi, scale)
-                                                     : adpcm_predict_frame_4bits(hle, frame, dmemi, scale);
+        const unsigned int used = two_bit_per_sample
+                                      ? adpcm_predict_frame_2bits(hle, frame, dmemi, scale)
+                                      : adpcm_predict_frame_4bits(hle, frame, dmemi, scale);
         dmemi = static_cast<uint16_t>(dmemi + used);
 
         adpcm_compute_residuals(last_frame + 0, frame + 0, cb_entry, last_frame + 14, 8);
@@ -507,13 +526,14 @@ void alist_adpcm(hle_t* hle, bool init, bool loop, bool two_bit_per_sample, uint
         dmemo = static_cast<uint16_t>(dmemo + 32);
     }
 
-    dram_store_u16(hle, last_frame_address & 0xFFFFFF, reinterpret_cast<const uint16_t*>(last_frame), 16);
+    dram_store_u16(hle, last_frame_address & 0xFFFFFF,
+                   reinterpret_cast<const uint16_t *>(last_frame), 16);
 }
 
 // --- Resamplers ------------------------------------------------------------------------------
 
-void alist_resample(hle_t* hle, bool init, bool flag2, uint16_t dmemo, uint16_t dmemi, uint16_t count, uint32_t pitch,
-                    uint32_t address)
+void alist_resample(hle_t *hle, bool init, bool flag2, uint16_t dmemo, uint16_t dmemi,
+                    uint16_t count, uint32_t pitch, uint32_t address)
 {
     address &= 0xFFFFFF;
     uint32_t ipos = static_cast<uint16_t>((dmemi >> 1) - 4);
@@ -545,7 +565,7 @@ void alist_resample(hle_t* hle, bool init, bool flag2, uint16_t dmemo, uint16_t 
     const uint32_t n = count >> 1;
     for (uint32_t i = 0; i < n; ++i)
     {
-        const int16_t* lut = RESAMPLE_LUT + ((pitch_accu & 0xFC00) >> 8);
+        const int16_t *lut = RESAMPLE_LUT + ((pitch_accu & 0xFC00) >> 8);
         int32_t accu = 0;
         for (uint32_t k = 0; k < 4; ++k)
         {
@@ -564,7 +584,7 @@ void alist_resample(hle_t* hle, bool init, bool flag2, uint16_t dmemo, uint16_t 
     dram_w16(hle, address + 8, static_cast<uint16_t>(pitch_accu));
 }
 
-void alist_resample_zoh(hle_t* hle, uint16_t dmemo, uint16_t dmemi, uint16_t count, uint32_t pitch,
+void alist_resample_zoh(hle_t *hle, uint16_t dmemo, uint16_t dmemi, uint16_t count, uint32_t pitch,
                         uint32_t pitch_accu)
 {
     uint32_t ipos = dmemi >> 1;
@@ -586,20 +606,21 @@ enum
     FILTER_MAX_SAMPLES = 960
 };
 
-void alist_filter(hle_t* hle, uint16_t dmem, uint16_t count, uint32_t address, const uint32_t* lut_address)
+void alist_filter(hle_t *hle, uint16_t dmem, uint16_t count, uint32_t address,
+                  const uint32_t *lut_address)
 {
     int16_t lutt6[8];
     int16_t lutt5[8];
     const uint32_t a0 = lut_address[0] & 0xFFFFFF;
     const uint32_t a1 = lut_address[1] & 0xFFFFFF;
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(lutt6), a0, 8);
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(lutt5), a1, 8);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(lutt6), a0, 8);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(lutt5), a1, 8);
     for (int i = 0; i < 8; ++i)
     {
         lutt6[i] = static_cast<int16_t>((lutt5[i] + lutt6[i]) >> 1);
     }
-    dram_store_u16(hle, a0, reinterpret_cast<const uint16_t*>(lutt6), 8);
-    dram_store_u16(hle, a1, reinterpret_cast<const uint16_t*>(lutt6), 8);
+    dram_store_u16(hle, a0, reinterpret_cast<const uint16_t *>(lutt6), 8);
+    dram_store_u16(hle, a1, reinterpret_cast<const uint16_t *>(lutt6), 8);
 
     address &= 0xFFFFFF;
     // The output is built in a private buffer of 960 samples: longer requests are clipped.
@@ -611,7 +632,7 @@ void alist_filter(hle_t* hle, uint16_t dmem, uint16_t count, uint32_t address, c
     const uint32_t samples = blocks * 8;
 
     int16_t history[8];
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(history), address, 8);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(history), address, 8);
 
     int16_t input[8 + FILTER_MAX_SAMPLES];
     std::memcpy(input, history, sizeof history);
@@ -633,7 +654,7 @@ void alist_filter(hle_t* hle, uint16_t dmem, uint16_t count, uint32_t address, c
 
     if (samples != 0)
     {
-        dram_store_u16(hle, address, reinterpret_cast<const uint16_t*>(input + samples), 8);
+        dram_store_u16(hle, address, reinterpret_cast<const uint16_t *>(input + samples), 8);
     }
     const uint32_t out_samples = count / 2u < samples ? count / 2u : samples;
     for (uint32_t n = 0; n < out_samples; ++n)
@@ -642,12 +663,12 @@ void alist_filter(hle_t* hle, uint16_t dmem, uint16_t count, uint32_t address, c
     }
 }
 
-void alist_polef(hle_t* hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t count, uint16_t gain, int16_t* table,
-                 uint32_t address)
+void alist_polef(hle_t *hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t count,
+                 uint16_t gain, int16_t *table, uint32_t address)
 {
     address &= 0xFFFFFF;
-    const int16_t* const h1 = table;
-    int16_t* const h2 = table + 8;
+    const int16_t *const h1 = table;
+    int16_t *const h2 = table + 8;
     int16_t l1 = 0;
     int16_t l2 = 0;
     if (!init)
@@ -695,8 +716,8 @@ void alist_polef(hle_t* hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t
     }
 }
 
-void alist_iirf(hle_t* hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t count, int16_t* table,
-                uint32_t address)
+void alist_iirf(hle_t *hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t count,
+                int16_t *table, uint32_t address)
 {
     address &= 0xFFFFFF;
     const int16_t t0 = table[0];
@@ -720,7 +741,8 @@ void alist_iirf(hle_t* hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t 
     for (uint32_t i = 0; i < n; ++i)
     {
         const int16_t x = alist_s16(hle, static_cast<uint16_t>(dmemi + 2 * i));
-        const int32_t y = vmulf(t0, x) + vmulf(t1, x1) + vmulf(t0, x2) + 2 * vmulf(t8, y1) + 2 * vmulf(t9, y2);
+        const int32_t y =
+            vmulf(t0, x) + vmulf(t1, x1) + vmulf(t0, x2) + 2 * vmulf(t8, y1) + 2 * vmulf(t9, y2);
         const int16_t yy = static_cast<int16_t>(y);
         alist_w16(hle, static_cast<uint16_t>(dmemo + 2 * i), yy);
         x2 = x1;
@@ -735,11 +757,11 @@ void alist_iirf(hle_t* hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t 
     dram_w16(hle, address + 10, static_cast<uint16_t>(x1));
 }
 
-void alist_load_table(hle_t* hle, int16_t* table, uint32_t address, uint32_t count)
+void alist_load_table(hle_t *hle, int16_t *table, uint32_t address, uint32_t count)
 {
     if (count > 128)
     {
         count = 128;
     }
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(table), address & 0xFFFFFF, count);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(table), address & 0xFFFFFF, count);
 }

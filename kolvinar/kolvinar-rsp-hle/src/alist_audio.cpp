@@ -15,21 +15,19 @@ static inline uint32_t flags_of(uint32_t w1)
     return (w1 >> 16) & 0xFF;
 }
 
-static uint32_t get_address(hle_t* hle, uint32_t so)
+static uint32_t get_address(hle_t *hle, uint32_t so)
 {
     return alist_get_address(hle, so, hle->alist_audio.segments, N_SEGMENTS);
 }
 
-static void set_address(hle_t* hle, uint32_t so)
+static void set_address(hle_t *hle, uint32_t so)
 {
     alist_set_address(hle, so, hle->alist_audio.segments, N_SEGMENTS);
 }
 
-static void SPNOOP(hle_t*, uint32_t, uint32_t)
-{
-}
+static void SPNOOP(hle_t *, uint32_t, uint32_t) {}
 
-static void CLEARBUFF(hle_t* hle, uint32_t w1, uint32_t w2)
+static void CLEARBUFF(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint16_t dmem = static_cast<uint16_t>((w1 & 0xFFFF) + DMEM_BASE);
     const uint16_t count = w2 & 0xFFF;
@@ -40,35 +38,37 @@ static void CLEARBUFF(hle_t* hle, uint32_t w1, uint32_t w2)
     alist_clear(hle, dmem, static_cast<uint16_t>(align(count, 16)));
 }
 
-static void ENVMIXER(hle_t* hle, uint32_t w1, uint32_t w2)
+static void ENVMIXER(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint32_t flags = flags_of(w1);
-    alist_audio_t* a = &hle->alist_audio;
-    alist_envmix_exp(hle, flags & 0x1, flags & 0x8, a->out, a->dry_right, a->wet_left, a->wet_right, a->in, a->count,
-                     a->dry, a->wet, a->vol, a->target, a->rate, get_address(hle, w2));
+    alist_audio_t *a = &hle->alist_audio;
+    alist_envmix_exp(hle, flags & 0x1, flags & 0x8, a->out, a->dry_right, a->wet_left, a->wet_right,
+                     a->in, a->count, a->dry, a->wet, a->vol, a->target, a->rate,
+                     get_address(hle, w2));
 }
 
-static void ENVMIXER_GE(hle_t* hle, uint32_t w1, uint32_t w2)
+static void ENVMIXER_GE(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint32_t flags = flags_of(w1);
-    alist_audio_t* a = &hle->alist_audio;
-    alist_envmix_ge(hle, flags & 0x1, flags & 0x8, a->out, a->dry_right, a->wet_left, a->wet_right, a->in, a->count,
-                    a->dry, a->wet, a->vol, a->target, a->rate, get_address(hle, w2));
+    alist_audio_t *a = &hle->alist_audio;
+    alist_envmix_ge(hle, flags & 0x1, flags & 0x8, a->out, a->dry_right, a->wet_left, a->wet_right,
+                    a->in, a->count, a->dry, a->wet, a->vol, a->target, a->rate,
+                    get_address(hle, w2));
 }
 
-static void RESAMPLE(hle_t* hle, uint32_t w1, uint32_t w2)
+static void RESAMPLE(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint32_t flags = flags_of(w1);
     const uint32_t pitch = (w1 & 0xFFFF) << 1;
-    alist_audio_t* a = &hle->alist_audio;
-    alist_resample(hle, flags & 0x1, flags & 0x2, a->out, a->in, static_cast<uint16_t>(align(a->count, 16)), pitch,
-                   get_address(hle, w2));
+    alist_audio_t *a = &hle->alist_audio;
+    alist_resample(hle, flags & 0x1, flags & 0x2, a->out, a->in,
+                   static_cast<uint16_t>(align(a->count, 16)), pitch, get_address(hle, w2));
 }
 
-static void SETVOL(hle_t* hle, uint32_t w1, uint32_t w2)
+static void SETVOL(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint32_t flags = flags_of(w1);
-    alist_audio_t* a = &hle->alist_audio;
+    alist_audio_t *a = &hle->alist_audio;
     if (flags & 0x8)
     {
         a->dry = static_cast<int16_t>(w1);
@@ -87,22 +87,23 @@ static void SETVOL(hle_t* hle, uint32_t w1, uint32_t w2)
     }
 }
 
-static void SETLOOP(hle_t* hle, uint32_t, uint32_t w2)
+static void SETLOOP(hle_t *hle, uint32_t, uint32_t w2)
 {
     hle->alist_audio.loop = get_address(hle, w2);
 }
 
-static void ADPCM(hle_t* hle, uint32_t w1, uint32_t w2)
+static void ADPCM(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint32_t flags = flags_of(w1);
-    alist_audio_t* a = &hle->alist_audio;
-    alist_adpcm(hle, flags & 0x1, flags & 0x2, false, a->out, a->in, static_cast<uint16_t>(align(a->count, 32)),
-                a->table, a->loop, get_address(hle, w2));
+    alist_audio_t *a = &hle->alist_audio;
+    alist_adpcm(hle, flags & 0x1, flags & 0x2, false, a->out, a->in,
+                static_cast<uint16_t>(align(a->count, 32)), a->table, a->loop,
+                get_address(hle, w2));
 }
 
-static void LOADBUFF(hle_t* hle, uint32_t, uint32_t w2)
+static void LOADBUFF(hle_t *hle, uint32_t, uint32_t w2)
 {
-    alist_audio_t* a = &hle->alist_audio;
+    alist_audio_t *a = &hle->alist_audio;
     if (a->count == 0)
     {
         return;
@@ -110,9 +111,9 @@ static void LOADBUFF(hle_t* hle, uint32_t, uint32_t w2)
     alist_load(hle, a->in, get_address(hle, w2), a->count);
 }
 
-static void SAVEBUFF(hle_t* hle, uint32_t, uint32_t w2)
+static void SAVEBUFF(hle_t *hle, uint32_t, uint32_t w2)
 {
-    alist_audio_t* a = &hle->alist_audio;
+    alist_audio_t *a = &hle->alist_audio;
     if (a->count == 0)
     {
         return;
@@ -120,10 +121,10 @@ static void SAVEBUFF(hle_t* hle, uint32_t, uint32_t w2)
     alist_save(hle, a->out, get_address(hle, w2), a->count);
 }
 
-static void SETBUFF(hle_t* hle, uint32_t w1, uint32_t w2)
+static void SETBUFF(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint32_t flags = flags_of(w1);
-    alist_audio_t* a = &hle->alist_audio;
+    alist_audio_t *a = &hle->alist_audio;
     if (flags & 0x8)
     {
         a->dry_right = static_cast<uint16_t>((w1 & 0xFFFF) + DMEM_BASE);
@@ -138,7 +139,7 @@ static void SETBUFF(hle_t* hle, uint32_t w1, uint32_t w2)
     }
 }
 
-static void DMEMMOVE(hle_t* hle, uint32_t w1, uint32_t w2)
+static void DMEMMOVE(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint16_t dmemi = static_cast<uint16_t>((w1 & 0xFFFF) + DMEM_BASE);
     const uint16_t dmemo = static_cast<uint16_t>((w2 >> 16) + DMEM_BASE);
@@ -150,15 +151,15 @@ static void DMEMMOVE(hle_t* hle, uint32_t w1, uint32_t w2)
     alist_move(hle, dmemo, dmemi, static_cast<uint16_t>(align(count, 16)));
 }
 
-static void LOADADPCM(hle_t* hle, uint32_t w1, uint32_t w2)
+static void LOADADPCM(hle_t *hle, uint32_t w1, uint32_t w2)
 {
     const uint32_t count = align(w1 & 0xFFFF, 8) / 2;
     alist_load_table(hle, hle->alist_audio.table, get_address(hle, w2), count);
 }
 
-static void INTERLEAVE(hle_t* hle, uint32_t, uint32_t w2)
+static void INTERLEAVE(hle_t *hle, uint32_t, uint32_t w2)
 {
-    alist_audio_t* a = &hle->alist_audio;
+    alist_audio_t *a = &hle->alist_audio;
     if (a->count == 0)
     {
         return;
@@ -168,9 +169,9 @@ static void INTERLEAVE(hle_t* hle, uint32_t, uint32_t w2)
     alist_interleave(hle, a->out, left, right, static_cast<uint16_t>(align(a->count, 16)));
 }
 
-static void MIXER(hle_t* hle, uint32_t w1, uint32_t w2)
+static void MIXER(hle_t *hle, uint32_t w1, uint32_t w2)
 {
-    alist_audio_t* a = &hle->alist_audio;
+    alist_audio_t *a = &hle->alist_audio;
     if (a->count == 0)
     {
         return;
@@ -181,14 +182,14 @@ static void MIXER(hle_t* hle, uint32_t w1, uint32_t w2)
     alist_mix(hle, dmemo, dmemi, static_cast<uint16_t>(align(a->count, 32)), gain);
 }
 
-static void SEGMENT(hle_t* hle, uint32_t, uint32_t w2)
+static void SEGMENT(hle_t *hle, uint32_t, uint32_t w2)
 {
     set_address(hle, w2);
 }
 
-static void POLEF(hle_t* hle, uint32_t w1, uint32_t w2)
+static void POLEF(hle_t *hle, uint32_t w1, uint32_t w2)
 {
-    alist_audio_t* a = &hle->alist_audio;
+    alist_audio_t *a = &hle->alist_audio;
     if (a->count == 0)
     {
         return;
@@ -198,13 +199,13 @@ static void POLEF(hle_t* hle, uint32_t w1, uint32_t w2)
                 static_cast<uint16_t>(w1), a->table, get_address(hle, w2));
 }
 
-static void run_abi1(hle_t* hle, acmd_callback_t envmixer)
+static void run_abi1(hle_t *hle, acmd_callback_t envmixer)
 {
     const acmd_callback_t abi[0x10] = {
-        SPNOOP,  ADPCM,   CLEARBUFF, envmixer, LOADBUFF,  RESAMPLE, SAVEBUFF,   SEGMENT,
-        SETBUFF, SETVOL,  DMEMMOVE,  LOADADPCM, MIXER,    INTERLEAVE, POLEF,   SETLOOP,
+        SPNOOP,  ADPCM,  CLEARBUFF, envmixer,  LOADBUFF, RESAMPLE,   SAVEBUFF, SEGMENT,
+        SETBUFF, SETVOL, DMEMMOVE,  LOADADPCM, MIXER,    INTERLEAVE, POLEF,    SETLOOP,
     };
-    for (uint32_t& s : hle->alist_audio.segments)
+    for (uint32_t &s : hle->alist_audio.segments)
     {
         s = 0;
     }
@@ -212,17 +213,17 @@ static void run_abi1(hle_t* hle, acmd_callback_t envmixer)
     rsp_break(hle, SP_STATUS_TASKDONE);
 }
 
-void alist_process_audio(hle_t* hle)
+void alist_process_audio(hle_t *hle)
 {
     run_abi1(hle, ENVMIXER);
 }
 
-void alist_process_audio_ge(hle_t* hle)
+void alist_process_audio_ge(hle_t *hle)
 {
     run_abi1(hle, ENVMIXER_GE);
 }
 
-void alist_process_audio_bc(hle_t* hle)
+void alist_process_audio_bc(hle_t *hle)
 {
     run_abi1(hle, ENVMIXER_GE);
 }

@@ -3,7 +3,7 @@
 #include "memory.h"
 #include "ucodes.h"
 
-void cicx105_ucode(hle_t* hle)
+void cicx105_ucode(hle_t *hle)
 {
     // RDRAM 0x1E8 .. 0x3D7 into IMEM 0x120 .. 0x30F, whole words.
     for (uint32_t i = 0; i < 0x1F0; i += 4)

@@ -5,12 +5,13 @@
 #include "memory.h"
 #include "ucodes.h"
 
-void hle_init(hle_t* hle, unsigned char* dram, unsigned char* dmem, unsigned char* imem, uint32_t* mi_intr,
-              uint32_t* sp_mem_addr, uint32_t* sp_dram_addr, uint32_t* sp_rd_length, uint32_t* sp_wr_length,
-              uint32_t* sp_status, uint32_t* sp_dma_full, uint32_t* sp_dma_busy, uint32_t* sp_pc,
-              uint32_t* sp_semaphore, uint32_t* dpc_start, uint32_t* dpc_end, uint32_t* dpc_current,
-              uint32_t* dpc_status, uint32_t* dpc_clock, uint32_t* dpc_bufbusy, uint32_t* dpc_pipebusy,
-              uint32_t* dpc_tmem, void* user_defined)
+void hle_init(hle_t *hle, unsigned char *dram, unsigned char *dmem, unsigned char *imem,
+              uint32_t *mi_intr, uint32_t *sp_mem_addr, uint32_t *sp_dram_addr,
+              uint32_t *sp_rd_length, uint32_t *sp_wr_length, uint32_t *sp_status,
+              uint32_t *sp_dma_full, uint32_t *sp_dma_busy, uint32_t *sp_pc, uint32_t *sp_semaphore,
+              uint32_t *dpc_start, uint32_t *dpc_end, uint32_t *dpc_current, uint32_t *dpc_status,
+              uint32_t *dpc_clock, uint32_t *dpc_bufbusy, uint32_t *dpc_pipebusy,
+              uint32_t *dpc_tmem, void *user_defined)
 {
     hle->dram = dram;
     hle->dmem = dmem;
@@ -40,7 +41,7 @@ void hle_init(hle_t* hle, unsigned char* dram, unsigned char* dmem, unsigned cha
     }
 }
 
-void hle_set_dram_size(hle_t* hle, uint32_t size)
+void hle_set_dram_size(hle_t *hle, uint32_t size)
 {
     if (size > RDRAM_MAX_BYTES)
     {
@@ -54,7 +55,7 @@ void hle_set_dram_size(hle_t* hle, uint32_t size)
     hle->dram_size = p;
 }
 
-void rsp_break(hle_t* hle, uint32_t setbits)
+void rsp_break(hle_t *hle, uint32_t setbits)
 {
     *hle->sp_status |= setbits | SP_STATUS_BROKE | SP_STATUS_HALT;
     if ((*hle->sp_status & SP_STATUS_INTR_BREAK) != 0)
@@ -64,12 +65,12 @@ void rsp_break(hle_t* hle, uint32_t setbits)
     }
 }
 
-static uint32_t task_word(const hle_t* hle, uint32_t field)
+static uint32_t task_word(const hle_t *hle, uint32_t field)
 {
     return dmem_r32(hle, field);
 }
 
-static bool is_task(const hle_t* hle)
+static bool is_task(const hle_t *hle)
 {
     return task_word(hle, TASK_UCODE_BOOT_SIZE) <= 0x1000;
 }
@@ -94,17 +95,18 @@ constexpr uint32_t DLIST_MAX_COMMANDS = 1u << 20;
 
 // The second generation's microcodes name themselves in their data ("F3DEX2", "F3DZEX",
 // "F3DLX2", "S2DEX2", "L3DEX2"); any other is taken for the first.
-static const dlist_opcodes& dlist_opcodes_of(const hle_t* hle)
+static const dlist_opcodes &dlist_opcodes_of(const hle_t *hle)
 {
     const uint32_t data = task_word(hle, TASK_UCODE_DATA);
     uint32_t size = task_word(hle, TASK_UCODE_DATA_SIZE);
     size = size > 0x1000 ? 0x1000 : size;
-    static const char* const marks[] = {"EX2", "LX2", "ZEX"};
+    static const char *const marks[] = {"EX2", "LX2", "ZEX"};
     for (uint32_t i = 0; i + 3 <= size; ++i)
     {
-        for (const char* mark : marks)
+        for (const char *mark : marks)
         {
-            if (dram_r8(hle, data + i) == (uint8_t)mark[0] && dram_r8(hle, data + i + 1) == (uint8_t)mark[1] &&
+            if (dram_r8(hle, data + i) == (uint8_t)mark[0] &&
+                dram_r8(hle, data + i + 1) == (uint8_t)mark[1] &&
                 dram_r8(hle, data + i + 2) == (uint8_t)mark[2])
             {
                 return F3DEX2_OPCODES;
@@ -117,9 +119,9 @@ static const dlist_opcodes& dlist_opcodes_of(const hle_t* hle)
 // Whether the task's display list sends a full sync: the list is walked as the microcode would
 // go through it, following its calls and branches through the segments it sets, up to its end
 // or the walk's bounds.
-static bool dlist_sends_full_sync(const hle_t* hle)
+static bool dlist_sends_full_sync(const hle_t *hle)
 {
-    const dlist_opcodes& op = dlist_opcodes_of(hle);
+    const dlist_opcodes &op = dlist_opcodes_of(hle);
     uint32_t segments[16] = {};
     uint32_t stack[DLIST_MAX_DEPTH];
     unsigned depth = 0;
@@ -167,7 +169,7 @@ static bool dlist_sends_full_sync(const hle_t* hle)
     return false;
 }
 
-static void send_dlist_to_gfx_plugin(hle_t* hle)
+static void send_dlist_to_gfx_plugin(hle_t *hle)
 {
     *hle->sp_status |= SP_STATUS_TASKDONE | SP_STATUS_BROKE | SP_STATUS_HALT;
     // A renderer raises the DP interrupt at the list's full sync; without one the machine must
@@ -184,7 +186,7 @@ static void send_dlist_to_gfx_plugin(hle_t* hle)
     }
 }
 
-static void send_alist_to_audio_plugin(hle_t* hle)
+static void send_alist_to_audio_plugin(hle_t *hle)
 {
     HleProcessAlistList(hle->user_defined);
     rsp_break(hle, SP_STATUS_TASKDONE);
@@ -193,10 +195,10 @@ static void send_alist_to_audio_plugin(hle_t* hle)
 struct ucode_entry
 {
     uint32_t key;
-    void (*run)(hle_t*);
+    void (*run)(hle_t *);
 };
 
-static bool run_from_table(hle_t* hle, const ucode_entry* table, size_t n, uint32_t key)
+static bool run_from_table(hle_t *hle, const ucode_entry *table, size_t n, uint32_t key)
 {
     for (size_t i = 0; i < n; ++i)
     {
@@ -234,7 +236,7 @@ static const ucode_entry ABI3_TABLE[] = {
     {0x1C58126C, alist_process_naudio_dk},
 };
 
-static bool try_fast_audio_dispatching(hle_t* hle)
+static bool try_fast_audio_dispatching(hle_t *hle)
 {
     const uint32_t ucode_data = task_word(hle, TASK_UCODE_DATA);
     if (dram_r32(hle, ucode_data) == 0x00000001)
@@ -266,61 +268,62 @@ static bool try_fast_audio_dispatching(hle_t* hle)
     return false;
 }
 
-static bool try_re2_task_dispatching(hle_t* hle)
+static bool try_re2_task_dispatching(hle_t *hle)
 {
     const uint32_t sum = dram_sum_bytes(hle, task_word(hle, TASK_UCODE), 256);
     switch (sum)
     {
-    case 0x3D84:
-        fill_video_double_buffer_task(hle);
-        return true;
-    case 0x450F:
-        resize_bilinear_task(hle);
-        return true;
-    case 0x3B44:
-        decode_video_frame_task(hle);
-        return true;
-    default:
-        return false;
+        case 0x3D84:
+            fill_video_double_buffer_task(hle);
+            return true;
+        case 0x450F:
+            resize_bilinear_task(hle);
+            return true;
+        case 0x3B44:
+            decode_video_frame_task(hle);
+            return true;
+        default:
+            return false;
     }
 }
 
-static bool try_fast_task_dispatching(hle_t* hle)
+static bool try_fast_task_dispatching(hle_t *hle)
 {
     switch (task_word(hle, TASK_TYPE))
     {
-    case 2:
-        if (hle->hle_aud != 0)
-        {
-            send_alist_to_audio_plugin(hle);
-            return true;
-        }
-        return try_fast_audio_dispatching(hle);
-    case 7:
-        hvqm2_decode_sp1_task(hle);
-        return true;
-    case 1:
-        if (task_word(hle, TASK_DATA_PTR) == 0)
-        {
-            return try_re2_task_dispatching(hle);
-        }
-        if (hle->product_code == 0x4E594B4A && dram_sum_bytes(hle, task_word(hle, TASK_UCODE), 0x5D0) == 0x19495)
-        {
+        case 2:
+            if (hle->hle_aud != 0)
+            {
+                send_alist_to_audio_plugin(hle);
+                return true;
+            }
+            return try_fast_audio_dispatching(hle);
+        case 7:
             hvqm2_decode_sp1_task(hle);
             return true;
-        }
-        if (hle->hle_gfx != 0)
-        {
-            send_dlist_to_gfx_plugin(hle);
-            return true;
-        }
-        return false;
-    default:
-        return false;
+        case 1:
+            if (task_word(hle, TASK_DATA_PTR) == 0)
+            {
+                return try_re2_task_dispatching(hle);
+            }
+            if (hle->product_code == 0x4E594B4A &&
+                dram_sum_bytes(hle, task_word(hle, TASK_UCODE), 0x5D0) == 0x19495)
+            {
+                hvqm2_decode_sp1_task(hle);
+                return true;
+            }
+            if (hle->hle_gfx != 0)
+            {
+                send_dlist_to_gfx_plugin(hle);
+                return true;
+            }
+            return false;
+        default:
+            return false;
     }
 }
 
-static void normal_task_dispatching(hle_t* hle)
+static void normal_task_dispatching(hle_t *hle)
 {
     const uint32_t size = task_word(hle, TASK_UCODE_SIZE);
     const uint32_t n = size < 0xF80 ? size / 2 : 0x7C0;
@@ -328,28 +331,28 @@ static void normal_task_dispatching(hle_t* hle)
 
     switch (sum)
     {
-    case 0x278:
-        rsp_break(hle, SP_STATUS_TASKDONE);
-        return;
-    case 0x130DE:
-    case 0x278B0:
-        jpeg_decode_OB(hle);
-        return;
-    case 0x2C85A:
-        jpeg_decode_PS0(hle);
-        return;
-    case 0x2CAA6:
-        jpeg_decode_PS(hle);
-        return;
-    case 0x212EE:
-        if (hle->hle_gfx != 0)
-        {
-            send_dlist_to_gfx_plugin(hle);
+        case 0x278:
+            rsp_break(hle, SP_STATUS_TASKDONE);
             return;
-        }
-        break;
-    default:
-        break;
+        case 0x130DE:
+        case 0x278B0:
+            jpeg_decode_OB(hle);
+            return;
+        case 0x2C85A:
+            jpeg_decode_PS0(hle);
+            return;
+        case 0x2CAA6:
+            jpeg_decode_PS(hle);
+            return;
+        case 0x212EE:
+            if (hle->hle_gfx != 0)
+            {
+                send_dlist_to_gfx_plugin(hle);
+                return;
+            }
+            break;
+        default:
+            break;
     }
 
     if (HleForwardTask(hle->user_defined) == 0)
@@ -360,7 +363,7 @@ static void normal_task_dispatching(hle_t* hle)
     HleWarnMessage(hle->user_defined, "unknown OSTask: sum: %x PC:%x", sum, *hle->sp_pc);
 }
 
-static void non_task_dispatching(hle_t* hle)
+static void non_task_dispatching(hle_t *hle)
 {
     const uint32_t sum = sum_bytes(hle->imem, 44);
     if (sum == 0x9E2)
@@ -375,7 +378,7 @@ static void non_task_dispatching(hle_t* hle)
     HleWarnMessage(hle->user_defined, "unknown RSP code: sum: %x PC:%x", sum, *hle->sp_pc);
 }
 
-void hle_execute(hle_t* hle)
+void hle_execute(hle_t *hle)
 {
     if (!is_task(hle))
     {

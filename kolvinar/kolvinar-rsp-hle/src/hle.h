@@ -83,32 +83,32 @@ struct alist_nead_t
 
 struct hle_t
 {
-    unsigned char* dram;
-    unsigned char* dmem;
-    unsigned char* imem;
+    unsigned char *dram;
+    unsigned char *dmem;
+    unsigned char *imem;
 
-    uint32_t* mi_intr;
+    uint32_t *mi_intr;
 
-    uint32_t* sp_mem_addr;
-    uint32_t* sp_dram_addr;
-    uint32_t* sp_rd_length;
-    uint32_t* sp_wr_length;
-    uint32_t* sp_status;
-    uint32_t* sp_dma_full;
-    uint32_t* sp_dma_busy;
-    uint32_t* sp_pc;
-    uint32_t* sp_semaphore;
+    uint32_t *sp_mem_addr;
+    uint32_t *sp_dram_addr;
+    uint32_t *sp_rd_length;
+    uint32_t *sp_wr_length;
+    uint32_t *sp_status;
+    uint32_t *sp_dma_full;
+    uint32_t *sp_dma_busy;
+    uint32_t *sp_pc;
+    uint32_t *sp_semaphore;
 
-    uint32_t* dpc_start;
-    uint32_t* dpc_end;
-    uint32_t* dpc_current;
-    uint32_t* dpc_status;
-    uint32_t* dpc_clock;
-    uint32_t* dpc_bufbusy;
-    uint32_t* dpc_pipebusy;
-    uint32_t* dpc_tmem;
+    uint32_t *dpc_start;
+    uint32_t *dpc_end;
+    uint32_t *dpc_current;
+    uint32_t *dpc_status;
+    uint32_t *dpc_clock;
+    uint32_t *dpc_bufbusy;
+    uint32_t *dpc_pipebusy;
+    uint32_t *dpc_tmem;
 
-    void* user_defined;
+    void *user_defined;
 
     int once_per_rom;
     int hle_gfx;
@@ -126,19 +126,20 @@ struct hle_t
     uint32_t dram_size;
 };
 
-void hle_init(hle_t* hle, unsigned char* dram, unsigned char* dmem, unsigned char* imem, uint32_t* mi_intr,
-              uint32_t* sp_mem_addr, uint32_t* sp_dram_addr, uint32_t* sp_rd_length, uint32_t* sp_wr_length,
-              uint32_t* sp_status, uint32_t* sp_dma_full, uint32_t* sp_dma_busy, uint32_t* sp_pc,
-              uint32_t* sp_semaphore, uint32_t* dpc_start, uint32_t* dpc_end, uint32_t* dpc_current,
-              uint32_t* dpc_status, uint32_t* dpc_clock, uint32_t* dpc_bufbusy, uint32_t* dpc_pipebusy,
-              uint32_t* dpc_tmem, void* user_defined);
+void hle_init(hle_t *hle, unsigned char *dram, unsigned char *dmem, unsigned char *imem,
+              uint32_t *mi_intr, uint32_t *sp_mem_addr, uint32_t *sp_dram_addr,
+              uint32_t *sp_rd_length, uint32_t *sp_wr_length, uint32_t *sp_status,
+              uint32_t *sp_dma_full, uint32_t *sp_dma_busy, uint32_t *sp_pc, uint32_t *sp_semaphore,
+              uint32_t *dpc_start, uint32_t *dpc_end, uint32_t *dpc_current, uint32_t *dpc_status,
+              uint32_t *dpc_clock, uint32_t *dpc_bufbusy, uint32_t *dpc_pipebusy,
+              uint32_t *dpc_tmem, void *user_defined);
 
 // Sets the installed RDRAM size; anything that is not a power of two is rounded down to one,
 // and the size is kept between 4 KiB and 8 MiB.
-void hle_set_dram_size(hle_t* hle, uint32_t size);
+void hle_set_dram_size(hle_t *hle, uint32_t size);
 
 // Identifies and runs the task that is in DMEM.
-void hle_execute(hle_t* hle);
+void hle_execute(hle_t *hle);
 
 // Ends a task: sets the status bits, raises the SP interrupt when the game asked for one.
-void rsp_break(hle_t* hle, uint32_t setbits);
+void rsp_break(hle_t *hle, uint32_t setbits);

@@ -35,7 +35,7 @@ static const int16_t constant[5][16] = {
     {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 2, 2, 2, 2},
 };
 
-static int process_info(hle_t* hle, uint8_t* base, int16_t* out)
+static int process_info(hle_t *hle, uint8_t *base, int16_t *out)
 {
     const uint8_t nbase = dram_r8(hle, arg.info);
     const int16_t dc = dram_r8(hle, arg.info + 1);
@@ -56,8 +56,9 @@ static int process_info(hle_t* hle, uint8_t* base, int16_t* out)
     {
         for (int i = 0; i < 16; ++i)
         {
-            out[i] = static_cast<int16_t>((constant[0][i] * dc + constant[1][i] * dc_l + constant[2][i] * dc_r +
-                                           constant[3][i] * dc_u + constant[4][i] * dc_d + 4) >>
+            out[i] = static_cast<int16_t>((constant[0][i] * dc + constant[1][i] * dc_l +
+                                           constant[2][i] * dc_r + constant[3][i] * dc_u +
+                                           constant[4][i] * dc_d + 4) >>
                                           3);
         }
     }
@@ -112,7 +113,8 @@ static int process_info(hle_t* hle, uint8_t* base, int16_t* out)
                 for (int i = 0; i < 16; ++i)
                 {
                     const double p = dev[i] * f;
-                    out[i] = static_cast<int16_t>(out[i] + static_cast<int>(dev[i] < 0 ? p - 0.5 : p + 0.5));
+                    out[i] = static_cast<int16_t>(out[i] +
+                                                  static_cast<int>(dev[i] < 0 ? p - 0.5 : p + 0.5));
                 }
             }
         }
@@ -146,7 +148,7 @@ uint16_t YCbCr_to_BGRA5551(int16_t Y, int16_t Cb, int16_t Cr, uint8_t alpha)
     return static_cast<uint16_t>(high << 11 | mid << 6 | low << 1 | (alpha & 1));
 }
 
-void hvqm2_decode_sp1_task(hle_t* hle)
+void hvqm2_decode_sp1_task(hle_t *hle)
 {
     const uint32_t data = dmem_r32(hle, TASK_DATA_PTR);
     arg.info = dram_r32(hle, data);
@@ -184,8 +186,8 @@ void hvqm2_decode_sp1_task(hle_t* hle)
             }
             else
             {
-                ok = process_info(hle, &base, y1) && process_info(hle, &base, y2) && process_info(hle, &base, c1) &&
-                     process_info(hle, &base, c2);
+                ok = process_info(hle, &base, y1) && process_info(hle, &base, y2) &&
+                     process_info(hle, &base, c1) && process_info(hle, &base, c2);
             }
             if (!ok)
             {
@@ -201,10 +203,11 @@ void hvqm2_decode_sp1_task(hle_t* hle)
                     for (uint32_t k = 0; k < 4; ++k)
                     {
                         dram_w16(hle, x + 2 * k,
-                                 YCbCr_to_BGRA5551(y1[4 * line + k], c2[4 * c + k / 2], c1[4 * c + k / 2], arg.alpha));
+                                 YCbCr_to_BGRA5551(y1[4 * line + k], c2[4 * c + k / 2],
+                                                   c1[4 * c + k / 2], arg.alpha));
                         dram_w16(hle, x + 8 + 2 * k,
-                                 YCbCr_to_BGRA5551(y2[4 * line + k], c2[4 * c + 2 + k / 2], c1[4 * c + 2 + k / 2],
-                                                   arg.alpha));
+                                 YCbCr_to_BGRA5551(y2[4 * line + k], c2[4 * c + 2 + k / 2],
+                                                   c1[4 * c + 2 + k / 2], arg.alpha));
                     }
                     x += pitch;
                 }

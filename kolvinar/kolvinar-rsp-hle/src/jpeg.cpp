@@ -11,20 +11,23 @@ enum
     SUBBLOCK_SIZE = 64
 };
 
-typedef void (*subblock_transform_t)(int16_t* dst, const int16_t* src);
-typedef void (*tile_line_emitter_t)(hle_t* hle, const int16_t* y, const int16_t* u, uint32_t address);
+typedef void (*subblock_transform_t)(int16_t *dst, const int16_t *src);
+typedef void (*tile_line_emitter_t)(hle_t *hle, const int16_t *y, const int16_t *u,
+                                    uint32_t address);
 
 // Luminance table of the JPEG standard (Annex K, Table K.1), row-major.
 static const int16_t QTABLE_K1[SUBBLOCK_SIZE] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24,  40,  57,
-    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55,  64,
-    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
 };
 
 static const float IDCT_C3 = 1.175875602f;
 static const float IDCT_C6 = 0.541196100f;
-static const float IDCT_K[10] = {0.765366865f,  -1.847759065f, -0.390180644f, -1.961570561f, 1.501321110f,
-                                 2.053119869f,  3.072711027f,  0.298631336f,  -0.899976223f, -2.562915448f};
+static const float IDCT_K[10] = {0.765366865f,  -1.847759065f, -0.390180644f, -1.961570561f,
+                                 1.501321110f,  2.053119869f,  3.072711027f,  0.298631336f,
+                                 -0.899976223f, -2.562915448f};
 
 struct jpeg_tables
 {
@@ -102,16 +105,19 @@ static uint16_t GetRGBA(int16_t y, int16_t u, int16_t v)
     const float fY = static_cast<float>(y) + 2048.0f;
     const float fU = u;
     const float fV = v;
-    const int16_t r = clamp_RGBA_component(static_cast<int16_t>(static_cast<int32_t>(fY + 1.4025 * fV)));
-    const int16_t g = clamp_RGBA_component(static_cast<int16_t>(static_cast<int32_t>(fY - 0.3443 * fU - 0.7144 * fV)));
-    const int16_t b = clamp_RGBA_component(static_cast<int16_t>(static_cast<int32_t>(fY + 1.7729 * fU)));
+    const int16_t r =
+        clamp_RGBA_component(static_cast<int16_t>(static_cast<int32_t>(fY + 1.4025 * fV)));
+    const int16_t g = clamp_RGBA_component(
+        static_cast<int16_t>(static_cast<int32_t>(fY - 0.3443 * fU - 0.7144 * fV)));
+    const int16_t b =
+        clamp_RGBA_component(static_cast<int16_t>(static_cast<int32_t>(fY + 1.7729 * fU)));
     return static_cast<uint16_t>(((r << 4) & 0xF800) | ((g >> 1) & 0x7C0) | ((b >> 6) & 0x3E) | 1);
 }
 
-static void EmitYUVTileLine(hle_t* hle, const int16_t* y, const int16_t* u, uint32_t address)
+static void EmitYUVTileLine(hle_t *hle, const int16_t *y, const int16_t *u, uint32_t address)
 {
-    const int16_t* const v = u + 64;
-    const int16_t* const y2 = y + 64;
+    const int16_t *const v = u + 64;
+    const int16_t *const y2 = y + 64;
     for (int k = 0; k < 4; ++k)
     {
         dram_w32(hle, address + 4 * k, GetUYVY(y[2 * k], y[2 * k + 1], u[k], v[k]));
@@ -119,10 +125,10 @@ static void EmitYUVTileLine(hle_t* hle, const int16_t* y, const int16_t* u, uint
     }
 }
 
-static void EmitRGBATileLine(hle_t* hle, const int16_t* y, const int16_t* u, uint32_t address)
+static void EmitRGBATileLine(hle_t *hle, const int16_t *y, const int16_t *u, uint32_t address)
 {
-    const int16_t* const v = u + 64;
-    const int16_t* const y2 = y + 64;
+    const int16_t *const v = u + 64;
+    const int16_t *const y2 = y + 64;
     for (int k = 0; k < 4; ++k)
     {
         dram_w16(hle, address + 4 * k, GetRGBA(y[2 * k], u[k], v[k]));
@@ -132,7 +138,8 @@ static void EmitRGBATileLine(hle_t* hle, const int16_t* y, const int16_t* u, uin
     }
 }
 
-static void EmitTilesMode0(hle_t* hle, tile_line_emitter_t emit_line, const int16_t* macroblock, uint32_t address)
+static void EmitTilesMode0(hle_t *hle, tile_line_emitter_t emit_line, const int16_t *macroblock,
+                           uint32_t address)
 {
     for (unsigned int i = 0; i < 8; ++i)
     {
@@ -141,7 +148,8 @@ static void EmitTilesMode0(hle_t* hle, tile_line_emitter_t emit_line, const int1
     }
 }
 
-static void EmitTilesMode2(hle_t* hle, tile_line_emitter_t emit_line, const int16_t* macroblock, uint32_t address)
+static void EmitTilesMode2(hle_t *hle, tile_line_emitter_t emit_line, const int16_t *macroblock,
+                           uint32_t address)
 {
     unsigned int y_offset = 0;
     unsigned int u_offset = 256;
@@ -155,7 +163,7 @@ static void EmitTilesMode2(hle_t* hle, tile_line_emitter_t emit_line, const int1
     }
 }
 
-static void InverseDCT1D(const float* x, float* dst, unsigned int stride)
+static void InverseDCT1D(const float *x, float *dst, unsigned int stride)
 {
     const float x15 = IDCT_K[2] * (x[1] + x[5]);
     const float x37 = IDCT_K[3] * (x[3] + x[7]);
@@ -184,7 +192,7 @@ static void InverseDCT1D(const float* x, float* dst, unsigned int stride)
     dst[7 * stride] = f0 + f2 - e0;
 }
 
-static void InverseDCTSubBlock(int16_t* dst, const int16_t* src)
+static void InverseDCTSubBlock(int16_t *dst, const int16_t *src)
 {
     float block[SUBBLOCK_SIZE];
     for (unsigned int i = 0; i < 8; ++i)
@@ -202,12 +210,14 @@ static void InverseDCTSubBlock(int16_t* dst, const int16_t* src)
         InverseDCT1D(block + 8 * i, x, 1);
         for (unsigned int j = 0; j < 8; ++j)
         {
-            dst[i + 8 * j] = static_cast<int16_t>(static_cast<int16_t>(static_cast<int32_t>(x[j])) >> 3);
+            dst[i + 8 * j] =
+                static_cast<int16_t>(static_cast<int16_t>(static_cast<int32_t>(x[j])) >> 3);
         }
     }
 }
 
-static void MultSubBlocks(int16_t* dst, const int16_t* src1, const int16_t* src2, unsigned int shift)
+static void MultSubBlocks(int16_t *dst, const int16_t *src1, const int16_t *src2,
+                          unsigned int shift)
 {
     for (unsigned int i = 0; i < SUBBLOCK_SIZE; ++i)
     {
@@ -216,7 +226,7 @@ static void MultSubBlocks(int16_t* dst, const int16_t* src1, const int16_t* src2
     }
 }
 
-static void ReorderSubBlock(int16_t* dst, const int16_t* src, const uint32_t* table)
+static void ReorderSubBlock(int16_t *dst, const int16_t *src, const uint32_t *table)
 {
     for (unsigned int i = 0; i < SUBBLOCK_SIZE; ++i)
     {
@@ -224,7 +234,7 @@ static void ReorderSubBlock(int16_t* dst, const int16_t* src, const uint32_t* ta
     }
 }
 
-static void RescaleYSubBlock(int16_t* dst, const int16_t* src)
+static void RescaleYSubBlock(int16_t *dst, const int16_t *src)
 {
     for (unsigned int i = 0; i < SUBBLOCK_SIZE; ++i)
     {
@@ -232,7 +242,7 @@ static void RescaleYSubBlock(int16_t* dst, const int16_t* src)
     }
 }
 
-static void RescaleUVSubBlock(int16_t* dst, const int16_t* src)
+static void RescaleUVSubBlock(int16_t *dst, const int16_t *src)
 {
     for (unsigned int i = 0; i < SUBBLOCK_SIZE; ++i)
     {
@@ -241,13 +251,13 @@ static void RescaleUVSubBlock(int16_t* dst, const int16_t* src)
 }
 
 // A macroblock cannot extend over more than the whole of RDRAM.
-static uint32_t bound_macroblocks(const hle_t* hle, uint32_t count, uint32_t macroblock_bytes)
+static uint32_t bound_macroblocks(const hle_t *hle, uint32_t count, uint32_t macroblock_bytes)
 {
     const uint32_t most = hle->dram_size / macroblock_bytes;
     return count > most ? most : count;
 }
 
-static void jpeg_decode_std(hle_t* hle, const char* version, subblock_transform_t transform_luma,
+static void jpeg_decode_std(hle_t *hle, const char *version, subblock_transform_t transform_luma,
                             subblock_transform_t transform_chroma, tile_line_emitter_t emit_line)
 {
     if (dmem_r32(hle, TASK_FLAGS) & 0x1)
@@ -263,8 +273,9 @@ static void jpeg_decode_std(hle_t* hle, const char* version, subblock_transform_
     const uint32_t qtableU_ptr = dram_r32(hle, data_ptr + 16);
     const uint32_t qtableV_ptr = dram_r32(hle, data_ptr + 20);
 
-    HleVerboseMessage(hle->user_defined, "jpeg_decode_%s: *buffer=%x, #MB=%d, mode=%d, *Qy=%x, *Qu=%x, *Qv=%x",
-                      version, address, macroblock_count, mode, qtableY_ptr, qtableU_ptr, qtableV_ptr);
+    HleVerboseMessage(
+        hle->user_defined, "jpeg_decode_%s: *buffer=%x, #MB=%d, mode=%d, *Qy=%x, *Qu=%x, *Qv=%x",
+        version, address, macroblock_count, mode, qtableY_ptr, qtableU_ptr, qtableV_ptr);
 
     if (mode != 0 && mode != 2)
     {
@@ -276,20 +287,20 @@ static void jpeg_decode_std(hle_t* hle, const char* version, subblock_transform_
     const unsigned int macroblock_size = subblock_count * SUBBLOCK_SIZE;
 
     int16_t qtables[3][SUBBLOCK_SIZE];
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(qtables[0]), qtableY_ptr, SUBBLOCK_SIZE);
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(qtables[1]), qtableU_ptr, SUBBLOCK_SIZE);
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(qtables[2]), qtableV_ptr, SUBBLOCK_SIZE);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(qtables[0]), qtableY_ptr, SUBBLOCK_SIZE);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(qtables[1]), qtableU_ptr, SUBBLOCK_SIZE);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(qtables[2]), qtableV_ptr, SUBBLOCK_SIZE);
 
     const uint32_t count = bound_macroblocks(hle, macroblock_count, 2 * macroblock_size);
     int16_t macroblock[6 * SUBBLOCK_SIZE];
     for (uint32_t mb = 0; mb < count; ++mb)
     {
-        dram_load_u16(hle, reinterpret_cast<uint16_t*>(macroblock), address, macroblock_size);
+        dram_load_u16(hle, reinterpret_cast<uint16_t *>(macroblock), address, macroblock_size);
 
         unsigned int q = 0;
         for (unsigned int sb = 0; sb < subblock_count; ++sb)
         {
-            int16_t* const block = macroblock + sb * SUBBLOCK_SIZE;
+            int16_t *const block = macroblock + sb * SUBBLOCK_SIZE;
             const bool is_chroma = (subblock_count - sb) <= 2;
             if (is_chroma)
             {
@@ -318,19 +329,19 @@ static void jpeg_decode_std(hle_t* hle, const char* version, subblock_transform_
     }
 }
 
-void jpeg_decode_PS0(hle_t* hle)
+void jpeg_decode_PS0(hle_t *hle)
 {
     jpeg_decode_std(hle, "PS0", RescaleYSubBlock, RescaleUVSubBlock, EmitYUVTileLine);
     rsp_break(hle, SP_STATUS_TASKDONE);
 }
 
-void jpeg_decode_PS(hle_t* hle)
+void jpeg_decode_PS(hle_t *hle)
 {
     jpeg_decode_std(hle, "PS", nullptr, nullptr, EmitRGBATileLine);
     rsp_break(hle, SP_STATUS_TASKDONE);
 }
 
-void jpeg_decode_OB(hle_t* hle)
+void jpeg_decode_OB(hle_t *hle)
 {
     int16_t qtable[SUBBLOCK_SIZE];
     int32_t y_dc = 0;
@@ -341,14 +352,15 @@ void jpeg_decode_OB(hle_t* hle)
     const uint32_t macroblock_count = dmem_r32(hle, TASK_DATA_SIZE);
     const int32_t qscale = static_cast<int32_t>(dmem_r32(hle, TASK_YIELD_DATA_SIZE));
 
-    HleVerboseMessage(hle->user_defined, "jpeg_decode_OB: *buffer=%x, #MB=%d, qscale=%d", address, macroblock_count,
-                      qscale);
+    HleVerboseMessage(hle->user_defined, "jpeg_decode_OB: *buffer=%x, #MB=%d, qscale=%d", address,
+                      macroblock_count, qscale);
 
     if (qscale > 0)
     {
         for (unsigned int i = 0; i < SUBBLOCK_SIZE; ++i)
         {
-            qtable[i] = clamp_s16(static_cast<int32_t>(TABLES.default_qtable[i]) * static_cast<int16_t>(qscale));
+            qtable[i] = clamp_s16(static_cast<int32_t>(TABLES.default_qtable[i]) *
+                                  static_cast<int16_t>(qscale));
         }
     }
     else if (qscale < 0)
@@ -364,12 +376,12 @@ void jpeg_decode_OB(hle_t* hle)
     for (uint32_t mb = 0; mb < count; ++mb)
     {
         int16_t macroblock[6 * SUBBLOCK_SIZE];
-        dram_load_u16(hle, reinterpret_cast<uint16_t*>(macroblock), address, 6 * SUBBLOCK_SIZE);
+        dram_load_u16(hle, reinterpret_cast<uint16_t *>(macroblock), address, 6 * SUBBLOCK_SIZE);
 
         for (unsigned int sb = 0; sb < 6; ++sb)
         {
-            int16_t* const block = macroblock + sb * SUBBLOCK_SIZE;
-            int32_t* const dc = sb < 4 ? &y_dc : (sb == 4 ? &u_dc : &v_dc);
+            int16_t *const block = macroblock + sb * SUBBLOCK_SIZE;
+            int32_t *const dc = sb < 4 ? &y_dc : (sb == 4 ? &u_dc : &v_dc);
             *dc += block[0];
             block[0] = static_cast<int16_t>(*dc);
 

@@ -1,6 +1,7 @@
 #include "memory.h"
 
-void load_u8(uint8_t* dst, const unsigned char* buffer, uint32_t mask, uint32_t address, size_t count)
+void load_u8(uint8_t *dst, const unsigned char *buffer, uint32_t mask, uint32_t address,
+             size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -8,7 +9,8 @@ void load_u8(uint8_t* dst, const unsigned char* buffer, uint32_t mask, uint32_t 
     }
 }
 
-void load_u16(uint16_t* dst, const unsigned char* buffer, uint32_t mask, uint32_t address, size_t count)
+void load_u16(uint16_t *dst, const unsigned char *buffer, uint32_t mask, uint32_t address,
+              size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -16,7 +18,8 @@ void load_u16(uint16_t* dst, const unsigned char* buffer, uint32_t mask, uint32_
     }
 }
 
-void load_u32(uint32_t* dst, const unsigned char* buffer, uint32_t mask, uint32_t address, size_t count)
+void load_u32(uint32_t *dst, const unsigned char *buffer, uint32_t mask, uint32_t address,
+              size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -24,7 +27,8 @@ void load_u32(uint32_t* dst, const unsigned char* buffer, uint32_t mask, uint32_
     }
 }
 
-void store_u8(unsigned char* buffer, uint32_t mask, uint32_t address, const uint8_t* src, size_t count)
+void store_u8(unsigned char *buffer, uint32_t mask, uint32_t address, const uint8_t *src,
+              size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -32,7 +36,8 @@ void store_u8(unsigned char* buffer, uint32_t mask, uint32_t address, const uint
     }
 }
 
-void store_u16(unsigned char* buffer, uint32_t mask, uint32_t address, const uint16_t* src, size_t count)
+void store_u16(unsigned char *buffer, uint32_t mask, uint32_t address, const uint16_t *src,
+               size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -40,7 +45,8 @@ void store_u16(unsigned char* buffer, uint32_t mask, uint32_t address, const uin
     }
 }
 
-void store_u32(unsigned char* buffer, uint32_t mask, uint32_t address, const uint32_t* src, size_t count)
+void store_u32(unsigned char *buffer, uint32_t mask, uint32_t address, const uint32_t *src,
+               size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -48,37 +54,37 @@ void store_u32(unsigned char* buffer, uint32_t mask, uint32_t address, const uin
     }
 }
 
-void dram_load_u8(const hle_t* hle, uint8_t* dst, uint32_t address, size_t count)
+void dram_load_u8(const hle_t *hle, uint8_t *dst, uint32_t address, size_t count)
 {
     load_u8(dst, hle->dram, dram_mask(hle), address, count);
 }
 
-void dram_load_u16(const hle_t* hle, uint16_t* dst, uint32_t address, size_t count)
+void dram_load_u16(const hle_t *hle, uint16_t *dst, uint32_t address, size_t count)
 {
     load_u16(dst, hle->dram, dram_mask(hle), address, count);
 }
 
-void dram_load_u32(const hle_t* hle, uint32_t* dst, uint32_t address, size_t count)
+void dram_load_u32(const hle_t *hle, uint32_t *dst, uint32_t address, size_t count)
 {
     load_u32(dst, hle->dram, dram_mask(hle), address, count);
 }
 
-void dram_store_u8(hle_t* hle, uint32_t address, const uint8_t* src, size_t count)
+void dram_store_u8(hle_t *hle, uint32_t address, const uint8_t *src, size_t count)
 {
     store_u8(hle->dram, dram_mask(hle), address, src, count);
 }
 
-void dram_store_u16(hle_t* hle, uint32_t address, const uint16_t* src, size_t count)
+void dram_store_u16(hle_t *hle, uint32_t address, const uint16_t *src, size_t count)
 {
     store_u16(hle->dram, dram_mask(hle), address, src, count);
 }
 
-void dram_store_u32(hle_t* hle, uint32_t address, const uint32_t* src, size_t count)
+void dram_store_u32(hle_t *hle, uint32_t address, const uint32_t *src, size_t count)
 {
     store_u32(hle->dram, dram_mask(hle), address, src, count);
 }
 
-uint32_t dram_sum_bytes(const hle_t* hle, uint32_t address, uint32_t count)
+uint32_t dram_sum_bytes(const hle_t *hle, uint32_t address, uint32_t count)
 {
     uint32_t sum = 0;
     for (uint32_t i = 0; i < count; ++i)
@@ -88,7 +94,7 @@ uint32_t dram_sum_bytes(const hle_t* hle, uint32_t address, uint32_t count)
     return sum;
 }
 
-uint32_t sum_bytes(const unsigned char* buffer4k, uint32_t count)
+uint32_t sum_bytes(const unsigned char *buffer4k, uint32_t count)
 {
     uint32_t sum = 0;
     for (uint32_t i = 0; i < count && i < RSP_MEM_BYTES; ++i)

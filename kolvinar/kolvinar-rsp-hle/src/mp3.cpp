@@ -37,7 +37,7 @@ static inline int32_t rnd(int32_t p)
     return static_cast<int32_t>(static_cast<uint32_t>(p) + 0x4000u) >> 15;
 }
 
-static void MP3AB0(int32_t* v)
+static void MP3AB0(int32_t *v)
 {
     for (int i = 0; i < 8; ++i)
     {
@@ -60,20 +60,20 @@ static void MP3AB0(int32_t* v)
     }
 }
 
-static inline void st(hle_t* hle, uint32_t address, int32_t value)
+static inline void st(hle_t *hle, uint32_t address, int32_t value)
 {
     mp3_w16(hle, address, static_cast<int16_t>(value));
 }
 
-static inline int32_t m(const hle_t* hle, uint32_t address)
+static inline int32_t m(const hle_t *hle, uint32_t address)
 {
     return mp3_s16(hle, address);
 }
 
 static const int ORDER[16] = {0, 1, 3, 2, 7, 6, 4, 5, 15, 14, 12, 13, 8, 9, 11, 10};
 
-static void InnerLoop(hle_t* hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, uint32_t t5, uint32_t t6,
-                      uint32_t mult6, uint32_t mult4)
+static void InnerLoop(hle_t *hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, uint32_t t5,
+                      uint32_t t6, uint32_t mult6, uint32_t mult4)
 {
     int32_t s[32];
     for (int n = 0; n < 32; ++n)
@@ -178,7 +178,7 @@ static void InnerLoop(hle_t* hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, 
     int32_t out[33];
     const uint32_t base = t6 & 0xFFE0;
     const int c = static_cast<int>(t4 / 2);
-    const int16_t* const W = DeWindowLUT;
+    const int16_t *const W = DeWindowLUT;
 
     for (int x = 0; x < 8; ++x)
     {
@@ -203,17 +203,21 @@ static void InnerLoop(hle_t* hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, 
         int32_t S1 = 0, S2 = 0;
         for (int i = 0; i < 4; ++i)
         {
-            S1 += rnd(m(hle, A + 4 * i) * W[o + 2 * i]) + rnd(m(hle, A + 0x10 + 4 * i) * W[o + 8 + 2 * i]);
-            S2 += rnd(m(hle, A + 2 + 4 * i) * W[o + 1 + 2 * i]) + rnd(m(hle, A + 2 + 0x10 + 4 * i) * W[o + 9 + 2 * i]);
+            S1 += rnd(m(hle, A + 4 * i) * W[o + 2 * i]) +
+                  rnd(m(hle, A + 0x10 + 4 * i) * W[o + 8 + 2 * i]);
+            S2 += rnd(m(hle, A + 2 + 4 * i) * W[o + 1 + 2 * i]) +
+                  rnd(m(hle, A + 2 + 0x10 + 4 * i) * W[o + 9 + 2 * i]);
         }
         if (t4 & 2)
         {
-            out[16] = static_cast<int32_t>((static_cast<int64_t>(S1) * static_cast<int32_t>(mult6)) >> 16);
+            out[16] = static_cast<int32_t>(
+                (static_cast<int64_t>(S1) * static_cast<int32_t>(mult6)) >> 16);
             second_gain = mult4;
         }
         else
         {
-            out[16] = static_cast<int32_t>((static_cast<int64_t>(S2) * static_cast<int32_t>(mult6)) >> 16);
+            out[16] = static_cast<int32_t>(
+                (static_cast<int64_t>(S2) * static_cast<int32_t>(mult6)) >> 16);
             second_gain = mult6;
         }
     }
@@ -225,8 +229,10 @@ static void InnerLoop(hle_t* hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, 
         int32_t S1 = 0, S2 = 0, S3 = 0, S4 = 0;
         for (int i = 0; i < 4; ++i)
         {
-            S1 += rnd(m(hle, A + 0x20 + 4 * i) * W[o + 2 * i]) - rnd(m(hle, A + 0x22 + 4 * i) * W[o + 2 * i + 1]);
-            S2 += rnd(m(hle, A + 0x30 + 4 * i) * W[o + 8 + 2 * i]) - rnd(m(hle, A + 0x32 + 4 * i) * W[o + 9 + 2 * i]);
+            S1 += rnd(m(hle, A + 0x20 + 4 * i) * W[o + 2 * i]) -
+                  rnd(m(hle, A + 0x22 + 4 * i) * W[o + 2 * i + 1]);
+            S2 += rnd(m(hle, A + 0x30 + 4 * i) * W[o + 8 + 2 * i]) -
+                  rnd(m(hle, A + 0x32 + 4 * i) * W[o + 9 + 2 * i]);
             S3 += rnd(m(hle, A + 0x00 + 4 * i) * W[o + 0x20 + 2 * i]) -
                   rnd(m(hle, A + 0x02 + 4 * i) * W[o + 0x21 + 2 * i]);
             S4 += rnd(m(hle, A + 0x10 + 4 * i) * W[o + 0x28 + 2 * i]) -
@@ -240,11 +246,13 @@ static void InnerLoop(hle_t* hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, 
     const int32_t hi1 = static_cast<int32_t>(second_gain) >> 16;
     for (int i = 0; i < 16; ++i)
     {
-        out[i] = clamp_s16(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(out[i]) * hi0, -32768, 32767)));
+        out[i] = clamp_s16(static_cast<int32_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(out[i]) * hi0, -32768, 32767)));
     }
     for (int i = 17; i < 33; ++i)
     {
-        out[i] = clamp_s16(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(out[i]) * hi1, -32768, 32767)));
+        out[i] = clamp_s16(static_cast<int32_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(out[i]) * hi1, -32768, 32767)));
     }
 
     // Value n of a group lies at group + (2n ^ 2); out[32] is the next group's first value,
@@ -259,7 +267,7 @@ static void InnerLoop(hle_t* hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, 
     }
 }
 
-void mp3_task(hle_t* hle, unsigned int index, uint32_t address)
+void mp3_task(hle_t *hle, unsigned int index, uint32_t address)
 {
     address &= 0xFFFFFF;
     for (uint32_t k = 0; k < 8; k += 4)

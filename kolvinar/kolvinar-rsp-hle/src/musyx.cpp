@@ -84,32 +84,33 @@ struct musyx_t
     int16_t subframe_740_last4[4];
 };
 
-typedef void (*mix_sfx_with_main_subframes_t)(musyx_t* musyx, const int16_t* subframe, const uint16_t* gains);
+typedef void (*mix_sfx_with_main_subframes_t)(musyx_t *musyx, const int16_t *subframe,
+                                              const uint16_t *gains);
 
-static uint32_t u32_at(const hle_t* hle, uint32_t a)
+static uint32_t u32_at(const hle_t *hle, uint32_t a)
 {
     return dram_r32(hle, a);
 }
-static uint16_t u16_at(const hle_t* hle, uint32_t a)
+static uint16_t u16_at(const hle_t *hle, uint32_t a)
 {
     return dram_r16(hle, a);
 }
-static int16_t s16_at(const hle_t* hle, uint32_t a)
+static int16_t s16_at(const hle_t *hle, uint32_t a)
 {
     return dram_s16(hle, a);
 }
-static uint8_t u8_at(const hle_t* hle, uint32_t a)
+static uint8_t u8_at(const hle_t *hle, uint32_t a)
 {
     return dram_r8(hle, a);
 }
 
-static void load_s16(const hle_t* hle, int16_t* dst, uint32_t a, size_t n)
+static void load_s16(const hle_t *hle, int16_t *dst, uint32_t a, size_t n)
 {
-    dram_load_u16(hle, reinterpret_cast<uint16_t*>(dst), a, n);
+    dram_load_u16(hle, reinterpret_cast<uint16_t *>(dst), a, n);
 }
-static void store_s16(hle_t* hle, uint32_t a, const int16_t* src, size_t n)
+static void store_s16(hle_t *hle, uint32_t a, const int16_t *src, size_t n)
 {
-    dram_store_u16(hle, a, reinterpret_cast<const uint16_t*>(src), n);
+    dram_store_u16(hle, a, reinterpret_cast<const uint16_t *>(src), n);
 }
 
 static uint32_t bound_subframes(uint32_t count)
@@ -117,26 +118,28 @@ static uint32_t bound_subframes(uint32_t count)
     return count > MAX_SUBFRAMES ? static_cast<uint32_t>(MAX_SUBFRAMES) : count;
 }
 
-static void load_base_vol(const hle_t* hle, int32_t* base_vol, uint32_t address)
+static void load_base_vol(const hle_t *hle, int32_t *base_vol, uint32_t address)
 {
     for (int k = 0; k < 4; ++k)
     {
-        base_vol[k] = static_cast<int32_t>((static_cast<uint32_t>(u16_at(hle, address + 2 * k)) << 16) |
-                                           u16_at(hle, address + 8 + 2 * k));
+        base_vol[k] =
+            static_cast<int32_t>((static_cast<uint32_t>(u16_at(hle, address + 2 * k)) << 16) |
+                                 u16_at(hle, address + 8 + 2 * k));
     }
 }
 
-static void save_base_vol(hle_t* hle, const int32_t* base_vol, uint32_t address)
+static void save_base_vol(hle_t *hle, const int32_t *base_vol, uint32_t address)
 {
     for (int k = 0; k < 4; ++k)
     {
-        dram_w16(hle, address + 2 * k, static_cast<uint16_t>(static_cast<uint32_t>(base_vol[k]) >> 16));
+        dram_w16(hle, address + 2 * k,
+                 static_cast<uint16_t>(static_cast<uint32_t>(base_vol[k]) >> 16));
         dram_w16(hle, address + 8 + 2 * k, static_cast<uint16_t>(base_vol[k]));
     }
 }
 
-static void update_base_vol(hle_t* hle, int32_t* base_vol, uint32_t voice_mask, uint32_t last_sample_ptr,
-                            uint8_t mask_15, uint32_t ptr_24)
+static void update_base_vol(hle_t *hle, int32_t *base_vol, uint32_t voice_mask,
+                            uint32_t last_sample_ptr, uint8_t mask_15, uint32_t ptr_24)
 {
     HleVerboseMessage(hle->user_defined, "base_vol voice_mask = %08x", voice_mask);
     if (voice_mask != 0)
@@ -149,8 +152,9 @@ static void update_base_vol(hle_t* hle, int32_t* base_vol, uint32_t voice_mask, 
             }
             for (int k = 0; k < 4; ++k)
             {
-                base_vol[k] = static_cast<int32_t>(static_cast<uint32_t>(base_vol[k]) +
-                                                   static_cast<uint32_t>(s16_at(hle, last_sample_ptr + 8 * i + 2 * k)));
+                base_vol[k] = static_cast<int32_t>(
+                    static_cast<uint32_t>(base_vol[k]) +
+                    static_cast<uint32_t>(s16_at(hle, last_sample_ptr + 8 * i + 2 * k)));
             }
         }
     }
@@ -164,8 +168,9 @@ static void update_base_vol(hle_t* hle, int32_t* base_vol, uint32_t voice_mask, 
             }
             for (int k = 0; k < 4; ++k)
             {
-                base_vol[k] = static_cast<int32_t>(static_cast<uint32_t>(base_vol[k]) +
-                                                   static_cast<uint32_t>(s16_at(hle, ptr_24 + 8 * i + 2 * k)));
+                base_vol[k] = static_cast<int32_t>(
+                    static_cast<uint32_t>(base_vol[k]) +
+                    static_cast<uint32_t>(s16_at(hle, ptr_24 + 8 * i + 2 * k)));
             }
         }
     }
@@ -175,7 +180,7 @@ static void update_base_vol(hle_t* hle, int32_t* base_vol, uint32_t voice_mask, 
     }
 }
 
-static void init_subframes_v1(musyx_t* musyx)
+static void init_subframes_v1(musyx_t *musyx)
 {
     const int16_t base_cc0 = clamp_s16(musyx->base_vol[2]);
     const int16_t base_e50 = clamp_s16(musyx->base_vol[3]);
@@ -188,7 +193,7 @@ static void init_subframes_v1(musyx_t* musyx)
     }
 }
 
-static void init_subframes_v2(musyx_t* musyx)
+static void init_subframes_v2(musyx_t *musyx)
 {
     int16_t values[4];
     for (int k = 0; k < 4; ++k)
@@ -205,7 +210,7 @@ static void init_subframes_v2(musyx_t* musyx)
 }
 
 // Loads a two-part source; neither part goes past the room left in dst (max_halfwords).
-static void dma_cat16(hle_t* hle, int16_t* dst, size_t max_halfwords, uint32_t catsrc_ptr)
+static void dma_cat16(hle_t *hle, int16_t *dst, size_t max_halfwords, uint32_t catsrc_ptr)
 {
     const uint32_t ptr1 = u32_at(hle, catsrc_ptr + CATSRC_PTR1);
     const uint32_t ptr2 = u32_at(hle, catsrc_ptr + CATSRC_PTR2);
@@ -221,7 +226,7 @@ static void dma_cat16(hle_t* hle, int16_t* dst, size_t max_halfwords, uint32_t c
     }
 }
 
-static void dma_cat8(hle_t* hle, uint8_t* dst, size_t max_bytes, uint32_t catsrc_ptr)
+static void dma_cat8(hle_t *hle, uint8_t *dst, size_t max_bytes, uint32_t catsrc_ptr)
 {
     const uint32_t ptr1 = u32_at(hle, catsrc_ptr + CATSRC_PTR1);
     const uint32_t ptr2 = u32_at(hle, catsrc_ptr + CATSRC_PTR2);
@@ -237,8 +242,8 @@ static void dma_cat8(hle_t* hle, uint8_t* dst, size_t max_bytes, uint32_t catsrc
     }
 }
 
-static uint32_t load_samples_PCM16(hle_t* hle, uint32_t voice_ptr, int16_t* samples, unsigned* segbase,
-                                   unsigned* offset)
+static uint32_t load_samples_PCM16(hle_t *hle, uint32_t voice_ptr, int16_t *samples,
+                                   unsigned *segbase, unsigned *offset)
 {
     const uint8_t skip = u8_at(hle, voice_ptr + VOICE_SKIP_SAMPLES);
     uint32_t count = align(u16_at(hle, voice_ptr + VOICE_U16_40) + skip, 4);
@@ -259,15 +264,15 @@ static uint32_t load_samples_PCM16(hle_t* hle, uint32_t voice_ptr, int16_t* samp
 
 struct adpcm_source
 {
-    const uint8_t* bytes;
+    const uint8_t *bytes;
     uint32_t at(uint32_t i) const
     {
         return i < ADPCM_BUFFER_SIZE ? bytes[i] : 0;
     }
 };
 
-static void adpcm_decode_frames(int16_t* dst, const uint8_t* src_bytes, const int16_t* table, uint8_t count,
-                                uint8_t skip_samples)
+static void adpcm_decode_frames(int16_t *dst, const uint8_t *src_bytes, const int16_t *table,
+                                uint8_t count, uint8_t skip_samples)
 {
     const adpcm_source src{src_bytes};
     uint32_t header = 0;
@@ -283,7 +288,7 @@ static void adpcm_decode_frames(int16_t* dst, const uint8_t* src_bytes, const in
     {
         const uint8_t c = static_cast<uint8_t>(src.at(nibbles));
         // The codebook holds 8 entries; the index wraps inside it.
-        const int16_t* const book = table + (((c >> 4) & 7) << 4);
+        const int16_t *const book = table + (((c >> 4) & 7) << 4);
         const unsigned shift = c & 0x0F;
 
         int16_t frame[32];
@@ -293,7 +298,8 @@ static void adpcm_decode_frames(int16_t* dst, const uint8_t* src_bytes, const in
         {
             const uint32_t byte = src.at(nibbles + k);
             frame[2 * k] = static_cast<int16_t>(static_cast<int16_t>((byte & 0xF0) << 8) >> shift);
-            frame[2 * k + 1] = static_cast<int16_t>(static_cast<int16_t>((byte & 0x0F) << 12) >> shift);
+            frame[2 * k + 1] =
+                static_cast<int16_t>(static_cast<int16_t>((byte & 0x0F) << 12) >> shift);
         }
         dst[0] = frame[0];
         dst[1] = frame[1];
@@ -314,8 +320,8 @@ static void adpcm_decode_frames(int16_t* dst, const uint8_t* src_bytes, const in
     }
 }
 
-static void load_samples_ADPCM(hle_t* hle, uint32_t voice_ptr, int16_t* samples, unsigned* segbase,
-                               unsigned* offset)
+static void load_samples_ADPCM(hle_t *hle, uint32_t voice_ptr, int16_t *samples, unsigned *segbase,
+                               unsigned *offset)
 {
     uint8_t frames0 = u8_at(hle, voice_ptr + VOICE_ADPCM_FRAMES);
     uint8_t frames1 = u8_at(hle, voice_ptr + VOICE_ADPCM_FRAMES + 1);
@@ -347,23 +353,25 @@ static void load_samples_ADPCM(hle_t* hle, uint32_t voice_ptr, int16_t* samples,
     }
 }
 
-static int16_t buffer_sample(const int16_t* samples, int32_t pos)
+static int16_t buffer_sample(const int16_t *samples, int32_t pos)
 {
     return (pos >= 0 && pos < SAMPLE_BUFFER_SIZE) ? samples[pos] : 0;
 }
 
-static int16_t dot4(const int16_t* samples, int32_t pos, const int16_t* filter)
+static int16_t dot4(const int16_t *samples, int32_t pos, const int16_t *filter)
 {
     int32_t accu = 0;
     for (int j = 0; j < 4; ++j)
     {
-        accu = clamp_s16(accu + ((static_cast<int32_t>(buffer_sample(samples, pos + j)) * filter[j]) >> 15));
+        accu = clamp_s16(
+            accu + ((static_cast<int32_t>(buffer_sample(samples, pos + j)) * filter[j]) >> 15));
     }
     return static_cast<int16_t>(accu);
 }
 
-static void mix_voice_samples(hle_t* hle, musyx_t* musyx, uint32_t voice_ptr, const int16_t* samples,
-                              unsigned segbase, unsigned offset, uint32_t last_sample_ptr)
+static void mix_voice_samples(hle_t *hle, musyx_t *musyx, uint32_t voice_ptr,
+                              const int16_t *samples, unsigned segbase, unsigned offset,
+                              uint32_t last_sample_ptr)
 {
     const uint16_t pitch_q16 = u16_at(hle, voice_ptr + VOICE_PITCH_Q16);
     const uint16_t pitch_shift = u16_at(hle, voice_ptr + VOICE_PITCH_SHIFT);
@@ -373,7 +381,8 @@ static void mix_voice_samples(hle_t* hle, musyx_t* musyx, uint32_t voice_ptr, co
 
     int32_t pos = static_cast<int32_t>(segbase + offset + u16_4e);
     const int32_t end = static_cast<int32_t>(segbase + end_point);
-    const int32_t restart = static_cast<int32_t>((restart_point & 0x7FFF) + ((restart_point & 0x8000) ? 0 : segbase));
+    const int32_t restart =
+        static_cast<int32_t>((restart_point & 0x7FFF) + ((restart_point & 0x8000) ? 0 : segbase));
 
     uint32_t pitch_accu = pitch_q16;
     const uint32_t pitch_step = static_cast<uint32_t>(pitch_shift) << 4;
@@ -386,17 +395,18 @@ static void mix_voice_samples(hle_t* hle, musyx_t* musyx, uint32_t voice_ptr, co
         env_step[k] = u32_at(hle, voice_ptr + VOICE_ENV_STEP + 4 * k);
     }
 
-    HleVerboseMessage(hle->user_defined,
-                      "Voice debug: segbase=%d\tu16_4e=%04x\n\tpitch: frac0=%04x shift=%04x\n\tend_point=%04x "
-                      "restart_point=%04x\n\tenv      = %08x %08x %08x %08x\n\tenv_step = %08x %08x %08x %08x\n",
-                      segbase, u16_4e, pitch_q16, pitch_shift, end_point, restart_point, env[0], env[1], env[2],
-                      env[3], env_step[0], env_step[1], env_step[2], env_step[3]);
+    HleVerboseMessage(
+        hle->user_defined,
+        "Voice debug: segbase=%d\tu16_4e=%04x\n\tpitch: frac0=%04x shift=%04x\n\tend_point=%04x "
+        "restart_point=%04x\n\tenv      = %08x %08x %08x %08x\n\tenv_step = %08x %08x %08x %08x\n",
+        segbase, u16_4e, pitch_q16, pitch_shift, end_point, restart_point, env[0], env[1], env[2],
+        env[3], env_step[0], env_step[1], env_step[2], env_step[3]);
 
-    int16_t* const subframes[4] = {musyx->left, musyx->right, musyx->cc0, musyx->e50};
+    int16_t *const subframes[4] = {musyx->left, musyx->right, musyx->cc0, musyx->e50};
     int16_t last[4] = {};
     for (int i = 0; i < SUBFRAME_SIZE; ++i)
     {
-        const int16_t* filter = RESAMPLE_LUT + ((pitch_accu & 0xFC00) >> 8);
+        const int16_t *filter = RESAMPLE_LUT + ((pitch_accu & 0xFC00) >> 8);
         pos += static_cast<int32_t>(pitch_accu >> 16);
         pitch_accu = (pitch_accu & 0xFFFF) + pitch_step;
         const int32_t dist = pos - end;
@@ -412,17 +422,20 @@ static void mix_voice_samples(hle_t* hle, musyx_t* musyx, uint32_t voice_ptr, co
         const int16_t v = dot4(samples, pos, filter);
         for (int k = 0; k < 4; ++k)
         {
-            const int32_t a = (static_cast<int32_t>(v) * (static_cast<int32_t>(env[k]) >> 16)) >> 15;
+            const int32_t a =
+                (static_cast<int32_t>(v) * (static_cast<int32_t>(env[k]) >> 16)) >> 15;
             last[k] = clamp_s16(a);
             subframes[k][i] = clamp_s16(subframes[k][i] + a);
             env[k] += env_step[k];
         }
     }
     store_s16(hle, last_sample_ptr, last, 4);
-    HleVerboseMessage(hle->user_defined, "last_sample = %04x %04x %04x %04x", last[0], last[1], last[2], last[3]);
+    HleVerboseMessage(hle->user_defined, "last_sample = %04x %04x %04x %04x", last[0], last[1],
+                      last[2], last[3]);
 }
 
-static uint32_t voice_stage(hle_t* hle, musyx_t* musyx, uint32_t voice_ptr, uint32_t last_sample_ptr)
+static uint32_t voice_stage(hle_t *hle, musyx_t *musyx, uint32_t voice_ptr,
+                            uint32_t last_sample_ptr)
 {
     if (u16_at(hle, voice_ptr + VOICE_CATSRC_0 + CATSRC_SIZE1) == 0)
     {
@@ -455,12 +468,12 @@ static uint32_t voice_stage(hle_t* hle, musyx_t* musyx, uint32_t voice_ptr, uint
     return output_ptr;
 }
 
-static void mix_samples(int16_t* y, int16_t x, int16_t gain)
+static void mix_samples(int16_t *y, int16_t x, int16_t gain)
 {
     *y = clamp_s16(*y + ((static_cast<int32_t>(x) * gain + 0x4000) >> 15));
 }
 
-static void mix_subframes(int16_t* y, const int16_t* x, int16_t gain)
+static void mix_subframes(int16_t *y, const int16_t *x, int16_t gain)
 {
     for (int i = 0; i < SUBFRAME_SIZE; ++i)
     {
@@ -468,7 +481,7 @@ static void mix_subframes(int16_t* y, const int16_t* x, int16_t gain)
     }
 }
 
-static void mix_fir4(int16_t* y, const int16_t* x, int16_t hgain, const int16_t* hcoeffs)
+static void mix_fir4(int16_t *y, const int16_t *x, int16_t hgain, const int16_t *hcoeffs)
 {
     int32_t h[4];
     for (int k = 0; k < 4; ++k)
@@ -477,14 +490,16 @@ static void mix_fir4(int16_t* y, const int16_t* x, int16_t hgain, const int16_t*
     }
     for (int i = 0; i < SUBFRAME_SIZE; ++i)
     {
-        const uint32_t sum = static_cast<uint32_t>(h[0] * x[i - 3]) + static_cast<uint32_t>(h[1] * x[i - 2]) +
-                             static_cast<uint32_t>(h[2] * x[i - 1]) + static_cast<uint32_t>(h[3] * x[i]);
+        const uint32_t sum =
+            static_cast<uint32_t>(h[0] * x[i - 3]) + static_cast<uint32_t>(h[1] * x[i - 2]) +
+            static_cast<uint32_t>(h[2] * x[i - 1]) + static_cast<uint32_t>(h[3] * x[i]);
         const int32_t v = static_cast<int32_t>(sum) >> 15;
         y[i] = clamp_s16(y[i] + v);
     }
 }
 
-static void mix_sfx_with_main_subframes_v1(musyx_t* musyx, const int16_t* subframe, const uint16_t*)
+static void mix_sfx_with_main_subframes_v1(musyx_t *musyx, const int16_t *subframe,
+                                           const uint16_t *)
 {
     for (int i = 0; i < SUBFRAME_SIZE; ++i)
     {
@@ -493,19 +508,23 @@ static void mix_sfx_with_main_subframes_v1(musyx_t* musyx, const int16_t* subfra
     }
 }
 
-static void mix_sfx_with_main_subframes_v2(musyx_t* musyx, const int16_t* subframe, const uint16_t* gains)
+static void mix_sfx_with_main_subframes_v2(musyx_t *musyx, const int16_t *subframe,
+                                           const uint16_t *gains)
 {
     for (int i = 0; i < SUBFRAME_SIZE; ++i)
     {
-        const int16_t a = static_cast<int16_t>((static_cast<int32_t>(subframe[i]) * gains[0]) >> 16);
-        const int16_t b = static_cast<int16_t>((static_cast<int32_t>(subframe[i]) * gains[1]) >> 16);
+        const int16_t a =
+            static_cast<int16_t>((static_cast<int32_t>(subframe[i]) * gains[0]) >> 16);
+        const int16_t b =
+            static_cast<int16_t>((static_cast<int32_t>(subframe[i]) * gains[1]) >> 16);
         musyx->left[i] = clamp_s16(musyx->left[i] + a);
         musyx->right[i] = clamp_s16(musyx->right[i] + a);
         musyx->cc0[i] = clamp_s16(musyx->cc0[i] + b);
     }
 }
 
-static void sfx_stage(hle_t* hle, mix_sfx_with_main_subframes_t mix, musyx_t* musyx, uint32_t sfx_ptr, uint16_t idx)
+static void sfx_stage(hle_t *hle, mix_sfx_with_main_subframes_t mix, musyx_t *musyx,
+                      uint32_t sfx_ptr, uint16_t idx)
 {
     HleVerboseMessage(hle->user_defined, "SFX: %08x, idx=%d", sfx_ptr, idx);
     if (sfx_ptr == 0)
@@ -523,17 +542,19 @@ static void sfx_stage(hle_t* hle, mix_sfx_with_main_subframes_t mix, musyx_t* mu
     dram_load_u32(hle, tap_delays, sfx_ptr + SFX_TAP_DELAYS, 8);
     load_s16(hle, tap_gains, sfx_ptr + SFX_TAP_GAINS, 8);
     load_s16(hle, fir4_hcoeffs, sfx_ptr + SFX_FIR4_HCOEFFS, 4);
-    const uint16_t sfx_gains[2] = {u16_at(hle, sfx_ptr + SFX_U16_3C), u16_at(hle, sfx_ptr + SFX_U16_3E)};
+    const uint16_t sfx_gains[2] = {u16_at(hle, sfx_ptr + SFX_U16_3C),
+                                   u16_at(hle, sfx_ptr + SFX_U16_3E)};
     if (tap_count > 8)
     {
         tap_count = 8;
     }
 
-    HleVerboseMessage(hle->user_defined, "cbuffer: ptr=%08x length=%x", cbuffer_ptr, cbuffer_length);
+    HleVerboseMessage(hle->user_defined, "cbuffer: ptr=%08x length=%x", cbuffer_ptr,
+                      cbuffer_length);
 
     const int32_t pos = idx * SUBFRAME_SIZE;
     int16_t subframe[4 + SUBFRAME_SIZE] = {};
-    int16_t* const tap_sum = subframe + 4;
+    int16_t *const tap_sum = subframe + 4;
 
     for (unsigned i = 0; i < tap_count && cbuffer_length != 0; ++i)
     {
@@ -552,9 +573,11 @@ static void sfx_stage(hle_t* hle, mix_sfx_with_main_subframes_t mix, musyx_t* mu
         if (dpos + SUBFRAME_SIZE > cbuffer_length)
         {
             dlength = cbuffer_length - dpos;
-            load_s16(hle, delayed + dlength, cbuffer_ptr, static_cast<size_t>(SUBFRAME_SIZE - dlength));
+            load_s16(hle, delayed + dlength, cbuffer_ptr,
+                     static_cast<size_t>(SUBFRAME_SIZE - dlength));
         }
-        load_s16(hle, delayed, cbuffer_ptr + static_cast<uint32_t>(2 * dpos), static_cast<size_t>(dlength));
+        load_s16(hle, delayed, cbuffer_ptr + static_cast<uint32_t>(2 * dpos),
+                 static_cast<size_t>(dlength));
         mix_subframes(tap_sum, delayed, tap_gains[i]);
     }
 
@@ -567,7 +590,7 @@ static void sfx_stage(hle_t* hle, mix_sfx_with_main_subframes_t mix, musyx_t* mu
     store_s16(hle, cbuffer_ptr + static_cast<uint32_t>(2 * pos), musyx->e50, SUBFRAME_SIZE);
 }
 
-static void interleave_stage_v1(hle_t* hle, musyx_t* musyx, uint32_t output_ptr)
+static void interleave_stage_v1(hle_t *hle, musyx_t *musyx, uint32_t output_ptr)
 {
     HleVerboseMessage(hle->user_defined, "interleave: %08x", output_ptr);
     const int16_t base_left = clamp_s16(musyx->base_vol[0]);
@@ -580,11 +603,11 @@ static void interleave_stage_v1(hle_t* hle, musyx_t* musyx, uint32_t output_ptr)
     }
 }
 
-static void interleave_stage_v2(hle_t* hle, musyx_t* musyx, uint16_t mask_16, uint32_t ptr_18, uint32_t ptr_1c,
-                                uint32_t output_ptr)
+static void interleave_stage_v2(hle_t *hle, musyx_t *musyx, uint16_t mask_16, uint32_t ptr_18,
+                                uint32_t ptr_1c, uint32_t output_ptr)
 {
-    HleVerboseMessage(hle->user_defined, "mask_16=%04x ptr_18=%08x ptr_1c=%08x output_ptr=%08x", mask_16, ptr_18,
-                      ptr_1c, output_ptr);
+    HleVerboseMessage(hle->user_defined, "mask_16=%04x ptr_18=%08x ptr_1c=%08x output_ptr=%08x",
+                      mask_16, ptr_18, ptr_1c, output_ptr);
     int16_t subframe[SUBFRAME_SIZE] = {};
     for (int i = 0; i < SUBFRAME_SIZE; ++i)
     {
@@ -616,7 +639,7 @@ static void interleave_stage_v2(hle_t* hle, musyx_t* musyx, uint16_t mask_16, ui
     store_s16(hle, ptr_1c, subframe, SUBFRAME_SIZE);
 }
 
-void musyx_v1_task(hle_t* hle)
+void musyx_v1_task(hle_t *hle)
 {
     uint32_t sfd_ptr = dmem_r32(hle, TASK_DATA_PTR);
     const uint32_t sfd_count = bound_subframes(dmem_r32(hle, TASK_DATA_SIZE));
@@ -654,7 +677,7 @@ void musyx_v1_task(hle_t* hle)
     rsp_break(hle, SP_STATUS_TASKDONE);
 }
 
-void musyx_v2_task(hle_t* hle)
+void musyx_v2_task(hle_t *hle)
 {
     uint32_t sfd_ptr = dmem_r32(hle, TASK_DATA_PTR);
     const uint32_t sfd_count = bound_subframes(dmem_r32(hle, TASK_DATA_SIZE));
@@ -684,7 +707,8 @@ void musyx_v2_task(hle_t* hle)
         init_subframes_v2(&musyx);
         if (ptr_10 != 0)
         {
-            HleWarnMessage(hle->user_defined, "ptr_10=%08x mask_14=%02x ptr_24=%08x", ptr_10, mask_14, ptr_24);
+            HleWarnMessage(hle->user_defined, "ptr_10=%08x mask_14=%02x ptr_24=%08x", ptr_10,
+                           mask_14, ptr_24);
         }
         const uint32_t output_ptr = voice_stage(hle, &musyx, voice_ptr, last_sample_ptr);
         sfx_stage(hle, mix_sfx_with_main_subframes_v2, &musyx, sfx_ptr, sfx_index);

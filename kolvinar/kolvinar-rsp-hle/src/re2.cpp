@@ -3,13 +3,13 @@
 #include "memory.h"
 #include "ucodes.h"
 
-static int32_t param(const hle_t* hle, uint32_t record, uint32_t offset)
+static int32_t param(const hle_t *hle, uint32_t record, uint32_t offset)
 {
     return static_cast<int32_t>(dram_r32(hle, record + offset));
 }
 
 // Limits a rows × units area so that the work stays within what RDRAM can hold.
-static int32_t bound_rows(const hle_t* hle, int32_t rows, int64_t bytes_per_row)
+static int32_t bound_rows(const hle_t *hle, int32_t rows, int64_t bytes_per_row)
 {
     if (bytes_per_row <= 0)
     {
@@ -19,7 +19,7 @@ static int32_t bound_rows(const hle_t* hle, int32_t rows, int64_t bytes_per_row)
     return rows > most ? static_cast<int32_t>(most) : rows;
 }
 
-void resize_bilinear_task(hle_t* hle)
+void resize_bilinear_task(hle_t *hle)
 {
     const uint32_t record = dmem_r32(hle, TASK_UCODE_DATA);
     const int32_t src_addr = param(hle, record, 0);
@@ -30,7 +30,8 @@ void resize_bilinear_task(hle_t* hle)
     const int32_t y_ratio = param(hle, record, 20);
     const int32_t src_offset = param(hle, record, 36);
 
-    const uint32_t base = static_cast<uint32_t>(src_addr) + static_cast<uint32_t>((src_offset >> 16) * 960);
+    const uint32_t base =
+        static_cast<uint32_t>(src_addr) + static_cast<uint32_t>((src_offset >> 16) * 960);
 
     if (dst_width > 0 && dst_height > 0)
     {
@@ -57,11 +58,16 @@ void resize_bilinear_task(hle_t* hle)
                 for (uint32_t k = 0; k < 3; ++k)
                 {
                     const uint64_t s = wa * dram_r8(hle, a + k) + wb * dram_r8(hle, a + 3 + k) +
-                                       wc * dram_r8(hle, a + 960 + k) + wd * dram_r8(hle, a + 963 + k);
+                                       wc * dram_r8(hle, a + 960 + k) +
+                                       wd * dram_r8(hle, a + 963 + k);
                     c[k] = static_cast<uint32_t>(s >> 35);
                 }
-                const uint16_t pixel = static_cast<uint16_t>((c[2] << 11) | (c[1] << 6) | (c[0] << 1) | 1);
-                dram_w16(hle, static_cast<uint32_t>(dst_addr) + 2u * (static_cast<uint32_t>(i) * dst_width + j), pixel);
+                const uint16_t pixel =
+                    static_cast<uint16_t>((c[2] << 11) | (c[1] << 6) | (c[0] << 1) | 1);
+                dram_w16(hle,
+                         static_cast<uint32_t>(dst_addr) +
+                             2u * (static_cast<uint32_t>(i) * dst_width + j),
+                         pixel);
                 x += static_cast<uint32_t>(x_ratio);
             }
             y += static_cast<uint32_t>(y_ratio);
@@ -85,7 +91,7 @@ static uint32_t YCbCr_to_RGBA(uint8_t Y, uint8_t Cb, uint8_t Cr)
            static_cast<uint32_t>(clamp_byte(b)) << 8;
 }
 
-void decode_video_frame_task(hle_t* hle)
+void decode_video_frame_task(hle_t *hle)
 {
     const uint32_t record = dmem_r32(hle, TASK_UCODE_DATA);
     uint32_t pLuminance = static_cast<uint32_t>(param(hle, record, 0));
@@ -137,7 +143,7 @@ void decode_video_frame_task(hle_t* hle)
     rsp_break(hle, SP_STATUS_TASKDONE);
 }
 
-void fill_video_double_buffer_task(hle_t* hle)
+void fill_video_double_buffer_task(hle_t *hle)
 {
     const uint32_t record = dmem_r32(hle, TASK_UCODE_DATA);
     uint32_t pSrc = static_cast<uint32_t>(param(hle, record, 0));
@@ -162,7 +168,8 @@ void fill_video_double_buffer_task(hle_t* hle)
                 uint32_t out = 0;
                 for (int shift = 8; shift < 32; shift += 8)
                 {
-                    const uint32_t c = (((pixel1 >> shift) & 0xFF) + ((pixel2 >> shift) & 0xFF)) >> 1;
+                    const uint32_t c =
+                        (((pixel1 >> shift) & 0xFF) + ((pixel2 >> shift) & 0xFF)) >> 1;
                     out |= c << shift;
                 }
                 dram_w32(hle, pDest + j, out);

@@ -6,7 +6,8 @@
 #include "memory.h"
 
 // The core's command entry; absent when the emulation is linked without the machine.
-kv64p_error CoreDoCommand(kv64p_command command, int int_param, void* ptr_param) __attribute__((weak));
+kv64p_error CoreDoCommand(kv64p_command command, int int_param, void *ptr_param)
+    __attribute__((weak));
 
 static hle_t g_hle;
 static void (*l_CheckInterrupts)(void) = nullptr;
@@ -19,12 +20,12 @@ static uint32_t l_RdramSize = RDRAM_MAX_BYTES;
 
 static const char PLUGIN_NAME[] = "Kolvinar RSP high-level emulation";
 
-hle_t* hle_instance(void)
+hle_t *hle_instance(void)
 {
     return &g_hle;
 }
 
-void HleCheckInterrupts(void*)
+void HleCheckInterrupts(void *)
 {
     if (l_CheckInterrupts != nullptr)
     {
@@ -32,7 +33,7 @@ void HleCheckInterrupts(void*)
     }
 }
 
-int HleProcessDlistList(void*)
+int HleProcessDlistList(void *)
 {
     if (l_ProcessDlistList == nullptr)
     {
@@ -42,7 +43,7 @@ int HleProcessDlistList(void*)
     return 1;
 }
 
-void HleProcessAlistList(void*)
+void HleProcessAlistList(void *)
 {
     if (l_ProcessAlistList != nullptr)
     {
@@ -50,7 +51,7 @@ void HleProcessAlistList(void*)
     }
 }
 
-void HleProcessRdpList(void*)
+void HleProcessRdpList(void *)
 {
     if (l_ProcessRdpList != nullptr)
     {
@@ -58,7 +59,7 @@ void HleProcessRdpList(void*)
     }
 }
 
-void HleShowCFB(void*)
+void HleShowCFB(void *)
 {
     if (l_ShowCFB != nullptr)
     {
@@ -66,25 +67,20 @@ void HleShowCFB(void*)
     }
 }
 
-int HleForwardTask(void*)
+int HleForwardTask(void *)
 {
     return -1;
 }
 
-void HleVerboseMessage(void*, const char*, ...)
-{
-}
+void HleVerboseMessage(void *, const char *, ...) {}
 
-void HleErrorMessage(void*, const char*, ...)
-{
-}
+void HleErrorMessage(void *, const char *, ...) {}
 
-void HleWarnMessage(void*, const char*, ...)
-{
-}
+void HleWarnMessage(void *, const char *, ...) {}
 
-extern "C" kv64p_error hlePluginGetVersion(kv64p_plugin_type* plugin_type, int* plugin_version, int* api_version,
-                                           const char** plugin_name, int* capabilities)
+extern "C" kv64p_error hlePluginGetVersion(kv64p_plugin_type *plugin_type, int *plugin_version,
+                                           int *api_version, const char **plugin_name,
+                                           int *capabilities)
 {
     if (plugin_type != nullptr)
     {
@@ -109,7 +105,7 @@ extern "C" kv64p_error hlePluginGetVersion(kv64p_plugin_type* plugin_type, int* 
     return KV64ERR_SUCCESS;
 }
 
-extern "C" kv64p_error hlePluginStartup(void*, void*, void (*)(void*, int, const char*))
+extern "C" kv64p_error hlePluginStartup(void *, void *, void (*)(void *, int, const char *))
 {
     if (l_PluginInit != 0)
     {
@@ -135,7 +131,7 @@ extern "C" void hleSetRdramSize(uint32_t size)
     hle_set_dram_size(&g_hle, size);
 }
 
-extern "C" void hleInitiateRSP(const RSP_INFO* info, unsigned int*)
+extern "C" void hleInitiateRSP(const RSP_INFO *info, unsigned int *)
 {
     if (info == nullptr)
     {
@@ -145,7 +141,8 @@ extern "C" void hleInitiateRSP(const RSP_INFO* info, unsigned int*)
              info->SP_DRAM_ADDR_REG, info->SP_RD_LEN_REG, info->SP_WR_LEN_REG, info->SP_STATUS_REG,
              info->SP_DMA_FULL_REG, info->SP_DMA_BUSY_REG, info->SP_PC_REG, info->SP_SEMAPHORE_REG,
              info->DPC_START_REG, info->DPC_END_REG, info->DPC_CURRENT_REG, info->DPC_STATUS_REG,
-             info->DPC_CLOCK_REG, info->DPC_BUFBUSY_REG, info->DPC_PIPEBUSY_REG, info->DPC_TMEM_REG, nullptr);
+             info->DPC_CLOCK_REG, info->DPC_BUFBUSY_REG, info->DPC_PIPEBUSY_REG, info->DPC_TMEM_REG,
+             nullptr);
     hle_set_dram_size(&g_hle, l_RdramSize);
 
     l_CheckInterrupts = info->CheckInterrupts;

@@ -11,12 +11,12 @@ struct hle_t;
 
 extern "C"
 {
-    kv64p_error hlePluginGetVersion(kv64p_plugin_type* plugin_type, int* plugin_version, int* api_version,
-                                    const char** plugin_name, int* capabilities);
-    kv64p_error hlePluginStartup(void* core_lib_handle, void* context,
-                                 void (*debug_callback)(void*, int, const char*));
+    kv64p_error hlePluginGetVersion(kv64p_plugin_type *plugin_type, int *plugin_version,
+                                    int *api_version, const char **plugin_name, int *capabilities);
+    kv64p_error hlePluginStartup(void *core_lib_handle, void *context,
+                                 void (*debug_callback)(void *, int, const char *));
     kv64p_error hlePluginShutdown(void);
-    void hleInitiateRSP(const RSP_INFO* rsp_info, unsigned int* cycle_count);
+    void hleInitiateRSP(const RSP_INFO *rsp_info, unsigned int *cycle_count);
     unsigned int hleDoRspCycles(unsigned int cycles);
     void hleRomClosed(void);
 
@@ -27,4 +27,4 @@ extern "C"
 }
 
 // The one state record (for tests and tools that drive the emulation directly).
-hle_t* hle_instance(void);
+hle_t *hle_instance(void);

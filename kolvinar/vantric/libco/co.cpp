@@ -22,35 +22,46 @@ extern "C" void kv_co_swap(cothread_t incoming, cothread_t outgoing);
 namespace
 {
 
-enum { SAVE_AREA_SIZE = 512 };
+enum
+{
+    SAVE_AREA_SIZE = 512
+};
 /* Beyond the registers the switch saves: the stack's lowest address and size (0 until known, for
    the thread's own stack) and the entry of a fresh co-thread, for the address sanitizer, which
    must be told about every change of stack; and the thread sanitizer's fiber of the co-thread,
    so that it keeps one shadow stack and one clock per co-thread. */
-enum { STACK_LOW = 64, STACK_SIZE = 72, ENTRY = 80, TSAN_FIBER = 88 };
+enum
+{
+    STACK_LOW = 64,
+    STACK_SIZE = 72,
+    ENTRY = 80,
+    TSAN_FIBER = 88
+};
 
 alignas(16) unsigned char co_active_buffer[SAVE_AREA_SIZE];
 cothread_t co_active_handle = nullptr;
 /* The co-thread a switch leaves. */
 cothread_t co_leaving = nullptr;
 
-template <typename T> T area_get(cothread_t h, int offset)
+template <typename T>
+T area_get(cothread_t h, int offset)
 {
     T v;
-    std::memcpy(&v, static_cast<unsigned char*>(h) + offset, sizeof(v));
+    std::memcpy(&v, static_cast<unsigned char *>(h) + offset, sizeof(v));
     return v;
 }
 
-template <typename T> void area_set(cothread_t h, int offset, T v)
+template <typename T>
+void area_set(cothread_t h, int offset, T v)
 {
-    std::memcpy(static_cast<unsigned char*>(h) + offset, &v, sizeof(v));
+    std::memcpy(static_cast<unsigned char *>(h) + offset, &v, sizeof(v));
 }
 
 /* Completes a switch on the stack just entered and records the stack it left. */
-void finish_switch(void* fake_stack)
+void finish_switch(void *fake_stack)
 {
 #if CO_TELL_SANITIZER
-    const void* low = nullptr;
+    const void *low = nullptr;
     size_t size = 0;
     __sanitizer_finish_switch_fiber(fake_stack, &low, &size);
     if (co_leaving != nullptr && area_get<size_t>(co_leaving, STACK_SIZE) == 0)
@@ -76,7 +87,7 @@ void crash(void)
     std::abort();
 }
 
-void init_save_area(unsigned char* area)
+void init_save_area(unsigned char *area)
 {
     uint32_t mxcsr = 0;
     uint16_t fcw = 0;
@@ -104,17 +115,17 @@ cothread_t co_create(unsigned int stack_size, void (*entry)(void))
 {
     co_active();
     size_t size = (size_t(stack_size) + SAVE_AREA_SIZE) & ~size_t(15);
-    unsigned char* block = static_cast<unsigned char*>(std::aligned_alloc(16, size));
+    unsigned char *block = static_cast<unsigned char *>(std::aligned_alloc(16, size));
     if (block == nullptr)
     {
         return nullptr;
     }
     std::memset(block, 0, SAVE_AREA_SIZE);
     init_save_area(block);
-    uint64_t* top = reinterpret_cast<uint64_t*>(block + size);
+    uint64_t *top = reinterpret_cast<uint64_t *>(block + size);
     top[-1] = reinterpret_cast<uint64_t>(&crash);
     top[-2] = reinterpret_cast<uint64_t>(&co_entry);
-    area_set(block, STACK_LOW, static_cast<const void*>(block + SAVE_AREA_SIZE));
+    area_set(block, STACK_LOW, static_cast<const void *>(block + SAVE_AREA_SIZE));
     area_set(block, STACK_SIZE, size - SAVE_AREA_SIZE);
     area_set(block, ENTRY, entry);
 #if CO_TELL_TSAN
@@ -130,7 +141,7 @@ void co_delete(cothread_t handle)
 #if CO_TELL_TSAN
     if (handle != nullptr)
     {
-        __tsan_destroy_fiber(area_get<void*>(handle, TSAN_FIBER));
+        __tsan_destroy_fiber(area_get<void *>(handle, TSAN_FIBER));
     }
 #endif
     std::free(handle);
@@ -141,13 +152,13 @@ void co_switch(cothread_t handle)
     cothread_t previous = co_active();
     co_active_handle = handle;
     co_leaving = previous;
-    void* fake_stack = nullptr;
+    void *fake_stack = nullptr;
 #if CO_TELL_SANITIZER
-    __sanitizer_start_switch_fiber(&fake_stack, area_get<const void*>(handle, STACK_LOW),
+    __sanitizer_start_switch_fiber(&fake_stack, area_get<const void *>(handle, STACK_LOW),
                                    area_get<size_t>(handle, STACK_SIZE));
 #endif
 #if CO_TELL_TSAN
-    __tsan_switch_to_fiber(area_get<void*>(handle, TSAN_FIBER), 0);
+    __tsan_switch_to_fiber(area_get<void *>(handle, TSAN_FIBER), 0);
 #endif
     kv_co_swap(handle, previous);
     finish_switch(fake_stack);

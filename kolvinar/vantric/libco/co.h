@@ -1,7 +1,7 @@
 // Cooperative threads: the emulation runs on a co-thread of the frontend's thread.
 #pragma once
 
-typedef void* cothread_t;
+typedef void *cothread_t;
 
 cothread_t co_active(void);
 // Null when the stack cannot be allocated. The entry must never return.

@@ -97,21 +97,25 @@ inline bool operator!=(REFGUID a, REFGUID b)
 }
 
 // The IID of an interface type: qv_uuidof<IDXGIFactory2>().
-template <class T> struct qv_iid_of;
-template <class T> inline REFIID qv_uuidof()
+template <class T>
+struct qv_iid_of;
+template <class T>
+inline REFIID qv_uuidof()
 {
     return qv_iid_of<T>::value;
 }
-template <class T> inline REFIID qv_uuidof(T *)
+template <class T>
+inline REFIID qv_uuidof(T *)
 {
     return qv_iid_of<T>::value;
 }
 
 // Declares the IID of interface `name` (which must define `typedef <base> qv_base;`).
-#define QV_COM_DECLARE_IID(name, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)                                           \
-    template <> struct qv_iid_of<name>                                                                                 \
-    {                                                                                                                  \
-        static constexpr GUID value = {d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}};                                  \
+#define QV_COM_DECLARE_IID(name, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)                       \
+    template <>                                                                                    \
+    struct qv_iid_of<name>                                                                         \
+    {                                                                                              \
+        static constexpr GUID value = {d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}};              \
     };
 
 // The IID_<name> constant form some callers use.
@@ -124,17 +128,19 @@ struct IUnknown
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
-  protected:
+protected:
     ~IUnknown() = default;
 };
-QV_COM_DECLARE_IID(IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
+QV_COM_DECLARE_IID(IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                   0x46)
 QV_COM_IID_CONSTANT(IUnknown)
 
 namespace qv_com
 {
 
 // True when `riid` names I or one of its base interfaces.
-template <class I> inline bool chain_matches(REFIID riid)
+template <class I>
+inline bool chain_matches(REFIID riid)
 {
     if (IsEqualGUID(riid, qv_uuidof<I>()))
         return true;
@@ -148,9 +154,10 @@ template <class I> inline bool chain_matches(REFIID riid)
 // (deleted on the last Release); `Interfaces` are the interfaces it answers in QueryInterface,
 // each with its whole chain of bases. The count starts at 1: `new` hands out the first reference.
 // A concrete class answers further interfaces by overriding query_extra.
-template <class Derived, class... Interfaces> class object : public Interfaces...
+template <class Derived, class... Interfaces>
+class object : public Interfaces...
 {
-  public:
+public:
     object() = default;
     object(const object &) = delete;
     object &operator=(const object &) = delete;
@@ -187,7 +194,7 @@ template <class Derived, class... Interfaces> class object : public Interfaces..
         return refs_.load(std::memory_order_relaxed);
     }
 
-  protected:
+protected:
     virtual ~object() = default;
     // Further interfaces (AddRef the answer when it is this object or another). Default: none.
     virtual HRESULT query_extra(REFIID, void **)
@@ -195,8 +202,9 @@ template <class Derived, class... Interfaces> class object : public Interfaces..
         return E_NOINTERFACE;
     }
 
-  private:
-    template <class First, class... Rest> bool find(REFIID riid, void **out)
+private:
+    template <class First, class... Rest>
+    bool find(REFIID riid, void **out)
     {
         if (chain_matches<First>(riid))
         {
@@ -214,13 +222,12 @@ template <class Derived, class... Interfaces> class object : public Interfaces..
 
 // Owning pointer to an interface: Releases on destruction, never AddRefs on construction from a
 // raw pointer (it adopts that reference).
-template <class T> class ptr
+template <class T>
+class ptr
 {
-  public:
+public:
     ptr() = default;
-    explicit ptr(T *p) : p_(p)
-    {
-    }
+    explicit ptr(T *p) : p_(p) {}
     ptr(const ptr &o) : p_(o.p_)
     {
         if (p_)
@@ -273,7 +280,7 @@ template <class T> class ptr
         return t;
     }
 
-  private:
+private:
     T *p_ = nullptr;
 };
 

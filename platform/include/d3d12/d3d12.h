@@ -690,7 +690,6 @@ struct D3D12_VERTEX_BUFFER_VIEW
     UINT StrideInBytes;
 };
 
-
 // Feature support.
 
 enum D3D12_FEATURE
@@ -727,7 +726,7 @@ struct ID3D12Object : IUnknown
 {
     typedef IUnknown qv_base;
 
-  protected:
+protected:
     ~ID3D12Object() = default;
 };
 
@@ -735,7 +734,7 @@ struct ID3D12DeviceChild : ID3D12Object
 {
     typedef ID3D12Object qv_base;
 
-  protected:
+protected:
     ~ID3D12DeviceChild() = default;
 };
 
@@ -743,7 +742,7 @@ struct ID3D12Pageable : ID3D12DeviceChild
 {
     typedef ID3D12DeviceChild qv_base;
 
-  protected:
+protected:
     ~ID3D12Pageable() = default;
 };
 
@@ -751,7 +750,7 @@ struct ID3D12RootSignature : ID3D12DeviceChild
 {
     typedef ID3D12DeviceChild qv_base;
 
-  protected:
+protected:
     ~ID3D12RootSignature() = default;
 };
 
@@ -759,7 +758,7 @@ struct ID3D12PipelineState : ID3D12Pageable
 {
     typedef ID3D12Pageable qv_base;
 
-  protected:
+protected:
     ~ID3D12PipelineState() = default;
 };
 
@@ -769,7 +768,8 @@ struct ID3D12DescriptorHeap : ID3D12Pageable
     virtual D3D12_DESCRIPTOR_HEAP_DESC GetDesc() = 0;
     virtual D3D12_CPU_DESCRIPTOR_HANDLE GetCPUDescriptorHandleForHeapStart() = 0;
     virtual D3D12_GPU_DESCRIPTOR_HANDLE GetGPUDescriptorHandleForHeapStart() = 0;
-  protected:
+
+protected:
     ~ID3D12DescriptorHeap() = default;
 };
 
@@ -782,7 +782,8 @@ struct ID3D12Resource : ID3D12Pageable
     virtual D3D12_RESOURCE_DESC GetDesc() = 0;
     // Buffers only (0 for textures).
     virtual D3D12_GPU_VIRTUAL_ADDRESS GetGPUVirtualAddress() = 0;
-  protected:
+
+protected:
     ~ID3D12Resource() = default;
 };
 
@@ -790,7 +791,8 @@ struct ID3D12CommandAllocator : ID3D12Pageable
 {
     typedef ID3D12Pageable qv_base;
     virtual HRESULT Reset() = 0;
-  protected:
+
+protected:
     ~ID3D12CommandAllocator() = default;
 };
 
@@ -799,7 +801,8 @@ struct ID3D12Fence : ID3D12Pageable
     typedef ID3D12Pageable qv_base;
     virtual UINT64 GetCompletedValue() = 0;
     virtual HRESULT SetEventOnCompletion(UINT64 value, HANDLE event) = 0;
-  protected:
+
+protected:
     ~ID3D12Fence() = default;
 };
 
@@ -807,7 +810,8 @@ struct ID3D12CommandList : ID3D12DeviceChild
 {
     typedef ID3D12DeviceChild qv_base;
     virtual D3D12_COMMAND_LIST_TYPE GetType() = 0;
-  protected:
+
+protected:
     ~ID3D12CommandList() = default;
 };
 
@@ -816,10 +820,12 @@ struct ID3D12GraphicsCommandList : ID3D12CommandList
     typedef ID3D12CommandList qv_base;
     virtual HRESULT Close() = 0;
     virtual HRESULT Reset(ID3D12CommandAllocator *allocator, ID3D12PipelineState *initial) = 0;
-    virtual void DrawInstanced(UINT vertex_count, UINT instance_count, UINT start_vertex, UINT start_instance) = 0;
+    virtual void DrawInstanced(UINT vertex_count, UINT instance_count, UINT start_vertex,
+                               UINT start_instance) = 0;
     virtual void Dispatch(UINT x, UINT y, UINT z) = 0;
-    virtual void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *dst, UINT dst_x, UINT dst_y, UINT dst_z,
-                                   const D3D12_TEXTURE_COPY_LOCATION *src, const D3D12_BOX *src_box) = 0;
+    virtual void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *dst, UINT dst_x, UINT dst_y,
+                                   UINT dst_z, const D3D12_TEXTURE_COPY_LOCATION *src,
+                                   const D3D12_BOX *src_box) = 0;
     virtual void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) = 0;
     virtual void RSSetViewports(UINT count, const D3D12_VIEWPORT *viewports) = 0;
     virtual void RSSetScissorRects(UINT count, const D3D12_RECT *rects) = 0;
@@ -830,14 +836,18 @@ struct ID3D12GraphicsCommandList : ID3D12CommandList
     virtual void SetGraphicsRootSignature(ID3D12RootSignature *root) = 0;
     virtual void SetComputeRootDescriptorTable(UINT index, D3D12_GPU_DESCRIPTOR_HANDLE base) = 0;
     virtual void SetGraphicsRootDescriptorTable(UINT index, D3D12_GPU_DESCRIPTOR_HANDLE base) = 0;
-    virtual void SetComputeRoot32BitConstants(UINT index, UINT count, const void *data, UINT offset) = 0;
-    virtual void SetGraphicsRootConstantBufferView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address) = 0;
-    virtual void IASetVertexBuffers(UINT start, UINT count, const D3D12_VERTEX_BUFFER_VIEW *views) = 0;
-    virtual void OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE *rtvs, BOOL single_range,
-                                    const D3D12_CPU_DESCRIPTOR_HANDLE *dsv) = 0;
-    virtual void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4], UINT rect_count,
-                                       const D3D12_RECT *rects) = 0;
-  protected:
+    virtual void SetComputeRoot32BitConstants(UINT index, UINT count, const void *data,
+                                              UINT offset) = 0;
+    virtual void SetGraphicsRootConstantBufferView(UINT index,
+                                                   D3D12_GPU_VIRTUAL_ADDRESS address) = 0;
+    virtual void IASetVertexBuffers(UINT start, UINT count,
+                                    const D3D12_VERTEX_BUFFER_VIEW *views) = 0;
+    virtual void OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE *rtvs,
+                                    BOOL single_range, const D3D12_CPU_DESCRIPTOR_HANDLE *dsv) = 0;
+    virtual void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4],
+                                       UINT rect_count, const D3D12_RECT *rects) = 0;
+
+protected:
     ~ID3D12GraphicsCommandList() = default;
 };
 
@@ -846,61 +856,88 @@ struct ID3D12CommandQueue : ID3D12Pageable
     typedef ID3D12Pageable qv_base;
     virtual void ExecuteCommandLists(UINT count, ID3D12CommandList *const *lists) = 0;
     virtual HRESULT Signal(ID3D12Fence *fence, UINT64 value) = 0;
-  protected:
+
+protected:
     ~ID3D12CommandQueue() = default;
 };
 
 struct ID3D12Device : ID3D12Object
 {
     typedef ID3D12Object qv_base;
-    virtual HRESULT CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC *desc, REFIID riid, void **queue) = 0;
-    virtual HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid, void **allocator) = 0;
-    virtual HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC *desc, REFIID riid,
-                                                void **pipeline) = 0;
-    virtual HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC *desc, REFIID riid,
-                                               void **pipeline) = 0;
-    virtual HRESULT CreateCommandList(UINT node_mask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator *allocator,
+    virtual HRESULT CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC *desc, REFIID riid,
+                                       void **queue) = 0;
+    virtual HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid,
+                                           void **allocator) = 0;
+    virtual HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC *desc,
+                                                REFIID riid, void **pipeline) = 0;
+    virtual HRESULT CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC *desc,
+                                               REFIID riid, void **pipeline) = 0;
+    virtual HRESULT CreateCommandList(UINT node_mask, D3D12_COMMAND_LIST_TYPE type,
+                                      ID3D12CommandAllocator *allocator,
                                       ID3D12PipelineState *initial, REFIID riid, void **list) = 0;
     virtual HRESULT CheckFeatureSupport(D3D12_FEATURE feature, void *data, UINT size) = 0;
-    virtual HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC *desc, REFIID riid, void **heap) = 0;
+    virtual HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC *desc, REFIID riid,
+                                         void **heap) = 0;
     virtual UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE type) = 0;
     virtual HRESULT CreateRootSignature(UINT node_mask, const void *blob, SIZE_T size, REFIID riid,
                                         void **root) = 0;
-    virtual void CreateShaderResourceView(ID3D12Resource *resource, const D3D12_SHADER_RESOURCE_VIEW_DESC *desc,
+    virtual void CreateShaderResourceView(ID3D12Resource *resource,
+                                          const D3D12_SHADER_RESOURCE_VIEW_DESC *desc,
                                           D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
     virtual void CreateUnorderedAccessView(ID3D12Resource *resource, ID3D12Resource *counter,
                                            const D3D12_UNORDERED_ACCESS_VIEW_DESC *desc,
                                            D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
-    virtual void CreateRenderTargetView(ID3D12Resource *resource, const D3D12_RENDER_TARGET_VIEW_DESC *desc,
+    virtual void CreateRenderTargetView(ID3D12Resource *resource,
+                                        const D3D12_RENDER_TARGET_VIEW_DESC *desc,
                                         D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
-    virtual void CreateSampler(const D3D12_SAMPLER_DESC *desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
-    virtual HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap, D3D12_HEAP_FLAGS flags,
-                                            const D3D12_RESOURCE_DESC *desc, D3D12_RESOURCE_STATES initial,
-                                            const D3D12_CLEAR_VALUE *clear, REFIID riid, void **resource) = 0;
-    virtual HRESULT CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid, void **fence) = 0;
-    virtual void GetCopyableFootprints(const D3D12_RESOURCE_DESC *desc, UINT first, UINT count, UINT64 base_offset,
+    virtual void CreateSampler(const D3D12_SAMPLER_DESC *desc,
+                               D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
+    virtual HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES *heap,
+                                            D3D12_HEAP_FLAGS flags, const D3D12_RESOURCE_DESC *desc,
+                                            D3D12_RESOURCE_STATES initial,
+                                            const D3D12_CLEAR_VALUE *clear, REFIID riid,
+                                            void **resource) = 0;
+    virtual HRESULT CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid,
+                                void **fence) = 0;
+    virtual void GetCopyableFootprints(const D3D12_RESOURCE_DESC *desc, UINT first, UINT count,
+                                       UINT64 base_offset,
                                        D3D12_PLACED_SUBRESOURCE_FOOTPRINT *layouts, UINT *rows,
                                        UINT64 *row_sizes, UINT64 *total) = 0;
-  protected:
+
+protected:
     ~ID3D12Device() = default;
 };
 
-QV_COM_DECLARE_IID(ID3D12Object, 0xc4fec28f, 0x7966, 0x4e95, 0x9f, 0x94, 0xf4, 0x31, 0xcb, 0x56, 0xc3, 0xb8)
-QV_COM_DECLARE_IID(ID3D12DeviceChild, 0x905db94b, 0xa00c, 0x4140, 0x9d, 0xf5, 0x2b, 0x64, 0xca, 0x9e, 0xa3, 0x57)
-QV_COM_DECLARE_IID(ID3D12Pageable, 0x63ee58fb, 0x1268, 0x4835, 0x86, 0xda, 0xfd, 0xbb, 0x5a, 0xc4, 0xa0, 0xee)
-QV_COM_DECLARE_IID(ID3D12RootSignature, 0xc54a6b66, 0x72df, 0x4ee8, 0x8b, 0xe5, 0xa9, 0x46, 0xa1, 0x42, 0x92, 0x14)
-QV_COM_DECLARE_IID(ID3D12PipelineState, 0x765a30f3, 0xf624, 0x4c6f, 0xa8, 0x28, 0xac, 0xe9, 0x48, 0x62, 0x24, 0x45)
-QV_COM_DECLARE_IID(ID3D12DescriptorHeap, 0x8efb471d, 0x616c, 0x4f49, 0x90, 0xf7, 0x12, 0x7b, 0xb7, 0x63, 0xfa, 0x51)
-QV_COM_DECLARE_IID(ID3D12Resource, 0x696442be, 0xa72e, 0x4059, 0xbc, 0x79, 0x5b, 0x5c, 0x98, 0x04, 0x0f, 0xad)
-QV_COM_DECLARE_IID(ID3D12CommandAllocator, 0x6102dee4, 0xaf59, 0x4b09, 0xb9, 0x99, 0xb4, 0x4d, 0x73, 0xf0, 0x9b, 0x24)
-QV_COM_DECLARE_IID(ID3D12Fence, 0x0a753dcf, 0xc4d8, 0x4b91, 0xad, 0xf6, 0xbe, 0x5a, 0x60, 0xd9, 0x5a, 0x76)
-QV_COM_DECLARE_IID(ID3D12CommandList, 0x7116d91c, 0xe7e4, 0x47ce, 0xb8, 0xc6, 0xec, 0x81, 0x68, 0xf4, 0x37, 0xe5)
-QV_COM_DECLARE_IID(ID3D12GraphicsCommandList, 0x5b160d0f, 0xac1b, 0x4185, 0x8b, 0xa8, 0xb3, 0xae, 0x42, 0xa5, 0xa4, 0x55)
-QV_COM_DECLARE_IID(ID3D12CommandQueue, 0x0ec870a6, 0x5d7e, 0x4c22, 0x8c, 0xfc, 0x5b, 0xaa, 0xe0, 0x76, 0x16, 0xed)
-QV_COM_DECLARE_IID(ID3D12Device, 0x189819f1, 0x1db6, 0x4b57, 0xbe, 0x54, 0x18, 0x21, 0x33, 0x9b, 0x85, 0xf7)
+QV_COM_DECLARE_IID(ID3D12Object, 0xc4fec28f, 0x7966, 0x4e95, 0x9f, 0x94, 0xf4, 0x31, 0xcb, 0x56,
+                   0xc3, 0xb8)
+QV_COM_DECLARE_IID(ID3D12DeviceChild, 0x905db94b, 0xa00c, 0x4140, 0x9d, 0xf5, 0x2b, 0x64, 0xca,
+                   0x9e, 0xa3, 0x57)
+QV_COM_DECLARE_IID(ID3D12Pageable, 0x63ee58fb, 0x1268, 0x4835, 0x86, 0xda, 0xfd, 0xbb, 0x5a, 0xc4,
+                   0xa0, 0xee)
+QV_COM_DECLARE_IID(ID3D12RootSignature, 0xc54a6b66, 0x72df, 0x4ee8, 0x8b, 0xe5, 0xa9, 0x46, 0xa1,
+                   0x42, 0x92, 0x14)
+QV_COM_DECLARE_IID(ID3D12PipelineState, 0x765a30f3, 0xf624, 0x4c6f, 0xa8, 0x28, 0xac, 0xe9, 0x48,
+                   0x62, 0x24, 0x45)
+QV_COM_DECLARE_IID(ID3D12DescriptorHeap, 0x8efb471d, 0x616c, 0x4f49, 0x90, 0xf7, 0x12, 0x7b, 0xb7,
+                   0x63, 0xfa, 0x51)
+QV_COM_DECLARE_IID(ID3D12Resource, 0x696442be, 0xa72e, 0x4059, 0xbc, 0x79, 0x5b, 0x5c, 0x98, 0x04,
+                   0x0f, 0xad)
+QV_COM_DECLARE_IID(ID3D12CommandAllocator, 0x6102dee4, 0xaf59, 0x4b09, 0xb9, 0x99, 0xb4, 0x4d, 0x73,
+                   0xf0, 0x9b, 0x24)
+QV_COM_DECLARE_IID(ID3D12Fence, 0x0a753dcf, 0xc4d8, 0x4b91, 0xad, 0xf6, 0xbe, 0x5a, 0x60, 0xd9,
+                   0x5a, 0x76)
+QV_COM_DECLARE_IID(ID3D12CommandList, 0x7116d91c, 0xe7e4, 0x47ce, 0xb8, 0xc6, 0xec, 0x81, 0x68,
+                   0xf4, 0x37, 0xe5)
+QV_COM_DECLARE_IID(ID3D12GraphicsCommandList, 0x5b160d0f, 0xac1b, 0x4185, 0x8b, 0xa8, 0xb3, 0xae,
+                   0x42, 0xa5, 0xa4, 0x55)
+QV_COM_DECLARE_IID(ID3D12CommandQueue, 0x0ec870a6, 0x5d7e, 0x4c22, 0x8c, 0xfc, 0x5b, 0xaa, 0xe0,
+                   0x76, 0x16, 0xed)
+QV_COM_DECLARE_IID(ID3D12Device, 0x189819f1, 0x1db6, 0x4b57, 0xbe, 0x54, 0x18, 0x21, 0x33, 0x9b,
+                   0x85, 0xf7)
 
 HRESULT D3D12CreateDevice(IUnknown *adapter, D3D_FEATURE_LEVEL minimum, REFIID riid, void **device);
-HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC *desc, D3D_ROOT_SIGNATURE_VERSION version,
-                                    ID3DBlob **blob, ID3DBlob **errors);
+HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC *desc,
+                                    D3D_ROOT_SIGNATURE_VERSION version, ID3DBlob **blob,
+                                    ID3DBlob **errors);
 
 #endif

@@ -17,11 +17,12 @@ struct ID3D10Blob : IUnknown
     virtual LPVOID GetBufferPointer() = 0;
     virtual SIZE_T GetBufferSize() = 0;
 
-  protected:
+protected:
     ~ID3D10Blob() = default;
 };
 typedef ID3D10Blob ID3DBlob;
-QV_COM_DECLARE_IID(ID3D10Blob, 0x8ba5fb08, 0x5195, 0x40e2, 0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02)
+QV_COM_DECLARE_IID(ID3D10Blob, 0x8ba5fb08, 0x5195, 0x40e2, 0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01,
+                   0x02)
 
 struct D3D_SHADER_MACRO
 {
@@ -33,14 +34,15 @@ struct ID3DInclude;
 
 // Flags1 and Flags2 are accepted and ignored. Defines must be null or an empty list. On failure
 // *ppCode is null and *ppErrorMsgs (when asked for) holds the compiler's text, terminated.
-HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, const D3D_SHADER_MACRO *pDefines,
-                   ID3DInclude *pInclude, LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2,
-                   ID3DBlob **ppCode, ID3DBlob **ppErrorMsgs);
+HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
+                   const D3D_SHADER_MACRO *pDefines, ID3DInclude *pInclude, LPCSTR pEntrypoint,
+                   LPCSTR pTarget, UINT Flags1, UINT Flags2, ID3DBlob **ppCode,
+                   ID3DBlob **ppErrorMsgs);
 // Reads the file (UTF-8 path in wide characters) and compiles it as D3DCompile does; a file that
 // cannot be read answers E_FAIL with a message in *ppErrorMsgs.
-HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines, ID3DInclude *pInclude,
-                           LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2, ID3DBlob **ppCode,
-                           ID3DBlob **ppErrorMsgs);
+HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines,
+                           ID3DInclude *pInclude, LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1,
+                           UINT Flags2, ID3DBlob **ppCode, ID3DBlob **ppErrorMsgs);
 
 // A blob of bytes (copied), reference count 1. Used for code and error blobs.
 HRESULT qv_create_blob(const void *data, SIZE_T size, ID3DBlob **out);
@@ -96,7 +98,7 @@ struct qv_shader_uav
 struct qv_shader_reflection
 {
     qv_shader_stage stage = qv_shader_stage::vertex;
-    std::string glsl; // GLSL ES 3.20, "#version 320 es" first
+    std::string glsl;                    // GLSL ES 3.20, "#version 320 es" first
     std::vector<qv_shader_input> inputs; // vertex stage only
     std::vector<qv_shader_sampler> samplers;
     std::vector<qv_shader_cbuffer> cbuffers;

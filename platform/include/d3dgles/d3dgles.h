@@ -58,8 +58,8 @@ const format_info *format_lookup(DXGI_FORMAT format);
 // Uploads a rectangle of Direct3D-layout rows (row_pitch bytes apart, top row first) into level
 // `level` of the bound GL_TEXTURE_2D at (x, y), converting where the format needs it. False for a
 // format the table lacks or a pitch smaller than a row.
-bool upload_rect(const format_info *format, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
-                 const void *data, size_t row_pitch);
+bool upload_rect(const format_info *format, GLint level, GLint x, GLint y, GLsizei width,
+                 GLsizei height, const void *data, size_t row_pitch);
 
 // Makes immutable storage for the bound GL_TEXTURE_2D in `format` and sets its swizzle. False
 // when GL refuses it.
@@ -80,7 +80,7 @@ class device_core;
 // chain; the last owner destroys the context.
 class device_core
 {
-  public:
+public:
     // Makes the display, the context (ES 3.2) and a surfaceless/pbuffer current surface on the
     // calling thread. Null (with a log line) when EGL or GLES 3.2 is not to be had.
     static std::shared_ptr<device_core> create();
@@ -125,7 +125,7 @@ class device_core
 
     struct impl;
 
-  private:
+private:
     device_core();
     std::unique_ptr<impl> impl_;
 };
@@ -145,15 +145,16 @@ struct IQvSwapChainHost : IUnknown
     // Wraps a back-buffer texture (RGBA8, owned by the swap chain: the wrapper must not delete it)
     // as the API's texture or resource and answers interface `riid` of it. A Direct3D 12 resource
     // starts in the present state.
-    virtual HRESULT WrapBackBuffer(GLuint texture, UINT width, UINT height, DXGI_FORMAT format, REFIID riid,
-                                   void **out) = 0;
+    virtual HRESULT WrapBackBuffer(GLuint texture, UINT width, UINT height, DXGI_FORMAT format,
+                                   REFIID riid, void **out) = 0;
     // Called by Present before the back buffer is read: finish pending work into it.
     virtual void FlushForPresent() = 0;
 
-  protected:
+protected:
     ~IQvSwapChainHost() = default;
 };
-QV_COM_DECLARE_IID(IQvSwapChainHost, 0x6a1f3c2e, 0x90b4, 0x4d8e, 0x9c, 0x51, 0x2e, 0x7b, 0x13, 0xa4, 0x5f, 0x60)
+QV_COM_DECLARE_IID(IQvSwapChainHost, 0x6a1f3c2e, 0x90b4, 0x4d8e, 0x9c, 0x51, 0x2e, 0x7b, 0x13, 0xa4,
+                   0x5f, 0x60)
 
 // Test hooks (not Direct3D calls). Process-wide, thread-safe. Each can also be set from the
 // environment for a whole program run (read at the first device core made):

@@ -131,7 +131,7 @@ struct IDXGIObject : IUnknown
     typedef IUnknown qv_base;
     virtual HRESULT GetParent(REFIID riid, void **parent) = 0;
 
-  protected:
+protected:
     ~IDXGIObject() = default;
 };
 
@@ -139,7 +139,7 @@ struct IDXGIAdapter : IDXGIObject
 {
     typedef IDXGIObject qv_base;
 
-  protected:
+protected:
     ~IDXGIAdapter() = default;
 };
 
@@ -148,7 +148,7 @@ struct IDXGIAdapter1 : IDXGIAdapter
     typedef IDXGIAdapter qv_base;
     virtual HRESULT GetDesc1(DXGI_ADAPTER_DESC1 *desc) = 0;
 
-  protected:
+protected:
     ~IDXGIAdapter1() = default;
 };
 
@@ -158,7 +158,7 @@ struct IDXGIDevice : IDXGIObject
     typedef IDXGIObject qv_base;
     virtual HRESULT GetAdapter(IDXGIAdapter **adapter) = 0;
 
-  protected:
+protected:
     ~IDXGIDevice() = default;
 };
 
@@ -166,7 +166,7 @@ struct IDXGIOutput : IDXGIObject
 {
     typedef IDXGIObject qv_base;
 
-  protected:
+protected:
     ~IDXGIOutput() = default;
 };
 
@@ -174,7 +174,7 @@ struct IDXGIDeviceSubObject : IDXGIObject
 {
     typedef IDXGIObject qv_base;
 
-  protected:
+protected:
     ~IDXGIDeviceSubObject() = default;
 };
 
@@ -189,7 +189,7 @@ struct IDXGISwapChain : IDXGIDeviceSubObject
     virtual HRESULT ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat,
                                   UINT SwapChainFlags) = 0;
 
-  protected:
+protected:
     ~IDXGISwapChain() = default;
 };
 
@@ -198,7 +198,7 @@ struct IDXGISwapChain1 : IDXGISwapChain
     typedef IDXGISwapChain qv_base;
     virtual HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1 *desc) = 0;
 
-  protected:
+protected:
     ~IDXGISwapChain1() = default;
 };
 
@@ -206,7 +206,7 @@ struct IDXGISwapChain2 : IDXGISwapChain1
 {
     typedef IDXGISwapChain1 qv_base;
 
-  protected:
+protected:
     ~IDXGISwapChain2() = default;
 };
 
@@ -215,7 +215,7 @@ struct IDXGISwapChain3 : IDXGISwapChain2
     typedef IDXGISwapChain2 qv_base;
     virtual UINT GetCurrentBackBufferIndex() = 0;
 
-  protected:
+protected:
     ~IDXGISwapChain3() = default;
 };
 
@@ -223,7 +223,7 @@ struct IDXGIFactory : IDXGIObject
 {
     typedef IDXGIObject qv_base;
 
-  protected:
+protected:
     ~IDXGIFactory() = default;
 };
 
@@ -233,7 +233,7 @@ struct IDXGIFactory1 : IDXGIFactory
     // Index 0 is the GL context's renderer; DXGI_ERROR_NOT_FOUND past it.
     virtual HRESULT EnumAdapters1(UINT Adapter, IDXGIAdapter1 **adapter) = 0;
 
-  protected:
+protected:
     ~IDXGIFactory1() = default;
 };
 
@@ -246,26 +246,40 @@ struct IDXGIFactory2 : IDXGIFactory1
     // 1 sample, render-target output, 2 buffers, stretch, flip-discard, alpha unspecified,
     // allow-tearing); any other answers E_INVALIDARG with a log line.
     virtual HRESULT CreateSwapChainForCoreWindow(IUnknown *pDevice, IUnknown *pWindow,
-                                                 const DXGI_SWAP_CHAIN_DESC1 *pDesc, IDXGIOutput *pRestrictToOutput,
+                                                 const DXGI_SWAP_CHAIN_DESC1 *pDesc,
+                                                 IDXGIOutput *pRestrictToOutput,
                                                  IDXGISwapChain1 **ppSwapChain) = 0;
 
-  protected:
+protected:
     ~IDXGIFactory2() = default;
 };
 
-QV_COM_DECLARE_IID(IDXGIObject, 0xaec22fb8, 0x76f3, 0x4639, 0x9b, 0xe0, 0x28, 0xeb, 0x43, 0xa6, 0x7a, 0x2e)
-QV_COM_DECLARE_IID(IDXGIAdapter, 0x2411e7e1, 0x12ac, 0x4ccf, 0xbd, 0x14, 0x97, 0x98, 0xe8, 0x53, 0x4d, 0xc0)
-QV_COM_DECLARE_IID(IDXGIAdapter1, 0x29038f61, 0x3839, 0x4626, 0x91, 0xfd, 0x08, 0x68, 0x79, 0x01, 0x1a, 0x05)
-QV_COM_DECLARE_IID(IDXGIDevice, 0x54ec77fa, 0x1377, 0x44e6, 0x8c, 0x32, 0x88, 0xfd, 0x5f, 0x44, 0xc8, 0x4c)
-QV_COM_DECLARE_IID(IDXGIOutput, 0xae02eedb, 0xc735, 0x4690, 0x8d, 0x52, 0x5a, 0x8d, 0xc2, 0x02, 0x13, 0xaa)
-QV_COM_DECLARE_IID(IDXGIDeviceSubObject, 0x3d3e0379, 0xf9de, 0x4d58, 0xbb, 0x6c, 0x18, 0xd6, 0x29, 0x92, 0xf1, 0xa6)
-QV_COM_DECLARE_IID(IDXGISwapChain, 0x310d36a0, 0xd2e7, 0x4c0a, 0xaa, 0x04, 0x6a, 0x9d, 0x23, 0xb8, 0x88, 0x6a)
-QV_COM_DECLARE_IID(IDXGISwapChain1, 0x790a45f7, 0x0d42, 0x4876, 0x98, 0x3a, 0x0a, 0x55, 0xcf, 0xe6, 0xf4, 0xaa)
-QV_COM_DECLARE_IID(IDXGISwapChain2, 0xa8be2ac4, 0x199f, 0x4946, 0xb3, 0x31, 0x79, 0x59, 0x9f, 0xb9, 0x8d, 0xe7)
-QV_COM_DECLARE_IID(IDXGISwapChain3, 0x94d99bdb, 0xf1f8, 0x4ab0, 0xb2, 0x36, 0x7d, 0xa0, 0x17, 0x0e, 0xda, 0xb1)
-QV_COM_DECLARE_IID(IDXGIFactory, 0x7b7166ec, 0x21c7, 0x44ae, 0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69)
-QV_COM_DECLARE_IID(IDXGIFactory1, 0x770aae78, 0xf26f, 0x4dba, 0xa8, 0x29, 0x25, 0x3c, 0x83, 0xd1, 0xb3, 0x87)
-QV_COM_DECLARE_IID(IDXGIFactory2, 0x50c83a1c, 0xe072, 0x4c48, 0x87, 0xb0, 0x36, 0x30, 0xfa, 0x36, 0xa6, 0xd0)
+QV_COM_DECLARE_IID(IDXGIObject, 0xaec22fb8, 0x76f3, 0x4639, 0x9b, 0xe0, 0x28, 0xeb, 0x43, 0xa6,
+                   0x7a, 0x2e)
+QV_COM_DECLARE_IID(IDXGIAdapter, 0x2411e7e1, 0x12ac, 0x4ccf, 0xbd, 0x14, 0x97, 0x98, 0xe8, 0x53,
+                   0x4d, 0xc0)
+QV_COM_DECLARE_IID(IDXGIAdapter1, 0x29038f61, 0x3839, 0x4626, 0x91, 0xfd, 0x08, 0x68, 0x79, 0x01,
+                   0x1a, 0x05)
+QV_COM_DECLARE_IID(IDXGIDevice, 0x54ec77fa, 0x1377, 0x44e6, 0x8c, 0x32, 0x88, 0xfd, 0x5f, 0x44,
+                   0xc8, 0x4c)
+QV_COM_DECLARE_IID(IDXGIOutput, 0xae02eedb, 0xc735, 0x4690, 0x8d, 0x52, 0x5a, 0x8d, 0xc2, 0x02,
+                   0x13, 0xaa)
+QV_COM_DECLARE_IID(IDXGIDeviceSubObject, 0x3d3e0379, 0xf9de, 0x4d58, 0xbb, 0x6c, 0x18, 0xd6, 0x29,
+                   0x92, 0xf1, 0xa6)
+QV_COM_DECLARE_IID(IDXGISwapChain, 0x310d36a0, 0xd2e7, 0x4c0a, 0xaa, 0x04, 0x6a, 0x9d, 0x23, 0xb8,
+                   0x88, 0x6a)
+QV_COM_DECLARE_IID(IDXGISwapChain1, 0x790a45f7, 0x0d42, 0x4876, 0x98, 0x3a, 0x0a, 0x55, 0xcf, 0xe6,
+                   0xf4, 0xaa)
+QV_COM_DECLARE_IID(IDXGISwapChain2, 0xa8be2ac4, 0x199f, 0x4946, 0xb3, 0x31, 0x79, 0x59, 0x9f, 0xb9,
+                   0x8d, 0xe7)
+QV_COM_DECLARE_IID(IDXGISwapChain3, 0x94d99bdb, 0xf1f8, 0x4ab0, 0xb2, 0x36, 0x7d, 0xa0, 0x17, 0x0e,
+                   0xda, 0xb1)
+QV_COM_DECLARE_IID(IDXGIFactory, 0x7b7166ec, 0x21c7, 0x44ae, 0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a,
+                   0xe3, 0x69)
+QV_COM_DECLARE_IID(IDXGIFactory1, 0x770aae78, 0xf26f, 0x4dba, 0xa8, 0x29, 0x25, 0x3c, 0x83, 0xd1,
+                   0xb3, 0x87)
+QV_COM_DECLARE_IID(IDXGIFactory2, 0x50c83a1c, 0xe072, 0x4c48, 0x87, 0xb0, 0x36, 0x30, 0xfa, 0x36,
+                   0xa6, 0xd0)
 
 // riid: IID of IDXGIFactory1 or IDXGIFactory2 (the one factory answers both).
 HRESULT CreateDXGIFactory1(REFIID riid, void **ppFactory);

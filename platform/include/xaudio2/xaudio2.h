@@ -62,7 +62,7 @@ struct XAUDIO2_BUFFER
 // The callbacks of a source voice; they run on the engine's thread.
 class IXAudio2VoiceCallback
 {
-  public:
+public:
     virtual ~IXAudio2VoiceCallback() = default;
     virtual void OnVoiceProcessingPassStart(UINT32 bytes_required) = 0;
     virtual void OnVoiceProcessingPassEnd() = 0;
@@ -75,10 +75,10 @@ class IXAudio2VoiceCallback
 
 class IXAudio2Voice
 {
-  public:
+public:
     virtual void DestroyVoice() = 0;
 
-  protected:
+protected:
     virtual ~IXAudio2Voice() = default;
 };
 
@@ -88,7 +88,7 @@ class IXAudio2MasteringVoice : public IXAudio2Voice
 
 class IXAudio2SourceVoice : public IXAudio2Voice
 {
-  public:
+public:
     virtual HRESULT Start(UINT32 flags = 0, UINT32 operation_set = XAUDIO2_COMMIT_NOW) = 0;
     virtual HRESULT Stop(UINT32 flags = 0, UINT32 operation_set = XAUDIO2_COMMIT_NOW) = 0;
     // Queues a buffer (the data stays the caller's until its OnBufferEnd); at most
@@ -98,18 +98,20 @@ class IXAudio2SourceVoice : public IXAudio2Voice
 
 class IXAudio2
 {
-  public:
+public:
     // A source of 32-bit float stereo at the mastering rate; other formats are refused.
-    virtual HRESULT CreateSourceVoice(IXAudio2SourceVoice **voice, const WAVEFORMATEX *format, UINT32 flags,
-                                      float max_frequency_ratio, IXAudio2VoiceCallback *callback,
-                                      const void *send_list, const void *effect_chain) = 0;
+    virtual HRESULT CreateSourceVoice(IXAudio2SourceVoice **voice, const WAVEFORMATEX *format,
+                                      UINT32 flags, float max_frequency_ratio,
+                                      IXAudio2VoiceCallback *callback, const void *send_list,
+                                      const void *effect_chain) = 0;
     // Opens the output device (null: the default one); one mastering voice per engine.
-    virtual HRESULT CreateMasteringVoice(IXAudio2MasteringVoice **voice, UINT32 channels, UINT32 sample_rate,
-                                         UINT32 flags, LPCWSTR device_id, const void *effect_chain,
+    virtual HRESULT CreateMasteringVoice(IXAudio2MasteringVoice **voice, UINT32 channels,
+                                         UINT32 sample_rate, UINT32 flags, LPCWSTR device_id,
+                                         const void *effect_chain,
                                          AUDIO_STREAM_CATEGORY category) = 0;
     virtual ULONG Release() = 0;
 
-  protected:
+protected:
     virtual ~IXAudio2() = default;
 };
 

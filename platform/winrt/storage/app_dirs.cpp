@@ -1,6 +1,6 @@
 // The special directories and the application data folders on Linux.
-#include <winrt/storage/application_data.h>
 #include <winrt/storage/app_dirs.h>
+#include <winrt/storage/application_data.h>
 
 #include <cerrno>
 #include <cstdio>

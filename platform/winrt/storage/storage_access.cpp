@@ -35,7 +35,7 @@ namespace
 
 class PosixProvider : public StorageProvider
 {
-  public:
+public:
     int access(const std::string &) override
     {
         return 0;
@@ -105,8 +105,10 @@ const std::string *picked_folder_for(const std::string &path, std::string &remai
 void access_prompt(const std::string &path)
 {
     std::string content =
-        "Path \"" + path + "\" is not currently accessible. Please open any containing directory to access it.";
-    std::string chosen = message_dialog ? message_dialog(content, {"Open file picker", "Cancel"}) : "";
+        "Path \"" + path +
+        "\" is not currently accessible. Please open any containing directory to access it.";
+    std::string chosen =
+        message_dialog ? message_dialog(content, {"Open file picker", "Cancel"}) : "";
     if (chosen != "Open file picker")
         fail_cancelled();
     platform_task<std::string> picked = uwp_pick_folder();
@@ -220,23 +222,28 @@ std::string locate_storage_item(const std::string &path)
         return "";
     char last = path.back();
     if (last == '/' || last == '\\')
-        return winrt_task::wait_for_platform_task<std::string>([&] { return locate_storage_folder(path); }, "");
-    std::string file = winrt_task::wait_for_platform_task<std::string>([&] { return locate_storage_file(path); }, "");
+        return winrt_task::wait_for_platform_task<std::string>(
+            [&] { return locate_storage_folder(path); }, "");
+    std::string file = winrt_task::wait_for_platform_task<std::string>(
+        [&] { return locate_storage_file(path); }, "");
     if (!file.empty())
         return file;
-    return winrt_task::wait_for_platform_task<std::string>([&] { return locate_storage_folder(path); }, "");
+    return winrt_task::wait_for_platform_task<std::string>(
+        [&] { return locate_storage_folder(path); }, "");
 }
 
 platform_task<std::string> uwp_pick_folder(void)
 {
-    return winrt_task::task_run([] {
-        std::string picked = folder_picker ? folder_picker() : "";
-        if (picked.empty())
-            fail_cancelled();
-        picked = with_slashes(picked);
-        uwp_accessible_dirs().push_back(picked);
-        return picked;
-    });
+    return winrt_task::task_run(
+        []
+        {
+            std::string picked = folder_picker ? folder_picker() : "";
+            if (picked.empty())
+                fail_cancelled();
+            picked = with_slashes(picked);
+            uwp_accessible_dirs().push_back(picked);
+            return picked;
+        });
 }
 
 } // namespace winrt_storage

@@ -60,7 +60,8 @@ static bool vfs_uwp_storage_reaches(const std::string &path, vfs_uwp_item kind)
     if (kind == VFS_UWP_ANY)
         return !winrt_storage::locate_storage_item(path).empty();
     return !wait_for_platform_task<std::string>(
-                [&] {
+                [&]
+                {
                     return kind == VFS_UWP_FOLDER ? winrt_storage::locate_storage_folder(path)
                                                   : winrt_storage::locate_storage_file(path);
                 },
@@ -145,7 +146,8 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
     /* A read takes only a regular file: a FIFO, device or socket named by a path could hold a
      * read forever (a pipe whose writer never writes) or never end (/dev/zero). */
     bool stated = fd >= 0 && fstat(fd, &st) == 0;
-    if (fd >= 0 && (!stated || S_ISDIR(st.st_mode) || (!(mode & VFS_UWP_ACCESS_WRITE) && !S_ISREG(st.st_mode))))
+    if (fd >= 0 && (!stated || S_ISDIR(st.st_mode) ||
+                    (!(mode & VFS_UWP_ACCESS_WRITE) && !S_ISREG(st.st_mode))))
     {
         int err = !stated ? EIO : S_ISDIR(st.st_mode) ? EISDIR : VFS_UWP_ENOTREG;
         close(fd);
@@ -154,7 +156,8 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
     }
     /* Reads block as usual again (a regular file never blocks). */
     int fd_flags = fd >= 0 && (flags & O_NONBLOCK) ? fcntl(fd, F_GETFL) : 0;
-    if (fd >= 0 && (flags & O_NONBLOCK) && (fd_flags < 0 || fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0))
+    if (fd >= 0 && (flags & O_NONBLOCK) &&
+        (fd_flags < 0 || fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0))
     {
         close(fd);
         fd = -1;
@@ -380,7 +383,8 @@ int vfs_uwp_file_remove(const char *path)
     struct stat st;
     int result = -1;
     /* Folders are never removed here. */
-    if (vfs_uwp_reachable(native, VFS_UWP_FILE, false) && stat(native, &st) == 0 && !S_ISDIR(st.st_mode))
+    if (vfs_uwp_reachable(native, VFS_UWP_FILE, false) && stat(native, &st) == 0 &&
+        !S_ISDIR(st.st_mode))
         result = unlink(native) == 0 ? 0 : -1;
     free(native);
     return result;

@@ -5,23 +5,23 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 #include <lists/file_list.h>
 #include <lists/string_list.h>
+#include <winrt/storage/app_dirs.h>
 #include <winrt/storage/storage_access.h>
 #include <winrt/ui/core_application.h>
-#include <winrt/storage/app_dirs.h>
 
 #include "app/app_view.h"
 #include "app_host/platform_driver.h"
 #include "app_host/uwp_storage.h"
 #include "configuration/configuration.h"
-#include "messages/messages.h"
-#include "menu/menu_entry_types.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/osd_msg.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 #include <queues/message_queue.h>
 
 namespace
@@ -84,7 +84,10 @@ TEST(UwpDriver, PowerStateFromThePowerSupplyClass)
         int state, percent;
     } cases[] = {
         {"desktop", {{"AC", "Mains", nullptr, nullptr, "1"}}, 1, 0},
-        {"charging", {{"BAT0", "Battery", "Charging", "42", nullptr}, {"AC", "Mains", nullptr, nullptr, "1"}}, 2, 42},
+        {"charging",
+         {{"BAT0", "Battery", "Charging", "42", nullptr}, {"AC", "Mains", nullptr, nullptr, "1"}},
+         2,
+         42},
         {"full", {{"BAT0", "Battery", "Full", "100", nullptr}}, 3, 100},
         {"discharging", {{"BAT0", "Battery", "Discharging", "57", nullptr}}, 4, 57},
         {"no capacity", {{"BAT0", "Battery", "Discharging", nullptr, nullptr}}, 4, 0},
@@ -93,13 +96,15 @@ TEST(UwpDriver, PowerStateFromThePowerSupplyClass)
     {
         std::string root = power_root(std::string("power_") + c.what, c.supplies);
         int seconds = 7, percent = 7;
-        EXPECT_EQ(frontend_uwp_power_state_read(root.c_str(), &seconds, &percent), c.state) << c.what;
+        EXPECT_EQ(frontend_uwp_power_state_read(root.c_str(), &seconds, &percent), c.state)
+            << c.what;
         EXPECT_EQ(percent, c.percent) << c.what;
         EXPECT_EQ(seconds, -1) << c.what;
     }
     // An unreadable class answers unknown and leaves the outputs.
     int seconds = 7, percent = 8;
-    EXPECT_EQ(frontend_uwp_power_state_read((home() + "/no_such_power").c_str(), &seconds, &percent), 0);
+    EXPECT_EQ(
+        frontend_uwp_power_state_read((home() + "/no_such_power").c_str(), &seconds, &percent), 0);
     EXPECT_EQ(seconds, 7);
     EXPECT_EQ(percent, 8);
 }
@@ -107,8 +112,9 @@ TEST(UwpDriver, PowerStateFromThePowerSupplyClass)
 TEST(UwpDriver, MemoryFromMeminfo)
 {
     std::string dir = fresh_dir("meminfo");
-    write(dir + "/meminfo", "MemTotal:       16384 kB\nMemFree:         1024 kB\nMemAvailable:    4096 kB\n"
-                            "Buffers:          512 kB\n");
+    write(dir + "/meminfo",
+          "MemTotal:       16384 kB\nMemFree:         1024 kB\nMemAvailable:    4096 kB\n"
+          "Buffers:          512 kB\n");
     uint64_t total = 0, available = 0;
     ASSERT_TRUE(frontend_uwp_memory_read((dir + "/meminfo").c_str(), &total, &available));
     EXPECT_EQ(total, 16384u * 1024u);
@@ -129,8 +135,9 @@ TEST(UwpDriver, MemoryFromMeminfo)
 TEST(UwpDriver, ProcessorNameFromCpuinfo)
 {
     std::string dir = fresh_dir("cpuinfo");
-    write(dir + "/cpuinfo", "processor\t: 0\nvendor_id\t: Acme\nmodel name\t: Acme Turbo 9000 @ 3.0GHz\n"
-                            "processor\t: 1\nmodel name\t: Second\n");
+    write(dir + "/cpuinfo",
+          "processor\t: 0\nvendor_id\t: Acme\nmodel name\t: Acme Turbo 9000 @ 3.0GHz\n"
+          "processor\t: 1\nmodel name\t: Second\n");
     EXPECT_STREQ(uwp_cpu_model_name_read((dir + "/cpuinfo").c_str()), "Acme Turbo 9000 @ 3.0GHz");
     write(dir + "/none", "processor\t: 0\nFeatures\t: fp asimd\n");
     EXPECT_STREQ(uwp_cpu_model_name_read((dir + "/none").c_str()), "Unknown");
@@ -143,8 +150,8 @@ TEST(UwpDriver, LanguageTagsAndLocales)
     {
         const char *tag, *locale;
     } cases[] = {
-        {"en-US", "en_US"}, {"pt-BR", "pt_BR"}, {"zh-Hans-CN", "zh_CN"}, {"sr-Latn-RS-x", "sr_RS"},
-        {"fr", "fr"},       {"", ""},
+        {"en-US", "en_US"},        {"pt-BR", "pt_BR"}, {"zh-Hans-CN", "zh_CN"},
+        {"sr-Latn-RS-x", "sr_RS"}, {"fr", "fr"},       {"", ""},
     };
     for (const Case &c : cases)
     {
@@ -209,7 +216,7 @@ TEST(UwpDriver, DisplayMetricsUseWholeInches)
 // Each default directory, the marker and the menu default, in one data folder.
 class UwpDriverEnv : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         data_home = fresh_dir("env_data");
@@ -217,12 +224,14 @@ class UwpDriverEnv : public ::testing::Test
         uwp_app_dirs_reload();
         data = uwp_dir_data;
         std::snprintf(saved_family, sizeof(saved_family), "%s", uwp_device_family);
-        std::memset(config_platform_get()->menu_driver, 0, sizeof(config_platform_get()->menu_driver));
+        std::memset(config_platform_get()->menu_driver, 0,
+                    sizeof(config_platform_get()->menu_driver));
     }
     void TearDown() override
     {
         std::snprintf(uwp_device_family, sizeof(uwp_device_family), "%s", saved_family);
-        std::memset(config_platform_get()->menu_driver, 0, sizeof(config_platform_get()->menu_driver));
+        std::memset(config_platform_get()->menu_driver, 0,
+                    sizeof(config_platform_get()->menu_driver));
         setenv("XDG_DATA_HOME", (home() + "/.local/share").c_str(), 1);
         uwp_app_dirs_reload();
     }
@@ -252,7 +261,8 @@ TEST_F(UwpDriverEnv, DirectoriesLieUnderTheDataOrInstallFolder)
     }
     EXPECT_EQ(filled, 24u);
     EXPECT_EQ(std::string(p->dirs[CONFIG_DEFAULT_DIR_DATABASE]), data + "database/vdb/");
-    EXPECT_EQ(std::string(p->dirs[CONFIG_DEFAULT_DIR_CORE]), std::string(uwp_dir_install) + "cores/");
+    EXPECT_EQ(std::string(p->dirs[CONFIG_DEFAULT_DIR_CORE]),
+              std::string(uwp_dir_install) + "cores/");
     // The desktop family keeps the menu the configuration chooses.
     EXPECT_STREQ(p->menu_driver, "");
 }
@@ -290,7 +300,8 @@ TEST_F(UwpDriverEnv, DriveListHoldsReachableRootsOrThePickerActions)
     std::string reachable = fresh_dir("drive_root");
     std::string missing = home() + "/no_such_drive";
     const unsigned load_label = 2252, browse_label = 1824;
-    const DriveEntry open = {"Open...", 1325, false}, access = {"Enable external file access", 1322, false};
+    const DriveEntry open = {"Open...", 1325, false},
+                     access = {"Enable external file access", 1322, false};
     struct Case
     {
         const char *family;
@@ -298,7 +309,10 @@ TEST_F(UwpDriverEnv, DriveListHoldsReachableRootsOrThePickerActions)
         bool load;
         std::vector<DriveEntry> entries;
     } cases[] = {
-        {"Windows.Desktop", {reachable, missing}, true, {{reachable, load_label, true}, {data, load_label, true}}},
+        {"Windows.Desktop",
+         {reachable, missing},
+         true,
+         {{reachable, load_label, true}, {data, load_label, true}}},
         {"Windows.Desktop", {missing}, false, {{data, browse_label, true}, open, access}},
         {"Windows.Mobile", {missing}, false, {{data, browse_label, true}, open}},
     };
@@ -309,7 +323,8 @@ TEST_F(UwpDriverEnv, DriveListHoldsReachableRootsOrThePickerActions)
         std::vector<const char *> roots;
         for (const auto &r : c.roots)
             roots.push_back(r.c_str());
-        frontend_uwp_drive_list_fill(&entries, c.load, roots.data(), roots.size(), collect_drive_entry);
+        frontend_uwp_drive_list_fill(&entries, c.load, roots.data(), roots.size(),
+                                     collect_drive_entry);
         ASSERT_EQ(entries.size(), c.entries.size()) << c.family;
         for (size_t i = 0; i < entries.size(); i++)
         {
@@ -408,7 +423,8 @@ TEST(UwpHostStorage, PackageInstallationShowsOneMessageWhenComplete)
                 handler("Extra Cores", complete);
     }
     EXPECT_EQ(osd_msg_waiting_count(), 1u);
-    EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg, "Package \"Extra Cores\" installed, a restart may be necessary");
+    EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg,
+                 "Package \"Extra Cores\" installed, a restart may be necessary");
     winrt_ui::CoreApplication_PackageInstalling().clear();
     winrt_ui::CoreApplication_Suspending().clear();
     winrt_ui::CoreApplication_Resuming().clear();

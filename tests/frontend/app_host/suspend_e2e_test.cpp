@@ -29,12 +29,14 @@ TEST(Suspend, TerminateSignalSavesTheConfiguration)
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
         write_file(dir + "/content.bin", std::string(700, 'c'));
         std::string config = dir + "/suspend.cfg";
-        std::string original = std::string("config_save_on_exit = \"") + (save ? "true" : "false") +
-                               "\"\nload_dummy_on_core_shutdown = \"false\"\nvideo_driver = \"null\"\n";
+        std::string original =
+            std::string("config_save_on_exit = \"") + (save ? "true" : "false") +
+            "\"\nload_dummy_on_core_shutdown = \"false\"\nvideo_driver = \"null\"\n";
         write_file(config, original);
         Process app({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", config, dir + "/content.bin", "-v",
                      "--log-file=" + dir + "/log.txt"},
-                    dir + "/stdout.txt", {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt"});
+                    dir + "/stdout.txt",
+                    {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt"});
         ASSERT_TRUE(app.started());
         ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3", 30s));
         app.signal(SIGTERM);
@@ -46,7 +48,8 @@ TEST(Suspend, TerminateSignalSavesTheConfiguration)
         if (save)
         {
             EXPECT_NE(log.find(line), std::string::npos) << log;
-            EXPECT_NE(read_file(config).find("video_fullscreen = "), std::string::npos) << "configuration not written";
+            EXPECT_NE(read_file(config).find("video_fullscreen = "), std::string::npos)
+                << "configuration not written";
         }
         else
         {

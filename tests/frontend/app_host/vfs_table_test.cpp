@@ -50,9 +50,8 @@ TEST(VfsTable, FrontendRecordDirectly)
     std::map<std::string, long long> got;
     vfs_table_run(
         host_vfs_interface(), dir.c_str(),
-        [](void *ctx, const char *step, long long value) {
-            (*(std::map<std::string, long long> *)ctx)[step] = value;
-        },
+        [](void *ctx, const char *step, long long value)
+        { (*(std::map<std::string, long long> *)ctx)[step] = value; },
         &got);
     expect_table(got);
 }
@@ -63,12 +62,16 @@ TEST(VfsTable, TestCoreThroughTheInterface)
     std::string table = dir + "/table";
     ASSERT_EQ(std::system(("mkdir -p '" + table + "' '" + dir + "/data'").c_str()), 0);
     write_file(dir + "/content.bin", std::string(100, 'c'));
-    write_file(dir + "/vfs.cfg", "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                                 "video_driver = \"null\"\n");
-    Process app({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", dir + "/vfs.cfg", dir + "/content.bin"}, dir + "/stdout.txt",
-                {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt", "TESTCORE_VFS_TABLE=" + table});
+    write_file(dir + "/vfs.cfg",
+               "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+               "video_driver = \"null\"\n");
+    Process app({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", dir + "/vfs.cfg", dir + "/content.bin"},
+                dir + "/stdout.txt",
+                {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt",
+                 "TESTCORE_VFS_TABLE=" + table});
     ASSERT_TRUE(app.started());
-    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "vfs done", 30s)) << read_file(dir + "/trace.txt");
+    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "vfs done", 30s))
+        << read_file(dir + "/trace.txt");
     app.signal(SIGTERM);
     ASSERT_TRUE(app.wait_exit(10s));
     std::map<std::string, long long> got;

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/app_view.h"
-#include "input/drivers/uwp_input.h"
 #include "app_host/uwp_window.h"
-#include "input/input_driver.h"
-#include "input/input_drivers.h"
-#include "input/input_bits.h"
 #include "configuration/configuration.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/drivers/uwp_input.h"
+#include "input/input_bits.h"
+#include "input/input_driver.h"
+#include "input/input_drivers.h"
 
 namespace
 {
@@ -170,7 +170,7 @@ TEST(WindowEvents, HeadlessWindowRaisesNothing)
 
 class RealWindow : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         if (!winrt_ui::display_available())
@@ -334,12 +334,14 @@ TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
     st->keyboard_mapping_blocked = false;
     ASSERT_EQ(input_binds_get(0)[BIND_MENU_TOGGLE].key, (unsigned)VEXAK_F1);
     input_bits_t bits;
-    auto check = [&]() {
+    auto check = [&]()
+    {
         st->block_core_input = false;
         input_driver_get_pressed_hotkeys(false, 0, &bits);
         return input_bits_test(&bits, BIND_MENU_TOGGLE) ? 1 : 0;
     };
-    auto tap = [&]() {
+    auto tap = [&]()
+    {
         push_key(SDL_SCANCODE_F1, true, 0);
         push_key(SDL_SCANCODE_F1, false, 0);
         pump(*window);
@@ -425,7 +427,8 @@ TEST_F(RealWindow, TwoTouchPointsGiveTwoRecords)
     EXPECT_EQ(f->touches[0].pointer_id, 33u);
 
     // A tap inside one pass is in contact for one poll.
-    auto contacts = [f]() {
+    auto contacts = [f]()
+    {
         int n = 0;
         for (uint32_t i = 0; i < f->touch_count && i < UWP_MAX_TOUCHES; i++)
             n += f->touches[i].in_contact ? 1 : 0;
@@ -450,7 +453,8 @@ bool x11_window(winrt_ui::CoreWindow &window, Display **display, Window *x_windo
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
         return false;
     *display = info.info.x11.display;
     *x_window = info.info.x11.window;
@@ -481,13 +485,15 @@ TEST_F(RealWindow, FullScreenCoversTheDisplayAndLeavesItWithoutAWindowManager)
     ASSERT_EQ(windowed, std::make_pair(window->Width(), window->Height()));
     int screen_w = 0, screen_h = 0;
     window->ScreenSize(&screen_w, &screen_h);
-    ASSERT_NE(std::make_pair(screen_w, screen_h), windowed) << "the window already covers the display";
+    ASSERT_NE(std::make_pair(screen_w, screen_h), windowed)
+        << "the window already covers the display";
 
     window->SetFullScreen(true);
     pump(*window);
     EXPECT_TRUE(window->IsFullScreen());
     EXPECT_EQ(x11_size(*window), std::make_pair(screen_w, screen_h));
-    EXPECT_EQ(std::make_pair(window->Width(), window->Height()), std::make_pair(screen_w, screen_h));
+    EXPECT_EQ(std::make_pair(window->Width(), window->Height()),
+              std::make_pair(screen_w, screen_h));
 
     window->SetFullScreen(false);
     pump(*window);
@@ -502,7 +508,8 @@ std::pair<int, int> x11_origin(winrt_ui::CoreWindow &window)
     Display *d = nullptr;
     Window w = 0, child = 0;
     int x = 0, y = 0;
-    if (!x11_window(window, &d, &w) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    if (!x11_window(window, &d, &w) ||
+        !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
         return {-1, -1};
     return {x, y};
 }
@@ -515,7 +522,8 @@ TEST_F(RealWindow, AGrownWindowStaysOnItsDisplay)
         GTEST_SKIP() << "not an X11 window";
     SDL_Window *sdl = (SDL_Window *)window->NativeWindow();
     SDL_Rect area{};
-    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0)
+        << SDL_GetError();
     ASSERT_GT(area.w, 200);
     ASSERT_GT(area.h, 200);
     // Placed near the far corner, with room for a small window only.
@@ -545,13 +553,13 @@ TEST(WindowFit, ScalesDownToTheAreaInTheSameShape)
     {
         unsigned w, h, area_w, area_h, want_w, want_h;
     } cases[] = {
-        {640, 480, 800, 600, 640, 480},          // fits
-        {1920, 1440, 800, 600, 800, 600},        // the same shape as the area
-        {1920, 1440, 1280, 1024, 1280, 960},     // wider than the area's shape: width-bound
-        {1920, 1080, 1000, 1000, 1000, 562},     // 16:9 into a square
-        {960, 1440, 1280, 720, 480, 720},        // taller: height-bound
-        {1920, 1440, 0, 600, 1920, 1440},        // no area
-        {4000000000u, 1, 800, 600, 800, 1},      // no overflow, never a side of 0
+        {640, 480, 800, 600, 640, 480},      // fits
+        {1920, 1440, 800, 600, 800, 600},    // the same shape as the area
+        {1920, 1440, 1280, 1024, 1280, 960}, // wider than the area's shape: width-bound
+        {1920, 1080, 1000, 1000, 1000, 562}, // 16:9 into a square
+        {960, 1440, 1280, 720, 480, 720},    // taller: height-bound
+        {1920, 1440, 0, 600, 1920, 1440},    // no area
+        {4000000000u, 1, 800, 600, 800, 1},  // no overflow, never a side of 0
     };
     for (const Case &c : cases)
     {
@@ -571,7 +579,8 @@ TEST_F(RealWindow, AVideoModeLargerThanTheDisplayFitsItsWorkArea)
         GTEST_SKIP() << "not an X11 window";
     SDL_Window *sdl = (SDL_Window *)window->NativeWindow();
     SDL_Rect area{};
-    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0)
+        << SDL_GetError();
     ASSERT_LT(area.w, 1920);
     ASSERT_TRUE(win32_set_video_mode(1920, 1440, false));
     pump(*window);

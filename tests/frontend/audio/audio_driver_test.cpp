@@ -24,15 +24,15 @@
 #include "audio/audio_driver.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_dspfilter.h"
-#include "gfx/video_driver.h"
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
-#include "host/drivers/recording.h"
-#include "host/runloop/runloop.h"
 #include "input/input_bits.h"
 
 namespace
@@ -483,7 +483,7 @@ void capture_audio_log(const char *text)
 // What a block of code writes to the standard error stream (the process's descriptor 2).
 class StderrCapture
 {
-  public:
+public:
     explicit StderrCapture(const std::string &path) : path_(path)
     {
         std::fflush(stderr);
@@ -509,7 +509,7 @@ class StderrCapture
         end();
     }
 
-  private:
+private:
     std::string path_;
     int saved_ = -1;
 };
@@ -539,8 +539,10 @@ TEST_F(AudioLayer, NoSoundDeviceIsOneLineAndTheDetailsWaitForVerbose)
     const bool was_verbose = verbosity_is_enabled();
     g_audio_log.clear();
     log_set_debugger_output(capture_audio_log);
-    auto start = [&](const char *driver) {
-        std::snprintf(settings->arrays.audio_driver, sizeof(settings->arrays.audio_driver), "%s", driver);
+    auto start = [&](const char *driver)
+    {
+        std::snprintf(settings->arrays.audio_driver, sizeof(settings->arrays.audio_driver), "%s",
+                      driver);
         audio_driver_deinit(st, settings);
         audio_driver_init_internal(st, settings, false);
         return st->audio_active;
@@ -564,7 +566,8 @@ TEST_F(AudioLayer, NoSoundDeviceIsOneLineAndTheDetailsWaitForVerbose)
     g_audio_log.clear();
     start("xaudio");
     EXPECT_EQ(count_of(g_audio_log, line), 0u) << g_audio_log; // said already
-    EXPECT_NE(g_audio_log.find("Failed to initialize audio driver."), std::string::npos) << g_audio_log;
+    EXPECT_NE(g_audio_log.find("Failed to initialize audio driver."), std::string::npos)
+        << g_audio_log;
     // The library is there wherever SDL's ALSA driver could start.
     if (void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD))
     {
@@ -671,7 +674,9 @@ TEST(AudioDspFilter, ChainWithNoFiltersPassesSamplesThrough)
     struct Case
     {
         const char *text;
-    } failing[] = {{"filters = \"1\"\nfilter0 = \"echo\"\n"}, {"filters = \"x\"\n"}, {"nothing = \"1\"\n"},
+    } failing[] = {{"filters = \"1\"\nfilter0 = \"echo\"\n"},
+                   {"filters = \"x\"\n"},
+                   {"nothing = \"1\"\n"},
                    {"filters = \"1\"\n"}};
     for (const Case &c : failing)
     {

@@ -19,10 +19,10 @@
 #include "audio/audio_driver.h"
 #include "configuration/configuration.h"
 #include "host/drivers/drivers.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
-#include "host/runloop/runloop.h"
 
 namespace
 {
@@ -46,9 +46,10 @@ std::string fresh_dir(const std::string &name)
 // The settings every run shares: the display runs at the core's rate, so that the core's audio is
 // taken at its own rate. The null video driver paces frames at the core's rate as a display would,
 // sleeping on the frontend's clock.
-const char base_config[] = "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                           "video_driver = \"null\"\n"
-                           "video_refresh_rate = \"60.000000\"\naudio_out_rate = \"48000\"\n";
+const char base_config[] =
+    "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+    "video_driver = \"null\"\n"
+    "video_refresh_rate = \"60.000000\"\naudio_out_rate = \"48000\"\n";
 
 // The frontend's clock: only its sleeps let time pass, and the device plays what became due
 // meanwhile at `device_speed` times the output rate.
@@ -83,8 +84,8 @@ struct rate_run
     float delta = 0.0f;
 };
 
-rate_run run_for(const std::string &name, const std::string &extra_config, unsigned frames, double device_speed,
-                 std::vector<float> *played = nullptr)
+rate_run run_for(const std::string &name, const std::string &extra_config, unsigned frames,
+                 double device_speed, std::vector<float> *played = nullptr)
 {
     rate_run out;
     std::string dir = fresh_dir(name);
@@ -97,7 +98,8 @@ rate_run run_for(const std::string &name, const std::string &extra_config, unsig
     driven_clock::played = played;
     host_clock_set(driven_clock::now, driven_clock::sleep);
     qv_xaudio2_test::drive_clock(true);
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<std::string> args = {"quorvane_app",   "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     dir + "/game.bin"};
     std::vector<char *> argv;
     EXPECT_EQ(inproc::start_frontend(args, argv), 0);
     out.base_ratio = host_settings()->uints.audio_out_rate / audio_driver_get_input_rate();
@@ -126,7 +128,8 @@ rate_run run_for(const std::string &name, const std::string &extra_config, unsig
         unsigned active = 0, occ = 0, under = 0;
         size_t at = line.find(" audio_status ");
         if (at != std::string::npos &&
-            std::sscanf(line.c_str() + at, " audio_status active=%u occupancy=%u underrun=%u", &active, &occ, &under) == 3)
+            std::sscanf(line.c_str() + at, " audio_status active=%u occupancy=%u underrun=%u",
+                        &active, &occ, &under) == 3)
             out.occupancy.push_back(active ? occ : 1000);
     }
     return out;
@@ -152,7 +155,8 @@ TEST(AudioE2E, SineReachesTheDeviceWhole)
     for (unsigned ch = 0; ch < 2; ch++)
     {
         SCOPED_TRACE(ch);
-        // No gap: a sine at half scale is near zero only at its crossings, for a fraction of a sample.
+        // No gap: a sine at half scale is near zero only at its crossings, for a fraction of a
+        // sample.
         size_t run = 0, longest = 0, longest_at = 0;
         double sum_sq = 0.0;
         std::vector<double> crossings;
@@ -170,9 +174,11 @@ TEST(AudioE2E, SineReachesTheDeviceWhole)
             if (prev < 0.0f && v >= 0.0f)
                 crossings.push_back((double)(i - 1) + prev / (prev - v));
         }
-        EXPECT_LT(longest, 3u) << "silent frames up to " << longest_at << " of " << from << ".." << to;
+        EXPECT_LT(longest, 3u) << "silent frames up to " << longest_at << " of " << from << ".."
+                               << to;
         ASSERT_GT(crossings.size(), 100u);
-        double hz = (double)(crossings.size() - 1) * out_rate / (crossings.back() - crossings.front());
+        double hz =
+            (double)(crossings.size() - 1) * out_rate / (crossings.back() - crossings.front());
         EXPECT_NEAR(hz, 1000.0, 5.0);
         double rms = std::sqrt(sum_sq / (double)(to - from));
         double db = 20.0 * std::log10(rms / (0.5 / std::sqrt(2.0)));
@@ -217,10 +223,12 @@ TEST(AudioE2E, RateControlHoldsTheBuffer)
             sum += r.occupancy[i];
         EXPECT_NEAR(sum / 600.0, c.settles_at, 4.0);
         std::string out_of_range;
-        const double hi = r.base_ratio * (1.0 + r.delta) + 1e-9, lo = r.base_ratio * (1.0 - r.delta) - 1e-9;
+        const double hi = r.base_ratio * (1.0 + r.delta) + 1e-9,
+                     lo = r.base_ratio * (1.0 - r.delta) - 1e-9;
         for (size_t i = 0; i < r.ratio.size(); i++)
             if (r.ratio[i] > hi || r.ratio[i] < lo)
-                out_of_range += std::to_string(i) + ":" + std::to_string(r.ratio[i] / r.base_ratio) + " ";
+                out_of_range +=
+                    std::to_string(i) + ":" + std::to_string(r.ratio[i] / r.base_ratio) + " ";
         EXPECT_TRUE(out_of_range.empty()) << out_of_range;
     }
 }

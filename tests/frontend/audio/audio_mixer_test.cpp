@@ -31,7 +31,8 @@ void put32(std::vector<uint8_t> &v, uint32_t x)
 }
 
 // A canonical WAV file of the given samples (interleaved, 8-bit unsigned or 16-bit signed).
-std::vector<uint8_t> wav(unsigned bits, unsigned channels, unsigned rate, const std::vector<int> &samples)
+std::vector<uint8_t> wav(unsigned bits, unsigned channels, unsigned rate,
+                         const std::vector<int> &samples)
 {
     std::vector<uint8_t> data;
     for (int s : samples)
@@ -59,7 +60,7 @@ std::vector<uint8_t> wav(unsigned bits, unsigned channels, unsigned rate, const 
 
 class Mixer : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         host_config_set_defaults();
@@ -70,7 +71,8 @@ class Mixer : public ::testing::Test
     {
         audio_mixer_deinit();
     }
-    bool add(const std::vector<uint8_t> &file, int stream_type, int state, int format = AUDIO_MIXER_FORMAT_WAV,
+    bool add(const std::vector<uint8_t> &file, int stream_type, int state,
+             int format = AUDIO_MIXER_FORMAT_WAV,
              int selection = AUDIO_MIXER_SLOT_SELECTION_AUTOMATIC, unsigned slot = 0)
     {
         audio_mixer_stream_params_t p{};
@@ -127,7 +129,8 @@ TEST_F(Mixer, DecodesWavToStereoFloatsAtTheOutputRate)
             // Resampled: the length follows the ratio, and a steady signal stays where it was.
             double want = (double)in_frames * 48000.0 / c.rate;
             EXPECT_NEAR((double)s->frames, want, want * 0.02 + 64);
-            float steady = c.bits == 8 ? 128.0f / 255.0f * 2.0f - 1.0f : (1000.0f + 32768.0f) / 65535.0f * 2.0f - 1.0f;
+            float steady = c.bits == 8 ? 128.0f / 255.0f * 2.0f - 1.0f
+                                       : (1000.0f + 32768.0f) / 65535.0f * 2.0f - 1.0f;
             size_t mid = s->frames / 2;
             EXPECT_NEAR(s->samples[mid * 2], steady, 0.01);
             EXPECT_NEAR(s->samples[mid * 2 + 1], steady, 0.01);
@@ -142,14 +145,15 @@ TEST_F(Mixer, RefusesWhatItCannotPlay)
     std::vector<uint8_t> bad_bits = good;
     bad_bits[34] = 24;
     std::vector<uint8_t> three = wav(16, 3, 48000, {1, 2, 3});
-    std::vector<uint8_t> slow = wav(16, 1, 2000, {1, 2, 3});  // would need more than sixteen times
+    std::vector<uint8_t> slow = wav(16, 1, 2000, {1, 2, 3});   // would need more than sixteen times
     std::vector<uint8_t> fast = wav(16, 1, 768001, {1, 2, 3}); // and the other way
     std::vector<uint8_t> empty = wav(16, 2, 48000, {});
     for (const auto *f : {&bad_bits, &three, &slow, &fast, &empty})
         EXPECT_EQ(audio_mixer_load_wav(f->data(), f->size()), nullptr);
     EXPECT_EQ(audio_mixer_load_wav(good.data(), 20), nullptr);
     // Only WAV is decoded: another format is refused by the add.
-    EXPECT_FALSE(add(good, AUDIO_STREAM_TYPE_USER, AUDIO_STREAM_STATE_PLAYING, AUDIO_MIXER_FORMAT_OGG));
+    EXPECT_FALSE(
+        add(good, AUDIO_STREAM_TYPE_USER, AUDIO_STREAM_STATE_PLAYING, AUDIO_MIXER_FORMAT_OGG));
     EXPECT_FALSE(add(good, AUDIO_STREAM_TYPE_NONE, AUDIO_STREAM_STATE_PLAYING));
     EXPECT_FALSE(add(good, AUDIO_STREAM_TYPE_USER, AUDIO_STREAM_STATE_NONE));
     EXPECT_FALSE(audio_mixer_is_active());
@@ -207,11 +211,11 @@ TEST_F(Mixer, SequentialSlotsPlayOneAfterTheOther)
 {
     std::vector<uint8_t> f = wav(16, 1, 48000, std::vector<int>(4, 0));
     for (unsigned slot : {3u, 4u, 5u})
-        ASSERT_TRUE(add(f, AUDIO_STREAM_TYPE_USER, AUDIO_STREAM_STATE_STOPPED, AUDIO_MIXER_FORMAT_WAV,
-                        AUDIO_MIXER_SLOT_SELECTION_MANUAL, slot));
+        ASSERT_TRUE(add(f, AUDIO_STREAM_TYPE_USER, AUDIO_STREAM_STATE_STOPPED,
+                        AUDIO_MIXER_FORMAT_WAV, AUDIO_MIXER_SLOT_SELECTION_MANUAL, slot));
     audio_mixer_remove_stream(3);
-    ASSERT_TRUE(add(f, AUDIO_STREAM_TYPE_USER, AUDIO_STREAM_STATE_PLAYING_SEQUENTIAL, AUDIO_MIXER_FORMAT_WAV,
-                    AUDIO_MIXER_SLOT_SELECTION_MANUAL, 3));
+    ASSERT_TRUE(add(f, AUDIO_STREAM_TYPE_USER, AUDIO_STREAM_STATE_PLAYING_SEQUENTIAL,
+                    AUDIO_MIXER_FORMAT_WAV, AUDIO_MIXER_SLOT_SELECTION_MANUAL, 3));
     std::vector<float> out(2 * 5);
     audio_mixer_mix(out.data(), 5, 1.0f, false);
     EXPECT_FALSE(info(3).has_sound);
@@ -222,7 +226,8 @@ TEST_F(Mixer, SequentialSlotsPlayOneAfterTheOther)
     EXPECT_TRUE(info(5).playing);
 }
 
-// ---- Loading files -------------------------------------------------------------------------------
+// ---- Loading files
+// -------------------------------------------------------------------------------
 
 int completions;
 void completed(queued_task *, void *, void *, const char *)
@@ -238,7 +243,7 @@ void keep_shown(const void *, const char *msg, unsigned, bool)
 
 class MixerLoad : public Mixer
 {
-  protected:
+protected:
     void SetUp() override
     {
         Mixer::SetUp();
@@ -262,7 +267,8 @@ class MixerLoad : public Mixer
     std::string file(const std::string &name, const std::vector<uint8_t> &bytes)
     {
         std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (std::streamsize)bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write((const char *)bytes.data(), (std::streamsize)bytes.size());
         return path;
     }
     void run_tasks()
@@ -305,8 +311,9 @@ TEST_F(MixerLoad, MenuMusicStartsWhenItsTaskIsCleanedUp)
 {
     frontend_state_get_ptr()->core.game_loaded = false;
     std::vector<uint8_t> f = wav(16, 2, 48000, std::vector<int>(2000, 300));
-    ASSERT_TRUE(audio_mixer_task_push_load(file("bgm.wav", f).c_str(), audio_mixer_play_menu_music, true,
-                                           AUDIO_MIXER_SLOT_SELECTION_MANUAL, AUDIO_MIXER_SYSTEM_SLOT_BGM));
+    ASSERT_TRUE(audio_mixer_task_push_load(file("bgm.wav", f).c_str(), audio_mixer_play_menu_music,
+                                           true, AUDIO_MIXER_SLOT_SELECTION_MANUAL,
+                                           AUDIO_MIXER_SYSTEM_SLOT_BGM));
     EXPECT_FALSE(info(AUDIO_MIXER_SYSTEM_SLOT_BGM).playing);
     run_tasks();
     EXPECT_TRUE(info(AUDIO_MIXER_SYSTEM_SLOT_BGM).playing);

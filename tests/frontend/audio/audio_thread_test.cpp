@@ -79,18 +79,23 @@ void core_set_state(bool on)
 
 // Runs f on another thread and answers whether it returned within the deadline. A call that
 // hangs is left behind on its detached thread, so that the test fails instead of hanging too.
-template <typename F> bool returns_in_time(F f, int seconds = 10)
+template <typename F>
+bool returns_in_time(F f, int seconds = 10)
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> ready = done->get_future();
-    std::thread([f, done]() mutable {
-        f();
-        done->set_value();
-    }).detach();
+    std::thread(
+        [f, done]() mutable
+        {
+            f();
+            done->set_value();
+        })
+        .detach();
     return ready.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
 }
 
-template <typename Cond> bool eventually(Cond c)
+template <typename Cond>
+bool eventually(Cond c)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end)
@@ -104,7 +109,7 @@ template <typename Cond> bool eventually(Cond c)
 
 class AudioThread : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         inits = frees = starts = stops = callbacks = writes = 0;

@@ -34,10 +34,10 @@ TEST(XAudio, RingSizesHoldWholeFrames)
     } cases[] = {
         // Rings below 2048 frames are raised to it: a smaller one cannot queue the device's next
         // block of up to 1024 frames while one plays, and every block underran.
-        {48000, 5, 16384, 1024},   // 8 ms would be 384 frames
-        {48000, 40, 16384, 1024},  // 1920 frames
-        {1000, 64, 16384, 1024},   // 64 frames
-        {48000, 43, 16512, 1032},  // 2064 frames: kept
+        {48000, 5, 16384, 1024},  // 8 ms would be 384 frames
+        {48000, 40, 16384, 1024}, // 1920 frames
+        {1000, 64, 16384, 1024},  // 64 frames
+        {48000, 43, 16512, 1032}, // 2064 frames: kept
         {48000, 64, 24576, 1536},
         {44100, 64, 22528, 1408},  // 2822 frames: 1411 bytes a buffer would split a frame
         {22050, 100, 17536, 1096}, // 2205 frames
@@ -64,7 +64,8 @@ TEST(XAudio, WritesFillBuffersBeforeSubmitting)
     EXPECT_EQ(audio_xa.write(d.data, samples.data(), 10), 10);
     EXPECT_EQ(audio_xa.write_avail(d.data), 15u * 1536);
     // A blocking write of a second of sound waits while the ring is full and takes it all.
-    EXPECT_EQ(audio_xa.write(d.data, samples.data(), samples.size() * 4), (ssize_t)(samples.size() * 4));
+    EXPECT_EQ(audio_xa.write(d.data, samples.data(), samples.size() * 4),
+              (ssize_t)(samples.size() * 4));
     EXPECT_TRUE(audio_xa.alive(d.data));
     EXPECT_TRUE(audio_xa.stop(d.data));
     EXPECT_FALSE(audio_xa.alive(d.data));

@@ -20,10 +20,11 @@
 // whose picture is a web page and whose locked picture claims to be 100000 pixels a side.
 
 // Characters that a request carries percent-encoded, and more than 64 of them.
-static const char* const kLongToken =
-    "Long+Token/=0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqr";
+static const char *const kLongToken =
+    "Long+Token/"
+    "=0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqr";
 
-static const char* const kFakeService = R"py(
+static const char *const kFakeService = R"py(
 import hashlib, http.server, struct, sys, urllib.parse, zlib
 def png(text, w=2, h=2):
     def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
@@ -96,43 +97,53 @@ print(s.server_address[1], flush=True)
 s.serve_forever()
 )py";
 
-struct FakeService {
-  pid_t pid = -1;
-  int port = 0;
-  std::string log_path;
-  explicit FakeService(const std::string& rom = "", const std::string& patch = "", const std::string& refuse = "") {
-    const char* h = getenv("QV_TEST_HOME");
-    std::string home = h ? h : "/tmp";
-    std::string script = home + "/fake_service.py";
-    log_path = home + "/fake_service.log";
-    std::ofstream(script) << kFakeService;
-    std::ofstream(log_path, std::ios::trunc).close();
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      if (rom.empty())
-        execlp("python3", "python3", script.c_str(), log_path.c_str(), (char*)nullptr);
-      else
-        execlp("python3", "python3", script.c_str(), log_path.c_str(), rom.c_str(), patch.c_str(), refuse.c_str(),
-               (char*)nullptr);
-      _exit(127);
+struct FakeService
+{
+    pid_t pid = -1;
+    int port = 0;
+    std::string log_path;
+    explicit FakeService(const std::string &rom = "", const std::string &patch = "",
+                         const std::string &refuse = "")
+    {
+        const char *h = getenv("QV_TEST_HOME");
+        std::string home = h ? h : "/tmp";
+        std::string script = home + "/fake_service.py";
+        log_path = home + "/fake_service.log";
+        std::ofstream(script) << kFakeService;
+        std::ofstream(log_path, std::ios::trunc).close();
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0)
+        {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            if (rom.empty())
+                execlp("python3", "python3", script.c_str(), log_path.c_str(), (char *)nullptr);
+            else
+                execlp("python3", "python3", script.c_str(), log_path.c_str(), rom.c_str(),
+                       patch.c_str(), refuse.c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        FILE *f = fdopen(fds[0], "r");
+        if (f && fscanf(f, "%d", &port) != 1)
+            port = 0;
+        if (f)
+            fclose(f);
     }
-    close(fds[1]);
-    FILE* f = fdopen(fds[0], "r");
-    if (f && fscanf(f, "%d", &port) != 1) port = 0;
-    if (f) fclose(f);
-  }
-  ~FakeService() {
-    if (pid > 0) kill(pid, SIGTERM);
-  }
-  std::vector<std::string> requests() const {
-    std::ifstream in(log_path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  }
+    ~FakeService()
+    {
+        if (pid > 0)
+            kill(pid, SIGTERM);
+    }
+    std::vector<std::string> requests() const
+    {
+        std::ifstream in(log_path);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
 };
-

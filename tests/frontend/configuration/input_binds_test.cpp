@@ -16,7 +16,7 @@ namespace
 
 class Binds : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         host_config_set_defaults();
@@ -83,7 +83,8 @@ TEST_F(Binds, MalformedValuesLeaveTheBind)
 {
     read("input_player1_up_btn = \"h0up\"\ninput_player1_l2_axis = \"+4\"\n");
     read("input_player1_up_btn = \"h0sideways\"\ninput_player1_l2_axis = \"4\"\n"
-         "input_player1_a_btn = \"" + std::string(70, '1') + "\"\n");
+         "input_player1_a_btn = \"" +
+         std::string(70, '1') + "\"\n");
     const input_bind_t *p = input_binds_get(0);
     EXPECT_EQ(p[4].joykey, 0x8000u);
     EXPECT_EQ(p[12].joyaxis, 0xFFFF0004u);
@@ -97,7 +98,8 @@ TEST_F(Binds, MalformedValuesLeaveTheBind)
 
 TEST_F(Binds, KeysByNameForPortsAndHotkeys)
 {
-    read("input_player2_a = \"X\"\ninput_player1_b = \"kp_enter\"\ninput_toggle_fast_forward = \"tilde\"\n"
+    read("input_player2_a = \"X\"\ninput_player1_b = \"kp_enter\"\ninput_toggle_fast_forward = "
+         "\"tilde\"\n"
          "input_player2_toggle_fast_forward = \"f\"\ninput_player1_y = \"nosuchkey\"\n");
     EXPECT_EQ(input_binds_get(1)[8].key, (unsigned)'x');
     EXPECT_EQ(input_binds_get(0)[0].key, 271u);
@@ -119,7 +121,8 @@ TEST_F(Binds, DefaultsOfPortZeroAndTheOthers)
     {
         unsigned id;
         const char *name;
-    } defaults[] = {{0, "z"}, {3, "enter"}, {8, "x"}, {36, "space"}, {44, "escape"}, {65, "add"}, {74, "f1"}};
+    } defaults[] = {{0, "z"},       {3, "enter"}, {8, "x"},  {36, "space"},
+                    {44, "escape"}, {65, "add"},  {74, "f1"}};
     for (const auto &d : defaults)
         EXPECT_EQ(input_binds_get(0)[d.id].key, input_config_key_from_name(d.name)) << d.id;
     EXPECT_EQ(input_binds_get(0)[INPUT_BIND_ENABLE_HOTKEY].key, 0u);
@@ -167,7 +170,8 @@ TEST_F(Binds, Descriptions)
 
 TEST_F(Binds, NameIndexesOfLikePads)
 {
-    const char *names[] = {"XInput Controller", "Other Pad", "XInput Controller", "XInput Controller"};
+    const char *names[] = {"XInput Controller", "Other Pad", "XInput Controller",
+                           "XInput Controller"};
     for (unsigned i = 0; i < 4; i++)
         std::strcpy(input_device_info_get(i)->name, names[i]);
     input_config_set_device_name_indexes();
@@ -180,7 +184,8 @@ TEST_F(Binds, NameIndexesOfLikePads)
 TEST_F(Binds, AutoconfiguredBindsFromAProfile)
 {
     config_file_t *conf = config_file_new_from_string(
-        "input_b_btn = \"0\"\ninput_b_btn_label = \"Cross\"\ninput_l_x_minus_axis = \"-0\"\n", nullptr);
+        "input_b_btn = \"0\"\ninput_b_btn_label = \"Cross\"\ninput_l_x_minus_axis = \"-0\"\n",
+        nullptr);
     input_config_read_autoconf_binds(2, conf);
     config_file_free(conf);
     const input_bind_t *a = input_autoconf_binds_get(2);

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <iterator>
-#include <memory>
 #include <file/config_file.h>
+#include <iterator>
 #include <log/log.h>
+#include <memory>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -92,7 +92,8 @@ TEST(ConfigTables, OutsideTargetsAreSharedAndDuplicatePathRowBindsOneMember)
     config_tables_t live, scratch;
     config_tables_build(config_get_ptr(), &live);
     config_tables_build(other.get(), &scratch);
-    auto find_uint = [](const config_tables_t &t, const char *key) {
+    auto find_uint = [](const config_tables_t &t, const char *key)
+    {
         for (const auto &r : t.uints)
             if (!std::strcmp(r.key, key))
                 return r.ptr;
@@ -131,11 +132,13 @@ TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)
                                    "audio_enable = \"0\"\n"
                                    "led2_map = \"7\"\n"
                                    "video_message_color = \"ff8000\"\n"
-                                   "video_driver = \"" + long_driver + "\"\n"
-                                   "menu_driver = \"vev\"\n"
-                                   "user_language = \"4\"\n"
-                                   "input_player2_joypad_index = \"6\"\n"
-                                   "run_ahead_frames = \"99999\"\n");
+                                   "video_driver = \"" +
+                                       long_driver +
+                                       "\"\n"
+                                       "menu_driver = \"vev\"\n"
+                                       "user_language = \"4\"\n"
+                                       "input_player2_joypad_index = \"6\"\n"
+                                       "run_ahead_frames = \"99999\"\n");
     EXPECT_EQ(s->sizes.rewind_buffer_size, 20971520u);
     EXPECT_EQ(s->uints.video_swap_interval, 1u);
     EXPECT_EQ(s->uints.video_frame_delay, 19u);
@@ -181,7 +184,8 @@ TEST(ConfigSave, AppendedAndCommandLineValuesStayOutUnlessChanged)
 {
     fresh_start();
     std::string dir = fresh_dir("save_outside");
-    write_file(dir + "/a.cfg", "fps_show = \"true\"\nvideo_scale = \"2.0\"\nnetwork_cmd_enable = \"true\"\n");
+    write_file(dir + "/a.cfg",
+               "fps_show = \"true\"\nvideo_scale = \"2.0\"\nnetwork_cmd_enable = \"true\"\n");
     config_path_set(CONFIG_PATH_CONFIG_APPEND, (dir + "/a.cfg").c_str());
     std::string path = dir + "/quorvane.cfg";
     write_file(path, "fps_show = \"false\"\nvideo_scale = \"1.000000\"\n");
@@ -227,7 +231,8 @@ TEST(ConfigLoad, NoPathCreatesTheDefaultFileInTheDataFolder)
     std::filesystem::remove(data + "/quorvane.cfg");
     config_load(config_frontend_get());
     EXPECT_EQ(std::string(config_path_get(CONFIG_PATH_CONFIG)), data + "/quorvane.cfg");
-    EXPECT_NE(read_file(data + "/quorvane.cfg").find("config_save_on_exit = \"true\""), std::string::npos);
+    EXPECT_NE(read_file(data + "/quorvane.cfg").find("config_save_on_exit = \"true\""),
+              std::string::npos);
 }
 
 TEST(ConfigSave, RoundTripKeepsUnknownKeysAndWritesOnlyWhenChanged)
@@ -296,7 +301,9 @@ TEST(ConfigSave, DamagedFilesLoseNothing)
     fresh_start();
     std::string dir = fresh_dir("save_damaged");
     std::string path = dir + "/quorvane.cfg";
-    write_file(path, std::string("netplay_nickname = \"ab\0cd\"\nstate_slot = \"5\"\nfps_show = \"true\"\n", 62));
+    write_file(path,
+               std::string(
+                   "netplay_nickname = \"ab\0cd\"\nstate_slot = \"5\"\nfps_show = \"true\"\n", 62));
     config_path_set(CONFIG_PATH_CONFIG, path.c_str());
     ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
     EXPECT_EQ(config_get_ptr()->ints.state_slot, 5);
@@ -371,7 +378,8 @@ TEST(ConfigSecrets, StoredProtectedReadBackAndBadValuesReadEmpty)
     broken[pos] = broken[pos] == 'A' ? 'B' : 'A';
     size_t kiosk = broken.find("kiosk_mode_password = \"\"");
     ASSERT_NE(kiosk, std::string::npos);
-    broken.replace(kiosk, std::strlen("kiosk_mode_password = \"\""), "kiosk_mode_password = \"plain\"");
+    broken.replace(kiosk, std::strlen("kiosk_mode_password = \"\""),
+                   "kiosk_mode_password = \"plain\"");
     write_file(path, broken);
     fresh_start();
     ASSERT_TRUE(config_load_file(nullptr, path.c_str(), config_get_ptr()));
@@ -452,7 +460,8 @@ TEST(ConfigLoad, OversizedDefaultFileIsKeptAsideNotOverwritten)
     for (const auto &e : std::filesystem::directory_iterator(data))
     {
         std::string name = e.path().filename().string();
-        if (name.rfind("quorvane.cfg.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".bad")
+        if (name.rfind("quorvane.cfg.", 0) == 0 && name.size() > 4 &&
+            name.substr(name.size() - 4) == ".bad")
             aside = e.path().string();
     }
     ASSERT_FALSE(aside.empty());
@@ -482,7 +491,9 @@ TEST(ConfigSave, ReadOnlyFileIsLeftAsItIsAndSaidOnce)
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(log.count("is read-only; the settings are not saved to it"), 1u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // Without HOME and XDG_DATA_HOME every data path has one root, the passwd entry's home; a relative
@@ -504,8 +515,10 @@ TEST(ConfigPaths, OneHomeFolderForEveryDataPath)
         std::string want_data;
         std::string want_config;
     } cases[] = {
-        {nullptr, nullptr, nullptr, passwd_home + "/.local/share/quorvane", passwd_home + "/.config"},
-        {"", "relative/data", "relative/cfg", passwd_home + "/.local/share/quorvane", passwd_home + "/.config"},
+        {nullptr, nullptr, nullptr, passwd_home + "/.local/share/quorvane",
+         passwd_home + "/.config"},
+        {"", "relative/data", "relative/cfg", passwd_home + "/.local/share/quorvane",
+         passwd_home + "/.config"},
         {"/h", "rel", nullptr, "/h/.local/share/quorvane", "/h/.config"},
         {"/h", "/x/data", "/x/cfg", "/x/data/quorvane", "/x/cfg"},
     };
@@ -519,7 +532,8 @@ TEST(ConfigPaths, OneHomeFolderForEveryDataPath)
         EXPECT_EQ(config_xdg_config_dir(), c.want_config);
         char abbreviated[4096];
         config_expand_special(abbreviated, "~/x", sizeof(abbreviated));
-        EXPECT_EQ(std::string(abbreviated), (c.home && *c.home ? std::string(c.home) : passwd_home) + "/x");
+        EXPECT_EQ(std::string(abbreviated),
+                  (c.home && *c.home ? std::string(c.home) : passwd_home) + "/x");
     }
     setenv("HOME", saved_home.c_str(), 1);
     setenv("XDG_DATA_HOME", saved_data.c_str(), 1);

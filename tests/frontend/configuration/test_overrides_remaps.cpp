@@ -26,7 +26,8 @@ struct OverrideFixture : ::testing::Test
             config_path_clear(static_cast<config_path_kind>(k));
         dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         main_cfg = dir + "/quorvane.cfg";
-        write_file(main_cfg, "fps_show = \"false\"\nvideo_scale = \"2.0\"\ninput_max_users = \"4\"\n");
+        write_file(main_cfg,
+                   "fps_show = \"false\"\nvideo_scale = \"2.0\"\ninput_max_users = \"4\"\n");
         config_set_defaults(config_frontend_get());
         config_path_set(CONFIG_PATH_CONFIG, main_cfg.c_str());
         config_path_set(CONFIG_PATH_BASENAME, (dir + "/roms/Some Game").c_str());
@@ -76,9 +77,9 @@ TEST_F(OverrideFixture, NothingFoundOrNoCoreNameLeavesSettingsAlone)
 TEST_F(OverrideFixture, SavedOverrideHoldsOnlyRealDifferencesAndLiveValuesStay)
 {
     settings_t *s = config_get_ptr();
-    s->bools.fps_show = true;                   // differs from the main file
-    config_outside_get()->input_max_users = 9;  // owned by the input driver: never an override
-    s->uints.fps_update_interval = 256;         // equals the default, absent from the main file
+    s->bools.fps_show = true;                  // differs from the main file
+    config_outside_get()->input_max_users = 9; // owned by the input driver: never an override
+    s->uints.fps_update_interval = 256;        // equals the default, absent from the main file
     ASSERT_TRUE(config_save_overrides(OVERRIDE_GAME, &sys));
 
     EXPECT_EQ(read_file(override_path("Some Game")), "fps_show = \"true\"\n");
@@ -101,10 +102,10 @@ TEST_F(OverrideFixture, RemapFileRoundTrip)
     std::strcpy(s->paths.input_remapping_directory, remaps.c_str());
     std::string path = remaps + "/testcore/testcore.rmp";
     write_file(path, "input_player1_btn_a = \"-1\"\n"
-                     "input_player1_btn_b = \"0\"\n"  // identity: removed on save
+                     "input_player1_btn_b = \"0\"\n" // identity: removed on save
                      "input_player1_stk_l_x+ = \"18\"\n"
                      "input_player1_key_start = \"13\"\n"
-                     "input_player9_btn_a = \"3\"\n"  // beyond input_max_users: left as it is
+                     "input_player9_btn_a = \"3\"\n" // beyond input_max_users: left as it is
                      "input_vantric_device_p1 = \"5\"\n");
     ASSERT_TRUE(config_load_remap(remaps.c_str(), &sys));
     EXPECT_TRUE(config_frontend_get()->remaps_core_active);
@@ -133,7 +134,8 @@ TEST_F(OverrideFixture, UnreadableGameRemapFallsBackToContentDirectory)
     settings_t *s = config_get_ptr();
     std::string remaps = dir + "/remaps";
     std::strcpy(s->paths.input_remapping_directory, remaps.c_str());
-    std::filesystem::create_directories(remaps + "/testcore/Some Game.rmp"); // exists, cannot be read
+    std::filesystem::create_directories(remaps +
+                                        "/testcore/Some Game.rmp"); // exists, cannot be read
     write_file(remaps + "/testcore/roms.rmp", "input_player1_btn_y = \"0\"\n");
     ASSERT_TRUE(config_load_remap(remaps.c_str(), &sys));
     EXPECT_TRUE(config_frontend_get()->remaps_content_dir_active);

@@ -16,8 +16,8 @@
 #include "support/app_process.h"
 #include "support/udp_app.h"
 
-using app_process::read_file;
 using app_process::python;
+using app_process::read_file;
 using app_process::write_file;
 
 namespace
@@ -33,7 +33,7 @@ uint32_t fnv1a(const std::string &bytes)
 
 class ContentE2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -43,17 +43,22 @@ class ContentE2E : public ::testing::Test
     }
 
     // Starts the app with the command interface on; extra_env as for app_process::Process.
-    std::unique_ptr<app_process::Process> start(const std::string &content, const std::vector<std::string> &env,
+    std::unique_ptr<app_process::Process> start(const std::string &content,
+                                                const std::vector<std::string> &env,
                                                 const std::string &extra_config = "")
     {
         std::string cfg = dir + "/cmd.cfg";
-        write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n" +
-                            "savestate_auto_save = \"false\"\nquit_press_twice = \"false\"\n" + extra_config);
-        std::vector<std::string> full_env = {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt"};
+        write_file(
+            cfg,
+            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
+                "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n" +
+                "savestate_auto_save = \"false\"\nquit_press_twice = \"false\"\n" + extra_config);
+        std::vector<std::string> full_env = {"XDG_DATA_HOME=" + dir + "/data",
+                                             "TESTCORE_TRACE=" + dir + "/trace.txt"};
         full_env.insert(full_env.end(), env.begin(), env.end());
-        std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg, "--log-file=" + dir + "/log.txt",
-                                         "-v", content};
+        std::vector<std::string> args = {QUORVANE_APP, "-L",   TESTCORE_PATH,
+                                         "-c",         cfg,    "--log-file=" + dir + "/log.txt",
+                                         "-v",         content};
         return std::make_unique<app_process::Process>(args, dir + "/stdout.txt", full_env);
     }
 
@@ -111,21 +116,30 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
          "z = zipfile.ZipFile(D + '/game.zip', 'w', zipfile.ZIP_DEFLATED)\n"
          "z.writestr('readme.txt', b'not content')\nz.writestr('rom.bin', rom)\nz.close()\n"
          "open(D + '/expected', 'wb').write(rom)\n",
-         "/game.zip#rom.bin", {}, "", true},
+         "/game.zip#rom.bin",
+         {},
+         "",
+         true},
         // Named from the current folder, as a user types it.
         {"zip member, relative",
          "rom = bytes((i * 13 + 3) & 255 for i in range(2500))\n"
          "z = zipfile.ZipFile(D + '/game.zip', 'w', zipfile.ZIP_DEFLATED)\n"
          "z.writestr('rom.bin', rom)\nz.close()\n"
          "open(D + '/expected', 'wb').write(rom)\n",
-         "game.zip#rom.bin", {}, "", true},
+         "game.zip#rom.bin",
+         {},
+         "",
+         true},
         // The archive alone, from its folder: its first member loads.
         {"zip, relative",
          "rom = bytes((i * 11 + 7) & 255 for i in range(1800))\n"
          "z = zipfile.ZipFile(D + '/game.zip', 'w', zipfile.ZIP_DEFLATED)\n"
          "z.writestr('rom.bin', rom)\nz.close()\n"
          "open(D + '/expected', 'wb').write(rom)\n",
-         "game.zip", {}, "", true},
+         "game.zip",
+         {},
+         "",
+         true},
         {"soft patch",
          "base = bytes((i * 5) & 255 for i in range(2000))\n"
          "open(D + '/game.bin', 'wb').write(base)\n"
@@ -133,7 +147,10 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
          "open(D + '/game.ips', 'wb').write(ips)\n"
          "p = bytearray(base); p[16:19] = b'XYZ'\n"
          "open(D + '/expected', 'wb').write(bytes(p))\n",
-         "/game.bin", {}, "", true},
+         "/game.bin",
+         {},
+         "",
+         true},
         // A core without file-system support reading content outside the home folder: it gets a
         // copy in the cache folder, which must not touch the user's file of the same name there.
         {"cache copy",
@@ -142,7 +159,9 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
          "open(D + '/game.bin', 'wb').write(data)\n"
          "open(D + '/home/cache/game.bin', 'wb').write(b'the user file')\n"
          "open(D + '/expected', 'wb').write(data)\n",
-         "/game.bin", {"TESTCORE_NEED_FULLPATH=1", "TESTCORE_NO_VFS=1", "HOME=@/home"}, "cache_directory = \"@/home/cache\"\n",
+         "/game.bin",
+         {"TESTCORE_NEED_FULLPATH=1", "TESTCORE_NO_VFS=1", "HOME=@/home"},
+         "cache_directory = \"@/home/cache\"\n",
          false},
     };
     for (content_case &c : cases)
@@ -186,9 +205,11 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
         if (c.argument == "/game.bin" && !c.env.empty())
         {
             EXPECT_EQ(read_file(dir + "/home/cache/game.bin"), "the user file");
-            EXPECT_NE(read_file(dir + "/log.txt").find("Removing temporary content file"), std::string::npos);
+            EXPECT_NE(read_file(dir + "/log.txt").find("Removing temporary content file"),
+                      std::string::npos);
             // Only the user's file is left in the cache folder.
-            EXPECT_EQ(python(dir, "import os\nprint(sorted(os.listdir('" + dir + "/home/cache')))"), "['game.bin']");
+            EXPECT_EQ(python(dir, "import os\nprint(sorted(os.listdir('" + dir + "/home/cache')))"),
+                      "['game.bin']");
         }
     }
 }
@@ -259,7 +280,8 @@ TEST_F(ContentE2E, StateSaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn)
     limit.rlim_cur = 3000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     auto app = std::make_unique<app_process::Process>(
-        std::vector<std::string>{QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg, dir + "/content.bin"},
+        std::vector<std::string>{QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg,
+                                 dir + "/content.bin"},
         dir + "/stdout.txt", std::vector<std::string>{"XDG_DATA_HOME=" + dir + "/data"});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
 
@@ -267,7 +289,8 @@ TEST_F(ContentE2E, StateSaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn)
     ASSERT_TRUE(c.wait_ready());
     c.send("SAVE_STATE");
     // The program goes on after the save; queued work, the save included, ends before it exits.
-    EXPECT_NE(c.ask("GET_STATUS").find("PLAYING"), std::string::npos) << "the program did not go on";
+    EXPECT_NE(c.ask("GET_STATUS").find("PLAYING"), std::string::npos)
+        << "the program did not go on";
     app->signal(SIGTERM);
     ASSERT_TRUE(app->wait_exit());
     EXPECT_EQ(app->term_signal(), 0);

@@ -18,19 +18,18 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "host/state/autosave.h"
-#include "host/commands/command.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
+#include "host/commands/command.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
+#include "host/state/autosave.h"
+#include "host/state/task_save.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
-#include "host/state/task_save.h"
 
 using namespace std::chrono_literals;
 using app_process::read_file;
@@ -49,23 +48,31 @@ std::vector<uint8_t> save_ram()
 
 class OnTestCore : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/tasks_inproc";
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/info' '" + dir + "/system'").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/info' '" + dir + "/system'")
+                            .c_str()),
+            0);
         write_file(dir + "/game.bin", std::string(64, 'g'));
         std::string lib = TESTCORE_PATH;
         lib_dir = lib.substr(0, lib.rfind('/'));
         cfg = dir + "/test.cfg";
-        write_file(cfg, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\nvideo_driver = \"null\"\n"
-                        "vantric_directory = \"" + lib_dir + "\"\nvantric_info_path = \"" + dir + "/info\"\n"
-                        "system_directory = \"" + dir + "/system\"\ncore_info_cache_enable = \"false\"\n");
+        write_file(cfg, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = "
+                        "\"false\"\nvideo_driver = \"null\"\n"
+                        "vantric_directory = \"" +
+                            lib_dir + "\"\nvantric_info_path = \"" + dir +
+                            "/info\"\n"
+                            "system_directory = \"" +
+                            dir + "/system\"\ncore_info_cache_enable = \"false\"\n");
     }
 
     void start()
     {
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg, "-s", dir, "-S", dir, dir + "/game.bin"};
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg,
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         frontend_state_get_ptr()->frame_limit_min_time = 0;
     }
@@ -94,9 +101,10 @@ class OnTestCore : public ::testing::Test
 // running content alone; the block message is what the user sees.
 TEST_F(OnTestCore, MissingFirmwareBlocksTheLoad)
 {
-    write_file(dir + "/info/testcore.info", "display_name = \"Test Core\"\nfirmware_count = \"1\"\n"
-                                            "firmware0_path = \"bios.bin\"\nfirmware0_desc = \"BIOS\"\n"
-                                            "firmware0_opt = \"false\"\n");
+    write_file(dir + "/info/testcore.info",
+               "display_name = \"Test Core\"\nfirmware_count = \"1\"\n"
+               "firmware0_path = \"bios.bin\"\nfirmware0_desc = \"BIOS\"\n"
+               "firmware0_opt = \"false\"\n");
     start();
     frames(3);
     uint32_t frame = inproc::sysram_u32(0x08);
@@ -143,9 +151,11 @@ TEST_F(OnTestCore, FailedAutosaveIsRetried)
     EXPECT_TRUE(app_process::wait_until([&] { return autosave_failure_count() > failures; }, 10s));
     ASSERT_EQ(rmdir(srm.c_str()), 0);
     EXPECT_TRUE(app_process::wait_until(
-        [&] {
+        [&]
+        {
             std::string f = read_file(srm);
-            return f.size() == expected.size() && std::memcmp(f.data(), expected.data(), f.size()) == 0;
+            return f.size() == expected.size() &&
+                   std::memcmp(f.data(), expected.data(), f.size()) == 0;
         },
         10s));
     autosave_deinit();
@@ -201,7 +211,8 @@ TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
     std::string state = dir + "/thumb.state";
     ASSERT_TRUE(content_save_state(state.c_str(), true, false));
     bool written = app_process::wait_until(
-        [&] {
+        [&]
+        {
             task_queue_check();
             return read_file(state + ".png").compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
         },
@@ -226,7 +237,8 @@ TEST_F(OnTestCore, StateLoadRefusedWhileASaveRunsSaysSo)
         said += std::string(m) + "\n";
     EXPECT_NE(said.find("Failed to load state from"), std::string::npos) << said;
     ASSERT_TRUE(app_process::wait_until(
-        [&] {
+        [&]
+        {
             task_queue_check();
             return !task_save_state_in_progress();
         },
@@ -240,11 +252,15 @@ TEST_F(OnTestCore, StateLoadRefusedWhileASaveRunsSaysSo)
 TEST_F(OnTestCore, FailedLoadsFromArchivesAndFilesOpenNoQuickMenu)
 {
     ASSERT_EQ(app_process::python(dir, "import zipfile\n"
-                                       "with zipfile.ZipFile('" + dir + "/notes.zip', 'w') as z:\n"
-                                       "    z.writestr('readme.txt', 'no game here')\n"
-                                       "with zipfile.ZipFile('" + dir + "/game.zip', 'w') as z:\n"
-                                       "    z.writestr('inner.bin', 'g' * 64)\n"
-                                       "print('ok')\n"),
+                                       "with zipfile.ZipFile('" +
+                                           dir +
+                                           "/notes.zip', 'w') as z:\n"
+                                           "    z.writestr('readme.txt', 'no game here')\n"
+                                           "with zipfile.ZipFile('" +
+                                           dir +
+                                           "/game.zip', 'w') as z:\n"
+                                           "    z.writestr('inner.bin', 'g' * 64)\n"
+                                           "print('ok')\n"),
               "ok");
     start();
     frames(2);
@@ -276,7 +292,8 @@ TEST_F(OnTestCore, FailedLoadsFromArchivesAndFilesOpenNoQuickMenu)
         EXPECT_EQ(frontend_state_get_ptr()->core_type == CORE_TYPE_DUMMY, !c.loads);
         if (!c.loads)
         {
-            EXPECT_TRUE(frontend_state_get_ptr()->menu_alive) << "the menu does not come up after the failure";
+            EXPECT_TRUE(frontend_state_get_ptr()->menu_alive)
+                << "the menu does not come up after the failure";
             const char *m = message_queue_pull(osd_msg_queue_get());
             EXPECT_NE(std::string(m ? m : ""), "") << "no message tells of the failure";
         }

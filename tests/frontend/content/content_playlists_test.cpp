@@ -39,7 +39,7 @@ string_list *texts(std::initializer_list<const char *> items)
 
 class OwnPlaylists : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/own";
@@ -223,7 +223,8 @@ TEST_F(OwnPlaylists, AFavoriteAddedAgainIsSaidToBeThereAlready)
     string_list *a = texts({"/roms/a.sfc", "Ay", "/cores/x.so", "X", "", ""});
     string_list *b = texts({"/roms/b.sfc", "Bee", "/cores/x.so", "X", "", ""});
     osd_msg_queue_init();
-    auto shown = [] {
+    auto shown = []
+    {
         std::string text = osd_msg_waiting_count() && osd_msg_queue_get()->elems[1]->msg
                                ? osd_msg_queue_get()->elems[1]->msg
                                : "";

@@ -15,13 +15,13 @@
 #include <formats/image.h>
 
 #include "app/app_view.h"
-#include "content/screenshot.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "gfx/video_driver.h"
 #include "configuration/configuration.h"
+#include "content/screenshot.h"
+#include "gfx/video_driver.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {
@@ -55,20 +55,22 @@ uint32_t expected_pixel(const std::string &format, unsigned x, unsigned y, unsig
 
 class ScreenshotInProcess : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/shots_inproc";
         std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_driver = \"null\"\n";
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_driver = \"null\"\n";
     }
 
     void start()
     {
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
     }
@@ -116,8 +118,10 @@ TEST_F(ScreenshotInProcess, EachPixelFormatIsWrittenExactly)
         unsigned mismatches = 0;
         for (unsigned y = 4; y < 64; y++)
             for (unsigned x = 0; x < 96; x++)
-                if ((img.pixels[y * 96 + x] & 0xFFFFFFu) != expected_pixel(format, x, y, 5) && mismatches++ < 3)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " = " << std::hex << img.pixels[y * 96 + x];
+                if ((img.pixels[y * 96 + x] & 0xFFFFFFu) != expected_pixel(format, x, y, 5) &&
+                    mismatches++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " = " << std::hex
+                                  << img.pixels[y * 96 + x];
         std::free(img.pixels);
         EXPECT_EQ(mismatches, 0u);
     }

@@ -15,9 +15,8 @@
 
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "database/playlist.h"
 #include "content/screenshot.h"
-#include "host/commands/command.h"
+#include "database/playlist.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
@@ -66,7 +65,7 @@ unsigned x6(unsigned c)
 
 class Screenshot : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/shots";
@@ -142,7 +141,8 @@ class Screenshot : public ::testing::Test
 
 TEST_F(Screenshot, CachedFrameIsWrittenPixelExactInEveryFormat)
 {
-    for (unsigned format : {VEXA_PIXEL_FORMAT_XRGB8888, VEXA_PIXEL_FORMAT_RGB565, VEXA_PIXEL_FORMAT_0RGB1555})
+    for (unsigned format :
+         {VEXA_PIXEL_FORMAT_XRGB8888, VEXA_PIXEL_FORMAT_RGB565, VEXA_PIXEL_FORMAT_0RGB1555})
     {
         SCOPED_TRACE(format);
         std::vector<uint32_t> expect = cache_frame(format);
@@ -208,7 +208,8 @@ TEST_F(Screenshot, NoPictureGivesFalseAndNoFile)
     st->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
     EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
     // A failing read-back.
-    static const screenshot_video_readback ops = {fake_viewport_info, failing_read_viewport, nullptr, nullptr};
+    static const screenshot_video_readback ops = {fake_viewport_info, failing_read_viewport,
+                                                  nullptr, nullptr};
     screenshot_set_video_readback(&ops, nullptr);
     EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
     screenshot_set_video_readback(nullptr, nullptr);
@@ -226,8 +227,8 @@ TEST_F(Screenshot, NoPictureGivesFalseAndNoFile)
 // The screenshot command with nothing to capture (no content in the menu) says so on screen.
 TEST_F(Screenshot, TheCommandSaysWhenNoPictureCanBeTaken)
 {
-    std::snprintf(host_settings()->paths.screenshot_directory, sizeof(host_settings()->paths.screenshot_directory),
-                  "%s", dir.c_str());
+    std::snprintf(host_settings()->paths.screenshot_directory,
+                  sizeof(host_settings()->paths.screenshot_directory), "%s", dir.c_str());
     osd_msg_queue_init();
     EXPECT_FALSE(command_dispatch(COMMAND_TAKE_SCREENSHOT, nullptr));
     ASSERT_EQ(osd_msg_waiting_count(), 1u);
@@ -276,7 +277,8 @@ TEST_F(Screenshot, FileNames)
             pclose(p);
     }
     const std::string six = "[0-9][0-9][0-9][0-9][0-9][0-9]";
-    EXPECT_EQ(fnmatch(("Game-" + six + "-" + six + ".png\n").c_str(), listing.c_str(), 0), 0) << listing;
+    EXPECT_EQ(fnmatch(("Game-" + six + "-" + six + ".png\n").c_str(), listing.c_str(), 0), 0)
+        << listing;
 
     // Without content the base is the core's name, or the program's; a name with separators
     // stays inside the folder.
@@ -293,7 +295,9 @@ TEST_F(Screenshot, FileNames)
         listing += buf;
     if (p)
         pclose(p);
-    EXPECT_EQ(fnmatch(("[.][.]_Test_Core-" + six + "-" + six + ".png\nQuorvane-" + six + "-" + six + ".png\n").c_str(),
+    EXPECT_EQ(fnmatch(("[.][.]_Test_Core-" + six + "-" + six + ".png\nQuorvane-" + six + "-" + six +
+                       ".png\n")
+                          .c_str(),
                       listing.c_str(), 0),
               0)
         << listing;

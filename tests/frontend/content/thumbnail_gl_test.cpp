@@ -16,13 +16,13 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
+#include "database/playlist.h"
 #include "gfx/video_driver.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/runloop.h"
 
 namespace
 {
@@ -34,24 +34,27 @@ bool still_pending(void *data)
 
 class ThumbnailsOnScreen : public ::testing::TestWithParam<const char *>
 {
-  protected:
+protected:
     void SetUp() override
     {
         const char *h = std::getenv("QV_TEST_HOME");
         dir = std::string(h ? h : "/tmp") + "/thumbs_screen_" + GetParam();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"4.000000\"\nvideo_font_enable = \"false\"\n"
-                                            "video_driver = \""
-                                         << GetParam() << "\"\nmenu_driver = \"ziva\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_scale = \"4.000000\"\nvideo_font_enable = \"false\"\n"
+               "video_driver = \""
+            << GetParam() << "\"\nmenu_driver = \"ziva\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         frames(2);
 
         settings_t *s = host_settings();
-        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/t", dir.c_str());
+        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/t",
+                      dir.c_str());
         s->uints.menu_thumbnails = 3;
         s->uints.menu_left_thumbnails = 0;
         playlist_config_t config{};
@@ -130,7 +133,8 @@ TEST_P(ThumbnailsOnScreen, StreamedThumbnailIsDrawnOnlyWithTextures)
         thumb.width = 16;
         thumb.height = 8;
         thumb.alpha = 1.0f;
-        thumbnail_draw(nullptr, 640, 480, &thumb, 0, 0, 64, 64, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, nullptr);
+        thumbnail_draw(nullptr, 640, 480, &thumb, 0, 0, 64, 64, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f,
+                       nullptr);
         thumb.status = THUMBNAIL_STATUS_MISSING;
         frames(1);
         return;
@@ -152,10 +156,12 @@ TEST_P(ThumbnailsOnScreen, StreamedThumbnailIsDrawnOnlyWithTextures)
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    thumbnail_draw(nullptr, W, H, &thumb, 8, 8, 64, 64, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, nullptr);
+    thumbnail_draw(nullptr, W, H, &thumb, 8, 8, 64, 64, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f,
+                   nullptr);
     std::vector<uint8_t> px((size_t)W * H * 4);
     glReadPixels(0, 0, (GLsizei)W, (GLsizei)H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    auto at = [&](unsigned x, unsigned y_top) {
+    auto at = [&](unsigned x, unsigned y_top)
+    {
         const uint8_t *p = &px[((size_t)(H - 1 - y_top) * W + x) * 4];
         return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
     };
@@ -168,7 +174,8 @@ TEST_P(ThumbnailsOnScreen, StreamedThumbnailIsDrawnOnlyWithTextures)
 
     // Half the alpha blends the picture over the black.
     glClear(GL_COLOR_BUFFER_BIT);
-    thumbnail_draw(nullptr, W, H, &thumb, 8, 8, 64, 64, THUMBNAIL_ALIGN_CENTRE, 0.5f, 1.0f, nullptr);
+    thumbnail_draw(nullptr, W, H, &thumb, 8, 8, 64, 64, THUMBNAIL_ALIGN_CENTRE, 0.5f, 1.0f,
+                   nullptr);
     glReadPixels(0, 0, (GLsizei)W, (GLsizei)H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     EXPECT_NEAR((int)(at(40, 40) >> 16), 128, 2);
 

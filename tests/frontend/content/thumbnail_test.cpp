@@ -12,9 +12,9 @@
 
 #include "configuration/configuration.h"
 #include "content/label_sanitize.h"
-#include "database/playlist.h"
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
+#include "database/playlist.h"
 #include "host/services/host_config.h"
 #include "support/app_process.h"
 
@@ -53,7 +53,7 @@ TEST(LabelSanitize, Modes)
 
 class Thumbnails : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/thumbnail_paths";
@@ -62,7 +62,8 @@ class Thumbnails : public ::testing::Test
         saved_right = s->uints.menu_thumbnails;
         saved_left = s->uints.menu_left_thumbnails;
         saved_dir = s->paths.thumbnails_directory;
-        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/t", dir.c_str());
+        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/t",
+                      dir.c_str());
         s->uints.menu_thumbnails = 3;
         s->uints.menu_left_thumbnails = 0;
         playlist_config_t config{};
@@ -77,7 +78,8 @@ class Thumbnails : public ::testing::Test
         settings_t *s = host_settings();
         s->uints.menu_thumbnails = saved_right;
         s->uints.menu_left_thumbnails = saved_left;
-        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s", saved_dir.c_str());
+        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s",
+                      saved_dir.c_str());
         playlist_free(pl);
         std::free(data);
         thumbnail_set_video_ops(nullptr, nullptr);
@@ -175,26 +177,30 @@ void fake_blend(void *)
 {
     blends++;
 }
-void fake_quad(void *, unsigned, unsigned, float x, float y, unsigned w, unsigned h, const float *colors,
-               uintptr_t texture)
+void fake_quad(void *, unsigned, unsigned, float x, float y, unsigned w, unsigned h,
+               const float *colors, uintptr_t texture)
 {
     quads.push_back({x, y, w, h, colors[3], texture});
 }
-const thumbnail_video_ops fake_ops = {fake_load, fake_unload, nullptr, fake_blend, fake_blend, fake_quad};
+const thumbnail_video_ops fake_ops = {fake_load,  fake_unload, nullptr,
+                                      fake_blend, fake_blend,  fake_quad};
 
 TEST_F(Thumbnails, RequestsFadesAndDrawing)
 {
     // A real image file for the right thumbnail.
     std::string png_dir = dir + "/t/Foo/Named_Boxarts";
     ASSERT_EQ(std::system(("mkdir -p '" + png_dir + "'").c_str()), 0);
-    write_file(dir + "/png.py",
-               "import struct, zlib\n"
-               "def chunk(t, d):\n"
-               "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
-               "raw = (b'\\0' + b'\\x10\\x20\\x30' * 4) * 2\n"
-               "open('" + png_dir + "/Game.png', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
-               "chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 2, 8, 2, 0, 0, 0)) + "
-               "chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))\n");
+    write_file(
+        dir + "/png.py",
+        "import struct, zlib\n"
+        "def chunk(t, d):\n"
+        "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "raw = (b'\\0' + b'\\x10\\x20\\x30' * 4) * 2\n"
+        "open('" +
+            png_dir +
+            "/Game.png', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
+            "chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 2, 8, 2, 0, 0, 0)) + "
+            "chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))\n");
     ASSERT_EQ(std::system(("python3 '" + dir + "/png.py'").c_str()), 0);
     add("/roms/g.bin", "Game", "");
     task_queue_set_threaded(false);
@@ -228,7 +234,8 @@ TEST_F(Thumbnails, RequestsFadesAndDrawing)
     t.width = 400;
     t.height = 200;
     quads.clear();
-    thumbnail_draw(nullptr, 640, 480, &t, 10, 20, 100, 100, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f, nullptr);
+    thumbnail_draw(nullptr, 640, 480, &t, 10, 20, 100, 100, THUMBNAIL_ALIGN_CENTRE, 1.0f, 1.0f,
+                   nullptr);
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0].w, 100u);
     EXPECT_EQ(quads[0].h, 50u);
@@ -237,7 +244,8 @@ TEST_F(Thumbnails, RequestsFadesAndDrawing)
     // An outline shadow of width 3 is a black quad 6 larger, drawn first.
     quads.clear();
     thumbnail_shadow_t shadow{3, 1.0f, 0, 0, THUMBNAIL_SHADOW_OUTLINE};
-    thumbnail_draw(nullptr, 640, 480, &t, 10, 20, 100, 100, THUMBNAIL_ALIGN_TOP, 0.5f, 1.0f, &shadow);
+    thumbnail_draw(nullptr, 640, 480, &t, 10, 20, 100, 100, THUMBNAIL_ALIGN_TOP, 0.5f, 1.0f,
+                   &shadow);
     ASSERT_EQ(quads.size(), 2u);
     EXPECT_EQ(quads[0].texture, 0u);
     EXPECT_EQ(quads[0].w, 106u);

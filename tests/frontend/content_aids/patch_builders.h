@@ -108,9 +108,8 @@ inline bytes ups(const bytes &in, const bytes &out)
     varint(&b, in.size());
     varint(&b, out.size());
     size_t n = in.size() > out.size() ? in.size() : out.size(), pos = 0;
-    auto diff = [&](size_t i) {
-        return static_cast<uint8_t>((i < in.size() ? in[i] : 0) ^ (i < out.size() ? out[i] : 0));
-    };
+    auto diff = [&](size_t i)
+    { return static_cast<uint8_t>((i < in.size() ? in[i] : 0) ^ (i < out.size() ? out[i] : 0)); };
     for (size_t i = 0; i < n;)
     {
         if (!diff(i))

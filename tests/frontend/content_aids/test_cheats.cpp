@@ -35,10 +35,12 @@ struct Cheats : ::testing::Test
         cheat_core_iface_t *core = cheat_manager_core();
         std::memset(core, 0, sizeof(*core));
         core->cheat_reset = [] { g_core_cheats.clear(); };
-        core->cheat_set = [](unsigned i, bool, const char *code) { g_core_cheats.emplace_back(i, code); };
+        core->cheat_set = [](unsigned i, bool, const char *code)
+        { g_core_cheats.emplace_back(i, code); };
         core->get_memory_size = ram_size;
         core->get_memory_data = ram_data;
-        core->set_rumble = [](unsigned pad, unsigned effect, uint16_t strength) {
+        core->set_rumble = [](unsigned pad, unsigned effect, uint16_t strength)
+        {
             g_rumble.emplace_back(pad, effect, strength);
             return true;
         };
@@ -62,9 +64,10 @@ TEST_F(Cheats, FileCountsFieldsAndAppend)
     EXPECT_FALSE(load("cheat0_desc = \"no count\"\n"));
     EXPECT_STREQ(cheat_manager_get_desc(0), "keep");
 
-    ASSERT_TRUE(load("cheats = \"2\"\ncheat0_value = \"0x1F\"\ncheat1_value = \"017\"\ncheat0_enable = \"1\"\n"
-                     "cheat1_enable = \"yes\"\ncheat5_desc = \"ignored\"\ncheat0_bogus = \"1\"\n"
-                     "cheat1_code = \"8000-0001\"\n"));
+    ASSERT_TRUE(load(
+        "cheats = \"2\"\ncheat0_value = \"0x1F\"\ncheat1_value = \"017\"\ncheat0_enable = \"1\"\n"
+        "cheat1_enable = \"yes\"\ncheat5_desc = \"ignored\"\ncheat0_bogus = \"1\"\n"
+        "cheat1_code = \"8000-0001\"\n"));
     ASSERT_EQ(cheat_manager_get_size(), 2u);
     cheat_manager_t *m = cheat_manager_get();
     EXPECT_EQ(m->cheats[0].value, 31u);
@@ -86,7 +89,8 @@ TEST_F(Cheats, SaveWritesCodeAsMissingDescriptionAndReadsBack)
 {
     std::string dir = (std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats").string();
     std::filesystem::create_directories(dir);
-    ASSERT_TRUE(load("cheats = \"2\"\ncheat0_code = \"ABCD\"\ncheat1_desc = \"Lives\"\ncheat1_address = \"16\"\n"));
+    ASSERT_TRUE(load("cheats = \"2\"\ncheat0_code = \"ABCD\"\ncheat1_desc = "
+                     "\"Lives\"\ncheat1_address = \"16\"\n"));
     ASSERT_TRUE(cheat_manager_save("game", dir.c_str(), true));
     std::ifstream in(dir + "/game.cht");
     std::stringstream ss;
@@ -103,7 +107,8 @@ TEST_F(Cheats, SaveWritesCodeAsMissingDescriptionAndReadsBack)
 // apostrophe and a blank in their place instead of being dropped while the save reports success.
 TEST_F(Cheats, SaveKeepsTextsWithQuotesAndLineBreaks)
 {
-    std::string dir = (std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats_quotes").string();
+    std::string dir =
+        (std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats_quotes").string();
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(load("cheats = \"2\"\ncheat1_desc = \"plain\"\n"));
     cheat_manager_t *m = cheat_manager_get();
@@ -124,7 +129,8 @@ std::vector<std::string> g_log_lines, g_osd;
 // on screen, and one that works says nothing on screen.
 TEST_F(Cheats, GameCheatsSavedAtCloseReportAFailedWrite)
 {
-    std::filesystem::path base = std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats_at_close";
+    std::filesystem::path base =
+        std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats_at_close";
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base / "good");
     std::filesystem::create_directories(base / "bad");
@@ -135,7 +141,8 @@ TEST_F(Cheats, GameCheatsSavedAtCloseReportAFailedWrite)
     bool verbose = verbosity_is_enabled();
     verbosity_enable();
     log_set_debugger_output([](const char *text) { g_log_lines.emplace_back(text); });
-    config_set_osd_handler([](const char *msg, unsigned, unsigned, bool) { g_osd.emplace_back(msg); });
+    config_set_osd_handler([](const char *msg, unsigned, unsigned, bool)
+                           { g_osd.emplace_back(msg); });
     struct
     {
         const char *folder;
@@ -148,10 +155,12 @@ TEST_F(Cheats, GameCheatsSavedAtCloseReportAFailedWrite)
         g_osd.clear();
         ASSERT_TRUE(load("cheats = \"1\"\ncheat0_desc = \"Lives\"\ncheat0_code = \"8000-0001\"\n"));
         cheat_manager_save_game_specific_cheats((base / c.folder).c_str());
-        EXPECT_EQ(std::filesystem::is_regular_file(base / c.folder / "kolvinar" / "Game.cht"), c.written);
+        EXPECT_EQ(std::filesystem::is_regular_file(base / c.folder / "kolvinar" / "Game.cht"),
+                  c.written);
         bool logged = false;
         for (const std::string &line : g_log_lines)
-            logged |= line.find("Failed to save") != std::string::npos && line.find("Game.cht") != std::string::npos;
+            logged |= line.find("Failed to save") != std::string::npos &&
+                      line.find("Game.cht") != std::string::npos;
         EXPECT_EQ(logged, !c.written);
         ASSERT_EQ(g_osd.size(), c.written ? 0u : 1u);
         if (!c.written)
@@ -167,8 +176,9 @@ TEST_F(Cheats, GameCheatsSavedAtCloseReportAFailedWrite)
 
 TEST_F(Cheats, CoreIndexesHotkeysAndShrunkList)
 {
-    ASSERT_TRUE(load("cheats = \"4\"\ncheat0_enable = \"true\"\ncheat0_code = \"A\"\ncheat1_enable = \"true\"\n"
-                     "cheat2_enable = \"true\"\ncheat2_code = \"C\"\n"));
+    ASSERT_TRUE(load(
+        "cheats = \"4\"\ncheat0_enable = \"true\"\ncheat0_code = \"A\"\ncheat1_enable = \"true\"\n"
+        "cheat2_enable = \"true\"\ncheat2_code = \"C\"\n"));
     cheat_manager_apply_cheats();
     ASSERT_EQ(g_core_cheats.size(), 2u);
     EXPECT_EQ(g_core_cheats[0], (std::pair<unsigned, std::string>(0, "A")));
@@ -287,15 +297,19 @@ TEST_F(Cheats, MapRegionsStartAtTheirOffset)
 
 TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
 {
-    ASSERT_TRUE(load("cheats = \"5\"\n"
-                     "cheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_cheat_type = \"4\"\n"
-                     "cheat0_address = \"0\"\ncheat0_value = \"3\"\n"
-                     "cheat1_handler = \"1\"\ncheat1_enable = \"true\"\ncheat1_address = \"3\"\ncheat1_value = \"7\"\n"
-                     "cheat2_handler = \"1\"\ncheat2_enable = \"true\"\ncheat2_address = \"2\"\ncheat2_value = \"8\"\n"
-                     "cheat3_handler = \"1\"\ncheat3_enable = \"true\"\ncheat3_memory_search_size = \"4\"\n"
-                     "cheat3_big_endian = \"true\"\ncheat3_address = \"8\"\ncheat3_value = \"4660\"\n"
-                     "cheat4_handler = \"1\"\ncheat4_enable = \"true\"\ncheat4_address = \"4094\"\n"
-                     "cheat4_value = \"254\"\ncheat4_repeat_count = \"4\"\ncheat4_repeat_add_to_value = \"1\"\n"));
+    ASSERT_TRUE(
+        load("cheats = \"5\"\n"
+             "cheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_cheat_type = \"4\"\n"
+             "cheat0_address = \"0\"\ncheat0_value = \"3\"\n"
+             "cheat1_handler = \"1\"\ncheat1_enable = \"true\"\ncheat1_address = "
+             "\"3\"\ncheat1_value = \"7\"\n"
+             "cheat2_handler = \"1\"\ncheat2_enable = \"true\"\ncheat2_address = "
+             "\"2\"\ncheat2_value = \"8\"\n"
+             "cheat3_handler = \"1\"\ncheat3_enable = \"true\"\ncheat3_memory_search_size = \"4\"\n"
+             "cheat3_big_endian = \"true\"\ncheat3_address = \"8\"\ncheat3_value = \"4660\"\n"
+             "cheat4_handler = \"1\"\ncheat4_enable = \"true\"\ncheat4_address = \"4094\"\n"
+             "cheat4_value = \"254\"\ncheat4_repeat_count = \"4\"\ncheat4_repeat_add_to_value = "
+             "\"1\"\n"));
     g_ram[0] = 5;
     cheat_manager_apply_memory_cheats();
     EXPECT_EQ(g_ram[3], 0); // skipped by the failed gate
@@ -312,8 +326,10 @@ TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
     cheat_manager_apply_memory_cheats();
 
     // A repeat count from a file far beyond the memory's elements ends after one round of it.
-    ASSERT_TRUE(load("cheats = \"1\"\ncheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_address = \"0\"\n"
-                     "cheat0_value = \"0\"\ncheat0_repeat_count = \"4294967295\"\ncheat0_repeat_add_to_value = \"1\"\n"));
+    ASSERT_TRUE(load(
+        "cheats = \"1\"\ncheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_address = \"0\"\n"
+        "cheat0_value = \"0\"\ncheat0_repeat_count = \"4294967295\"\ncheat0_repeat_add_to_value = "
+        "\"1\"\n"));
     std::memset(g_ram, 0xEE, sizeof(g_ram));
     cheat_manager_apply_memory_cheats();
     for (unsigned i = 0; i < sizeof(g_ram); i += 511)
@@ -324,15 +340,16 @@ TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
 // order (here left little-endian) has nothing to do with a cheat loaded from a file.
 TEST_F(Cheats, MemoryCheatsReadInTheirOwnByteOrder)
 {
-    ASSERT_TRUE(load("cheats = \"3\"\n"
-                     "cheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_memory_search_size = \"4\"\n"
-                     "cheat0_big_endian = \"true\"\ncheat0_cheat_type = \"2\"\ncheat0_address = \"16\"\n"
-                     "cheat0_value = \"1\"\n"
-                     "cheat1_handler = \"1\"\ncheat1_enable = \"true\"\ncheat1_memory_search_size = \"4\"\n"
-                     "cheat1_big_endian = \"true\"\ncheat1_cheat_type = \"4\"\ncheat1_address = \"16\"\n"
-                     "cheat1_value = \"0x0101\"\n"
-                     "cheat2_handler = \"1\"\ncheat2_enable = \"true\"\ncheat2_address = \"32\"\n"
-                     "cheat2_value = \"9\"\n"));
+    ASSERT_TRUE(
+        load("cheats = \"3\"\n"
+             "cheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_memory_search_size = \"4\"\n"
+             "cheat0_big_endian = \"true\"\ncheat0_cheat_type = \"2\"\ncheat0_address = \"16\"\n"
+             "cheat0_value = \"1\"\n"
+             "cheat1_handler = \"1\"\ncheat1_enable = \"true\"\ncheat1_memory_search_size = \"4\"\n"
+             "cheat1_big_endian = \"true\"\ncheat1_cheat_type = \"4\"\ncheat1_address = \"16\"\n"
+             "cheat1_value = \"0x0101\"\n"
+             "cheat2_handler = \"1\"\ncheat2_enable = \"true\"\ncheat2_address = \"32\"\n"
+             "cheat2_value = \"9\"\n"));
     ASSERT_FALSE(cheat_manager_get()->big_endian);
     g_ram[16] = 0x01;
     g_ram[17] = 0x00; // 0x0100, most significant byte first
@@ -344,8 +361,10 @@ TEST_F(Cheats, MemoryCheatsReadInTheirOwnByteOrder)
 
 TEST_F(Cheats, RumbleWarmsUpAndNeedsAValidJoypad)
 {
-    ASSERT_TRUE(load("cheats = \"1\"\ncheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_cheat_type = \"0\"\n"
-                     "cheat0_rumble_type = \"1\"\ncheat0_rumble_port = \"0\"\ncheat0_rumble_primary_strength = \"9\"\n"
+    ASSERT_TRUE(load("cheats = \"1\"\ncheat0_handler = \"1\"\ncheat0_enable = "
+                     "\"true\"\ncheat0_cheat_type = \"0\"\n"
+                     "cheat0_rumble_type = \"1\"\ncheat0_rumble_port = "
+                     "\"0\"\ncheat0_rumble_primary_strength = \"9\"\n"
                      "cheat0_rumble_primary_duration = \"100\"\n"));
     config_get_ptr()->uints.input_joypad_index[0] = 0;
     for (int frame = 0; frame < 301; frame++)

@@ -1,6 +1,6 @@
+#include "configuration/configuration.h"
 #include "content_aids/disk_control.h"
 #include "database/m3u_file.h"
-#include "configuration/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +102,9 @@ bool fc_get_label(unsigned i, char *label, size_t len)
     return true;
 }
 
-const vexa_disk_control_ext_callback fake_cb = {fc_set_eject,  fc_get_eject,   fc_get_index, fc_set_index,
-                                                fc_num,        fc_replace,     fc_add,       fc_set_initial,
-                                                fc_get_path,   fc_get_label};
+const vexa_disk_control_ext_callback fake_cb = {
+    fc_set_eject, fc_get_eject, fc_get_index,   fc_set_index, fc_num,
+    fc_replace,   fc_add,       fc_set_initial, fc_get_path,  fc_get_label};
 
 struct DiskControl : ::testing::Test
 {
@@ -120,7 +120,8 @@ struct DiskControl : ::testing::Test
         fake_core::images = {"/g/d1.chd", "/g/d2.chd", "/g/d3.chd"};
         fake_core::refuse_initial = false;
         disk_control_set_callback(&dc, &fake_cb);
-        config_set_osd_handler([](const char *m, unsigned, unsigned, bool) { self->shown.push_back(m); });
+        config_set_osd_handler([](const char *m, unsigned, unsigned, bool)
+                               { self->shown.push_back(m); });
     }
     void TearDown() override
     {
@@ -132,8 +133,9 @@ struct DiskControl : ::testing::Test
 TEST(M3u, LabelsPathsAndLineEndings)
 {
     std::string dir = fresh_dir("m3u");
-    write(dir + "/game.M3U", "#EXTM3U\r\n#EXTINF:123,Disk 1\r\ndisk1.chd\r\n\r\ndisk2.chd|Disk 2\r\n#LABEL:\r\n"
-                             "/abs/disk3.chd\r\n#LABEL:Three\nsub/../disk4.chd\n");
+    write(dir + "/game.M3U",
+          "#EXTM3U\r\n#EXTINF:123,Disk 1\r\ndisk1.chd\r\n\r\ndisk2.chd|Disk 2\r\n#LABEL:\r\n"
+          "/abs/disk3.chd\r\n#LABEL:Three\nsub/../disk4.chd\n");
     m3u_file_t *m3u = m3u_file_init((dir + "/game.M3U").c_str());
     ASSERT_NE(m3u, nullptr);
     ASSERT_EQ(m3u_file_get_size(m3u), 4u);
@@ -187,7 +189,8 @@ TEST(DiskIndexFile, CreatesReadsAndRejectsBadValues)
     EXPECT_STREQ(rec.image_path, "/roms/d3.chd");
     EXPECT_FALSE(rec.modified);
 
-    const char *bad[] = {"{\"image_index\": \"2\"}", "{\"image_index\": -1}", "{\"image_index\": 1.5}"};
+    const char *bad[] = {"{\"image_index\": \"2\"}", "{\"image_index\": -1}",
+                         "{\"image_index\": 1.5}"};
     for (const char *text : bad)
     {
         write(rec.file_path, text);

@@ -1,5 +1,5 @@
-#include "content_aids/patch.h"
 #include "configuration/configuration.h"
+#include "content_aids/patch.h"
 
 #include "patch_builders.h"
 #include "support/allocation_probe.h"
@@ -121,7 +121,8 @@ TEST(PatchBps, AppliesAndChecksEveryChecksum)
     bytes longer = src;
     longer.push_back('x');
     EXPECT_EQ(run(patch_apply_bps, p, longer).err, PATCH_SOURCE_CHECKSUM_INVALID);
-    EXPECT_EQ(run(patch_apply_bps, p, bytes(src.begin(), src.end() - 1)).err, PATCH_SOURCE_TOO_SMALL);
+    EXPECT_EQ(run(patch_apply_bps, p, bytes(src.begin(), src.end() - 1)).err,
+              PATCH_SOURCE_TOO_SMALL);
 
     bytes wrong_target = p;
     wrong_target[wrong_target.size() - 8] ^= 1;
@@ -130,7 +131,8 @@ TEST(PatchBps, AppliesAndChecksEveryChecksum)
     wrong_patch[wrong_patch.size() - 1] ^= 1;
     EXPECT_EQ(run(patch_apply_bps, wrong_patch, src).err, PATCH_PATCH_CHECKSUM_INVALID);
 
-    EXPECT_EQ(run(patch_apply_bps, bytes(p.begin(), p.begin() + 18), src).err, PATCH_PATCH_TOO_SMALL);
+    EXPECT_EQ(run(patch_apply_bps, bytes(p.begin(), p.begin() + 18), src).err,
+              PATCH_PATCH_TOO_SMALL);
     bytes header = p;
     header[3] = '2';
     EXPECT_EQ(run(patch_apply_bps, header, src).err, PATCH_PATCH_INVALID_HEADER);
@@ -190,7 +192,8 @@ TEST(PatchUps, DeclaredTargetWaitsForThePatchChecksum)
     for (int i = 0; i < 3; i++)
         le32(&p, 0);
     patch_error err = PATCH_SUCCESS;
-    size_t largest = allocation_probe::largest_during([&] { err = run(patch_apply_ups, p, src).err; });
+    size_t largest =
+        allocation_probe::largest_during([&] { err = run(patch_apply_ups, p, src).err; });
     EXPECT_EQ(err, PATCH_PATCH_INVALID);
     if (allocation_probe::available())
     {
@@ -220,8 +223,9 @@ TEST(PatchContent, BaseKindsNumberedChainAndFailures)
     write(base + ".ips2", ips({{3, {99}}}));
     {
         Content c(rom);
-        EXPECT_TRUE(patch_content_apply(false, false, false, (base + ".ips").c_str(), (base + ".bps").c_str(),
-                                        (base + ".ups").c_str(), &c.buf, &c.size));
+        EXPECT_TRUE(patch_content_apply(false, false, false, (base + ".ips").c_str(),
+                                        (base + ".bps").c_str(), (base + ".ups").c_str(), &c.buf,
+                                        &c.size));
         EXPECT_EQ(c.get(), (bytes{11, 20, 30, 40}));
     }
 
@@ -231,8 +235,9 @@ TEST(PatchContent, BaseKindsNumberedChainAndFailures)
     write(base + ".bps1", bps(bytes{11, 20, 30, 40}, bytes{11, 21, 30, 40}));
     {
         Content c(rom);
-        EXPECT_TRUE(patch_content_apply(false, false, false, (base + ".ips").c_str(), (base + ".bps").c_str(),
-                                        (base + ".ups").c_str(), &c.buf, &c.size));
+        EXPECT_TRUE(patch_content_apply(false, false, false, (base + ".ips").c_str(),
+                                        (base + ".bps").c_str(), (base + ".ups").c_str(), &c.buf,
+                                        &c.size));
         EXPECT_EQ(c.get(), (bytes{11, 21, 30, 40}));
     }
 
@@ -241,16 +246,18 @@ TEST(PatchContent, BaseKindsNumberedChainAndFailures)
     std::filesystem::remove(base + ".bps1");
     {
         Content c(rom);
-        EXPECT_FALSE(patch_content_apply(false, false, false, (base + ".ips").c_str(), (base + ".bps").c_str(),
-                                         (base + ".ups").c_str(), &c.buf, &c.size));
+        EXPECT_FALSE(patch_content_apply(false, false, false, (base + ".ips").c_str(),
+                                         (base + ".bps").c_str(), (base + ".ups").c_str(), &c.buf,
+                                         &c.size));
         EXPECT_EQ(c.get(), rom);
     }
 
     // Two preferences: nothing is opened.
     {
         Content c(rom);
-        EXPECT_FALSE(patch_content_apply(true, true, false, (base + ".ips").c_str(), (base + ".bps").c_str(),
-                                         (base + ".ups").c_str(), &c.buf, &c.size));
+        EXPECT_FALSE(patch_content_apply(true, true, false, (base + ".ips").c_str(),
+                                         (base + ".bps").c_str(), (base + ".ups").c_str(), &c.buf,
+                                         &c.size));
         EXPECT_EQ(c.get(), rom);
     }
 }
@@ -258,16 +265,19 @@ TEST(PatchContent, BaseKindsNumberedChainAndFailures)
 TEST(PatchContent, NotificationUsesThePatchBaseName)
 {
     static std::string shown;
-    config_set_osd_handler([](const char *msg, unsigned, unsigned frames, bool) {
-        shown = msg;
-        EXPECT_EQ(frames, 180u);
-    });
+    config_set_osd_handler(
+        [](const char *msg, unsigned, unsigned frames, bool)
+        {
+            shown = msg;
+            EXPECT_EQ(frames, 180u);
+        });
     std::string dir = fresh_dir("notify");
     bytes rom = {1, 2, 3};
     write(dir + "/g.ips", ips({{0, {5}}}));
     config_get_ptr()->bools.notification_show_patch_applied = true;
     Content c(rom);
-    EXPECT_TRUE(patch_content_apply(true, false, false, (dir + "/g.ips").c_str(), "", "", &c.buf, &c.size));
+    EXPECT_TRUE(
+        patch_content_apply(true, false, false, (dir + "/g.ips").c_str(), "", "", &c.buf, &c.size));
     EXPECT_EQ(shown, "Applying patch: g.ips");
     config_get_ptr()->bools.notification_show_patch_applied = false;
     config_set_osd_handler(nullptr);
@@ -297,7 +307,8 @@ TEST(PatchContent, FailuresSayWhatIsWrong)
         bytes patch;
         const char *said;
     } cases[] = {
-        {"BPS", patch_apply_bps, bps(bytes{1, 2, 3, 4}, bytes{1, 2, 3, 5}), "Error #9: the content's checksum is not"},
+        {"BPS", patch_apply_bps, bps(bytes{1, 2, 3, 4}, bytes{1, 2, 3, 5}),
+         "Error #9: the content's checksum is not"},
         {"BPS", patch_apply_bps, huge, "Error #12: the patched content would be larger than"},
         {"IPS", patch_apply_ips, cut, "Error #4: the patch is malformed"},
         {"BPS", patch_apply_bps, bytes{'B', 'P', 'S'}, "Error #2: the patch file is too short"},
@@ -307,12 +318,12 @@ TEST(PatchContent, FailuresSayWhatIsWrong)
         SCOPED_TRACE(c.said);
         lines.clear();
         Content content(rom);
-        EXPECT_FALSE(patch_apply_file(&content.buf, &content.size, c.kind, "/x/game.patch", c.func, c.patch.data(),
-                                      (int64_t)c.patch.size()));
+        EXPECT_FALSE(patch_apply_file(&content.buf, &content.size, c.kind, "/x/game.patch", c.func,
+                                      c.patch.data(), (int64_t)c.patch.size()));
         EXPECT_EQ(content.get(), rom);
         bool said = false;
         for (const std::string &l : lines)
-            said |= l.find(std::string("Failed to patch ") + c.kind + ": " ) != std::string::npos &&
+            said |= l.find(std::string("Failed to patch ") + c.kind + ": ") != std::string::npos &&
                     l.find(c.said) != std::string::npos;
         EXPECT_TRUE(said);
     }

@@ -66,7 +66,8 @@ TEST_F(RuntimeLog, RunsAccumulateAndFileReadsBackIndependently)
     std::free(log);
 
     std::string cmd = "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
-                      "print(d['version'], d['runtime'], d['last_played'])\" '" + logs + "/Alpha/Game.vrtl'";
+                      "print(d['version'], d['runtime'], d['last_played'])\" '" +
+                      logs + "/Alpha/Game.vrtl'";
     FILE *p = popen(cmd.c_str(), "r");
     char buf[256] = "";
     ASSERT_NE(std::fgets(buf, sizeof(buf), p), nullptr);
@@ -86,7 +87,8 @@ TEST_F(RuntimeLog, NoLogForBuiltinDetectOrNamesWithoutDot)
     EXPECT_EQ(runtime_log_init("/roms/Game.n64", "builtin", logs.c_str(), "", true), nullptr);
     EXPECT_EQ(runtime_log_init("/roms/Game", core.c_str(), logs.c_str(), "", true), nullptr);
     EXPECT_EQ(runtime_log_init("/roms/Game.n64", core.c_str(), "", "", true), nullptr);
-    runtime_log_t *log = runtime_log_init("/roms/Game.n64", core.c_str(), "", (dir + "/pl").c_str(), false);
+    runtime_log_t *log =
+        runtime_log_init("/roms/Game.n64", core.c_str(), "", (dir + "/pl").c_str(), false);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(std::string(log->path), dir + "/pl/logs/Game.vrtl");
     std::free(log);
@@ -99,7 +101,8 @@ TEST_F(RuntimeLog, UnreadableLogIsKeptNotReset)
     for (const char *text : bad)
     {
         std::ofstream(logs + "/Game.vrtl") << text;
-        runtime_log_t *log = runtime_log_init("/roms/Game.n64", core.c_str(), logs.c_str(), "", false);
+        runtime_log_t *log =
+            runtime_log_init("/roms/Game.n64", core.c_str(), logs.c_str(), "", false);
         ASSERT_NE(log, nullptr);
         EXPECT_FALSE(runtime_log_has_runtime(log));
         runtime_log_add_runtime_usec(log, 5000000);
@@ -130,8 +133,10 @@ TEST(RuntimeLogText, LastPlayedStyles)
         unsigned style, sep;
         const char *text;
     } const cases[] = {
-        {0, 0, "Last Played: 2021-06-13 21:37:39"}, {99, 0, "Last Played: 2021-06-13 21:37:39"},
-        {6, 1, "Last Played: 06/13 21:37"},         {12, 2, "Last Played: 13.06.2021"},
+        {0, 0, "Last Played: 2021-06-13 21:37:39"},
+        {99, 0, "Last Played: 2021-06-13 21:37:39"},
+        {6, 1, "Last Played: 06/13 21:37"},
+        {12, 2, "Last Played: 13.06.2021"},
         {3, 7, "Last Played: 2021-06"},
     };
     char buf[64];

@@ -32,12 +32,13 @@ TEST(CoreBackup, PathsTypesCrcAndRestoreTarget)
     std::string core = dir + "/cores/alpha_vantric.so";
     touch(core);
     char path[4096];
-    ASSERT_TRUE(core_backup_get_backup_path(core.c_str(), 0xabc, CORE_BACKUP_MODE_MANUAL, "", path, sizeof(path)));
+    ASSERT_TRUE(core_backup_get_backup_path(core.c_str(), 0xabc, CORE_BACKUP_MODE_MANUAL, "", path,
+                                            sizeof(path)));
     std::string p = path;
     EXPECT_EQ(p.rfind(dir + "/cores/core_backups/alpha_vantric/alpha_vantric.so.", 0), 0u);
     EXPECT_EQ(p.substr(p.size() - 16), ".00000abc.0.vcbk");
-    ASSERT_TRUE(core_backup_get_backup_path(core.c_str(), 1, CORE_BACKUP_MODE_AUTO, (dir + "/assets").c_str(), path,
-                                            sizeof(path)));
+    ASSERT_TRUE(core_backup_get_backup_path(core.c_str(), 1, CORE_BACKUP_MODE_AUTO,
+                                            (dir + "/assets").c_str(), path, sizeof(path)));
     EXPECT_EQ(std::string(path).rfind(dir + "/assets/core_backups/alpha_vantric/", 0), 0u);
 
     std::string bdir = dir + "/b/";
@@ -69,7 +70,8 @@ TEST(CoreBackup, PathsTypesCrcAndRestoreTarget)
     EXPECT_EQ(crc, 0xabcu);
 
     char target[4096];
-    EXPECT_EQ(core_backup_get_core_path(upper.c_str(), "/cores", target, sizeof(target)), CORE_BACKUP_TYPE_ARCHIVE);
+    EXPECT_EQ(core_backup_get_core_path(upper.c_str(), "/cores", target, sizeof(target)),
+              CORE_BACKUP_TYPE_ARCHIVE);
     EXPECT_STREQ(target, "/cores/alpha_vantric.so");
 }
 
@@ -96,11 +98,12 @@ TEST(CoreUpdater, IndexLinesEntriesAndUnsafeNames)
     std::string dir = fresh_dir("updater");
     std::string cores = dir + "/cores", info = dir + "/info";
     std::filesystem::create_directories(cores);
-    touch(info + "/beta_vantric.info", "display_name = \"Beta\"\ndescription = \"B core\"\nlicense = \"GPL|MIT\"\n");
+    touch(info + "/beta_vantric.info",
+          "display_name = \"Beta\"\ndescription = \"B core\"\nlicense = \"GPL|MIT\"\n");
     const std::string index = "2021-06-13 00000abc alpha_vantric.so.zip\r\n"
                               "\n"
                               "2021-06-14 0x1f beta_vantric.so.zip extra tokens\n"
-                              "2021-06-14 1f beta_vantric.so.zip\n"     // duplicate
+                              "2021-06-14 1f beta_vantric.so.zip\n"       // duplicate
                               "2021-06-15 00000000 zero_vantric.so.zip\n" // CRC 0
                               "2021-06-15 12 ../../evil_vantric.so\n"
                               "2021-06-15 12 sub/evil_vantric.so\n"
@@ -108,8 +111,8 @@ TEST(CoreUpdater, IndexLinesEntriesAndUnsafeNames)
                               "bad line\n"
                               "2021-06-16 12 my%20core_vantric.so.zip\n";
     core_updater_list_t list{};
-    ASSERT_TRUE(core_updater_list_parse_network_data(&list, cores.c_str(), info.c_str(), "http://host/cores",
-                                                      index.data(), index.size()));
+    ASSERT_TRUE(core_updater_list_parse_network_data(
+        &list, cores.c_str(), info.c_str(), "http://host/cores", index.data(), index.size()));
     ASSERT_EQ(core_updater_list_size(&list), 3u);
     const core_updater_list_entry_t *e;
     ASSERT_TRUE(core_updater_list_get_index(&list, 0, &e)); // sorted by display name
@@ -129,5 +132,6 @@ TEST(CoreUpdater, IndexLinesEntriesAndUnsafeNames)
     for (size_t i = 0; core_updater_list_get_index(&list, i, &e); i++)
         EXPECT_EQ(std::string(e->local_core_path).rfind(cores + "/", 0), 0u) << e->remote_filename;
     core_updater_list_free(&list);
-    EXPECT_FALSE(core_updater_list_parse_network_data(&list, cores.c_str(), info.c_str(), "http://host", "\n\n", 2));
+    EXPECT_FALSE(core_updater_list_parse_network_data(&list, cores.c_str(), info.c_str(),
+                                                      "http://host", "\n\n", 2));
 }

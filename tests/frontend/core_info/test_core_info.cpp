@@ -14,7 +14,8 @@ namespace
 {
 std::string fresh_dir(const char *name)
 {
-    std::filesystem::path p = std::filesystem::path(std::getenv("QV_TEST_HOME")) / "coreinfo" / name;
+    std::filesystem::path p =
+        std::filesystem::path(std::getenv("QV_TEST_HOME")) / "coreinfo" / name;
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
@@ -44,7 +45,8 @@ std::string cache_summary(const std::string &dir)
     return run("python3 -c \"import json,sys\n"
                "d=json.load(open(sys.argv[1]))\n"
                "assert d['version']=='1.0'\n"
-               "for i in d['items']: print(i['core_file_id']['str'], i['display_name'], i['is_experimental'], "
+               "for i in d['items']: print(i['core_file_id']['str'], i['display_name'], "
+               "i['is_experimental'], "
                "len(i.get('firmware',[])))\" " +
                dir + "/core_info.cache");
 }
@@ -57,9 +59,12 @@ TEST(CoreInfoId, IdsAndHash)
         const char *path;
         const char *id;
     } const cases[] = {
-        {"/c/alpha_vantric.so", "alpha_vantric"}, {"alpha_vantric_x64.so", "alpha_vantric"},
-        {"C:\\x\\alpha_beta.so", "alpha"},        {"alpha", "alpha"},
-        {"_vantric.so", "_vantric"},              {"_x.so", ""},
+        {"/c/alpha_vantric.so", "alpha_vantric"},
+        {"alpha_vantric_x64.so", "alpha_vantric"},
+        {"C:\\x\\alpha_beta.so", "alpha"},
+        {"alpha", "alpha"},
+        {"_vantric.so", "_vantric"},
+        {"_x.so", ""},
     };
     char id[256];
     for (const auto &c : cases)
@@ -73,9 +78,10 @@ TEST(CoreInfoId, IdsAndHash)
 
 TEST(CoreInfoFile, ReadsKeysListsFlagsAndBoundedFirmware)
 {
-    const char text[] = "display_name = \"Alpha\"\nsupported_extensions = \"aaa|bbb||ccc\"\n"
-                        "supports_no_game = \"TRUE\"\nis_experimental = \"1\"\ndescription = \"\"\n"
-                        "firmware_count = \"0x2\"\nfirmware0_path = \"bios/a.bin\"\nfirmware0_opt = \"true\"\n";
+    const char text[] =
+        "display_name = \"Alpha\"\nsupported_extensions = \"aaa|bbb||ccc\"\n"
+        "supports_no_game = \"TRUE\"\nis_experimental = \"1\"\ndescription = \"\"\n"
+        "firmware_count = \"0x2\"\nfirmware0_path = \"bios/a.bin\"\nfirmware0_opt = \"true\"\n";
     config_file_t *conf = config_file_new_from_string(text, nullptr);
     core_info_list_t list{};
     core_info_t rec{};
@@ -110,12 +116,14 @@ TEST(CoreInfoList, BuildLocksQueriesAndCacheRoundTrip)
     write(dir + "/beta_vantric.so", "BBBB");
     write(dir + "/_x.so", "X");
     write(dir + "/readme.txt", "r");
-    write(dir + "/alpha_vantric.info", "display_name = \"Alpha\"\ncorename = \"alpha\"\nsupported_extensions = "
-                                       "\"a|b\"\nfirmware_count = \"1\"\nfirmware0_path = \"bios/x.bin\"\n");
+    write(dir + "/alpha_vantric.info",
+          "display_name = \"Alpha\"\ncorename = \"alpha\"\nsupported_extensions = "
+          "\"a|b\"\nfirmware_count = \"1\"\nfirmware0_path = \"bios/x.bin\"\n");
     write(dir + "/beta_vantric.info", "display_name = \"beta\"\nsupported_extensions = \".b\"\n"
                                       "is_experimental = \"true\"\n");
 
-    core_info_list_t *list = core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true);
+    core_info_list_t *list =
+        core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count, 3u);
     EXPECT_EQ(list->info_count, 2u);
@@ -126,7 +134,8 @@ TEST(CoreInfoList, BuildLocksQueriesAndCacheRoundTrip)
     EXPECT_EQ(core_info_find(list, "_x.so"), nullptr);
 
     bool missing = false;
-    EXPECT_TRUE(core_info_list_update_missing_firmware(list, alpha->path, (dir + "/sys").c_str(), &missing));
+    EXPECT_TRUE(core_info_list_update_missing_firmware(list, alpha->path, (dir + "/sys").c_str(),
+                                                       &missing));
     EXPECT_TRUE(missing);
 
     const core_info_t *supported = nullptr;
@@ -155,13 +164,15 @@ TEST(CoreInfoList, AnInformationFileBesideTheCoreServesWhenTheInfoFolderHasNone)
 {
     const std::string cores = fresh_dir("beside_cores"), infos = fresh_dir("beside_infos");
     write(cores + "/shipped_core.so", "S");
-    write(cores + "/shipped.info", "display_name = \"Shipped\"\nsupported_extensions = \"n64|z64\"\n");
+    write(cores + "/shipped.info",
+          "display_name = \"Shipped\"\nsupported_extensions = \"n64|z64\"\n");
     write(cores + "/both_core.so", "B");
     write(cores + "/both.info", "display_name = \"Beside\"\n");
     write(infos + "/both.info", "display_name = \"From the info folder\"\n");
     write(cores + "/bare_core.so", "N");
 
-    core_info_list_t *list = core_info_list_new(cores.c_str(), infos.c_str(), CORE_INFO_LIBRARY_EXT, false, false);
+    core_info_list_t *list =
+        core_info_list_new(cores.c_str(), infos.c_str(), CORE_INFO_LIBRARY_EXT, false, false);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count, 3u);
     EXPECT_EQ(list->info_count, 2u);
@@ -184,12 +195,14 @@ TEST(CoreInfoList, CacheNoticesAReplacedLibraryAndDropsRemovedCores)
     write(dir + "/alpha_vantric.so", "AAAA");
     write(dir + "/gone_vantric.so", "G");
     write(dir + "/alpha_vantric.info", "display_name = \"Alpha 1\"\n");
-    core_info_list_free(core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true));
+    core_info_list_free(
+        core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true));
 
     write(dir + "/alpha_vantric.so", "AAAAAAAA (a newer build)");
     write(dir + "/alpha_vantric.info", "display_name = \"Alpha 2\"\n");
     std::filesystem::remove(dir + "/gone_vantric.so");
-    core_info_list_t *list = core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true);
+    core_info_list_t *list =
+        core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true);
     ASSERT_NE(list, nullptr);
     EXPECT_STREQ(core_info_find(list, "alpha_vantric.so")->display_name, "Alpha 2");
     core_info_list_free(list);
@@ -202,12 +215,14 @@ TEST(CoreInfoCache, InvalidFileIsRebuiltMarkerForcesRefreshAndFailedWriteReports
     write(dir + "/alpha_vantric.so", "A");
     write(dir + "/alpha_vantric.info", "display_name = \"Alpha\"\n");
     write(dir + "/core_info.cache", "");
-    core_info_list_free(core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true));
+    core_info_list_free(
+        core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true));
     EXPECT_EQ(cache_summary(dir), "alpha_vantric Alpha False 0\n");
 
     ASSERT_TRUE(core_info_cache_force_refresh(dir.c_str()));
     write(dir + "/alpha_vantric.info", "display_name = \"Alpha again\"\n");
-    core_info_list_free(core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true));
+    core_info_list_free(
+        core_info_list_new(dir.c_str(), dir.c_str(), CORE_INFO_LIBRARY_EXT, false, true));
     EXPECT_FALSE(std::filesystem::exists(dir + "/core_info.refresh"));
     EXPECT_EQ(cache_summary(dir), "alpha_vantric Alpha again False 0\n");
 

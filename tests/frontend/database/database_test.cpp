@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <lists/string_list.h>
@@ -29,7 +29,7 @@ std::string home()
 
 class Database : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/database";
@@ -145,8 +145,9 @@ TEST(VdbDecode, ContainersAndComparison)
 TEST(VdbDecode, DamagedValues)
 {
     // A float and an ext member are skipped with their bytes: the keys after them stay in place.
-    std::string with_float = mp::map_header(3) + mp::str("a") + std::string("\xCB", 1) + std::string(8, '\x40') +
-                             mp::str("b") + std::string("\xC7\x03\x05", 3) + "xyz" + mp::str("c") + mp::str("kept");
+    std::string with_float =
+        mp::map_header(3) + mp::str("a") + std::string("\xCB", 1) + std::string(8, '\x40') +
+        mp::str("b") + std::string("\xC7\x03\x05", 3) + "xyz" + mp::str("c") + mp::str("kept");
     vdb_value v;
     ASSERT_EQ(decode(with_float, &v), 0);
     ASSERT_EQ(v.type, VDB_TYPE_MAP);
@@ -173,7 +174,8 @@ TEST(VdbDecode, DamagedValues)
     for (auto &c : cases)
     {
         vdb_value d;
-        size_t largest = allocation_probe::largest_during([&] { EXPECT_LT(decode(c.bytes, &d), 0) << c.what; });
+        size_t largest =
+            allocation_probe::largest_during([&] { EXPECT_LT(decode(c.bytes, &d), 0) << c.what; });
         if (allocation_probe::available())
         {
             EXPECT_LT(largest, (size_t)1 << 20) << c.what;
@@ -201,7 +203,8 @@ TEST_F(Database, OpenRefusesOtherFiles)
     EXPECT_LT(vdb_open((dir + "/missing.vdb").c_str(), &db), 0);
     // A count of another kind is refused, not copied out as that kind over the caller's integer.
     std::string records = good.substr(0, good.size() - mp::map({{"count", mp::uint(1)}}).size());
-    for (const std::string &count : {mp::str("a count that is text"), mp::bin("\x01\x02"), mp::map({})})
+    for (const std::string &count :
+         {mp::str("a count that is text"), mp::bin("\x01\x02"), mp::map({})})
     {
         std::string odd = records + mp::map({{"count", count}});
         EXPECT_EQ(vdb_open(file("odd.vdb", odd).c_str(), &db), -22);
@@ -210,9 +213,10 @@ TEST_F(Database, OpenRefusesOtherFiles)
 
 TEST_F(Database, CursorWalksRecordsAndStaysAtTheEnd)
 {
-    std::string path = file("c.vdb", mp::database({mp::map({{"name", mp::str("A")}, {"year", mp::uint(1990)}}),
-                                                   mp::map({{"name", mp::str("B")}, {"year", mp::uint(2001)}}),
-                                                   mp::map({{"name", mp::str("C")}, {"year", mp::uint(1995)}})}));
+    std::string path =
+        file("c.vdb", mp::database({mp::map({{"name", mp::str("A")}, {"year", mp::uint(1990)}}),
+                                    mp::map({{"name", mp::str("B")}, {"year", mp::uint(2001)}}),
+                                    mp::map({{"name", mp::str("C")}, {"year", mp::uint(1995)}})}));
     vdb_t db;
     vdb_cursor_t cursor;
     ASSERT_EQ(database_cursor_open(&db, &cursor, path.c_str(), "{'year':between(1990,1999)}"), 0);
@@ -233,8 +237,10 @@ TEST_F(Database, CursorWalksRecordsAndStaysAtTheEnd)
 // Records that run to the end of the file without their terminator end there.
 TEST_F(Database, MissingTerminatorEndsAtTheEndOfTheFile)
 {
-    std::string path = file("nt.vdb", mp::database({mp::map({{"name", mp::str("A")}}), mp::map({{"name", mp::str("B")}})},
-                                                   false));
+    std::string path =
+        file("nt.vdb",
+             mp::database({mp::map({{"name", mp::str("A")}}), mp::map({{"name", mp::str("B")}})},
+                          false));
     vdb_t db;
     vdb_cursor_t cursor;
     ASSERT_EQ(database_cursor_open(&db, &cursor, path.c_str(), nullptr), 0);
@@ -253,20 +259,21 @@ TEST_F(Database, MissingTerminatorEndsAtTheEndOfTheFile)
 
 TEST_F(Database, Queries)
 {
-    std::string path = file(
-        "q.vdb",
-        mp::database({mp::map({{"name", mp::str("Soccer Pro")},
-                               {"developer", mp::str("Acme|Soccer Works")},
-                               {"serial", mp::bin("SLUS")},
-                               {"releaseyear", mp::uint(1998)},
-                               {"crc", mp::crc(0x1A2B3C4D)},
-                               {"analog", mp::boolean(true)}}),
-                      mp::map({{"name", mp::str("Racer")},
-                               {"serial", mp::str("534C5553")},
-                               {"releaseyear", mp::sint(1995)},
-                               {"crc", mp::crc(0x00000000)}}),
-                      mp::map({{"name", mp::str("Puzzle")}, {"releaseyear", mp::str("1998")}, {"x", mp::uint(3)}}),
-                      mp::array_header(1) + mp::uint(7)}));
+    std::string path =
+        file("q.vdb", mp::database({mp::map({{"name", mp::str("Soccer Pro")},
+                                             {"developer", mp::str("Acme|Soccer Works")},
+                                             {"serial", mp::bin("SLUS")},
+                                             {"releaseyear", mp::uint(1998)},
+                                             {"crc", mp::crc(0x1A2B3C4D)},
+                                             {"analog", mp::boolean(true)}}),
+                                    mp::map({{"name", mp::str("Racer")},
+                                             {"serial", mp::str("534C5553")},
+                                             {"releaseyear", mp::sint(1995)},
+                                             {"crc", mp::crc(0x00000000)}}),
+                                    mp::map({{"name", mp::str("Puzzle")},
+                                             {"releaseyear", mp::str("1998")},
+                                             {"x", mp::uint(3)}}),
+                                    mp::array_header(1) + mp::uint(7)}));
     struct
     {
         const char *query;
@@ -351,14 +358,14 @@ TEST_F(Database, EntriesFromRecords)
 {
     std::string sha1 = std::string("\x01\xAB\x00\xFF", 4);
     std::string path = file("e.vdb", mp::database({mp::map({{"name", mp::str("Game")},
-                                                             {"developer", mp::str("A|B|C")},
-                                                             {"crc", mp::crc(0x00000100)},
-                                                             {"sha1", mp::bin(sha1)},
-                                                             {"md5", mp::bin("")},
-                                                             {"serial", mp::bin("SLUS-01234")},
-                                                             {"releaseyear", mp::uint(1998)},
-                                                             {"users", mp::uint(0x100000004ULL)},
-                                                             {"genre", mp::str("")}})}));
+                                                            {"developer", mp::str("A|B|C")},
+                                                            {"crc", mp::crc(0x00000100)},
+                                                            {"sha1", mp::bin(sha1)},
+                                                            {"md5", mp::bin("")},
+                                                            {"serial", mp::bin("SLUS-01234")},
+                                                            {"releaseyear", mp::uint(1998)},
+                                                            {"users", mp::uint(0x100000004ULL)},
+                                                            {"genre", mp::str("")}})}));
     database_info_list *list = database_info_list_new(path.c_str(), nullptr);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count, 1u);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "support/app_process.h"
 #include "database/task_database_cue.h"
+#include "support/app_process.h"
 
 using app_process::write_file;
 
@@ -15,7 +15,7 @@ namespace
 
 class Disc : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/disc";
@@ -40,29 +40,35 @@ TEST_F(Disc, CueDataTracks)
         uint64_t offset, size;
     } cases[] = {
         {"data then audio in one file",
-         "FILE \"one.bin\" BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n TRACK 02 AUDIO\n INDEX 00 00:00:10\n"
+         "FILE \"one.bin\" BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n TRACK 02 AUDIO\n "
+         "INDEX 00 00:00:10\n"
          " INDEX 01 00:00:12\n",
          false, 0, "one.bin", 0, 10 * 2352},
         {"the largest of one file per track",
-         "file t1.bin binary\n track 01 mode1/2352\n index 01 00:00:00\nFILE \"t2 big.bin\" BINARY\n Track 02 MODE1/2352\n"
+         "file t1.bin binary\n track 01 mode1/2352\n index 01 00:00:00\nFILE \"t2 big.bin\" "
+         "BINARY\n Track 02 MODE1/2352\n"
          " INDEX 01 00:00:00\nFILE t3.bin BINARY\n TRACK 03 audio\n INDEX 01 00:00:00\n",
          false, 0, "t2 big.bin", 0, 8 * 2352},
         {"the first with first only",
-         "FILE t1.bin BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\nFILE \"t2 big.bin\" BINARY\n TRACK 02 MODE1/2352\n"
+         "FILE t1.bin BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\nFILE \"t2 big.bin\" "
+         "BINARY\n TRACK 02 MODE1/2352\n"
          " INDEX 01 00:00:00\n",
          true, 0, "t1.bin", 0, 3 * 2352},
-        {"pregap counts", "FILE one.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 00 00:00:02\n INDEX 01 00:00:04\n", false, 0,
-         "one.bin", 2 * 2352, 18 * 2352},
-        {"no data track", "FILE one.bin BINARY\n TRACK 01 AUDIO\n INDEX 01 00:00:00\n", false, -22, nullptr, 0, 0},
-        {"bad time stamp", "FILE one.bin BINARY\n TRACK 01 MODE1/2352\n INDEX 01 1:2\n", false, -22, nullptr, 0, 0},
+        {"pregap counts",
+         "FILE one.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 00 00:00:02\n INDEX 01 00:00:04\n",
+         false, 0, "one.bin", 2 * 2352, 18 * 2352},
+        {"no data track", "FILE one.bin BINARY\n TRACK 01 AUDIO\n INDEX 01 00:00:00\n", false, -22,
+         nullptr, 0, 0},
+        {"bad time stamp", "FILE one.bin BINARY\n TRACK 01 MODE1/2352\n INDEX 01 1:2\n", false, -22,
+         nullptr, 0, 0},
     };
     for (auto &c : cases)
     {
         write_file(dir + "/s.cue", c.sheet);
         uint64_t offset = 99, size = 99;
         char track[4096] = "";
-        EXPECT_EQ(cue_sheet_find_data_track((dir + "/s.cue").c_str(), c.first_only, &offset, &size, track,
-                                            sizeof(track)),
+        EXPECT_EQ(cue_sheet_find_data_track((dir + "/s.cue").c_str(), c.first_only, &offset, &size,
+                                            track, sizeof(track)),
                   c.rc)
             << c.what;
         if (c.track)
@@ -74,7 +80,9 @@ TEST_F(Disc, CueDataTracks)
     }
     char track[4096];
     uint64_t o, s;
-    EXPECT_LT(cue_sheet_find_data_track((dir + "/missing.cue").c_str(), false, &o, &s, track, sizeof(track)), 0);
+    EXPECT_LT(cue_sheet_find_data_track((dir + "/missing.cue").c_str(), false, &o, &s, track,
+                                        sizeof(track)),
+              0);
 }
 
 TEST_F(Disc, GdiSkipsTheAudioTrack)
@@ -82,7 +90,8 @@ TEST_F(Disc, GdiSkipsTheAudioTrack)
     write_file(dir + "/a.raw", std::string(2352, 'a'));
     write_file(dir + "/empty.bin", "");
     write_file(dir + "/d.bin", std::string(100, 'd'));
-    write_file(dir + "/g.gdi", "3\n1 0 0 2352 a.raw 0\n2 10 4 2352 empty.bin 0\n3 20 4 2352 d.bin 0\n");
+    write_file(dir + "/g.gdi",
+               "3\n1 0 0 2352 a.raw 0\n2 10 4 2352 empty.bin 0\n3 20 4 2352 d.bin 0\n");
     char track[4096] = "";
     ASSERT_EQ(gdi_sheet_find_data_track((dir + "/g.gdi").c_str(), track, sizeof(track)), 0);
     EXPECT_EQ(std::string(track), dir + "/d.bin");
@@ -101,7 +110,8 @@ TEST_F(Disc, SerialsByFormat)
     std::memcpy(&gc[0], "GALE01", 6);
     const unsigned char gc_magic[17] = {0x00, 0x01, 0xC7, 0x04, 0x80, 0x28, 0x00, 0x60};
     std::memcpy(&gc[1024], gc_magic, 17);
-    std::string wbfs = std::string("WBFS\0\0\0\0", 8) + std::string(504, '\0') + "RMCE01" + std::string(100, '\0');
+    std::string wbfs =
+        std::string("WBFS\0\0\0\0", 8) + std::string(504, '\0') + "RMCE01" + std::string(100, '\0');
     std::string nothing(20000, 'a');
     struct
     {
@@ -118,7 +128,8 @@ TEST_F(Disc, SerialsByFormat)
     {
         write_file(dir + "/" + c.name, c.bytes);
         char serial[DISC_SERIAL_MAX] = "";
-        bool found = file_read_disc_serial((dir + "/" + c.name).c_str(), 0, DISC_WHOLE_FILE, serial);
+        bool found =
+            file_read_disc_serial((dir + "/" + c.name).c_str(), 0, DISC_WHOLE_FILE, serial);
         EXPECT_EQ(found, c.serial != nullptr) << c.name;
         if (c.serial)
         {

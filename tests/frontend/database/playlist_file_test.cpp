@@ -43,7 +43,7 @@ void spit(const std::string &path, const std::string &text)
 
 class PlaylistFile : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/playlists";
@@ -60,8 +60,8 @@ class PlaylistFile : public ::testing::Test
         return playlist_init(&config);
     }
 
-    static void add(playlist_t *pl, const char *p, const char *label, const char *core_path, const char *core_name,
-                    const char *crc = nullptr, const char *db = nullptr)
+    static void add(playlist_t *pl, const char *p, const char *label, const char *core_path,
+                    const char *core_name, const char *crc = nullptr, const char *db = nullptr)
     {
         playlist_entry e;
         std::memset(&e, 0, sizeof(e));
@@ -82,7 +82,8 @@ class PlaylistFile : public ::testing::Test
 void expect_same_entries(const playlist_t *a, const playlist_t *b)
 {
     ASSERT_EQ(playlist_size(a), playlist_size(b));
-    auto same = [](const char *x, const char *y) { return (x ? std::string(x) : "") == (y ? std::string(y) : ""); };
+    auto same = [](const char *x, const char *y)
+    { return (x ? std::string(x) : "") == (y ? std::string(y) : ""); };
     for (size_t i = 0; i < playlist_size(a); i++)
     {
         const playlist_entry *x = playlist_get_index(a, i);
@@ -241,19 +242,18 @@ TEST_F(PlaylistFile, UnchangedPlaylistTakesTheConfiguredFormOnTheNextWrite)
     EXPECT_EQ(minified, plain);
 }
 
-const char *legacy_seven =
-    "/r/1.sfc\nOne\n/c/x.so\nX\n00000001|crc\nSNES.vpl\n"
-    "/r/2.sfc\n\n/c/x.so\nX\n\n\n"
-    "/r/3.sfc\nThree\r\n/c/x.so\nX\n\n\n"
-    "/r/4.sfc\nFour\n/c/x.so\nX\n\n\n"
-    "/r/5.sfc\nFive\n/c/x.so\nX\n\n\n"
-    "/r/6.sfc\nSix\n/c/x.so\nX\n\n\n"
-    "/r/7.sfc\nSeven\n/c/x.so\nX\n\n\n"
-    "default_core_path = \"/c/x.so\"\n"
-    "default_core_name = \"X\"\n"
-    "label_display_mode = \"5\"\n"
-    "thumbnail_mode = \"3|2\"\n"
-    "sort_mode = \"2\"\n";
+const char *legacy_seven = "/r/1.sfc\nOne\n/c/x.so\nX\n00000001|crc\nSNES.vpl\n"
+                           "/r/2.sfc\n\n/c/x.so\nX\n\n\n"
+                           "/r/3.sfc\nThree\r\n/c/x.so\nX\n\n\n"
+                           "/r/4.sfc\nFour\n/c/x.so\nX\n\n\n"
+                           "/r/5.sfc\nFive\n/c/x.so\nX\n\n\n"
+                           "/r/6.sfc\nSix\n/c/x.so\nX\n\n\n"
+                           "/r/7.sfc\nSeven\n/c/x.so\nX\n\n\n"
+                           "default_core_path = \"/c/x.so\"\n"
+                           "default_core_name = \"X\"\n"
+                           "label_display_mode = \"5\"\n"
+                           "thumbnail_mode = \"3|2\"\n"
+                           "sort_mode = \"2\"\n";
 
 TEST_F(PlaylistFile, LegacyFileAndItsCapacity)
 {
@@ -299,15 +299,16 @@ TEST_F(PlaylistFile, LegacyMetadataValues)
         const char *thumbs;
         int label, right, left;
     } cases[] = {
-        {"6", "3|2", 6, 3, 2}, {"7", "3", 1, 1, 1}, {"x", "9|2", 0, 1, 2},
+        {"6", "3|2", 6, 3, 2}, {"7", "3", 1, 1, 1},      {"x", "9|2", 0, 1, 2},
         {"", "x|2", 0, 0, 2},  {"12", "1|2|3", 1, 1, 1},
     };
     for (auto &c : cases)
     {
         SCOPED_TRACE(std::string(c.label_mode) + " " + c.thumbs);
-        spit(path, std::string("/r/1.sfc\n\n/c/x.so\nX\n\n\ndefault_core_path = \"\"\ndefault_core_name = \"\"\n") +
-                       "label_display_mode = \"" + c.label_mode + "\"\nthumbnail_mode = \"" + c.thumbs +
-                       "\"\nsort_mode = \"0\"\n");
+        spit(path, std::string("/r/1.sfc\n\n/c/x.so\nX\n\n\ndefault_core_path = "
+                               "\"\"\ndefault_core_name = \"\"\n") +
+                       "label_display_mode = \"" + c.label_mode + "\"\nthumbnail_mode = \"" +
+                       c.thumbs + "\"\nsort_mode = \"0\"\n");
         playlist_t *pl = (playlist_t *)std::calloc(1, sizeof(playlist_t));
         playlist_config_copy(&config, &pl->config);
         // Start from 1 so that "unchanged" can be told from "set to 0".
@@ -323,8 +324,9 @@ TEST_F(PlaylistFile, LegacyMetadataValues)
 
 TEST_F(PlaylistFile, FormIsTakenFromTheFirstPrintableCharacter)
 {
-    std::string json = "{\"items\": [{\"path\": \"/r/a.sfc\", \"core_path\": \"/c/x.so\", \"core_name\": \"X\", "
-                       "\"runtime_hours\": 3, \"label\": \"\"}]}";
+    std::string json =
+        "{\"items\": [{\"path\": \"/r/a.sfc\", \"core_path\": \"/c/x.so\", \"core_name\": \"X\", "
+        "\"runtime_hours\": 3, \"label\": \"\"}]}";
     spit(path, "\xEF\xBB\xBF \n\n\t" + json);
     playlist_t *pl = open();
     ASSERT_EQ(playlist_size(pl), 1u);
@@ -355,7 +357,8 @@ TEST_F(PlaylistFile, BrokenJsonKeepsTheCompletedItemsAndTheFile)
 {
     const char *broken[] = {
         // A number where a string belongs, followed by another key.
-        "{\"items\": [{\"path\": \"/r/a\", \"core_path\": \"/c/x.so\"}, {\"path\": 5, \"label\": \"L\"}]}",
+        "{\"items\": [{\"path\": \"/r/a\", \"core_path\": \"/c/x.so\"}, {\"path\": 5, \"label\": "
+        "\"L\"}]}",
         // Cut off inside the second item.
         "{\"items\": [{\"path\": \"/r/a\", \"core_path\": \"/c/x.so\"}, {\"path\": \"/r/b\", \"lab",
         // Garbage after the first item.
@@ -397,8 +400,10 @@ TEST_F(PlaylistFile, BrokenJsonKeepsTheCompletedItemsAndTheFile)
     }
 
     // Deep nesting and unknown members are skipped without harm.
-    spit(path, "{\"x\": [[[[{\"items\": 1}]]]], \"items\": [{\"path\": \"/r/a\", \"extra\": {\"path\": \"/bad\"}, "
-               "\"core_path\": \"/c/x.so\", \"subsystem_roms\": [\"/r/1\", \"\", \"/r/2\"]}], \"sort_mode\": "
+    spit(path, "{\"x\": [[[[{\"items\": 1}]]]], \"items\": [{\"path\": \"/r/a\", \"extra\": "
+               "{\"path\": \"/bad\"}, "
+               "\"core_path\": \"/c/x.so\", \"subsystem_roms\": [\"/r/1\", \"\", \"/r/2\"]}], "
+               "\"sort_mode\": "
                "99999999999}");
     playlist_t *pl = open();
     ASSERT_EQ(playlist_size(pl), 1u);
@@ -543,15 +548,21 @@ TEST_F(PlaylistFile, DamagedFilesReadWithinBoundsAndRoundTrip)
 {
     const std::string seeds[] = {
         "{\"version\": \"1.4\", \"default_core_path\": \"/c/x.so\", \"default_core_name\": \"X\", "
-        "\"label_display_mode\": 2, \"right_thumbnail_mode\": 3, \"left_thumbnail_mode\": 1, \"sort_mode\": 1, "
-        "\"items\": [{\"path\": \"/r/a.sfc\", \"label\": \"A \\\"q\\\" \\u00e9\", \"core_path\": \"/c/x.so\", "
-        "\"core_name\": \"X\", \"crc32\": \"00000001|crc\", \"db_name\": \"S.vpl\"}, {\"path\": \"/r/b.gb\", "
-        "\"core_path\": \"DETECT\", \"core_name\": \"DETECT\", \"subsystem_ident\": \"link\", \"subsystem_name\": "
-        "\"Link\", \"subsystem_roms\": [\"/r/b.gb\", \"/r/c.gb\"]}, {\"path\": \"/r/d\", \"core_path\": \"/c/y.so\"}]}",
+        "\"label_display_mode\": 2, \"right_thumbnail_mode\": 3, \"left_thumbnail_mode\": 1, "
+        "\"sort_mode\": 1, "
+        "\"items\": [{\"path\": \"/r/a.sfc\", \"label\": \"A \\\"q\\\" \\u00e9\", \"core_path\": "
+        "\"/c/x.so\", "
+        "\"core_name\": \"X\", \"crc32\": \"00000001|crc\", \"db_name\": \"S.vpl\"}, {\"path\": "
+        "\"/r/b.gb\", "
+        "\"core_path\": \"DETECT\", \"core_name\": \"DETECT\", \"subsystem_ident\": \"link\", "
+        "\"subsystem_name\": "
+        "\"Link\", \"subsystem_roms\": [\"/r/b.gb\", \"/r/c.gb\"]}, {\"path\": \"/r/d\", "
+        "\"core_path\": \"/c/y.so\"}]}",
         legacy_seven,
     };
     uint32_t seed = 12345;
-    auto next = [&seed](uint32_t n) {
+    auto next = [&seed](uint32_t n)
+    {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
@@ -565,18 +576,18 @@ TEST_F(PlaylistFile, DamagedFilesReadWithinBoundsAndRoundTrip)
                 size_t at = next((uint32_t)text.size());
                 switch (next(4))
                 {
-                case 0:
-                    text[at] = (char)next(256);
-                    break;
-                case 1:
-                    text.erase(at, 1 + next(8));
-                    break;
-                case 2:
-                    text.insert(at, 1, "{}[]\",:\\\n"[next(9)]);
-                    break;
-                default:
-                    text.resize(at);
-                    break;
+                    case 0:
+                        text[at] = (char)next(256);
+                        break;
+                    case 1:
+                        text.erase(at, 1 + next(8));
+                        break;
+                    case 2:
+                        text.insert(at, 1, "{}[]\",:\\\n"[next(9)]);
+                        break;
+                    default:
+                        text.resize(at);
+                        break;
                 }
             }
             SCOPED_TRACE(text);
@@ -585,8 +596,9 @@ TEST_F(PlaylistFile, DamagedFilesReadWithinBoundsAndRoundTrip)
             playlist_t *pl = open();
             ASSERT_NE(pl, nullptr);
             // No more entries than the text has objects (or groups of six lines) for.
-            ASSERT_LE(playlist_size(pl), (size_t)std::count(text.begin(), text.end(), '{') +
-                                             (size_t)std::count(text.begin(), text.end(), '\n') / 6 + 1);
+            ASSERT_LE(playlist_size(pl),
+                      (size_t)std::count(text.begin(), text.end(), '{') +
+                          (size_t)std::count(text.begin(), text.end(), '\n') / 6 + 1);
 
             playlist_config_t copy_config = config;
             playlist_config_set_path(&copy_config, copy_path.c_str());
@@ -614,7 +626,8 @@ TEST_F(PlaylistFile, DamagedFilesReadWithinBoundsAndRoundTrip)
 TEST_F(PlaylistFile, HostilePathsOpenEmptyAndAreNotReplaced)
 {
     hostile::paths made;
-    for (hostile::kind k : {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
+    for (hostile::kind k :
+         {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
     {
         SCOPED_TRACE(hostile::name(k));
         ASSERT_TRUE(made.make(k, path));

@@ -109,8 +109,8 @@ TEST(PlaylistPush, KnownContentIsRefreshedAndMovedToTheTop)
 
     // Index 5 moves to the top (matched ignoring case), the others keep their order.
     EXPECT_TRUE(push(pl, {"/ROMS/5.SFC", "/cores/snes.so", "SNES"}));
-    EXPECT_EQ(paths(pl), (std::vector<std::string>{"/roms/5.sfc", "/roms/0.sfc", "/roms/1.sfc", "/roms/2.sfc",
-                                                   "/roms/3.sfc", "/roms/4.sfc"}));
+    EXPECT_EQ(paths(pl), (std::vector<std::string>{"/roms/5.sfc", "/roms/0.sfc", "/roms/1.sfc",
+                                                   "/roms/2.sfc", "/roms/3.sfc", "/roms/4.sfc"}));
     // The same content with another core is another entry.
     EXPECT_TRUE(push(pl, {"/roms/5.sfc", "/cores/other.so", "Other"}));
     EXPECT_EQ(playlist_size(pl), 7u);
@@ -221,12 +221,16 @@ TEST(PlaylistEntries, HasCore)
         const char *core_path;
         const char *core_name;
         bool has;
-    } cases[] = {{"/cores/x.so", "X", true},   {"DETECT", "X", false}, {"/cores/x.so", "DETECT", false},
-                 {"", "X", false},             {"/cores/x.so", nullptr, false}};
+    } cases[] = {{"/cores/x.so", "X", true},
+                 {"DETECT", "X", false},
+                 {"/cores/x.so", "DETECT", false},
+                 {"", "X", false},
+                 {"/cores/x.so", nullptr, false}};
     for (auto &c : cases)
     {
         playlist_entry e = make({"/r/a", c.core_path, c.core_name});
-        EXPECT_EQ(playlist_entry_has_core(&e), c.has) << c.core_path << " " << (c.core_name ? c.core_name : "null");
+        EXPECT_EQ(playlist_entry_has_core(&e), c.has)
+            << c.core_path << " " << (c.core_name ? c.core_name : "null");
     }
     EXPECT_FALSE(playlist_entry_has_core(nullptr));
 }

@@ -3,9 +3,9 @@
 // playlists they write, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -17,13 +17,13 @@
 
 #include "configuration/configuration.h"
 #include "core_info/core_info.h"
+#include "database/manual_content_scan.h"
 #include "database/playlist.h"
+#include "database/task_database.h"
 #include "frontend/database/msgpack_writer.h"
 #include "host/services/host_config.h"
-#include "support/app_process.h"
-#include "database/manual_content_scan.h"
-#include "database/task_database.h"
 #include "messages/messages.h"
+#include "support/app_process.h"
 
 using app_process::read_file;
 using app_process::write_file;
@@ -60,15 +60,19 @@ struct item
 // The JSON a playlist of these entries is written as (DETECT cores, default settings).
 std::string playlist_json(const std::vector<item> &items)
 {
-    std::string out = "{\n  \"version\": \"1.4\",\n  \"default_core_path\": \"\",\n  \"default_core_name\": \"\",\n"
-                      "  \"label_display_mode\": 0,\n  \"right_thumbnail_mode\": 0,\n  \"left_thumbnail_mode\": 0,\n"
+    std::string out = "{\n  \"version\": \"1.4\",\n  \"default_core_path\": \"\",\n  "
+                      "\"default_core_name\": \"\",\n"
+                      "  \"label_display_mode\": 0,\n  \"right_thumbnail_mode\": 0,\n  "
+                      "\"left_thumbnail_mode\": 0,\n"
                       "  \"sort_mode\": 0,\n  \"items\": [\n";
     for (size_t i = 0; i < items.size(); i++)
     {
         const item &e = items[i];
         out += "    {\n      \"path\": \"" + e.path + "\",\n      \"label\": \"" + e.label +
-               "\",\n      \"core_path\": \"DETECT\",\n      \"core_name\": \"DETECT\",\n      \"crc32\": \"" + e.crc32 +
-               "\",\n      \"db_name\": \"" + e.db_name + "\"\n    }" + (i + 1 < items.size() ? "," : "") + "\n";
+               "\",\n      \"core_path\": \"DETECT\",\n      \"core_name\": \"DETECT\",\n      "
+               "\"crc32\": \"" +
+               e.crc32 + "\",\n      \"db_name\": \"" + e.db_name + "\"\n    }" +
+               (i + 1 < items.size() ? "," : "") + "\n";
     }
     return out + "  ]\n}\n";
 }
@@ -82,12 +86,12 @@ std::string crc_text(uint32_t crc)
 
 class Scans : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/scans";
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/content' '" + dir + "/db' '" + dir +
-                               "/playlists'")
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/content' '" + dir +
+                               "/db' '" + dir + "/playlists'")
                                   .c_str()),
                   0);
         settings_t *s = host_settings();
@@ -173,8 +177,8 @@ TEST_F(Scans, WithoutDatabasesTheScanSaysWhyAndPointsToManualScan)
     task_queue_init(false, record_title);
     scan_titles.clear();
     std::ofstream(dir + "/content/game.bin") << "content";
-    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), (dir + "/content").c_str(),
-                                 true, false));
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
+                                 (dir + "/content").c_str(), true, false));
     task_queue_wait(nullptr, nullptr);
     task_queue_check();
     ASSERT_FALSE(scan_titles.empty());
@@ -182,7 +186,8 @@ TEST_F(Scans, WithoutDatabasesTheScanSaysWhyAndPointsToManualScan)
     EXPECT_NE(last.find("No content databases"), std::string::npos) << last;
     EXPECT_NE(last.find("Manual Scan"), std::string::npos) << last;
     for (const std::string &t : scan_titles)
-        EXPECT_EQ(t.find(msg_text_get(MSG_ID_SCANNING_OF_DIRECTORY_FINISHED)), std::string::npos) << t;
+        EXPECT_EQ(t.find(msg_text_get(MSG_ID_SCANNING_OF_DIRECTORY_FINISHED)), std::string::npos)
+            << t;
 }
 
 TEST_F(Scans, DatabaseScanFillsAPlaylistPerDatabase)
@@ -193,41 +198,46 @@ TEST_F(Scans, DatabaseScanFillsAPlaylistPerDatabase)
     // Sys A knows the plain file and the cue sheet's data track; Sys B the gdi's track and the
     // zip member; Sys C the disc image by its serial.
     mp::write(dir + "/db/Sys A.vdb",
-              mp::database({mp::map({{"name", mp::str("Game A")}, {"crc", mp::crc(crc["a.bin"])}}),
-                            mp::map({{"name", mp::str("Other")}, {"crc", mp::crc(0x12345678)}}),
-                            mp::map({{"name", mp::str("Disc Game")}, {"crc", mp::crc(crc["disc.cue"])}})}));
-    mp::write(dir + "/db/Sys B.vdb",
-              mp::database({mp::map({{"name", mp::str("GDI Game")}, {"crc", mp::crc(crc["game.gdi"])}}),
-                            mp::map({{"name", mp::str("Zip Game")}, {"crc", mp::crc(crc["m2.bin"])}})}));
-    mp::write(dir + "/db/Sys C.vdb",
-              mp::database({mp::map({{"name", mp::str("Iso Game")}, {"serial", mp::bin("SLUS-01234")}})}));
+              mp::database(
+                  {mp::map({{"name", mp::str("Game A")}, {"crc", mp::crc(crc["a.bin"])}}),
+                   mp::map({{"name", mp::str("Other")}, {"crc", mp::crc(0x12345678)}}),
+                   mp::map({{"name", mp::str("Disc Game")}, {"crc", mp::crc(crc["disc.cue"])}})}));
+    mp::write(
+        dir + "/db/Sys B.vdb",
+        mp::database({mp::map({{"name", mp::str("GDI Game")}, {"crc", mp::crc(crc["game.gdi"])}}),
+                      mp::map({{"name", mp::str("Zip Game")}, {"crc", mp::crc(crc["m2.bin"])}})}));
+    mp::write(dir + "/db/Sys C.vdb", mp::database({mp::map({{"name", mp::str("Iso Game")},
+                                                            {"serial", mp::bin("SLUS-01234")}})}));
     host_settings()->bools.scan_without_core_match = true;
 
-    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), (dir + "/content").c_str(),
-                                 true, false));
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
+                                 (dir + "/content").c_str(), true, false));
     task_queue_wait(nullptr, nullptr);
 
     std::string c = dir + "/content/";
     // The files the sheets name are not scanned on their own; sheets come first, so the plain
     // file lands above the sheet, and zip members come after every other file.
-    EXPECT_EQ(read_file(dir + "/playlists/Sys A.vpl"),
-              playlist_json({{c + "a.bin", "Game A", crc_text(crc["a.bin"]), "Sys A.vpl"},
-                             {c + "disc.cue", "Disc Game", crc_text(crc["disc.cue"]), "Sys A.vpl"}}));
-    EXPECT_EQ(read_file(dir + "/playlists/Sys B.vpl"),
-              playlist_json({{c + "pack.zip#m2.bin", "Zip Game", crc_text(crc["m2.bin"]), "Sys B.vpl"},
-                             {c + "game.gdi", "GDI Game", crc_text(crc["game.gdi"]), "Sys B.vpl"}}));
+    EXPECT_EQ(
+        read_file(dir + "/playlists/Sys A.vpl"),
+        playlist_json({{c + "a.bin", "Game A", crc_text(crc["a.bin"]), "Sys A.vpl"},
+                       {c + "disc.cue", "Disc Game", crc_text(crc["disc.cue"]), "Sys A.vpl"}}));
+    EXPECT_EQ(
+        read_file(dir + "/playlists/Sys B.vpl"),
+        playlist_json({{c + "pack.zip#m2.bin", "Zip Game", crc_text(crc["m2.bin"]), "Sys B.vpl"},
+                       {c + "game.gdi", "GDI Game", crc_text(crc["game.gdi"]), "Sys B.vpl"}}));
     EXPECT_EQ(read_file(dir + "/playlists/Sys C.vpl"),
               playlist_json({{c + "game.iso", "Iso Game", "00000000|crc", "Sys C.vpl"}}));
     EXPECT_EQ(read_file(dir + "/playlists/Varpo.vpl"),
               playlist_json({{c + "game.varpo", "game", "DETECT", "Varpo.vpl"}}));
 
     // A second scan adds nothing twice.
-    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), (dir + "/content").c_str(),
-                                 true, false));
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
+                                 (dir + "/content").c_str(), true, false));
     task_queue_wait(nullptr, nullptr);
-    EXPECT_EQ(read_file(dir + "/playlists/Sys A.vpl"),
-              playlist_json({{c + "a.bin", "Game A", crc_text(crc["a.bin"]), "Sys A.vpl"},
-                             {c + "disc.cue", "Disc Game", crc_text(crc["disc.cue"]), "Sys A.vpl"}}));
+    EXPECT_EQ(
+        read_file(dir + "/playlists/Sys A.vpl"),
+        playlist_json({{c + "a.bin", "Game A", crc_text(crc["a.bin"]), "Sys A.vpl"},
+                       {c + "disc.cue", "Disc Game", crc_text(crc["disc.cue"]), "Sys A.vpl"}}));
 }
 
 // A folder named like a database is scanned against that database only.
@@ -237,13 +247,17 @@ TEST_F(Scans, FolderNamedAfterADatabaseUsesOnlyThatOne)
     ASSERT_EQ(std::system(("mkdir -p '" + content + "'").c_str()), 0);
     write_file(content + "/x.bin", "some content");
     uint32_t crc = 0x431F313F; // CRC-32 of "some content"
-    mp::write(dir + "/db/Sys A.vdb", mp::database({mp::map({{"name", mp::str("In A")}, {"crc", mp::crc(crc)}})}));
-    mp::write(dir + "/db/Sys B.vdb", mp::database({mp::map({{"name", mp::str("In B")}, {"crc", mp::crc(crc)}})}));
+    mp::write(dir + "/db/Sys A.vdb",
+              mp::database({mp::map({{"name", mp::str("In A")}, {"crc", mp::crc(crc)}})}));
+    mp::write(dir + "/db/Sys B.vdb",
+              mp::database({mp::map({{"name", mp::str("In B")}, {"crc", mp::crc(crc)}})}));
     host_settings()->bools.scan_without_core_match = true;
-    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), content.c_str(), true, false));
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
+                                 content.c_str(), true, false));
     task_queue_wait(nullptr, nullptr);
     EXPECT_EQ(read_file(dir + "/playlists/Sys A.vpl"), "");
-    EXPECT_NE(read_file(dir + "/playlists/Sys B.vpl").find("\"label\": \"In B\""), std::string::npos);
+    EXPECT_NE(read_file(dir + "/playlists/Sys B.vpl").find("\"label\": \"In B\""),
+              std::string::npos);
 }
 
 // Without a core for the database the file is skipped, unless the setting says otherwise.
@@ -264,13 +278,15 @@ TEST_F(Scans, ManualScanWithDatFilterAndM3uCleanup)
     std::string fixtures = std::string(QV_SOURCE_DIR) + "/tests/fixtures/manual_scan";
     std::string arcade = dir + "/content/Arcade";
     ASSERT_EQ(std::system(("mkdir -p '" + arcade + "'").c_str()), 0);
-    for (const char *name : {"sf2.zip", "pacman.zip", "neogeo.zip", "unknown.zip", "disc1.cue", "disc2.cue"})
+    for (const char *name :
+         {"sf2.zip", "pacman.zip", "neogeo.zip", "unknown.zip", "disc1.cue", "disc2.cue"})
         write_file(arcade + "/" + name, std::string("content of ") + name);
     write_file(arcade + "/game.m3u", "disc1.cue\ndisc2.cue\n");
 
     manual_content_scan_reset();
     ASSERT_TRUE(manual_content_scan_set_content_dir(arcade.c_str()));
-    ASSERT_TRUE(manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
+    ASSERT_TRUE(
+        manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
     manual_content_scan_settings *s = manual_content_scan_get_ptr();
     std::snprintf(s->file_exts_custom, sizeof(s->file_exts_custom), " .ZIP m3u cue ");
     manual_content_scan_scrub_file_exts();
@@ -311,7 +327,8 @@ TEST_F(Scans, ManualScanKeepsM3uListsThatNameLists)
     write_file(folder + "/self.m3u", "self.m3u\nd3.cue\n");
     manual_content_scan_reset();
     ASSERT_TRUE(manual_content_scan_set_content_dir(folder.c_str()));
-    ASSERT_TRUE(manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
+    ASSERT_TRUE(
+        manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
     manual_content_scan_settings *s = manual_content_scan_get_ptr();
     std::snprintf(s->file_exts_custom, sizeof(s->file_exts_custom), "m3u|cue");
     playlist_config_t config;
@@ -321,7 +338,8 @@ TEST_F(Scans, ManualScanKeepsM3uListsThatNameLists)
     task_queue_wait(nullptr, nullptr);
     std::string playlist = read_file(dir + "/playlists/Discs.vpl");
     for (const char *name : {"a.m3u", "b.m3u", "self.m3u"})
-        EXPECT_NE(playlist.find(folder + "/" + name + "\""), std::string::npos) << name << "\n" << playlist;
+        EXPECT_NE(playlist.find(folder + "/" + name + "\""), std::string::npos) << name << "\n"
+                                                                                << playlist;
     for (const char *name : {"d1.cue", "d2.cue", "d3.cue"})
         EXPECT_EQ(playlist.find(name), std::string::npos) << name << "\n" << playlist;
     manual_content_scan_reset();
@@ -338,15 +356,23 @@ TEST_F(Scans, ManualScanLooksInsideArchives)
     std::string folder = dir + "/content/N64";
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     python(dir, "import zipfile\n"
-                "z = zipfile.ZipFile('" + folder + "/two.zip', 'w')\n"
-                "z.writestr('b.z64', b'B' * 64)\nz.writestr('a.z64', b'A' * 64)\nz.close()\n"
-                "z = zipfile.ZipFile('" + folder + "/one.zip', 'w')\nz.writestr('c.txt', b'C')\n"
-                "z.writestr('c.z64', b'C' * 64)\nz.close()\n"
-                "z = zipfile.ZipFile('" + folder + "/text.zip', 'w')\nz.writestr('notes.txt', b'x')\nz.close()\n"
-                "open('" + folder + "/broken.zip', 'wb').write(b'PK\\x03\\x04' + b'\\0' * 40)\n");
+                "z = zipfile.ZipFile('" +
+                    folder +
+                    "/two.zip', 'w')\n"
+                    "z.writestr('b.z64', b'B' * 64)\nz.writestr('a.z64', b'A' * 64)\nz.close()\n"
+                    "z = zipfile.ZipFile('" +
+                    folder +
+                    "/one.zip', 'w')\nz.writestr('c.txt', b'C')\n"
+                    "z.writestr('c.z64', b'C' * 64)\nz.close()\n"
+                    "z = zipfile.ZipFile('" +
+                    folder +
+                    "/text.zip', 'w')\nz.writestr('notes.txt', b'x')\nz.close()\n"
+                    "open('" +
+                    folder + "/broken.zip', 'wb').write(b'PK\\x03\\x04' + b'\\0' * 40)\n");
     manual_content_scan_reset();
     ASSERT_TRUE(manual_content_scan_set_content_dir(folder.c_str()));
-    ASSERT_TRUE(manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
+    ASSERT_TRUE(
+        manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
     manual_content_scan_settings *s = manual_content_scan_get_ptr();
     std::snprintf(s->file_exts_custom, sizeof(s->file_exts_custom), "z64|n64");
     s->search_archives = true;
@@ -363,7 +389,9 @@ TEST_F(Scans, ManualScanLooksInsideArchives)
         paths.push_back(got.substr(at, got.find('"', at) - at));
     }
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (std::vector<std::string>{folder + "/one.zip#c.z64", folder + "/two.zip#a.z64"})) << got;
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{folder + "/one.zip#c.z64", folder + "/two.zip#a.z64"}))
+        << got;
     manual_content_scan_reset();
 }
 } // namespace
@@ -397,7 +425,8 @@ TEST_F(Scans, ManualScanWithoutCoreOrExtensionsTakesWhatInstalledCoresOpen)
     write_file(cores + "/n64_vantric.info",
                "supported_extensions = \"n64|z64\"\ndatabase = \"Nintendo - Nintendo 64\"\n");
     write_file(cores + "/snes_vantric.info",
-               "supported_extensions = \"sfc\"\ndatabase = \"Nintendo - Super Nintendo Entertainment System\"\n");
+               "supported_extensions = \"sfc\"\ndatabase = \"Nintendo - Super Nintendo "
+               "Entertainment System\"\n");
     for (const char *name : {"a.z64", "B.N64", "c.sfc", "pack.zip", "notes.txt", "cover.png"})
         write_file(folder + "/" + name, std::string("content of ") + name);
 
@@ -409,13 +438,22 @@ TEST_F(Scans, ManualScanWithoutCoreOrExtensionsTakesWhatInstalledCoresOpen)
         const char *database;
         std::vector<std::string> wanted;
     } cases[] = {
-        {"", MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr,
+        {"",
+         MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR,
+         nullptr,
          {f + "B.N64", f + "a.z64", f + "c.sfc", f + "pack.zip"}},
-        {"", MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE, "Nintendo - Nintendo 64", {f + "B.N64", f + "a.z64", f + "pack.zip"}},
+        {"",
+         MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE,
+         "Nintendo - Nintendo 64",
+         {f + "B.N64", f + "a.z64", f + "pack.zip"}},
         // A database no installed core serves: every core's extensions.
-        {"", MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE, "Sega - Mega Drive",
+        {"",
+         MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE,
+         "Sega - Mega Drive",
          {f + "B.N64", f + "a.z64", f + "c.sfc", f + "pack.zip"}},
-        {"/empty", MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr,
+        {"/empty",
+         MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR,
+         nullptr,
          {f + "B.N64", f + "a.z64", f + "c.sfc", f + "cover.png", f + "notes.txt", f + "pack.zip"}},
     };
     playlist_config_t config;
@@ -423,7 +461,8 @@ TEST_F(Scans, ManualScanWithoutCoreOrExtensionsTakesWhatInstalledCoresOpen)
     config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
     for (const auto &c : cases)
     {
-        SCOPED_TRACE(std::string(c.cores_dir) + " " + (c.database ? c.database : "<Content Directory>"));
+        SCOPED_TRACE(std::string(c.cores_dir) + " " +
+                     (c.database ? c.database : "<Content Directory>"));
         std::string from = cores + c.cores_dir;
         ASSERT_TRUE(core_info_init_list(from.c_str(), from.c_str(), "so", false, false));
         manual_content_scan_reset();

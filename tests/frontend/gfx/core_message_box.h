@@ -22,9 +22,9 @@ namespace core_message_box
 
 constexpr int WIDTH = 96, HEIGHT = 64;
 constexpr int LINE = 11, ADVANCE = 6, PAD = 7;
-constexpr int BOX_TOP = HEIGHT - 2 * LINE;     // 42
-constexpr int FRAME_ROW = BOX_TOP - 1;         // 41
-constexpr int BASELINE = BOX_TOP + LINE + 3;   // 56
+constexpr int BOX_TOP = HEIGHT - 2 * LINE;   // 42
+constexpr int FRAME_ROW = BOX_TOP - 1;       // 41
+constexpr int BASELINE = BOX_TOP + LINE + 3; // 56
 
 using rgb = std::array<int, 3>;
 
@@ -49,7 +49,8 @@ inline bool near(const rgb &a, const rgb &b, int by)
 // pixel(x, y) is the picture's RGB at (x, y) from the top left, plain(x, y) the core's frame
 // there. Every pixel off the box and its frame is the frame's own; inside, each one is either
 // the darkened frame or the text, and the text stays in its cells.
-template <typename Pixel, typename Plain> void expect_drawn(const std::string &text, Pixel pixel, Plain plain)
+template <typename Pixel, typename Plain>
+void expect_drawn(const std::string &text, Pixel pixel, Plain plain)
 {
     const int box_width = 2 * PAD + ADVANCE * (int)text.size();
     const int text_left = PAD, last_cell = PAD + ADVANCE * ((int)text.size() - 1);
@@ -70,7 +71,8 @@ template <typename Pixel, typename Plain> void expect_drawn(const std::string &t
             else if (in_frame)
             {
                 if (!near(p, blend(under, 144), 2) && frame++ < 3)
-                    ADD_FAILURE() << "frame pixel " << x << "," << y << " = " << p[0] << "," << p[1] << "," << p[2];
+                    ADD_FAILURE() << "frame pixel " << x << "," << y << " = " << p[0] << "," << p[1]
+                                  << "," << p[2];
             }
             else if (near(p, rgb{224, 224, 224}, 2))
             {
@@ -81,8 +83,8 @@ template <typename Pixel, typename Plain> void expect_drawn(const std::string &t
             else if (!near(p, blend(under, 0), 2))
             {
                 if (other++ < 3)
-                    ADD_FAILURE() << "box pixel " << x << "," << y << " = " << p[0] << "," << p[1] << "," << p[2]
-                                  << ", neither text nor backdrop";
+                    ADD_FAILURE() << "box pixel " << x << "," << y << " = " << p[0] << "," << p[1]
+                                  << "," << p[2] << ", neither text nor backdrop";
             }
             else
                 backdrop++;

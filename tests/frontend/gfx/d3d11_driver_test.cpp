@@ -7,8 +7,8 @@
 #include "support/inprocess_host.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -24,14 +24,14 @@
 
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
-#include "input/overlay_interface.h"
+#include "d3d_inprocess.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
+#include "input/overlay_interface.h"
 #include "support/two_pass_preset.h"
-#include "d3d_inprocess.h"
 #include <winrt/ui/core_application.h>
 
 namespace
@@ -57,19 +57,23 @@ std::string read_text(const std::string &path)
 void write_slang_preset(const std::string &dir)
 {
     ASSERT_TRUE(twopass::write_files(dir)); // the lookup texture
-    const std::string vertex = "#pragma stage vertex\n"
-                               "layout(location = 0) in vec4 Position;\n"
-                               "layout(location = 1) in vec2 TexCoord;\n"
-                               "layout(location = 0) out vec2 vTexCoord;\n"
-                               "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
-                               "#pragma stage fragment\n"
-                               "layout(location = 0) in vec2 vTexCoord;\n"
-                               "layout(location = 0) out vec4 FragColor;\n";
-    const std::string ubo = "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n";
-    std::ofstream(dir + "/invert.slang") << "#version 450\n" << ubo << vertex
-                                         << "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
-                                            "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, "
-                                            "1.0); }\n";
+    const std::string vertex =
+        "#pragma stage vertex\n"
+        "layout(location = 0) in vec4 Position;\n"
+        "layout(location = 1) in vec2 TexCoord;\n"
+        "layout(location = 0) out vec2 vTexCoord;\n"
+        "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
+        "#pragma stage fragment\n"
+        "layout(location = 0) in vec2 vTexCoord;\n"
+        "layout(location = 0) out vec4 FragColor;\n";
+    const std::string ubo =
+        "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n";
+    std::ofstream(dir + "/invert.slang")
+        << "#version 450\n"
+        << ubo << vertex
+        << "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
+           "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, "
+           "1.0); }\n";
     std::ofstream(dir + "/mix.slang")
         << "#version 450\n#pragma parameter WEIGHT \"Weight of the new frame\" 0.5 0.0 1.0 0.05\n"
         << "layout(push_constant) uniform Push { float WEIGHT; } params;\n"
@@ -82,15 +86,17 @@ void write_slang_preset(const std::string &dir)
            "  vec3 f = texture(INVFeedback, vTexCoord).rgb;\n"
            "  float i = mod(floor(gl_FragCoord.x), 4.0);\n"
            "  vec3 l = texture(LUT, vec2((i + 0.5) / 4.0, 0.5)).rgb;\n"
-           "  FragColor = vec4(a.r * params.WEIGHT + f.r * (1.0 - params.WEIGHT), a.g * 0.5 + l.g * 0.5,\n"
+           "  FragColor = vec4(a.r * params.WEIGHT + f.r * (1.0 - params.WEIGHT), a.g * 0.5 + l.g "
+           "* 0.5,\n"
            "                   l.b * 0.5 + f.b * 0.5, 1.0);\n"
            "}\n";
-    std::ofstream(dir + "/two.slangp") << "shaders = \"2\"\n"
-                                          "shader0 = \"invert.slang\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
-                                          "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
-                                          "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
-                                          "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
-                                          "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
+    std::ofstream(dir + "/two.slangp")
+        << "shaders = \"2\"\n"
+           "shader0 = \"invert.slang\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
+           "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
+           "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
+           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
+           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
 }
 
 #endif
@@ -107,7 +113,7 @@ struct picture
 
 class D3d11Driver : public D3dInProcess
 {
-  protected:
+protected:
     D3d11Driver() : D3dInProcess("d3d11") {}
 
     void SetUp() override
@@ -141,7 +147,8 @@ class D3d11Driver : public D3dInProcess
             for (unsigned x = 0; x < p.width; x++)
             {
                 const uint8_t *px = p.at(x, y);
-                int want[3] = {(int)((x / scale) * 255u / 96), (int)((y / scale) * 255u / 64), (int)(n & 0xFF)};
+                int want[3] = {(int)((x / scale) * 255u / 96), (int)((y / scale) * 255u / 64),
+                               (int)(n & 0xFF)};
                 for (int c = 0; c < 3; c++)
                     if (std::abs(px[c] - want[c]) > 1)
                     {
@@ -169,8 +176,9 @@ class D3d11Driver : public D3dInProcess
                     if (std::abs((int)px[c] - (int)want[c]) > 1)
                     {
                         if (bad < 3)
-                            ADD_FAILURE() << "frame " << n << " pixel " << x << "," << y << " channel " << c << " = "
-                                          << (int)px[c] << ", model " << (int)want[c];
+                            ADD_FAILURE()
+                                << "frame " << n << " pixel " << x << "," << y << " channel " << c
+                                << " = " << (int)px[c] << ", model " << (int)want[c];
                         bad++;
                         break;
                     }
@@ -212,33 +220,37 @@ TEST_P(SlangPreset, TenFramesEqualTheCpuModel)
         // Core frame i; the feedback holds pass 0 of frame i - 1 (cleared before the first).
         ASSERT_EQ(off_model(p, i, i - 1, c.picture_scale), 0u) << "frame " << i;
     }
-    EXPECT_NE(logged.find("[D3D11]: Updating framebuffer size 192 x 128."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[D3D11]: Updating framebuffer size 192 x 128."), std::string::npos)
+        << logged;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SlangPreset,
                          ::testing::Values(PresetCase{"straight_to_back_buffer", "2.000000", 1},
                                            PresetCase{"through_the_stock_quad", "4.000000", 2}),
-                         [](const ::testing::TestParamInfo<PresetCase> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PresetCase> &info)
+                         { return info.param.name; });
 
 // One pass at viewport size that shows a frame value: the frame before last (OriginalHistory2), or
 // its frame count under a modulus of 4 (red = count / 255).
 void write_single_pass(const std::string &dir, const std::string &decls, const std::string &colour,
                        const std::string &preset_extra)
 {
-    std::ofstream(dir + "/one.slang") << "#version 450\n"
-                                         "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n"
-                                         "layout(push_constant) uniform Push { uint FrameCount; } params;\n"
-                                         "#pragma stage vertex\n"
-                                         "layout(location = 0) in vec4 Position;\n"
-                                         "layout(location = 1) in vec2 TexCoord;\n"
-                                         "layout(location = 0) out vec2 vTexCoord;\n"
-                                         "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
-                                         "#pragma stage fragment\n"
-                                         "layout(location = 0) in vec2 vTexCoord;\n"
-                                         "layout(location = 0) out vec4 FragColor;\n"
-                                      << decls << "void main() { FragColor = " << colour << "; }\n";
-    std::ofstream(dir + "/one.slangp") << "shaders = \"1\"\nshader0 = \"one.slang\"\nfilter_linear0 = \"false\"\n"
-                                       << preset_extra;
+    std::ofstream(dir + "/one.slang")
+        << "#version 450\n"
+           "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n"
+           "layout(push_constant) uniform Push { uint FrameCount; } params;\n"
+           "#pragma stage vertex\n"
+           "layout(location = 0) in vec4 Position;\n"
+           "layout(location = 1) in vec2 TexCoord;\n"
+           "layout(location = 0) out vec2 vTexCoord;\n"
+           "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
+           "#pragma stage fragment\n"
+           "layout(location = 0) in vec2 vTexCoord;\n"
+           "layout(location = 0) out vec4 FragColor;\n"
+        << decls << "void main() { FragColor = " << colour << "; }\n";
+    std::ofstream(dir + "/one.slangp")
+        << "shaders = \"1\"\nshader0 = \"one.slang\"\nfilter_linear0 = \"false\"\n"
+        << preset_extra;
 }
 
 TEST_F(D3d11Driver, OriginalHistoryHoldsEarlierFrames)
@@ -261,7 +273,8 @@ TEST_F(D3d11Driver, OriginalHistoryHoldsEarlierFrames)
 
 TEST_F(D3d11Driver, FrameCountModulusCyclesInThePass)
 {
-    write_single_pass(dir, "", "vec4(float(params.FrameCount) / 255.0, 0.0, 0.0, 1.0)", "frame_count_mod0 = \"4\"\n");
+    write_single_pass(dir, "", "vec4(float(params.FrameCount) / 255.0, 0.0, 0.0, 1.0)",
+                      "frame_count_mod0 = \"4\"\n");
     start();
     ASSERT_TRUE(set_shader(SHADER_TYPE_SLANG, dir + "/one.slangp")) << logged;
     std::vector<int> counts;
@@ -297,7 +310,8 @@ TEST_F(D3d11Driver, APassThatFailsLeavesExactlyItsTwoDumpsAndTheStockProgramDraw
         qv_d3d_test::fail_call(call, 1);
         EXPECT_FALSE(set_shader(SHADER_TYPE_SLANG, dir + "/two.slangp"));
         qv_d3d_test::fail_call(call, 0);
-        std::string vs = read_text(dir + "/invert.slang.vs.hlsl"), ps = read_text(dir + "/invert.slang.ps.hlsl");
+        std::string vs = read_text(dir + "/invert.slang.vs.hlsl"),
+                    ps = read_text(dir + "/invert.slang.ps.hlsl");
         EXPECT_NE(vs.find("main"), std::string::npos) << vs;
         EXPECT_NE(ps.find("main"), std::string::npos) << ps;
         EXPECT_EQ(ps.find("old text"), std::string::npos);
@@ -307,13 +321,15 @@ TEST_F(D3d11Driver, APassThatFailsLeavesExactlyItsTwoDumpsAndTheStockProgramDraw
             while (dirent *e = readdir(d))
             {
                 std::string name = e->d_name;
-                if (name.find(".hlsl") != std::string::npos || name.find(".tmp") != std::string::npos)
+                if (name.find(".hlsl") != std::string::npos ||
+                    name.find(".tmp") != std::string::npos)
                     dumps.push_back(name);
             }
             closedir(d);
         }
         std::sort(dumps.begin(), dumps.end());
-        EXPECT_EQ(dumps, (std::vector<std::string>{"invert.slang.ps.hlsl", "invert.slang.vs.hlsl"}));
+        EXPECT_EQ(dumps,
+                  (std::vector<std::string>{"invert.slang.ps.hlsl", "invert.slang.vs.hlsl"}));
         frames(2);
         ran += 2;
         EXPECT_EQ(off_pattern(shot(), ran), 0u);
@@ -325,7 +341,8 @@ TEST_F(D3d11Driver, GlslPresetIsRefusedAndTheStockProgramDraws)
     twopass::write_files(dir);
     start();
     EXPECT_FALSE(set_shader(SHADER_TYPE_GLSL, dir + "/first.glslp"));
-    EXPECT_NE(logged.find("[D3D11]: Only Slang shaders are supported. Falling back to stock."), std::string::npos);
+    EXPECT_NE(logged.find("[D3D11]: Only Slang shaders are supported. Falling back to stock."),
+              std::string::npos);
     frames(3);
     EXPECT_EQ(off_pattern(shot(), 3), 0u);
 }
@@ -345,14 +362,17 @@ TEST_P(MenuFrame, CoversTheWindowWithItsTexels)
 {
     start();
     frames(1);
-    const uint8_t want[4][3] = {{0x33, 0xAA, 0x55}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x11, 0x22, 0xEE}};
+    const uint8_t want[4][3] = {
+        {0x33, 0xAA, 0x55}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x11, 0x22, 0xEE}};
     uint32_t px32[4];
     uint16_t px16[4];
     for (int i = 0; i < 4; i++)
     {
         // 32-bit: B8G8R8A8 words; 16-bit: A bits 0-3, R 4-7, G 8-11, B 12-15.
-        px32[i] = 0xFF000000u | ((uint32_t)want[i][0] << 16) | ((uint32_t)want[i][1] << 8) | want[i][2];
-        px16[i] = (uint16_t)(0xF | ((want[i][0] >> 4) << 4) | ((want[i][1] >> 4) << 8) | ((want[i][2] >> 4) << 12));
+        px32[i] =
+            0xFF000000u | ((uint32_t)want[i][0] << 16) | ((uint32_t)want[i][1] << 8) | want[i][2];
+        px16[i] = (uint16_t)(0xF | ((want[i][0] >> 4) << 4) | ((want[i][1] >> 4) << 8) |
+                             ((want[i][2] >> 4) << 12));
     }
     video_driver_set_texture_enable(true, true);
     if (GetParam().rgb32)
@@ -372,7 +392,8 @@ TEST_P(MenuFrame, CoversTheWindowWithItsTexels)
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuFrame,
                          ::testing::Values(MenuCase{"argb4444", false}, MenuCase{"bgra8888", true}),
-                         [](const ::testing::TestParamInfo<MenuCase> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<MenuCase> &info)
+                         { return info.param.name; });
 
 // A texture that could not be made is neither written nor drawn; a failed Map writes nothing (the
 // frame texture keeps the last upload).
@@ -422,7 +443,8 @@ TEST_F(D3d11Driver, OverlayImageBlendsWithItsAlpha)
         {
             int frame_rgb[3] = {(int)(x * 255u / 96), (int)(y * 255u / 64), 2};
             for (int c = 0; c < 3; c++)
-                EXPECT_NEAR(p.at(x, y)[c], (frame_rgb[c] * 128 + 255 * 127) / 255, 2) << x << "," << y << " " << c;
+                EXPECT_NEAR(p.at(x, y)[c], (frame_rgb[c] * 128 + 255 * 127) / 255, 2)
+                    << x << "," << y << " " << c;
         }
     overlay->enable(st->video_data, false);
     ASSERT_TRUE(overlay->load(st->video_data, nullptr, 0));
@@ -430,8 +452,10 @@ TEST_F(D3d11Driver, OverlayImageBlendsWithItsAlpha)
 
 TEST_F(D3d11Driver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
 {
-    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
-          "video_message_pos_x = \"0.100000\"\nvideo_message_pos_y = \"0.100000\"\nfps_show = \"false\"\n");
+    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = "
+          "\"4.000000\"\n"
+          "video_message_pos_x = \"0.100000\"\nvideo_message_pos_y = \"0.100000\"\nfps_show = "
+          "\"false\"\n");
     frames(2);
     osd_msg_push("Hello", 1, 600, true, nullptr, 0, 0);
     frames(1);
@@ -443,7 +467,8 @@ TEST_F(D3d11Driver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
     for (unsigned y = 0; y < after.height; y++)
         for (unsigned x = 0; x < after.width; x++)
             if (std::abs(after.at(x, y)[0] - (int)((x / 4) * 255u / 96)) > 1 ||
-                std::abs(after.at(x, y)[1] - (int)((y / 4) * 255u / 64)) > 1 || std::abs(after.at(x, y)[2] - 3) > 1)
+                std::abs(after.at(x, y)[1] - (int)((y / 4) * 255u / 64)) > 1 ||
+                std::abs(after.at(x, y)[2] - 3) > 1)
             {
                 changed++;
                 int up = (int)after.height - 1 - (int)y; // from the bottom
@@ -494,9 +519,9 @@ TEST_F(D3d11Driver, ResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
     EXPECT_EQ(vp.height, 100u);
     for (unsigned y = 0; y < 100; y += 9)
     {
-        EXPECT_EQ(p.at(vp.x - 1, y)[2], 0) << y;                  // black bar
-        EXPECT_EQ(p.at(vp.x + vp.width, y)[2], 0) << y;           // black bar
-        EXPECT_NEAR(p.at(vp.x, y)[2], 4, 1) << y;                 // frame 4's blue
+        EXPECT_EQ(p.at(vp.x - 1, y)[2], 0) << y;        // black bar
+        EXPECT_EQ(p.at(vp.x + vp.width, y)[2], 0) << y; // black bar
+        EXPECT_NEAR(p.at(vp.x, y)[2], 4, 1) << y;       // frame 4's blue
         EXPECT_NEAR(p.at(vp.x + vp.width - 1, y)[2], 4, 1) << y;
     }
 }
@@ -505,7 +530,9 @@ TEST_F(D3d11Driver, ResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
 TEST_F(D3d11Driver, InvalidGpuIndexFallsBackToTheFirstAdapter)
 {
     start("d3d11_gpu_index = \"5\"\n");
-    EXPECT_NE(logged.find("[D3D11]: Invalid GPU index 5, using first device found."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[D3D11]: Invalid GPU index 5, using first device found."),
+              std::string::npos)
+        << logged;
     video_driver_state_t *vs = video_state_get_ptr();
     string_list *list = nullptr;
     for (auto &e : vs->gpu_list)

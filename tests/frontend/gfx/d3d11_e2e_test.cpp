@@ -21,8 +21,8 @@ namespace
 {
 
 using app_process::count_of;
-using app_process::test_home;
 using app_process::read_file;
+using app_process::test_home;
 
 unsigned widen(unsigned v, unsigned bits)
 {
@@ -102,8 +102,8 @@ unsigned off_pattern(const image &img, const std::string &format, unsigned n)
                 if (std::abs(px[c] - want[c]) > 1)
                 {
                     if (bad < 3)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << " = " << (int)px[c]
-                                      << ", expected " << want[c];
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << " = "
+                                      << (int)px[c] << ", expected " << want[c];
                     bad++;
                     break;
                 }
@@ -124,7 +124,7 @@ unsigned differences(const image &a, const image &b)
 
 class D3d11E2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -138,20 +138,23 @@ class D3d11E2E : public ::testing::Test
 
     // Runs the app for a number of frames; answers its exit status. The config file is kept
     // (the run may save into it).
-    int run(unsigned frames, const std::string &driver, const std::string &env, const std::string &extra = "",
-            bool save_on_exit = false)
+    int run(unsigned frames, const std::string &driver, const std::string &env,
+            const std::string &extra = "", bool save_on_exit = false)
     {
-        std::ofstream(dir + "/test.cfg") << extra << "config_save_on_exit = \"" << (save_on_exit ? "true" : "false")
-                                         << "\"\nvideo_driver = \"" << driver
-                                         << "\"\nvideo_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nmenu_driver = \"bitgui\"\n";
+        std::ofstream(dir + "/test.cfg")
+            << extra << "config_save_on_exit = \"" << (save_on_exit ? "true" : "false")
+            << "\"\nvideo_driver = \"" << driver
+            << "\"\nvideo_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\nmenu_driver = \"bitgui\"\n";
         std::remove((dir + "/shot.png").c_str());
         std::remove((dir + "/shot.rgba").c_str());
-        std::string cmd = "cd '" + dir + "' && env DISPLAY= WAYLAND_DISPLAY= XDG_DATA_HOME='" + dir +
-                          "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env + " '" QUORVANE_APP "' -L '" +
-                          TESTCORE_PATH + "' -c '" + dir + "/test.cfg' content.bin --max-frames=" +
-                          std::to_string(frames) + " --max-frames-ss --max-frames-ss-path='" + dir +
-                          "/shot.png' -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
+        std::string cmd = "cd '" + dir + "' && env DISPLAY= WAYLAND_DISPLAY= XDG_DATA_HOME='" +
+                          dir + "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env +
+                          " '" QUORVANE_APP "' -L '" + TESTCORE_PATH + "' -c '" + dir +
+                          "/test.cfg' content.bin --max-frames=" + std::to_string(frames) +
+                          " --max-frames-ss --max-frames-ss-path='" + dir +
+                          "/shot.png' -v --log-file='" + dir + "/log.txt' > '" + dir +
+                          "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
         log = read_file(dir + "/log.txt");
         stdout_text = read_file(dir + "/stdout.txt");
@@ -184,7 +187,8 @@ TEST_P(FramesAcrossDrivers, PresentedImageEqualsTheGlScreenshotAndThePattern)
     EXPECT_EQ(stdout_text.find("[D3D state]"), std::string::npos) << stdout_text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FramesAcrossDrivers, ::testing::Values("xrgb8888", "rgb565", "0rgb1555"));
+INSTANTIATE_TEST_SUITE_P(Table, FramesAcrossDrivers,
+                         ::testing::Values("xrgb8888", "rgb565", "0rgb1555"));
 
 // With threaded video the device lives on the video thread: textures the main thread asks for are
 // made there too. The video thread drops a frame that comes while it is still drawing the one
@@ -198,7 +202,8 @@ TEST_F(D3d11E2E, ThreadedVideoGivesTheSamePicture)
     unsigned pushed = 0, dropped = 0;
     size_t stats = log.find("Threaded video stats: ");
     ASSERT_NE(stats, std::string::npos) << log;
-    ASSERT_EQ(std::sscanf(log.c_str() + stats, "Threaded video stats: Frames pushed: %u, Frames dropped: %u.", &pushed,
+    ASSERT_EQ(std::sscanf(log.c_str() + stats,
+                          "Threaded video stats: Frames pushed: %u, Frames dropped: %u.", &pushed,
                           &dropped),
               2);
     EXPECT_EQ(pushed + dropped, 30u);
@@ -266,7 +271,8 @@ TEST_F(D3d11E2E, HardwareFrameWithoutAViewKeepsTheLastPicture)
 TEST_F(D3d11E2E, GlesCoreRunsOnGlAndTheD3d11SettingIsKept)
 {
     ASSERT_EQ(run(10, "d3d11", "TESTCORE_HW_RENDER=full", "", true), 0) << log;
-    EXPECT_NE(log.find("[Video]: Using HW render, OpenGL driver forced."), std::string::npos) << log;
+    EXPECT_NE(log.find("[Video]: Using HW render, OpenGL driver forced."), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("[D3D11]:"), std::string::npos) << log;
     image gl;
     ASSERT_TRUE(load_png(dir + "/shot.png", &gl));

@@ -2,10 +2,10 @@
 // full heap, textures whose creation fails, and the mip chain asked for by count 0xFFFF.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <iterator>
-#include <dirent.h>
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <iterator>
 #include <vector>
 
 #include "d3dgles/d3dgles.h"
@@ -20,29 +20,30 @@
 #include <winrt/ui/core_application.h>
 
 #include "app_host/uwp_window.h"
+#include "core_message_box.h"
+#include "d3d_inprocess.h"
 #include "gfx/video_driver.h"
-#include "host/services/frontend_state.h"
-#include "host/runloop/runloop.h"
 #include "gfx/video_shader.h"
 #include "gfx/widgets/gfx_widgets.h"
+#include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
 #include "support/frame_clock.h"
 #include "support/inprocess_host.h"
 #include "support/two_pass_preset.h"
-#include "core_message_box.h"
-#include "d3d_inprocess.h"
 
 namespace
 {
 
 class D3d12Driver : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         qv_d3d_test::reset();
-        ASSERT_TRUE(SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, qv_uuidof<ID3D12Device>(),
-                                                (void **)&device)));
-        heap.desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        ASSERT_TRUE(SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0,
+                                                qv_uuidof<ID3D12Device>(), (void **)&device)));
+        heap.desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4,
+                     D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
         ASSERT_TRUE(d3d12_init_descriptor_heap(device, &heap));
     }
     void TearDown() override
@@ -155,7 +156,7 @@ TEST_F(D3d12Driver, MipCountsFollowTheSize)
 // The frontend in this process on the test core, through "d3d12".
 class D3d12InProcess : public D3dInProcess
 {
-  protected:
+protected:
     D3d12InProcess() : D3dInProcess("d3d12") {}
 };
 
@@ -189,8 +190,10 @@ TEST_F(D3d12InProcess, AResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
     EXPECT_EQ(vp.height, 100u);
     for (unsigned y = 0; y < 100; y += 9)
     {
-        const uint8_t *left_bar = &image[(y * 200 + vp.x - 1) * 4], *right_bar = &image[(y * 200 + vp.x + vp.width) * 4];
-        const uint8_t *first = &image[(y * 200 + vp.x) * 4], *last = &image[(y * 200 + vp.x + vp.width - 1) * 4];
+        const uint8_t *left_bar = &image[(y * 200 + vp.x - 1) * 4],
+                      *right_bar = &image[(y * 200 + vp.x + vp.width) * 4];
+        const uint8_t *first = &image[(y * 200 + vp.x) * 4],
+                      *last = &image[(y * 200 + vp.x + vp.width - 1) * 4];
         EXPECT_EQ(left_bar[2], 0) << y;
         EXPECT_EQ(right_bar[2], 0) << y;
         EXPECT_NEAR(first[2], 4, 1) << y; // frame 4's blue
@@ -216,11 +219,12 @@ TEST_F(D3d12InProcess, MenuFramesOfBothDepthsShowTheSameColours)
         for (unsigned i = 0; i < 32; i++)
         {
             bool left = (i % 8) < 4;
-            px32[i] = left ? 0xFFFF0000u : 0xFF0000FFu;  // A R G B from the top byte
-            px16[i] = left ? (uint16_t)0x00FFu : (uint16_t)0xF00Fu; // A bits 0-3, R 4-7, G 8-11, B 12-15
+            px32[i] = left ? 0xFFFF0000u : 0xFF0000FFu; // A R G B from the top byte
+            px16[i] =
+                left ? (uint16_t)0x00FFu : (uint16_t)0xF00Fu; // A bits 0-3, R 4-7, G 8-11, B 12-15
         }
-        video_driver_set_texture_frame(cases[k].rgb32 ? (const void *)px32 : (const void *)px16, cases[k].rgb32, 8, 4,
-                                       1.0f);
+        video_driver_set_texture_frame(cases[k].rgb32 ? (const void *)px32 : (const void *)px16,
+                                       cases[k].rgb32, 8, 4, 1.0f);
         video_driver_set_texture_enable(true, true);
         frames(2);
         UINT w = 0, h = 0;
@@ -272,19 +276,22 @@ TEST_F(D3d12InProcess, AMipmappedTextureLoadsAndUploadsCleanly)
 void write_two_pass(const std::string &dir)
 {
     ASSERT_TRUE(twopass::write_files(dir)); // lut.png
-    const std::string head = "#version 450\n"
-                             "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n";
-    const std::string stages = "#pragma stage vertex\n"
-                               "layout(location = 0) in vec4 Position;\n"
-                               "layout(location = 1) in vec2 TexCoord;\n"
-                               "layout(location = 0) out vec2 vTexCoord;\n"
-                               "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
-                               "#pragma stage fragment\n"
-                               "layout(location = 0) in vec2 vTexCoord;\n"
-                               "layout(location = 0) out vec4 FragColor;\n";
-    std::ofstream(dir + "/inv.slang") << head << stages
-                                      << "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
-                                         "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }\n";
+    const std::string head =
+        "#version 450\n"
+        "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n";
+    const std::string stages =
+        "#pragma stage vertex\n"
+        "layout(location = 0) in vec4 Position;\n"
+        "layout(location = 1) in vec2 TexCoord;\n"
+        "layout(location = 0) out vec2 vTexCoord;\n"
+        "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
+        "#pragma stage fragment\n"
+        "layout(location = 0) in vec2 vTexCoord;\n"
+        "layout(location = 0) out vec4 FragColor;\n";
+    std::ofstream(dir + "/inv.slang")
+        << head << stages
+        << "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
+           "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }\n";
     std::ofstream(dir + "/mix.slang")
         << "#version 450\n#pragma parameter WEIGHT \"Weight\" 0.5 0.0 1.0 0.05\n"
            "layout(push_constant) uniform Push { float WEIGHT; } params;\n"
@@ -298,15 +305,17 @@ void write_two_pass(const std::string &dir)
            "  vec3 f = texture(INVFeedback, vTexCoord).rgb;\n"
            "  float i = mod(floor(gl_FragCoord.x), 4.0);\n"
            "  vec3 l = texture(LUT, vec2((i + 0.5) / 4.0, 0.5)).rgb;\n"
-           "  FragColor = vec4(a.r * params.WEIGHT + f.r * (1.0 - params.WEIGHT), a.g * 0.5 + l.g * 0.5,\n"
+           "  FragColor = vec4(a.r * params.WEIGHT + f.r * (1.0 - params.WEIGHT), a.g * 0.5 + l.g "
+           "* 0.5,\n"
            "                   l.b * 0.5 + f.b * 0.5, 1.0);\n"
            "}\n";
-    std::ofstream(dir + "/two.slangp") << "shaders = \"2\"\n"
-                                          "shader0 = \"inv.slang\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
-                                          "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
-                                          "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
-                                          "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
-                                          "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
+    std::ofstream(dir + "/two.slangp")
+        << "shaders = \"2\"\n"
+           "shader0 = \"inv.slang\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
+           "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
+           "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
+           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
+           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
 }
 
 // The names of the shader dumps and leftover temporaries in dir.
@@ -343,10 +352,13 @@ TEST_F(D3d12InProcess, APassThatDoesNotCompileLeavesExactlyItsTwoDumpFiles)
     ASSERT_NO_FATAL_FAILURE(start());
     frontend_state_t *st = frontend_state_get_ptr();
     qv_d3d_test::fail_call("D3DCompile", 1);
-    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG, (dir + "/two.slangp").c_str()));
+    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG,
+                                               (dir + "/two.slangp").c_str()));
     qv_d3d_test::fail_call("D3DCompile", 0);
-    EXPECT_EQ(dump_files(dir), (std::vector<std::string>{"inv.slang.ps.hlsl", "inv.slang.vs.hlsl"}));
-    std::string vs = read_file(dir + "/inv.slang.vs.hlsl"), ps = read_file(dir + "/inv.slang.ps.hlsl");
+    EXPECT_EQ(dump_files(dir),
+              (std::vector<std::string>{"inv.slang.ps.hlsl", "inv.slang.vs.hlsl"}));
+    std::string vs = read_file(dir + "/inv.slang.vs.hlsl"),
+                ps = read_file(dir + "/inv.slang.ps.hlsl");
     EXPECT_NE(vs.find("main"), std::string::npos) << vs;
     EXPECT_NE(ps.find("main"), std::string::npos) << ps;
     EXPECT_EQ(ps.find("old text"), std::string::npos) << ps;
@@ -389,7 +401,8 @@ TEST_P(D3d12TwoPass, TenFramesEqualTheCpuModel)
     ASSERT_NO_FATAL_FAILURE(write_two_pass(dir));
     ASSERT_NO_FATAL_FAILURE(start(std::string("video_scale = \"") + c.video_scale + "\"\n"));
     frontend_state_t *st = frontend_state_get_ptr();
-    ASSERT_TRUE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG, (dir + "/two.slangp").c_str()));
+    ASSERT_TRUE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG,
+                                              (dir + "/two.slangp").c_str()));
     for (unsigned n = 1; n <= 10; n++)
     {
         ASSERT_NO_FATAL_FAILURE(frames(1));
@@ -403,14 +416,17 @@ TEST_P(D3d12TwoPass, TenFramesEqualTheCpuModel)
             for (unsigned x = 0; x < w; x++)
             {
                 uint8_t want[3];
-                // Core frame n; the feedback holds pass 0 of frame n - 1 (cleared before the first).
+                // Core frame n; the feedback holds pass 0 of frame n - 1 (cleared before the
+                // first).
                 twopass::model_rgb(x / c.repeat, y / c.repeat, n, n - 1, 0.5f, want);
                 for (int k = 0; k < 3; k++)
                     if (std::abs((int)image[(y * w + x) * 4 + k] - (int)want[k]) > 1)
                     {
                         if (bad++ < 3)
-                            ADD_FAILURE() << "frame " << n << " pixel " << x << "," << y << " channel " << k << " = "
-                                          << (int)image[(y * w + x) * 4 + k] << ", model " << (int)want[k];
+                            ADD_FAILURE()
+                                << "frame " << n << " pixel " << x << "," << y << " channel " << k
+                                << " = " << (int)image[(y * w + x) * 4 + k] << ", model "
+                                << (int)want[k];
                         break;
                     }
             }
@@ -421,14 +437,15 @@ TEST_P(D3d12TwoPass, TenFramesEqualTheCpuModel)
 INSTANTIATE_TEST_SUITE_P(Table, D3d12TwoPass,
                          ::testing::Values(two_pass_case{"StraightToTheBackBuffer", "2.000000", 1},
                                            two_pass_case{"ThroughTheStockQuad", "4.000000", 2}),
-                         [](const ::testing::TestParamInfo<two_pass_case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<two_pass_case> &info)
+                         { return std::string(info.param.name); });
 
 // The core's message through the widgets, with the frontend's clock stepped a 60 Hz frame at a
 // time: once the box has risen (330 ms of frames), it and its text are where the widget lays them
 // out, over the core's frame and nowhere else.
 class D3d12Widgets : public D3d12InProcess
 {
-  protected:
+protected:
     void SetUp() override
     {
         D3d12InProcess::SetUp();
@@ -445,7 +462,8 @@ class D3d12Widgets : public D3d12InProcess
 
 TEST_F(D3d12Widgets, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
 {
-    ASSERT_NO_FATAL_FAILURE(start("video_font_enable = \"true\"\nmenu_enable_widgets = \"true\"\nfps_show = \"false\"\n"));
+    ASSERT_NO_FATAL_FAILURE(start(
+        "video_font_enable = \"true\"\nmenu_enable_widgets = \"true\"\nfps_show = \"false\"\n"));
     ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
     const note_message_state_t *note = widgets_core_message_get();
     unsigned n = 0;
@@ -463,11 +481,14 @@ TEST_F(D3d12Widgets, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
     const unsigned frame = inproc::sysram_u32(0x08);
     core_message_box::expect_drawn(
         "HELLO",
-        [&](int x, int y) {
+        [&](int x, int y)
+        {
             const uint8_t *p = &image[((size_t)y * 96 + x) * 4];
             return core_message_box::rgb{p[0], p[1], p[2]};
         },
-        [&](int x, int y) { return core_message_box::rgb{x * 255 / 96, y * 255 / 64, (int)(frame & 0xFF)}; });
+        [&](int x, int y) {
+            return core_message_box::rgb{x * 255 / 96, y * 255 / 64, (int)(frame & 0xFF)};
+        });
 }
 
 } // namespace

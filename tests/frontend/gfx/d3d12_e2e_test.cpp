@@ -19,8 +19,8 @@ namespace
 {
 
 using app_process::count_of;
-using app_process::test_home;
 using app_process::read_file;
+using app_process::test_home;
 
 unsigned expand5(unsigned c)
 {
@@ -62,7 +62,8 @@ bool read_shot(const std::string &path, shot *out)
 {
     std::string data = read_file(path);
     size_t nl = data.find('\n');
-    if (nl == std::string::npos || std::sscanf(data.c_str(), "QVRGBA %u %u", &out->width, &out->height) != 2)
+    if (nl == std::string::npos ||
+        std::sscanf(data.c_str(), "QVRGBA %u %u", &out->width, &out->height) != 2)
         return false;
     out->rgba.assign(data.begin() + (long)nl + 1, data.end());
     return out->rgba.size() == (size_t)out->width * out->height * 4;
@@ -74,7 +75,8 @@ unsigned mismatches(const std::string &path, const std::string &format, unsigned
     shot s;
     if (!read_shot(path, &s) || s.width != 96 || s.height != 64)
     {
-        ADD_FAILURE() << "no 96 x 64 image at " << path << " (" << s.width << " x " << s.height << ")";
+        ADD_FAILURE() << "no 96 x 64 image at " << path << " (" << s.width << " x " << s.height
+                      << ")";
         return 96 * 64;
     }
     unsigned bad = 0;
@@ -88,15 +90,16 @@ unsigned mismatches(const std::string &path, const std::string &format, unsigned
             for (int c = 0; c < 3; c++)
                 off |= std::abs((int)p[c] - (int)want[c]) > 1;
             if (off && bad++ < 3)
-                ADD_FAILURE() << "pixel " << x << "," << y << " = " << (int)p[0] << "," << (int)p[1] << ","
-                              << (int)p[2] << " expected " << want[0] << "," << want[1] << "," << want[2];
+                ADD_FAILURE() << "pixel " << x << "," << y << " = " << (int)p[0] << "," << (int)p[1]
+                              << "," << (int)p[2] << " expected " << want[0] << "," << want[1]
+                              << "," << want[2];
         }
     return bad;
 }
 
 class D3D12E2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const char *h = std::getenv("QV_TEST_HOME");
@@ -109,16 +112,20 @@ class D3D12E2E : public ::testing::Test
         std::ofstream(dir + "/content.bin") << std::string(100, 'c');
     }
 
-    int run(unsigned frames, const std::string &extra_config, const std::string &env, const std::string &args = "")
+    int run(unsigned frames, const std::string &extra_config, const std::string &env,
+            const std::string &args = "")
     {
-        std::ofstream(dir + "/test.cfg") << extra_config
-                                         << "video_driver = \"d3d12\"\nconfig_save_on_exit = \"false\"\n"
-                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\n";
+        std::ofstream(dir + "/test.cfg")
+            << extra_config
+            << "video_driver = \"d3d12\"\nconfig_save_on_exit = \"false\"\n"
+               "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\n";
         std::remove((dir + "/shot.rgba").c_str());
-        std::string cmd = "cd '" + dir + "' && env DISPLAY= WAYLAND_DISPLAY= XDG_DATA_HOME='" + dir +
-                          "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env + " timeout 120 '" QUORVANE_APP "' -L '" TESTCORE_PATH
-                          "' -c '" + dir + "/test.cfg' " + args + " content.bin --max-frames=" + std::to_string(frames) +
+        std::string cmd = "cd '" + dir + "' && env DISPLAY= WAYLAND_DISPLAY= XDG_DATA_HOME='" +
+                          dir + "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env +
+                          " timeout 120 '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir +
+                          "/test.cfg' " + args +
+                          " content.bin --max-frames=" + std::to_string(frames) +
                           " -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
         log = read_file(dir + "/log.txt");
@@ -157,7 +164,8 @@ TEST_F(D3D12E2E, ThreadedVideoGivesTheSamePicture)
     unsigned pushed = 0, dropped = 0;
     size_t stats = log.find("Threaded video stats: ");
     ASSERT_NE(stats, std::string::npos) << log;
-    ASSERT_EQ(std::sscanf(log.c_str() + stats, "Threaded video stats: Frames pushed: %u, Frames dropped: %u.", &pushed,
+    ASSERT_EQ(std::sscanf(log.c_str() + stats,
+                          "Threaded video stats: Frames pushed: %u, Frames dropped: %u.", &pushed,
                           &dropped),
               2);
     EXPECT_EQ(pushed + dropped, 20u);
@@ -174,14 +182,17 @@ TEST_F(D3D12E2E, ThreadedVideoGivesTheSamePicture)
 TEST_F(D3D12E2E, AnInvalidGpuIndexFallsBackToTheFirstAdapter)
 {
     ASSERT_EQ(run(3, "d3d12_gpu_index = \"1\"\n", ""), 0) << log;
-    EXPECT_NE(log.find("[D3D12]: Invalid GPU index 1, using first device found."), std::string::npos) << log;
+    EXPECT_NE(log.find("[D3D12]: Invalid GPU index 1, using first device found."),
+              std::string::npos)
+        << log;
     EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 3), 0u);
 }
 
 TEST_F(D3D12E2E, ALostDeviceIsLoggedOnceAndVideoRestarts)
 {
     ASSERT_EQ(run(120, "", "QV_D3D_TEST_REMOVE_AT=30"), 0) << log;
-    EXPECT_EQ(count_of(log, "[D3D12]: The device was lost (0x887A0005); restarting video."), 1u) << log;
+    EXPECT_EQ(count_of(log, "[D3D12]: The device was lost (0x887A0005); restarting video."), 1u)
+        << log;
     // The first start and the restart each make a device.
     EXPECT_EQ(count_of(log, "[D3D12]: Found GPU at index 0: "), 2u) << log;
     EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
@@ -197,7 +208,8 @@ TEST_F(D3D12E2E, ALostDeviceIsLoggedOnceAndVideoRestarts)
 TEST_F(D3D12E2E, AFailingSwapChainEndsWithTheGlDriverSaved)
 {
     EXPECT_EQ(run(5, "", "QV_D3D_TEST_FAIL=CreateSwapChainForCoreWindow:always"), 1) << log;
-    EXPECT_NE(log.find("[D3D12]: Failed to create the swap chain (0x80004005)"), std::string::npos) << log;
+    EXPECT_NE(log.find("[D3D12]: Failed to create the swap chain (0x80004005)"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("[D3D12]: Failed to init video driver."), std::string::npos) << log;
     std::string cfg = read_file(dir + "/test.cfg");
     EXPECT_NE(cfg.find("video_driver = \"gl\""), std::string::npos) << cfg;
@@ -205,8 +217,8 @@ TEST_F(D3D12E2E, AFailingSwapChainEndsWithTheGlDriverSaved)
 }
 
 // A one-pass slang preset that inverts the frame; `body` is the fragment stage's main.
-void write_slang_preset(const std::string &dir, const std::string &scale_type, const std::string &scale,
-                        const std::string &body)
+void write_slang_preset(const std::string &dir, const std::string &scale_type,
+                        const std::string &scale, const std::string &body)
 {
     std::ofstream(dir + "/invert.slang")
         << "#version 450\n"
@@ -221,11 +233,13 @@ void write_slang_preset(const std::string &dir, const std::string &scale_type, c
            "layout(location = 0) out vec4 FragColor;\n"
            "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
         << body << "\n";
-    std::ofstream(dir + "/invert.slangp") << "shaders = \"1\"\nshader0 = \"invert.slang\"\nfilter_linear0 = \"false\"\n"
-                                          << "scale_type0 = \"" << scale_type << "\"\nscale0 = \"" << scale << "\"\n";
+    std::ofstream(dir + "/invert.slangp")
+        << "shaders = \"1\"\nshader0 = \"invert.slang\"\nfilter_linear0 = \"false\"\n"
+        << "scale_type0 = \"" << scale_type << "\"\nscale0 = \"" << scale << "\"\n";
 }
 
-const char invert_body[] = "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }";
+const char invert_body[] =
+    "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }";
 
 // Pixels off the inverted pattern of frame n by more than 1.
 unsigned inverted_mismatches(const std::string &path, unsigned n)
@@ -243,8 +257,9 @@ unsigned inverted_mismatches(const std::string &path, unsigned n)
                 if (std::abs((int)s.rgba[(y * 96 + x) * 4 + c] - (int)(255 - want[c])) > 1)
                 {
                     if (bad++ < 3)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << " = "
-                                      << (int)s.rgba[(y * 96 + x) * 4 + c] << " expected " << 255 - want[c];
+                        ADD_FAILURE()
+                            << "pixel " << x << "," << y << " channel " << c << " = "
+                            << (int)s.rgba[(y * 96 + x) * 4 + c] << " expected " << 255 - want[c];
                     break;
                 }
         }
@@ -268,7 +283,10 @@ TEST_P(D3D12Presets, OnePassInverterMatchesTheInvertedFrame)
 {
     const preset_case &c = GetParam();
     write_slang_preset(dir, c.scale_type, c.scale, invert_body);
-    ASSERT_EQ(run(10, "video_shader_enable = \"true\"\n", "", "--set-shader='" + dir + "/invert.slangp'"), 0) << log;
+    ASSERT_EQ(
+        run(10, "video_shader_enable = \"true\"\n", "", "--set-shader='" + dir + "/invert.slangp'"),
+        0)
+        << log;
     EXPECT_NE(log.find("[D3D12]: Updating framebuffer size"), std::string::npos) << log;
     EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
     EXPECT_EQ(inverted_mismatches(dir + "/shot.rgba", 10), 0u);
@@ -277,12 +295,15 @@ TEST_P(D3D12Presets, OnePassInverterMatchesTheInvertedFrame)
 INSTANTIATE_TEST_SUITE_P(Table, D3D12Presets,
                          ::testing::Values(preset_case{"Viewport", "viewport", "1.0"},
                                            preset_case{"TwiceTheSource", "source", "2.0"}),
-                         [](const ::testing::TestParamInfo<preset_case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<preset_case> &info)
+                         { return std::string(info.param.name); });
 
 TEST_F(D3D12E2E, AGlslPresetIsRefusedAndTheStockProgramDraws)
 {
     std::ofstream(dir + "/p.glslp") << "shaders = \"1\"\nshader0 = \"p.glsl\"\n";
-    ASSERT_EQ(run(10, "video_shader_enable = \"true\"\n", "", "--set-shader='" + dir + "/p.glslp'"), 0) << log;
+    ASSERT_EQ(run(10, "video_shader_enable = \"true\"\n", "", "--set-shader='" + dir + "/p.glslp'"),
+              0)
+        << log;
     // Refused before or by the driver: no pass is ever sized.
     EXPECT_EQ(log.find("[D3D12]: Updating framebuffer size"), std::string::npos) << log;
     EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 10), 0u);

@@ -12,13 +12,13 @@
 
 #include <d3dgles/d3dgles.h>
 
-#include "host/services/frontend_state.h"
 #include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
 #include "support/inprocess_host.h"
 
 class D3dInProcess : public ::testing::Test
 {
-  protected:
+protected:
     explicit D3dInProcess(const char *driver) : driver_(driver) {}
 
     void SetUp() override
@@ -34,12 +34,14 @@ class D3dInProcess : public ::testing::Test
 
     void start(const std::string &extra = "")
     {
-        std::ofstream(dir + "/test.cfg") << extra
-                                         << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \""
-                                         << driver_ << "\"\nmenu_driver = \"bitgui\"\nmenu_enable_widgets = \"false\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        std::ofstream(dir + "/test.cfg")
+            << extra
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\nvideo_driver = \""
+            << driver_ << "\"\nmenu_driver = \"bitgui\"\nmenu_enable_widgets = \"false\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
@@ -68,6 +70,6 @@ class D3dInProcess : public ::testing::Test
     std::vector<char *> argv;
     bool started = false;
 
-  private:
+private:
     const char *driver_;
 };

@@ -14,12 +14,12 @@
 #include <d3dgles/d3dgles.h>
 
 #include "configuration/configuration.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/runloop.h"
 
 namespace
 {
@@ -66,15 +66,16 @@ TEST(D3dMenu, BackgroundPipelinesDrawOverTheMenu)
     std::string dir = std::string(h ? h : "/tmp") + "/" MENU_TEST_DRIVER "_menu";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-    std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                        "video_scale = \"3.000000\"\nvideo_font_enable = \"false\"\n"
-                                        "video_driver = \"" MENU_TEST_DRIVER "\"\nmenu_driver = \"vev\"\n"
-                                        "menu_shader_pipeline = \"0\"\nmenu_timedate_enable = \"false\"\n"
-                                        "menu_battery_level_enable = \"false\"\n";
+    std::ofstream(dir + "/test.cfg")
+        << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+           "video_scale = \"3.000000\"\nvideo_font_enable = \"false\"\n"
+           "video_driver = \"" MENU_TEST_DRIVER "\"\nmenu_driver = \"vev\"\n"
+           "menu_shader_pipeline = \"0\"\nmenu_timedate_enable = \"false\"\n"
+           "menu_battery_level_enable = \"false\"\n";
     qv_d3d_test::reset();
     qv_d3d_test::set_capture(true);
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir,
-                                     "-S",           dir,  dir + "/game.bin"};
+    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
     ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
@@ -90,8 +91,8 @@ TEST(D3dMenu, BackgroundPipelinesDrawOverTheMenu)
     {
         frames(1);
         cur = shot();
-        still = anim_get_ptr()->list.count == 0 && anim_get_ptr()->pending.count == 0 && !cur.empty() &&
-                pixels_changed(prev, cur, 0) == 0;
+        still = anim_get_ptr()->list.count == 0 && anim_get_ptr()->pending.count == 0 &&
+                !cur.empty() && pixels_changed(prev, cur, 0) == 0;
         prev.swap(cur);
     }
     ASSERT_TRUE(still) << "the menu never came to rest";

@@ -16,8 +16,8 @@
 #include <queues/task_queue.h>
 
 #include "gfx/video_driver.h"
-#include "host/services/frontend_state.h"
 #include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {
@@ -32,13 +32,14 @@ TEST(D3dWallpaper, AMipmappedWallpaperFillsTheMenuBackground)
     for (size_t i = 0; i < bgr.size(); i += 3)
         bgr[i + 2] = 255;
     ASSERT_TRUE(vpng_save_image_bgr24((dir + "/red.png").c_str(), bgr.data(), 64, 64, 64 * 3));
-    std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                        "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
-                                        "video_driver = \"" MENU_TEST_DRIVER "\"\nmenu_driver = \"vev\"\n"
-                                        "menu_shader_pipeline = \"0\"\nmenu_timedate_enable = \"false\"\n"
-                                        "menu_battery_level_enable = \"false\"\nmenu_wallpaper_opacity = \"1.000000\"\n"
-                                        "menu_wallpaper = \""
-                                     << dir << "/red.png\"\n";
+    std::ofstream(dir + "/test.cfg")
+        << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+           "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+           "video_driver = \"" MENU_TEST_DRIVER "\"\nmenu_driver = \"vev\"\n"
+           "menu_shader_pipeline = \"0\"\nmenu_timedate_enable = \"false\"\n"
+           "menu_battery_level_enable = \"false\"\nmenu_wallpaper_opacity = \"1.000000\"\n"
+           "menu_wallpaper = \""
+        << dir << "/red.png\"\n";
     qv_d3d_test::reset();
     qv_d3d_test::set_capture(true);
     std::vector<std::string> args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};

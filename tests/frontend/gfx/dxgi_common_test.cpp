@@ -23,10 +23,15 @@ TEST(DxgiConvert, OnePixelTable)
     const DXGI_FORMAT rgba8 = DXGI_FORMAT_R8G8B8A8_UNORM, bgra8 = DXGI_FORMAT_B8G8R8A8_UNORM,
                       bgrx8 = DXGI_FORMAT_B8G8R8X8_UNORM, b565 = DXGI_FORMAT_B5G6R5_UNORM,
                       b5551 = DXGI_FORMAT_B5G5R5A1_UNORM, b4444 = DXGI_FORMAT_B4G4R4A4_UNORM,
-                      a4444 = DXGI_FORMAT_PRIVATE_A4R4G4B4, r8 = DXGI_FORMAT_R8_UNORM, a8 = DXGI_FORMAT_A8_UNORM;
+                      a4444 = DXGI_FORMAT_PRIVATE_A4R4G4B4, r8 = DXGI_FORMAT_R8_UNORM,
+                      a8 = DXGI_FORMAT_A8_UNORM;
     const convert_case cases[] = {
         {"565 magenta widens to full bytes", b565, {0x1F, 0xF8}, bgra8, {0xFF, 0x00, 0xFF, 0xFF}},
-        {"565 mid values replicate their top bits", b565, {0x10, 0x84}, rgba8, {0x84, 0x82, 0x84, 0xFF}},
+        {"565 mid values replicate their top bits",
+         b565,
+         {0x10, 0x84},
+         rgba8,
+         {0x84, 0x82, 0x84, 0xFF}},
         {"rgba8 to 565 truncates", rgba8, {0x44, 0x33, 0x22, 0x99}, b565, {0x84, 0x41}},
         {"4-bit 0xF widens to 0xFF", b4444, {0xFF, 0xFF}, rgba8, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"4-bit 0x1 widens to 0x11", b4444, {0x11, 0x11}, rgba8, {0x11, 0x11, 0x11, 0x11}},
@@ -40,12 +45,26 @@ TEST(DxgiConvert, OnePixelTable)
         {"A8 to a colour-only format is zero", a8, {0xC3}, bgrx8, {0x00, 0x00, 0x00, 0x00}},
         {"A8 keeps its alpha in rgba8", a8, {0xC3}, rgba8, {0x00, 0x00, 0x00, 0xC3}},
         {"no alpha to A8 is 0xFF", b565, {0x00, 0x00}, a8, {0xFF}},
-        {"X8 source: alpha opaque whatever the top byte", bgrx8, {0x01, 0x02, 0x03, 0x00}, bgra8,
+        {"X8 source: alpha opaque whatever the top byte",
+         bgrx8,
+         {0x01, 0x02, 0x03, 0x00},
+         bgra8,
          {0x01, 0x02, 0x03, 0xFF}},
-        {"X8 destination: unused byte written 0", rgba8, {0x01, 0x02, 0x03, 0x80}, bgrx8, {0x03, 0x02, 0x01, 0x00}},
-        {"bgra8 to bgrx8 is a plain copy (alpha kept)", bgra8, {0x01, 0x02, 0x03, 0x80}, bgrx8,
+        {"X8 destination: unused byte written 0",
+         rgba8,
+         {0x01, 0x02, 0x03, 0x80},
+         bgrx8,
+         {0x03, 0x02, 0x01, 0x00}},
+        {"bgra8 to bgrx8 is a plain copy (alpha kept)",
+         bgra8,
+         {0x01, 0x02, 0x03, 0x80},
+         bgrx8,
          {0x01, 0x02, 0x03, 0x80}},
-        {"rgba8 to bgra8 swaps R and B", rgba8, {0x01, 0x02, 0x03, 0x04}, bgra8, {0x03, 0x02, 0x01, 0x04}},
+        {"rgba8 to bgra8 swaps R and B",
+         rgba8,
+         {0x01, 0x02, 0x03, 0x04},
+         bgra8,
+         {0x03, 0x02, 0x01, 0x04}},
         {"rgba8 to R8 keeps R", rgba8, {0x5A, 0x02, 0x03, 0x04}, r8, {0x5A}},
     };
     for (const convert_case &c : cases)
@@ -61,7 +80,8 @@ TEST(DxgiConvert, RowsFollowTheirPitches)
     // 2x2 of 565 with a padded source pitch, into a padded bgra8 destination.
     const uint16_t src[2][3] = {{0xF800, 0x07E0, 0xDEAD}, {0x001F, 0xFFFF, 0xBEEF}};
     std::vector<uint8_t> dst(2 * 12, 0xEE);
-    dxgi_convert_pixels(2, 2, DXGI_FORMAT_B5G6R5_UNORM, 6, src, DXGI_FORMAT_B8G8R8A8_UNORM, 12, dst.data());
+    dxgi_convert_pixels(2, 2, DXGI_FORMAT_B5G6R5_UNORM, 6, src, DXGI_FORMAT_B8G8R8A8_UNORM, 12,
+                        dst.data());
     const std::vector<uint8_t> want = {
         0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xEE, 0xEE, 0xEE, 0xEE,
         0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE, 0xEE, 0xEE,
@@ -73,10 +93,11 @@ TEST(DxgiConvert, RowsFollowTheirPitches)
     for (size_t i = 0; i < wide.size(); i++)
         wide[i] = (uint32_t)(i * 0x9E3779B9u);
     std::vector<uint16_t> packed(37 * 3), single(37 * 3);
-    dxgi_convert_pixels(37, 3, DXGI_FORMAT_R8G8B8A8_UNORM, 0, wide.data(), DXGI_FORMAT_B4G4R4A4_UNORM, 0,
-                        packed.data());
+    dxgi_convert_pixels(37, 3, DXGI_FORMAT_R8G8B8A8_UNORM, 0, wide.data(),
+                        DXGI_FORMAT_B4G4R4A4_UNORM, 0, packed.data());
     for (size_t i = 0; i < wide.size(); i++)
-        dxgi_convert_pixels(1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, &wide[i], DXGI_FORMAT_B4G4R4A4_UNORM, 0, &single[i]);
+        dxgi_convert_pixels(1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, &wide[i],
+                            DXGI_FORMAT_B4G4R4A4_UNORM, 0, &single[i]);
     EXPECT_EQ(packed, single);
 }
 
@@ -105,7 +126,8 @@ TEST(DxgiConvert, BadArgumentsLeaveTheDestinationUntouched)
 
 TEST(DxgiFormats, FallbackLists)
 {
-    auto list = [](DXGI_FORMAT f) {
+    auto list = [](DXGI_FORMAT f)
+    {
         std::vector<uint32_t> v;
         const DXGI_FORMAT *l = dxgi_format_fallbacks(f);
         for (int i = 0; l && l[i] && i < 16; i++)
@@ -129,8 +151,8 @@ TEST(DxgiFormats, PassFormats)
     {
         int pass;
         uint32_t dxgi;
-    } cases[] = {{0, 0}, {31, 0}, {-1, 0}, {1000, 0}, {1, 61}, {7, 28}, {10, 29}, {11, 24}, {15, 54}, {21, 10},
-                 {24, 41}, {30, 2}};
+    } cases[] = {{0, 0},   {31, 0},  {-1, 0},  {1000, 0}, {1, 61},  {7, 28},
+                 {10, 29}, {11, 24}, {15, 54}, {21, 10},  {24, 41}, {30, 2}};
     for (const auto &c : cases)
         EXPECT_EQ((uint32_t)pass_format_to_dxgi(c.pass), c.dxgi) << "pass format " << c.pass;
 }

@@ -72,7 +72,8 @@ TEST(DxgiSlangHlsl, PassesOfBothShaderModelsCompileAndLink)
 
         qv_shader_reflection vs, ps;
         std::string log;
-        EXPECT_TRUE(compile_hlsl(shader->pass[0].vertex, "main", m.vs, &vs, &log)) << log << shader->pass[0].vertex;
+        EXPECT_TRUE(compile_hlsl(shader->pass[0].vertex, "main", m.vs, &vs, &log))
+            << log << shader->pass[0].vertex;
         EXPECT_TRUE(compile_hlsl(shader->pass[0].fragment, "main", m.ps, &ps, &log))
             << log << shader->pass[0].fragment;
         // The drivers' pass input layout: TEXCOORD 0 and 1.

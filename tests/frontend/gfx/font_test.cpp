@@ -31,7 +31,7 @@ void capture_log(const char *text)
 
 class Fonts : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         logged.clear();
@@ -66,8 +66,11 @@ TEST_F(Fonts, BitmapRendererScalesTheBuiltInFont)
     for (int y = 0; y < 20; y++)
         for (int x = 0; x < 10; x++)
         {
-            ink += atlas->buffer[(g->atlas_offset_y + y) * atlas->width + g->atlas_offset_x + x] != 0;
-            space_ink += atlas->buffer[(sp->atlas_offset_y + y) * atlas->width + sp->atlas_offset_x + x] != 0;
+            ink +=
+                atlas->buffer[(g->atlas_offset_y + y) * atlas->width + g->atlas_offset_x + x] != 0;
+            space_ink +=
+                atlas->buffer[(sp->atlas_offset_y + y) * atlas->width + sp->atlas_offset_x + x] !=
+                0;
         }
     EXPECT_GT(ink, 40u);
     EXPECT_EQ(space_ink, 0u);
@@ -87,10 +90,13 @@ TEST_F(Fonts, DefaultRendererIsBitmapWithoutAPathAndAfterAMissingFont)
     ASSERT_TRUE(font_backend_create_default(&backend, &handle, nullptr, 16.0f));
     EXPECT_EQ(backend, &bitmap_font_renderer);
     backend->free(handle);
-    EXPECT_EQ(logged.find("Failed to create"), std::string::npos) << "stb-unicode has no default font to try";
+    EXPECT_EQ(logged.find("Failed to create"), std::string::npos)
+        << "stb-unicode has no default font to try";
     ASSERT_TRUE(font_backend_create_default(&backend, &handle, "/no/such/font.ttf", 16.0f));
     EXPECT_EQ(backend, &bitmap_font_renderer);
-    EXPECT_NE(logged.find("[Font]: Failed to create rendering backend: stb-unicode."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[Font]: Failed to create rendering backend: stb-unicode."),
+              std::string::npos)
+        << logged;
     EXPECT_NE(logged.find("[Font]: Using font rendering backend: bitmap."), std::string::npos);
     backend->free(handle);
 }
@@ -101,7 +107,8 @@ TEST_F(Fonts, TrueTypeCellsAreReusedLeastRecentlyUsedFirst)
     ASSERT_NE(h, nullptr) << "DejaVu Sans is needed (fonts-dejavu-core)";
     font_atlas *atlas = stb_unicode_font_renderer.get_atlas(h);
     EXPECT_EQ(atlas->width, 17u * 16u);
-    auto cell = [&](uint32_t code) {
+    auto cell = [&](uint32_t code)
+    {
         const font_glyph *g = stb_unicode_font_renderer.get_glyph(h, code);
         return g ? std::make_pair(g->atlas_offset_x, g->atlas_offset_y) : std::make_pair(-1, -1);
     };
@@ -119,7 +126,8 @@ TEST_F(Fonts, TrueTypeCellsAreReusedLeastRecentlyUsedFirst)
     // After 256 new code points the 257th takes the cell of the first new one, and so on.
     for (uint32_t i = 256; i < 300; i++)
         EXPECT_EQ(cells[i], cells[i - 256]) << i;
-    // A cached code point costs no rendering; an evicted one is rendered again into the oldest cell.
+    // A cached code point costs no rendering; an evicted one is rendered again into the oldest
+    // cell.
     atlas->dirty = false;
     EXPECT_EQ(cell(0x0400 + 299), cells[299]);
     EXPECT_FALSE(atlas->dirty);
@@ -155,10 +163,11 @@ TEST_F(Fonts, ArabicRunsAreShapedAndReversed)
         const char *out;
     } cases[] = {
         {"Hello, world", "Hello, world"},
-        {"\xD9\x84\xD8\xA7", "\xEF\xBB\xBB"},                       // lam alef -> U+FEFB
-        {"\xD8\xA8\xD9\x84\xD8\xA7", "\xEF\xBB\xBC\xEF\xBA\x91"},   // beh, lam alef -> U+FEFC, beh initial
-        {"\xD8\xA8.", ".\xEF\xBA\x8F"},                             // beh then a full stop: stop first
-        {"ab 12 \xD8\xA8", "ab 12 \xEF\xBA\x8F"},                   // the leading Latin part stays
+        {"\xD9\x84\xD8\xA7", "\xEF\xBB\xBB"}, // lam alef -> U+FEFB
+        {"\xD8\xA8\xD9\x84\xD8\xA7",
+         "\xEF\xBB\xBC\xEF\xBA\x91"},             // beh, lam alef -> U+FEFC, beh initial
+        {"\xD8\xA8.", ".\xEF\xBA\x8F"},           // beh then a full stop: stop first
+        {"ab 12 \xD8\xA8", "ab 12 \xEF\xBA\x8F"}, // the leading Latin part stays
     };
     for (const Case &c : cases)
         EXPECT_EQ(reshape(c.in), c.out) << c.in;
@@ -211,11 +220,14 @@ TEST_F(Fonts, TextFarOutsideTheScreenIsNotDrawn)
     int data = 0;
     frontend_state_get_ptr()->video_data = &data;
     osd_calls = 0;
-    video_driver_draw_text(nullptr, "x", -65.0f, 10.0f, 640, 480, 0xFFFFFFFFu, 0, 1.0f, false, 0.0f, false);
+    video_driver_draw_text(nullptr, "x", -65.0f, 10.0f, 640, 480, 0xFFFFFFFFu, 0, 1.0f, false, 0.0f,
+                           false);
     EXPECT_EQ(osd_calls, 0);
-    video_driver_draw_text(nullptr, "x", -65.0f, 10.0f, 640, 480, 0xFFFFFFFFu, 0, 1.0f, false, 0.0f, true);
+    video_driver_draw_text(nullptr, "x", -65.0f, 10.0f, 640, 480, 0xFFFFFFFFu, 0, 1.0f, false, 0.0f,
+                           true);
     EXPECT_EQ(osd_calls, 1);
-    video_driver_draw_text(nullptr, "x", 10.0f, 10.0f, 640, 480, 0xFFFFFF00u, 0, 1.0f, false, 0.0f, false);
+    video_driver_draw_text(nullptr, "x", 10.0f, 10.0f, 640, 480, 0xFFFFFF00u, 0, 1.0f, false, 0.0f,
+                           false);
     EXPECT_EQ(osd_calls, 1) << "a fully transparent colour draws nothing";
     video_state_get_ptr()->poke = nullptr;
     frontend_state_get_ptr()->video_data = nullptr;
@@ -228,7 +240,8 @@ TEST_F(Fonts, TenByTenFontFilesAreCheckedForSize)
     std::string rus = dir + "/bitmap10x10_rus.bin";
     std::ofstream(rus, std::ios::binary) << std::string(1247, '\0');
     EXPECT_EQ(bitmap_font_lut_load_10x10_from(dir.c_str(), 9), nullptr);
-    EXPECT_NE(logged.find("[bitmap 10x10] Font file has invalid size: " + rus), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[bitmap 10x10] Font file has invalid size: " + rus), std::string::npos)
+        << logged;
     // 96 glyphs of 13 bytes: glyph 1 has only its pixel (3, 2) set (bit 23).
     std::string bytes(1248, '\0');
     bytes[13 + 2] = (char)0x80;
@@ -250,7 +263,8 @@ TEST_F(Fonts, TenByTenFontFilesAreCheckedForSize)
     EXPECT_TRUE(font->lut[1][2 * 10 + 3]);
     bitmap_font_lut_free(font);
     EXPECT_EQ(bitmap_font_lut_load_10x10_from(dir.c_str(), 2), nullptr);
-    EXPECT_NE(logged.find("[bitmap 10x10] No font file found for specified language: 2"), std::string::npos);
+    EXPECT_NE(logged.find("[bitmap 10x10] No font file found for specified language: 2"),
+              std::string::npos);
     EXPECT_EQ(bitmap_font_lut_load_10x10_from(dir.c_str(), 0), nullptr);
     EXPECT_NE(logged.find("[bitmap 10x10] Failed to read font file: "), std::string::npos);
     // The built-in font as a table of 256 glyphs of 5 x 10.
@@ -269,7 +283,8 @@ TEST_F(Fonts, CutOrDamagedTrueTypeFilesAreRefused)
     std::ifstream in(dejavu, std::ios::binary);
     std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(font.size(), 1000u);
-    auto be = [&](size_t at, int n) {
+    auto be = [&](size_t at, int n)
+    {
         uint32_t v = 0;
         for (int i = 0; i < n; i++)
             v = (v << 8) | (uint8_t)font[at + i];
@@ -289,7 +304,8 @@ TEST_F(Fonts, CutOrDamagedTrueTypeFilesAreRefused)
     ASSERT_GT(loca_len, 8u);
     ASSERT_GT(cmap, 0u);
     ASSERT_GT(hhea, 0u);
-    auto put16 = [](std::string &bytes, size_t at, uint16_t v) {
+    auto put16 = [](std::string &bytes, size_t at, uint16_t v)
+    {
         bytes[at] = (char)(v >> 8);
         bytes[at + 1] = (char)v;
     };
@@ -305,7 +321,8 @@ TEST_F(Fonts, CutOrDamagedTrueTypeFilesAreRefused)
 
     std::string past_glyphs = font;
     for (size_t i = 0; i < 4; i++)
-        past_glyphs[loca + loca_len - 4 + i] = (char)0x7F; // the last glyph ends far past the glyph table
+        past_glyphs[loca + loca_len - 4 + i] =
+            (char)0x7F; // the last glyph ends far past the glyph table
     struct
     {
         const char *what;

@@ -5,8 +5,8 @@
 // as the atlas holds them.
 #include <gtest/gtest.h>
 
-#include "support/inprocess_host.h"
 #include "../menu/drivers/window_shot.h"
+#include "support/inprocess_host.h"
 
 #include <GLES2/gl2.h>
 
@@ -21,10 +21,10 @@
 #include "gfx/font_backend.h"
 #include "gfx/font_driver.h"
 #include "gfx/gfx_display.h"
-#include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
-#include "host/services/frontend_state.h"
+#include "gfx/video_driver.h"
 #include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {
@@ -33,17 +33,20 @@ const unsigned W = 192, H = 128;
 
 class GlDisplay : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const char *h = std::getenv("QV_TEST_HOME");
-        dir = std::string(h ? h : "/tmp") + "/gldisp_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = std::string(h ? h : "/tmp") + "/gldisp_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\nmenu_driver = \"bitgui\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\nvideo_driver = \"gl\"\nmenu_driver = \"bitgui\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         frontend_state_get_ptr()->frame_limit_min_time = 0;
@@ -124,7 +127,8 @@ TEST_F(GlDisplay, NineSliceShowsCornersEdgesAndCentre)
     uintptr_t tex = 0;
     ASSERT_TRUE(video_driver_texture_load(&img, 1, &tex));
     // 30 x 30 at (50, 60): the top row lies above the line y, so the box spans y 50..80.
-    display_draw_texture_slice(display, userdata, W, H, 50, 60, 3, 3, 30, 30, W, H, nullptr, 1, 10.0f, tex);
+    display_draw_texture_slice(display, userdata, W, H, 50, 60, 3, 3, 30, 30, W, H, nullptr, 1,
+                               10.0f, tex);
     glFinish();
     EXPECT_EQ(pixel(55, 55), 0xFF0000u); // top-left corner
     EXPECT_EQ(pixel(65, 55), 0x00FF00u); // top edge
@@ -244,13 +248,19 @@ TEST_F(GlDisplay, TextQuadsCoverOnlyTheInkOfTheirCells)
         for (int y = 0; y < g->height; y++)
             for (int x = 0; x < g->width; x++)
             {
-                if (!atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width + (size_t)(g->atlas_offset_x + x)])
+                if (!atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width +
+                                   (size_t)(g->atlas_offset_x + x)])
                     continue;
-                const float tx = (float)(g->atlas_offset_x + x), ty = (float)(g->atlas_offset_y + y);
-                EXPECT_LE(u0, std::max(tx - 1.0f, (float)g->atlas_offset_x) + 0.01f) << x << "," << y;
-                EXPECT_GE(u1, std::min(tx + 2.0f, (float)(g->atlas_offset_x + g->width)) - 0.01f) << x << "," << y;
-                EXPECT_LE(v0, std::max(ty - 1.0f, (float)g->atlas_offset_y) + 0.01f) << x << "," << y;
-                EXPECT_GE(v1, std::min(ty + 2.0f, (float)(g->atlas_offset_y + g->height)) - 0.01f) << x << "," << y;
+                const float tx = (float)(g->atlas_offset_x + x),
+                            ty = (float)(g->atlas_offset_y + y);
+                EXPECT_LE(u0, std::max(tx - 1.0f, (float)g->atlas_offset_x) + 0.01f)
+                    << x << "," << y;
+                EXPECT_GE(u1, std::min(tx + 2.0f, (float)(g->atlas_offset_x + g->width)) - 0.01f)
+                    << x << "," << y;
+                EXPECT_LE(v0, std::max(ty - 1.0f, (float)g->atlas_offset_y) + 0.01f)
+                    << x << "," << y;
+                EXPECT_GE(v1, std::min(ty + 2.0f, (float)(g->atlas_offset_y + g->height)) - 0.01f)
+                    << x << "," << y;
             }
         EXPECT_GT(left, last_left);
         last_left = left;
@@ -260,7 +270,8 @@ TEST_F(GlDisplay, TextQuadsCoverOnlyTheInkOfTheirCells)
     const font_glyph *i_glyph = backend->get_glyph(handle, 'i');
     ASSERT_NE(space, nullptr);
     ASSERT_NE(i_glyph, nullptr);
-    auto quad_left = [&](unsigned q) {
+    auto quad_left = [&](unsigned q)
+    {
         float l = 1e9f;
         for (unsigned k = 0; k < 6; k++)
             l = std::min(l, block.coords.vertex[(q * 6 + k) * 2] * (float)W);
@@ -317,7 +328,8 @@ TEST_F(GlDisplay, TextQuadFollowsTheGlyphThatTookOverACell)
     }
     ASSERT_FALSE(taker.empty());
 
-    auto draw = [&](font_handle_t *f) {
+    auto draw = [&](font_handle_t *f)
+    {
         glClear(GL_COLOR_BUFFER_BIT);
         display_coord_array b = {};
         f->renderer->bind_block(f->renderer_data, &b);
@@ -356,12 +368,14 @@ TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
     const font_atlas *atlas = backend->get_atlas(handle);
 
     // Reads the 128 x 128 square at the bottom-left of the frame buffer (GL rows, bottom first).
-    auto grab = [](std::vector<uint8_t> &out) {
+    auto grab = [](std::vector<uint8_t> &out)
+    {
         out.assign(128 * 128 * 4, 0);
         glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     };
     // Whether the glyph's coverage sits somewhere in the square as the red channel, exactly.
-    auto holds_glyph = [&](const std::vector<uint8_t> &px) {
+    auto holds_glyph = [&](const std::vector<uint8_t> &px)
+    {
         for (int oy = 0; oy + g->height <= 128; oy++)
             for (int ox = 0; ox + g->width <= 128; ox++)
             {
@@ -369,10 +383,13 @@ TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
                 for (int y = 0; y < g->height && same; y++)
                     for (int x = 0; x < g->width && same; x++)
                     {
-                        uint8_t want = atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width +
-                                                     (size_t)(g->atlas_offset_x + x)];
+                        uint8_t want =
+                            atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width +
+                                          (size_t)(g->atlas_offset_x + x)];
                         // The atlas runs top-down, the frame buffer bottom-up.
-                        same = px[((size_t)(oy + g->height - 1 - y) * 128 + (size_t)(ox + x)) * 4] == want;
+                        same =
+                            px[((size_t)(oy + g->height - 1 - y) * 128 + (size_t)(ox + x)) * 4] ==
+                            want;
                     }
                 if (same)
                     return true;
@@ -411,8 +428,8 @@ TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
     std::vector<bool> in_glyph(256, false);
     for (int y = 0; y < g->height; y++)
         for (int x = 0; x < g->width; x++)
-            in_glyph[atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width + (size_t)(g->atlas_offset_x + x)]] =
-                true;
+            in_glyph[atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width +
+                                   (size_t)(g->atlas_offset_x + x)]] = true;
     size_t new_levels = 0;
     for (size_t i = 0; i < scaled.size(); i += 4)
         new_levels += !in_glyph[scaled[i]];

@@ -17,25 +17,25 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
-#include "input/overlay_interface.h"
+#include "core_message_box.h"
 #include "gfx/video_driver.h"
-#include "gfx/video_viewport.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
+#include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/recording.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "host/drivers/recording.h"
-#include "host/runloop/runloop.h"
 #include "input/input_bits.h"
 #include "input/input_driver.h"
+#include "input/overlay_interface.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
 #include "support/frame_clock.h"
-#include "core_message_box.h"
 
 namespace
 {
@@ -62,7 +62,7 @@ void pattern_rgb(unsigned x, unsigned y, unsigned n, uint8_t *r, uint8_t *g, uin
 
 class GlDriver : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/gl_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -76,11 +76,13 @@ class GlDriver : public ::testing::Test
     void start(const std::string &extra = "")
     {
         // The first value of a key counts: the test's own settings come first.
-        std::ofstream(dir + "/test.cfg") << extra
-                                         << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\nmenu_driver = \"bitgui\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        std::ofstream(dir + "/test.cfg")
+            << extra
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\nvideo_driver = \"gl\"\nmenu_driver = \"bitgui\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
@@ -108,8 +110,8 @@ class GlDriver : public ::testing::Test
     }
 
     // Pixels of a read-back that differ from the pattern of frame n scaled by an integer factor.
-    unsigned mismatches(const std::vector<uint8_t> &buf, unsigned width, unsigned height, unsigned n,
-                        unsigned scale = 1)
+    unsigned mismatches(const std::vector<uint8_t> &buf, unsigned width, unsigned height,
+                        unsigned n, unsigned scale = 1)
     {
         unsigned bad = 0;
         for (unsigned row = 0; row < height; row++)
@@ -134,7 +136,8 @@ class GlDriver : public ::testing::Test
 
     // Frames on the driven clock, one 60 Hz step each, while `busy` holds: at most two seconds'
     // worth, every animation of the widgets being far shorter.
-    template <typename Busy> void frames_while(Busy busy)
+    template <typename Busy>
+    void frames_while(Busy busy)
     {
         for (int i = 0; i < 120 && busy(); i++)
         {
@@ -190,9 +193,11 @@ TEST_F(GlDriver, IntegerScalingDoublesEveryPixel)
 
 TEST_F(GlDriver, LetterboxedFrameSitsWhereTheAspectArithmeticPutsIt)
 {
-    // A 3:2 window (its saved size) showing 16:9: a full-width band of 108 rows, 10 below and above.
+    // A 3:2 window (its saved size) showing 16:9: a full-width band of 108 rows, 10 below and
+    // above.
     start("video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"192\"\n"
-          "video_windowed_position_height = \"128\"\naspect_ratio_index = \"1\"\nvideo_force_aspect = \"true\"\n");
+          "video_windowed_position_height = \"128\"\naspect_ratio_index = "
+          "\"1\"\nvideo_force_aspect = \"true\"\n");
     frames(2);
     video_viewport_t vp{};
     std::vector<uint8_t> buf = read(false, &vp);
@@ -237,8 +242,10 @@ TEST_F(GlDriver, CustomAspectWithoutACustomSizeShowsTheFrameAtTheCoresAspect)
 
 TEST_F(GlDriver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
 {
-    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
-          "video_message_pos_x = \"0.100000\"\nvideo_message_pos_y = \"0.100000\"\nmenu_enable_widgets = \"false\"\n"
+    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = "
+          "\"4.000000\"\n"
+          "video_message_pos_x = \"0.100000\"\nvideo_message_pos_y = "
+          "\"0.100000\"\nmenu_enable_widgets = \"false\"\n"
           "fps_show = \"false\"\n");
     frames(2);
     video_viewport_t vp{};
@@ -276,7 +283,8 @@ TEST_F(GlDriver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
 TEST_F(GlDriver, WidgetMessagesAreDrawnAsBoxesOverTheFrame)
 {
     drive_clock();
-    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
+    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = "
+          "\"4.000000\"\n"
           "menu_enable_widgets = \"true\"\nfps_show = \"false\"\n");
     ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
     frames(2);
@@ -315,8 +323,10 @@ TEST_F(GlDriver, WidgetMessageBoxCarriesItsIconWhenTheAssetsAreThere)
     for (bool assets : {true, false})
     {
         SCOPED_TRACE(assets ? "with the assets" : "without them");
-        std::string dir_line = std::string("assets_directory = \"") + (assets ? QV_ASSETS_DIR : "/nonexistent") + "\"\n";
-        start(dir_line + "video_font_enable = \"true\"\nvideo_scale = \"4.000000\"\nmenu_enable_widgets = \"true\"\n"
+        std::string dir_line = std::string("assets_directory = \"") +
+                               (assets ? QV_ASSETS_DIR : "/nonexistent") + "\"\n";
+        start(dir_line + "video_font_enable = \"true\"\nvideo_scale = "
+                         "\"4.000000\"\nmenu_enable_widgets = \"true\"\n"
                          "fps_show = \"false\"\n");
         widgets_state_t *w = widgets_state_get();
         ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
@@ -332,7 +342,8 @@ TEST_F(GlDriver, WidgetMessageBoxCarriesItsIconWhenTheAssetsAreThere)
         for (size_t i = 0; i + 2 < after.size(); i += 3)
         {
             auto near = [](const uint8_t *px) {
-                return std::abs(px[2] - 18) < 24 && std::abs(px[1] - 172) < 24 && std::abs(px[0] - 248) < 24;
+                return std::abs(px[2] - 18) < 24 && std::abs(px[1] - 172) < 24 &&
+                       std::abs(px[0] - 248) < 24;
             };
             blue += near(&after[i]) && !near(&before[i]);
         }
@@ -363,11 +374,13 @@ TEST_F(GlDriver, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
     const unsigned frame = inproc::sysram_u32(0x08);
     core_message_box::expect_drawn(
         "HELLO",
-        [&](int x, int y) {
+        [&](int x, int y)
+        {
             const uint8_t *p = &buf[((size_t)(63 - y) * 96 + x) * 3]; // B, G, R, bottom row first
             return core_message_box::rgb{p[2], p[1], p[0]};
         },
-        [&](int x, int y) {
+        [&](int x, int y)
+        {
             uint8_t r, g, b;
             pattern_rgb(x, y, frame, &r, &g, &b);
             return core_message_box::rgb{r, g, b};
@@ -423,7 +436,8 @@ bool rec_push_video(void *, const record_video_data *video)
     std::vector<uint8_t> frame((size_t)video->width * video->height * 3);
     for (unsigned y = 0; y < video->height; y++)
         std::memcpy(&frame[(size_t)(video->height - 1 - y) * video->width * 3],
-                    (const uint8_t *)video->data + (ptrdiff_t)y * video->pitch, (size_t)video->width * 3);
+                    (const uint8_t *)video->data + (ptrdiff_t)y * video->pitch,
+                    (size_t)video->width * 3);
     recorded.push_back(std::move(frame));
     return true;
 }
@@ -466,7 +480,8 @@ TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
         const char *format;
         const char *extra;
     };
-    const Case cases[] = {{"xrgb8888", ""}, {"0rgb1555", ""}, {"xrgb8888", "video_threaded = \"true\"\n"}};
+    const Case cases[] = {
+        {"xrgb8888", ""}, {"0rgb1555", ""}, {"xrgb8888", "video_threaded = \"true\"\n"}};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(std::string(c.format) + " " + c.extra);
@@ -483,8 +498,10 @@ TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
         frontend_state_t *st = frontend_state_get_ptr();
         video_frame_info_t info;
         video_driver_build_frame_info(&info);
-        EXPECT_TRUE(st->current_video->frame(st->video_data, big.data(), 300, 300, 99, pitch, nullptr, &info));
-        EXPECT_EQ(logged.find("larger than the 256x256"), logged.rfind("larger than the 256x256")) << logged;
+        EXPECT_TRUE(st->current_video->frame(st->video_data, big.data(), 300, 300, 99, pitch,
+                                             nullptr, &info));
+        EXPECT_EQ(logged.find("larger than the 256x256"), logged.rfind("larger than the 256x256"))
+            << logged;
         EXPECT_NE(logged.find("A 300x300 frame is larger than the 256x256"), std::string::npos);
         std::vector<uint8_t> buf = read(true);
         if (std::strcmp(c.format, "xrgb8888") == 0)
@@ -510,12 +527,12 @@ TEST_F(GlDriver, ShaderTypesTheDriverCannotRunAreNotReportedApplied)
     EXPECT_TRUE(st->current_video->set_shader(st->video_data, SHADER_TYPE_GLSL, nullptr));
     // A slang preset falls back to the stock shader: the driver says so.
     std::ofstream(dir + "/x.slangp") << "shaders = \"1\"\nshader0 = \"x.slang\"\n";
-    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG, (dir + "/x.slangp").c_str()));
+    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG,
+                                               (dir + "/x.slangp").c_str()));
     // The stock shader still draws.
     frames(1);
     EXPECT_EQ(mismatches(read(true), 96, 64, 2), 0u);
 }
-
 
 // What the last frame drew into the window, read as it is (read_viewport draws the frame again
 // for its read, and so would hide a frame that presented nothing): R, G, B, A per pixel.
@@ -551,7 +568,8 @@ TEST_F(GlDriver, ClosingContentShowsTheMainMenuOverTheWholeWindowOnTheSameFrame)
     ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
     file_list *list = menu_entries_get_selection_buf_ptr();
     size_t close = 0;
-    while (close < list->size && std::strcmp(list->list[close].label ? list->list[close].label : "", "unload_core"))
+    while (close < list->size &&
+           std::strcmp(list->list[close].label ? list->list[close].label : "", "unload_core"))
         close++;
     ASSERT_LT(close, list->size) << "no Close Content in the Quick Menu";
     menu_state_get_ptr()->selection_ptr = close;
@@ -560,7 +578,8 @@ TEST_F(GlDriver, ClosingContentShowsTheMainMenuOverTheWholeWindowOnTheSameFrame)
     video_viewport_t vp{};
     ASSERT_TRUE(video_driver_get_viewport_info(&vp));
     ASSERT_EQ(vp.full_width, 640u);
-    ASSERT_LT(vp.height, 480u) << "the game's picture is not letterboxed: nothing tells the sizes apart";
+    ASSERT_LT(vp.height, 480u)
+        << "the game's picture is not letterboxed: nothing tells the sizes apart";
     const std::vector<uint8_t> quick_menu = window_as_presented(640, 480);
 
     input_driver_press_bind(host_settings()->bools.menu_swap_ok_cancel_buttons ? BIND_B : BIND_A);
@@ -586,8 +605,8 @@ TEST_F(GlDriver, ClosingContentShowsTheMainMenuOverTheWholeWindowOnTheSameFrame)
     ASSERT_GT(lit_pixels(main_menu), 640u * 480u / 2) << "the main menu does not fill the window";
     ASSERT_NE(main_menu, quick_menu);
     EXPECT_EQ(lit_pixels(closing_frame), lit_pixels(main_menu));
-    EXPECT_TRUE(closing_frame == main_menu) << "the frame that closed the content shows something else than the main menu";
+    EXPECT_TRUE(closing_frame == main_menu)
+        << "the frame that closed the content shows something else than the main menu";
 }
 
 } // namespace
-

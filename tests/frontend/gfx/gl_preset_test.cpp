@@ -15,9 +15,9 @@
 
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_shader.h"
-#include "host/services/frontend_state.h"
 #include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
+#include "menu/menu_shader.h"
 
 namespace
 {
@@ -36,7 +36,7 @@ struct PresetCase
 
 class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
 {
-  protected:
+protected:
     void SetUp() override
     {
         std::string name = GetParam().preset;
@@ -44,16 +44,27 @@ class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
         ASSERT_TRUE(twopass::write_files(dir));
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
-                                            "video_shader_enable = \"true\"\n";
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
+               "video_shader_enable = \"true\"\n";
     }
     // The frontend on the test core with the case's preset given on the command line.
     void start()
     {
-        args = {"quorvane_app", "-L",         TESTCORE_PATH, "-c", dir + "/test.cfg", "--set-shader",
-                dir + "/" + GetParam().preset, "-s", dir, "-S", dir, dir + "/game.bin"};
+        args = {"quorvane_app",
+                "-L",
+                TESTCORE_PATH,
+                "-c",
+                dir + "/test.cfg",
+                "--set-shader",
+                dir + "/" + GetParam().preset,
+                "-s",
+                dir,
+                "-S",
+                dir,
+                dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
     }
@@ -105,11 +116,13 @@ TEST_P(TwoPassPreset, ShaderScreensShowThePresetGivenAtStartUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, TwoPassPreset,
-                         ::testing::Values(PresetCase{"first.glslp", 0.5f}, PresetCase{"second.glslp", 0.75f},
+                         ::testing::Values(PresetCase{"first.glslp", 0.5f},
+                                           PresetCase{"second.glslp", 0.75f},
                                            // On GLES mipmaps are generated without the desktop
                                            // extension string: the texture is complete.
                                            PresetCase{"mipmap.glslp", 0.5f}),
-                         [](const ::testing::TestParamInfo<PresetCase> &info) {
+                         [](const ::testing::TestParamInfo<PresetCase> &info)
+                         {
                              std::string name = info.param.preset;
                              return name.substr(0, name.find('.'));
                          });

@@ -3,8 +3,8 @@
 // relative path inside the folder applies.
 #include <gtest/gtest.h>
 
-#include "support/udp_app.h"
 #include "support/two_pass_preset.h"
+#include "support/udp_app.h"
 
 #include <chrono>
 #include <string>
@@ -40,24 +40,29 @@ TEST(SetShaderOverUdp, OnlyPathsInsideTheShaderFolderApply)
     ASSERT_TRUE(twopass::write_files(dir + "/shaders"));
     ASSERT_TRUE(twopass::write_files(dir));
     int port = udp_app::free_udp_port();
-    udp_app::App app(dir, port, true,
-                     "video_driver = \"gl\"\nvideo_shader_dir = \"" + dir +
-                         "/shaders\"\nvideo_shader_enable = \"true\"\nvideo_font_enable = \"false\"\n");
+    udp_app::App app(
+        dir, port, true,
+        "video_driver = \"gl\"\nvideo_shader_dir = \"" + dir +
+            "/shaders\"\nvideo_shader_enable = \"true\"\nvideo_font_enable = \"false\"\n");
     udp_app::Client c(port);
     ASSERT_TRUE(c.wait_ready());
     std::string log = dir + "/log.txt";
 
     c.send("SET_SHADER " + dir + "/first.glslp");
-    EXPECT_TRUE(log_shows(log, "Refused shader preset \"" + dir + "/first.glslp\": only paths relative to the "
+    EXPECT_TRUE(log_shows(log, "Refused shader preset \"" + dir +
+                                   "/first.glslp\": only paths relative to the "
                                    "shader folder are accepted."))
         << read_text(log);
     c.send("SET_SHADER ../first.glslp");
-    EXPECT_TRUE(log_shows(log, "Refused shader preset \"../first.glslp\": the path leaves the shader folder."))
+    EXPECT_TRUE(log_shows(
+        log, "Refused shader preset \"../first.glslp\": the path leaves the shader folder."))
         << read_text(log);
-    EXPECT_EQ(read_text(log).find("Applying shader"), std::string::npos) << "a refused path was applied";
+    EXPECT_EQ(read_text(log).find("Applying shader"), std::string::npos)
+        << "a refused path was applied";
 
     c.send("SET_SHADER second.glslp");
-    EXPECT_TRUE(log_shows(log, "Applying shader \"" + dir + "/shaders/second.glslp\"")) << read_text(log);
+    EXPECT_TRUE(log_shows(log, "Applying shader \"" + dir + "/shaders/second.glslp\""))
+        << read_text(log);
     EXPECT_EQ(read_text(log).find("[GL]: Failed to set multipass shader"), std::string::npos);
 }
 

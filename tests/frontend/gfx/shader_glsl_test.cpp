@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 #include <formats/vpng.h>
 #include <log/log.h>
@@ -33,7 +33,7 @@ const float ortho[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
 
 class GlslBackend : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         if (!egl.create(8, 8))
@@ -131,17 +131,20 @@ TEST_F(GlslBackend, StockProgramsDrawTheFrameOpaque)
 
 TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
 {
-    // The same body in the GLES 1.00 words, and in the GLES 3 words that desktop 1.30 and later use.
-    const std::string es100 = "#ifdef VERTEX\n"
-                              "attribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
-                              "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
-                              "#else\nprecision mediump float;\n"
-                              "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n#endif\n";
-    const std::string es300 = "#version 300 es\n#ifdef VERTEX\n"
-                              "in vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
-                              "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
-                              "#else\nprecision mediump float;\nout vec4 FragColor;\n"
-                              "void main() { FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n#endif\n";
+    // The same body in the GLES 1.00 words, and in the GLES 3 words that desktop 1.30 and later
+    // use.
+    const std::string es100 =
+        "#ifdef VERTEX\n"
+        "attribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
+        "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
+        "#else\nprecision mediump float;\n"
+        "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n#endif\n";
+    const std::string es300 =
+        "#version 300 es\n#ifdef VERTEX\n"
+        "in vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
+        "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
+        "#else\nprecision mediump float;\nout vec4 FragColor;\n"
+        "void main() { FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n#endif\n";
     const struct
     {
         const char *name;
@@ -149,7 +152,8 @@ TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
         const char *log; // the version line logged, or null for none
     } cases[] = {
         {"none.glsl", es100, nullptr},
-        {"v120.glsl", "// a comment before the version is dropped\n#version 120\n" + es100, "version 100."},
+        {"v120.glsl", "// a comment before the version is dropped\n#version 120\n" + es100,
+         "version 100."},
         {"v130.glsl", "#version 130\n" + es300.substr(es300.find('\n') + 1), "version 300 es."},
         {"v300.glsl", es300, "version 300 es."},
     };
@@ -160,7 +164,8 @@ TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
         data = gl_glsl_backend.init(nullptr, write(c.name, c.source).c_str());
         ASSERT_NE(data, nullptr) << c.name << "\n" << logged;
         if (c.log)
-            EXPECT_NE(logged.find(std::string("[GLSL]: Using GLSL ") + c.log), std::string::npos) << c.name;
+            EXPECT_NE(logged.find(std::string("[GLSL]: Using GLSL ") + c.log), std::string::npos)
+                << c.name;
         else
             EXPECT_EQ(logged.find("[GLSL]: Using GLSL version"), std::string::npos) << c.name;
         EXPECT_EQ(draw(1, frame), (rgba{255, 128, 0, 255})) << c.name;
@@ -176,17 +181,21 @@ TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
 // A pass that shows two uniforms as its colour: red and green from one, blue from another.
 std::string show(const std::string &decls, const std::string &rg, const std::string &b)
 {
-    return "#ifdef VERTEX\nattribute vec2 VertexCoord;\nattribute vec2 TexCoord;\nuniform mat4 MVPMatrix;\n"
+    return "#ifdef VERTEX\nattribute vec2 VertexCoord;\nattribute vec2 TexCoord;\nuniform mat4 "
+           "MVPMatrix;\n"
            "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
            "#else\nprecision mediump float;\n" +
-           decls + "void main() { gl_FragColor = vec4((" + rg + ") / 255.0, (" + b + ") / 255.0, 1.0); }\n#endif\n";
+           decls + "void main() { gl_FragColor = vec4((" + rg + ") / 255.0, (" + b +
+           ") / 255.0, 1.0); }\n#endif\n";
 }
 
 TEST_F(GlslBackend, UniformsAreFoundUnderTheirNamesAndTheAlternativePrefix)
 {
-    std::string src = show("uniform vec2 rubyTextureSize;\nuniform vec2 OutputSize;\nuniform float FrameCount;\n",
-                           "rubyTextureSize", "FrameCount + OutputSize.x");
-    std::string preset = write("p.glslp", "shaders = 1\nshader0 = one.glsl\nframe_count_mod0 = 7\n");
+    std::string src =
+        show("uniform vec2 rubyTextureSize;\nuniform vec2 OutputSize;\nuniform float FrameCount;\n",
+             "rubyTextureSize", "FrameCount + OutputSize.x");
+    std::string preset =
+        write("p.glslp", "shaders = 1\nshader0 = one.glsl\nframe_count_mod0 = 7\n");
     write("one.glsl", src);
     data = gl_glsl_backend.init(nullptr, preset.c_str());
     ASSERT_NE(data, nullptr) << logged;
@@ -207,25 +216,24 @@ TEST_F(GlslBackend, EarlierPassesAnswerToEveryNameAPassMayUse)
         const char *sampler;
         rgba expect;
     } cases[] = {
-        {"Pass1Texture", {1, 0, 0, 255}},
-        {"PassPrev2Texture", {1, 0, 0, 255}},
-        {"firstTexture", {1, 0, 0, 255}},
-        {"Pass2Texture", {2, 0, 0, 255}},
-        {"PassPrev1Texture", {2, 0, 0, 255}},
-        {"PassPrev3Texture", {9, 0, 0, 255}},
+        {"Pass1Texture", {1, 0, 0, 255}},     {"PassPrev2Texture", {1, 0, 0, 255}},
+        {"firstTexture", {1, 0, 0, 255}},     {"Pass2Texture", {2, 0, 0, 255}},
+        {"PassPrev1Texture", {2, 0, 0, 255}}, {"PassPrev3Texture", {9, 0, 0, 255}},
         {"OrigTexture", {9, 0, 0, 255}},
     };
     for (const auto &c : cases)
     {
-        std::string src = std::string("#ifdef VERTEX\nattribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
-                                      "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
-                                      "#else\nprecision mediump float;\nuniform sampler2D ") +
-                          c.sampler + ";\nvoid main() { gl_FragColor = texture2D(" + c.sampler +
-                          ", vec2(0.5)); }\n#endif\n";
+        std::string src =
+            std::string("#ifdef VERTEX\nattribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
+                        "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
+                        "#else\nprecision mediump float;\nuniform sampler2D ") +
+            c.sampler + ";\nvoid main() { gl_FragColor = texture2D(" + c.sampler +
+            ", vec2(0.5)); }\n#endif\n";
         write("read.glsl", src);
         write("plain.glsl", show("", "vec2(0.0)", "0.0"));
-        std::string preset = write("chain.glslp", "shaders = 3\nshader0 = plain.glsl\nalias0 = first\n"
-                                                  "shader1 = plain.glsl\nshader2 = read.glsl\n");
+        std::string preset =
+            write("chain.glslp", "shaders = 3\nshader0 = plain.glsl\nalias0 = first\n"
+                                 "shader1 = plain.glsl\nshader2 = read.glsl\n");
         data = gl_glsl_backend.init(nullptr, preset.c_str());
         ASSERT_NE(data, nullptr) << logged;
         gl_tex_info passes[2] = {texture(1, 0, 0), texture(2, 0, 0)};
@@ -241,7 +249,8 @@ TEST_F(GlslBackend, EarlierPassesAnswerToEveryNameAPassMayUse)
 TEST_F(GlslBackend, PresetsBeyondTheProgramTableAreRefused)
 {
     write("plain.glsl", show("", "vec2(0.0)", "0.0"));
-    auto preset = [&](unsigned n) {
+    auto preset = [&](unsigned n)
+    {
         std::string text = "shaders = " + std::to_string(n) + "\n";
         for (unsigned i = 0; i < n; i++)
             text += "shader" + std::to_string(i) + " = plain.glsl\n";
@@ -260,10 +269,11 @@ TEST_F(GlslBackend, PresetsBeyondTheProgramTableAreRefused)
 TEST_F(GlslBackend, PassQueriesReadThePresetBehindEachIndex)
 {
     write("plain.glsl", show("", "vec2(0.0)", "0.0"));
-    std::string preset = write("q.glslp", "shaders = 2\nfeedback_pass = 1\nshader0 = plain.glsl\n"
-                                          "filter_linear0 = false\nwrap_mode0 = repeat\nmipmap_input0 = true\n"
-                                          "scale_type0 = viewport\nscale0 = 2.0\n"
-                                          "shader1 = plain.glsl\nfilter_linear1 = true\n");
+    std::string preset =
+        write("q.glslp", "shaders = 2\nfeedback_pass = 1\nshader0 = plain.glsl\n"
+                         "filter_linear0 = false\nwrap_mode0 = repeat\nmipmap_input0 = true\n"
+                         "scale_type0 = viewport\nscale0 = 2.0\n"
+                         "shader1 = plain.glsl\nfilter_linear1 = true\n");
     data = gl_glsl_backend.init(nullptr, preset.c_str());
     ASSERT_NE(data, nullptr);
     bool smooth = true;
@@ -330,15 +340,18 @@ TEST_F(GlslBackend, LookupTexturesFeedbackAndPreviousFrames)
     // A 4 x 1 lookup texture: the pass reads its third texel.
     const uint8_t bgr[12] = {0, 0, 10, 0, 0, 20, 30, 40, 50, 0, 0, 60};
     ASSERT_TRUE(vpng_save_image_bgr24((dir + "/lut.png").c_str(), bgr, 4, 1, 12));
-    write("read.glsl", "#ifdef VERTEX\nattribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
-                       "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
-                       "#else\nprecision mediump float;\nuniform sampler2D table;\n"
-                       "uniform sampler2D FeedbackTexture;\nuniform sampler2D Prev3Texture;\n"
-                       "void main() { gl_FragColor = vec4(texture2D(table, vec2(0.625, 0.5)).rgb, 1.0) +\n"
-                       "  vec4(texture2D(FeedbackTexture, vec2(0.5)).r, texture2D(Prev3Texture, vec2(0.5)).g, 0.0, "
-                       "0.0); }\n#endif\n");
-    std::string preset = write("lut.glslp", "shaders = 1\nfeedback_pass = 0\nshader0 = read.glsl\n"
-                                            "textures = table\ntable = lut.png\ntable_linear = false\n");
+    write("read.glsl",
+          "#ifdef VERTEX\nattribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
+          "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
+          "#else\nprecision mediump float;\nuniform sampler2D table;\n"
+          "uniform sampler2D FeedbackTexture;\nuniform sampler2D Prev3Texture;\n"
+          "void main() { gl_FragColor = vec4(texture2D(table, vec2(0.625, 0.5)).rgb, 1.0) +\n"
+          "  vec4(texture2D(FeedbackTexture, vec2(0.5)).r, texture2D(Prev3Texture, vec2(0.5)).g, "
+          "0.0, "
+          "0.0); }\n#endif\n");
+    std::string preset =
+        write("lut.glslp", "shaders = 1\nfeedback_pass = 0\nshader0 = read.glsl\n"
+                           "textures = table\ntable = lut.png\ntable_linear = false\n");
     data = gl_glsl_backend.init(nullptr, preset.c_str());
     ASSERT_NE(data, nullptr) << logged;
     EXPECT_EQ(gl_glsl_backend.get_prev_textures(data), 4u); // "Prev3" is the fourth previous frame
@@ -351,7 +364,8 @@ TEST_F(GlslBackend, LookupTexturesFeedbackAndPreviousFrames)
     EXPECT_EQ(draw(1, texture(0, 0, 0), p), (rgba{55, 47, 30, 255}));
 
     // A lookup texture that cannot be read fails the preset.
-    write("gone.glslp", "shaders = 1\nshader0 = read.glsl\ntextures = table\ntable = missing.png\n");
+    write("gone.glslp",
+          "shaders = 1\nshader0 = read.glsl\ntextures = table\ntable = missing.png\n");
     logged.clear();
     EXPECT_EQ(gl_glsl_backend.init(nullptr, (dir + "/gone.glslp").c_str()), nullptr);
     EXPECT_NE(logged.find("[GL]: Failed to load LUTs."), std::string::npos);
@@ -361,12 +375,15 @@ TEST_F(GlslBackend, GroupTextureCoordinatesReachTheirAttributes)
 {
     // "OrigTexCoord" carries the frame's own coordinates: all four corners point at the right
     // texel of a red | green texture.
-    write("coords.glsl", "#ifdef VERTEX\nattribute vec2 VertexCoord;\nattribute vec2 OrigTexCoord;\n"
-                         "uniform mat4 MVPMatrix;\nvarying vec2 uv;\n"
-                         "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); uv = OrigTexCoord; }\n"
-                         "#else\nprecision mediump float;\nuniform sampler2D OrigTexture;\nvarying vec2 uv;\n"
-                         "void main() { gl_FragColor = texture2D(OrigTexture, uv); }\n#endif\n");
-    data = gl_glsl_backend.init(nullptr, write("c.glslp", "shaders = 1\nshader0 = coords.glsl\n").c_str());
+    write("coords.glsl",
+          "#ifdef VERTEX\nattribute vec2 VertexCoord;\nattribute vec2 OrigTexCoord;\n"
+          "uniform mat4 MVPMatrix;\nvarying vec2 uv;\n"
+          "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); uv = OrigTexCoord; "
+          "}\n"
+          "#else\nprecision mediump float;\nuniform sampler2D OrigTexture;\nvarying vec2 uv;\n"
+          "void main() { gl_FragColor = texture2D(OrigTexture, uv); }\n#endif\n");
+    data = gl_glsl_backend.init(nullptr,
+                                write("c.glslp", "shaders = 1\nshader0 = coords.glsl\n").c_str());
     ASSERT_NE(data, nullptr) << logged;
     gl_tex_info frame = texture(0, 0, 0);
     const uint8_t px[8] = {255, 0, 0, 255, 0, 255, 0, 255};

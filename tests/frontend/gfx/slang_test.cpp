@@ -12,8 +12,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 #include <log/log.h>
 
@@ -32,7 +32,7 @@ void capture(const char *text)
 
 class SlangTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/qv_slang_XXXXXX";
@@ -90,8 +90,10 @@ TEST_F(SlangTest, ReaderExpandsIncludesAndKeepsLineNumbers)
     {
         const char *name, *text, *error;
     } bad[] = {
-        {"comment.slang", "// no version\n#version 450\n", "First line of the shader must contain a valid #version"},
-        {"noquote.slang", "#version 450\n#include <x.h>\n", "Invalid include statement \"#include <x.h>\""},
+        {"comment.slang", "// no version\n#version 450\n",
+         "First line of the shader must contain a valid #version"},
+        {"noquote.slang", "#version 450\n#include <x.h>\n",
+         "Invalid include statement \"#include <x.h>\""},
         {"empty.slang", "#version 450\n#include \"\"\n", "Invalid include statement"},
         {"missing.slang", "#version 450\n#include \"nope.h\"\n", "Failed to open shader file"},
         {"loop.slang", "#version 450\n#include \"loop_a.h\"\n", "include cycle is likely"},
@@ -119,12 +121,17 @@ TEST_F(SlangTest, Pragmas)
     } cases[] = {
         {{"#pragma name first", "#pragma name second"}, false, "multiple names"},
         {{"#pragma name   ", "#pragma name second"}, true, nullptr},
-        {{"#pragma parameter g \"G\" 2.2 1.0 3.0", "#pragma parameter g \"G\" 2.2 1.0 3.0"}, true, nullptr},
-        {{"#pragma parameter g \"G\" 2.2 1.0 3.0", "#pragma parameter g \"G\" 2.2 0.5 3.0"}, false,
+        {{"#pragma parameter g \"G\" 2.2 1.0 3.0", "#pragma parameter g \"G\" 2.2 1.0 3.0"},
+         true,
+         nullptr},
+        {{"#pragma parameter g \"G\" 2.2 1.0 3.0", "#pragma parameter g \"G\" 2.2 0.5 3.0"},
+         false,
          "Duplicate parameters found for \"g\""},
         {{"#pragma parameter g \"G\" 2.2"}, false, "Invalid #pragma parameter line"},
         {{"#pragma format R16G16B16A16_SFLOAT"}, true, nullptr},
-        {{"#pragma format r16g16b16a16_sfloat"}, false, "Failed to find format \"r16g16b16a16_sfloat\""},
+        {{"#pragma format r16g16b16a16_sfloat"},
+         false,
+         "Failed to find format \"r16g16b16a16_sfloat\""},
         {{"#pragma format R8_UNORM", "#pragma format R8_UNORM"}, false, "format multiple times"},
     };
     for (const auto &c : cases)
@@ -138,9 +145,10 @@ TEST_F(SlangTest, Pragmas)
         }
     }
     slang_meta_t meta;
-    ASSERT_TRUE(slang_parse_pragmas({"#pragma parameter g \"Gamma\" 2.2 1.0 3.0", "#pragma name  main_pass",
-                                     "#pragma format R16G16B16A16_SFLOAT", "#pragma stage vertex"},
-                                    &meta));
+    ASSERT_TRUE(
+        slang_parse_pragmas({"#pragma parameter g \"Gamma\" 2.2 1.0 3.0", "#pragma name  main_pass",
+                             "#pragma format R16G16B16A16_SFLOAT", "#pragma stage vertex"},
+                            &meta));
     ASSERT_EQ(meta.parameters.size(), 1u);
     EXPECT_FLOAT_EQ(meta.parameters[0].step, 0.2f);
     EXPECT_EQ(meta.parameters[0].desc, "Gamma");
@@ -150,12 +158,14 @@ TEST_F(SlangTest, Pragmas)
 
 TEST_F(SlangTest, StagesKeepEveryLine)
 {
-    const slang_lines_t lines = {"#version 450",         "shared;",           "#pragma stage vertex",
-                                 "vertex only;",         "#pragma name x",    "#pragma parameter p \"P\" 1 0 2",
-                                 "#pragma stage fragment", "fragment only;", "#pragma format R8_UNORM"};
+    const slang_lines_t lines = {
+        "#version 450",           "shared;",        "#pragma stage vertex",
+        "vertex only;",           "#pragma name x", "#pragma parameter p \"P\" 1 0 2",
+        "#pragma stage fragment", "fragment only;", "#pragma format R8_UNORM"};
     EXPECT_EQ(slang_build_stage_source(lines, "vertex"),
               "#version 450\nshared;\n\nvertex only;\n\n#pragma parameter p \"P\" 1 0 2\n\n\n\n");
-    EXPECT_EQ(slang_build_stage_source(lines, "fragment"), "#version 450\nshared;\n\n\n\n\n\nfragment only;\n\n");
+    EXPECT_EQ(slang_build_stage_source(lines, "fragment"),
+              "#version 450\nshared;\n\n\n\n\n\nfragment only;\n\n");
     EXPECT_EQ(slang_build_stage_source({}, "vertex"), "");
 }
 
@@ -163,16 +173,18 @@ TEST_F(SlangTest, ParametersMergeIntoThePreset)
 {
     std::unique_ptr<video_shader_t> shader(new video_shader_t());
     slang_meta_t a, b;
-    ASSERT_TRUE(slang_parse_pragmas({"#pragma parameter g \"G\" 2.2 1.0 3.0", "#pragma parameter h \"H\" 0 0 1"}, &a));
-    ASSERT_TRUE(slang_parse_pragmas({"#pragma parameter h \"H\" 0 0 1", "#pragma parameter k \"K\" 5 0 9"}, &b));
+    ASSERT_TRUE(slang_parse_pragmas(
+        {"#pragma parameter g \"G\" 2.2 1.0 3.0", "#pragma parameter h \"H\" 0 0 1"}, &a));
+    ASSERT_TRUE(slang_parse_pragmas(
+        {"#pragma parameter h \"H\" 0 0 1", "#pragma parameter k \"K\" 5 0 9"}, &b));
     ASSERT_TRUE(slang_merge_parameters(a, shader.get()));
     ASSERT_TRUE(slang_merge_parameters(b, shader.get()));
     ASSERT_EQ(shader->num_parameters, 3u);
     EXPECT_STREQ(shader->parameters[2].id, "k");
     EXPECT_FLOAT_EQ(shader->parameters[2].current, 5.0f);
     slang_meta_t clash;
-    ASSERT_TRUE(slang_parse_pragmas({"#pragma parameter m \"M\" 0 0 1", "#pragma parameter g \"G\" 2.2 1.0 4.0"},
-                                    &clash));
+    ASSERT_TRUE(slang_parse_pragmas(
+        {"#pragma parameter m \"M\" 0 0 1", "#pragma parameter g \"G\" 2.2 1.0 4.0"}, &clash));
     EXPECT_FALSE(slang_merge_parameters(clash, shader.get()));
     EXPECT_EQ(shader->num_parameters, 3u); // "m" was taken back
 }
@@ -241,11 +253,12 @@ struct Json
     }
 };
 
-const char *vertex_stage = "#pragma stage vertex\n"
-                           "layout(location = 0) in vec4 Position;\n"
-                           "layout(location = 1) in vec2 TexCoord;\n"
-                           "layout(location = 0) out vec2 vTexCoord;\n"
-                           "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n";
+const char *vertex_stage =
+    "#pragma stage vertex\n"
+    "layout(location = 0) in vec4 Position;\n"
+    "layout(location = 1) in vec2 TexCoord;\n"
+    "layout(location = 0) out vec2 vTexCoord;\n"
+    "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n";
 
 // A pass: the uniform buffer's members (shared by both stages), the push-constant members, and
 // the fragment's declarations and colour.
@@ -257,14 +270,15 @@ std::string pass_source(const std::string &ubo, const std::string &push, const s
     if (!push.empty())
         s += "layout(push_constant) uniform Push { " + push + " } params;\n";
     s += vertex_stage;
-    s += "#pragma stage fragment\nlayout(location = 0) in vec2 vTexCoord;\nlayout(location = 0) out vec4 FragColor;\n";
+    s += "#pragma stage fragment\nlayout(location = 0) in vec2 vTexCoord;\nlayout(location = 0) "
+         "out vec4 FragColor;\n";
     s += decls + "void main() { FragColor = " + colour + "; }\n";
     return s;
 }
 
 class SlangPass : public SlangTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         SlangTest::SetUp();
@@ -328,8 +342,9 @@ class SlangPass : public SlangTest
         std::string base = dir + "/ref_" + stage;
         std::string src = base + (std::strcmp(stage, "vertex") ? ".frag" : ".vert");
         std::ofstream(src) << slang_build_stage_source(lines, stage);
-        std::string cmd = "glslangValidator -V -o '" + base + ".spv' '" + src + "' > /dev/null && spirv-cross '" +
-                          base + ".spv' --reflect --output '" + base + ".json'";
+        std::string cmd = "glslangValidator -V -o '" + base + ".spv' '" + src +
+                          "' > /dev/null && spirv-cross '" + base + ".spv' --reflect --output '" +
+                          base + ".json'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::ifstream in(base + ".json");
         std::stringstream ss;
@@ -349,18 +364,20 @@ class SlangPass : public SlangTest
 
 TEST_F(SlangPass, ReflectionMatchesTheReferenceTools)
 {
-    ASSERT_TRUE(process(1, pass_source("vec4 OutputSize; vec4 SourceSize; float gamma;",
-                                       "vec4 OriginalSize; uint FrameCount; int FrameDirection; float gain;",
-                                       "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
-                                       "layout(set = 0, binding = 3) uniform sampler2D Original;\n"
-                                       "layout(set = 0, binding = 4) uniform sampler2D first;\n"
-                                       "layout(set = 0, binding = 5) uniform sampler2D noise;\n",
-                                       "texture(Source, vTexCoord) * global.gamma * params.gain + "
-                                       "texture(Original, vTexCoord) * global.SourceSize.x + texture(first, vTexCoord)"
-                                       " + texture(noise, vTexCoord) + global.OutputSize * params.OriginalSize * "
-                                       "float(params.FrameCount) * float(params.FrameDirection)",
-                                       "#pragma parameter gamma \"Gamma\" 2.2 1.0 3.0\n"
-                                       "#pragma parameter gain \"Gain\" 1.0 0.0 2.0\n")))
+    ASSERT_TRUE(process(
+        1,
+        pass_source("vec4 OutputSize; vec4 SourceSize; float gamma;",
+                    "vec4 OriginalSize; uint FrameCount; int FrameDirection; float gain;",
+                    "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
+                    "layout(set = 0, binding = 3) uniform sampler2D Original;\n"
+                    "layout(set = 0, binding = 4) uniform sampler2D first;\n"
+                    "layout(set = 0, binding = 5) uniform sampler2D noise;\n",
+                    "texture(Source, vTexCoord) * global.gamma * params.gain + "
+                    "texture(Original, vTexCoord) * global.SourceSize.x + texture(first, vTexCoord)"
+                    " + texture(noise, vTexCoord) + global.OutputSize * params.OriginalSize * "
+                    "float(params.FrameCount) * float(params.FrameDirection)",
+                    "#pragma parameter gamma \"Gamma\" 2.2 1.0 3.0\n"
+                    "#pragma parameter gain \"Gain\" 1.0 0.0 2.0\n")))
         << logged;
     ASSERT_NE(shader->pass[1].vertex, nullptr);
     ASSERT_NE(shader->pass[1].fragment, nullptr);
@@ -372,14 +389,16 @@ TEST_F(SlangPass, ReflectionMatchesTheReferenceTools)
     ASSERT_EQ(frag.obj["push_constants"].arr.size(), 1u);
     const auto round16 = [](unsigned n) { return (n + 15) & ~15u; };
     // The end of a block from the reference's member offsets and types.
-    const std::map<std::string, unsigned> type_sizes = {{"mat4", 64}, {"vec4", 16}, {"float", 4}, {"uint", 4},
-                                                        {"int", 4}};
-    auto block_end = [&](const std::string &name) {
+    const std::map<std::string, unsigned> type_sizes = {
+        {"mat4", 64}, {"vec4", 16}, {"float", 4}, {"uint", 4}, {"int", 4}};
+    auto block_end = [&](const std::string &name)
+    {
         unsigned end = 0;
         for (auto &type : frag.obj["types"].obj)
             if (type.second.obj["name"].str == name)
                 for (Json &m : type.second.obj["members"].arr)
-                    end = std::max(end, (unsigned)m.obj["offset"].num + type_sizes.at(m.obj["type"].str));
+                    end = std::max(end, (unsigned)m.obj["offset"].num +
+                                            type_sizes.at(m.obj["type"].str));
         return end;
     };
     EXPECT_EQ(block_end("UBO"), (unsigned)frag.obj["ubos"].arr[0].obj["block_size"].num);
@@ -412,14 +431,20 @@ TEST_F(SlangPass, ReflectionMatchesTheReferenceTools)
     EXPECT_EQ(uniform(SLANG_CBUFFER_UBO, "MVP")->size, 64u);
     EXPECT_EQ(uniform(SLANG_CBUFFER_UBO, "MVP")->data, (void *)values[SLANG_SEMANTIC_MVP]);
     EXPECT_EQ(uniform(SLANG_CBUFFER_UBO, "gamma")->data, (void *)&shader->parameters[0].current);
-    EXPECT_EQ(uniform(SLANG_CBUFFER_PC, "OriginalSize")->data, (void *)sizes[SLANG_TEXTURE_ORIGINAL]);
-    EXPECT_EQ(out.cbuffers[SLANG_CBUFFER_UBO].uniforms[out.cbuffers[SLANG_CBUFFER_UBO].uniform_count].data, nullptr);
+    EXPECT_EQ(uniform(SLANG_CBUFFER_PC, "OriginalSize")->data,
+              (void *)sizes[SLANG_TEXTURE_ORIGINAL]);
+    EXPECT_EQ(out.cbuffers[SLANG_CBUFFER_UBO]
+                  .uniforms[out.cbuffers[SLANG_CBUFFER_UBO].uniform_count]
+                  .data,
+              nullptr);
 
     // Every sampler at the reference binding; the alias reads pass 0's output and the lookup
     // texture comes with its own wrap mode.
     ASSERT_EQ(out.texture_count, frag.obj["textures"].arr.size());
-    const std::map<std::string, std::string> ids = {
-        {"Source", "Source"}, {"Original", "Original"}, {"first", "PassOutput0"}, {"noise", "noise"}};
+    const std::map<std::string, std::string> ids = {{"Source", "Source"},
+                                                    {"Original", "Original"},
+                                                    {"first", "PassOutput0"},
+                                                    {"noise", "noise"}};
     for (Json &t : frag.obj["textures"].arr)
     {
         const slang_texture_binding_t *b = texture(ids.at(t.obj["name"].str).c_str());
@@ -435,8 +460,10 @@ TEST_F(SlangPass, ReflectionMatchesTheReferenceTools)
 TEST_F(SlangPass, ResourceChecksAndSemantics)
 {
     const std::string plain_ubo = "vec4 OutputSize;";
-    auto sampler = [](const std::string &name, int binding) {
-        return "layout(set = 0, binding = " + std::to_string(binding) + ") uniform sampler2D " + name + ";\n";
+    auto sampler = [](const std::string &name, int binding)
+    {
+        return "layout(set = 0, binding = " + std::to_string(binding) + ") uniform sampler2D " +
+               name + ";\n";
     };
     const struct
     {
@@ -445,34 +472,49 @@ TEST_F(SlangPass, ResourceChecksAndSemantics)
         bool ok;
         const char *log;
     } cases[] = {
-        {"non-causal output", pass_source(plain_ubo, "", sampler("PassOutput1", 2), "texture(PassOutput1, vTexCoord)"),
-         false, "Non causal filter chain detected. Shader is trying to use output from pass #1, but this shader is "
-                "pass #1."},
-        {"binding in use", pass_source(plain_ubo, "", sampler("Source", 0), "texture(Source, vTexCoord)"), false,
+        {"non-causal output",
+         pass_source(plain_ubo, "", sampler("PassOutput1", 2), "texture(PassOutput1, vTexCoord)"),
+         false,
+         "Non causal filter chain detected. Shader is trying to use output from pass #1, but this "
+         "shader is "
+         "pass #1."},
+        {"binding in use",
+         pass_source(plain_ubo, "", sampler("Source", 0), "texture(Source, vTexCoord)"), false,
          "Binding 0 is already in use."},
-        {"binding out of range", pass_source(plain_ubo, "", sampler("Source", 16), "texture(Source, vTexCoord)"),
-         false, "Binding 16 is out of range."},
+        {"binding out of range",
+         pass_source(plain_ubo, "", sampler("Source", 16), "texture(Source, vTexCoord)"), false,
+         "Binding 16 is out of range."},
         {"push constants of 132 bytes",
-         pass_source(plain_ubo, "mat4 pad0; vec4 pad1; vec4 pad2; vec4 pad3; vec4 OriginalSize; uint FrameCount;", "",
-                     "global.OutputSize * params.OriginalSize * float(params.FrameCount)"),
+         pass_source(
+             plain_ubo,
+             "mat4 pad0; vec4 pad1; vec4 pad2; vec4 pad3; vec4 OriginalSize; uint FrameCount;", "",
+             "global.OutputSize * params.OriginalSize * float(params.FrameCount)"),
          false, "Exceeded maximum size of 128 bytes"},
         {"feedback beyond the passes",
-         pass_source(plain_ubo, "", sampler("PassFeedback3", 2), "texture(PassFeedback3, vTexCoord)"), false,
-         "Texture name 'PassFeedback3' not found in semantic map"},
-        {"lookup texture beyond the preset's", pass_source(plain_ubo, "", sampler("User1", 2), "texture(User1, vTexCoord)"),
-         false, "Texture name 'User1' not found in semantic map"},
+         pass_source(plain_ubo, "", sampler("PassFeedback3", 2),
+                     "texture(PassFeedback3, vTexCoord)"),
+         false, "Texture name 'PassFeedback3' not found in semantic map"},
+        {"lookup texture beyond the preset's",
+         pass_source(plain_ubo, "", sampler("User1", 2), "texture(User1, vTexCoord)"), false,
+         "Texture name 'User1' not found in semantic map"},
         {"history beyond 63",
-         pass_source(plain_ubo, "", sampler("OriginalHistory64", 2), "texture(OriginalHistory64, vTexCoord)"), false,
-         "Texture name 'OriginalHistory64' not found in semantic map"},
-        {"a huge index", pass_source(plain_ubo, "", sampler("OriginalHistory4294967295", 2),
-                                     "texture(OriginalHistory4294967295, vTexCoord)"),
+         pass_source(plain_ubo, "", sampler("OriginalHistory64", 2),
+                     "texture(OriginalHistory64, vTexCoord)"),
+         false, "Texture name 'OriginalHistory64' not found in semantic map"},
+        {"a huge index",
+         pass_source(plain_ubo, "", sampler("OriginalHistory4294967295", 2),
+                     "texture(OriginalHistory4294967295, vTexCoord)"),
          false, "not found in semantic map"},
-        {"size of feedback beyond the passes", pass_source("vec4 PassFeedbackSize7;", "", "", "global.PassFeedbackSize7"),
-         false, "Unknown semantic found."},
-        {"unknown member", pass_source("vec4 Whatever;", "", "", "global.Whatever"), false, "Unknown semantic found."},
-        {"signed frame count", pass_source("int FrameCount;", "", "", "vec4(float(global.FrameCount))"), false,
+        {"size of feedback beyond the passes",
+         pass_source("vec4 PassFeedbackSize7;", "", "", "global.PassFeedbackSize7"), false,
+         "Unknown semantic found."},
+        {"unknown member", pass_source("vec4 Whatever;", "", "", "global.Whatever"), false,
+         "Unknown semantic found."},
+        {"signed frame count",
+         pass_source("int FrameCount;", "", "", "vec4(float(global.FrameCount))"), false,
          "Underlying type of semantic is invalid."},
-        {"texture size of another type", pass_source("vec2 SourceSize;", "", "", "global.SourceSize.xyxy"), false,
+        {"texture size of another type",
+         pass_source("vec2 SourceSize;", "", "", "global.SourceSize.xyxy"), false,
          "Underlying type of texture semantic is invalid."},
     };
     for (const auto &c : cases)
@@ -494,12 +536,15 @@ TEST_F(SlangPass, AcceptedEdgesSetTheirFlags)
     // Feedback of the pass itself, the last history index, 128 and 100 bytes of push constants,
     // a pass name that becomes the alias, and the float format without a format pragma.
     shader->pass[1].fbo.fp_fbo = true;
-    ASSERT_TRUE(process(1, pass_source("vec4 OutputSize;", "mat4 pad0; vec4 pad1; vec4 pad2; vec4 pad3; vec4 OriginalHistorySize63;",
-                                       "layout(set = 0, binding = 2) uniform sampler2D PassFeedback1;\n"
-                                       "layout(set = 0, binding = 3) uniform sampler2D OriginalHistory63;\n",
-                                       "texture(PassFeedback1, vTexCoord) + texture(OriginalHistory63, vTexCoord) * "
-                                       "global.OutputSize * params.OriginalHistorySize63",
-                                       "#pragma name middle\n")))
+    ASSERT_TRUE(process(
+        1,
+        pass_source("vec4 OutputSize;",
+                    "mat4 pad0; vec4 pad1; vec4 pad2; vec4 pad3; vec4 OriginalHistorySize63;",
+                    "layout(set = 0, binding = 2) uniform sampler2D PassFeedback1;\n"
+                    "layout(set = 0, binding = 3) uniform sampler2D OriginalHistory63;\n",
+                    "texture(PassFeedback1, vTexCoord) + texture(OriginalHistory63, vTexCoord) * "
+                    "global.OutputSize * params.OriginalHistorySize63",
+                    "#pragma name middle\n")))
         << logged;
     EXPECT_TRUE(shader->pass[1].feedback);
     EXPECT_FALSE(shader->pass[0].feedback);
@@ -508,17 +553,20 @@ TEST_F(SlangPass, AcceptedEdgesSetTheirFlags)
     EXPECT_STREQ(shader->pass[1].alias, "middle");
     EXPECT_EQ(out.format, SLANG_FORMAT_R16G16B16A16_SFLOAT);
     ASSERT_NE(texture("OriginalHistory63"), nullptr);
-    EXPECT_EQ(texture("OriginalHistory63")->texture, (void *)(images[SLANG_TEXTURE_ORIGINAL_HISTORY] + 63 * 8));
+    EXPECT_EQ(texture("OriginalHistory63")->texture,
+              (void *)(images[SLANG_TEXTURE_ORIGINAL_HISTORY] + 63 * 8));
     ASSERT_NE(uniform(SLANG_CBUFFER_PC, "OriginalHistorySize63"), nullptr);
     EXPECT_EQ(uniform(SLANG_CBUFFER_PC, "OriginalHistorySize63")->offset, 112u);
 
-    ASSERT_TRUE(process(2, pass_source("vec4 OutputSize;", "mat4 pad0; vec4 pad1; vec4 OriginalSize; uint FrameCount;",
-                                       "layout(set = 0, binding = 2) uniform sampler2D middle;\n",
-                                       "texture(middle, vTexCoord) * global.OutputSize * params.OriginalSize * "
-                                       "float(params.FrameCount)")))
+    ASSERT_TRUE(process(
+        2,
+        pass_source("vec4 OutputSize;", "mat4 pad0; vec4 pad1; vec4 OriginalSize; uint FrameCount;",
+                    "layout(set = 0, binding = 2) uniform sampler2D middle;\n",
+                    "texture(middle, vTexCoord) * global.OutputSize * params.OriginalSize * "
+                    "float(params.FrameCount)")))
         << logged;
     EXPECT_EQ(out.cbuffers[SLANG_CBUFFER_PC].size, 112u); // 100 bytes, rounded up
-    EXPECT_EQ(texture("PassOutput1")->binding, 2u);      // the alias taken from pass 1's name
+    EXPECT_EQ(texture("PassOutput1")->binding, 2u);       // the alias taken from pass 1's name
 
     // Two passes up to this one with the same alias make it fail.
     std::snprintf(shader->pass[2].alias, sizeof(shader->pass[2].alias), "%s", "first");
@@ -527,12 +575,14 @@ TEST_F(SlangPass, AcceptedEdgesSetTheirFlags)
 
 TEST_F(SlangPass, ParameterClashAcrossPassesFailsTheLaterPass)
 {
-    ASSERT_TRUE(process(0, pass_source("vec4 OutputSize; float g;", "", "", "global.OutputSize * global.g",
-                                       "#pragma parameter g \"G\" 0.5 0.0 1.0\n")))
+    ASSERT_TRUE(
+        process(0, pass_source("vec4 OutputSize; float g;", "", "", "global.OutputSize * global.g",
+                               "#pragma parameter g \"G\" 0.5 0.0 1.0\n")))
         << logged;
     logged.clear();
-    EXPECT_FALSE(process(1, pass_source("vec4 OutputSize; float g;", "", "", "global.OutputSize * global.g",
-                                        "#pragma parameter g \"G\" 0.5 0.0 2.0\n")));
+    EXPECT_FALSE(
+        process(1, pass_source("vec4 OutputSize; float g;", "", "", "global.OutputSize * global.g",
+                               "#pragma parameter g \"G\" 0.5 0.0 2.0\n")));
     EXPECT_NE(logged.find("Duplicate parameters found for \"g\""), std::string::npos);
 }
 

@@ -35,14 +35,14 @@ using curve = std::function<double(double, double, double, double)>;
 
 curve out_in(curve out, curve in)
 {
-    return [=](double t, double b, double c, double d) {
-        return t < d / 2 ? out(2 * t, b, c / 2, d) : in(2 * t - d, b + c / 2, c / 2, d);
-    };
+    return [=](double t, double b, double c, double d)
+    { return t < d / 2 ? out(2 * t, b, c / 2, d) : in(2 * t - d, b + c / 2, c / 2, d); };
 }
 
 curve in_out_power(int n)
 {
-    return [=](double t, double b, double c, double d) {
+    return [=](double t, double b, double c, double d)
+    {
         double s = 2 * t / d;
         if (s < 1)
             return c / 2 * std::pow(s, n) + b;
@@ -53,28 +53,39 @@ curve in_out_power(int n)
 
 std::vector<curve> reference_curves()
 {
-    curve in_quad = [](double t, double b, double c, double d) { return c * std::pow(t / d, 2) + b; };
-    curve out_quad = [](double t, double b, double c, double d) { return b - c * (t / d) * (t / d - 2); };
-    curve in_out_quad = [](double t, double b, double c, double d) {
+    curve in_quad = [](double t, double b, double c, double d)
+    { return c * std::pow(t / d, 2) + b; };
+    curve out_quad = [](double t, double b, double c, double d)
+    { return b - c * (t / d) * (t / d - 2); };
+    curve in_out_quad = [](double t, double b, double c, double d)
+    {
         double s = 2 * t / d;
         return s < 1 ? c / 2 * s * s + b : b - c / 2 * ((s - 1) * (s - 3) - 1);
     };
-    curve in_cubic = [](double t, double b, double c, double d) { return c * std::pow(t / d, 3) + b; };
-    curve out_cubic = [](double t, double b, double c, double d) { return c * (std::pow(t / d - 1, 3) + 1) + b; };
-    curve in_quart = [](double t, double b, double c, double d) { return c * std::pow(t / d, 4) + b; };
-    curve out_quart = [](double t, double b, double c, double d) { return b - c * (std::pow(t / d - 1, 4) - 1); };
-    curve in_quint = [](double t, double b, double c, double d) { return c * std::pow(t / d, 5) + b; };
-    curve out_quint = [](double t, double b, double c, double d) { return c * (std::pow(t / d - 1, 5) + 1) + b; };
-    curve in_sine = [](double t, double b, double c, double d) { return c - c * std::cos(t / d * PI / 2) + b; };
-    curve out_sine = [](double t, double b, double c, double d) { return c * std::sin(t / d * PI / 2) + b; };
-    curve in_out_sine = [](double t, double b, double c, double d) { return b - c / 2 * (std::cos(PI * t / d) - 1); };
-    curve in_expo = [](double t, double b, double c, double d) {
-        return t == 0 ? b : c * std::pow(2, 10 * (t / d - 1)) + b - 0.001 * c;
-    };
-    curve out_expo = [](double t, double b, double c, double d) {
-        return t == d ? b + c : 1.001 * c * (1 - std::pow(2, -10 * t / d)) + b;
-    };
-    curve in_out_expo = [](double t, double b, double c, double d) {
+    curve in_cubic = [](double t, double b, double c, double d)
+    { return c * std::pow(t / d, 3) + b; };
+    curve out_cubic = [](double t, double b, double c, double d)
+    { return c * (std::pow(t / d - 1, 3) + 1) + b; };
+    curve in_quart = [](double t, double b, double c, double d)
+    { return c * std::pow(t / d, 4) + b; };
+    curve out_quart = [](double t, double b, double c, double d)
+    { return b - c * (std::pow(t / d - 1, 4) - 1); };
+    curve in_quint = [](double t, double b, double c, double d)
+    { return c * std::pow(t / d, 5) + b; };
+    curve out_quint = [](double t, double b, double c, double d)
+    { return c * (std::pow(t / d - 1, 5) + 1) + b; };
+    curve in_sine = [](double t, double b, double c, double d)
+    { return c - c * std::cos(t / d * PI / 2) + b; };
+    curve out_sine = [](double t, double b, double c, double d)
+    { return c * std::sin(t / d * PI / 2) + b; };
+    curve in_out_sine = [](double t, double b, double c, double d)
+    { return b - c / 2 * (std::cos(PI * t / d) - 1); };
+    curve in_expo = [](double t, double b, double c, double d)
+    { return t == 0 ? b : c * std::pow(2, 10 * (t / d - 1)) + b - 0.001 * c; };
+    curve out_expo = [](double t, double b, double c, double d)
+    { return t == d ? b + c : 1.001 * c * (1 - std::pow(2, -10 * t / d)) + b; };
+    curve in_out_expo = [](double t, double b, double c, double d)
+    {
         if (t == 0)
             return b;
         if (t == d)
@@ -83,30 +94,62 @@ std::vector<curve> reference_curves()
         return s < 1 ? c / 2 * std::pow(2, 10 * (s - 1)) + b - 0.0005 * c
                      : 1.0005 * (c / 2) * (2 - std::pow(2, -10 * (s - 1))) + b;
     };
-    curve in_circ = [](double t, double b, double c, double d) { return b - c * (std::sqrt(1 - std::pow(t / d, 2)) - 1); };
-    curve out_circ = [](double t, double b, double c, double d) { return c * std::sqrt(1 - std::pow(t / d - 1, 2)) + b; };
-    curve in_out_circ = [](double t, double b, double c, double d) {
+    curve in_circ = [](double t, double b, double c, double d)
+    { return b - c * (std::sqrt(1 - std::pow(t / d, 2)) - 1); };
+    curve out_circ = [](double t, double b, double c, double d)
+    { return c * std::sqrt(1 - std::pow(t / d - 1, 2)) + b; };
+    curve in_out_circ = [](double t, double b, double c, double d)
+    {
         double s = 2 * t / d;
-        return s < 1 ? b - c / 2 * (std::sqrt(1 - s * s) - 1) : c / 2 * (std::sqrt(1 - (s - 2) * (s - 2)) + 1) + b;
+        return s < 1 ? b - c / 2 * (std::sqrt(1 - s * s) - 1)
+                     : c / 2 * (std::sqrt(1 - (s - 2) * (s - 2)) + 1) + b;
     };
-    curve in_bounce = [](double t, double b, double c, double d) { return c - bounce(d - t, 0, c, d) + b; };
-    curve in_out_bounce = [](double t, double b, double c, double d) {
-        return t < d / 2 ? (c - bounce(d - 2 * t, 0, c, d)) / 2 + b : bounce(2 * t - d, 0, c, d) / 2 + c / 2 + b;
+    curve in_bounce = [](double t, double b, double c, double d)
+    { return c - bounce(d - t, 0, c, d) + b; };
+    curve in_out_bounce = [](double t, double b, double c, double d)
+    {
+        return t < d / 2 ? (c - bounce(d - 2 * t, 0, c, d)) / 2 + b
+                         : bounce(2 * t - d, 0, c, d) / 2 + c / 2 + b;
     };
-    curve out_in_bounce = [](double t, double b, double c, double d) {
+    curve out_in_bounce = [](double t, double b, double c, double d)
+    {
         double h = c / 2;
         return t < d / 2 ? bounce(2 * t, b, h, d) : h - bounce(d - (2 * t - d), 0, h, d) + h + b;
     };
     curve linear = [](double t, double b, double c, double d) { return c * t / d + b; };
     return {linear,
-            in_quad,   out_quad,   in_out_quad,     out_in(out_quad, in_quad),
-            in_cubic,  out_cubic,  in_out_power(3), out_in(out_cubic, in_cubic),
-            in_quart,  out_quart,  in_out_power(4), out_in(out_quart, in_quart),
-            in_quint,  out_quint,  in_out_power(5), out_in(out_quint, in_quint),
-            in_sine,   out_sine,   in_out_sine,     out_in(out_sine, in_sine),
-            in_expo,   out_expo,   in_out_expo,     out_in(out_expo, in_expo),
-            in_circ,   out_circ,   in_out_circ,     out_in(out_circ, in_circ),
-            in_bounce, bounce,     in_out_bounce,   out_in_bounce};
+            in_quad,
+            out_quad,
+            in_out_quad,
+            out_in(out_quad, in_quad),
+            in_cubic,
+            out_cubic,
+            in_out_power(3),
+            out_in(out_cubic, in_cubic),
+            in_quart,
+            out_quart,
+            in_out_power(4),
+            out_in(out_quart, in_quart),
+            in_quint,
+            out_quint,
+            in_out_power(5),
+            out_in(out_quint, in_quint),
+            in_sine,
+            out_sine,
+            in_out_sine,
+            out_in(out_sine, in_sine),
+            in_expo,
+            out_expo,
+            in_out_expo,
+            out_in(out_expo, in_expo),
+            in_circ,
+            out_circ,
+            in_out_circ,
+            out_in(out_circ, in_circ),
+            in_bounce,
+            bounce,
+            in_out_bounce,
+            out_in_bounce};
 }
 
 struct AnimEngine : ::testing::Test
@@ -131,7 +174,8 @@ TEST(Easing, EveryCurveFollowsItsFormula)
     const double times[] = {0, 13, 50, 72.7, 99, 100, 101, 150, 181.8, 190, 200};
     for (int e = 0; e < EASING_COUNT; e++)
         for (double t : times)
-            EXPECT_NEAR(anim_easing_value(e, (float)t, (float)b, (float)c, (float)d), ref[e](t, b, c, d), 2e-3)
+            EXPECT_NEAR(anim_easing_value(e, (float)t, (float)b, (float)c, (float)d),
+                        ref[e](t, b, c, d), 2e-3)
                 << "curve " << e << " at t " << t;
 }
 

@@ -30,8 +30,11 @@ const void *rec_mvp(void *)
 }
 
 const display_driver_interface recording = {
-    rec_draw, nullptr, nullptr, nullptr, rec_mvp, nullptr, nullptr, nullptr, GFX_VIDEO_DRIVER_GENERIC, "rec", false,
-    rec_scissor, nullptr,
+    rec_draw, nullptr, nullptr,
+    nullptr,  rec_mvp, nullptr,
+    nullptr,  nullptr, GFX_VIDEO_DRIVER_GENERIC,
+    "rec",    false,   rec_scissor,
+    nullptr,
 };
 
 } // namespace
@@ -64,7 +67,8 @@ TEST(Display, ScaleFactorFromSizeDpiAndSettings)
     display_set_dpi_override(200.0f);
     float w = 1600, h = 1200; // 2000 pixels diagonal
     float base = 2000.0f / 2202.9071700822983f, t = 10.0f / 12.0f;
-    EXPECT_NEAR(display_get_dpi_scale(&st, s, (unsigned)w, (unsigned)h), (1 - t) * base + t * 200.0f / 96.0f, 1e-4);
+    EXPECT_NEAR(display_get_dpi_scale(&st, s, (unsigned)w, (unsigned)h),
+                (1 - t) * base + t * 200.0f / 96.0f, 1e-4);
 
     // The zuviv driver keeps 408 scaled pixels within a third of the width.
     display_set_dpi_override(0.0f);
@@ -83,8 +87,9 @@ TEST(Display, ScissorIsClippedToTheScreen)
         int ex, ey;
         unsigned ew, eh;
     } rows[] = {
-        {-10, 5, 50, 20, 0, 5, 40, 20},   {1290, 0, 50, 20, 0, 0, 0, 20}, {1270, 710, 50, 50, 1270, 710, 10, 10},
-        {-60, -5, 50, 20, 0, 0, 0, 15},   {0, 0, 1280, 720, 0, 0, 1280, 720},
+        {-10, 5, 50, 20, 0, 5, 40, 20},         {1290, 0, 50, 20, 0, 0, 0, 20},
+        {1270, 710, 50, 50, 1270, 710, 10, 10}, {-60, -5, 50, 20, 0, 0, 0, 15},
+        {0, 0, 1280, 720, 0, 0, 1280, 720},
     };
     for (auto &r : rows)
     {
@@ -107,7 +112,8 @@ TEST(Display, KeyboardHitTest)
     // 1280 x 720: keys 72 x 72, the grid centred, the first row at y 360 + 108 - 72.
     float x0 = 640 - 72 * 5.5f;
     EXPECT_EQ(display_osk_ptr_at_pos(nullptr, (int)x0 + 36, 396 + 36, 1280, 720), 0);
-    EXPECT_EQ(display_osk_ptr_at_pos(nullptr, (int)x0 + 72 * 10 + 36, 396 + 72 + 36, 1280, 720), 21);
+    EXPECT_EQ(display_osk_ptr_at_pos(nullptr, (int)x0 + 72 * 10 + 36, 396 + 72 + 36, 1280, 720),
+              21);
     EXPECT_EQ(display_osk_ptr_at_pos(nullptr, (int)x0 + 72, 396 + 36, 1280, 720), -1); // a border
     EXPECT_EQ(display_osk_ptr_at_pos(nullptr, 5, 5, 1280, 720), -1);
 }
@@ -129,7 +135,8 @@ TEST(Display, QuadAndNineSliceDraws)
 
     // A 64 x 64 texture with 16-pixel borders as a 200 x 100 box at (50, 300).
     draws.clear();
-    display_draw_texture_slice(&st, nullptr, 1280, 720, 50, 300, 64, 64, 200, 100, 1280, 720, nullptr, 16, 1.0f, 5);
+    display_draw_texture_slice(&st, nullptr, 1280, 720, 50, 300, 64, 64, 200, 100, 1280, 720,
+                               nullptr, 16, 1.0f, 5);
     ASSERT_EQ(draws.size(), 9u);
     const float widths[3] = {16, 168, 16}, heights[3] = {16, 68, 16};
     float top = 300 - 16;
@@ -152,7 +159,8 @@ TEST(Display, QuadAndNineSliceDraws)
     // A scale that gives the corners a fractional size (16 x 0.83 = 13.28 pixels): the slices
     // still tile the box on whole pixels, each starting where its neighbour ends.
     draws.clear();
-    display_draw_texture_slice(&st, nullptr, 1280, 720, 51, 301, 64, 64, 203, 101, 1280, 720, nullptr, 16, 0.83f, 5);
+    display_draw_texture_slice(&st, nullptr, 1280, 720, 51, 301, 64, 64, 203, 101, 1280, 720,
+                               nullptr, 16, 0.83f, 5);
     ASSERT_EQ(draws.size(), 9u);
     for (int row = 0; row < 3; row++)
     {
@@ -166,11 +174,13 @@ TEST(Display, QuadAndNineSliceDraws)
             if (col < 2)
                 EXPECT_EQ(d.x + (float)d.width, draws[row * 3 + col + 1].x) << row << ", " << col;
             if (row < 2)
-                EXPECT_EQ(d.y, draws[(row + 1) * 3 + col].y + (float)draws[(row + 1) * 3 + col].height)
+                EXPECT_EQ(d.y,
+                          draws[(row + 1) * 3 + col].y + (float)draws[(row + 1) * 3 + col].height)
                     << row << ", " << col;
             EXPECT_EQ(d.height, first.height);
         }
-        EXPECT_EQ(first.x + (float)(draws[row * 3].width + draws[row * 3 + 1].width + draws[row * 3 + 2].width),
+        EXPECT_EQ(first.x + (float)(draws[row * 3].width + draws[row * 3 + 1].width +
+                                    draws[row * 3 + 2].width),
                   51.0f + 203.0f);
     }
 }

@@ -11,8 +11,8 @@
 namespace
 {
 
-std::string tick(const char *str, size_t len, uint64_t idx, int type, bool selected, const char *spacer = nullptr,
-                 size_t buf_size = 4096)
+std::string tick(const char *str, size_t len, uint64_t idx, int type, bool selected,
+                 const char *spacer = nullptr, size_t buf_size = 4096)
 {
     std::string buf(buf_size, '\x7f');
     ticker_text_info_t t = {idx, buf.data(), buf_size, str, spacer, len, type, selected};
@@ -27,9 +27,12 @@ TEST(Ticker, FitsCutsAndBounces)
     EXPECT_EQ(tick("short", 10, 0, TICKER_TYPE_BOUNCE, true), "short");
     EXPECT_EQ(tick("abcdefghijklmnopqrstuvwxy", 10, 0, TICKER_TYPE_BOUNCE, false), "abcdefg...");
     // Excess 1: period 6, offsets 0 0 0 1 1 1.
-    const char *offsets[] = {"abcdefghij", "abcdefghij", "abcdefghij", "bcdefghijk", "bcdefghijk", "bcdefghijk"};
+    const char *offsets[] = {"abcdefghij", "abcdefghij", "abcdefghij",
+                             "bcdefghijk", "bcdefghijk", "bcdefghijk"};
     for (int phase = 0; phase < 6; phase++)
-        EXPECT_EQ(tick("abcdefghijk", 10, (uint64_t)phase, TICKER_TYPE_BOUNCE, true), offsets[phase]) << phase;
+        EXPECT_EQ(tick("abcdefghijk", 10, (uint64_t)phase, TICKER_TYPE_BOUNCE, true),
+                  offsets[phase])
+            << phase;
     EXPECT_TRUE(anim_get_ptr()->ticker_is_active);
     anim_get_ptr()->ticker_is_active = false;
 }
@@ -99,11 +102,13 @@ struct smooth_result
 };
 
 // Fixed-width mode: every character 10 pixels wide, a field of 100 pixels.
-smooth_result smooth(const char *src, uint64_t idx, int type, bool selected, const char *spacer = nullptr)
+smooth_result smooth(const char *src, uint64_t idx, int type, bool selected,
+                     const char *spacer = nullptr)
 {
     char out[256];
     unsigned width = 12345, x = 12345;
-    ticker_smooth_info_t t = {idx, src, spacer, out, &width, &x, nullptr, sizeof(out), 10, 100, 1.0f, type, selected};
+    ticker_smooth_info_t t = {idx,         src, spacer, out,  &width, &x,      nullptr,
+                              sizeof(out), 10,  100,    1.0f, type,   selected};
     bool r = ticker_text_smooth(&t);
     return {out, width, x, r};
 }
@@ -129,8 +134,8 @@ TEST(TickerSmooth, FitsCutsBouncesAndLoopsByPixels)
         const char *shown;
         unsigned x;
     } rows[] = {
-        {0, "abcdefghij", 0}, {31, "abcdefghij", 0}, {40, "bcdefghij", 2}, {82, "fghijklmno", 0},
-        {113, "fghijklmno", 0}, {163, "bcdefghij", 9},
+        {0, "abcdefghij", 0},  {31, "abcdefghij", 0},  {40, "bcdefghij", 2},
+        {82, "fghijklmno", 0}, {113, "fghijklmno", 0}, {163, "bcdefghij", 9},
     };
     for (auto &row : rows)
     {
@@ -170,8 +175,8 @@ bool twenty_high(void *, font_line_metrics_t *m)
     m->descender = 5;
     return true;
 }
-const font_renderer_t ten_px_renderer = {nullptr, nullptr, nullptr, "ten", nullptr, nullptr, nullptr, ten_px,
-                                         twenty_high};
+const font_renderer_t ten_px_renderer = {nullptr, nullptr, nullptr, "ten",      nullptr,
+                                         nullptr, nullptr, ten_px,  twenty_high};
 
 struct line_result
 {
@@ -185,13 +190,14 @@ line_result smooth_lines(uint64_t idx, int type, font_handle_t *font)
 {
     char main[256], top[64], bottom[64];
     line_result r{};
-    ticker_line_smooth_info_t t = {idx,          font,         "aaaaaaaa bbbbbbbb cccccccc dddddddd",
-                                   &r.y,         main,         sizeof(main),
-                                   top,          sizeof(top),  &r.top_y,
-                                   &r.top_alpha, &r.bottom_y,  &r.bottom_alpha,
-                                   bottom,       sizeof(bottom), 100,
-                                   40,           1.0f,         type,
-                                   true};
+    ticker_line_smooth_info_t t = {
+        idx,          font,           "aaaaaaaa bbbbbbbb cccccccc dddddddd",
+        &r.y,         main,           sizeof(main),
+        top,          sizeof(top),    &r.top_y,
+        &r.top_alpha, &r.bottom_y,    &r.bottom_alpha,
+        bottom,       sizeof(bottom), 100,
+        40,           1.0f,           type,
+        true};
     r.scrolling = ticker_line_smooth(&t);
     r.main = main;
     r.top = top;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -104,7 +104,7 @@ unsigned mismatches(const std::string &png, const std::string &format, unsigned 
 
 class VideoE2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -122,15 +122,17 @@ class VideoE2E : public ::testing::Test
             const std::string &extra_args = "")
     {
         // The first value of a key counts: the test's own settings come first.
-        std::ofstream(dir + "/test.cfg") << extra_config
-                                         << "config_save_on_exit = \"false\"\nvideo_scale = \"1.000000\"\n"
-                                            "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n";
+        std::ofstream(dir + "/test.cfg")
+            << extra_config
+            << "config_save_on_exit = \"false\"\nvideo_scale = \"1.000000\"\n"
+               "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n";
         std::remove((dir + "/shot.png").c_str());
-        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' " + env + " '" QUORVANE_APP
-                          "' -L '" TESTCORE_PATH "' -c '" + dir + "/test.cfg' " + extra_args +
-                          " content.bin --max-frames=" +
-                          std::to_string(frames) + " --max-frames-ss --max-frames-ss-path='" + dir +
-                          "/shot.png' -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
+        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' " + env +
+                          " '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir + "/test.cfg' " +
+                          extra_args + " content.bin --max-frames=" + std::to_string(frames) +
+                          " --max-frames-ss --max-frames-ss-path='" + dir +
+                          "/shot.png' -v --log-file='" + dir + "/log.txt' > '" + dir +
+                          "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
         log = read_text(dir + "/log.txt");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -165,13 +167,15 @@ TEST_P(FrameFormats, ScreenshotEqualsTheCoresFrame)
     EXPECT_EQ(mismatches(dir + "/shot.png", c.format, 60), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FrameFormats,
-                         ::testing::Values(FrameCase{"xrgb8888", "full"}, FrameCase{"xrgb8888", "disabled"},
-                                           FrameCase{"rgb565", "disabled"}, FrameCase{"0rgb1555", "disabled"}),
-                         [](const ::testing::TestParamInfo<FrameCase> &info) {
-                             return std::string(info.param.format) +
-                                    (std::strcmp(info.param.hw, "full") == 0 ? "_hardware" : "_software");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameFormats,
+    ::testing::Values(FrameCase{"xrgb8888", "full"}, FrameCase{"xrgb8888", "disabled"},
+                      FrameCase{"rgb565", "disabled"}, FrameCase{"0rgb1555", "disabled"}),
+    [](const ::testing::TestParamInfo<FrameCase> &info)
+    {
+        return std::string(info.param.format) +
+               (std::strcmp(info.param.hw, "full") == 0 ? "_hardware" : "_software");
+    });
 
 TEST_F(VideoE2E, ThreadedVideoGivesTheSamePictureAndLogsItsCountsOnce)
 {
@@ -184,8 +188,8 @@ TEST_F(VideoE2E, ThreadedVideoGivesTheSamePictureAndLogsItsCountsOnce)
 TEST_F(VideoE2E, TwoPassPresetFromTheCommandLineMatchesItsCpuModel)
 {
     ASSERT_TRUE(twopass::write_files(dir));
-    ASSERT_EQ(run(10, "video_scale = \"2.000000\"\nvideo_shader_enable = \"true\"\n", "DISPLAY= WAYLAND_DISPLAY=",
-                  "--set-shader='" + dir + "/second.glslp'"),
+    ASSERT_EQ(run(10, "video_scale = \"2.000000\"\nvideo_shader_enable = \"true\"\n",
+                  "DISPLAY= WAYLAND_DISPLAY=", "--set-shader='" + dir + "/second.glslp'"),
               0)
         << log;
     texture_image img{};
@@ -200,7 +204,8 @@ TEST_F(VideoE2E, TwoPassPresetFromTheCommandLineMatchesItsCpuModel)
             uint8_t want[3];
             twopass::model_rgb(x, y, 10, 10, 0.75f, want);
             uint32_t px = img.pixels[y * 192 + x];
-            if (std::abs((int)((px >> 16) & 0xFF) - want[0]) > 1 || std::abs((int)((px >> 8) & 0xFF) - want[1]) > 1 ||
+            if (std::abs((int)((px >> 16) & 0xFF) - want[0]) > 1 ||
+                std::abs((int)((px >> 8) & 0xFF) - want[1]) > 1 ||
                 std::abs((int)(px & 0xFF) - want[2]) > 1)
                 bad++;
         }
@@ -211,7 +216,7 @@ TEST_F(VideoE2E, TwoPassPresetFromTheCommandLineMatchesItsCpuModel)
 // An X server of its own for the window test, stopped when the test ends.
 class Xvfb
 {
-  public:
+public:
     bool start()
     {
         for (int n = 91; n < 140 && pid_ <= 0; n++)
@@ -228,8 +233,8 @@ class Xvfb
                 int null = open("/dev/null", O_WRONLY);
                 dup2(null, 1);
                 dup2(null, 2);
-                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                       (char *)nullptr);
+                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+                       "tcp", (char *)nullptr);
                 _exit(127);
             }
             pid_ = pid;
@@ -268,7 +273,7 @@ class Xvfb
         return display_;
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     std::string display_;
 };
@@ -278,7 +283,8 @@ TEST_F(VideoE2E, RealWindowUnderXvfbTakesTheX11Path)
     Xvfb x;
     if (!x.start())
         GTEST_SKIP() << "Xvfb could not be started";
-    ASSERT_EQ(run(60, "", "DISPLAY=" + x.display() + " WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11"), 0) << log;
+    ASSERT_EQ(run(60, "", "DISPLAY=" + x.display() + " WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11"), 0)
+        << log;
     EXPECT_NE(log.find("[EGL]: Drawing into the X11 window."), std::string::npos) << log;
     EXPECT_EQ(mismatches(dir + "/shot.png", "xrgb8888", 60), 0u);
 }

@@ -40,7 +40,7 @@ void capture_log(const char *text)
 
 class VideoLayer : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         host_config_set_defaults();
@@ -83,17 +83,18 @@ TEST_F(VideoLayer, ViewportFollowsTheAspectAndIntegerScaling)
 {
     geometry(320, 240);
     const AspectCase cases[] = {
-        {1920, 1080, 1.3333f, false, true, 240, 0, 1440, 1080},  // pillarbox
-        {1280, 1024, 1.7778f, false, true, 0, 152, 1280, 720},   // letterbox
-        {1920, 1080, 1.7778f, false, true, 0, 0, 1920, 1080},    // within 0.0001: whole window
-        {1920, 1080, 1.3333f, false, false, 0, 0, 1920, 1080},   // no keep aspect: whole window
-        {1920, 1080, 1.3333f, true, true, 320, 60, 1280, 960},   // integer 4x
-        {1920, 1080, 1.3333f, true, false, 0, 60, 1920, 960},    // integer, each side on its own
-        {200, 100, 1.3333f, true, true, 0, 0, 200, 100},         // smaller than the base: whole window
+        {1920, 1080, 1.3333f, false, true, 240, 0, 1440, 1080}, // pillarbox
+        {1280, 1024, 1.7778f, false, true, 0, 152, 1280, 720},  // letterbox
+        {1920, 1080, 1.7778f, false, true, 0, 0, 1920, 1080},   // within 0.0001: whole window
+        {1920, 1080, 1.3333f, false, false, 0, 0, 1920, 1080},  // no keep aspect: whole window
+        {1920, 1080, 1.3333f, true, true, 320, 60, 1280, 960},  // integer 4x
+        {1920, 1080, 1.3333f, true, false, 0, 60, 1920, 960},   // integer, each side on its own
+        {200, 100, 1.3333f, true, true, 0, 0, 200, 100}, // smaller than the base: whole window
     };
     for (const AspectCase &c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.full_w) + "x" + std::to_string(c.full_h) + " " + std::to_string(c.aspect));
+        SCOPED_TRACE(std::to_string(c.full_w) + "x" + std::to_string(c.full_h) + " " +
+                     std::to_string(c.aspect));
         s->bools.video_scale_integer = c.integer;
         video_driver_set_aspect_ratio_value(c.aspect);
         video_viewport_t vp{};
@@ -129,7 +130,8 @@ TEST_F(VideoLayer, CustomViewportAndItsIntegerScaling)
     EXPECT_EQ(vp.x, 10);
     EXPECT_EQ(vp.y, 20);
     EXPECT_EQ(vp.width, 300u);
-    // Integer scaling centres the custom rectangle; a larger one than the window gets negative offsets.
+    // Integer scaling centres the custom rectangle; a larger one than the window gets negative
+    // offsets.
     s->uints.custom_viewport_width = 700;
     video_viewport_get_scaled_integer(&vp, 640, 480, 1.0f, true);
     EXPECT_EQ(vp.x, -30);
@@ -210,10 +212,11 @@ TEST_F(VideoLayer, PointerTranslation)
     {
         int px, py;
         int16_t vx, vy, sx, sy;
-    } cases[] = {{0, 0, -32768, -32768, -32767, -32767},
-                 {1000, 700, -32768, -32768, 32767, 32767},
-                 {-1, 350, -32768, ((300 * 65534) / 600) - 32767, -32768, 0},
-                 {100, 50, -32767, -32767, (100 * 65534) / 1000 - 32767, (50 * 65534) / 700 - 32767}};
+    } cases[] = {
+        {0, 0, -32768, -32768, -32767, -32767},
+        {1000, 700, -32768, -32768, 32767, 32767},
+        {-1, 350, -32768, ((300 * 65534) / 600) - 32767, -32768, 0},
+        {100, 50, -32767, -32767, (100 * 65534) / 1000 - 32767, (50 * 65534) / 700 - 32767}};
     for (const Case &c : cases)
     {
         int16_t vx, vy, sx, sy;
@@ -225,7 +228,8 @@ TEST_F(VideoLayer, PointerTranslation)
     }
     video_viewport_t empty{0, 0, 0, 600, 1000, 700};
     int16_t untouched = 7;
-    EXPECT_FALSE(video_viewport_translate_coords(&empty, 1, 1, &untouched, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(
+        video_viewport_translate_coords(&empty, 1, 1, &untouched, nullptr, nullptr, nullptr));
     EXPECT_EQ(untouched, 7);
 }
 
@@ -263,7 +267,8 @@ TEST_F(VideoLayer, UnknownDriverNameFallsBackToGlWithTheList)
     ASSERT_TRUE(video_driver_find_driver(st, s, true));
     ASSERT_NE(st->current_video, nullptr);
     EXPECT_STREQ(st->current_video->ident, "gl");
-    EXPECT_NE(logged.find("Couldn't find any video driver named \"nosuch\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Couldn't find any video driver named \"nosuch\""), std::string::npos)
+        << logged;
     size_t list = logged.find("Available video drivers are:");
     ASSERT_NE(list, std::string::npos);
     EXPECT_NE(logged.find("\tgl\n", list), std::string::npos);
@@ -281,14 +286,16 @@ TEST_F(VideoLayer, GlCoreForcesGlAndTheConfiguredDriverComesBack)
     ASSERT_TRUE(video_driver_find_driver(st, s, false));
     EXPECT_STREQ(st->current_video->ident, "gl");
     EXPECT_STREQ(s->arrays.video_driver, "gl");
-    EXPECT_NE(logged.find("[Video]: \"d3d11\" saved as cached driver."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[Video]: \"d3d11\" saved as cached driver."), std::string::npos)
+        << logged;
     video_driver_restore_cached(s);
     EXPECT_STREQ(s->arrays.video_driver, "d3d11");
     // Already "gl": the configured-driver message, and the driver from the normal lookup.
     logged.clear();
     std::snprintf(s->arrays.video_driver, sizeof(s->arrays.video_driver), "gl");
     ASSERT_TRUE(video_driver_find_driver(st, s, false));
-    EXPECT_NE(logged.find("[Video]: Using configured \"gl\" driver for GL HW render."), std::string::npos);
+    EXPECT_NE(logged.find("[Video]: Using configured \"gl\" driver for GL HW render."),
+              std::string::npos);
     env->hw_render.context_type = VEXA_HW_CONTEXT_NONE;
 }
 
@@ -303,8 +310,8 @@ struct FrameSeen
     int calls = 0;
 } seen;
 
-bool fake_frame(void *, const void *frame, unsigned width, unsigned height, uint64_t count, size_t pitch,
-                const char *msg, video_frame_info_t *)
+bool fake_frame(void *, const void *frame, unsigned width, unsigned height, uint64_t count,
+                size_t pitch, const char *msg, video_frame_info_t *)
 {
     seen.data = frame;
     seen.width = width;
@@ -328,7 +335,7 @@ int fake_instance;
 
 class FramePath : public VideoLayer
 {
-  protected:
+protected:
     void SetUp() override
     {
         VideoLayer::SetUp();
@@ -367,7 +374,8 @@ TEST_F(FramePath, AContentLoadShowsItsNoticeAtOnce)
     // The start-up itself is stood in for: it records what the screen showed when it began.
     static int calls_at_start;
     static std::string msg_at_start;
-    static const content_lifecycle_hooks no_start = {[](int, char **) {
+    static const content_lifecycle_hooks no_start = {[](int, char **)
+                                                     {
                                                          calls_at_start = seen.calls;
                                                          msg_at_start = seen.msg;
                                                          return false;
@@ -403,7 +411,8 @@ TEST_F(FramePath, StatusPiecesInOrderAndZeroIntervalsAreTakenAsOne)
     status();
     video_driver_frame(px, 2, 2, 8);
     std::string text = status();
-    size_t fps = text.find("FPS: "), frames = text.find(" || Frames: 1"), mem = text.find(" || MEM: ");
+    size_t fps = text.find("FPS: "), frames = text.find(" || Frames: 1"),
+           mem = text.find(" || MEM: ");
     EXPECT_EQ(fps, 0u) << text;
     EXPECT_NE(frames, std::string::npos) << text;
     EXPECT_NE(mem, std::string::npos) << text;
@@ -466,7 +475,8 @@ TEST_F(FramePath, NullFrameKeepsTheCachedDataAndHardwareFramesAreNotConverted)
     EXPECT_EQ(seen.data, nullptr);
     core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_0RGB1555;
     video_driver_state_t *vs = video_state_get_ptr();
-    vs->pixel_converter = video_driver_pixel_converter_init(VEXA_PIXEL_FORMAT_0RGB1555, &core_env_get()->hw_render, 256);
+    vs->pixel_converter = video_driver_pixel_converter_init(VEXA_PIXEL_FORMAT_0RGB1555,
+                                                            &core_env_get()->hw_render, 256);
     ASSERT_NE(vs->pixel_converter, nullptr);
     video_driver_frame(VEXA_HW_FRAME_BUFFER_VALID, 2, 2, 0);
     EXPECT_EQ(seen.data, VEXA_HW_FRAME_BUFFER_VALID);
@@ -529,7 +539,8 @@ TEST_F(VideoLayer, ApiIdsAndCapabilityFlags)
     {
         const char *ident;
         unsigned api;
-    } cases[] = {{"d3d11", 6}, {"d3d12", 7}, {"glcore", 1}, {"gl", 1}, {"vulkanx", 0}, {"metal", 10}};
+    } cases[] = {{"d3d11", 6}, {"d3d12", 7},   {"glcore", 1},
+                 {"gl", 1},    {"vulkanx", 0}, {"metal", 10}};
     for (const auto &c : cases)
     {
         video_driver_t d{};
@@ -583,7 +594,8 @@ TEST_F(VideoLayer, NullContextDriverAndNullDisplayServer)
 
 TEST_F(VideoLayer, CpuFilterNeverLoads)
 {
-    std::snprintf(s->paths.video_filter, sizeof(s->paths.video_filter), "%s/none.filt", std::getenv("HOME"));
+    std::snprintf(s->paths.video_filter, sizeof(s->paths.video_filter), "%s/none.filt",
+                  std::getenv("HOME"));
     video_driver_init_filter(s);
     EXPECT_NE(logged.find("[SoftFilter]: Did not find config: "), std::string::npos) << logged;
     EXPECT_NE(logged.find("[Video]: Failed to load filter."), std::string::npos);
@@ -591,7 +603,8 @@ TEST_F(VideoLayer, CpuFilterNeverLoads)
     logged.clear();
     core_env_get()->hw_render.context_type = VEXA_HW_CONTEXT_OPENGLES3;
     video_driver_init_filter(s);
-    EXPECT_NE(logged.find("[Video]: Cannot use CPU filters when hardware rendering is used."), std::string::npos);
+    EXPECT_NE(logged.find("[Video]: Cannot use CPU filters when hardware rendering is used."),
+              std::string::npos);
     EXPECT_EQ(logged.find("Failed to load filter"), std::string::npos);
     core_env_get()->hw_render.context_type = VEXA_HW_CONTEXT_NONE;
     s->paths.video_filter[0] = '\0';

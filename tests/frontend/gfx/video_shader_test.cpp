@@ -34,7 +34,7 @@ void capture(const char *text)
 
 class PresetFiles : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/qv_presets_XXXXXX";
@@ -72,7 +72,8 @@ class PresetFiles : public ::testing::Test
     }
     float param(const char *id)
     {
-        video_shader_parameter_t *p = video_shader_find_parameter(shader->parameters, shader->num_parameters, id);
+        video_shader_parameter_t *p =
+            video_shader_find_parameter(shader->parameters, shader->num_parameters, id);
         return p ? p->current : -1000.0f;
     }
 
@@ -90,17 +91,18 @@ TEST_F(PresetFiles, ScaleKeysOfAPass)
         float sx, sy;
         unsigned ax, ay;
     } cases[] = {
-        {"scale_type0 = viewport\nscale0 = 2.5\n", true, true, SHADER_SCALE_VIEWPORT, SHADER_SCALE_VIEWPORT, 2.5f,
-         2.5f, 0, 0},
-        {"scale_type_x0 = absolute\nscale_x0 = 320\n", true, true, SHADER_SCALE_ABSOLUTE, SHADER_SCALE_SOURCE, 1.0f,
-         1.0f, 320, 0},
-        {"scale_type0 = absolute\nscale0 = 0x40\nscale_y0 = 99\n", true, true, SHADER_SCALE_ABSOLUTE,
-         SHADER_SCALE_ABSOLUTE, 1.0f, 1.0f, 64, 64},
-        {"scale_type_y0 = source\nscale_y0 = 3\n", true, true, SHADER_SCALE_SOURCE, SHADER_SCALE_SOURCE, 1.0f, 3.0f, 0,
-         0},
+        {"scale_type0 = viewport\nscale0 = 2.5\n", true, true, SHADER_SCALE_VIEWPORT,
+         SHADER_SCALE_VIEWPORT, 2.5f, 2.5f, 0, 0},
+        {"scale_type_x0 = absolute\nscale_x0 = 320\n", true, true, SHADER_SCALE_ABSOLUTE,
+         SHADER_SCALE_SOURCE, 1.0f, 1.0f, 320, 0},
+        {"scale_type0 = absolute\nscale0 = 0x40\nscale_y0 = 99\n", true, true,
+         SHADER_SCALE_ABSOLUTE, SHADER_SCALE_ABSOLUTE, 1.0f, 1.0f, 64, 64},
+        {"scale_type_y0 = source\nscale_y0 = 3\n", true, true, SHADER_SCALE_SOURCE,
+         SHADER_SCALE_SOURCE, 1.0f, 3.0f, 0, 0},
         // No scale type: the driver chooses the size, whatever "scale" says.
         {"scale0 = 4.0\n", true, false, SHADER_SCALE_SOURCE, SHADER_SCALE_SOURCE, 0.0f, 0.0f, 0, 0},
-        {"scale_type0 = Viewport\n", false, false, SHADER_SCALE_SOURCE, SHADER_SCALE_SOURCE, 0, 0, 0, 0},
+        {"scale_type0 = Viewport\n", false, false, SHADER_SCALE_SOURCE, SHADER_SCALE_SOURCE, 0, 0,
+         0, 0},
     };
     for (const auto &c : cases)
     {
@@ -122,22 +124,24 @@ TEST_F(PresetFiles, ScaleKeysOfAPass)
 TEST_F(PresetFiles, PassKeysAndTheirValueRules)
 {
     const std::string alias63(63, 'a'), alias64(64, 'b');
-    ASSERT_TRUE(load("shaders = 100\nfeedback_pass = 1\n"
-                     "shader0 = pass.glsl\nfilter_linear0 = yes\nmipmap_input0 = TRUE\nwrap_mode0 = repeat\n"
-                     "alias0 = " +
-                     alias63 +
-                     "\n"
-                     "shader1 = sub/../pass.glsl\nfilter_linear1 = false\nmipmap_input1 = 1\nalias1 = " +
-                     alias64 +
-                     "\nwrap_mode1 = sideways\nframe_count_mod1 = 010\nfloat_framebuffer1 = true\n"
-                     "shader2 = pass.glsl\nfilter_linear2 = true\nframe_count_mod2 = 99999999999\n"
-                     "wrap_mode2 = \"\"\n" +
-                     [] {
-                         std::string rest;
-                         for (int i = 3; i < 64; i++)
-                             rest += "shader" + std::to_string(i) + " = pass.glsl\n";
-                         return rest;
-                     }()))
+    ASSERT_TRUE(load(
+        "shaders = 100\nfeedback_pass = 1\n"
+        "shader0 = pass.glsl\nfilter_linear0 = yes\nmipmap_input0 = TRUE\nwrap_mode0 = repeat\n"
+        "alias0 = " +
+        alias63 +
+        "\n"
+        "shader1 = sub/../pass.glsl\nfilter_linear1 = false\nmipmap_input1 = 1\nalias1 = " +
+        alias64 +
+        "\nwrap_mode1 = sideways\nframe_count_mod1 = 010\nfloat_framebuffer1 = true\n"
+        "shader2 = pass.glsl\nfilter_linear2 = true\nframe_count_mod2 = 99999999999\n"
+        "wrap_mode2 = \"\"\n" +
+        []
+        {
+            std::string rest;
+            for (int i = 3; i < 64; i++)
+                rest += "shader" + std::to_string(i) + " = pass.glsl\n";
+            return rest;
+        }()))
         << logged;
     EXPECT_EQ(shader->passes, 64u); // a "shaders" value above 64 reads 64 passes
     EXPECT_EQ(shader->feedback_pass, 1);
@@ -159,18 +163,21 @@ TEST_F(PresetFiles, PassKeysAndTheirValueRules)
     EXPECT_EQ(std::string(p[1].path), dir + "/pass.glsl");
     EXPECT_EQ(std::string(shader->path), dir + "/p.glslp");
 
-    for (const char *bad : {"shaders = 0\nshader0 = pass.glsl\n", "shader0 = pass.glsl\n", "shaders = 2\nshader0 = "
-                                                                                           "pass.glsl\n"})
+    for (const char *bad : {"shaders = 0\nshader0 = pass.glsl\n", "shader0 = pass.glsl\n",
+                            "shaders = 2\nshader0 = "
+                            "pass.glsl\n"})
         EXPECT_FALSE(load(bad)) << bad;
-    EXPECT_NE(logged.find("[Shaders]:  Couldn't parse shader source (shader1)."), std::string::npos);
+    EXPECT_NE(logged.find("[Shaders]:  Couldn't parse shader source (shader1)."),
+              std::string::npos);
 }
 
 TEST_F(PresetFiles, LookupTextures)
 {
     const std::string name(60, 'n'); // its own keys run past 63 characters
     ASSERT_TRUE(load("shaders = 1\nshader0 = pass.glsl\ntextures = \"first;;" + name +
-                     "\"\nfirst = img/a.png\nfirst_linear = true\n" + name + " = /abs/b.png\n" + name +
-                     "_wrap_mode = mirrored_repeat\n" + name + "_mipmap = true\n" + name + "_linear = false\n"))
+                     "\"\nfirst = img/a.png\nfirst_linear = true\n" + name + " = /abs/b.png\n" +
+                     name + "_wrap_mode = mirrored_repeat\n" + name + "_mipmap = true\n" + name +
+                     "_linear = false\n"))
         << logged;
     ASSERT_EQ(shader->luts, 2u);
     EXPECT_STREQ(shader->lut[0].id, "first");
@@ -184,11 +191,13 @@ TEST_F(PresetFiles, LookupTextures)
     EXPECT_EQ(shader->lut[1].filter, SHADER_FILTER_NEAREST);
 
     // A name without its own path key, or with an empty one, fails the load.
-    EXPECT_FALSE(load("shaders = 1\nshader0 = pass.glsl\ntextures = first;second\nfirst = a.png\n"));
+    EXPECT_FALSE(
+        load("shaders = 1\nshader0 = pass.glsl\ntextures = first;second\nfirst = a.png\n"));
     EXPECT_NE(logged.find("Cannot find path to texture \"second\""), std::string::npos);
     EXPECT_FALSE(load("shaders = 1\nshader0 = pass.glsl\ntextures = first\nfirst = \"\"\n"));
     // A list of 1024 characters or more is no list.
-    EXPECT_TRUE(load("shaders = 1\nshader0 = pass.glsl\ntextures = " + std::string(1024, 'x') + "\n"));
+    EXPECT_TRUE(
+        load("shaders = 1\nshader0 = pass.glsl\ntextures = " + std::string(1024, 'x') + "\n"));
     EXPECT_EQ(shader->luts, 0u);
 }
 
@@ -210,7 +219,8 @@ TEST_F(PresetFiles, ParametersComeFromThePassSources)
 TEST_F(PresetFiles, ReferenceChainsOverrideTowardsTheGivenFile)
 {
     write("c.glslp", "shaders = 1\nshader0 = pass.glsl\ntextures = lut\nlut = c.png\n");
-    write("b.glslp", "#reference \"c.glslp\"\ngamma = 1.5\nbright = 0.5\nlut = b.png\nnewkey = 3\n");
+    write("b.glslp",
+          "#reference \"c.glslp\"\ngamma = 1.5\nbright = 0.5\nlut = b.png\nnewkey = 3\n");
     std::string a = write("a.glslp", "#reference \"b.glslp\"\ngamma = 2.5\n");
     ASSERT_TRUE(video_shader_load_preset(a.c_str(), shader.get())) << logged;
     EXPECT_EQ(shader->passes, 1u);
@@ -222,7 +232,8 @@ TEST_F(PresetFiles, ReferenceChainsOverrideTowardsTheGivenFile)
 
     // 17 steps, and a loop, end at the depth limit.
     for (int i = 0; i < 17; i++)
-        write("r" + std::to_string(i) + ".glslp", "#reference \"r" + std::to_string(i + 1) + ".glslp\"\n");
+        write("r" + std::to_string(i) + ".glslp",
+              "#reference \"r" + std::to_string(i + 1) + ".glslp\"\n");
     write("r17.glslp", "shaders = 1\nshader0 = pass.glsl\n");
     logged.clear();
     EXPECT_FALSE(video_shader_load_preset((dir + "/r0.glslp").c_str(), shader.get()));
@@ -240,11 +251,12 @@ TEST_F(PresetFiles, ReferenceChainsOverrideTowardsTheGivenFile)
 
 TEST_F(PresetFiles, FullPresetReadsBackEqual)
 {
-    ASSERT_TRUE(load("shaders = 2\nfeedback_pass = 0\nshader0 = pass.glsl\nfilter_linear0 = true\n"
-                     "wrap_mode0 = repeat\nframe_count_mod0 = 3\nmipmap_input0 = true\nalias0 = first\n"
-                     "scale_type_x0 = absolute\nscale_x0 = 320\nscale_type_y0 = viewport\nscale_y0 = 0.5\n"
-                     "shader1 = pass.glsl\nsrgb_framebuffer1 = true\n"
-                     "textures = lut\nlut = img/l.png\nlut_mipmap = true\nlut_linear = false\ngamma = 1.25\n"));
+    ASSERT_TRUE(load(
+        "shaders = 2\nfeedback_pass = 0\nshader0 = pass.glsl\nfilter_linear0 = true\n"
+        "wrap_mode0 = repeat\nframe_count_mod0 = 3\nmipmap_input0 = true\nalias0 = first\n"
+        "scale_type_x0 = absolute\nscale_x0 = 320\nscale_type_y0 = viewport\nscale_y0 = 0.5\n"
+        "shader1 = pass.glsl\nsrgb_framebuffer1 = true\n"
+        "textures = lut\nlut = img/l.png\nlut_mipmap = true\nlut_linear = false\ngamma = 1.25\n"));
     std::string out = dir + "/saved/full.glslp";
     mkdir((dir + "/saved").c_str(), 0755);
     ASSERT_TRUE(video_shader_write_preset(out.c_str(), dir.c_str(), shader.get(), false));
@@ -295,7 +307,8 @@ TEST_F(PresetFiles, SimplePresetsNameWhatTheyBuildOn)
     EXPECT_STREQ(back->pass[0].path, shader->pass[0].path);
     ASSERT_EQ(back->num_parameters, shader->num_parameters);
     for (unsigned i = 0; i < shader->num_parameters; i++)
-        EXPECT_FLOAT_EQ(back->parameters[i].current, shader->parameters[i].current) << shader->parameters[i].id;
+        EXPECT_FLOAT_EQ(back->parameters[i].current, shader->parameters[i].current)
+            << shader->parameters[i].id;
 
     // Over a full preset that references nothing: a full preset.
     ASSERT_TRUE(video_shader_load_preset(b.c_str(), shader.get()));
@@ -325,10 +338,8 @@ TEST_F(PresetFiles, TypesAndPaths)
     {
         const char *value, *expect;
     } cases[] = {
-        {"a/b.glsl", "/presets/a/b.glsl"},
-        {"../x.glsl", "/x.glsl"},
-        {"/abs/y.glsl", "/abs/y.glsl"},
-        {"\\\\share\\z.glsl", "//share/z.glsl"},
+        {"a/b.glsl", "/presets/a/b.glsl"}, {"../x.glsl", "/x.glsl"},
+        {"/abs/y.glsl", "/abs/y.glsl"},    {"\\\\share\\z.glsl", "//share/z.glsl"},
         {"c:\\w.glsl", "c:/w.glsl"},
     };
     for (const auto &c : cases)
@@ -362,7 +373,8 @@ TEST_F(PresetFiles, WatchSeesChangesToItsFilesOnly)
         {"rewritten", [&] { write("a.glsl", "2"); }, true},
         {"another file of the folder", [&] { write("other.txt", "2"); }, false},
         {"replaced by a rename, as editors save",
-         [&] {
+         [&]
+         {
              write("b.tmp", "3");
              std::rename((dir + "/b.tmp").c_str(), b.c_str());
          },
@@ -429,8 +441,8 @@ TEST_F(PresetFiles, PresetsInTheShaderFoldersLoadNothingFromElsewhere)
     std::memcpy(saved_menu, settings->paths.menu_config_directory, sizeof(saved_menu));
     mkdir((dir + "/shaders").c_str(), 0755);
     mkdir((dir + "/outside").c_str(), 0755);
-    std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir), "%s/shaders",
-                  dir.c_str());
+    std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir),
+                  "%s/shaders", dir.c_str());
     settings->paths.menu_config_directory[0] = '\0';
     frontend_state_t *fs = frontend_state_get_ptr();
     std::string saved_config = fs->path_config;
@@ -474,8 +486,9 @@ TEST_F(PresetFiles, PresetsInTheShaderFoldersLoadNothingFromElsewhere)
     }
     // A preset outside the folders (reached only by a path the player gave) is not confined.
     video_shader_forget_trusted_presets();
-    std::string free_preset = write("outside/free.glslp", "shaders = 1\nshader0 = ../shaders/good.glsl\n"
-                                                          "textures = lut\nlut = evil.png\n");
+    std::string free_preset =
+        write("outside/free.glslp", "shaders = 1\nshader0 = ../shaders/good.glsl\n"
+                                    "textures = lut\nlut = evil.png\n");
     EXPECT_TRUE(video_shader_load_preset(free_preset.c_str(), shader.get())) << logged;
 
     // A shader source inside includes only files inside.
@@ -489,8 +502,8 @@ TEST_F(PresetFiles, PresetsInTheShaderFoldersLoadNothingFromElsewhere)
     for (const auto &inc : includes)
     {
         SCOPED_TRACE(inc.include);
-        std::string src = write("shaders/s.slang", std::string("#version 450\n#include \"") + inc.include +
-                                                        "\"\nvoid main() {}\n");
+        std::string src = write("shaders/s.slang", std::string("#version 450\n#include \"") +
+                                                       inc.include + "\"\nvoid main() {}\n");
         video_shader_note_running_preset(nullptr);
         slang_lines_t lines;
         EXPECT_EQ(slang_read_shader_file(src.c_str(), &lines, true), inc.reads);

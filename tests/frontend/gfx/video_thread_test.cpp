@@ -7,8 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,10 +18,10 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
-#include "input/overlay_interface.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/overlay_interface.h"
 
 namespace
 {
@@ -54,7 +54,8 @@ void *fake_init(const video_info_t *, const input_driver **, void **)
     return &fake_data;
 }
 
-bool fake_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t, const char *, video_frame_info_t *)
+bool fake_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t, const char *,
+                video_frame_info_t *)
 {
     std::unique_lock<std::mutex> l(fake.m);
     fake.drawing = true;
@@ -94,7 +95,8 @@ void fake_set_alpha(void *, unsigned index, float alpha)
     fake.alphas.push_back({index, alpha});
 }
 
-const video_overlay_interface_t fake_overlay = {nullptr, fake_load, nullptr, nullptr, nullptr, fake_set_alpha};
+const video_overlay_interface_t fake_overlay = {nullptr, fake_load, nullptr,
+                                                nullptr, nullptr,   fake_set_alpha};
 
 void fake_overlay_interface(void *, const video_overlay_interface_t **iface)
 {
@@ -123,7 +125,7 @@ bool wait_for(const std::function<bool()> &cond, int ms = 10000)
 
 class ThreadWrapper : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         host_config_set_defaults();
@@ -138,7 +140,8 @@ class ThreadWrapper : public ::testing::Test
         video_info_t info{};
         info.input_scale = 1;
         info.rgb32 = true;
-        ASSERT_TRUE(video_thread_wrapper_init(&wrapper, &data, nullptr, nullptr, &fake_driver, &info));
+        ASSERT_TRUE(
+            video_thread_wrapper_init(&wrapper, &data, nullptr, nullptr, &fake_driver, &info));
         frontend_state_get_ptr()->video_data = data;
     }
     void TearDown() override
@@ -163,12 +166,14 @@ class ThreadWrapper : public ::testing::Test
         info.refresh_rate = refresh_rate;
         uint32_t px[4] = {};
         std::atomic<bool> done{false};
-        std::thread t([&] {
-            wrapper->frame(data, px, 2, 2, 1, 8, nullptr, &info);
-            std::lock_guard<std::mutex> l(fake.m);
-            done = true;
-            fake.cv.notify_all();
-        });
+        std::thread t(
+            [&]
+            {
+                wrapper->frame(data, px, 2, 2, 1, 8, nullptr, &info);
+                std::lock_guard<std::mutex> l(fake.m);
+                done = true;
+                fake.cv.notify_all();
+            });
         bool returned = wait_for([&] { return done.load(); }, 5000);
         release();
         t.join();

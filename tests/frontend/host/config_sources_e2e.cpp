@@ -47,11 +47,16 @@ TEST(ConfigSources, RunOnlyValuesAreNotSavedIntoTheMainFile)
 {
     const char *h = std::getenv("QV_TEST_HOME");
     std::string dir = std::string(h ? h : "/tmp") + "/e2e_config_sources";
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data' '" + dir + "/cores'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            ("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data' '" + dir + "/cores'").c_str()),
+        0);
     write_text(dir + "/content.bin", std::string(1000, 'c'));
-    write_text(dir + "/extra.cfg", "menu_driver = \"null\"\nfps_show = \"true\"\nnetwork_cmd_enable = \"true\"\n");
-    const std::string main_text = "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                                  "menu_driver = \"bitgui\"\nfps_show = \"false\"\n";
+    write_text(dir + "/extra.cfg",
+               "menu_driver = \"null\"\nfps_show = \"true\"\nnetwork_cmd_enable = \"true\"\n");
+    const std::string main_text =
+        "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n"
+        "menu_driver = \"bitgui\"\nfps_show = \"false\"\n";
     struct
     {
         const char *source;
@@ -71,11 +76,13 @@ TEST(ConfigSources, RunOnlyValuesAreNotSavedIntoTheMainFile)
     {
         std::string config = dir + "/main.cfg";
         write_text(config, main_text);
-        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' timeout 120 '" QUORVANE_APP "' -c '" + config +
-                          "' " + c.args + " --max-frames=5 --log-file='" + dir + "/log.txt' > '" + dir +
+        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir +
+                          "/data' timeout 120 '" QUORVANE_APP "' -c '" + config + "' " + c.args +
+                          " --max-frames=5 --log-file='" + dir + "/log.txt' > '" + dir +
                           "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << c.source << ": " << read_text(dir + "/log.txt");
+        ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0)
+            << c.source << ": " << read_text(dir + "/log.txt");
         std::string saved = read_text(config);
         // The run did save the file.
         ASSERT_NE(value_of(saved, "video_driver"), "<absent>") << c.source;

@@ -2,9 +2,9 @@
 // and run-ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -48,7 +48,7 @@ struct AppRun
 // A fresh folder for one test: content, log, trace and configuration go there.
 class E2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -60,7 +60,8 @@ class E2E : public ::testing::Test
             content[i] = (char)(i * 7 + 3);
         write_text(dir + "/content.bin", content);
         config = dir + "/test.cfg";
-        write_text(config, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n");
+        write_text(config,
+                   "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n");
     }
 
     AppRun run(const std::string &args, const std::string &env = "")
@@ -70,8 +71,9 @@ class E2E : public ::testing::Test
         std::string trace = dir + "/trace.txt";
         std::remove(log.c_str());
         std::remove(trace.c_str());
-        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' TESTCORE_TRACE='" + trace +
-                          "' " + env + " '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + config + "' " + args +
+        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir +
+                          "/data' TESTCORE_TRACE='" + trace + "' " + env +
+                          " '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + config + "' " + args +
                           " -v --log-file='" + log + "' > '" + dir + "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
         r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -152,7 +154,8 @@ TEST_F(E2E, ContentRunTimeIsLoggedOnce)
 TEST_F(E2E, RewindBufferOnlyWithContent)
 {
     write_text(config, read_text(config) + "rewind_enable = \"true\"\n");
-    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -c '" + config +
+    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir +
+                      "/data' '" QUORVANE_APP "' -c '" + config +
                       "' --max-frames=5 -v --log-file='" + dir + "/log.txt' > /dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
@@ -167,13 +170,16 @@ TEST_F(E2E, RunsTheCoreAndAnswersItsRequests)
 {
     AppRun r = run("content.bin --max-frames=120");
     ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
-    for (const char *line : {"[Environ]: GET_LOG_INTERFACE.", "[Environ]: SET_CORE_OPTIONS.",
-                             "[Environ]: SET_CONTROLLER_INFO.", "[Environ]: SET_PIXEL_FORMAT: XRGB8888.",
-                             "[Environ]: SET_MEMORY_MAPS.", "Version of vantric API: 1",
-                             "testcore: deinit after 120 runs"})
+    for (const char *line :
+         {"[Environ]: GET_LOG_INTERFACE.", "[Environ]: SET_CORE_OPTIONS.",
+          "[Environ]: SET_CONTROLLER_INFO.", "[Environ]: SET_PIXEL_FORMAT: XRGB8888.",
+          "[Environ]: SET_MEMORY_MAPS.", "Version of vantric API: 1",
+          "testcore: deinit after 120 runs"})
         EXPECT_NE(r.log.find(line), std::string::npos) << line;
     // Content named relative to the current folder reaches the core joined to that folder.
-    EXPECT_NE(r.log.find("testcore: loaded " + dir + "/content.bin (1000 bytes)"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("testcore: loaded " + dir + "/content.bin (1000 bytes)"),
+              std::string::npos)
+        << r.log;
     // The core's log lines come through the log interface with their tag.
     EXPECT_NE(r.log.find("[vantric INFO] testcore: init"), std::string::npos);
 }
@@ -213,7 +219,9 @@ TEST_F(E2E, SaveRamFileHoldsExactlyTheCoreSaveRam)
 // content); "--no-patch" hands over the file as it is.
 TEST_F(E2E, PatchBesideTheContentIsAppliedUnlessBlocked)
 {
-    write_text(dir + "/content.ips", std::string("PATCH\0\0\0\0\x02\xAA\xBB" "EOF", 15));
+    write_text(dir + "/content.ips", std::string("PATCH\0\0\0\0\x02\xAA\xBB"
+                                                 "EOF",
+                                                 15));
     std::string srm_path = dir + "/data/quorvane/saves/content.srm";
     AppRun r = run("content.bin --max-frames=3");
     ASSERT_EQ(r.status, 0);
@@ -285,7 +293,8 @@ TEST_F(E2E, OptionsFileThatCannotBeWrittenIsNotReportedAsSaved)
         ASSERT_EQ(std::system(("mkdir -p '" + folder + "/" + name + "/inner'").c_str()), 0);
         AppRun r = run("content.bin --max-frames=2");
         ASSERT_EQ(r.status, 0);
-        EXPECT_NE(r.log.find("[Core Options]: Could not write \"" + folder + "/" + name + "\"."), std::string::npos)
+        EXPECT_NE(r.log.find("[Core Options]: Could not write \"" + folder + "/" + name + "\"."),
+                  std::string::npos)
             << r.log;
         EXPECT_EQ(r.log.find("[Core Options]: Saved"), std::string::npos) << r.log;
         ASSERT_EQ(std::system(("rm -rf '" + folder + "/" + name + "'").c_str()), 0);
@@ -311,7 +320,10 @@ TEST_F(E2E, GameSpecificOptionsFileWinsAndKeepsItsValues)
 
 TEST_F(E2E, ContentWithoutExtensionInDottedFolderKeepsItsName)
 {
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/v1.2' && cp '" + dir + "/content.bin' '" + dir + "/v1.2/game'").c_str()), 0);
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/v1.2' && cp '" + dir + "/content.bin' '" + dir +
+                           "/v1.2/game'")
+                              .c_str()),
+              0);
     AppRun r = run("v1.2/game --max-frames=3");
     ASSERT_EQ(r.status, 0);
     // The save RAM is named after the whole file name, not after the dotted folder.
@@ -320,7 +332,8 @@ TEST_F(E2E, ContentWithoutExtensionInDottedFolderKeepsItsName)
 
 TEST_F(E2E, AutomaticStateIsWrittenAtQuitAndLoadedAtStart)
 {
-    write_text(config, read_text(config) + "savestate_auto_save = \"true\"\nsavestate_auto_load = \"true\"\n");
+    write_text(config, read_text(config) +
+                           "savestate_auto_save = \"true\"\nsavestate_auto_load = \"true\"\n");
     AppRun first = run("content.bin --max-frames=40");
     ASSERT_EQ(first.status, 0);
     EXPECT_NE(first.log.find("succeeded"), std::string::npos);
@@ -351,7 +364,8 @@ TEST_F(E2E, NewConfigurationFileKeepsTheHistoryBesideIt)
 TEST_F(E2E, SaveFilesOfContentWithLongNameAreWritten)
 {
     std::string stem = "\xc3\xa9 '" + std::string(238, 'a');
-    ASSERT_EQ(std::system(("cp '" + dir + "/content.bin' \"" + dir + "/" + stem + ".bin\"").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cp '" + dir + "/content.bin' \"" + dir + "/" + stem + ".bin\"").c_str()), 0);
     write_text(config, read_text(config) + "savestate_auto_save = \"true\"\n");
     AppRun r = run("\"" + stem + ".bin\" --max-frames=5");
     ASSERT_EQ(r.status, 0);
@@ -369,7 +383,8 @@ TEST_F(E2E, AutomaticStateThatCannotBeWrittenIsReportedAsFailed)
     ASSERT_EQ(std::system(("mkdir -p '" + blocker + "/inner'").c_str()), 0);
     AppRun r = run("content.bin --max-frames=5");
     ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.log.find("Auto save state to \"" + blocker + "\" failed."), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Auto save state to \"" + blocker + "\" failed."), std::string::npos)
+        << r.log;
     EXPECT_EQ(r.log.find("succeeded"), std::string::npos);
     EXPECT_NE(r.log.find("[State]: Failed to save state to " + blocker), std::string::npos);
     struct stat sb;
@@ -416,8 +431,9 @@ TEST_F(E2E, HardwareRenderOlderRecordIsNotReadPastItsEnd)
 
 TEST_F(E2E, RunAheadSingleInstanceRunsTwicePerFrame)
 {
-    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
-                                           "run_ahead_secondary_instance = \"false\"\n");
+    write_text(config, read_text(config) +
+                           "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+                           "run_ahead_secondary_instance = \"false\"\n");
     AppRun r = run("content.bin --max-frames=30");
     ASSERT_EQ(r.status, 0);
     auto lines = trace_by_instance(r.trace);
@@ -431,8 +447,9 @@ std::string second_instance_run_ahead_in(const std::string &dir, const std::stri
 {
     std::string rundir = dir + "/run";
     EXPECT_EQ(mkdir(rundir.c_str(), 0700), 0);
-    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
-                                           "run_ahead_secondary_instance = \"true\"\n");
+    write_text(config, read_text(config) +
+                           "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
+                           "run_ahead_secondary_instance = \"true\"\n");
     return rundir;
 }
 
@@ -468,7 +485,8 @@ TEST_F(E2E, RunAheadSecondInstanceRunsAheadAndLeavesNoCopyBehind)
 TEST_F(E2E, RunAheadOfAHardwareRenderedCoreStaysOnOneInstance)
 {
     const std::string rundir = second_instance_run_ahead_in(dir, config);
-    AppRun r = run("content.bin --max-frames=30", "TESTCORE_HW_RENDER=full XDG_RUNTIME_DIR='" + rundir + "'");
+    AppRun r = run("content.bin --max-frames=30",
+                   "TESTCORE_HW_RENDER=full XDG_RUNTIME_DIR='" + rundir + "'");
     ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
     auto lines = trace_by_instance(r.trace);
     ASSERT_EQ(lines.size(), 1u) << r.trace;
@@ -479,8 +497,9 @@ TEST_F(E2E, RunAheadOfAHardwareRenderedCoreStaysOnOneInstance)
 
 TEST_F(E2E, RunAheadWithoutStatesFallsBackToPlainFrames)
 {
-    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
-                                           "run_ahead_secondary_instance = \"false\"\n");
+    write_text(config, read_text(config) +
+                           "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+                           "run_ahead_secondary_instance = \"false\"\n");
     AppRun r = run("content.bin --max-frames=10", "TESTCORE_FAIL_SERIALIZE=enabled");
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.log.find("testcore: deinit"), std::string::npos);
@@ -488,8 +507,8 @@ TEST_F(E2E, RunAheadWithoutStatesFallsBackToPlainFrames)
 
 TEST_F(E2E, BadOptionsFailTheStart)
 {
-    for (const char *args : {"content.bin --sram-mode wrong", "content.bin -A 17", "-d 2 content.bin",
-                             "--menu content.bin", "-F x content.bin"})
+    for (const char *args : {"content.bin --sram-mode wrong", "content.bin -A 17",
+                             "-d 2 content.bin", "--menu content.bin", "-F x content.bin"})
     {
         AppRun r = run(args);
         EXPECT_EQ(r.status, 1) << args;
@@ -502,7 +521,8 @@ TEST_F(E2E, UnknownSubsystemFailsTheStart)
     write_text(dir + "/second.bin", "2");
     AppRun r = run("--subsystem twin content.bin second.bin");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.log.find("Failed to find subsystem \"twin\" in vantric implementation."), std::string::npos);
+    EXPECT_NE(r.log.find("Failed to find subsystem \"twin\" in vantric implementation."),
+              std::string::npos);
     EXPECT_EQ(r.trace.find("load_game"), std::string::npos) << r.trace;
 }
 
@@ -511,7 +531,8 @@ TEST_F(E2E, UnknownSubsystemFailsTheStart)
 // keeps the data folder's.
 TEST_F(E2E, AnEmptyDataFolderTakesTheAssetsBesideTheProgram)
 {
-    const std::string taken = "[Config]: No assets in \"" + dir + "/data/quorvane/assets/\"; using those beside the "
+    const std::string taken = "[Config]: No assets in \"" + dir +
+                              "/data/quorvane/assets/\"; using those beside the "
                               "program in \"" QV_ASSETS_DIR "/\".";
     // The configuration is read before the log file opens: its lines are on the standard streams.
     AppRun r = run("content.bin --max-frames=2", "QUORVANE_ASSETS_BESIDE_PROGRAM=1");
@@ -528,17 +549,21 @@ TEST_F(E2E, AnEmptyDataFolderTakesTheAssetsBesideTheProgram)
 // With -v, a configuration file given on the command line that cannot be read is named.
 TEST_F(E2E, UnreadableConfigFilesAreNamedInTheVerboseLog)
 {
-    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -v -L '" TESTCORE_PATH
-                      "' -c '" + dir + "/missing.cfg' content.bin --max-frames=2 > '" + dir + "/stdout.txt' 2>&1";
+    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir +
+                      "/data' '" QUORVANE_APP "' -v -L '" TESTCORE_PATH "' -c '" + dir +
+                      "/missing.cfg' content.bin --max-frames=2 > '" + dir + "/stdout.txt' 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 0);
     std::string out = read_text(dir + "/stdout.txt");
-    EXPECT_NE(out.find("Couldn't find config at path: \"" + dir + "/missing.cfg\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Couldn't find config at path: \"" + dir + "/missing.cfg\""),
+              std::string::npos)
+        << out;
 
     run("--appendconfig '" + dir + "/gone.cfg' content.bin --max-frames=2");
     out = read_text(dir + "/stdout.txt");
-    EXPECT_NE(out.find("Failed to append config \"" + dir + "/gone.cfg\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Failed to append config \"" + dir + "/gone.cfg\""), std::string::npos)
+        << out;
 }
 
 // A preset given with --set-shader while shaders are off is not used, and the log says so.
@@ -547,8 +572,9 @@ TEST_F(E2E, SetShaderWhileShadersAreOffIsNamedInTheLog)
     write_text(dir + "/look.glsl", "void main() {}\n");
     AppRun r = run("--set-shader '" + dir + "/look.glsl' content.bin --max-frames=2");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.log.find("The preset \"" + dir + "/look.glsl\" given with --set-shader is not used"),
-              std::string::npos)
+    EXPECT_NE(
+        r.log.find("The preset \"" + dir + "/look.glsl\" given with --set-shader is not used"),
+        std::string::npos)
         << r.log;
 }
 
@@ -558,14 +584,18 @@ TEST_F(E2E, HelpNamesTheDefaultConfigWhereItIsCreated)
     std::string help_cmd = "'" QUORVANE_APP "' --help > '" + dir + "/help.txt' 2>&1";
     ASSERT_EQ(std::system(help_cmd.c_str()), 0);
     std::string help = read_text(dir + "/help.txt");
-    EXPECT_NE(help.find("Defaults to $XDG_DATA_HOME/quorvane/quorvane.cfg"), std::string::npos) << help;
+    EXPECT_NE(help.find("Defaults to $XDG_DATA_HOME/quorvane/quorvane.cfg"), std::string::npos)
+        << help;
     EXPECT_NE(help.find("~/.local/share/quorvane/quorvane.cfg"), std::string::npos);
     EXPECT_EQ(help.find(".exe"), std::string::npos);
     // Its banner reads in order although the title goes to the other stream.
-    EXPECT_EQ(help.rfind(std::string(67, '=') + "\nQuorvane: Frontend for vantric -- v", 0), 0u) << help;
+    EXPECT_EQ(help.rfind(std::string(67, '=') + "\nQuorvane: Frontend for vantric -- v", 0), 0u)
+        << help;
 
-    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -L '" TESTCORE_PATH
-                      "' content.bin --max-frames=2 > '" + dir + "/stdout.txt' 2>&1";
+    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir +
+                      "/data' '" QUORVANE_APP "' -L '" TESTCORE_PATH
+                      "' content.bin --max-frames=2 > '" +
+                      dir + "/stdout.txt' 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 0);

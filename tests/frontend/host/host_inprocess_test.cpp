@@ -9,38 +9,37 @@
 #include <queues/task_queue.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/app_view.h"
 #include "configuration/configuration.h"
-#include "content_aids/cheat_manager.h"
-#include "host/state/autosave.h"
-#include "host/commands/config_commands.h"
-#include "host/commands/command.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
+#include "content_aids/cheat_manager.h"
+#include "host/commands/command.h"
+#include "host/commands/config_commands.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/core/core_options_file.h"
-#include "host/drivers/drivers.h"
 #include "host/core/hw_context.h"
-#include "host/session/environment.h"
+#include "host/drivers/drivers.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
-#include "menu/menu_state.h"
 #include "host/services/paths.h"
-#include "host/runloop/runloop.h"
-#include "input/input_bits.h"
+#include "host/session/environment.h"
+#include "host/state/autosave.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
+#include "input/input_bits.h"
+#include "menu/menu_state.h"
 
 namespace
 {
@@ -60,17 +59,18 @@ uint32_t frame_counter()
 
 class InProcess : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/inproc";
         std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                            "rewind_enable = \"true\"\nrewind_granularity = \"1\"\n"
-                                            "rewind_buffer_size = \"4000000\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_driver = \"null\"\n";
+        std::ofstream(dir + "/test.cfg")
+            << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+               "rewind_enable = \"true\"\nrewind_granularity = \"1\"\n"
+               "rewind_buffer_size = \"4000000\"\nvrr_runloop_enable = \"false\"\n"
+               "video_driver = \"null\"\n";
         cfg = dir + "/test.cfg";
         content = dir + "/game.bin";
     }
@@ -154,7 +154,8 @@ std::vector<uint8_t> save_ram()
 std::vector<uint8_t> file_bytes(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f),
+                                std::istreambuf_iterator<char>());
 }
 
 bool file_exists(const std::string &path)
@@ -236,7 +237,8 @@ TEST_F(InProcess, SaveRamFilesLoadOnlyWhatFitsAndDamagedOnesAreKept)
     EXPECT_FALSE(file_exists(srm)) << "the damaged file is still where the next save goes";
     std::string kept;
     for (const std::string &name : list_dir(dir))
-        if (name.rfind("game.srm.", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".bad") == 0)
+        if (name.rfind("game.srm.", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".bad") == 0)
             kept = dir + "/" + name;
     ASSERT_FALSE(kept.empty()) << "no copy of the damaged file";
     std::vector<uint8_t> bytes = file_bytes(kept);
@@ -288,7 +290,8 @@ TEST_F(InProcess, SaveStateReportsAFailedSerialisationAndKeepsOlderSlots)
 
 TEST_F(InProcess, PruningHappensOnlyAfterTheNewStateIsWritten)
 {
-    std::ofstream(cfg, std::ios::app) << "savestate_auto_index = \"true\"\nsavestate_max_keep = \"2\"\n";
+    std::ofstream(cfg, std::ios::app)
+        << "savestate_auto_index = \"true\"\nsavestate_max_keep = \"2\"\n";
     start();
     frames(2);
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
@@ -361,10 +364,14 @@ TEST_F(InProcess, TheFrameAfterALoadShowsTheLoadedState)
     setenv("TESTCORE_STATE_PAD", "32768", 1);
     struct Unset
     {
-        ~Unset() { unsetenv("TESTCORE_STATE_PAD"); }
+        ~Unset()
+        {
+            unsetenv("TESTCORE_STATE_PAD");
+        }
     } unset;
     const std::string base = file_text(cfg);
-    auto app_frames = [&](unsigned n, int press = -1) {
+    auto app_frames = [&](unsigned n, int press = -1)
+    {
         for (unsigned i = 0; i < n; i++)
         {
             frames(1, press);
@@ -374,9 +381,9 @@ TEST_F(InProcess, TheFrameAfterALoadShowsTheLoadedState)
     for (bool threaded : {false, true})
     {
         SCOPED_TRACE(threaded ? "threaded task queue" : "task queue on the main thread");
-        std::ofstream(cfg, std::ios::trunc) << "threaded_data_runloop_enable = \"" << (threaded ? "true" : "false")
-                                            << "\"\n"
-                                            << base;
+        std::ofstream(cfg, std::ios::trunc)
+            << "threaded_data_runloop_enable = \"" << (threaded ? "true" : "false") << "\"\n"
+            << base;
         // A start sets the wanted mode only when the setting is on: an earlier start in this
         // process may have left it on.
         task_queue_set_threaded(threaded);
@@ -500,9 +507,10 @@ TEST_F(InProcess, ReplacingTheConfigurationRestartsOnTheNewFile)
 // does not reach the main file saved at exit.
 TEST_F(InProcess, GameRemapFileIsUndoneBeforeTheMainFileIsSaved)
 {
-    std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"true\"\n"
-                          "video_driver = \"null\"\ninput_remapping_directory = \""
-                       << dir << "/remaps\"\n";
+    std::ofstream(cfg)
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"true\"\n"
+           "video_driver = \"null\"\ninput_remapping_directory = \""
+        << dir << "/remaps\"\n";
     ASSERT_EQ(mkdir((dir + "/remaps").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir + "/remaps/Test Core").c_str(), 0755), 0);
     std::ofstream(dir + "/remaps/Test Core/game.rmp") << "input_vantric_device_p1 = \"5\"\n"
@@ -573,7 +581,8 @@ TEST_F(InProcess, KeyCallbackSetUnderTheMenuTakesOverWhenItCloses)
 TEST_F(InProcess, CheatsReachTheCoreAndToggleOff)
 {
     start();
-    std::string text = "cheats = \"1\"\ncheat0_desc = \"poke\"\ncheat0_code = \"0800:5A\"\ncheat0_enable = \"true\"\n";
+    std::string text = "cheats = \"1\"\ncheat0_desc = \"poke\"\ncheat0_code = "
+                       "\"0800:5A\"\ncheat0_enable = \"true\"\n";
     ASSERT_TRUE(cheat_manager_load_text(text.c_str(), text.size(), false));
     EXPECT_TRUE(command_dispatch(COMMAND_CHEATS_APPLY, nullptr));
     frames(2);
@@ -703,7 +712,8 @@ void exit_task_done(queued_task *task, void *, void *, const char *)
 {
     ExitTask *t = static_cast<ExitTask *>(task->state);
     t->completed = true;
-    t->core_there_at_completion = frontend_state_get_ptr()->is_inited && core_system_get()->info.library_name;
+    t->core_there_at_completion =
+        frontend_state_get_ptr()->is_inited && core_system_get()->info.library_name;
 }
 
 void exit_task_cleanup(queued_task *task)
@@ -772,9 +782,13 @@ TEST_F(InProcess, AStateSavedTheFrameBeforeAQuitIsWrittenWhole)
     setenv("TESTCORE_STATE_PAD", std::to_string(16u << 20).c_str(), 1);
     struct Unset
     {
-        ~Unset() { unsetenv("TESTCORE_STATE_PAD"); }
+        ~Unset()
+        {
+            unsetenv("TESTCORE_STATE_PAD");
+        }
     } unset;
-    std::ofstream(cfg, std::ios::app) << "threaded_data_runloop_enable = \"true\"\nquit_press_twice = \"false\"\n";
+    std::ofstream(cfg, std::ios::app)
+        << "threaded_data_runloop_enable = \"true\"\nquit_press_twice = \"false\"\n";
     const struct
     {
         const char *name;
@@ -795,7 +809,8 @@ TEST_F(InProcess, AStateSavedTheFrameBeforeAQuitIsWrittenWhole)
         savestate_slot_path(path, sizeof(path), config_get_ptr()->ints.state_slot);
         ASSERT_GT(file_bytes(path).size(), (size_t)(16u << 20)) << "no earlier state to save over";
         frames(4);
-        // The save is made in the check before the frame runs, at frame 7; the quit in the next one.
+        // The save is made in the check before the frame runs, at frame 7; the quit in the next
+        // one.
         frames(1, BIND_SAVE_STATE);
         way.quit();
         EXPECT_EQ(frontend_iterate(), -1);

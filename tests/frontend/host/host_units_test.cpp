@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <unistd.h>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <lists/string_list.h>
@@ -21,31 +21,31 @@
 
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
-#include "gfx/widgets/gfx_widgets.h"
-#include "messages/messages.h"
-#include "host/runloop/cli.h"
-#include "host/services/cli_overrides.h"
-#include "host/commands/config_commands.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
+#include "host/commands/config_commands.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
-#include "host/drivers/drivers.h"
 #include "host/core/hw_context.h"
-#include "host/session/core_session.h"
-#include "host/session/environment.h"
+#include "host/drivers/drivers.h"
+#include "host/runloop/cli.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
+#include "host/services/cli_overrides.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "host/session/core_session.h"
+#include "host/session/environment.h"
 #include "host/state/rewind.h"
 #include "host/state/runahead.h"
-#include "host/runloop/runloop.h"
+#include "host/state/task_save.h"
 #include "input/input_bits.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -116,7 +116,8 @@ TEST(StateCtl, CoreLoadedComparesBaseNames)
 TEST(StateCtl, CoreOptionCyclingWraps)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480|1280x960"}, {nullptr, nullptr}};
+    const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480|1280x960"},
+                                  {nullptr, nullptr}};
     core_option_manager_t *opts = core_option_manager_new_vars("", "", vars);
     ASSERT_NE(opts, nullptr);
     st->core_options = opts;
@@ -139,7 +140,7 @@ TEST(StateCtl, CoreOptionCyclingWraps)
 
 class Osd : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         osd_msg_queue_init();
@@ -224,7 +225,8 @@ static bool fake_load_game_special(unsigned type, const vexa_game_info *info, si
     fake_special_seen.clear();
     for (size_t i = 0; i < num; i++)
         fake_special_seen.push_back(std::string(info[i].path ? info[i].path : "-") + ":" +
-                                    std::to_string(info[i].size) + ":" + (info[i].data ? "data" : "nodata"));
+                                    std::to_string(info[i].size) + ":" +
+                                    (info[i].data ? "data" : "nodata"));
     return true;
 }
 
@@ -299,9 +301,12 @@ TEST(Paths, ApplicationPaths)
     settings_t *settings = host_settings();
     std::unique_ptr<settings_t> saved(new settings_t(*settings));
     std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "/a");
-    std::snprintf(settings->paths.thumbnails_directory, sizeof(settings->paths.thumbnails_directory), "/t");
-    std::snprintf(settings->paths.joypad_autoconfig_dir, sizeof(settings->paths.joypad_autoconfig_dir), "/j");
-    std::snprintf(settings->arrays.input_joypad_driver, sizeof(settings->arrays.input_joypad_driver), "udev");
+    std::snprintf(settings->paths.thumbnails_directory,
+                  sizeof(settings->paths.thumbnails_directory), "/t");
+    std::snprintf(settings->paths.joypad_autoconfig_dir,
+                  sizeof(settings->paths.joypad_autoconfig_dir), "/j");
+    std::snprintf(settings->arrays.input_joypad_driver,
+                  sizeof(settings->arrays.input_joypad_driver), "udev");
     settings->paths.menu_wallpaper[0] = settings->paths.vev_font[0] = '\0';
     settings->uints.vev_theme = 5;
     uint32_t saved_language = *msg_language_get_ptr();
@@ -333,7 +338,8 @@ TEST(Paths, ApplicationPaths)
     };
     for (auto &c : cases)
     {
-        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "%s", c.menu);
+        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "%s",
+                      c.menu);
         char out[256] = "untouched";
         fill_pathname_app_special(out, sizeof(out), c.kind);
         EXPECT_STREQ(out, c.want) << "kind " << c.kind << " " << c.menu;
@@ -359,22 +365,24 @@ TEST(Paths, AssetsBesideTheProgramStandInForAnEmptyDataFolder)
 {
     const char *home = std::getenv("QV_TEST_HOME");
     const std::string root = std::string(home && *home ? home : "/tmp") + "/assets_beside";
-    auto mk = [&](const std::string &rel, bool file) {
+    auto mk = [&](const std::string &rel, bool file)
+    {
         const std::string path = root + "/" + rel;
-        const std::string cmd = file ? "mkdir -p \"$(dirname '" + path + "')\" && : > '" + path + "'"
-                                     : "mkdir -p '" + path + "'";
+        const std::string cmd = file
+                                    ? "mkdir -p \"$(dirname '" + path + "')\" && : > '" + path + "'"
+                                    : "mkdir -p '" + path + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     };
     ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
-    mk("data/assets", false);                  // made at the first start, left empty
-    mk("full/assets/pkg/font.ttf", true);      // a data folder that holds assets
-    mk("mine", false);                         // a folder the user chose, empty
-    mk("release/bin", false);                  // the build: bin/ and assets/ side by side
+    mk("data/assets", false);             // made at the first start, left empty
+    mk("full/assets/pkg/font.ttf", true); // a data folder that holds assets
+    mk("mine", false);                    // a folder the user chose, empty
+    mk("release/bin", false);             // the build: bin/ and assets/ side by side
     mk("release/assets/vev/monochrome/png/a.png", true);
-    mk("flat/assets/a.png", true);             // a program with assets/ in its own folder
-    mk("both/bin/assets/a.png", true);         // both: the program's own folder first
+    mk("flat/assets/a.png", true);     // a program with assets/ in its own folder
+    mk("both/bin/assets/a.png", true); // both: the program's own folder first
     mk("both/assets/b.png", true);
-    mk("bare/bin", false);                     // a program without assets
+    mk("bare/bin", false); // a program without assets
     mk("bare/assets/empty", false);
     const std::string data = root + "/data/assets/";
 
@@ -384,8 +392,9 @@ TEST(Paths, AssetsBesideTheProgramStandInForAnEmptyDataFolder)
         std::string want; // empty: the setting stays
     } cases[] = {
         {data, data, root + "/release/bin/", root + "/release/assets/"},
-        {root + "/data/assets", data, root + "/release/bin", root + "/release/assets/"}, // other spelling
-        {"", data, root + "/release/bin/", root + "/release/assets/"},                   // "default"
+        {root + "/data/assets", data, root + "/release/bin",
+         root + "/release/assets/"},                                   // other spelling
+        {"", data, root + "/release/bin/", root + "/release/assets/"}, // "default"
         {data, data, root + "/flat/", root + "/flat/assets/"},
         {data, data, root + "/both/bin/", root + "/both/bin/assets/"},
         {data, data, root + "/bare/bin/", ""},
@@ -397,7 +406,8 @@ TEST(Paths, AssetsBesideTheProgramStandInForAnEmptyDataFolder)
     {
         SCOPED_TRACE(c.configured + " | " + c.program);
         std::string out = "untouched";
-        EXPECT_EQ(app_assets_dir_beside_program(out, c.configured.c_str(), c.data_default.c_str(), c.program.c_str()),
+        EXPECT_EQ(app_assets_dir_beside_program(out, c.configured.c_str(), c.data_default.c_str(),
+                                                c.program.c_str()),
                   !c.want.empty());
         EXPECT_EQ(out, c.want.empty() ? "untouched" : c.want);
     }
@@ -408,14 +418,18 @@ TEST(Paths, AssetsBesideTheProgramStandInForAnEmptyDataFolder)
     std::unique_ptr<settings_t> saved(new settings_t(*settings));
     config_platform_t *platform = config_platform_get();
     const std::string saved_default = platform->dirs[CONFIG_DEFAULT_DIR_ASSETS];
-    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_ASSETS], sizeof(platform->dirs[0]), "%s", data.c_str());
-    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s", data.c_str());
-    const std::string build = std::string(QV_ASSETS_DIR).substr(0, std::string(QV_ASSETS_DIR).rfind('/'));
+    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_ASSETS], sizeof(platform->dirs[0]), "%s",
+                  data.c_str());
+    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s",
+                  data.c_str());
+    const std::string build =
+        std::string(QV_ASSETS_DIR).substr(0, std::string(QV_ASSETS_DIR).rfind('/'));
     host_config_assets_resolve((build + "/bin/").c_str());
     EXPECT_EQ(std::string(settings->paths.assets_directory), std::string(QV_ASSETS_DIR) + "/");
 
     // Neither: the setting stays, and the notice says where the assets go.
-    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s", data.c_str());
+    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s",
+                  data.c_str());
     host_config_assets_resolve((root + "/bare/bin/").c_str());
     EXPECT_EQ(std::string(settings->paths.assets_directory), data);
     const std::string notice = msg_missing_assets(settings->paths.assets_directory);
@@ -423,7 +437,8 @@ TEST(Paths, AssetsBesideTheProgramStandInForAnEmptyDataFolder)
     EXPECT_EQ(notice.find('%'), std::string::npos) << notice;
     EXPECT_EQ(msg_missing_assets(""), msg_text_get(MSG_ID_WARNING_MISSING_ASSETS_USE_THE));
 
-    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_ASSETS], sizeof(platform->dirs[0]), "%s", saved_default.c_str());
+    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_ASSETS], sizeof(platform->dirs[0]), "%s",
+                  saved_default.c_str());
     *settings = *saved;
     std::system(("rm -rf '" + root + "'").c_str());
 }
@@ -434,13 +449,20 @@ TEST(Paths, MenuFontOfEachLanguageHoldsItsLetters)
 {
     settings_t *settings = host_settings();
     std::unique_ptr<settings_t> saved(new settings_t(*settings));
-    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s", QV_ASSETS_DIR);
+    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s",
+                  QV_ASSETS_DIR);
     settings->paths.vev_font[0] = '\0';
     settings->uints.vev_theme = 0;
     uint32_t saved_language = *msg_language_get_ptr();
-    const uint32_t languages[] = {VEXA_LANGUAGE_JAPANESE,           VEXA_LANGUAGE_KOREAN, VEXA_LANGUAGE_CHINESE_SIMPLIFIED,
-                                  VEXA_LANGUAGE_CHINESE_TRADITIONAL, VEXA_LANGUAGE_ARABIC, VEXA_LANGUAGE_RUSSIAN,
-                                  VEXA_LANGUAGE_GREEK,               VEXA_LANGUAGE_HEBREW, VEXA_LANGUAGE_PERSIAN,
+    const uint32_t languages[] = {VEXA_LANGUAGE_JAPANESE,
+                                  VEXA_LANGUAGE_KOREAN,
+                                  VEXA_LANGUAGE_CHINESE_SIMPLIFIED,
+                                  VEXA_LANGUAGE_CHINESE_TRADITIONAL,
+                                  VEXA_LANGUAGE_ARABIC,
+                                  VEXA_LANGUAGE_RUSSIAN,
+                                  VEXA_LANGUAGE_GREEK,
+                                  VEXA_LANGUAGE_HEBREW,
+                                  VEXA_LANGUAGE_PERSIAN,
                                   VEXA_LANGUAGE_VIETNAMESE};
     for (uint32_t language : languages)
     {
@@ -456,7 +478,8 @@ TEST(Paths, MenuFontOfEachLanguageHoldsItsLetters)
             data.push_back((unsigned char)c);
         std::fclose(f);
         stbtt_fontinfo font;
-        ASSERT_TRUE(stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)));
+        ASSERT_TRUE(
+            stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)));
         std::string missing;
         size_t texts = 0;
         for (uint32_t id = 0; id < 8000 && missing.size() < 200; id++)
@@ -511,7 +534,8 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     core_system_get()->supports_vfs = true;
     std::snprintf(st->path_content, sizeof(st->path_content), "%s", game.c_str());
 
-    vexa_system_content_info_override overrides[] = {{"zip||rom|ROM", true, false}, {"rom", false, true}, {nullptr, false, false}};
+    vexa_system_content_info_override overrides[] = {
+        {"zip||rom|ROM", true, false}, {"rom", false, true}, {nullptr, false, false}};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE, overrides));
     ASSERT_TRUE(content_init());
     EXPECT_EQ(fake_loaded.data, nullptr);
@@ -587,12 +611,14 @@ TEST(FrameLimit, LimiterSleepsWholeMillisecondsAndDoesNotCatchUp)
     st->frame_limit_min_time = 0;
 }
 
-// Analog-to-D-pad: the D-pad binds take the chosen stick's axes for one frame, then get theirs back.
+// Analog-to-D-pad: the D-pad binds take the chosen stick's axes for one frame, then get theirs
+// back.
 TEST(FrameLimit, AnalogSticksDriveTheDpadForOneFrame)
 {
     settings_t *settings = host_settings();
     const uint32_t neg = 0x10000;
-    auto set_stick = [](unsigned port, unsigned first, uint32_t x, uint32_t y) {
+    auto set_stick = [](unsigned port, unsigned first, uint32_t x, uint32_t y)
+    {
         input_bind_t *b = input_binds_get(port);
         b[first].joyaxis = x;
         b[first + 1].joyaxis = x | 0x10000;
@@ -614,9 +640,9 @@ TEST(FrameLimit, AnalogSticksDriveTheDpadForOneFrame)
     runloop_analog_dpad_apply(settings, 3, &saved);
     input_bind_t *p0 = input_binds_get(0);
     EXPECT_EQ(p0[4].joyaxis, 1 | neg); // up: Y-
-    EXPECT_EQ(p0[5].joyaxis, 1u);       // down: Y+
+    EXPECT_EQ(p0[5].joyaxis, 1u);      // down: Y+
     EXPECT_EQ(p0[6].joyaxis, 0 | neg); // left: X-
-    EXPECT_EQ(p0[7].joyaxis, 0u);       // right: X+
+    EXPECT_EQ(p0[7].joyaxis, 0u);      // right: X+
     for (unsigned port = 1; port < 3; port++)
         for (unsigned d = 4; d < 8; d++)
             EXPECT_EQ(input_binds_get(port)[d].joyaxis, 100 + d) << port;
@@ -664,7 +690,9 @@ TEST(CoreOptions, VariablesDefinitionsAndLabels)
 
 TEST(CoreOptions, StoredValueAndIntlMerge)
 {
-    std::string path = std::string(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") + "/opts.opt";
+    std::string path =
+        std::string(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") +
+        "/opts.opt";
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("speed = \"fast\"\nmode = \"FAST\"\n", f);
@@ -763,7 +791,8 @@ TEST(Rewind, BufferTooSmallForOneStateKeepsOnlyTheNewestAndIsRefused)
 
     frontend_state_t *st = frontend_state_get_ptr();
     st->core.vexa_serialize_size = [] { return (size_t)1000; };
-    st->core.vexa_serialize = [](void *data, size_t size) {
+    st->core.vexa_serialize = [](void *data, size_t size)
+    {
         std::memset(data, 7, size);
         return true;
     };
@@ -795,14 +824,20 @@ TEST(Environment, HardwareContextRequests)
         unsigned type, major;
         bool matches;
     } matches[] = {
-        {"d3d11", false, VEXA_HW_CONTEXT_OPENGLES3, 3, false}, {"d3d11", true, VEXA_HW_CONTEXT_OPENGLES3, 3, true},
-        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 11, true},  {"d3d12", false, VEXA_HW_CONTEXT_DIRECT3D, 11, false},
-        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 12, false}, {"gl", false, VEXA_HW_CONTEXT_OPENGL_CORE, 3, true},
-        {"gl", false, VEXA_HW_CONTEXT_VULKAN, 1, false},       {"null", false, VEXA_HW_CONTEXT_OPENGL, 2, false},
-        {nullptr, false, VEXA_HW_CONTEXT_OPENGL, 2, false},    {"null", false, VEXA_HW_CONTEXT_NONE, 0, true},
+        {"d3d11", false, VEXA_HW_CONTEXT_OPENGLES3, 3, false},
+        {"d3d11", true, VEXA_HW_CONTEXT_OPENGLES3, 3, true},
+        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 11, true},
+        {"d3d12", false, VEXA_HW_CONTEXT_DIRECT3D, 11, false},
+        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 12, false},
+        {"gl", false, VEXA_HW_CONTEXT_OPENGL_CORE, 3, true},
+        {"gl", false, VEXA_HW_CONTEXT_VULKAN, 1, false},
+        {"null", false, VEXA_HW_CONTEXT_OPENGL, 2, false},
+        {nullptr, false, VEXA_HW_CONTEXT_OPENGL, 2, false},
+        {"null", false, VEXA_HW_CONTEXT_NONE, 0, true},
     };
     for (const auto &c : matches)
-        EXPECT_EQ(hw_render_context_matches_driver(c.driver, c.switching, c.type, c.major), c.matches)
+        EXPECT_EQ(hw_render_context_matches_driver(c.driver, c.switching, c.type, c.major),
+                  c.matches)
             << (c.driver ? c.driver : "(none)") << " " << c.type << "." << c.major;
 
     settings_t *s = host_settings();
@@ -814,15 +849,19 @@ TEST(Environment, HardwareContextRequests)
         unsigned preferred;
         bool answered;
     } preferred[] = {
-        {"gl", true, VEXA_HW_CONTEXT_OPENGL, true},       {"d3d12", true, VEXA_HW_CONTEXT_DIRECT3D, true},
-        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, false}, {"null", true, VEXA_HW_CONTEXT_NONE, true},
+        {"gl", true, VEXA_HW_CONTEXT_OPENGL, true},
+        {"d3d12", true, VEXA_HW_CONTEXT_DIRECT3D, true},
+        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, false},
+        {"null", true, VEXA_HW_CONTEXT_NONE, true},
     };
     for (const auto &c : preferred)
     {
         std::snprintf(s->arrays.video_driver, sizeof(s->arrays.video_driver), "%s", c.driver);
         s->bools.driver_switch_enable = c.switching;
         unsigned answer = 0xffu;
-        EXPECT_EQ(core_environment_callback(VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER, &answer), c.answered) << c.driver;
+        EXPECT_EQ(core_environment_callback(VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER, &answer),
+                  c.answered)
+            << c.driver;
         EXPECT_EQ(answer, c.preferred) << c.driver;
     }
     *s = *saved;
@@ -901,9 +940,12 @@ TEST(Environment, StatusMessagesKeepTheHigherPriority)
 {
     core_env_state *env = core_env_get();
     env->status_set = false;
-    vexa_message_ext high{"high", 1000, 5, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
-    vexa_message_ext low{"low", 1000, 1, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
-    vexa_message_ext clear{"", 0, 5, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
+    vexa_message_ext high{
+        "high", 1000, 5, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
+    vexa_message_ext low{
+        "low", 1000, 1, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
+    vexa_message_ext clear{
+        "", 0, 5, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &high));
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &low));
     EXPECT_STREQ(env->status_msg, "high");
@@ -920,29 +962,35 @@ TEST(Environment, CoreMessagesGoToTheWidgetsWhenTheyAreActive)
     vexa_message msg{"plain", 120};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE, &msg));
     EXPECT_STREQ(widgets_core_message_get()->message, "plain");
-    vexa_message_ext alt{"alt", 1500, 1, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_NOTIFICATION_ALT, -1};
+    vexa_message_ext alt{
+        "alt", 1500, 1, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_NOTIFICATION_ALT,
+        -1};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &alt));
     EXPECT_STREQ(widgets_core_message_get()->message, "alt");
-    vexa_message_ext progress{"load", 1500, 2, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_PROGRESS, 40};
+    vexa_message_ext progress{
+        "load", 1500, 2, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_PROGRESS, 40};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &progress));
     EXPECT_STREQ(widgets_progress_message_get()->message, "load");
     EXPECT_EQ(widgets_progress_message_get()->progress, 40);
     EXPECT_EQ(osd_msg_waiting_count(), 0u);
 
     st->widgets_active = false;
-    vexa_message_ext later{"queued", 1500, 2, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_PROGRESS, 50};
+    vexa_message_ext later{
+        "queued", 1500, 2, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_PROGRESS, 50};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &later));
     EXPECT_STREQ(widgets_progress_message_get()->message, "load");
     EXPECT_EQ(osd_msg_waiting_count(), 1u);
     osd_msg_queue_deinit();
 }
 
-// Numbers outside the two tables, and the gaps inside them, are unsupported: false, nothing written.
+// Numbers outside the two tables, and the gaps inside them, are unsupported: false, nothing
+// written.
 TEST(Environment, UnhandledRequestNumbersAnswerFalse)
 {
-    const unsigned numbers[] = {0,       4,       5,       20,      25,       26,       33,       36,
-                                40,      41,      42,      43,      45,       51,       67,       0x1001b,
-                                0x10020, 0x10023, 0x10025, 0x10027, 0x10034,  0x800000, 0x800001, 0x800005};
+    const unsigned numbers[] = {0,       4,       5,       20,       25,       26,
+                                33,      36,      40,      41,       42,       43,
+                                45,      51,      67,      0x1001b,  0x10020,  0x10023,
+                                0x10025, 0x10027, 0x10034, 0x800000, 0x800001, 0x800005};
     for (unsigned n : numbers)
     {
         uint64_t data = 0x5a5a5a5a5a5a5a5aull;
@@ -956,7 +1004,9 @@ TEST(Environment, NotificationDurationFollowsTheCoreFrameRate)
     osd_msg_queue_init();
     vexa_system_av_info av{};
     av.timing.fps = 50.0;
-    vexa_message_ext msg{"note", 3000, 1, VEXA_LOG_ERROR, VEXA_MESSAGE_TARGET_ALL, VEXA_MESSAGE_TYPE_NOTIFICATION, -1};
+    vexa_message_ext msg{
+        "note", 3000, 1, VEXA_LOG_ERROR, VEXA_MESSAGE_TARGET_ALL, VEXA_MESSAGE_TYPE_NOTIFICATION,
+        -1};
     core_message_ext_to_queue(&av, &msg);
     ASSERT_EQ(osd_msg_waiting_count(), 1u);
     EXPECT_EQ(osd_msg_queue_get()->elems[1]->duration, 150u);
@@ -1010,7 +1060,7 @@ TEST(Commands, SlotsAndUnknownNumbers)
 
 class CheckState : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         st = frontend_state_get_ptr();
@@ -1064,10 +1114,14 @@ TEST_F(CheckState, MaxFramesEndsTheRun)
 
 // Port 0's pad with its first button held while `pad_button_held` is set.
 bool pad_button_held;
-int16_t held_pad_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
-                       const input_bind_t *const *, bool, unsigned port, unsigned device, unsigned, unsigned id)
+int16_t held_pad_state(void *, const joypad_driver_t *, const joypad_driver_t *,
+                       const joypad_info_t *, const input_bind_t *const *, bool, unsigned port,
+                       unsigned device, unsigned, unsigned id)
 {
-    return port == 0 && device == VEXA_DEVICE_JOYPAD && id == VEXA_DEVICE_ID_JOYPAD_MASK && pad_button_held ? 1 : 0;
+    return port == 0 && device == VEXA_DEVICE_JOYPAD && id == VEXA_DEVICE_ID_JOYPAD_MASK &&
+                   pad_button_held
+               ? 1
+               : 0;
 }
 input_driver make_held_pad()
 {
@@ -1176,7 +1230,8 @@ TEST(ConfigCommands, NewConfigIsNamedAfterTheCore)
     EXPECT_FALSE(exists(dir + "/kolvinar_core-2.cfg"));
 
     for (int i = 2; i < 16; i++)
-        std::fclose(std::fopen((dir + "/kolvinar_core-" + std::to_string(i) + ".cfg").c_str(), "wb"));
+        std::fclose(
+            std::fopen((dir + "/kolvinar_core-" + std::to_string(i) + ".cfg").c_str(), "wb"));
     ASSERT_TRUE(config_save_new(dir.c_str(), nullptr));
     std::vector<std::string> dated;
     if (DIR *d = opendir(dir.c_str()))
@@ -1201,7 +1256,7 @@ TEST(PlatformInfo, LanguageFromLocale)
     {
         const char *code;
         unsigned lang;
-    } cases[] = {{"pt_BR", 7}, {"PT_pt", 8}, {"pt", 8},  {"zh_TW", 11}, {"zh_HK", 11}, {"zh", 12},
+    } cases[] = {{"pt_BR", 7},  {"PT_pt", 8}, {"pt", 8}, {"zh_TW", 11}, {"zh_HK", 11}, {"zh", 12},
                  {"zh_SG", 12}, {"de_CH", 4}, {"", 0},   {"xx", 0},     {"ar_ES", 3}};
     for (auto &c : cases)
         EXPECT_EQ(language_from_locale(c.code), c.lang) << c.code;
@@ -1266,10 +1321,12 @@ TEST(CoreBinding, SecondInstanceMissingSymbolsFailWithoutEndingTheProgram)
     core_entry_points core{};
     void *handle = nullptr;
     // A library that is not a core: binding fails and comes back instead of aborting.
-    EXPECT_FALSE(init_vantric_symbols(frontend_state_get_ptr(), CORE_TYPE_LIBRARY, &core, "libm.so.6", &handle));
+    EXPECT_FALSE(init_vantric_symbols(frontend_state_get_ptr(), CORE_TYPE_LIBRARY, &core,
+                                      "libm.so.6", &handle));
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(core.vexa_init, nullptr);
-    EXPECT_FALSE(init_vantric_symbols(frontend_state_get_ptr(), CORE_TYPE_LIBRARY, &core, "/no/such/core.so", &handle));
+    EXPECT_FALSE(init_vantric_symbols(frontend_state_get_ptr(), CORE_TYPE_LIBRARY, &core,
+                                      "/no/such/core.so", &handle));
 }
 
 // The binding and run-ahead hear the environment, and the session the commands, only through what
@@ -1286,12 +1343,13 @@ TEST(CoreBinding, LayersAboveRegisterTheEnvironmentAndTheCommands)
     EXPECT_TRUE(runahead_environment_callback(VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version));
     EXPECT_EQ(version, 1u);
     vexa_frame_time_callback frame_time{};
-    EXPECT_FALSE(runahead_environment_callback(VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK, &frame_time));
+    EXPECT_FALSE(
+        runahead_environment_callback(VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK, &frame_time));
 
     const core_session_command_hooks *commands = core_session_command_hooks_get();
     ASSERT_NE(commands, nullptr);
-    EXPECT_TRUE(commands->reinit_drivers && commands->restart_recording && commands->flush_runtime_log &&
-                commands->leave_game_focus);
+    EXPECT_TRUE(commands->reinit_drivers && commands->restart_recording &&
+                commands->flush_runtime_log && commands->leave_game_focus);
 }
 
 TEST(CommandLine, OverrideFlags)
@@ -1347,11 +1405,14 @@ TEST(CommandLine, OptionsAndTheirErrors)
         std::vector<std::string> args;
         bool ok;
     } failing[] = {
-        {{"-d", "5"}, false},          {{"-d", "17:1"}, false},          {{"-A", "17"}, false},
-        {{"-A", "0"}, false},          {{"-N", "x"}, false},             {{"--size", "640"}, false},
-        {{"--size", "640x"}, false},   {{"--sram-mode", "bad"}, false},  {{"--menu", "c.bin"}, false},
-        {{"-F", "x"}, false},          {{"--unknown"}, false},           {{"--max-frames", "ten"}, false},
-        {{"-d", "2:517"}, true},       {{"--size=640x480"}, true},       {{"--menu"}, true},
+        {{"-d", "5"}, false},         {{"-d", "17:1"}, false},
+        {{"-A", "17"}, false},        {{"-A", "0"}, false},
+        {{"-N", "x"}, false},         {{"--size", "640"}, false},
+        {{"--size", "640x"}, false},  {{"--sram-mode", "bad"}, false},
+        {{"--menu", "c.bin"}, false}, {{"-F", "x"}, false},
+        {{"--unknown"}, false},       {{"--max-frames", "ten"}, false},
+        {{"-d", "2:517"}, true},      {{"--size=640x480"}, true},
+        {{"--menu"}, true},
     };
     for (auto &c : failing)
     {
@@ -1384,7 +1445,8 @@ TEST(CommandLine, OptionsAndTheirErrors)
     EXPECT_STREQ(st->path_content, (dir + "/game.bin").c_str());
     EXPECT_TRUE(cli_setting_override_is_set(CLI_OVERRIDE_CORE));
 
-    // A built-in name is ignored; a folder becomes the cores' folder and leaves the core path empty.
+    // A built-in name is ignored; a folder becomes the cores' folder and leaves the core path
+    // empty.
     ASSERT_TRUE(parse_args({"-L", "/cores/builtin"}));
     EXPECT_STREQ(st->path_core, core.c_str());
     EXPECT_EQ(st->core_type, (unsigned)CORE_TYPE_DUMMY);
@@ -1394,7 +1456,8 @@ TEST(CommandLine, OptionsAndTheirErrors)
     EXPECT_TRUE(cli_setting_override_is_set(CLI_OVERRIDE_CORE_DIRECTORY));
 
     // Shaders: empty turns automatic presets off, a relative path goes under the shader folder.
-    std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir), "/shaders");
+    std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir),
+                  "/shaders");
     st->cli_shader_disable = false;
     ASSERT_TRUE(parse_args({"--set-shader", ""}));
     EXPECT_TRUE(st->cli_shader_disable);

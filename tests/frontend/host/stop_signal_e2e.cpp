@@ -22,8 +22,8 @@ namespace
 using app_process::Process;
 using app_process::read_file;
 using app_process::test_home;
-using app_process::write_file;
 using app_process::wait_for_text;
+using app_process::write_file;
 using namespace std::chrono_literals;
 
 // The frame number the test core keeps in the last four bytes of its save RAM.
@@ -39,7 +39,7 @@ long save_ram_frame(const std::string &srm)
 
 class StopSignal : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         fresh();
@@ -54,8 +54,9 @@ class StopSignal : public ::testing::Test
         config = dir + "/stop.cfg";
         // Only what the test needs: an exit that writes the configuration adds every other key. The
         // null video driver keeps the exit work to the run loop's own (no graphics teardown).
-        write_file(config, "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                           "video_driver = \"null\"\n");
+        write_file(config,
+                   "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                   "video_driver = \"null\"\n");
     }
     Process *start(const std::vector<std::string> &env, const std::string &output = "")
     {
@@ -127,8 +128,10 @@ TEST_F(StopSignal, ALogPipeWithoutAReaderEndsTheLogNotTheProgram)
     ASSERT_GE(reader, 0);
     // The log goes to the standard error stream, which is the pipe.
     write_file(config, read_file(config) + "log_to_file = \"false\"\n");
-    std::vector<std::string> e = {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt"};
-    app.reset(new Process({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", config, dir + "/content.bin", "-v"}, fifo, e));
+    std::vector<std::string> e = {"XDG_DATA_HOME=" + dir + "/data",
+                                  "TESTCORE_TRACE=" + dir + "/trace.txt"};
+    app.reset(new Process(
+        {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", config, dir + "/content.bin", "-v"}, fifo, e));
     ASSERT_TRUE(app->started());
     ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3"));
     close(reader);
@@ -137,7 +140,8 @@ TEST_F(StopSignal, ALogPipeWithoutAReaderEndsTheLogNotTheProgram)
     ASSERT_TRUE(app->wait_exit());
     EXPECT_EQ(app->term_signal(), 0) << "ended by signal " << app->term_signal();
     EXPECT_EQ(app->exit_code(), 0);
-    EXPECT_NE(read_file(config).find("video_fullscreen = "), std::string::npos) << "configuration not written";
+    EXPECT_NE(read_file(config).find("video_fullscreen = "), std::string::npos)
+        << "configuration not written";
     EXPECT_GE(save_ram_frame(srm()), 3);
 }
 

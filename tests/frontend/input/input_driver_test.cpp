@@ -11,12 +11,12 @@
 #include <xinput/xinput.h>
 
 #include "configuration/configuration.h"
-#include "input/input_driver.h"
-#include "input/input_drivers.h"
-#include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
+#include "input/input_driver.h"
+#include "input/input_drivers.h"
+#include "menu/menu_driver.h"
 
 namespace
 {
@@ -72,7 +72,7 @@ void core_key(bool down, unsigned code, uint32_t, uint16_t)
 
 class Input : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         st = frontend_state_get_ptr();
@@ -150,15 +150,22 @@ TEST_F(Input, TheBuiltInProfileMapsThePad)
     EXPECT_STREQ(dev->name, "XInput Controller");
     EXPECT_TRUE(dev->autoconfigured);
     ASSERT_FALSE(notices.empty());
-    EXPECT_NE(notices.back().find("XInput Controller configured in port #1"), std::string::npos) << notices.back();
+    EXPECT_NE(notices.back().find("XInput Controller configured in port #1"), std::string::npos)
+        << notices.back();
 
     struct
     {
         WORD buttons;
         unsigned bind;
-    } table[] = {{XINPUT_GAMEPAD_A, 0},         {XINPUT_GAMEPAD_B, 8},     {XINPUT_GAMEPAD_X, 1},
-                 {XINPUT_GAMEPAD_Y, 9},         {XINPUT_GAMEPAD_START, 3}, {XINPUT_GAMEPAD_BACK, 2},
-                 {XINPUT_GAMEPAD_DPAD_UP, 4},   {XINPUT_GAMEPAD_DPAD_LEFT, 6}, {XINPUT_GAMEPAD_LEFT_SHOULDER, 10},
+    } table[] = {{XINPUT_GAMEPAD_A, 0},
+                 {XINPUT_GAMEPAD_B, 8},
+                 {XINPUT_GAMEPAD_X, 1},
+                 {XINPUT_GAMEPAD_Y, 9},
+                 {XINPUT_GAMEPAD_START, 3},
+                 {XINPUT_GAMEPAD_BACK, 2},
+                 {XINPUT_GAMEPAD_DPAD_UP, 4},
+                 {XINPUT_GAMEPAD_DPAD_LEFT, 6},
+                 {XINPUT_GAMEPAD_LEFT_SHOULDER, 10},
                  {XINPUT_GAMEPAD_RIGHT_THUMB, 15}};
     for (const auto &row : table)
     {
@@ -172,7 +179,8 @@ TEST_F(Input, TheBuiltInProfileMapsThePad)
     pads[0].gp.bLeftTrigger = 255;
     input_driver_poll();
     EXPECT_EQ(button(12), 1);
-    EXPECT_EQ(input_driver_state(0, VEXA_DEVICE_ANALOG, VEXA_DEVICE_INDEX_ANALOG_BUTTON, 12), 32767);
+    EXPECT_EQ(input_driver_state(0, VEXA_DEVICE_ANALOG, VEXA_DEVICE_INDEX_ANALOG_BUTTON, 12),
+              32767);
     EXPECT_EQ(st->joypad->axis(0, AXIS_NEG(4)), 0);
 }
 
@@ -320,7 +328,8 @@ TEST_F(Input, XInputErrorsAndHotPlug)
     input_driver_poll();
     settle();
     ASSERT_FALSE(notices.empty());
-    EXPECT_NE(notices.back().find("Device disconnected from port #1"), std::string::npos) << notices.back();
+    EXPECT_NE(notices.back().find("Device disconnected from port #1"), std::string::npos)
+        << notices.back();
     EXPECT_FALSE(input_device_info_get(0)->autoconfigured);
     EXPECT_EQ(button(0), 0);
     pads[0].connected = true;
@@ -341,9 +350,9 @@ TEST_F(Input, XInputErrorsAndHotPlug)
 TEST_F(Input, KeyboardMapperUsesOnlyRealKeys)
 {
     settings->uints.input_vantric_device[0] = VEXA_DEVICE_KEYBOARD;
-    settings->uints.input_keymapper_ids[0][0] = 5000;       // bind b: not a key
-    settings->uints.input_keymapper_ids[0][8] = -3;         // bind a: not a key
-    settings->uints.input_keymapper_ids[0][1] = (int)'g';   // bind y
+    settings->uints.input_keymapper_ids[0][0] = 5000;     // bind b: not a key
+    settings->uints.input_keymapper_ids[0][8] = -3;       // bind a: not a key
+    settings->uints.input_keymapper_ids[0][1] = (int)'g'; // bind y
     hold(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X);
     input_driver_poll();
     ASSERT_EQ(core_keys.size(), 1u);
@@ -362,7 +371,8 @@ TEST_F(Input, HotkeyEnableGate)
     input_binds_get(0)[INPUT_BIND_ENABLE_HOTKEY].joykey = 5; // the right shoulder
     input_bits_t bits;
     // Each frame: the pad is read, the frontend gathers its hotkeys, then the core asks.
-    auto frame = [&]() {
+    auto frame = [&]()
+    {
         input_driver_poll();
         st->block_core_input = false;
         input_driver_get_pressed_hotkeys(false, 5, &bits);
@@ -440,8 +450,11 @@ TEST_F(Input, BoundKeysAreWithheldFromTheCore)
         unsigned code;
         bool focus;
         bool reaches;
-    } cases[] = {{'g', false, true},       {VEXAK_F1, false, false}, {VEXAK_RETURN, false, false},
-                 {VEXAK_KP_ENTER, false, false}, {VEXAK_F1, true, true}};
+    } cases[] = {{'g', false, true},
+                 {VEXAK_F1, false, false},
+                 {VEXAK_RETURN, false, false},
+                 {VEXAK_KP_ENTER, false, false},
+                 {VEXAK_F1, true, true}};
     for (const auto &c : cases)
     {
         core_keys.clear();
@@ -517,11 +530,12 @@ TEST_F(Input, AutoconfigurationScoresProfiles)
     {
         const char *text;
         int score;
-    } cases[] = {{"input_device = \"Pad\"\ninput_vendor_id = \"0x45e\"\ninput_product_id = \"654\"\n", 5},
-                 {"input_device = \"Other\"\ninput_vendor_id = \"1118\"\ninput_product_id = \"0x28e\"\n", 3},
-                 {"input_device = \"Pad\"\n", 2},
-                 {"input_device = \"Pad\"\ninput_vendor_id = \"1118\"\n", 2},
-                 {"input_device = \"\"\n", 0}};
+    } cases[] = {
+        {"input_device = \"Pad\"\ninput_vendor_id = \"0x45e\"\ninput_product_id = \"654\"\n", 5},
+        {"input_device = \"Other\"\ninput_vendor_id = \"1118\"\ninput_product_id = \"0x28e\"\n", 3},
+        {"input_device = \"Pad\"\n", 2},
+        {"input_device = \"Pad\"\ninput_vendor_id = \"1118\"\n", 2},
+        {"input_device = \"\"\n", 0}};
     for (const auto &c : cases)
     {
         config_file_t *conf = config_file_new_from_string(c.text, nullptr);

@@ -19,13 +19,13 @@
 
 #include "app/app_view.h"
 #include "configuration/input_binds.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
-#include "menu/settings/setting_entry.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
-#include "host/runloop/runloop.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "menu/settings/setting_entry.h"
 
 namespace
 {
@@ -64,7 +64,7 @@ struct test_clock
 
 class KeyboardE2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         test_clock::usec = 1000000000;
@@ -82,8 +82,9 @@ TEST_F(KeyboardE2E, BoundKeysPressButtonsAndOthersReachTheCore)
     std::string dir = home() + "/keyboard";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\n";
+    std::ofstream(dir + "/test.cfg")
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+           "audio_enable = \"false\"\n";
     std::string trace = dir + "/trace.txt";
     setenv("TESTCORE_TRACE", trace.c_str(), 1);
 
@@ -91,16 +92,19 @@ TEST_F(KeyboardE2E, BoundKeysPressButtonsAndOthersReachTheCore)
     winrt_ui::CoreWindow window;
     ASSERT_FALSE(window.IsHeadless());
     ASSERT_EQ(app.SetWindow(&window), winrt_ui::S_OK);
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<std::string> args = {"quorvane_app",   "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
 
     // Runs the loop as the application view does until the core has run one more frame.
-    auto frame = [&]() -> uint32_t {
+    auto frame = [&]() -> uint32_t
+    {
         uint32_t before = inproc::sysram_u32(0x08);
         for (int i = 0; i < 200 && inproc::sysram_u32(0x08) == before; i++)
         {
-            window.Dispatcher()->ProcessEvents(winrt_ui::CoreProcessEventsOption::ProcessAllIfPresent);
+            window.Dispatcher()->ProcessEvents(
+                winrt_ui::CoreProcessEventsOption::ProcessAllIfPresent);
             frontend_state_get_ptr()->frame_limit_min_time = 0;
             if (frontend_iterate() == -1)
                 ADD_FAILURE() << "the loop ended";
@@ -156,13 +160,15 @@ TEST_F(KeyboardE2E, BindCaptureSkipsOnReturnAndTakesTheNextKey)
     std::string dir = home() + "/keyboard_bind";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\nvideo_driver = \"null\"\n";
+    std::ofstream(dir + "/test.cfg")
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+           "audio_enable = \"false\"\nvideo_driver = \"null\"\n";
     App app;
     winrt_ui::CoreWindow window;
     ASSERT_FALSE(window.IsHeadless());
     ASSERT_EQ(app.SetWindow(&window), winrt_ui::S_OK);
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<std::string> args = {"quorvane_app",   "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
     ASSERT_NE(menu_handle_get(), nullptr);
@@ -174,9 +180,11 @@ TEST_F(KeyboardE2E, BindCaptureSkipsOnReturnAndTakesTheNextKey)
 
     char prompt[256];
     // One menu frame of the capture after the window's events; true when the capture ended.
-    auto step = [&](int64_t later = 0) {
+    auto step = [&](int64_t later = 0)
+    {
         window.Dispatcher()->ProcessEvents(winrt_ui::CoreProcessEventsOption::ProcessAllIfPresent);
-        return menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), menu_time_usec() + later);
+        return menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt),
+                                         menu_time_usec() + later);
     };
     setting_entry_t setting{};
     setting.type = SETTING_TYPE_BIND;

@@ -20,15 +20,15 @@
 #include <log/log.h>
 #include <queues/task_queue.h>
 
-#include "input/drivers/uwp_input.h"
 #include "gfx/video_driver.h"
-#include "input/input_driver.h"
-#include "input/input_overlay.h"
 #include "host/commands/command.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
+#include "input/drivers/uwp_input.h"
+#include "input/input_driver.h"
+#include "input/input_overlay.h"
 
 namespace
 {
@@ -63,13 +63,14 @@ void free_data(overlay_task_data_t *data)
 
 TEST(OverlayLoader, DescriptorsOfANormalizedPage)
 {
-    overlay_task_data_t *d = load_text("overlays = 3\n"
-                                       "overlay0_normalized = true\noverlay0_descs = 2\n"
-                                       "overlay0_desc0 = \"a|b, 0.1, 0.9, radial, 0.05, 0.05\"\n"
-                                       "overlay0_desc1 = \"vexak_space,0.5,0.5,rect,0.1,0.05\"\n"
-                                       "overlay1_descs = 0\n"
-                                       "overlay2_normalized = true\noverlay2_descs = 1\n"
-                                       "overlay2_desc0 = \"overlay_next|nosuch,0.5,0.5,rect,0.1,0.1\"\n");
+    overlay_task_data_t *d =
+        load_text("overlays = 3\n"
+                  "overlay0_normalized = true\noverlay0_descs = 2\n"
+                  "overlay0_desc0 = \"a|b, 0.1, 0.9, radial, 0.05, 0.05\"\n"
+                  "overlay0_desc1 = \"vexak_space,0.5,0.5,rect,0.1,0.05\"\n"
+                  "overlay1_descs = 0\n"
+                  "overlay2_normalized = true\noverlay2_descs = 1\n"
+                  "overlay2_desc0 = \"overlay_next|nosuch,0.5,0.5,rect,0.1,0.1\"\n");
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->size, 3u);
     const overlay_desc_t &ab = d->overlays[0].descs[0];
@@ -100,16 +101,20 @@ TEST(OverlayLoader, BrokenConfigurationsFailTheLoad)
         "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
         "overlay0_desc0 = \"analog_left, 0.2, 0.8, rect, 0.1, 0.1\"\n",
         // Too few tokens, a missing descriptor, an unknown hit area.
-        "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.1,0.1,rect,0.1\"\n",
-        "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\noverlay0_desc0 = \"a,0.1,0.1,rect,0.1,0.1\"\n",
-        "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.1,0.1,oval,0.1,0.1\"\n",
+        "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\noverlay0_desc0 = "
+        "\"a,0.1,0.1,rect,0.1\"\n",
+        "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\noverlay0_desc0 = "
+        "\"a,0.1,0.1,rect,0.1,0.1\"\n",
+        "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\noverlay0_desc0 = "
+        "\"a,0.1,0.1,oval,0.1,0.1\"\n",
         // Pixel coordinates without a page image.
         "overlays = 1\noverlay0_descs = 1\noverlay0_desc0 = \"a,10,10,rect,5,5\"\n",
         // A rectangle of three values, a missing count, a target that names no page.
         "overlays = 1\noverlay0_descs = 0\noverlay0_rect = \"0,0,1\"\n",
         "overlays = 2\noverlay0_descs = 0\n",
         "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
-        "overlay0_desc0 = \"overlay_next,0.1,0.1,rect,0.1,0.1\"\noverlay0_desc0_next_target = \"elsewhere\"\n",
+        "overlay0_desc0 = \"overlay_next,0.1,0.1,rect,0.1,0.1\"\noverlay0_desc0_next_target = "
+        "\"elsewhere\"\n",
         // Counts no file could fill: more pages or descriptors than the file has entries.
         "overlays = 4000000000\n",
         "overlays = 1\noverlay0_descs = 0xFFFFFFFFFFFF\n",
@@ -138,12 +143,13 @@ TEST(OverlayLoader, AFileThatDoesNotLoadIsNamedOnScreen)
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/garbage.cfg") << "not an overlay\n";
     overlay_layout_desc_t layout{};
-    EXPECT_FALSE(task_push_overlay_load((dir + "/garbage.cfg").c_str(), input_overlay_loaded, false, false, true,
-                                        0.7f, &layout));
-    EXPECT_FALSE(task_push_overlay_load((dir + "/absent.cfg").c_str(), input_overlay_loaded, false, false, true,
-                                        0.7f, &layout));
+    EXPECT_FALSE(task_push_overlay_load((dir + "/garbage.cfg").c_str(), input_overlay_loaded, false,
+                                        false, true, 0.7f, &layout));
+    EXPECT_FALSE(task_push_overlay_load((dir + "/absent.cfg").c_str(), input_overlay_loaded, false,
+                                        false, true, 0.7f, &layout));
     settings_t *s = host_settings();
-    std::snprintf(s->paths.input_overlay, sizeof(s->paths.input_overlay), "%s/late.cfg", dir.c_str());
+    std::snprintf(s->paths.input_overlay, sizeof(s->paths.input_overlay), "%s/late.cfg",
+                  dir.c_str());
     input_overlay_loaded(nullptr, nullptr, nullptr, "overlay load failed");
     // The next menu close loads the same file again: the log has it, the screen not twice.
     input_overlay_loaded(nullptr, nullptr, nullptr, "overlay load failed");
@@ -160,8 +166,8 @@ TEST(OverlayLoader, PageHeadersAreReadAQuarterAtATime)
     // Ten pages: the loader still finds every one of them, each with its own name.
     std::string text = "overlays = 10\n";
     for (int p = 0; p < 10; p++)
-        text += "overlay" + std::to_string(p) + "_descs = 0\noverlay" + std::to_string(p) + "_name = \"p" +
-                std::to_string(p) + "\"\n";
+        text += "overlay" + std::to_string(p) + "_descs = 0\noverlay" + std::to_string(p) +
+                "_name = \"p" + std::to_string(p) + "\"\n";
     overlay_task_data_t *d = load_text(text);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->size, 10u);
@@ -194,9 +200,11 @@ TEST(OverlayLoader, ImagesAreDecodedInTheByteOrderTheVideoDriverUploads)
     {
         SCOPED_TRACE(c.rgba);
         vs->use_rgba = c.rgba;
-        overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"" + dir +
-                                           "/red.png\"\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
-                                           "overlay0_desc0_overlay = \"" + dir + "/red.png\"\n");
+        overlay_task_data_t *d = load_text(
+            "overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"" + dir +
+            "/red.png\"\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
+            "overlay0_desc0_overlay = \"" +
+            dir + "/red.png\"\n");
         ASSERT_NE(d, nullptr);
         ASSERT_EQ(d->overlays[0].load_images_size, 2u);
         for (unsigned i = 0; i < 2; i++)
@@ -227,23 +235,28 @@ TEST(OverlayLoader, WhatAButtonLoadsWithoutIsNamedInTheLog)
     {
         SCOPED_TRACE(name);
         g_log.clear();
-        overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
-                                           "overlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\noverlay0_desc0_overlay = \"" +
-                                           dir + "/" + name + "\"\n");
+        overlay_task_data_t *d =
+            load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                      "overlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\noverlay0_desc0_overlay = \"" +
+                      dir + "/" + name + "\"\n");
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->overlays[0].load_images_size, 0u);
         EXPECT_EQ(d->overlays[0].descs[0].image.pixels, nullptr);
         EXPECT_EQ(d->overlays[0].descs[0].button_mask[0], 1u << 8);
-        EXPECT_NE(g_log.find("Failed to load image: " + dir + "/" + name), std::string::npos) << g_log;
+        EXPECT_NE(g_log.find("Failed to load image: " + dir + "/" + name), std::string::npos)
+            << g_log;
         free_data(d);
     }
-    // A bind name the frontend does not know: the control loads and presses nothing, as the log says.
+    // A bind name the frontend does not know: the control loads and presses nothing, as the log
+    // says.
     g_log.clear();
-    overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
-                                       "overlay0_desc0 = \"a|eightway_dpad,0.5,0.5,rect,0.1,0.1\"\n");
+    overlay_task_data_t *d =
+        load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                  "overlay0_desc0 = \"a|eightway_dpad,0.5,0.5,rect,0.1,0.1\"\n");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->overlays[0].descs[0].button_mask[0], 1u << 8);
-    EXPECT_NE(g_log.find("Unknown bind \"eightway_dpad\" in a|eightway_dpad"), std::string::npos) << g_log;
+    EXPECT_NE(g_log.find("Unknown bind \"eightway_dpad\" in a|eightway_dpad"), std::string::npos)
+        << g_log;
     EXPECT_EQ(g_log.find("Unknown bind \"a\""), std::string::npos) << g_log;
     free_data(d);
     log_set_debugger_output(nullptr);
@@ -272,7 +285,8 @@ void record_alpha(void *, unsigned image, float alpha)
         recorded.alpha[image] = alpha;
 }
 void ignore_enable(void *, bool) {}
-const video_overlay_interface_t recording_iface = {ignore_enable, nullptr, nullptr, record_geom, nullptr, record_alpha};
+const video_overlay_interface_t recording_iface = {ignore_enable, nullptr, nullptr,
+                                                   record_geom,   nullptr, record_alpha};
 
 // A page with its image and one button with its image at (0.2, 0.2), 0.1 each way.
 input_overlay_t *recorded_overlay(const std::string &dir, float page_aspect)
@@ -283,7 +297,8 @@ input_overlay_t *recorded_overlay(const std::string &dir, float page_aspect)
         load_text("overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"" + dir +
                   "/page.png\"\noverlay0_aspect_ratio = " + std::to_string(page_aspect) +
                   "\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.2,0.2,rect,0.1,0.1\"\n"
-                  "overlay0_desc0_overlay = \"" + dir + "/button.png\"\n");
+                  "overlay0_desc0_overlay = \"" +
+                  dir + "/button.png\"\n");
     if (!d)
         return nullptr;
     input_overlay_t *ol = (input_overlay_t *)std::calloc(1, sizeof(*ol));
@@ -308,13 +323,57 @@ TEST(OverlayLayout, PagesAreScaledAndSeparatedForTheDisplay)
         float page[4], button[4];
     } cases[] = {
         // 16:9 on 4:3: y scale 0.75, and the button moves up by the y separation of 1/6.
-        {"auto, wide page", true, 640, 480, 16.0f / 9.0f, 1, 0, 0, 0, 0, {0, 0.125f, 1, 0.75f}, {0.1f, 0.075f, 0.2f, 0.15f}},
+        {"auto, wide page",
+         true,
+         640,
+         480,
+         16.0f / 9.0f,
+         1,
+         0,
+         0,
+         0,
+         0,
+         {0, 0.125f, 1, 0.75f},
+         {0.1f, 0.075f, 0.2f, 0.15f}},
         // 4:3 on 16:9: x scale 0.75 and x separation 1/6.
-        {"auto, narrow page", true, 1280, 720, 4.0f / 3.0f, 1, 0, 0, 0, 0, {0.125f, 0, 0.75f, 1}, {0.075f, 0.1f, 0.15f, 0.2f}},
+        {"auto, narrow page",
+         true,
+         1280,
+         720,
+         4.0f / 3.0f,
+         1,
+         0,
+         0,
+         0,
+         0,
+         {0.125f, 0, 0.75f, 1},
+         {0.075f, 0.1f, 0.15f, 0.2f}},
         // Landscape by hand: scale 0.5 stretched to 1.0 across, offsets right and up.
-        {"manual, landscape", false, 640, 480, 16.0f / 9.0f, 0.5f, 1.0f, 0.05f, 0.1f, 0.2f, {0.1f, 0.05f, 1, 0.5f}, {0.15f, 0.1f, 0.2f, 0.1f}},
+        {"manual, landscape",
+         false,
+         640,
+         480,
+         16.0f / 9.0f,
+         0.5f,
+         1.0f,
+         0.05f,
+         0.1f,
+         0.2f,
+         {0.1f, 0.05f, 1, 0.5f},
+         {0.15f, 0.1f, 0.2f, 0.1f}},
         // Portrait by hand: a negative adjust divides the height's scale.
-        {"manual, portrait", false, 480, 640, 16.0f / 9.0f, 0.8f, -1.0f, 0, 0, 0, {0.1f, 0.3f, 0.8f, 0.4f}, {0.18f, 0.34f, 0.16f, 0.08f}},
+        {"manual, portrait",
+         false,
+         480,
+         640,
+         16.0f / 9.0f,
+         0.8f,
+         -1.0f,
+         0,
+         0,
+         0,
+         {0.1f, 0.3f, 0.8f, 0.4f},
+         {0.18f, 0.34f, 0.16f, 0.08f}},
     };
     frontend_state_t *st = frontend_state_get_ptr();
     unsigned saved_w = st->video_width, saved_h = st->video_height;
@@ -328,8 +387,10 @@ TEST(OverlayLayout, PagesAreScaledAndSeparatedForTheDisplay)
         layout.auto_scale = c.auto_scale;
         layout.touch_scale = 1.0f;
         (c.width > c.height ? layout.scale_landscape : layout.scale_portrait) = c.scale;
-        (c.width > c.height ? layout.aspect_adjust_landscape : layout.aspect_adjust_portrait) = c.aspect_adjust;
-        (c.width > c.height ? layout.x_separation_landscape : layout.x_separation_portrait) = c.x_separation;
+        (c.width > c.height ? layout.aspect_adjust_landscape : layout.aspect_adjust_portrait) =
+            c.aspect_adjust;
+        (c.width > c.height ? layout.x_separation_landscape : layout.x_separation_portrait) =
+            c.x_separation;
         (c.width > c.height ? layout.x_offset_landscape : layout.x_offset_portrait) = c.x_offset;
         (c.width > c.height ? layout.y_offset_landscape : layout.y_offset_portrait) = c.y_offset;
         st->video_width = c.width;
@@ -380,7 +441,8 @@ TEST(OverlayLayout, AnImageWhoseLedIsOffIsTransparent)
     input_overlay_free(ol);
 }
 
-// ---- The fixture on the running frontend ---------------------------------------------------------
+// ---- The fixture on the running frontend
+// ---------------------------------------------------------
 
 struct fake_iface_state
 {
@@ -401,7 +463,8 @@ void fake_geom(void *, unsigned, float, float, float, float) {}
 void fake_full_screen(void *, bool) {}
 void fake_alpha(void *, unsigned, float) {}
 
-const video_overlay_interface_t fake_iface = {fake_enable, fake_load, fake_geom, fake_geom, fake_full_screen, fake_alpha};
+const video_overlay_interface_t fake_iface = {fake_enable, fake_load,        fake_geom,
+                                              fake_geom,   fake_full_screen, fake_alpha};
 
 bool fake_source(const video_overlay_interface_t **iface, void **data)
 {
@@ -454,21 +517,22 @@ struct fake_touch
 } g_touches[3];
 
 int16_t touch_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
-                    const input_bind_t *const *, bool, unsigned, unsigned device, unsigned index, unsigned id)
+                    const input_bind_t *const *, bool, unsigned, unsigned device, unsigned index,
+                    unsigned id)
 {
     if (device != VEXA_DEVICE_POINTER || index >= 3)
         return 0;
     const fake_touch &t = g_touches[index];
     switch (id)
     {
-    case VEXA_DEVICE_ID_POINTER_X:
-        return (int16_t)(t.x * 65535.0f - 32767.0f);
-    case VEXA_DEVICE_ID_POINTER_Y:
-        return (int16_t)(t.y * 65535.0f - 32767.0f);
-    case VEXA_DEVICE_ID_POINTER_PRESSED:
-        return t.down;
-    default:
-        return 0;
+        case VEXA_DEVICE_ID_POINTER_X:
+            return (int16_t)(t.x * 65535.0f - 32767.0f);
+        case VEXA_DEVICE_ID_POINTER_Y:
+            return (int16_t)(t.y * 65535.0f - 32767.0f);
+        case VEXA_DEVICE_ID_POINTER_PRESSED:
+            return t.down;
+        default:
+            return 0;
     }
 }
 
@@ -594,7 +658,9 @@ TEST(OverlayFixture, AKeyHeldWhenTheOverlayGoesIsLetGo)
 // handed over, however long the machine takes.
 void wait_for_overlay()
 {
-    task_queue_wait([](void *) { return !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); }, nullptr);
+    task_queue_wait([](void *)
+                    { return !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); },
+                    nullptr);
 }
 
 struct touch_step
@@ -609,24 +675,28 @@ TEST(OverlayFixture, TouchesReachTheCore)
     std::string dir = home() + "/overlay";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\ninput_overlay_enable = \"true\"\n"
-                                        "input_overlay_hide_in_menu = \"false\"\ninput_overlay = \""
-                                     << fixture("two_pages.cfg") << "\"\n";
+    std::ofstream(dir + "/test.cfg")
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+           "audio_enable = \"false\"\ninput_overlay_enable = \"true\"\n"
+           "input_overlay_hide_in_menu = \"false\"\ninput_overlay = \""
+        << fixture("two_pages.cfg") << "\"\n";
     std::string trace = dir + "/trace.txt";
     setenv("TESTCORE_TRACE", trace.c_str(), 1);
     input_overlay_set_interface_source(fake_source);
     winrt_ui::CoreWindow window; // headless, 640 x 480
     ASSERT_TRUE(window.IsHeadless());
     uwp_input_reset();
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<std::string> args = {"quorvane_app",   "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
 
     uint32_t touch_id = 1;
     bool touching = false;
-    auto touch = [&](float x, float y) {
-        winrt_ui::PointerEventArgs a{(int32_t)(x * window.Width()), (int32_t)(y * window.Height()), 0, 0, 0};
+    auto touch = [&](float x, float y)
+    {
+        winrt_ui::PointerEventArgs a{(int32_t)(x * window.Width()), (int32_t)(y * window.Height()),
+                                     0, 0, 0};
         a.device = winrt_ui::PointerDeviceType::Touch;
         if (x < 0.0f)
         {
@@ -644,7 +714,8 @@ TEST(OverlayFixture, TouchesReachTheCore)
         }
         uwp_on_pointer(a);
     };
-    auto frame = [&]() {
+    auto frame = [&]()
+    {
         uint32_t before = inproc::sysram_u32(0x08);
         for (int i = 0; i < 200 && inproc::sysram_u32(0x08) == before; i++)
         {
@@ -663,12 +734,13 @@ TEST(OverlayFixture, TouchesReachTheCore)
 
     // Each step: the touch, then a frame; the core reads during it.
     const touch_step steps[] = {
-        {0.20f, 0.50f, 1u << 8, 0},  // the radial "a" button
-        {0.23f, 0.53f, 1u << 8, 0},  // still inside its circle
+        {0.20f, 0.50f, 1u << 8, 0}, // the radial "a" button
+        {0.23f, 0.53f, 1u << 8, 0}, // still inside its circle
         {-1, -1, 0, 0},
-        {0.58f, 0.50f, 0, 32767},    // four fifths of the stick's range, saturating at half: full right
+        {0.58f, 0.50f, 0,
+         32767}, // four fifths of the stick's range, saturating at half: full right
         {-1, -1, 0, 0},
-        {0.80f, 0.20f, 0, 0},        // the "g" key
+        {0.80f, 0.20f, 0, 0}, // the "g" key
         {-1, -1, 0, 0},
     };
     std::vector<unsigned> bits;
@@ -708,8 +780,8 @@ TEST(OverlayFixture, TouchesReachTheCore)
         int x = 0, y = 0, rx = 0, ry = 0;
         size_t at = line.find(" run ");
         if (at != std::string::npos &&
-            std::sscanf(line.c_str() + at, " run frame=%u input=%x lx=%d ly=%d rx=%d ry=%d", &frame_no, &b, &x, &y, &rx,
-                        &ry) == 6 &&
+            std::sscanf(line.c_str() + at, " run frame=%u input=%x lx=%d ly=%d rx=%d ry=%d",
+                        &frame_no, &b, &x, &y, &rx, &ry) == 6 &&
             frame_no <= start_frame)
             seen[frame_no] = {b, x};
         if (line.find(" key ") != std::string::npos)
@@ -729,18 +801,20 @@ TEST(OverlayFixture, TouchesReachTheCore)
 
 // The frontend's configuration for the GL driver's overlay tests: the test core's frame one for
 // one, no font, the overlay of dir/overlay shown at the opacity given.
-void write_gl_config(const std::string &dir, const char *overlay, bool threaded, const char *opacity)
+void write_gl_config(const std::string &dir, const char *overlay, bool threaded,
+                     const char *opacity)
 {
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
-                                        "video_threaded = \""
-                                     << (threaded ? "true" : "false")
-                                     << "\"\n"
-                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
-                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
-                                        "input_overlay_opacity = \""
-                                     << opacity << "\"\ninput_overlay = \"" << dir << "/" << overlay << "\"\n";
+    std::ofstream(dir + "/test.cfg")
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+           "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
+           "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
+           "video_threaded = \""
+        << (threaded ? "true" : "false")
+        << "\"\n"
+           "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
+           "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
+           "input_overlay_opacity = \""
+        << opacity << "\"\ninput_overlay = \"" << dir << "/" << overlay << "\"\n";
 }
 
 // Drawn by the GL driver directly, and through the threaded video wrapper.
@@ -758,17 +832,20 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
     write_png(dir + "/green.png", 0, 255, 0);
     // The page covers the middle of the screen (x 24-72, y 16-48 of 96 x 64 from the top); its
     // one button, 0.1 wide on a page half the screen wide, sits at x 43.2-52.8, y 28.8-35.2.
-    std::ofstream(dir + "/drawn.cfg") << "overlays = 1\noverlay0_normalized = true\n"
-                                         "overlay0_overlay = \"red.png\"\noverlay0_rect = \"0.25, 0.25, 0.5, 0.5\"\n"
-                                         "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
-                                         "overlay0_desc0_overlay = \"green.png\"\n";
+    std::ofstream(dir + "/drawn.cfg")
+        << "overlays = 1\noverlay0_normalized = true\n"
+           "overlay0_overlay = \"red.png\"\noverlay0_rect = \"0.25, 0.25, 0.5, 0.5\"\n"
+           "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
+           "overlay0_desc0_overlay = \"green.png\"\n";
     write_gl_config(dir, "drawn.cfg", threaded, "0.500000");
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<std::string> args = {"quorvane_app",   "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
     EXPECT_EQ(video_driver_is_threaded(), threaded);
     frontend_state_t *st = frontend_state_get_ptr();
-    auto frame = [&]() {
+    auto frame = [&]()
+    {
         st->frame_limit_min_time = 0;
         ASSERT_NE(frontend_iterate(), -1);
         task_queue_check();
@@ -780,7 +857,8 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
 
     // The frame read back as R, G, B rows from the top.
     const unsigned W = 96, H = 64;
-    auto read = [&]() {
+    auto read = [&]()
+    {
         video_viewport_t vp{};
         EXPECT_TRUE(video_driver_get_viewport_info(&vp));
         EXPECT_EQ(vp.width, W);
@@ -793,12 +871,21 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
         for (unsigned row = 0; row < H; row++)
             for (unsigned x = 0; x < W; x++)
                 for (unsigned c = 0; c < 3; c++)
-                    rgb[((size_t)(H - 1 - row) * W + x) * 3 + c] = bgr[((size_t)row * W + x) * 3 + 2 - c];
+                    rgb[((size_t)(H - 1 - row) * W + x) * 3 + c] =
+                        bgr[((size_t)row * W + x) * 3 + 2 - c];
         return rgb;
     };
-    enum area { OUTSIDE, PAGE, BUTTON, EDGE };
-    auto area_of = [](unsigned x, unsigned y) {
-        auto in = [&](float x0, float y0, float x1, float y1, float margin) {
+    enum area
+    {
+        OUTSIDE,
+        PAGE,
+        BUTTON,
+        EDGE
+    };
+    auto area_of = [](unsigned x, unsigned y)
+    {
+        auto in = [&](float x0, float y0, float x1, float y1, float margin)
+        {
             return x + 0.5f >= x0 + margin && x + 0.5f <= x1 - margin && y + 0.5f >= y0 + margin &&
                    y + 0.5f <= y1 - margin;
         };
@@ -813,7 +900,8 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
         return OUTSIDE;
     };
     // The core's frame alone: red and green ramps across and down, one blue for the frame.
-    auto is_core_frame = [&](const std::vector<uint8_t> &img, unsigned x, unsigned y) {
+    auto is_core_frame = [&](const std::vector<uint8_t> &img, unsigned x, unsigned y)
+    {
         const uint8_t *px = &img[((size_t)y * W + x) * 3];
         return px[0] == x * 255u / W && px[1] == y * 255u / H && px[2] == img[2];
     };
@@ -868,7 +956,8 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Video, OverlayDrawn, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Threaded" : "Direct"; });
+                         [](const ::testing::TestParamInfo<bool> &p)
+                         { return p.param ? "Threaded" : "Direct"; });
 
 // A page image wider than any texture: it is refused from its header before it is decoded (the
 // overlay with it is not loaded), and nothing is drawn over the game, least of all an incomplete
@@ -883,10 +972,12 @@ TEST(OverlayDrawnBroken, AnImageTooLargeForATextureIsNotDrawn)
     for (size_t i = 2; i < bgr.size(); i += 3)
         bgr[i] = 255;
     ASSERT_TRUE(vpng_save_image_bgr24((dir + "/wide.png").c_str(), bgr.data(), wide, 2, wide * 3));
-    std::ofstream(dir + "/wide.cfg") << "overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"wide.png\"\n"
-                                        "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n";
+    std::ofstream(dir + "/wide.cfg")
+        << "overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"wide.png\"\n"
+           "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n";
     write_gl_config(dir, "wide.cfg", false, "1.000000");
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<std::string> args = {"quorvane_app",   "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
     frontend_state_t *st = frontend_state_get_ptr();
@@ -922,19 +1013,25 @@ TEST(OverlayFixture, ABrokenDescriptorFailsTheLoad)
     std::string dir = home() + "/overlay_broken";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\ninput_overlay_enable = \"true\"\n"
-                                        "input_overlay = \""
-                                     << fixture("broken_stick.cfg") << "\"\n";
-    std::string cmd = "cd '" + dir + "' && '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c test.cfg game.bin "
+    std::ofstream(dir + "/test.cfg")
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+           "audio_enable = \"false\"\ninput_overlay_enable = \"true\"\n"
+           "input_overlay = \""
+        << fixture("broken_stick.cfg") << "\"\n";
+    std::string cmd = "cd '" + dir +
+                      "' && '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c test.cfg game.bin "
                       "--max-frames=20 -v --log-file=log.txt > out.txt 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
     std::ifstream in(dir + "/log.txt");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("[Overlay]: Analog hitbox type must be \"radial\"."), std::string::npos) << log;
-    EXPECT_NE(log.find("[Overlay]: Failed to load overlay descs for overlay #0."), std::string::npos);
-    EXPECT_NE(log.find("[Overlay]: Failed to load overlay \"" + fixture("broken_stick.cfg") + "\"."), std::string::npos);
+    EXPECT_NE(log.find("[Overlay]: Analog hitbox type must be \"radial\"."), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[Overlay]: Failed to load overlay descs for overlay #0."),
+              std::string::npos);
+    EXPECT_NE(
+        log.find("[Overlay]: Failed to load overlay \"" + fixture("broken_stick.cfg") + "\"."),
+        std::string::npos);
     EXPECT_EQ(log.find("Overlay interface is not present"), std::string::npos);
 }
 

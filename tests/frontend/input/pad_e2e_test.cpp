@@ -19,15 +19,14 @@
 #include <queues/task_queue.h>
 
 #include "configuration/input_binds.h"
-#include "input/input_driver.h"
-#include "menu/menu_driver.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/input/menu_input.h"
-#include "menu/settings/setting_entry.h"
-#include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
+#include "input/input_driver.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "menu/settings/setting_entry.h"
 
 namespace
 {
@@ -72,7 +71,7 @@ struct pad_case
 
 class PadE2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -129,10 +128,11 @@ class PadE2E : public ::testing::Test
         std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/remaps/Test Core'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         write_text(dir + "/game.bin", std::string(64, 'x'));
-        write_text(dir + "/test.cfg", "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                      "audio_enable = \"false\"\nvideo_driver = \"null\"\ninput_remapping_directory = \"" +
-                                          dir + "/remaps\"\njoypad_autoconfig_dir = \"" + dir + "/autoconfig\"\n" +
-                                          c.config);
+        write_text(
+            dir + "/test.cfg",
+            "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+            "audio_enable = \"false\"\nvideo_driver = \"null\"\ninput_remapping_directory = \"" +
+                dir + "/remaps\"\njoypad_autoconfig_dir = \"" + dir + "/autoconfig\"\n" + c.config);
         if (!c.remap.empty())
             write_text(dir + "/remaps/Test Core/Test Core.rmp", c.remap);
         trace = dir + "/trace.txt";
@@ -162,7 +162,8 @@ class PadE2E : public ::testing::Test
         }
         ASSERT_NE(inproc::sysram_u32(0x08), before);
     }
-    template <typename Cond> bool frames_until(Cond cond)
+    template <typename Cond>
+    bool frames_until(Cond cond)
     {
         for (int i = 0; i < 300; i++)
         {
@@ -199,8 +200,8 @@ class PadE2E : public ::testing::Test
             int lx = 0, ly = 0, rx = 0, ry = 0;
             size_t at = line.find(" run ");
             if (at == std::string::npos ||
-                std::sscanf(line.c_str() + at, " run frame=%u input=%x lx=%d ly=%d rx=%d ry=%d", &frame, &bits, &lx,
-                            &ly, &rx, &ry) != 6)
+                std::sscanf(line.c_str() + at, " run frame=%u input=%x lx=%d ly=%d rx=%d ry=%d",
+                            &frame, &bits, &lx, &ly, &rx, &ry) != 6)
                 continue;
             if (frame >= first && frame < first + count)
                 out[frame - first] = {bits, lx, ly};
@@ -224,7 +225,8 @@ const pad_case cases[] = {
      "",
      "",
      {{{SDL_CONTROLLER_BUTTON_A}}, {{SDL_CONTROLLER_BUTTON_B}}, {{}}},
-     [](const std::vector<seen_frame> &f) {
+     [](const std::vector<seen_frame> &f)
+     {
          EXPECT_EQ(f[0].bits, BIT_B);
          EXPECT_EQ(f[1].bits, BIT_A);
          EXPECT_EQ(f[2].bits, 0u);
@@ -232,8 +234,12 @@ const pad_case cases[] = {
     {"taps between two frames",
      "",
      "",
-     {{{}, 0, {SDL_CONTROLLER_BUTTON_A}}, {{}}, {{SDL_CONTROLLER_BUTTON_B}, 0, {SDL_CONTROLLER_BUTTON_A}}, {{}}},
-     [](const std::vector<seen_frame> &f) {
+     {{{}, 0, {SDL_CONTROLLER_BUTTON_A}},
+      {{}},
+      {{SDL_CONTROLLER_BUTTON_B}, 0, {SDL_CONTROLLER_BUTTON_A}},
+      {{}}},
+     [](const std::vector<seen_frame> &f)
+     {
          // Each press is seen for one frame, also beside a held button.
          EXPECT_EQ(f[0].bits, BIT_B);
          EXPECT_EQ(f[1].bits, 0u);
@@ -243,9 +249,9 @@ const pad_case cases[] = {
     {"turbo",
      "input_player1_turbo_btn = \"2\"\ninput_turbo_period = \"6\"\ninput_duty_cycle = \"3\"\n"
      "input_turbo_mode = \"0\"\n",
-     "",
-     std::vector<pad_step>(18, pad_step{{SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X}}),
-     [](const std::vector<seen_frame> &f) {
+     "", std::vector<pad_step>(18, pad_step{{SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X}}),
+     [](const std::vector<seen_frame> &f)
+     {
          // Three frames on, three off, from whatever phase the frame counter had: every run but
          // the first and the last (which the script cuts) is three frames long.
          std::string seen;
@@ -267,7 +273,8 @@ const pad_case cases[] = {
      "",
      "input_player1_btn_b = \"8\"\n",
      {{{SDL_CONTROLLER_BUTTON_A}}, {{}}},
-     [](const std::vector<seen_frame> &f) {
+     [](const std::vector<seen_frame> &f)
+     {
          EXPECT_EQ(f[0].bits, BIT_A);
          EXPECT_EQ(f[1].bits, 0u);
      }},
@@ -275,7 +282,8 @@ const pad_case cases[] = {
      "",
      "input_player1_btn_y = \"17\"\n",
      {{{}, -32768}, {{SDL_CONTROLLER_BUTTON_X}, 0}, {{}, 0}},
-     [](const std::vector<seen_frame> &f) {
+     [](const std::vector<seen_frame> &f)
+     {
          EXPECT_EQ(f[0].lx, -32767);
          EXPECT_EQ(f[1].lx, -0x7FFF); // the pad's X button (bind y) remapped to L_X-
          EXPECT_EQ(f[1].bits, 0u);
@@ -338,11 +346,16 @@ TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
     ASSERT_NE(binds, nullptr);
     const input_bind_t saved = binds[0];
 
-    enum Expect { BUTTON, AXIS, HAT };
+    enum Expect
+    {
+        BUTTON,
+        AXIS,
+        HAT
+    };
     const struct
     {
         const char *what;
-        Sint16 resting_left_x; // held from before the capture starts
+        Sint16 resting_left_x;           // held from before the capture starts
         SDL_GameControllerButton button; // pressed after it started, or INVALID
         SDL_GameControllerAxis axis;     // moved to full after it started, or INVALID
         Expect expect;
@@ -350,7 +363,8 @@ TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
         {"a button", 0, SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_AXIS_INVALID, BUTTON},
         {"a stick axis", 0, SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_RIGHTY, AXIS},
         {"a hat direction", 0, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_AXIS_INVALID, HAT},
-        {"a button beside a resting axis", -32767, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_AXIS_INVALID, BUTTON},
+        {"a button beside a resting axis", -32767, SDL_CONTROLLER_BUTTON_X,
+         SDL_CONTROLLER_AXIS_INVALID, BUTTON},
     };
     for (const auto &r : rows)
     {
@@ -369,7 +383,8 @@ TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
         char prompt[256];
         int64_t now = menu_time_usec();
         for (int i = 0; i < 3; i++)
-            ASSERT_FALSE(menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), now + i * 1000));
+            ASSERT_FALSE(
+                menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), now + i * 1000));
         if (r.button != SDL_CONTROLLER_BUTTON_INVALID)
             SDL_JoystickSetVirtualButton(joy, r.button, 1);
         if (r.axis != SDL_CONTROLLER_AXIS_INVALID)
@@ -377,29 +392,34 @@ TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
         SDL_JoystickUpdate();
         bool done = false;
         for (int i = 0; i < 20 && !done; i++)
-            done = menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), now + 10000 + i * 1000);
+            done = menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt),
+                                             now + 10000 + i * 1000);
         ASSERT_TRUE(done) << "the capture did not end";
         const input_bind_t got = binds[0];
         if (st->joypad->poll)
             st->joypad->poll();
         switch (r.expect)
         {
-        case BUTTON:
-            ASSERT_NE(got.joykey, NO_BTN);
-            EXPECT_EQ(got.joykey & (HAT_UP_MASK | HAT_DOWN_MASK | HAT_LEFT_MASK | HAT_RIGHT_MASK), 0);
-            EXPECT_EQ(got.joyaxis, AXIS_NONE);
-            EXPECT_TRUE(st->joypad->button(0, got.joykey)) << "the captured button reads as held";
-            break;
-        case AXIS:
-            EXPECT_EQ(got.joykey, NO_BTN);
-            ASSERT_NE(got.joyaxis, AXIS_NONE);
-            EXPECT_GT(std::abs(st->joypad->axis(0, got.joyaxis)), 20000) << "the captured axis reads as moved";
-            break;
-        case HAT:
-            ASSERT_NE(got.joykey, NO_BTN);
-            EXPECT_NE(got.joykey & HAT_LEFT_MASK, 0);
-            EXPECT_TRUE(st->joypad->button(0, got.joykey)) << "the captured direction reads as held";
-            break;
+            case BUTTON:
+                ASSERT_NE(got.joykey, NO_BTN);
+                EXPECT_EQ(
+                    got.joykey & (HAT_UP_MASK | HAT_DOWN_MASK | HAT_LEFT_MASK | HAT_RIGHT_MASK), 0);
+                EXPECT_EQ(got.joyaxis, AXIS_NONE);
+                EXPECT_TRUE(st->joypad->button(0, got.joykey))
+                    << "the captured button reads as held";
+                break;
+            case AXIS:
+                EXPECT_EQ(got.joykey, NO_BTN);
+                ASSERT_NE(got.joyaxis, AXIS_NONE);
+                EXPECT_GT(std::abs(st->joypad->axis(0, got.joyaxis)), 20000)
+                    << "the captured axis reads as moved";
+                break;
+            case HAT:
+                ASSERT_NE(got.joykey, NO_BTN);
+                EXPECT_NE(got.joykey & HAT_LEFT_MASK, 0);
+                EXPECT_TRUE(st->joypad->button(0, got.joykey))
+                    << "the captured direction reads as held";
+                break;
         }
         // Release everything before the next row.
         if (r.button != SDL_CONTROLLER_BUTTON_INVALID)

@@ -37,7 +37,8 @@ TEST(LanguageE2E, CommandInterfaceLineInTheConfiguredLanguage)
         SCOPED_TRACE(c.name);
         const std::string dir = fresh_dir(c.name);
         const int port = udp_app::free_udp_port();
-        udp_app::App app(dir, port, true, "user_language = \"" + std::to_string(c.language) + "\"\n");
+        udp_app::App app(dir, port, true,
+                         "user_language = \"" + std::to_string(c.language) + "\"\n");
         const std::string want = std::string(c.line) + " " + std::to_string(port) + ".";
         EXPECT_TRUE(app_process::wait_for_text(dir + "/log.txt", want, std::chrono::seconds(30)))
             << app_process::read_file(dir + "/log.txt");
@@ -47,13 +48,16 @@ TEST(LanguageE2E, CommandInterfaceLineInTheConfiguredLanguage)
 TEST(LanguageE2E, PolishRejectsAPortOutsideTheRange)
 {
     const std::string dir = fresh_dir("nodevice");
-    udp_app::write_file(dir + "/pl.cfg", "user_language = \"14\"\nconfig_save_on_exit = \"false\"\nvideo_driver = \"null\"\n");
-    app_process::Process p({QUORVANE_APP, "-c", dir + "/pl.cfg", "-v", "--nodevice=17", "-L", TESTCORE_PATH,
-                            dir + "/content.bin"},
+    udp_app::write_file(
+        dir + "/pl.cfg",
+        "user_language = \"14\"\nconfig_save_on_exit = \"false\"\nvideo_driver = \"null\"\n");
+    app_process::Process p({QUORVANE_APP, "-c", dir + "/pl.cfg", "-v", "--nodevice=17", "-L",
+                            TESTCORE_PATH, dir + "/content.bin"},
                            dir + "/stdout.txt");
     ASSERT_TRUE(p.wait_exit(std::chrono::seconds(30)));
     EXPECT_NE(p.exit_code(), 0);
-    EXPECT_NE(app_process::read_file(dir + "/stdout.txt").find("Odłącz urządzenie od poprawnego portu."),
-              std::string::npos)
+    EXPECT_NE(
+        app_process::read_file(dir + "/stdout.txt").find("Odłącz urządzenie od poprawnego portu."),
+        std::string::npos)
         << app_process::read_file(dir + "/stdout.txt");
 }

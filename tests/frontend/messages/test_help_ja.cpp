@@ -54,7 +54,8 @@ TEST(JapaneseHelp, NoInformationAndFallback)
         {"hotkey keeps a filled buffer", 400, "x", 0, "x", "x"},
         {"hotkey English explains", 442, "", 0, kNoInfo, kNoInfo},
         {"hotkey English explains, 476", 476, "", 0, kNoInfo, kNoInfo},
-        {"left to English", 808, "", -1, kNoInfo, "Turbo Mode.\n \nSelects the general behavior of turbo mode."},
+        {"left to English", 808, "", -1, kNoInfo,
+         "Turbo Mode.\n \nSelects the general behavior of turbo mode."},
         {"left to English, filled", 1058, "x", -1, "x", english(1058)},
         {"outside every table", 5000, "", -1, kNoInfo, kNoInfo},
         {"outside every table, filled", 4294967295u, "x", -1, "x", "x"},
@@ -93,7 +94,8 @@ TEST(JapaneseHelp, EntriesFollowTheSettings)
         {s->arrays.audio_resampler, "", 3061, kNoInfo, true},
         {s->arrays.input_driver, "udev", 3070, "udev Input driver.\n", false},
         {s->arrays.input_driver, "uwp", 3070,
-         "Input driver.\n \nDepending on video driver, it might \nforce a different input driver.", true},
+         "Input driver.\n \nDepending on video driver, it might \nforce a different input driver.",
+         true},
     };
     for (const auto &c : cases)
     {
@@ -117,11 +119,16 @@ TEST(JapaneseHelp, ComposedEntriesEmbedJapaneseTexts)
         std::vector<const char *> parts;
     } cases[] = {
         {2347, {"[ファイルブラウザー]", "[コアをロード]"}},
-        {4375, {"Quorvaneはそれだけでは", "[コアをロード]", "[オンラインアップデーター]→[コアダウンローダー]", "[コア]"}},
+        {4375,
+         {"Quorvaneはそれだけでは", "[コアをロード]",
+          "[オンラインアップデーター]→[コアダウンローダー]", "[コア]"}},
         {4381, {"[設定]→[OSDオーバーレイ]", "[メニュー表示中にオーバーレイを隠す]"}},
         {4385,
-         {"Quorvaneは独自の方法で", "a) [設定]→[ビデオ]で[ビデオのスレッド化]", "b) [設定]→[ビデオ]で[推定画面リフレッシュレート]"}},
-        {4389, {"[コンテンツを取り込む]", "[ディレクトリをスキャン]", "[ファイルをスキャン]", "[コンテンツをロード]→[プレイリスト]"}},
+         {"Quorvaneは独自の方法で", "a) [設定]→[ビデオ]で[ビデオのスレッド化]",
+          "b) [設定]→[ビデオ]で[推定画面リフレッシュレート]"}},
+        {4389,
+         {"[コンテンツを取り込む]", "[ディレクトリをスキャン]", "[ファイルをスキャン]",
+          "[コンテンツをロード]→[プレイリスト]"}},
     };
     for (const auto &c : cases)
     {
@@ -131,12 +138,14 @@ TEST(JapaneseHelp, ComposedEntriesEmbedJapaneseTexts)
         for (const char *part : c.parts)
         {
             at = a.text.find(part, at);
-            ASSERT_NE(at, std::string::npos) << c.id << " lacks " << part << " in order: " << a.text;
+            ASSERT_NE(at, std::string::npos)
+                << c.id << " lacks " << part << " in order: " << a.text;
         }
         EXPECT_EQ(a.text.find('%'), std::string::npos) << c.id;
         // A short buffer holds the start of the whole answer; with no room nothing moves.
         for (size_t size : {1u, 64u, 200u})
-            EXPECT_EQ(ask(c.id, "", size).text, a.text.substr(0, size - 1)) << c.id << " at " << size;
+            EXPECT_EQ(ask(c.id, "", size).text, a.text.substr(0, size - 1))
+                << c.id << " at " << size;
         char untouched[4] = "abc";
         EXPECT_EQ(msg_help_get(c.id, untouched, 0), 0);
         EXPECT_STREQ(untouched, "abc");
@@ -153,7 +162,8 @@ TEST(JapaneseHelp, CutsCountBytesInsideALetter)
     const help_answer cut = ask(4385, "", 64);
     EXPECT_EQ(cut.result, 0);
     EXPECT_EQ(cut.text, lead.substr(0, 63));
-    EXPECT_EQ(static_cast<unsigned char>(lead[63]) & 0xC0, 0x80) << "the cut should fall inside a letter";
+    EXPECT_EQ(static_cast<unsigned char>(lead[63]) & 0xC0, 0x80)
+        << "the cut should fall inside a letter";
     // The same for a plain Japanese entry: two bytes of the first three-byte letter.
     EXPECT_EQ(ask(3031, "", 3).text, std::string("本").substr(0, 2));
 }

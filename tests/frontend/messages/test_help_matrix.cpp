@@ -148,8 +148,9 @@ TEST(HelpMatrix, ComposedTopicsEmbedTheLanguagesTexts)
     EXPECT_EQ(ask(4385, "", 64).text, lead.substr(0, 63));
 
     const answer core = ask(4375, "", 8192);
-    EXPECT_NE(core.text.find("'" + std::string(msg_text_get(3542)) + "' -> '" + msg_text_get(3463) + "'"),
-              std::string::npos)
+    EXPECT_NE(
+        core.text.find("'" + std::string(msg_text_get(3542)) + "' -> '" + msg_text_get(3463) + "'"),
+        std::string::npos)
         << core.text;
     for (uint32_t id : {4375u, 4381u, 4385u, 4389u})
         EXPECT_EQ(ask(id, "", 64).text, ask(id, "", 8192).text.substr(0, 63)) << id;
@@ -168,8 +169,10 @@ TEST(HelpMatrix, EachHelpLanguage)
         const char *overlay_scale; // help 2981
         const char *video_heading; // help 3067 with a driver it has no text for
     } const cases[] = {
-        {MSG_LANGUAGE_GERMAN, "Keine Informationen verfügbar.", "Overlay-Skalierung.", "Aktueller Grafiktreiber"},
-        {MSG_LANGUAGE_FRENCH, "Aucune information disponible.", "Échelle de la surimpression.", "Pilote vidéo actuel."},
+        {MSG_LANGUAGE_GERMAN, "Keine Informationen verfügbar.", "Overlay-Skalierung.",
+         "Aktueller Grafiktreiber"},
+        {MSG_LANGUAGE_FRENCH, "Aucune information disponible.", "Échelle de la surimpression.",
+         "Pilote vidéo actuel."},
         {MSG_LANGUAGE_SPANISH, "No hay información disponible", "Escala de la superposición.",
          "Controlador de vídeo actual."},
     };
@@ -220,7 +223,8 @@ TEST(HelpMatrix, PortuguesePortugalDepartures)
         {s->arrays.video_driver, "GL", 3067, heading},
         {s->arrays.video_driver, "d3d", 3067, "Driver Direct3D.\n"},
         {s->arrays.input_driver, "udev", 3070, "Driver de entrada udev.\n"},
-        {s->arrays.input_driver, "xinput", 3070, "Driver de Entrada.\n \nDependendo do driver de vídeo"},
+        {s->arrays.input_driver, "xinput", 3070,
+         "Driver de Entrada.\n \nDependendo do driver de vídeo"},
     };
     for (const auto &c : cases)
     {
@@ -242,7 +246,8 @@ TEST(HelpMatrix, PortuguesePortugalDepartures)
 
     // Hotkey ids and composed topics fall through to English, which keeps a filled buffer.
     EXPECT_EQ(ask(438, "", 8192).text, english(438));
-    EXPECT_EQ(ask(2396, "", 8192).text, "Continue a pressionar para manter o modo de câmera lenta.");
+    EXPECT_EQ(ask(2396, "", 8192).text,
+              "Continue a pressionar para manter o modo de câmera lenta.");
     const answer hotkey = ask(400, "", 8192);
     EXPECT_EQ(hotkey.result, 0);
     EXPECT_EQ(hotkey.text, "Não há informação disponível.");
@@ -250,7 +255,8 @@ TEST(HelpMatrix, PortuguesePortugalDepartures)
     EXPECT_NE(ask(1, "", 8192).result, 0);
     EXPECT_EQ(ask(1, "", 8192).text, "Não há informação disponível.");
     const answer core = ask(4375, "", 8192);
-    EXPECT_NE(core.text.find("'Atualizações e transferências' -> 'Transferência de núcleos'"), std::string::npos)
+    EXPECT_NE(core.text.find("'Atualizações e transferências' -> 'Transferência de núcleos'"),
+              std::string::npos)
         << core.text;
     *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
     *s = saved;
@@ -276,7 +282,8 @@ TEST(HelpMatrix, ItalianRunTimeEntries)
     const std::string udev = ask(3070, "", 8192).text;
     EXPECT_EQ(ask(3070, "", 20).text, udev.substr(0, 19));
     std::strcpy(s->arrays.input_driver, "xinput");
-    EXPECT_EQ(ask(3070, "", 8192).text, "Driver input.\n \nDipende dal driver video, potrebbe \nforzare un differente driver input.");
+    EXPECT_EQ(ask(3070, "", 8192).text, "Driver input.\n \nDipende dal driver video, potrebbe "
+                                        "\nforzare un differente driver input.");
 
     EXPECT_EQ(ask(435, "", 8192).text, english(435));
     EXPECT_EQ(ask(808, "", 8192).text, english(808));

@@ -74,12 +74,23 @@ TEST(VietnameseHelp, NoInformationAndFallback)
     EXPECT_EQ(msg_help_lang(vi, 1875, buf, sizeof(buf)), -1);
     // Entries that share one text, and two that English shares and this table does not.
     const std::vector<std::vector<uint32_t>> shared = {
-        {367, 473}, {439, 2511}, {441, 1292}, {444, 445}, {453, 454, 455}, {456, 2615}, {457, 2472},
-        {464, 2813}, {465, 2814}, {468, 469}, {2559, 2560, 2561, 2562, 2563, 2564, 2565, 2566}, {2795, 2798},
+        {367, 473},
+        {439, 2511},
+        {441, 1292},
+        {444, 445},
+        {453, 454, 455},
+        {456, 2615},
+        {457, 2472},
+        {464, 2813},
+        {465, 2814},
+        {468, 469},
+        {2559, 2560, 2561, 2562, 2563, 2564, 2565, 2566},
+        {2795, 2798},
         {3010, 3013}};
     for (const auto &ids : shared)
         for (uint32_t id : ids)
-            EXPECT_EQ(ask(id, "", 8192).text, ask(ids[0], "", 8192).text) << id << " and " << ids[0];
+            EXPECT_EQ(ask(id, "", 8192).text, ask(ids[0], "", 8192).text)
+                << id << " and " << ids[0];
     EXPECT_NE(ask(470, "", 8192).text, ask(3008, "", 8192).text);
 }
 
@@ -88,7 +99,8 @@ TEST(VietnameseHelp, EntriesFollowTheSettings)
     settings_t *s = config_get_ptr();
     ASSERT_NE(s, nullptr);
     const settings_t saved = *s;
-    const std::string general = "Input driver.\n \nDepending on video driver, it might \nforce a different input driver.";
+    const std::string general =
+        "Input driver.\n \nDepending on video driver, it might \nforce a different input driver.";
 
     std::strcpy(s->arrays.video_driver, "d3d11");
     EXPECT_EQ(ask(3067, "", 8192).text, "Current Video driver.");
@@ -130,9 +142,10 @@ TEST(VietnameseHelp, ComposedEntriesEmbedVietnameseTexts)
 
     // 4375 is the English format with "tải" for "load" in its three places.
     std::string want = english_here(4375);
-    for (const auto &r : {std::pair<std::string, std::string>{"\nload a program", "\ntải a program"},
-                          {"To load a core", "To tải a core"},
-                          {"'Load Core'", "'Tải Core'"}})
+    for (const auto &r :
+         {std::pair<std::string, std::string>{"\nload a program", "\ntải a program"},
+          {"To load a core", "To tải a core"},
+          {"'Load Core'", "'Tải Core'"}})
     {
         const size_t at = want.find(r.first);
         ASSERT_NE(at, std::string::npos) << r.first;

@@ -29,11 +29,11 @@ TEST(SimplifiedChineseHelp, NoInformationAndFallback)
         int result;
         std::string text;
     } const cases[] = {
-        {437, "", 0, kNoInfo},    // English explains this hotkey, Chinese does not
-        {460, "x", 0, "x"},       // no-information hotkey keeps a filled buffer
-        {398, "", -1, kNoInfo},   // just outside the hotkey range
+        {437, "", 0, kNoInfo},  // English explains this hotkey, Chinese does not
+        {460, "x", 0, "x"},     // no-information hotkey keeps a filled buffer
+        {398, "", -1, kNoInfo}, // just outside the hotkey range
         {479, "", -1, kNoInfo},
-        {1, "x", -1, "x"},        // no help anywhere
+        {1, "x", -1, "x"},                                                // no help anywhere
         {808, "", 0, ask_help(MSG_LANGUAGE_ENGLISH, 808, "", 8192).text}, // English writes
         {1875, "", 0, "将此条目添加到收藏夹。"},
     };
@@ -66,7 +66,8 @@ TEST(SimplifiedChineseHelp, SettingChosenAndComposed)
     const std::string cut = ask(4385, "", 40).text;
     EXPECT_EQ(cut, sync.substr(0, 39));
     const std::string scan = ask(4389, "", 8192).text;
-    for (const char *t : {"「导入内容」", "「扫描目录」", "「扫描文件」", "「加载内容」", "「播放列表」"})
+    for (const char *t :
+         {"「导入内容」", "「扫描目录」", "「扫描文件」", "「加载内容」", "「播放列表」"})
         EXPECT_NE(scan.find(t), std::string::npos) << t << " in " << scan;
     EXPECT_NE(ask(4375, "", 8192).text.find("「在线更新程序」->「核心下载器」"), std::string::npos);
     EXPECT_NE(ask(4381, "", 8192).text.find("「在菜单中隐藏遮罩」"), std::string::npos);

@@ -1,5 +1,6 @@
 // The Traditional Chinese help table: Chinese hotkey and settings texts, the no-information block,
-// English where the table keeps it or has nothing, the setting-chosen entries and the composed ones.
+// English where the table keeps it or has nothing, the setting-chosen entries and the composed
+// ones.
 #include "configuration/configuration.h"
 #include "help_ask.h"
 #include "messages/messages.h"
@@ -65,7 +66,9 @@ TEST(TraditionalChineseHelp, SettingChosenAndComposed)
     EXPECT_EQ(ask(3061, "", 8192).text, kNoInfo);
     EXPECT_EQ(ask(3061, "", 8192).result, 0);
     std::strcpy(s->arrays.input_driver, "xinput");
-    EXPECT_EQ(ask(3070, "", 8192).text, "Input driver.\n \nDepending on video driver, it might \nforce a different input driver.");
+    EXPECT_EQ(
+        ask(3070, "", 8192).text,
+        "Input driver.\n \nDepending on video driver, it might \nforce a different input driver.");
     // The udev text here says more than the English one.
     std::strcpy(s->arrays.input_driver, "udev");
     const std::string udev = ask(3070, "", 8192).text;
@@ -75,10 +78,12 @@ TEST(TraditionalChineseHelp, SettingChosenAndComposed)
     *s = saved;
 
     // The sync entry keeps the English lead; a short buffer holds only its start.
-    const std::string lead = "Quorvane relies on synchronizing audio and video against the display's refresh rate.";
+    const std::string lead =
+        "Quorvane relies on synchronizing audio and video against the display's refresh rate.";
     EXPECT_EQ(ask(4385, "", 64).text, lead.substr(0, 63));
     const std::string scan = ask(4389, "", 8192).text;
-    for (const char *t : {"「匯入遊戲」", "「掃瞄文件夾」", "「掃瞄檔案」", "「載入遊戲內容」", "「遊戲列表」"})
+    for (const char *t :
+         {"「匯入遊戲」", "「掃瞄文件夾」", "「掃瞄檔案」", "「載入遊戲內容」", "「遊戲列表」"})
         EXPECT_NE(scan.find(t), std::string::npos) << t << " in " << scan;
     // 3798 has no Traditional Chinese text, so the English one is embedded.
     const std::string cores = ask(4375, "", 8192).text;

@@ -82,8 +82,9 @@ TEST(Messages, EveryCatalogueRowInsideTheIdSpace)
     EXPECT_LE(static_cast<uint32_t>(MSG_ID_LAST), 5000u);
     // Texts that used to sit past the end keep their names.
     EXPECT_STREQ(msg_text_get(MSG_ID_SAVING_STATE), "Saving state");
-    EXPECT_STREQ(msg_text_get(MSG_ID_MISSING_ASSETS_IN_FOLDER),
-                 "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available");
+    EXPECT_STREQ(
+        msg_text_get(MSG_ID_MISSING_ASSETS_IN_FOLDER),
+        "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available");
     for (uint32_t id = 5000; id < 5400; id++)
         EXPECT_STREQ(msg_text_get(id), "null") << id;
 }
@@ -134,7 +135,8 @@ TEST(Messages, LanguageDispatchFallsBackToEnglish)
 {
     {
         LanguageGuard g(MSG_LANGUAGE_GERMAN);
-        EXPECT_STREQ(msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE), "Keine Informationen verfügbar.");
+        EXPECT_STREQ(msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE),
+                     "Keine Informationen verfügbar.");
         EXPECT_STREQ(msg_text_get(MSG_ID_KEY_MAIN_MENU), "main_menu");
         EXPECT_STREQ(msg_text_get(3546), "settings");
         EXPECT_STREQ(msg_text_get(3828), "Video"); // German keeps the English word
@@ -186,7 +188,8 @@ TEST(Messages, LanguageDispatchFallsBackToEnglish)
     {
         LanguageGuard g(lang);
         EXPECT_STREQ(msg_text_get(MSG_ID_TEXT_MAIN_MENU), "Main Menu") << lang;
-        EXPECT_STREQ(msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE), "No Information Available") << lang;
+        EXPECT_STREQ(msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE), "No Information Available")
+            << lang;
     }
     // The value is read afresh on every lookup.
     LanguageGuard g(MSG_LANGUAGE_ENGLISH);
@@ -197,7 +200,8 @@ TEST(Messages, LanguageDispatchFallsBackToEnglish)
 
 TEST(Messages, PlantedTablesReplaceTheLanguagesOwn)
 {
-    msg_register_language(MSG_LANGUAGE_GERMAN, [](uint32_t) { return "planted"; }, nullptr);
+    msg_register_language(
+        MSG_LANGUAGE_GERMAN, [](uint32_t) { return "planted"; }, nullptr);
     {
         LanguageGuard g(MSG_LANGUAGE_GERMAN);
         EXPECT_STREQ(msg_text_get(0), "planted");
@@ -285,9 +289,18 @@ TEST(Messages, FileTypeCodesFromWordHashes)
         const char *word;
         uint32_t code;
     } const cases[] = {
-        {"png", FILE_TYPE_IMAGE_PNG}, {"PNG", FILE_TYPE_IMAGE_PNG}, {"Png", 0},  {"", 0},
-        {"(DIR)", FILE_TYPE_DIRECTORY}, {"(dir)", 0}, {"No", FILE_TYPE_ON}, {"98", FILE_TYPE_COMPRESSED},
-        {"Zip", 0}, {"chd", FILE_TYPE_CHD}, {"CHD", 0}, {"jpeg", FILE_TYPE_IMAGE_JPEG},
+        {"png", FILE_TYPE_IMAGE_PNG},
+        {"PNG", FILE_TYPE_IMAGE_PNG},
+        {"Png", 0},
+        {"", 0},
+        {"(DIR)", FILE_TYPE_DIRECTORY},
+        {"(dir)", 0},
+        {"No", FILE_TYPE_ON},
+        {"98", FILE_TYPE_COMPRESSED},
+        {"Zip", 0},
+        {"chd", FILE_TYPE_CHD},
+        {"CHD", 0},
+        {"jpeg", FILE_TYPE_IMAGE_JPEG},
     };
     for (const auto &c : cases)
         EXPECT_EQ(file_type_from_hash(msg_hash_djb2(c.word)), c.code) << c.word;
@@ -384,12 +397,14 @@ TEST(Messages, ConversionMarksOnlyInTemplates)
         {4797, "Equal to Before -%u (%X)"},
         {4801, "New match count = %u"},
         {4802, "Added %u matches"},
-        {4882, "Your graphics driver is not compatible with the current video driver in Quorvane, falling back to the "
+        {4882, "Your graphics driver is not compatible with the current video driver in Quorvane, "
+               "falling back to the "
                "%s driver. Please restart Quorvane for the changes to take effect."},
         {4931, "Sent debug info to server successfully. Your ID number is %u."},
         {4944, "Drive %d"},
         {248, "Connecting to wireless network \"%s\"..."},
-        {259, "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available"},
+        {259,
+         "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available"},
     };
     for (const auto &t : templates)
         EXPECT_STREQ(msg_text_get(t.id), t.text) << t.id;
@@ -420,23 +435,26 @@ TEST(Messages, ConversionMarksOnlyInTemplates)
 TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
 {
     static const uint32_t with_help[] = {
-        805,  808,  811,  992,  998,  1001, 1013, 1016, 1019, 1031, 1034, 1037, 1043, 1049, 1052, 1088, 1091, 1097,
-        1100, 1118, 1121, 1139, 1142, 1145, 1148, 1151, 1184, 1187, 1190, 1193, 1196, 1199, 1205, 1208, 1211, 1232,
-        1235, 1241, 1247, 1250, 1253, 1259, 1277, 1280, 1286, 1289, 1292, 1295, 1301, 1304, 1307, 1310, 1313, 1316,
-        1319, 1389, 1392, 1395, 1398, 1413, 1416, 1467, 1596, 1599, 1605, 1791, 1797, 1824, 1825, 1826, 1827, 1828,
-        1829, 1835, 1838, 1839, 1840, 1841, 1842, 1845, 1848, 1875, 1990, 2004, 2017, 2020, 2064, 2265, 2332, 2341,
-        2347, 2374, 2377, 2383, 2386, 2400, 2430, 2448, 2454, 2457, 2460, 2466, 2472, 2481, 2484, 2490, 2493, 2508,
-        2511, 2514, 2517, 2538, 2544, 2567, 2570, 2600, 2603, 2612, 2621, 2624, 2627, 2639, 2666, 2669, 2672, 2675,
-        2714, 2717, 2720, 2723, 2726, 2735, 2738, 2741, 2744, 2747, 2750, 2753, 2756, 2759, 2762, 2765, 2768, 2771,
-        2789, 2795, 2798, 2810, 2815, 2831, 2834, 2837, 2840, 2843, 2846, 2849, 2852, 2855, 2858, 2861, 2897, 2900,
-        2903, 2906, 2921, 2924, 2927, 2930, 2933, 2936, 2975, 2978, 2990, 2993, 2996, 2999, 3002, 3019, 3022, 3025,
-        3034, 3046, 3067, 3070, 3073, 3088, 3091, 3094, 3097, 3100, 3121, 3127, 3268, 3269, 3270, 3408, 3440, 3443,
-        3467, 3479, 3482, 3488, 3516, 3555, 3657, 3660, 3696, 3698, 3733, 3745, 3748, 3751, 3754, 3757, 3760, 3763,
-        3766, 3775, 3796, 3799, 3805, 3808, 3811, 3814, 3817, 3868, 3962, 3965, 3998, 4031, 4037, 4049, 4089, 4092,
-        4542, 4545, 4691, 4694, 4697,
+        805, 808, 811, 992, 998, 1001, 1013, 1016, 1019, 1031, 1034, 1037, 1043, 1049, 1052, 1088,
+        1091, 1097, 1100, 1118, 1121, 1139, 1142, 1145, 1148, 1151, 1184, 1187, 1190, 1193, 1196,
+        1199, 1205, 1208, 1211, 1232, 1235, 1241, 1247, 1250, 1253, 1259, 1277, 1280, 1286, 1289,
+        1292, 1295, 1301, 1304, 1307, 1310, 1313, 1316, 1319, 1389, 1392, 1395, 1398, 1413, 1416,
+        1467, 1596, 1599, 1605, 1791, 1797, 1824, 1825, 1826, 1827, 1828, 1829, 1835, 1838, 1839,
+        1840, 1841, 1842, 1845, 1848, 1875, 1990, 2004, 2017, 2020, 2064, 2265, 2332, 2341, 2347,
+        2374, 2377, 2383, 2386, 2400, 2430, 2448, 2454, 2457, 2460, 2466, 2472, 2481, 2484, 2490,
+        2493, 2508, 2511, 2514, 2517, 2538, 2544, 2567, 2570, 2600, 2603, 2612, 2621, 2624, 2627,
+        2639, 2666, 2669, 2672, 2675, 2714, 2717, 2720, 2723, 2726, 2735, 2738, 2741, 2744, 2747,
+        2750, 2753, 2756, 2759, 2762, 2765, 2768, 2771, 2789, 2795, 2798, 2810, 2815, 2831, 2834,
+        2837, 2840, 2843, 2846, 2849, 2852, 2855, 2858, 2861, 2897, 2900, 2903, 2906, 2921, 2924,
+        2927, 2930, 2933, 2936, 2975, 2978, 2990, 2993, 2996, 2999, 3002, 3019, 3022, 3025, 3034,
+        3046, 3067, 3070, 3073, 3088, 3091, 3094, 3097, 3100, 3121, 3127, 3268, 3269, 3270, 3408,
+        3440, 3443, 3467, 3479, 3482, 3488, 3516, 3555, 3657, 3660, 3696, 3698, 3733, 3745, 3748,
+        3751, 3754, 3757, 3760, 3763, 3766, 3775, 3796, 3799, 3805, 3808, 3811, 3814, 3817, 3868,
+        3962, 3965, 3998, 4031, 4037, 4049, 4089, 4092, 4542, 4545, 4691, 4694, 4697,
         // hotkeys
-        435, 436, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 455,
-        456, 457, 458, 459, 460, 461, 462, 463, 464, 465, 466, 467, 468, 469, 470, 471, 473, 476};
+        435, 436, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452,
+        453, 454, 455, 456, 457, 458, 459, 460, 461, 462, 463, 464, 465, 466, 467, 468, 469, 470,
+        471, 473, 476};
     const std::string fallback = msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE);
     char buf[8192];
     for (uint32_t id : with_help)
@@ -445,7 +463,8 @@ TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
         EXPECT_EQ(msg_help_get(id, buf, sizeof(buf)), 0) << id;
         EXPECT_NE(buf, fallback) << id;
         // The search-result entries of the cheat finder deliberately explain nothing.
-        static const uint32_t blank[] = {2723, 2726, 2735, 2738, 2747, 2750, 2753, 2756, 2759, 2762, 2765, 3998};
+        static const uint32_t blank[] = {2723, 2726, 2735, 2738, 2747, 2750,
+                                         2753, 2756, 2759, 2762, 2765, 3998};
         if (std::find(std::begin(blank), std::end(blank), id) == std::end(blank))
             EXPECT_GT(std::strlen(buf), 1u) << id;
         else
@@ -461,10 +480,11 @@ TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
         EXPECT_NE(text, "null") << e.id;
     }
     // Sub-labels of the entries users meet most.
-    static const char *const keys[] = {"video_vsync", "audio_latency", "input_poll_type_behavior",
-                                       "savestate_auto_save", "rewind_enable", "run_ahead_enabled",
-                                       "fastforward_ratio", "video_frame_delay", "savefile_directory",
-                                       "game_specific_options", "netplay_nat_traversal", "cheevos_hardcore_mode_enable"};
+    static const char *const keys[] = {
+        "video_vsync",           "audio_latency",         "input_poll_type_behavior",
+        "savestate_auto_save",   "rewind_enable",         "run_ahead_enabled",
+        "fastforward_ratio",     "video_frame_delay",     "savefile_directory",
+        "game_specific_options", "netplay_nat_traversal", "cheevos_hardcore_mode_enable"};
     for (const char *key : keys)
     {
         bool found = false;
@@ -481,9 +501,9 @@ TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
 // A hotkey and the menu entry of the same action explain it with one text.
 TEST(Messages, HotkeysAndTheirEntriesShareHelp)
 {
-    static const uint32_t pairs[][2] = {{367, 473},  {438, 2396}, {446, 2618}, {449, 2535}, {450, 2395},
-                                        {452, 2532}, {457, 2472}, {462, 2520}, {464, 2813}, {465, 2814},
-                                        {468, 3007}, {471, 3009}, {2559, 2566}};
+    static const uint32_t pairs[][2] = {
+        {367, 473},  {438, 2396}, {446, 2618}, {449, 2535}, {450, 2395}, {452, 2532}, {457, 2472},
+        {462, 2520}, {464, 2813}, {465, 2814}, {468, 3007}, {471, 3009}, {2559, 2566}};
     char a[1024];
     char b[1024];
     for (const auto &p : pairs)

@@ -100,7 +100,8 @@ std::map<std::string, std::set<uint32_t>> id_sets()
             continue;
         }
         std::set<uint32_t> ids;
-        auto cut = [&](const char *word) {
+        auto cut = [&](const char *word)
+        {
             size_t at = rest.find(word);
             std::string tail = at == std::string::npos ? "" : rest.substr(at + std::strlen(word));
             if (at != std::string::npos)
@@ -243,9 +244,11 @@ TEST(Translations, EveryTableAgainstEnglish)
         ASSERT_NE(set, sets.end()) << "no id set for " << d->code;
         // Rows whose line breaks the language's own rules set apart from English.
         const auto exceptions = sets.find(std::string(d->code) + " newline_exceptions");
-        const std::set<uint32_t> newline_exceptions = exceptions == sets.end() ? std::set<uint32_t>{} : exceptions->second;
+        const std::set<uint32_t> newline_exceptions =
+            exceptions == sets.end() ? std::set<uint32_t>{} : exceptions->second;
         const auto latin = sets.find(std::string(d->code) + " latin_names");
-        const std::set<uint32_t> allowed_latin = latin == sets.end() ? std::set<uint32_t>{} : latin->second;
+        const std::set<uint32_t> allowed_latin =
+            latin == sets.end() ? std::set<uint32_t>{} : latin->second;
         const auto rules_it = sets.find(std::string(d->code) + " rules");
         const bool no_newline = rules_it != sets.end() && rules_it->second.count(1);
         const bool no_leading_blank = rules_it != sets.end() && rules_it->second.count(2);
@@ -264,11 +267,14 @@ TEST(Translations, EveryTableAgainstEnglish)
             const std::vector<uint32_t> cps = code_points(t);
             if (ascii_punctuation)
                 for (uint32_t c : cps)
-                    EXPECT_FALSE(c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2000 && c <= 0x206F))
+                    EXPECT_FALSE(c == 0xA0 || c == 0xAB || c == 0xBB ||
+                                 (c >= 0x2000 && c <= 0x206F))
                         << id << ": " << t;
             // A row with letters holds letters of the language's script; names stay in Latin.
-            if (cyrillic && std::any_of(cps.begin(), cps.end(), [](uint32_t c) { return c < 0x80 && std::isalpha(c); }))
-                EXPECT_TRUE(std::any_of(cps.begin(), cps.end(), [](uint32_t c) { return c >= 0x400 && c <= 0x4FF; }) ||
+            if (cyrillic && std::any_of(cps.begin(), cps.end(),
+                                        [](uint32_t c) { return c < 0x80 && std::isalpha(c); }))
+                EXPECT_TRUE(std::any_of(cps.begin(), cps.end(),
+                                        [](uint32_t c) { return c >= 0x400 && c <= 0x4FF; }) ||
                             allowed_latin.count(id))
                     << id << ": " << t;
             EXPECT_TRUE(set->second.count(id)) << id << " is outside the table's ids: " << t;
@@ -283,7 +289,8 @@ TEST(Translations, EveryTableAgainstEnglish)
                     EXPECT_NE(letters(t), letters(en)) << id << ": " << t;
                 }
                 if (!newline_exceptions.count(id) && !no_newline)
-                    EXPECT_EQ(std::count(t, t + std::strlen(t), '\n'), std::count(en, en + std::strlen(en), '\n'))
+                    EXPECT_EQ(std::count(t, t + std::strlen(t), '\n'),
+                              std::count(en, en + std::strlen(en), '\n'))
                         << id << ": " << t;
             }
             else
@@ -304,7 +311,9 @@ TEST(Translations, EveryHelpTableAgainstEnglish)
     for (uint32_t lang = 0; lang < MSG_LANGUAGE_LAST; lang++)
     {
         const msg_language_desc *d = msg_language_desc_get(lang);
-        const msg_help_index *help = lang == MSG_LANGUAGE_ENGLISH ? &msg_help_en_index() : d ? d->help : nullptr;
+        const msg_help_index *help = lang == MSG_LANGUAGE_ENGLISH ? &msg_help_en_index()
+                                     : d                          ? d->help
+                                                                  : nullptr;
         if (!help)
             continue;
         SCOPED_TRACE(d ? d->code : "en");
@@ -315,7 +324,8 @@ TEST(Translations, EveryHelpTableAgainstEnglish)
             if (!r)
                 continue;
             if (d)
-                EXPECT_TRUE(set != sets.end() && set->second.count(id)) << id << " is outside the help ids";
+                EXPECT_TRUE(set != sets.end() && set->second.count(id))
+                    << id << " is outside the help ids";
             size_t nargs = 0;
             while (nargs < MSG_HELP_ARGS && r->args[nargs])
                 nargs++;
@@ -325,7 +335,8 @@ TEST(Translations, EveryHelpTableAgainstEnglish)
                 if (!t)
                     continue;
                 EXPECT_TRUE(valid_utf8(t)) << id;
-                const bool format = r->kind == msg_help_kind::composed || (r->kind == msg_help_kind::lead && i == 1);
+                const bool format = r->kind == msg_help_kind::composed ||
+                                    (r->kind == msg_help_kind::lead && i == 1);
                 const auto conv = conversions(t);
                 if (format)
                     EXPECT_EQ(conv, std::vector<std::string>(nargs, "%s")) << id << ": " << t;
@@ -366,9 +377,11 @@ TEST(Translations, HelpEntriesInTheirListedLanguage)
     } langs[] = {
         {"ja", MSG_LANGUAGE_JAPANESE,
          [](uint32_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF); }},
-        {"vi", MSG_LANGUAGE_VIETNAMESE, [](uint32_t c) { return (c >= 0xC0 && c <= 0x1B0) || (c >= 0x1EA0 && c <= 0x1EF9); }},
+        {"vi", MSG_LANGUAGE_VIETNAMESE,
+         [](uint32_t c) { return (c >= 0xC0 && c <= 0x1B0) || (c >= 0x1EA0 && c <= 0x1EF9); }},
     };
-    auto help_text = [](const msg_help_index &h, uint32_t id) {
+    auto help_text = [](const msg_help_index &h, uint32_t id)
+    {
         char buf[8192] = "";
         EXPECT_EQ(msg_help_run(h, id, buf, sizeof(buf)), 0) << id;
         return std::string(buf);
@@ -379,7 +392,8 @@ TEST(Translations, HelpEntriesInTheirListedLanguage)
         const msg_language_desc *d = msg_language_desc_get(l.language);
         ASSERT_TRUE(d && d->help);
         size_t listed = 0;
-        for (const std::string kind : {"help_english", "help_native", "help_mixed", "help_reworded"})
+        for (const std::string kind :
+             {"help_english", "help_native", "help_mixed", "help_reworded"})
         {
             const auto it = sets.find(std::string(l.code) + " " + kind);
             if (it == sets.end())
@@ -389,20 +403,24 @@ TEST(Translations, HelpEntriesInTheirListedLanguage)
                 listed++;
                 ASSERT_TRUE(d->help->rows[id]) << kind << " " << id;
                 EXPECT_EQ(d->help->rows[id]->kind, msg_help_kind::plain) << id;
-                const std::string t = help_text(*d->help, id), en = help_text(msg_help_en_index(), id);
+                const std::string t = help_text(*d->help, id),
+                                  en = help_text(msg_help_en_index(), id);
                 const std::vector<uint32_t> cps = code_points(t.c_str());
                 if (kind == "help_english")
                     EXPECT_EQ(t, en) << id;
                 else if (kind == "help_reworded")
                 {
                     EXPECT_NE(letters(t.c_str()), letters(en.c_str())) << id << ": " << t;
-                    EXPECT_TRUE(std::all_of(cps.begin(), cps.end(), [](uint32_t c) { return c < 0x80; })) << id << ": " << t;
+                    EXPECT_TRUE(
+                        std::all_of(cps.begin(), cps.end(), [](uint32_t c) { return c < 0x80; }))
+                        << id << ": " << t;
                 }
                 else
                 {
                     EXPECT_NE(t, en) << id;
                     EXPECT_TRUE(std::any_of(cps.begin(), cps.end(), l.own)) << id << ": " << t;
-                    EXPECT_TRUE(std::none_of(cps.begin(), cps.end(), [](uint32_t c) { return c >= 0x300 && c <= 0x36F; }))
+                    EXPECT_TRUE(std::none_of(cps.begin(), cps.end(),
+                                             [](uint32_t c) { return c >= 0x300 && c <= 0x36F; }))
                         << id << ": combining mark in " << t;
                 }
             }
@@ -423,7 +441,8 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
         const char *code;
         uint32_t first, last; // the script's block
         bool ascii_digits;    // digits written as ASCII, never in the script's own forms
-    } scripts[] = {{"ar", 0x600, 0x6FF, true}, {"fa", 0x600, 0x6FF, false}, {"he", 0x590, 0x5FF, true}};
+    } scripts[] = {
+        {"ar", 0x600, 0x6FF, true}, {"fa", 0x600, 0x6FF, false}, {"he", 0x590, 0x5FF, true}};
     size_t checked = 0;
     for (uint32_t lang = 0; lang < MSG_LANGUAGE_LAST + 1; lang++)
     {
@@ -439,7 +458,8 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
             if (std::strcmp(s.code, "he") == 0)
                 EXPECT_NE(d->texts->texts[60], nullptr) << "Hebrew 60 is missing";
             const auto latin = sets.find(std::string(d->code) + " latin_names");
-            const std::set<uint32_t> allowed_latin = latin == sets.end() ? std::set<uint32_t>{} : latin->second;
+            const std::set<uint32_t> allowed_latin =
+                latin == sets.end() ? std::set<uint32_t>{} : latin->second;
             for (uint32_t id = 0; id < MSG_TABLE_IDS; id++)
             {
                 const char *t = d->texts->texts[id];
@@ -457,8 +477,8 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                 }
                 for (uint32_t c : cps)
                 {
-                    EXPECT_FALSE(c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
-                                 (c >= 0x2066 && c <= 0x2069))
+                    EXPECT_FALSE(c == 0x200E || c == 0x200F || c == 0x061C ||
+                                 (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
                         << id << ": direction mark in " << t;
                     EXPECT_FALSE((c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
                         << id << ": presentation form in " << t;
@@ -467,14 +487,18 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                         EXPECT_FALSE(c == 0x643 || c == 0x64A) << id << ": Arabic letter in " << t;
                     if (s.ascii_digits)
                     {
-                        EXPECT_FALSE((c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)) << id << ": " << t;
+                        EXPECT_FALSE((c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9))
+                            << id << ": " << t;
                     }
                 }
                 for (uint32_t stop : {uint32_t('.'), uint32_t(':'), 0x60Cu, 0x61Bu, 0x61Fu})
                 {
-                    EXPECT_TRUE(cps.empty() || cps[0] != stop) << id << ": punctuation stored first in " << t;
+                    EXPECT_TRUE(cps.empty() || cps[0] != stop)
+                        << id << ": punctuation stored first in " << t;
                 }
-                const bool own = std::any_of(cps.begin(), cps.end(), [&](uint32_t c) { return c >= s.first && c <= s.last; });
+                const bool own =
+                    std::any_of(cps.begin(), cps.end(),
+                                [&](uint32_t c) { return c >= s.first && c <= s.last; });
                 EXPECT_EQ(own, !allowed_latin.count(id)) << id << ": " << t;
             }
         }

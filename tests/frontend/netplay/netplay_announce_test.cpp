@@ -14,10 +14,10 @@
 
 #include "configuration/configuration.h"
 #include "frontend/tasks/loopback_http.h"
-#include "netplay/netplay.h"
-#include "netplay/netplay_lobby.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
+#include "netplay/netplay.h"
+#include "netplay/netplay_lobby.h"
 #include "support/app_process.h"
 
 using namespace std::chrono_literals;
@@ -32,7 +32,9 @@ namespace
 std::string lobby_answer(const std::string &dir, const std::string &path, const std::string &type,
                          const std::string &body)
 {
-    std::ofstream(dir + "/posts.txt", std::ios::binary | std::ios::app) << path << "\n" << type << "\n" << body << "\n";
+    std::ofstream(dir + "/posts.txt", std::ios::binary | std::ios::app) << path << "\n"
+                                                                        << type << "\n"
+                                                                        << body << "\n";
     return read_file(dir + "/reply.txt");
 }
 
@@ -75,7 +77,7 @@ struct relay_listener
 
 class NetplayAnnounce : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         // Taken first: TearDown restores them however early SetUp stops.
@@ -88,9 +90,8 @@ class NetplayAnnounce : public ::testing::Test
         write_file(dir + "/reply.txt", "");
         lobby = std::make_unique<loopback_http::Server>(
             dir + "/www", dir + "/lobby.log",
-            [this](const std::string &path, const std::string &type, const std::string &body) {
-                return lobby_answer(dir, path, type, body);
-            });
+            [this](const std::string &path, const std::string &type, const std::string &body)
+            { return lobby_answer(dir, path, type, body); });
         ASSERT_TRUE(lobby->started());
         netplay_lobby_set_base(lobby->url().c_str());
     }
@@ -135,7 +136,8 @@ TEST_F(NetplayAnnounce, TheLobbyReceivesTheFormEncodedAsPosted)
     ASSERT_TRUE(run());
     EXPECT_EQ(read_file(dir + "/posts.txt"),
               "/add/\napplication/x-www-form-urlencoded\n"
-              "username=A%20%26%20B&core_name=Test%20Core&core_version=1.0&game_name=content.bin&game_crc=0000ABCD"
+              "username=A%20%26%20B&core_name=Test%20Core&core_version=1.0&game_name=content.bin&"
+              "game_crc=0000ABCD"
               "&port=55435&mitm_server=nyc&has_password=0&has_spectate_password=0&force_mitm=0"
               "&quorvane_version=0.1.0&frontend=uwp%20x86_64&subsystem_name=N/A\n");
 }
@@ -149,13 +151,15 @@ TEST_F(NetplayAnnounce, ARelayInTheReplyIsJoinedOnlyWhenOneWasAskedFor)
         SCOPED_TRACE(asked ? "asked for a relay" : "did not ask");
         relay_listener relay;
         ASSERT_NE(relay.port, 0u);
-        write_file(dir + "/reply.txt", "status=OK\nmitm_ip=127.0.0.1\nmitm_port=" + std::to_string(relay.port) + "\n");
+        write_file(dir + "/reply.txt",
+                   "status=OK\nmitm_ip=127.0.0.1\nmitm_port=" + std::to_string(relay.port) + "\n");
         host_settings()->bools.netplay_use_mitm_server = asked;
         netplay_announce_info info = room();
         info.force_mitm = asked;
         ASSERT_TRUE(netplay_announce_post(&info));
         ASSERT_TRUE(run());
-        ASSERT_NE(read_file(dir + "/posts.txt").find(asked ? "&force_mitm=1&" : "&force_mitm=0&"), std::string::npos);
+        ASSERT_NE(read_file(dir + "/posts.txt").find(asked ? "&force_mitm=1&" : "&force_mitm=0&"),
+                  std::string::npos);
         unsigned connect_port = 0;
         const char *connect = netplay_connect_address(&connect_port);
         if (!asked)
@@ -165,7 +169,8 @@ TEST_F(NetplayAnnounce, ARelayInTheReplyIsJoinedOnlyWhenOneWasAskedFor)
             EXPECT_TRUE(connect == nullptr || connect_port != relay.port);
             continue;
         }
-        EXPECT_TRUE(relay.connected_within(app_process::hang_guard)) << "nobody connected to the relay";
+        EXPECT_TRUE(relay.connected_within(app_process::hang_guard))
+            << "nobody connected to the relay";
         ASSERT_NE(connect, nullptr);
         EXPECT_STREQ(connect, "127.0.0.1");
         EXPECT_EQ(connect_port, relay.port);

@@ -23,13 +23,15 @@ const uint32_t NAK[2] = {NETPLAY_CMD_NAK, 0};
 bool answered_nak(const raw_session &s)
 {
     std::string got = s.received();
-    return got.size() >= 8 && word_at(got, got.size() / 4 - 2) == NAK[0] && word_at(got, got.size() / 4 - 1) == 0;
+    return got.size() >= 8 && word_at(got, got.size() / 4 - 2) == NAK[0] &&
+           word_at(got, got.size() / 4 - 1) == 0;
 }
 
 // Adds a second connection in a grown slot array; returns the test's end of it.
 int add_connection(raw_session &s, int mode)
 {
-    s.np->connections = (netplay_connection *)std::realloc(s.np->connections, 2 * sizeof(netplay_connection));
+    s.np->connections =
+        (netplay_connection *)std::realloc(s.np->connections, 2 * sizeof(netplay_connection));
     s.conn = &s.np->connections[0];
     netplay_connection *other = &s.np->connections[1];
     std::memset(other, 0, sizeof(*other));
@@ -67,8 +69,9 @@ TEST(NetplayCommands, InputIsStoredOnceTheCommandHasFullyArrived)
     server_with_player s;
     bool had_input = false;
     // One byte of the header, then the rest: nothing happens until it is all there.
-    const uint32_t cmd[] = {htonl(NETPLAY_CMD_INPUT), htonl(24), htonl(5), htonl(9), htonl(0x8001), htonl(0x11112222),
-                            htonl(0x33334444), htonl(0x55556666)};
+    const uint32_t cmd[] = {
+        htonl(NETPLAY_CMD_INPUT), htonl(24),         htonl(5),         htonl(9), htonl(0x8001),
+        htonl(0x11112222),        htonl(0x33334444), htonl(0x55556666)};
     s.send_bytes(cmd, 1);
     ASSERT_TRUE(netplay_get_cmd(s.np, s.conn, &had_input));
     EXPECT_FALSE(had_input);
@@ -133,7 +136,8 @@ TEST(NetplayCommands, APlayersPauseStopsEveryoneUntilItResumes)
     int other_peer = add_connection(s, NETPLAY_CONN_PLAYER);
     netplay_connection *other = &s.np->connections[1];
 
-    std::string pause = std::string("\0\0\0\x43\0\0\0\x20", 8) + std::string("Whatever", 8) + std::string(24, '\0');
+    std::string pause =
+        std::string("\0\0\0\x43\0\0\0\x20", 8) + std::string("Whatever", 8) + std::string(24, '\0');
     s.send_bytes(pause.data(), pause.size());
     ASSERT_TRUE(s.get_cmd());
     EXPECT_TRUE(s.conn->paused);
@@ -193,11 +197,20 @@ TEST(NetplayCommands, MalformedCommandsAreRefused)
 {
     const malformed_case cases[] = {
         {"input too short", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_INPUT, 4, 5}},
-        {"input from a spectator", true, NETPLAY_CONN_SPECTATOR, {NETPLAY_CMD_INPUT, 24, 5, 1, 0, 0, 0}},
+        {"input from a spectator",
+         true,
+         NETPLAY_CONN_SPECTATOR,
+         {NETPLAY_CMD_INPUT, 24, 5, 1, 0, 0, 0}},
         {"input of the wrong size", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_INPUT, 12, 5, 1, 0}},
-        {"input size overflowing", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_INPUT, 0xFFFFFFFCu, 5, 1}},
+        {"input size overflowing",
+         true,
+         NETPLAY_CONN_PLAYER,
+         {NETPLAY_CMD_INPUT, 0xFFFFFFFCu, 5, 1}},
         {"input out of order", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_INPUT, 24, 6, 1, 0, 0, 0}},
-        {"input for client 32", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_INPUT, 24, 5, 32, 0, 0, 0}},
+        {"input for client 32",
+         false,
+         NETPLAY_CONN_PLAYER,
+         {NETPLAY_CMD_INPUT, 24, 5, 32, 0, 0, 0}},
         {"input for a non-player", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_INPUT, 8, 5, 3}},
         {"no-input to a server", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_NOINPUT, 4, 0}},
         {"no-input of the wrong size", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_NOINPUT, 8, 0, 0}},
@@ -209,18 +222,28 @@ TEST(NetplayCommands, MalformedCommandsAreRefused)
         {"an unknown command", true, NETPLAY_CONN_PLAYER, {0x99, 0}},
         {"pause of the wrong size", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_PAUSE, 8, 0, 0}},
         {"resume with a payload", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_RESUME, 4, 0}},
-        {"a state transfer, not handled yet", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_LOAD_SAVESTATE, 8, 0, 0}},
+        {"a state transfer, not handled yet",
+         false,
+         NETPLAY_CONN_PLAYER,
+         {NETPLAY_CMD_LOAD_SAVESTATE, 8, 0, 0}},
         {"spectate with a payload", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_SPECTATE, 4, 0}},
         {"spectate from a spectator", true, NETPLAY_CONN_SPECTATOR, {NETPLAY_CMD_SPECTATE, 0}},
         {"play of the wrong size", true, NETPLAY_CONN_SPECTATOR, {NETPLAY_CMD_PLAY, 0}},
         {"play to a client", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_PLAY, 4, 0}},
         {"mode to a server", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE, 60}},
         {"mode of the wrong size", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE, 8, 2, 1}},
-        {"mode for client 32", false, NETPLAY_CONN_PLAYER,
+        {"mode for client 32",
+         false,
+         NETPLAY_CONN_PLAYER,
          {NETPLAY_CMD_MODE, 60, 2, 32, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"mode that makes me play out of order", false, NETPLAY_CONN_PLAYER,
+        {"mode that makes me play out of order",
+         false,
+         NETPLAY_CONN_PLAYER,
          {NETPLAY_CMD_MODE, 60, 3, 0xC0000001u, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"mode refused of the wrong size", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE_REFUSED, 0}},
+        {"mode refused of the wrong size",
+         false,
+         NETPLAY_CONN_PLAYER,
+         {NETPLAY_CMD_MODE_REFUSED, 0}},
         {"mode refused to a server", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE_REFUSED, 4, 1}},
     };
     for (const malformed_case &c : cases)
@@ -268,7 +291,8 @@ TEST(NetplayCommands, AJoiningPlayerIsAnnouncedInTheCurrentLanguage)
         s.send_words({NETPLAY_CMD_PLAY, 4, 0});
         EXPECT_TRUE(s.get_cmd());
         const char *own = msg_text_lang(lang, MSG_ID_HAS_JOINED_AS_PLAYER);
-        const char *format = std::strcmp(own, "null") != 0 ? own : msg_text_en(MSG_ID_HAS_JOINED_AS_PLAYER);
+        const char *format =
+            std::strcmp(own, "null") != 0 ? own : msg_text_en(MSG_ID_HAS_JOINED_AS_PLAYER);
         char expected[256];
         std::snprintf(expected, sizeof(expected), format, (int)NETPLAY_NICK_LEN, "Ada", 1u);
         const std::vector<std::string> shown = shown_messages();
@@ -288,7 +312,7 @@ TEST(NetplayCommands, APlayRequestIsSeatedOnAFreeDeviceOrRefusedWithAReason)
     {
         const char *what;
         bool may_play;
-        uint32_t taken; // device_clients of device 0
+        uint32_t taken;  // device_clients of device 0
         uint32_t reason; // 0: seated
     } cases[] = {
         {"seated on the free device", true, 0, 0},
@@ -459,7 +483,8 @@ TEST(NetplayFrames, AFrameAtOrAfterTheConfirmedOneIsNotRecycled)
 TEST(NetplayCommands, SlavesAreSeatedWhenAskedForOrRequired)
 {
     settings_t *settings = config_get_ptr();
-    const bool allow = settings->bools.netplay_allow_slaves, require = settings->bools.netplay_require_slaves;
+    const bool allow = settings->bools.netplay_allow_slaves,
+               require = settings->bools.netplay_require_slaves;
     struct
     {
         const char *what;
@@ -511,7 +536,8 @@ TEST(NetplayCommands, TheServerFillsInASlavesInputAndSendsItToEveryone)
     ASSERT_TRUE(netplay_frame_prepare(np, before, 4));
     netplay_input_entry_take(&before->actual[1], 1, 1)->data[0] = 0x30;
 
-    auto input_sent = [&](int fd) {
+    auto input_sent = [&](int fd)
+    {
         netplay_flush_all(np, nullptr);
         char buf[256];
         ssize_t n = read(fd, buf, sizeof(buf));

@@ -13,11 +13,11 @@
 
 #include "configuration/configuration.h"
 #include "database/playlist.h"
-#include "netplay/netplay.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
-#include "support/app_process.h"
+#include "netplay/netplay.h"
 #include "netplay/task_netplay_crc_scan.h"
+#include "support/app_process.h"
 
 using namespace std::chrono_literals;
 
@@ -32,12 +32,13 @@ struct entry
 
 class ContentSearch : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/netplay_search_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/playlists'").c_str()), 0);
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/playlists'").c_str()),
+                  0);
     }
     std::string playlist(const std::string &name, const std::vector<entry> &entries)
     {
@@ -83,8 +84,10 @@ class ContentSearch : public ::testing::Test
 
 TEST_F(ContentSearch, ARoomsContentIsFoundByCrcElseByNameWithAnExtensionTheCoreTakes)
 {
-    std::string first = playlist("first.vpl", {{"/games/Other.bin", "11111111|crc"}, {"/games/Game.zip", nullptr}});
-    std::string second = playlist("second.vpl", {{"/games/Renamed.bin", "0000ABCD|crc"}, {"/games/Game.tst", nullptr}});
+    std::string first =
+        playlist("first.vpl", {{"/games/Other.bin", "11111111|crc"}, {"/games/Game.zip", nullptr}});
+    std::string second = playlist(
+        "second.vpl", {{"/games/Renamed.bin", "0000ABCD|crc"}, {"/games/Game.tst", nullptr}});
     std::string not_a_playlist = dir + "/playlists/notes.txt";
     app_process::write_file(not_a_playlist, "/games/Game.bin\n");
     struct
@@ -96,7 +99,11 @@ TEST_F(ContentSearch, ARoomsContentIsFoundByCrcElseByNameWithAnExtensionTheCoreT
         const char *found; // null: nothing
     } cases[] = {
         {"by CRC, whatever the name", "Nothing", 0x0000ABCD, {first, second}, "/games/Renamed.bin"},
-        {"by name: .zip is not the core's, .tst is", "Game", 0x12345678, {first, second}, "/games/Game.tst"},
+        {"by name: .zip is not the core's, .tst is",
+         "Game",
+         0x12345678,
+         {first, second},
+         "/games/Game.tst"},
         {"only .vpl files are read", "Game", 0x12345678, {not_a_playlist}, nullptr},
         {"a name matches only as a whole", "Gam", 0x12345678, {first, second}, nullptr},
         {"nothing", "Missing", 0x12345678, {first, second}, nullptr},
@@ -158,18 +165,21 @@ TEST_F(ContentSearch, RoomsThatNeedNoSearchOrCannotBeSearched)
 
 TEST_F(ContentSearch, ASubsystemRoomNeedsEveryOneOfItsContents)
 {
-    std::string pl = playlist("s.vpl", {{"/games/base.bin", nullptr}, {"/games/addon.tst", nullptr}});
+    std::string pl =
+        playlist("s.vpl", {{"/games/base.bin", nullptr}, {"/games/addon.tst", nullptr}});
     for (bool complete : {true, false})
     {
         SCOPED_TRACE(complete ? "every name found" : "one name missing");
-        netplay_crc_scan_state s = room(complete ? "base.bin|addon.tst" : "base.bin|missing.tst", 0);
+        netplay_crc_scan_state s =
+            room(complete ? "base.bin|addon.tst" : "base.bin|missing.tst", 0);
         s.subsystem = "pair";
         s.playlists = {pl};
         netplay_crc_scan_search(&s, nullptr, nullptr);
         EXPECT_EQ(s.found, complete);
         if (complete)
         {
-            EXPECT_EQ(s.content_paths, (std::vector<std::string>{"/games/base.bin", "/games/addon.tst"}));
+            EXPECT_EQ(s.content_paths,
+                      (std::vector<std::string>{"/games/base.bin", "/games/addon.tst"}));
             EXPECT_EQ(s.names, "/games/base.bin|/games/addon.tst");
         }
         else
@@ -185,7 +195,8 @@ void record_progress(void *ctx, int percent)
 TEST_F(ContentSearch, ProgressIsTheShareOfThePlaylistSearched)
 {
     netplay_crc_scan_state s = room("Last", 0x12345678);
-    s.playlists = {playlist("three.vpl", {{"/g/A.bin", nullptr}, {"/g/B.bin", nullptr}, {"/g/Last.bin", nullptr}})};
+    s.playlists = {playlist(
+        "three.vpl", {{"/g/A.bin", nullptr}, {"/g/B.bin", nullptr}, {"/g/Last.bin", nullptr}})};
     std::vector<int> seen;
     netplay_crc_scan_search(&s, record_progress, &seen);
     EXPECT_EQ(seen, (std::vector<int>{33, 66, 100}));
@@ -208,13 +219,15 @@ TEST_F(ContentSearch, ASearchWithoutAMatchRecordsTheRoomsAddressFromItsCompletio
 {
     settings_t saved = *host_settings();
     playlist("one.vpl", {{"/games/Other.bin", "11111111|crc"}});
-    std::snprintf(host_settings()->paths.playlist_directory, sizeof(host_settings()->paths.playlist_directory), "%s",
+    std::snprintf(host_settings()->paths.playlist_directory,
+                  sizeof(host_settings()->paths.playlist_directory), "%s",
                   (dir + "/playlists").c_str());
     host_settings()->paths.content_history_path[0] = '\0';
     task_queue_set_threaded(false);
     task_queue_init(false, nullptr);
     netplay_set_connect_address(nullptr, 0);
-    ASSERT_TRUE(task_push_netplay_crc_scan(0x0000ABCD, "Game", "198.51.100.4|4000", "Test Core", "N/A"));
+    ASSERT_TRUE(
+        task_push_netplay_crc_scan(0x0000ABCD, "Game", "198.51.100.4|4000", "Test Core", "N/A"));
     unsigned port = 0;
     EXPECT_EQ(netplay_connect_address(&port), nullptr) << "nothing happens before the completion";
     deadline d{std::chrono::steady_clock::now() + 20s};

@@ -25,7 +25,8 @@
 namespace
 {
 
-const netplay_discovery_game game = {"0.1.0", "uwp x86_64", "testcore", "1.0", "a.z64|b.z64", "disk", 0xFFFF0001u};
+const netplay_discovery_game game = {"0.1.0",       "uwp x86_64", "testcore", "1.0",
+                                     "a.z64|b.z64", "disk",       0xFFFF0001u};
 
 uint32_t word(const uint8_t *p)
 {
@@ -84,7 +85,8 @@ TEST(NetplayDiscovery, MalformedAnswersAreSkippedAndFieldsAreBounded)
     ASSERT_TRUE(netplay_discovery_parse_answer(packet, sizeof(packet), &host));
     EXPECT_EQ(std::strlen(host.nick), 31u);
     EXPECT_EQ(std::strlen(host.content), 255u);
-    EXPECT_EQ(std::strlen(host.subsystem_name), 32u); // its whole field, terminated in the wider record
+    EXPECT_EQ(std::strlen(host.subsystem_name),
+              32u); // its whole field, terminated in the wider record
     EXPECT_EQ(host.content_crc, 0);
 }
 
@@ -121,7 +123,8 @@ std::string lan_address()
     for (unsigned i = 0; i < list.count && found.empty(); i++)
     {
         struct in_addr a;
-        if (inet_pton(AF_INET, list.entries[i].host, &a) == 1 && std::strncmp(list.entries[i].host, "127.", 4) != 0)
+        if (inet_pton(AF_INET, list.entries[i].host, &a) == 1 &&
+            std::strncmp(list.entries[i].host, "127.", 4) != 0)
             found = list.entries[i].host;
     }
     net_interfaces_free(&list);
@@ -171,11 +174,12 @@ TEST(NetplayDiscovery, AHostAnswersAQueryFromItsSubnetOverUdp)
     {
         const uint8_t *data;
         size_t size;
-    } datagrams[] = {{query, 7}, {wrong_magic, sizeof(query)}, {wrong_protocol, sizeof(query)},
+    } datagrams[] = {{query, 7},  {wrong_magic, sizeof(query)},  {wrong_protocol, sizeof(query)},
                      {query, 40}, {other_subnet, sizeof(query)}, {query, sizeof(query)}};
     for (const auto &d : datagrams)
-        ASSERT_EQ(sendto(querier, d.data, d.size, 0, (struct sockaddr *)&host_addr, sizeof(host_addr)),
-                  (ssize_t)d.size);
+        ASSERT_EQ(
+            sendto(querier, d.data, d.size, 0, (struct sockaddr *)&host_addr, sizeof(host_addr)),
+            (ssize_t)d.size);
     struct pollfd pfd = {querier, POLLIN, 0};
     bool answered = false;
     for (int i = 0; i < 200 && !answered; i++)
@@ -198,8 +202,10 @@ TEST(NetplayDiscovery, AHostAnswersAQueryFromItsSubnetOverUdp)
     struct sockaddr_in client_addr = host_addr;
     client_addr.sin_port = htons(netplay_discovery_client_port());
     ASSERT_NE(client_addr.sin_port, 0);
-    sendto(querier, answer, NETPLAY_DISCOVERY_PACKET_SIZE - 1, 0, (struct sockaddr *)&client_addr, sizeof(client_addr));
-    sendto(querier, answer, NETPLAY_DISCOVERY_PACKET_SIZE, 0, (struct sockaddr *)&client_addr, sizeof(client_addr));
+    sendto(querier, answer, NETPLAY_DISCOVERY_PACKET_SIZE - 1, 0, (struct sockaddr *)&client_addr,
+           sizeof(client_addr));
+    sendto(querier, answer, NETPLAY_DISCOVERY_PACKET_SIZE, 0, (struct sockaddr *)&client_addr,
+           sizeof(client_addr));
     netplay_host_list *list = nullptr;
     ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES, nullptr));
     for (int i = 0; i < 200 && (!list || list->size == 0); i++)
@@ -236,7 +242,8 @@ TEST(NetplayDiscovery, FloodingAnswersDoNotGrowTheHostListWithoutEnd)
     } cases[] = {
         {"one host answering again and again", 1, 1},
         {"a few hosts", 5, 5},
-        {"more ports than the list keeps", 3 * NETPLAY_DISCOVERY_MAX_HOSTS, NETPLAY_DISCOVERY_MAX_HOSTS},
+        {"more ports than the list keeps", 3 * NETPLAY_DISCOVERY_MAX_HOSTS,
+         NETPLAY_DISCOVERY_MAX_HOSTS},
     };
     for (const auto &c : cases)
     {
@@ -249,12 +256,14 @@ TEST(NetplayDiscovery, FloodingAnswersDoNotGrowTheHostListWithoutEnd)
             for (unsigned p = 0; p < c.ports; p++)
             {
                 uint8_t answer[NETPLAY_DISCOVERY_PACKET_SIZE];
-                netplay_discovery_build_answer(answer, "192.168.1.5", (uint16_t)(40000 + p), "Flood", &game);
+                netplay_discovery_build_answer(answer, "192.168.1.5", (uint16_t)(40000 + p),
+                                               "Flood", &game);
                 ASSERT_EQ(sendto(sender, answer, sizeof(answer), 0, (struct sockaddr *)&client_addr,
                                  sizeof(client_addr)),
                           (ssize_t)sizeof(answer));
                 if (p % 16 == 15 || p + 1 == c.ports)
-                    ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
+                    ASSERT_TRUE(
+                        netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
             }
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->size, c.expected);
@@ -292,7 +301,8 @@ TEST(NetplayDiscovery, ALanScanEmptiesTheListAndBroadcastsTheQuery)
     client_addr.sin_family = AF_INET;
     client_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     client_addr.sin_port = htons(netplay_discovery_client_port());
-    sendto(listener, answer, sizeof(answer), 0, (struct sockaddr *)&client_addr, sizeof(client_addr));
+    sendto(listener, answer, sizeof(answer), 0, (struct sockaddr *)&client_addr,
+           sizeof(client_addr));
     netplay_host_list *list = nullptr;
     for (int i = 0; i < 200 && (!list || list->size == 0); i++)
     {
@@ -393,9 +403,11 @@ TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
     std::string dir = app_process::test_home() + "/discovery_host";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     app_process::write_file(dir + "/content.bin", std::string(700, 'd'));
-    app_process::write_file(dir + "/app.cfg", "video_driver = \"null\"\naudio_driver = \"null\"\n"
-                                              "config_save_on_exit = \"false\"\nnetplay_public_announce = \"false\"\n"
-                                              "netplay_nat_traversal = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
+    app_process::write_file(
+        dir + "/app.cfg",
+        "video_driver = \"null\"\naudio_driver = \"null\"\n"
+        "config_save_on_exit = \"false\"\nnetplay_public_announce = \"false\"\n"
+        "netplay_nat_traversal = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
     uint16_t udp = free_udp_port();
     int tcp_probe = socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in a = {};
@@ -406,11 +418,12 @@ TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
     getsockname(tcp_probe, (struct sockaddr *)&a, &len);
     unsigned tcp = ntohs(a.sin_port);
     close(tcp_probe);
-    app_process::Process host({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", dir + "/app.cfg", dir + "/content.bin", "-v",
-                               "--log-file=" + dir + "/log.txt", "-H", "--port=" + std::to_string(tcp),
-                               "--nick=LanFrontend"},
+    app_process::Process host({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", dir + "/app.cfg",
+                               dir + "/content.bin", "-v", "--log-file=" + dir + "/log.txt", "-H",
+                               "--port=" + std::to_string(tcp), "--nick=LanFrontend"},
                               dir + "/stdout.txt",
-                              {"XDG_DATA_HOME=" + dir + "/data", "QUORVANE_NETPLAY_DISCOVERY_PORT=" + std::to_string(udp)});
+                              {"XDG_DATA_HOME=" + dir + "/data",
+                               "QUORVANE_NETPLAY_DISCOVERY_PORT=" + std::to_string(udp)});
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(app_process::wait_for_text(dir + "/log.txt", "Waiting for client"));
 
@@ -424,22 +437,27 @@ TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
         // A query is sent again every half second until the host has answered (a datagram may
         // arrive before the host's first frame).
         auto last_query = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-        bool found = app_process::wait_until([&] {
-            if (std::chrono::steady_clock::now() - last_query > std::chrono::milliseconds(500))
+        bool found = app_process::wait_until(
+            [&]
             {
-                netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY, nullptr);
-                last_query = std::chrono::steady_clock::now();
-            }
-            return listed("LanFrontend") != nullptr || host.ended();
-        });
+                if (std::chrono::steady_clock::now() - last_query > std::chrono::milliseconds(500))
+                {
+                    netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY, nullptr);
+                    last_query = std::chrono::steady_clock::now();
+                }
+                return listed("LanFrontend") != nullptr || host.ended();
+            });
         ASSERT_TRUE(found);
         const netplay_host *h = listed("LanFrontend");
         ASSERT_NE(h, nullptr) << app_process::read_file(dir + "/log.txt");
         EXPECT_EQ(h->port, tcp);
         EXPECT_STREQ(h->address, ours.c_str());
-        EXPECT_EQ(std::string(h->content).rfind("content", 0), 0u) << h->content; // the content's base name
+        EXPECT_EQ(std::string(h->content).rfind("content", 0), 0u)
+            << h->content; // the content's base name
     }
-    EXPECT_NE(app_process::read_file(dir + "/log.txt").find("[Discovery] Sending reply to 127.0.0.1"), std::string::npos);
+    EXPECT_NE(
+        app_process::read_file(dir + "/log.txt").find("[Discovery] Sending reply to 127.0.0.1"),
+        std::string::npos);
     host.signal(SIGTERM);
     EXPECT_TRUE(host.wait_exit());
     netplay_discovery_set_query_target(nullptr);
@@ -478,7 +496,8 @@ TEST(NetplayDiscovery, AFloodOfJunkQueriesKeepsTheLogSmall)
         {
             to.sin_port = htons(port);
             junk[4] = (uint8_t)sent;
-            ASSERT_EQ(sendto(sender, junk, sizeof(junk), 0, (struct sockaddr *)&to, sizeof(to)), (ssize_t)sizeof(junk));
+            ASSERT_EQ(sendto(sender, junk, sizeof(junk), 0, (struct sockaddr *)&to, sizeof(to)),
+                      (ssize_t)sizeof(junk));
         }
         ASSERT_TRUE(netplay_discovery_answer(&np, &game));
     }
@@ -488,7 +507,8 @@ TEST(NetplayDiscovery, AFloodOfJunkQueriesKeepsTheLogSmall)
         lines += ch == '\n';
     EXPECT_GE(lines, 8u);
     EXPECT_LT(lines, 30u) << discovery_log;
-    EXPECT_NE(discovery_log.find("[Discovery] Invalid query (2048 so far)"), std::string::npos) << discovery_log;
+    EXPECT_NE(discovery_log.find("[Discovery] Invalid query (2048 so far)"), std::string::npos)
+        << discovery_log;
     close(sender);
     netplay_discovery_shutdown();
 }

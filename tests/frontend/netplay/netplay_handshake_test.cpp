@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "netplay_fixture.h"
 #include "configuration/configuration.h"
 #include "host/services/osd_msg.h"
+#include "netplay_fixture.h"
 
 #include <log/log.h>
 #include <queues/message_queue.h>
@@ -41,7 +41,7 @@ bool answer_prompt(netplay_t *np, netplay_connection *conn)
 
 class NetplayHandshake : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         netplay_local_info *info = netplay_local_info_get();
@@ -57,7 +57,10 @@ class NetplayHandshake : public ::testing::Test
         core_sram_size = 8;
         std::memset(port_types, 0, sizeof(port_types));
     }
-    void TearDown() override { *netplay_local_info_get() = netplay_local_info{}; }
+    void TearDown() override
+    {
+        *netplay_local_info_get() = netplay_local_info{};
+    }
 };
 
 std::string header(uint32_t protocol, uint32_t impl, uint32_t salt = 0, uint32_t magic_word = 0)
@@ -236,7 +239,8 @@ TEST_F(NetplayHandshake, APeersNickIsMadeFitToShow)
     } cases[] = {
         {"control characters", "\x1b[31mred\nline2\x07", "?[31mred?line2?"},
         {"a character cut at the end", a29 + "\xe5\x90", a29},
-        {"whole UTF-8 characters", "\xc3\xbcn\xc3\xaf-\xe5\x90\x8d", "\xc3\xbcn\xc3\xaf-\xe5\x90\x8d"},
+        {"whole UTF-8 characters", "\xc3\xbcn\xc3\xaf-\xe5\x90\x8d",
+         "\xc3\xbcn\xc3\xaf-\xe5\x90\x8d"},
     };
     for (const auto &c : cases)
     {
@@ -248,7 +252,8 @@ TEST_F(NetplayHandshake, APeersNickIsMadeFitToShow)
 
     SCOPED_TRACE("the number of a taken nick after a character that would be cut");
     raw_session s(true, NETPLAY_CONN_AWAIT_HEADER);
-    const std::string nick = std::string(26, 'b') + "\xe5\x90\x8d" + "c"; // the character spans bytes 26-28
+    const std::string nick =
+        std::string(26, 'b') + "\xe5\x90\x8d" + "c"; // the character spans bytes 26-28
     std::snprintf(s.np->nick, sizeof(s.np->nick), "%s", nick.c_str());
     core_sram_size = 0;
     server_to_nick(s, nick.c_str());
@@ -383,12 +388,9 @@ TEST_F(NetplayHandshake, WrongPasswordsSlowTheirAddressDown)
         uint64_t held_us; // how long the attempt waits before it is checked
         bool accepted;
     } attempts[] = {
-        {"guess-one", 0, false},
-        {"guess-two", 1000000, false},
-        {"guess-three", 2000000, false},
-        {"guess-four", 4000000, false},
-        {"secret", 8000000, true},
-        {"guess-five", 0, false},
+        {"guess-one", 0, false},         {"guess-two", 1000000, false},
+        {"guess-three", 2000000, false}, {"guess-four", 4000000, false},
+        {"secret", 8000000, true},       {"guess-five", 0, false},
         {"guess-six", 1000000, false},
     };
     raw_session s(true, NETPLAY_CONN_AWAIT_HEADER);
@@ -432,7 +434,8 @@ TEST_F(NetplayHandshake, WrongPasswordsSlowTheirAddressDown)
          at = handshake_log.find("Wrong password from", at + 1))
         logged++;
     EXPECT_EQ(logged, 6u) << handshake_log;
-    EXPECT_NE(handshake_log.find("its next password is checked in 8000 ms"), std::string::npos) << handshake_log;
+    EXPECT_NE(handshake_log.find("its next password is checked in 8000 ms"), std::string::npos)
+        << handshake_log;
     EXPECT_EQ(handshake_log.find("guess"), std::string::npos);
     EXPECT_EQ(handshake_log.find("secret"), std::string::npos);
     for (const std::string &h : hashes)
@@ -442,7 +445,8 @@ TEST_F(NetplayHandshake, WrongPasswordsSlowTheirAddressDown)
 // Drives a client connection to the point where it awaits SYNC.
 void client_to_sync(raw_session &s, uint32_t salt = 0)
 {
-    std::string h = header(5, netplay_impl_magic(), salt) + be({NETPLAY_CMD_NICK, 32}) + padded("Host", 32);
+    std::string h =
+        header(5, netplay_impl_magic(), salt) + be({NETPLAY_CMD_NICK, 32}) + padded("Host", 32);
     s.send_bytes(h.data(), h.size());
     ASSERT_TRUE(s.get_cmd());
     ASSERT_TRUE(s.get_cmd());
@@ -457,7 +461,9 @@ std::string sync_cmd(uint32_t client, const std::string &sram, const char *nick 
 {
     std::string s = be({NETPLAY_CMD_SYNC, 184 + (uint32_t)sram.size(), 1000, client});
     for (uint32_t d = 0; d < 16; d++)
-        s += be({d == 0 ? (uint32_t)VEXA_DEVICE_JOYPAD : d == 1 ? (uint32_t)VEXA_DEVICE_ANALOG : 0u});
+        s += be({d == 0   ? (uint32_t)VEXA_DEVICE_JOYPAD
+                 : d == 1 ? (uint32_t)VEXA_DEVICE_ANALOG
+                          : 0u});
     s += std::string(16, '\0');
     for (uint32_t d = 0; d < 16; d++)
         s += be({d == 0 ? 0x1u : d == 1 ? 0x4u : 0u});
@@ -542,7 +548,8 @@ TEST_F(NetplayHandshake, APausedClientCarriesItsHandshakeOn)
         netplay_serve_joining(s.np);
         EXPECT_FALSE(s.conn->active);
         EXPECT_EQ(s.np->local_mode, NETPLAY_CONN_NONE);
-        std::vector<std::string> expected = {"Netplay disconnected", "The netplay host did not answer in time."};
+        std::vector<std::string> expected = {"Netplay disconnected",
+                                             "The netplay host did not answer in time."};
         EXPECT_EQ(shown_messages(), expected);
         osd_msg_queue_deinit();
     }
@@ -643,14 +650,20 @@ TEST_F(NetplayHandshake, ASaltedHostGetsTheEnteredPasswordsHash)
     ASSERT_TRUE(s.get_cmd());
     std::string got = s.received();
     EXPECT_EQ(got.substr(0, 8), be({NETPLAY_CMD_NICK, 32}));
-    EXPECT_EQ(got.substr(40), be({NETPLAY_CMD_PASSWORD, 64}) +
-                                  "cf32dee804e6582c52b58070a5ef931b37a7f6e134f7b2716919eab514500392");
+    EXPECT_EQ(got.substr(40),
+              be({NETPLAY_CMD_PASSWORD, 64}) +
+                  "cf32dee804e6582c52b58070a5ef931b37a7f6e134f7b2716919eab514500392");
 }
 
 // A host refuses a wrong password by hanging up where its INFO would come; the client says why.
 TEST_F(NetplayHandshake, AHostHangingUpAfterThePasswordMeansItWasWrong)
 {
-    struct Case { const char *name; uint32_t salt; const char *shown; };
+    struct Case
+    {
+        const char *name;
+        uint32_t salt;
+        const char *shown;
+    };
     const Case cases[] = {
         {"salted header, password sent", 0xDEADBEEF, "Incorrect password"},
         {"no password asked", 0, ""},
@@ -661,7 +674,8 @@ TEST_F(NetplayHandshake, AHostHangingUpAfterThePasswordMeansItWasWrong)
         SCOPED_TRACE(c.name);
         osd_msg_queue_init();
         raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
-        std::string h = header(5, netplay_impl_magic(), c.salt) + be({NETPLAY_CMD_NICK, 32}) + padded("Host", 32);
+        std::string h = header(5, netplay_impl_magic(), c.salt) + be({NETPLAY_CMD_NICK, 32}) +
+                        padded("Host", 32);
         s.send_bytes(h.data(), h.size());
         ASSERT_TRUE(s.get_cmd());
         ASSERT_TRUE(s.get_cmd());
@@ -681,7 +695,13 @@ TEST_F(NetplayHandshake, AHostHangingUpAfterThePasswordMeansItWasWrong)
 // password when only that one is set.
 TEST_F(NetplayHandshake, TheConfiguredPasswordAnswersASaltedHost)
 {
-    struct Case { const char *name; const char *play; const char *spectate; const char *sent; };
+    struct Case
+    {
+        const char *name;
+        const char *play;
+        const char *spectate;
+        const char *sent;
+    };
     const Case cases[] = {
         {"play password", "pass word", "watch", "pass word"},
         {"spectate password only", "", "watch", "watch"},
@@ -691,9 +711,10 @@ TEST_F(NetplayHandshake, TheConfiguredPasswordAnswersASaltedHost)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::snprintf(settings->paths.netplay_password, sizeof(settings->paths.netplay_password), "%s", c.play);
-        std::snprintf(settings->paths.netplay_spectate_password, sizeof(settings->paths.netplay_spectate_password),
-                      "%s", c.spectate);
+        std::snprintf(settings->paths.netplay_password, sizeof(settings->paths.netplay_password),
+                      "%s", c.play);
+        std::snprintf(settings->paths.netplay_spectate_password,
+                      sizeof(settings->paths.netplay_spectate_password), "%s", c.spectate);
         netplay_session_prepare(settings);
         raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
         std::string h = header(5, netplay_impl_magic(), 0xDEADBEEF);
@@ -726,7 +747,8 @@ TEST_F(NetplayHandshake, TwoInstancesCompleteTheHandshakeOverLoopback)
         netplay_t *server = netplay_instance_new(nullptr, 0, "Same", 0);
         ASSERT_NE(server, nullptr);
         server->local_frame = 50;
-        netplay_t *client = netplay_instance_new("127.0.0.1", listening_port(server->listen_fd), "Same", 0);
+        netplay_t *client =
+            netplay_instance_new("127.0.0.1", listening_port(server->listen_fd), "Same", 0);
         ASSERT_NE(client, nullptr);
         bool done = false;
         for (int i = 0; i < 1000 && !done; i++)

@@ -19,9 +19,11 @@ int16_t fake_state(unsigned port, unsigned device, unsigned index, unsigned id)
     return it == pressed.end() ? 0 : it->second;
 }
 
-netplay_input_entry *put(netplay_frame *f, uint32_t device, uint32_t client, std::initializer_list<uint32_t> words)
+netplay_input_entry *put(netplay_frame *f, uint32_t device, uint32_t client,
+                         std::initializer_list<uint32_t> words)
 {
-    netplay_input_entry *e = netplay_input_entry_take(&f->actual[device], client, (uint32_t)words.size());
+    netplay_input_entry *e =
+        netplay_input_entry_take(&f->actual[device], client, (uint32_t)words.size());
     uint32_t i = 0;
     for (uint32_t w : words)
         e->data[i++] = w;
@@ -44,11 +46,11 @@ TEST(NetplayInput, LocalInputIsCapturedFromTheFrontendsPortsAndSent)
     np->self_devices = np->client_devices[1] = 0x3C;
     np->player_mask = 0x3;
     pressed.clear();
-    pressed[{2, VEXA_DEVICE_JOYPAD, 0, 0}] = 1;      // device 2 reads the first joypad port, 2
-    pressed[{3, VEXA_DEVICE_JOYPAD, 0, 15}] = 1;     // device 3 the next one, 3
-    pressed[{4, VEXA_DEVICE_ANALOG, 1, 1}] = -2;     // right stick y
-    pressed[{4, VEXA_DEVICE_JOYPAD, 0, 8}] = 1;      // a button of the analog pad
-    pressed[{5, VEXA_DEVICE_KEYBOARD, 0, 'a'}] = 1;  // 'a' has key index 46
+    pressed[{2, VEXA_DEVICE_JOYPAD, 0, 0}] = 1;     // device 2 reads the first joypad port, 2
+    pressed[{3, VEXA_DEVICE_JOYPAD, 0, 15}] = 1;    // device 3 the next one, 3
+    pressed[{4, VEXA_DEVICE_ANALOG, 1, 1}] = -2;    // right stick y
+    pressed[{4, VEXA_DEVICE_JOYPAD, 0, 8}] = 1;     // a button of the analog pad
+    pressed[{5, VEXA_DEVICE_KEYBOARD, 0, 'a'}] = 1; // 'a' has key index 46
     ASSERT_TRUE(netplay_capture_local_input(np, false));
 
     netplay_frame *f = &np->ring[7];
@@ -61,8 +63,16 @@ TEST(NetplayInput, LocalInputIsCapturedFromTheFrontendsPortsAndSent)
     EXPECT_EQ(analog->data[0], 0x100u);
     EXPECT_EQ(analog->data[2], 0xFFFE0000u);
     EXPECT_EQ(netplay_key_index('a'), 46u);
-    for (auto [code, index] : {std::pair{0u, 0u}, {8u, 1u}, {37u, 0u}, {127u, 72u}, {256u, 73u}, {299u, 0u},
-                               {300u, 114u}, {322u, 136u}, {323u, 0u}, {5000u, 0u}})
+    for (auto [code, index] : {std::pair{0u, 0u},
+                               {8u, 1u},
+                               {37u, 0u},
+                               {127u, 72u},
+                               {256u, 73u},
+                               {299u, 0u},
+                               {300u, 114u},
+                               {322u, 136u},
+                               {323u, 0u},
+                               {5000u, 0u}})
         EXPECT_EQ(netplay_key_index(code), index) << code;
     EXPECT_EQ(netplay_input_entry_find(f->actual[5], 1, 5)->data[1], 1u << (46 - 32));
 
@@ -92,7 +102,8 @@ struct merge_case
 
 TEST(NetplayInput, SharedDevicesMergeByTheirShareMode)
 {
-    auto halves = [](int16_t lo, int16_t hi) { return (uint32_t)(uint16_t)lo | ((uint32_t)(uint16_t)hi << 16); };
+    auto halves = [](int16_t lo, int16_t hi)
+    { return (uint32_t)(uint16_t)lo | ((uint32_t)(uint16_t)hi << 16); };
     const merge_case cases[] = {
         {"one player is copied", VEXA_DEVICE_JOYPAD, 0x04, {{0x15}}, {0x15}},
         {"or", VEXA_DEVICE_JOYPAD, 0x04, {{0x1}, {0x4}}, {0x5}},
@@ -100,13 +111,19 @@ TEST(NetplayInput, SharedDevicesMergeByTheirShareMode)
         {"vote, 2 of 3", VEXA_DEVICE_JOYPAD, 0x0C, {{0x3}, {0x1}, {0x2}}, {0x3}},
         {"vote, 2 of 4 is no majority", VEXA_DEVICE_JOYPAD, 0x0C, {{0x1}, {0x1}, {0}, {0}}, {0}},
         {"vote, 2 of 2", VEXA_DEVICE_JOYPAD, 0x0C, {{0x3}, {0x1}}, {0x1}},
-        {"analog average truncates toward zero", VEXA_DEVICE_ANALOG, 0x44,
+        {"analog average truncates toward zero",
+         VEXA_DEVICE_ANALOG,
+         0x44,
          {{0, halves(-5, 10), 0}, {0, halves(2, 3), 0}},
          {0, halves(-1, 6), 0}},
-        {"analog max takes the largest magnitude", VEXA_DEVICE_ANALOG, 0x24,
+        {"analog max takes the largest magnitude",
+         VEXA_DEVICE_ANALOG,
+         0x24,
          {{1, halves(-7, 5), halves(3, -3)}, {2, halves(5, -5), halves(-3, 3)}},
          {3, halves(-7, 5), halves(3, 3)}},
-        {"keyboard words are all digital", VEXA_DEVICE_KEYBOARD, 0x04,
+        {"keyboard words are all digital",
+         VEXA_DEVICE_KEYBOARD,
+         0x04,
          {{1, 2, 0, 0, 8}, {4, 0, 0, 16, 0}},
          {5, 2, 0, 16, 8}},
     };
@@ -124,7 +141,8 @@ TEST(NetplayInput, SharedDevicesMergeByTheirShareMode)
             uint32_t client = (uint32_t)i + 1;
             np->device_clients[0] |= 1u << client;
             np->received_frame[client] = 4;
-            netplay_input_entry *e = netplay_input_entry_take(&f->actual[0], client, (uint32_t)c.inputs[i].size());
+            netplay_input_entry *e =
+                netplay_input_entry_take(&f->actual[0], client, (uint32_t)c.inputs[i].size());
             std::copy(c.inputs[i].begin(), c.inputs[i].end(), e->data);
         }
         bool nonzero = false;
@@ -174,7 +192,8 @@ TEST(NetplayInput, CoreQueriesAreAnsweredFromTheMergedInput)
     np->device_types[1] = VEXA_DEVICE_ANALOG;
     np->device_types[2] = VEXA_DEVICE_MOUSE;
     np->device_types[3] = VEXA_DEVICE_KEYBOARD;
-    np->device_clients[0] = np->device_clients[1] = np->device_clients[2] = np->device_clients[3] = 0x2;
+    np->device_clients[0] = np->device_clients[1] = np->device_clients[2] = np->device_clients[3] =
+        0x2;
     np->received_frame[1] = 10;
     np->run_slot = 9;
     netplay_frame *f = &np->ring[9];
@@ -209,7 +228,8 @@ TEST(NetplayInput, CoreQueriesAreAnsweredFromTheMergedInput)
     };
     for (const auto &c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.port) + "/" + std::to_string(c.device) + "/" + std::to_string(c.id));
+        SCOPED_TRACE(std::to_string(c.port) + "/" + std::to_string(c.device) + "/" +
+                     std::to_string(c.id));
         EXPECT_EQ(netplay_input_state_lookup(np, c.port, c.device, c.index, c.id), c.expected);
     }
 }

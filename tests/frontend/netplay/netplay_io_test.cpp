@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "netplay_fixture.h"
 #include "host/services/osd_msg.h"
+#include "netplay_fixture.h"
 
 #include <log/log.h>
 #include <net/net_socket.h>
@@ -258,13 +258,15 @@ TEST(NetplaySockets, AConnectionBeyondClientNumber31IsRefused)
     ASSERT_NE(server, nullptr);
     // 31 seated clients (numbers 1-31).
     server->connection_count = NETPLAY_MAX_CLIENTS - 1;
-    server->connections = (netplay_connection *)std::calloc(server->connection_count, sizeof(netplay_connection));
+    server->connections =
+        (netplay_connection *)std::calloc(server->connection_count, sizeof(netplay_connection));
     for (size_t i = 0; i < server->connection_count; i++)
     {
         server->connections[i].active = true;
         server->connections[i].fd = -1;
     }
-    netplay_t *client = netplay_instance_new("127.0.0.1", listening_port(server->listen_fd), "Late", 0);
+    netplay_t *client =
+        netplay_instance_new("127.0.0.1", listening_port(server->listen_fd), "Late", 0);
     ASSERT_NE(client, nullptr);
     struct pollfd pfd = {server->listen_fd, POLLIN, 0};
     ASSERT_EQ(poll(&pfd, 1, 5000), 1);
@@ -274,7 +276,9 @@ TEST(NetplaySockets, AConnectionBeyondClientNumber31IsRefused)
     char byte;
     struct pollfd cfd = {client->own_connection.fd, POLLIN, 0};
     ASSERT_EQ(poll(&cfd, 1, 5000), 1);
-    EXPECT_EQ(netplay_buffer_recv(&client->own_connection.recv_buf, client->own_connection.fd, &byte, 1), -1);
+    EXPECT_EQ(
+        netplay_buffer_recv(&client->own_connection.recv_buf, client->own_connection.fd, &byte, 1),
+        -1);
     for (size_t i = 0; i < server->connection_count; i++)
         server->connections[i].active = false;
     netplay_instance_free(client);
@@ -446,8 +450,14 @@ struct tcp_peer
         set_nonblock(fd);
         if (!send_handshake)
             return;
-        std::vector<uint32_t> w = {0, 0x00040004, 1, 0, NETPLAY_PROTOCOL_VERSION, netplay_impl_magic(),
-                                   NETPLAY_CMD_NICK, NETPLAY_NICK_LEN};
+        std::vector<uint32_t> w = {0,
+                                   0x00040004,
+                                   1,
+                                   0,
+                                   NETPLAY_PROTOCOL_VERSION,
+                                   netplay_impl_magic(),
+                                   NETPLAY_CMD_NICK,
+                                   NETPLAY_NICK_LEN};
         std::string bytes;
         for (uint32_t v : w)
         {
@@ -737,7 +747,8 @@ TEST(NetplayStuckPeer, SilentConnectionsDoNotKeepAPlayerOut)
     EXPECT_TRUE(typing->active);
     size_t still = 0;
     for (size_t c = 0; c < host.np->connection_count; c++)
-        still += host.np->connections[c].active && host.np->connections[c].mode < NETPLAY_CONN_CONNECTED;
+        still +=
+            host.np->connections[c].active && host.np->connections[c].mode < NETPLAY_CONN_CONNECTED;
     EXPECT_EQ(still, silent.size() - 1);
 }
 
@@ -780,10 +791,12 @@ TEST(NetplayGuessing, AnAddressHoldsAFewJoiningConnectionsAtMost)
     size_t active = 0;
     for (size_t c = 0; c < host.np->connection_count; c++)
         active += host.np->connections[c].active;
-    EXPECT_EQ(active, NETPLAY_MAX_JOINING_PER_ADDRESS + 1u); // the flood's newest and the other address
+    EXPECT_EQ(active,
+              NETPLAY_MAX_JOINING_PER_ADDRESS + 1u); // the flood's newest and the other address
     // The flood's oldest were closed, its newest are open; the other address kept its connection.
     // Past the host's header, a closed connection reads its end.
-    auto closed = [](tcp_peer &p) {
+    auto closed = [](tcp_peer &p)
+    {
         char b[256];
         ssize_t n;
         while ((n = read(p.fd, b, sizeof(b))) > 0)
@@ -798,7 +811,8 @@ TEST(NetplayGuessing, AnAddressHoldsAFewJoiningConnectionsAtMost)
     }
     EXPECT_FALSE(closed(other));
     size_t told = 0;
-    for (size_t at = log.find("already has"); at != std::string::npos; at = log.find("already has", at + 1))
+    for (size_t at = log.find("already has"); at != std::string::npos;
+         at = log.find("already has", at + 1))
         told++;
     EXPECT_EQ(told, 3u) << log; // the 1st, 2nd and 4th of the 5 replacements
     EXPECT_EQ(log.find("has disconnected"), std::string::npos) << log;
@@ -839,7 +853,8 @@ TEST(NetplayStateRequests, AFloodOfRequestsIsAnsweredAtABoundedRate)
             clock.advance(10000);
             host.frame();
             if (host.peer(nick.c_str()))
-                most_held = std::max(most_held, netplay_buffer_held(&host.peer(nick.c_str())->send_buf));
+                most_held =
+                    std::max(most_held, netplay_buffer_held(&host.peer(nick.c_str())->send_buf));
             if (reads)
                 asker.read_all();
         }

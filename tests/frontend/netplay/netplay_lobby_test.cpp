@@ -24,10 +24,11 @@ TEST(NetplayLobby, TheAnnounceFormEncodesEveryText)
     info.frontend = "uwp x86_64";
     char form[NETPLAY_ANNOUNCE_FORM_MAX];
     ASSERT_TRUE(netplay_announce_form(form, sizeof(form), &info));
-    EXPECT_STREQ(form, "username=A%20%26%20B&core_name=testcore&core_version=1.0%20beta"
-                       "&game_name=Game%20%28U%29.z64&game_crc=0000ABCD&port=55435&mitm_server=nyc%26x%3D1"
-                       "&has_password=1&has_spectate_password=0&force_mitm=0&quorvane_version=0.1.0%2Bdev"
-                       "&frontend=uwp%20x86_64&subsystem_name=N/A"); // "/" stays, as the encoder keeps it
+    EXPECT_STREQ(
+        form, "username=A%20%26%20B&core_name=testcore&core_version=1.0%20beta"
+              "&game_name=Game%20%28U%29.z64&game_crc=0000ABCD&port=55435&mitm_server=nyc%26x%3D1"
+              "&has_password=1&has_spectate_password=0&force_mitm=0&quorvane_version=0.1.0%2Bdev"
+              "&frontend=uwp%20x86_64&subsystem_name=N/A"); // "/" stays, as the encoder keeps it
 
     // A subsystem load names its files and subsystem, and sends no CRC.
     info.game_name = "a.sfc|b.sfc";
@@ -64,8 +65,8 @@ TEST(NetplayLobby, ARelayIsFollowedOnlyWhenAskedForAndWellFormed)
         SCOPED_TRACE(c.what);
         char address[256] = "";
         unsigned port = 0;
-        EXPECT_EQ(netplay_announce_reply_relay(c.reply, std::strlen(c.reply), c.requested, address, sizeof(address),
-                                               &port),
+        EXPECT_EQ(netplay_announce_reply_relay(c.reply, std::strlen(c.reply), c.requested, address,
+                                               sizeof(address), &port),
                   c.follows);
         if (c.follows)
         {
@@ -106,7 +107,9 @@ TEST(NetplayLobby, RoomListsAreReadFieldByField)
 
     // Oversized strings are cut to their fields.
     std::string big(1000, 'n');
-    netplay_rooms_parse(("[{\"fields\": {\"username\": \"" + big + "\", \"game_name\": \"" + big + "\"}}]").c_str());
+    netplay_rooms_parse(
+        ("[{\"fields\": {\"username\": \"" + big + "\", \"game_name\": \"" + big + "\"}}]")
+            .c_str());
     ASSERT_EQ(netplay_rooms_count(), 1u);
     EXPECT_EQ(std::strlen(netplay_room_get_list()->nickname), 32u);
     EXPECT_EQ(std::strlen(netplay_room_get_list()->game_name), 255u);

@@ -4,7 +4,6 @@
 
 #include "netplay_fixture.h"
 
-
 namespace
 {
 
@@ -222,7 +221,11 @@ TEST(NetplayPoll, AServerHangsUpAJoiningClientThatStopsAnswering)
         clock.advance(c.waited_us);
         if (c.header_arrives)
         {
-            uint32_t h[6] = {0, htonl(0x00040004), htonl(1), 0, htonl(NETPLAY_PROTOCOL_VERSION),
+            uint32_t h[6] = {0,
+                             htonl(0x00040004),
+                             htonl(1),
+                             0,
+                             htonl(NETPLAY_PROTOCOL_VERSION),
                              htonl(netplay_impl_magic())};
             std::memcpy(&h[0], "QVNP", 4);
             s.send_bytes(h, sizeof(h));

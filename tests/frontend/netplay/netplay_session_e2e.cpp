@@ -46,7 +46,8 @@ unsigned free_port()
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof(a);
     unsigned port = 0;
-    if (fd >= 0 && bind(fd, (sockaddr *)&a, sizeof(a)) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
+    if (fd >= 0 && bind(fd, (sockaddr *)&a, sizeof(a)) == 0 &&
+        getsockname(fd, (sockaddr *)&a, &len) == 0)
         port = ntohs(a.sin_port);
     if (fd >= 0)
         close(fd);
@@ -109,10 +110,11 @@ trace read_trace(const std::string &path)
 
 class NetplaySession : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
-        dir = test_home() + "/netplay_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = test_home() + "/netplay_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::string content;
         for (int i = 0; i < 700; i++)
@@ -128,15 +130,24 @@ class NetplaySession : public ::testing::Test
         std::string home = dir + "/" + name;
         std::system(("mkdir -p '" + home + "'").c_str());
         bool own_nat = extra_config.find("netplay_nat_traversal") != std::string::npos;
-        write_file(home + "/app.cfg", std::string("video_driver = \"null\"\naudio_driver = \"null\"\n"
-                                                  "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                                                  "netplay_public_announce = \"false\"\n") +
-                                          (own_nat ? "" : "netplay_nat_traversal = \"false\"\n") + extra_config);
-        std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", home + "/app.cfg",
-                                         dir + "/content.bin", "-v", "--log-file=" + home + "/log.txt",
+        write_file(
+            home + "/app.cfg",
+            std::string("video_driver = \"null\"\naudio_driver = \"null\"\n"
+                        "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                        "netplay_public_announce = \"false\"\n") +
+                (own_nat ? "" : "netplay_nat_traversal = \"false\"\n") + extra_config);
+        std::vector<std::string> args = {QUORVANE_APP,
+                                         "-L",
+                                         TESTCORE_PATH,
+                                         "-c",
+                                         home + "/app.cfg",
+                                         dir + "/content.bin",
+                                         "-v",
+                                         "--log-file=" + home + "/log.txt",
                                          "--nick=" + name};
         args.insert(args.end(), netplay_args.begin(), netplay_args.end());
-        std::vector<std::string> e = {"XDG_DATA_HOME=" + home + "/data", "TESTCORE_TRACE=" + home + "/trace.txt"};
+        std::vector<std::string> e = {"XDG_DATA_HOME=" + home + "/data",
+                                      "TESTCORE_TRACE=" + home + "/trace.txt"};
         e.insert(e.end(), env.begin(), env.end());
         procs.emplace_back(new Process(args, home + "/stdout.txt", e));
         return procs.back().get();
@@ -207,7 +218,8 @@ void send_command(unsigned port, const std::string &text)
     close(udp);
 }
 
-// The client loaded the host's state and ran at least `frames` frames in step with it from there on.
+// The client loaded the host's state and ran at least `frames` frames in step with it from there
+// on.
 void expect_in_step(const std::string &host_trace, const std::string &client_trace, unsigned frames)
 {
     trace h = read_trace(host_trace);
@@ -223,14 +235,17 @@ TEST_F(NetplaySession, ASpectatingClientTakesTheHostsStateAndRunsItsFramesInStep
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
-    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {},
+                            "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
     ASSERT_TRUE(wait_runs("client", 600)) << log_of("client");
     stop_all();
 
     expect_in_step(trace_path("host"), trace_path("client"), 500);
-    EXPECT_NE(log_of("host").find("Got connection from: \"client"), std::string::npos) << log_of("host");
-    EXPECT_EQ(log_of("host").find("has joined as player 2"), std::string::npos) << "the spectator played";
+    EXPECT_NE(log_of("host").find("Got connection from: \"client"), std::string::npos)
+        << log_of("host");
+    EXPECT_EQ(log_of("host").find("has joined as player 2"), std::string::npos)
+        << "the spectator played";
 }
 
 // The client asks to play as soon as it is seated and gets the second device. A byte its core
@@ -250,18 +265,25 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
                             {"TESTCORE_DESYNC_AFTER_LOAD=" + std::to_string(flip_after)}, cfg);
     ASSERT_TRUE(client->started());
     const unsigned settled = 2 * check_frames + 1 + 150;
-    ASSERT_TRUE(wait_until([&] {
-        trace t = read_trace(trace_path("client"));
-        return t.desync_at && !t.crc.empty() && t.crc.rbegin()->first >= t.desync_at + settled;
-    }, app_process::hang_guard)) << log_of("client");
+    ASSERT_TRUE(wait_until(
+        [&]
+        {
+            trace t = read_trace(trace_path("client"));
+            return t.desync_at && !t.crc.empty() && t.crc.rbegin()->first >= t.desync_at + settled;
+        },
+        app_process::hang_guard))
+        << log_of("client");
     stop_all();
 
-    EXPECT_NE(log_of("host").find("client has joined as player 2"), std::string::npos) << log_of("host");
-    EXPECT_NE(log_of("client").find("You have joined as player 2"), std::string::npos) << log_of("client");
+    EXPECT_NE(log_of("host").find("client has joined as player 2"), std::string::npos)
+        << log_of("host");
+    EXPECT_NE(log_of("client").find("You have joined as player 2"), std::string::npos)
+        << log_of("client");
     trace h = read_trace(trace_path("host"));
     trace c = read_trace(trace_path("client"));
     ASSERT_GT(c.first_loaded, 0u);
-    ASSERT_GE(c.desync_at, c.first_loaded + flip_after) << "the client's core never flipped its byte";
+    ASSERT_GE(c.desync_at, c.first_loaded + flip_after)
+        << "the client's core never flipped its byte";
 
     // Before the flip the two agree; after it they differ until a state from the host is loaded.
     trace c_before = c;
@@ -288,29 +310,35 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     Process *player = start("player", {"-C", "127.0.0.1", host_port()});
     ASSERT_TRUE(player->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2")) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2"))
+        << log_of("host");
     ASSERT_TRUE(wait_runs("player", 300)) << log_of("player");
     const unsigned command_port = free_port();
     Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {},
                           "netplay_start_as_spectator = \"true\"\nnetwork_cmd_enable = \"true\"\n"
-                          "network_cmd_port = \"" + std::to_string(command_port) + "\"\n");
+                          "network_cmd_port = \"" +
+                              std::to_string(command_port) + "\"\n");
     ASSERT_TRUE(late->started());
     ASSERT_TRUE(wait_runs("late", 300)) << log_of("late");
-    EXPECT_EQ(log_of("late").find("You have joined"), std::string::npos) << "the spectator played at once";
+    EXPECT_EQ(log_of("late").find("You have joined"), std::string::npos)
+        << "the spectator played at once";
 
     send_command(command_port, "NETPLAY_GAME_WATCH");
-    EXPECT_TRUE(wait_for_text(dir + "/late/log.txt", "You have joined as player 3")) << log_of("late");
+    EXPECT_TRUE(wait_for_text(dir + "/late/log.txt", "You have joined as player 3"))
+        << log_of("late");
     const unsigned runs_when_playing = read_trace(trace_path("late")).runs;
     ASSERT_TRUE(wait_runs("late", runs_when_playing + 300)) << log_of("late");
     stop_all();
 
-    EXPECT_NE(log_of("host").find("late has joined as player 3"), std::string::npos) << log_of("host");
+    EXPECT_NE(log_of("host").find("late has joined as player 3"), std::string::npos)
+        << log_of("host");
     trace h = read_trace(trace_path("host"));
     trace p = read_trace(trace_path("player"));
     trace l = read_trace(trace_path("late"));
     ASSERT_GT(l.first_loaded, p.first_loaded) << "the spectator should have joined later";
     // Frames the sides ran ahead on predicted input when they stopped are not compared.
-    unsigned settled = std::min({h.crc.rbegin()->first, p.crc.rbegin()->first, l.crc.rbegin()->first}) - 120;
+    unsigned settled =
+        std::min({h.crc.rbegin()->first, p.crc.rbegin()->first, l.crc.rbegin()->first}) - 120;
     agreement players = compare(h, p, p.first_loaded, settled);
     EXPECT_GE(players.common, 600u);
     EXPECT_EQ(players.differ, 0u) << "first differing frame " << players.first_differ;
@@ -326,7 +354,8 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
 {
     const unsigned command_port = free_port();
     Process *host = start("host", {"-H", host_port()}, {},
-                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(command_port) + "\"\n");
+                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                              std::to_string(command_port) + "\"\n");
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     ASSERT_TRUE(wait_runs("host", 30)) << log_of("host");
@@ -338,9 +367,11 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
     ASSERT_TRUE(host_cmd.wait_reply("GET_STATUS", "GET_STATUS PAUSED")) << "the host did not pause";
     const unsigned paused_at = read_trace(trace_path("host")).runs;
 
-    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {},
+                            "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Got connection from: \"client")) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Got connection from: \"client"))
+        << log_of("host");
     // Longer than a client waits for a silent host.
     std::this_thread::sleep_for(11s);
     EXPECT_EQ(read_trace(trace_path("host")).runs, paused_at) << "the host ran while paused";
@@ -356,7 +387,7 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
 // and passes it on in pieces cut at random byte boundaries, each written on its own.
 class DelayingProxy
 {
-  public:
+public:
     DelayingProxy(unsigned listen_port, unsigned target_port) : target(target_port)
     {
         listen_fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -389,7 +420,7 @@ class DelayingProxy
         return piece_count;
     }
 
-  private:
+private:
     struct chunk
     {
         std::chrono::steady_clock::time_point due;
@@ -420,7 +451,8 @@ class DelayingProxy
         bool open[2] = {true, true};
         while (!stop && (open[0] || open[1] || !queued[0].empty() || !queued[1].empty()))
         {
-            pollfd p[2] = {{fds[0], (short)(open[0] ? POLLIN : 0), 0}, {fds[1], (short)(open[1] ? POLLIN : 0), 0}};
+            pollfd p[2] = {{fds[0], (short)(open[0] ? POLLIN : 0), 0},
+                           {fds[1], (short)(open[1] ? POLLIN : 0), 0}};
             poll(p, 2, 2);
             auto now = std::chrono::steady_clock::now();
             for (int i = 0; i < 2; i++)
@@ -472,7 +504,8 @@ unsigned last_frame(const std::string &path)
 {
     std::string text = read_file(path);
     size_t at = text.rfind("run frame=");
-    return at == std::string::npos ? 0 : (unsigned)std::strtoul(text.c_str() + at + 10, nullptr, 10);
+    return at == std::string::npos ? 0
+                                   : (unsigned)std::strtoul(text.c_str() + at + 10, nullptr, 10);
 }
 
 // The host presses only buttons 0 and 1, the client only buttons 8 and 9, each from its own
@@ -504,8 +537,9 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         }
         write_file(dir + "/host.pad", "7 1\n5 0\n11 2\n3 3\n9 0\n");
         write_file(dir + "/client.pad", "4 100\n9 200\n6 0\n13 300\n2 0\n");
-        Process *host = start("host", {"-H", host_port()}, {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"},
-                              run.host_config);
+        Process *host =
+            start("host", {"-H", host_port()},
+                  {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"}, run.host_config);
         ASSERT_TRUE(host->started());
         ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
         std::unique_ptr<DelayingProxy> proxy;
@@ -516,8 +550,9 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
             proxy.reset(new DelayingProxy(client_port, port));
             ASSERT_TRUE(proxy->listening());
         }
-        Process *client = start("client", {"-C", "127.0.0.1", "--port=" + std::to_string(client_port)},
-                                {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/client.pad"});
+        Process *client =
+            start("client", {"-C", "127.0.0.1", "--port=" + std::to_string(client_port)},
+                  {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/client.pad"});
         ASSERT_TRUE(client->started());
         // The host runs alone until the client is seated; from the state the client loads, the
         // two play `frames` frames together.
@@ -525,12 +560,14 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         const unsigned joined = read_trace(trace_path("client")).first_loaded;
         const unsigned last = joined + frames;
         bool reached = false;
-        for (auto end = std::chrono::steady_clock::now() + 240s; !reached && std::chrono::steady_clock::now() < end;)
+        for (auto end = std::chrono::steady_clock::now() + 240s;
+             !reached && std::chrono::steady_clock::now() < end;)
         {
             std::this_thread::sleep_for(200ms);
             // Both go on well past the last frame compared: the frames a side ran ahead on
             // predicted input when it stopped are never confirmed.
-            reached = last_frame(trace_path("client")) >= last + 200 && last_frame(trace_path("host")) >= last + 200;
+            reached = last_frame(trace_path("client")) >= last + 200 &&
+                      last_frame(trace_path("host")) >= last + 200;
         }
         stop_all();
         ASSERT_TRUE(reached) << log_of("client");
@@ -580,7 +617,8 @@ TEST_F(NetplaySession, AHostWithNatTraversalAnnouncesThePortMappingResult)
 {
     Process *host = start("host", {"-H", host_port()}, {}, "netplay_nat_traversal = \"true\"\n");
     ASSERT_TRUE(host->started());
-    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Port Mapping Failed")) << log_of("host");
+    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Port Mapping Failed"))
+        << log_of("host");
     EXPECT_TRUE(wait_runs("host", 30));
     stop_all();
 }
@@ -595,12 +633,15 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     // The client's first 250 frames from the host's state take 25 ms more each: it runs at 40
     // frames a second against the host's 60 for that long, however late it joins.
     const unsigned slow_frames = 250;
-    Process *client = start("client", {"-C", "127.0.0.1", host_port()},
-                            {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_LOADED=" + std::to_string(slow_frames)},
-                            "netplay_start_as_spectator = \"true\"\n");
+    Process *client =
+        start("client", {"-C", "127.0.0.1", host_port()},
+              {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_LOADED=" + std::to_string(slow_frames)},
+              "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: ")) << log_of("client");
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame ")) << log_of("client");
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: "))
+        << log_of("client");
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame "))
+        << log_of("client");
     ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 60));
     stop_all();
 
@@ -626,7 +667,8 @@ std::vector<std::map<unsigned, std::string>> runs_after_resets(const std::string
         unsigned frame = 0;
         char hash[16] = {0};
         size_t at = line.find(" run frame=");
-        if (segments.empty() || at == std::string::npos || std::sscanf(line.c_str() + at, " run frame=%u", &frame) != 1)
+        if (segments.empty() || at == std::string::npos ||
+            std::sscanf(line.c_str() + at, " run frame=%u", &frame) != 1)
             continue;
         size_t crc = line.find(" crc=");
         if (crc != std::string::npos && std::sscanf(line.c_str() + crc, " crc=%15s", hash) == 1)
@@ -641,23 +683,31 @@ TEST_F(NetplaySession, AResetOnEitherSideKeepsBothInStep)
 {
     const unsigned host_cmd = free_port();
     Process *host = start("host", {"-H", host_port()}, {},
-                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(host_cmd) + "\"\n");
+                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                              std::to_string(host_cmd) + "\"\n");
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     const unsigned client_cmd = free_port();
     Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {},
-                            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(client_cmd) + "\"\n");
+                            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                                std::to_string(client_cmd) + "\"\n");
     ASSERT_TRUE(client->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "client has joined as player 2")) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "client has joined as player 2"))
+        << log_of("host");
     ASSERT_TRUE(wait_runs("client", 300)) << log_of("client");
     for (unsigned side : {client_cmd, host_cmd})
     {
         unsigned resets = (unsigned)runs_after_resets(trace_path("client")).size();
         send_command(side, "RESET");
-        ASSERT_TRUE(wait_until([&] { return runs_after_resets(trace_path("host")).size() > resets &&
-                                            runs_after_resets(trace_path("client")).size() > resets; }))
+        ASSERT_TRUE(wait_until(
+            [&]
+            {
+                return runs_after_resets(trace_path("host")).size() > resets &&
+                       runs_after_resets(trace_path("client")).size() > resets;
+            }))
             << log_of("host") << log_of("client");
-        ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 400)) << log_of("client");
+        ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 400))
+            << log_of("client");
     }
     stop_all();
 

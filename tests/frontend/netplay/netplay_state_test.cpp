@@ -30,7 +30,8 @@ std::string drain(int fd)
 // A server whose only connection is client 1 playing; states are STATE bytes.
 struct state_receiver : raw_session
 {
-    explicit state_receiver(uint32_t compression, int mode = NETPLAY_CONN_PLAYER) : raw_session(true, mode, 64)
+    explicit state_receiver(uint32_t compression, int mode = NETPLAY_CONN_PLAYER)
+        : raw_session(true, mode, 64)
     {
         EXPECT_TRUE(netplay_init_state_buffers(np, STATE));
         EXPECT_TRUE(netplay_codec_prepare(np, compression));
@@ -77,7 +78,8 @@ TEST(NetplayState, AStateReachesThePeersRingWhetherCompressedOrNot)
         state_receiver r(compression);
         r.send_bytes(wire.data(), wire.size());
         bool done = false;
-        for (int i = 0; i < 100 && !done; i++) // the receive ring is far larger than the socket's reads
+        for (int i = 0; i < 100 && !done;
+             i++) // the receive ring is far larger than the socket's reads
         {
             ASSERT_TRUE(r.get_cmd());
             done = r.np->rewind_needed;
@@ -93,7 +95,8 @@ TEST(NetplayState, AStateReachesThePeersRingWhetherCompressedOrNot)
 // A second client slot: an open spectator's, or the empty one a client left behind.
 void add_slot(state_receiver &r, bool open)
 {
-    r.np->connections = (netplay_connection *)std::realloc(r.np->connections, 2 * sizeof(netplay_connection));
+    r.np->connections =
+        (netplay_connection *)std::realloc(r.np->connections, 2 * sizeof(netplay_connection));
     std::memset(&r.np->connections[1], 0, sizeof(netplay_connection));
     r.np->connections[1].fd = -1;
     r.np->connections[1].active = open;
@@ -137,7 +140,8 @@ TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
     std::string out_of_order = good;
     uint32_t be_frame = htonl(11);
     std::memcpy(out_of_order.data() + 8, &be_frame, 4);
-    std::string plain_short = sent_state(pattern_state(STATE / 2, 5), 0); // plain bytes fewer than the size
+    std::string plain_short =
+        sent_state(pattern_state(STATE / 2, 5), 0); // plain bytes fewer than the size
     uint32_t be_state = htonl(STATE);
     std::memcpy(plain_short.data() + 12, &be_state, 4);
 
@@ -159,8 +163,8 @@ TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
         {"with another client connected", good, 1, NETPLAY_CONN_PLAYER, true},
         {"a reset of 8 bytes", std::string("\0\0\0\x46\0\0\0\x08", 8) + std::string(8, '\0'), 1,
          NETPLAY_CONN_PLAYER, false},
-        {"larger than the compression buffer", std::string("\0\0\0\x42\x7f\0\0\0", 8), 1, NETPLAY_CONN_PLAYER,
-         false},
+        {"larger than the compression buffer", std::string("\0\0\0\x42\x7f\0\0\0", 8), 1,
+         NETPLAY_CONN_PLAYER, false},
     };
     for (const auto &c : cases)
     {

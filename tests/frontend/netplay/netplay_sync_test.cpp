@@ -40,8 +40,10 @@ void step(fake_core &c, uint32_t pad0, uint32_t pad1)
 void run_core(void)
 {
     frames_run++;
-    uint32_t p0 = (uint16_t)netplay_input_state_lookup(running, 0, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
-    uint32_t p1 = (uint16_t)netplay_input_state_lookup(running, 1, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
+    uint32_t p0 = (uint16_t)netplay_input_state_lookup(running, 0, VEXA_DEVICE_JOYPAD, 0,
+                                                       VEXA_DEVICE_ID_JOYPAD_MASK);
+    uint32_t p1 = (uint16_t)netplay_input_state_lookup(running, 1, VEXA_DEVICE_JOYPAD, 0,
+                                                       VEXA_DEVICE_ID_JOYPAD_MASK);
     step(core, p0, p1);
 }
 
@@ -150,7 +152,8 @@ bool unserialize_big(const void *data, size_t size)
 
 uint32_t sparse_pad(uint32_t f)
 {
-    return f % 7 == 1 || f % 11 == 3 ? 0x4 : 0; // frame 0, which holds no state, keeps its prediction
+    return f % 7 == 1 || f % 11 == 3 ? 0x4
+                                     : 0; // frame 0, which holds no state, keeps its prediction
 }
 
 // A host whose player's input comes 50 frames late, for 600 frames: the rollback window is far
@@ -288,7 +291,8 @@ TEST(NetplaySync, AClientThatFallsBehindCatchesUpAtFullSpeed)
     fast_forward_calls.clear();
     np->local_mode = NETPLAY_CONN_SPECTATOR;
     // One frame after another, with nothing to compare or replay: the cursors stand on frame 100.
-    auto frame_after = [&](uint32_t host_frame) {
+    auto frame_after = [&](uint32_t host_frame)
+    {
         np->host_frame = host_frame;
         np->run_frame = 99;
         np->run_slot = netplay_prev_slot(np, 100 % np->ring_size);

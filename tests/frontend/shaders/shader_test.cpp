@@ -8,19 +8,17 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <lists/string_list.h>
 #include <log/log.h>
 #include <queues/message_queue.h>
 
 #include "configuration/configuration.h"
+#include "gfx/shader_dir_list.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_shader.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/commands/command_interface.h"
 #include "host/core/core_impl.h"
@@ -28,7 +26,9 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "gfx/shader_dir_list.h"
+#include "menu/menu_shader.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "support/video_caps.h"
 
 namespace
@@ -71,7 +71,7 @@ void touch(const std::string &path)
 
 class Shaders : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         osd_msg_queue_init();
@@ -91,12 +91,14 @@ class Shaders : public ::testing::Test
         dir_b = root + "/b";
         mkdir(dir_a.c_str(), 0755);
         mkdir(dir_b.c_str(), 0755);
-        for (const char *name : {"zeta.slang", "Beta.GLSLP", "alpha.glsl", "crt.cg", "notes.txt", "README"})
+        for (const char *name :
+             {"zeta.slang", "Beta.GLSLP", "alpha.glsl", "crt.cg", "notes.txt", "README"})
             touch(dir_a + "/" + name);
         for (const char *name : {"one.glsl", "two.glsl", "three.glsl"})
             touch(dir_b + "/" + name);
 
-        std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s", dir_a.c_str());
+        std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s",
+                      dir_a.c_str());
         s->paths.menu_config_directory[0] = '\0';
         st->path_config[0] = '\0';
         s->bools.video_shader_remember_last_dir = false;
@@ -190,7 +192,8 @@ TEST_F(Shaders, FoldersWithoutShadersAreSkippedAndNoneLeavesTheCommandIdle)
 {
     // The shader folder holds nothing usable for a Cg-only context; the configuration folder does.
     qvtest::set_video_caps(1u << VIDEO_CAP_SHADER_CG);
-    std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s", dir_b.c_str());
+    std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s",
+                  dir_b.c_str());
     std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", dir_a.c_str());
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "crt.cg");
 
@@ -208,7 +211,8 @@ TEST_F(Shaders, RememberedShaderStartsTheListInItsFolder)
     remember(dir_b, "three.glsl");
     // The remembered shader is not running: the first step applies it, the next one moves on.
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "three.glsl");
-    EXPECT_NE(logged.find("[Shaders]: Found shader \"" + dir_b + "/three.glsl\""), std::string::npos);
+    EXPECT_NE(logged.find("[Shaders]: Found shader \"" + dir_b + "/three.glsl\""),
+              std::string::npos);
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "two.glsl");
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "one.glsl");
 
@@ -238,8 +242,8 @@ TEST_F(Shaders, ListIsRebuiltWhenRememberingIsSwitchedOrTheRememberedFolderMoves
 
     // The user picks a shader in another folder: the next step lists that folder.
     shader_remembered_t *last = shader_remembered_get();
-    shader_path_split((dir_a + "/zeta.slang").c_str(), &last->type, last->dir, sizeof(last->dir), last->file,
-                           sizeof(last->file));
+    shader_path_split((dir_a + "/zeta.slang").c_str(), &last->type, last->dir, sizeof(last->dir),
+                      last->file, sizeof(last->file));
     EXPECT_EQ(step(COMMAND_SHADER_PREV), "Beta.GLSLP");
     EXPECT_EQ(std::string(shader_dir_list_get_ptr()->directory), dir_a);
 
@@ -258,7 +262,7 @@ TEST_F(Shaders, PresetPathsAreResolvedInsideTheShaderFolder)
     } cases[] = {
         {"crt/crt.slangp", true, dir_a + "/crt/crt.slangp"},
         {"/abs/sharp.glsl", true, "/abs/sharp.glsl"},
-        {"old.cgp", false, ""},    // Cg is not compiled by this context
+        {"old.cgp", false, ""},     // Cg is not compiled by this context
         {"noextension", false, ""}, // no type at all
     };
     for (const auto &c : cases)
@@ -352,18 +356,21 @@ TEST_F(Shaders, PresetAtVideoStart)
 
 TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
 {
-    const std::string menu_dir = root + "/menu", cfg_dir = root + "/cfg", presets = dir_a + "/presets";
-    for (const std::string &d : {menu_dir, cfg_dir, presets, menu_dir + "/Test Core", cfg_dir + "/Test Core",
-                                 presets + "/Test Core"})
+    const std::string menu_dir = root + "/menu", cfg_dir = root + "/cfg",
+                      presets = dir_a + "/presets";
+    for (const std::string &d : {menu_dir, cfg_dir, presets, menu_dir + "/Test Core",
+                                 cfg_dir + "/Test Core", presets + "/Test Core"})
         mkdir(d.c_str(), 0755);
-    std::snprintf(s->paths.menu_config_directory, sizeof(s->paths.menu_config_directory), "%s", menu_dir.c_str());
+    std::snprintf(s->paths.menu_config_directory, sizeof(s->paths.menu_config_directory), "%s",
+                  menu_dir.c_str());
     std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", cfg_dir.c_str());
     std::snprintf(st->path_basename, sizeof(st->path_basename), "%s", "/roms/arcade/pong");
     st->cli_shader_path[0] = '\0';
     st->cli_shader_disable = false;
     s->bools.auto_shaders_enable = true;
 
-    auto lookup = [&]() {
+    auto lookup = [&]()
+    {
         video_shader_clear_current_preset();
         video_shader_presets_rearm();
         const char *p = video_shader_get_preset_path();
@@ -385,7 +392,8 @@ TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
     EXPECT_EQ(lookup(), cfg_dir + "/Test Core/pong.glslp");
     touch(menu_dir + "/Test Core/Test Core.slangp");
     EXPECT_EQ(lookup(), menu_dir + "/Test Core/Test Core.slangp");
-    EXPECT_NE(logged.find("[Shaders]: Specific shader preset found at " + menu_dir), std::string::npos);
+    EXPECT_NE(logged.find("[Shaders]: Specific shader preset found at " + menu_dir),
+              std::string::npos);
     // Types the context cannot compile are not looked for.
     qvtest::set_video_caps(1u << VIDEO_CAP_SHADER_GLSL);
     EXPECT_EQ(lookup(), cfg_dir + "/Test Core/pong.glslp");
@@ -408,9 +416,10 @@ TEST_F(Shaders, ParseTypeAndPathSplit)
         unsigned type;
         bool preset;
     } types[] = {
-        {"cgp", SHADER_TYPE_CG, true},       {".cg", SHADER_TYPE_CG, false},  {"GLSLP", SHADER_TYPE_GLSL, true},
-        {"glsl", SHADER_TYPE_GLSL, false},   {"slangp", SHADER_TYPE_SLANG, true},
-        {".Slang", SHADER_TYPE_SLANG, false}, {"hlsl", SHADER_TYPE_NONE, false}, {".", SHADER_TYPE_NONE, false},
+        {"cgp", SHADER_TYPE_CG, true},       {".cg", SHADER_TYPE_CG, false},
+        {"GLSLP", SHADER_TYPE_GLSL, true},   {"glsl", SHADER_TYPE_GLSL, false},
+        {"slangp", SHADER_TYPE_SLANG, true}, {".Slang", SHADER_TYPE_SLANG, false},
+        {"hlsl", SHADER_TYPE_NONE, false},   {".", SHADER_TYPE_NONE, false},
         {"", SHADER_TYPE_NONE, false},
     };
     for (const auto &t : types)
@@ -478,9 +487,8 @@ TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
     qvtest::set_video_caps(0);
     std::string replies;
     cmd_iface_t iface{};
-    iface.reply = [](cmd_iface_t *self, const char *data, size_t len) {
-        static_cast<std::string *>(self->data)->append(data, len);
-    };
+    iface.reply = [](cmd_iface_t *self, const char *data, size_t len)
+    { static_cast<std::string *>(self->data)->append(data, len); };
     iface.data = &replies;
     cmd_iface_parse_line(&iface, "SET_SHADER alpha.glsl");
     EXPECT_NE(logged.find("Command \"alpha.glsl\" failed."), std::string::npos);
@@ -497,7 +505,6 @@ TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
     EXPECT_EQ(applied[0], dir_a + "/alpha.glsl");
     EXPECT_TRUE(replies.empty());
 }
-
 
 TEST_F(Shaders, SetShaderFromOutsideStaysInsideTheShaderFolder)
 {
@@ -527,7 +534,9 @@ TEST_F(Shaders, SetShaderFromOutsideStaysInsideTheShaderFolder)
         if (c.expect.empty())
         {
             EXPECT_TRUE(applied.empty()) << c.arg;
-            EXPECT_NE(logged.find(std::string("Refused shader preset \"") + c.arg), std::string::npos) << c.arg;
+            EXPECT_NE(logged.find(std::string("Refused shader preset \"") + c.arg),
+                      std::string::npos)
+                << c.arg;
         }
         else
         {
@@ -544,8 +553,10 @@ TEST_F(Shaders, SetShaderFromOutsideStaysInsideTheShaderFolder)
 
 TEST_F(Shaders, AppliedPresetsFillTheMenusRecordAndEditsApplyThroughTheTemporaryPreset)
 {
-    std::ofstream(dir_a + "/pass.glsl") << "#pragma parameter gamma \"Gamma\" 2.2 1.0 3.0\nvoid main() {}\n";
-    std::ofstream(dir_a + "/two.glslp") << "shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\n";
+    std::ofstream(dir_a + "/pass.glsl")
+        << "#pragma parameter gamma \"Gamma\" 2.2 1.0 3.0\nvoid main() {}\n";
+    std::ofstream(dir_a + "/two.glslp")
+        << "shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\n";
     ASSERT_TRUE(video_shader_apply_preset(SHADER_TYPE_GLSL, (dir_a + "/two.glslp").c_str(), false));
     video_shader_t *menu = menu_shader_get();
     ASSERT_NE(menu, nullptr);
@@ -573,7 +584,8 @@ TEST_F(Shaders, AppliedPresetsFillTheMenusRecordAndEditsApplyThroughTheTemporary
     // Names keep a preset extension in any case; another extension gets the type's appended.
     ASSERT_TRUE(video_shader_apply_preset(SHADER_TYPE_GLSL, (dir_a + "/two.glslp").c_str(), false));
     for (const char *name : {"mine.GLSLP", "mine.txt"})
-        EXPECT_TRUE(menu_shader_save_preset_as(menu_shader_get(), (dir_b + "/" + name).c_str(), dir_a.c_str(), ""));
+        EXPECT_TRUE(menu_shader_save_preset_as(menu_shader_get(), (dir_b + "/" + name).c_str(),
+                                               dir_a.c_str(), ""));
     struct stat sb;
     EXPECT_EQ(stat((dir_b + "/mine.GLSLP").c_str(), &sb), 0);
     EXPECT_EQ(stat((dir_b + "/mine.txt.glslp").c_str(), &sb), 0);
@@ -583,7 +595,8 @@ TEST_F(Shaders, AutomaticPresetsAreSavedFoundAndRemoved)
 {
     const std::string menu_dir = root + "/menu";
     mkdir(menu_dir.c_str(), 0755);
-    std::snprintf(s->paths.menu_config_directory, sizeof(s->paths.menu_config_directory), "%s", menu_dir.c_str());
+    std::snprintf(s->paths.menu_config_directory, sizeof(s->paths.menu_config_directory), "%s",
+                  menu_dir.c_str());
     std::snprintf(st->path_basename, sizeof(st->path_basename), "%s", "/roms/arcade/pong");
     std::ofstream(dir_a + "/pass.glsl") << "void main() {}\n";
     std::ofstream(dir_a + "/one.glslp") << "shaders = 1\nshader0 = pass.glsl\n";
@@ -591,8 +604,10 @@ TEST_F(Shaders, AutomaticPresetsAreSavedFoundAndRemoved)
     const video_shader_t *menu = menu_shader_get();
     vexa_system_info info{};
     info.library_name = "Test Core";
-    auto op = [&](auto_preset_op_t o, auto_preset_scope_t scope) {
-        return menu_shader_auto_preset_operate(&info, s, o, menu, dir_a.c_str(), menu_dir.c_str(), scope, false);
+    auto op = [&](auto_preset_op_t o, auto_preset_scope_t scope)
+    {
+        return menu_shader_auto_preset_operate(&info, s, o, menu, dir_a.c_str(), menu_dir.c_str(),
+                                               scope, false);
     };
     const struct
     {
@@ -639,7 +654,8 @@ TEST_F(Shaders, AutomaticPresetsAreSavedFoundAndRemoved)
 TEST_F(Shaders, MenuRecordIsRebuiltFromTheRunningPreset)
 {
     std::ofstream(dir_a + "/pass.glsl") << "void main() {}\n";
-    std::ofstream(dir_a + "/two.glslp") << "shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\n";
+    std::ofstream(dir_a + "/two.glslp")
+        << "shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\n";
     const struct
     {
         std::string running;

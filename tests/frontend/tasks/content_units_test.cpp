@@ -21,14 +21,14 @@
 
 #include "configuration/configuration.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/core/hw_context.h"
-#include "host/session/environment.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "host/session/environment.h"
+#include "host/state/task_save.h"
 
 namespace
 {
@@ -64,7 +64,7 @@ struct loaded_game
     bool called = false;
     bool had_info = false;
     std::string path;
-    std::string bytes;   // the data handed over, or the file read by path
+    std::string bytes; // the data handed over, or the file read by path
     bool by_path = false;
 };
 loaded_game seen;
@@ -94,7 +94,7 @@ bool fake_load_fails(const vexa_game_info *)
 
 class ContentInit : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/content_units";
@@ -123,8 +123,8 @@ class ContentInit : public ::testing::Test
         sys->info.valid_extensions = nullptr;
         sys->supports_vfs = false;
         core_env_get()->supports_no_game = false;
-        std::snprintf(host_settings()->paths.cache_directory, sizeof(host_settings()->paths.cache_directory), "%s",
-                      saved_cache.c_str());
+        std::snprintf(host_settings()->paths.cache_directory,
+                      sizeof(host_settings()->paths.cache_directory), "%s", saved_cache.c_str());
     }
 
     void set_content(const std::string &path)
@@ -133,7 +133,8 @@ class ContentInit : public ::testing::Test
     }
 
     // A zip archive made by python3's zipfile: name -> bytes.
-    void make_zip(const std::string &zip, const std::vector<std::pair<std::string, std::string>> &members)
+    void make_zip(const std::string &zip,
+                  const std::vector<std::pair<std::string, std::string>> &members)
     {
         std::string script = dir + "/mkzip.py";
         std::ostringstream py;
@@ -197,8 +198,8 @@ TEST_F(ContentInit, ExtractedMemberLivesInAPrivateFolderUntilUnload)
 {
     make_zip(dir + "/game.zip", {{"a.bin", "from the archive"}, {"b.bin", "not this one"}});
     write_file(dir + "/cache/a.bin", "the user's own file");
-    std::snprintf(host_settings()->paths.cache_directory, sizeof(host_settings()->paths.cache_directory), "%s",
-                  (dir + "/cache").c_str());
+    std::snprintf(host_settings()->paths.cache_directory,
+                  sizeof(host_settings()->paths.cache_directory), "%s", (dir + "/cache").c_str());
     sys->info.need_fullpath = true;
     sys->supports_vfs = true;
     set_content(dir + "/game.zip");
@@ -302,7 +303,8 @@ TEST_F(ContentInit, NonRegularContentIsRefusedAndSaidSo)
     verbosity_enable();
     log_set_debugger_output([](const char *text) { logged += text; });
     hostile::paths made;
-    for (hostile::kind k : {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
+    for (hostile::kind k :
+         {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
     {
         for (bool by_path : {false, true})
         {
@@ -315,7 +317,8 @@ TEST_F(ContentInit, NonRegularContentIsRefusedAndSaidSo)
             EXPECT_FALSE(content_init());
             EXPECT_FALSE(seen.called);
             EXPECT_NE(logged.find("Failed to load content"), std::string::npos) << logged;
-            EXPECT_NE(logged.find("\"" + path + "\" is not a regular file"), std::string::npos) << logged;
+            EXPECT_NE(logged.find("\"" + path + "\" is not a regular file"), std::string::npos)
+                << logged;
             content_deinit();
             std::system(("rm -rf '" + path + "'").c_str());
         }
@@ -342,8 +345,8 @@ TEST_F(ContentInit, DamagedArchiveMemberIsRefusedWithItsReason)
     ASSERT_NE(at, std::string::npos);
     bytes[at + 4] ^= 1;
     write_file(zip, bytes);
-    std::snprintf(host_settings()->paths.cache_directory, sizeof(host_settings()->paths.cache_directory), "%s",
-                  (dir + "/cache").c_str());
+    std::snprintf(host_settings()->paths.cache_directory,
+                  sizeof(host_settings()->paths.cache_directory), "%s", (dir + "/cache").c_str());
 
     static std::string logged;
     const bool was_verbose = verbosity_is_enabled();
@@ -411,7 +414,8 @@ TEST_F(ContentInit, ContentBeyondTheMemoryLimitIsRefusedBeforeReading)
     }
 
     sys->info.need_fullpath = true;
-    st->core.vexa_load_game = [](const vexa_game_info *info) {
+    st->core.vexa_load_game = [](const vexa_game_info *info)
+    {
         seen = loaded_game();
         seen.called = true;
         seen.path = info && info->path ? info->path : "";
@@ -447,7 +451,8 @@ TEST(ContentRequests, ArgumentVectorOfARestart)
     } cases[] = {
         {{nullptr, "/s", nullptr, "/c.cfg", "/core.so", false, false, true},
          {"quorvane", "--menu", "-s", "/s", "-c", "/c.cfg", "-L", "/core.so"}},
-        {{"/g.bin", "/s", "/st", nullptr, nullptr, true, false, true}, {"quorvane", "/g.bin", "-s", "/s", "-S", "/st", "-v"}},
+        {{"/g.bin", "/s", "/st", nullptr, nullptr, true, false, true},
+         {"quorvane", "/g.bin", "-s", "/s", "-S", "/st", "-v"}},
         {{"", nullptr, nullptr, nullptr, nullptr, false, false, true}, {"quorvane", "--menu"}},
     };
     for (auto &c : cases)
@@ -464,7 +469,8 @@ TEST(ContentRequests, ArgumentVectorOfARestart)
 TEST(ContentRequests, SubsystemByName)
 {
     static const vexa_subsystem_rom_info roms[] = {{"Base", "bin", false, false, true, nullptr, 0}};
-    static vexa_subsystem_info subsystems[] = {{"First", "one", roms, 1, 3}, {"Second", "two", roms, 1, 4}};
+    static vexa_subsystem_info subsystems[] = {{"First", "one", roms, 1, 3},
+                                               {"Second", "two", roms, 1, 4}};
     core_system_t *sys = core_system_get();
     sys->subsystems = subsystems;
     sys->num_subsystems = 2;

@@ -14,24 +14,24 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
+#include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail_path.h"
-#include "menu/menu_driver.h"
-#include "menu/lists/menu_lists.h"
-#include "host/services/frontend_state.h"
 #include "core_info/core_updater_list.h"
-#include "frontend/tasks/loopback_http.h"
-#include "host/services/host_config.h"
-#include "support/app_process.h"
 #include "core_info/task_core_backup.h"
 #include "core_info/task_core_updater.h"
+#include "database/playlist.h"
+#include "frontend/tasks/loopback_http.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "support/app_process.h"
 #include "tasks/task_decompress.h"
 #include "tasks/task_http.h"
-#include "content/task_pl_thumbnail_download.h"
 
 using namespace std::chrono_literals;
-using app_process::read_file;
 using app_process::python;
+using app_process::read_file;
 using app_process::write_file;
 
 namespace
@@ -54,7 +54,8 @@ bool has_message(const std::string &text)
 // A file shaped as a whole PNG picture: signature, the bytes given, end chunk.
 std::string png_file(const std::string &body)
 {
-    return std::string("\x89PNG\r\n\x1a\n", 8) + body + std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + body +
+           std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
 }
 
 bool exists(const std::string &path)
@@ -75,15 +76,16 @@ bool before_deadline(void *data)
 
 class Downloads : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = app_process::test_home() + "/downloads_" + info->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/www' '" + dir + "/cores' '" + dir +
-                               "/info' '" + dir + "/assets' '" + dir + "/thumbs'")
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/www' '" + dir +
+                         "/cores' '" + dir + "/info' '" + dir + "/assets' '" + dir + "/thumbs'")
+                            .c_str()),
+            0);
         messages.clear();
         saved = new settings_t(*host_settings());
         task_queue_set_threaded(false);
@@ -114,7 +116,8 @@ class Downloads : public ::testing::Test
         settings_t *s = host_settings();
         std::snprintf(s->paths.thumbnails_server_url, sizeof(s->paths.thumbnails_server_url), "%s",
                       server_url.c_str());
-        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
+        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory),
+                      "%s/thumbs", dir.c_str());
         *config = playlist_config_t{};
         config->capacity = PLAYLIST_CAPACITY_UNLIMITED;
         playlist_config_set_path(config, (dir + "/Sys.vpl").c_str());
@@ -159,17 +162,22 @@ TEST_F(Downloads, TransferGivesTheBodyOfA2xxAnswerOnly)
     loopback_http::Server server(dir + "/www", dir + "/server.log");
     ASSERT_TRUE(server.started());
     transfer_seen ok, missing, quiet;
-    ASSERT_NE(task_push_http_transfer((server.url() + "/file.bin").c_str(), false, nullptr, record_transfer, &ok),
+    ASSERT_NE(task_push_http_transfer((server.url() + "/file.bin").c_str(), false, nullptr,
+                                      record_transfer, &ok),
               nullptr);
     // The same URL again while it is queued is refused.
-    EXPECT_EQ(task_push_http_transfer((server.url() + "/file.bin").c_str(), false, nullptr, record_transfer, &ok),
+    EXPECT_EQ(task_push_http_transfer((server.url() + "/file.bin").c_str(), false, nullptr,
+                                      record_transfer, &ok),
               nullptr);
-    ASSERT_NE(task_push_http_transfer((server.url() + "/none").c_str(), false, nullptr, record_transfer, &missing),
+    ASSERT_NE(task_push_http_transfer((server.url() + "/none").c_str(), false, nullptr,
+                                      record_transfer, &missing),
               nullptr);
-    ASSERT_NE(task_push_http_transfer((server.url() + "/none2").c_str(), true, nullptr, record_transfer, &quiet),
+    ASSERT_NE(task_push_http_transfer((server.url() + "/none2").c_str(), true, nullptr,
+                                      record_transfer, &quiet),
               nullptr);
     // Without user data the title names the URL.
-    ASSERT_NE(task_push_http_transfer((server.url() + "/file.bin?plain").c_str(), false, nullptr, nullptr, nullptr),
+    ASSERT_NE(task_push_http_transfer((server.url() + "/file.bin?plain").c_str(), false, nullptr,
+                                      nullptr, nullptr),
               nullptr);
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Downloading " + server.url() + "/file.bin?plain"));
@@ -189,7 +197,9 @@ TEST_F(Downloads, TransferGivesTheBodyOfA2xxAnswerOnly)
     file_transfer_info info{};
     std::snprintf(info.path, sizeof(info.path), "/x/.index");
     messages.clear();
-    ASSERT_NE(task_push_http_transfer((server.url() + "/file.bin?i").c_str(), false, nullptr, nullptr, &info), nullptr);
+    ASSERT_NE(task_push_http_transfer((server.url() + "/file.bin?i").c_str(), false, nullptr,
+                                      nullptr, &info),
+              nullptr);
     run();
     EXPECT_TRUE(has_message("Downloading index"));
     transfer_seen none;
@@ -200,8 +210,9 @@ TEST_F(Downloads, TransferGivesTheBodyOfA2xxAnswerOnly)
 
 TEST_F(Downloads, ThumbnailsOfAPlaylist)
 {
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps' '" + dir + "/www/Sys/Named_Boxarts' '" + dir +
-                           "/www/Sys/Named_Titles' '" + dir + "/www/x/Named_Titles'")
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps' '" + dir +
+                           "/www/Sys/Named_Boxarts' '" + dir + "/www/Sys/Named_Titles' '" + dir +
+                           "/www/x/Named_Titles'")
                               .c_str()),
               0);
     write_file(dir + "/www/Sys/Named_Snaps/Game_ A_B.png", png_file("snap"));
@@ -219,8 +230,10 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     struct
     {
         const char *path, *label, *db;
-    } entries[] = {{"/roms/a.bin", "Game: A/B", "Sys.vpl"}, {"/roms/b.bin", "Missing", "Sys.vpl"},
-                   {"/roms/c.bin", "Escape", "../x.vpl"}, {"/roms/d.bin", "Damaged", "Sys.vpl"}};
+    } entries[] = {{"/roms/a.bin", "Game: A/B", "Sys.vpl"},
+                   {"/roms/b.bin", "Missing", "Sys.vpl"},
+                   {"/roms/c.bin", "Escape", "../x.vpl"},
+                   {"/roms/d.bin", "Damaged", "Sys.vpl"}};
     for (auto &e : entries)
     {
         playlist_entry entry{};
@@ -287,24 +300,27 @@ TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
 
     ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, true, false));
     ASSERT_TRUE(run());
-    EXPECT_TRUE(has_message("Game A: No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(has_message("Game A: No thumbnails could be downloaded."))
+        << ::testing::PrintToString(messages);
     messages.clear();
     ASSERT_TRUE(task_push_pl_thumbnail_download("Sys", &config, (dir + "/thumbs").c_str()));
     ASSERT_TRUE(run());
-    EXPECT_TRUE(has_message("Sys: No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(has_message("Sys: No thumbnails could be downloaded."))
+        << ::testing::PrintToString(messages);
 
     std::string png = png_file("snap");
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps'").c_str()), 0);
     write_file(dir + "/www/Sys/Named_Snaps/Game A.png", png);
     loopback_http::Server server(dir + "/www", dir + "/server.log");
     ASSERT_TRUE(server.started());
-    std::snprintf(host_settings()->paths.thumbnails_server_url, sizeof(host_settings()->paths.thumbnails_server_url),
-                  "%s", server.url().c_str());
+    std::snprintf(host_settings()->paths.thumbnails_server_url,
+                  sizeof(host_settings()->paths.thumbnails_server_url), "%s", server.url().c_str());
     messages.clear();
     ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, true, false));
     ASSERT_TRUE(run());
     EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game A.png"), png);
-    EXPECT_FALSE(has_message("No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(has_message("No thumbnails could be downloaded."))
+        << ::testing::PrintToString(messages);
     playlist_free(pl);
 }
 
@@ -379,15 +395,19 @@ TEST(ThumbnailUrl, EncodedAndConfined)
     std::snprintf(data.image_name, sizeof(data.image_name), "Game_ A_B.png");
     std::snprintf(data.db_name, sizeof(data.db_name), "Foo");
     char local[4096], url[2048];
-    ASSERT_TRUE(thumbnail_download_url(&data, "/t", "http://h", 1, local, sizeof(local), url, sizeof(url)));
+    ASSERT_TRUE(
+        thumbnail_download_url(&data, "/t", "http://h", 1, local, sizeof(local), url, sizeof(url)));
     EXPECT_STREQ(local, "/t/Foo/Named_Snaps/Game_ A_B.png");
     EXPECT_STREQ(url, "http://h/Foo/Named_Snaps/Game_%20A_B.png");
     std::snprintf(data.db_name, sizeof(data.db_name), "../../etc");
-    ASSERT_TRUE(thumbnail_download_url(&data, "/t", "http://h", 3, local, sizeof(local), url, sizeof(url)));
+    ASSERT_TRUE(
+        thumbnail_download_url(&data, "/t", "http://h", 3, local, sizeof(local), url, sizeof(url)));
     EXPECT_STREQ(local, "/t/etc/Named_Boxarts/Game_ A_B.png");
     std::snprintf(data.db_name, sizeof(data.db_name), "..");
-    EXPECT_FALSE(thumbnail_download_url(&data, "/t", "http://h", 3, local, sizeof(local), url, sizeof(url)));
-    EXPECT_FALSE(thumbnail_download_url(&data, "/t", "http://h", 4, local, sizeof(local), url, sizeof(url)));
+    EXPECT_FALSE(
+        thumbnail_download_url(&data, "/t", "http://h", 3, local, sizeof(local), url, sizeof(url)));
+    EXPECT_FALSE(
+        thumbnail_download_url(&data, "/t", "http://h", 4, local, sizeof(local), url, sizeof(url)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,7 +436,7 @@ print('%08x' % good)
 
 class CoreUpdater : public Downloads
 {
-  protected:
+protected:
     void SetUp() override
     {
         Downloads::SetUp();
@@ -425,10 +445,13 @@ class CoreUpdater : public Downloads
         server = std::make_unique<loopback_http::Server>(dir + "/www", dir + "/server.log");
         ASSERT_TRUE(server->started());
         settings_t *s = host_settings();
-        std::snprintf(s->paths.core_updater_buildbot_cores_url, sizeof(s->paths.core_updater_buildbot_cores_url), "%s",
+        std::snprintf(s->paths.core_updater_buildbot_cores_url,
+                      sizeof(s->paths.core_updater_buildbot_cores_url), "%s",
                       server->url().c_str());
-        std::snprintf(s->paths.vantric_directory, sizeof(s->paths.vantric_directory), "%s/cores", dir.c_str());
-        std::snprintf(s->paths.vantric_info_path, sizeof(s->paths.vantric_info_path), "%s/info", dir.c_str());
+        std::snprintf(s->paths.vantric_directory, sizeof(s->paths.vantric_directory), "%s/cores",
+                      dir.c_str());
+        std::snprintf(s->paths.vantric_info_path, sizeof(s->paths.vantric_info_path), "%s/info",
+                      dir.c_str());
     }
     std::unique_ptr<loopback_http::Server> server;
 };
@@ -443,8 +466,8 @@ TEST_F(CoreUpdater, ListDownloadAndChecks)
 
     std::string cores = dir + "/cores/";
     write_file(cores + "bad_vantric.so", "installed bad core");
-    ASSERT_NE(task_push_core_updater_download(&list, "good_vantric.so.zip", 0, false, false, 0, (dir + "/cores").c_str(),
-                                              (dir + "/assets").c_str()),
+    ASSERT_NE(task_push_core_updater_download(&list, "good_vantric.so.zip", 0, false, false, 0,
+                                              (dir + "/cores").c_str(), (dir + "/assets").c_str()),
               nullptr);
     EXPECT_EQ(task_push_core_updater_download(&list, "good_vantric.so.zip", 0, false, false, 0,
                                               (dir + "/cores").c_str(), (dir + "/assets").c_str()),
@@ -456,8 +479,8 @@ TEST_F(CoreUpdater, ListDownloadAndChecks)
 
     // A core whose library is not the one the index names is not installed.
     messages.clear();
-    ASSERT_NE(task_push_core_updater_download(&list, "bad_vantric.so.zip", 0, false, false, 0, (dir + "/cores").c_str(),
-                                              (dir + "/assets").c_str()),
+    ASSERT_NE(task_push_core_updater_download(&list, "bad_vantric.so.zip", 0, false, false, 0,
+                                              (dir + "/cores").c_str(), (dir + "/assets").c_str()),
               nullptr);
     ASSERT_TRUE(run());
     EXPECT_EQ(read_file(cores + "bad_vantric.so"), "installed bad core");
@@ -508,7 +531,8 @@ TEST_F(CoreUpdater, ListStaysWholeWhileItIsFetchedAgain)
 
     // A fetch that fails leaves an empty list once it ends.
     std::snprintf(host_settings()->paths.core_updater_buildbot_cores_url,
-                  sizeof(host_settings()->paths.core_updater_buildbot_cores_url), "%s", "http://127.0.0.1:1");
+                  sizeof(host_settings()->paths.core_updater_buildbot_cores_url), "%s",
+                  "http://127.0.0.1:1");
     ASSERT_NE(task_push_get_core_updater_list(&list, true, false), nullptr);
     ASSERT_TRUE(run());
     EXPECT_EQ(core_updater_list_size(&list), 0u);
@@ -528,9 +552,13 @@ TEST_F(CoreUpdater, UpdateAllCountsOnlyInstalledCores)
     EXPECT_EQ(read_file(cores + "gone_vantric.so"), "gone core, installed");
     // A core that is not installed is left alone.
     EXPECT_FALSE(exists(cores + "good_vantric.so"));
-    EXPECT_TRUE(has_message("All installed cores at latest version [cores updated: 1]")) << messages.back();
+    EXPECT_TRUE(has_message("All installed cores at latest version [cores updated: 1]"))
+        << messages.back();
     // The replaced core was backed up first.
-    EXPECT_EQ(std::system(("ls '" + dir + "/assets/core_backups/other_vantric/' | grep -q '.vcbk$'").c_str()), 0);
+    EXPECT_EQ(
+        std::system(
+            ("ls '" + dir + "/assets/core_backups/other_vantric/' | grep -q '.vcbk$'").c_str()),
+        0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,21 +580,28 @@ TEST_F(Downloads, BackupsArePrunedAndRestoredByCrc)
     std::string core = dir + "/cores/fake_vantric.so";
     write_file(core, "version one");
     std::string backups = dir + "/assets/core_backups/fake_vantric";
-    ASSERT_NE(task_push_core_backup(core.c_str(), "Fake", 0, 0, 2, (dir + "/assets").c_str(), false), nullptr);
+    ASSERT_NE(
+        task_push_core_backup(core.c_str(), "Fake", 0, 0, 2, (dir + "/assets").c_str(), false),
+        nullptr);
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Core backup complete: Fake"));
     ASSERT_EQ(count_files(backups), 1u);
     messages.clear();
-    ASSERT_NE(task_push_core_backup(core.c_str(), "Fake", 0, 0, 2, (dir + "/assets").c_str(), false), nullptr);
+    ASSERT_NE(
+        task_push_core_backup(core.c_str(), "Fake", 0, 0, 2, (dir + "/assets").c_str(), false),
+        nullptr);
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Backup of installed core already exists: Fake"));
     EXPECT_EQ(count_files(backups), 1u);
 
     // Three older automatic backups and a limit of 2: the new one and the newest old one stay.
-    for (const char *stamp : {"20200101T000000.00000011", "20200102T000000.00000012", "20200103T000000.00000013"})
+    for (const char *stamp :
+         {"20200101T000000.00000011", "20200102T000000.00000012", "20200103T000000.00000013"})
         write_file(backups + "/fake_vantric.so." + stamp + ".1.vcbk", "x");
     write_file(core, "version two");
-    ASSERT_NE(task_push_core_backup(core.c_str(), "Fake", 0, 1, 2, (dir + "/assets").c_str(), false), nullptr);
+    ASSERT_NE(
+        task_push_core_backup(core.c_str(), "Fake", 0, 1, 2, (dir + "/assets").c_str(), false),
+        nullptr);
     ASSERT_TRUE(run());
     EXPECT_FALSE(exists(backups + "/fake_vantric.so.20200101T000000.00000011.1.vcbk"));
     EXPECT_FALSE(exists(backups + "/fake_vantric.so.20200102T000000.00000012.1.vcbk"));
@@ -575,14 +610,16 @@ TEST_F(Downloads, BackupsArePrunedAndRestoredByCrc)
     EXPECT_EQ(count_files(backups), 3u);
 
     // Restoring the manual backup brings version one back, through a temporary file.
-    std::string manual = python(dir, "import glob\nprint([f for f in glob.glob('" + backups + "/*.0.vcbk')][0])");
+    std::string manual =
+        python(dir, "import glob\nprint([f for f in glob.glob('" + backups + "/*.0.vcbk')][0])");
     ASSERT_FALSE(manual.empty());
     bool loaded = true;
     messages.clear();
     static int closed;
     closed = 0;
     auto close_content = [] { closed++; };
-    ASSERT_TRUE(task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded, close_content));
+    ASSERT_TRUE(
+        task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded, close_content));
     EXPECT_FALSE(loaded);
     EXPECT_EQ(closed, 0);
     ASSERT_TRUE(run());
@@ -594,15 +631,16 @@ TEST_F(Downloads, BackupsArePrunedAndRestoredByCrc)
     frontend_state_t *st = frontend_state_get_ptr();
     std::snprintf(st->path_core, sizeof(st->path_core), "%s", core.c_str());
     messages.clear();
-    ASSERT_TRUE(task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded, close_content));
+    ASSERT_TRUE(
+        task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded, close_content));
     st->path_core[0] = '\0';
     EXPECT_TRUE(loaded);
     EXPECT_EQ(closed, 1);
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Selected core backup is already installed: "));
     write_file(dir + "/cores/notes.txt", "not a core");
-    EXPECT_FALSE(
-        task_push_core_restore((dir + "/cores/notes.txt").c_str(), (dir + "/cores").c_str(), &loaded, close_content));
+    EXPECT_FALSE(task_push_core_restore((dir + "/cores/notes.txt").c_str(),
+                                        (dir + "/cores").c_str(), &loaded, close_content));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -654,14 +692,14 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
     {
         const char *archive;
         bool ok;
-    } cases[] = {{"good.zip", true},     {"dotdot.zip", false},   {"absolute.zip", false},
-                 {"inner.zip", false},   {"backslash.zip", false}, {"cut.zip", false}};
+    } cases[] = {{"good.zip", true},   {"dotdot.zip", false},    {"absolute.zip", false},
+                 {"inner.zip", false}, {"backslash.zip", false}, {"cut.zip", false}};
     for (auto &c : cases)
     {
         ASSERT_EQ(std::system(("rm -rf '" + target + "' && mkdir -p '" + target + "'").c_str()), 0);
         extract_seen seen;
-        ASSERT_NE(task_push_decompress((dir + "/" + c.archive).c_str(), target.c_str(), nullptr, nullptr, nullptr,
-                                       record_extract, &seen, nullptr, true),
+        ASSERT_NE(task_push_decompress((dir + "/" + c.archive).c_str(), target.c_str(), nullptr,
+                                       nullptr, nullptr, record_extract, &seen, nullptr, true),
                   nullptr)
             << c.archive;
         ASSERT_TRUE(run());
@@ -676,16 +714,16 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
     // The good archive's folders are made as their files are written.
     ASSERT_EQ(std::system(("rm -rf '" + target + "' && mkdir -p '" + target + "'").c_str()), 0);
     extract_seen seen;
-    ASSERT_NE(task_push_decompress((dir + "/good.zip").c_str(), target.c_str(), nullptr, nullptr, nullptr, record_extract,
-                                   &seen, nullptr, true),
+    ASSERT_NE(task_push_decompress((dir + "/good.zip").c_str(), target.c_str(), nullptr, nullptr,
+                                   nullptr, record_extract, &seen, nullptr, true),
               nullptr);
     // The same archive again while it is queued is refused; a folder of it is not.
-    EXPECT_EQ(task_push_decompress((dir + "/good.zip").c_str(), target.c_str(), nullptr, nullptr, nullptr,
-                                   record_extract, &seen, nullptr, true),
+    EXPECT_EQ(task_push_decompress((dir + "/good.zip").c_str(), target.c_str(), nullptr, nullptr,
+                                   nullptr, record_extract, &seen, nullptr, true),
               nullptr);
     extract_seen sub;
-    ASSERT_NE(task_push_decompress((dir + "/good.zip").c_str(), (target + "/only").c_str(), nullptr, "sub", nullptr,
-                                   record_extract, &sub, nullptr, true),
+    ASSERT_NE(task_push_decompress((dir + "/good.zip").c_str(), (target + "/only").c_str(), nullptr,
+                                   "sub", nullptr, record_extract, &sub, nullptr, true),
               nullptr);
     ASSERT_TRUE(run());
     EXPECT_EQ(read_file(target + "/dir/deep/file.txt"), "payload of dir/deep/file.txt");
@@ -693,8 +731,8 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
     EXPECT_FALSE(exists(target + "/only/top.txt"));
     // Only zip and apk archives are taken.
     write_file(dir + "/a.7z", "7z");
-    EXPECT_EQ(task_push_decompress((dir + "/a.7z").c_str(), target.c_str(), nullptr, nullptr, nullptr, record_extract,
-                                   &seen, nullptr, true),
+    EXPECT_EQ(task_push_decompress((dir + "/a.7z").c_str(), target.c_str(), nullptr, nullptr,
+                                   nullptr, record_extract, &seen, nullptr, true),
               nullptr);
 }
 
@@ -708,10 +746,11 @@ TEST_F(Downloads, DamagedBackupLeavesTheCoreInstalled)
     for (int i = 0; i < 200000; i++)
         v1 += (char)((i * 131 + i / 7) & 0xff);
     write_file(core, v1);
-    ASSERT_NE(task_push_core_backup(core.c_str(), "Cut", 0, 0, 2, (dir + "/assets").c_str(), false), nullptr);
+    ASSERT_NE(task_push_core_backup(core.c_str(), "Cut", 0, 0, 2, (dir + "/assets").c_str(), false),
+              nullptr);
     ASSERT_TRUE(run());
-    std::string backup =
-        python(dir, "import glob\nprint(glob.glob('" + dir + "/assets/core_backups/cut_vantric/*.vcbk')[0])");
+    std::string backup = python(dir, "import glob\nprint(glob.glob('" + dir +
+                                         "/assets/core_backups/cut_vantric/*.vcbk')[0])");
     ASSERT_FALSE(backup.empty());
     std::string whole = read_file(backup);
     ASSERT_GT(whole.size(), 64u);

@@ -12,8 +12,8 @@
 #include <queues/task_queue.h>
 
 #include "support/app_process.h"
-#include "tasks/task_image.h"
 #include "support/hostile_paths.h"
+#include "tasks/task_image.h"
 
 #include <log/log.h>
 
@@ -52,7 +52,8 @@ void on_loaded(queued_task *, void *task_data, void *user_data, const char *erro
 }
 
 // The 3 x 2 picture every fixture holds, as ARGB words.
-const uint32_t picture[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF102030, 0xFF000000};
+const uint32_t picture[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                             0xFFFFFFFF, 0xFF102030, 0xFF000000};
 
 uint32_t to_rgba(uint32_t argb)
 {
@@ -102,7 +103,7 @@ open(D + '/huge.bmp', 'wb').write(bmp2)
 
 class ImageLoad : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/image_load";
@@ -121,7 +122,8 @@ class ImageLoad : public ::testing::Test
     loaded load(const std::string &name, bool rgba, unsigned threshold = 0)
     {
         loaded l;
-        EXPECT_TRUE(task_push_image_load((dir + "/" + name).c_str(), rgba, threshold, on_loaded, &l));
+        EXPECT_TRUE(
+            task_push_image_load((dir + "/" + name).c_str(), rgba, threshold, on_loaded, &l));
         task_queue_wait(nullptr, nullptr);
         return l;
     }
@@ -139,7 +141,8 @@ TEST_F(ImageLoad, EveryFormatInTheAskedChannelOrder)
             ASSERT_EQ(l.width, 3u) << name;
             ASSERT_EQ(l.height, 2u) << name;
             for (int i = 0; i < 6; i++)
-                EXPECT_EQ(l.pixels[i], rgba ? to_rgba(picture[i]) : picture[i]) << name << " pixel " << i;
+                EXPECT_EQ(l.pixels[i], rgba ? to_rgba(picture[i]) : picture[i])
+                    << name << " pixel " << i;
         }
 }
 
@@ -230,16 +233,21 @@ TEST_F(ImageLoad, OversizedImagesAreRefusedFromTheirHeader)
         std::string bytes = read_file(dir + "/" + name);
         unsigned w = 0, h = 0;
         int type = image_texture_get_type(name);
-        ASSERT_TRUE(image_header_dimensions(type, (const uint8_t *)bytes.data(), bytes.size(), &w, &h)) << name;
+        ASSERT_TRUE(
+            image_header_dimensions(type, (const uint8_t *)bytes.data(), bytes.size(), &w, &h))
+            << name;
         EXPECT_EQ(w, 3u) << name;
         EXPECT_EQ(h, 2u) << name;
-        EXPECT_FALSE(image_header_dimensions(type, (const uint8_t *)bytes.data(), 10, &w, &h)) << name;
+        EXPECT_FALSE(image_header_dimensions(type, (const uint8_t *)bytes.data(), 10, &w, &h))
+            << name;
     }
     std::string jpg = read_file(std::string(QV_SOURCE_DIR) + "/fuzz/corpus/jpeg/baseline_rst.jpg");
     texture_image direct{};
-    ASSERT_TRUE(image_texture_load(&direct, (std::string(QV_SOURCE_DIR) + "/fuzz/corpus/jpeg/baseline_rst.jpg").c_str()));
+    ASSERT_TRUE(image_texture_load(
+        &direct, (std::string(QV_SOURCE_DIR) + "/fuzz/corpus/jpeg/baseline_rst.jpg").c_str()));
     unsigned w = 0, h = 0;
-    ASSERT_TRUE(image_header_dimensions(IMAGE_TYPE_JPEG, (const uint8_t *)jpg.data(), jpg.size(), &w, &h));
+    ASSERT_TRUE(
+        image_header_dimensions(IMAGE_TYPE_JPEG, (const uint8_t *)jpg.data(), jpg.size(), &w, &h));
     EXPECT_EQ(w, direct.width);
     EXPECT_EQ(h, direct.height);
     std::free(direct.pixels);
@@ -249,7 +257,8 @@ TEST_F(ImageLoad, OversizedImagesAreRefusedFromTheirHeader)
 TEST_F(ImageLoad, NonRegularPathsEndWithoutAnImage)
 {
     hostile::paths made;
-    for (hostile::kind k : {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
+    for (hostile::kind k :
+         {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
     {
         SCOPED_TRACE(hostile::name(k));
         ASSERT_TRUE(made.make(k, dir + "/bad.png"));

@@ -58,7 +58,8 @@ inline std::string path_below_root(const std::string &target)
     while (at <= decoded.size())
     {
         size_t slash = decoded.find('/', at);
-        std::string part = decoded.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        std::string part =
+            decoded.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
         if (part == "..")
         {
             if (!parts.empty())
@@ -80,12 +81,12 @@ inline std::string path_below_root(const std::string &target)
 
 // The body of the answer to a POST of body (of that content type) to path; it runs on a thread of
 // the server, before the answer goes out.
-using post_handler =
-    std::function<std::string(const std::string &path, const std::string &content_type, const std::string &body)>;
+using post_handler = std::function<std::string(
+    const std::string &path, const std::string &content_type, const std::string &body)>;
 
 class Server
 {
-  public:
+public:
     // Serves root; the requests go to log_path (emptied first).
     Server(const std::string &root, const std::string &log_path, post_handler on_post = nullptr)
         : root_(root), on_post_(std::move(on_post))
@@ -96,8 +97,9 @@ class Server
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (log_fd_ < 0 || listen_fd_ < 0 || pipe2(stop_, O_CLOEXEC) != 0 || bind(listen_fd_, (sockaddr *)&a, len) != 0 ||
-            listen(listen_fd_, 64) != 0 || getsockname(listen_fd_, (sockaddr *)&a, &len) != 0)
+        if (log_fd_ < 0 || listen_fd_ < 0 || pipe2(stop_, O_CLOEXEC) != 0 ||
+            bind(listen_fd_, (sockaddr *)&a, len) != 0 || listen(listen_fd_, 64) != 0 ||
+            getsockname(listen_fd_, (sockaddr *)&a, &len) != 0)
             return;
         port_ = ntohs(a.sin_port);
         accepter_ = std::thread([this] { accept_loop(); });
@@ -126,7 +128,7 @@ class Server
         return "http://127.0.0.1:" + std::to_string(port_);
     }
 
-  private:
+private:
     // Waits until fd is ready for `events` or the server stops; false when it stops.
     bool wait_for(int fd, short events) const
     {
@@ -146,10 +148,12 @@ class Server
         {
             int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0)
-                connections_.emplace_back([this, fd] {
-                    serve(fd);
-                    close(fd);
-                });
+                connections_.emplace_back(
+                    [this, fd]
+                    {
+                        serve(fd);
+                        close(fd);
+                    });
         }
     }
 
@@ -174,23 +178,23 @@ class Server
     {
         switch (status)
         {
-        case 200:
-            return "OK";
-        case 301:
-            return "Moved Permanently";
-        case 400:
-            return "Bad Request";
-        case 404:
-            return "File not found";
-        default:
-            return "Unsupported method";
+            case 200:
+                return "OK";
+            case 301:
+                return "Moved Permanently";
+            case 400:
+                return "Bad Request";
+            case 404:
+                return "File not found";
+            default:
+                return "Unsupported method";
         }
     }
 
     static std::string content_type(const std::string &path)
     {
         static const std::pair<const char *, const char *> types[] = {
-            {".html", "text/html"},   {".htm", "text/html"},        {".txt", "text/plain"},
+            {".html", "text/html"},        {".htm", "text/html"}, {".txt", "text/plain"},
             {".json", "application/json"}, {".png", "image/png"}, {".zip", "application/zip"}};
         for (const auto &t : types)
         {
@@ -211,7 +215,8 @@ class Server
         while (at != std::string::npos)
         {
             size_t end = head.find("\r\n", at + 2);
-            std::string line = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+            std::string line =
+                head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
             std::string key = line.substr(0, line.find(':'));
             for (char &c : key)
                 c = (char)std::tolower((unsigned char)c);
@@ -295,7 +300,8 @@ class Server
             reply += body;
         {
             std::lock_guard<std::mutex> lock(log_lock_);
-            std::string entry = "\"" + line + "\" " + std::to_string(status) + " " + std::to_string(body.size()) + "\n";
+            std::string entry = "\"" + line + "\" " + std::to_string(status) + " " +
+                                std::to_string(body.size()) + "\n";
             (void)!write(log_fd_, entry.data(), entry.size());
         }
         if (!send_all(fd, reply))
@@ -312,7 +318,8 @@ class Server
     }
 
     // The status of a GET of target, with the body, its type and a redirect's location.
-    int answer(const std::string &target, std::string *body, std::string *type, std::string *location) const
+    int answer(const std::string &target, std::string *body, std::string *type,
+               std::string *location) const
     {
         std::string rel = path_below_root(target);
         std::string path = root_ + rel;
@@ -322,7 +329,8 @@ class Server
             if (rel.empty() || rel.back() != '/')
             {
                 size_t q = target.find_first_of("?#");
-                *location = target.substr(0, q) + "/" + (q == std::string::npos ? "" : target.substr(q));
+                *location =
+                    target.substr(0, q) + "/" + (q == std::string::npos ? "" : target.substr(q));
                 return 301;
             }
             for (const char *index : {"index.html", "index.htm"})

@@ -16,8 +16,8 @@
 #include "support/app_process.h"
 #include "support/udp_app.h"
 
-using app_process::read_file;
 using app_process::python;
+using app_process::read_file;
 using app_process::write_file;
 
 namespace
@@ -30,12 +30,13 @@ bool exists(const std::string &path)
 
 class NewUserWalk : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/new_user_walk";
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data' '" + dir + "/home' '" + dir +
-                               "/roms' '" + dir + "/www' '" + dir + "/cores' '" + dir + "/playlists'")
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data' '" + dir +
+                               "/home' '" + dir + "/roms' '" + dir + "/www' '" + dir + "/cores' '" +
+                               dir + "/playlists'")
                                   .c_str()),
                   0);
         port = udp_app::free_udp_port();
@@ -46,24 +47,32 @@ class NewUserWalk : public ::testing::Test
     std::unique_ptr<app_process::Process> start(const std::string &server_url)
     {
         std::string cfg = dir + "/walk.cfg";
-        write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                            "savestate_auto_save = \"false\"\nsavestate_auto_load = \"false\"\n"
-                            "video_driver = \"null\"\nmenu_driver = \"ziva\"\ndudarozudi_show_nav_bar = \"false\"\n"
-                            "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
-                            "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
-                            "content_show_playlists = \"false\"\ncontent_show_add_entry = \"1\"\n"
-                            "content_show_netplay = \"false\"\nmenu_show_online_updater = \"true\"\n"
-                            "menu_show_core_updater = \"true\"\nmenu_show_legacy_thumbnail_updater = \"false\"\n"
-                            "bitgui_browser_directory = \"" +
-                            dir + "/roms\"\nplaylist_directory = \"" + dir + "/playlists\"\nthumbnails_directory = \"" +
-                            dir + "/thumbs\"\nvantric_directory = \"" + dir + "/cores\"\nthumbnails_server_url = \"" +
-                            server_url + "\"\ncore_updater_buildbot_cores_url = \"" + server_url + "\"\n" +
-                            "core_updater_auto_extract_archive = \"true\"\nvantric_info_path = \"" + dir + "/info\"\n");
+        write_file(
+            cfg,
+            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
+                "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                "savestate_auto_save = \"false\"\nsavestate_auto_load = \"false\"\n"
+                "video_driver = \"null\"\nmenu_driver = \"ziva\"\ndudarozudi_show_nav_bar = "
+                "\"false\"\n"
+                "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
+                "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
+                "content_show_playlists = \"false\"\ncontent_show_add_entry = \"1\"\n"
+                "content_show_netplay = \"false\"\nmenu_show_online_updater = \"true\"\n"
+                "menu_show_core_updater = \"true\"\nmenu_show_legacy_thumbnail_updater = "
+                "\"false\"\n"
+                "bitgui_browser_directory = \"" +
+                dir + "/roms\"\nplaylist_directory = \"" + dir +
+                "/playlists\"\nthumbnails_directory = \"" + dir +
+                "/thumbs\"\nvantric_directory = \"" + dir + "/cores\"\nthumbnails_server_url = \"" +
+                server_url + "\"\ncore_updater_buildbot_cores_url = \"" + server_url + "\"\n" +
+                "core_updater_auto_extract_archive = \"true\"\nvantric_info_path = \"" + dir +
+                "/info\"\n");
         std::vector<std::string> env = {"XDG_DATA_HOME=" + dir + "/data", "HOME=" + dir + "/home",
                                         "TESTCORE_TRACE=" + dir + "/trace.txt"};
-        std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg,
-                                         "--log-file=" + dir + "/log.txt", "-v", dir + "/game.zip#rom.bin"};
+        std::vector<std::string> args = {QUORVANE_APP,  "-L",
+                                         TESTCORE_PATH, "-c",
+                                         cfg,           "--log-file=" + dir + "/log.txt",
+                                         "-v",          dir + "/game.zip#rom.bin"};
         return std::make_unique<app_process::Process>(args, dir + "/stdout.txt", env);
     }
 
@@ -88,7 +97,8 @@ class NewUserWalk : public ::testing::Test
         {
             c.send(cmd);
             long after = c.frame_counter();
-            if (after < 0 || !app_process::wait_until([&] { return c.frame_counter() >= after + 2; }))
+            if (after < 0 ||
+                !app_process::wait_until([&] { return c.frame_counter() >= after + 2; }))
             {
                 ADD_FAILURE() << "the core stopped running after " << cmd;
                 return false;
@@ -152,11 +162,12 @@ print('%08x' % zlib.crc32(rom))
         saved = memory(c);
         ASSERT_EQ(saved.compare(0, 19, "READ_CORE_MEMORY 8 "), 0) << saved;
         c.send("FRAMEADVANCE\nSAVE_STATE");
-        ASSERT_TRUE(app_process::wait_until([&] { return read_file(state_dir + "/rom.state1").size() > 3872u; }))
+        ASSERT_TRUE(app_process::wait_until(
+            [&] { return read_file(state_dir + "/rom.state1").size() > 3872u; }))
             << read_file(dir + "/log.txt");
         stop(*app);
     }
-    EXPECT_FALSE(exists(state_dir + "/rom.state"));  // slot 0 was never written
+    EXPECT_FALSE(exists(state_dir + "/rom.state")); // slot 0 was never written
 
     // Second start: slot 1 loads the state saved before the restart.
     auto app = start(server.url());
@@ -177,13 +188,13 @@ print('%08x' % zlib.crc32(rom))
     // Add Content > Manual Scan > Content Directory > <Use This Directory>, then Start Scan (the
     // last row: up from the first row wraps to it).
     ASSERT_TRUE(press(c, "MENU_TOGGLE"));
-    ASSERT_TRUE(press(c, "MENU_B"));  // from the Quick Menu to the main menu
+    ASSERT_TRUE(press(c, "MENU_B")); // from the Quick Menu to the main menu
     ASSERT_TRUE(press(c, "MENU_DOWN"));
     ASSERT_TRUE(press(c, "MENU_A"));
     ASSERT_TRUE(press(c, "MENU_DOWN", 2));
     ASSERT_TRUE(press(c, "MENU_A"));
-    ASSERT_TRUE(press(c, "MENU_A"));  // Content Directory opens the browser in the roms folder
-    ASSERT_TRUE(press(c, "MENU_DOWN"));  // Parent Directory, <Scan This Directory>
+    ASSERT_TRUE(press(c, "MENU_A"));    // Content Directory opens the browser in the roms folder
+    ASSERT_TRUE(press(c, "MENU_DOWN")); // Parent Directory, <Scan This Directory>
     ASSERT_TRUE(press(c, "MENU_A"));
     ASSERT_TRUE(press(c, "MENU_UP"));
     ASSERT_TRUE(press(c, "MENU_A"));
@@ -200,11 +211,12 @@ print('%08x' % zlib.crc32(rom))
     ASSERT_TRUE(press(c, "MENU_B", 2));
     ASSERT_TRUE(press(c, "MENU_DOWN"));
     ASSERT_TRUE(press(c, "MENU_A"));
-    ASSERT_TRUE(press(c, "MENU_DOWN"));  // Core Downloader, Playlist Thumbnails Updater
+    ASSERT_TRUE(press(c, "MENU_DOWN")); // Core Downloader, Playlist Thumbnails Updater
     ASSERT_TRUE(press(c, "MENU_A"));
     ASSERT_TRUE(press(c, "MENU_A"));
     std::string thumb = dir + "/thumbs/roms/Named_Snaps/Alpha.png";
-    EXPECT_TRUE(app_process::wait_until([&] { return exists(thumb); })) << read_file(dir + "/log.txt");
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(thumb); }))
+        << read_file(dir + "/log.txt");
     EXPECT_EQ(read_file(thumb), std::string("\x89PNG\r\n\x1a\n", 8) + "alpha snap" +
                                     std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
     // The server has no picture for Beta: nothing is written for it.
@@ -219,7 +231,9 @@ print('%08x' % zlib.crc32(rom))
     // "No Entries to Display" does nothing, so OK is pressed until the download is asked for. A
     // press while the download runs is refused (it is already queued), and one after it would
     // only put the same core in place again.
-    auto asked = [&] { return read_file(dir + "/server.log").find("GET /walk_vantric.so.zip") != std::string::npos; };
+    auto asked = [&] {
+        return read_file(dir + "/server.log").find("GET /walk_vantric.so.zip") != std::string::npos;
+    };
     for (auto end = std::chrono::steady_clock::now() + app_process::hang_guard; !asked();)
     {
         ASSERT_TRUE(std::chrono::steady_clock::now() < end) << read_file(dir + "/server.log");

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,11 +19,11 @@
 
 #include "configuration/configuration.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
+#include "host/state/task_save.h"
 
 #include "support/hostile_paths.h"
 
@@ -95,7 +95,7 @@ std::string block(const char *tag, const std::string &data)
 
 class SaveState : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/save_units";
@@ -177,8 +177,10 @@ TEST_F(SaveState, ContainerReader)
     } cases[] = {
         {"container", head + mem + block("END ", ""), true, "state!"},
         {"raw core state", "rawstate", true, "rawstate"},
-        {"unknown block first", head + block("XTRA", "zz") + mem + block("END ", ""), true, "state!"},
-        {"achievements block skipped", head + mem + block("ACHV", "progress") + block("END ", ""), true, "state!"},
+        {"unknown block first", head + block("XTRA", "zz") + mem + block("END ", ""), true,
+         "state!"},
+        {"achievements block skipped", head + mem + block("ACHV", "progress") + block("END ", ""),
+         true, "state!"},
         {"no end block", head + mem, true, "state!"},
         {"version 2", std::string("QVSTATE\x02", 8) + mem + block("END ", ""), false, nullptr},
         {"end first", head + block("END ", "") + mem, false, nullptr},
@@ -218,7 +220,8 @@ TEST_F(SaveState, SaveIsWrittenInChunksWithProgress)
         if ((m.find("Saving state") != std::string::npos || m.find("slot") != std::string::npos) &&
             (progress.empty() || progress.back() != m))
             progress.push_back(m);
-    std::vector<std::string> want = {"40%: Saving state", "81%: Saving state", "100%: Saved state to slot #3."};
+    std::vector<std::string> want = {"40%: Saving state", "81%: Saving state",
+                                     "100%: Saved state to slot #3."};
     EXPECT_EQ(progress, want);
     EXPECT_EQ(read_file(path), data);
 }
@@ -300,10 +303,12 @@ TEST_F(SaveState, SavesGoThroughLinksAndLeaveWhatIsNoRegularFile)
     EXPECT_EQ(read_file(ro), "read-only state");
     size_t said = 0;
     for (const std::string &l : log_lines)
-        said += l.find("\"" + fifo + "\" is not a regular file; it is left as it is") != std::string::npos ||
+        said += l.find("\"" + fifo + "\" is not a regular file; it is left as it is") !=
+                    std::string::npos ||
                 l.find("\"" + ro + "\" is read-only; it is left as it is") != std::string::npos;
     EXPECT_EQ(said, 2u);
-    EXPECT_NE(std::system(("ls '" + dir + "' | grep -q tmp").c_str()), 0) << "no temporary file is left";
+    EXPECT_NE(std::system(("ls '" + dir + "' | grep -q tmp").c_str()), 0)
+        << "no temporary file is left";
 }
 
 TEST_F(SaveState, CancelledSaveFailsWithThePath)
@@ -349,7 +354,8 @@ TEST_F(SaveState, TruncatedAndEmptyStatesAreRefused)
 // its state. Saving over such a slot writes the new state.
 TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
 {
-    const std::string sparse = dir + "/sparse.state", claims = dir + "/claims.state", fifo = dir + "/fifo.state";
+    const std::string sparse = dir + "/sparse.state", claims = dir + "/claims.state",
+                      fifo = dir + "/fifo.state";
     ASSERT_EQ(std::system(("truncate -s 256M '" + sparse + "'").c_str()), 0);
     // "#VZIPv" header: version 1, 128 KiB chunks, 1 GiB inflated, over 2 MiB of (sparse) payload.
     std::string header("#VZIPv\x01#", 8);
@@ -361,7 +367,8 @@ TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
     // A FIFO that the test holds open as a writer that never writes, a link to /dev/zero and a
     // folder: each is refused at once as no regular file.
     hostile::paths made;
-    const std::string held = dir + "/held.state", zero = dir + "/zero.state", folder = dir + "/folder.state";
+    const std::string held = dir + "/held.state", zero = dir + "/zero.state",
+                      folder = dir + "/folder.state";
     ASSERT_TRUE(made.make(hostile::FIFO_SILENT_WRITER, held));
     ASSERT_TRUE(made.make(hostile::LINK_TO_DEV_ZERO, zero));
     ASSERT_TRUE(made.make(hostile::FOLDER, folder));
@@ -372,7 +379,8 @@ TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
     {
         const std::string &path;
         bool too_large;
-    } cases[] = {{sparse, true}, {claims, true}, {fifo, false}, {held, false}, {zero, false}, {folder, false}};
+    } cases[] = {{sparse, true}, {claims, true}, {fifo, false},
+                 {held, false},  {zero, false},  {folder, false}};
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -386,13 +394,15 @@ TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
         bool said = false, failed = false, not_regular = false;
         for (const std::string &line : log_lines)
         {
-            failed |= line.find("Failed to load state from \"" + c.path + "\"") != std::string::npos;
+            failed |=
+                line.find("Failed to load state from \"" + c.path + "\"") != std::string::npos;
             said |= line.find("larger than a state can be") != std::string::npos;
             not_regular |= line.find("is not a regular file") != std::string::npos;
         }
         EXPECT_TRUE(failed);
         EXPECT_EQ(said, c.too_large);
-        EXPECT_EQ(not_regular, c.path == fifo || c.path == held || c.path == zero || c.path == folder);
+        EXPECT_EQ(not_regular,
+                  c.path == fifo || c.path == held || c.path == zero || c.path == folder);
     }
     log_set_debugger_output(nullptr);
     if (!verbose)
@@ -420,7 +430,8 @@ TEST_F(SaveState, LoadIsAnnouncedOnlyWhenTheCoreTakesTheState)
         const char *file;
         bool core_refuses;
         bool announced;
-    } cases[] = {{"/m.state", false, true}, {"/m.state", true, false}, {"/m_cut.state", false, false}};
+    } cases[] = {
+        {"/m.state", false, true}, {"/m.state", true, false}, {"/m_cut.state", false, false}};
     for (const auto &c : cases)
     {
         core_state = "running......";
@@ -536,7 +547,7 @@ void *fake_memory_data(unsigned id)
 
 class SaveRam : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/save_ram_units";
@@ -544,7 +555,8 @@ class SaveRam : public ::testing::Test
         frontend_state_t *st = frontend_state_get_ptr();
         st->core.vexa_get_memory_size = fake_memory_size;
         st->core.vexa_get_memory_data = fake_memory_data;
-        std::snprintf(st->globals.name_savefile, sizeof(st->globals.name_savefile), "%s/game.srm", dir.c_str());
+        std::snprintf(st->globals.name_savefile, sizeof(st->globals.name_savefile), "%s/game.srm",
+                      dir.c_str());
         save_file_list_fill(st);
         std::memset(fake_sram, 0, sizeof(fake_sram));
         bool verbose = verbosity_is_enabled();

@@ -10,12 +10,12 @@
 #include <queues/task_queue.h>
 
 #include "app_host/power_state.h"
+#include "content/task_playlist_manager.h"
 #include "database/playlist.h"
 #include "host/drivers/aux_drivers.h"
-#include "support/app_process.h"
-#include "content/task_playlist_manager.h"
-#include "tasks/task_powerstate.h"
 #include "host/drivers/task_wifi.h"
+#include "support/app_process.h"
+#include "tasks/task_powerstate.h"
 
 using app_process::write_file;
 
@@ -38,7 +38,7 @@ bool has_message(const std::string &text)
 
 class Tasks : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/tasks";
@@ -78,7 +78,8 @@ class Tasks : public ::testing::Test
         for (size_t i = 0; i < playlist_size(pl); i++)
         {
             const playlist_entry *e = playlist_get_index(pl, i);
-            out.push_back(std::string(e->path ? e->path : "") + " " + (e->core_path ? e->core_path : "") + " " +
+            out.push_back(std::string(e->path ? e->path : "") + " " +
+                          (e->core_path ? e->core_path : "") + " " +
                           (e->core_name ? e->core_name : ""));
         }
         playlist_free(pl);
@@ -100,7 +101,8 @@ TEST_F(Tasks, ResetCoresSetsEveryEntryToDetect)
     EXPECT_FALSE(task_push_pl_manager_reset_cores(&config));
     EXPECT_TRUE(task_push_pl_manager_clean_playlist(&config));
     task_queue_wait(nullptr, nullptr);
-    EXPECT_EQ(paths_and_cores(), (std::vector<std::string>{a + " DETECT DETECT", b + " DETECT DETECT"}));
+    EXPECT_EQ(paths_and_cores(),
+              (std::vector<std::string>{a + " DETECT DETECT", b + " DETECT DETECT"}));
     EXPECT_TRUE(has_message("Resetting cores: First"));
     EXPECT_TRUE(has_message("Resetting cores: b"));
     EXPECT_TRUE(has_message("Cores reset: Sys"));
@@ -114,8 +116,9 @@ TEST_F(Tasks, CleanKeepsValidEntriesAndFixesCores)
     write_file(d1, "1");
     write_file(d2, "2");
     write_file(m3u, "d1.cue\ngame.m3u\nd2.cue\n"); // a list naming itself stays all the same
-    ASSERT_EQ(std::system(("cd '" + dir + "' && python3 -c \"import zipfile; z = zipfile.ZipFile('pack.zip', 'w');"
-                                           " z.writestr('in.bin', b'x'); z.close()\"")
+    ASSERT_EQ(std::system(("cd '" + dir +
+                           "' && python3 -c \"import zipfile; z = zipfile.ZipFile('pack.zip', 'w');"
+                           " z.writestr('in.bin', b'x'); z.close()\"")
                               .c_str()),
               0);
     std::string member = zip + "#in.bin", no_member = zip + "#other.bin";
@@ -125,21 +128,24 @@ TEST_F(Tasks, CleanKeepsValidEntriesAndFixesCores)
     {
         std::string path;
         const char *label, *core_path, *core_name;
-    } entries[] = {{kept, "K", "builtin", "imageviewer"},          {gone, "G", "DETECT", "DETECT"},
-                   {member, "M", "/no/such/core.so", "Old"},       {no_member, "N", "DETECT", "DETECT"},
-                   {d1, "D1", "DETECT", "DETECT"},                 {m3u, "Game", "DETECT", "Stale name"},
-                   {d2, "D2", "DETECT", "DETECT"},                 {kept, "K again", "builtin", "imageviewer"}};
+    } entries[] = {
+        {kept, "K", "builtin", "imageviewer"},    {gone, "G", "DETECT", "DETECT"},
+        {member, "M", "/no/such/core.so", "Old"}, {no_member, "N", "DETECT", "DETECT"},
+        {d1, "D1", "DETECT", "DETECT"},           {m3u, "Game", "DETECT", "Stale name"},
+        {d2, "D2", "DETECT", "DETECT"},           {kept, "K again", "builtin", "imageviewer"}};
     for (auto &e : entries)
-        items += std::string(items.empty() ? "" : ",") + "{\"path\": \"" + e.path + "\", \"label\": \"" + e.label +
-                 "\", \"core_path\": \"" + e.core_path + "\", \"core_name\": \"" + e.core_name + "\"}";
+        items += std::string(items.empty() ? "" : ",") + "{\"path\": \"" + e.path +
+                 "\", \"label\": \"" + e.label + "\", \"core_path\": \"" + e.core_path +
+                 "\", \"core_name\": \"" + e.core_name + "\"}";
     write_file(config.path, "{\"items\": [" + items + "]}");
     ASSERT_TRUE(task_push_pl_manager_clean_playlist(&config));
     EXPECT_FALSE(task_push_pl_manager_clean_playlist(&config));
     task_queue_wait(nullptr, nullptr);
     // The missing file and member go, a missing core becomes DETECT, a stale DETECT name is reset,
     // the earlier of two duplicates goes, and the discs the M3U lists go.
-    EXPECT_EQ(paths_and_cores(), (std::vector<std::string>{member + " DETECT DETECT", m3u + " DETECT DETECT",
-                                                           kept + " builtin imageviewer"}));
+    EXPECT_EQ(paths_and_cores(),
+              (std::vector<std::string>{member + " DETECT DETECT", m3u + " DETECT DETECT",
+                                        kept + " builtin imageviewer"}));
     EXPECT_TRUE(has_message("Playlist cleaned: Sys"));
     EXPECT_TRUE(playlist_content_exists(member.c_str()));
     EXPECT_FALSE(playlist_content_exists(no_member.c_str()));
@@ -155,17 +161,30 @@ TEST_F(Tasks, PowerStateFromThePowerSupplyTree)
         int state;
         int percent;
     } cases[] = {
-        {"no battery", {{"AC/type", "Mains"}, {"AC/online", "1"}}, FRONTEND_POWERSTATE_NO_SOURCE, -1},
-        {"charging", {{"BAT0/type", "Battery"}, {"BAT0/status", "Charging"}, {"BAT0/capacity", "42"}},
-         FRONTEND_POWERSTATE_CHARGING, 42},
-        {"full", {{"BAT0/type", "Battery"}, {"BAT0/status", "Full"}, {"BAT0/capacity", "100"}},
-         FRONTEND_POWERSTATE_CHARGED, 100},
-        {"on battery", {{"BAT1/type", "Battery"}, {"BAT1/status", "Discharging"}, {"BAT1/capacity", "7"}},
-         FRONTEND_POWERSTATE_ON_POWER_SOURCE, 7},
+        {"no battery",
+         {{"AC/type", "Mains"}, {"AC/online", "1"}},
+         FRONTEND_POWERSTATE_NO_SOURCE,
+         -1},
+        {"charging",
+         {{"BAT0/type", "Battery"}, {"BAT0/status", "Charging"}, {"BAT0/capacity", "42"}},
+         FRONTEND_POWERSTATE_CHARGING,
+         42},
+        {"full",
+         {{"BAT0/type", "Battery"}, {"BAT0/status", "Full"}, {"BAT0/capacity", "100"}},
+         FRONTEND_POWERSTATE_CHARGED,
+         100},
+        {"on battery",
+         {{"BAT1/type", "Battery"}, {"BAT1/status", "Discharging"}, {"BAT1/capacity", "7"}},
+         FRONTEND_POWERSTATE_ON_POWER_SOURCE,
+         7},
         {"plugged in, not charging",
-         {{"BAT0/type", "Battery"}, {"BAT0/status", "Not charging"}, {"BAT0/capacity", "80"}, {"ADP1/type", "Mains"},
+         {{"BAT0/type", "Battery"},
+          {"BAT0/status", "Not charging"},
+          {"BAT0/capacity", "80"},
+          {"ADP1/type", "Mains"},
           {"ADP1/online", "1"}},
-         FRONTEND_POWERSTATE_CHARGED, 80},
+         FRONTEND_POWERSTATE_CHARGED,
+         80},
     };
     for (auto &c : cases)
     {
@@ -174,7 +193,8 @@ TEST_F(Tasks, PowerStateFromThePowerSupplyTree)
         for (auto &f : c.files)
         {
             std::string path = root + "/" + f.first;
-            ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+            ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()),
+                      0);
             write_file(path, f.second + "\n");
         }
         int seconds = 0, percent = 0;
@@ -183,7 +203,8 @@ TEST_F(Tasks, PowerStateFromThePowerSupplyTree)
         EXPECT_EQ(seconds, -1) << c.what;
     }
     int seconds, percent;
-    EXPECT_EQ(power_state_read((dir + "/missing").c_str(), &seconds, &percent), FRONTEND_POWERSTATE_NONE);
+    EXPECT_EQ(power_state_read((dir + "/missing").c_str(), &seconds, &percent),
+              FRONTEND_POWERSTATE_NONE);
 }
 
 TEST_F(Tasks, PowerStateTaskStoresWhatThePlatformSays)

@@ -39,7 +39,10 @@ using Command = std::pair<u32, u32>;
 struct Rgb
 {
     u32 r, g, b;
-    u32 word() const { return (r << 16) | (g << 8) | b; }
+    u32 word() const
+    {
+        return (r << 16) | (g << 8) | b;
+    }
 };
 
 // The inputs the blender chooses from. The pixel is the primitive colour (the combiner passes it
@@ -83,10 +86,10 @@ struct Cycle
 };
 
 // The low other-mode bits of the two cycles' selectors, with force blend.
-u32 blenderBits(const Cycle& c0, const Cycle& c1, bool force)
+u32 blenderBits(const Cycle &c0, const Cycle &c1, bool force)
 {
-    return (c0.p << 30) | (c1.p << 28) | (c0.a << 26) | (c1.a << 24) | (c0.m << 22) | (c1.m << 20) | (c0.b << 18) |
-           (c1.b << 16) | (force ? 0x4000u : 0u);
+    return (c0.p << 30) | (c1.p << 28) | (c0.a << 26) | (c1.a << 24) | (c0.m << 22) | (c1.m << 20) |
+           (c0.b << 18) | (c1.b << 16) | (force ? 0x4000u : 0u);
 }
 
 // What the RDP's blender sees at one pixel.
@@ -99,22 +102,22 @@ struct Inputs
     u32 shadeAlpha;
 };
 
-Rgb colourOf(u32 sel, const Inputs& in)
+Rgb colourOf(u32 sel, const Inputs &in)
 {
     switch (sel)
     {
-    case Pixel:
-        return in.pixel;
-    case Memory:
-        return in.memory;
-    case BlendColour:
-        return kBlend;
-    default:
-        return kFog;
+        case Pixel:
+            return in.pixel;
+        case Memory:
+            return in.memory;
+        case BlendColour:
+            return kBlend;
+        default:
+            return kFog;
     }
 }
 
-Rgb blendCycle(const Cycle& c, bool blends, const Inputs& in)
+Rgb blendCycle(const Cycle &c, bool blends, const Inputs &in)
 {
     const Rgb p = colourOf(c.p, in), m = colourOf(c.m, in);
     if (!blends)
@@ -123,7 +126,10 @@ Rgb blendCycle(const Cycle& c, bool blends, const Inputs& in)
     }
     const u32 alphas[4] = {in.pixelAlpha, kFogAlpha, in.shadeAlpha, 0};
     const u32 a8 = alphas[c.a];
-    const u32 b8 = c.b == OneMinusA ? (~a8 & 0xFF) : c.b == MemoryAlpha ? in.memoryAlpha : c.b == One ? 0xFF : 0;
+    const u32 b8 = c.b == OneMinusA     ? (~a8 & 0xFF)
+                   : c.b == MemoryAlpha ? in.memoryAlpha
+                   : c.b == One         ? 0xFF
+                                        : 0;
     u32 a = a8 >> 3, b = b8 >> 3;
     if (c.b == MemoryAlpha)
     {
@@ -136,11 +142,14 @@ Rgb blendCycle(const Cycle& c, bool blends, const Inputs& in)
 
 // The blender's 8-bit result at a pixel of the picture. The memory colour of a 16-bit pixel is its
 // 5-bit channels shifted up, its alpha the coverage (three bits, full here).
-Rgb blended(bool twoCycles, const Cycle& c0, const Cycle& c1, bool force, u32 shadeAlpha)
+Rgb blended(bool twoCycles, const Cycle &c0, const Cycle &c1, bool force, u32 shadeAlpha)
 {
     const auto up = [](u32 v) { return v << 3; };
-    Inputs in{kPrim, kPrimAlpha, {up((kMemory16 >> 11) & 31), up((kMemory16 >> 6) & 31), up((kMemory16 >> 1) & 31)},
-              0xE0, shadeAlpha};
+    Inputs in{kPrim,
+              kPrimAlpha,
+              {up((kMemory16 >> 11) & 31), up((kMemory16 >> 6) & 31), up((kMemory16 >> 1) & 31)},
+              0xE0,
+              shadeAlpha};
     if (!twoCycles)
     {
         return blendCycle(c0, force, in);
@@ -157,8 +166,8 @@ s32 fixed16(double v)
 // A shaded triangle (flat shade of kShadeAlpha, optionally with depth) whose lines run from y0 to
 // y1, its H edge starting at xh and its other edge at xm, both moving `slope` pixels a line; the
 // H edge is the left one when leftMajor.
-std::vector<Command> triangle(bool leftMajor, double y0, double y1, double xh, double xm, double slopeH,
-                              double slopeM, bool depth)
+std::vector<Command> triangle(bool leftMajor, double y0, double y1, double xh, double xm,
+                              double slopeH, double slopeM, bool depth)
 {
     const auto y14 = [](double y) { return static_cast<u32>(std::lround(y * 4.0)) & 0x3FFF; };
     std::vector<u32> w = {((depth ? 0xCDu : 0xCCu) << 24) | (leftMajor ? 1u << 23 : 0u) | y14(y1),
@@ -170,7 +179,8 @@ std::vector<Command> triangle(bool leftMajor, double y0, double y1, double xh, d
                           static_cast<u32>(fixed16(xm)),
                           static_cast<u32>(fixed16(slopeM))};
     // Shade: the integer words of r, g | b, a, then d/dx, fractions, d/de, d/dy, all flat.
-    const u32 shade[16] = {(10u << 16) | 20u, (30u << 16) | kShadeAlpha, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const u32 shade[16] = {
+        (10u << 16) | 20u, (30u << 16) | kShadeAlpha, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     w.insert(w.end(), std::begin(shade), std::end(shade));
     if (depth)
     {
@@ -187,9 +197,10 @@ std::vector<Command> triangle(bool leftMajor, double y0, double y1, double xh, d
 // Combine words of the same inputs in both cycles: colour (a - b) * c + d, alpha likewise.
 u64 combine(u32 a, u32 b, u32 c, u32 d, u32 aa, u32 ab, u32 ac, u32 ad)
 {
-    return (u64(a) << 52) | (u64(c) << 47) | (u64(aa) << 44) | (u64(ac) << 41) | (u64(a) << 37) | (u64(c) << 32) |
-           (u64(b) << 28) | (u64(b) << 24) | (u64(aa) << 21) | (u64(ac) << 18) | (u64(d) << 15) | (u64(ab) << 12) |
-           (u64(ad) << 9) | (u64(d) << 6) | (u64(ab) << 3) | u64(ad);
+    return (u64(a) << 52) | (u64(c) << 47) | (u64(aa) << 44) | (u64(ac) << 41) | (u64(a) << 37) |
+           (u64(c) << 32) | (u64(b) << 28) | (u64(b) << 24) | (u64(aa) << 21) | (u64(ac) << 18) |
+           (u64(d) << 15) | (u64(ab) << 12) | (u64(ad) << 9) | (u64(d) << 6) | (u64(ab) << 3) |
+           u64(ad);
 }
 constexpr u64 kFirstCycle = 0x00FFFE00F003FE00ull;
 constexpr u32 kCombined = 0, kPrimInput = 3, kZero = 15, kZeroC = 31, kZeroA = 7;
@@ -197,28 +208,33 @@ constexpr u32 kCombined = 0, kPrimInput = 3, kZero = 15, kZeroC = 31, kZeroA = 7
 // The primitives of a picture, each in a place of its own, and the pixels each covers.
 struct Primitive
 {
-    const char* what;
+    const char *what;
     bool rectangle; // a fill rectangle, else a shaded triangle
     bool depth;     // drawn with depth compare and update (rectangles at the primitive depth)
     std::function<std::vector<Command>()> commands;
     std::function<bool(s32 x, s32 y)> covers;
 };
 
-const std::vector<Primitive>& primitives()
+const std::vector<Primitive> &primitives()
 {
     static const std::vector<Primitive> list = {
-        {"left-major triangle", false, false, [] { return triangle(true, 20, 60, 20, 20, 0, 1, false); },
+        {"left-major triangle", false, false,
+         [] { return triangle(true, 20, 60, 20, 20, 0, 1, false); },
          [](s32 x, s32 y) { return y >= 20 && y < 60 && x >= 20 && x < 20 + (y - 20); }},
-        {"right-major triangle", false, false, [] { return triangle(false, 20, 60, 120, 120, 0, -1, false); },
+        {"right-major triangle", false, false,
+         [] { return triangle(false, 20, 60, 120, 120, 0, -1, false); },
          [](s32 x, s32 y) { return y >= 20 && y < 60 && x >= 120 - (y - 20) && x < 120; }},
         // A line one pixel wide, a pixel to the right each line.
         {"line", false, false, [] { return triangle(true, 20, 60, 140, 141, 1, 1, false); },
          [](s32 x, s32 y) { return y >= 20 && y < 60 && x == 140 + (y - 20); }},
-        {"rectangle", true, false, [] { return std::vector<Command>{rdp::fillRect(200, 20, 260, 60)}; },
+        {"rectangle", true, false,
+         [] { return std::vector<Command>{rdp::fillRect(200, 20, 260, 60)}; },
          [](s32 x, s32 y) { return x >= 200 && x < 260 && y >= 20 && y < 60; }},
-        {"triangle with depth", false, true, [] { return triangle(true, 80, 120, 20, 20, 0, 1, true); },
+        {"triangle with depth", false, true,
+         [] { return triangle(true, 80, 120, 20, 20, 0, 1, true); },
          [](s32 x, s32 y) { return y >= 80 && y < 120 && x >= 20 && x < 20 + (y - 80); }},
-        {"rectangle with depth", true, true, [] { return std::vector<Command>{rdp::fillRect(200, 80, 260, 120)}; },
+        {"rectangle with depth", true, true,
+         [] { return std::vector<Command>{rdp::fillRect(200, 80, 260, 120)}; },
          [](s32 x, s32 y) { return x >= 200 && x < 260 && y >= 80 && y < 120; }},
     };
     return list;
@@ -230,7 +246,7 @@ constexpr Cycle kIgnoredCycle{FogColour, ZeroAlpha, FogColour, One};
 
 struct BlenderCase
 {
-    const char* what;
+    const char *what;
     bool twoCycles;
     Cycle c0, c1; // one cycle: the blender reads c0, and c1 stays kIgnoredCycle
     bool force;
@@ -241,25 +257,60 @@ const BlenderCase kBlenderCases[] = {
     {"fog colour passed through", false, {FogColour, ZeroAlpha, Memory, One}, {}, false},
     {"pixel passed through", false, {Pixel, PixelAlpha, Memory, OneMinusA}, {}, false},
     {"memory passed through", false, {Memory, PixelAlpha, Pixel, OneMinusA}, {}, false},
-    {"blend colour by pixel alpha over the pixel", false, {BlendColour, PixelAlpha, Pixel, OneMinusA}, {}, true},
-    {"pixel by pixel alpha over memory", false, {Pixel, PixelAlpha, Memory, OneMinusA}, {}, true},
-    {"fog colour by fog alpha over memory", false, {FogColour, FogAlpha, Memory, OneMinusA}, {}, true},
-    {"blend colour by shade alpha over memory", false, {BlendColour, ShadeAlpha, Memory, OneMinusA}, {}, true},
-    {"memory by fog alpha over the blend colour", false, {Memory, FogAlpha, BlendColour, OneMinusA}, {}, true},
-    {"fog colour by pixel alpha plus memory by its alpha", false, {FogColour, PixelAlpha, Memory, MemoryAlpha}, {},
+    {"blend colour by pixel alpha over the pixel",
+     false,
+     {BlendColour, PixelAlpha, Pixel, OneMinusA},
+     {},
      true},
-    {"blend colour by shade alpha plus the pixel", false, {BlendColour, ShadeAlpha, Pixel, Zero}, {}, true},
-    {"two cycles: blend colour over the pixel, then passed through", true,
-     {BlendColour, PixelAlpha, Pixel, OneMinusA}, {Pixel, ZeroAlpha, Memory, One}, false},
-    {"two cycles: fog colour over the pixel, then over memory", true, {FogColour, FogAlpha, Pixel, OneMinusA},
-     {Pixel, PixelAlpha, Memory, OneMinusA}, true},
-    {"two cycles: fog over the pixel, then the blend colour", true, {FogColour, ShadeAlpha, Pixel, OneMinusA},
-     {BlendColour, PixelAlpha, Pixel, OneMinusA}, false},
-    {"two cycles: blend colour over the pixel, then by fog alpha over the fog colour", true,
-     {BlendColour, PixelAlpha, Pixel, OneMinusA}, {Pixel, FogAlpha, FogColour, OneMinusA}, true},
+    {"pixel by pixel alpha over memory", false, {Pixel, PixelAlpha, Memory, OneMinusA}, {}, true},
+    {"fog colour by fog alpha over memory",
+     false,
+     {FogColour, FogAlpha, Memory, OneMinusA},
+     {},
+     true},
+    {"blend colour by shade alpha over memory",
+     false,
+     {BlendColour, ShadeAlpha, Memory, OneMinusA},
+     {},
+     true},
+    {"memory by fog alpha over the blend colour",
+     false,
+     {Memory, FogAlpha, BlendColour, OneMinusA},
+     {},
+     true},
+    {"fog colour by pixel alpha plus memory by its alpha",
+     false,
+     {FogColour, PixelAlpha, Memory, MemoryAlpha},
+     {},
+     true},
+    {"blend colour by shade alpha plus the pixel",
+     false,
+     {BlendColour, ShadeAlpha, Pixel, Zero},
+     {},
+     true},
+    {"two cycles: blend colour over the pixel, then passed through",
+     true,
+     {BlendColour, PixelAlpha, Pixel, OneMinusA},
+     {Pixel, ZeroAlpha, Memory, One},
+     false},
+    {"two cycles: fog colour over the pixel, then over memory",
+     true,
+     {FogColour, FogAlpha, Pixel, OneMinusA},
+     {Pixel, PixelAlpha, Memory, OneMinusA},
+     true},
+    {"two cycles: fog over the pixel, then the blend colour",
+     true,
+     {FogColour, ShadeAlpha, Pixel, OneMinusA},
+     {BlendColour, PixelAlpha, Pixel, OneMinusA},
+     false},
+    {"two cycles: blend colour over the pixel, then by fog alpha over the fog colour",
+     true,
+     {BlendColour, PixelAlpha, Pixel, OneMinusA},
+     {Pixel, FogAlpha, FogColour, OneMinusA},
+     true},
 };
 
-void PrintTo(const BlenderCase& c, std::ostream* os)
+void PrintTo(const BlenderCase &c, std::ostream *os)
 {
     *os << c.what;
 }
@@ -281,7 +332,8 @@ std::vector<Command> clearList()
 // The RDP's 5-bit channel as 8 bits, as the VI shows a pixel left as it was.
 u32 shown(u16 p)
 {
-    const auto c = [&](u32 shift) {
+    const auto c = [&](u32 shift)
+    {
         const u32 v = (p >> shift) & 0x1F;
         return (v << 3) | (v >> 2);
     };
@@ -290,7 +342,8 @@ u32 shown(u16 p)
 
 // Each case with the blender emulated in the combiner program, and with the legacy blending option
 // (the fixed-function table serves only the modes that mix the pixel with memory alone).
-class BlenderRules : public RendererOnGL, public ::testing::WithParamInterface<std::tuple<BlenderCase, bool>>
+class BlenderRules : public RendererOnGL,
+                     public ::testing::WithParamInterface<std::tuple<BlenderCase, bool>>
 {
 protected:
     void SetUp() override
@@ -305,18 +358,22 @@ protected:
     }
 
     // Every primitive drawn in the case's blender mode over the cleared picture.
-    void drawPrimitives(const BlenderCase& c)
+    void drawPrimitives(const BlenderCase &c)
     {
         const Cycle c1 = c.twoCycles ? c.c1 : kIgnoredCycle;
-        const u64 prim = combine(kZero, kZero, kZeroC, kPrimInput, kZeroA, kZeroA, kZeroA, kPrimInput);
-        const u64 passOn = combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kCombined);
+        const u64 prim =
+            combine(kZero, kZero, kZeroC, kPrimInput, kZeroA, kZeroA, kZeroA, kPrimInput);
+        const u64 passOn =
+            combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kCombined);
         const u64 mux = c.twoCycles ? (prim & kFirstCycle) | (passOn & ~kFirstCycle) : prim;
         const u32 cycle = c.twoCycles ? harness::kTwoCycle : harness::kOneCycle;
         std::vector<Command> list = clearList();
-        list.insert(list.end(), {rdp::setCombine(mux), {0xFA000000u, (kPrim.word() << 8) | kPrimAlpha},
+        list.insert(list.end(), {rdp::setCombine(mux),
+                                 {0xFA000000u, (kPrim.word() << 8) | kPrimAlpha},
                                  {0xF9000000u, (kBlend.word() << 8) | kBlendAlpha},
-                                 {0xF8000000u, (kFog.word() << 8) | kFogAlpha}, {0xEE000000u, 0x10000000u}});
-        for (const Primitive& p : primitives())
+                                 {0xF8000000u, (kFog.word() << 8) | kFogAlpha},
+                                 {0xEE000000u, 0x10000000u}});
+        for (const Primitive &p : primitives())
         {
             u32 low = blenderBits(c.c0, c1, c.force);
             if (p.depth)
@@ -335,7 +392,7 @@ protected:
     // Every pixel of the area the primitives lie in against the blender's result, within 8 of
     // 255 a channel (the GPU blends in floating point at 8 bits a channel, the RDP in 5-bit
     // factors); outside the primitives the picture keeps its colour.
-    void expectPrimitives(const BlenderCase& c)
+    void expectPrimitives(const BlenderCase &c)
     {
         const Screen screen(320, 240);
         std::vector<u32> misses(primitives().size() + 1, 0);
@@ -348,18 +405,22 @@ protected:
                 u32 want = shown(kMemory16);
                 for (size_t k = 0; k < primitives().size(); ++k)
                 {
-                    const Primitive& p = primitives()[k];
+                    const Primitive &p = primitives()[k];
                     if (p.covers(x, y))
                     {
                         kind = k;
-                        want = blended(c.twoCycles, c.c0, c.c1, c.force, p.rectangle ? 0u : kShadeAlpha).word();
+                        want = blended(c.twoCycles, c.c0, c.c1, c.force,
+                                       p.rectangle ? 0u : kShadeAlpha)
+                                   .word();
                     }
                 }
                 const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
                 if (channelDistance(got, want) > 8 && misses[kind]++ == 0)
                 {
-                    ADD_FAILURE() << (kind < primitives().size() ? primitives()[kind].what : "outside") << ": pixel "
-                                  << x << ", " << y << " is " << std::hex << got << ", expected " << want;
+                    ADD_FAILURE() << (kind < primitives().size() ? primitives()[kind].what
+                                                                 : "outside")
+                                  << ": pixel " << x << ", " << y << " is " << std::hex << got
+                                  << ", expected " << want;
                 }
             }
         }
@@ -378,12 +439,15 @@ TEST_P(BlenderRules, EachPrimitiveShowsTheBlendersResult)
     expectPrimitives(std::get<0>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, BlenderRules, ::testing::Combine(::testing::ValuesIn(kBlenderCases), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<BlenderCase, bool>>& info) {
+INSTANTIATE_TEST_SUITE_P(Rules, BlenderRules,
+                         ::testing::Combine(::testing::ValuesIn(kBlenderCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<BlenderCase, bool>> &info)
+                         {
                              std::string name;
-                             for (const char* p = std::get<0>(info.param).what; *p != 0; ++p)
+                             for (const char *p = std::get<0>(info.param).what; *p != 0; ++p)
                              {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                                 name +=
+                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
                              }
                              return name + (std::get<1>(info.param) ? "_legacy_blending" : "");
                          });
@@ -410,12 +474,13 @@ protected:
 
 // A fill triangle between lines y0 and y1: H from xh and M from xm with their slopes; with depth, a
 // flat depth near the front.
-std::vector<Command> fillTriangle(bool leftMajor, double y0, double y1, double xh, double xm, double slopeH,
-                                  double slopeM, bool depth)
+std::vector<Command> fillTriangle(bool leftMajor, double y0, double y1, double xh, double xm,
+                                  double slopeH, double slopeM, bool depth)
 {
     const auto y14 = [](double y) { return static_cast<u32>(std::lround(y * 4.0)) & 0x3FFF; };
     std::vector<Command> out = {
-        {((depth ? 0xC9u : 0xC8u) << 24) | (leftMajor ? 1u << 23 : 0u) | y14(y1), (y14(y1) << 16) | y14(y0)},
+        {((depth ? 0xC9u : 0xC8u) << 24) | (leftMajor ? 1u << 23 : 0u) | y14(y1),
+         (y14(y1) << 16) | y14(y0)},
         {static_cast<u32>(fixed16(xm)), static_cast<u32>(fixed16(slopeM))},
         {static_cast<u32>(fixed16(xh)), static_cast<u32>(fixed16(slopeH))},
         {static_cast<u32>(fixed16(xm)), static_cast<u32>(fixed16(slopeM))}};
@@ -432,9 +497,12 @@ TEST_F(BlendColourPicture, TrianglesAndRectanglesShowTheBlendColour)
     constexpr Rgb kColour{250, 130, 20};
     const u32 blendP = BlendColour << 30;
     std::vector<Command> list = clearList();
-    list.insert(list.end(), {rdp::setCombine(0), {0xF9000000u, (kColour.word() << 8) | 0xFF}, {0xEE000000u, 0x10000000u},
+    list.insert(list.end(), {rdp::setCombine(0),
+                             {0xF9000000u, (kColour.word() << 8) | 0xFF},
+                             {0xEE000000u, 0x10000000u},
                              rdp::setOtherMode(harness::kOneCycle, blendP)});
-    const auto add = [&](const std::vector<Command>& more) { list.insert(list.end(), more.begin(), more.end()); };
+    const auto add = [&](const std::vector<Command> &more)
+    { list.insert(list.end(), more.begin(), more.end()); };
     add(fillTriangle(true, 16, 112, 16, 16, 0, 1, false));
     add(fillTriangle(false, 16, 112, 232, 232, 0, -1, false));
     list.push_back(rdp::fillRect(240, 16, 304, 112));
@@ -456,12 +524,14 @@ TEST_F(BlendColourPicture, TrianglesAndRectanglesShowTheBlendColour)
         {
             const s32 top = y < 120 ? 16 : 128, line = y - top;
             const bool band = line >= 0 && line < 96;
-            const bool inside = band && ((x >= 16 && x < 16 + line) || (x >= 232 - line && x < 232) || (x >= 240 && x < 304));
+            const bool inside = band && ((x >= 16 && x < 16 + line) ||
+                                         (x >= 232 - line && x < 232) || (x >= 240 && x < 304));
             const u32 want = inside ? kColour.word() : shown(kMemory16);
             const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
             if (channelDistance(got, want) > 8 && ++misses <= 6)
             {
-                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected " << want;
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got
+                              << ", expected " << want;
             }
         }
     }

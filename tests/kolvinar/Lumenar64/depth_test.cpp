@@ -19,7 +19,7 @@ using harness::Renderer;
 
 TEST(DepthTable, EntriesFollowExponentAndMantissa)
 {
-    const u16* lut = depthBufferList().getZLUT();
+    const u16 *lut = depthBufferList().getZLUT();
     EXPECT_EQ(lut[0], 0);
     EXPECT_EQ(lut[0x3FFFF], 0xFFFC);
     EXPECT_EQ(lut[0x1FFFF], 0x1FFC);
@@ -38,7 +38,7 @@ TEST(DepthTable, HostDepthBecomesTheN64Word)
 namespace
 {
 
-void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
+void writeMatrix(Renderer &r, u32 address, const f32 m[4][4])
 {
     for (u32 i = 0; i < 16; ++i)
     {
@@ -48,7 +48,7 @@ void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
     }
 }
 
-void writeVertex(Renderer& r, u32 address, s16 x, s16 y, s16 z)
+void writeVertex(Renderer &r, u32 address, s16 x, s16 y, s16 z)
 {
     r.w16(address + 0, static_cast<u16>(x));
     r.w16(address + 2, static_cast<u16>(y));
@@ -58,7 +58,7 @@ void writeVertex(Renderer& r, u32 address, s16 x, s16 y, s16 z)
 const u32 kDepth = 0x200000;
 
 // A scene whose model x and y are screen pixels, with a 320-wide depth image cleared to 0xFFFF.
-void depthScene(Renderer& r)
+void depthScene(Renderer &r)
 {
     G_MTX_PROJECTION = 0x04;
     G_MTX_LOAD = 0x02;
@@ -90,7 +90,7 @@ void depthScene(Renderer& r)
     gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
 }
 
-u16 depthAt(Renderer& r, u32 x, u32 y)
+u16 depthAt(Renderer &r, u32 x, u32 y)
 {
     return r.r16(kDepth + (y * 320 + x) * 2);
 }
@@ -118,7 +118,8 @@ TEST(SoftwareDepth, TrianglesWriteTheNearerTableWordIntoRdram)
     EXPECT_EQ(depthAt(r, 60, 60), 0xFFFF) << "outside the triangle";
     EXPECT_EQ(depthAt(r, 45, 45), 0xFFFF) << "beyond the hypotenuse";
     EXPECT_EQ(depthAt(r, 5, 20), 0xFFFF);
-    EXPECT_EQ(depthAt(r, 20, 70), 0xFFFF) << "below the triangle: its edges end at the lowest vertex";
+    EXPECT_EQ(depthAt(r, 20, 70), 0xFFFF)
+        << "below the triangle: its edges end at the lowest vertex";
 }
 
 TEST(SoftwareDepth, FarDepthsUseTheLastTableEntry)

@@ -45,7 +45,7 @@ void f3dex2Flags()
     G_MTX_PUSH = 0x01;
 }
 
-void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
+void writeMatrix(Renderer &r, u32 address, const f32 m[4][4])
 {
     for (u32 i = 0; i < 16; ++i)
     {
@@ -55,17 +55,17 @@ void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
     }
 }
 
-void writeViewport(Renderer& r, u32 address, s16 sx, s16 sy, s16 tx, s16 ty)
+void writeViewport(Renderer &r, u32 address, s16 sx, s16 sy, s16 tx, s16 ty)
 {
-    const s16 v[8] = {static_cast<s16>(sx * 4), static_cast<s16>(sy * 4), 0x1FF, 0, static_cast<s16>(tx * 4),
-                      static_cast<s16>(ty * 4), 0x1FF, 0};
+    const s16 v[8] = {static_cast<s16>(sx * 4), static_cast<s16>(sy * 4), 0x1FF, 0,
+                      static_cast<s16>(tx * 4), static_cast<s16>(ty * 4), 0x1FF, 0};
     for (u32 i = 0; i < 8; ++i)
     {
         r.w16(address + i * 2, static_cast<u16>(v[i]));
     }
 }
 
-void writeVertex(Renderer& r, u32 address, s16 x, s16 y, s16 z, u8 c0, u8 c1, u8 c2, u8 a)
+void writeVertex(Renderer &r, u32 address, s16 x, s16 y, s16 z, u8 c0, u8 c1, u8 c2, u8 a)
 {
     r.w16(address + 0, static_cast<u16>(x));
     r.w16(address + 2, static_cast<u16>(y));
@@ -79,7 +79,7 @@ void writeVertex(Renderer& r, u32 address, s16 x, s16 y, s16 z, u8 c0, u8 c1, u8
 }
 
 // A frame buffer to draw into, identity matrices and a 320 x 240 viewport.
-void prepareScene(Renderer& r)
+void prepareScene(Renderer &r)
 {
     f3dex2Flags();
     gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000);
@@ -101,7 +101,7 @@ TEST(DisplayListTask, MatrixStackSizeComesFromTheTaskHeader)
     Renderer r;
     r.commands(0x2000, {{0xDF000000, 0}});
     const std::pair<u32, u32> cases[] = {{0, 32}, {0x400, 16}, {0x800, 32}, {0x40, 1}};
-    for (const auto& c : cases)
+    for (const auto &c : cases)
     {
         r.task(0x2000, c.first);
         r.processDList();
@@ -175,7 +175,7 @@ namespace
 {
 
 // Writes a version text into the data segment in N64 byte order at offset 0x100.
-void writeText(Renderer& r, u32 data, const std::string& text)
+void writeText(Renderer &r, u32 data, const std::string &text)
 {
     for (u32 i = 0; i < text.size(); ++i)
     {
@@ -184,13 +184,13 @@ void writeText(Renderer& r, u32 data, const std::string& text)
     r.w8(data + 0x100 + static_cast<u32>(text.size()), 0);
 }
 
-std::string versionText(const char* family, std::initializer_list<std::pair<u32, const char*>> at)
+std::string versionText(const char *family, std::initializer_list<std::pair<u32, const char *>> at)
 {
     std::string s(48, ' ');
     s.replace(0, 3, "RSP");
     s.replace(4, 3, "Gfx");
     s.replace(14, std::string(family).size(), family);
-    for (const auto& a : at)
+    for (const auto &a : at)
     {
         s.replace(a.first, std::string(a.second).size(), a.second);
     }
@@ -226,7 +226,7 @@ TEST(MicrocodeIdentification, VersionTextsGiveTypesAndFlags)
     };
     Renderer r;
     u32 data = 0x20000;
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         writeText(r, data, c.text);
         GBI.m_pCurrent = nullptr;
@@ -285,7 +285,8 @@ TEST(GeometryState, MatrixFixedPointSegmentsAndRecordBounds)
         r.w8(0x7FFFF0 + i, 0xFF);
     }
     gSPLight(0x7FFFF1, 1);
-    EXPECT_FLOAT_EQ(gSP.lights.rgb[0][0], 0.25f) << "the light is read only when all its bytes lie in RDRAM";
+    EXPECT_FLOAT_EQ(gSP.lights.rgb[0][0], 0.25f)
+        << "the light is read only when all its bytes lie in RDRAM";
     gSPLightCBFD(0x7FFFE0, 0);
     EXPECT_FLOAT_EQ(gSP.lights.rgb[0][0], 0.25f) << "a CBFD light reads 40 bytes";
 
@@ -314,12 +315,12 @@ TEST(GeometryDraw, TransformedVerticesAndColoursReachTheContext)
     RSP.nextCmd = 0;
     gSP1Triangle(0, 1, 2);
 
-    const auto& tris = recording::log().triangles;
+    const auto &tris = recording::log().triangles;
     ASSERT_EQ(tris.size(), 1u);
     ASSERT_EQ(tris[0].elements.size(), 3u);
     EXPECT_EQ(tris[0].elementsType, static_cast<u32>(graphics::datatype::UNSIGNED_SHORT));
     EXPECT_FALSE(tris[0].flatColors);
-    const SPVertex& v1 = tris[0].vertices[1];
+    const SPVertex &v1 = tris[0].vertices[1];
     EXPECT_FLOAT_EQ(v1.x, 14.0f);
     EXPECT_FLOAT_EQ(v1.y, 25.0f);
     EXPECT_FLOAT_EQ(v1.z, 6.0f);
@@ -341,7 +342,8 @@ TEST(GeometryDraw, ScissorWidthRuleOfTheHackNeedsAViWidth)
     gDPSetScissor(0, 0, 0, 512 * 4, 240 * 4);
     for (u32 i = 0; i < 3; ++i)
     {
-        writeVertex(r, 0x8000 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i * 5), 0, 10, 20, 30, 255);
+        writeVertex(r, 0x8000 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i * 5), 0, 10,
+                    20, 30, 255);
     }
     gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
     gSPVertex(0x8000, 3, 0);
@@ -384,8 +386,8 @@ TEST(GeometryDraw, DirectionalLightAddsToAmbientAndOddVerticesUseTheSecondColour
         writeVertex(r, 0x8100 + i * 16, static_cast<s16>(i), 0, 0, 0, 0, 127, 255);
     }
     gSPVertex(0x8100, 3, 0);
-    const SPVertex& even = drawer().getVertex(0);
-    const SPVertex& odd = drawer().getVertex(1);
+    const SPVertex &even = drawer().getVertex(0);
+    const SPVertex &odd = drawer().getVertex(1);
     EXPECT_FLOAT_EQ(even.r, 1.0f);
     EXPECT_FLOAT_EQ(even.g, 0.0f);
     EXPECT_NEAR(even.b, 64 / 255.0f, 1e-5);
@@ -400,7 +402,8 @@ TEST(GeometryDraw, FlatShadingDrawsEveryTriangleAndSmoothOnesBatch)
     prepareScene(r);
     for (u32 i = 0; i < 4; ++i)
     {
-        writeVertex(r, 0x8200 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i), 0, 10, 20, 30, 255);
+        writeVertex(r, 0x8200 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i), 0, 10, 20,
+                    30, 255);
     }
     gSPGeometryMode(0xFFFFFFFF, G_SHADE);
     gSPVertex(0x8200, 4, 0);
@@ -427,7 +430,8 @@ TEST(GeometryDraw, FullTriangleBatchDrawsBeforeItOverflows)
     prepareScene(r);
     for (u32 i = 0; i < 3; ++i)
     {
-        writeVertex(r, 0x8300 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i * 5), 0, 10, 20, 30, 255);
+        writeVertex(r, 0x8300 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i * 5), 0, 10,
+                    20, 30, 255);
     }
     gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
     gSPVertex(0x8300, 3, 0);
@@ -440,7 +444,7 @@ TEST(GeometryDraw, FullTriangleBatchDrawsBeforeItOverflows)
     RSP.nextCmd = 0;
     gSPFlushTriangles();
     size_t total = 0;
-    for (const auto& t : recording::log().triangles)
+    for (const auto &t : recording::log().triangles)
     {
         EXPECT_LE(t.elements.size(), 1024u);
         total += t.elements.size();
@@ -458,7 +462,8 @@ TEST(GeometryDraw, VerticesBehindTheEyeAndOutOfRangeIndices)
     gSPMatrix(0x1080, static_cast<u8>(G_MTX_LOAD));
     writeVertex(r, 0x8400, 0, 0, 0, 1, 2, 3, 4);
     gSPVertex(0x8400, 1, 0);
-    EXPECT_NE(drawer().getVertex(0).clip & CLIP_W, 0) << "w of about 0.005 is behind the near plane";
+    EXPECT_NE(drawer().getVertex(0).clip & CLIP_W, 0)
+        << "w of about 0.005 is behind the near plane";
 
     recording::reset();
     gSPVertex(0x8400, 2, 79);
@@ -481,7 +486,9 @@ TEST(Sprite2D, ScalesBelowOneAndDrawsWithoutAScaleCommandAreSafe)
     r.w8(0xA00E, 0);
     r.w8(0xA00F, 2);
     // Scale 0.5 in both directions, then draw at (40, 30), then an unrelated command.
-    r.commands(0xA100, {{0xBE000000, (512u << 16) | 512u}, {0xBD000000, (160u << 16) | 120u}, {0xDF000000, 0}});
+    r.commands(
+        0xA100,
+        {{0xBE000000, (512u << 16) | 512u}, {0xBD000000, (160u << 16) | 120u}, {0xDF000000, 0}});
     RSP.PCi = 0;
     RSP.PC[0] = 0xA100;
     recording::reset();

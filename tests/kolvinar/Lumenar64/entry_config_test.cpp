@@ -14,7 +14,8 @@
 #include "vantric/options.h"
 #include "vantric/vantric_glue.h"
 
-extern "C" kv64p_error lum64PluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*);
+extern "C" kv64p_error lum64PluginGetVersion(kv64p_plugin_type *, int *, int *, const char **,
+                                             int *);
 extern "C" void lum64RomClosed(void);
 
 TEST(RendererEntry, VersionAnswersAndNullPointersAreLeftAlone)
@@ -22,7 +23,7 @@ TEST(RendererEntry, VersionAnswersAndNullPointersAreLeftAlone)
     EXPECT_EQ(lum64PluginGetVersion(nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_SUCCESS);
     kv64p_plugin_type type;
     int version = 0, api = 0, caps = -1;
-    const char* name = nullptr;
+    const char *name = nullptr;
     ASSERT_EQ(lum64PluginGetVersion(&type, &version, &api, &name, &caps), KV64ERR_SUCCESS);
     EXPECT_EQ(type, KV64PLUGIN_GFX);
     EXPECT_EQ(version, 0x020000);
@@ -63,7 +64,7 @@ TEST(RendererConfig, PerGameFlagsAndDepthClearColourFollowTheRomName)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         u32 hacks;
         u32 depthClear;
     };
@@ -77,7 +78,7 @@ TEST(RendererConfig, PerGameFlagsAndDepthClearColourFollowTheRomName)
         {"Elmo's Number", 0, 0xFFFFFFFF},
         {"SUPER MARIO 64", 0, 0xFFFCFFFC},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         harness::Renderer r(c.name);
         EXPECT_EQ(config.generalEmulation.hacks, c.hacks) << c.name;
@@ -104,22 +105,25 @@ TEST(RendererConfig, EmbeddedGameSettingsApplyOnlyToTheirSection)
     }
     {
         harness::Renderer r("CAL SPEED");
-        EXPECT_EQ(config.frameBufferEmulation.bufferSwapMode, 1u) << "applied after the load forced 0";
+        EXPECT_EQ(config.frameBufferEmulation.bufferSwapMode, 1u)
+            << "applied after the load forced 0";
     }
     {
         EnableN64DepthCompare = 0;
         harness::Renderer r("TWINE");
-        EXPECT_EQ(config.frameBufferEmulation.N64DepthCompare, 0u) << "ignored while the option is off";
+        EXPECT_EQ(config.frameBufferEmulation.N64DepthCompare, 0u)
+            << "ignored while the option is off";
     }
 }
 
 TEST(RendererConfig, UserDataPathHasForwardSlashesAndNoTrailingSeparator)
 {
     vexa_environment_t saved = environ_cb;
-    environ_cb = [](unsigned cmd, void* data) {
+    environ_cb = [](unsigned cmd, void *data)
+    {
         if (cmd == VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
         {
-            *static_cast<const char**>(data) = "C:\\games\\system\\";
+            *static_cast<const char **>(data) = "C:\\games\\system\\";
             return true;
         }
         return false;
@@ -149,7 +153,8 @@ TEST(TextureFilter, OnlyEnhancerSettingsStartItAndTheIdentIsSafe)
     config.textureFilter.txEnhancementMode = 0;
     config.textureFilter.txFilterMode = 0;
     config.textureFilter.txHiresEnable = 0;
-    EXPECT_EQ(TFH._getConfigOptions() & 0xFF00u, 0x1000u) << "deposterize alone in the enhancement byte";
+    EXPECT_EQ(TFH._getConfigOptions() & 0xFF00u, 0x1000u)
+        << "deposterize alone in the enhancement byte";
     EXPECT_EQ(TFH.init(), 0u) << "no filter, enhancement or pack: nothing starts";
     config.textureFilter.txHiresEnable = 1;
     EXPECT_NE(TFH.init(), 0u) << "a texture pack asked for starts the enhancer";

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "device/device.h"
+#include "lumenar64/recording_context.h"
 #include "main/main.h"
 #include "plugin/plugin.h"
-#include "lumenar64/recording_context.h"
-#include "vantric.h"
 #include "support/testroms.h"
+#include "vantric.h"
 
 namespace fs = std::filesystem;
 
@@ -31,43 +31,39 @@ namespace
 
 std::string sysdir;
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
-        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            var->value = "cached_interpreter";
-            return true;
+            vexa_variable *var = static_cast<vexa_variable *>(data);
+            if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+            {
+                var->value = "cached_interpreter";
+                return true;
+            }
+            if (std::strcmp(var->key, "kolvinar-EnableFBEmulation") == 0)
+            {
+                var->value = "True";
+                return true;
+            }
+            return false;
         }
-        if (std::strcmp(var->key, "kolvinar-EnableFBEmulation") == 0)
-        {
-            var->value = "True";
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = sysdir.c_str();
             return true;
-        }
-        return false;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = sysdir.c_str();
-        return true;
-    default:
-        return false; // no hardware context either: the test attaches the renderer itself
+        default:
+            return false; // no hardware context either: the test attaches the renderer itself
     }
 }
 
-void video(const void*, unsigned, unsigned, size_t)
-{
-}
-size_t audio_batch(const int16_t*, size_t frames)
+void video(const void *, unsigned, unsigned, size_t) {}
+size_t audio_batch(const int16_t *, size_t frames)
 {
     return frames;
 }
-void poll(void)
-{
-}
+void poll(void) {}
 int16_t state(unsigned, unsigned, unsigned, unsigned)
 {
     return 0;
@@ -75,7 +71,7 @@ int16_t state(unsigned, unsigned, unsigned, unsigned)
 
 using testsupport::testroms_dir;
 
-bool read_png(const fs::path& path, unsigned* width, unsigned* height, std::vector<uint8_t>* rgb)
+bool read_png(const fs::path &path, unsigned *width, unsigned *height, std::vector<uint8_t> *rgb)
 {
     png_image image;
     std::memset(&image, 0, sizeof(image));
@@ -93,19 +89,17 @@ bool read_png(const fs::path& path, unsigned* width, unsigned* height, std::vect
     return ok;
 }
 
-void resize_output(int, int)
-{
-}
+void resize_output(int, int) {}
 
 // The renderer's graphics table, as the machine binds it when the renderer is chosen.
 gfx_plugin_functions renderer_table()
 {
-    return gfx_plugin_functions{lum64PluginGetVersion, lum64ChangeWindow,         lum64InitiateGFX,
-                                lum64MoveScreen,       lum64ProcessDList,         lum64ProcessRDPList,
-                                lum64RomClosed,        lum64RomOpen,              lum64ShowCFB,
-                                lum64UpdateScreen,     lum64ViStatusChanged,      lum64ViWidthChanged,
-                                lum64ReadScreen2,      lum64SetRenderingCallback, resize_output,
-                                lum64FBRead,           lum64FBWrite,              lum64FBGetFrameBufferInfo};
+    return gfx_plugin_functions{
+        lum64PluginGetVersion, lum64ChangeWindow,         lum64InitiateGFX,     lum64MoveScreen,
+        lum64ProcessDList,     lum64ProcessRDPList,       lum64RomClosed,       lum64RomOpen,
+        lum64ShowCFB,          lum64UpdateScreen,         lum64ViStatusChanged, lum64ViWidthChanged,
+        lum64ReadScreen2,      lum64SetRenderingCallback, resize_output,        lum64FBRead,
+        lum64FBWrite,          lum64FBGetFrameBufferInfo};
 }
 
 } // namespace
@@ -142,16 +136,18 @@ TEST(FillRectangleRom, FrameBufferInRdramEqualsReference)
         vexa_run();
     }
 
-    const uint32_t* regs = g_dev.vi.regs;
+    const uint32_t *regs = g_dev.vi.regs;
     const uint32_t origin = regs[VI_ORIGIN_REG] & 0xFFFFFF;
     const uint32_t stride = regs[VI_WIDTH_REG] & 0xFFF;
-    const uint32_t vStart = (regs[VI_V_START_REG] >> 16) & 0x3FF, vEnd = regs[VI_V_START_REG] & 0x3FF;
+    const uint32_t vStart = (regs[VI_V_START_REG] >> 16) & 0x3FF,
+                   vEnd = regs[VI_V_START_REG] & 0x3FF;
     const uint32_t lines = ((vEnd - vStart) / 2 * (regs[VI_Y_SCALE_REG] & 0xFFF)) / 1024;
     EXPECT_EQ(regs[VI_STATUS_REG] & 3, 2u) << "a 16-bit picture";
     EXPECT_EQ(lines, 237u);
-    const std::vector<uint8_t> ram(static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)),
-                                   static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)) +
-                                       vexa_get_memory_size(VEXA_MEMORY_SYSTEM_RAM));
+    const std::vector<uint8_t> ram(
+        static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)),
+        static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)) +
+            vexa_get_memory_size(VEXA_MEMORY_SYSTEM_RAM));
     EXPECT_FALSE(recording::log().rects.empty()) << "the fills went through the renderer";
     vexa_unload_game();
     vexa_deinit();
@@ -171,9 +167,11 @@ TEST(FillRectangleRom, FrameBufferInRdramEqualsReference)
             const uint32_t address = (origin + 2 * (line * stride + x)) ^ 2;
             uint16_t c;
             std::memcpy(&c, &ram[address], 2);
-            const uint32_t p = expand(c >> 11) << 16 | expand((c >> 6) & 31) << 8 | expand((c >> 1) & 31);
+            const uint32_t p =
+                expand(c >> 11) << 16 | expand((c >> 6) & 31) << 8 | expand((c >> 1) & 31);
             const size_t i = size_t(y) * width + x;
-            const uint32_t w = uint32_t(want[3 * i]) << 16 | uint32_t(want[3 * i + 1]) << 8 | want[3 * i + 2];
+            const uint32_t w =
+                uint32_t(want[3 * i]) << 16 | uint32_t(want[3 * i + 1]) << 8 | want[3 * i + 2];
             if (p != w && differing++ < 8)
             {
                 char text[64];

@@ -11,18 +11,17 @@
 #include "BufferCopy.h"
 #include "Config.h"
 #include "DepthBuffer.h"
-#include "DepthBuffer.h"
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "GBI.h"
 #include "Graphics/Context.h"
-#include "RSP.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "RSP.h"
 #include "VI.h"
 #include "gDP.h"
 #include "gSP.h"
-#include "glsm/glsm.h"
 #include "gl_renderer_fixture.h"
+#include "glsm/glsm.h"
 #include "renderer_harness.h"
 #include "vantric/options.h"
 #include "vantric/vantric_glue.h"
@@ -35,7 +34,7 @@ namespace
 
 using namespace glrender;
 
-void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
+void writeMatrix(Renderer &r, u32 address, const f32 m[4][4])
 {
     for (u32 i = 0; i < 16; ++i)
     {
@@ -48,7 +47,7 @@ void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
 // The depth image cleared the way games clear it, with a fill of the depth clear colour, then a
 // triangle whose model x and y are screen pixels, at model z 0 (half way into the depth range),
 // drawn with depth compare and update.
-void drawDepthTriangle(Renderer& r)
+void drawDepthTriangle(Renderer &r)
 {
     G_MTX_PROJECTION = 0x04;
     G_MTX_LOAD = 0x02;
@@ -92,16 +91,20 @@ void drawDepthTriangle(Renderer& r)
 
 // A red square at 10..49 in one-cycle mode (its colour from the primitive colour), then a full
 // sync, which copies the colour buffer back to RDRAM.
-void drawRedSquare(Renderer& r)
+void drawRedSquare(Renderer &r)
 {
-    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-                         rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
-                         {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                         rdp::setScissor(0, 0, 320, 240),
+                         rdp::setOtherMode(harness::kOneCycle, 0),
+                         rdp::setCombine(0x00FFFFFFFFFDF6FBull),
+                         {0xFA000000u, 0xFF0000FFu},
+                         rdp::fillRect(10, 10, 49, 49),
+                         rdp::fullSync()});
 }
 
 // A display-list command that draws the depth scene: the depth clear belongs to the task whose
 // end copies the depth buffer.
-Renderer* g_scene = nullptr;
+Renderer *g_scene = nullptr;
 void depthSceneCommand(u32, u32)
 {
     drawDepthTriangle(*g_scene);
@@ -147,9 +150,10 @@ TEST_F(RendererOnGL, ScaledBufferCopiesToRdramAsWell)
 // half, on the screen as in RDRAM, whichever parity the rectangle starts on.
 TEST_F(RendererOnGL, FillWordOfTwoPixelsAlternatesByColumn)
 {
-    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-                          rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF80107C1u),
-                          rdp::fillRect(11, 10, 40, 49), rdp::fullSync()});
+    r->rdpList(0x300000,
+               {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                rdp::setFillColor(0xF80107C1u), rdp::fillRect(11, 10, 40, 49), rdp::fullSync()});
     r->updateScreen();
     const std::vector<u8> red{255, 0, 0, 255}, green{0, 255, 0, 255};
     for (u32 x : {11u, 12u, 13u, 24u, 25u, 39u, 40u})
@@ -180,22 +184,25 @@ TEST_F(RendererOnGL, MagnifiedFilteredTextureRectangleSamplesAtPixelCorners)
         }
     }
     const u32 clampST = (2u << 18) | (2u << 8);
-    const u32 tile = (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (1u << 9); // one 64-bit word a row
+    const u32 tile =
+        (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (1u << 9); // one 64-bit word a row
     const u32 ulx = 40, uly = 40;
-    r->rdpList(0x300000,
-               {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-                // bilinear filtering, texels filtered without conversion
-                rdp::setOtherMode(harness::kOneCycle | (G_TF_BILERP << 12) | (6u << 9), 0),
-                rdp::setCombine(0x00FFFFFFFFFCF279ull), // texel 0 as it is
-                rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
-                {0xF5000000u | tile, (7u << 24) | clampST},
-                {0xF4000000u, (7u << 24) | ((3u * 4) << 12) | (3u * 4)}, // load 4 x 4 texels
-                {0xF5000000u | tile, clampST},
-                {0xF2000000u, ((3u * 4) << 12) | (3u * 4)},
-                // 8 x 8 pixels from texel (0, 0), half a texel a pixel in both directions
-                {0xE4000000u | (((ulx + 8) * 4) << 12) | ((uly + 8) * 4), ((ulx * 4) << 12) | (uly * 4)},
-                {0, 0x02000200u},
-                rdp::fullSync()});
+    r->rdpList(
+        0x300000,
+        {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+         rdp::setScissor(0, 0, 320, 240),
+         // bilinear filtering, texels filtered without conversion
+         rdp::setOtherMode(harness::kOneCycle | (G_TF_BILERP << 12) | (6u << 9), 0),
+         rdp::setCombine(0x00FFFFFFFFFCF279ull), // texel 0 as it is
+         rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
+         {0xF5000000u | tile, (7u << 24) | clampST},
+         {0xF4000000u, (7u << 24) | ((3u * 4) << 12) | (3u * 4)}, // load 4 x 4 texels
+         {0xF5000000u | tile, clampST},
+         {0xF2000000u, ((3u * 4) << 12) | (3u * 4)},
+         // 8 x 8 pixels from texel (0, 0), half a texel a pixel in both directions
+         {0xE4000000u | (((ulx + 8) * 4) << 12) | ((uly + 8) * 4), ((ulx * 4) << 12) | (uly * 4)},
+         {0, 0x02000200u},
+         rdp::fullSync()});
     r->updateScreen();
     struct Probe
     {
@@ -210,10 +217,11 @@ TEST_F(RendererOnGL, MagnifiedFilteredTextureRectangleSamplesAtPixelCorners)
         {2, 0, 0},   // t 0: the black row
         {5, 5, 255},
     };
-    for (const Probe& p : probes)
+    for (const Probe &p : probes)
     {
         SCOPED_TRACE("pixel " + std::to_string(p.i) + ", " + std::to_string(p.j));
-        const std::vector<u8> px = screenPixel(static_cast<s32>(ulx + p.i), static_cast<s32>(uly + p.j));
+        const std::vector<u8> px =
+            screenPixel(static_cast<s32>(ulx + p.i), static_cast<s32>(uly + p.j));
         EXPECT_NEAR(px[0], p.level, 3);
         EXPECT_NEAR(px[2], p.level, 3);
     }
@@ -227,7 +235,8 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
     r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
     r->task(0x3000);
     config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
-    r->processDList(); // a first frame makes the buffers: their depth buffer exists before its clear
+    r->processDList(); // a first frame makes the buffers: their depth buffer exists before its
+                       // clear
     r->processDList(); // the task's clear fills the depth image with 0xFFFC, the copy then writes
 
     const u16 inside[3] = {depthAt(30, 30), depthAt(12, 80), depthAt(80, 12)};
@@ -248,7 +257,8 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
     r->processDList();
     const u16 software = depthAt(30, 30);
     // The table word of the viewport's depth translation (0x1FF / 0x400 of the range).
-    const s32 fixedZ = static_cast<s32>(static_cast<f64>(gSP.viewport.vtrans[2] * 32767.0f) * 65536.0);
+    const s32 fixedZ =
+        static_cast<s32>(static_cast<f64>(gSP.viewport.vtrans[2] * 32767.0f) * 65536.0);
     EXPECT_EQ(software, depthBufferList().getZLUT()[fixedZ / 8192]);
     EXPECT_EQ(depthAt(80, 80), 0xFFFC) << "the clear colour beyond the hypotenuse";
     EXPECT_EQ(depthAt(12, 80), software);
@@ -259,8 +269,8 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
 
 extern "C"
 {
-void lum64ContextLost(void);
-void lum64ContextRestored(void);
+    void lum64ContextLost(void);
+    void lum64ContextRestored(void);
 }
 
 namespace
@@ -268,12 +278,12 @@ namespace
 
 struct DisplayCase
 {
-    const char* what;
+    const char *what;
     bool fbEmulation;
     bool viFirst; // the VI set up before the RDP draws
 };
 
-void PrintTo(const DisplayCase& c, std::ostream* os)
+void PrintTo(const DisplayCase &c, std::ostream *os)
 {
     *os << c.what;
 }
@@ -289,7 +299,7 @@ class FrameDisplay : public RendererOnGL, public ::testing::WithParamInterface<D
 // more.
 TEST_P(FrameDisplay, StillPictureReachesTheScreenAndSurvivesANewContext)
 {
-    const DisplayCase& c = GetParam();
+    const DisplayCase &c = GetParam();
     startRenderer(320, 240, c.fbEmulation, c.viFirst);
     drawRedSquare(*r);
     if (!c.viFirst)
@@ -301,10 +311,12 @@ TEST_P(FrameDisplay, StillPictureReachesTheScreenAndSurvivesANewContext)
     r->updateScreen();
     EXPECT_GT(DisplayWindow::get().getBuffersSwapCount(), swaps) << "no frame handed over";
     // Red and black within 8 of 255 per channel; what the screen showed is kept in the failure.
-    const auto looks = [&](s32 x, s32 y, u32 want) {
+    const auto looks = [&](s32 x, s32 y, u32 want)
+    {
         const std::vector<u8> p = screenPixel(x, y);
         const u32 got = (u32(p[0]) << 16) | (u32(p[1]) << 8) | p[2];
-        EXPECT_LE(channelDistance(got, want), 8) << x << ", " << y << ": " << std::hex << got << " for " << want;
+        EXPECT_LE(channelDistance(got, want), 8)
+            << x << ", " << y << ": " << std::hex << got << " for " << want;
     };
     looks(30, 30, 0xFF0000);
     looks(100, 100, 0x000000);
@@ -314,7 +326,8 @@ TEST_P(FrameDisplay, StillPictureReachesTheScreenAndSurvivesANewContext)
         SCOPED_TRACE("after new context " + std::to_string(toggle + 1));
         lum64ContextLost();
         lum64ContextRestored();
-        gfxContext.bindFramebuffer(graphics::bufferTarget::DRAW_FRAMEBUFFER, graphics::ObjectHandle::defaultFramebuffer);
+        gfxContext.bindFramebuffer(graphics::bufferTarget::DRAW_FRAMEBUFFER,
+                                   graphics::ObjectHandle::defaultFramebuffer);
         gfxContext.clearColorBuffer(0.0f, 0.0f, 1.0f, 1.0f); // the new screen, blue until drawn
         const u32 before = DisplayWindow::get().getBuffersSwapCount();
         r->updateScreen();
@@ -325,12 +338,13 @@ TEST_P(FrameDisplay, StillPictureReachesTheScreenAndSurvivesANewContext)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FrameDisplay,
-                         ::testing::Values(DisplayCase{"emulated_buffers", true, true},
-                                           DisplayCase{"emulated_buffers_drawn_before_the_VI", true, false},
-                                           DisplayCase{"no_buffer_emulation", false, true},
-                                           DisplayCase{"no_buffer_emulation_drawn_before_the_VI", false, false}),
-                         [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FrameDisplay,
+    ::testing::Values(DisplayCase{"emulated_buffers", true, true},
+                      DisplayCase{"emulated_buffers_drawn_before_the_VI", true, false},
+                      DisplayCase{"no_buffer_emulation", false, true},
+                      DisplayCase{"no_buffer_emulation_drawn_before_the_VI", false, false}),
+    [](const ::testing::TestParamInfo<DisplayCase> &info) { return std::string(info.param.what); });
 
 } // namespace
 
@@ -358,7 +372,8 @@ TEST_P(InterlacedFrame, ShowsBothFieldsRowForRow)
     const u32 origin = 0x100000;
     // Rows alternate red and green; columns alternate with blue on the rows whose number is a
     // multiple of 4, so both directions must be one for one.
-    const auto colour = [](u32 x, u32 y) {
+    const auto colour = [](u32 x, u32 y)
+    {
         if ((y & 3) == 0 && (x & 1) != 0)
         {
             return 0x0000FFu;
@@ -394,8 +409,8 @@ TEST_P(InterlacedFrame, ShowsBothFieldsRowForRow)
                 const u32 got = screen.at(x, y);
                 if (channelDistance(got, colour(x, y)) > 8 && ++misses <= 4)
                 {
-                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected "
-                                  << colour(x, y);
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got
+                                  << ", expected " << colour(x, y);
                 }
             }
         }
@@ -404,20 +419,20 @@ TEST_P(InterlacedFrame, ShowsBothFieldsRowForRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, InterlacedFrame, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "overscan_buffer" : "direct");
-                         });
+                         [](const ::testing::TestParamInfo<bool> &info)
+                         { return std::string(info.param ? "overscan_buffer" : "direct"); });
 
 } // namespace
 
 namespace
 {
 
-// A 320 x 240 16-bit frame buffer that the CPU wrote, in the standard NTSC mode (H_START 0x6C..0x2EC
-// at X scale 0.5, V_START 0x25..0x1FF at Y scale 1): the frame display shows buffer pixel (x, y) on
-// screen pixel (x, y), every column and each of the 237 active lines one for one from the top,
-// the 3 rows below black; at twice the size each in a 2 x 2 block. (The picture was a little
-// narrower than the buffer, its first columns and last ones black, one-pixel edges a pixel off.)
+// A 320 x 240 16-bit frame buffer that the CPU wrote, in the standard NTSC mode (H_START
+// 0x6C..0x2EC at X scale 0.5, V_START 0x25..0x1FF at Y scale 1): the frame display shows buffer
+// pixel (x, y) on screen pixel (x, y), every column and each of the 237 active lines one for one
+// from the top, the 3 rows below black; at twice the size each in a 2 x 2 block. (The picture was a
+// little narrower than the buffer, its first columns and last ones black, one-pixel edges a pixel
+// off.)
 class StandardModeGeometry : public RendererOnGL, public ::testing::WithParamInterface<unsigned>
 {
 protected:
@@ -429,16 +444,19 @@ TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
     const unsigned scale = GetParam();
     // Red on odd columns, blue on columns 2 and 3 of every 4, green on odd lines: a shift or a
     // stretch of a pixel anywhere changes a channel.
-    const auto colour = [](u32 x, u32 y) {
-        return ((x & 1) != 0 ? 0xFF0000u : 0u) | ((y & 1) != 0 ? 0x00FF00u : 0u) | ((x & 2) != 0 ? 0x0000FFu : 0u);
+    const auto colour = [](u32 x, u32 y)
+    {
+        return ((x & 1) != 0 ? 0xFF0000u : 0u) | ((y & 1) != 0 ? 0x00FF00u : 0u) |
+               ((x & 2) != 0 ? 0x0000FFu : 0u);
     };
     for (u32 y = 0; y < 240; ++y)
     {
         for (u32 x = 0; x < 320; ++x)
         {
             const u32 c = colour(x, y);
-            const u16 p = static_cast<u16>(((c >> 16) != 0 ? 0xF800 : 0) | ((c & 0xFF00) != 0 ? 0x07C0 : 0) |
-                                           ((c & 0xFF) != 0 ? 0x003E : 0) | 1);
+            const u16 p =
+                static_cast<u16>(((c >> 16) != 0 ? 0xF800 : 0) | ((c & 0xFF00) != 0 ? 0x07C0 : 0) |
+                                 ((c & 0xFF) != 0 ? 0x003E : 0) | 1);
             r->w16(kColour + (y * 320 + x) * 2, p);
         }
     }
@@ -455,7 +473,8 @@ TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
             const u32 got = screen.at(x, y);
             if (channelDistance(got, want) > 8 && ++misses <= 6)
             {
-                ADD_FAILURE() << "screen pixel " << x << ", " << y << ": " << std::hex << got << ", expected " << want;
+                ADD_FAILURE() << "screen pixel " << x << ", " << y << ": " << std::hex << got
+                              << ", expected " << want;
             }
         }
     }
@@ -463,8 +482,7 @@ TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, StandardModeGeometry, ::testing::Values(1u, 2u),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             return "x" + std::to_string(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<unsigned> &info)
+                         { return "x" + std::to_string(info.param); });
 
 } // namespace

@@ -52,7 +52,8 @@ protected:
 
     // A renderer for a screen of width x height showing a 320 x 240 frame buffer, with the VI
     // registers set up (or left for the test to set).
-    void startRenderer(unsigned width, unsigned height, bool fbEmulation = true, bool setUpVi = true)
+    void startRenderer(unsigned width, unsigned height, bool fbEmulation = true,
+                       bool setUpVi = true)
     {
         r.reset();
         vexa_screen_width = width;
@@ -79,10 +80,19 @@ protected:
         environ_cb = nullptr;
     }
 
-    std::vector<u8> screenPixel(s32 x, s32 y) { return gltest::screenPixel(x, y, 240); }
+    std::vector<u8> screenPixel(s32 x, s32 y)
+    {
+        return gltest::screenPixel(x, y, 240);
+    }
 
-    u16 colourAt(u32 x, u32 y) const { return r->r16(kColour + (y * 320 + x) * 2); }
-    u16 depthAt(u32 x, u32 y) const { return r->r16(kDepth + (y * 320 + x) * 2); }
+    u16 colourAt(u32 x, u32 y) const
+    {
+        return r->r16(kColour + (y * 320 + x) * 2);
+    }
+    u16 depthAt(u32 x, u32 y) const
+    {
+        return r->r16(kDepth + (y * 320 + x) * 2);
+    }
 
     qvtest::EglHeadless egl;
     std::unique_ptr<harness::Renderer> r;
@@ -96,20 +106,29 @@ private:
 class Screen
 {
 public:
-    Screen(u32 width, u32 height) : m_width(width), m_height(height), m_rgba(size_t(width) * height * 4)
+    Screen(u32 width, u32 height)
+        : m_width(width), m_height(height), m_rgba(size_t(width) * height * 4)
     {
-        gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER, graphics::ObjectHandle::defaultFramebuffer);
+        gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER,
+                                   graphics::ObjectHandle::defaultFramebuffer);
         opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-        opengl::FunctionWrapper::wrReadPixels(0, 0, static_cast<s32>(width), static_cast<s32>(height), GL_RGBA,
-                                              GL_UNSIGNED_BYTE, m_rgba.data());
+        opengl::FunctionWrapper::wrReadPixels(0, 0, static_cast<s32>(width),
+                                              static_cast<s32>(height), GL_RGBA, GL_UNSIGNED_BYTE,
+                                              m_rgba.data());
     }
     u32 at(u32 x, u32 y) const
     {
-        const u8* p = &m_rgba[(size_t(m_height - 1 - y) * m_width + x) * 4];
+        const u8 *p = &m_rgba[(size_t(m_height - 1 - y) * m_width + x) * 4];
         return (u32(p[0]) << 16) | (u32(p[1]) << 8) | p[2];
     }
-    u32 width() const { return m_width; }
-    u32 height() const { return m_height; }
+    u32 width() const
+    {
+        return m_width;
+    }
+    u32 height() const
+    {
+        return m_height;
+    }
 
 private:
     u32 m_width, m_height;

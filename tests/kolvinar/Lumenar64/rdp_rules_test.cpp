@@ -48,7 +48,7 @@ struct Plane
     double value, dx, de;
 };
 
-std::vector<u32> edgeWords(u32 command, const Triangle& t)
+std::vector<u32> edgeWords(u32 command, const Triangle &t)
 {
     const auto y14 = [](double y) { return static_cast<u32>(std::lround(y * 4.0)) & 0x3FFF; };
     return {(command << 24) | (t.leftMajor ? 1u << 23 : 0u) | y14(t.yl),
@@ -72,15 +72,29 @@ std::vector<u32> shadeWords(const Plane (&c)[4])
         dx[i] = fixed16(c[i].dx);
         de[i] = fixed16(c[i].de);
     }
-    const auto hi = [](s32 a, s32 b) { return (static_cast<u32>(a) & 0xFFFF0000u) | (static_cast<u32>(b) >> 16); };
-    const auto lo = [](s32 a, s32 b) { return (static_cast<u32>(a) << 16) | (static_cast<u32>(b) & 0xFFFF); };
-    return {hi(v[0], v[1]),   hi(v[2], v[3]),   hi(dx[0], dx[1]), hi(dx[2], dx[3]),
-            lo(v[0], v[1]),   lo(v[2], v[3]),   lo(dx[0], dx[1]), lo(dx[2], dx[3]),
-            hi(de[0], de[1]), hi(de[2], de[3]), 0,                0,
-            lo(de[0], de[1]), lo(de[2], de[3]), 0,                0};
+    const auto hi = [](s32 a, s32 b)
+    { return (static_cast<u32>(a) & 0xFFFF0000u) | (static_cast<u32>(b) >> 16); };
+    const auto lo = [](s32 a, s32 b)
+    { return (static_cast<u32>(a) << 16) | (static_cast<u32>(b) & 0xFFFF); };
+    return {hi(v[0], v[1]),
+            hi(v[2], v[3]),
+            hi(dx[0], dx[1]),
+            hi(dx[2], dx[3]),
+            lo(v[0], v[1]),
+            lo(v[2], v[3]),
+            lo(dx[0], dx[1]),
+            lo(dx[2], dx[3]),
+            hi(de[0], de[1]),
+            hi(de[2], de[3]),
+            0,
+            0,
+            lo(de[0], de[1]),
+            lo(de[2], de[3]),
+            0,
+            0};
 }
 
-std::vector<Command> pairs(const std::vector<u32>& words)
+std::vector<Command> pairs(const std::vector<u32> &words)
 {
     std::vector<Command> out;
     for (size_t i = 0; i + 1 < words.size(); i += 2)
@@ -90,12 +104,12 @@ std::vector<Command> pairs(const std::vector<u32>& words)
     return out;
 }
 
-std::vector<Command> fillTriangle(const Triangle& t)
+std::vector<Command> fillTriangle(const Triangle &t)
 {
     return pairs(edgeWords(0xC8, t));
 }
 
-std::vector<Command> shadeTriangle(const Triangle& t, const Plane (&c)[4])
+std::vector<Command> shadeTriangle(const Triangle &t, const Plane (&c)[4])
 {
     std::vector<u32> w = edgeWords(0xCC, t);
     const std::vector<u32> s = shadeWords(c);
@@ -103,7 +117,7 @@ std::vector<Command> shadeTriangle(const Triangle& t, const Plane (&c)[4])
     return pairs(w);
 }
 
-std::vector<Command> shadeZTriangle(const Triangle& t, const Plane (&c)[4], const Plane& z)
+std::vector<Command> shadeZTriangle(const Triangle &t, const Plane (&c)[4], const Plane &z)
 {
     std::vector<Command> out = shadeTriangle(t, c);
     out.emplace_back(static_cast<u32>(fixed16(z.value)), static_cast<u32>(fixed16(z.dx)));
@@ -120,11 +134,12 @@ constexpr u64 kPrimBothCycles = 0x00FFFFFFFFFDF6FBull;
 // picture cleared to black in fill mode.
 std::vector<Command> clearList()
 {
-    return {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-            rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0x00010001u), rdp::fillRect(0, 0, 319, 239)};
+    return {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+            rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+            rdp::setFillColor(0x00010001u), rdp::fillRect(0, 0, 319, 239)};
 }
 
-void append(std::vector<Command>& list, const std::vector<Command>& more)
+void append(std::vector<Command> &list, const std::vector<Command> &more)
 {
     list.insert(list.end(), more.begin(), more.end());
 }
@@ -134,7 +149,8 @@ using Expected = std::function<u32(s32 x, s32 y)>;
 
 // Every pixel of the screen area x0..x1, y0..y1 (inclusive) against the expectation, within
 // 8 of 255 per channel (or the tolerance given); the first few misses are reported.
-void expectPicture(const Screen& screen, s32 x0, s32 y0, s32 x1, s32 y1, const Expected& want, int tolerance = 8)
+void expectPicture(const Screen &screen, s32 x0, s32 y0, s32 x1, s32 y1, const Expected &want,
+                   int tolerance = 8)
 {
     u32 misses = 0;
     for (s32 y = y0; y <= y1; ++y)
@@ -145,7 +161,8 @@ void expectPicture(const Screen& screen, s32 x0, s32 y0, s32 x1, s32 y1, const E
             const u32 w = want(x, y);
             if (channelDistance(got, w) > tolerance && ++misses <= 6)
             {
-                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected " << w;
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got
+                              << ", expected " << w;
             }
         }
     }
@@ -155,7 +172,8 @@ void expectPicture(const Screen& screen, s32 x0, s32 y0, s32 x1, s32 y1, const E
 // The RDP's 5-bit channel as 8 bits.
 u32 rgb5551(u16 p)
 {
-    const auto c = [&](u32 shift) {
+    const auto c = [&](u32 shift)
+    {
         const u32 v = (p >> shift) & 0x1F;
         return (v << 3) | (v >> 2);
     };
@@ -165,9 +183,10 @@ u32 rgb5551(u16 p)
 // Combine words of the same inputs in both cycles: colour (a - b) * c + d, alpha likewise.
 u64 combine(u32 a, u32 b, u32 c, u32 d, u32 aa, u32 ab, u32 ac, u32 ad)
 {
-    return (u64(a) << 52) | (u64(c) << 47) | (u64(aa) << 44) | (u64(ac) << 41) | (u64(a) << 37) | (u64(c) << 32) |
-           (u64(b) << 28) | (u64(b) << 24) | (u64(aa) << 21) | (u64(ac) << 18) | (u64(d) << 15) | (u64(ab) << 12) |
-           (u64(ad) << 9) | (u64(d) << 6) | (u64(ab) << 3) | u64(ad);
+    return (u64(a) << 52) | (u64(c) << 47) | (u64(aa) << 44) | (u64(ac) << 41) | (u64(a) << 37) |
+           (u64(c) << 32) | (u64(b) << 28) | (u64(b) << 24) | (u64(aa) << 21) | (u64(ac) << 18) |
+           (u64(d) << 15) | (u64(ab) << 12) | (u64(ad) << 9) | (u64(d) << 6) | (u64(ab) << 3) |
+           u64(ad);
 }
 // The bits of a combine word that the first cycle reads.
 constexpr u64 kFirstCycle = 0x00FFFE00F003FE00ull;
@@ -185,7 +204,8 @@ constexpr u32 kTextureFilterNoConvert = 6u << 9;
 // Tile, load and texture rectangle commands; texel coordinates in whole texels.
 Command setTile(u32 format, u32 size, u32 line, u32 tmem, u32 tile, u32 palette = 0)
 {
-    return {0xF5000000u | (format << 21) | (size << 19) | (line << 9) | tmem, (tile << 24) | (palette << 20)};
+    return {0xF5000000u | (format << 21) | (size << 19) | (line << 9) | tmem,
+            (tile << 24) | (palette << 20)};
 }
 Command loadTile(u32 tile, u32 s0, u32 t0, u32 s1, u32 t1)
 {
@@ -201,12 +221,14 @@ Command loadBlock(u32 tile, u32 lastTexel, u32 dxt)
 }
 // A texture rectangle from (x0, y0) to (x1, y1) (pixels, the lower right one left out), starting at
 // texel (s, t) with the steps a pixel dsdx and dtdy (flipped: s runs down the rectangle).
-std::vector<Command> texRect(bool flip, u32 tile, double x0, double y0, double x1, double y1, double s, double t,
-                             double dsdx, double dtdy)
+std::vector<Command> texRect(bool flip, u32 tile, double x0, double y0, double x1, double y1,
+                             double s, double t, double dsdx, double dtdy)
 {
     const auto q = [](double v, double scale) { return static_cast<u32>(std::lround(v * scale)); };
-    return {{((flip ? 0xE5u : 0xE4u) << 24) | (q(x1, 4) << 12) | q(y1, 4), (tile << 24) | (q(x0, 4) << 12) | q(y0, 4)},
-            {((q(s, 32) & 0xFFFF) << 16) | (q(t, 32) & 0xFFFF), ((q(dsdx, 1024) & 0xFFFF) << 16) | (q(dtdy, 1024) & 0xFFFF)}};
+    return {{((flip ? 0xE5u : 0xE4u) << 24) | (q(x1, 4) << 12) | q(y1, 4),
+             (tile << 24) | (q(x0, 4) << 12) | q(y0, 4)},
+            {((q(s, 32) & 0xFFFF) << 16) | (q(t, 32) & 0xFFFF),
+             ((q(dsdx, 1024) & 0xFFFF) << 16) | (q(dtdy, 1024) & 0xFFFF)}};
 }
 
 class RdpRules : public RendererOnGL
@@ -230,7 +252,7 @@ struct Span
 
 struct TriangleCase
 {
-    const char* what;
+    const char *what;
     bool fill; // fill mode, else one-cycle with the primitive colour
     Triangle t;
     // The span the RDP draws on a line (empty when x1 <= x0).
@@ -242,32 +264,68 @@ struct TriangleCase
 // edge, the edges' x taken to an eighth of a pixel. In fill mode it fills every pixel that some
 // quarter line of the triangle reaches, from the left edge's pixel to the right edge's.
 const TriangleCase kTriangles[] = {
-    {"left major, right edge one pixel a line", false, {true, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
-     [](s32 y) { return Span{40, 40 + (y - 40)}; }},
-    {"right major, left edge one pixel a line", false, {false, 40, 80, 80, {120, 0}, {120, -1}, {120, -1}},
-     [](s32 y) { return Span{120 - (y - 40), 120}; }},
-    {"fill mode: the right edge's pixel and the last line's", true, {true, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
-     [](s32 y) { return Span{40, 41 + (y - 40)}; }},
+    {"left major, right edge one pixel a line",
+     false,
+     {true, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
+     [](s32 y) {
+         return Span{40, 40 + (y - 40)};
+     }},
+    {"right major, left edge one pixel a line",
+     false,
+     {false, 40, 80, 80, {120, 0}, {120, -1}, {120, -1}},
+     [](s32 y) {
+         return Span{120 - (y - 40), 120};
+     }},
+    {"fill mode: the right edge's pixel and the last line's",
+     true,
+     {true, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
+     [](s32 y) {
+         return Span{40, 41 + (y - 40)};
+     }},
     // The first line's first quarter lies above yh: one-cycle mode leaves the line out.
-    {"top half a line down", false, {true, 40.5, 60, 60, {40, 0}, {40, 0.5}, {40, 0.5}},
-     [](s32 y) { return y == 40 ? Span{0, 0} : Span{40, 40 + (y - 40 + 1) / 2}; }},
-    {"fill mode: top half a line down", true, {true, 40.5, 60, 60, {40, 0}, {40, 0.5}, {40, 0.5}},
-     [](s32 y) { return Span{40, 41 + (y - 40) / 2}; }},
+    {"top half a line down",
+     false,
+     {true, 40.5, 60, 60, {40, 0}, {40, 0.5}, {40, 0.5}},
+     [](s32 y) {
+         return y == 40 ? Span{0, 0} : Span{40, 40 + (y - 40 + 1) / 2};
+     }},
+    {"fill mode: top half a line down",
+     true,
+     {true, 40.5, 60, 60, {40, 0}, {40, 0.5}, {40, 0.5}},
+     [](s32 y) {
+         return Span{40, 41 + (y - 40) / 2};
+     }},
     // Edges a sixteenth past a column: at an eighth of a pixel they lie on it.
-    {"edges at a sixteenth", false, {true, 30, 40, 40, {38.0625, 0}, {42.0625, 0}, {42.0625, 0}},
-     [](s32) { return Span{38, 42}; }},
+    {"edges at a sixteenth",
+     false,
+     {true, 30, 40, 40, {38.0625, 0}, {42.0625, 0}, {42.0625, 0}},
+     [](s32) {
+         return Span{38, 42};
+     }},
     // A left edge at x .45 covers the centre of pixel x but not its corner.
-    {"left edge before the centre", false, {true, 30, 40, 40, {38.45, 0}, {42.55, 0}, {42.55, 0}},
-     [](s32) { return Span{39, 43}; }},
+    {"left edge before the centre",
+     false,
+     {true, 30, 40, 40, {38.45, 0}, {42.55, 0}, {42.55, 0}},
+     [](s32) {
+         return Span{39, 43};
+     }},
     // The minor edge changes at ym from M to L: a triangle with its middle vertex on the right.
-    {"minor edge from M to L", false, {true, 100, 120, 140, {100, 0}, {100, 1}, {120, -1}},
-     [](s32 y) { return y < 120 ? Span{100, 100 + (y - 100)} : Span{100, 120 - (y - 120)}; }},
+    {"minor edge from M to L",
+     false,
+     {true, 100, 120, 140, {100, 0}, {100, 1}, {120, -1}},
+     [](s32 y) {
+         return y < 120 ? Span{100, 100 + (y - 100)} : Span{100, 120 - (y - 120)};
+     }},
     // A flag that puts H on the wrong side gives no span: the RDP draws nothing.
-    {"major flag against the edges", false, {false, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
-     [](s32) { return Span{0, 0}; }},
+    {"major flag against the edges",
+     false,
+     {false, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
+     [](s32) {
+         return Span{0, 0};
+     }},
 };
 
-void PrintTo(const TriangleCase& c, std::ostream* os)
+void PrintTo(const TriangleCase &c, std::ostream *os)
 {
     *os << c.what;
 }
@@ -278,35 +336,42 @@ class TriangleEdges : public RdpRules, public ::testing::WithParamInterface<Tria
 
 TEST_P(TriangleEdges, CoverThePixelsTheRdpDraws)
 {
-    const TriangleCase& c = GetParam();
+    const TriangleCase &c = GetParam();
     std::vector<Command> list = clearList();
     const u16 pixel = 0xFFC1; // yellow
     if (c.fill)
     {
-        append(list, {rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor((u32(pixel) << 16) | pixel)});
+        append(list, {rdp::setOtherMode(harness::kFill, 0),
+                      rdp::setFillColor((u32(pixel) << 16) | pixel)});
     }
     else
     {
-        append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kPrimBothCycles),
+        append(list, {rdp::setOtherMode(harness::kOneCycle, 0),
+                      rdp::setCombine(kPrimBothCycles),
                       {0xFA000000u, 0xFFFF00FFu}});
     }
     append(list, fillTriangle(c.t));
     draw(list);
     const Screen screen(320, 240);
     const s32 yTop = static_cast<s32>(c.t.yh) - 2, yBottom = static_cast<s32>(c.t.yl) + 2;
-    expectPicture(screen, 20, yTop, 160, yBottom, [&](s32 x, s32 y) {
-        const bool lineIn = y >= static_cast<s32>(std::floor(c.t.yh)) && y < std::ceil(c.t.yl);
-        const Span s = c.span(y);
-        return lineIn && x >= s.x0 && x < s.x1 ? rgb5551(pixel) : 0u;
-    });
+    expectPicture(screen, 20, yTop, 160, yBottom,
+                  [&](s32 x, s32 y)
+                  {
+                      const bool lineIn =
+                          y >= static_cast<s32>(std::floor(c.t.yh)) && y < std::ceil(c.t.yl);
+                      const Span s = c.span(y);
+                      return lineIn && x >= s.x0 && x < s.x1 ? rgb5551(pixel) : 0u;
+                  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TriangleEdges, ::testing::ValuesIn(kTriangles),
-                         [](const ::testing::TestParamInfo<TriangleCase>& info) {
+                         [](const ::testing::TestParamInfo<TriangleCase> &info)
+                         {
                              std::string name;
-                             for (const char* p = info.param.what; *p != 0; ++p)
+                             for (const char *p = info.param.what; *p != 0; ++p)
                              {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                                 name +=
+                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
                              }
                              return name;
                          });
@@ -320,10 +385,12 @@ TEST_F(RdpRules, FillTriangleAlternatesTheTwoPixelsOfTheFillWord)
     append(list, {rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xFFC1F801u)});
     append(list, fillTriangle(t));
     draw(list);
-    expectPicture(Screen(320, 240), 30, 38, 130, 82, [](s32 x, s32 y) {
-        const bool in = y >= 40 && y < 80 && x >= 41 && x <= 41 + (y - 40);
-        return in ? ((x & 1) == 0 ? 0xFFFF00u : 0xFF0000u) : 0u;
-    });
+    expectPicture(Screen(320, 240), 30, 38, 130, 82,
+                  [](s32 x, s32 y)
+                  {
+                      const bool in = y >= 40 && y < 80 && x >= 41 && x <= 41 + (y - 40);
+                      return in ? ((x & 1) == 0 ? 0xFFFF00u : 0xFF0000u) : 0u;
+                  });
 }
 
 // Shade in one-cycle mode: the colour at each pixel is the shade planes' value at its corner, and
@@ -337,14 +404,18 @@ TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
     append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
     append(list, shadeTriangle(t, colour));
     draw(list);
-    expectPicture(Screen(320, 240), 50, 58, 110, 102, [](s32 x, s32 y) {
-        if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+    expectPicture(
+        Screen(320, 240), 50, 58, 110, 102,
+        [](s32 x, s32 y)
         {
-            return 0u;
-        }
-        const u32 red = 64 + 2 * (x - 60), green = 40 + 4 * (y - 60), blue = 200 - (x - 60);
-        return (red << 16) | (green << 8) | blue;
-    }, 0);
+            if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+            {
+                return 0u;
+            }
+            const u32 red = 64 + 2 * (x - 60), green = 40 + 4 * (y - 60), blue = 200 - (x - 60);
+            return (red << 16) | (green << 8) | blue;
+        },
+        0);
 }
 
 // Depth: two triangles shaped as bands, the first with a depth that grows along x, the second
@@ -360,7 +431,8 @@ TEST_F(RdpRules, DepthTestKeepsTheNearerTriangle)
     // corner lies 0x20 nearer and whose centre 0x20 farther.
     const Triangle b{true, 60, 100, 100, {80, 0}, {160, 0}, {160, 0}};
     std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
-                                 rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0),
                                  rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
     append(list, clearList());
     append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30),
@@ -368,15 +440,17 @@ TEST_F(RdpRules, DepthTestKeepsTheNearerTriangle)
     append(list, shadeZTriangle(a, red, {0x2000, 0x80, 0}));
     append(list, shadeZTriangle(b, green, {0x3820, 0, 0}));
     draw(list);
-    expectPicture(Screen(320, 240), 30, 30, 170, 110, [](s32 x, s32 y) {
-        const bool inA = y >= 40 && y < 80 && x >= 40 && x < 120;
-        const bool inB = y >= 60 && y < 100 && x >= 80 && x < 160;
-        if (inA && (!inB || x <= 88))
-        {
-            return 0xFF0000u;
-        }
-        return inB ? 0x00FF00u : 0u;
-    });
+    expectPicture(Screen(320, 240), 30, 30, 170, 110,
+                  [](s32 x, s32 y)
+                  {
+                      const bool inA = y >= 40 && y < 80 && x >= 40 && x < 120;
+                      const bool inB = y >= 60 && y < 100 && x >= 80 && x < 160;
+                      if (inA && (!inB || x <= 88))
+                      {
+                          return 0xFF0000u;
+                      }
+                      return inB ? 0x00FF00u : 0u;
+                  });
 }
 
 // At twice the resolution each N64 pixel is four samples, each taken by the same rule at its own
@@ -393,15 +467,16 @@ TEST_F(RdpRulesAtTwiceTheResolution, TriangleEdgesFollowTheScreensRows)
 {
     ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
     std::vector<Command> list = clearList();
-    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kPrimBothCycles),
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0),
+                  rdp::setCombine(kPrimBothCycles),
                   {0xFA000000u, 0xFFFF00FFu}});
     append(list, fillTriangle({true, 40, 80, 80, {40.2, 0}, {40.2, 1}, {40.2, 1}}));
     draw(list);
     // Screen row Y is N64 line Y / 2 at its top or half way down; the right edge lies at
     // Y / 2 + 0.125, the left one at 40.125.
-    expectPicture(Screen(640, 480), 60, 70, 180, 170, [](s32 x, s32 y) {
-        return y >= 80 && y < 160 && x >= 81 && x <= y ? 0xFFFF00u : 0u;
-    });
+    expectPicture(Screen(640, 480), 60, 70, 180, 170,
+                  [](s32 x, s32 y)
+                  { return y >= 80 && y < 160 && x >= 81 && x <= y ? 0xFFFF00u : 0u; });
 }
 
 // YUV textures: each pair of 16-bit texels holds U, Y0, V, Y1. The RDP's texture filter either
@@ -415,12 +490,12 @@ TEST_F(RdpRulesAtTwiceTheResolution, TriangleEdgesFollowTheScreensRows)
 // results from 256 up to 255 and negative ones to 0.
 struct YuvCase
 {
-    const char* what;
-    u32 cycle;        // harness::kOneCycle or kTwoCycle
-    u32 convertBits;  // other-mode bits 9-11: bi_lerp0, bi_lerp1, convert_one
-    bool converted;   // what the texel shows: converted, or the filter's raw (U, V, Y)
-    bool block;       // a block load, else a tile load
-    bool lumaTerms;   // the combiner adds (TEXEL0 - K4) K5 (one cycle)
+    const char *what;
+    u32 cycle;       // harness::kOneCycle or kTwoCycle
+    u32 convertBits; // other-mode bits 9-11: bi_lerp0, bi_lerp1, convert_one
+    bool converted;  // what the texel shows: converted, or the filter's raw (U, V, Y)
+    bool block;      // a block load, else a tile load
+    bool lumaTerms;  // the combiner adds (TEXEL0 - K4) K5 (one cycle)
 };
 
 constexpr u32 kYuvWidth = 8, kYuvHeight = 2;
@@ -450,7 +525,8 @@ u32 clamp9(s32 v)
 
 u32 yuvExpected(bool converted, u32 x, u32 y)
 {
-    const s32 u = static_cast<s32>(yuvU(x / 2, y)) - 128, v = static_cast<s32>(yuvV(x / 2, y)) - 128;
+    const s32 u = static_cast<s32>(yuvU(x / 2, y)) - 128,
+              v = static_cast<s32>(yuvV(x / 2, y)) - 128;
     const s32 luma = static_cast<s32>(yuvY(x, y));
     if (!converted)
     {
@@ -480,13 +556,14 @@ const YuvCase kYuv[] = {
     {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false},
     {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false},
     {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false},
-    {"one cycle filtered and converted with the luma terms", harness::kOneCycle, 5u << 9, true, true, true},
+    {"one cycle filtered and converted with the luma terms", harness::kOneCycle, 5u << 9, true,
+     true, true},
     {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true},
     // Cycle 0 filters, cycle 1 converts texel 0: the combiner's first cycle takes texel 1.
     {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false},
 };
 
-void PrintTo(const YuvCase& c, std::ostream* os)
+void PrintTo(const YuvCase &c, std::ostream *os)
 {
     *os << c.what;
 }
@@ -498,7 +575,7 @@ class YuvTextures : public RdpRules, public ::testing::WithParamInterface<YuvCas
 // An 8 x 2 YUV texture drawn four pixels a texel with point sampling.
 TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
 {
-    const YuvCase& c = GetParam();
+    const YuvCase &c = GetParam();
     constexpr u32 kTexture = 0x180000;
     for (u32 y = 0; y < kYuvHeight; ++y)
     {
@@ -525,45 +602,57 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
     }
     else
     {
-        append(list, {setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, line, 0, 7), loadTile(7, 0, 0, kYuvWidth - 1, kYuvHeight - 1)});
+        append(list, {setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, line, 0, 7),
+                      loadTile(7, 0, 0, kYuvWidth - 1, kYuvHeight - 1)});
     }
-    append(list, {setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, line, 0, 0), setTileSize(0, 0, 0, kYuvWidth - 1, kYuvHeight - 1)});
+    append(list, {setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, line, 0, 0),
+                  setTileSize(0, 0, 0, kYuvWidth - 1, kYuvHeight - 1)});
     // Texel 0 in one cycle, texel 1 in the first of two and the combined colour in the second.
-    const u64 mux = c.cycle == harness::kTwoCycle
-                        ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
-                              (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle)
-                    : c.lumaTerms ? combine(kTexel0, kK4, kK5, kTexel0, kZeroA, kZeroA, kZeroA, kOneA)
-                                  : kTexel0Both;
+    const u64 mux =
+        c.cycle == harness::kTwoCycle
+            ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) &
+               kFirstCycle) |
+                  (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) &
+                   ~kFirstCycle)
+        : c.lumaTerms ? combine(kTexel0, kK4, kK5, kTexel0, kZeroA, kZeroA, kZeroA, kOneA)
+                      : kTexel0Both;
     append(list, {rdp::setOtherMode(c.cycle | c.convertBits, 0), rdp::setCombine(mux)});
     constexpr s32 x0 = 40, y0 = 40;
-    append(list, texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25, 0.25));
+    append(list,
+           texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25, 0.25));
     draw(list);
-    expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x0 + kYuvWidth * 4 + 2, y0 + kYuvHeight * 4 + 2, [&](s32 x, s32 y) {
-        if (x < x0 || x >= x0 + static_cast<s32>(kYuvWidth) * 4 || y < y0 || y >= y0 + static_cast<s32>(kYuvHeight) * 4)
-        {
-            return 0u;
-        }
-        const u32 texel = yuvExpected(c.converted, static_cast<u32>(x - x0) / 4, static_cast<u32>(y - y0) / 4);
-        return c.lumaTerms ? withLumaTerms(texel) : texel;
-    });
+    expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x0 + kYuvWidth * 4 + 2, y0 + kYuvHeight * 4 + 2,
+                  [&](s32 x, s32 y)
+                  {
+                      if (x < x0 || x >= x0 + static_cast<s32>(kYuvWidth) * 4 || y < y0 ||
+                          y >= y0 + static_cast<s32>(kYuvHeight) * 4)
+                      {
+                          return 0u;
+                      }
+                      const u32 texel = yuvExpected(c.converted, static_cast<u32>(x - x0) / 4,
+                                                    static_cast<u32>(y - y0) / 4);
+                      return c.lumaTerms ? withLumaTerms(texel) : texel;
+                  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv),
-                         [](const ::testing::TestParamInfo<YuvCase>& info) {
+                         [](const ::testing::TestParamInfo<YuvCase> &info)
+                         {
                              std::string name;
-                             for (const char* p = info.param.what; *p != 0; ++p)
+                             for (const char *p = info.param.what; *p != 0; ++p)
                              {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                                 name +=
+                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
                              }
                              return name;
                          });
 
 // A case's description as a test name.
 template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
 {
     std::string name;
-    for (const char* p = info.param.what; *p != 0; ++p)
+    for (const char *p = info.param.what; *p != 0; ++p)
     {
         name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
     }
@@ -587,13 +676,14 @@ u32 expand5(u32 v)
 // upper-left corner.
 struct FilterCase
 {
-    const char* what;
-    u32 filter;     // G_TF_POINT, G_TF_BILERP or G_TF_AVERAGE
-    bool twoCycles; // the first cycle shows texel 1 (tile 1, the same texture), the second passes it
+    const char *what;
+    u32 filter; // G_TF_POINT, G_TF_BILERP or G_TF_AVERAGE
+    bool
+        twoCycles; // the first cycle shows texel 1 (tile 1, the same texture), the second passes it
     bool flip;
     double s, t, dsdx, dtdy;
-    s32 pixels;     // the rectangle's side
-    u32 scale;      // screen pixels to an N64 pixel
+    s32 pixels; // the rectangle's side
+    u32 scale;  // screen pixels to an N64 pixel
 };
 
 // The 4 x 4 texture's channels (0 red, 1 green, 2 blue): 5-bit values in no pattern that a
@@ -606,15 +696,17 @@ u32 filterTexel5(u32 s, u32 t, u32 channel)
 
 u16 filterTexel16(u32 s, u32 t)
 {
-    return static_cast<u16>((filterTexel5(s, t, 0) << 11) | (filterTexel5(s, t, 1) << 6) | (filterTexel5(s, t, 2) << 1) | 1);
+    return static_cast<u16>((filterTexel5(s, t, 0) << 11) | (filterTexel5(s, t, 1) << 6) |
+                            (filterTexel5(s, t, 2) << 1) | 1);
 }
 
 // What the RDP shows at position (i, j) of the rectangle, in N64 pixels from its corner.
-u32 filteredPixel(const FilterCase& c, double i, double j)
+u32 filteredPixel(const FilterCase &c, double i, double j)
 {
     const double along = c.flip ? j : i, down = c.flip ? i : j;
     // In 1/1024 texel, then to 10.5 and clamped to the tile's 0 .. 3.
-    const auto coord = [](double start, double step, double n) {
+    const auto coord = [](double start, double step, double n)
+    {
         const s64 v = std::llround(start * 1024.0 + step * 1024.0 * n);
         return std::clamp<s64>(v >> 5, 0, 3 * 32);
     };
@@ -625,8 +717,10 @@ u32 filteredPixel(const FilterCase& c, double i, double j)
     u32 out = 0;
     for (u32 ch = 0; ch < 3; ++ch)
     {
-        const double t00 = expand5(filterTexel5(s0, t0, ch)), t10 = expand5(filterTexel5(s1, t0, ch));
-        const double t01 = expand5(filterTexel5(s0, t1, ch)), t11 = expand5(filterTexel5(s1, t1, ch));
+        const double t00 = expand5(filterTexel5(s0, t0, ch)),
+                     t10 = expand5(filterTexel5(s1, t0, ch));
+        const double t01 = expand5(filterTexel5(s0, t1, ch)),
+                     t11 = expand5(filterTexel5(s1, t1, ch));
         double v;
         if (c.filter == G_TF_POINT)
         {
@@ -663,11 +757,13 @@ const FilterCase kFilters[] = {
     {"point twice from fractions", G_TF_POINT, false, false, 0.25, 0.75, 0.5, 0.5, 5, 1},
     {"point one to one half a texel in", G_TF_POINT, false, false, 0.5, 0.5, 1, 1, 3, 1},
     {"point one to one at twice the output", G_TF_POINT, false, false, 0, 0, 1, 1, 4, 2},
-    {"point one to one half a texel in at twice the output", G_TF_POINT, false, false, 0.5, 0.5, 1, 1, 3, 2},
-    {"bilinear twice from fractions at twice the output", G_TF_BILERP, false, false, 0.25, 0.40625, 0.5, 0.5, 5, 2},
+    {"point one to one half a texel in at twice the output", G_TF_POINT, false, false, 0.5, 0.5, 1,
+     1, 3, 2},
+    {"bilinear twice from fractions at twice the output", G_TF_BILERP, false, false, 0.25, 0.40625,
+     0.5, 0.5, 5, 2},
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os)
+void PrintTo(const FilterCase &c, std::ostream *os)
 {
     *os << c.what;
 }
@@ -686,7 +782,7 @@ protected:
 
 TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 {
-    const FilterCase& c = GetParam();
+    const FilterCase &c = GetParam();
     if (c.scale != 1)
     {
         ASSERT_EQ(DisplayWindow::get().getScaleX(), static_cast<f32>(c.scale));
@@ -700,27 +796,34 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
         }
     }
     std::vector<Command> list = clearList();
-    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture), setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 7),
-                  loadTile(7, 0, 0, 3, 3)});
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 7), loadTile(7, 0, 0, 3, 3)});
     for (u32 tile : {0u, 1u})
     {
-        append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, tile), setTileSize(tile, 0, 0, 3, 3)});
+        append(list,
+               {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, tile), setTileSize(tile, 0, 0, 3, 3)});
     }
-    const u64 mux = c.twoCycles
-                        ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
-                              (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle)
-                        : kTexel0Both;
-    append(list, {rdp::setOtherMode((c.twoCycles ? harness::kTwoCycle : harness::kOneCycle) | (c.filter << 12) |
-                                        kTextureFilterNoConvert,
+    const u64 mux =
+        c.twoCycles ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) &
+                       kFirstCycle) |
+                          (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) &
+                           ~kFirstCycle)
+                    : kTexel0Both;
+    append(list, {rdp::setOtherMode((c.twoCycles ? harness::kTwoCycle : harness::kOneCycle) |
+                                        (c.filter << 12) | kTextureFilterNoConvert,
                                     0),
                   rdp::setCombine(mux)});
     constexpr s32 x0 = 40, y0 = 40;
-    append(list, texRect(c.flip, 0, x0, y0, x0 + c.pixels, y0 + c.pixels, c.s, c.t, c.dsdx, c.dtdy));
+    append(list,
+           texRect(c.flip, 0, x0, y0, x0 + c.pixels, y0 + c.pixels, c.s, c.t, c.dsdx, c.dtdy));
     draw(list);
     const s32 n = static_cast<s32>(c.scale);
-    expectPicture(Screen(320 * c.scale, 240 * c.scale), (x0 - 2) * n, (y0 - 2) * n, (x0 + c.pixels + 2) * n - 1,
-                  (y0 + c.pixels + 2) * n - 1, [&](s32 x, s32 y) {
-                      const double i = static_cast<double>(x) / n - x0, j = static_cast<double>(y) / n - y0;
+    expectPicture(Screen(320 * c.scale, 240 * c.scale), (x0 - 2) * n, (y0 - 2) * n,
+                  (x0 + c.pixels + 2) * n - 1, (y0 + c.pixels + 2) * n - 1,
+                  [&](s32 x, s32 y)
+                  {
+                      const double i = static_cast<double>(x) / n - x0,
+                                   j = static_cast<double>(y) / n - y0;
                       if (i < 0 || j < 0 || i >= c.pixels || j >= c.pixels)
                       {
                           return 0u;
@@ -729,7 +832,8 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
                   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters), caseName<FilterCase>);
+INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
+                         caseName<FilterCase>);
 
 // Texels of the 4- and 8-bit formats as the RDP loads and reads them. A block load copies the
 // image's 64-bit words to TMEM one after the other and swaps the two 32-bit halves of each word
@@ -743,12 +847,12 @@ INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters), c
 // its tile's palette, a CI8 texel the whole table whatever the tile's palette is.
 struct TexelFormatCase
 {
-    const char* what;
+    const char *what;
     u32 format, size; // the render tile's
     u32 tlut;         // G_TT_NONE, G_TT_RGBA16 or G_TT_IA16
     bool block;       // a block load of 16-bit texels, else a tile load of 8-bit ones
     u32 width, height;
-    u32 palette;      // of the first drawing; the second takes palette + 3
+    u32 palette; // of the first drawing; the second takes palette + 3
 };
 
 const TexelFormatCase kTexelFormats[] = {
@@ -763,10 +867,11 @@ const TexelFormatCase kTexelFormats[] = {
     {"CI4 IA16 palette 2", G_IM_FMT_CI, G_IM_SIZ_4b, G_TT_IA16, true, 16, 4, 2},
     {"CI4 IA16 tile load of 24 palette 9", G_IM_FMT_CI, G_IM_SIZ_4b, G_TT_IA16, false, 24, 4, 9},
     {"CI8 RGBA16 block load", G_IM_FMT_CI, G_IM_SIZ_8b, G_TT_RGBA16, true, 16, 4, 0},
-    {"CI8 IA16 block load of three words a line", G_IM_FMT_CI, G_IM_SIZ_8b, G_TT_IA16, true, 24, 4, 1},
+    {"CI8 IA16 block load of three words a line", G_IM_FMT_CI, G_IM_SIZ_8b, G_TT_IA16, true, 24, 4,
+     1},
 };
 
-void PrintTo(const TexelFormatCase& c, std::ostream* os)
+void PrintTo(const TexelFormatCase &c, std::ostream *os)
 {
     *os << c.what;
 }
@@ -789,7 +894,7 @@ u16 paletteEntry(u32 k)
 // alpha as grey, twice: with the tile's palette, then with the palette 3 further.
 TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
 {
-    const TexelFormatCase& c = GetParam();
+    const TexelFormatCase &c = GetParam();
     constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000;
     const u32 bits = c.size == G_IM_SIZ_4b ? 4 : 8;
     const u32 rowBytes = c.width * bits / 8, bytes = rowBytes * c.height;
@@ -830,7 +935,8 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
         }
     }
     // The texel at (s, t) as 0xAARRGGBB.
-    const auto texel = [&](u32 s, u32 t, u32 palette) {
+    const auto texel = [&](u32 s, u32 t, u32 palette)
+    {
         const u32 a = (t * line * 8 + s * bits / 8) ^ ((t & 1) != 0 ? 4 : 0);
         u32 v = tmem[a];
         if (bits == 4)
@@ -845,8 +951,8 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
             {
                 return grey(e >> 8, e & 0xFFu);
             }
-            return ((e & 1u) != 0 ? 0xFF000000u : 0u) | (expand5(e >> 11) << 16) | (expand5((e >> 6) & 31) << 8) |
-                   expand5((e >> 1) & 31);
+            return ((e & 1u) != 0 ? 0xFF000000u : 0u) | (expand5(e >> 11) << 16) |
+                   (expand5((e >> 6) & 31) << 8) | expand5((e >> 1) & 31);
         }
         if (c.format == G_IM_FMT_IA && bits == 4)
         {
@@ -864,28 +970,33 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
     std::vector<Command> list = clearList();
     if (c.tlut != G_TT_NONE)
     {
-        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette), setTile(0, 0, 0, 256, 7),
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                      setTile(0, 0, 0, 256, 7),
                       {0xF0000000u, (7u << 24) | ((255u * 4) << 12)}});
     }
     if (c.block)
     {
-        append(list, {rdp::setTImg(c.format, G_IM_SIZ_16b, 1, kTexture), setTile(c.format, G_IM_SIZ_16b, 0, 0, 7),
-                      loadBlock(7, lastTexel, dxt)});
+        append(list, {rdp::setTImg(c.format, G_IM_SIZ_16b, 1, kTexture),
+                      setTile(c.format, G_IM_SIZ_16b, 0, 0, 7), loadBlock(7, lastTexel, dxt)});
     }
     else
     {
-        append(list, {rdp::setTImg(c.format, G_IM_SIZ_8b, rowBytes, kTexture), setTile(c.format, G_IM_SIZ_8b, line, 0, 7),
+        append(list, {rdp::setTImg(c.format, G_IM_SIZ_8b, rowBytes, kTexture),
+                      setTile(c.format, G_IM_SIZ_8b, line, 0, 7),
                       loadTile(7, 0, 0, rowBytes - 1, c.height - 1)});
     }
     const u64 colour = kTexel0Both;
-    const u64 alphaAsGrey = combine(kOne, kZero, 8 /* texel 0 alpha */, 7 /* 0 */, kZeroA, kZeroA, kZeroA, kOneA);
+    const u64 alphaAsGrey =
+        combine(kOne, kZero, 8 /* texel 0 alpha */, 7 /* 0 */, kZeroA, kZeroA, kZeroA, kOneA);
     constexpr s32 x0 = 40, y0 = 40;
     const s32 w = static_cast<s32>(c.width), h = static_cast<s32>(c.height);
     const u32 palettes[2] = {c.palette, (c.palette + 3) & 15};
     for (u32 p = 0; p < 2; ++p)
     {
-        append(list, {setTile(c.format, c.size, line, 0, 0, palettes[p]), setTileSize(0, 0, 0, c.width - 1, c.height - 1),
-                      rdp::setOtherMode(harness::kOneCycle | (c.tlut << 14) | kTextureFilterNoConvert, 0)});
+        append(list, {setTile(c.format, c.size, line, 0, 0, palettes[p]),
+                      setTileSize(0, 0, 0, c.width - 1, c.height - 1),
+                      rdp::setOtherMode(
+                          harness::kOneCycle | (c.tlut << 14) | kTextureFilterNoConvert, 0)});
         for (u32 a = 0; a < 2; ++a)
         {
             const s32 y = y0 + static_cast<s32>(p * 2 + a) * (h + 2);
@@ -895,18 +1006,24 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
     }
     draw(list);
     // Exact texels: the GPU's 8-bit channels keep them within a step.
-    expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + 4 * (h + 2), [&](s32 x, s32 y) {
-        const s32 band = (y - y0) / (h + 2), row = (y - y0) % (h + 2);
-        if (x < x0 || x >= x0 + w || y < y0 || band > 3 || row >= h)
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + 4 * (h + 2),
+        [&](s32 x, s32 y)
         {
-            return 0u;
-        }
-        const u32 v = texel(static_cast<u32>(x - x0), static_cast<u32>(row), palettes[band / 2]);
-        return (band & 1) == 0 ? v & 0xFFFFFFu : (v >> 24) * 0x010101u;
-    }, 3);
+            const s32 band = (y - y0) / (h + 2), row = (y - y0) % (h + 2);
+            if (x < x0 || x >= x0 + w || y < y0 || band > 3 || row >= h)
+            {
+                return 0u;
+            }
+            const u32 v =
+                texel(static_cast<u32>(x - x0), static_cast<u32>(row), palettes[band / 2]);
+            return (band & 1) == 0 ? v & 0xFFFFFFu : (v >> 24) * 0x010101u;
+        },
+        3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats), caseName<TexelFormatCase>);
+INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats),
+                         caseName<TexelFormatCase>);
 
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
@@ -914,41 +1031,44 @@ INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats)
 // primitive as their depth source they take the depth test as triangles do.
 struct CombinedRectCase
 {
-    const char* what;
+    const char *what;
     u32 cycle;
-    bool clearFirst;   // the list clears the picture in fill mode before
-    bool depth;        // depth compare and update with the primitive depth
+    bool clearFirst; // the list clears the picture in fill mode before
+    bool depth;      // depth compare and update with the primitive depth
     bool fbEmulation;
-    bool viFirst;      // the VI set up before the RDP draws, else after the list
+    bool viFirst; // the VI set up before the RDP draws, else after the list
 };
 
 const CombinedRectCase kCombinedRects[] = {
     {"two cycles", harness::kTwoCycle, true, false, true, true},
     {"one cycle with depth", harness::kOneCycle, true, true, true, true},
-    {"one cycle as the first command without buffer emulation", harness::kOneCycle, false, false, false, true},
+    {"one cycle as the first command without buffer emulation", harness::kOneCycle, false, false,
+     false, true},
     // Without buffer emulation the depth image was set before the one buffer existed: the
     // rectangles were drawn without a depth buffer.
     {"one cycle with depth without buffer emulation", harness::kOneCycle, true, true, false, true},
     {"two cycles with depth without buffer emulation", harness::kTwoCycle, true, true, false, true},
-    {"one cycle with depth before the VI without buffer emulation", harness::kOneCycle, true, true, false, false},
+    {"one cycle with depth before the VI without buffer emulation", harness::kOneCycle, true, true,
+     false, false},
 };
 
-void PrintTo(const CombinedRectCase& c, std::ostream* os)
+void PrintTo(const CombinedRectCase &c, std::ostream *os)
 {
     *os << c.what;
 }
 
-class CombinedFillRectangles : public RdpRules, public ::testing::WithParamInterface<CombinedRectCase>
+class CombinedFillRectangles : public RdpRules,
+                               public ::testing::WithParamInterface<CombinedRectCase>
 {
 };
 
-// Two rectangles of the primitive colour plus the shade: the second, green, overlaps the first, red,
-// and lies behind it in depth where the depth test is on. The depth image is set and cleared as
-// programs do it: the depth image first, then a fill of the clear value with the depth image as
+// Two rectangles of the primitive colour plus the shade: the second, green, overlaps the first,
+// red, and lies behind it in depth where the depth test is on. The depth image is set and cleared
+// as programs do it: the depth image first, then a fill of the clear value with the depth image as
 // the colour image.
 TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
 {
-    const CombinedRectCase& c = GetParam();
+    const CombinedRectCase &c = GetParam();
     startRenderer(320, 240, c.fbEmulation, c.viFirst);
     const u64 primPlusShade = combine(kOne, kZero, kPrim, kShade, kZeroA, kZeroA, kZeroA, kOneA);
     std::vector<Command> list;
@@ -964,36 +1084,47 @@ TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
     }
     else
     {
-        append(list, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240)});
+        append(list, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                      rdp::setScissor(0, 0, 320, 240)});
     }
     // Depth compare and update, the primitive's depth.
     const u32 low = c.depth ? 0x30u | (G_ZS_PRIM << 2) : 0u;
-    append(list, {rdp::setOtherMode(c.cycle, low), rdp::setCombine(primPlusShade), {0xFA000000u, 0xFF0000FFu},
-                  {0xEE000000u, 0x10000000u}, rdp::fillRect(40, 40, 100, 80), {0xFA000000u, 0x00FF00FFu},
-                  {0xEE000000u, 0x20000000u}, rdp::fillRect(70, 60, 130, 100), rdp::fullSync()});
+    append(list, {rdp::setOtherMode(c.cycle, low),
+                  rdp::setCombine(primPlusShade),
+                  {0xFA000000u, 0xFF0000FFu},
+                  {0xEE000000u, 0x10000000u},
+                  rdp::fillRect(40, 40, 100, 80),
+                  {0xFA000000u, 0x00FF00FFu},
+                  {0xEE000000u, 0x20000000u},
+                  rdp::fillRect(70, 60, 130, 100),
+                  rdp::fullSync()});
     r->rdpList(0x300000, list);
     if (!c.viFirst)
     {
         r->vi320x240(kColour);
     }
     r->updateScreen();
-    expectPicture(Screen(320, 240), 30, 30, 140, 110, [&](s32 x, s32 y) {
-        const bool inRed = x >= 40 && x < 100 && y >= 40 && y < 80;
-        const bool inGreen = x >= 70 && x < 130 && y >= 60 && y < 100;
-        if (inGreen && !(inRed && c.depth))
-        {
-            return 0x00FF00u;
-        }
-        return inRed ? 0xFF0000u : 0u;
-    });
+    expectPicture(Screen(320, 240), 30, 30, 140, 110,
+                  [&](s32 x, s32 y)
+                  {
+                      const bool inRed = x >= 40 && x < 100 && y >= 40 && y < 80;
+                      const bool inGreen = x >= 70 && x < 130 && y >= 60 && y < 100;
+                      if (inGreen && !(inRed && c.depth))
+                      {
+                          return 0x00FF00u;
+                      }
+                      return inRed ? 0xFF0000u : 0u;
+                  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CombinedFillRectangles, ::testing::ValuesIn(kCombinedRects),
-                         [](const ::testing::TestParamInfo<CombinedRectCase>& info) {
+                         [](const ::testing::TestParamInfo<CombinedRectCase> &info)
+                         {
                              std::string name;
-                             for (const char* p = info.param.what; *p != 0; ++p)
+                             for (const char *p = info.param.what; *p != 0; ++p)
                              {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                                 name +=
+                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
                              }
                              return name;
                          });

@@ -11,8 +11,8 @@
 
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
-#include "GraphicsDrawer.h"
 #include "GBI.h"
+#include "GraphicsDrawer.h"
 #include "RDP.h"
 #include "RSP.h"
 #include "VI.h"
@@ -33,13 +33,13 @@ void mark(u32, u32)
 }
 
 // A 320-wide 16-bit colour image with the scissor around it.
-void colourImage320(Renderer& r, u32 address, u32 cycle)
+void colourImage320(Renderer &r, u32 address, u32 cycle)
 {
-    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, address), rdp::setScissor(0, 0, 320, 240),
-                         rdp::setOtherMode(cycle, 0)});
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, address),
+                         rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(cycle, 0)});
 }
 
-u16 pixel(Renderer& r, u32 base, u32 x, u32 y)
+u16 pixel(Renderer &r, u32 base, u32 x, u32 y)
 {
     return r.r16(base + (y * 320 + x) * 2);
 }
@@ -208,9 +208,10 @@ TEST(FrameBuffers, AuxiliaryBufferGetsAFingerprintWhenTheGameLeavesIt)
     {
         r.w32(aux + i * 4, 0xAAAAAAAA);
     }
-    r.rdpList(0x200000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 64, aux), rdp::setScissor(0, 0, 64, 64),
-                         rdp::setOtherMode(harness::kOneCycle, 0), rdp::fillRect(0, 0, 63, 10),
-                         rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000)});
+    r.rdpList(0x200000,
+              {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 64, aux), rdp::setScissor(0, 0, 64, 64),
+               rdp::setOtherMode(harness::kOneCycle, 0), rdp::fillRect(0, 0, 63, 10),
+               rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000)});
     // 10 lines of 128 bytes: max(4, 1280 / 200) = 6 words.
     EXPECT_EQ(r.r32(aux + 0), 2u);
     EXPECT_EQ(r.r32(aux + 4), 6u);
@@ -220,7 +221,7 @@ TEST(FrameBuffers, AuxiliaryBufferGetsAFingerprintWhenTheGameLeavesIt)
     EXPECT_EQ(r.r32(aux + 20), 0u);
     EXPECT_EQ(r.r32(aux + 24), 0xAAAAAAAAu) << "the fingerprint ends after 6 words";
 
-    FrameBuffer* pBuffer = frameBufferList().findBuffer(aux);
+    FrameBuffer *pBuffer = frameBufferList().findBuffer(aux);
     ASSERT_NE(pBuffer, nullptr);
     EXPECT_TRUE(pBuffer->isValid(true));
     r.w32(aux + 4, 7); // bits 0 and 16 are ignored
@@ -240,7 +241,9 @@ TEST(DisplayListRdp, TextureRectangleConsumesItsHalfCommands)
     GBI.cmd[0xE1] = mark;
     const u32 w0 = 0xE4000000u | ((40 * 4) << 12) | (40 * 4);
     const u32 w1 = ((8 * 4) << 12) | (8 * 4);
-    r.commands(0x5000, {{w0, w1}, {0xE1000000, 0}, {0xF1000000, 0x04000400}, {0x01000000, 0}, {0xDF000000, 0}});
+    r.commands(
+        0x5000,
+        {{w0, w1}, {0xE1000000, 0}, {0xF1000000, 0x04000400}, {0x01000000, 0}, {0xDF000000, 0}});
     r.task(0x5000);
     recording::reset();
     r.processDList();
@@ -286,8 +289,14 @@ TEST(DisplayListRdp, InlineTriangleIsDrawnAtOnce)
     colourImage320(r, 0x100000, harness::kOneCycle);
     // The triangle's first word comes with the call, the other seven as the second words of the
     // commands after it, the last one 0xB3.
-    const u32 words[8] = {0xC8000000u | (40 * 4), (20u * 4 << 16) | (10 * 4), 50u << 16, 0, 50u << 16, 1u << 16,
-                          50u << 16, 0};
+    const u32 words[8] = {0xC8000000u | (40 * 4),
+                          (20u * 4 << 16) | (10 * 4),
+                          50u << 16,
+                          0,
+                          50u << 16,
+                          1u << 16,
+                          50u << 16,
+                          0};
     for (u32 i = 1; i < 8; ++i)
     {
         r.w32(0x6000 + (i - 1) * 8, i < 7 ? 0xB4000000u : 0xB3000000u);
@@ -310,7 +319,8 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
     // A fill triangle: yl 40, ym 20, yh 10 (quarter lines x4), x edges at 50, slopes 0 and 1; the
     // major edge H (slope 1) is the right one. The syncs and a fill colour between two triangles
     // change nothing they are drawn with; the other mode at the end does.
-    auto tri = [](u32 tile) {
+    auto tri = [](u32 tile)
+    {
         const u32 yl = 40 * 4, ym = 20 * 4, yh = 10 * 4;
         return std::vector<std::pair<u32, u32>>{{0xC8000000u | (tile << 16) | yl, (ym << 16) | yh},
                                                 {50u << 16, 0},
@@ -319,14 +329,14 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
                                                 {0xEF000000, 0}};
     };
     std::vector<std::pair<u32, u32>> cmds = tri(0);
-    std::vector<std::pair<u32, u32>> second = {{0xE7000000, 0}, {0xE6000000, 0}, {0xE8000000, 0},
-                                               {0xF7000000, 0xFFFFFFFF}};
+    std::vector<std::pair<u32, u32>> second = {
+        {0xE7000000, 0}, {0xE6000000, 0}, {0xE8000000, 0}, {0xF7000000, 0xFFFFFFFF}};
     const std::vector<std::pair<u32, u32>> triangle = tri(0);
     second.insert(second.end(), triangle.begin(), triangle.end() - 1);
     cmds.insert(cmds.end() - 1, second.begin(), second.end());
     // Commands into RDRAM and through the interpreter.
     u32 a = 0x210000;
-    for (const auto& c : cmds)
+    for (const auto &c : cmds)
     {
         r.w32(a, c.first);
         r.w32(a + 4, c.second);
@@ -335,7 +345,8 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
     r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = 0x210000;
     r.reg(Renderer::DPC_END) = a;
     RDP_ProcessRDPList();
-    ASSERT_EQ(recording::log().triangles.size(), 1u) << "one draw for both triangles, at the other mode";
+    ASSERT_EQ(recording::log().triangles.size(), 1u)
+        << "one draw for both triangles, at the other mode";
     EXPECT_EQ(recording::log().triangles[0].vertices.size() % 3, 0u);
     EXPECT_GE(recording::log().triangles[0].vertices.size(), 6u);
 }
@@ -348,7 +359,7 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
 // every pixel a quarter line of the line reaches.
 struct EdgeTriangle
 {
-    const char* what;
+    const char *what;
     bool leftMajor;
     s32 yh, ym, yl;                // quarter lines
     double xh, dh, xm, dm, xl, dl; // pixels, pixels a line
@@ -360,11 +371,12 @@ const EdgeTriangle kEdgeTriangles[] = {
     {"whole screen, right major", false, 0, 4 * 100, 4 * 240, 319, -0.2, 319, -3.19, 0, 1.3},
     {"steep sliver", true, 4 * 10, 4 * 11, 4 * 230, 5, 1.4, 5, 300, 305, -1.4},
     {"almost flat", false, 4 * 50 + 1, 4 * 50 + 3, 4 * 51 + 2, 330, -250, 330, -250, 40, 120},
-    {"M turns to L inside a line", true, 4 * 30 + 2, 4 * 60 + 1, 4 * 90 + 3, 100, 0.25, 100, 1.75, 152.7, -1.6},
+    {"M turns to L inside a line", true, 4 * 30 + 2, 4 * 60 + 1, 4 * 90 + 3, 100, 0.25, 100, 1.75,
+     152.7, -1.6},
     {"beyond the scissor", true, -4 * 100, 4 * 100, 4 * 400, -50, 0.3, -50, 3, 250, -2.5},
 };
 
-void PrintTo(const EdgeTriangle& t, std::ostream* os)
+void PrintTo(const EdgeTriangle &t, std::ostream *os)
 {
     *os << t.what;
 }
@@ -375,10 +387,11 @@ class RdpTrianglePrimitives : public ::testing::TestWithParam<std::tuple<EdgeTri
 
 TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
 {
-    const auto& [t, fill] = GetParam();
+    const auto &[t, fill] = GetParam();
     Renderer r;
     colourImage320(r, 0x100000, fill ? harness::kFill : harness::kOneCycle);
-    const auto fixed = [](double v) { return static_cast<u32>(static_cast<s32>(std::lround(v * 65536.0))); };
+    const auto fixed = [](double v)
+    { return static_cast<u32>(static_cast<s32>(std::lround(v * 65536.0))); };
     const u32 yMask = 0x3FFF;
     const std::vector<std::pair<u32, u32>> list = {
         {0xC8000000u | (t.leftMajor ? 1u << 23 : 0u) | (static_cast<u32>(t.yl) & yMask),
@@ -390,43 +403,46 @@ TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
     recording::reset();
     r.rdpList(0x210000, list);
     ASSERT_EQ(recording::log().triangles.size(), 1u);
-    const recording::TriangleDraw& draw = recording::log().triangles[0];
+    const recording::TriangleDraw &draw = recording::log().triangles[0];
     EXPECT_EQ(draw.vertices.size() % 3, 0u);
     EXPECT_LE(draw.vertices.size(), 18u) << "three trapezoids at most";
     ASSERT_EQ(draw.edges.size(), draw.vertices.size());
     // The walk: the edges L, H, M from the command's words (x 28 bits, slopes 30 bits a line, both
     // with bit 0 cleared, the slopes taken a quarter line).
-    const auto x0 = [&](u32 i) { return static_cast<s64>(static_cast<s32>(list[1 + i].first << 4) >> 4) & ~1; };
-    const auto d = [&](u32 i) {
-        return static_cast<s64>((static_cast<s32>(list[1 + i].second << 2) >> 2) >> 2) & ~1;
-    };
+    const auto x0 = [&](u32 i)
+    { return static_cast<s64>(static_cast<s32>(list[1 + i].first << 4) >> 4) & ~1; };
+    const auto d = [&](u32 i)
+    { return static_cast<s64>((static_cast<s32>(list[1 + i].second << 2) >> 2) >> 2) & ~1; };
     const s64 yStart = t.yh & ~3, top = std::max(t.yh, 0), bottom = std::min(t.yl, 240 * 4);
-    for (const TriangleEdges& e : draw.edges)
+    for (const TriangleEdges &e : draw.edges)
     {
         EXPECT_EQ(e.x[0], x0(1));
         EXPECT_EQ(e.slope[0], d(1));
-        EXPECT_EQ(e.x[3] & 3, fill ? graphics::triangleEdges::ReachRule : graphics::triangleEdges::CornerRule);
+        EXPECT_EQ(e.x[3] & 3,
+                  fill ? graphics::triangleEdges::ReachRule : graphics::triangleEdges::CornerRule);
         EXPECT_EQ(e.y[2], top);
         EXPECT_EQ(e.y[3], bottom);
     }
 
     // The pixels the walk draws.
-    const auto edges = [&](s64 k, s64& left, s64& right) {
+    const auto edges = [&](s64 k, s64 &left, s64 &right)
+    {
         const s64 h = x0(1) + (k - yStart) * d(1);
         const s64 minor = k < t.ym ? x0(2) + (k - yStart) * d(2) : x0(0) + (k - t.ym) * d(0);
         left = (t.leftMajor ? h : minor) >> 13;
         right = (t.leftMajor ? minor : h) >> 13;
     };
-    const auto inside = [&](double px, double py) {
+    const auto inside = [&](double px, double py)
+    {
         for (size_t i = 0; i + 2 < draw.vertices.size(); i += 3)
         {
-            const SPVertex* v = &draw.vertices[i];
+            const SPVertex *v = &draw.vertices[i];
             double sign = 0;
             bool in = true;
             for (u32 k = 0; k < 3 && in; ++k)
             {
-                const SPVertex& a = v[k];
-                const SPVertex& b = v[(k + 1) % 3];
+                const SPVertex &a = v[k];
+                const SPVertex &b = v[(k + 1) % 3];
                 const double c = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
                 if (c != 0)
                 {
@@ -486,11 +502,13 @@ TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RdpTrianglePrimitives,
                          ::testing::Combine(::testing::ValuesIn(kEdgeTriangles), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<EdgeTriangle, bool>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<EdgeTriangle, bool>> &info)
+                         {
                              std::string name;
-                             for (const char* p = std::get<0>(info.param).what; *p != 0; ++p)
+                             for (const char *p = std::get<0>(info.param).what; *p != 0; ++p)
                              {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                                 name +=
+                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
                              }
                              return name + (std::get<1>(info.param) ? "_fill" : "_one_cycle");
                          });
@@ -506,13 +524,13 @@ TEST(RdpTriangles, OtherScreenSpaceDrawsTakeNoEdgeRecords)
                          {50u << 16, 0},
                          {50u << 16, 1u << 16},
                          {50u << 16, 0}});
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     ASSERT_GT(d.getDMAVerticesCount(), 0u);
     recording::reset();
     d.m_dmaVerticesNum = 0;
     for (u32 i = 0; i < 4; ++i)
     {
-        SPVertex& v = d.getCurrentDMAVertex();
+        SPVertex &v = d.getCurrentDMAVertex();
         v = SPVertex{};
         v.x = (i & 1) != 0 ? 100.0f : 10.0f;
         v.y = (i & 2) != 0 ? 100.0f : 10.0f;
@@ -533,16 +551,19 @@ TEST(FrameBuffers, ColourImageInsideTheCurrentOneGetsItsOriginInPixels)
     {
         u32 size, offsetBytes, originX;
     };
-    const Case cases[] = {{G_IM_SIZ_4b, 5, 10}, {G_IM_SIZ_8b, 5, 5}, {G_IM_SIZ_16b, 6, 3}, {G_IM_SIZ_32b, 8, 2}};
-    for (const Case& c : cases)
+    const Case cases[] = {
+        {G_IM_SIZ_4b, 5, 10}, {G_IM_SIZ_8b, 5, 5}, {G_IM_SIZ_16b, 6, 3}, {G_IM_SIZ_32b, 8, 2}};
+    for (const Case &c : cases)
     {
         Renderer r;
         VI.width = 320;
         const u32 stride = (320u << c.size) >> 1;
-        r.rdpList(0x200000, {rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
-                             rdp::setOtherMode(harness::kOneCycle, 0), rdp::fillRect(0, 0, 319, 99),
-                             rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000 + stride * 10 + c.offsetBytes)});
-        FrameBuffer* pBuffer = frameBufferList().getCurrent();
+        r.rdpList(
+            0x200000,
+            {rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
+             rdp::setOtherMode(harness::kOneCycle, 0), rdp::fillRect(0, 0, 319, 99),
+             rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000 + stride * 10 + c.offsetBytes)});
+        FrameBuffer *pBuffer = frameBufferList().getCurrent();
         ASSERT_NE(pBuffer, nullptr) << c.size;
         EXPECT_EQ(pBuffer->m_startAddress, 0x100000u) << c.size;
         EXPECT_EQ(pBuffer->m_originX, c.originX) << c.size;

@@ -11,12 +11,12 @@
 
 extern "C"
 {
-int lum64InitiateGFX(const GFX_INFO* info);
-int lum64RomOpen(void);
-void lum64RomClosed(void);
-void lum64ProcessDList(void);
-void lum64ProcessRDPList(void);
-void lum64UpdateScreen(void);
+    int lum64InitiateGFX(const GFX_INFO *info);
+    int lum64RomOpen(void);
+    void lum64RomClosed(void);
+    void lum64ProcessDList(void);
+    void lum64ProcessRDPList(void);
+    void lum64UpdateScreen(void);
 }
 
 namespace harness
@@ -24,7 +24,7 @@ namespace harness
 
 namespace
 {
-Renderer* g_current = nullptr;
+Renderer *g_current = nullptr;
 
 void countInterrupt()
 {
@@ -60,7 +60,7 @@ void installTestCommands()
     GBI.cmd[0xDE] = displayList;
 }
 
-Renderer::Renderer(const std::string& romName, bool fbEmulation)
+Renderer::Renderer(const std::string &romName, bool fbEmulation)
     : rdram(0x800000 / 4, 0), dmem(0x1000 / 4, 0), imem(0x1000 / 4, 0), header(0x40 / 4, 0)
 {
 #ifndef HARNESS_ON_GL
@@ -68,16 +68,16 @@ Renderer::Renderer(const std::string& romName, bool fbEmulation)
 #endif
     g_current = this;
     // The internal name at header bytes 0x20..0x33 (bytes held in host-order words).
-    u8* h = reinterpret_cast<u8*>(header.data());
+    u8 *h = reinterpret_cast<u8 *>(header.data());
     for (u32 i = 0; i < 20; ++i)
     {
         h[(0x20 + i) ^ 3] = i < romName.size() ? static_cast<u8>(romName[i]) : ' ';
     }
-    m_info.HEADER = reinterpret_cast<unsigned char*>(header.data());
-    m_info.RDRAM = reinterpret_cast<unsigned char*>(rdram.data());
-    m_info.DMEM = reinterpret_cast<unsigned char*>(dmem.data());
-    m_info.IMEM = reinterpret_cast<unsigned char*>(imem.data());
-    uint32_t** p = &m_info.MI_INTR_REG;
+    m_info.HEADER = reinterpret_cast<unsigned char *>(header.data());
+    m_info.RDRAM = reinterpret_cast<unsigned char *>(rdram.data());
+    m_info.DMEM = reinterpret_cast<unsigned char *>(dmem.data());
+    m_info.IMEM = reinterpret_cast<unsigned char *>(imem.data());
+    uint32_t **p = &m_info.MI_INTR_REG;
     for (u32 i = 0; i < 23; ++i)
     {
         p[i] = &regs[i];
@@ -103,24 +103,24 @@ Renderer::~Renderer()
 
 void Renderer::w16(u32 address, u16 value)
 {
-    std::memcpy(reinterpret_cast<u8*>(rdram.data()) + ((address ^ 2) & 0x7FFFFE), &value, 2);
+    std::memcpy(reinterpret_cast<u8 *>(rdram.data()) + ((address ^ 2) & 0x7FFFFE), &value, 2);
 }
 
 u16 Renderer::r16(u32 address) const
 {
     u16 v;
-    std::memcpy(&v, reinterpret_cast<const u8*>(rdram.data()) + ((address ^ 2) & 0x7FFFFE), 2);
+    std::memcpy(&v, reinterpret_cast<const u8 *>(rdram.data()) + ((address ^ 2) & 0x7FFFFE), 2);
     return v;
 }
 
 void Renderer::w8(u32 address, u8 value)
 {
-    reinterpret_cast<u8*>(rdram.data())[(address ^ 3) & 0x7FFFFF] = value;
+    reinterpret_cast<u8 *>(rdram.data())[(address ^ 3) & 0x7FFFFF] = value;
 }
 
 void Renderer::commands(u32 address, std::initializer_list<std::pair<u32, u32>> list)
 {
-    for (const auto& c : list)
+    for (const auto &c : list)
     {
         w32(address, c.first);
         w32(address + 4, c.second);
@@ -150,10 +150,10 @@ void Renderer::rdpList(u32 rdpAddress, std::initializer_list<std::pair<u32, u32>
     lum64ProcessRDPList();
 }
 
-void Renderer::rdpList(u32 rdpAddress, const std::vector<std::pair<u32, u32>>& list)
+void Renderer::rdpList(u32 rdpAddress, const std::vector<std::pair<u32, u32>> &list)
 {
     u32 address = rdpAddress;
-    for (const auto& c : list)
+    for (const auto &c : list)
     {
         w32(address, c.first);
         w32(address + 4, c.second);

@@ -72,13 +72,19 @@ class Renderer
 {
 public:
     // The renderer opened for a ROM of this internal name, with frame-buffer emulation on or off.
-    explicit Renderer(const std::string& romName = "RENDERER TEST", bool fbEmulation = true);
+    explicit Renderer(const std::string &romName = "RENDERER TEST", bool fbEmulation = true);
     ~Renderer();
-    Renderer(const Renderer&) = delete;
+    Renderer(const Renderer &) = delete;
 
     // N64 (big-endian) views of RDRAM.
-    void w32(u32 address, u32 value) { rdram[(address & 0x7FFFFF) >> 2] = value; }
-    u32 r32(u32 address) const { return rdram[(address & 0x7FFFFF) >> 2]; }
+    void w32(u32 address, u32 value)
+    {
+        rdram[(address & 0x7FFFFF) >> 2] = value;
+    }
+    u32 r32(u32 address) const
+    {
+        return rdram[(address & 0x7FFFFF) >> 2];
+    }
     void w16(u32 address, u16 value);
     u16 r16(u32 address) const;
     void w8(u32 address, u8 value);
@@ -86,17 +92,21 @@ public:
     void commands(u32 address, std::initializer_list<std::pair<u32, u32>> list);
 
     // A graphics task whose display list starts at dlAddress.
-    void task(u32 dlAddress, u32 stackBytes = 0x400, u32 ucode = 0, u32 ucodeData = 0, u32 ucodeDataSize = 0);
+    void task(u32 dlAddress, u32 stackBytes = 0x400, u32 ucode = 0, u32 ucodeData = 0,
+              u32 ucodeDataSize = 0);
     void processDList();
     // Commands appended to RDRAM at rdpAddress and handed to the RDP list interpreter.
     void rdpList(u32 rdpAddress, std::initializer_list<std::pair<u32, u32>> list);
-    void rdpList(u32 rdpAddress, const std::vector<std::pair<u32, u32>>& list);
+    void rdpList(u32 rdpAddress, const std::vector<std::pair<u32, u32>> &list);
     void updateScreen();
 
     // VI registers of a 320 x 240 16-bit NTSC picture at an origin.
     void vi320x240(u32 origin);
 
-    u32& reg(u32 index) { return regs[index]; }
+    u32 &reg(u32 index)
+    {
+        return regs[index];
+    }
 
     std::vector<u32> rdram;
     std::vector<u32> dmem;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "CRC.h"
-#include "TextureFilterHandler.h"
 #include "Config.h"
+#include "LumenarHQ/TxUtil.h"
+#include "TextureFilterHandler.h"
 #include "TextureFormats.h"
 #include "Textures.h"
 #include "gDP.h"
 #include "gSP.h"
 #include "renderer_harness.h"
-#include "LumenarHQ/TxUtil.h"
 #include "vantric/options.h"
 
 using harness::Renderer;
@@ -27,9 +27,9 @@ namespace rdp = harness::rdp;
 namespace
 {
 
-u8* tmemBytes()
+u8 *tmemBytes()
 {
-    return reinterpret_cast<u8*>(TMEM);
+    return reinterpret_cast<u8 *>(TMEM);
 }
 
 struct LoadedTexture
@@ -41,14 +41,16 @@ struct LoadedTexture
 
 // Loads N64 texel bytes with a block load and draws a copy-mode texture rectangle with them;
 // answers what the cache uploaded.
-LoadedTexture loadAndDraw(Renderer& r, u32 format, u32 size, u32 width, const std::vector<u8>& bytes, u32 lut = 0)
+LoadedTexture loadAndDraw(Renderer &r, u32 format, u32 size, u32 width,
+                          const std::vector<u8> &bytes, u32 lut = 0)
 {
     const u32 address = 0x400000;
     for (u32 i = 0; i < bytes.size(); ++i)
     {
         r.w8(address + i, bytes[i]);
     }
-    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000),
+                         rdp::setScissor(0, 0, 320, 240),
                          rdp::setOtherMode(harness::kCopy | (lut << 14), 0)});
     gDPSetTextureImage(format, size, width, address);
     gDPSetTile(format, size, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0);
@@ -59,7 +61,7 @@ LoadedTexture loadAndDraw(Renderer& r, u32 format, u32 size, u32 width, const st
     recording::setCombinerUsesTiles(true, false);
     gDPTextureRectangle(10, 10, 10 + static_cast<f32>(width) - 1, 10, 0, 0, 0, 4.0f, 1.0f, false);
     LoadedTexture out;
-    CachedTexture* t = textureCache().current[0];
+    CachedTexture *t = textureCache().current[0];
     if (t == nullptr)
     {
         return out;
@@ -75,7 +77,7 @@ LoadedTexture loadAndDraw(Renderer& r, u32 format, u32 size, u32 width, const st
     return out;
 }
 
-std::vector<u16> halves(const std::vector<u8>& b)
+std::vector<u16> halves(const std::vector<u8> &b)
 {
     std::vector<u16> v(b.size() / 2);
     std::memcpy(v.data(), b.data(), v.size() * 2);
@@ -87,7 +89,7 @@ std::vector<u16> halves(const std::vector<u8>& b)
 TEST(TexelConverters, EdgeValuesOfTheirLayouts)
 {
     std::memset(TMEM, 0, sizeof(TMEM));
-    u8* t = tmemBytes();
+    u8 *t = tmemBytes();
     t[0] = 0xFE; // 4-bit texels F and E
     EXPECT_EQ(GetIA31_RGBA4444(TMEM, 0, 0, 0), 0xFFFFu);
     EXPECT_EQ(GetIA31_RGBA4444(TMEM, 1, 0, 0), 0xFFF0u);
@@ -97,9 +99,9 @@ TEST(TexelConverters, EdgeValuesOfTheirLayouts)
     // Palette entry 5: intensity 0x80, alpha 0x40, read by 4-, 8- and 16-bit indices alike.
     t[(256 + 5) * 8] = 0x80;
     t[(256 + 5) * 8 + 1] = 0x40;
-    t[8] = 0x05;       // 8-bit index 5 at texel 0 of the second qword
-    t[16] = 0x05;      // 16-bit texel with high byte 5
-    t[24] = 0x50;      // 4-bit index 5 (even texel), palette bank 0
+    t[8] = 0x05;  // 8-bit index 5 at texel 0 of the second qword
+    t[16] = 0x05; // 16-bit texel with high byte 5
+    t[24] = 0x50; // 4-bit index 5 (even texel), palette bank 0
     EXPECT_EQ(GetCI8IA_RGBA8888(&TMEM[1], 0, 0, 0), 0x40808080u);
     EXPECT_EQ(GetCI16IA_RGBA8888(&TMEM[2], 0, 0, 0), 0x40808080u);
     EXPECT_EQ(GetCI4IA_RGBA8888(&TMEM[3], 0, 0, 0), 0x40808080u);
@@ -114,12 +116,14 @@ TEST(TextureCache, EachFormatAndSizeUploadsItsConvertedTexels)
 {
     Renderer r;
     {
-        const LoadedTexture t = loadAndDraw(r, G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, {0xF8, 0x01, 0x07, 0xC1, 0x00, 0x3F, 0xFF, 0xFF});
+        const LoadedTexture t = loadAndDraw(r, G_IM_FMT_RGBA, G_IM_SIZ_16b, 4,
+                                            {0xF8, 0x01, 0x07, 0xC1, 0x00, 0x3F, 0xFF, 0xFF});
         EXPECT_EQ(t.format, static_cast<u32>(graphics::internalcolorFormat::RGB5_A1));
         EXPECT_EQ(halves(t.texels), (std::vector<u16>{0xF801, 0x07C1, 0x003F, 0xFFFF}));
     }
     {
-        const LoadedTexture t = loadAndDraw(r, G_IM_FMT_IA, G_IM_SIZ_8b, 8, {0xF0, 0x0F, 0x8C, 0, 0, 0, 0, 0});
+        const LoadedTexture t =
+            loadAndDraw(r, G_IM_FMT_IA, G_IM_SIZ_8b, 8, {0xF0, 0x0F, 0x8C, 0, 0, 0, 0, 0});
         EXPECT_EQ(t.format, static_cast<u32>(graphics::internalcolorFormat::RGBA4));
         ASSERT_GE(t.texels.size(), 6u);
         EXPECT_EQ(halves(t.texels)[0], 0xFFF0);
@@ -127,7 +131,8 @@ TEST(TextureCache, EachFormatAndSizeUploadsItsConvertedTexels)
         EXPECT_EQ(halves(t.texels)[2], 0x888C);
     }
     {
-        const LoadedTexture t = loadAndDraw(r, G_IM_FMT_I, G_IM_SIZ_8b, 8, {0x12, 0x34, 0, 0, 0, 0, 0, 0});
+        const LoadedTexture t =
+            loadAndDraw(r, G_IM_FMT_I, G_IM_SIZ_8b, 8, {0x12, 0x34, 0, 0, 0, 0, 0, 0});
         EXPECT_EQ(t.format, static_cast<u32>(graphics::internalcolorFormat::RGBA8));
         ASSERT_GE(t.texels.size(), 8u);
         EXPECT_EQ(std::vector<u8>(t.texels.begin(), t.texels.begin() + 8),
@@ -141,7 +146,8 @@ TEST(TextureCache, EachFormatAndSizeUploadsItsConvertedTexels)
         const LoadedTexture t = loadAndDraw(r, G_IM_FMT_RGBA, G_IM_SIZ_32b, 8, bytes);
         EXPECT_EQ(t.format, static_cast<u32>(graphics::internalcolorFormat::RGBA8));
         ASSERT_GE(t.texels.size(), 8u);
-        EXPECT_EQ(std::vector<u8>(t.texels.begin(), t.texels.begin() + 8), std::vector<u8>(first, first + 8));
+        EXPECT_EQ(std::vector<u8>(t.texels.begin(), t.texels.begin() + 8),
+                  std::vector<u8>(first, first + 8));
     }
     {
         // A 4-bit colour-indexed texture with an RGBA16 palette of 4 entries.
@@ -154,8 +160,8 @@ TEST(TextureCache, EachFormatAndSizeUploadsItsConvertedTexels)
         gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, palette);
         gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
         gDPLoadTLUT(7, 0, 0, 3 << 2, 0);
-        const LoadedTexture t =
-            loadAndDraw(r, G_IM_FMT_CI, G_IM_SIZ_4b, 16, {0x12, 0x30, 0, 0, 0, 0, 0, 0}, G_TT_RGBA16);
+        const LoadedTexture t = loadAndDraw(r, G_IM_FMT_CI, G_IM_SIZ_4b, 16,
+                                            {0x12, 0x30, 0, 0, 0, 0, 0, 0}, G_TT_RGBA16);
         EXPECT_EQ(t.format, static_cast<u32>(graphics::internalcolorFormat::RGB5_A1));
         ASSERT_GE(t.texels.size(), 8u);
         const std::vector<u16> v = halves(t.texels);
@@ -196,9 +202,11 @@ TEST(TextureCache, FrameBufferTexturesWithTheSameNameStayApart)
 {
     Renderer r;
     const u32 names = recording::setNextName(0);
-    CachedTexture* first = textureCache().addFrameBufferTexture(graphics::textureTarget::TEXTURE_2D);
+    CachedTexture *first =
+        textureCache().addFrameBufferTexture(graphics::textureTarget::TEXTURE_2D);
     recording::setNextName(0);
-    CachedTexture* second = textureCache().addFrameBufferTexture(graphics::textureTarget::TEXTURE_2D);
+    CachedTexture *second =
+        textureCache().addFrameBufferTexture(graphics::textureTarget::TEXTURE_2D);
     recording::setNextName(names);
     ASSERT_NE(first, second);
     first->width = 64;
@@ -216,7 +224,7 @@ TEST(TextureCache, FrameBufferTexturesWithTheSameNameStayApart)
 TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
 {
     namespace fs = std::filesystem;
-    const char* home = std::getenv("QV_TEST_HOME");
+    const char *home = std::getenv("QV_TEST_HOME");
     const fs::path root = fs::path(home != nullptr ? home : "/tmp") / "hires_background";
     fs::remove_all(root);
     Renderer r("BGPACK");
@@ -242,10 +250,12 @@ TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
     config.textureFilter.txHiresEnable = 1;
     config.textureFilter.txSaveCache = 0;
     std::swprintf(config.textureFilter.txPath, PLUGIN_PATH_SIZE, L"%s", (root / "pack").c_str());
-    std::swprintf(config.textureFilter.txCachePath, PLUGIN_PATH_SIZE, L"%s", (root / "cache").c_str());
-    std::swprintf(config.textureFilter.txDumpPath, PLUGIN_PATH_SIZE, L"%s", (root / "dump").c_str());
+    std::swprintf(config.textureFilter.txCachePath, PLUGIN_PATH_SIZE, L"%s",
+                  (root / "cache").c_str());
+    std::swprintf(config.textureFilter.txDumpPath, PLUGIN_PATH_SIZE, L"%s",
+                  (root / "dump").c_str());
     // The pack's key of the image, as a dump of it would be named.
-    const u64 key = TxUtil::checksum64(reinterpret_cast<u8*>(r.rdram.data()) + inPack, 4, 4,
+    const u64 key = TxUtil::checksum64(reinterpret_cast<u8 *>(r.rdram.data()) + inPack, 4, 4,
                                        (G_IM_FMT_RGBA << 8) | G_IM_SIZ_16b, 8, nullptr);
     ASSERT_NE(key, 0u);
     std::vector<u32> replacement(8 * 8);
@@ -254,7 +264,8 @@ TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
         replacement[i] = 0xFF000000u | (i * 0x030507u); // opaque, every texel its own
     }
     char name[64];
-    std::snprintf(name, sizeof(name), "BGPACK#%08X#0#2_all.png", static_cast<unsigned>(key & 0xFFFFFFFFu));
+    std::snprintf(name, sizeof(name), "BGPACK#%08X#0#2_all.png",
+                  static_cast<unsigned>(key & 0xFFFFFFFFu));
     const fs::path pack = root / "pack" / "BGPACK";
     fs::create_directories(pack);
     png_image image{};
@@ -262,7 +273,8 @@ TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
     image.width = 8;
     image.height = 8;
     image.format = PNG_FORMAT_RGBA;
-    ASSERT_TRUE(png_image_write_to_file(&image, (pack / name).c_str(), 0, replacement.data(), 8 * 4, nullptr));
+    ASSERT_TRUE(png_image_write_to_file(&image, (pack / name).c_str(), 0, replacement.data(), 8 * 4,
+                                        nullptr));
     ASSERT_NE(TFH.init(), 0u);
 
     struct Drawn
@@ -271,7 +283,8 @@ TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
         f32 ratioS = 0, ratioT = 0;
         recording::Texture uploaded;
     };
-    auto drawBackground = [&](u32 address) {
+    auto drawBackground = [&](u32 address)
+    {
         gSP.bgImage.address = address;
         gSP.bgImage.width = gSP.bgImage.height = 4;
         gSP.bgImage.format = G_IM_FMT_RGBA;
@@ -282,7 +295,7 @@ TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
         gSP.textureTile[0] = &gDP.tiles[0];
         textureCache().update(0);
         Drawn d;
-        const CachedTexture* t = textureCache().current[0];
+        const CachedTexture *t = textureCache().current[0];
         if (t != nullptr)
         {
             d.hd = t->bHDTexture;
@@ -303,9 +316,11 @@ TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
     EXPECT_TRUE(replaced.hd);
     EXPECT_EQ(replaced.uploaded.width, 8u);
     EXPECT_EQ(replaced.uploaded.height, 8u);
-    EXPECT_EQ(replaced.uploaded.internalFormat, static_cast<u32>(graphics::internalcolorFormat::RGBA8));
+    EXPECT_EQ(replaced.uploaded.internalFormat,
+              static_cast<u32>(graphics::internalcolorFormat::RGBA8));
     ASSERT_EQ(replaced.uploaded.level0.size(), replacement.size() * 4);
-    EXPECT_EQ(std::memcmp(replaced.uploaded.level0.data(), replacement.data(), replacement.size() * 4), 0)
+    EXPECT_EQ(
+        std::memcmp(replaced.uploaded.level0.data(), replacement.data(), replacement.size() * 4), 0)
         << "the pack's texels";
     EXPECT_FLOAT_EQ(replaced.ratioS, 2.0f);
     EXPECT_FLOAT_EQ(replaced.ratioT, 2.0f);
@@ -326,7 +341,7 @@ TEST(TmemLoads, BlockLoadSwapsTheWordsOfOddLines)
     gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 16, 0x420000);
     gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0);
     gDPLoadBlock(7, 0, 0, 15, 0x800);
-    const u8* t = tmemBytes();
+    const u8 *t = tmemBytes();
     EXPECT_EQ(t[0], 0);
     EXPECT_EQ(t[8], 12) << "qword 1 has its two words swapped";
     EXPECT_EQ(t[12], 8);
@@ -346,7 +361,7 @@ TEST(TmemLoads, TileLoadsStopAtTheEndOfRdram)
     gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 64, 0x7FFFF0);
     gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 16, 0, 7, 0, 0, 0, 0, 0, 0, 0);
     gDPLoadTile(7, 0, 0, 63 << 2, 3 << 2);
-    const u8* t = tmemBytes();
+    const u8 *t = tmemBytes();
     EXPECT_EQ(t[0], 0x80);
     EXPECT_EQ(t[14], 0x8E);
     EXPECT_EQ(t[15], 0xEE) << "nothing at or past the last byte is read";

@@ -26,7 +26,7 @@ TEST(VideoInterface, InterlacedWidthsAndAZeroScale)
     };
     // x scale 0x200 gives a full width of 320: a 640-wide line is halved (the steps' rule).
     const Case cases[] = {{640, 0x200, 320}, {1280, 0x400, 640}, {640, 0, 640}, {640, 0x201, 640}};
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         r.reg(Renderer::VI_WIDTH) = c.width;
         r.reg(Renderer::VI_X_SCALE) = c.xScale;
@@ -80,14 +80,15 @@ TEST(DisplayWindowSize, ScreenReadOfAnOddWidthFitsItsBuffer)
     vexa_screen_height = 481;
     {
         Renderer r;
-        void* dest = nullptr;
+        void *dest = nullptr;
         long width = 0, height = 0;
         DisplayWindow::get().readScreen(&dest, &width, &height);
         ASSERT_NE(dest, nullptr);
         EXPECT_EQ(width, 641) << "the 4:3 picture inside a 643 x 481 screen";
         EXPECT_EQ(height, 481);
-        const u8* p = static_cast<const u8*>(dest);
-        EXPECT_EQ(p[static_cast<size_t>(width) * height * 3 - 1], 0) << "the last BGR byte lies in the buffer";
+        const u8 *p = static_cast<const u8 *>(dest);
+        EXPECT_EQ(p[static_cast<size_t>(width) * height * 3 - 1], 0)
+            << "the last BGR byte lies in the buffer";
         std::free(dest);
     }
     vexa_screen_width = w;
@@ -99,9 +100,9 @@ TEST(FrameDisplay, ShownFramesSwapAndAZeroViWidthIsSafe)
     Renderer r;
     r.vi320x240(0x100000);
     VI_UpdateSize();
-    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
-                         rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0x00010001),
-                         rdp::fillRect(0, 0, 319, 239)});
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000),
+                         rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                         rdp::setFillColor(0x00010001), rdp::fillRect(0, 0, 319, 239)});
     recording::reset();
     r.updateScreen();
     EXPECT_EQ(recording::log().swaps, 1u);
@@ -122,9 +123,9 @@ TEST(FrameDisplay, AFrameIsDrawnAgainOnlyAfterSomethingChanged)
     Renderer r;
     r.vi320x240(0x100000);
     VI_UpdateSize();
-    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
-                         rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0x00010001),
-                         rdp::fillRect(0, 0, 319, 239)});
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000),
+                         rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                         rdp::setFillColor(0x00010001), rdp::fillRect(0, 0, 319, 239)});
     r.updateScreen();
     recording::reset();
     r.updateScreen();

@@ -18,13 +18,13 @@ struct DiskDrive
     file_storage disk{};
     std::vector<uint32_t> rom = std::vector<uint32_t>(0x1000, 0);
 
-    explicit DiskDrive(const std::string& path)
+    explicit DiskDrive(const std::string &path)
     {
-        disk.data = static_cast<uint8_t*>(std::calloc(1, MAME_FORMAT_DUMP_SIZE));
+        disk.data = static_cast<uint8_t *>(std::calloc(1, MAME_FORMAT_DUMP_SIZE));
         disk.size = MAME_FORMAT_DUMP_SIZE;
         disk.filename = strdup(path.c_str());
-        init_dd(&dd, nullptr, &g_iclock_ctime_plus_delta, rom.data(), rom.size() * 4, &disk, &g_idd_disk_storage,
-                &m.dev->r4300);
+        init_dd(&dd, nullptr, &g_iclock_ctime_plus_delta, rom.data(), rom.size() * 4, &disk,
+                &g_idd_disk_storage, &m.dev->r4300);
         poweron_dd(&dd);
     }
     ~DiskDrive()
@@ -43,7 +43,7 @@ struct DiskDrive
     }
 };
 
-std::string temp_path(const char* name)
+std::string temp_path(const char *name)
 {
     return (std::filesystem::path(std::getenv("QV_TEST_HOME")) / name).string();
 }
@@ -86,7 +86,8 @@ TEST(DiskDrive, WrittenSectorsAreKeptInTheSaveFile)
             d.dd.ds_buf[0 ^ 3] = static_cast<uint8_t>(sector + 1);
             dd_update_bm(&d.dd);
         }
-        EXPECT_EQ(d.dd.regs[DD_ASIC_BM_STATUS_CTL] & 0x80000000u, 0u) << "the buffer manager stops after the block";
+        EXPECT_EQ(d.dd.regs[DD_ASIC_BM_STATUS_CTL] & 0x80000000u, 0u)
+            << "the buffer manager stops after the block";
         EXPECT_EQ(d.disk.data[20 * 170 * 232], 1);
         EXPECT_EQ(d.disk.data[20 * 170 * 232 + 84 * 232], 85);
     }
@@ -115,12 +116,13 @@ TEST(DiskDrive, WrittenSectorsGoToTheSaveFolder)
     fs::create_directories(saves);
     fs::create_directories(home / "copy1");
     fs::create_directories(home / "copy2");
-    environ_cb = [](unsigned cmd, void* data) {
+    environ_cb = [](unsigned cmd, void *data)
+    {
         if (cmd != VEXA_ENVIRONMENT_GET_SAVE_DIRECTORY)
         {
             return false;
         }
-        *static_cast<const char**>(data) = saves.c_str();
+        *static_cast<const char **>(data) = saves.c_str();
         return true;
     };
     const std::string first = (home / "copy1" / "game.ndd").string();
@@ -149,8 +151,8 @@ TEST(DiskDrive, WrittenSectorsGoToTheSaveFolder)
     std::remove(save);
 }
 
-// Another instance still writing the same disk's save holds its own temporary file beside it (here a
-// folder under the plain "<save>.tmp" name, which a fixed temporary name would run into): this
+// Another instance still writing the same disk's save holds its own temporary file beside it (here
+// a folder under the plain "<save>.tmp" name, which a fixed temporary name would run into): this
 // write goes through a name of its own, lands whole and leaves no temporary file behind.
 TEST(DiskDrive, SaveIsWrittenBesideAnotherWritersTemporaryFile)
 {
@@ -171,10 +173,12 @@ TEST(DiskDrive, SaveIsWrittenBesideAnotherWritersTemporaryFile)
 
     std::ifstream f(save, std::ios::binary);
     std::vector<uint8_t> kept((std::istreambuf_iterator<char>(f)), {});
-    EXPECT_TRUE(kept == bytes) << "the save file is not the disk image (" << kept.size() << " bytes)";
+    EXPECT_TRUE(kept == bytes) << "the save file is not the disk image (" << kept.size()
+                               << " bytes)";
     size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        entries += e.path().filename() != "game.ndd.save" && e.path().filename() != "game.ndd.save.tmp";
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        entries +=
+            e.path().filename() != "game.ndd.save" && e.path().filename() != "game.ndd.save.tmp";
     EXPECT_EQ(entries, 0u) << "a temporary file was left behind";
 }
 

@@ -19,36 +19,34 @@ struct Image
     time_t now = 0;
 };
 
-void init_rom(void* opaque, void** storage, const storage_backend_interface** istorage)
+void init_rom(void *opaque, void **storage, const storage_backend_interface **istorage)
 {
-    Image* img = static_cast<Image*>(opaque);
+    Image *img = static_cast<Image *>(opaque);
     img->rom_fs = {img->rom.data(), img->rom.size(), nullptr};
     *storage = &img->rom_fs;
     *istorage = &g_ifile_storage_ro;
 }
 
-void init_ram(void* opaque, size_t size, void** storage, const storage_backend_interface** istorage)
+void init_ram(void *opaque, size_t size, void **storage, const storage_backend_interface **istorage)
 {
-    Image* img = static_cast<Image*>(opaque);
+    Image *img = static_cast<Image *>(opaque);
     img->ram.assign(size, 0);
     img->ram_fs = {img->ram.data(), img->ram.size(), nullptr};
     *storage = &img->ram_fs;
     *istorage = &g_ifile_storage;
 }
 
-void release(void*)
-{
-}
+void release(void *) {}
 
-void rumble_exec(void* opaque, rumble_action action)
+void rumble_exec(void *opaque, rumble_action action)
 {
-    static_cast<Image*>(opaque)->rumble_state = action == RUMBLE_START ? 1 : 0;
+    static_cast<Image *>(opaque)->rumble_state = action == RUMBLE_START ? 1 : 0;
 }
 const rumble_backend_interface irumble = {rumble_exec};
 
-time_t clock_now(void* opaque)
+time_t clock_now(void *opaque)
 {
-    return static_cast<Image*>(opaque)->now;
+    return static_cast<Image *>(opaque)->now;
 }
 const clock_backend_interface iclock = {clock_now};
 
@@ -70,20 +68,20 @@ Image make(size_t size, uint8_t type, uint8_t ram_size)
     return img;
 }
 
-void build(gb_cart* cart, Image* img)
+void build(gb_cart *cart, Image *img)
 {
     init_gb_cart(cart, img, init_rom, release, img, init_ram, release, img, &iclock, img, &irumble);
     poweron_gb_cart(cart);
 }
 
-void poke(gb_cart* cart, uint16_t address, uint8_t value)
+void poke(gb_cart *cart, uint16_t address, uint8_t value)
 {
     uint8_t chunk[32] = {};
     chunk[31] = value;
     write_gb_cart(cart, address, chunk, 32);
 }
 
-unsigned bank_at(gb_cart* cart, uint16_t address)
+unsigned bank_at(gb_cart *cart, uint16_t address)
 {
     uint8_t chunk[32] = {};
     read_gb_cart(cart, address, chunk, 32);
@@ -244,22 +242,23 @@ TEST(PocketCamera, SensorModelExposureAndModes)
 
 namespace
 {
-kv64p_error grab_gray(void*, void* buffer)
+kv64p_error grab_gray(void *, void *buffer)
 {
     // (v + 5v + 2v) >> 3 = v: a flat picture of 0x7F except one pixel per tile row.
-    uint8_t* p = static_cast<uint8_t*>(buffer);
+    uint8_t *p = static_cast<uint8_t *>(buffer);
     std::memset(p, 0x7F, 128 * 128 * 3);
     return KV64ERR_SUCCESS;
 }
-const video_capture_backend_interface gray_capture = {"gray", nullptr, nullptr, nullptr, nullptr, grab_gray};
+const video_capture_backend_interface gray_capture = {"gray",  nullptr, nullptr,
+                                                      nullptr, nullptr, grab_gray};
 } // namespace
 
 TEST(PocketCamera, RegistersCaptureAndDithering)
 {
     Image cam = make(0x8000, 0xFC, 4);
     gb_cart cart;
-    init_gb_cart(&cart, &cam, init_rom, release, &cam, init_ram, release, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 &gray_capture);
+    init_gb_cart(&cart, &cam, init_rom, release, &cam, init_ram, release, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, &gray_capture);
     poweron_gb_cart(&cart);
     ASSERT_EQ(cam.ram.size(), 0x20000u);
     poke(&cart, 0x4000, 0x10); // register mode
@@ -291,7 +290,8 @@ TEST(PocketCamera, RegistersCaptureAndDithering)
     read_gb_cart(&cart, 0xA000, back, 2);
     EXPECT_EQ(back[0], 0x02) << "capture bit cleared at once";
     EXPECT_EQ(back[1], 0x00);
-    // 0x7F -> exposure 128 + (127 - 128) / 8 = 128 -> colour 2 (below 0xC0): bit 1 set, bit 0 clear.
+    // 0x7F -> exposure 128 + (127 - 128) / 8 = 128 -> colour 2 (below 0xC0): bit 1 set, bit 0
+    // clear.
     EXPECT_EQ(cam.ram[0], 0x00);
     EXPECT_EQ(cam.ram[1], 0xFF);
 

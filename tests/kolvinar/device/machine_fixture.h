@@ -14,18 +14,18 @@
 
 struct LogCapture
 {
-    static std::vector<std::string>& lines()
+    static std::vector<std::string> &lines()
     {
         static std::vector<std::string> l;
         return l;
     }
-    static void callback(void*, int, const char* message)
+    static void callback(void *, int, const char *message)
     {
         lines().push_back(message);
     }
-    static bool contains(const std::string& text)
+    static bool contains(const std::string &text)
     {
-        for (const std::string& l : lines())
+        for (const std::string &l : lines())
         {
             if (l.find(text) != std::string::npos)
             {
@@ -38,31 +38,32 @@ struct LogCapture
 
 struct TestMachine
 {
-    device* dev = &g_dev;
-    uint8_t* block = nullptr;
-    void* base = nullptr;
+    device *dev = &g_dev;
+    uint8_t *block = nullptr;
+    void *base = nullptr;
     std::vector<uint8_t> eeprom = std::vector<uint8_t>(0x800, 0xFF);
     std::vector<uint8_t> sram = std::vector<uint8_t>(0x8000, 0xFF);
     std::vector<uint8_t> flash = std::vector<uint8_t>(0x20000, 0xFF);
     file_storage eep{}, sra{}, fla{};
     std::vector<size_t> pushed;
 
-    static void set_format(void*, unsigned int, unsigned int) {}
-    static void push(void* aout, const void*, size_t size)
+    static void set_format(void *, unsigned int, unsigned int) {}
+    static void push(void *aout, const void *, size_t size)
     {
-        static_cast<TestMachine*>(aout)->pushed.push_back(size);
+        static_cast<TestMachine *>(aout)->pushed.push_back(size);
     }
 
     explicit TestMachine(size_t rom_size = 0x100000, int save_type = 5)
     {
         SetDebugCallback(LogCapture::callback, nullptr);
         LogCapture::lines().clear();
-        block = static_cast<uint8_t*>(std::aligned_alloc(0x10000, (MB_MAX_SIZE + 0xFFFF) & ~0xFFFFu));
+        block =
+            static_cast<uint8_t *>(std::aligned_alloc(0x10000, (MB_MAX_SIZE + 0xFFFF) & ~0xFFFFu));
         std::memset(block, 0, MB_MAX_SIZE);
-        base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) | 1);
+        base = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(block) | 1);
         g_mem_base = base;
         // A ROM whose words hold the byte offset, so copies are easy to check.
-        uint32_t* rom = mem_base_u32(base, 0x10000000);
+        uint32_t *rom = mem_base_u32(base, 0x10000000);
         for (size_t i = 0; i < rom_size / 4; ++i)
         {
             rom[i] = static_cast<uint32_t>(i * 4);
@@ -71,12 +72,14 @@ struct TestMachine
         sra = {sram.data(), sram.size(), nullptr};
         fla = {flash.data(), flash.size(), nullptr};
         static const audio_out_backend_interface iaout = {set_format, push};
-        void* jbds[5] = {nullptr, nullptr, nullptr, nullptr, &dev->cart};
-        const joybus_device_interface* ijbds[5] = {nullptr, nullptr, nullptr, nullptr, &g_ijoybus_device_cart};
-        std::memset(static_cast<void*>(dev), 0, sizeof(*dev));
-        init_device(dev, base, 0, 2, 0, 0, this, &iaout, 0x900, 0x800000, jbds, ijbds, 48681812, 60, nullptr,
-                    &g_iclock_ctime_plus_delta, rom_size, 0x8000, &eep, &g_ifile_storage, 0x00C2001E, &fla,
-                    &g_ifile_storage, &sra, &g_ifile_storage, nullptr, nullptr, 0, nullptr, nullptr, save_type);
+        void *jbds[5] = {nullptr, nullptr, nullptr, nullptr, &dev->cart};
+        const joybus_device_interface *ijbds[5] = {nullptr, nullptr, nullptr, nullptr,
+                                                   &g_ijoybus_device_cart};
+        std::memset(static_cast<void *>(dev), 0, sizeof(*dev));
+        init_device(dev, base, 0, 2, 0, 0, this, &iaout, 0x900, 0x800000, jbds, ijbds, 48681812, 60,
+                    nullptr, &g_iclock_ctime_plus_delta, rom_size, 0x8000, &eep, &g_ifile_storage,
+                    0x00C2001E, &fla, &g_ifile_storage, &sra, &g_ifile_storage, nullptr, nullptr, 0,
+                    nullptr, nullptr, save_type);
         poweron_device(dev);
         // The processor's position, as the boot leaves it (the interpreter sets it when it runs).
         dev->r4300.new_dynarec_hot_state.pc = &dev->r4300.interp_PC;
@@ -103,9 +106,9 @@ struct TestMachine
         mem_write32(&dev->mem, address, value, mask);
     }
 
-    uint8_t* rdram_bytes_ptr()
+    uint8_t *rdram_bytes_ptr()
     {
-        return reinterpret_cast<uint8_t*>(dev->rdram.dram);
+        return reinterpret_cast<uint8_t *>(dev->rdram.dram);
     }
 
     // The N64 byte at an RDRAM address.
@@ -121,7 +124,7 @@ struct TestMachine
 
     uint32_t event_delay(int type)
     {
-        const unsigned int* due = get_event(&dev->r4300.cp0.q, type);
+        const unsigned int *due = get_event(&dev->r4300.cp0.q, type);
         return due != nullptr ? *due - r4300_cp0_regs(&dev->r4300.cp0)[CP0_COUNT_REG] : 0xFFFFFFFF;
     }
 };

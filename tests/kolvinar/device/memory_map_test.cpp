@@ -9,18 +9,17 @@
 namespace
 {
 
-void read_tag(void* opaque, uint32_t, uint32_t* value)
+void read_tag(void *opaque, uint32_t, uint32_t *value)
 {
     *value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(opaque));
 }
 
-void write_none(void*, uint32_t, uint32_t, uint32_t)
-{
-}
+void write_none(void *, uint32_t, uint32_t, uint32_t) {}
 
 mem_mapping tagged(uint32_t begin, uint32_t end, uintptr_t tag)
 {
-    return mem_mapping{begin, end, KV64P_MEM_NOTHING, {reinterpret_cast<void*>(tag), read_tag, write_none}};
+    return mem_mapping{
+        begin, end, KV64P_MEM_NOTHING, {reinterpret_cast<void *>(tag), read_tag, write_none}};
 }
 
 } // namespace
@@ -55,8 +54,8 @@ TEST(MemoryMap, CompactLayoutWindows)
 {
     // A fake compact block: only pointer arithmetic is checked, nothing is dereferenced.
     alignas(16) static uint8_t anchor[16];
-    void* base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(anchor) | 1);
-    uint8_t* b = anchor;
+    void *base = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(anchor) | 1);
+    uint8_t *b = anchor;
     struct Case
     {
         uint32_t address;
@@ -76,16 +75,16 @@ TEST(MemoryMap, CompactLayoutWindows)
         {0x14000000, -1}, // past the 64 MiB cartridge window
         {0x05000000, -1},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
-        uint32_t* p = mem_base_u32(base, c.address);
+        uint32_t *p = mem_base_u32(base, c.address);
         if (c.offset < 0)
         {
             EXPECT_EQ(p, nullptr) << std::hex << c.address;
         }
         else
         {
-            EXPECT_EQ(reinterpret_cast<uint8_t*>(p), b + c.offset) << std::hex << c.address;
+            EXPECT_EQ(reinterpret_cast<uint8_t *>(p), b + c.offset) << std::hex << c.address;
         }
     }
 }
@@ -93,7 +92,7 @@ TEST(MemoryMap, CompactLayoutWindows)
 TEST(MemoryMap, FullLayoutIsIdentity)
 {
     alignas(16) static uint8_t anchor[16];
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(mem_base_u32(anchor, 0x1FC007C0)), anchor + 0x1FC007C0);
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(mem_base_u32(anchor, 0x1FC007C0)), anchor + 0x1FC007C0);
     EXPECT_EQ(mem_base_u32(anchor, 0x20000000), nullptr);
 }
 
@@ -101,11 +100,11 @@ TEST(MemoryMap, FullLayoutIsIdentity)
 // whole pages are handed back to the system (inside the block) or cleared in place (elsewhere).
 TEST(MemoryBlock, ClearedRangeReadsZeroAndNothingAroundItChanges)
 {
-    void* base = init_mem_base();
+    void *base = init_mem_base();
     ASSERT_NE(base, nullptr);
-    uint8_t* block = reinterpret_cast<uint8_t*>(mem_base_u32(base, 0));
+    uint8_t *block = reinterpret_cast<uint8_t *>(mem_base_u32(base, 0));
     std::vector<uint8_t> heap(5 * 4096);
-    for (uint8_t* area : {block, heap.data()})
+    for (uint8_t *area : {block, heap.data()})
     {
         SCOPED_TRACE(area == block ? "inside the block" : "on the heap");
         std::memset(area, 0xA5, 5 * 4096);

@@ -8,7 +8,7 @@
 namespace
 {
 
-void fill_pif(TestMachine& m, std::initializer_list<uint8_t> bytes)
+void fill_pif(TestMachine &m, std::initializer_list<uint8_t> bytes)
 {
     std::memset(m.dev->pif.ram, 0, PIF_RAM_SIZE);
     size_t i = 0;
@@ -37,9 +37,11 @@ TEST(Pif, ChannelLayoutParsing)
     EXPECT_EQ(m.dev->pif.channels[4].tx, m.dev->pif.ram + 4);
 
     // The cartridge answers its status on channel 4 in place; an empty port sets 0x80.
-    fill_pif(m, {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+    fill_pif(
+        m, {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
     m.dev->pif.ram[8] = 0xFE;
-    fill_pif(m, {0x01, 0x03, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x11, 0x11, 0x11, 0xFE});
+    fill_pif(m, {0x01, 0x03, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x11, 0x11,
+                 0x11, 0xFE});
     setup_channels_format(&m.dev->pif);
     update_pif_ram(&m.dev->pif);
     EXPECT_EQ(m.dev->pif.ram[1] & 0x80, 0x80);
@@ -61,7 +63,7 @@ TEST(Pif, CommandsThatDoNotFitStopTheWalk)
         {
             m.dev->pif.ram[at + 1] = 0x3F;
         }
-        for (pif_channel& c : m.dev->pif.channels)
+        for (pif_channel &c : m.dev->pif.channels)
         {
             disable_pif_channel(&c);
         }
@@ -83,8 +85,9 @@ TEST(Pif, BootWordAndCicFamilies)
         uint32_t crc;
         uint32_t word;
     };
-    for (const Case& c : {Case{0x6170A4A1, 0x00043F3F}, Case{0x90BB6CB5, 0x00003F3F}, Case{0x0B050EE0, 0x0000783F},
-                          Case{0x98BC2C86, 0x0000913F}, Case{0xACC8580A, 0x0000853F}, Case{0x12345678, 0x00003F3F}})
+    for (const Case &c :
+         {Case{0x6170A4A1, 0x00043F3F}, Case{0x90BB6CB5, 0x00003F3F}, Case{0x0B050EE0, 0x0000783F},
+          Case{0x98BC2C86, 0x0000913F}, Case{0xACC8580A, 0x0000853F}, Case{0x12345678, 0x00003F3F}})
     {
         cic_info cic = identify_cic(c.crc);
         EXPECT_EQ(pif_boot_word(&cic), c.word) << std::hex << c.crc;
@@ -204,9 +207,10 @@ TEST(Controllers, StickAxesClampInsteadOfWrapping)
         int x, y, deadzone, sensitivity;
         int8_t ax, ay;
     };
-    for (const Case& c : {Case{32767, 0, 0, 100, 80, 0}, Case{0, -32768, 0, 100, 0, 80}, Case{100, 100, 4915, 100, 0, 0},
-                          Case{32767, 0, 0, 150, 120, 0}, Case{32767, 32767, 9830, 150, 127, -128},
-                          Case{-32768, 32767, 9830, 150, -128, -128}})
+    for (const Case &c :
+         {Case{32767, 0, 0, 100, 80, 0}, Case{0, -32768, 0, 100, 0, 80},
+          Case{100, 100, 4915, 100, 0, 0}, Case{32767, 0, 0, 150, 120, 0},
+          Case{32767, 32767, 9830, 150, 127, -128}, Case{-32768, 32767, 9830, 150, -128, -128}})
     {
         int8_t ax = 0, ay = 0;
         compute_stick_axes(c.x, c.y, c.deadzone, c.sensitivity, &ax, &ay);

@@ -36,9 +36,9 @@ uint8_t rom_byte(uint32_t o)
     return static_cast<uint8_t>(o * 7 + (o >> 8) + 1);
 }
 
-void fill_rom(TestMachine& m, uint32_t size)
+void fill_rom(TestMachine &m, uint32_t size)
 {
-    uint8_t* rom = reinterpret_cast<uint8_t*>(mem_base_u32(m.base, 0x10000000));
+    uint8_t *rom = reinterpret_cast<uint8_t *>(mem_base_u32(m.base, 0x10000000));
     for (uint32_t o = 0; o < size; ++o)
     {
         rom[o ^ 3] = rom_byte(o);
@@ -46,7 +46,7 @@ void fill_rom(TestMachine& m, uint32_t size)
 }
 
 // Cartridge to RDRAM through the PI's registers, over RDRAM filled with 0xEE around the target.
-void cart_to_rdram(TestMachine& m, uint32_t dram, uint32_t cart, uint32_t wr_len, uint32_t window)
+void cart_to_rdram(TestMachine &m, uint32_t dram, uint32_t cart, uint32_t wr_len, uint32_t window)
 {
     const uint32_t from = (dram & ~0xFFu) - 0x100;
     for (uint32_t a = from; a < from + window; ++a)
@@ -74,7 +74,7 @@ TEST(PeripheralInterface, CartridgeToRdramBlocks)
     };
     struct Case
     {
-        const char* name;
+        const char *name;
         uint32_t dram, cart, wr_len;
         std::vector<Run> written;
         uint32_t dram_after, cart_after;
@@ -85,29 +85,61 @@ TEST(PeripheralInterface, CartridgeToRdramBlocks)
         {"three bytes", 0x1000, 6, 2, {{0x1000, 6, 3}}, 0x1008, 10},
         {"seven bytes", 0x1000, 0, 6, {{0x1000, 0, 7}}, 0x1008, 8},
         {"eight bytes from an odd RDRAM address", 0x1001, 0, 7, {{0x1000, 0, 8}}, 0x1008, 8},
-        {"127 bytes: the block is written whole", 0x1000, 2, 0x7E, {{0x1000, 2, 128}}, 0x1080, 0x82},
+        {"127 bytes: the block is written whole",
+         0x1000,
+         2,
+         0x7E,
+         {{0x1000, 2, 128}},
+         0x1080,
+         0x82},
         {"one block", 0x1000, 0, 0x7F, {{0x1000, 0, 128}}, 0x1080, 0x80},
-        {"129 bytes: the odd remainder rounds up", 0x1000, 4, 0x80, {{0x1000, 4, 130}}, 0x1088, 0x86},
+        {"129 bytes: the odd remainder rounds up",
+         0x1000,
+         4,
+         0x80,
+         {{0x1000, 4, 130}},
+         0x1088,
+         0x86},
         {"257 bytes", 0x1000, 0, 0x100, {{0x1000, 0, 0x102}}, 0x1108, 0x102},
         {"511 bytes move as 512", 0x1000, 0, 0x1FE, {{0x1000, 0, 0x200}}, 0x1200, 0x200},
         {"512 bytes", 0x1000, 7, 0x1FF, {{0x1000, 6, 0x200}}, 0x1200, 0x206},
-        {"misaligned by 2: the first block loses 2 bytes at its end", 0x1002, 0, 0xF, {{0x1002, 0, 14}}, 0x1010,
+        {"misaligned by 2: the first block loses 2 bytes at its end",
+         0x1002,
+         0,
+         0xF,
+         {{0x1002, 0, 14}},
+         0x1010,
          16},
         {"misaligned by 2, 125 bytes", 0x1002, 0, 0x7C, {{0x1002, 0, 124}}, 0x1080, 126},
         {"misaligned by 3 (as 2), two bytes: nothing written", 0x1003, 0, 1, {}, 0x1008, 2},
         {"misaligned by 4, four bytes: nothing written", 0x1004, 5, 3, {}, 0x1008, 8},
         {"misaligned by 5 (as 4), 20 bytes", 0x1005, 3, 0x13, {{0x1004, 2, 16}}, 0x1018, 22},
-        {"misaligned by 6, 256 bytes over three blocks", 0x1006, 0, 0xFF, {{0x1006, 0, 116}, {0x1080, 122, 134}},
-         0x1108, 0x100},
-        {"misaligned by 7 (as 6), 0x200 bytes", 0x1007, 1, 0x1FF,
-         {{0x1006, 0, 116}, {0x1080, 122, 0x186}}, 0x1208, 0x200},
+        {"misaligned by 6, 256 bytes over three blocks",
+         0x1006,
+         0,
+         0xFF,
+         {{0x1006, 0, 116}, {0x1080, 122, 134}},
+         0x1108,
+         0x100},
+        {"misaligned by 7 (as 6), 0x200 bytes",
+         0x1007,
+         1,
+         0x1FF,
+         {{0x1006, 0, 116}, {0x1080, 122, 0x186}},
+         0x1208,
+         0x200},
         {"64 KiB", 0x2000, 0, 0xFFFF, {{0x2000, 0, 0x10000}}, 0x12000, 0x10000},
-        {"64 KiB and a byte, misaligned by 4", 0x2004, 0, 0x10000, {{0x2004, 0, 120}, {0x2080, 124, 65414}},
-         0x12008, 0x10002},
+        {"64 KiB and a byte, misaligned by 4",
+         0x2004,
+         0,
+         0x10000,
+         {{0x2004, 0, 120}, {0x2080, 124, 65414}},
+         0x12008,
+         0x10002},
     };
     TestMachine m(0x20000);
     fill_rom(m, 0x20000);
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         m.dev->pi.regs[PI_STATUS_REG] = 0;
@@ -118,7 +150,7 @@ TEST(PeripheralInterface, CartridgeToRdramBlocks)
         for (uint32_t a = from; a < from + window; ++a)
         {
             uint8_t want = 0xEE;
-            for (const Run& r : c.written)
+            for (const Run &r : c.written)
             {
                 if (a >= r.dram && a < r.dram + r.length)
                 {
@@ -187,7 +219,8 @@ TEST(PeripheralInterface, RdramToCartridgeMovesHalfwords)
     m.write(0x04600008, 4);
     for (uint32_t i = 0; i < 8; ++i)
     {
-        EXPECT_EQ(m.sram[(0x100 + i) ^ 3], i < 6 ? i + 1 : 0xFF) << "SRAM byte 0x" << std::hex << 0x100 + i;
+        EXPECT_EQ(m.sram[(0x100 + i) ^ 3], i < 6 ? i + 1 : 0xFF)
+            << "SRAM byte 0x" << std::hex << 0x100 + i;
     }
     EXPECT_EQ(m.read(0x04600000), 0x8006u);
     EXPECT_EQ(m.read(0x04600004), 0x08000106u);
@@ -248,14 +281,16 @@ TEST(PeripheralInterface, AddressWidthsInterruptBitAndProcessorReads)
     EXPECT_EQ(m.read(0x04600010), 0x8u) << "the transfer's interrupt";
     EXPECT_NE(m.dev->mi.regs[MI_INTR_REG] & MI_INTR_PI, 0u);
     m.write(0x04600010, PI_STATUS_RESET);
-    EXPECT_EQ(m.read(0x04600010), 0x8u) << "the bit follows the interrupt line, which a reset leaves";
+    EXPECT_EQ(m.read(0x04600010), 0x8u)
+        << "the bit follows the interrupt line, which a reset leaves";
     m.write(0x04600010, PI_STATUS_CLR_INTR);
     EXPECT_EQ(m.read(0x04600010), 0u);
     EXPECT_EQ(m.dev->mi.regs[MI_INTR_REG] & MI_INTR_PI, 0u);
 
     uint32_t word = 0;
     ASSERT_TRUE(r4300_read_aligned_word(&m.dev->r4300, 0xB0000008, &word));
-    EXPECT_EQ(word, (uint32_t(rom_byte(8)) << 24) | (rom_byte(9) << 16) | (rom_byte(10) << 8) | rom_byte(11));
+    EXPECT_EQ(word, (uint32_t(rom_byte(8)) << 24) | (rom_byte(9) << 16) | (rom_byte(10) << 8) |
+                        rom_byte(11));
     EXPECT_EQ(m.read(0x04600004), 0x1000000Cu);
     ASSERT_TRUE(r4300_read_aligned_word(&m.dev->r4300, 0x90000FFC, &word));
     EXPECT_EQ(m.read(0x04600004), 0x10001000u);
@@ -273,7 +308,8 @@ TEST(SerialInterface, AddressCheckBusyAndBlockAtRdramEnd)
     m.write(0x04800010, 0xBFC007C0);
     EXPECT_TRUE(m.read(0x04800018) & SI_STATUS_DMA_ERROR);
     si_end_of_dma_event(&m.dev->si);
-    EXPECT_EQ(m.read(0x04800018) & (SI_STATUS_DMA_BUSY | SI_STATUS_INTERRUPT), uint32_t(SI_STATUS_INTERRUPT));
+    EXPECT_EQ(m.read(0x04800018) & (SI_STATUS_DMA_BUSY | SI_STATUS_INTERRUPT),
+              uint32_t(SI_STATUS_INTERRUPT));
     m.write(0x04800018, 0);
     EXPECT_EQ(m.read(0x04800018) & SI_STATUS_INTERRUPT, 0u);
 }
@@ -285,7 +321,8 @@ TEST(VideoInterface, FieldTimingAndDegenerateSyncValues)
         uint32_t v_sync;
         uint32_t delay;
     };
-    for (const Case& c : {Case{0x20D, 811092}, Case{0xFFFFFFFF, VI_FALLBACK_DELAY}, Case{0x7FFFFFF, VI_FALLBACK_DELAY}})
+    for (const Case &c : {Case{0x20D, 811092}, Case{0xFFFFFFFF, VI_FALLBACK_DELAY},
+                          Case{0x7FFFFFF, VI_FALLBACK_DELAY}})
     {
         TestMachine m;
         m.write(0x04400018, c.v_sync);
@@ -315,18 +352,20 @@ TEST(VideoInterface, CurrentLineFromTheLastReadAndHowLongItHolds)
             TestMachine m;
             m.write(0x04400018, v_sync);
             m.dev->vi.field = field;
-            uint32_t* count = &r4300_cp0_regs(&m.dev->r4300.cp0)[CP0_COUNT_REG];
+            uint32_t *count = &r4300_cp0_regs(&m.dev->r4300.cp0)[CP0_COUNT_REG];
             const uint32_t due = *get_event(&m.dev->r4300.cp0.q, VI_INT);
             const uint32_t start = due - m.dev->vi.delay;
             const uint32_t length = m.dev->vi.count_per_scanline;
             const uint64_t half_lines = uint64_t(v_sync) + 1;
-            const auto expected = [&](uint32_t c) {
+            const auto expected = [&](uint32_t c)
+            {
                 uint64_t h = uint32_t(c - start) / length;
                 h = h < half_lines ? h : half_lines - 1;
                 const uint64_t t = (field != 0 ? half_lines : 0) + h;
                 return uint32_t((t & ~uint64_t(1)) % half_lines);
             };
-            const auto read_at = [&](uint32_t c) {
+            const auto read_at = [&](uint32_t c)
+            {
                 *count = c;
                 return m.read(0x04400010);
             };
@@ -337,12 +376,13 @@ TEST(VideoInterface, CurrentLineFromTheLastReadAndHowLongItHolds)
             }
             for (uint32_t k = 0; k < 400; ++k)
             {
-                counts.push_back(start + (k * 2654435761u) % (m.dev->vi.delay + length)); // anywhere
+                counts.push_back(start +
+                                 (k * 2654435761u) % (m.dev->vi.delay + length)); // anywhere
             }
             for (uint32_t c : counts)
             {
-                SCOPED_TRACE("V_SYNC " + std::to_string(v_sync) + " field " + std::to_string(field) + " at " +
-                             std::to_string(c - start));
+                SCOPED_TRACE("V_SYNC " + std::to_string(v_sync) + " field " +
+                             std::to_string(field) + " at " + std::to_string(c - start));
                 const uint32_t v = read_at(c);
                 ASSERT_EQ(v, expected(c));
                 const uint32_t steady = vi_current_steady_for(&m.dev->vi, c);
@@ -352,7 +392,8 @@ TEST(VideoInterface, CurrentLineFromTheLastReadAndHowLongItHolds)
                     continue;
                 }
                 ASSERT_GT(steady, 0u);
-                ASSERT_EQ(read_at(c + steady - 1), v) << "changed before the Count it was said to hold to";
+                ASSERT_EQ(read_at(c + steady - 1), v)
+                    << "changed before the Count it was said to hold to";
                 ASSERT_NE(read_at(c + steady), v) << "held past the Count it was said to change at";
             }
         }
@@ -368,10 +409,11 @@ TEST(AudioInterface, LengthLeftHoldsAsLongAsItIsSaidTo)
         TestMachine m;
         m.write(0x04500010, 0x3FFF);
         m.write(0x04500004, length);
-        uint32_t* count = &r4300_cp0_regs(&m.dev->r4300.cp0)[CP0_COUNT_REG];
+        uint32_t *count = &r4300_cp0_regs(&m.dev->r4300.cp0)[CP0_COUNT_REG];
         const uint32_t now = *count;
         const uint32_t due = *get_event(&m.dev->r4300.cp0.q, AI_INT);
-        const auto read_at = [&](uint32_t c) {
+        const auto read_at = [&](uint32_t c)
+        {
             *count = c;
             return m.read(0x04500004);
         };
@@ -423,7 +465,7 @@ TEST(RspInterface, DmaRowsSemaphoreAndTaskAcknowledge)
     m.write(0x04040000, 0x0000);
     m.write(0x04040004, 0x2000);
     m.write(0x04040008, 0x00101007); // 2 rows of 8 bytes, 1 byte skipped between them
-    uint8_t* dmem = reinterpret_cast<uint8_t*>(m.dev->sp.mem);
+    uint8_t *dmem = reinterpret_cast<uint8_t *>(m.dev->sp.mem);
     EXPECT_EQ(dmem[7 ^ 3], 8);
     EXPECT_EQ(dmem[8 ^ 3], 10);
     EXPECT_EQ(dmem[16 ^ 3], 0);
@@ -465,9 +507,9 @@ constexpr uint32_t kNoOp = 0xC0000000;
 
 // A command's 64-bit words at an RDRAM or DMEM address: its first word, then words that all
 // read as full syncs, to show any walk that takes them for commands.
-void put_command(TestMachine& m, bool dmem, uint32_t address, uint32_t first, uint32_t words)
+void put_command(TestMachine &m, bool dmem, uint32_t address, uint32_t first, uint32_t words)
 {
-    uint32_t* mem = dmem ? m.dev->sp.mem : m.dev->rdram.dram;
+    uint32_t *mem = dmem ? m.dev->sp.mem : m.dev->rdram.dram;
     for (uint32_t i = 0; i < 2 * words; ++i)
     {
         mem[(address >> 2) + i] = i == 0 ? first : kSync;
@@ -478,14 +520,14 @@ void put_command(TestMachine& m, bool dmem, uint32_t address, uint32_t first, ui
 struct Step
 {
     uint32_t reg, value;
-    uint32_t current;     // DPC_CURRENT
-    uint32_t valid;       // START_VALID and END_VALID
-    bool dp;              // the DP interrupt in MI_INTR
+    uint32_t current; // DPC_CURRENT
+    uint32_t valid;   // START_VALID and END_VALID
+    bool dp;          // the DP interrupt in MI_INTR
 };
 
 // The RDP as at power-on, with RDRAM, SP memory and MI_INTR cleared: a fresh start for each case
 // on one machine.
-void reset_rdp(TestMachine& m)
+void reset_rdp(TestMachine &m)
 {
     std::memset(m.dev->rdram.dram, 0, m.dev->rdram.dram_size);
     std::memset(m.dev->sp.mem, 0, 0x2000);
@@ -493,11 +535,11 @@ void reset_rdp(TestMachine& m)
     poweron_rdp(&m.dev->dp);
 }
 
-void run_steps(TestMachine& m, const std::vector<Step>& steps)
+void run_steps(TestMachine &m, const std::vector<Step> &steps)
 {
     for (size_t i = 0; i < steps.size(); ++i)
     {
-        const Step& s = steps[i];
+        const Step &s = steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         m.write(s.reg, s.value);
         EXPECT_EQ(m.read(kDpc + 8), s.current) << "DPC_CURRENT";
@@ -516,23 +558,25 @@ TEST(RdpInterface, CommandListsStepByStep)
 {
     struct Case
     {
-        const char* name;
-        std::function<void(TestMachine&)> memory;
+        const char *name;
+        std::function<void(TestMachine &)> memory;
         std::vector<Step> steps;
     };
     const Case cases[] = {
         {"one list from RDRAM",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, false, 0x1000, 0xEF000000, 1);
              put_command(m, false, 0x1008, 0xF6000000, 1);
              put_command(m, false, 0x1010, kSync, 1);
          },
          {{START, 0x1000, 0, DPC_STATUS_START_VALID, false}, {END, 0x1018, 0x1018, 0, true}}},
         {"a list without a full sync raises nothing",
-         [](TestMachine& m) { put_command(m, false, 0x1000, kNoOp, 1); },
+         [](TestMachine &m) { put_command(m, false, 0x1000, kNoOp, 1); },
          {{START, 0x1000, 0, DPC_STATUS_START_VALID, false}, {END, 0x1008, 0x1008, 0, false}}},
         {"a list over three ends, a triangle cut twice",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, false, 0x1000, 0xCF000000, 22);
              put_command(m, false, 0x10B0, kSync, 1);
          },
@@ -542,7 +586,8 @@ TEST(RdpInterface, CommandListsStepByStep)
           {END, 0x10B0, 0x10B0, 0, false},
           {END, 0x10B8, 0x10B8, 0, true}}},
         {"a command cut by a list's end is finished by the next list",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, false, 0x1000, 0xE4000000, 1);
              put_command(m, false, 0x2000, kNoOp, 1); // the rectangle's second half
              put_command(m, false, 0x2008, kSync, 1);
@@ -553,7 +598,8 @@ TEST(RdpInterface, CommandListsStepByStep)
           {END, 0x2008, 0x2008, 0, false},
           {END, 0x2010, 0x2010, 0, true}}},
         {"a second start while one waits is not taken",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, false, 0x1000, kSync, 1);
              put_command(m, false, 0x3000, kNoOp, 1);
          },
@@ -561,7 +607,8 @@ TEST(RdpInterface, CommandListsStepByStep)
           {START, 0x3000, 0, DPC_STATUS_START_VALID, false},
           {END, 0x1008, 0x1008, 0, true}}},
         {"a start after a list takes effect at the next end",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, false, 0x1000, kNoOp, 1);
              put_command(m, false, 0x3000, kSync, 1);
          },
@@ -570,7 +617,8 @@ TEST(RdpInterface, CommandListsStepByStep)
           {START, 0x3000, 0x1008, DPC_STATUS_START_VALID, false},
           {END, 0x3008, 0x3008, 0, true}}},
         {"frozen, the list waits for the unfreeze; a start meanwhile is not taken",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, false, 0x1000, kNoOp, 1);
              put_command(m, false, 0x1008, kSync, 1);
              put_command(m, false, 0x3000, kNoOp, 1);
@@ -581,7 +629,8 @@ TEST(RdpInterface, CommandListsStepByStep)
           {START, 0x3000, 0, kValid, false},
           {STATUS, 0x4, 0x1010, 0, true}}},
         {"frozen, an end carries on the running list",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, false, 0x1000, kNoOp, 1);
              put_command(m, false, 0x1008, kSync, 1);
          },
@@ -591,7 +640,8 @@ TEST(RdpInterface, CommandListsStepByStep)
           {END, 0x1010, 0x1008, DPC_STATUS_END_VALID, false},
           {STATUS, 0x4, 0x1010, 0, true}}},
         {"over the XBUS the list comes from DMEM, wrapping at 4 KiB",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, true, 0x800, kSync, 1);
              put_command(m, false, 0x800, kNoOp, 1);
              put_command(m, true, 0xFF8, kNoOp, 1);
@@ -604,7 +654,8 @@ TEST(RdpInterface, CommandListsStepByStep)
           {START, 0xFF8, 0x808, DPC_STATUS_START_VALID, false},
           {END, 0x1008, 0x1008, 0, true}}},
         {"without the XBUS bit the list comes from RDRAM",
-         [](TestMachine& m) {
+         [](TestMachine &m)
+         {
              put_command(m, true, 0x800, kSync, 1);
              put_command(m, false, 0x800, kNoOp, 1);
          },
@@ -613,25 +664,26 @@ TEST(RdpInterface, CommandListsStepByStep)
           {START, 0x800, 0, DPC_STATUS_START_VALID, false},
           {END, 0x808, 0x808, 0, false}}},
         {"an end at or below DPC_CURRENT runs nothing",
-         [](TestMachine& m) { put_command(m, false, 0x1000, kSync, 1); },
+         [](TestMachine &m) { put_command(m, false, 0x1000, kSync, 1); },
          {{START, 0x1008, 0, DPC_STATUS_START_VALID, false},
           {END, 0x1008, 0x1008, 0, false},
           {END, 0x1000, 0x1008, 0, false}}},
         {"addresses keep 24 bits in 64-bit words",
-         [](TestMachine& m) { put_command(m, false, 0x1000, kSync, 1); },
-         {{START, 0xA0001007, 0, DPC_STATUS_START_VALID, false}, {END, 0x8000100F, 0x1008, 0, true}}},
+         [](TestMachine &m) { put_command(m, false, 0x1000, kSync, 1); },
+         {{START, 0xA0001007, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x8000100F, 0x1008, 0, true}}},
         {"a list over all 16 MiB, RDRAM wrapping, ends",
-         [](TestMachine&) {},
+         [](TestMachine &) {},
          {{START, 0, 0, DPC_STATUS_START_VALID, false}, {END, 0xFFFFFFFF, 0xFFFFF8, 0, false}}},
     };
     TestMachine m;
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         reset_rdp(m);
         c.memory(m);
         std::vector<Step> steps = c.steps;
-        for (Step& s : steps)
+        for (Step &s : steps)
         {
             if (s.reg == kDpc + 0x20000) // MI_MODE: clear the DP interrupt
             {
@@ -661,7 +713,7 @@ TEST(RdpInterface, CommandLengthsByOpcode)
         {0xC0, 1},  {0x00, 1},  {0xE7, 1},  {0xC7, 1},  {0xD0, 1},
     };
     TestMachine m;
-    for (const auto& c : cases)
+    for (const auto &c : cases)
     {
         SCOPED_TRACE("opcode " + std::to_string(c.opcode));
         EXPECT_EQ(rdp_command_words(c.opcode), c.words);

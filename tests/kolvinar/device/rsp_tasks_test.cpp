@@ -22,14 +22,14 @@ void count_dlist()
 }
 
 std::vector<uint8_t> g_played;
-void keep_format(void*, unsigned int, unsigned int) {}
-void keep_samples(void*, const void* buffer, size_t size)
+void keep_format(void *, unsigned int, unsigned int) {}
+void keep_samples(void *, const void *buffer, size_t size)
 {
-    const uint8_t* b = static_cast<const uint8_t*>(buffer);
+    const uint8_t *b = static_cast<const uint8_t *>(buffer);
     g_played.insert(g_played.end(), b, b + size);
 }
 
-bool no_environment(unsigned, void*)
+bool no_environment(unsigned, void *)
 {
     return false;
 }
@@ -64,7 +64,7 @@ struct RspTaskMachine : TestMachine
     {
         write(TASK + (field - 0xFC0), value);
     }
-    uint32_t& dram(uint32_t address)
+    uint32_t &dram(uint32_t address)
     {
         return dev->rdram.dram[address / 4];
     }
@@ -104,9 +104,9 @@ TEST(RspTasks, AudioListOutputLandsInRdramAndTheAiPlaysIt)
         m.dram(SRC + 4 * i) = 0x01020304u * (i + 1) ^ 0xA5000000u;
     }
     const uint32_t list[] = {
-        0x08000000, N,          // buffers: in 0, out 0, N bytes
-        0x04000000, SRC,        // load N bytes into the buffer
-        0x06000000, DST,        // save them to DST
+        0x08000000, N,   // buffers: in 0, out 0, N bytes
+        0x04000000, SRC, // load N bytes into the buffer
+        0x06000000, DST, // save them to DST
     };
     for (uint32_t i = 0; i < sizeof(list) / 4; ++i)
     {

@@ -19,16 +19,17 @@ namespace
 
 struct ScratchCache
 {
-    uint8_t* rw = nullptr;
-    uint8_t* rx = nullptr;
+    uint8_t *rw = nullptr;
+    uint8_t *rx = nullptr;
 
     ScratchCache()
     {
         // The written view spans the whole cache size so that in_cache() sees only it; the
         // executable view is a separate page that is only used for its address.
-        rw = static_cast<uint8_t*>(
-            mmap(nullptr, CACHE_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
-        rx = static_cast<uint8_t*>(mmap(nullptr, 0x10000, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        rw = static_cast<uint8_t *>(mmap(nullptr, CACHE_SIZE, PROT_READ | PROT_WRITE,
+                                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        rx = static_cast<uint8_t *>(
+            mmap(nullptr, 0x10000, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         base_addr = rw;
         base_addr_rx = rx;
         out = rw;
@@ -40,7 +41,7 @@ struct ScratchCache
     }
 };
 
-std::string trim(const std::string& s)
+std::string trim(const std::string &s)
 {
     std::string r;
     bool space = false;
@@ -63,7 +64,7 @@ std::string trim(const std::string& s)
 
 // Disassembles bytes [begin, end) of the written view as if they sat at the executable view's
 // address; returns each instruction's text by its offset.
-std::map<size_t, std::string> disassemble(const uint8_t* begin, size_t length, uintptr_t vma)
+std::map<size_t, std::string> disassemble(const uint8_t *begin, size_t length, uintptr_t vma)
 {
     char path[] = "/tmp/dynarec_emitter_XXXXXX";
     const int fd = mkstemp(path);
@@ -71,11 +72,13 @@ std::map<size_t, std::string> disassemble(const uint8_t* begin, size_t length, u
     EXPECT_EQ(write(fd, begin, length), ssize_t(length));
     close(fd);
     char command[512];
-    snprintf(command, sizeof(command),
-             "objdump -D -b binary -m i386:x86-64 -M intel --no-show-raw-insn --adjust-vma=0x%" PRIxPTR " %s",
-             vma, path);
+    snprintf(
+        command, sizeof(command),
+        "objdump -D -b binary -m i386:x86-64 -M intel --no-show-raw-insn --adjust-vma=0x%" PRIxPTR
+        " %s",
+        vma, path);
     std::map<size_t, std::string> result;
-    FILE* p = popen(command, "r");
+    FILE *p = popen(command, "r");
     EXPECT_NE(p, nullptr);
     char line[512];
     while (p && fgets(line, sizeof(line), p))
@@ -102,7 +105,7 @@ std::map<size_t, std::string> disassemble(const uint8_t* begin, size_t length, u
 
 struct Form
 {
-    const char* expected;
+    const char *expected;
     std::function<void()> emit;
 };
 
@@ -113,7 +116,7 @@ TEST(Emitter, FormsDisassembleAsIntended)
     ScratchCache cache;
     // A home outside the cache, close to its executable view: RIP-relative operands must be
     // measured from the executable address of the instruction.
-    uint8_t* const home = cache.rx + 0x8000;
+    uint8_t *const home = cache.rx + 0x8000;
     char home_text[64];
     const std::vector<Form> forms = {
         {"add eax,0x7f", [] { emit_addimm(EAX, 127, EAX); }},
@@ -158,10 +161,13 @@ TEST(Emitter, FormsDisassembleAsIntended)
         {"mov DWORD PTR [r12+0x80],ecx", [] { emit_writeword_indexed(ECX, 128, 12); }},
         {"mov DWORD PTR [rsp+0x7f],r15d", [] { emit_writeword_indexed(R15, 127, ESP); }},
         {"mov DWORD PTR [r13+r12*1+0x0],ecx", [] { emit_writeword_indexed_tlb(ECX, 0, 13, 12); }},
-        {"mov BYTE PTR [rax+rbx*1-0x81],sil", [] { emit_writebyte_indexed_tlb(ESI, -129, EAX, EBX); }},
-        {"mov WORD PTR [rdi+r10*1+0x7f],r8w", [] { emit_writehword_indexed_tlb(R8, 127, EDI, 10); }},
+        {"mov BYTE PTR [rax+rbx*1-0x81],sil",
+         [] { emit_writebyte_indexed_tlb(ESI, -129, EAX, EBX); }},
+        {"mov WORD PTR [rdi+r10*1+0x7f],r8w",
+         [] { emit_writehword_indexed_tlb(R8, 127, EDI, 10); }},
         {"movzx r11d,BYTE PTR [r15+r14*1]", [] { emit_movzbl_indexed_tlb(0, R15, 14, 11); }},
-        {"movsx eax,WORD PTR [rsp+rbp*1-0x80]", [] { emit_movswl_indexed_tlb(-128, ESP, EBP, EAX); }},
+        {"movsx eax,WORD PTR [rsp+rbp*1-0x80]",
+         [] { emit_movswl_indexed_tlb(-128, ESP, EBP, EAX); }},
         {"mov rax,QWORD PTR [rbp+r8*8+0x0]", [] { emit_readdword_dualindexedx8(EBP, R8, EAX); }},
         {"cmp BYTE PTR [rcx+rbp*1],0x1", [] { emit_cmpmem_indexed_byte(EBP, ECX, 1); }},
         {"fld DWORD PTR [r13+0x0]", [] { emit_flds(13); }},
@@ -184,7 +190,7 @@ TEST(Emitter, FormsDisassembleAsIntended)
         {"HOME cmp BYTE PTR [rip+0x0],0xff", [home] { emit_cmpmem_imm_byte(home, -1); }},
     };
     std::vector<size_t> offsets;
-    for (const Form& f : forms)
+    for (const Form &f : forms)
     {
         offsets.push_back(size_t(out - cache.rw));
         f.emit();
@@ -221,11 +227,12 @@ TEST(Emitter, FormsDisassembleAsIntended)
 TEST(Emitter, JumpsInsideTheCacheAreMeasuredInOneView)
 {
     ScratchCache cache;
-    uint8_t* const target = cache.rw + 0x200;
+    uint8_t *const target = cache.rw + 0x200;
     emit_jmp(target);
     emit_jcc(CC_NE, target);
     emit_call(cache.rw);
-    const std::map<size_t, std::string> text = disassemble(cache.rw, size_t(out - cache.rw), uintptr_t(cache.rx));
+    const std::map<size_t, std::string> text =
+        disassemble(cache.rw, size_t(out - cache.rw), uintptr_t(cache.rx));
     char want[64];
     snprintf(want, sizeof(want), "jmp 0x%" PRIxPTR, uintptr_t(cache.rx + 0x200));
     EXPECT_EQ(text.at(0), want);
@@ -241,13 +248,13 @@ TEST(Emitter, ATargetOutOfReachDropsTheBlockAndStopsOnce)
     static r4300_core cpu;
     memset(&cpu.new_dynarec_hot_state, 0, sizeof(cpu.new_dynarec_hot_state));
     g_dr = &cpu;
-    const void* far_away = cache.rx + (uintptr_t(1) << 33);
+    const void *far_away = cache.rx + (uintptr_t(1) << 33);
     int fatal = -1;
     try
     {
         emit_call(far_away);
     }
-    catch (const compile_abort& a)
+    catch (const compile_abort &a)
     {
         fatal = a.fatal;
     }

@@ -14,13 +14,13 @@ namespace
 
 const uint32_t RDRAM_BYTES = 0x100000;
 
-r4300_core& cpu()
+r4300_core &cpu()
 {
     static r4300_core c;
     return c;
 }
 
-rdram& ram()
+rdram &ram()
 {
     static rdram r;
     return r;
@@ -28,7 +28,7 @@ rdram& ram()
 
 alignas(4096) uint8_t cache[0x10000];
 // The executed view is never entered here: it only has to differ from the written one.
-uint8_t* const cache_rx = cache + 0x40000000;
+uint8_t *const cache_rx = cache + 0x40000000;
 
 std::vector<uint32_t> compiled;
 uint32_t block_bytes = 8; // source length of the next stand-in block
@@ -61,7 +61,7 @@ struct Machine
     }
 };
 
-uint8_t* rx(uint8_t* rw)
+uint8_t *rx(uint8_t *rw)
 {
     return rw - cache + cache_rx;
 }
@@ -84,15 +84,16 @@ extern "C" DR_ABI int new_recompile_block(int addr)
         g_dr->new_dynarec_hot_state.stop = 1;
         return 0;
     }
-    const uint32_t* src = rdram_words() + ((vaddr & 0x7FFFFFu) >> 2);
-    uint32_t* copy = (uint32_t*)malloc(block_bytes + 4);
+    const uint32_t *src = rdram_words() + ((vaddr & 0x7FFFFFu) >> 2);
+    uint32_t *copy = (uint32_t *)malloc(block_bytes + 4);
     memcpy(copy, src, block_bytes);
     copy[block_bytes / 4] = 1;
     copy_size += block_bytes + 4;
-    uint8_t* stub = out;
-    uint8_t* code = out + 16;
+    uint8_t *stub = out;
+    uint8_t *code = out + 16;
     out += 32;
-    ll_entry* d = ll_add(&jump_dirty[dirty_page_of(vaddr)], vaddr, stub, copy, 0, vaddr, block_bytes);
+    ll_entry *d =
+        ll_add(&jump_dirty[dirty_page_of(vaddr)], vaddr, stub, copy, 0, vaddr, block_bytes);
     d->clean_addr = code;
     ll_add(&jump_in[code_page_of(vaddr)], vaddr, code, copy, 0, vaddr, block_bytes);
     g_dr->cached_interp.invalid_code[vaddr >> 12] = 0;
@@ -102,7 +103,7 @@ extern "C" DR_ABI int new_recompile_block(int addr)
 TEST(BlockLookup, CompilesOnceAndFindsTheBlockByHashAtTheAlignedAddress)
 {
     Machine m;
-    uint8_t* a = get_addr(0x80001000u);
+    uint8_t *a = get_addr(0x80001000u);
     ASSERT_EQ(compiled.size(), 1u);
     EXPECT_EQ(a, cache_rx + 16) << "the executed view of the clean entry";
     EXPECT_EQ(get_addr_ht(0x80001000u), a);
@@ -117,7 +118,7 @@ TEST(BlockLookup, AStoppingCompilerLeavesThroughTheStopExit)
 {
     Machine m;
     stop_on_compile = true;
-    EXPECT_EQ(get_addr(0x80001000u), (uint8_t*)dyna_stop_exit);
+    EXPECT_EQ(get_addr(0x80001000u), (uint8_t *)dyna_stop_exit);
     EXPECT_EQ(compiled.size(), 1u) << "no endless recompiling once the machine stops";
 }
 
@@ -125,10 +126,10 @@ TEST(BlockLookup, LinkedBranchIsPatchedAndUnlinkedWhenItsTargetPageIsWritten)
 {
     Machine m;
     // A caller's jmp rel32 at the start of the cache and its external-jump stub behind it.
-    uint8_t* jmp = out;
-    uint8_t* stub = out + 8;
+    uint8_t *jmp = out;
+    uint8_t *stub = out + 8;
     out += 32;
-    uint8_t* field = jmp + 1;
+    uint8_t *field = jmp + 1;
     jmp[0] = 0xE9;
     const int32_t to_stub = (int32_t)(stub - (field + 4));
     memcpy(field, &to_stub, 4);
@@ -136,7 +137,7 @@ TEST(BlockLookup, LinkedBranchIsPatchedAndUnlinkedWhenItsTargetPageIsWritten)
     stub[0] = 0x48, stub[1] = 0x8D, stub[2] = 0x0D;
     memcpy(stub + 3, &lea, 4);
 
-    uint8_t* target = dyna_linker(rx(field), 0x80003000u);
+    uint8_t *target = dyna_linker(rx(field), 0x80003000u);
     ASSERT_EQ(compiled.size(), 1u);
     int32_t now;
     memcpy(&now, field, 4);
@@ -158,7 +159,7 @@ TEST(BlockLookup, LinkedBranchIsPatchedAndUnlinkedWhenItsTargetPageIsWritten)
 TEST(BlockLookup, UnchangedSourceComesBackThroughItsDirtyEntryAndIsRestoredClean)
 {
     Machine m;
-    uint8_t* first = get_addr(0x80004000u);
+    uint8_t *first = get_addr(0x80004000u);
     invalidate_block(0x80004); // a same-value store
     EXPECT_EQ(get_addr(0x80004000u), first) << "the block proper, without compiling";
     EXPECT_EQ(compiled.size(), 1u);
@@ -183,7 +184,7 @@ TEST(BlockLookup, WritesDropEveryBlockThatCoversThePageOrItsOtherAlias)
     Machine m;
     struct Case
     {
-        const char* what;
+        const char *what;
         uint32_t block_at;
         uint32_t written_page;
     } cases[] = {
@@ -192,7 +193,7 @@ TEST(BlockLookup, WritesDropEveryBlockThatCoversThePageOrItsOtherAlias)
         {"the uncached alias of a block compiled cached", 0x80008000u, 0xA0008},
     };
     block_bytes = 16;
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         get_addr(c.block_at);
         ASSERT_NE(hash_hit(c.block_at), nullptr) << c.what;
@@ -209,9 +210,9 @@ TEST(BlockLookup, WritesDropEveryBlockThatCoversThePageOrItsOtherAlias)
 TEST(BlockLookup, UnmappedFetchRaisesTheRefillExceptionAndRunsItsVector)
 {
     Machine m;
-    uint32_t* cp0 = cpu().new_dynarec_hot_state.cp0_regs;
+    uint32_t *cp0 = cpu().new_dynarec_hot_state.cp0_regs;
     cp0[CP0_STATUS_REG] = 0;
-    uint8_t* code = get_addr(0x00401001u); // bit 0: the fetch is a delay slot
+    uint8_t *code = get_addr(0x00401001u); // bit 0: the fetch is a delay slot
     EXPECT_EQ(cp0[CP0_BADVADDR_REG], 0x00401000u);
     EXPECT_NE(cp0[CP0_CAUSE_REG] & 0x80000000u, 0u) << "Cause.BD from the delay-slot bit";
     const uint32_t vector = (uint32_t)cpu().new_dynarec_hot_state.pcaddr;

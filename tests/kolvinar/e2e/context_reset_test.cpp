@@ -1,15 +1,15 @@
-// The whole stack, headless: while kolvinar_core runs a ROM on the renderer, quorvane_app builds its
-// video driver again (a switch between window and full screen does) and so replaces the GL context
-// the renderer's objects live in. The renderer must release them with the old context and make them
-// again in the new one: its persistently mapped vertex buffers were written after the old context
-// had freed them (a heap use after free, caught by AddressSanitizer, and a crash in an optimised
-// build).
+// The whole stack, headless: while kolvinar_core runs a ROM on the renderer, quorvane_app builds
+// its video driver again (a switch between window and full screen does) and so replaces the GL
+// context the renderer's objects live in. The renderer must release them with the old context and
+// make them again in the new one: its persistently mapped vertex buffers were written after the old
+// context had freed them (a heap use after free, caught by AddressSanitizer, and a crash in an
+// optimised build).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <signal.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,9 +41,9 @@ int free_udp_port()
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
     socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
     close(fd);
     return ntohs(a.sin_port);
 }
@@ -52,14 +52,14 @@ int free_udp_port()
 // FULLSCREEN_TOGGLE have none). The app reads its commands once per pass of the run loop; a pass
 // that builds the video driver again or compiles the renderer's programs on a loaded machine takes
 // seconds, so a command whose reply is wanted waits long.
-std::string ask(int port, const std::string& cmd, std::chrono::milliseconds wait = 1s)
+std::string ask(int port, const std::string &cmd, std::chrono::milliseconds wait = 1s)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(fd, cmd.data(), cmd.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    sendto(fd, cmd.data(), cmd.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
     pollfd p = {fd, POLLIN, 0};
     std::string reply;
     if (poll(&p, 1, static_cast<int>(wait.count())) > 0)
@@ -78,11 +78,11 @@ std::string ask(int port, const std::string& cmd, std::chrono::milliseconds wait
 // How long a command whose reply is wanted waits for it.
 constexpr std::chrono::milliseconds kReplyWait = 60s;
 
-std::vector<fs::path> pictures_in(const fs::path& dir)
+std::vector<fs::path> pictures_in(const fs::path &dir)
 {
     std::vector<fs::path> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
+    for (const auto &e : fs::directory_iterator(dir, ec))
     {
         if (e.path().extension() == ".png")
         {
@@ -94,7 +94,7 @@ std::vector<fs::path> pictures_in(const fs::path& dir)
 
 // The white pixels of a screenshot (the textured ROM's arrows and tiles), or -1 while the file
 // cannot be read yet (the screenshot is written on a thread).
-long white_pixels(const fs::path& png)
+long white_pixels(const fs::path &png)
 {
     texture_image img{};
     if (!image_texture_load(&img, png.c_str()))
@@ -115,8 +115,8 @@ long white_pixels(const fs::path& png)
 // core's debug lines in its log. Skips without the test ROMs or a headless GLES 3 context.
 class RendererContext : public ::testing::Test
 {
-  protected:
-    const char* reset = "kolvinar: context_reset()";
+protected:
+    const char *reset = "kolvinar: context_reset()";
 
     void SetUp() override
     {
@@ -130,7 +130,8 @@ class RendererContext : public ::testing::Test
 
     // Starts the app in a fresh folder under the test home (with a "shots" folder for screenshots)
     // and waits for the core's first context.
-    void start(const std::string& name, const std::string& rom, const std::string& extra_config = "")
+    void start(const std::string &name, const std::string &rom,
+               const std::string &extra_config = "")
     {
         dir = fs::path(app_process::test_home()) / name;
         fs::remove_all(dir);
@@ -138,20 +139,23 @@ class RendererContext : public ::testing::Test
         fs::create_directories(dir / "shots");
         port = free_udp_port();
         const fs::path cfg = dir / "app.cfg";
-        app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                              "video_font_enable = \"false\"\nvantric_log_level = \"0\"\n"
-                                              "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
-                                                  std::to_string(port) + "\"\n" + extra_config);
+        app_process::write_file(
+            cfg.string(),
+            "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+            "video_font_enable = \"false\"\nvantric_log_level = \"0\"\n"
+            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                std::to_string(port) + "\"\n" + extra_config);
         log = (dir / "app.log").string();
         out = (dir / "app.txt").string();
-        // The leak checker's thread-stopping step crashes at this app's exit when it runs as a child
-        // of a test (see damaged_roms_test.cpp), so the child runs without it.
+        // The leak checker's thread-stopping step crashes at this app's exit when it runs as a
+        // child of a test (see damaged_roms_test.cpp), so the child runs without it.
         app = std::make_unique<app_process::Process>(
-            std::vector<std::string>{QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), (roms / rom).string(), "-v",
-                                     "--log-file=" + log},
+            std::vector<std::string>{QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(),
+                                     (roms / rom).string(), "-v", "--log-file=" + log},
             out,
-            std::vector<std::string>{"XDG_DATA_HOME=" + (dir / "data").string(), "DISPLAY=", "WAYLAND_DISPLAY=",
-                                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
+            std::vector<std::string>{
+                "XDG_DATA_HOME=" + (dir / "data").string(),
+                "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
         ASSERT_TRUE(app->started());
         ASSERT_TRUE(app_process::wait_for_text(log, reset, 120s)) << app_process::read_file(log);
     }
@@ -161,10 +165,13 @@ class RendererContext : public ::testing::Test
     void switch_until_reset(size_t times)
     {
         ASSERT_TRUE(app_process::wait_until(
-            [&] {
+            [&]
+            {
                 ask(port, "FULLSCREEN_TOGGLE");
                 return app_process::wait_until(
-                    [&] { return app_process::count_of(app_process::read_file(log), reset) >= times; }, 3s);
+                    [&]
+                    { return app_process::count_of(app_process::read_file(log), reset) >= times; },
+                    3s);
             },
             120s))
             << app_process::read_file(out);
@@ -212,8 +219,10 @@ TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
     ASSERT_TRUE(app->running()) << app_process::read_file(out);
     stop();
     const std::string text = app_process::read_file(log);
-    EXPECT_NE(text.find("kolvinar: the renderer's objects go with the context"), std::string::npos) << text;
-    EXPECT_NE(text.find("kolvinar: the renderer's objects are made in the new context"), std::string::npos);
+    EXPECT_NE(text.find("kolvinar: the renderer's objects go with the context"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("kolvinar: the renderer's objects are made in the new context"),
+              std::string::npos);
 }
 
 // A still picture the game drew once survives the change of context. The textured ROM draws its
@@ -229,7 +238,8 @@ TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
 // rounds; after the switch likewise, until the picture is back (the ROM never draws it again).
 TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
 {
-    const fs::path shots = fs::path(app_process::test_home()) / "renderer_context_picture" / "shots";
+    const fs::path shots =
+        fs::path(app_process::test_home()) / "renderer_context_picture" / "shots";
     start("renderer_context_picture", "Cycle1TextureRectangle16BPPRGBA16B320X240.N64",
           "screenshot_directory = \"" + shots.string() + "\"\n");
     if (HasFatalFailure())
@@ -241,12 +251,14 @@ TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
     std::vector<fs::path> taken;
     // A screenshot of the screen as it is now, once its file reads: its white pixels (-1 when no
     // new file could be read).
-    const auto shot = [&]() -> long {
+    const auto shot = [&]() -> long
+    {
         ask(port, "SCREENSHOT");
         long white = -1;
         app_process::wait_until(
-            [&] {
-                for (const fs::path& file : pictures_in(shots))
+            [&]
+            {
+                for (const fs::path &file : pictures_in(shots))
                 {
                     if (std::find(taken.begin(), taken.end(), file) == taken.end())
                     {
@@ -265,7 +277,8 @@ TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
     };
     // Screenshots after 30 replies each, until one has at least `least` white pixels or 40 were
     // taken; the white pixels of the last.
-    const auto picture_with = [&](long least) -> long {
+    const auto picture_with = [&](long least) -> long
+    {
         long white = -1;
         for (int round = 0; round < 40 && white < least; ++round)
         {
@@ -292,6 +305,7 @@ TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
         return;
     }
     const long after = picture_with(before * 8 / 10);
-    EXPECT_GE(after, before * 8 / 10) << "white pixels before the switch " << before << ", after " << after;
+    EXPECT_GE(after, before * 8 / 10)
+        << "white pixels before the switch " << before << ", after " << after;
     stop();
 }

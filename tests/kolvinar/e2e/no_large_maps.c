@@ -7,9 +7,9 @@
 #include <sys/mman.h>
 #include <sys/types.h>
 
-void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
+void *mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset)
 {
-    static void* (*next)(void*, size_t, int, int, int, off_t) = NULL;
+    static void *(*next)(void *, size_t, int, int, int, off_t) = NULL;
     if ((flags & MAP_ANONYMOUS) != 0 && length >= ((size_t)64 << 20))
     {
         errno = ENOMEM;
@@ -17,7 +17,7 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
     }
     if (next == NULL)
     {
-        next = (void* (*)(void*, size_t, int, int, int, off_t))dlsym(RTLD_NEXT, "mmap");
+        next = (void *(*)(void *, size_t, int, int, int, off_t))dlsym(RTLD_NEXT, "mmap");
     }
     return next(addr, length, prot, flags, fd, offset);
 }

@@ -36,7 +36,7 @@ struct Picture
     std::vector<uint32_t> rgb; // 0x00RRGGBB, rows from the top
 };
 
-bool load_png(const fs::path& path, Picture* out)
+bool load_png(const fs::path &path, Picture *out)
 {
     texture_image img{};
     if (!image_texture_load(&img, path.c_str()))
@@ -47,7 +47,7 @@ bool load_png(const fs::path& path, Picture* out)
     out->height = img.height;
     out->rgb.assign(img.pixels, img.pixels + static_cast<size_t>(img.width) * img.height);
     std::free(img.pixels);
-    for (uint32_t& p : out->rgb)
+    for (uint32_t &p : out->rgb)
     {
         p &= 0xFFFFFFu;
     }
@@ -79,7 +79,7 @@ struct Difference
 constexpr unsigned kActiveLines = 237;
 constexpr unsigned kExtraRows = 3;
 
-Picture as_displayed(const Picture& got, const Picture& reference, int tolerance)
+Picture as_displayed(const Picture &got, const Picture &reference, int tolerance)
 {
     Picture out = reference;
     std::fill(out.rgb.begin(), out.rgb.end(), 0u);
@@ -88,7 +88,8 @@ Picture as_displayed(const Picture& got, const Picture& reference, int tolerance
     constexpr unsigned kShifts = kExtraRows + 1;
     // The cost of showing line l from row l + s: its pixels beyond the tolerance, then its squared
     // difference, which only breaks ties.
-    const auto cost = [&](unsigned line, unsigned shift) {
+    const auto cost = [&](unsigned line, unsigned shift)
+    {
         double beyond = 0, squares = 0;
         for (unsigned x = 0; x < w; ++x)
         {
@@ -146,7 +147,7 @@ Picture as_displayed(const Picture& got, const Picture& reference, int tolerance
     return out;
 }
 
-Difference compare(const Picture& got, const Picture& want, int tolerance)
+Difference compare(const Picture &got, const Picture &want, int tolerance)
 {
     Difference d;
     double squares = 0;
@@ -166,8 +167,8 @@ Difference compare(const Picture& got, const Picture& want, int tolerance)
             if (d.outside++ == 0)
             {
                 char text[96];
-                std::snprintf(text, sizeof(text), "(%zu, %zu): %06X, expected %06X", i % want.width, i / want.width,
-                              got.rgb[i], want.rgb[i]);
+                std::snprintf(text, sizeof(text), "(%zu, %zu): %06X, expected %06X", i % want.width,
+                              i / want.width, got.rgb[i], want.rgb[i]);
                 d.first = text;
             }
         }
@@ -181,13 +182,13 @@ Difference compare(const Picture& got, const Picture& want, int tolerance)
 
 struct Case
 {
-    const char* rom;    // file name in the test ROM folder; the PNG has its base name
-    int tolerance;      // per channel
-    double outside;     // largest share of pixels beyond the tolerance
-    double min_psnr;    // dB
+    const char *rom; // file name in the test ROM folder; the PNG has its base name
+    int tolerance;   // per channel
+    double outside;  // largest share of pixels beyond the tolerance
+    double min_psnr; // dB
 };
 
-void PrintTo(const Case& c, std::ostream* os)
+void PrintTo(const Case &c, std::ostream *os)
 {
     *os << c.rom;
 }
@@ -198,8 +199,8 @@ class RdpPicture : public ::testing::TestWithParam<Case>
 
 // Runs quorvane_app on the ROM for 60 frames into a window of the reference's size and reads the
 // screenshot and the reference picture. Skips when there is no headless GL.
-void run_rom(const char* rom_file, Picture* got, Picture* want, const std::string& extra_options = "",
-             unsigned scale = 1)
+void run_rom(const char *rom_file, Picture *got, Picture *want,
+             const std::string &extra_options = "", unsigned scale = 1)
 {
     const fs::path roms = testroms_dir();
     {
@@ -212,10 +213,12 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
     const std::string name = fs::path(rom_file).stem().string();
     const fs::path rom = roms / rom_file;
     ASSERT_TRUE(load_png(roms / (name + ".png"), want)) << "reference picture unreadable";
-    ASSERT_TRUE((want->width == 320u && want->height == 240u) || (want->width == 640u && want->height == 480u));
+    ASSERT_TRUE((want->width == 320u && want->height == 240u) ||
+                (want->width == 640u && want->height == 480u));
 
     const fs::path dir = fs::path(app_process::test_home()) /
-                         ("rdp_" + name + (extra_options.empty() ? "" : "_opt") + (scale == 1 ? "" : "_x" + std::to_string(scale)));
+                         ("rdp_" + name + (extra_options.empty() ? "" : "_opt") +
+                          (scale == 1 ? "" : "_x" + std::to_string(scale)));
     fs::remove_all(dir);
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
@@ -223,25 +226,29 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
     // The renderer's output size is the core option; the frontend keeps nothing between runs. The
     // references come from the console, so filtered textures use its three-point filter.
     app_process::write_file((options / "Kolvinar-Next.opt").string(),
-                            "kolvinar-43screensize = \"" + std::to_string(want->width * scale) + "x" +
-                                std::to_string(want->height * scale) +
+                            "kolvinar-43screensize = \"" + std::to_string(want->width * scale) +
+                                "x" + std::to_string(want->height * scale) +
                                 "\"\nkolvinar-BilinearMode = \"3point\"\n" + extra_options);
     const fs::path cfg = dir / "app.cfg";
-    app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                          "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
+    app_process::write_file(
+        cfg.string(),
+        "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+        "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
     const fs::path shot = dir / "shot.png";
     const std::string log = (dir / "app.log").string();
     // The leak checker's thread-stopping step crashes at this app's exit when it runs as a child
     // of a test (see damaged_roms_test.cpp), so the child runs without it.
-    app_process::Process app({QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), rom.string(), "--max-frames=60",
-                              "--max-frames-ss", "--max-frames-ss-path=" + shot.string(), "-v", "--log-file=" + log},
-                             (dir / "app.txt").string(),
-                             {"XDG_DATA_HOME=" + data.string(), "DISPLAY=", "WAYLAND_DISPLAY=",
-                              "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
+    app_process::Process app(
+        {QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), rom.string(), "--max-frames=60",
+         "--max-frames-ss", "--max-frames-ss-path=" + shot.string(), "-v", "--log-file=" + log},
+        (dir / "app.txt").string(),
+        {"XDG_DATA_HOME=" + data.string(),
+         "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(app.wait_exit(120s)) << "still running after 120 s";
     ASSERT_EQ(app.exit_code(), 0) << app_process::read_file((dir / "app.txt").string());
-    // The picture came from the renderer's hardware context, not from the frame buffer the CPU wrote.
+    // The picture came from the renderer's hardware context, not from the frame buffer the CPU
+    // wrote.
     const std::string text = app_process::read_file(log);
     ASSERT_NE(text.find("Using HW render"), std::string::npos) << text;
     ASSERT_TRUE(load_png(shot, got)) << "no screenshot written:\n" << text;
@@ -253,7 +260,7 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
 
 TEST_P(RdpPicture, ScreenshotOfQuorvaneAppEqualsReference)
 {
-    const Case& c = GetParam();
+    const Case &c = GetParam();
     Picture got, want;
     run_rom(c.rom, &got, &want);
     if (HasFatalFailure() || IsSkipped())
@@ -262,8 +269,9 @@ TEST_P(RdpPicture, ScreenshotOfQuorvaneAppEqualsReference)
     }
     const Difference d = compare(got, as_displayed(got, want, c.tolerance), c.tolerance);
     const size_t limit = static_cast<size_t>(c.outside * want.rgb.size());
-    EXPECT_LE(d.outside, limit) << d.outside << " pixels differ by more than " << c.tolerance << ", the first at "
-                                << d.first << " (largest difference " << d.largest << ")";
+    EXPECT_LE(d.outside, limit) << d.outside << " pixels differ by more than " << c.tolerance
+                                << ", the first at " << d.first << " (largest difference "
+                                << d.largest << ")";
     EXPECT_GE(d.psnr, c.min_psnr) << "largest difference " << d.largest;
 }
 
@@ -275,19 +283,20 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
 {
     struct Point
     {
-        const char* rom;
+        const char *rom;
         unsigned x, y;
     };
     const Point points[] = {
-        {"FillRectangle16BPP320X240.N64", 230, 180},          // the second fill rectangle
-        {"FillRectangle16BPP320X240.N64", 100, 200},          // the clear
+        {"FillRectangle16BPP320X240.N64", 230, 180},                // the second fill rectangle
+        {"FillRectangle16BPP320X240.N64", 100, 200},                // the clear
         {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 20, 120}, // the background fill
     };
     std::string last;
     Picture got, want;
-    for (const Point& p : points)
+    for (const Point &p : points)
     {
-        SCOPED_TRACE(std::string(p.rom) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+        SCOPED_TRACE(std::string(p.rom) + " at " + std::to_string(p.x) + ", " +
+                     std::to_string(p.y));
         if (last != p.rom)
         {
             run_rom(p.rom, &got, &want);
@@ -314,20 +323,22 @@ TEST(RdpPictureAreas, WithoutBufferEmulationTheRdpPictureIsShown)
 {
     struct Point
     {
-        const char* rom;
+        const char *rom;
         unsigned x, y;
     };
     const Point points[] = {
         {"FillRectangle16BPP320X240.N64", 230, 180},
         {"FillRectangle16BPP320X240.N64", 100, 200},
         {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 20, 120},
-        {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 258, 185}, // inside the flipped 32 x 32 arrow
+        {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 258,
+         185}, // inside the flipped 32 x 32 arrow
     };
     std::string last;
     Picture got, want;
-    for (const Point& p : points)
+    for (const Point &p : points)
     {
-        SCOPED_TRACE(std::string(p.rom) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+        SCOPED_TRACE(std::string(p.rom) + " at " + std::to_string(p.x) + ", " +
+                     std::to_string(p.y));
         if (last != p.rom)
         {
             run_rom(p.rom, &got, &want, "kolvinar-EnableFBEmulation = \"False\"\n");
@@ -364,11 +375,13 @@ TEST(RdpPictureAreas, InterlacedCpuPictureShowsEveryRow)
     {
         for (unsigned x = 0; x < want.width; ++x)
         {
-            const uint32_t a = got.rgb[size_t(y) * got.width + x], b = want.rgb[size_t(y) * want.width + x];
+            const uint32_t a = got.rgb[size_t(y) * got.width + x],
+                           b = want.rgb[size_t(y) * want.width + x];
             int worst = 0;
             for (int shift : {16, 8, 0})
             {
-                worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                worst =
+                    std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
             }
             if (worst > 8 && outside++ == 0)
             {
@@ -395,12 +408,13 @@ TEST(RdpPictureAreas, FillRectanglesLieOnTheirLines)
         unsigned x, y;
         bool inside;
     };
-    const Edge edges[] = {{100, 7, false}, {100, 8, true},   {100, 139, true},  {100, 140, false},
+    const Edge edges[] = {{100, 7, false},   {100, 8, true},   {100, 139, true}, {100, 140, false},
                           {300, 128, false}, {300, 129, true}, {300, 229, true}, {300, 230, false}};
-    for (const Edge& e : edges)
+    for (const Edge &e : edges)
     {
         const uint32_t px = got.rgb[size_t(e.y) * got.width + e.x];
-        EXPECT_EQ(px != 0u, e.inside) << "column " << e.x << ", line " << e.y << ": " << std::hex << px;
+        EXPECT_EQ(px != 0u, e.inside)
+            << "column " << e.x << ", line " << e.y << ": " << std::hex << px;
     }
 }
 
@@ -421,9 +435,9 @@ TEST(RdpPictureAreas, TwiceTheResolutionShowsTheSameColumns)
         unsigned x, y;
     };
     // The first rectangle's edges and dither at line 100, the second's edges at line 200.
-    const Point points[] = {{15, 100}, {16, 100}, {17, 100}, {18, 100},  {178, 100},
-                            {179, 100}, {180, 100}, {158, 200}, {159, 200}, {309, 200}, {310, 200}};
-    for (const Point& p : points)
+    const Point points[] = {{15, 100},  {16, 100},  {17, 100},  {18, 100},  {178, 100}, {179, 100},
+                            {180, 100}, {158, 200}, {159, 200}, {309, 200}, {310, 200}};
+    for (const Point &p : points)
     {
         const uint32_t w = want.rgb[size_t(p.y) * want.width + p.x];
         for (unsigned dy = 0; dy < 2; ++dy)
@@ -433,7 +447,8 @@ TEST(RdpPictureAreas, TwiceTheResolutionShowsTheSameColumns)
                 for (int shift : {16, 8, 0})
                 {
                     EXPECT_NEAR((g >> shift) & 0xFF, (w >> shift) & 0xFF, 8)
-                        << p.x << ", " << p.y << " (" << dx << ", " << dy << "): " << std::hex << g << " for " << w;
+                        << p.x << ", " << p.y << " (" << dx << ", " << dy << "): " << std::hex << g
+                        << " for " << w;
                 }
             }
     }
@@ -452,14 +467,18 @@ TEST(RdpPictureAreas, ThreadedRendererOptionShowsTheSameColours)
     // The colours came from the renderer on the emulation thread, not from a fallback to the
     // frontend's thread.
     const std::string log = app_process::read_file(
-        (fs::path(app_process::test_home()) / "rdp_FillRectangle16BPP320X240_opt" / "app.log").string());
-    EXPECT_NE(log.find("threaded renderer: the emulation runs on a thread of its own"), std::string::npos) << log;
-    for (const auto& [x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
+        (fs::path(app_process::test_home()) / "rdp_FillRectangle16BPP320X240_opt" / "app.log")
+            .string());
+    EXPECT_NE(log.find("threaded renderer: the emulation runs on a thread of its own"),
+              std::string::npos)
+        << log;
+    for (const auto &[x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
     {
         const size_t i = static_cast<size_t>(y) * want.width + x;
         for (int shift : {16, 8, 0})
         {
-            EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 1) << x << ", " << y;
+            EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 1)
+                << x << ", " << y;
         }
     }
 }
@@ -477,7 +496,7 @@ TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
         unsigned x0, x1; // columns, the right one excluded
         unsigned line;   // first line, as the ROM sets it
         unsigned lines;
-        const char* what;
+        const char *what;
     };
     const Rect rects[] = {
         {212, 276, 28, 64, "32x32 tile mirrored in s and t, masks 16"},
@@ -494,7 +513,8 @@ TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
     {
         return;
     }
-    const auto differ = [](uint32_t a, uint32_t b) {
+    const auto differ = [](uint32_t a, uint32_t b)
+    {
         for (int shift : {16, 8, 0})
         {
             if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8)
@@ -505,7 +525,8 @@ TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
         return false;
     };
     // The first row near the rectangle's line where its columns leave the picture's background.
-    const auto first_row = [&](const Picture& p, const Rect& r) {
+    const auto first_row = [&](const Picture &p, const Rect &r)
+    {
         const uint32_t background = p.rgb[size_t(120) * p.width + 20];
         for (unsigned y = r.line - 2; y < r.line + 6; ++y)
         {
@@ -519,7 +540,7 @@ TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
         }
         return 0u;
     };
-    for (const Rect& r : rects)
+    for (const Rect &r : rects)
     {
         SCOPED_TRACE(std::string(r.what) + " at line " + std::to_string(r.line));
         const unsigned top = first_row(got, r);
@@ -537,7 +558,8 @@ TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
                 if (differ(a, b) && outside++ == 0)
                 {
                     char text[96];
-                    std::snprintf(text, sizeof(text), "row %u column %u: %06X, expected %06X", i, x, a, b);
+                    std::snprintf(text, sizeof(text), "row %u column %u: %06X, expected %06X", i, x,
+                                  a, b);
                     first = text;
                 }
             }
@@ -547,27 +569,27 @@ TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
 }
 
 // Both ROMs: within 8 of 255 per channel with at most 0.5 % of the pixels beyond, against the
-// reference as the frame display shows it. (An exact fill picture cannot hold: the GPU turns a 5-bit
-// channel c into c / 31 of 255 where the reference expands it as (c << 3) | (c >> 2), one step apart
-// for some values.) The textured one also by PSNR over the whole picture: outside the two
-// rectangles magnified twice (s and t steps of 0.5, or a tile shift of 1) it matches to 0 pixels
-// beyond 8, while in those a pixel half-way between two texels carries about a quarter of the far
-// texel's colour in the reference (0x42 between opaque black and white, 0x9C7300 between red and a
-// clear texel over the yellow) though half of its alpha, where the three-point filter gives half of
-// both (0x80, 0xBD7300).
+// reference as the frame display shows it. (An exact fill picture cannot hold: the GPU turns a
+// 5-bit channel c into c / 31 of 255 where the reference expands it as (c << 3) | (c >> 2), one
+// step apart for some values.) The textured one also by PSNR over the whole picture: outside the
+// two rectangles magnified twice (s and t steps of 0.5, or a tile shift of 1) it matches to 0
+// pixels beyond 8, while in those a pixel half-way between two texels carries about a quarter of
+// the far texel's colour in the reference (0x42 between opaque black and white, 0x9C7300 between
+// red and a clear texel over the yellow) though half of its alpha, where the three-point filter
+// gives half of both (0x80, 0xBD7300).
 INSTANTIATE_TEST_SUITE_P(TestRoms, RdpPicture,
                          ::testing::Values(Case{"FillRectangle16BPP320X240.N64", 8, 0.005, 50.0},
-                                           Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 38.0}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.index == 0 ? "Fill" : "Texture");
-                         });
+                                           Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8,
+                                                0.005, 38.0}),
+                         [](const ::testing::TestParamInfo<Case> &info)
+                         { return std::string(info.index == 0 ? "Fill" : "Texture"); });
 
 // With the texture filter or enhancement on, the renderer keeps a texture cache that it writes out
 // when the game closes, after the frontend has taken its GL context away: the game still ends
 // cleanly, with its picture.
 TEST(RdpPictureAreas, FilteredTexturesEndTheGameCleanly)
 {
-    for (const char* option : {"kolvinar-txFilterMode = \"Sharp filtering 2\"\n",
+    for (const char *option : {"kolvinar-txFilterMode = \"Sharp filtering 2\"\n",
                                "kolvinar-txEnhancementMode = \"6xBRZ\"\n"})
     {
         SCOPED_TRACE(option);
@@ -586,12 +608,14 @@ TEST(RdpPictureAreas, FilteredTexturesEndTheGameCleanly)
 TEST(RdpPictureAreas, MsaaLevelBeyondTheGlsLimitStillShowsThePicture)
 {
     Picture got, want;
-    run_rom("Cycle1TextureRectangle16BPPRGBA16B320X240.N64", &got, &want, "kolvinar-MultiSampling = \"16\"\n");
+    run_rom("Cycle1TextureRectangle16BPPRGBA16B320X240.N64", &got, &want,
+            "kolvinar-MultiSampling = \"16\"\n");
     if (HasFatalFailure() || IsSkipped())
     {
         return;
     }
     const Difference d = compare(got, as_displayed(got, want, 8), 8);
-    EXPECT_LE(d.outside, static_cast<size_t>(0.005 * want.rgb.size())) << "the first at " << d.first;
+    EXPECT_LE(d.outside, static_cast<size_t>(0.005 * want.rgb.size()))
+        << "the first at " << d.first;
     EXPECT_GE(d.psnr, 38.0) << "largest difference " << d.largest;
 }

@@ -2,9 +2,10 @@
 // leave exactly the picture of their reference PNGs on the VI.
 #include <gtest/gtest.h>
 
+#include "support/testroms.h"
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +13,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-#include "support/testroms.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ struct Image
     std::vector<uint8_t> rgb;
 };
 
-bool read_png(const std::string& path, Image* img)
+bool read_png(const std::string &path, Image *img)
 {
     png_image image;
     std::memset(&image, 0, sizeof(image));
@@ -46,32 +46,32 @@ bool read_png(const std::string& path, Image* img)
 
 using testsupport::testroms_dir;
 
-int run(const std::string& command)
+int run(const std::string &command)
 {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A file of `size` bytes, starting with the big-endian ROM magic when `magic` is set.
-void write_rom(const fs::path& path, size_t size, char fill, bool magic)
+void write_rom(const fs::path &path, size_t size, char fill, bool magic)
 {
     std::vector<char> data(size, fill);
     if (magic)
         data[0] = char(0x80), data[1] = 0x37, data[2] = 0x12, data[3] = 0x40;
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
 }
 
-std::string quoted(const fs::path& p)
+std::string quoted(const fs::path &p)
 {
     return "'" + p.string() + "'";
 }
 
 } // namespace
 
-class TestRom : public ::testing::TestWithParam<std::tuple<const char*, const char*>>
+class TestRom : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
 {
 };
 
@@ -80,8 +80,9 @@ TEST_P(TestRom, PictureEqualsReference)
     fs::path dir = testroms_dir();
     auto [name, cpu] = GetParam();
     fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string(name) + "_" + cpu + ".png");
-    std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " + quoted(out) + " " +
-                      quoted(dir / (std::string(name) + ".N64")) + " > /dev/null";
+    std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " +
+                      quoted(out) + " " + quoted(dir / (std::string(name) + ".N64")) +
+                      " > /dev/null";
     ASSERT_EQ(run(cmd), 0) << cmd;
 
     Image got, want;
@@ -92,7 +93,8 @@ TEST_P(TestRom, PictureEqualsReference)
     size_t differing = 0;
     for (size_t i = 0; i < want.rgb.size(); i += 3)
     {
-        if (got.rgb[i] != want.rgb[i] || got.rgb[i + 1] != want.rgb[i + 1] || got.rgb[i + 2] != want.rgb[i + 2])
+        if (got.rgb[i] != want.rgb[i] || got.rgb[i + 1] != want.rgb[i + 1] ||
+            got.rgb[i + 2] != want.rgb[i + 2])
         {
             ++differing;
         }
@@ -100,11 +102,12 @@ TEST_P(TestRom, PictureEqualsReference)
     EXPECT_EQ(differing, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
-                         ::testing::Combine(::testing::Values("CPUADD", "CPUADDU", "CPUAND", "CPUDIV", "CPUMULT",
-                                                              "CPUSLL", "CPUSW", "CPULW", "CP1ADD", "CP1MUL", "CP1CVT",
-                                                              "FrameBufferCPU32BPP640X480"),
-                                            ::testing::Values("pure", "cached", "dynarec")));
+INSTANTIATE_TEST_SUITE_P(
+    CpuTests, TestRom,
+    ::testing::Combine(::testing::Values("CPUADD", "CPUADDU", "CPUAND", "CPUDIV", "CPUMULT",
+                                         "CPUSLL", "CPUSW", "CPULW", "CP1ADD", "CP1MUL", "CP1CVT",
+                                         "FrameBufferCPU32BPP640X480"),
+                       ::testing::Values("pure", "cached", "dynarec")));
 
 // HelloWorldCPU16BPP320X240's reference holds the picture one row lower than the console shows it
 // (COP0Register's reference, taken on a console with the same video timing, and the RDP ROMs' show
@@ -113,11 +116,13 @@ INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
 TEST(KolvinarRun, HelloWorldShowsTheReferenceOneRowHigher)
 {
     fs::path dir = testroms_dir();
-    for (const char* cpu : {"pure", "cached", "dynarec"})
+    for (const char *cpu : {"pure", "cached", "dynarec"})
     {
-        fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string("HelloWorld_") + cpu + ".png");
-        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " + quoted(out) + " " +
-                          quoted(dir / "HelloWorldCPU16BPP320X240.N64") + " > /dev/null";
+        fs::path out =
+            fs::path(std::getenv("QV_TEST_HOME")) / (std::string("HelloWorld_") + cpu + ".png");
+        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " +
+                          quoted(out) + " " + quoted(dir / "HelloWorldCPU16BPP320X240.N64") +
+                          " > /dev/null";
         ASSERT_EQ(run(cmd), 0) << cmd;
         Image got, want;
         ASSERT_TRUE(read_png(out.string(), &got));
@@ -130,7 +135,7 @@ TEST(KolvinarRun, HelloWorldShowsTheReferenceOneRowHigher)
         {
             for (size_t i = 0; i < row; i += 3)
             {
-                const uint8_t* a = &got.rgb[y * row + i];
+                const uint8_t *a = &got.rgb[y * row + i];
                 if (y >= 237)
                 {
                     lit_below += (a[0] | a[1] | a[2]) != 0 ? 1 : 0;
@@ -151,12 +156,14 @@ TEST(KolvinarRun, RecompilerDrawsThePureInterpretersMandelbrotFrame)
 {
     fs::path dir = testroms_dir();
     Image frames[2];
-    const char* cpus[2] = {"pure", "dynarec"};
+    const char *cpus[2] = {"pure", "dynarec"};
     for (int k = 0; k < 2; ++k)
     {
-        fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string("Mandelbrot_") + cpus[k] + ".png");
-        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 40 --cpu " + cpus[k] + " --png " + quoted(out) +
-                          " " + quoted(dir / "Mandelbrot32BPP320X240.N64") + " > /dev/null";
+        fs::path out =
+            fs::path(std::getenv("QV_TEST_HOME")) / (std::string("Mandelbrot_") + cpus[k] + ".png");
+        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 40 --cpu " + cpus[k] + " --png " +
+                          quoted(out) + " " + quoted(dir / "Mandelbrot32BPP320X240.N64") +
+                          " > /dev/null";
         ASSERT_EQ(run(cmd), 0) << cmd;
         ASSERT_TRUE(read_png(out.string(), &frames[k]));
     }
@@ -165,23 +172,23 @@ TEST(KolvinarRun, RecompilerDrawsThePureInterpretersMandelbrotFrame)
     EXPECT_TRUE(frames[0].rgb == frames[1].rgb) << "the frames differ";
 }
 
-// The rest of the collection boots and runs with both interpreters and the recompiler. It stays out of the picture
-// comparison for these reasons:
+// The rest of the collection boots and runs with both interpreters and the recompiler. It stays out
+// of the picture comparison for these reasons:
 // - FillRectangle, Cycle1TextureRectangle: the pictures are drawn by the RDP (the renderer's).
 // - COP0Register: the picture prints power-on leftovers of a real console (Index 0x3F, EntryLo0/1,
 //   Context, Count some seconds after power-on) that a simulated boot does not reproduce.
 // - Mandelbrot32BPP320X240: its reference shows the 237 active lines (V_START 0x0025..0x01FF,
 //   Y_SCALE 1.0) stretched onto 240 rows, where the television (and COP0Register's reference,
-//   whose VI registers are the same) shows them one for one from the top. Rows aside, about 200 points on the set's boundary carry another
-//   iteration count than the single-precision loop computes, and the set is complete only after
-//   some 100 frames.
+//   whose VI registers are the same) shows them one for one from the top. Rows aside, about 200
+//   points on the set's boundary carry another iteration count than the single-precision loop
+//   computes, and the set is complete only after some 100 frames.
 TEST(KolvinarRun, EveryTestRomBootsAndRuns)
 {
     fs::path dir = testroms_dir();
-    for (const char* name : {"COP0Register", "Mandelbrot32BPP320X240", "FillRectangle16BPP320X240",
+    for (const char *name : {"COP0Register", "Mandelbrot32BPP320X240", "FillRectangle16BPP320X240",
                              "Cycle1TextureRectangle16BPPRGBA16B320X240"})
     {
-        for (const char* cpu : {"pure", "cached", "dynarec"})
+        for (const char *cpu : {"pure", "cached", "dynarec"})
         {
             std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " " +
                               quoted(dir / (std::string(name) + ".N64")) + " > /dev/null";
@@ -202,11 +209,12 @@ TEST(KolvinarRun, EveryTestRomBootsAndRuns)
 TEST(KolvinarRun, Cop0RegistersShowTheConsolesValues)
 {
     fs::path dir = testroms_dir();
-    for (const char* cpu : {"pure", "cached", "dynarec"})
+    for (const char *cpu : {"pure", "cached", "dynarec"})
     {
-        fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string("COP0Register_") + cpu + ".png");
-        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " + quoted(out) + " " +
-                          quoted(dir / "COP0Register.N64") + " > /dev/null";
+        fs::path out =
+            fs::path(std::getenv("QV_TEST_HOME")) / (std::string("COP0Register_") + cpu + ".png");
+        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " +
+                          quoted(out) + " " + quoted(dir / "COP0Register.N64") + " > /dev/null";
         ASSERT_EQ(run(cmd), 0) << cmd;
         Image got, want;
         ASSERT_TRUE(read_png(out.string(), &got));
@@ -241,9 +249,10 @@ TEST(KolvinarRun, RefusesBadRoms)
     fs::path badorder = home / "badorder.z64";
     ASSERT_NO_FATAL_FAILURE(write_rom(shortrom, 1000, 0, true));
     ASSERT_NO_FATAL_FAILURE(write_rom(badorder, 8192, 0x11, false));
-    for (const fs::path& p : {home / "missing.z64", shortrom, badorder})
+    for (const fs::path &p : {home / "missing.z64", shortrom, badorder})
     {
-        EXPECT_NE(run(std::string(KOLVINAR_RUN) + " --frames 1 " + quoted(p) + " 2> /dev/null"), 0) << p;
+        EXPECT_NE(run(std::string(KOLVINAR_RUN) + " --frames 1 " + quoted(p) + " 2> /dev/null"), 0)
+            << p;
     }
     // A file larger than the cartridge (here sparse) and an endless one are refused without being
     // read to their end; a folder cannot be read at all.
@@ -254,7 +263,7 @@ TEST(KolvinarRun, RefusesBadRoms)
     {
         std::string args;
         int status;
-        const char* says;
+        const char *says;
     } cases[] = {
         {quoted(large), 1, "ROM too large (more than the 67108864 bytes of the cartridge)"},
         {"/dev/zero", 1, "ROM too large"},
@@ -264,9 +273,10 @@ TEST(KolvinarRun, RefusesBadRoms)
         {quoted(large) + " " + quoted(large), 2, "usage:"},
     };
     fs::path out = home / "refused.txt";
-    for (const auto& c : cases)
+    for (const auto &c : cases)
     {
-        EXPECT_EQ(run("timeout 60 " + std::string(KOLVINAR_RUN) + " --frames 1 " + c.args + " > " + quoted(out) + " 2>&1"),
+        EXPECT_EQ(run("timeout 60 " + std::string(KOLVINAR_RUN) + " --frames 1 " + c.args + " > " +
+                      quoted(out) + " 2>&1"),
                   c.status)
             << c.args;
         std::ifstream f(out);
@@ -282,15 +292,17 @@ TEST(KolvinarRun, RefusesTheRomWhenTheCoreCannotStart)
 {
     fs::path dir = testroms_dir();
     fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / "no_memory.txt";
-    const char* asan = std::getenv("ASAN_OPTIONS");
+    const char *asan = std::getenv("ASAN_OPTIONS");
     // The sanitizer runtime checks that it comes first; the preloaded library needs no checking.
     std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
-    std::string cmd = "ASAN_OPTIONS='" + options + "' LD_PRELOAD='" NO_LARGE_MAPS "' " + std::string(KOLVINAR_RUN) +
-                      " --verbose --frames 2 " + quoted(dir / "CPUADD.N64") + " > " + quoted(out) + " 2>&1";
+    std::string cmd = "ASAN_OPTIONS='" + options + "' LD_PRELOAD='" NO_LARGE_MAPS "' " +
+                      std::string(KOLVINAR_RUN) + " --verbose --frames 2 " +
+                      quoted(dir / "CPUADD.N64") + " > " + quoted(out) + " 2>&1";
     EXPECT_EQ(run(cmd), 1) << cmd;
     std::ifstream f(out);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("kolvinar: failed to initialize core (err=7)"), std::string::npos) << text;
     EXPECT_NE(text.find("the core refused the ROM"), std::string::npos) << text;
-    EXPECT_EQ(text.find("kolvinar: failed to load ROM"), std::string::npos) << "the load went on:\n" << text;
+    EXPECT_EQ(text.find("kolvinar: failed to load ROM"), std::string::npos) << "the load went on:\n"
+                                                                            << text;
 }

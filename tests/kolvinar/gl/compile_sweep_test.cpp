@@ -12,26 +12,27 @@
 #include "gl_fixture.h"
 #include "glsm/glsmsym.h"
 
-namespace {
-
-std::set<std::string>& lookedUp()
+namespace
 {
-	static std::set<std::string> names;
-	return names;
+
+std::set<std::string> &lookedUp()
+{
+    static std::set<std::string> names;
+    return names;
 }
 
 // Stands in for the table's uniform lookup: records the names the uniform groups ask for.
-GLint GL_APIENTRY recordingGetUniformLocation(GLuint program, const GLchar* name)
+GLint GL_APIENTRY recordingGetUniformLocation(GLuint program, const GLchar *name)
 {
-	lookedUp().insert(name);
-	return vglGetUniformLocation(program, name);
+    lookedUp().insert(name);
+    return vglGetUniformLocation(program, name);
 }
 
 struct Option
 {
-	const char* name;
-	void (*set)();
-	u32 bit;
+    const char *name;
+    void (*set)();
+    u32 bit;
 };
 
 const Option kOptions[] = {
@@ -43,7 +44,8 @@ const Option kOptions[] = {
     {"dithering pattern", [] { config.generalEmulation.enableDitheringPattern = 1; }, 5},
     {"dithering quantization", [] { config.generalEmulation.enableDitheringQuantization = 1; }, 6},
     {"level of detail", [] { config.generalEmulation.enableLOD = 1; }, 7},
-    {"fast N64 depth compare", [] { config.frameBufferEmulation.N64DepthCompare = Config::dcFast; }, 8},
+    {"fast N64 depth compare", [] { config.frameBufferEmulation.N64DepthCompare = Config::dcFast; },
+     8},
     {"compatible N64 depth compare",
      [] { config.frameBufferEmulation.N64DepthCompare = Config::dcCompatible; }, 9},
     {"legacy blending", [] { config.generalEmulation.enableLegacyBlending = 1; }, 10},
@@ -53,23 +55,23 @@ const Option kOptions[] = {
 // The combine words of the sweep, each drawn in the cycle types it is meant for.
 struct Word
 {
-	const char* name;
-	u64 mux;
+    const char *name;
+    u64 mux;
 };
 
 u64 oneCycle(int sa, int sb, int m, int a, int saA, int sbA, int mA, int aA)
 {
-	gDPCombine w;
-	w.mux = 0;
-	w.saRGB0 = w.saRGB1 = unsigned(sa);
-	w.sbRGB0 = w.sbRGB1 = unsigned(sb);
-	w.mRGB0 = w.mRGB1 = unsigned(m);
-	w.aRGB0 = w.aRGB1 = unsigned(a);
-	w.saA0 = w.saA1 = unsigned(saA);
-	w.sbA0 = w.sbA1 = unsigned(sbA);
-	w.mA0 = w.mA1 = unsigned(mA);
-	w.aA0 = w.aA1 = unsigned(aA);
-	return w.mux;
+    gDPCombine w;
+    w.mux = 0;
+    w.saRGB0 = w.saRGB1 = unsigned(sa);
+    w.sbRGB0 = w.sbRGB1 = unsigned(sb);
+    w.mRGB0 = w.mRGB1 = unsigned(m);
+    w.aRGB0 = w.aRGB1 = unsigned(a);
+    w.saA0 = w.saA1 = unsigned(saA);
+    w.sbA0 = w.sbA1 = unsigned(sbA);
+    w.mA0 = w.mA1 = unsigned(mA);
+    w.aA0 = w.aA1 = unsigned(aA);
+    return w.mux;
 }
 
 const Word kWords[] = {
@@ -85,164 +87,182 @@ const Word kWords[] = {
 // With legacy blending a key also says whether the legacy blender table serves its mode.
 u64 keyOf(u64 mux, bool rect, u32 cycleType, u32 bilerp, bool legacyTable)
 {
-	return mux | (u64(rect ? 1 : 0) << 56) | (u64(cycleType) << 57) | (u64(bilerp) << 59) |
-	       (u64(legacyTable ? 1 : 0) << 61);
+    return mux | (u64(rect ? 1 : 0) << 56) | (u64(cycleType) << 57) | (u64(bilerp) << 59) |
+           (u64(legacyTable ? 1 : 0) << 61);
 }
 
 class CompileSweep : public ::testing::Test
 {
 protected:
-	void TearDown() override
-	{
-		backEnd.stop();
-		GBI.setHWLSupported(false);
-	}
+    void TearDown() override
+    {
+        backEnd.stop();
+        GBI.setHWLSupported(false);
+    }
 
-	// Builds every program kind under the current settings; reports programs that fail.
-	void sweep(const std::string& label)
-	{
-		GBI.setHWLSupported(true);
-		gfxContext.resetCombinerProgramBuilder();
-		ptrGetUniformLocation = recordingGetUniformLocation;
-		const u32 tables = config.generalEmulation.enableLegacyBlending != 0 ? 2 : 1;
-		for (const Word& word : kWords)
-			for (u32 cycleType = 0; cycleType < 4; ++cycleType)
-				for (bool rect : {false, true})
-					for (u32 bilerp : {0u, 1u, 3u})
-						for (u32 table = 0; table < tables; ++table) {
-							lookedUp().clear();
-							const CombinerKey key(keyOf(word.mux, rect, cycleType, bilerp, table != 0), false);
-							graphics::CombinerProgram* program = Combiner_Compile(key);
-							auto* impl = dynamic_cast<glsl::CombinerProgramImpl*>(program);
-							ASSERT_NE(impl, nullptr);
-							GLint linked = GL_FALSE;
-							glGetProgramiv(impl->getProgram(), GL_LINK_STATUS, &linked);
-							EXPECT_EQ(linked, GL_TRUE) << label << ": " << word.name << ", cycle type " << cycleType
-							                           << (rect ? ", rectangle" : ", triangle") << ", bilinear " << bilerp
-							                           << (table != 0 ? ", legacy blender table" : "");
-							if (linked == GL_TRUE)
-								checkUniforms(impl->getProgram(), label + ": " + word.name);
-							delete program;
-						}
-		ptrGetUniformLocation = vglGetUniformLocation;
-	}
+    // Builds every program kind under the current settings; reports programs that fail.
+    void sweep(const std::string &label)
+    {
+        GBI.setHWLSupported(true);
+        gfxContext.resetCombinerProgramBuilder();
+        ptrGetUniformLocation = recordingGetUniformLocation;
+        const u32 tables = config.generalEmulation.enableLegacyBlending != 0 ? 2 : 1;
+        for (const Word &word : kWords)
+            for (u32 cycleType = 0; cycleType < 4; ++cycleType)
+                for (bool rect : {false, true})
+                    for (u32 bilerp : {0u, 1u, 3u})
+                        for (u32 table = 0; table < tables; ++table)
+                        {
+                            lookedUp().clear();
+                            const CombinerKey key(
+                                keyOf(word.mux, rect, cycleType, bilerp, table != 0), false);
+                            graphics::CombinerProgram *program = Combiner_Compile(key);
+                            auto *impl = dynamic_cast<glsl::CombinerProgramImpl *>(program);
+                            ASSERT_NE(impl, nullptr);
+                            GLint linked = GL_FALSE;
+                            glGetProgramiv(impl->getProgram(), GL_LINK_STATUS, &linked);
+                            EXPECT_EQ(linked, GL_TRUE)
+                                << label << ": " << word.name << ", cycle type " << cycleType
+                                << (rect ? ", rectangle" : ", triangle") << ", bilinear " << bilerp
+                                << (table != 0 ? ", legacy blender table" : "");
+                            if (linked == GL_TRUE)
+                                checkUniforms(impl->getProgram(), label + ": " + word.name);
+                            delete program;
+                        }
+        ptrGetUniformLocation = vglGetUniformLocation;
+    }
 
-	// Every active uniform is one the uniform groups look up, so it is never left unset.
-	void checkUniforms(GLuint program, const std::string& what)
-	{
-		GLint count = 0;
-		glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-		for (GLint i = 0; i < count; ++i) {
-			char name[128];
-			GLsizei length = 0;
-			GLint size = 0;
-			GLenum type = 0;
-			glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &size, &type, name);
-			std::string uniform(name, size_t(length));
-			// The special programs' images are bound by layout, not by a value.
-			if (type == GL_IMAGE_2D)
-				continue;
-			EXPECT_TRUE(lookedUp().count(uniform) != 0) << what << ": " << uniform << " is never given a value";
-		}
-	}
+    // Every active uniform is one the uniform groups look up, so it is never left unset.
+    void checkUniforms(GLuint program, const std::string &what)
+    {
+        GLint count = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            char name[128];
+            GLsizei length = 0;
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &size, &type, name);
+            std::string uniform(name, size_t(length));
+            // The special programs' images are bound by layout, not by a value.
+            if (type == GL_IMAGE_2D)
+                continue;
+            EXPECT_TRUE(lookedUp().count(uniform) != 0)
+                << what << ": " << uniform << " is never given a value";
+        }
+    }
 
-	bool startWith(void (*configure)())
-	{
-		gltest::plainConfig();
-		if (configure != nullptr)
-			configure();
-		return backEnd.start(8, 8);
-	}
+    bool startWith(void (*configure)())
+    {
+        gltest::plainConfig();
+        if (configure != nullptr)
+            configure();
+        return backEnd.start(8, 8);
+    }
 
-	gltest::GLBackEnd backEnd;
+    gltest::GLBackEnd backEnd;
 };
 
 TEST_F(CompileSweep, DefaultSettings)
 {
-	ASSERT_TRUE(startWith(nullptr)) << backEnd.error();
-	sweep("default settings");
+    ASSERT_TRUE(startWith(nullptr)) << backEnd.error();
+    sweep("default settings");
 }
 
 TEST_F(CompileSweep, EachOptionBitAlone)
 {
-	ASSERT_TRUE(startWith(nullptr)) << backEnd.error();
-	backEnd.stop();
-	for (const Option& option : kOptions) {
-		SCOPED_TRACE(option.name);
-		ASSERT_TRUE(startWith(option.set)) << backEnd.error();
-		const u32 bits = graphics::CombinerProgram::getShaderCombinerOptionsBits();
-		if ((bits & (1u << option.bit)) == 0) {
-			// The context start switched the setting off: this GL cannot serve it.
-			std::printf("[  SKIPPED ] %s: switched off at context start (the GL lacks the features it needs)\n",
-			            option.name);
-		} else {
-			sweep(option.name);
-		}
-		backEnd.stop();
-	}
+    ASSERT_TRUE(startWith(nullptr)) << backEnd.error();
+    backEnd.stop();
+    for (const Option &option : kOptions)
+    {
+        SCOPED_TRACE(option.name);
+        ASSERT_TRUE(startWith(option.set)) << backEnd.error();
+        const u32 bits = graphics::CombinerProgram::getShaderCombinerOptionsBits();
+        if ((bits & (1u << option.bit)) == 0)
+        {
+            // The context start switched the setting off: this GL cannot serve it.
+            std::printf("[  SKIPPED ] %s: switched off at context start (the GL lacks the features "
+                        "it needs)\n",
+                        option.name);
+        }
+        else
+        {
+            sweep(option.name);
+        }
+        backEnd.stop();
+    }
 }
 
 TEST_F(CompileSweep, AllOptionBitsTogether)
 {
-	for (u32 exclusive : {8u, 9u}) {
-		ASSERT_TRUE(startWith(nullptr)) << backEnd.error();
-		backEnd.stop();
-		gltest::plainConfig();
-		for (const Option& option : kOptions)
-			if (option.bit != (exclusive == 8 ? 9u : 8u))
-				option.set();
-		ASSERT_TRUE(backEnd.start(8, 8)) << backEnd.error();
-		const u32 bits = graphics::CombinerProgram::getShaderCombinerOptionsBits();
-		for (const Option& option : kOptions)
-			if (option.bit != (exclusive == 8 ? 9u : 8u) && (bits & (1u << option.bit)) == 0)
-				std::printf("[  SKIPPED ] %s (with all others): switched off at context start\n", option.name);
-		sweep(exclusive == 8 ? "all options, fast depth compare" : "all options, compatible depth compare");
-		backEnd.stop();
-	}
+    for (u32 exclusive : {8u, 9u})
+    {
+        ASSERT_TRUE(startWith(nullptr)) << backEnd.error();
+        backEnd.stop();
+        gltest::plainConfig();
+        for (const Option &option : kOptions)
+            if (option.bit != (exclusive == 8 ? 9u : 8u))
+                option.set();
+        ASSERT_TRUE(backEnd.start(8, 8)) << backEnd.error();
+        const u32 bits = graphics::CombinerProgram::getShaderCombinerOptionsBits();
+        for (const Option &option : kOptions)
+            if (option.bit != (exclusive == 8 ? 9u : 8u) && (bits & (1u << option.bit)) == 0)
+                std::printf("[  SKIPPED ] %s (with all others): switched off at context start\n",
+                            option.name);
+        sweep(exclusive == 8 ? "all options, fast depth compare"
+                             : "all options, compatible depth compare");
+        backEnd.stop();
+    }
 }
 
 TEST_F(CompileSweep, SpecialProgramsLink)
 {
-	config.generalEmulation.enableHybridFilter = 1;
-	ASSERT_TRUE(startWith([] {
-		config.generalEmulation.enableHybridFilter = 1;
-		config.generalEmulation.enableFragmentDepthWrite = 1;
-	})) << backEnd.error();
-	struct Made
-	{
-		const char* name;
-		graphics::ShaderProgram* program;
-	} made[] = {
-	    {"depth fog", gfxContext.createDepthFogShader()},
-	    {"texrect draw", gfxContext.createTexrectDrawerDrawShader()},
-	    {"texrect clear", gfxContext.createTexrectDrawerClearShader()},
-	    {"upscale copy", gfxContext.createTexrectUpscaleCopyShader()},
-	    {"colour and depth upscale copy", gfxContext.createTexrectColorAndDepthUpscaleCopyShader()},
-	    {"downscale copy", gfxContext.createTexrectDownscaleCopyShader()},
-	    {"colour and depth downscale copy", gfxContext.createTexrectColorAndDepthDownscaleCopyShader()},
-	    {"gamma correction", gfxContext.createGammaCorrectionShader()},
-	    {"orientation correction", gfxContext.createOrientationCorrectionShader()},
-	    {"FXAA", gfxContext.createFXAAShader()},
-	    {"text", gfxContext.createTextDrawerShader()},
-	};
-	for (const Made& m : made) {
-		SCOPED_TRACE(m.name);
-		ASSERT_NE(m.program, nullptr);
-		GLint current = -1;
-		glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-		EXPECT_EQ(current, 0) << "a special program stayed current after its creation";
-		m.program->activate();
-		glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-		ASSERT_NE(current, 0);
-		GLint linked = GL_FALSE;
-		glGetProgramiv(GLuint(current), GL_LINK_STATUS, &linked);
-		EXPECT_EQ(linked, GL_TRUE);
-		EXPECT_TRUE(m.program->usesTile(0));
-		EXPECT_FALSE(m.program->usesTile(1));
-		delete m.program;
-		glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-		EXPECT_EQ(current, 0);
-	}
+    config.generalEmulation.enableHybridFilter = 1;
+    ASSERT_TRUE(startWith(
+        []
+        {
+            config.generalEmulation.enableHybridFilter = 1;
+            config.generalEmulation.enableFragmentDepthWrite = 1;
+        }))
+        << backEnd.error();
+    struct Made
+    {
+        const char *name;
+        graphics::ShaderProgram *program;
+    } made[] = {
+        {"depth fog", gfxContext.createDepthFogShader()},
+        {"texrect draw", gfxContext.createTexrectDrawerDrawShader()},
+        {"texrect clear", gfxContext.createTexrectDrawerClearShader()},
+        {"upscale copy", gfxContext.createTexrectUpscaleCopyShader()},
+        {"colour and depth upscale copy", gfxContext.createTexrectColorAndDepthUpscaleCopyShader()},
+        {"downscale copy", gfxContext.createTexrectDownscaleCopyShader()},
+        {"colour and depth downscale copy",
+         gfxContext.createTexrectColorAndDepthDownscaleCopyShader()},
+        {"gamma correction", gfxContext.createGammaCorrectionShader()},
+        {"orientation correction", gfxContext.createOrientationCorrectionShader()},
+        {"FXAA", gfxContext.createFXAAShader()},
+        {"text", gfxContext.createTextDrawerShader()},
+    };
+    for (const Made &m : made)
+    {
+        SCOPED_TRACE(m.name);
+        ASSERT_NE(m.program, nullptr);
+        GLint current = -1;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(current, 0) << "a special program stayed current after its creation";
+        m.program->activate();
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        ASSERT_NE(current, 0);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(GLuint(current), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        EXPECT_TRUE(m.program->usesTile(0));
+        EXPECT_FALSE(m.program->usesTile(1));
+        delete m.program;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(current, 0);
+    }
 }
 
 } // namespace

@@ -7,146 +7,162 @@
 #include "Graphics/OpenGLContext/opengl_GLInfo.h"
 #include "Graphics/OpenGLContext/opengl_Utils.h"
 
-namespace {
+namespace
+{
 
 using opengl::Renderer;
 
 TEST(GLRules, RendererFamilies)
 {
-	const struct
-	{
-		const char* text;
-		Renderer expected;
-	} cases[] = {
-	    {"Adreno (TM) 530", Renderer::Adreno530},
-	    {"Adreno (TM) 540", Renderer::Adreno_no_bugs},
-	    {"Adreno (TM) 630", Renderer::Adreno_no_bugs},
-	    {"Adreno (TM) 506", Renderer::Adreno},
-	    {"Adreno (TM) 530 v2", Renderer::Adreno},
-	    {"VideoCore IV HW", Renderer::VideoCore},
-	    {"Mesa Intel(R) UHD Graphics 620", Renderer::Intel},
-	    {"PowerVR Rogue GE8320", Renderer::PowerVR},
-	    {"NVIDIA Tegra X1", Renderer::Tegra},
-	    {"llvmpipe (LLVM 15.0.6, 256 bits)", Renderer::Other},
-	};
-	for (const auto& c : cases)
-		EXPECT_EQ(opengl::rendererFromString(c.text, Renderer::Other), c.expected) << c.text;
-	EXPECT_EQ(opengl::rendererFromString(nullptr, Renderer::Intel), Renderer::Intel);
+    const struct
+    {
+        const char *text;
+        Renderer expected;
+    } cases[] = {
+        {"Adreno (TM) 530", Renderer::Adreno530},
+        {"Adreno (TM) 540", Renderer::Adreno_no_bugs},
+        {"Adreno (TM) 630", Renderer::Adreno_no_bugs},
+        {"Adreno (TM) 506", Renderer::Adreno},
+        {"Adreno (TM) 530 v2", Renderer::Adreno},
+        {"VideoCore IV HW", Renderer::VideoCore},
+        {"Mesa Intel(R) UHD Graphics 620", Renderer::Intel},
+        {"PowerVR Rogue GE8320", Renderer::PowerVR},
+        {"NVIDIA Tegra X1", Renderer::Tegra},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", Renderer::Other},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(opengl::rendererFromString(c.text, Renderer::Other), c.expected) << c.text;
+    EXPECT_EQ(opengl::rendererFromString(nullptr, Renderer::Intel), Renderer::Intel);
 }
 
 TEST(GLRules, NvidiaInterlockNeedsDriver390)
 {
-	EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA 384.00"));
-	EXPECT_FALSE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA 390.10"));
-	EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA"));
-	EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA beta"));
-	EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2"));
+    EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA 384.00"));
+    EXPECT_FALSE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA 390.10"));
+    EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA"));
+    EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2 NVIDIA beta"));
+    EXPECT_TRUE(opengl::isBrokenNvidiaInterlock("OpenGL ES 3.2"));
 }
 
 TEST(GLRules, ExtensionListsMatchWholeNames)
 {
-	const char* list = "GL_OES_depth_texture_cube_map GL_EXT_a GL_OES_depth_texture";
-	EXPECT_TRUE(opengl::Utils::isNameInList(list, "GL_OES_depth_texture"));
-	EXPECT_TRUE(opengl::Utils::isNameInList(list, "GL_EXT_a"));
-	EXPECT_FALSE(opengl::Utils::isNameInList("GL_OES_depth_texture_cube_map", "GL_OES_depth_texture"));
-	EXPECT_FALSE(opengl::Utils::isNameInList(list, ""));
-	EXPECT_FALSE(opengl::Utils::isNameInList(list, "GL_EXT_a GL_OES_depth_texture"));
-	EXPECT_FALSE(opengl::Utils::isNameInList(nullptr, "GL_EXT_a"));
+    const char *list = "GL_OES_depth_texture_cube_map GL_EXT_a GL_OES_depth_texture";
+    EXPECT_TRUE(opengl::Utils::isNameInList(list, "GL_OES_depth_texture"));
+    EXPECT_TRUE(opengl::Utils::isNameInList(list, "GL_EXT_a"));
+    EXPECT_FALSE(
+        opengl::Utils::isNameInList("GL_OES_depth_texture_cube_map", "GL_OES_depth_texture"));
+    EXPECT_FALSE(opengl::Utils::isNameInList(list, ""));
+    EXPECT_FALSE(opengl::Utils::isNameInList(list, "GL_EXT_a GL_OES_depth_texture"));
+    EXPECT_FALSE(opengl::Utils::isNameInList(nullptr, "GL_EXT_a"));
 }
 
 // Decoded stages, written as op codes and operands.
-std::vector<std::vector<s32>> ops(const CombinerStage& stage)
+std::vector<std::vector<s32>> ops(const CombinerStage &stage)
 {
-	std::vector<std::vector<s32>> out;
-	for (s32 i = 0; i < stage.numOps; ++i)
-		out.push_back({stage.op[i].op, stage.op[i].param1, stage.op[i].param2, stage.op[i].param3});
-	return out;
+    std::vector<std::vector<s32>> out;
+    for (s32 i = 0; i < stage.numOps; ++i)
+        out.push_back({stage.op[i].op, stage.op[i].param1, stage.op[i].param2, stage.op[i].param3});
+    return out;
 }
 
 TEST(GLRules, CombineWordsDecode)
 {
-	Combiner color, alpha;
-	// Copy: both cycles texel 0, identical, so one stage.
-	Combiner_Decode(CombinerKey(kCopyModeMux | (u64(1) << 56) | (u64(2) << 57), false), color, alpha);
-	EXPECT_EQ(color.numStages, 1);
-	EXPECT_EQ(ops(color.stage[0]), (std::vector<std::vector<s32>>{{OpLoad, InputTexel0, -1, -1}}));
-	EXPECT_EQ(ops(alpha.stage[0]), (std::vector<std::vector<s32>>{{OpLoad, InputTexel0Alpha, -1, -1}}));
-	// Fill: shade.
-	Combiner_Decode(CombinerKey(kFillModeMux | (u64(1) << 56) | (u64(3) << 57), false), color, alpha);
-	EXPECT_EQ(ops(color.stage[0]), (std::vector<std::vector<s32>>{{OpLoad, InputShade, -1, -1}}));
-	EXPECT_EQ(ops(alpha.stage[0]), (std::vector<std::vector<s32>>{{OpLoad, InputShadeAlpha, -1, -1}}));
+    Combiner color, alpha;
+    // Copy: both cycles texel 0, identical, so one stage.
+    Combiner_Decode(CombinerKey(kCopyModeMux | (u64(1) << 56) | (u64(2) << 57), false), color,
+                    alpha);
+    EXPECT_EQ(color.numStages, 1);
+    EXPECT_EQ(ops(color.stage[0]), (std::vector<std::vector<s32>>{{OpLoad, InputTexel0, -1, -1}}));
+    EXPECT_EQ(ops(alpha.stage[0]),
+              (std::vector<std::vector<s32>>{{OpLoad, InputTexel0Alpha, -1, -1}}));
+    // Fill: shade.
+    Combiner_Decode(CombinerKey(kFillModeMux | (u64(1) << 56) | (u64(3) << 57), false), color,
+                    alpha);
+    EXPECT_EQ(ops(color.stage[0]), (std::vector<std::vector<s32>>{{OpLoad, InputShade, -1, -1}}));
+    EXPECT_EQ(ops(alpha.stage[0]),
+              (std::vector<std::vector<s32>>{{OpLoad, InputShadeAlpha, -1, -1}}));
 
-	auto oneCycle = [](int sa, int sb, int m, int a) {
-		gDPCombine w;
-		w.mux = 0;
-		w.saRGB1 = unsigned(sa);
-		w.sbRGB1 = unsigned(sb);
-		w.mRGB1 = unsigned(m);
-		w.aRGB1 = unsigned(a);
-		w.saA1 = w.sbA1 = w.mA1 = w.aA1 = 7;
-		return CombinerKey(w.mux, false);
-	};
-	const struct
-	{
-		const char* name;
-		CombinerKey key;
-		std::vector<std::vector<s32>> expected;
-	} cases[] = {
-	    {"lerp", oneCycle(1, 3, 4, 3), {{OpLerp, InputTexel0, InputPrimitive, InputShade}}},
-	    {"one times env", oneCycle(6, 8, 5, 7), {{OpLoad, InputEnvironment, -1, -1}}},
-	    {"one times env plus shade", oneCycle(6, 8, 5, 4),
-	     {{OpLoad, InputEnvironment, -1, -1}, {OpAdd, InputShade, -1, -1}}},
-	    {"combined is zero in one cycle", oneCycle(0, 8, 4, 4),
-	     {{OpLoad, InputShade, -1, -1}}},
-	    {"raw C 16-31 is zero", oneCycle(1, 8, 20, 7), {{OpLoad, InputZero, -1, -1}}},
-	    {"raw A 8-15 is zero", oneCycle(12, 8, 4, 5), {{OpLoad, InputEnvironment, -1, -1}}},
-	    {"full form", oneCycle(1, 5, 4, 3),
-	     {{OpLoad, InputTexel0, -1, -1}, {OpSub, InputEnvironment, -1, -1}, {OpMul, InputShade, -1, -1},
-	      {OpAdd, InputPrimitive, -1, -1}}},
-	};
-	for (const auto& c : cases) {
-		Combiner_Decode(c.key, color, alpha);
-		EXPECT_EQ(ops(color.stage[0]), c.expected) << c.name;
-	}
-	// Triangles and rectangles are different programs.
-	EXPECT_NE(CombinerKey(kCopyModeMux | (u64(1) << 56), false), CombinerKey(kCopyModeMux, false));
+    auto oneCycle = [](int sa, int sb, int m, int a)
+    {
+        gDPCombine w;
+        w.mux = 0;
+        w.saRGB1 = unsigned(sa);
+        w.sbRGB1 = unsigned(sb);
+        w.mRGB1 = unsigned(m);
+        w.aRGB1 = unsigned(a);
+        w.saA1 = w.sbA1 = w.mA1 = w.aA1 = 7;
+        return CombinerKey(w.mux, false);
+    };
+    const struct
+    {
+        const char *name;
+        CombinerKey key;
+        std::vector<std::vector<s32>> expected;
+    } cases[] = {
+        {"lerp", oneCycle(1, 3, 4, 3), {{OpLerp, InputTexel0, InputPrimitive, InputShade}}},
+        {"one times env", oneCycle(6, 8, 5, 7), {{OpLoad, InputEnvironment, -1, -1}}},
+        {"one times env plus shade",
+         oneCycle(6, 8, 5, 4),
+         {{OpLoad, InputEnvironment, -1, -1}, {OpAdd, InputShade, -1, -1}}},
+        {"combined is zero in one cycle", oneCycle(0, 8, 4, 4), {{OpLoad, InputShade, -1, -1}}},
+        {"raw C 16-31 is zero", oneCycle(1, 8, 20, 7), {{OpLoad, InputZero, -1, -1}}},
+        {"raw A 8-15 is zero", oneCycle(12, 8, 4, 5), {{OpLoad, InputEnvironment, -1, -1}}},
+        {"full form",
+         oneCycle(1, 5, 4, 3),
+         {{OpLoad, InputTexel0, -1, -1},
+          {OpSub, InputEnvironment, -1, -1},
+          {OpMul, InputShade, -1, -1},
+          {OpAdd, InputPrimitive, -1, -1}}},
+    };
+    for (const auto &c : cases)
+    {
+        Combiner_Decode(c.key, color, alpha);
+        EXPECT_EQ(ops(color.stage[0]), c.expected) << c.name;
+    }
+    // Triangles and rectangles are different programs.
+    EXPECT_NE(CombinerKey(kCopyModeMux | (u64(1) << 56), false), CombinerKey(kCopyModeMux, false));
 }
 
 TEST(GLRules, StorageFileNamesAndKeysFiles)
 {
-	EXPECT_EQ(glsl::storage::storageFileBaseName("abc", true, "keys"), "Lumenar64.ed3dba39.GLES.keys");
-	const std::string text = glsl::storage::formatKeysFile(true, {0x1F00000000000001ull, 5});
-	EXPECT_EQ(text, "0x00000004\n0x00000001\n0x00000002\n0x0000000000000005\n0x1f00000000000001\n");
-	glsl::storage::KeysFile keys;
-	ASSERT_TRUE(glsl::storage::parseKeysFile(text, keys));
-	EXPECT_EQ(keys.keys, (std::vector<u64>{5, 0x1F00000000000001ull}));
-	EXPECT_EQ(keys.hwlSupported, 1u);
-	// Another version is refused; a count larger than the keys present reads what is there.
-	EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000003\n0x0\n0x0\n", keys));
-	ASSERT_TRUE(glsl::storage::parseKeysFile("0x4\n0x0\n0xffffffff\n0x10\nrubbish\n0x20\n", keys));
-	EXPECT_EQ(keys.keys, (std::vector<u64>{0x10}));
-	EXPECT_FALSE(glsl::storage::parseKeysFile("", keys));
+    EXPECT_EQ(glsl::storage::storageFileBaseName("abc", true, "keys"),
+              "Lumenar64.ed3dba39.GLES.keys");
+    const std::string text = glsl::storage::formatKeysFile(true, {0x1F00000000000001ull, 5});
+    EXPECT_EQ(text, "0x00000004\n0x00000001\n0x00000002\n0x0000000000000005\n0x1f00000000000001\n");
+    glsl::storage::KeysFile keys;
+    ASSERT_TRUE(glsl::storage::parseKeysFile(text, keys));
+    EXPECT_EQ(keys.keys, (std::vector<u64>{5, 0x1F00000000000001ull}));
+    EXPECT_EQ(keys.hwlSupported, 1u);
+    // Another version is refused; a count larger than the keys present reads what is there.
+    EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000003\n0x0\n0x0\n", keys));
+    ASSERT_TRUE(glsl::storage::parseKeysFile("0x4\n0x0\n0xffffffff\n0x10\nrubbish\n0x20\n", keys));
+    EXPECT_EQ(keys.keys, (std::vector<u64>{0x10}));
+    EXPECT_FALSE(glsl::storage::parseKeysFile("", keys));
 }
 
 TEST(GLRules, ShadersFileRecordsAreBounded)
 {
-	std::string file = glsl::storage::formatShadersHeader(7, "R", "V");
-	file += std::string("\x02\x00\x00\x00", 4);
-	const char record[] = "\x01\x00\x00\x00\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x01\x00\x00\x00"
-	                      "\x03\x00\x00\x00" "abc";
-	file.append(record, sizeof(record) - 1);
-	file.append("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\xff\xff\xff\x7f", 20);
-	glsl::storage::ShadersFileReader reader(file.data(), file.size());
-	glsl::storage::ShadersHeader header;
-	ASSERT_TRUE(reader.readHeader(header));
-	EXPECT_EQ(header.optionsBits, 7u);
-	EXPECT_EQ(header.renderer, "R");
-	EXPECT_EQ(header.count, 2u);
-	glsl::storage::ShaderRecord rec;
-	ASSERT_TRUE(reader.readRecord(rec));
-	EXPECT_EQ(rec.key, 1u);
-	EXPECT_EQ(std::string(rec.binary, rec.length), "abc");
-	EXPECT_FALSE(reader.readRecord(rec)) << "a length past the end of the file";
+    std::string file = glsl::storage::formatShadersHeader(7, "R", "V");
+    file += std::string("\x02\x00\x00\x00", 4);
+    const char record[] = "\x01\x00\x00\x00\x00\x00\x00\x00"
+                          "\x00\x00\x00\x00"
+                          "\x01\x00\x00\x00"
+                          "\x03\x00\x00\x00"
+                          "abc";
+    file.append(record, sizeof(record) - 1);
+    file.append("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\xff\xff\xff\x7f",
+                20);
+    glsl::storage::ShadersFileReader reader(file.data(), file.size());
+    glsl::storage::ShadersHeader header;
+    ASSERT_TRUE(reader.readHeader(header));
+    EXPECT_EQ(header.optionsBits, 7u);
+    EXPECT_EQ(header.renderer, "R");
+    EXPECT_EQ(header.count, 2u);
+    glsl::storage::ShaderRecord rec;
+    ASSERT_TRUE(reader.readRecord(rec));
+    EXPECT_EQ(rec.key, 1u);
+    EXPECT_EQ(std::string(rec.binary, rec.length), "abc");
+    EXPECT_FALSE(reader.readRecord(rec)) << "a length past the end of the file";
 }
 
 } // namespace

@@ -6,133 +6,142 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
-#include "Graphics/OpenGLContext/opengl_GLFunctions.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorageFormat.h"
+#include "Graphics/OpenGLContext/opengl_GLFunctions.h"
 #include "combiner_scene.h"
 #include "glsm/glsmsym.h"
 
-namespace {
+namespace
+{
 
 using namespace scene;
 namespace fs = std::filesystem;
 
 constexpr int kSize = 8;
-const char* const kRomName = "STORAGE TEST";
+const char *const kRomName = "STORAGE TEST";
 
 fs::path cacheFolder()
 {
-	return fs::path(QV_BINARY_DIR) / "gl_storage_cache";
+    return fs::path(QV_BINARY_DIR) / "gl_storage_cache";
 }
 
 fs::path shadersFolder()
 {
-	return cacheFolder() / "Kolvinar" / "shaders";
+    return cacheFolder() / "Kolvinar" / "shaders";
 }
 
-std::string readFile(const fs::path& path)
+std::string readFile(const fs::path &path)
 {
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeFile(const fs::path& path, const std::string& data)
+void writeFile(const fs::path &path, const std::string &data)
 {
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	out.write(data.data(), std::streamsize(data.size()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
 }
 
-u32 le32(const std::string& s, size_t at)
+u32 le32(const std::string &s, size_t at)
 {
-	u32 v = 0;
-	for (int i = 3; i >= 0; --i)
-		v = (v << 8) | u8(s[at + size_t(i)]);
-	return v;
+    u32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | u8(s[at + size_t(i)]);
+    return v;
 }
 
 int g_combinerCompiles = 0;
 
 // Counts the combiner programs whose fragment shader is compiled (special programs have no
 // clampedColor).
-void GL_APIENTRY countingShaderSource(GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length)
+void GL_APIENTRY countingShaderSource(GLuint shader, GLsizei count, const GLchar *const *string,
+                                      const GLint *length)
 {
-	for (GLsizei i = 0; i < count; ++i)
-		if (std::strstr(string[i], "clampedColor") != nullptr)
-			++g_combinerCompiles;
-	vglShaderSource(shader, count, string, length);
+    for (GLsizei i = 0; i < count; ++i)
+        if (std::strstr(string[i], "clampedColor") != nullptr)
+            ++g_combinerCompiles;
+    vglShaderSource(shader, count, string, length);
 }
 
 // The rows drawn and kept between the runs.
-const Row* const kStoredRows[] = {&kRows[2], &kRows[5], &kRows[8], &kRows[15], &kRows[19], &kRows[21], &kRows[27]};
+const Row *const kStoredRows[] = {&kRows[2],  &kRows[5],  &kRows[8], &kRows[15],
+                                  &kRows[19], &kRows[21], &kRows[27]};
 
 class ShaderStorage : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		gltest::systemDirectory() = cacheFolder().string();
-		std::strncpy(RSP.romname, kRomName, sizeof(RSP.romname) - 1);
-		GBI.setHWLSupported(true);
-	}
+    void SetUp() override
+    {
+        gltest::systemDirectory() = cacheFolder().string();
+        std::strncpy(RSP.romname, kRomName, sizeof(RSP.romname) - 1);
+        GBI.setHWLSupported(true);
+    }
 
-	void TearDown() override { stopRun(); }
+    void TearDown() override
+    {
+        stopRun();
+    }
 
-	// One run of the renderer: a fresh context, the combiner cache started.
-	void startRun()
-	{
-		gltest::plainConfig();
-		config.generalEmulation.enableShadersStorage = 1;
-		backEnd.reset(new gltest::GLBackEnd);
-		ASSERT_TRUE(backEnd->start(kSize, kSize)) << backEnd->error();
-		ASSERT_TRUE(graphics::Context::ShaderProgramBinary) << "Mesa offers program binaries";
-		texture[0] = makeTexture(kTex0, 0);
-		texture[1] = makeTexture(kTex1, 1);
-		g_combinerCompiles = 0;
-		ptrShaderSource = countingShaderSource;
-		Combiner_Init();
-	}
+    // One run of the renderer: a fresh context, the combiner cache started.
+    void startRun()
+    {
+        gltest::plainConfig();
+        config.generalEmulation.enableShadersStorage = 1;
+        backEnd.reset(new gltest::GLBackEnd);
+        ASSERT_TRUE(backEnd->start(kSize, kSize)) << backEnd->error();
+        ASSERT_TRUE(graphics::Context::ShaderProgramBinary) << "Mesa offers program binaries";
+        texture[0] = makeTexture(kTex0, 0);
+        texture[1] = makeTexture(kTex1, 1);
+        g_combinerCompiles = 0;
+        ptrShaderSource = countingShaderSource;
+        Combiner_Init();
+    }
 
-	void stopRun()
-	{
-		if (!backEnd)
-			return;
-		Combiner_Destroy();
-		ptrShaderSource = vglShaderSource;
-		for (auto& t : texture)
-			if (t) {
-				gfxContext.deleteTexture(t->name);
-				t.reset();
-			}
-		TextureCache::get().current[0] = TextureCache::get().current[1] = nullptr;
-		backEnd.reset();
-	}
+    void stopRun()
+    {
+        if (!backEnd)
+            return;
+        Combiner_Destroy();
+        ptrShaderSource = vglShaderSource;
+        for (auto &t : texture)
+            if (t)
+            {
+                gfxContext.deleteTexture(t->name);
+                t.reset();
+            }
+        TextureCache::get().current[0] = TextureCache::get().current[1] = nullptr;
+        backEnd.reset();
+    }
 
-	void drawStoredRows()
-	{
-		for (const Row* row : kStoredRows) {
-			SCOPED_TRACE(row->name);
-			gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
-			setState(row->cycleType, combineWord(row->c0, row->c1), texture[0].get(), texture[1].get());
-			draw(row->triangles, kSize);
-			std::string message;
-			EXPECT_TRUE(matchesModel(*row, backEnd->egl.read_rgba(), message)) << message;
-		}
-	}
+    void drawStoredRows()
+    {
+        for (const Row *row : kStoredRows)
+        {
+            SCOPED_TRACE(row->name);
+            gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+            setState(row->cycleType, combineWord(row->c0, row->c1), texture[0].get(),
+                     texture[1].get());
+            draw(row->triangles, kSize);
+            std::string message;
+            EXPECT_TRUE(matchesModel(*row, backEnd->egl.read_rgba(), message)) << message;
+        }
+    }
 
-	static std::string fileName(const char* extension)
-	{
-		return glsl::storage::storageFileBaseName(kRomName, true, extension);
-	}
+    static std::string fileName(const char *extension)
+    {
+        return glsl::storage::storageFileBaseName(kRomName, true, extension);
+    }
 
-	std::unique_ptr<gltest::GLBackEnd> backEnd;
-	std::unique_ptr<CachedTexture> texture[2];
+    std::unique_ptr<gltest::GLBackEnd> backEnd;
+    std::unique_ptr<CachedTexture> texture[2];
 };
 
 // Run 1: an empty cache folder; the programs are built and both files written. Another instance
@@ -140,130 +149,137 @@ protected:
 // names stand in for them): this run writes through names of its own and leaves none behind.
 TEST_F(ShaderStorage, FirstRunWritesBothFiles)
 {
-	fs::remove_all(cacheFolder());
-	startRun();
-	fs::create_directories(shadersFolder());
-	const fs::path others[] = {shadersFolder() / (fileName("keys") + ".tmp"),
-	                           shadersFolder() / (fileName("shaders") + ".tmp")};
-	for (const auto& other : others)
-		fs::create_directory(other);
-	EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), 0u);
-	drawStoredRows();
-	std::vector<u64> keys;
-	for (const auto& entry : CombinerInfo::get().getCombiners())
-		keys.push_back(entry.first.getMux());
-	ASSERT_GE(keys.size(), 2u + std::size(kStoredRows) - 1);
-	const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-	const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-	stopRun();
+    fs::remove_all(cacheFolder());
+    startRun();
+    fs::create_directories(shadersFolder());
+    const fs::path others[] = {shadersFolder() / (fileName("keys") + ".tmp"),
+                               shadersFolder() / (fileName("shaders") + ".tmp")};
+    for (const auto &other : others)
+        fs::create_directory(other);
+    EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), 0u);
+    drawStoredRows();
+    std::vector<u64> keys;
+    for (const auto &entry : CombinerInfo::get().getCombiners())
+        keys.push_back(entry.first.getMux());
+    ASSERT_GE(keys.size(), 2u + std::size(kStoredRows) - 1);
+    const std::string renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    const std::string version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    stopRun();
 
-	// The keys file, line by line.
-	std::string expected = "0x00000004\n0x00000001\n";
-	char line[40];
-	std::snprintf(line, sizeof(line), "0x%08zx\n", keys.size());
-	expected += line;
-	for (u64 key : keys) {
-		std::snprintf(line, sizeof(line), "0x%016" PRIx64 "\n", key);
-		expected += line;
-	}
-	EXPECT_EQ(readFile(shadersFolder() / fileName("keys")), expected);
+    // The keys file, line by line.
+    std::string expected = "0x00000004\n0x00000001\n";
+    char line[40];
+    std::snprintf(line, sizeof(line), "0x%08zx\n", keys.size());
+    expected += line;
+    for (u64 key : keys)
+    {
+        std::snprintf(line, sizeof(line), "0x%016" PRIx64 "\n", key);
+        expected += line;
+    }
+    EXPECT_EQ(readFile(shadersFolder() / fileName("keys")), expected);
 
-	// The shaders file: header, then one record per program in key order.
-	const std::string shaders = readFile(shadersFolder() / fileName("shaders"));
-	ASSERT_GE(shaders.size(), 20u);
-	EXPECT_EQ(le32(shaders, 0), 0x2Fu);
-	EXPECT_EQ(le32(shaders, 4), graphics::CombinerProgram::getShaderCombinerOptionsBits());
-	const u32 r = le32(shaders, 8);
-	ASSERT_EQ(shaders.substr(12, r), renderer);
-	const u32 v = le32(shaders, 12 + r);
-	ASSERT_EQ(shaders.substr(16 + r, v), version);
-	ASSERT_EQ(le32(shaders, 16 + r + v), keys.size());
-	size_t at = 20 + r + v;
-	for (u64 key : keys) {
-		ASSERT_LE(at + 20, shaders.size());
-		const u64 stored = u64(le32(shaders, at)) | (u64(le32(shaders, at + 4)) << 32);
-		EXPECT_EQ(stored, key);
-		const u32 length = le32(shaders, at + 16);
-		EXPECT_GT(length, 0u);
-		at += 20 + length;
-	}
-	EXPECT_EQ(at, shaders.size());
-	for (const auto& e : fs::directory_iterator(shadersFolder()))
-		EXPECT_TRUE(e.path() == shadersFolder() / fileName("keys") || e.path() == shadersFolder() / fileName("shaders") ||
-		            e.path() == others[0] || e.path() == others[1])
-		    << "left behind: " << e.path();
-	for (const auto& other : others)
-		fs::remove(other);
-	fs::copy_file(shadersFolder() / fileName("shaders"), cacheFolder() / "pristine.shaders",
-	              fs::copy_options::overwrite_existing);
+    // The shaders file: header, then one record per program in key order.
+    const std::string shaders = readFile(shadersFolder() / fileName("shaders"));
+    ASSERT_GE(shaders.size(), 20u);
+    EXPECT_EQ(le32(shaders, 0), 0x2Fu);
+    EXPECT_EQ(le32(shaders, 4), graphics::CombinerProgram::getShaderCombinerOptionsBits());
+    const u32 r = le32(shaders, 8);
+    ASSERT_EQ(shaders.substr(12, r), renderer);
+    const u32 v = le32(shaders, 12 + r);
+    ASSERT_EQ(shaders.substr(16 + r, v), version);
+    ASSERT_EQ(le32(shaders, 16 + r + v), keys.size());
+    size_t at = 20 + r + v;
+    for (u64 key : keys)
+    {
+        ASSERT_LE(at + 20, shaders.size());
+        const u64 stored = u64(le32(shaders, at)) | (u64(le32(shaders, at + 4)) << 32);
+        EXPECT_EQ(stored, key);
+        const u32 length = le32(shaders, at + 16);
+        EXPECT_GT(length, 0u);
+        at += 20 + length;
+    }
+    EXPECT_EQ(at, shaders.size());
+    for (const auto &e : fs::directory_iterator(shadersFolder()))
+        EXPECT_TRUE(e.path() == shadersFolder() / fileName("keys") ||
+                    e.path() == shadersFolder() / fileName("shaders") || e.path() == others[0] ||
+                    e.path() == others[1])
+            << "left behind: " << e.path();
+    for (const auto &other : others)
+        fs::remove(other);
+    fs::copy_file(shadersFolder() / fileName("shaders"), cacheFolder() / "pristine.shaders",
+                  fs::copy_options::overwrite_existing);
 }
 
 // Run 2: the stored programs load without a compile and draw the same pictures.
 TEST_F(ShaderStorage, SecondRunLoadsWithoutCompiling)
 {
-	const fs::path file = shadersFolder() / fileName("shaders");
-	ASSERT_TRUE(fs::exists(file)) << "the first run wrote the file";
-	const std::string keysText = readFile(shadersFolder() / fileName("keys"));
-	const size_t keys = size_t(std::count(keysText.begin(), keysText.end(), '\n')) - 3;
-	startRun();
-	EXPECT_EQ(g_combinerCompiles, 0);
-	EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), keys);
-	drawStoredRows();
-	EXPECT_EQ(g_combinerCompiles, 0);
-	stopRun();
+    const fs::path file = shadersFolder() / fileName("shaders");
+    ASSERT_TRUE(fs::exists(file)) << "the first run wrote the file";
+    const std::string keysText = readFile(shadersFolder() / fileName("keys"));
+    const size_t keys = size_t(std::count(keysText.begin(), keysText.end(), '\n')) - 3;
+    startRun();
+    EXPECT_EQ(g_combinerCompiles, 0);
+    EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), keys);
+    drawStoredRows();
+    EXPECT_EQ(g_combinerCompiles, 0);
+    stopRun();
 }
 
 // Damaged or foreign shaders files: the programs come from the keys, draw correctly, and the
 // file is written again so that the next run loads it.
 TEST_F(ShaderStorage, DamagedFilesFallBackToTheKeysAndAreRewritten)
 {
-	const fs::path file = shadersFolder() / fileName("shaders");
-	const std::string pristine = readFile(cacheFolder() / "pristine.shaders");
-	ASSERT_FALSE(pristine.empty()) << "the first run kept a copy of its file";
-	const u32 r = le32(pristine, 8);
-	const u32 v = le32(pristine, 12 + r);
-	const size_t records = 20 + r + v;
-	const u32 count = le32(pristine, 16 + r + v);
+    const fs::path file = shadersFolder() / fileName("shaders");
+    const std::string pristine = readFile(cacheFolder() / "pristine.shaders");
+    ASSERT_FALSE(pristine.empty()) << "the first run kept a copy of its file";
+    const u32 r = le32(pristine, 8);
+    const u32 v = le32(pristine, 12 + r);
+    const size_t records = 20 + r + v;
+    const u32 count = le32(pristine, 16 + r + v);
 
-	struct Damage
-	{
-		const char* name;
-		std::string data;
-	};
-	std::string flipped = pristine;
-	flipped[records + 20 + le32(pristine, records + 16) / 2] ^= 0x5A;
-	std::string truncated = pristine.substr(0, pristine.size() - 10);
-	// A stored version that is only the beginning of the running driver's.
-	const std::string version = pristine.substr(16 + r, v);
-	const std::string shorter = version.substr(0, version.size() - 3);
-	std::string prefix = pristine.substr(0, 12 + r);
-	for (int i = 0; i < 4; ++i)
-		prefix += char((shorter.size() >> (8 * i)) & 0xFF);
-	prefix += shorter + pristine.substr(16 + r + v);
-	// Programs an older build generated (the version before this build's programs changed).
-	std::string older = pristine;
-	older[0] = char(0x2D);
-	const Damage damages[] = {{"flipped binary byte", flipped}, {"truncated record", truncated},
-	                          {"changed GL_VERSION", prefix}, {"older build's programs", older}};
+    struct Damage
+    {
+        const char *name;
+        std::string data;
+    };
+    std::string flipped = pristine;
+    flipped[records + 20 + le32(pristine, records + 16) / 2] ^= 0x5A;
+    std::string truncated = pristine.substr(0, pristine.size() - 10);
+    // A stored version that is only the beginning of the running driver's.
+    const std::string version = pristine.substr(16 + r, v);
+    const std::string shorter = version.substr(0, version.size() - 3);
+    std::string prefix = pristine.substr(0, 12 + r);
+    for (int i = 0; i < 4; ++i)
+        prefix += char((shorter.size() >> (8 * i)) & 0xFF);
+    prefix += shorter + pristine.substr(16 + r + v);
+    // Programs an older build generated (the version before this build's programs changed).
+    std::string older = pristine;
+    older[0] = char(0x2D);
+    const Damage damages[] = {{"flipped binary byte", flipped},
+                              {"truncated record", truncated},
+                              {"changed GL_VERSION", prefix},
+                              {"older build's programs", older}};
 
-	for (const Damage& damage : damages) {
-		SCOPED_TRACE(damage.name);
-		writeFile(file, damage.data);
-		startRun();
-		EXPECT_EQ(g_combinerCompiles, int(count)) << "every program is built again from the keys";
-		EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), count);
-		drawStoredRows();
-		stopRun();
-		const std::string rewritten = readFile(file);
-		ASSERT_GE(rewritten.size(), records);
-		EXPECT_EQ(rewritten.substr(0, records), pristine.substr(0, records)) << "the header names this driver again";
-		EXPECT_EQ(le32(rewritten, 16 + r + v), count);
-		EXPECT_NE(rewritten, damage.data);
-	}
-	// And the rewritten file loads.
-	startRun();
-	EXPECT_EQ(g_combinerCompiles, 0);
-	stopRun();
+    for (const Damage &damage : damages)
+    {
+        SCOPED_TRACE(damage.name);
+        writeFile(file, damage.data);
+        startRun();
+        EXPECT_EQ(g_combinerCompiles, int(count)) << "every program is built again from the keys";
+        EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), count);
+        drawStoredRows();
+        stopRun();
+        const std::string rewritten = readFile(file);
+        ASSERT_GE(rewritten.size(), records);
+        EXPECT_EQ(rewritten.substr(0, records), pristine.substr(0, records))
+            << "the header names this driver again";
+        EXPECT_EQ(le32(rewritten, 16 + r + v), count);
+        EXPECT_NE(rewritten, damage.data);
+    }
+    // And the rewritten file loads.
+    startRun();
+    EXPECT_EQ(g_combinerCompiles, 0);
+    stopRun();
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 #include "support/testroms.h"
 
-inline std::vector<uint8_t> rom_with_boot_code(const std::vector<uint32_t>& words)
+inline std::vector<uint8_t> rom_with_boot_code(const std::vector<uint32_t> &words)
 {
     std::ifstream f(testsupport::testroms_dir() / "CPUADD.N64", std::ios::binary);
     std::vector<uint8_t> rom(std::istreambuf_iterator<char>(f), {});

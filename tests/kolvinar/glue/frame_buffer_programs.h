@@ -32,8 +32,8 @@ inline uint32_t scroll_colour(unsigned y)
     return (y & 15) << 20 | (y >> 4) << 11 | 0x80;
 }
 
-// The VI set-up (320x240, 32-bit pixels, origin kFrameBuffer) with $a2 at the VI, and a wait for the
-// next field (until VI_CURRENT goes down) as `field_wait`.
+// The VI set-up (320x240, 32-bit pixels, origin kFrameBuffer) with $a2 at the VI, and a wait for
+// the next field (until VI_CURRENT goes down) as `field_wait`.
 inline std::string vi_setup()
 {
     return R"(

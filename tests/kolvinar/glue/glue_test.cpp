@@ -1,10 +1,10 @@
 // The core driven through its entry points the way a frontend drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdarg>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,7 +31,7 @@ std::string sysdir;
 std::vector<std::string> log_lines;
 std::vector<enum vexa_log_level> log_levels;
 
-void log_line(enum vexa_log_level level, const char* fmt, ...)
+void log_line(enum vexa_log_level level, const char *fmt, ...)
 {
     char text[1024];
     va_list args;
@@ -43,7 +43,7 @@ void log_line(enum vexa_log_level level, const char* fmt, ...)
 }
 
 // The level of the first line holding text, or -1.
-int level_of(const std::string& text)
+int level_of(const std::string &text)
 {
     for (size_t i = 0; i < log_lines.size(); ++i)
     {
@@ -55,68 +55,67 @@ int level_of(const std::string& text)
     return -1;
 }
 
-size_t logged(const std::string& text)
+size_t logged(const std::string &text)
 {
     size_t n = 0;
-    for (const std::string& l : log_lines)
+    for (const std::string &l : log_lines)
     {
         n += l.find(text) != std::string::npos ? 1 : 0;
     }
     return n;
 }
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
-        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            var->value = cpu.c_str();
-            return true;
+            vexa_variable *var = static_cast<vexa_variable *>(data);
+            if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+            {
+                var->value = cpu.c_str();
+                return true;
+            }
+            if (std::strcmp(var->key, "kolvinar-pak1") == 0)
+            {
+                var->value = "memory";
+                return true;
+            }
+            return false;
         }
-        if (std::strcmp(var->key, "kolvinar-pak1") == 0)
-        {
-            var->value = "memory";
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = sysdir.c_str();
             return true;
-        }
-        return false;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = sysdir.c_str();
-        return true;
-    case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
-        static_cast<vexa_log_callback*>(data)->log = log_line;
-        return true;
-    default:
-        return false;
+        case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
+            static_cast<vexa_log_callback *>(data)->log = log_line;
+            return true;
+        default:
+            return false;
     }
 }
 
 unsigned frames_seen = 0;
 bool last_frame_black = false;
-void video(const void* data, unsigned width, unsigned height, size_t pitch)
+void video(const void *data, unsigned width, unsigned height, size_t pitch)
 {
     ++frames_seen;
     last_frame_black = data != nullptr;
     for (unsigned y = 0; data != nullptr && y < height; ++y)
     {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data) + y * pitch);
+        const uint32_t *row =
+            reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(data) + y * pitch);
         for (unsigned x = 0; x < width; ++x)
         {
             last_frame_black = last_frame_black && (row[x] & 0xFFFFFF) == 0;
         }
     }
 }
-size_t audio(const int16_t*, size_t frames)
+size_t audio(const int16_t *, size_t frames)
 {
     return frames;
 }
-void poll(void)
-{
-}
+void poll(void) {}
 uint32_t pressed = 0;
 int16_t state(unsigned port, unsigned device, unsigned, unsigned id)
 {
@@ -125,7 +124,7 @@ int16_t state(unsigned port, unsigned device, unsigned, unsigned id)
 
 using testsupport::testroms_dir;
 
-std::vector<uint8_t> read_rom(const char* name)
+std::vector<uint8_t> read_rom(const char *name)
 {
     std::ifstream f(testroms_dir() / name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
@@ -154,7 +153,7 @@ protected:
         vexa_deinit();
     }
 
-    bool load(const std::vector<uint8_t>& rom)
+    bool load(const std::vector<uint8_t> &rom)
     {
         vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
         return vexa_load_game(&game);
@@ -170,7 +169,8 @@ protected:
 
     static std::vector<uint8_t> rdram()
     {
-        const uint8_t* p = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+        const uint8_t *p =
+            static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
         return std::vector<uint8_t>(p, p + vexa_get_memory_size(VEXA_MEMORY_SYSTEM_RAM));
     }
 };
@@ -186,14 +186,16 @@ TEST_F(Core, DiskOfASubsystemLoadEndsWithIt)
     std::vector<uint8_t> rom = read_rom("CPUADD.N64");
     const std::string cart = (dir / "cart.z64").string(), disk = (dir / "disk.ndd").string();
     const std::string plain = (dir / "plain.z64").string(), beside = plain + ".ndd";
-    for (const std::string& path : {cart, plain})
+    for (const std::string &path : {cart, plain})
     {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rom.data()), rom.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(rom.data()), rom.size());
     }
     std::ofstream(disk) << "a disk image";
     std::filesystem::remove(beside);
 
-    vexa_game_info both[2] = {{disk.c_str(), nullptr, 0, nullptr}, {cart.c_str(), nullptr, 0, nullptr}};
+    vexa_game_info both[2] = {{disk.c_str(), nullptr, 0, nullptr},
+                              {cart.c_str(), nullptr, 0, nullptr}};
     ASSERT_TRUE(vexa_load_game_special(1, both, 2));
     ASSERT_NE(vexa_dd_disk_path(), nullptr);
     EXPECT_EQ(std::string(vexa_dd_disk_path()), disk);
@@ -213,7 +215,8 @@ TEST_F(Core, DiskOfASubsystemLoadEndsWithIt)
     // A 64DD load whose cartridge cannot be read leaves no disk behind either.
     std::filesystem::remove(beside);
     const std::string absent = (dir / "absent.z64").string();
-    vexa_game_info no_cart[2] = {{disk.c_str(), nullptr, 0, nullptr}, {absent.c_str(), nullptr, 0, nullptr}};
+    vexa_game_info no_cart[2] = {{disk.c_str(), nullptr, 0, nullptr},
+                                 {absent.c_str(), nullptr, 0, nullptr}};
     EXPECT_FALSE(vexa_load_game_special(1, no_cart, 2));
     ASSERT_TRUE(vexa_load_game(&game));
     EXPECT_EQ(vexa_dd_disk_path(), nullptr) << vexa_dd_disk_path();
@@ -251,18 +254,25 @@ TEST_F(Core, RefusesBadImages)
     std::vector<uint8_t> huge(0x4000000 + 4, 0);
     huge[0] = 0x80, huge[1] = 0x37, huge[2] = 0x12, huge[3] = 0x40;
     EXPECT_FALSE(load(huge)) << "larger than the cartridge window";
-    EXPECT_EQ(logged("the image of 67108868 bytes is larger than the 67108864 bytes of the cartridge"), 1u);
+    EXPECT_EQ(
+        logged("the image of 67108868 bytes is larger than the 67108864 bytes of the cartridge"),
+        1u);
     // A file of gigabytes says so too, and its bytes are not read (only its first ones exist here).
     vexa_game_info giant = {nullptr, huge.data(), size_t(3) << 30, nullptr};
     EXPECT_FALSE(vexa_load_game(&giant));
-    EXPECT_EQ(logged("the image of 3221225472 bytes is larger than the 67108864 bytes of the cartridge"), 1u);
+    EXPECT_EQ(
+        logged("the image of 3221225472 bytes is larger than the 67108864 bytes of the cartridge"),
+        1u);
     // An empty file and one shorter than a ROM's header and boot code say why they are refused.
     vexa_game_info empty = {nullptr, nullptr, 0, nullptr};
     EXPECT_FALSE(vexa_load_game(&empty));
     EXPECT_EQ(logged("kolvinar: failed to load ROM: the file is empty"), 1u);
     std::vector<uint8_t> tiny = {0x80, 0x37, 0x12, 0x40, 0, 0, 0, 0};
     EXPECT_FALSE(load(tiny));
-    EXPECT_EQ(logged("the image of 8 bytes is shorter than the 4096 bytes of a ROM's header and boot code"), 1u);
+    EXPECT_EQ(
+        logged(
+            "the image of 8 bytes is shorter than the 4096 bytes of a ROM's header and boot code"),
+        1u);
     // The machine's own errors are logged as errors, its notes as information.
     EXPECT_EQ(level_of("open_rom(): the image of 8 bytes"), int(VEXA_LOG_ERROR));
     EXPECT_EQ(level_of("open_rom(): not a valid ROM image"), int(VEXA_LOG_ERROR));
@@ -284,7 +294,7 @@ TEST_F(Core, ByteOrdersGiveTheSameMachine)
         std::swap(n64[i + 1], n64[i + 2]);
     }
     std::vector<uint8_t> reference;
-    for (const std::vector<uint8_t>* rom : {&z64, &v64, &n64})
+    for (const std::vector<uint8_t> *rom : {&z64, &v64, &n64})
     {
         vexa_unload_game();
         vexa_deinit();
@@ -346,8 +356,8 @@ TEST_F(Core, CheatTextsItCannotUseAreLogged)
     ASSERT_TRUE(load(read_rom("CPUADD.N64")));
     struct
     {
-        const char* text;
-        const char* logged; // nullptr: nothing is logged
+        const char *text;
+        const char *logged; // nullptr: nothing is logged
     } cases[] = {
         {"80700000 00A5+D0700001 0001", nullptr},
         {"50000A02 0001 80700010 0005", nullptr},
@@ -357,7 +367,7 @@ TEST_F(Core, CheatTextsItCannotUseAreLogged)
         {"8070000 00A5", "code 08070000 00A5 is of no known type"},
         {"12345678 0001", "code 12345678 0001 is of no known type"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
     {
         SCOPED_TRACE(c.text);
         log_lines.clear();
@@ -383,7 +393,7 @@ TEST_F(Core, MemoryAreas)
     EXPECT_EQ(vexa_get_memory_size(7), 0u);
     EXPECT_EQ(vexa_get_memory_data(7), nullptr);
     ASSERT_TRUE(load(read_rom("CPUADD.N64")));
-    const uint8_t* save = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+    const uint8_t *save = static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
     EXPECT_EQ(save[0], 0xFF) << "erased EEPROM";
     EXPECT_EQ(save[2048], 0x81) << "formatted controller pak";
 }
@@ -391,7 +401,7 @@ TEST_F(Core, MemoryAreas)
 TEST_F(Core, SaveRamBlockIsWhatTheMachineUses)
 {
     ASSERT_TRUE(load(read_rom("CPUADD.N64")));
-    uint8_t* save = static_cast<uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+    uint8_t *save = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
     // The frontend copies its save file over the block after the load.
     for (int i = 0; i < 8; ++i)
     {
@@ -417,7 +427,7 @@ TEST_F(Core, SaveRamBlockIsWhatTheMachineUses)
     EXPECT_EQ(save[2048 + 0x7FFF], 0x3C);
 
     // SRAM by PI DMA from RDRAM.
-    uint8_t* ram = static_cast<uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+    uint8_t *ram = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
     ram[0x600000 ^ 3] = 0x99;
     mem_write32(&g_dev.mem, 0x04600000, 0x600000, 0xFFFFFFFF);
     mem_write32(&g_dev.mem, 0x04600004, 0x08000010, 0xFFFFFFFF);
@@ -446,7 +456,7 @@ TEST_F(Core, PadButtonsMapToTheController)
 
     vexa_set_controller_port_device(0, VEXA_DEVICE_NONE);
     uint32_t input = 0;
-    controller_input_compat* cin = static_cast<controller_input_compat*>(g_dev.controllers[0].cin);
+    controller_input_compat *cin = static_cast<controller_input_compat *>(g_dev.controllers[0].cin);
     EXPECT_EQ(input_plugin_get_input(cin, &input), KV64ERR_SYSTEM_FAIL);
     vexa_set_controller_port_device(0, VEXA_DEVICE_JOYPAD);
     EXPECT_EQ(input_plugin_get_input(cin, &input), KV64ERR_SUCCESS);
@@ -507,9 +517,9 @@ const uint32_t kFrame = 48681812 / 60;
 TEST_F(Core, DamagedRomsEndEveryFrame)
 {
     const std::vector<uint8_t> good = read_rom("CPUADD.N64");
-    for (const char* engine : {"pure_interpreter", "cached_interpreter"})
+    for (const char *engine : {"pure_interpreter", "cached_interpreter"})
     {
-        for (const damaged_roms::Damage& damage : damaged_roms::all())
+        for (const damaged_roms::Damage &damage : damaged_roms::all())
         {
             SCOPED_TRACE(std::string(damage.name) + " on " + engine);
             cpu = engine;
@@ -579,8 +589,9 @@ TEST_F(Core, AStoppedMachineReturnsAtOnceWithAPicture)
 {
     // A reserved instruction, and a jump to where no memory answers (which in the full memory
     // layout would otherwise run through empty host memory): the machine stops itself.
-    const std::vector<std::vector<uint32_t>> boot_codes = {{0x4C000000}, {0x3C08A8F0, 0x01000008, 0}};
-    for (const std::vector<uint32_t>& code : boot_codes)
+    const std::vector<std::vector<uint32_t>> boot_codes = {{0x4C000000},
+                                                           {0x3C08A8F0, 0x01000008, 0}};
+    for (const std::vector<uint32_t> &code : boot_codes)
     {
         std::vector<uint8_t> rom = read_rom("CPUADD.N64");
         damaged_roms::put_boot_code(rom, code);
@@ -604,7 +615,7 @@ TEST_F(Core, TheGamesRoundingDirectionStaysInTheGame)
     std::vector<uint8_t> rom = read_rom("CPUADD.N64");
     damaged_roms::put_boot_code(rom, std::vector<uint32_t>(std::begin(damaged_roms::kRoundingLoop),
                                                            std::end(damaged_roms::kRoundingLoop)));
-    for (const char* engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
+    for (const char *engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
     {
         vexa_unload_game();
         vexa_deinit();
@@ -612,7 +623,8 @@ TEST_F(Core, TheGamesRoundingDirectionStaysInTheGame)
         vexa_init();
         ASSERT_TRUE(load(rom));
         run(3);
-        EXPECT_EQ(g_dev.r4300.new_dynarec_hot_state.fcr31 & 3, 1u) << engine << ": the game did not run";
+        EXPECT_EQ(g_dev.r4300.new_dynarec_hot_state.fcr31 & 3, 1u)
+            << engine << ": the game did not run";
         EXPECT_EQ(std::fegetround(), host) << engine;
     }
 }
@@ -628,7 +640,9 @@ TEST_F(Core, SelectingTheRecompilerSaysOnceWhichEngineRuns)
     run(10);
     EXPECT_EQ(frames_seen, 10u);
     EXPECT_EQ(logged("Starting R4300 emulator: Dynamic Recompiler"), 1u);
-    EXPECT_EQ(logged("The dynamic recompiler is not part of this build: using the cached interpreter"), 0u);
+    EXPECT_EQ(
+        logged("The dynamic recompiler is not part of this build: using the cached interpreter"),
+        0u);
     EXPECT_EQ(g_dev.r4300.emumode, unsigned(EMUMODE_DYNAREC));
 }
 
@@ -636,7 +650,7 @@ TEST_F(Core, SelectingTheRecompilerSaysOnceWhichEngineRuns)
 // the pre-NMI line and leaves the VI interrupting once a field, on every engine.
 TEST_F(Core, SoftResetBetweenFramesKeepsTheViPaceAndRaisesThePreNmiLine)
 {
-    for (const char* engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
+    for (const char *engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
     {
         SCOPED_TRACE(engine);
         vexa_unload_game();
@@ -702,7 +716,7 @@ TEST_F(Core, StateLoadsBeforeTheFirstFrame)
 namespace
 {
 
-void restart_with(const char* engine)
+void restart_with(const char *engine)
 {
     vexa_unload_game();
     vexa_deinit();
@@ -717,7 +731,7 @@ void restart_with(const char* engine)
 TEST_F(Core, StateJobsRunNoEmulatedTime)
 {
     const std::vector<uint8_t> rom = read_rom("Mandelbrot32BPP320X240.N64");
-    for (const char* engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
+    for (const char *engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
     {
         SCOPED_TRACE(engine);
         restart_with(engine);
@@ -747,7 +761,8 @@ TEST_F(Core, StateJobsRunNoEmulatedTime)
         EXPECT_TRUE(rdram() == later_ram);
         ASSERT_TRUE(vexa_unserialize(again.data(), again.size()));
         run(5);
-        EXPECT_EQ(count_register(), later) << "the state saved after the load is not the loaded one";
+        EXPECT_EQ(count_register(), later)
+            << "the state saved after the load is not the loaded one";
         EXPECT_TRUE(rdram() == later_ram);
     }
 }
@@ -757,11 +772,11 @@ TEST_F(Core, StateJobsRunNoEmulatedTime)
 TEST_F(Core, StatesCarryOverBetweenEngines)
 {
     const std::vector<uint8_t> rom = read_rom("Mandelbrot32BPP320X240.N64");
-    const char* const engines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
+    const char *const engines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
     for (size_t i = 0; i < 3; ++i)
     {
-        const char* from = engines[i];
-        const char* to = engines[(i + 1) % 3];
+        const char *from = engines[i];
+        const char *to = engines[(i + 1) % 3];
         SCOPED_TRACE(std::string(from) + " to " + to);
         restart_with(from);
         ASSERT_TRUE(load(rom));
@@ -787,7 +802,7 @@ namespace
 
 // Where a field lies in a state: the first byte that changes when the field holds a marker.
 template <typename T>
-size_t state_offset_of(T& field, const std::vector<uint8_t>& state)
+size_t state_offset_of(T &field, const std::vector<uint8_t> &state)
 {
     const T kept = field;
     field = static_cast<T>(0x5A5A5A5Au);
@@ -808,7 +823,7 @@ size_t state_offset_of(T& field, const std::vector<uint8_t>& state)
     return 0;
 }
 
-void put_u32(std::vector<uint8_t>& state, size_t at, uint32_t v)
+void put_u32(std::vector<uint8_t> &state, size_t at, uint32_t v)
 {
     std::memcpy(state.data() + at, &v, 4);
 }
@@ -820,7 +835,7 @@ void put_u32(std::vector<uint8_t>& state, size_t at, uint32_t v)
 TEST_F(Core, DamagedStatesAreRefusedAndLeaveTheMachineAsItWas)
 {
     const size_t event_queue = 16788288, pc = event_queue - 16, vi_regs = 248, vi_delay = 304;
-    for (const char* engine : {"pure_interpreter", "dynamic_recompiler"})
+    for (const char *engine : {"pure_interpreter", "dynamic_recompiler"})
     {
         SCOPED_TRACE(engine);
         restart_with(engine);
@@ -838,47 +853,52 @@ TEST_F(Core, DamagedStatesAreRefusedAndLeaveTheMachineAsItWas)
 
         std::vector<uint8_t> random_bytes(1 << 16);
         uint32_t seed = 12345;
-        for (uint8_t& b : random_bytes)
+        for (uint8_t &b : random_bytes)
         {
             seed = seed * 1103515245u + 12345u;
             b = static_cast<uint8_t>(seed >> 16);
         }
         struct damage
         {
-            const char* name;
-            const char* field; // in the refusal's line
-            std::function<void(std::vector<uint8_t>&)> apply;
+            const char *name;
+            const char *field; // in the refusal's line
+            std::function<void(std::vector<uint8_t> &)> apply;
         };
         const damage damages[] = {
             {"random interrupt queue", "interrupt queue",
-             [&](std::vector<uint8_t>& s) { std::memcpy(&s[event_queue], random_bytes.data(), 1024); }},
+             [&](std::vector<uint8_t> &s)
+             { std::memcpy(&s[event_queue], random_bytes.data(), 1024); }},
             {"interrupt queue of 0xFE", "interrupt queue",
-             [&](std::vector<uint8_t>& s) { std::memset(&s[event_queue], 0xFE, 1024); }},
+             [&](std::vector<uint8_t> &s) { std::memset(&s[event_queue], 0xFE, 1024); }},
             {"an event twice", "interrupt queue",
-             [&](std::vector<uint8_t>& s) {
+             [&](std::vector<uint8_t> &s)
+             {
                  const uint32_t words[] = {1, 100, 1, 200, 0xFFFFFFFFu};
                  std::memcpy(&s[event_queue], words, sizeof(words));
              }},
             {"all 0xFF after the header", nullptr,
-             [&](std::vector<uint8_t>& s) { std::memset(&s[44], 0xFF, s.size() - 44); }},
+             [&](std::vector<uint8_t> &s) { std::memset(&s[44], 0xFF, s.size() - 44); }},
             {"random VI registers", "VI field period",
-             [&](std::vector<uint8_t>& s) { std::memcpy(&s[vi_regs], random_bytes.data() + 2048, 60); }},
+             [&](std::vector<uint8_t> &s)
+             { std::memcpy(&s[vi_regs], random_bytes.data() + 2048, 60); }},
             {"VI count per scan line", "VI count per scan line",
-             [&](std::vector<uint8_t>& s) { put_u32(s, cps, 0xF0000000u); }},
-            {"odd program counter", "program counter", [&](std::vector<uint8_t>& s) { put_u32(s, pc, 0x80001002u); }},
+             [&](std::vector<uint8_t> &s) { put_u32(s, cps, 0xF0000000u); }},
+            {"odd program counter", "program counter",
+             [&](std::vector<uint8_t> &s) { put_u32(s, pc, 0x80001002u); }},
             {"TLB lookup word past physical memory", "TLB lookup tables",
-             [&](std::vector<uint8_t>& s) { put_u32(s, lut, 0xFFFFFFFFu); }},
+             [&](std::vector<uint8_t> &s) { put_u32(s, lut, 0xFFFFFFFFu); }},
             {"TLB entry out of step with its range", "TLB entries",
-             [&](std::vector<uint8_t>& s) { put_u32(s, tlb_entry, 0x1234); }},
+             [&](std::vector<uint8_t> &s) { put_u32(s, tlb_entry, 0x1234); }},
             {"AI position past its buffer", "AI buffer position",
-             [&](std::vector<uint8_t>& s) { put_u32(s, last_read, 0x7FFFFFFFu); }},
-            {"SI DMA direction", "SI DMA direction", [&](std::vector<uint8_t>& s) { s[dma_dir] = 7; }},
+             [&](std::vector<uint8_t> &s) { put_u32(s, last_read, 0x7FFFFFFFu); }},
+            {"SI DMA direction", "SI DMA direction",
+             [&](std::vector<uint8_t> &s) { s[dma_dir] = 7; }},
         };
         const std::vector<uint8_t> save_before(
-            static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM)),
-            static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM)) +
+            static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM)),
+            static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM)) +
                 vexa_get_memory_size(VEXA_MEMORY_SAVE_RAM));
-        for (const damage& d : damages)
+        for (const damage &d : damages)
         {
             SCOPED_TRACE(d.name);
             std::vector<uint8_t> bad = good;
@@ -894,8 +914,10 @@ TEST_F(Core, DamagedStatesAreRefusedAndLeaveTheMachineAsItWas)
             std::vector<uint8_t> now(good.size());
             ASSERT_TRUE(vexa_serialize(now.data(), now.size()));
             EXPECT_TRUE(now == good) << "the refused state changed the machine";
-            const uint8_t* save = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
-            EXPECT_TRUE(std::equal(save_before.begin(), save_before.end(), save)) << "the save RAM changed";
+            const uint8_t *save =
+                static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+            EXPECT_TRUE(std::equal(save_before.begin(), save_before.end(), save))
+                << "the save RAM changed";
         }
         frames_seen = 0;
         run(2);

@@ -27,30 +27,30 @@ namespace
 std::string engine;
 std::string sysdir;
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
-        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            var->value = engine.c_str();
-            return true;
+            vexa_variable *var = static_cast<vexa_variable *>(data);
+            if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+            {
+                var->value = engine.c_str();
+                return true;
+            }
+            return false;
         }
-        return false;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = sysdir.c_str();
-        return true;
-    default:
-        return false;
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = sysdir.c_str();
+            return true;
+        default:
+            return false;
     }
 }
 
-void video(const void*, unsigned, unsigned, size_t) {}
-size_t audio(const int16_t*, size_t frames)
+void video(const void *, unsigned, unsigned, size_t) {}
+size_t audio(const int16_t *, size_t frames)
 {
     return frames;
 }
@@ -60,17 +60,17 @@ int16_t state(unsigned, unsigned, unsigned, unsigned)
     return 0;
 }
 
-const char* const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
+const char *const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
 
 // A cartridge that boots through a test ROM's own boot code (header and boot code kept) into the
 // program, linked at the header's entry point 0x80001000 and loaded from offset 0x1000 with the
 // megabyte the boot code copies; the header's checksum is made to match, as the boot code checks
 // it before it starts the program.
-std::vector<uint8_t> rom_booting_into(const std::vector<uint32_t>& words)
+std::vector<uint8_t> rom_booting_into(const std::vector<uint32_t> &words)
 {
     std::vector<uint8_t> rom = rom_with_boot_code({});
     std::ifstream f(testsupport::testroms_dir() / "CPUADD.N64", std::ios::binary);
-    f.read(reinterpret_cast<char*>(rom.data()), 0x1000);
+    f.read(reinterpret_cast<char *>(rom.data()), 0x1000);
     rom.resize(0x101000);
     for (size_t i = 0; i < words.size() && 0x1000 + 4 * i + 4 <= rom.size(); ++i)
     {
@@ -80,8 +80,10 @@ std::vector<uint8_t> rom_booting_into(const std::vector<uint32_t>& words)
         }
     }
     // The boot code's checksum (seed 0xF8CA4DDC) over the megabyte from 0x1000.
-    auto word = [&](size_t i) {
-        return (uint32_t(rom[i]) << 24) | (uint32_t(rom[i + 1]) << 16) | (uint32_t(rom[i + 2]) << 8) | rom[i + 3];
+    auto word = [&](size_t i)
+    {
+        return (uint32_t(rom[i]) << 24) | (uint32_t(rom[i + 1]) << 16) |
+               (uint32_t(rom[i + 2]) << 8) | rom[i + 3];
     };
     uint32_t t1, t2, t3, t4, t5, t6;
     t1 = t2 = t3 = t4 = t5 = t6 = 0xF8CA4DDC;
@@ -109,7 +111,7 @@ std::vector<uint8_t> rom_booting_into(const std::vector<uint32_t>& words)
 }
 
 // The program assembled at the boot code's address; its size fits the boot code's room.
-std::vector<uint32_t> boot_program(const std::string& source)
+std::vector<uint32_t> boot_program(const std::string &source)
 {
     std::string log;
     std::vector<uint32_t> words = r4300test::assemble(source, 0xA4000040, &log);
@@ -122,10 +124,11 @@ std::vector<uint32_t> boot_program(const std::string& source)
 class Machine
 {
 public:
-    Machine(const std::string& cpu, const std::vector<uint32_t>& program) : Machine(cpu, rom_with_boot_code(program))
+    Machine(const std::string &cpu, const std::vector<uint32_t> &program)
+        : Machine(cpu, rom_with_boot_code(program))
     {
     }
-    Machine(const std::string& cpu, std::vector<uint8_t> cartridge) : rom(std::move(cartridge))
+    Machine(const std::string &cpu, std::vector<uint8_t> cartridge) : rom(std::move(cartridge))
     {
         engine = cpu;
         sysdir = std::getenv("QV_TEST_HOME");
@@ -143,18 +146,22 @@ public:
         vexa_unload_game();
         vexa_deinit();
     }
-    Machine(const Machine&) = delete;
-    Machine& operator=(const Machine&) = delete;
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
 
     // The N64 byte and word at an RDRAM address.
     static uint8_t byte(uint32_t address)
     {
-        return static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM))[address ^ 3];
+        return static_cast<const uint8_t *>(
+            vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM))[address ^ 3];
     }
     static uint32_t word(uint32_t address)
     {
         uint32_t w;
-        std::memcpy(&w, static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)) + address, 4);
+        std::memcpy(&w,
+                    static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)) +
+                        address,
+                    4);
         return w;
     }
 
@@ -197,7 +204,7 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         uint32_t status, v_intr, v_sync;
         unsigned pad; // instructions of other work in each turn of the polling loop
     };
@@ -209,7 +216,7 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
         {"526 half-lines, no VI interrupt, a slow loop", 0x3003, 0x3FF, 0x20D, 300},
         {"625 half-lines, interlaced", 0x3243, 0x3FF, 0x270, 0},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         std::string pad;
         for (unsigned i = 0; i < c.pad; ++i)
@@ -250,7 +257,7 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
 3:  b 3b
     nop
 )");
-        for (const char* cpu : kEngines)
+        for (const char *cpu : kEngines)
         {
             SCOPED_TRACE(std::string(c.name) + " on " + cpu);
             Machine m(cpu, program);
@@ -260,7 +267,8 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
             std::string missing, unexpected;
             for (uint32_t v = 0; v < 0x400; ++v)
             {
-                const bool want = (v & 1) == 0 ? v <= c.v_sync : (c.v_sync & 1) == 0 && v < c.v_sync;
+                const bool want =
+                    (v & 1) == 0 ? v <= c.v_sync : (c.v_sync & 1) == 0 && v < c.v_sync;
                 const bool seen = Machine::byte(0x100000 + v) != 0;
                 if (want && !seen && missing.size() < 80)
                 {
@@ -285,13 +293,14 @@ TEST(MachinePrograms, AGuestStuckInAnExceptionLoopRunsItsFrames)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         std::vector<uint32_t> program;
         uint32_t bad_address, epc;
     };
     const Case cases[] = {
         {"fetch from unmapped memory",
-         std::vector<uint32_t>(std::begin(damaged_roms::kUnmappedEntryLoop), std::end(damaged_roms::kUnmappedEntryLoop)),
+         std::vector<uint32_t>(std::begin(damaged_roms::kUnmappedEntryLoop),
+                               std::end(damaged_roms::kUnmappedEntryLoop)),
          0x00400000, 0x00400000},
         {"load from unmapped memory", boot_program(R"(
     lui $t0, 0x8000
@@ -308,15 +317,15 @@ TEST(MachinePrograms, AGuestStuckInAnExceptionLoopRunsItsFrames)
 )"),
          0xC0000010, 0xA4000060},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
-        for (const char* cpu : kEngines)
+        for (const char *cpu : kEngines)
         {
             SCOPED_TRACE(std::string(c.name) + " on " + cpu);
             Machine m(cpu, c.program);
             ASSERT_TRUE(m.loaded);
             vexa_run();
-            const uint32_t* cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
+            const uint32_t *cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
             const uint32_t start = cp0[CP0_COUNT_REG];
             for (int frame = 0; frame < 30; ++frame)
             {
@@ -329,7 +338,8 @@ TEST(MachinePrograms, AGuestStuckInAnExceptionLoopRunsItsFrames)
             EXPECT_LE(ran, 31 * frame) << "Count ran " << ran;
             EXPECT_EQ(cp0[CP0_BADVADDR_REG], c.bad_address);
             EXPECT_EQ(cp0[CP0_EPC_REG], c.epc);
-            EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 0x1F, 2u) << "not a TLB refill on a load or fetch";
+            EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 0x1F, 2u)
+                << "not a TLB refill on a load or fetch";
         }
     }
 }
@@ -418,7 +428,7 @@ TEST(MachinePrograms, InterlacedFrameBufferShowsEveryLineAtItsRow)
     b 4b
     nop
 )");
-    for (const char* cpu : kEngines)
+    for (const char *cpu : kEngines)
     {
         SCOPED_TRACE(cpu);
         Machine m(cpu, program);
@@ -442,7 +452,8 @@ TEST(MachinePrograms, InterlacedFrameBufferShowsEveryLineAtItsRow)
                 for (unsigned col : {0u, 333u, 639u})
                 {
                     ASSERT_EQ(frame.pixels[size_t(row) * 640 + col], want)
-                        << "field " << field << ": row " << row << " column " << col << " shows another line";
+                        << "field " << field << ": row " << row << " column " << col
+                        << " shows another line";
                 }
             }
         }
@@ -456,7 +467,7 @@ TEST(MachinePrograms, TlbMissTakesTheRefillVectorOnlyOutsideTheEntries)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         uint32_t entry_hi; // 0: no entry written
         bool refill;
     };
@@ -465,7 +476,7 @@ TEST(MachinePrograms, TlbMissTakesTheRefillVectorOnlyOutsideTheEntries)
         {"an entry with both pages invalid", 0x00400000, false},
         {"an entry elsewhere", 0x00800000, true},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         const std::vector<uint32_t> program = boot_program(R"(
     lui $t0, 0x8000
@@ -504,7 +515,7 @@ TEST(MachinePrograms, TlbMissTakesTheRefillVectorOnlyOutsideTheEntries)
     sw $k1, 4($k0)
     eret
 )");
-        for (const char* cpu : kEngines)
+        for (const char *cpu : kEngines)
         {
             SCOPED_TRACE(std::string(c.name) + " on " + cpu);
             Machine m(cpu, program);
@@ -530,7 +541,7 @@ TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
     constexpr int kVisits = 20000; // enough Count to cross the frame's events
     struct Case
     {
-        const char* name;
+        const char *name;
         uint32_t target;
         bool invalid_entry; // a TLB entry covers the target with its pages invalid
         bool exl_first;     // the first fault comes from a jump taken with EXL already set
@@ -543,14 +554,17 @@ TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
         {"first fault with EXL set", 0x00400000, false, true, kVisits - 1, 1},
     };
     // The handler for one vector; `slot` is its own visit counter at 0x310000.
-    const auto handler = [](int slot, uint32_t target) {
+    const auto handler = [](int slot, uint32_t target)
+    {
         const std::string s = std::to_string(slot);
         return R"(
     lui $k0, 0xA031
     mfc0 $t0, $9              # Count on entry
-    lw $k1, )" + s + R"(($k0)
+    lw $k1, )" +
+               s + R"(($k0)
     addiu $k1, $k1, 1
-    sw $k1, )" + s + R"(($k0)
+    sw $k1, )" +
+               s + R"(($k0)
     lw $k1, 8($k0)            # visits of both vectors
     addiu $k1, $k1, 1
     sw $k1, 8($k0)
@@ -558,7 +572,8 @@ TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
     bne $k1, $t1, 1f
     nop
     sw $t0, 0x10($k0)
-1:  li $t1, )" + std::to_string(kVisits) + R"(
+1:  li $t1, )" +
+               std::to_string(kVisits) + R"(
     bne $k1, $t1, 2f
     nop
     sw $t0, 0x14($k0)
@@ -579,7 +594,8 @@ TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
     li $t2, 0x801F
     mtc0 $t2, $2
     mtc0 $zero, $3
-    li $t2, )" + hex(target) + R"(
+    li $t2, )" +
+               hex(target) + R"(
     mtc0 $t2, $10
     nop
     tlbwi
@@ -587,7 +603,7 @@ TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
 2:  eret
 )";
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         std::string setup;
         if (c.invalid_entry)
@@ -655,18 +671,28 @@ TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
         {
             uint32_t words[12];
         };
-        const char* const names[12] = {"refills", "general", "visits", "unused", "Count at the first visit",
-                                       "Count at the last visit", "EPC", "Cause", "BadVAddr", "Context",
-                                       "EntryHi", "Status"};
+        const char *const names[12] = {"refills",
+                                       "general",
+                                       "visits",
+                                       "unused",
+                                       "Count at the first visit",
+                                       "Count at the last visit",
+                                       "EPC",
+                                       "Cause",
+                                       "BadVAddr",
+                                       "Context",
+                                       "EntryHi",
+                                       "Status"};
         Seen reference = {};
-        for (const char* cpu : kEngines)
+        for (const char *cpu : kEngines)
         {
             SCOPED_TRACE(std::string(c.name) + " on " + cpu);
             Machine m(cpu, program);
             ASSERT_TRUE(m.loaded);
             Machine::run_until(kDone, kDoneValue, 10);
             ASSERT_TRUE(g_EmulatorRunning);
-            ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program never left the exception loop";
+            ASSERT_EQ(Machine::word(kDone), kDoneValue)
+                << "the program never left the exception loop";
             Seen seen;
             for (int k = 0; k < 12; ++k)
             {
@@ -678,11 +704,13 @@ TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
             EXPECT_EQ((seen.words[7] >> 2) & 0x1F, 2u) << "Cause: not a TLB exception on a fetch";
             EXPECT_EQ(seen.words[7] & 0x80000000u, 0u) << "Cause: BD";
             EXPECT_EQ(seen.words[8], c.target) << "BadVAddr";
-            EXPECT_EQ(seen.words[9] & 0x007FFFF0u, (c.target >> 9) & 0x007FFFF0u) << "Context: BadVPN2";
+            EXPECT_EQ(seen.words[9] & 0x007FFFF0u, (c.target >> 9) & 0x007FFFF0u)
+                << "Context: BadVPN2";
             EXPECT_EQ(seen.words[10], c.target & 0xFFFFE000u) << "EntryHi";
             EXPECT_NE(seen.words[11] & 2u, 0u) << "Status: EXL";
             const uint32_t ran = seen.words[5] - seen.words[4];
-            EXPECT_GE(ran, uint32_t(kVisits - 1) * 2u) << "Count ran " << ran << ": less than an ERET a visit";
+            EXPECT_GE(ran, uint32_t(kVisits - 1) * 2u)
+                << "Count ran " << ran << ": less than an ERET a visit";
             if (std::strcmp(cpu, kEngines[0]) == 0)
             {
                 reference = seen;
@@ -709,10 +737,11 @@ TEST(MachinePrograms, ALoneEretReturningIntoTheFaultEndsEachFrameWhereTheInterpr
                                         std::end(damaged_roms::kUnmappedEntryLoop));
     const int regs[] = {CP0_COUNT_REG,   CP0_EPC_REG,     CP0_CAUSE_REG, CP0_BADVADDR_REG,
                         CP0_CONTEXT_REG, CP0_ENTRYHI_REG, CP0_STATUS_REG};
-    const char* const names[] = {"Count", "EPC", "Cause", "BadVAddr", "Context", "EntryHi", "Status"};
+    const char *const names[] = {"Count",   "EPC",     "Cause", "BadVAddr",
+                                 "Context", "EntryHi", "Status"};
     constexpr int kFrames = 4;
     uint32_t reference[kFrames][7] = {};
-    for (const char* cpu : kEngines)
+    for (const char *cpu : kEngines)
     {
         SCOPED_TRACE(cpu);
         Machine m(cpu, program);
@@ -721,12 +750,13 @@ TEST(MachinePrograms, ALoneEretReturningIntoTheFaultEndsEachFrameWhereTheInterpr
         {
             vexa_run();
             ASSERT_TRUE(g_EmulatorRunning) << "the machine stopped in frame " << frame;
-            const uint32_t* cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
+            const uint32_t *cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
             EXPECT_EQ(cp0[CP0_EPC_REG], 0x00400000u);
             EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 0x1F, 2u) << "not a TLB refill on a fetch";
             for (int k = 0; k < 7; ++k)
             {
-                const uint32_t value = cp0[regs[k]] & (regs[k] == CP0_STATUS_REG ? ~uint32_t(CP0_STATUS_EXL) : ~0u);
+                const uint32_t value =
+                    cp0[regs[k]] & (regs[k] == CP0_STATUS_REG ? ~uint32_t(CP0_STATUS_EXL) : ~0u);
                 if (std::strcmp(cpu, kEngines[0]) == 0)
                 {
                     reference[frame][k] = value;
@@ -734,7 +764,8 @@ TEST(MachinePrograms, ALoneEretReturningIntoTheFaultEndsEachFrameWhereTheInterpr
                 else
                 {
                     EXPECT_EQ(hex(value), hex(reference[frame][k]))
-                        << names[k] << " after frame " << frame << " differs from the pure interpreter's";
+                        << names[k] << " after frame " << frame
+                        << " differs from the pure interpreter's";
                 }
             }
         }
@@ -748,17 +779,21 @@ TEST(MachinePrograms, ALoneEretReturningIntoTheFaultEndsEachFrameWhereTheInterpr
 TEST(MachinePrograms, RdpListsSentThroughTheCommandRegistersAllEndWithoutARenderer)
 {
     const std::vector<uint32_t> program = boot_program(rdplists::program());
-    for (const char* cpu : kEngines)
+    for (const char *cpu : kEngines)
     {
         SCOPED_TRACE(cpu);
         Machine m(cpu, program);
         ASSERT_TRUE(m.loaded);
-        const int frames = Machine::run_until(rdplists::kDone, rdplists::kDoneValue, 4 * rdplists::kFrames);
-        EXPECT_EQ(Machine::word(rdplists::kListsRun), rdplists::kLists) << "after " << frames << " frames";
+        const int frames =
+            Machine::run_until(rdplists::kDone, rdplists::kDoneValue, 4 * rdplists::kFrames);
+        EXPECT_EQ(Machine::word(rdplists::kListsRun), rdplists::kLists)
+            << "after " << frames << " frames";
         EXPECT_EQ(Machine::word(rdplists::kFramesShown), rdplists::kFrames);
         ASSERT_EQ(Machine::word(rdplists::kDone), rdplists::kDoneValue);
-        EXPECT_EQ(Machine::word(rdplists::kDpInterrupts), rdplists::kSyncedLists) << "a DP interrupt a full sync";
-        EXPECT_EQ(Machine::word(rdplists::kEarlyDpInterrupts), 0u) << "a triangle's words taken for a full sync";
+        EXPECT_EQ(Machine::word(rdplists::kDpInterrupts), rdplists::kSyncedLists)
+            << "a DP interrupt a full sync";
+        EXPECT_EQ(Machine::word(rdplists::kEarlyDpInterrupts), 0u)
+            << "a triangle's words taken for a full sync";
         EXPECT_EQ(g_dev.dp.dpc_regs[DPC_CURRENT_REG], g_dev.dp.dpc_regs[DPC_END_REG]);
     }
 }
@@ -823,7 +858,7 @@ TEST(MachinePrograms, BootLeavesCauseAndThePiAsTheConsoleDoes)
     const struct
     {
         uint32_t offset, value;
-        const char* what;
+        const char *what;
     } expected[] = {
         {0x04, 0xB000007C, "Cause"},
         {0x08, 0x1000000C, "PI_CART_ADDR"},
@@ -845,15 +880,16 @@ TEST(MachinePrograms, BootLeavesCauseAndThePiAsTheConsoleDoes)
         {0x64, 0x80024408, "PI_DRAM_ADDR after it"},
         {0x68, 0, "PI_STATUS after clearing the interrupt"},
     };
-    for (const char* cpu : kEngines)
+    for (const char *cpu : kEngines)
     {
         SCOPED_TRACE(cpu);
         Machine m(cpu, rom);
         ASSERT_TRUE(m.loaded);
         ASSERT_LT(Machine::run_until(kDone, kDoneValue, 60), 60) << "the program did not finish";
-        for (const auto& e : expected)
+        for (const auto &e : expected)
         {
-            EXPECT_EQ(Machine::word(kDone + e.offset), e.value) << e.what << ": " << hex(Machine::word(kDone + e.offset));
+            EXPECT_EQ(Machine::word(kDone + e.offset), e.value)
+                << e.what << ": " << hex(Machine::word(kDone + e.offset));
         }
     }
 }
@@ -868,7 +904,7 @@ TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFull
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         bool second_generation;
         std::vector<uint32_t> list;  // at 0x00200000
         std::vector<uint32_t> inner; // at 0x00200100
@@ -876,30 +912,45 @@ TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFull
     };
     const Case cases[] = {
         {"F3D: a full sync, then the end", false, {0xE9000000, 0, 0xB8000000, 0}, {}, true},
-        {"F3DEX2: a call into segment 6, which syncs", true,
+        {"F3DEX2: a call into segment 6, which syncs",
+         true,
          {0xDB060018, 0x00200100, 0xDE000000, 0x06000000, 0xDF000000, 0},
          {0xE7000000, 0, 0xE9000000, 0, 0xDF000000, 0},
          true},
-        {"F3D: a branch to a list that syncs", false, {0x06010000, 0x00200100, 0xB8000000, 0},
-         {0xE9000000, 0, 0xB8000000, 0}, true},
+        {"F3D: a branch to a list that syncs",
+         false,
+         {0x06010000, 0x00200100, 0xB8000000, 0},
+         {0xE9000000, 0, 0xB8000000, 0},
+         true},
         {"F3D: a pipe sync only", false, {0xE7000000, 0, 0xB8000000, 0}, {}, false},
-        {"F3DEX2: a list that branches to itself ends at the walk's bound", true, {0xDE010000, 0x00200000}, {}, false},
-        {"F3D: calls without end end at the depth bound", false, {0x06000000, 0x00200000}, {}, false},
+        {"F3DEX2: a list that branches to itself ends at the walk's bound",
+         true,
+         {0xDE010000, 0x00200000},
+         {},
+         false},
+        {"F3D: calls without end end at the depth bound",
+         false,
+         {0x06000000, 0x00200000},
+         {},
+         false},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         std::string stores;
-        auto store = [&](uint32_t base, const std::vector<uint32_t>& words) {
+        auto store = [&](uint32_t base, const std::vector<uint32_t> &words)
+        {
             for (size_t i = 0; i < words.size(); ++i)
             {
-                stores += "    li $t1, " + hex(words[i]) + "\n    sw $t1, " + std::to_string(base + 4 * i) + "($t0)\n";
+                stores += "    li $t1, " + hex(words[i]) + "\n    sw $t1, " +
+                          std::to_string(base + 4 * i) + "($t0)\n";
             }
         };
         store(0, c.list);
         store(0x100, c.inner);
         // The microcode's data: its name.
-        store(0x1000, c.second_generation ? std::vector<uint32_t>{0x46334445, 0x58322E52, 0x656A0000}
-                                          : std::vector<uint32_t>{0x46334445, 0x582E4E6F, 0x4E000000});
+        store(0x1000, c.second_generation
+                          ? std::vector<uint32_t>{0x46334445, 0x58322E52, 0x656A0000}
+                          : std::vector<uint32_t>{0x46334445, 0x582E4E6F, 0x4E000000});
         const std::vector<uint32_t> program = boot_program(R"(
     lui $a0, 0xA404           # SP
     lui $a1, 0xA430           # MI
@@ -958,16 +1009,18 @@ TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFull
 4:  b 4b
     nop
 )");
-        for (const char* cpu : kEngines)
+        for (const char *cpu : kEngines)
         {
             SCOPED_TRACE(std::string(c.name) + " on " + cpu);
             Machine m(cpu, program);
             ASSERT_TRUE(m.loaded);
             const int frames = Machine::run_until(kDone, kDoneValue, 30);
-            ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program did not end after " << frames << " frames";
+            ASSERT_EQ(Machine::word(kDone), kDoneValue)
+                << "the program did not end after " << frames << " frames";
             EXPECT_EQ(Machine::word(0x00300004), c.dp ? 1u : 0u) << "the DP interrupt";
             EXPECT_EQ(Machine::word(0x00300008) & 0x20, c.dp ? 0x20u : 0u);
-            EXPECT_EQ(Machine::word(0x00300008) & 0x1, 0x1u) << "the SP interrupt of the task's end";
+            EXPECT_EQ(Machine::word(0x00300008) & 0x1, 0x1u)
+                << "the SP interrupt of the task's end";
         }
     }
 }

@@ -31,32 +31,32 @@
 namespace
 {
 
-const char* engine = "pure_interpreter";
+const char *engine = "pure_interpreter";
 std::string sysdir;
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
-        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            var->value = engine;
-            return true;
+            vexa_variable *var = static_cast<vexa_variable *>(data);
+            if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+            {
+                var->value = engine;
+                return true;
+            }
+            return false;
         }
-        return false;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = sysdir.c_str();
-        return true;
-    default:
-        return false;
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = sysdir.c_str();
+            return true;
+        default:
+            return false;
     }
 }
-void video(const void*, unsigned, unsigned, size_t) {}
-size_t audio(const int16_t*, size_t frames)
+void video(const void *, unsigned, unsigned, size_t) {}
+size_t audio(const int16_t *, size_t frames)
 {
     return frames;
 }
@@ -70,14 +70,15 @@ int16_t input_state(unsigned, unsigned, unsigned, unsigned)
 struct ReadLog
 {
     std::map<uint32_t, uint32_t> last;
-    std::vector<std::pair<uint32_t, uint32_t>> changes; // (address, value) where a value differs from the last
+    std::vector<std::pair<uint32_t, uint32_t>>
+        changes; // (address, value) where a value differs from the last
 };
-ReadLog* read_log = nullptr;
+ReadLog *read_log = nullptr;
 mem_handler original[0x2000];
 
-void logged_read(void* opaque, uint32_t address, uint32_t* value)
+void logged_read(void *opaque, uint32_t address, uint32_t *value)
 {
-    const mem_handler& h = original[(address >> 16) & 0x1FFF];
+    const mem_handler &h = original[(address >> 16) & 0x1FFF];
     h.read32(opaque, address, value);
     const auto it = read_log->last.find(address);
     if (it == read_log->last.end() || it->second != *value)
@@ -97,10 +98,10 @@ struct Frame
     size_t changes = 0; // read changes up to here
 };
 
-uint64_t hash_words(const void* data, size_t bytes)
+uint64_t hash_words(const void *data, size_t bytes)
 {
     uint64_t h = 0xCBF29CE484222325ull;
-    const uint64_t* w = static_cast<const uint64_t*>(data);
+    const uint64_t *w = static_cast<const uint64_t *>(data);
     for (size_t i = 0; i < bytes / 8; ++i)
     {
         h = (h ^ w[i]) * 0x100000001B3ull;
@@ -117,12 +118,12 @@ struct Outcome
     uint64_t skips = 0;
 };
 
-Outcome run(const std::vector<uint8_t>& rom, const char* cpu, bool skip, int frames)
+Outcome run(const std::vector<uint8_t> &rom, const char *cpu, bool skip, int frames)
 {
     Outcome r;
     engine = cpu;
     r4300_poll_skip_enabled = skip ? 1 : 0;
-    const char* home = std::getenv("QV_TEST_HOME");
+    const char *home = std::getenv("QV_TEST_HOME");
     sysdir = home != nullptr ? home : "/tmp";
     vexa_set_environment(environment);
     vexa_set_video_refresh(video);
@@ -135,7 +136,8 @@ Outcome run(const std::vector<uint8_t>& rom, const char* cpu, bool skip, int fra
     if (r.loaded)
     {
         read_log = &r.reads;
-        const uint8_t* ram = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+        const uint8_t *ram =
+            static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
         const size_t ram_size = vexa_get_memory_size(VEXA_MEMORY_SYSTEM_RAM);
         for (int f = 0; f < frames && (f == 0 || g_EmulatorRunning); ++f)
         {
@@ -144,7 +146,8 @@ Outcome run(const std::vector<uint8_t>& rom, const char* cpu, bool skip, int fra
             fr.count = r4300_cp0_regs(&g_dev.r4300.cp0)[CP0_COUNT_REG];
             fr.pc = *r4300_pc(&g_dev.r4300);
             fr.regs = hash_words(r4300_regs(&g_dev.r4300), 32 * sizeof(int64_t)) ^
-                      hash_words(r4300_mult_hi(&g_dev.r4300), 8) * 3 ^ hash_words(r4300_mult_lo(&g_dev.r4300), 8) * 5;
+                      hash_words(r4300_mult_hi(&g_dev.r4300), 8) * 3 ^
+                      hash_words(r4300_mult_lo(&g_dev.r4300), 8) * 5;
             fr.ram = hash_words(ram, ram_size);
             fr.changes = r.reads.changes.size();
             r.frames.push_back(fr);
@@ -175,14 +178,14 @@ std::string hex(uint32_t v)
     return text;
 }
 
-std::vector<uint8_t> test_rom(const char* name)
+std::vector<uint8_t> test_rom(const char *name)
 {
     std::ifstream f(testsupport::testroms_dir() / name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
 // A cartridge whose boot code (run from SP memory at 0xA4000040) is the program.
-std::vector<uint8_t> boot_rom(const std::vector<uint32_t>& words)
+std::vector<uint8_t> boot_rom(const std::vector<uint32_t> &words)
 {
     std::vector<uint8_t> rom = test_rom("CPUADD.N64");
     if (rom.size() < 0x1000)
@@ -199,7 +202,7 @@ std::vector<uint8_t> boot_rom(const std::vector<uint32_t>& words)
     return rom;
 }
 
-std::vector<uint8_t> program_rom(const std::string& source)
+std::vector<uint8_t> program_rom(const std::string &source)
 {
     std::string log;
     const std::vector<uint32_t> words = r4300test::assemble(source, 0xA4000040, &log);
@@ -209,7 +212,7 @@ std::vector<uint8_t> program_rom(const std::string& source)
 // Each polling program logs what its loops waited for into a table at 0xA0100000: the value that
 // ended the wait and Count just after (8 bytes an entry, 512 entries round). `LOG` takes the value
 // in $t3; $s0 counts the entries.
-const char* const kLog = R"(
+const char *const kLog = R"(
     .macro LOG
     mfc0 $t4, $9
     andi $t5, $s0, 0x1FF
@@ -225,7 +228,7 @@ const char* const kLog = R"(
 
 // The VI counts 526 half-lines a field; the program waits for each change of the line, then
 // for a line that the next wait names.
-const char* const kVideoLines = R"(
+const char *const kVideoLines = R"(
     lui $t0, 0xA440
     li $t1, 0x3FF
     sw $t1, 0xC($t0)          # no VI interrupt
@@ -249,7 +252,7 @@ const char* const kVideoLines = R"(
 
 // The VI's interrupt bit in MI_INTR, with interrupts off: each field's bit is waited for, then
 // cleared.
-const char* const kInterruptBit = R"(
+const char *const kInterruptBit = R"(
     lui $t0, 0xA440
     li $t1, 0x100
     sw $t1, 0xC($t0)
@@ -266,7 +269,7 @@ const char* const kInterruptBit = R"(
 )";
 
 // A word of RDRAM that the VI interrupt's handler counts up, waited for by the program.
-const char* const kHandlerWrites = R"(
+const char *const kHandlerWrites = R"(
     lui $t0, 0x8000           # the handler, at the general vector
     la $t1, 9f
     li $t2, 7
@@ -305,7 +308,7 @@ const char* const kHandlerWrites = R"(
 )";
 
 // AI_LEN counting down through a buffer, each step waited for; the buffer is given again at 0.
-const char* const kAudioLength = R"(
+const char *const kAudioLength = R"(
     lui $t0, 0xA450
     li $t1, 0x3FFF
     sw $t1, 0x10($t0)         # AI_DACRATE
@@ -330,7 +333,7 @@ const char* const kAudioLength = R"(
 
 // Cartridge-to-RDRAM DMAs by the PI and PIF-to-RDRAM DMAs by the SI, each waited for through its
 // busy bit.
-const char* const kDmaBusy = R"(
+const char *const kDmaBusy = R"(
     lui $t0, 0xA460
     lui $t7, 0xA480
 1:  lui $t1, 0x0020
@@ -359,7 +362,7 @@ const char* const kDmaBusy = R"(
 )";
 
 // A wait for a line that also reads SP_SEMAPHORE (a read that sets it): nothing is skipped.
-const char* const kSemaphoreRead = R"(
+const char *const kSemaphoreRead = R"(
     lui $t0, 0xA440
     li $t1, 0x3FF
     sw $t1, 0xC($t0)
@@ -381,7 +384,7 @@ enum class Skips
 {
     Some, // its loops are skipped on every engine
     None, // nothing may be skipped
-    Any   // a ROM that computes for long: the slower engines may not reach its wait in the frames run
+    Any // a ROM that computes for long: the slower engines may not reach its wait in the frames run
 };
 
 struct Case
@@ -396,7 +399,7 @@ struct Case
 std::vector<Case> cases()
 {
     std::vector<Case> list;
-    const std::pair<const char*, Skips> roms[] = {
+    const std::pair<const char *, Skips> roms[] = {
         {"CPUADD.N64", Skips::Some},
         {"CPUADDU.N64", Skips::Some},
         {"CPUAND.N64", Skips::Some},
@@ -415,22 +418,26 @@ std::vector<Case> cases()
         {"HelloWorldCPU16BPP320X240.N64", Skips::None}, // it ends in a jump to itself
         {"Mandelbrot32BPP320X240.N64", Skips::Any},
     };
-    for (const auto& [name, skips] : roms)
+    for (const auto &[name, skips] : roms)
     {
         std::string id = name;
         id = id.substr(0, id.find('.'));
         list.push_back({id, test_rom(name), 24, skips});
     }
-    const std::pair<const char*, const char*> programs[] = {
-        {"VideoLines", kVideoLines},   {"InterruptBit", kInterruptBit}, {"HandlerWrites", kHandlerWrites},
-        {"AudioLength", kAudioLength}, {"DmaBusy", kDmaBusy},
+    const std::pair<const char *, const char *> programs[] = {
+        {"VideoLines", kVideoLines},
+        {"InterruptBit", kInterruptBit},
+        {"HandlerWrites", kHandlerWrites},
+        {"AudioLength", kAudioLength},
+        {"DmaBusy", kDmaBusy},
     };
-    for (const auto& [name, body] : programs)
+    for (const auto &[name, body] : programs)
     {
         list.push_back({name, program_rom(std::string(kLog) + body), 12, Skips::Some,
                         std::strcmp(name, "HandlerWrites") == 0});
     }
-    list.push_back({"SemaphoreRead", program_rom(std::string(kLog) + kSemaphoreRead), 6, Skips::None});
+    list.push_back(
+        {"SemaphoreRead", program_rom(std::string(kLog) + kSemaphoreRead), 6, Skips::None});
     // A guest whose vectors return straight into a fetch fault (a TLB refill at every return).
     list.push_back({"UnmappedEntryLoop",
                     boot_rom(std::vector<uint32_t>(std::begin(damaged_roms::kUnmappedEntryLoop),
@@ -439,12 +446,12 @@ std::vector<Case> cases()
     return list;
 }
 
-void PrintTo(const Case& c, std::ostream* os)
+void PrintTo(const Case &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-const char* const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
+const char *const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
 
 class PollSkip : public ::testing::TestWithParam<Case>
 {
@@ -454,9 +461,9 @@ class PollSkip : public ::testing::TestWithParam<Case>
 
 TEST_P(PollSkip, ChangesNothingTheProgramSees)
 {
-    const Case& c = GetParam();
+    const Case &c = GetParam();
     ASSERT_FALSE(c.rom.empty()) << "the ROM could not be made";
-    for (const char* cpu : kEngines)
+    for (const char *cpu : kEngines)
     {
         SCOPED_TRACE(c.name + " on " + cpu);
         const Outcome plain = run(c.rom, cpu, false, c.frames);
@@ -480,8 +487,8 @@ TEST_P(PollSkip, ChangesNothingTheProgramSees)
         ASSERT_EQ(skipped.frames.size(), plain.frames.size());
         for (size_t f = 0; f < plain.frames.size(); ++f)
         {
-            const Frame& a = plain.frames[f];
-            const Frame& b = skipped.frames[f];
+            const Frame &a = plain.frames[f];
+            const Frame &b = skipped.frames[f];
             SCOPED_TRACE("frame " + std::to_string(f));
             ASSERT_EQ(b.count, a.count) << "Count";
             ASSERT_EQ(b.pc, a.pc) << "program counter";
@@ -501,4 +508,5 @@ TEST_P(PollSkip, ChangesNothingTheProgramSees)
 }
 
 INSTANTIATE_TEST_SUITE_P(RomsAndPrograms, PollSkip, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case> &info)
+                         { return info.param.name; });

@@ -24,8 +24,8 @@ namespace
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-qvtest::EglHeadless* g_egl = nullptr;
-const char* g_cpu = nullptr;
+qvtest::EglHeadless *g_egl = nullptr;
+const char *g_cpu = nullptr;
 std::string g_sysdir;
 vexa_hw_render_callback g_hw{};
 unsigned g_hw_frames = 0;
@@ -36,77 +36,75 @@ uintptr_t current_framebuffer(void)
     return g_egl->framebuffer();
 }
 
-vexa_proc_address_t proc_address(const char* sym)
+vexa_proc_address_t proc_address(const char *sym)
 {
     return reinterpret_cast<vexa_proc_address_t>(qvtest::EglHeadless::proc(sym));
 }
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
-        const struct
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            const char* key;
-            const char* value;
-        } options[] = {
-            {"kolvinar-ThreadedRenderer", "False"},
-            {"kolvinar-43screensize", "320x240"},
-            {"kolvinar-BilinearMode", "3point"},
-            {"kolvinar-cpucore", g_cpu},
-        };
-        for (const auto& o : options)
-        {
-            if (std::strcmp(var->key, o.key) == 0)
+            vexa_variable *var = static_cast<vexa_variable *>(data);
+            const struct
             {
-                var->value = o.value;
-                return true;
+                const char *key;
+                const char *value;
+            } options[] = {
+                {"kolvinar-ThreadedRenderer", "False"},
+                {"kolvinar-43screensize", "320x240"},
+                {"kolvinar-BilinearMode", "3point"},
+                {"kolvinar-cpucore", g_cpu},
+            };
+            for (const auto &o : options)
+            {
+                if (std::strcmp(var->key, o.key) == 0)
+                {
+                    var->value = o.value;
+                    return true;
+                }
             }
+            auto d = g_defaults.find(var->key);
+            var->value = d != g_defaults.end() ? d->second.c_str() : nullptr;
+            return var->value != nullptr;
         }
-        auto d = g_defaults.find(var->key);
-        var->value = d != g_defaults.end() ? d->second.c_str() : nullptr;
-        return var->value != nullptr;
-    }
-    case VEXA_ENVIRONMENT_SET_VARIABLES:
-        // "Description; first|second|...": the first value is the default.
-        for (auto* v = static_cast<const vexa_variable*>(data); v->key != nullptr; ++v)
+        case VEXA_ENVIRONMENT_SET_VARIABLES:
+            // "Description; first|second|...": the first value is the default.
+            for (auto *v = static_cast<const vexa_variable *>(data); v->key != nullptr; ++v)
+            {
+                std::string text = v->value != nullptr ? v->value : "";
+                const size_t start = text.find("; ");
+                text = start == std::string::npos ? std::string() : text.substr(start + 2);
+                g_defaults[v->key] = text.substr(0, text.find('|'));
+            }
+            return true;
+        case VEXA_ENVIRONMENT_SET_HW_RENDER:
         {
-            std::string text = v->value != nullptr ? v->value : "";
-            const size_t start = text.find("; ");
-            text = start == std::string::npos ? std::string() : text.substr(start + 2);
-            g_defaults[v->key] = text.substr(0, text.find('|'));
+            auto *hw = static_cast<vexa_hw_render_callback *>(data);
+            hw->get_current_framebuffer = current_framebuffer;
+            hw->get_proc_address = proc_address;
+            g_hw = *hw;
+            return true;
         }
-        return true;
-    case VEXA_ENVIRONMENT_SET_HW_RENDER:
-    {
-        auto* hw = static_cast<vexa_hw_render_callback*>(data);
-        hw->get_current_framebuffer = current_framebuffer;
-        hw->get_proc_address = proc_address;
-        g_hw = *hw;
-        return true;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = g_sysdir.c_str();
-        return true;
-    default:
-        return false;
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = g_sysdir.c_str();
+            return true;
+        default:
+            return false;
     }
 }
 
-void video(const void* data, unsigned, unsigned, size_t)
+void video(const void *data, unsigned, unsigned, size_t)
 {
     g_hw_frames += data == VEXA_HW_FRAME_BUFFER_VALID ? 1 : 0;
 }
-size_t audio(const int16_t*, size_t frames)
+size_t audio(const int16_t *, size_t frames)
 {
     return frames;
 }
-void poll(void)
-{
-}
+void poll(void) {}
 int16_t input(unsigned, unsigned, unsigned, unsigned)
 {
     return 0;
@@ -115,12 +113,14 @@ int16_t input(unsigned, unsigned, unsigned, unsigned)
 uint32_t ram_word(uint32_t address)
 {
     uint32_t w;
-    std::memcpy(&w, static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)) + address, 4);
+    std::memcpy(
+        &w, static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)) + address,
+        4);
     return w;
 }
 
 // The program's boot-code cartridge, or an empty one (with the assembler's log as a failure).
-std::vector<uint8_t> rom_of(const std::string& source)
+std::vector<uint8_t> rom_of(const std::string &source)
 {
     std::string log;
     const std::vector<uint32_t> program = r4300test::assemble(source, 0xA4000040, &log);
@@ -131,7 +131,7 @@ std::vector<uint8_t> rom_of(const std::string& source)
 
 // A pixel of the picture as the frontend shows it (0xRRGGBB), from the top left; the
 // framebuffer's rows come bottom row first.
-uint32_t pixel(const std::vector<uint8_t>& rgba, unsigned x, unsigned y)
+uint32_t pixel(const std::vector<uint8_t> &rgba, unsigned x, unsigned y)
 {
     const size_t i = (size_t(kHeight - 1 - y) * kWidth + x) * 4;
     return uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
@@ -167,7 +167,7 @@ struct Outcome
 };
 
 // Runs frames until the word at `done` holds `done_value` (at most `run_limit`), then `after` more.
-Outcome play(qvtest::EglHeadless& egl, const std::vector<uint8_t>& rom, const char* cpu,
+Outcome play(qvtest::EglHeadless &egl, const std::vector<uint8_t> &rom, const char *cpu,
              uint32_t done = rdplists::kDone, uint32_t done_value = rdplists::kDoneValue,
              unsigned run_limit = 4 * rdplists::kFrames, unsigned after = 1)
 {
@@ -228,12 +228,13 @@ TEST(RdpListsThroughTheRenderer, EveryListEndsAndThePictureShowsTheCells)
     g_egl = &egl;
     g_sysdir = std::getenv("QV_TEST_HOME");
     std::string log;
-    const std::vector<uint32_t> program = r4300test::assemble(rdplists::program(), 0xA4000040, &log);
+    const std::vector<uint32_t> program =
+        r4300test::assemble(rdplists::program(), 0xA4000040, &log);
     ASSERT_FALSE(program.empty()) << log;
     ASSERT_LE(program.size() * 4, 0x1000u - 0x40u);
     const std::vector<uint8_t> rom = rom_with_boot_code(program);
 
-    for (const char* cpu : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
+    for (const char *cpu : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
     {
         SCOPED_TRACE(cpu);
         const Outcome out = play(egl, rom, cpu);
@@ -249,15 +250,16 @@ TEST(RdpListsThroughTheRenderer, EveryListEndsAndThePictureShowsTheCells)
         {
             const unsigned x = rdplists::cell_x(j), y = rdplists::cell_y(j);
             const uint32_t want = rdplists::cell_colour(last, j);
-            for (const auto& [px, py, colour] :
-                 {std::tuple{x + 16, y + 16, want}, std::tuple{x + 4, y + 4, want}, std::tuple{x + 27, y + 27, want},
+            for (const auto &[px, py, colour] :
+                 {std::tuple{x + 16, y + 16, want}, std::tuple{x + 4, y + 4, want},
+                  std::tuple{x + 27, y + 27, want},
                   std::tuple{x + 16, y - 4, rdplists::kBackground}})
             {
                 const uint32_t got = pixel(out.picture, px, py);
                 if (!near(got, colour) && wrong.size() < 400)
                 {
-                    wrong += "(" + std::to_string(px) + "," + std::to_string(py) + ") " + hex(got) + " for " +
-                             hex(colour) + "; ";
+                    wrong += "(" + std::to_string(px) + "," + std::to_string(py) + ") " + hex(got) +
+                             " for " + hex(colour) + "; ";
                 }
             }
         }
@@ -281,7 +283,8 @@ TEST(FrameBufferThroughTheRenderer, CpuPixelsSurviveAnRdpRectangle)
     g_sysdir = std::getenv("QV_TEST_HOME");
     const std::vector<uint8_t> rom = rom_of(fbprograms::cpu_then_rdp());
     ASSERT_FALSE(rom.empty());
-    const Outcome out = play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 60, 3);
+    const Outcome out =
+        play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 60, 3);
     g_egl = nullptr;
     ASSERT_TRUE(out.done) << "the program did not finish in " << out.runs << " frames";
     ASSERT_GT(out.hw_frames, 0u) << "the renderer presented no frame";
@@ -291,7 +294,7 @@ TEST(FrameBufferThroughTheRenderer, CpuPixelsSurviveAnRdpRectangle)
     {
         unsigned x, y;
         uint32_t colour;
-        const char* what;
+        const char *what;
     } points[] = {
         {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
         {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour, "the CPU block's middle"},
@@ -305,13 +308,13 @@ TEST(FrameBufferThroughTheRenderer, CpuPixelsSurviveAnRdpRectangle)
         {kRdpX0, kRdpY1 + 1, 0, "below the rectangle"},
     };
     std::string wrong;
-    for (const auto& p : points)
+    for (const auto &p : points)
     {
         const uint32_t got = pixel(out.picture, p.x, p.y);
         if (!near(got, p.colour))
         {
-            wrong += std::string(p.what) + " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ") " + hex(got) +
-                     " for " + hex(p.colour) + "; ";
+            wrong += std::string(p.what) + " (" + std::to_string(p.x) + "," + std::to_string(p.y) +
+                     ") " + hex(got) + " for " + hex(p.colour) + "; ";
         }
     }
     EXPECT_EQ(wrong, "");
@@ -331,7 +334,8 @@ TEST(FrameBufferThroughTheRenderer, ScrollingTheViOriginShowsEachLine)
     g_sysdir = std::getenv("QV_TEST_HOME");
     const std::vector<uint8_t> rom = rom_of(fbprograms::scrolling_origin());
     ASSERT_FALSE(rom.empty());
-    const Outcome out = play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 120, 3);
+    const Outcome out =
+        play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 120, 3);
     g_egl = nullptr;
     ASSERT_TRUE(out.done) << "the program did not finish in " << out.runs << " frames";
     ASSERT_GT(out.hw_frames, 0u) << "the renderer presented no frame";
@@ -344,8 +348,8 @@ TEST(FrameBufferThroughTheRenderer, ScrollingTheViOriginShowsEachLine)
             const uint32_t got = pixel(out.picture, x, row);
             if (!near(got, want, 2) && wrong.size() < 400)
             {
-                wrong += "(" + std::to_string(x) + "," + std::to_string(row) + ") " + hex(got) + " for " + hex(want) +
-                         "; ";
+                wrong += "(" + std::to_string(x) + "," + std::to_string(row) + ") " + hex(got) +
+                         " for " + hex(want) + "; ";
             }
         }
     }

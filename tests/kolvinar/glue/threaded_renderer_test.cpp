@@ -31,8 +31,8 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr unsigned kMaxRuns = 3000;
 
-qvtest::EglHeadless* g_egl = nullptr;
-const char* g_threaded = "False";
+qvtest::EglHeadless *g_egl = nullptr;
+const char *g_threaded = "False";
 std::string g_sysdir;
 vexa_hw_render_callback g_hw{};
 unsigned g_hw_frames = 0;
@@ -44,68 +44,68 @@ uintptr_t current_framebuffer(void)
     return g_egl->framebuffer();
 }
 
-vexa_proc_address_t proc_address(const char* sym)
+vexa_proc_address_t proc_address(const char *sym)
 {
     return reinterpret_cast<vexa_proc_address_t>(qvtest::EglHeadless::proc(sym));
 }
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
-    case VEXA_ENVIRONMENT_GET_VARIABLE:
-    {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
-        const struct
+        case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
-            const char* key;
-            const char* value;
-        } options[] = {
-            {"kolvinar-ThreadedRenderer", g_threaded},
-            {"kolvinar-43screensize", "320x240"},
-            {"kolvinar-BilinearMode", "3point"},
-            {"kolvinar-cpucore", "cached_interpreter"},
-        };
-        for (const auto& o : options)
-        {
-            if (std::strcmp(var->key, o.key) == 0)
+            vexa_variable *var = static_cast<vexa_variable *>(data);
+            const struct
             {
-                var->value = o.value;
-                return true;
+                const char *key;
+                const char *value;
+            } options[] = {
+                {"kolvinar-ThreadedRenderer", g_threaded},
+                {"kolvinar-43screensize", "320x240"},
+                {"kolvinar-BilinearMode", "3point"},
+                {"kolvinar-cpucore", "cached_interpreter"},
+            };
+            for (const auto &o : options)
+            {
+                if (std::strcmp(var->key, o.key) == 0)
+                {
+                    var->value = o.value;
+                    return true;
+                }
             }
+            auto d = g_defaults.find(var->key);
+            var->value = d != g_defaults.end() ? d->second.c_str() : nullptr;
+            return var->value != nullptr;
         }
-        auto d = g_defaults.find(var->key);
-        var->value = d != g_defaults.end() ? d->second.c_str() : nullptr;
-        return var->value != nullptr;
-    }
-    case VEXA_ENVIRONMENT_SET_VARIABLES:
-        // "Description; first|second|...": the first value is the default.
-        for (auto* v = static_cast<const vexa_variable*>(data); v->key != nullptr; ++v)
+        case VEXA_ENVIRONMENT_SET_VARIABLES:
+            // "Description; first|second|...": the first value is the default.
+            for (auto *v = static_cast<const vexa_variable *>(data); v->key != nullptr; ++v)
+            {
+                std::string text = v->value != nullptr ? v->value : "";
+                const size_t start = text.find("; ");
+                text = start == std::string::npos ? std::string() : text.substr(start + 2);
+                g_defaults[v->key] = text.substr(0, text.find('|'));
+            }
+            return true;
+        case VEXA_ENVIRONMENT_SET_HW_RENDER:
         {
-            std::string text = v->value != nullptr ? v->value : "";
-            const size_t start = text.find("; ");
-            text = start == std::string::npos ? std::string() : text.substr(start + 2);
-            g_defaults[v->key] = text.substr(0, text.find('|'));
+            auto *hw = static_cast<vexa_hw_render_callback *>(data);
+            hw->get_current_framebuffer = current_framebuffer;
+            hw->get_proc_address = proc_address;
+            g_hw = *hw;
+            return true;
         }
-        return true;
-    case VEXA_ENVIRONMENT_SET_HW_RENDER:
-    {
-        auto* hw = static_cast<vexa_hw_render_callback*>(data);
-        hw->get_current_framebuffer = current_framebuffer;
-        hw->get_proc_address = proc_address;
-        g_hw = *hw;
-        return true;
-    }
-    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
-        *static_cast<const char**>(data) = g_sysdir.c_str();
-        return true;
-    default:
-        return false;
+        case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+            *static_cast<const char **>(data) = g_sysdir.c_str();
+            return true;
+        default:
+            return false;
     }
 }
 
 // Every run must end in a frame: a new one in the framebuffer, or the last one again.
-void video(const void* data, unsigned, unsigned, size_t)
+void video(const void *data, unsigned, unsigned, size_t)
 {
     ++g_frames;
     g_hw_frames += data == VEXA_HW_FRAME_BUFFER_VALID ? 1 : 0;
@@ -113,15 +113,13 @@ void video(const void* data, unsigned, unsigned, size_t)
 std::vector<int16_t> g_audio;
 bool g_audio_off_thread = false;
 std::thread::id g_frontend_thread;
-size_t audio(const int16_t* data, size_t frames)
+size_t audio(const int16_t *data, size_t frames)
 {
     g_audio_off_thread = g_audio_off_thread || std::this_thread::get_id() != g_frontend_thread;
     g_audio.insert(g_audio.end(), data, data + 2 * frames);
     return frames;
 }
-void poll(void)
-{
-}
+void poll(void) {}
 // The frontend's pad: port 0's buttons held (bits of the joypad ids). The frontend's input
 // callbacks are not made for a second thread: they must only ever run on its own.
 unsigned g_pad = 0;
@@ -142,7 +140,7 @@ int16_t input(unsigned port, unsigned device, unsigned, unsigned id)
 
 using testsupport::testroms_dir;
 
-void put_be32(std::vector<uint8_t>& rom, size_t at, uint32_t word)
+void put_be32(std::vector<uint8_t> &rom, size_t at, uint32_t word)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -191,7 +189,8 @@ std::vector<uint8_t> pad_reading(std::vector<uint8_t> rom)
     t1 = t2 = t3 = t4 = t5 = t6 = 0xF8CA4DDC;
     for (size_t i = 0x1000; i < 0x101000; i += 4)
     {
-        const uint32_t d = uint32_t(rom[i]) << 24 | uint32_t(rom[i + 1]) << 16 | uint32_t(rom[i + 2]) << 8 | rom[i + 3];
+        const uint32_t d = uint32_t(rom[i]) << 24 | uint32_t(rom[i + 1]) << 16 |
+                           uint32_t(rom[i + 2]) << 8 | rom[i + 3];
         t4 += t6 + d < t6 ? 1 : 0;
         t6 += d;
         t3 ^= d;
@@ -207,7 +206,8 @@ std::vector<uint8_t> pad_reading(std::vector<uint8_t> rom)
 
 // A word of RDRAM in a saved state, found through the boot code the machine copied to 0x1000
 // (RDRAM is kept in the host's order, one 32-bit word at a time).
-uint32_t state_rdram_word(const std::vector<uint8_t>& state, const std::vector<uint8_t>& rom, uint32_t address)
+uint32_t state_rdram_word(const std::vector<uint8_t> &state, const std::vector<uint8_t> &rom,
+                          uint32_t address)
 {
     uint8_t code[16];
     for (size_t i = 0; i < sizeof(code); ++i)
@@ -259,7 +259,7 @@ protected:
     // machine goes at its own pace, and it swaps every frame); the direct one runs `frames`
     // runs, one emulated frame each, presenting the frames that changed and repeating the
     // others. Then `during` runs before the unload.
-    Game play(const char* threaded, unsigned frames, const std::function<void()>& during = nullptr)
+    Game play(const char *threaded, unsigned frames, const std::function<void()> &during = nullptr)
     {
         g_threaded = threaded;
         g_frames = g_hw_frames = 0;
@@ -306,7 +306,7 @@ protected:
     }
 
     // Pixels that are not the clear colour: a picture that is one flat colour has none.
-    static size_t coloured(const std::vector<uint8_t>& rgba)
+    static size_t coloured(const std::vector<uint8_t> &rgba)
     {
         size_t n = 0;
         for (size_t i = 0; i + 3 < rgba.size(); i += 4)
@@ -335,10 +335,12 @@ TEST_F(ThreadedRenderer, DrawsTheSamePictureAsTheDirectRendererAndUnloadsTwice)
     {
         SCOPED_TRACE("threaded pass " + std::to_string(pass));
         const Game threaded = play("True", kFrames);
-        EXPECT_EQ(threaded.hw_frames, kFrames) << "the threaded renderer did not present its frames";
+        EXPECT_EQ(threaded.hw_frames, kFrames)
+            << "the threaded renderer did not present its frames";
         ASSERT_EQ(threaded.picture.size(), direct.picture.size());
         EXPECT_TRUE(threaded.picture == direct.picture) << "the threaded picture differs";
-        EXPECT_FALSE(opengl::FunctionWrapper::isThreaded()) << "the wrapper stays threaded after unload";
+        EXPECT_FALSE(opengl::FunctionWrapper::isThreaded())
+            << "the wrapper stays threaded after unload";
         EXPECT_TRUE(threaded_gl_safe_shutdown) << "the command loop did not finish";
     }
 
@@ -356,19 +358,25 @@ TEST_F(ThreadedRenderer, SoundMadeOnTheEmulationThreadReachesTheFrontendOnItsThr
     {
         sound[i] = int16_t(i * 7 - 1000);
     }
-    play("True", 2, [&] {
-        g_audio.clear();
-        g_audio_off_thread = false;
-        std::thread machine([&] {
-            EXPECT_EQ(audio_batch_cb(sound.data(), 100), 100u);
-            EXPECT_EQ(audio_batch_cb(sound.data() + 200, 200), 200u);
-        });
-        machine.join();
-        vexa_run();
-        EXPECT_FALSE(g_audio_off_thread) << "the frontend's audio callback ran on another thread";
-        ASSERT_GE(g_audio.size(), sound.size());
-        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), g_audio.end() - std::ptrdiff_t(sound.size())));
-    });
+    play("True", 2,
+         [&]
+         {
+             g_audio.clear();
+             g_audio_off_thread = false;
+             std::thread machine(
+                 [&]
+                 {
+                     EXPECT_EQ(audio_batch_cb(sound.data(), 100), 100u);
+                     EXPECT_EQ(audio_batch_cb(sound.data() + 200, 200), 200u);
+                 });
+             machine.join();
+             vexa_run();
+             EXPECT_FALSE(g_audio_off_thread)
+                 << "the frontend's audio callback ran on another thread";
+             ASSERT_GE(g_audio.size(), sound.size());
+             EXPECT_TRUE(std::equal(sound.begin(), sound.end(),
+                                    g_audio.end() - std::ptrdiff_t(sound.size())));
+         });
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }
 
@@ -376,15 +384,17 @@ TEST_F(ThreadedRenderer, SoundMadeOnTheEmulationThreadReachesTheFrontendOnItsThr
 // renderer on the emulation thread is left alone, and the game goes on presenting frames.
 TEST_F(ThreadedRenderer, AContextResetWhileTheGameRunsLeavesTheRendererAlone)
 {
-    play("True", 2, [] {
-        g_hw.context_reset();
-        const unsigned before = g_hw_frames;
-        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 5; ++runs)
-        {
-            vexa_run();
-        }
-        EXPECT_GE(g_hw_frames, before + 5) << "no frames after the reset";
-    });
+    play("True", 2,
+         []
+         {
+             g_hw.context_reset();
+             const unsigned before = g_hw_frames;
+             for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 5; ++runs)
+             {
+                 vexa_run();
+             }
+             EXPECT_GE(g_hw_frames, before + 5) << "no frames after the reset";
+         });
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }
 
@@ -393,15 +403,18 @@ TEST_F(ThreadedRenderer, AContextResetWhileTheGameRunsLeavesTheRendererAlone)
 TEST_F(ThreadedRenderer, AResetRestartsTheGameOnItsThread)
 {
     const Game direct = play("False", 40);
-    const Game reset = play("True", 10, [] {
-        vexa_reset();
-        const unsigned before = g_hw_frames;
-        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 40; ++runs)
-        {
-            vexa_run();
-        }
-        EXPECT_GE(g_hw_frames, before + 40) << "no frames after the reset";
-    });
+    const Game reset =
+        play("True", 10,
+             []
+             {
+                 vexa_reset();
+                 const unsigned before = g_hw_frames;
+                 for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 40; ++runs)
+                 {
+                     vexa_run();
+                 }
+                 EXPECT_GE(g_hw_frames, before + 40) << "no frames after the reset";
+             });
     EXPECT_TRUE(reset.picture == direct.picture);
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }
@@ -412,7 +425,8 @@ TEST_F(ThreadedRenderer, StatesCheatsAndPadsReachTheMachineOnItsThread)
 {
     m_rom = pad_reading(m_rom);
     const size_t size = vexa_serialize_size();
-    auto run_frames = [](unsigned n) {
+    auto run_frames = [](unsigned n)
+    {
         // The machine may be a few frames ahead of the frames presented: enough of them for it to
         // have run a whole frame since the last run's input.
         const unsigned before = g_hw_frames;
@@ -423,36 +437,43 @@ TEST_F(ThreadedRenderer, StatesCheatsAndPadsReachTheMachineOnItsThread)
         EXPECT_GE(g_hw_frames, before + n) << "the game stopped presenting frames";
     };
     // Cheats act from the 60th frame on.
-    play("True", 70, [&] {
-        BUTTONS start_up{};
-        start_up.START_BUTTON = 1;
-        start_up.U_DPAD = 1;
-        g_pad = (1u << VEXA_DEVICE_ID_JOYPAD_START) | (1u << VEXA_DEVICE_ID_JOYPAD_UP);
-        g_input_off_thread = false;
-        vexa_cheat_set(0, true, "81300100 5A17 81300102 C0DE");
-        run_frames(8);
-        std::vector<uint8_t> first(size);
-        ASSERT_TRUE(vexa_serialize(first.data(), first.size()));
-        EXPECT_EQ(state_rdram_word(first, m_rom, kCheatWord), 0x5A17C0DEu) << "the cheat did not act";
-        EXPECT_EQ(__builtin_bswap32(state_rdram_word(first, m_rom, kPadAnswer)), start_up.Value)
-            << "the machine did not see the buttons held";
+    play(
+        "True", 70,
+        [&]
+        {
+            BUTTONS start_up{};
+            start_up.START_BUTTON = 1;
+            start_up.U_DPAD = 1;
+            g_pad = (1u << VEXA_DEVICE_ID_JOYPAD_START) | (1u << VEXA_DEVICE_ID_JOYPAD_UP);
+            g_input_off_thread = false;
+            vexa_cheat_set(0, true, "81300100 5A17 81300102 C0DE");
+            run_frames(8);
+            std::vector<uint8_t> first(size);
+            ASSERT_TRUE(vexa_serialize(first.data(), first.size()));
+            EXPECT_EQ(state_rdram_word(first, m_rom, kCheatWord), 0x5A17C0DEu)
+                << "the cheat did not act";
+            EXPECT_EQ(__builtin_bswap32(state_rdram_word(first, m_rom, kPadAnswer)), start_up.Value)
+                << "the machine did not see the buttons held";
 
-        g_pad = 0;
-        vexa_cheat_reset();
-        vexa_cheat_set(1, true, "81300100 1234 81300102 5678");
-        run_frames(8);
-        std::vector<uint8_t> second(size);
-        ASSERT_TRUE(vexa_serialize(second.data(), second.size()));
-        EXPECT_EQ(state_rdram_word(second, m_rom, kCheatWord), 0x12345678u) << "the new cheat did not act";
-        EXPECT_EQ(state_rdram_word(second, m_rom, kPadAnswer), 0u) << "the buttons stayed held";
+            g_pad = 0;
+            vexa_cheat_reset();
+            vexa_cheat_set(1, true, "81300100 1234 81300102 5678");
+            run_frames(8);
+            std::vector<uint8_t> second(size);
+            ASSERT_TRUE(vexa_serialize(second.data(), second.size()));
+            EXPECT_EQ(state_rdram_word(second, m_rom, kCheatWord), 0x12345678u)
+                << "the new cheat did not act";
+            EXPECT_EQ(state_rdram_word(second, m_rom, kPadAnswer), 0u) << "the buttons stayed held";
 
-        // Without cheats the loaded state's word stays as it was saved.
-        vexa_cheat_reset();
-        ASSERT_TRUE(vexa_unserialize(first.data(), first.size()));
-        std::vector<uint8_t> third(size);
-        ASSERT_TRUE(vexa_serialize(third.data(), third.size()));
-        EXPECT_EQ(state_rdram_word(third, m_rom, kCheatWord), 0x5A17C0DEu) << "the state did not load";
-        EXPECT_FALSE(g_input_off_thread) << "the frontend's input callback ran on another thread";
-    });
+            // Without cheats the loaded state's word stays as it was saved.
+            vexa_cheat_reset();
+            ASSERT_TRUE(vexa_unserialize(first.data(), first.size()));
+            std::vector<uint8_t> third(size);
+            ASSERT_TRUE(vexa_serialize(third.data(), third.size()));
+            EXPECT_EQ(state_rdram_word(third, m_rom, kCheatWord), 0x5A17C0DEu)
+                << "the state did not load";
+            EXPECT_FALSE(g_input_off_thread)
+                << "the frontend's input callback ran on another thread";
+        });
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }

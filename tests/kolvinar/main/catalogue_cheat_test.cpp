@@ -10,7 +10,7 @@
 namespace
 {
 
-uint8_t md5_of(const char* hex, uint8_t out[16])
+uint8_t md5_of(const char *hex, uint8_t out[16])
 {
     parse_hex(hex, out, 16);
     return out[0];
@@ -43,7 +43,7 @@ TEST(Catalogue, ParsesSectionsReferencesAndRefusals)
                           "Mystery=1\n");
     uint8_t md5[16];
     md5_of("00000000000000000000000000000001", md5);
-    romdatabase_entry* base = ini_search_by_md5(md5);
+    romdatabase_entry *base = ini_search_by_md5(md5);
     ASSERT_NE(base, nullptr);
     EXPECT_STREQ(base->goodname, "Base (U)");
     EXPECT_EQ(base->savetype, FLASH_RAM);
@@ -53,7 +53,7 @@ TEST(Catalogue, ParsesSectionsReferencesAndRefusals)
     EXPECT_STREQ(base->cheats, "D109A814 0320;8109A814 0000");
 
     md5_of("00000000000000000000000000000002", md5);
-    romdatabase_entry* alt = ini_search_by_md5(md5);
+    romdatabase_entry *alt = ini_search_by_md5(md5);
     ASSERT_NE(alt, nullptr);
     EXPECT_STREQ(alt->goodname, "Alt (E)");
     EXPECT_EQ(alt->savetype, FLASH_RAM) << "inherited through RefMD5";
@@ -64,33 +64,36 @@ TEST(Catalogue, ParsesSectionsReferencesAndRefusals)
     EXPECT_EQ(ini_search_by_crc(0x11111111, 0), alt);
     EXPECT_EQ(ini_search_by_crc(0x99999999, 0x9abcdef0), nullptr) << "other bucket";
 
-    for (const char* msg : {"Invalid rumble string on line 7", "Invalid CountPerOp on line 8", "Invalid MD5 on line 15",
-                            "Ignoring property on line 16", "Invalid CRC on line 18", "Unknown property on line 19"})
+    for (const char *msg : {"Invalid rumble string on line 7", "Invalid CountPerOp on line 8",
+                            "Invalid MD5 on line 15", "Ignoring property on line 16",
+                            "Invalid CRC on line 18", "Unknown property on line 19"})
     {
         EXPECT_TRUE(LogCapture::contains(msg)) << msg;
     }
 
-    romdatabase_open_text("[00000000000000000000000000000005]\nRefMD5=00000000000000000000000000000006\n"
-                          "[00000000000000000000000000000006]\nRefMD5=00000000000000000000000000000005\n");
+    romdatabase_open_text(
+        "[00000000000000000000000000000005]\nRefMD5=00000000000000000000000000000006\n"
+        "[00000000000000000000000000000006]\nRefMD5=00000000000000000000000000000005\n");
     EXPECT_TRUE(LogCapture::contains("Unable to resolve rom database entries (loop)"));
     romdatabase_close();
 
     // A section that repeats its CRC line keeps the last one, and the bucket walk ends, whether
     // the two checksums share a bucket or not, and when a broken CRC line comes between the two.
-    romdatabase_open_text("[00000000000000000000000000000007]\nCRC=AA000001 00000002\nCRC=AA000003 00000004\n"
-                          "[00000000000000000000000000000008]\nCRC=BB000001 00000005\nCRC=CC000001 00000006\n"
-                          "[00000000000000000000000000000009]\nCRC=DD000001 00000007\nCRC=broken\n"
-                          "CRC=DD000002 00000008\n");
-    romdatabase_entry* after_broken = ini_search_by_crc(0xDD000002, 0);
+    romdatabase_open_text(
+        "[00000000000000000000000000000007]\nCRC=AA000001 00000002\nCRC=AA000003 00000004\n"
+        "[00000000000000000000000000000008]\nCRC=BB000001 00000005\nCRC=CC000001 00000006\n"
+        "[00000000000000000000000000000009]\nCRC=DD000001 00000007\nCRC=broken\n"
+        "CRC=DD000002 00000008\n");
+    romdatabase_entry *after_broken = ini_search_by_crc(0xDD000002, 0);
     ASSERT_NE(after_broken, nullptr);
     EXPECT_EQ(after_broken->crc2, 0x00000008u);
     EXPECT_EQ(ini_search_by_crc(0xDD0000FF, 0), nullptr);
-    romdatabase_entry* same = ini_search_by_crc(0xAA000003, 0);
+    romdatabase_entry *same = ini_search_by_crc(0xAA000003, 0);
     ASSERT_NE(same, nullptr);
     EXPECT_EQ(same->crc2, 0x00000004u);
     EXPECT_EQ(ini_search_by_crc(0xAA000001, 0), nullptr);
     EXPECT_EQ(ini_search_by_crc(0xBB000001, 0), nullptr);
-    romdatabase_entry* moved = ini_search_by_crc(0xCC000001, 0);
+    romdatabase_entry *moved = ini_search_by_crc(0xCC000001, 0);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->crc2, 0x00000006u);
     romdatabase_close();
@@ -120,9 +123,10 @@ TEST(RomLoader, ByteOrdersHeaderAndDefaults)
         std::swap(n64[i + 1], n64[i + 2]);
     }
     std::string md5;
-    for (const std::vector<uint8_t>* image : {&z64, &v64, &n64})
+    for (const std::vector<uint8_t> *image : {&z64, &v64, &n64})
     {
-        ASSERT_EQ(open_rom(image->data(), static_cast<unsigned int>(image->size())), KV64ERR_SUCCESS);
+        ASSERT_EQ(open_rom(image->data(), static_cast<unsigned int>(image->size())),
+                  KV64ERR_SUCCESS);
         EXPECT_EQ(std::memcmp(mem_base_u32(g_mem_base, 0x10000000), z64.data(), z64.size()), 0);
         if (md5.empty())
         {
@@ -155,12 +159,12 @@ protected:
     {
         cheat_delete_all(&g_cheat_ctx);
     }
-    void add(const char* name, std::initializer_list<kv64p_cheat_code> codes)
+    void add(const char *name, std::initializer_list<kv64p_cheat_code> codes)
     {
         std::vector<kv64p_cheat_code> v(codes);
         cheat_add_new(&g_cheat_ctx, name, v.data(), static_cast<int>(v.size()));
     }
-    uint8_t& byte(uint32_t a)
+    uint8_t &byte(uint32_t a)
     {
         return m.rdram_bytes_ptr()[a ^ 3];
     }
@@ -169,8 +173,12 @@ protected:
 TEST_F(Cheats, ConditionsGuardOnlyTheNextCode)
 {
     byte(0x100) = 7;
-    add("c", {{0xD0000100, 0x07}, {0x80000200, 0x11}, {0x80000201, 0x22},
-              {0xD0000100, 0x08}, {0x80000202, 0x33}, {0x80000203, 0x44}});
+    add("c", {{0xD0000100, 0x07},
+              {0x80000200, 0x11},
+              {0x80000201, 0x22},
+              {0xD0000100, 0x08},
+              {0x80000202, 0x33},
+              {0x80000203, 0x44}});
     cheat_apply_cheats(&g_cheat_ctx, &m.dev->r4300, 1);
     EXPECT_EQ(byte(0x200), 0x11);
     EXPECT_EQ(byte(0x201), 0x22);

@@ -9,7 +9,6 @@
 #include "api/debugger.h"
 #include "api/frontend.h"
 #include "backends/backends.h"
-#include <ctime>
 #include "custom/audio/audio_backend_vantric.h"
 #include "custom/input/input_plugin.h"
 #include "device/rcp/vi/vi_controller.h"
@@ -18,20 +17,21 @@
 #include "vantric/libco/co.h"
 #include "vantric/options.h"
 #include "vantric/vantric_glue.h"
+#include <ctime>
 
 namespace
 {
 
 std::map<std::string, std::string> options;
-const char* system_dir = nullptr;
+const char *system_dir = nullptr;
 std::vector<std::string> messages;
 std::vector<unsigned> poll_overrides;
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     if (cmd == VEXA_ENVIRONMENT_GET_VARIABLE)
     {
-        vexa_variable* var = static_cast<vexa_variable*>(data);
+        vexa_variable *var = static_cast<vexa_variable *>(data);
         auto it = options.find(var->key);
         if (it == options.end())
         {
@@ -42,34 +42,34 @@ bool environment(unsigned cmd, void* data)
     }
     if (cmd == VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE)
     {
-        poll_overrides.push_back(*static_cast<const unsigned*>(data));
+        poll_overrides.push_back(*static_cast<const unsigned *>(data));
         return true;
     }
     if (cmd == VEXA_ENVIRONMENT_SET_MESSAGE)
     {
-        messages.push_back(static_cast<const vexa_message*>(data)->msg);
+        messages.push_back(static_cast<const vexa_message *>(data)->msg);
         return true;
     }
     if (cmd == VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
     {
-        *static_cast<const char**>(data) = system_dir;
+        *static_cast<const char **>(data) = system_dir;
         return system_dir != nullptr;
     }
     return false;
 }
 
 std::vector<size_t> batches;
-size_t take_all(const int16_t*, size_t frames)
+size_t take_all(const int16_t *, size_t frames)
 {
     batches.push_back(frames);
     return frames;
 }
-size_t take_half(const int16_t*, size_t frames)
+size_t take_half(const int16_t *, size_t frames)
 {
     batches.push_back(frames);
     return (frames + 1) / 2;
 }
-size_t take_nothing(const int16_t*, size_t frames)
+size_t take_nothing(const int16_t *, size_t frames)
 {
     batches.push_back(frames);
     return 0;
@@ -79,7 +79,7 @@ size_t take_nothing(const int16_t*, size_t frames)
 
 TEST(Options, LegacyListAndValues)
 {
-    vexa_variable* vars = build_legacy_variables(option_defs_us);
+    vexa_variable *vars = build_legacy_variables(option_defs_us);
     ASSERT_NE(vars, nullptr);
     std::map<std::string, std::string> byKey;
     size_t n = 0;
@@ -88,15 +88,20 @@ TEST(Options, LegacyListAndValues)
         byKey[vars[n].key] = vars[n].value != nullptr ? vars[n].value : "";
     }
     EXPECT_EQ(n, 58u);
-    EXPECT_EQ(byKey["kolvinar-cpucore"], "CPU Core; dynamic_recompiler|pure_interpreter|cached_interpreter");
+    EXPECT_EQ(byKey["kolvinar-cpucore"],
+              "CPU Core; dynamic_recompiler|pure_interpreter|cached_interpreter");
     EXPECT_EQ(byKey["kolvinar-FXAA"], "FXAA; 0|1");
     free_legacy_variables(vars);
 
     environ_cb = environment;
-    options = {{"kolvinar-txFilterIgnoreBG", "True"}, {"kolvinar-astick-deadzone", "15"},
-               {"kolvinar-43screensize", "320x240"}, {"kolvinar-aspect", "4:3"},
-               {"kolvinar-Framerate", "Fullspeed"}, {"kolvinar-CountPerOp", "3"},
-               {"kolvinar-cpucore", "pure_interpreter"}, {"kolvinar-pak2", "rumble"},
+    options = {{"kolvinar-txFilterIgnoreBG", "True"},
+               {"kolvinar-astick-deadzone", "15"},
+               {"kolvinar-43screensize", "320x240"},
+               {"kolvinar-aspect", "4:3"},
+               {"kolvinar-Framerate", "Fullspeed"},
+               {"kolvinar-CountPerOp", "3"},
+               {"kolvinar-cpucore", "pure_interpreter"},
+               {"kolvinar-pak2", "rumble"},
                {"kolvinar-virefresh", "2200"}};
     update_variables(true);
     EXPECT_EQ(txFilterIgnoreBG, 1u) << "\"True\" leaves background textures unfiltered";
@@ -121,20 +126,21 @@ TEST(Options, LegacyListAndValues)
 // that the option offers.
 TEST(Options, HelpTextsNameOnlyWhatCanBeChosen)
 {
-    const char* plugins[] = {"Ferrow", "Tandrel", "SKARN", "Lumenar64", "HLE"};
-    for (const vexa_core_option_definition* d = option_defs_us; d->key != nullptr; ++d)
+    const char *plugins[] = {"Ferrow", "Tandrel", "SKARN", "Lumenar64", "HLE"};
+    for (const vexa_core_option_definition *d = option_defs_us; d->key != nullptr; ++d)
     {
         std::string info = d->info != nullptr ? d->info : "";
         EXPECT_EQ(info.find("compability"), std::string::npos) << d->key;
         EXPECT_EQ(std::string(d->desc).find("compability"), std::string::npos) << d->key;
-        if (std::strcmp(d->key, "kolvinar-rdp-plugin") != 0 && std::strcmp(d->key, "kolvinar-rsp-plugin") != 0)
+        if (std::strcmp(d->key, "kolvinar-rdp-plugin") != 0 &&
+            std::strcmp(d->key, "kolvinar-rsp-plugin") != 0)
             continue;
-        for (const char* name : plugins)
+        for (const char *name : plugins)
         {
             if (info.find(name) == std::string::npos)
                 continue;
             bool offered = false;
-            for (const vexa_core_option_value* v = d->values; v->value != nullptr; ++v)
+            for (const vexa_core_option_value *v = d->values; v->value != nullptr; ++v)
                 offered = offered || (v->label != nullptr && std::strcmp(v->label, name) == 0);
             EXPECT_TRUE(offered) << d->key << " names " << name;
         }
@@ -144,8 +150,10 @@ TEST(Options, HelpTextsNameOnlyWhatCanBeChosen)
 TEST(Options, ChangesWhileTheGameRuns)
 {
     environ_cb = environment;
-    options = {{"kolvinar-cpucore", "pure_interpreter"}, {"kolvinar-astick-deadzone", "15"},
-               {"kolvinar-r-cbutton", "C1"}, {"kolvinar-aspect", "4:3"}};
+    options = {{"kolvinar-cpucore", "pure_interpreter"},
+               {"kolvinar-astick-deadzone", "15"},
+               {"kolvinar-r-cbutton", "C1"},
+               {"kolvinar-aspect", "4:3"}};
     messages.clear();
     update_variables(true);
     update_variables(false);
@@ -277,9 +285,12 @@ TEST(CoThread, SwitchesBackAndForthKeepingTheHostFloatState)
 TEST(CoreApi, CommandsAndPaths)
 {
     EXPECT_EQ(CoreDoCommand(KV64CMD_NOP, 0, nullptr), KV64ERR_NOT_INIT);
-    EXPECT_EQ(CoreStartup(0x30000, ".", nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_INCOMPATIBLE);
-    ASSERT_EQ(CoreStartup(0x20102, ".", nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_SUCCESS);
-    EXPECT_EQ(CoreStartup(0x20102, ".", nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_ALREADY_INIT);
+    EXPECT_EQ(CoreStartup(0x30000, ".", nullptr, nullptr, nullptr, nullptr, nullptr),
+              KV64ERR_INCOMPATIBLE);
+    ASSERT_EQ(CoreStartup(0x20102, ".", nullptr, nullptr, nullptr, nullptr, nullptr),
+              KV64ERR_SUCCESS);
+    EXPECT_EQ(CoreStartup(0x20102, ".", nullptr, nullptr, nullptr, nullptr, nullptr),
+              KV64ERR_ALREADY_INIT);
     std::vector<uint8_t> rom(4095, 0);
     EXPECT_EQ(CoreDoCommand(KV64CMD_ROM_OPEN, 4095, rom.data()), KV64ERR_INPUT_ASSERT);
     EXPECT_EQ(CoreDoCommand(KV64CMD_STATE_SET_SLOT, 10, nullptr), KV64ERR_INPUT_INVALID);
@@ -290,7 +301,8 @@ TEST(CoreApi, CommandsAndPaths)
 
     environ_cb = environment;
     system_dir = "/games/system";
-    EXPECT_STREQ(ConfigGetSharedDataFilepath("kolvinar.ini"), "/games/system/Kolvinar/kolvinar.ini");
+    EXPECT_STREQ(ConfigGetSharedDataFilepath("kolvinar.ini"),
+                 "/games/system/Kolvinar/kolvinar.ini");
     system_dir = "C:\\sys\\";
     EXPECT_STREQ(ConfigGetSharedDataFilepath("x"), "C:\\sys\\Kolvinar/x");
     system_dir = nullptr;
@@ -304,18 +316,19 @@ TEST(Utilities, IniLinesNumbersAndPaths)
 {
     struct Case
     {
-        const char* line;
+        const char *line;
         ini_line_type type;
-        const char* name;
-        const char* value;
+        const char *name;
+        const char *value;
     };
-    for (const Case& c : {Case{"  key = value  ", INI_PROPERTY, "key", "value"}, Case{"=", INI_PROPERTY, "", ""},
-                          Case{"[sec]", INI_SECTION, "sec", nullptr}, Case{"[x", INI_TRASH, nullptr, nullptr},
-                          Case{"[x=1", INI_PROPERTY, "[x", "1"}, Case{"; c", INI_COMMENT, nullptr, "c"},
-                          Case{"", INI_BLANK, nullptr, nullptr}})
+    for (const Case &c :
+         {Case{"  key = value  ", INI_PROPERTY, "key", "value"}, Case{"=", INI_PROPERTY, "", ""},
+          Case{"[sec]", INI_SECTION, "sec", nullptr}, Case{"[x", INI_TRASH, nullptr, nullptr},
+          Case{"[x=1", INI_PROPERTY, "[x", "1"}, Case{"; c", INI_COMMENT, nullptr, "c"},
+          Case{"", INI_BLANK, nullptr, nullptr}})
     {
         std::string buf = std::string(c.line) + "\nnext";
-        char* p = buf.data();
+        char *p = buf.data();
         ini_line l = ini_parse_line(&p);
         EXPECT_EQ(l.type, c.type) << c.line;
         if (c.name != nullptr)
@@ -338,7 +351,7 @@ TEST(Utilities, IniLinesNumbersAndPaths)
     EXPECT_FALSE(parse_hex(std::string(31, 'a').c_str(), out, 16));
     EXPECT_FALSE(parse_hex(std::string(33, 'a').c_str(), out, 16));
     EXPECT_TRUE(parse_hex(std::string(32, 'A').c_str(), out, 16));
-    char* joined = combinepath("a//", "//b");
+    char *joined = combinepath("a//", "//b");
     EXPECT_STREQ(joined, "a/b");
     std::free(joined);
     joined = combinepath("//", "/");
@@ -353,10 +366,10 @@ TEST(CoreApi, BackEndsAndFixedAnswers)
     EXPECT_NEAR(double(ctime_plus_delta_get_time(&delta)), double(now - 3600), 2.0);
     EXPECT_NEAR(double(ctime_plus_delta_get_time(nullptr)), double(now), 2.0);
 
-    const video_capture_backend_interface* dummy = get_video_capture_backend(nullptr);
+    const video_capture_backend_interface *dummy = get_video_capture_backend(nullptr);
     ASSERT_NE(dummy, nullptr);
     EXPECT_EQ(get_video_capture_backend("nonesuch"), nullptr);
-    void* data = nullptr;
+    void *data = nullptr;
     ASSERT_EQ(dummy->init(&data, nullptr), KV64ERR_SUCCESS);
     dummy->open(data, 128, 112);
     std::vector<uint8_t> picture(43008 + 1, 0x5A);
@@ -377,7 +390,7 @@ TEST(CoreApi, BackEndsAndFixedAnswers)
 
     kv64p_plugin_type type = KV64PLUGIN_NULL;
     int version = 0, api = 0, caps = -1;
-    const char* name = nullptr;
+    const char *name = nullptr;
     ASSERT_EQ(inputPluginGetVersion(&type, &version, &api, &name, &caps), KV64ERR_SUCCESS);
     EXPECT_EQ(type, KV64PLUGIN_INPUT);
     EXPECT_EQ(version, 0x020000);

@@ -44,7 +44,7 @@ func:
 9:
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     EXPECT_EQ(s.regs[16], 1);
     EXPECT_EQ(s.regs[17], 2); // written through KSEG1, run through KSEG0
     EXPECT_EQ(s.regs[18], 3); // written through KSEG0, run through KSEG1
@@ -56,7 +56,7 @@ namespace
 
 // A straight run of NOPs from 0x80001000 that the decoder stops at its limit on a branch that is
 // not taken; execution must continue after the branch's delay slot.
-void load_run_to_limit(TestMachine& m)
+void load_run_to_limit(TestMachine &m)
 {
     const uint32_t start = 0x1000;
     for (uint32_t k = 0; k < 1278; ++k)
@@ -90,7 +90,7 @@ TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         uint32_t target_hi; // lui value of the jump target
         int ignore_tlb;
     };
@@ -98,7 +98,7 @@ TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
         {"no storage behind the address", 0x8500, 0},
         {"TLB miss with exceptions suppressed", 0x0040, 2},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER})
         {
@@ -107,7 +107,7 @@ TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
             m.write_word(0x1000, 0x3C080000 | c.target_hi); // lui $t0, target
             m.write_word(0x1004, 0x01000008);               // jr $t0
             m.write_word(0x1008, 0x00000000);
-            m.write_word(0x100C, 0x34100001);               // ori $s0, $zero, 1 (must not run)
+            m.write_word(0x100C, 0x34100001); // ori $s0, $zero, 1 (must not run)
             IgnoreTLBExceptions = c.ignore_tlb;
             m.run_prepared(mode);
             IgnoreTLBExceptions = 0;
@@ -143,7 +143,8 @@ std::string tlb_rewrite_program(unsigned second_pfn)
     jalr $t0
     nop
     move $s0, $v0
-    li $t1, ()" + std::to_string(second_pfn) + R"( << 6) | 6
+    li $t1, ()" + std::to_string(second_pfn) +
+                   R"( << 6) | 6
     mtc0 $t1, $2
     nop
     tlbwi
@@ -193,9 +194,9 @@ far:
     nop
 9:
 )"),
-                           // A jump in a delay slot is undefined: the recompiler takes the branch
-                           // and counts no cycle for the jump.
-                           RECOMPILER_UNCOMPARED);
+                            // A jump in a delay slot is undefined: the recompiler takes the branch
+                            // and counts no cycle for the jump.
+                            RECOMPILER_UNCOMPARED);
     expect_same_state(r.pure_state, r.cached_state);
     EXPECT_EQ(r.pure_state.regs[16], 1);
     EXPECT_EQ(r.dynarec_state.regs[16], 1);

@@ -15,7 +15,7 @@ namespace
 
 // An image whose general exception handler records Cause at 0x80000808 and EPC at 0x8000080C
 // (counting the entries at 0x80000800) and returns to EPC + 4.
-std::string recording_image(const std::string& main_code)
+std::string recording_image(const std::string &main_code)
 {
     return R"(
     .org 0x0
@@ -35,7 +35,8 @@ std::string recording_image(const std::string& main_code)
     eret
     .org 0x1000
 main:
-)" + main_code + "\n    EXIT\n";
+)" + main_code +
+           "\n    EXIT\n";
 }
 
 // Operands of the compares: signed zeros, ones, infinities, quiet NaNs (the top fraction bit
@@ -43,40 +44,35 @@ main:
 // bit set.
 struct Operand
 {
-    const char* name;
+    const char *name;
     uint32_t s;
     uint64_t d;
 };
 
 const Operand operands[] = {
-    {"+0", 0x00000000, 0x0000000000000000},
-    {"-0", 0x80000000, 0x8000000000000000},
-    {"+1", 0x3F800000, 0x3FF0000000000000},
-    {"-1", 0xBF800000, 0xBFF0000000000000},
-    {"+inf", 0x7F800000, 0x7FF0000000000000},
-    {"-inf", 0xFF800000, 0xFFF0000000000000},
-    {"qnan", 0x7FBFFFFF, 0x7FF7FFFFFFFFFFFF},
-    {"-qnan", 0xFF800001, 0xFFF0000000000001},
-    {"snan", 0x7FC00000, 0x7FF8000000000000},
-    {"denormal", 0x00000001, 0x0000000000000001},
-    {"-denormal", 0x807FFFFF, 0x800FFFFFFFFFFFFF},
-    {"big denormal", 0x00400000, 0x0008000000000000},
+    {"+0", 0x00000000, 0x0000000000000000},        {"-0", 0x80000000, 0x8000000000000000},
+    {"+1", 0x3F800000, 0x3FF0000000000000},        {"-1", 0xBF800000, 0xBFF0000000000000},
+    {"+inf", 0x7F800000, 0x7FF0000000000000},      {"-inf", 0xFF800000, 0xFFF0000000000000},
+    {"qnan", 0x7FBFFFFF, 0x7FF7FFFFFFFFFFFF},      {"-qnan", 0xFF800001, 0xFFF0000000000001},
+    {"snan", 0x7FC00000, 0x7FF8000000000000},      {"denormal", 0x00000001, 0x0000000000000001},
+    {"-denormal", 0x807FFFFF, 0x800FFFFFFFFFFFFF}, {"big denormal", 0x00400000, 0x0008000000000000},
 };
 
-const char* const conditions[16] = {"f",  "un",   "eq",  "ueq", "olt", "ult", "ole", "ule",
+const char *const conditions[16] = {"f",  "un",   "eq",  "ueq", "olt", "ult", "ole", "ule",
                                     "sf", "ngle", "seq", "ngl", "lt",  "nge", "le",  "ngt"};
 
-bool is_nan(const Operand& o, bool dbl)
+bool is_nan(const Operand &o, bool dbl)
 {
-    return dbl ? (o.d & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull : (o.s & 0x7FFFFFFFu) > 0x7F800000u;
+    return dbl ? (o.d & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull
+               : (o.s & 0x7FFFFFFFu) > 0x7F800000u;
 }
 
-bool is_snan(const Operand& o, bool dbl)
+bool is_snan(const Operand &o, bool dbl)
 {
     return is_nan(o, dbl) && (dbl ? (o.d & 0x0008000000000000ull) != 0 : (o.s & 0x00400000u) != 0);
 }
 
-double value_of(const Operand& o, bool dbl)
+double value_of(const Operand &o, bool dbl)
 {
     if (dbl)
     {
@@ -97,22 +93,24 @@ struct CompareCase
     unsigned a, b;
 };
 
-const uint32_t FCR31_C = 0x00800000, CAUSE_V = 0x00010000, ENABLE_V = 0x00000800, FLAG_V = 0x00000040;
+const uint32_t FCR31_C = 0x00800000, CAUSE_V = 0x00010000, ENABLE_V = 0x00000800,
+               FLAG_V = 0x00000040;
 const uint32_t CAUSE_Z = 0x00008000;
 
 // What the chip leaves in FCR31 and whether it takes the exception, from its rules: the
 // condition holds when the operands are unordered and cond bit 0 is set, or they are ordered and
 // equal (bit 1) or less (bit 2); a signalling NaN, or any NaN with cond bit 3, is an invalid
 // operation. `before` is FCR31 before the compare.
-uint32_t expected_fcr31(const CompareCase& c, uint32_t before, bool* exception)
+uint32_t expected_fcr31(const CompareCase &c, uint32_t before, bool *exception)
 {
-    const Operand& a = operands[c.a];
-    const Operand& b = operands[c.b];
+    const Operand &a = operands[c.a];
+    const Operand &b = operands[c.b];
     const bool unordered = is_nan(a, c.dbl) || is_nan(b, c.dbl);
     const bool invalid = is_snan(a, c.dbl) || is_snan(b, c.dbl) || (unordered && (c.cond & 8));
     const double x = value_of(a, c.dbl);
     const double y = value_of(b, c.dbl);
-    const bool holds = unordered ? (c.cond & 1) != 0 : (((c.cond & 2) && x == y) || ((c.cond & 4) && x < y));
+    const bool holds =
+        unordered ? (c.cond & 1) != 0 : (((c.cond & 2) && x == y) || ((c.cond & 4) && x < y));
     *exception = invalid && c.enabled;
     uint32_t after = before & ~0x0003F000u;
     if (invalid)
@@ -144,8 +142,9 @@ std::vector<CompareCase> compare_cases()
         pairs.push_back({k, 6});
         pairs.push_back({8, k});
     }
-    const std::pair<unsigned, unsigned> orders[] = {{0, 1}, {1, 0}, {4, 5}, {5, 4}, {9, 0}, {10, 0},
-                                                    {1, 10}, {9, 11}, {11, 9}, {10, 9}, {3, 10}, {11, 4}};
+    const std::pair<unsigned, unsigned> orders[] = {{0, 1},  {1, 0},  {4, 5},  {5, 4},
+                                                    {9, 0},  {10, 0}, {1, 10}, {9, 11},
+                                                    {11, 9}, {10, 9}, {3, 10}, {11, 4}};
     pairs.insert(pairs.end(), std::begin(orders), std::end(orders));
     std::vector<CompareCase> cases;
     for (bool enabled : {false, true})
@@ -154,7 +153,7 @@ std::vector<CompareCase> compare_cases()
         {
             for (unsigned cond = 0; cond < 16; ++cond)
             {
-                for (const auto& p : pairs)
+                for (const auto &p : pairs)
                 {
                     cases.push_back({cond, dbl, enabled, p.first, p.second});
                 }
@@ -167,7 +166,7 @@ std::vector<CompareCase> compare_cases()
 // FCR31 before case k: the enable bit of the case, the condition bit opposite to what the
 // compare computes (so that an unwritten result shows) and, with the exception disabled, a stale
 // cause bit and the V flag on every other case (the flag is sticky, the cause is not).
-uint32_t fcr31_before(const CompareCase& c, size_t k)
+uint32_t fcr31_before(const CompareCase &c, size_t k)
 {
     bool exception = false;
     const uint32_t computed = expected_fcr31(c, 0, &exception);
@@ -183,7 +182,7 @@ uint32_t fcr31_before(const CompareCase& c, size_t k)
 // no exception was taken) and the EPC it saw less the compare's own address. A loop runs the
 // table of cases (FCR31 before, the two operands' addresses, the compare's stub); each operand is
 // a doubleword whose low word is the single value.
-std::string compare_program(const std::vector<CompareCase>& cases)
+std::string compare_program(const std::vector<CompareCase> &cases)
 {
     char line[200];
     std::snprintf(line, sizeof(line), "    li $s3, %zu\n", cases.size());
@@ -193,7 +192,8 @@ std::string compare_program(const std::vector<CompareCase>& cases)
     lui $s1, 0x8000
     ori $s1, $s1, 0x2000
     lui $k1, 0x8000
-)" + std::string(line) + R"(
+)" + std::string(line) +
+                       R"(
 1:  lw $t0, 0($s2)
     ctc1 $t0, $31
     lw $t1, 4($s2)
@@ -225,24 +225,27 @@ stubs:
     {
         for (unsigned cond = 0; cond < 16; ++cond)
         {
-            std::snprintf(line, sizeof(line), "    c.%s.%s $f2, $f4\n    jr $ra\n    nop\n    nop\n", conditions[cond],
+            std::snprintf(line, sizeof(line),
+                          "    c.%s.%s $f2, $f4\n    jr $ra\n    nop\n    nop\n", conditions[cond],
                           dbl ? "d" : "s");
             code += line;
         }
     }
     code += "    .align 3\noperands:\n";
-    for (const Operand& o : operands)
+    for (const Operand &o : operands)
     {
-        std::snprintf(line, sizeof(line), "    .dword 0x%08x, 0x%016llx\n", o.s, (unsigned long long)o.d);
+        std::snprintf(line, sizeof(line), "    .dword 0x%08x, 0x%016llx\n", o.s,
+                      (unsigned long long)o.d);
         code += line;
     }
     code += "table:\n";
     for (size_t k = 0; k < cases.size(); ++k)
     {
-        const CompareCase& c = cases[k];
+        const CompareCase &c = cases[k];
         const unsigned stub = 16 * (16 * (c.dbl ? 1 : 0) + c.cond);
         const unsigned dw = c.dbl ? 8 : 0;
-        std::snprintf(line, sizeof(line), "    .word 0x%08x, operands + %u, operands + %u, stubs + %u\n",
+        std::snprintf(line, sizeof(line),
+                      "    .word 0x%08x, operands + %u, operands + %u, stubs + %u\n",
                       fcr31_before(c, k), 16 * c.a + dw, 16 * c.b + dw, stub);
         code += line;
     }
@@ -257,24 +260,26 @@ TEST_F(ProgramTest, FpuComparesFollowTheConditionsAndRaiseInvalidOperationAsTheC
     ASSERT_LE(0x2000 + 12 * cases.size(), 0x20000u) << "the records lie in the compared RDRAM";
     const Runs r = run_both(recording_image(compare_program(cases)));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     int failures = 0;
     unsigned exceptions = 0;
     for (size_t k = 0; k < cases.size() && failures < 20; ++k)
     {
-        const CompareCase& c = cases[k];
+        const CompareCase &c = cases[k];
         bool exception = false;
         const uint32_t want = expected_fcr31(c, fcr31_before(c, k), &exception);
-        const uint32_t* rec = &s.ram[(0x2000 + 12 * k) / 4];
+        const uint32_t *rec = &s.ram[(0x2000 + 12 * k) / 4];
         const uint32_t cause = rec[1];
         const bool taken = cause != 0;
         exceptions += taken ? 1 : 0;
-        if (rec[0] != want || taken != exception || (taken && ((cause & 0x8000007Cu) != 0x3Cu || rec[2] != 0)))
+        if (rec[0] != want || taken != exception ||
+            (taken && ((cause & 0x8000007Cu) != 0x3Cu || rec[2] != 0)))
         {
             ++failures;
-            ADD_FAILURE() << "c." << conditions[c.cond] << (c.dbl ? ".d " : ".s ") << operands[c.a].name << ", "
-                          << operands[c.b].name << (c.enabled ? " (V enabled)" : "") << std::hex << ": FCR31 "
-                          << rec[0] << " (want " << want << "), Cause " << cause << ", EPC offset " << rec[2]
+            ADD_FAILURE() << "c." << conditions[c.cond] << (c.dbl ? ".d " : ".s ")
+                          << operands[c.a].name << ", " << operands[c.b].name
+                          << (c.enabled ? " (V enabled)" : "") << std::hex << ": FCR31 " << rec[0]
+                          << " (want " << want << "), Cause " << cause << ", EPC offset " << rec[2]
                           << (exception ? " (want the exception)" : " (want none)");
         }
     }
@@ -289,22 +294,22 @@ struct Cp0Bits
 {
     unsigned reg;
     uint32_t writable; // the bits a write reaches; the others keep their value
-    const char* name;
+    const char *name;
 };
 
 // The 32-bit view that MTC0 and MFC0 give. The numbers without a register (7, 21-25, 31) read
 // back the last value written to any CP0 register, so they appear fully writable here.
 const Cp0Bits cp0_bits[] = {
-    {0, 0x8000003F, "Index"},      {2, 0x3FFFFFFF, "EntryLo0"}, {3, 0x3FFFFFFF, "EntryLo1"},
-    {4, 0xFF800000, "Context"},    {5, 0x01FFE000, "PageMask"}, {6, 0x0000003F, "Wired"},
-    {7, 0xFFFFFFFF, "7"},          {8, 0x00000000, "BadVAddr"}, {9, 0xFFFFFFFF, "Count"},
-    {10, 0xFFFFE0FF, "EntryHi"},   {11, 0xFFFFFFFF, "Compare"}, {12, 0xFF77FFFF, "Status"},
-    {13, 0x00000300, "Cause"},     {14, 0xFFFFFFFF, "EPC"},     {15, 0x00000000, "PRId"},
-    {16, 0x0F00800F, "Config"},    {17, 0xFFFFFFFF, "LLAddr"},  {18, 0xFFFFFFFB, "WatchLo"},
-    {19, 0x0000000F, "WatchHi"},   {20, 0x00000000, "XContext"}, {21, 0xFFFFFFFF, "21"},
-    {22, 0xFFFFFFFF, "22"},        {23, 0xFFFFFFFF, "23"},      {24, 0xFFFFFFFF, "24"},
-    {25, 0xFFFFFFFF, "25"},        {26, 0x000000FF, "PErr"},    {27, 0x00000000, "CacheErr"},
-    {28, 0x0FFFFFC0, "TagLo"},     {29, 0x00000000, "TagHi"},   {30, 0xFFFFFFFF, "ErrorEPC"},
+    {0, 0x8000003F, "Index"},    {2, 0x3FFFFFFF, "EntryLo0"},  {3, 0x3FFFFFFF, "EntryLo1"},
+    {4, 0xFF800000, "Context"},  {5, 0x01FFE000, "PageMask"},  {6, 0x0000003F, "Wired"},
+    {7, 0xFFFFFFFF, "7"},        {8, 0x00000000, "BadVAddr"},  {9, 0xFFFFFFFF, "Count"},
+    {10, 0xFFFFE0FF, "EntryHi"}, {11, 0xFFFFFFFF, "Compare"},  {12, 0xFF77FFFF, "Status"},
+    {13, 0x00000300, "Cause"},   {14, 0xFFFFFFFF, "EPC"},      {15, 0x00000000, "PRId"},
+    {16, 0x0F00800F, "Config"},  {17, 0xFFFFFFFF, "LLAddr"},   {18, 0xFFFFFFFB, "WatchLo"},
+    {19, 0x0000000F, "WatchHi"}, {20, 0x00000000, "XContext"}, {21, 0xFFFFFFFF, "21"},
+    {22, 0xFFFFFFFF, "22"},      {23, 0xFFFFFFFF, "23"},       {24, 0xFFFFFFFF, "24"},
+    {25, 0xFFFFFFFF, "25"},      {26, 0x000000FF, "PErr"},     {27, 0x00000000, "CacheErr"},
+    {28, 0x0FFFFFC0, "TagLo"},   {29, 0x00000000, "TagHi"},    {30, 0xFFFFFFFF, "ErrorEPC"},
     {31, 0xFFFFFFFF, "31"},
 };
 
@@ -317,14 +322,16 @@ TEST_F(ProgramTest, Cp0WritesReachOnlyTheWritableBits)
 {
     std::string code = "    lui $s1, 0x8000\n    ori $s1, $s1, 0x2000\n    li $t1, -1\n";
     char line[240];
-    for (const Cp0Bits& b : cp0_bits)
+    for (const Cp0Bits &b : cp0_bits)
     {
-        const char* gap = b.reg == 9 ? "" : "    nop\n";
-        std::snprintf(line, sizeof(line),
-                      "    mfc0 $t0, $%u\n    sw $t0, 0($s1)\n    move $t2, $t0\n    mtc0 $t1, $%u\n%s    mfc0 $t0, $%u\n"
-                      "    sw $t0, 4($s1)\n    mtc0 $zero, $%u\n%s    mfc0 $t0, $%u\n    sw $t0, 8($s1)\n"
-                      "    addiu $s1, $s1, 12\n",
-                      b.reg, b.reg, gap, b.reg, b.reg, gap, b.reg);
+        const char *gap = b.reg == 9 ? "" : "    nop\n";
+        std::snprintf(
+            line, sizeof(line),
+            "    mfc0 $t0, $%u\n    sw $t0, 0($s1)\n    move $t2, $t0\n    mtc0 $t1, $%u\n%s    "
+            "mfc0 $t0, $%u\n"
+            "    sw $t0, 4($s1)\n    mtc0 $zero, $%u\n%s    mfc0 $t0, $%u\n    sw $t0, 8($s1)\n"
+            "    addiu $s1, $s1, 12\n",
+            b.reg, b.reg, gap, b.reg, b.reg, gap, b.reg);
         code += line;
         if (b.reg == 12 || b.reg == 16)
         {
@@ -368,17 +375,19 @@ TEST_F(ProgramTest, Cp0WritesReachOnlyTheWritableBits)
 )";
     const Runs r = run_both(program(code));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     EXPECT_EQ(std::count_if(r.pure->errors.begin(), r.pure->errors.end(),
-                            [](const std::string& e) { return e.find("Unknown MTC0 write") != std::string::npos; }),
+                            [](const std::string &e)
+                            { return e.find("Unknown MTC0 write") != std::string::npos; }),
               7)
         << "the first write of each unused number is logged";
-    const uint32_t* rec = &s.ram[0x2000 / 4];
-    for (const Cp0Bits& b : cp0_bits)
+    const uint32_t *rec = &s.ram[0x2000 / 4];
+    for (const Cp0Bits &b : cp0_bits)
     {
         SCOPED_TRACE(b.name);
         const uint32_t before = rec[0];
-        EXPECT_EQ(rec[1], (before & ~b.writable) | b.writable) << std::hex << "after all ones, before " << before;
+        EXPECT_EQ(rec[1], (before & ~b.writable) | b.writable)
+            << std::hex << "after all ones, before " << before;
         EXPECT_EQ(rec[2], before & ~b.writable) << std::hex << "after zeros, before " << before;
         rec += 3;
     }
@@ -475,13 +484,15 @@ TEST_F(ProgramTest, TimerBitRisesAtCompareAndFallsOnlyOnACompareWrite)
     sw $t0, 32($s1)
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
-    const uint32_t* rec = &s.ram[0x2000 / 4];
-    EXPECT_EQ(rec[0], 0xB000007Cu) << std::hex << "Compare written with the Count just written: " << rec[0];
+    const ArchState &s = r.pure_state;
+    const uint32_t *rec = &s.ram[0x2000 / 4];
+    EXPECT_EQ(rec[0], 0xB000007Cu)
+        << std::hex << "Compare written with the Count just written: " << rec[0];
     EXPECT_EQ(rec[1], 0x00000020u) << std::hex << "after the system call: " << rec[1];
     EXPECT_EQ(rec[2], 0x00008020u) << std::hex << "Count reached Compare: " << rec[2];
     EXPECT_EQ(rec[3], 0x00008020u) << "after writes of Cause and Count";
-    EXPECT_EQ(s.ram[0x808 / 4] & 0x8000, 0x8000u) << "the second system call's Cause shows the timer";
+    EXPECT_EQ(s.ram[0x808 / 4] & 0x8000, 0x8000u)
+        << "the second system call's Cause shows the timer";
     EXPECT_EQ(rec[4], 0x00008020u) << "after its return";
     EXPECT_EQ(rec[5], 0x00000020u) << "a Compare write clears it";
     EXPECT_EQ(rec[6], 0x00000020u) << "a Compare already passed lies a period away";
@@ -553,11 +564,12 @@ data:
 9:
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     const uint32_t data = (uint32_t(s.regs[4]) & 0x1FFFFFFF) / 4;
     // FR clear
     EXPECT_EQ(uint64_t(s.regs[16]), 0x111111113F800000ull) << "DMFC1 of an even register";
-    EXPECT_EQ(uint64_t(s.regs[17]), 0x111111113F800000ull) << "DMFC1 of an odd number reads the even register";
+    EXPECT_EQ(uint64_t(s.regs[17]), 0x111111113F800000ull)
+        << "DMFC1 of an odd number reads the even register";
     EXPECT_EQ(s.regs[18], 0x11111111) << "MFC1 of an odd number reads the upper half";
     EXPECT_EQ(s.regs[19], 0x3F800000) << "MFC1 of an even number reads the lower half";
     EXPECT_EQ(s.fpr[2], 0xCAFEBABE40000000ull) << "MTC1 to an odd number writes the upper half";
@@ -573,15 +585,22 @@ data:
     EXPECT_EQ(s.fpr[14], 0x4008000000000000ull) << "ADD.D with odd numbers: the even registers";
     EXPECT_EQ(s.fpr[16], 0xAAAAAAAA40E00000ull) << "CVT.S.W with an odd number: the even register";
     const std::pair<unsigned, uint64_t> untouched[] = {
-        {3, 0x3333333333333333}, {5, 0x5555555555555555}, {7, 0x7777777777777777}, {9, 0},
-        {11, 0},                 {13, 0x1313131313131313}, {15, 0},                {17, 0x1717171717171717},
+        {3, 0x3333333333333333},
+        {5, 0x5555555555555555},
+        {7, 0x7777777777777777},
+        {9, 0},
+        {11, 0},
+        {13, 0x1313131313131313},
+        {15, 0},
+        {17, 0x1717171717171717},
     };
-    for (const auto& [reg, value] : untouched)
+    for (const auto &[reg, value] : untouched)
     {
         EXPECT_EQ(s.fpr[reg], value) << "register " << reg << " untouched with FR clear";
     }
     // FR set again
-    EXPECT_EQ(uint64_t(s.regs[21]), 0x1111222211112222ull) << "an odd register keeps its value through FR clear";
+    EXPECT_EQ(uint64_t(s.regs[21]), 0x1111222211112222ull)
+        << "an odd register keeps its value through FR clear";
     EXPECT_EQ(uint64_t(s.regs[22]), 0x3333333333333333ull);
     EXPECT_EQ(s.regs[23], 0x40400000) << "ADD.S into an odd register of its own";
     EXPECT_EQ(s.fpr[19], 0x0000000040400000ull);

@@ -38,13 +38,13 @@ cu:
     la $s3, cu
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     ASSERT_EQ(log_count(s), 3u);
     EXPECT_EQ(s.regs[16], 0); // neither the instruction after the slot nor the branch target ran
     // Every exception writes CE: 0 but for coprocessor unusable.
-    EXPECT_EQ(log_entry(s, 0, 0), 0x80000020u); // SYSCALL with BD set
+    EXPECT_EQ(log_entry(s, 0, 0), 0x80000020u);          // SYSCALL with BD set
     EXPECT_EQ(log_entry(s, 0, 1), uint32_t(s.regs[17])); // EPC is the branch
-    EXPECT_EQ(log_entry(s, 1, 0), 0x00000034u); // trap
+    EXPECT_EQ(log_entry(s, 1, 0), 0x00000034u);          // trap
     EXPECT_EQ(log_entry(s, 1, 1), uint32_t(s.regs[18]));
     EXPECT_EQ(log_entry(s, 2, 0), 0x1000002Cu); // coprocessor 1 unusable
     EXPECT_EQ(log_entry(s, 2, 1), uint32_t(s.regs[19]));
@@ -95,25 +95,30 @@ TEST_F(ProgramTest, CauseAfterPowerOnAndAfterEachKindOfException)
 3:  mtc0 $t1, $12
     nop
     mfc0 $s2, $13
-)", "    j 0x80000180\n    nop\n"));
+)",
+                                    "    j 0x80000180\n    nop\n"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     EXPECT_EQ(uint32_t(s.regs[16]), 0xB000007Cu) << std::hex << "power-on Cause " << s.regs[16];
-    EXPECT_EQ(uint32_t(s.regs[17]), 0xB000007Cu) << std::hex << "after the boot sequence " << s.regs[17];
+    EXPECT_EQ(uint32_t(s.regs[17]), 0xB000007Cu)
+        << std::hex << "after the boot sequence " << s.regs[17];
     ASSERT_EQ(log_count(s), 6u);
     const struct
     {
-        const char* what;
+        const char *what;
         uint32_t cause;
     } expected[] = {
-        {"system call", 0x00000020}, {"trap", 0x00000034},         {"TLB miss on a load", 0x00000008},
-        {"coprocessor 1 unusable", 0x1000002C}, {"system call after it", 0x00000020}, {"timer interrupt", 0x00008000},
+        {"system call", 0x00000020},          {"trap", 0x00000034},
+        {"TLB miss on a load", 0x00000008},   {"coprocessor 1 unusable", 0x1000002C},
+        {"system call after it", 0x00000020}, {"timer interrupt", 0x00008000},
     };
     for (unsigned n = 0; n < 6; ++n)
     {
-        EXPECT_EQ(log_entry(s, n, 0), expected[n].cause) << std::hex << expected[n].what << ": " << log_entry(s, n, 0);
+        EXPECT_EQ(log_entry(s, n, 0), expected[n].cause)
+            << std::hex << expected[n].what << ": " << log_entry(s, n, 0);
     }
-    EXPECT_EQ(uint32_t(s.regs[18]), 0u) << std::hex << "the handler's Compare write took IP7 down: " << s.regs[18];
+    EXPECT_EQ(uint32_t(s.regs[18]), 0u)
+        << std::hex << "the handler's Compare write took IP7 down: " << s.regs[18];
 }
 
 // The numbers without a register (7, 21-25 and 31) read the last value moved to CP0 by MTC0 or
@@ -135,7 +140,7 @@ TEST_F(ProgramTest, UnusedCp0NumbersReadTheLastValueMovedToCp0)
     mfc0 $s4, $15
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     EXPECT_EQ(s.regs[16], 0x2468) << "MFC0 after a DMTC0";
     EXPECT_EQ(s.regs[17], 0x2468) << "DMFC0 after a DMTC0";
     EXPECT_EQ(s.regs[18], int64_t(0xFFFFFFFF8642ACE0ull)) << "MFC0 after an MTC0";
@@ -192,19 +197,20 @@ miss:
     nop
     mfc0 $s4, $0
     la $s5, miss
-)", refill));
+)",
+                                    refill));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
-    EXPECT_EQ(s.ram[0x808 / 4], 1u);                // one refill
-    EXPECT_EQ(s.ram[0x80C / 4], 0x10000000u);       // BadVAddr
-    EXPECT_EQ(s.ram[0x8F0 / 4], 0x00080000u);       // Context: BadVPN2 of the address
+    const ArchState &s = r.pure_state;
+    EXPECT_EQ(s.ram[0x808 / 4], 1u);                   // one refill
+    EXPECT_EQ(s.ram[0x80C / 4], 0x10000000u);          // BadVAddr
+    EXPECT_EQ(s.ram[0x8F0 / 4], 0x00080000u);          // Context: BadVPN2 of the address
     EXPECT_EQ(s.ram[0x8F4 / 4], uint32_t(s.regs[21])); // EPC at the load itself
     EXPECT_EQ(s.regs[16], int64_t(0xFFFFFFFFCAFE0001ull));
     EXPECT_EQ(s.regs[17], int64_t(0xFFFFFFFFCAFE0002ull)); // odd page of the same entry
     EXPECT_EQ(s.regs[18], 0x12345678);                     // store went to physical 0x4004
     EXPECT_EQ(uint64_t(s.regs[19]) & 0x80000000u, 0u);     // TLBP found it
     EXPECT_LT(uint64_t(s.regs[19]), 32u);
-    EXPECT_NE(uint64_t(s.regs[20]) & 0x80000000u, 0u);     // no match for 0x20000000
+    EXPECT_NE(uint64_t(s.regs[20]) & 0x80000000u, 0u); // no match for 0x20000000
 }
 
 TEST_F(ProgramTest, CompareInterruptArrivesAtTheProgrammedCount)
@@ -227,16 +233,17 @@ loop:
     la $s1, loop
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     ASSERT_EQ(log_count(s), 1u);
     const uint32_t cause = log_entry(s, 0, 0);
-    EXPECT_NE(cause & 0x8000, 0u);          // IP7
-    EXPECT_EQ(cause & 0x7C, 0u);            // interrupt exception code
+    EXPECT_NE(cause & 0x8000, 0u);                       // IP7
+    EXPECT_EQ(cause & 0x7C, 0u);                         // interrupt exception code
     EXPECT_EQ(log_entry(s, 0, 1), uint32_t(s.regs[17])); // taken at the loop head
     const uint32_t compare = s.ram[0x8F8 / 4];
     const uint32_t count_in_handler = log_entry(s, 0, 3);
     EXPECT_GE(int32_t(count_in_handler - compare), 0) << "taken before Count reached Compare";
-    EXPECT_LT(int32_t(count_in_handler - compare), 32); // four instructions per loop at 2 Count each
+    EXPECT_LT(int32_t(count_in_handler - compare),
+              32); // four instructions per loop at 2 Count each
     EXPECT_GT(s.regs[16], 200);
     EXPECT_EQ(s.cp0[CP0_CAUSE_REG] & 0x8000, 0u); // acknowledged by the Compare write
 }
@@ -244,10 +251,11 @@ loop:
 namespace
 {
 
-size_t count_lines(const std::vector<std::string>& lines, const std::string& text)
+size_t count_lines(const std::vector<std::string> &lines, const std::string &text)
 {
     return size_t(std::count_if(lines.begin(), lines.end(),
-                                [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+                                [&](const std::string &l)
+                                { return l.find(text) != std::string::npos; }));
 }
 
 } // namespace
@@ -297,7 +305,7 @@ slot:
     la $s7, slot
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     // Disabled: the signalling compare completes (NaN: "not greater or less" is true) with the
     // invalid cause and flag; the next compare clears the cause and keeps the flag.
     EXPECT_EQ(uint32_t(s.regs[16]), 0x00810040u);
@@ -323,7 +331,8 @@ slot:
     EXPECT_EQ(uint32_t(s.fpr[4]) & 0x7F800000u, 0x7F800000u);
     EXPECT_NE(uint32_t(s.fpr[4]) & 0x007FFFFFu, 0u);
     EXPECT_EQ(uint32_t(s.regs[2]) & 0x0003F07C, 0x00010040u) << "0 / 0: cause and flag V";
-    EXPECT_EQ(count_lines(r.pure->errors, "Invalid operation exception in C opcode"), 1u) << "logged once";
+    EXPECT_EQ(count_lines(r.pure->errors, "Invalid operation exception in C opcode"), 1u)
+        << "logged once";
     EXPECT_EQ(count_lines(r.pure->errors, "DIV_S by 0"), 1u);
 }
 
@@ -372,9 +381,10 @@ TEST_F(ProgramTest, LinkAddressExtendedContextReservedRegistersAndDoublewordMove
     li $t6, 0x80001234
     dmtc0 $t6, $14
     dmfc0 $s7, $14
-)", refill));
+)",
+                                    refill));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     EXPECT_EQ(s.regs[16], 0x12345678);
     EXPECT_EQ(s.regs[17], 0x9A) << "LL leaves bits 35-4 of the physical address";
     EXPECT_EQ(s.regs[18], 0) << "XContext's low word is not writable";
@@ -385,7 +395,8 @@ TEST_F(ProgramTest, LinkAddressExtendedContextReservedRegistersAndDoublewordMove
     EXPECT_EQ(s.regs[20], 0x55AA);
     EXPECT_EQ(s.regs[21], 0x1234);
     EXPECT_EQ(s.regs[22], 0x1234);
-    EXPECT_EQ(uint64_t(s.regs[23]), 0xFFFFFFFF80001234ull) << "the doubleword moves of a 32-bit address";
+    EXPECT_EQ(uint64_t(s.regs[23]), 0xFFFFFFFF80001234ull)
+        << "the doubleword moves of a 32-bit address";
     EXPECT_EQ(count_lines(r.pure->errors, "Unknown MTC0 write: 7"), 1u) << "logged once";
     EXPECT_EQ(count_lines(r.pure->errors, "Unknown MTC0 write: 21"), 1u);
     EXPECT_EQ(count_lines(r.cached->errors, "Unknown MTC0 write: 31"), 1u);
@@ -412,15 +423,16 @@ TEST_F(ProgramTest, StraightLineCodeTakesADueInterruptBeforeItsEnd)
     and $t2, $t2, $t4
     mtc0 $t2, $12
 )"),
-                           // The recompiler checks for events at branches: this interrupt, due
-                           // inside the straight-line code, is masked again before it is seen.
-                           RECOMPILER_UNCOMPARED);
-    for (const ArchState* s : {&r.pure_state, &r.cached_state})
+                            // The recompiler checks for events at branches: this interrupt, due
+                            // inside the straight-line code, is masked again before it is seen.
+                            RECOMPILER_UNCOMPARED);
+    for (const ArchState *s : {&r.pure_state, &r.cached_state})
     {
         ASSERT_EQ(log_count(*s), 1u);
         EXPECT_NE(log_entry(*s, 0, 0) & 0x8000, 0u) << "timer interrupt";
         EXPECT_GE(log_entry(*s, 0, 1), 0x80002000u) << "taken before it came due";
         EXPECT_LT(log_entry(*s, 0, 1), uint32_t(s->regs[11])) << "held off to the end of the run";
     }
-    EXPECT_EQ(log_entry(r.pure_state, 0, 1), 0x80002000u) << "the pure interpreter checks at the page";
+    EXPECT_EQ(log_entry(r.pure_state, 0, 1), 0x80002000u)
+        << "the pure interpreter checks at the page";
 }

@@ -14,7 +14,7 @@ namespace
 
 struct Case
 {
-    const char* name;
+    const char *name;
     std::vector<uint32_t> words; // the head to the branch's delay slot
     bool polls;
 };
@@ -70,29 +70,43 @@ TEST(PollLoop, RecognisesLoopsThatOnlyReadAndCompare)
     const Case cases[] = {
         {"the line wait: load, compare, back", {lw(T0, 0x10, A0), bne(T0, T1, -2), NOP}, true},
         {"a masked bit", {lw(T0, 0x0C, A0), andi(T0, T0, 0x10), beq(T0, 0, -3), NOP}, true},
-        {"the base made inside the loop", {lui(A0, 0xA430), lw(T0, 8, A0), andi(T0, T0, 8), beq(T0, 0, -4), NOP},
+        {"the base made inside the loop",
+         {lui(A0, 0xA430), lw(T0, 8, A0), andi(T0, T0, 8), beq(T0, 0, -4), NOP},
          true},
         // The compare reads the value the turn before loaded: a turn that goes on tells nothing of
         // the value loaded in it.
-        {"the load in the delay slot of a branch to itself", {bne(T0, T1, -1), lw(T0, 0x10, A0)}, false},
-        {"a likely branch whose slot keeps a copy", {lw(T0, 0, A0), bnel(T0, T1, -2), andi(T2, T0, 1)}, true},
+        {"the load in the delay slot of a branch to itself",
+         {bne(T0, T1, -1), lw(T0, 0x10, A0)},
+         false},
+        {"a likely branch whose slot keeps a copy",
+         {lw(T0, 0, A0), bnel(T0, T1, -2), andi(T2, T0, 1)},
+         true},
         {"a doubleword load", {0xDC880000u /* ld $t0, 0($a0) */, beq(T0, 0, -2), NOP}, true},
         {"a count of the turns", {lw(T0, 0x10, A0), addiu(T2, T2, 1), bne(T0, T1, -3), NOP}, false},
         {"a count in the delay slot", {lw(T0, 0x10, A0), bne(T0, T1, -2), addiu(T2, T2, 1)}, false},
-        {"a value read before the turn makes it", {andi(T1, T0, 0xFF), lw(T0, 0, A0), bne(T1, T3, -3), NOP},
+        {"a value read before the turn makes it",
+         {andi(T1, T0, 0xFF), lw(T0, 0, A0), bne(T1, T3, -3), NOP},
          false},
-        {"the slot writes what the compare reads", {lw(T0, 0, A0), bne(T0, T1, -2), andi(T1, T0, 1)}, false},
+        {"the slot writes what the compare reads",
+         {lw(T0, 0, A0), bne(T0, T1, -2), andi(T1, T0, 1)},
+         false},
         {"a store", {lw(T0, 0x10, A0), sw(T0, 0, A0), bne(T0, T1, -3), NOP}, false},
         {"a read of Count", {0x40084800u /* mfc0 $t0, $9 */, bne(T0, T1, -2), NOP}, false},
         {"a second branch", {lw(T0, 0, A0), beq(T0, 0, 3), NOP, bne(T0, T1, -4), NOP}, false},
         {"a branch in the delay slot", {lw(T0, 0, A0), bne(T0, T1, -2), beq(T0, 0, 1)}, false},
         {"the branch does not go back to the head", {lw(T0, 0, A0), bne(T0, T1, -1), NOP}, false},
         {"a branch that links", {lw(T0, 0, A0), bgezal(T0, -2), NOP}, false},
-        {"a branch on two registers with one field", {lw(T0, 0, A0), blez(T0, -2) | (T1 << 16), NOP}, false},
-        {"an unaligned load that merges", {0x88880000u /* lwl $t0, 0($a0) */, bne(T0, T1, -2), NOP}, false},
-        {"a multiplication", {lw(T0, 0, A0), 0x01090018u /* mult $t0, $t1 */, bne(T0, T1, -3), NOP}, false},
+        {"a branch on two registers with one field",
+         {lw(T0, 0, A0), blez(T0, -2) | (T1 << 16), NOP},
+         false},
+        {"an unaligned load that merges",
+         {0x88880000u /* lwl $t0, 0($a0) */, bne(T0, T1, -2), NOP},
+         false},
+        {"a multiplication",
+         {lw(T0, 0, A0), 0x01090018u /* mult $t0, $t1 */, bne(T0, T1, -3), NOP},
+         false},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         EXPECT_EQ(poll_loop_recognize(c.words.data(), c.words.size()) != 0, c.polls) << c.name;
     }
@@ -135,7 +149,7 @@ TEST(PollLoop, ClassifiesRegisterReads)
         {0x10000000, POLL_READ_OTHER},      // cartridge ROM
         {0x1FC007FC, POLL_READ_OTHER},      // PIF RAM
     };
-    for (const Read& r : reads)
+    for (const Read &r : reads)
     {
         EXPECT_EQ(poll_read_class(r.phys), r.cls) << std::hex << r.phys;
     }

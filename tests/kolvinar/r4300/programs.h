@@ -14,7 +14,7 @@ namespace r4300test
 // General exception handler: appends (Cause, EPC, BadVAddr, Count) to the log at 0x80000810
 // (entry count at 0x80000800), acknowledges the timer, and returns to the address stored at
 // 0x80000804, or to EPC + 4 when that is 0 (EPC itself for interrupts).
-inline const char* general_handler()
+inline const char *general_handler()
 {
     return R"(
     lui $k1, 0x8000
@@ -52,10 +52,10 @@ inline const char* general_handler()
 }
 
 // A program image linked at 0x80000000: refill vector, general vector, main code at 0x80001000.
-inline std::string program(const std::string& main_code, const std::string& refill = "EXIT\n")
+inline std::string program(const std::string &main_code, const std::string &refill = "EXIT\n")
 {
-    return "    .org 0x0\n" + refill + "    .org 0x180\n" + general_handler() + "    .org 0x1000\nmain:\n" +
-           main_code + "\n    EXIT\n";
+    return "    .org 0x0\n" + refill + "    .org 0x180\n" + general_handler() +
+           "    .org 0x1000\nmain:\n" + main_code + "\n    EXIT\n";
 }
 
 struct Runs
@@ -72,8 +72,12 @@ struct Runs
 // final state must equal the pure interpreter's (checked here unless `recompiler` is
 // RECOMPILER_UNCOMPARED: for behaviour the recompiler times its own way, each caller says why).
 // The recompiler's machine is released at once.
-enum RecompilerCheck { RECOMPILER_SAME_STATE, RECOMPILER_UNCOMPARED };
-Runs run_both(const std::string& image, RecompilerCheck recompiler = RECOMPILER_SAME_STATE);
+enum RecompilerCheck
+{
+    RECOMPILER_SAME_STATE,
+    RECOMPILER_UNCOMPARED
+};
+Runs run_both(const std::string &image, RecompilerCheck recompiler = RECOMPILER_SAME_STATE);
 
 // Assembles and runs the image on the pure interpreter and on the recompiler (count per op 2); the
 // recompiler's machine keeps the static processor record until the result is destroyed.
@@ -84,18 +88,18 @@ struct RecompilerRuns
     ArchState pure_state{};
     ArchState dynarec_state{};
 };
-RecompilerRuns run_on_recompiler(const std::string& image, uint32_t guard_delay = 20000000);
+RecompilerRuns run_on_recompiler(const std::string &image, uint32_t guard_delay = 20000000);
 
 // Every architectural field must agree between the two interpreters.
-void expect_same_state(const ArchState& a, const ArchState& b);
+void expect_same_state(const ArchState &a, const ArchState &b);
 
 // Word of the exception log: entry n, field 0 Cause, 1 EPC, 2 BadVAddr, 3 Count.
-inline uint32_t log_entry(const ArchState& s, unsigned n, unsigned field)
+inline uint32_t log_entry(const ArchState &s, unsigned n, unsigned field)
 {
     return s.ram[(0x810 + 16 * n + 4 * field) / 4];
 }
 
-inline uint32_t log_count(const ArchState& s)
+inline uint32_t log_count(const ArchState &s)
 {
     return s.ram[0x800 / 4];
 }

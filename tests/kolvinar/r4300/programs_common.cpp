@@ -8,7 +8,7 @@ namespace
 
 // The interpreters bring Count up to date only when something reads it; the recompiler's is exact
 // at the store that ends the program.
-ArchState exact_count_state(TestMachine& m)
+ArchState exact_count_state(TestMachine &m)
 {
     const uint32_t lazy = r4300_cp0_regs(&m.r4300->cp0)[CP0_COUNT_REG];
     cp0_update_count(m.r4300);
@@ -19,7 +19,7 @@ ArchState exact_count_state(TestMachine& m)
 
 } // namespace
 
-Runs run_both(const std::string& image, RecompilerCheck recompiler)
+Runs run_both(const std::string &image, RecompilerCheck recompiler)
 {
     Runs r;
     std::string log;
@@ -52,7 +52,7 @@ Runs run_both(const std::string& image, RecompilerCheck recompiler)
     return r;
 }
 
-RecompilerRuns run_on_recompiler(const std::string& image, uint32_t guard_delay)
+RecompilerRuns run_on_recompiler(const std::string &image, uint32_t guard_delay)
 {
     RecompilerRuns r;
     std::string log;
@@ -69,12 +69,13 @@ RecompilerRuns run_on_recompiler(const std::string& image, uint32_t guard_delay)
     r.dynarec->load(0, words);
     r.dynarec->run(EMUMODE_DYNAREC, 2, guard_delay);
     EXPECT_FALSE(r.dynarec->guard_hit) << "recompiler did not reach the end of the program";
-    EXPECT_EQ(r.dynarec->errors, r.pure->errors) << "the recompiler logs what the interpreter logs, nothing more";
+    EXPECT_EQ(r.dynarec->errors, r.pure->errors)
+        << "the recompiler logs what the interpreter logs, nothing more";
     r.dynarec_state = capture(*r.dynarec);
     return r;
 }
 
-void expect_same_state(const ArchState& a, const ArchState& b)
+void expect_same_state(const ArchState &a, const ArchState &b)
 {
     for (int i = 0; i < 32; ++i)
     {
@@ -83,8 +84,8 @@ void expect_same_state(const ArchState& a, const ArchState& b)
     }
     EXPECT_EQ(a.hi, b.hi);
     EXPECT_EQ(a.lo, b.lo);
-    for (int i : {CP0_COUNT_REG, CP0_CAUSE_REG, CP0_EPC_REG, CP0_BADVADDR_REG, CP0_STATUS_REG, CP0_COMPARE_REG,
-                  CP0_CONTEXT_REG, CP0_ENTRYHI_REG, CP0_INDEX_REG})
+    for (int i : {CP0_COUNT_REG, CP0_CAUSE_REG, CP0_EPC_REG, CP0_BADVADDR_REG, CP0_STATUS_REG,
+                  CP0_COMPARE_REG, CP0_CONTEXT_REG, CP0_ENTRYHI_REG, CP0_INDEX_REG})
     {
         EXPECT_EQ(a.cp0[i], b.cp0[i]) << "cp0 register " << i;
     }

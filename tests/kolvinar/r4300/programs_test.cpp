@@ -63,9 +63,10 @@ ret2:
     sra $v1, $t3, 4
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
-    EXPECT_EQ(s.regs[9], int64_t(0xFFFFFFFF80000000ull));  // ADDIU wraps in 32 bits, no overflow trap
-    EXPECT_EQ(s.regs[16], 1);                              // MULTU 0xFFFFFFFF^2: LO
+    const ArchState &s = r.pure_state;
+    EXPECT_EQ(s.regs[9],
+              int64_t(0xFFFFFFFF80000000ull)); // ADDIU wraps in 32 bits, no overflow trap
+    EXPECT_EQ(s.regs[16], 1);                  // MULTU 0xFFFFFFFF^2: LO
     EXPECT_EQ(s.regs[17], int64_t(0xFFFFFFFFFFFFFFFEull)); // HI
     EXPECT_EQ(s.regs[11], int64_t(0x7FFFFFFF00000000ull));
     EXPECT_EQ(s.regs[12], int64_t(0x007FFFFFFF000000ull));
@@ -77,8 +78,8 @@ ret2:
     EXPECT_EQ(s.regs[23], 1);
     EXPECT_EQ(s.regs[6], int64_t(0xFFFFFFFF80000000ull)); // 0x80000000 / -1
     EXPECT_EQ(s.regs[7], 0);
-    EXPECT_EQ(s.regs[2], 0);  // SLTIU: all ones is not below 5
-    EXPECT_EQ(s.regs[3], 0);  // SRA uses only the low word (0)
+    EXPECT_EQ(s.regs[2], 0); // SLTIU: all ones is not below 5
+    EXPECT_EQ(s.regs[3], 0); // SRA uses only the low word (0)
 }
 
 TEST_F(ProgramTest, UnalignedLoadsAndStores)
@@ -127,12 +128,13 @@ buf:
 9:
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     EXPECT_EQ(s.regs[8], 0x112233FF);
     EXPECT_EQ(s.regs[9], 0x44);
     EXPECT_EQ(s.regs[10], 0x11223344);
     EXPECT_EQ(s.regs[11], int64_t(0x33445566778899AAull));
-    EXPECT_EQ(s.regs[25], int64_t(0xFFFFFFFFFFFF0011ull)); // LWR k=1 keeps bits 31-16 and sign-extends
+    EXPECT_EQ(s.regs[25],
+              int64_t(0xFFFFFFFFFFFF0011ull)); // LWR k=1 keeps bits 31-16 and sign-extends
     EXPECT_EQ(s.regs[16], 0x33);
     EXPECT_EQ(s.regs[17], 0x88);
     EXPECT_EQ(s.regs[18], int64_t(0xFFFFFFFFFFFFAABBull));
@@ -223,7 +225,7 @@ word:
 9:
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
+    const ArchState &s = r.pure_state;
     const uint32_t word = (s32(s.regs[4]) & 0x1FFFFFFF) / 4;
     const uint32_t dword = (s32(s.regs[5]) & 0x1FFFFFFF) / 4;
     EXPECT_EQ(s.regs[16], 0) << "SC without a link";
@@ -289,18 +291,18 @@ TEST_F(ProgramTest, FloatingPointComparesRoundingAndConversions)
     add.s $f5, $f1, $f3
 )"));
     expect_same_state(r.pure_state, r.cached_state);
-    const ArchState& s = r.pure_state;
-    EXPECT_NE(s.regs[16] & 0x00800000, 0); // C.UEQ with a NaN is true
-    EXPECT_EQ(s.regs[17] & 0x00800000, 0); // C.EQ with a NaN is false
-    EXPECT_NE(s.regs[18] & 0x00800000, 0); // C.ULT with a NaN is true
-    EXPECT_EQ(s.regs[19] & 0x00800000, 0); // C.OLE with a NaN is false
-    EXPECT_EQ(uint32_t(s.fpr[7]), 2u);     // ROUND.W.S 2.5 -> 2 (ties to even)
-    EXPECT_EQ(uint32_t(s.fpr[8]), 2u);     // CVT.W.S with RM 0
-    EXPECT_EQ(uint32_t(s.fpr[9]), 3u);     // CVT.W.S with RM 2 (toward +inf)
-    EXPECT_EQ(uint32_t(s.fpr[12]), 0x80000000u); // TRUNC.W.D of 3e9 is out of range
+    const ArchState &s = r.pure_state;
+    EXPECT_NE(s.regs[16] & 0x00800000, 0);        // C.UEQ with a NaN is true
+    EXPECT_EQ(s.regs[17] & 0x00800000, 0);        // C.EQ with a NaN is false
+    EXPECT_NE(s.regs[18] & 0x00800000, 0);        // C.ULT with a NaN is true
+    EXPECT_EQ(s.regs[19] & 0x00800000, 0);        // C.OLE with a NaN is false
+    EXPECT_EQ(uint32_t(s.fpr[7]), 2u);            // ROUND.W.S 2.5 -> 2 (ties to even)
+    EXPECT_EQ(uint32_t(s.fpr[8]), 2u);            // CVT.W.S with RM 0
+    EXPECT_EQ(uint32_t(s.fpr[9]), 3u);            // CVT.W.S with RM 2 (toward +inf)
+    EXPECT_EQ(uint32_t(s.fpr[12]), 0x80000000u);  // TRUNC.W.D of 3e9 is out of range
     EXPECT_EQ(uint32_t(s.fpr[14]), uint32_t(-2)); // ROUND.W.S -2.5 -> -2
-    EXPECT_EQ(uint32_t(s.fpr[4]), 0xBF800001u); // RM 3: -1 - 2^-30 rounds down
-    EXPECT_EQ(uint32_t(s.fpr[5]), 0x3F800000u); // RM 3: 1 + 2^-30 rounds down to 1
+    EXPECT_EQ(uint32_t(s.fpr[4]), 0xBF800001u);   // RM 3: -1 - 2^-30 rounds down
+    EXPECT_EQ(uint32_t(s.fpr[5]), 0x3F800000u);   // RM 3: 1 + 2^-30 rounds down to 1
     // The game's rounding direction does not leak out of the run.
     EXPECT_EQ(std::fegetround(), host_mode);
 }
@@ -336,9 +338,22 @@ TEST_F(ProgramTest, NarrowLoadsFromTheCartridgeBusReadTheHighHalfOfTheNearerWord
     ASSERT_FALSE(words.empty()) << log;
     const uint32_t header[5] = {0x80371240, 0x0000000F, 0x80001000, 0x5566144C, 0xA1B2C3D4};
     const int64_t want[] = {
-        int16_t(0x8037), 0, 0, 0x8000, int16_t(0x8000), 0x5566, // halfwords at 0, 2, 4, 6, 8, 10
-        0x80, 0x37, 0, 0, 0, 0,                                   // bytes at 0 to 5
-        int32_t(0x80371240), 0x5566144C, int8_t(0xA1), 0x66,      // words at 0 and 12, bytes at 14 and 11
+        int16_t(0x8037),
+        0,
+        0,
+        0x8000,
+        int16_t(0x8000),
+        0x5566, // halfwords at 0, 2, 4, 6, 8, 10
+        0x80,
+        0x37,
+        0,
+        0,
+        0,
+        0, // bytes at 0 to 5
+        int32_t(0x80371240),
+        0x5566144C,
+        int8_t(0xA1),
+        0x66, // words at 0 and 12, bytes at 14 and 11
     };
     const unsigned regs[] = {16, 17, 18, 19, 20, 21, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25};
     for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER, EMUMODE_DYNAREC})
@@ -355,7 +370,8 @@ TEST_F(ProgramTest, NarrowLoadsFromTheCartridgeBusReadTheHighHalfOfTheNearerWord
         ASSERT_FALSE(m.guard_hit);
         for (size_t k = 0; k < std::size(regs); ++k)
         {
-            EXPECT_EQ(r4300_regs(m.r4300)[regs[k]], want[k]) << "load " << k << " into register " << regs[k];
+            EXPECT_EQ(r4300_regs(m.r4300)[regs[k]], want[k])
+                << "load " << k << " into register " << regs[k];
         }
     }
 }

@@ -13,7 +13,7 @@
 namespace r4300test
 {
 
-static const char* const prelude = R"(
+static const char *const prelude = R"(
     .set noreorder
     .set noat
     .set mips3
@@ -26,7 +26,7 @@ static const char* const prelude = R"(
 _start:
 )";
 
-static std::string tool(const char* name)
+static std::string tool(const char *name)
 {
     return std::string("mips64-linux-gnuabi64-") + name;
 }
@@ -37,7 +37,7 @@ bool have_assembler()
            std::system((tool("ld") + " --version > /dev/null 2>&1").c_str()) == 0;
 }
 
-std::vector<uint32_t> assemble(const std::string& source, uint32_t org, std::string* log)
+std::vector<uint32_t> assemble(const std::string &source, uint32_t org, std::string *log)
 {
     char dir[] = "/tmp/r4300asmXXXXXX";
     if (mkdtemp(dir) == nullptr)
@@ -51,17 +51,18 @@ std::vector<uint32_t> assemble(const std::string& source, uint32_t org, std::str
     }
     char org_text[16];
     std::snprintf(org_text, sizeof(org_text), "0x%08X", org);
-    const std::string cmd = tool("as") + " -EB -march=vr4300 -mabi=32 -o " + d + "/p.o " + d + "/p.s > " + d +
-                            "/log 2>&1 && " + tool("ld") + " -EB -m elf32btsmip -Ttext=" + org_text +
-                            " -e _start -o " + d + "/p.elf " + d + "/p.o >> " + d + "/log 2>&1 && " +
-                            tool("objcopy") + " -O binary -j .text " + d + "/p.elf " + d + "/p.bin >> " + d +
-                            "/log 2>&1";
+    const std::string cmd =
+        tool("as") + " -EB -march=vr4300 -mabi=32 -o " + d + "/p.o " + d + "/p.s > " + d +
+        "/log 2>&1 && " + tool("ld") + " -EB -m elf32btsmip -Ttext=" + org_text + " -e _start -o " +
+        d + "/p.elf " + d + "/p.o >> " + d + "/log 2>&1 && " + tool("objcopy") +
+        " -O binary -j .text " + d + "/p.elf " + d + "/p.bin >> " + d + "/log 2>&1";
     const int rc = std::system(cmd.c_str());
     std::vector<uint32_t> words;
     if (rc == 0)
     {
         std::ifstream b(d + "/p.bin", std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(b)),
+                                         std::istreambuf_iterator<char>());
         bytes.resize((bytes.size() + 3) & ~size_t(3));
         for (size_t i = 0; i < bytes.size(); i += 4)
         {
@@ -80,73 +81,73 @@ std::vector<uint32_t> assemble(const std::string& source, uint32_t org, std::str
     return words;
 }
 
-static uint32_t* word_at(uint8_t* block, uint32_t phys)
+static uint32_t *word_at(uint8_t *block, uint32_t phys)
 {
-    return reinterpret_cast<uint32_t*>(block + phys);
+    return reinterpret_cast<uint32_t *>(block + phys);
 }
 
-static void ram_read(void* opaque, uint32_t address, uint32_t* value)
+static void ram_read(void *opaque, uint32_t address, uint32_t *value)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     *value = (address < RDRAM_MAX_SIZE) ? *word_at(m->block, address) : 0;
 }
 
-static void ram_write(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+static void ram_write(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     if (address < RDRAM_MAX_SIZE)
     {
         masked_write(word_at(m->block, address), value, mask);
     }
 }
 
-static void sp_read(void* opaque, uint32_t address, uint32_t* value)
+static void sp_read(void *opaque, uint32_t address, uint32_t *value)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     *value = *word_at(m->block, MB_RSP_MEM + (address & 0x1FFC));
 }
 
-static void sp_write(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+static void sp_write(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     masked_write(word_at(m->block, MB_RSP_MEM + (address & 0x1FFC)), value, mask);
 }
 
-static void exit_write(void* opaque, uint32_t, uint32_t, uint32_t)
+static void exit_write(void *opaque, uint32_t, uint32_t, uint32_t)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     *r4300_stop(m->r4300) = 1;
 }
 
-static void dma_write(void* opaque, uint32_t, uint32_t value, uint32_t)
+static void dma_write(void *opaque, uint32_t, uint32_t value, uint32_t)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     const uint32_t dst = value & (RDRAM_MAX_SIZE - 64) & ~3u;
     std::memcpy(word_at(m->block, dst), word_at(m->block, DMA_SOURCE_PHYS), 64);
     invalidate_r4300_cached_code(m->r4300, 0x80000000u | dst, 64);
     invalidate_r4300_cached_code(m->r4300, 0xA0000000u | dst, 64);
 }
 
-static void rom_read(void* opaque, uint32_t address, uint32_t* value)
+static void rom_read(void *opaque, uint32_t address, uint32_t *value)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     const uint32_t offset = address - ROM_PHYS;
     *value = (offset < ROM_TEST_BYTES) ? *mem_base_u32(m->mem->base, address & ~3u) : 0;
 }
 
-static void guard_event(void* opaque)
+static void guard_event(void *opaque)
 {
-    auto* m = static_cast<TestMachine*>(opaque);
+    auto *m = static_cast<TestMachine *>(opaque);
     m->guard_hit = true;
     remove_interrupt_event(&m->r4300->cp0);
     *r4300_stop(m->r4300) = 1;
 }
 
-static void log_sink(void* context, int level, const char* message)
+static void log_sink(void *context, int level, const char *message)
 {
     if (level == KV64MSG_ERROR)
     {
-        static_cast<TestMachine*>(context)->errors.push_back(message);
+        static_cast<TestMachine *>(context)->errors.push_back(message);
     }
 }
 
@@ -169,22 +170,22 @@ TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
             std::abort();
         }
         static_record_taken = true;
-        std::memset(static_cast<void*>(&static_record), 0, offsetof(r4300_core, extra_memory));
+        std::memset(static_cast<void *>(&static_record), 0, offsetof(r4300_core, extra_memory));
         r4300 = &static_record;
     }
     else
     {
         // calloc hands out zeroed pages lazily; the record wants page alignment.
         r4300_allocation = std::calloc(1, sizeof(r4300_core) + 4096);
-        r4300 = reinterpret_cast<r4300_core*>((reinterpret_cast<uintptr_t>(r4300_allocation) + 4095) &
-                                              ~uintptr_t(4095));
+        r4300 = reinterpret_cast<r4300_core *>(
+            (reinterpret_cast<uintptr_t>(r4300_allocation) + 4095) & ~uintptr_t(4095));
     }
-    mem = static_cast<memory*>(std::calloc(1, sizeof(memory)));
-    block = static_cast<uint8_t*>(std::aligned_alloc(4096, (MB_MAX_SIZE + 4095) & ~size_t(4095)));
+    mem = static_cast<memory *>(std::calloc(1, sizeof(memory)));
+    block = static_cast<uint8_t *>(std::aligned_alloc(4096, (MB_MAX_SIZE + 4095) & ~size_t(4095)));
     std::memset(block, 0, RDRAM_MAX_SIZE);
     std::memset(block + MB_RSP_MEM, 0, SP_MEM_SIZE);
 
-    for (auto& h : mem->handlers)
+    for (auto &h : mem->handlers)
     {
         h = mem_handler{this, read_open_bus, write_open_bus};
     }
@@ -196,7 +197,7 @@ TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
     mem->handlers[EXIT_PHYS >> 16] = mem_handler{this, read_open_bus, exit_write};
     mem->handlers[DMA_PHYS >> 16] = mem_handler{this, read_open_bus, dma_write};
     mem->handlers[ROM_PHYS >> 16] = mem_handler{this, rom_read, write_open_bus};
-    mem->base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) | 1);
+    mem->base = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(block) | 1);
     std::memset(mem_base_u32(mem->base, ROM_PHYS), 0, ROM_TEST_BYTES);
     mi.r4300 = r4300;
     SetDebugCallback(log_sink, this);
@@ -217,7 +218,7 @@ TestMachine::~TestMachine()
     }
 }
 
-void TestMachine::load(uint32_t phys, const std::vector<uint32_t>& words)
+void TestMachine::load(uint32_t phys, const std::vector<uint32_t> &words)
 {
     for (size_t i = 0; i < words.size(); ++i)
     {
@@ -244,7 +245,7 @@ void TestMachine::power_on(unsigned emumode, unsigned count_per_op)
     handlers[5] = {&r4300->cp0, special_int_handler};
 
     SetDebugCallback(log_sink, this);
-    rdram_record.dram = reinterpret_cast<uint32_t*>(block);
+    rdram_record.dram = reinterpret_cast<uint32_t *>(block);
     rdram_record.dram_size = RDRAM_MAX_SIZE;
     rdram_record.r4300 = r4300;
     rdram_record.mem = mem;
@@ -273,10 +274,10 @@ void TestMachine::run(unsigned emumode, unsigned count_per_op, uint32_t guard_de
     run_prepared(emumode, guard_delay);
 }
 
-ArchState capture(const TestMachine& m)
+ArchState capture(const TestMachine &m)
 {
     ArchState s{};
-    r4300_core* r = m.r4300;
+    r4300_core *r = m.r4300;
     std::memcpy(s.regs, r4300_regs(r), sizeof(s.regs));
     s.hi = *r4300_mult_hi(r);
     s.lo = *r4300_mult_lo(r);
@@ -288,7 +289,8 @@ ArchState capture(const TestMachine& m)
     s.fcr31 = *r4300_cp1_fcr31(&r->cp1);
     s.pc = (r->new_dynarec_hot_state.pc != nullptr) ? *r4300_pc(r) : 0;
     s.llbit = r->llbit;
-    s.ram.assign(reinterpret_cast<const uint32_t*>(m.block), reinterpret_cast<const uint32_t*>(m.block) + 0x8000);
+    s.ram.assign(reinterpret_cast<const uint32_t *>(m.block),
+                 reinterpret_cast<const uint32_t *>(m.block) + 0x8000);
     return s;
 }
 

@@ -31,7 +31,7 @@ bool have_assembler();
 
 // Assembles a program (with the prelude) linked at `org`; returns its words as big-endian values.
 // Empty on failure, with the assembler's output in *log.
-std::vector<uint32_t> assemble(const std::string& source, uint32_t org, std::string* log);
+std::vector<uint32_t> assemble(const std::string &source, uint32_t org, std::string *log);
 
 struct TestMachine
 {
@@ -40,20 +40,22 @@ struct TestMachine
     // it calls with 32-bit displacements.
     explicit TestMachine(bool static_cpu = false);
     ~TestMachine();
-    TestMachine(const TestMachine&) = delete;
-    TestMachine& operator=(const TestMachine&) = delete;
+    TestMachine(const TestMachine &) = delete;
+    TestMachine &operator=(const TestMachine &) = delete;
 
-    r4300_core* r4300 = nullptr;
+    r4300_core *r4300 = nullptr;
     bool static_cpu = false;
-    void* r4300_allocation = nullptr;
-    memory* mem = nullptr;
-    uint8_t* block = nullptr; // compact memory block
+    void *r4300_allocation = nullptr;
+    memory *mem = nullptr;
+    uint8_t *block = nullptr; // compact memory block
     mi_controller mi{};
-    struct rdram rdram_record{};
+    struct rdram rdram_record
+    {
+    };
     bool guard_hit = false;
     std::vector<std::string> errors; // error-level log lines
 
-    void load(uint32_t phys, const std::vector<uint32_t>& words);
+    void load(uint32_t phys, const std::vector<uint32_t> &words);
     uint32_t read_word(uint32_t phys) const;
     void write_word(uint32_t phys, uint32_t value);
 
@@ -77,6 +79,6 @@ struct ArchState
     std::vector<uint32_t> ram; // first 128 KiB of RDRAM
 };
 
-ArchState capture(const TestMachine& m);
+ArchState capture(const TestMachine &m);
 
 } // namespace r4300test

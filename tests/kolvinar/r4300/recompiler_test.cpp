@@ -10,8 +10,8 @@ namespace
 
 struct Program
 {
-    const char* name;
-    const char* code;
+    const char *name;
+    const char *code;
 };
 
 const Program straight_line[] = {
@@ -132,7 +132,7 @@ const Program branches[] = {
 // starts the next page. Three entries map 0x00400000, 0x00402000 and 0x00404000 (even pages
 // contiguous with the image, odd pages at 0x20000, 0x30000 and 0x40000); the spanning words are
 // encoded by hand, as their offsets count in virtual addresses.
-const char* const spanning_tlb_pages = R"(
+const char *const spanning_tlb_pages = R"(
     li $s1, 0
     li $t3, 0
     li $t4, 0x00400000
@@ -472,12 +472,13 @@ TEST_P(RecompilerPrograms, LeaveThePureInterpretersState)
     expect_same_state(r.pure_state, r.dynarec_state);
 }
 
-std::string program_name(const ::testing::TestParamInfo<Program>& info)
+std::string program_name(const ::testing::TestParamInfo<Program> &info)
 {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line), program_name);
+INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line),
+                         program_name);
 INSTANTIATE_TEST_SUITE_P(Branches, RecompilerPrograms, ::testing::ValuesIn(branches), program_name);
 INSTANTIATE_TEST_SUITE_P(Edges, RecompilerPrograms, ::testing::ValuesIn(edges), program_name);
 INSTANTIATE_TEST_SUITE_P(Loops, RecompilerPrograms, ::testing::ValuesIn(loops), program_name);
@@ -489,13 +490,16 @@ TEST_F(ProgramTest, RegisterMapRefinementsChangeNoResult)
 {
     struct Switch
     {
-        const char* name;
+        const char *name;
         int mask;
     };
     const Switch switches[] = {
-        {"no culling", REFINE_ALL & ~REFINE_CULL},     {"no loop pre-allocation", REFINE_ALL & ~REFINE_LOOPS},
-        {"no pointer caching", REFINE_ALL & ~REFINE_POINTERS}, {"no preloading", REFINE_ALL & ~REFINE_PRELOAD},
-        {"none", 0},                                   {"all", REFINE_ALL},
+        {"no culling", REFINE_ALL & ~REFINE_CULL},
+        {"no loop pre-allocation", REFINE_ALL & ~REFINE_LOOPS},
+        {"no pointer caching", REFINE_ALL & ~REFINE_POINTERS},
+        {"no preloading", REFINE_ALL & ~REFINE_PRELOAD},
+        {"none", 0},
+        {"all", REFINE_ALL},
     };
     std::vector<Program> table;
     table.insert(table.end(), std::begin(straight_line), std::end(straight_line));
@@ -506,7 +510,7 @@ TEST_F(ProgramTest, RegisterMapRefinementsChangeNoResult)
     std::vector<std::vector<uint32_t>> images;
     std::vector<ArchState> expected;
     std::vector<std::vector<std::string>> expected_errors;
-    for (const Program& p : table)
+    for (const Program &p : table)
     {
         std::string log;
         images.push_back(assemble(program(p.code), 0x80000000, &log));
@@ -550,12 +554,14 @@ TEST_F(ProgramTest, RegisterMapRefinementsChangeNoResult)
 
 TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
 {
-    const std::string image = "    .org 0x0\nEXIT\n    .org 0x180\n" + std::string(general_handler()) +
-                              "    .org 0x1000\nmain:\n" + spanning_tlb_pages + "\n    EXIT\n";
+    const std::string image = "    .org 0x0\nEXIT\n    .org 0x180\n" +
+                              std::string(general_handler()) + "    .org 0x1000\nmain:\n" +
+                              spanning_tlb_pages + "\n    EXIT\n";
     RecompilerRuns r = run_on_recompiler(image);
     expect_same_state(r.pure_state, r.dynarec_state);
     // bnez taken and not taken, bnel taken and not taken (slot skipped), j.
-    EXPECT_EQ(r.pure_state.regs[17], (1 + 10 + 1000) + (1 + 10 + 100) + (2 + 20 + 2000) + (2 + 200) + (3 + 30 + 3000));
+    EXPECT_EQ(r.pure_state.regs[17],
+              (1 + 10 + 1000) + (1 + 10 + 100) + (2 + 20 + 2000) + (2 + 200) + (3 + 30 + 3000));
 }
 
 // Stale code after a write: a copy in by DMA, a store of the same value, and a store to the
@@ -613,7 +619,7 @@ span:
     nop
 9:
 )"));
-    for (const ArchState* s : {&r.pure_state, &r.dynarec_state})
+    for (const ArchState *s : {&r.pure_state, &r.dynarec_state})
     {
         SCOPED_TRACE(s == &r.pure_state ? "pure" : "recompiler");
         EXPECT_EQ(s->regs[16], 1);
@@ -743,8 +749,9 @@ TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
 // address, not the aligned word's.
 TEST_F(ProgramTest, NarrowAccessFaultReportsItsAddress)
 {
-    for (const char* code : {"lwl $s2, 331($zero)\n", "swl $s2, 298($zero)\n", "swr $s2, 298($zero)\n",
-                             "lbu $s0, 298($zero)\n", "lh $s0, 298($zero)\n", "sb $s0, 298($zero)\n"})
+    for (const char *code :
+         {"lwl $s2, 331($zero)\n", "swl $s2, 298($zero)\n", "swr $s2, 298($zero)\n",
+          "lbu $s0, 298($zero)\n", "lh $s0, 298($zero)\n", "sb $s0, 298($zero)\n"})
     {
         SCOPED_TRACE(code);
         RecompilerRuns r = run_on_recompiler(program(code));
@@ -778,7 +785,7 @@ run:
     .endr
 )"),
                             RECOMPILER_UNCOMPARED);
-    for (const ArchState* s : {&r.pure_state, &r.cached_state, &r.dynarec_state})
+    for (const ArchState *s : {&r.pure_state, &r.cached_state, &r.dynarec_state})
     {
         SCOPED_TRACE(s == &r.pure_state ? "pure" : s == &r.cached_state ? "cached" : "recompiler");
         EXPECT_EQ(s->regs[16], 12288);
@@ -792,7 +799,7 @@ run:
 }
 
 // A guest the recompiler cannot follow ends the run with one error line; the process goes on.
-std::vector<std::string> run_to_a_clean_stop(const std::string& main_code)
+std::vector<std::string> run_to_a_clean_stop(const std::string &main_code)
 {
     std::string log;
     const std::vector<uint32_t> words = assemble(program(main_code), 0x80000000, &log);
@@ -804,7 +811,7 @@ std::vector<std::string> run_to_a_clean_stop(const std::string& main_code)
     return m.errors;
 }
 
-const char* const loop_with_calls = R"(
+const char *const loop_with_calls = R"(
     li $t0, 20
 1:  jal 2f
     addiu $t0, $t0, -1
@@ -826,11 +833,12 @@ TEST_F(ProgramTest, RecompilerStopsCleanlyAtAJumpOutsideCompilableMemory)
     nop
 )");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4001000"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4001000"), std::string::npos)
+        << errors[0];
 }
 
 int allocations_left;
-void* failing_alloc(size_t size)
+void *failing_alloc(size_t size)
 {
     return allocations_left-- > 0 ? std::malloc(size) : nullptr;
 }
@@ -852,14 +860,20 @@ TEST_F(ProgramTest, RecompilerStopsCleanlyWhenItsAllocatorFails)
     expect_same_state(r.pure_state, r.dynarec_state);
 }
 
-
 // Floating-point operations at their edges, in each rounding mode of FCR31: every result and the
 // FCR31 after it are stored, and each must equal the pure interpreter's.
-enum FpuKind { FK_S, FK_D, FK_W, FK_L, FK_NONE };
+enum FpuKind
+{
+    FK_S,
+    FK_D,
+    FK_W,
+    FK_L,
+    FK_NONE
+};
 
 struct FpuOp
 {
-    const char* mnemonic;
+    const char *mnemonic;
     FpuKind in;
     FpuKind out; // FK_NONE: a compare, whose result is FCR31 alone
     int binary;
@@ -871,37 +885,46 @@ const uint64_t single_values[] = {
     0xFFC00F00, 0x7F800001, 0x4F000000, 0xCF000000, 0x5F000000, 0x4EFFFFFF, 0x4B800001, 0x00400000,
 };
 const uint64_t double_values[] = {
-    0x0000000000000000, 0x8000000000000000, 0x3FF0000000000000, 0xBFF0000000000000, 0x3FF8000000000000,
-    0x4004000000000000, 0xC004000000000000, 0x3FF0000000000001, 0x3C30000000000000, 0x3FD5555555555555,
-    0x7FEFFFFFFFFFFFFF, 0x0000000000000001, 0x0010000000000000, 0x800FFFFFFFFFFFFF, 0x7FF0000000000000,
-    0xFFF0000000000000, 0x7FF8000000000001, 0xFFF80000000F0000, 0x7FF0000000000001, 0x41E0000000000000,
-    0xC1E0000000200000, 0x43E0000000000000, 0x7E37E43C8800759C, 0x36A0000000000001, 0x0008000000000003,
+    0x0000000000000000, 0x8000000000000000, 0x3FF0000000000000, 0xBFF0000000000000,
+    0x3FF8000000000000, 0x4004000000000000, 0xC004000000000000, 0x3FF0000000000001,
+    0x3C30000000000000, 0x3FD5555555555555, 0x7FEFFFFFFFFFFFFF, 0x0000000000000001,
+    0x0010000000000000, 0x800FFFFFFFFFFFFF, 0x7FF0000000000000, 0xFFF0000000000000,
+    0x7FF8000000000001, 0xFFF80000000F0000, 0x7FF0000000000001, 0x41E0000000000000,
+    0xC1E0000000200000, 0x43E0000000000000, 0x7E37E43C8800759C, 0x36A0000000000001,
+    0x0008000000000003,
 };
-const uint64_t word_values[] = {0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x01000001, 0x00FFFFFF, 0xFEFFFFFF};
+const uint64_t word_values[] = {0,          1,          0xFFFFFFFF, 0x7FFFFFFF,
+                                0x80000000, 0x01000001, 0x00FFFFFF, 0xFEFFFFFF};
 const uint64_t long_values[] = {
-    0, 0xFFFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x8000000000000000, 0x0020000000000001, 0x0000000001000001,
-    0x00000000FFFFFFFF, 0xFFDFFFFFFFFFFFFF,
+    0,
+    0xFFFFFFFFFFFFFFFF,
+    0x7FFFFFFFFFFFFFFF,
+    0x8000000000000000,
+    0x0020000000000001,
+    0x0000000001000001,
+    0x00000000FFFFFFFF,
+    0xFFDFFFFFFFFFFFFF,
 };
 
 const FpuOp fpu_ops[] = {
-    {"add.s", FK_S, FK_S, 1},     {"sub.s", FK_S, FK_S, 1},     {"mul.s", FK_S, FK_S, 1},
-    {"div.s", FK_S, FK_S, 1},     {"sqrt.s", FK_S, FK_S, 0},    {"abs.s", FK_S, FK_S, 0},
-    {"neg.s", FK_S, FK_S, 0},     {"mov.s", FK_S, FK_S, 0},     {"add.d", FK_D, FK_D, 1},
-    {"sub.d", FK_D, FK_D, 1},     {"mul.d", FK_D, FK_D, 1},     {"div.d", FK_D, FK_D, 1},
-    {"sqrt.d", FK_D, FK_D, 0},    {"abs.d", FK_D, FK_D, 0},     {"neg.d", FK_D, FK_D, 0},
-    {"mov.d", FK_D, FK_D, 0},     {"cvt.d.s", FK_S, FK_D, 0},   {"cvt.s.d", FK_D, FK_S, 0},
-    {"cvt.w.s", FK_S, FK_W, 0},   {"cvt.l.s", FK_S, FK_L, 0},   {"cvt.w.d", FK_D, FK_W, 0},
-    {"cvt.l.d", FK_D, FK_L, 0},   {"round.w.s", FK_S, FK_W, 0}, {"trunc.w.s", FK_S, FK_W, 0},
-    {"ceil.l.s", FK_S, FK_L, 0},  {"floor.w.s", FK_S, FK_W, 0}, {"round.l.d", FK_D, FK_L, 0},
-    {"trunc.w.d", FK_D, FK_W, 0}, {"ceil.w.d", FK_D, FK_W, 0},  {"floor.l.d", FK_D, FK_L, 0},
-    {"cvt.s.w", FK_W, FK_S, 0},   {"cvt.d.w", FK_W, FK_D, 0},   {"cvt.s.l", FK_L, FK_S, 0},
-    {"cvt.d.l", FK_L, FK_D, 0},   {"c.f.s", FK_S, FK_NONE, 1},  {"c.un.s", FK_S, FK_NONE, 1},
-    {"c.eq.s", FK_S, FK_NONE, 1}, {"c.ueq.s", FK_S, FK_NONE, 1}, {"c.olt.s", FK_S, FK_NONE, 1},
-    {"c.ult.s", FK_S, FK_NONE, 1}, {"c.ole.s", FK_S, FK_NONE, 1}, {"c.ule.s", FK_S, FK_NONE, 1},
-    {"c.sf.s", FK_S, FK_NONE, 1}, {"c.ngle.s", FK_S, FK_NONE, 1}, {"c.seq.s", FK_S, FK_NONE, 1},
-    {"c.ngl.s", FK_S, FK_NONE, 1}, {"c.lt.s", FK_S, FK_NONE, 1}, {"c.nge.s", FK_S, FK_NONE, 1},
-    {"c.le.s", FK_S, FK_NONE, 1}, {"c.ngt.s", FK_S, FK_NONE, 1}, {"c.eq.d", FK_D, FK_NONE, 1},
-    {"c.ult.d", FK_D, FK_NONE, 1}, {"c.le.d", FK_D, FK_NONE, 1}, {"c.ngle.d", FK_D, FK_NONE, 1},
+    {"add.s", FK_S, FK_S, 1},      {"sub.s", FK_S, FK_S, 1},       {"mul.s", FK_S, FK_S, 1},
+    {"div.s", FK_S, FK_S, 1},      {"sqrt.s", FK_S, FK_S, 0},      {"abs.s", FK_S, FK_S, 0},
+    {"neg.s", FK_S, FK_S, 0},      {"mov.s", FK_S, FK_S, 0},       {"add.d", FK_D, FK_D, 1},
+    {"sub.d", FK_D, FK_D, 1},      {"mul.d", FK_D, FK_D, 1},       {"div.d", FK_D, FK_D, 1},
+    {"sqrt.d", FK_D, FK_D, 0},     {"abs.d", FK_D, FK_D, 0},       {"neg.d", FK_D, FK_D, 0},
+    {"mov.d", FK_D, FK_D, 0},      {"cvt.d.s", FK_S, FK_D, 0},     {"cvt.s.d", FK_D, FK_S, 0},
+    {"cvt.w.s", FK_S, FK_W, 0},    {"cvt.l.s", FK_S, FK_L, 0},     {"cvt.w.d", FK_D, FK_W, 0},
+    {"cvt.l.d", FK_D, FK_L, 0},    {"round.w.s", FK_S, FK_W, 0},   {"trunc.w.s", FK_S, FK_W, 0},
+    {"ceil.l.s", FK_S, FK_L, 0},   {"floor.w.s", FK_S, FK_W, 0},   {"round.l.d", FK_D, FK_L, 0},
+    {"trunc.w.d", FK_D, FK_W, 0},  {"ceil.w.d", FK_D, FK_W, 0},    {"floor.l.d", FK_D, FK_L, 0},
+    {"cvt.s.w", FK_W, FK_S, 0},    {"cvt.d.w", FK_W, FK_D, 0},     {"cvt.s.l", FK_L, FK_S, 0},
+    {"cvt.d.l", FK_L, FK_D, 0},    {"c.f.s", FK_S, FK_NONE, 1},    {"c.un.s", FK_S, FK_NONE, 1},
+    {"c.eq.s", FK_S, FK_NONE, 1},  {"c.ueq.s", FK_S, FK_NONE, 1},  {"c.olt.s", FK_S, FK_NONE, 1},
+    {"c.ult.s", FK_S, FK_NONE, 1}, {"c.ole.s", FK_S, FK_NONE, 1},  {"c.ule.s", FK_S, FK_NONE, 1},
+    {"c.sf.s", FK_S, FK_NONE, 1},  {"c.ngle.s", FK_S, FK_NONE, 1}, {"c.seq.s", FK_S, FK_NONE, 1},
+    {"c.ngl.s", FK_S, FK_NONE, 1}, {"c.lt.s", FK_S, FK_NONE, 1},   {"c.nge.s", FK_S, FK_NONE, 1},
+    {"c.le.s", FK_S, FK_NONE, 1},  {"c.ngt.s", FK_S, FK_NONE, 1},  {"c.eq.d", FK_D, FK_NONE, 1},
+    {"c.ult.d", FK_D, FK_NONE, 1}, {"c.le.d", FK_D, FK_NONE, 1},   {"c.ngle.d", FK_D, FK_NONE, 1},
 };
 
 struct FpuCase
@@ -911,31 +934,41 @@ struct FpuCase
 };
 
 // The program: for each rounding mode and operation, each operand value (with three partners
-// for two-operand arithmetic, two for compares) is loaded from the table, the result stored at 0x80002000 onwards
-// (8 bytes) followed by FCR31 (4 bytes). The code lies above the compared RDRAM.
-std::string fpu_edge_program(std::vector<FpuCase>* cases)
+// for two-operand arithmetic, two for compares) is loaded from the table, the result stored at
+// 0x80002000 onwards (8 bytes) followed by FCR31 (4 bytes). The code lies above the compared RDRAM.
+std::string fpu_edge_program(std::vector<FpuCase> *cases)
 {
-    auto values = [](FpuKind k, size_t* n) -> const uint64_t* {
+    auto values = [](FpuKind k, size_t *n) -> const uint64_t *
+    {
         switch (k)
         {
-        case FK_S: *n = std::size(single_values); return single_values;
-        case FK_D: *n = std::size(double_values); return double_values;
-        case FK_W: *n = std::size(word_values); return word_values;
-        default: *n = std::size(long_values); return long_values;
+            case FK_S:
+                *n = std::size(single_values);
+                return single_values;
+            case FK_D:
+                *n = std::size(double_values);
+                return double_values;
+            case FK_W:
+                *n = std::size(word_values);
+                return word_values;
+            default:
+                *n = std::size(long_values);
+                return long_values;
         }
     };
     auto table_offset = [](FpuKind k) {
         return k == FK_S ? 0 : k == FK_D ? 0x100 : k == FK_W ? 0x200 : 0x300;
     };
-    std::string code = "    la $t9, 1f\n    jr $t9\n    nop\n    .org 0x40000\n1:  la $s0, fpu_values\n"
-                       "    lui $s1, 0x8000\n    ori $s1, $s1, 0x2000\n";
+    std::string code =
+        "    la $t9, 1f\n    jr $t9\n    nop\n    .org 0x40000\n1:  la $s0, fpu_values\n"
+        "    lui $s1, 0x8000\n    ori $s1, $s1, 0x2000\n";
     int out_offset = 0;
     char line[160];
     for (int mode = 0; mode < 4; ++mode)
     {
         std::snprintf(line, sizeof(line), "    li $t0, %d\n    ctc1 $t0, $31\n", mode);
         code += line;
-        for (const FpuOp& op : fpu_ops)
+        for (const FpuOp &op : fpu_ops)
         {
             size_t n = 0;
             values(op.in, &n);
@@ -956,12 +989,14 @@ std::string fpu_edge_program(std::vector<FpuCase>* cases)
                         code += line;
                         out_offset = 0;
                     }
-                    std::snprintf(line, sizeof(line), "    %s $f2, %d($s0)\n", wide_in ? "ldc1" : "lwc1",
+                    std::snprintf(line, sizeof(line), "    %s $f2, %d($s0)\n",
+                                  wide_in ? "ldc1" : "lwc1",
                                   table_offset(op.in) + int(a) * (wide_in ? 8 : 4));
                     code += line;
                     if (op.binary)
                     {
-                        std::snprintf(line, sizeof(line), "    %s $f4, %d($s0)\n", wide_in ? "ldc1" : "lwc1",
+                        std::snprintf(line, sizeof(line), "    %s $f4, %d($s0)\n",
+                                      wide_in ? "ldc1" : "lwc1",
                                       table_offset(op.in) + int(b) * (wide_in ? 8 : 4));
                         code += line;
                     }
@@ -977,11 +1012,12 @@ std::string fpu_edge_program(std::vector<FpuCase>* cases)
                     code += "    " + text + "\n";
                     if (op.out != FK_NONE)
                     {
-                        std::snprintf(line, sizeof(line), "    %s $f6, %d($s1)\n", wide_out ? "sdc1" : "swc1",
-                                      out_offset);
+                        std::snprintf(line, sizeof(line), "    %s $f6, %d($s1)\n",
+                                      wide_out ? "sdc1" : "swc1", out_offset);
                         code += line;
                     }
-                    std::snprintf(line, sizeof(line), "    cfc1 $t0, $31\n    sw $t0, %d($s1)\n", out_offset + 8);
+                    std::snprintf(line, sizeof(line), "    cfc1 $t0, $31\n    sw $t0, %d($s1)\n",
+                                  out_offset + 8);
                     code += line;
                     out_offset += 12;
                     std::snprintf(line, sizeof(line), " (a %zu, b %zu)", a, b);
@@ -994,12 +1030,14 @@ std::string fpu_edge_program(std::vector<FpuCase>* cases)
     for (FpuKind k : {FK_S, FK_D, FK_W, FK_L})
     {
         size_t n = 0;
-        const uint64_t* v = values(k, &n);
+        const uint64_t *v = values(k, &n);
         std::snprintf(line, sizeof(line), "    .org fpu_values + 0x%x\n", table_offset(k));
         code += line;
         for (size_t i = 0; i < n; ++i)
         {
-            std::snprintf(line, sizeof(line), k == FK_S || k == FK_W ? "    .word 0x%08llx\n" : "    .dword 0x%016llx\n",
+            std::snprintf(line, sizeof(line),
+                          k == FK_S || k == FK_W ? "    .word 0x%08llx\n"
+                                                 : "    .dword 0x%016llx\n",
                           (unsigned long long)v[i]);
             code += line;
         }
@@ -1024,8 +1062,9 @@ TEST_F(ProgramTest, FpuOperationsAtTheirEdgesInEveryRoundingMode)
             {
                 ++differences;
                 ADD_FAILURE() << cases[k].text << " in rounding mode " << cases[k].mode << ": "
-                              << (f < 2 ? "result word " : "FCR31 ") << std::hex << r.dynarec_state.ram[w + f]
-                              << ", the interpreter's " << r.pure_state.ram[w + f];
+                              << (f < 2 ? "result word " : "FCR31 ") << std::hex
+                              << r.dynarec_state.ram[w + f] << ", the interpreter's "
+                              << r.pure_state.ram[w + f];
             }
         }
     }
@@ -1043,12 +1082,11 @@ TEST_F(ProgramTest, FpuOperationsAtTheirEdgesInEveryRoundingMode)
     EXPECT_EQ(square[1], square[3]);
 }
 
-
 // Runs of floating-point instructions whose operands stay in host registers between
 // instructions: writes through the other view of a register (an S register is half of a D one;
 // with FR clear, D registers 2k and 2k+1 share storage), moves, bit operations, divides by zero
 // and signalling compares on the interpreter's path, a branch target inside a run, a delay slot.
-const char* const fpu_run_body = R"(
+const char *const fpu_run_body = R"(
     li $t0, 0x3FC00000
     mtc1 $t0, $f0
     li $t0, 0x40400000

@@ -31,14 +31,17 @@ TEST(Decoder, InstructionWordsMapToTheirIdentifiers)
         r4300_opcode op;
     };
     const Case cases[] = {
-        {0x00000000, R4300_OP_NOP},      {0x00000040, R4300_OP_SLL},   {0x42000018, R4300_OP_ERET},
-        {0x42000019, R4300_OP_RESERVED}, {0x4A000000, R4300_OP_RESERVED}, {0x48000000, R4300_OP_MFC2},
-        {0x1000FFFF, R4300_OP_BEQ},      {0x08000000, R4300_OP_J},     {0x42000008, R4300_OP_TLBP},
-        {0x46020800, R4300_OP_CP1_ADD},  {0x4602083E, R4300_OP_CP1_C_LE}, {0x45010000, R4300_OP_BC1T},
-        {0x0000000D, R4300_OP_BREAK},    {0x04110000, R4300_OP_BGEZAL}, {0x3C000000, R4300_OP_LUI},
-        {0xBC000000, R4300_OP_CACHE},    {0xE8000000, R4300_OP_SWC2},  {0x4C000000, R4300_OP_RESERVED},
+        {0x00000000, R4300_OP_NOP},      {0x00000040, R4300_OP_SLL},
+        {0x42000018, R4300_OP_ERET},     {0x42000019, R4300_OP_RESERVED},
+        {0x4A000000, R4300_OP_RESERVED}, {0x48000000, R4300_OP_MFC2},
+        {0x1000FFFF, R4300_OP_BEQ},      {0x08000000, R4300_OP_J},
+        {0x42000008, R4300_OP_TLBP},     {0x46020800, R4300_OP_CP1_ADD},
+        {0x4602083E, R4300_OP_CP1_C_LE}, {0x45010000, R4300_OP_BC1T},
+        {0x0000000D, R4300_OP_BREAK},    {0x04110000, R4300_OP_BGEZAL},
+        {0x3C000000, R4300_OP_LUI},      {0xBC000000, R4300_OP_CACHE},
+        {0xE8000000, R4300_OP_SWC2},     {0x4C000000, R4300_OP_RESERVED},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         EXPECT_EQ(r4300_get_idec(c.word)->opcode, c.op) << std::hex << c.word;
     }
@@ -50,10 +53,10 @@ TEST(Decoder, InstructionWordsMapToTheirIdentifiers)
 
     // A format-viewed operand of ADD.D (fmt 17) names the double view.
     const uint32_t add_d = 0x46220800;
-    const r4300_idec* idec = r4300_get_idec(add_d);
+    const r4300_idec *idec = r4300_get_idec(add_d);
     uint8_t field = 0;
     EXPECT_EQ(idec_u53(add_d, idec->u53[2], &field),
-              offsetof(r4300_core, new_dynarec_hot_state.cp1_regs_double) + sizeof(double*) * 1);
+              offsetof(r4300_core, new_dynarec_hot_state.cp1_regs_double) + sizeof(double *) * 1);
     EXPECT_EQ(field, 1);
 }
 
@@ -67,7 +70,7 @@ TEST(Decoder, PredecodedFormsFollowTargetsAndDestinations)
 
     struct Case
     {
-        const char* name;
+        const char *name;
         uint32_t addr, word, next;
         void (*handler)(void);
     };
@@ -89,7 +92,7 @@ TEST(Decoder, PredecodedFormsFollowTargetsAndDestinations)
         {"add.s", 0x80001100, 0x46020800, 0, cached_interp_ADD_S},
         {"c.eq.d", 0x80001100, 0x46220832, 0, cached_interp_C_EQ_D},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         precomp_instr inst{};
         inst.addr = c.addr;
@@ -102,12 +105,12 @@ TEST(FloatingPoint, ComparesFollowTheMipsConditionBits)
 {
     TestMachine m;
     m.power_on(EMUMODE_PURE_INTERPRETER);
-    r4300_core* r = m.r4300;
+    r4300_core *r = m.r4300;
     // A quiet NaN as MIPS has it (the top fraction bit clear; the host's quiet NaN signals here).
     const uint32_t quiet_nan_bits = 0x7FBFFFFF;
     float nan;
     std::memcpy(&nan, &quiet_nan_bits, 4);
-    uint32_t* fcr31 = r4300_cp1_fcr31(&r->cp1);
+    uint32_t *fcr31 = r4300_cp1_fcr31(&r->cp1);
     // cond: bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling
     for (unsigned cond = 0; cond < 16; ++cond)
     {
@@ -116,28 +119,34 @@ TEST(FloatingPoint, ComparesFollowTheMipsConditionBits)
         *fcr31 = 0;
         EXPECT_EQ(fpu_compare<float>(r, nan, 1.0f, cond), 0) << "NaN, cond " << cond;
         EXPECT_EQ((*fcr31 & FCR31_CMP_BIT) != 0, (cond & 1) != 0) << "NaN, cond " << cond;
-        EXPECT_EQ(*fcr31 & ~FCR31_CMP_BIT, (cond & 8) ? FCR31_CAUSE_V | FCR31_FLAG_V : 0u) << "NaN, cond " << cond;
+        EXPECT_EQ(*fcr31 & ~FCR31_CMP_BIT, (cond & 8) ? FCR31_CAUSE_V | FCR31_FLAG_V : 0u)
+            << "NaN, cond " << cond;
         EXPECT_EQ(r->new_dynarec_hot_state.stop, 0) << "NaN, cond " << cond;
 
         fpu_compare<double>(r, 1.0, 2.0, cond);
-        EXPECT_EQ(*fcr31 & FCR31_CAUSE_MASK, 0u) << "an ordered compare leaves no cause, cond " << cond;
-        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 4) != 0) << "less, cond " << cond;
+        EXPECT_EQ(*fcr31 & FCR31_CAUSE_MASK, 0u)
+            << "an ordered compare leaves no cause, cond " << cond;
+        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 4) != 0)
+            << "less, cond " << cond;
         fpu_compare<double>(r, -0.0, 0.0, cond);
-        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 2) != 0) << "equal, cond " << cond;
+        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 2) != 0)
+            << "equal, cond " << cond;
         fpu_compare<float>(r, 3.0f, 2.0f, cond);
-        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, false) << "greater, cond " << cond;
+        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, false)
+            << "greater, cond " << cond;
         EXPECT_EQ(r->new_dynarec_hot_state.stop, 0);
     }
     EXPECT_EQ(fpu_to_w(3.5f, FPU_ROUND_NEAREST), 4u);
     EXPECT_EQ(fpu_to_w(-2.5, FPU_ROUND_FLOOR), uint32_t(-3));
-    EXPECT_EQ(fpu_to_l(std::numeric_limits<float>::quiet_NaN(), FPU_ROUND_TRUNC), 0x8000000000000000ull);
+    EXPECT_EQ(fpu_to_l(std::numeric_limits<float>::quiet_NaN(), FPU_ROUND_TRUNC),
+              0x8000000000000000ull);
 }
 
 TEST(EventQueue, OrderSaveAndBoundedLoad)
 {
     TestMachine m;
     m.power_on(EMUMODE_PURE_INTERPRETER);
-    cp0* c = &m.r4300->cp0;
+    cp0 *c = &m.r4300->cp0;
 
     // After power-on (Count 0x5000) the wrap marker comes before the timer at 0.
     EXPECT_EQ(get_next_event_type(&c->q), SPECIAL_INT);
@@ -159,7 +168,7 @@ TEST(EventQueue, OrderSaveAndBoundedLoad)
     save_eventqueue_infos(c, area.data());
     load_eventqueue_infos(c, area.data());
     int specials = 0;
-    for (node* e = c->q.first; e != nullptr; e = e->next)
+    for (node *e = c->q.first; e != nullptr; e = e->next)
     {
         specials += (e->data.type == SPECIAL_INT);
     }
@@ -174,7 +183,7 @@ TEST(EventQueue, OrderSaveAndBoundedLoad)
     }
     load_eventqueue_infos(c, unterminated.data());
     size_t n = 0;
-    for (node* e = c->q.first; e != nullptr; e = e->next)
+    for (node *e = c->q.first; e != nullptr; e = e->next)
     {
         ++n;
     }
@@ -188,8 +197,8 @@ TEST(EventQueue, FrameBoundStaysOutOfSavedQueues)
     TestMachine m;
     m.r4300->cp0.frame_bound_delay = 811363;
     m.power_on(EMUMODE_PURE_INTERPRETER);
-    cp0* c = &m.r4300->cp0;
-    const unsigned int* bound = get_event(&c->q, FRAME_BOUND_INT);
+    cp0 *c = &m.r4300->cp0;
+    const unsigned int *bound = get_event(&c->q, FRAME_BOUND_INT);
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(*bound, 0x5000u + 811363);
 
@@ -202,12 +211,13 @@ TEST(EventQueue, FrameBoundStaysOutOfSavedQueues)
         EXPECT_NE(type, uint32_t(FRAME_BOUND_INT)) << "saved at " << i;
     }
     // A queue that holds one anyway (from elsewhere) is read without it; the load adds its own.
-    const uint32_t foreign[5] = {uint32_t(FRAME_BOUND_INT), 0x5001, uint32_t(PI_INT), 0x6000, 0xFFFFFFFFu};
+    const uint32_t foreign[5] = {uint32_t(FRAME_BOUND_INT), 0x5001, uint32_t(PI_INT), 0x6000,
+                                 0xFFFFFFFFu};
     std::memcpy(area.data(), foreign, sizeof(foreign));
     r4300_cp0_regs(c)[CP0_COUNT_REG] = 0x5800;
     load_eventqueue_infos(c, area.data());
     int bounds = 0;
-    for (node* e = c->q.first; e != nullptr; e = e->next)
+    for (node *e = c->q.first; e != nullptr; e = e->next)
     {
         bounds += e->data.type == FRAME_BOUND_INT;
     }
@@ -231,8 +241,8 @@ TEST(Tlb, EntryEndingAtTheTopOfTheAddressSpaceMapsAndUnmaps)
         init_blocks(&m.r4300->cached_interp);
         m.r4300->interp_PC.addr = 0x80001000;
         m.r4300->new_dynarec_hot_state.pc = &m.r4300->interp_PC;
-        uint32_t* regs = r4300_cp0_regs(&m.r4300->cp0);
-        tlb* t = &m.r4300->cp0.tlb;
+        uint32_t *regs = r4300_cp0_regs(&m.r4300->cp0);
+        tlb *t = &m.r4300->cp0.tlb;
 
         regs[CP0_ENTRYHI_REG] = 0xFFFFE000;
         regs[CP0_ENTRYLO0_REG] = (0x10 << 6) | 6;
@@ -260,8 +270,8 @@ TEST(Tlb, PowerOnDropsEveryMapping)
     m.power_on(EMUMODE_PURE_INTERPRETER);
     m.r4300->interp_PC.addr = 0x80001000;
     m.r4300->new_dynarec_hot_state.pc = &m.r4300->interp_PC;
-    uint32_t* regs = r4300_cp0_regs(&m.r4300->cp0);
-    tlb* t = &m.r4300->cp0.tlb;
+    uint32_t *regs = r4300_cp0_regs(&m.r4300->cp0);
+    tlb *t = &m.r4300->cp0.tlb;
     EXPECT_EQ(tlb_lookup_quiet(t, 0x00400000, 0), 0u);
     regs[CP0_ENTRYHI_REG] = 0x00400000;
     regs[CP0_ENTRYLO0_REG] = (0x10 << 6) | 6;
@@ -283,8 +293,8 @@ TEST(Tlb, MappingRules)
     m.power_on(EMUMODE_PURE_INTERPRETER);
     m.r4300->interp_PC.addr = 0xA4000040;
     m.r4300->new_dynarec_hot_state.pc = &m.r4300->interp_PC;
-    uint32_t* regs = r4300_cp0_regs(&m.r4300->cp0);
-    tlb* t = &m.r4300->cp0.tlb;
+    uint32_t *regs = r4300_cp0_regs(&m.r4300->cp0);
+    tlb *t = &m.r4300->cp0.tlb;
 
     // Read-only page: loads map, stores miss with the store code.
     regs[CP0_ENTRYHI_REG] = 0;
@@ -311,14 +321,15 @@ TEST(Tlb, WiredOutsideTheEntriesKeepsRandomInRange)
     m.r4300->interp_PC.addr = 0xA4000040;
     m.r4300->new_dynarec_hot_state.pc = &m.r4300->interp_PC;
     m.r4300->cp0.last_addr = 0xA4000040;
-    uint32_t* regs = r4300_cp0_regs(&m.r4300->cp0);
+    uint32_t *regs = r4300_cp0_regs(&m.r4300->cp0);
 
     struct Case
     {
         uint32_t wired, count, random;
     };
-    const Case cases[] = {{0, 64, 0}, {8, 70, 19}, {31, 1000, 31}, {32, 1000, 31}, {40, 12345, 31}, {0xFFFFFFFF, 7, 31}};
-    for (const Case& c : cases)
+    const Case cases[] = {{0, 64, 0},     {8, 70, 19},     {31, 1000, 31},
+                          {32, 1000, 31}, {40, 12345, 31}, {0xFFFFFFFF, 7, 31}};
+    for (const Case &c : cases)
     {
         regs[CP0_WIRED_REG] = c.wired; // as a loaded state may bring it
         regs[CP0_COUNT_REG] = c.count;
@@ -336,8 +347,8 @@ TEST(CachedInterpreter, BorrowedHandlersLeaveTheRecompilersPcAlone)
 {
     TestMachine m;
     m.power_on(EMUMODE_DYNAREC);
-    r4300_core* r = m.r4300;
-    int64_t* regs = r4300_regs(r);
+    r4300_core *r = m.r4300;
+    int64_t *regs = r4300_regs(r);
     regs[8] = -3;
     regs[9] = int64_t(0x100000000ll);
 
@@ -360,9 +371,9 @@ TEST(EventQueue, CountRebaseAndInterruptLines)
 {
     TestMachine m;
     m.power_on(EMUMODE_PURE_INTERPRETER);
-    r4300_core* r = m.r4300;
-    cp0* c = &r->cp0;
-    uint32_t* regs = r4300_cp0_regs(c);
+    r4300_core *r = m.r4300;
+    cp0 *c = &r->cp0;
+    uint32_t *regs = r4300_cp0_regs(c);
 
     // Writing Count keeps every device event's distance and re-inserts the timer at Compare.
     regs[CP0_COMPARE_REG] = 0x9000;
@@ -385,13 +396,15 @@ TEST(EventQueue, CountRebaseAndInterruptLines)
         uint32_t status;
         bool queued;
     };
-    for (const Case& k : {Case{0x0401, true}, Case{0x0403, false}, Case{0x0400, false}, Case{0x0001, false}})
+    for (const Case &k :
+         {Case{0x0401, true}, Case{0x0403, false}, Case{0x0400, false}, Case{0x0001, false}})
     {
         m.power_on(EMUMODE_PURE_INTERPRETER);
         regs[CP0_STATUS_REG] = k.status;
         r4300_check_interrupt(r, CP0_CAUSE_IP2, 1);
         EXPECT_NE(regs[CP0_CAUSE_REG] & CP0_CAUSE_IP2, 0u);
-        EXPECT_EQ(regs[CP0_CAUSE_REG] & 0x7C, 0x7Cu) << "a line leaves the exception code of power-on";
+        EXPECT_EQ(regs[CP0_CAUSE_REG] & 0x7C, 0x7Cu)
+            << "a line leaves the exception code of power-on";
         EXPECT_EQ(get_next_event_type(&c->q) == CHECK_INT, k.queued) << std::hex << k.status;
         if (k.queued)
         {

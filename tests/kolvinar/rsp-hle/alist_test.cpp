@@ -21,7 +21,7 @@ struct AudioList
     }
 };
 
-void run_abi1(RspMachine& m, const AudioList& list)
+void run_abi1(RspMachine &m, const AudioList &list)
 {
     m.task(TASK_TYPE, 2);
     m.task(TASK_UCODE_DATA, UCODE_DATA);
@@ -63,9 +63,9 @@ TEST(AudioListAbi1, RampThroughResampleEnvelopeAndInterleave)
     AudioList l;
     l.cmd(0x08000000 | 0x000, (0x100u << 16) | (2 * N)); // in 0x000, out 0x100
     l.cmd(0x04000000, RAMP);
-    l.cmd(0x05010000 | 0x8000, STATE); // init, pitch 0x8000 << 1
+    l.cmd(0x05010000 | 0x8000, STATE);                   // init, pitch 0x8000 << 1
     l.cmd(0x08000000 | 0x100, (0x200u << 16) | (2 * N)); // in = resampled, out = dry left
-    l.cmd(0x08080000 | 0x300, (0x500u << 16) | 0x500);    // dry right 0x300
+    l.cmd(0x08080000 | 0x300, (0x500u << 16) | 0x500);   // dry right 0x300
     l.cmd(0x02000000 | 0x200, 2 * N);
     l.cmd(0x02000000 | 0x300, 2 * N);
     l.cmd(0x09080000 | static_cast<uint16_t>(dry), 0);
@@ -117,13 +117,13 @@ struct EncodedFrame
     int16_t decoded[16];
 };
 
-EncodedFrame encode_frame(const int16_t* target, const int16_t* entry, int16_t* history, unsigned index,
-                          unsigned scale)
+EncodedFrame encode_frame(const int16_t *target, const int16_t *entry, int16_t *history,
+                          unsigned index, unsigned scale)
 {
     EncodedFrame f{};
     f.bytes[0] = static_cast<uint8_t>((scale << 4) | index);
-    const int16_t* book1 = entry;
-    const int16_t* book2 = entry + 8;
+    const int16_t *book1 = entry;
+    const int16_t *book2 = entry + 8;
     int16_t residual[16];
     for (int half = 0; half < 2; ++half)
     {
@@ -157,7 +157,8 @@ TEST(AudioListAbi1, AdpcmDecodesAFrameEncodedHere)
     RspMachine m;
     const uint32_t BOOK = 0x10000, SRC = 0x11000, LAST = 0x12000, DST = 0x13000;
     int16_t table[128] = {};
-    const int16_t entry[16] = {200, 150, 100, 80, 60, 40, 20, 10, 1800, 1500, 1200, 1000, 800, 600, 400, 200};
+    const int16_t entry[16] = {200,  150,  100,  80,   60,  40,  20,  10,
+                               1800, 1500, 1200, 1000, 800, 600, 400, 200};
     std::memcpy(table + 16, entry, sizeof entry); // codebook entry 1
     for (int i = 0; i < 128; ++i)
     {

@@ -48,7 +48,8 @@ TEST(JpegTask, DcOnlyBlocksGiveFlatTiles)
         for (uint32_t k = 0; k < 8; ++k)
         {
             const uint32_t y = k < 4 ? y0 : y1;
-            EXPECT_EQ(m.r32(MB + 32 * line + 4 * k), 128u << 24 | y << 16 | 128u << 8 | y) << line << " " << k;
+            EXPECT_EQ(m.r32(MB + 32 * line + 4 * k), 128u << 24 | y << 16 | 128u << 8 | y)
+                << line << " " << k;
         }
     }
 }
@@ -143,7 +144,8 @@ TEST(Hvqm2Task, McuRowsOfOneLumaLinePerChromaLineStackWithoutOverlap)
 
 TEST(Mp3Task, SynthesisWindowIsTheStandardWindowLaidOutInPairs)
 {
-    const int16_t row0[16] = {0, -13, 93, -200, 890, -2250, 2871, -16370, 32767, 16370, 2871, 2250, 890, 200, 93, 13};
+    const int16_t row0[16] = {0,     -13,   93,   -200, 890, -2250, 2871, -16370,
+                              32767, 16370, 2871, 2250, 890, 200,   93,   13};
     for (int i = 0; i < 16; ++i)
     {
         EXPECT_EQ(DeWindowLUT[i], row0[i]);
@@ -153,8 +155,7 @@ TEST(Mp3Task, SynthesisWindowIsTheStandardWindowLaidOutInPairs)
     {
         for (int i = 1; i < 15; ++i)
         {
-            EXPECT_EQ(DeWindowLUT[16 * r + i], DeWindowLUT[16 * (r + 1) + i])
-                << r << " " << i;
+            EXPECT_EQ(DeWindowLUT[16 * r + i], DeWindowLUT[16 * (r + 1) + i]) << r << " " << i;
         }
     }
     // The 16 taps of every output phase carry the same energy (the filter bank's power
@@ -252,7 +253,7 @@ TEST(MusyxTask, SkippedVoicesLeaveTheDecayedBaseVolumes)
     m.task(TASK_DATA_PTR, SFD);
     m.task(TASK_DATA_SIZE, 1);
     m.w32(SFD + 8, STATE);
-    m.w32(SFD + 16 + 68, OUT); // first voice: no samples, output address
+    m.w32(SFD + 16 + 68, OUT);    // first voice: no samples, output address
     m.w16(STATE + 256 + 8, 1000); // base volume 0 = 1000
     m.w16(STATE + 256 + 2, 0xFFFF);
     m.w16(STATE + 256 + 10, static_cast<uint16_t>(-500)); // base volume 1 = -500
@@ -262,7 +263,9 @@ TEST(MusyxTask, SkippedVoicesLeaveTheDecayedBaseVolumes)
     const int32_t right = (-500 * 0xF850) >> 16;
     for (uint32_t i = 0; i < 192; ++i)
     {
-        EXPECT_EQ(m.r32(OUT + 4 * i), static_cast<uint32_t>(left) << 16 | static_cast<uint16_t>(right)) << i;
+        EXPECT_EQ(m.r32(OUT + 4 * i),
+                  static_cast<uint32_t>(left) << 16 | static_cast<uint16_t>(right))
+            << i;
     }
     EXPECT_EQ(static_cast<int16_t>(m.r16(STATE + 256 + 8)), left);
     EXPECT_EQ(m.sp_status() & 0x200u, 0x200u);

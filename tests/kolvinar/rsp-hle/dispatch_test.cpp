@@ -11,7 +11,7 @@ const uint32_t UCODE = 0x1000;
 const uint32_t UCODE_DATA = 0x2000;
 const uint32_t DATA = 0x3000;
 
-void graphics_task(RspMachine& m)
+void graphics_task(RspMachine &m)
 {
     m.task(TASK_TYPE, 1);
     m.task(TASK_UCODE, UCODE);
@@ -54,7 +54,7 @@ TEST(RspDispatch, BootProgramCopiesThroughImem)
     RspMachine m;
     m.task(TASK_UCODE_BOOT_SIZE, 0x2000);
     // 44 IMEM bytes summing to 0x9E2.
-    unsigned char* imem = reinterpret_cast<unsigned char*>(m.imem.data());
+    unsigned char *imem = reinterpret_cast<unsigned char *>(m.imem.data());
     uint32_t left = 0x9E2;
     for (int i = 0; i < 44; ++i)
     {
@@ -79,7 +79,7 @@ TEST(RspDispatch, MicrocodeChecksumsSelectTheTask)
 {
     struct Case
     {
-        const char* what;
+        const char *what;
         uint32_t type;
         uint32_t ucode_size;
         uint32_t sum_bytes;
@@ -93,7 +93,7 @@ TEST(RspDispatch, MicrocodeChecksumsSelectTheTask)
         {"size 0xF7F sums 0x7BF bytes", 4, 0xF7F, 0x7BF, 0x212EE, 1},
         {"size 0xF80 sums 0x7C0 bytes", 4, 0x4000, 0x7C0, 0x212EE, 1},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         RspMachine m;
         m.task(TASK_TYPE, c.type);
@@ -134,7 +134,7 @@ TEST(RspDispatch, ReVideoTaskWithoutDisplayListIsRecognisedBySum)
 }
 
 // HVQM2 task with one MCU of flat DC blocks: every pixel gets the same colour.
-static void hvqm2_one_mcu(RspMachine& m, uint32_t arg_addr, uint8_t dc)
+static void hvqm2_one_mcu(RspMachine &m, uint32_t arg_addr, uint8_t dc)
 {
     const uint32_t info = 0x8000;
     m.w32(arg_addr + 0, info);
@@ -158,7 +158,7 @@ static void hvqm2_one_mcu(RspMachine& m, uint32_t arg_addr, uint8_t dc)
 TEST(RspDispatch, ProductCodeIsDerivedAgainForEveryRom)
 {
     const uint32_t ucode = 0x1000;
-    auto hvqm_graphics_task = [&](RspMachine& m)
+    auto hvqm_graphics_task = [&](RspMachine &m)
     {
         graphics_task(m);
         m.ucode_with_sum(ucode, 0x5D0, 0x19495);
@@ -204,15 +204,12 @@ TEST(RspDispatch, AudioFamiliesAreIdentifiedByTheirDataSegment)
     // Each list holds one ABI1 / nead / naudio CLEARBUFF-like command that clears working memory;
     // a list that runs leaves a trace in the working buffer.
     const Case cases[] = {
-        {1, 0, 0x1E24138C, 0xF0000F00, true},
-        {1, 0, 0x1DC8138C, 0xF0000F00, true},
-        {1, 0, 0x12345678, 0xF0000F00, false},
-        {1, 0x11181350, 0, 0, true},
-        {1, 0x1F701238, 0, 0, false},
-        {0, 0x0000127C, 0, 0, true},
+        {1, 0, 0x1E24138C, 0xF0000F00, true},  {1, 0, 0x1DC8138C, 0xF0000F00, true},
+        {1, 0, 0x12345678, 0xF0000F00, false}, {1, 0x11181350, 0, 0, true},
+        {1, 0x1F701238, 0, 0, false},          {0, 0x0000127C, 0, 0, true},
         {0, 0x12345678, 0, 0, false},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         RspMachine m;
         m.task(TASK_TYPE, 2);

@@ -14,7 +14,8 @@ const uint32_t TOP = 0x3FFFF8; // last 8 bytes of 4 MiB
 const uint32_t UCODE_DATA = 0x2000;
 const uint32_t LIST = 0x3000;
 
-void audio_list(RspMachine& m, uint32_t w28, uint32_t w10, uint32_t w0, std::initializer_list<uint32_t> words)
+void audio_list(RspMachine &m, uint32_t w28, uint32_t w10, uint32_t w0,
+                std::initializer_list<uint32_t> words)
 {
     m.task(TASK_TYPE, 2);
     m.task(TASK_UCODE_DATA, UCODE_DATA);
@@ -32,17 +33,17 @@ void audio_list(RspMachine& m, uint32_t w28, uint32_t w10, uint32_t w0, std::ini
     }
 }
 
-void abi1(RspMachine& m, std::initializer_list<uint32_t> words)
+void abi1(RspMachine &m, std::initializer_list<uint32_t> words)
 {
     audio_list(m, 0x1E24138C, 0, 1, words);
 }
 
-void nead_wrjb(RspMachine& m, std::initializer_list<uint32_t> words)
+void nead_wrjb(RspMachine &m, std::initializer_list<uint32_t> words)
 {
     audio_list(m, 0, 0x110412AC, 1, words);
 }
 
-void naudio_mp3(RspMachine& m, std::initializer_list<uint32_t> words)
+void naudio_mp3(RspMachine &m, std::initializer_list<uint32_t> words)
 {
     audio_list(m, 0, 0x1AE8143C, 0, words);
 }
@@ -51,25 +52,25 @@ void naudio_mp3(RspMachine& m, std::initializer_list<uint32_t> words)
 
 TEST(RspHostileTasks, StayInsideRdramAndTheWorkingBuffers)
 {
-    const std::pair<const char*, std::function<void(RspMachine&)>> cases[] = {
+    const std::pair<const char *, std::function<void(RspMachine &)>> cases[] = {
         {"ABI1 buffers at the top of the working buffer and RDRAM",
-         [](RspMachine& m)
+         [](RspMachine &m)
          {
-             abi1(m, {0x0800FFFF, 0xFFFFFFFF,             // in/out near 0xFFFF, count 0xFFFF
-                      0x04000000, 0x00FFFFF8,             // LOADBUFF from the top of the 24-bit range
-                      0x06000000, TOP,                    // SAVEBUFF at the top of RDRAM
-                      0x05030000, TOP,                    // RESAMPLE state at the top
-                      0x01000000, TOP,                    // ADPCM with a huge count
-                      0x03010000, TOP,                    // ENVMIXER state at the top
-                      0x0300FFFF, TOP,                    // ENVMIXER from saved state
-                      0x0A00FFFF, 0xFFFFFFFF,             // DMEMMOVE 0xFFFF bytes
-                      0x0D000000, 0xFFFFFFFF,             // INTERLEAVE
-                      0x0C00FFFF, 0xFFFFFFFF,             // MIXER
-                      0x0E010000, TOP,                    // POLEF
-                      0x0B00FFFF, TOP,                    // LOADADPCM of 0x7FFF halfwords
-                      0x02000000, 0xFFFFFFFF,             // CLEARBUFF
-                      0x07000000, 0x3FFFFFFF,             // SEGMENT 63
-                      0x04000000, 0x3F000000});           // LOADBUFF through segment 63
+             abi1(m, {0x0800FFFF, 0xFFFFFFFF,   // in/out near 0xFFFF, count 0xFFFF
+                      0x04000000, 0x00FFFFF8,   // LOADBUFF from the top of the 24-bit range
+                      0x06000000, TOP,          // SAVEBUFF at the top of RDRAM
+                      0x05030000, TOP,          // RESAMPLE state at the top
+                      0x01000000, TOP,          // ADPCM with a huge count
+                      0x03010000, TOP,          // ENVMIXER state at the top
+                      0x0300FFFF, TOP,          // ENVMIXER from saved state
+                      0x0A00FFFF, 0xFFFFFFFF,   // DMEMMOVE 0xFFFF bytes
+                      0x0D000000, 0xFFFFFFFF,   // INTERLEAVE
+                      0x0C00FFFF, 0xFFFFFFFF,   // MIXER
+                      0x0E010000, TOP,          // POLEF
+                      0x0B00FFFF, TOP,          // LOADADPCM of 0x7FFF halfwords
+                      0x02000000, 0xFFFFFFFF,   // CLEARBUFF
+                      0x07000000, 0x3FFFFFFF,   // SEGMENT 63
+                      0x04000000, 0x3F000000}); // LOADBUFF through segment 63
              // Codebook indexes 8..15 in every frame header.
              for (uint32_t a = 0; a < 0x1000; ++a)
              {
@@ -77,31 +78,31 @@ TEST(RspHostileTasks, StayInsideRdramAndTheWorkingBuffers)
              }
          }},
         {"nead filter count and table at the limits",
-         [](RspMachine& m)
+         [](RspMachine &m)
          {
-             nead_wrjb(m, {0x1B02FFFF, TOP,         // FILTER: count 0xFFFF, table at the top
-                           0x1B00FFF0, TOP,         // FILTER with the stored count
-                           0x1A00FFFF, 0xFFFF0000,  // DUPLICATE 0xFF blocks... flags 0
-                           0x10FF0FFF, 0xFFFFFFFF,  // NEAD_16: 255 blocks of 0xFFFF bytes
-                           0x1100FFFF, 0xFFFFFFFF,  // INTERL 0xFFFF samples
-                           0x13FFFFFF, 0xFFFFFFFF,  // ENVMIXER, all flags
-                           0x0800FFFF, 0xFFFFFFFF,  // SETBUFF
-                           0x0107FFFF, TOP,         // ADPCM 2-bit
-                           0x0600FFFF, 0x0000FFFF,  // RESAMPLE_ZOH
-                           0x1800FFFF, 0xFFFF0000,  // HILOGAIN
-                           0x0400FFFF, 0xFFFFFFFF,  // ADDMIXER
-                           0x0B00FFFF, TOP});       // LOADADPCM
+             nead_wrjb(m, {0x1B02FFFF, TOP,        // FILTER: count 0xFFFF, table at the top
+                           0x1B00FFF0, TOP,        // FILTER with the stored count
+                           0x1A00FFFF, 0xFFFF0000, // DUPLICATE 0xFF blocks... flags 0
+                           0x10FF0FFF, 0xFFFFFFFF, // NEAD_16: 255 blocks of 0xFFFF bytes
+                           0x1100FFFF, 0xFFFFFFFF, // INTERL 0xFFFF samples
+                           0x13FFFFFF, 0xFFFFFFFF, // ENVMIXER, all flags
+                           0x0800FFFF, 0xFFFFFFFF, // SETBUFF
+                           0x0107FFFF, TOP,        // ADPCM 2-bit
+                           0x0600FFFF, 0x0000FFFF, // RESAMPLE_ZOH
+                           0x1800FFFF, 0xFFFF0000, // HILOGAIN
+                           0x0400FFFF, 0xFFFFFFFF, // ADDMIXER
+                           0x0B00FFFF, TOP});      // LOADADPCM
          }},
         {"naudio MP3 at the top of RDRAM",
-         [](RspMachine& m)
+         [](RspMachine &m)
          {
-             naudio_mp3(m, {0x070000FF, 0x00FFFFF8,  // MP3 with the data at the top of the range
-                            0x0E010000, 0x01FFFFF8,  // NAUDIO_14
-                            0x0500FFFF, 0xFFFFFFFF,  // RESAMPLE
-                            0x0301FFFF, TOP});       // ENVMIXER
+             naudio_mp3(m, {0x070000FF, 0x00FFFFF8, // MP3 with the data at the top of the range
+                            0x0E010000, 0x01FFFFF8, // NAUDIO_14
+                            0x0500FFFF, 0xFFFFFFFF, // RESAMPLE
+                            0x0301FFFF, TOP});      // ENVMIXER
          }},
         {"JPEG with a huge macroblock count at the top",
-         [](RspMachine& m)
+         [](RspMachine &m)
          {
              m.task(TASK_TYPE, 4);
              m.task(TASK_UCODE, 0x1000);
@@ -112,7 +113,7 @@ TEST(RspHostileTasks, StayInsideRdramAndTheWorkingBuffers)
              m.task(TASK_YIELD_DATA_SIZE, 0x80000001);
          }},
         {"HVQM2 nest offsets past the nest",
-         [](RspMachine& m)
+         [](RspMachine &m)
          {
              m.task(TASK_TYPE, 7);
              m.task(TASK_DATA_PTR, 0x4000);
@@ -129,7 +130,7 @@ TEST(RspHostileTasks, StayInsideRdramAndTheWorkingBuffers)
              }
          }},
         {"RE2 pictures larger than RDRAM",
-         [](RspMachine& m)
+         [](RspMachine &m)
          {
              m.task(TASK_TYPE, 1);
              m.task(TASK_UCODE, 0x1000);
@@ -145,7 +146,7 @@ TEST(RspHostileTasks, StayInsideRdramAndTheWorkingBuffers)
              m.w32(0x2024, 0x7FFFFFFF);
          }},
         {"MusyX voices and taps past their buffers",
-         [](RspMachine& m)
+         [](RspMachine &m)
          {
              m.task(TASK_TYPE, 2);
              m.task(TASK_UCODE_DATA, UCODE_DATA);
@@ -184,7 +185,7 @@ TEST(RspHostileTasks, StayInsideRdramAndTheWorkingBuffers)
 
     for (uint32_t size : {0x400000u, 0x800000u})
     {
-        for (const auto& [what, setup] : cases)
+        for (const auto &[what, setup] : cases)
         {
             RspMachine m(size);
             setup(m);

@@ -51,8 +51,12 @@ TEST(RspMemory, InstalledSizeIsAPowerOfTwoUpToEightMiB)
     {
         uint32_t given;
         uint32_t kept;
-    } cases[] = {{0x400000, 0x400000}, {0x800000, 0x800000}, {0x1000000, 0x800000}, {0x5FFFFF, 0x400000}, {0, 0x1000}};
-    for (const auto& c : cases)
+    } cases[] = {{0x400000, 0x400000},
+                 {0x800000, 0x800000},
+                 {0x1000000, 0x800000},
+                 {0x5FFFFF, 0x400000},
+                 {0, 0x1000}};
+    for (const auto &c : cases)
     {
         hle_set_dram_size(m.hle, c.given);
         EXPECT_EQ(m.hle->dram_size, c.kept) << std::hex << c.given;
@@ -73,7 +77,7 @@ TEST(RspPlugin, EntryPointsAnswerAsThePluginInterfaceExpects)
     kv64p_plugin_type type = KV64PLUGIN_NULL;
     int version = 0;
     int api = 0;
-    const char* name = nullptr;
+    const char *name = nullptr;
     int caps = -1;
     EXPECT_EQ(hlePluginGetVersion(&type, &version, &api, &name, &caps), KV64ERR_SUCCESS);
     EXPECT_EQ(type, KV64PLUGIN_RSP);

@@ -9,7 +9,7 @@ static void count_dlist(void)
 }
 
 // The core's command entry, standing in for the machine's: answers the ROM header.
-kv64p_error CoreDoCommand(kv64p_command command, int size, void* ptr)
+kv64p_error CoreDoCommand(kv64p_command command, int size, void *ptr)
 {
     if (command != KV64CMD_ROM_GET_HEADER || ptr == nullptr)
     {
@@ -22,16 +22,16 @@ kv64p_error CoreDoCommand(kv64p_command command, int size, void* ptr)
 RspMachine::RspMachine(uint32_t rdram_bytes) : rdram(rdram_bytes / 4), dmem(0x400), imem(0x400)
 {
     RSP_INFO info{};
-    info.RDRAM = reinterpret_cast<unsigned char*>(rdram.data());
-    info.DMEM = reinterpret_cast<unsigned char*>(dmem.data());
-    info.IMEM = reinterpret_cast<unsigned char*>(imem.data());
+    info.RDRAM = reinterpret_cast<unsigned char *>(rdram.data());
+    info.DMEM = reinterpret_cast<unsigned char *>(dmem.data());
+    info.IMEM = reinterpret_cast<unsigned char *>(imem.data());
     info.MI_INTR_REG = &mi_intr;
-    uint32_t** sp = &info.SP_MEM_ADDR_REG;
+    uint32_t **sp = &info.SP_MEM_ADDR_REG;
     for (int i = 0; i < 9; ++i)
     {
         sp[i] = &sp_regs[i];
     }
-    uint32_t** dpc = &info.DPC_START_REG;
+    uint32_t **dpc = &info.DPC_START_REG;
     for (int i = 0; i < 8; ++i)
     {
         dpc[i] = &dpc_regs[i];
@@ -47,23 +47,23 @@ RspMachine::RspMachine(uint32_t rdram_bytes) : rdram(rdram_bytes / 4), dmem(0x40
 
 void RspMachine::w8(uint32_t a, uint8_t v)
 {
-    reinterpret_cast<unsigned char*>(rdram.data())[a ^ 3] = v;
+    reinterpret_cast<unsigned char *>(rdram.data())[a ^ 3] = v;
 }
 
 uint8_t RspMachine::r8(uint32_t a) const
 {
-    return reinterpret_cast<const unsigned char*>(rdram.data())[a ^ 3];
+    return reinterpret_cast<const unsigned char *>(rdram.data())[a ^ 3];
 }
 
 void RspMachine::w16(uint32_t a, uint16_t v)
 {
-    std::memcpy(reinterpret_cast<unsigned char*>(rdram.data()) + (a ^ 2), &v, 2);
+    std::memcpy(reinterpret_cast<unsigned char *>(rdram.data()) + (a ^ 2), &v, 2);
 }
 
 uint16_t RspMachine::r16(uint32_t a) const
 {
     uint16_t v;
-    std::memcpy(&v, reinterpret_cast<const unsigned char*>(rdram.data()) + (a ^ 2), 2);
+    std::memcpy(&v, reinterpret_cast<const unsigned char *>(rdram.data()) + (a ^ 2), 2);
     return v;
 }
 

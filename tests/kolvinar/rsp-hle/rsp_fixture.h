@@ -17,11 +17,11 @@ struct RspMachine
     uint32_t mi_intr = 0;
     uint32_t sp_regs[9] = {};
     uint32_t dpc_regs[8] = {};
-    hle_t* hle = nullptr;
+    hle_t *hle = nullptr;
 
     explicit RspMachine(uint32_t rdram_bytes = 0x400000);
 
-    uint32_t& sp_status()
+    uint32_t &sp_status()
     {
         return sp_regs[4];
     }

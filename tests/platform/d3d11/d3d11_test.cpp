@@ -36,23 +36,24 @@ float4 PSMain(PSInput input) : SV_TARGET { return t0.Sample(s0, input.texcoord);
 ptr<ID3DBlob> compile(const char *entry, const char *target)
 {
     ptr<ID3DBlob> code, errors;
-    HRESULT hr = D3DCompile(quad_hlsl, sizeof(quad_hlsl) - 1, "quad", nullptr, nullptr, entry, target, 0, 0,
-                            code.put(), errors.put());
+    HRESULT hr = D3DCompile(quad_hlsl, sizeof(quad_hlsl) - 1, "quad", nullptr, nullptr, entry,
+                            target, 0, 0, code.put(), errors.put());
     EXPECT_TRUE(SUCCEEDED(hr)) << (errors ? (const char *)errors->GetBufferPointer() : "");
     return code;
 }
 
 class D3d11Layer : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         qv_d3d_test::reset();
         qv_d3d_test::set_capture(true);
         window = std::make_unique<winrt_ui::CoreWindow>();
         ASSERT_TRUE(window->TryResizeView(8, 8));
-        ASSERT_TRUE(SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
-                                                D3D11_SDK_VERSION, device.put(), &level, context.put())));
+        ASSERT_TRUE(
+            SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                        D3D11_SDK_VERSION, device.put(), &level, context.put())));
     }
     void TearDown() override
     {
@@ -68,9 +69,11 @@ class D3d11Layer : public ::testing::Test
         ptr<IDXGIDevice> dxgi;
         ptr<IDXGIAdapter> adapter;
         ptr<IDXGIFactory2> factory;
-        ASSERT_TRUE(SUCCEEDED(device->QueryInterface(qv_uuidof<IDXGIDevice>(), (void **)dxgi.put())));
+        ASSERT_TRUE(
+            SUCCEEDED(device->QueryInterface(qv_uuidof<IDXGIDevice>(), (void **)dxgi.put())));
         ASSERT_TRUE(SUCCEEDED(dxgi->GetAdapter(adapter.put())));
-        ASSERT_TRUE(SUCCEEDED(adapter->GetParent(qv_uuidof<IDXGIFactory2>(), (void **)factory.put())));
+        ASSERT_TRUE(
+            SUCCEEDED(adapter->GetParent(qv_uuidof<IDXGIFactory2>(), (void **)factory.put())));
         DXGI_SWAP_CHAIN_DESC1 desc{};
         desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
         desc.SampleDesc.Count = 1;
@@ -81,10 +84,13 @@ class D3d11Layer : public ::testing::Test
         desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
         desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
         ASSERT_TRUE(SUCCEEDED(factory->CreateSwapChainForCoreWindow(
-            device.get(), reinterpret_cast<IUnknown *>(window.get()), &desc, nullptr, swap_chain.put())));
+            device.get(), reinterpret_cast<IUnknown *>(window.get()), &desc, nullptr,
+            swap_chain.put())));
         ptr<ID3D11Texture2D> back;
-        ASSERT_TRUE(SUCCEEDED(swap_chain->GetBuffer(0, qv_uuidof<ID3D11Texture2D>(), (void **)back.put())));
-        ASSERT_TRUE(SUCCEEDED(device->CreateRenderTargetView(back.get(), nullptr, back_view.put())));
+        ASSERT_TRUE(
+            SUCCEEDED(swap_chain->GetBuffer(0, qv_uuidof<ID3D11Texture2D>(), (void **)back.put())));
+        ASSERT_TRUE(
+            SUCCEEDED(device->CreateRenderTargetView(back.get(), nullptr, back_view.put())));
     }
 
     // The quad program and the full-target quad, bound with a point sampler.
@@ -92,19 +98,21 @@ class D3d11Layer : public ::testing::Test
     {
         ptr<ID3DBlob> vs = compile("VSMain", "vs_4_0"), ps = compile("PSMain", "ps_4_0");
         ASSERT_TRUE(vs && ps);
-        ASSERT_TRUE(SUCCEEDED(device->CreateVertexShader(vs->GetBufferPointer(), vs->GetBufferSize(), nullptr,
-                                                         vertex.put())));
-        ASSERT_TRUE(SUCCEEDED(device->CreatePixelShader(ps->GetBufferPointer(), ps->GetBufferSize(), nullptr,
-                                                        pixel.put())));
+        ASSERT_TRUE(SUCCEEDED(device->CreateVertexShader(
+            vs->GetBufferPointer(), vs->GetBufferSize(), nullptr, vertex.put())));
+        ASSERT_TRUE(SUCCEEDED(device->CreatePixelShader(ps->GetBufferPointer(), ps->GetBufferSize(),
+                                                        nullptr, pixel.put())));
         const D3D11_INPUT_ELEMENT_DESC layout_desc[] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+             D3D11_INPUT_PER_VERTEX_DATA, 0},
         };
-        ASSERT_TRUE(SUCCEEDED(device->CreateInputLayout(layout_desc, 2, vs->GetBufferPointer(), vs->GetBufferSize(),
-                                                        layout.put())));
+        ASSERT_TRUE(SUCCEEDED(device->CreateInputLayout(layout_desc, 2, vs->GetBufferPointer(),
+                                                        vs->GetBufferSize(), layout.put())));
         // Strip order; texture v = 0 is the top row, clip y = +1 the top of the target.
         const float quad[] = {0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0};
-        D3D11_BUFFER_DESC bd{sizeof(quad), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+        D3D11_BUFFER_DESC bd{
+            sizeof(quad), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
         D3D11_SUBRESOURCE_DATA init{quad, 0, 0};
         ASSERT_TRUE(SUCCEEDED(device->CreateBuffer(&bd, &init, vbo.put())));
         D3D11_SAMPLER_DESC sd{};
@@ -151,10 +159,16 @@ TEST_F(D3d11Layer, CreationFormsAndFeatureLevels)
     ptr<IDXGIAdapter1> adapter;
     ASSERT_TRUE(SUCCEEDED(qv_dxgi_get_adapter(adapter.put())));
     const create_case cases[] = {
-        {false, D3D_DRIVER_TYPE_HARDWARE, {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0},
-         S_OK, D3D_FEATURE_LEVEL_11_0},
+        {false,
+         D3D_DRIVER_TYPE_HARDWARE,
+         {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0},
+         S_OK,
+         D3D_FEATURE_LEVEL_11_0},
         {true, D3D_DRIVER_TYPE_UNKNOWN, {D3D_FEATURE_LEVEL_10_1}, S_OK, D3D_FEATURE_LEVEL_10_1},
-        {false, D3D_DRIVER_TYPE_HARDWARE, {(D3D_FEATURE_LEVEL)0xc000, D3D_FEATURE_LEVEL_10_0}, S_OK,
+        {false,
+         D3D_DRIVER_TYPE_HARDWARE,
+         {(D3D_FEATURE_LEVEL)0xc000, D3D_FEATURE_LEVEL_10_0},
+         S_OK,
          D3D_FEATURE_LEVEL_10_0},
         {false, D3D_DRIVER_TYPE_HARDWARE, {(D3D_FEATURE_LEVEL)0xc000}, E_INVALIDARG, {}},
         // An adapter goes with the unknown driver type, no adapter with hardware.
@@ -166,8 +180,9 @@ TEST_F(D3d11Layer, CreationFormsAndFeatureLevels)
         ptr<ID3D11Device> dev;
         ptr<ID3D11DeviceContext> ctx;
         D3D_FEATURE_LEVEL got{};
-        HRESULT hr = D3D11CreateDevice(c.with_adapter ? adapter.get() : nullptr, c.type, nullptr, 0, c.levels.data(),
-                                       (UINT)c.levels.size(), D3D11_SDK_VERSION, dev.put(), &got, ctx.put());
+        HRESULT hr = D3D11CreateDevice(c.with_adapter ? adapter.get() : nullptr, c.type, nullptr, 0,
+                                       c.levels.data(), (UINT)c.levels.size(), D3D11_SDK_VERSION,
+                                       dev.put(), &got, ctx.put());
         EXPECT_EQ(hr, c.result) << "case " << (&c - cases);
         EXPECT_EQ((bool)dev, SUCCEEDED(c.result));
         if (SUCCEEDED(hr))
@@ -206,8 +221,16 @@ TEST_F(D3d11Layer, TexturedQuadLandsTopRowFirst)
     make_swap_chain();
     bind_quad();
     const uint8_t bgra[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
-    D3D11_TEXTURE2D_DESC td{2, 2, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                            D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    D3D11_TEXTURE2D_DESC td{2,
+                            2,
+                            1,
+                            1,
+                            DXGI_FORMAT_B8G8R8A8_UNORM,
+                            {1, 0},
+                            D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_SHADER_RESOURCE,
+                            0,
+                            0};
     ptr<ID3D11Texture2D> tex, staging;
     ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&td, nullptr, tex.put())));
     td.Usage = D3D11_USAGE_STAGING;
@@ -239,7 +262,8 @@ TEST_F(D3d11Layer, TexturedQuadLandsTopRowFirst)
     ASSERT_TRUE(qv_d3d_test::last_image(&img, &w, &h));
     ASSERT_EQ(w, 8u);
     ASSERT_EQ(h, 8u);
-    auto rgb = [&](unsigned x, unsigned y) {
+    auto rgb = [&](unsigned x, unsigned y)
+    {
         const uint8_t *p = &img[(y * 8 + x) * 4];
         return std::vector<uint8_t>{p[0], p[1], p[2]};
     };
@@ -253,8 +277,16 @@ TEST_F(D3d11Layer, TexturedQuadLandsTopRowFirst)
 TEST_F(D3d11Layer, SamplingTheBoundRenderTargetIsAStateError)
 {
     bind_quad();
-    D3D11_TEXTURE2D_DESC td{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                            D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, 0, 0};
+    D3D11_TEXTURE2D_DESC td{4,
+                            4,
+                            1,
+                            1,
+                            DXGI_FORMAT_R8G8B8A8_UNORM,
+                            {1, 0},
+                            D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET,
+                            0,
+                            0};
     ptr<ID3D11Texture2D> tex;
     ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&td, nullptr, tex.put())));
     ptr<ID3D11ShaderResourceView> view;
@@ -269,14 +301,16 @@ TEST_F(D3d11Layer, SamplingTheBoundRenderTargetIsAStateError)
     context->RSSetViewports(1, &vp);
     context->Draw(4, 0);
     EXPECT_EQ(qv_d3d_test::state_error_count(), 1u);
-    EXPECT_NE(qv_d3d_test::state_error_last().find("t0"), std::string::npos) << qv_d3d_test::state_error_last();
+    EXPECT_NE(qv_d3d_test::state_error_last().find("t0"), std::string::npos)
+        << qv_d3d_test::state_error_last();
     context->OMSetRenderTargets(0, nullptr, nullptr);
     qv_d3d_test::reset();
 }
 
 TEST_F(D3d11Layer, FailedAndRemovedDevicesAnswerTheirResults)
 {
-    D3D11_BUFFER_DESC bd{64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+    D3D11_BUFFER_DESC bd{
+        64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
     ptr<ID3D11Buffer> buffer;
     ASSERT_TRUE(SUCCEEDED(device->CreateBuffer(&bd, nullptr, buffer.put())));
 
@@ -288,8 +322,16 @@ TEST_F(D3d11Layer, FailedAndRemovedDevicesAnswerTheirResults)
     context->Unmap(buffer.get(), 0);
 
     qv_d3d_test::fail_call("CreateTexture2D", 1);
-    D3D11_TEXTURE2D_DESC td{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                            D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    D3D11_TEXTURE2D_DESC td{4,
+                            4,
+                            1,
+                            1,
+                            DXGI_FORMAT_R8G8B8A8_UNORM,
+                            {1, 0},
+                            D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_SHADER_RESOURCE,
+                            0,
+                            0};
     ptr<ID3D11Texture2D> tex;
     EXPECT_EQ(device->CreateTexture2D(&td, nullptr, tex.put()), E_FAIL);
     EXPECT_FALSE(tex);
@@ -303,7 +345,8 @@ TEST_F(D3d11Layer, FailedAndRemovedDevicesAnswerTheirResults)
     EXPECT_EQ(swap_chain->Present(1, 0), DXGI_ERROR_DEVICE_REMOVED);
     ptr<ID3D11Buffer> other;
     EXPECT_EQ(device->CreateBuffer(&bd, nullptr, other.put()), DXGI_ERROR_DEVICE_REMOVED);
-    EXPECT_EQ(context->Map(buffer.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(context->Map(buffer.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped),
+              DXGI_ERROR_DEVICE_REMOVED);
 }
 
 } // namespace

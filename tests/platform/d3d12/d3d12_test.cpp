@@ -37,13 +37,14 @@ float4 PSMain(PSInput input) : SV_TARGET { return t0.Sample(s0, input.texcoord);
 ptr<ID3DBlob> compile(const char *entry, const char *target)
 {
     ptr<ID3DBlob> code, errors;
-    HRESULT hr = D3DCompile(quad_hlsl, sizeof(quad_hlsl) - 1, "quad", nullptr, nullptr, entry, target, 0, 0,
-                            code.put(), errors.put());
+    HRESULT hr = D3DCompile(quad_hlsl, sizeof(quad_hlsl) - 1, "quad", nullptr, nullptr, entry,
+                            target, 0, 0, code.put(), errors.put());
     EXPECT_TRUE(SUCCEEDED(hr)) << (errors ? (const char *)errors->GetBufferPointer() : "");
     return code;
 }
 
-D3D12_RESOURCE_BARRIER transition(ID3D12Resource *r, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
+D3D12_RESOURCE_BARRIER transition(ID3D12Resource *r, D3D12_RESOURCE_STATES before,
+                                  D3D12_RESOURCE_STATES after)
 {
     D3D12_RESOURCE_BARRIER b{};
     b.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
@@ -53,30 +54,37 @@ D3D12_RESOURCE_BARRIER transition(ID3D12Resource *r, D3D12_RESOURCE_STATES befor
 
 class D3d12Layer : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         qv_d3d_test::reset();
         qv_d3d_test::set_capture(true);
         window = std::make_unique<winrt_ui::CoreWindow>();
         ASSERT_TRUE(window->TryResizeView(8, 8));
-        ASSERT_TRUE(SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, qv_uuidof<ID3D12Device>(),
-                                                (void **)device.put())));
-        D3D12_COMMAND_QUEUE_DESC qd{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
-        ASSERT_TRUE(SUCCEEDED(device->CreateCommandQueue(&qd, qv_uuidof<ID3D12CommandQueue>(), (void **)queue.put())));
+        ASSERT_TRUE(SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0,
+                                                qv_uuidof<ID3D12Device>(), (void **)device.put())));
+        D3D12_COMMAND_QUEUE_DESC qd{D3D12_COMMAND_LIST_TYPE_DIRECT, 0,
+                                    D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
+        ASSERT_TRUE(SUCCEEDED(device->CreateCommandQueue(&qd, qv_uuidof<ID3D12CommandQueue>(),
+                                                         (void **)queue.put())));
         ASSERT_TRUE(SUCCEEDED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT,
                                                              qv_uuidof<ID3D12CommandAllocator>(),
                                                              (void **)allocator.put())));
-        ASSERT_TRUE(SUCCEEDED(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.get(), nullptr,
-                                                        qv_uuidof<ID3D12GraphicsCommandList>(), (void **)list.put())));
+        ASSERT_TRUE(SUCCEEDED(device->CreateCommandList(
+            0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.get(), nullptr,
+            qv_uuidof<ID3D12GraphicsCommandList>(), (void **)list.put())));
         D3D12_DESCRIPTOR_HEAP_DESC srv{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4,
                                        D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
-        D3D12_DESCRIPTOR_HEAP_DESC smp{D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 4, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE,
-                                       0};
-        D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 2, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-        ASSERT_TRUE(SUCCEEDED(device->CreateDescriptorHeap(&srv, qv_uuidof<ID3D12DescriptorHeap>(), (void **)srv_heap.put())));
-        ASSERT_TRUE(SUCCEEDED(device->CreateDescriptorHeap(&smp, qv_uuidof<ID3D12DescriptorHeap>(), (void **)smp_heap.put())));
-        ASSERT_TRUE(SUCCEEDED(device->CreateDescriptorHeap(&rtv, qv_uuidof<ID3D12DescriptorHeap>(), (void **)rtv_heap.put())));
+        D3D12_DESCRIPTOR_HEAP_DESC smp{D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 4,
+                                       D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 2,
+                                       D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        ASSERT_TRUE(SUCCEEDED(device->CreateDescriptorHeap(&srv, qv_uuidof<ID3D12DescriptorHeap>(),
+                                                           (void **)srv_heap.put())));
+        ASSERT_TRUE(SUCCEEDED(device->CreateDescriptorHeap(&smp, qv_uuidof<ID3D12DescriptorHeap>(),
+                                                           (void **)smp_heap.put())));
+        ASSERT_TRUE(SUCCEEDED(device->CreateDescriptorHeap(&rtv, qv_uuidof<ID3D12DescriptorHeap>(),
+                                                           (void **)rtv_heap.put())));
     }
     void TearDown() override
     {
@@ -101,7 +109,8 @@ class D3d12Layer : public ::testing::Test
     void make_swap_chain()
     {
         ptr<IDXGIFactory2> factory;
-        ASSERT_TRUE(SUCCEEDED(CreateDXGIFactory1(qv_uuidof<IDXGIFactory2>(), (void **)factory.put())));
+        ASSERT_TRUE(
+            SUCCEEDED(CreateDXGIFactory1(qv_uuidof<IDXGIFactory2>(), (void **)factory.put())));
         DXGI_SWAP_CHAIN_DESC1 desc{};
         desc.Width = 8;
         desc.Height = 8;
@@ -116,21 +125,33 @@ class D3d12Layer : public ::testing::Test
         ptr<IDXGISwapChain1> chain;
         ASSERT_TRUE(SUCCEEDED(factory->CreateSwapChainForCoreWindow(
             queue.get(), reinterpret_cast<IUnknown *>(window.get()), &desc, nullptr, chain.put())));
-        ASSERT_TRUE(SUCCEEDED(chain->QueryInterface(qv_uuidof<IDXGISwapChain3>(), (void **)swap_chain.put())));
+        ASSERT_TRUE(SUCCEEDED(
+            chain->QueryInterface(qv_uuidof<IDXGISwapChain3>(), (void **)swap_chain.put())));
         UINT index = swap_chain->GetCurrentBackBufferIndex();
-        ASSERT_TRUE(SUCCEEDED(swap_chain->GetBuffer(index, qv_uuidof<ID3D12Resource>(), (void **)back.put())));
-        device->CreateRenderTargetView(back.get(), nullptr, rtv_heap->GetCPUDescriptorHandleForHeapStart());
+        ASSERT_TRUE(SUCCEEDED(
+            swap_chain->GetBuffer(index, qv_uuidof<ID3D12Resource>(), (void **)back.put())));
+        device->CreateRenderTargetView(back.get(), nullptr,
+                                       rtv_heap->GetCPUDescriptorHandleForHeapStart());
     }
 
     ptr<ID3D12Resource> buffer(UINT size, D3D12_HEAP_TYPE type = D3D12_HEAP_TYPE_UPLOAD)
     {
-        D3D12_HEAP_PROPERTIES heap{type, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, size, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
+        D3D12_HEAP_PROPERTIES heap{type, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                   1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER,
+                                 0,
+                                 size,
+                                 1,
+                                 1,
+                                 1,
+                                 DXGI_FORMAT_UNKNOWN,
+                                 {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+                                 D3D12_RESOURCE_FLAG_NONE};
         ptr<ID3D12Resource> r;
-        EXPECT_TRUE(SUCCEEDED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                              D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                              qv_uuidof<ID3D12Resource>(), (void **)r.put())));
+        EXPECT_TRUE(SUCCEEDED(device->CreateCommittedResource(
+            &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+            qv_uuidof<ID3D12Resource>(), (void **)r.put())));
         return r;
     }
 
@@ -138,11 +159,21 @@ class D3d12Layer : public ::testing::Test
     // footprint the device answers.
     void make_texture(D3D12_RESOURCE_STATES state)
     {
-        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 2, 2, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_NONE};
-        ASSERT_TRUE(SUCCEEDED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
-                                                              qv_uuidof<ID3D12Resource>(), (void **)texture.put())));
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                   D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                 0,
+                                 2,
+                                 2,
+                                 1,
+                                 1,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,
+                                 {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                 D3D12_RESOURCE_FLAG_NONE};
+        ASSERT_TRUE(SUCCEEDED(
+            device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                            qv_uuidof<ID3D12Resource>(), (void **)texture.put())));
         UINT rows = 0;
         UINT64 row_size = 0, total = 0;
         device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, &rows, &row_size, &total);
@@ -152,7 +183,8 @@ class D3d12Layer : public ::testing::Test
         upload = buffer((UINT)total);
         uint8_t *p = nullptr;
         ASSERT_TRUE(SUCCEEDED(upload->Map(0, nullptr, (void **)&p)));
-        const uint8_t top[8] = {255, 0, 0, 255, 0, 255, 0, 255}, bottom[8] = {0, 0, 255, 255, 255, 255, 255, 255};
+        const uint8_t top[8] = {255, 0, 0, 255, 0, 255, 0, 255},
+                      bottom[8] = {0, 0, 255, 255, 255, 255, 255, 255};
         std::memcpy(p + footprint.Offset, top, 8);
         std::memcpy(p + footprint.Offset + footprint.Footprint.RowPitch, bottom, 8);
         upload->Unmap(0, nullptr);
@@ -161,7 +193,8 @@ class D3d12Layer : public ::testing::Test
         view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
         view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
         view.Texture2D.MipLevels = 1;
-        device->CreateShaderResourceView(texture.get(), &view, srv_heap->GetCPUDescriptorHandleForHeapStart());
+        device->CreateShaderResourceView(texture.get(), &view,
+                                         srv_heap->GetCPUDescriptorHandleForHeapStart());
         D3D12_SAMPLER_DESC sd{};
         sd.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT;
         sd.AddressU = sd.AddressV = sd.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
@@ -184,23 +217,31 @@ class D3d12Layer : public ::testing::Test
     // Root signature (SRV table, sampler table), the quad pipeline and its vertices.
     void make_pipeline()
     {
-        D3D12_DESCRIPTOR_RANGE srv = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
-        D3D12_DESCRIPTOR_RANGE smp = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+        D3D12_DESCRIPTOR_RANGE srv = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0,
+                                      D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+        D3D12_DESCRIPTOR_RANGE smp = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1, 0, 0,
+                                      D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
         D3D12_ROOT_PARAMETER params[2] = {};
-        params[0].ParameterType = params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        params[0].ParameterType = params[1].ParameterType =
+            D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
         params[0].DescriptorTable = {1, &srv};
         params[1].DescriptorTable = {1, &smp};
         params[0].ShaderVisibility = params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-        D3D12_ROOT_SIGNATURE_DESC rs{2, params, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+        D3D12_ROOT_SIGNATURE_DESC rs{2, params, 0, nullptr,
+                                     D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
         ptr<ID3DBlob> blob, errors;
-        ASSERT_TRUE(SUCCEEDED(D3D12SerializeRootSignature(&rs, D3D_ROOT_SIGNATURE_VERSION_1, blob.put(), errors.put())));
-        ASSERT_TRUE(SUCCEEDED(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                                          qv_uuidof<ID3D12RootSignature>(), (void **)root.put())));
+        ASSERT_TRUE(SUCCEEDED(D3D12SerializeRootSignature(&rs, D3D_ROOT_SIGNATURE_VERSION_1,
+                                                          blob.put(), errors.put())));
+        ASSERT_TRUE(SUCCEEDED(
+            device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                        qv_uuidof<ID3D12RootSignature>(), (void **)root.put())));
         ptr<ID3DBlob> vs = compile("VSMain", "vs_5_0"), ps = compile("PSMain", "ps_5_0");
         ASSERT_TRUE(vs && ps);
         const D3D12_INPUT_ELEMENT_DESC layout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
+             D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8,
+             D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
         };
         D3D12_GRAPHICS_PIPELINE_STATE_DESC pd{};
         pd.pRootSignature = root.get();
@@ -215,8 +256,8 @@ class D3d12Layer : public ::testing::Test
         pd.NumRenderTargets = 1;
         pd.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
         pd.SampleDesc.Count = 1;
-        ASSERT_TRUE(SUCCEEDED(device->CreateGraphicsPipelineState(&pd, qv_uuidof<ID3D12PipelineState>(),
-                                                                  (void **)pipeline.put())));
+        ASSERT_TRUE(SUCCEEDED(device->CreateGraphicsPipelineState(
+            &pd, qv_uuidof<ID3D12PipelineState>(), (void **)pipeline.put())));
         // Strip order; texture v = 0 is the top row, clip y = +1 the top of the target.
         const float quad[] = {0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0};
         vbo = buffer(sizeof(quad));
@@ -273,11 +314,13 @@ TEST_F(D3d12Layer, TexturedQuadFromAPlacedFootprintLandsTopRowFirst)
     ASSERT_NO_FATAL_FAILURE(make_pipeline());
     record_copy();
     D3D12_RESOURCE_BARRIER b[2] = {
-        transition(texture.get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE),
+        transition(texture.get(), D3D12_RESOURCE_STATE_COPY_DEST,
+                   D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE),
         transition(back.get(), D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET)};
     list->ResourceBarrier(2, b);
     record_draw();
-    D3D12_RESOURCE_BARRIER done = transition(back.get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
+    D3D12_RESOURCE_BARRIER done =
+        transition(back.get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
     list->ResourceBarrier(1, &done);
     ASSERT_NO_FATAL_FAILURE(execute());
     ASSERT_TRUE(SUCCEEDED(swap_chain->Present(1, 0)));
@@ -292,10 +335,12 @@ TEST_F(D3d12Layer, TexturedQuadFromAPlacedFootprintLandsTopRowFirst)
     {
         unsigned x, y;
         uint8_t rgb[3];
-    } probes[] = {{1, 1, {255, 0, 0}}, {6, 1, {0, 255, 0}}, {1, 6, {0, 0, 255}}, {6, 6, {255, 255, 255}}};
+    } probes[] = {
+        {1, 1, {255, 0, 0}}, {6, 1, {0, 255, 0}}, {1, 6, {0, 0, 255}}, {6, 6, {255, 255, 255}}};
     for (const probe &p : probes)
         for (int c = 0; c < 3; c++)
-            EXPECT_EQ(image[(p.y * 8 + p.x) * 4 + c], p.rgb[c]) << "pixel " << p.x << "," << p.y << " channel " << c;
+            EXPECT_EQ(image[(p.y * 8 + p.x) * 4 + c], p.rgb[c])
+                << "pixel " << p.x << "," << p.y << " channel " << c;
 }
 
 struct state_case
@@ -309,7 +354,7 @@ struct state_case
 
 class D3d12StateErrors : public D3d12Layer, public ::testing::WithParamInterface<state_case>
 {
-  public:
+public:
     using D3d12Layer::back;
     using D3d12Layer::list;
     using D3d12Layer::record_copy;
@@ -326,7 +371,8 @@ TEST_P(D3d12StateErrors, AreLoggedOnceWithTheCall)
     c.record(this);
     ASSERT_NO_FATAL_FAILURE(execute());
     EXPECT_EQ(qv_d3d_test::state_error_count(), 1u) << qv_d3d_test::state_error_last();
-    EXPECT_NE(qv_d3d_test::state_error_last().find(c.call), std::string::npos) << qv_d3d_test::state_error_last();
+    EXPECT_NE(qv_d3d_test::state_error_last().find(c.call), std::string::npos)
+        << qv_d3d_test::state_error_last();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,27 +380,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The texture is a shader resource; the barrier claims it is a copy destination.
         state_case{"BarrierBeforeStateDiffers", D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                   [](D3d12Layer *t) {
+                   [](D3d12Layer *t)
+                   {
                        auto *s = static_cast<D3d12StateErrors *>(t);
-                       D3D12_RESOURCE_BARRIER b = transition(s->texture.get(), D3D12_RESOURCE_STATE_COPY_DEST,
-                                                             D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                       D3D12_RESOURCE_BARRIER b =
+                           transition(s->texture.get(), D3D12_RESOURCE_STATE_COPY_DEST,
+                                      D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
                        s->list->ResourceBarrier(1, &b);
                    },
                    "ResourceBarrier"},
         state_case{"CopyIntoAShaderResource", D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                   [](D3d12Layer *t) { static_cast<D3d12StateErrors *>(t)->record_copy(); }, "CopyTextureRegion"},
+                   [](D3d12Layer *t) { static_cast<D3d12StateErrors *>(t)->record_copy(); },
+                   "CopyTextureRegion"},
         // A draw into a back buffer still in the present state, sampling a shader resource.
         state_case{"DrawIntoAPresentBuffer", D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                   [](D3d12Layer *t) { static_cast<D3d12StateErrors *>(t)->record_draw(); }, "DrawInstanced"},
+                   [](D3d12Layer *t) { static_cast<D3d12StateErrors *>(t)->record_draw(); },
+                   "DrawInstanced"},
         // A draw that samples a texture left as a copy destination.
         state_case{"DrawSamplingACopyDestination", D3D12_RESOURCE_STATE_COPY_DEST,
-                   [](D3d12Layer *t) {
+                   [](D3d12Layer *t)
+                   {
                        auto *s = static_cast<D3d12StateErrors *>(t);
-                       D3D12_RESOURCE_BARRIER b = transition(s->back.get(), D3D12_RESOURCE_STATE_PRESENT,
-                                                             D3D12_RESOURCE_STATE_RENDER_TARGET);
+                       D3D12_RESOURCE_BARRIER b =
+                           transition(s->back.get(), D3D12_RESOURCE_STATE_PRESENT,
+                                      D3D12_RESOURCE_STATE_RENDER_TARGET);
                        s->list->ResourceBarrier(1, &b);
                        s->record_draw();
-                       b = transition(s->back.get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
+                       b = transition(s->back.get(), D3D12_RESOURCE_STATE_RENDER_TARGET,
+                                      D3D12_RESOURCE_STATE_PRESENT);
                        s->list->ResourceBarrier(1, &b);
                    },
                    "DrawInstanced"}),
@@ -363,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(D3d12Layer, FenceSignalsItsEventAndARemovedDeviceAnswersRemoved)
 {
     ptr<ID3D12Fence> fence;
-    ASSERT_TRUE(SUCCEEDED(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, qv_uuidof<ID3D12Fence>(), (void **)fence.put())));
+    ASSERT_TRUE(SUCCEEDED(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, qv_uuidof<ID3D12Fence>(),
+                                              (void **)fence.put())));
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     ASSERT_NE(event, nullptr);
     ASSERT_TRUE(SUCCEEDED(fence->SetEventOnCompletion(1, event)));
@@ -377,7 +431,8 @@ TEST_F(D3d12Layer, FenceSignalsItsEventAndARemovedDeviceAnswersRemoved)
     EXPECT_EQ(swap_chain->Present(1, 0), DXGI_ERROR_DEVICE_REMOVED);
     EXPECT_EQ(fence->GetCompletedValue(), UINT64_MAX);
     ptr<ID3D12Fence> late;
-    EXPECT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, qv_uuidof<ID3D12Fence>(), (void **)late.put()),
+    EXPECT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, qv_uuidof<ID3D12Fence>(),
+                                  (void **)late.put()),
               DXGI_ERROR_DEVICE_REMOVED);
     CloseHandle(event);
 }
@@ -391,25 +446,28 @@ TEST_F(D3d12Layer, RootSignaturesRejectMixedTablesAndBadBlobs)
     param.DescriptorTable = {2, ranges};
     D3D12_ROOT_SIGNATURE_DESC rs{1, &param, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE};
     ptr<ID3DBlob> blob, errors;
-    EXPECT_TRUE(FAILED(D3D12SerializeRootSignature(&rs, D3D_ROOT_SIGNATURE_VERSION_1, blob.put(), errors.put())));
+    EXPECT_TRUE(FAILED(
+        D3D12SerializeRootSignature(&rs, D3D_ROOT_SIGNATURE_VERSION_1, blob.put(), errors.put())));
     ASSERT_TRUE(errors);
-    EXPECT_NE(std::string((const char *)errors->GetBufferPointer()).find("mixes samplers"), std::string::npos);
+    EXPECT_NE(std::string((const char *)errors->GetBufferPointer()).find("mixes samplers"),
+              std::string::npos);
 
     // A well-formed blob cut short or with its words garbled is refused, never read past.
     param.DescriptorTable = {1, ranges};
-    ASSERT_TRUE(SUCCEEDED(D3D12SerializeRootSignature(&rs, D3D_ROOT_SIGNATURE_VERSION_1, blob.put(), errors.put())));
+    ASSERT_TRUE(SUCCEEDED(
+        D3D12SerializeRootSignature(&rs, D3D_ROOT_SIGNATURE_VERSION_1, blob.put(), errors.put())));
     std::vector<uint8_t> bytes((const uint8_t *)blob->GetBufferPointer(),
                                (const uint8_t *)blob->GetBufferPointer() + blob->GetBufferSize());
     ptr<ID3D12RootSignature> out;
-    EXPECT_TRUE(SUCCEEDED(device->CreateRootSignature(0, bytes.data(), bytes.size(), qv_uuidof<ID3D12RootSignature>(),
-                                                      (void **)out.put())));
+    EXPECT_TRUE(SUCCEEDED(device->CreateRootSignature(
+        0, bytes.data(), bytes.size(), qv_uuidof<ID3D12RootSignature>(), (void **)out.put())));
     for (size_t cut = 4; cut < bytes.size(); cut += 4)
-        EXPECT_TRUE(FAILED(device->CreateRootSignature(0, bytes.data(), cut, qv_uuidof<ID3D12RootSignature>(),
-                                                       (void **)out.put())))
+        EXPECT_TRUE(FAILED(device->CreateRootSignature(
+            0, bytes.data(), cut, qv_uuidof<ID3D12RootSignature>(), (void **)out.put())))
             << cut;
     bytes[8] = 0xFF; // parameter count
-    EXPECT_TRUE(FAILED(device->CreateRootSignature(0, bytes.data(), bytes.size(), qv_uuidof<ID3D12RootSignature>(),
-                                                   (void **)out.put())));
+    EXPECT_TRUE(FAILED(device->CreateRootSignature(
+        0, bytes.data(), bytes.size(), qv_uuidof<ID3D12RootSignature>(), (void **)out.put())));
 }
 
 } // namespace

@@ -71,7 +71,7 @@ void main(uint3 id : SV_DispatchThreadID)
 
 class D3DCompiler : public ::testing::Test
 {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         core = qv_gles::device_core::create();
@@ -102,15 +102,59 @@ TEST_F(D3DCompiler, EveryTargetCompilesWithItsReflection)
         std::vector<std::pair<uint32_t, uint32_t>> cbuffers; // register, binding
         std::vector<qv_shader_uav> uavs;
     } cases[] = {
-        {"stock vertex 4.0", stock_vs, "main", "vs_4_0", qv_shader_stage::vertex,
-         {{"POSITION", 0}, {"TEXCOORD", 0}, {"COLOR", 0}}, {}, {{0, 0}}, {}},
-        {"stock pixel 4.0", stock_ps, "main", "ps_4_0", qv_shader_stage::pixel, {}, {{0, 0, 16}}, {}, {}},
-        {"sprite geometry 4.0", sprite_gs, "main", "gs_4_0", qv_shader_stage::geometry, {}, {}, {}, {}},
-        {"pass vertex 5.0", pass_vs, "main", "vs_5_0", qv_shader_stage::vertex, {{"TEXCOORD", 0}, {"TEXCOORD", 1}},
-         {}, {}, {}},
-        {"pass pixel 5.0", pass_ps, "main", "ps_5_0", qv_shader_stage::pixel, {}, {{0, 1, 16}, {2, 1, 17}},
-         {{1, 17}}, {}},
-        {"mip compute 5.0", mip_cs, "main", "cs_5_0", qv_shader_stage::compute, {}, {{0, UINT32_MAX, 0}}, {{0, 0}},
+        {"stock vertex 4.0",
+         stock_vs,
+         "main",
+         "vs_4_0",
+         qv_shader_stage::vertex,
+         {{"POSITION", 0}, {"TEXCOORD", 0}, {"COLOR", 0}},
+         {},
+         {{0, 0}},
+         {}},
+        {"stock pixel 4.0",
+         stock_ps,
+         "main",
+         "ps_4_0",
+         qv_shader_stage::pixel,
+         {},
+         {{0, 0, 16}},
+         {},
+         {}},
+        {"sprite geometry 4.0",
+         sprite_gs,
+         "main",
+         "gs_4_0",
+         qv_shader_stage::geometry,
+         {},
+         {},
+         {},
+         {}},
+        {"pass vertex 5.0",
+         pass_vs,
+         "main",
+         "vs_5_0",
+         qv_shader_stage::vertex,
+         {{"TEXCOORD", 0}, {"TEXCOORD", 1}},
+         {},
+         {},
+         {}},
+        {"pass pixel 5.0",
+         pass_ps,
+         "main",
+         "ps_5_0",
+         qv_shader_stage::pixel,
+         {},
+         {{0, 1, 16}, {2, 1, 17}},
+         {{1, 17}},
+         {}},
+        {"mip compute 5.0",
+         mip_cs,
+         "main",
+         "cs_5_0",
+         qv_shader_stage::compute,
+         {},
+         {{0, UINT32_MAX, 0}},
+         {{0, 0}},
          {{0, 0}}},
     };
     for (const program_case &c : cases)
@@ -131,7 +175,8 @@ TEST_F(D3DCompiler, EveryTargetCompilesWithItsReflection)
             locations.push_back(r.inputs[i].location);
         }
         std::sort(locations.begin(), locations.end());
-        EXPECT_EQ(std::unique(locations.begin(), locations.end()), locations.end()) << "two inputs share a location";
+        EXPECT_EQ(std::unique(locations.begin(), locations.end()), locations.end())
+            << "two inputs share a location";
 
         ASSERT_EQ(r.samplers.size(), c.samplers.size());
         for (size_t i = 0; i < c.samplers.size(); i++)
@@ -140,7 +185,8 @@ TEST_F(D3DCompiler, EveryTargetCompilesWithItsReflection)
             for (const qv_shader_sampler &s : r.samplers)
                 found |= s.texture_register == c.samplers[i].texture_register &&
                          s.sampler_register == c.samplers[i].sampler_register;
-            EXPECT_TRUE(found) << "t" << c.samplers[i].texture_register << "/s" << c.samplers[i].sampler_register;
+            EXPECT_TRUE(found) << "t" << c.samplers[i].texture_register << "/s"
+                               << c.samplers[i].sampler_register;
             EXPECT_GE(r.samplers[i].unit, qv_shader_stage_binding_base(c.stage));
         }
         ASSERT_EQ(r.cbuffers.size(), c.cbuffers.size());
@@ -170,7 +216,8 @@ TEST_F(D3DCompiler, EveryTargetCompilesWithItsReflection)
         }
         else
         {
-            static const GLenum kinds[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER};
+            static const GLenum kinds[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER,
+                                           GL_GEOMETRY_SHADER};
             GLuint sh = glCreateShader(kinds[(int)c.stage]);
             const char *p = r.glsl.c_str();
             glShaderSource(sh, 1, &p, nullptr);
@@ -224,9 +271,10 @@ TEST_F(D3DCompiler, BrokenTextsFailWithTheCompilersMessage)
         const char *what, *text, *entry, *target, *message;
         HRESULT hr;
     } cases[] = {
-        {"undeclared function", "float4 main() : SV_TARGET { return nowhere(1.0); }", "main", "ps_5_0", "nowhere",
+        {"undeclared function", "float4 main() : SV_TARGET { return nowhere(1.0); }", "main",
+         "ps_5_0", "nowhere", E_FAIL},
+        {"syntax error", "float4 main( : SV_TARGET { return 1; }", "main", "ps_4_0", "test.hlsl",
          E_FAIL},
-        {"syntax error", "float4 main( : SV_TARGET { return 1; }", "main", "ps_4_0", "test.hlsl", E_FAIL},
         {"missing entry point", stock_ps, "PSMain", "ps_5_0", "PSMain", E_FAIL},
         {"unsupported target", stock_ps, "main", "ps_6_0", "unsupported target", E_INVALIDARG},
     };
@@ -234,8 +282,8 @@ TEST_F(D3DCompiler, BrokenTextsFailWithTheCompilersMessage)
     {
         SCOPED_TRACE(c.what);
         ID3DBlob *code = reinterpret_cast<ID3DBlob *>(1), *errors = nullptr;
-        HRESULT hr = D3DCompile(c.text, std::strlen(c.text), "test.hlsl", nullptr, nullptr, c.entry, c.target, 0, 0,
-                                &code, &errors);
+        HRESULT hr = D3DCompile(c.text, std::strlen(c.text), "test.hlsl", nullptr, nullptr, c.entry,
+                                c.target, 0, 0, &code, &errors);
         EXPECT_EQ(hr, c.hr);
         EXPECT_EQ(code, nullptr);
         ASSERT_NE(errors, nullptr);
@@ -256,7 +304,9 @@ TEST_F(D3DCompiler, FromFileReadsTheFileOrSaysItCannot)
     }
     std::wstring wide(path.begin(), path.end());
     ID3DBlob *code = nullptr, *errors = nullptr;
-    ASSERT_EQ(D3DCompileFromFile(wide.c_str(), nullptr, nullptr, "main", "ps_5_0", 0, 0, &code, &errors), S_OK);
+    ASSERT_EQ(
+        D3DCompileFromFile(wide.c_str(), nullptr, nullptr, "main", "ps_5_0", 0, 0, &code, &errors),
+        S_OK);
     ASSERT_NE(code, nullptr);
     qv_shader_reflection r;
     EXPECT_TRUE(qv_shader_reflection_read(code->GetBufferPointer(), code->GetBufferSize(), &r));
@@ -264,14 +314,18 @@ TEST_F(D3DCompiler, FromFileReadsTheFileOrSaysItCannot)
     // Windows separators name the same file.
     std::wstring backslashed = wide;
     std::replace(backslashed.begin(), backslashed.end(), L'/', L'\\');
-    ASSERT_EQ(D3DCompileFromFile(backslashed.c_str(), nullptr, nullptr, "main", "ps_5_0", 0, 0, &code, &errors), S_OK);
+    ASSERT_EQ(D3DCompileFromFile(backslashed.c_str(), nullptr, nullptr, "main", "ps_5_0", 0, 0,
+                                 &code, &errors),
+              S_OK);
     code->Release();
 
     std::wstring missing = wide + L".missing";
-    EXPECT_TRUE(FAILED(D3DCompileFromFile(missing.c_str(), nullptr, nullptr, "main", "ps_5_0", 0, 0, &code, &errors)));
+    EXPECT_TRUE(FAILED(D3DCompileFromFile(missing.c_str(), nullptr, nullptr, "main", "ps_5_0", 0, 0,
+                                          &code, &errors)));
     EXPECT_EQ(code, nullptr);
     ASSERT_NE(errors, nullptr);
-    EXPECT_NE(std::string((const char *)errors->GetBufferPointer()).find(".missing"), std::string::npos);
+    EXPECT_NE(std::string((const char *)errors->GetBufferPointer()).find(".missing"),
+              std::string::npos);
     errors->Release();
     std::remove(path.c_str());
 }

@@ -16,7 +16,7 @@ using qv_gles::support1_texture2d;
 
 class GlesCore : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         core = qv_gles::device_core::create();
@@ -42,7 +42,8 @@ TEST_F(GlesCore, FormatSupportComesFromTheContext)
         {DXGI_FORMAT_A8_UNORM, tex_sample, support1_render_target},
         {DXGI_FORMAT_B4G4R4A4_UNORM, tex_sample, support1_render_target},
         // Integer formats are never filtered.
-        {DXGI_FORMAT_R8G8B8A8_UINT, support1_texture2d | support1_render_target, support1_shader_sample},
+        {DXGI_FORMAT_R8G8B8A8_UINT, support1_texture2d | support1_render_target,
+         support1_shader_sample},
         {DXGI_FORMAT_R16G16B16A16_FLOAT, tex_sample, 0},
         {DXGI_FORMAT_UNKNOWN, 0, ~0u},
     };
@@ -52,8 +53,10 @@ TEST_F(GlesCore, FormatSupportComesFromTheContext)
         EXPECT_EQ(s & w.has, w.has) << "format " << w.format;
         EXPECT_EQ(s & w.lacks, 0u) << "format " << w.format;
     }
-    EXPECT_TRUE(core->format_support2(DXGI_FORMAT_R8G8B8A8_UNORM) & qv_gles::support2_uav_typed_store);
-    EXPECT_FALSE(core->format_support2(DXGI_FORMAT_B8G8R8A8_UNORM) & qv_gles::support2_uav_typed_store);
+    EXPECT_TRUE(core->format_support2(DXGI_FORMAT_R8G8B8A8_UNORM) &
+                qv_gles::support2_uav_typed_store);
+    EXPECT_FALSE(core->format_support2(DXGI_FORMAT_B8G8R8A8_UNORM) &
+                 qv_gles::support2_uav_typed_store);
 }
 
 const char *const quad_vs = R"(
@@ -69,11 +72,13 @@ float4 main(Out i) : SV_TARGET { return tex.Sample(smp, i.uv); }
 
 // Draws `format` texels (1 wide, 2 high: top then bottom) over a 1x2 RGBA8 target and answers the
 // target's rows, top first.
-std::vector<uint8_t> draw_through(qv_gles::device_core &core, DXGI_FORMAT format, const void *texels, size_t pitch)
+std::vector<uint8_t> draw_through(qv_gles::device_core &core, DXGI_FORMAT format,
+                                  const void *texels, size_t pitch)
 {
     qv_shader_reflection vs, ps;
     std::string log;
-    if (!compile_hlsl(quad_vs, "main", "vs_5_0", &vs, &log) || !compile_hlsl(quad_ps, "main", "ps_5_0", &ps, &log))
+    if (!compile_hlsl(quad_vs, "main", "vs_5_0", &vs, &log) ||
+        !compile_hlsl(quad_ps, "main", "ps_5_0", &ps, &log))
     {
         ADD_FAILURE() << log;
         return {};
@@ -139,15 +144,43 @@ TEST_F(GlesCore, FormatsSampleAsDirect3DComponentsTopRowFirst)
         std::vector<uint8_t> top, bottom; // texels in Direct3D byte order
         std::vector<uint8_t> want_top, want_bottom;
     } cases[] = {
-        {"R8G8B8A8", DXGI_FORMAT_R8G8B8A8_UNORM, {10, 20, 30, 40}, {50, 60, 70, 80}, {10, 20, 30, 40}, {50, 60, 70, 80}},
-        {"B8G8R8A8", DXGI_FORMAT_B8G8R8A8_UNORM, {10, 20, 30, 40}, {1, 2, 3, 4}, {30, 20, 10, 40}, {3, 2, 1, 4}},
-        {"B8G8R8X8 ignores its top byte", DXGI_FORMAT_B8G8R8X8_UNORM, {10, 20, 30, 0}, {1, 2, 3, 7}, {30, 20, 10, 255},
+        {"R8G8B8A8",
+         DXGI_FORMAT_R8G8B8A8_UNORM,
+         {10, 20, 30, 40},
+         {50, 60, 70, 80},
+         {10, 20, 30, 40},
+         {50, 60, 70, 80}},
+        {"B8G8R8A8",
+         DXGI_FORMAT_B8G8R8A8_UNORM,
+         {10, 20, 30, 40},
+         {1, 2, 3, 4},
+         {30, 20, 10, 40},
+         {3, 2, 1, 4}},
+        {"B8G8R8X8 ignores its top byte",
+         DXGI_FORMAT_B8G8R8X8_UNORM,
+         {10, 20, 30, 0},
+         {1, 2, 3, 7},
+         {30, 20, 10, 255},
          {3, 2, 1, 255}},
         {"A8", DXGI_FORMAT_A8_UNORM, {0x80}, {0x10}, {0, 0, 0, 0x80}, {0, 0, 0, 0x10}},
         {"R8", DXGI_FORMAT_R8_UNORM, {0x80}, {0x10}, {0x80, 0, 0, 255}, {0x10, 0, 0, 255}},
-        {"B5G6R5", DXGI_FORMAT_B5G6R5_UNORM, {0x00, 0xF8}, {0x1F, 0x00}, {255, 0, 0, 255}, {0, 0, 255, 255}},
-        {"B5G5R5A1", DXGI_FORMAT_B5G5R5A1_UNORM, {0x00, 0xFC}, {0x1F, 0x00}, {255, 0, 0, 255}, {0, 0, 255, 0}},
-        {"B4G4R4A4", DXGI_FORMAT_B4G4R4A4_UNORM, {0x21, 0x43}, {0x0F, 0xF0}, {0x33, 0x22, 0x11, 0x44},
+        {"B5G6R5",
+         DXGI_FORMAT_B5G6R5_UNORM,
+         {0x00, 0xF8},
+         {0x1F, 0x00},
+         {255, 0, 0, 255},
+         {0, 0, 255, 255}},
+        {"B5G5R5A1",
+         DXGI_FORMAT_B5G5R5A1_UNORM,
+         {0x00, 0xFC},
+         {0x1F, 0x00},
+         {255, 0, 0, 255},
+         {0, 0, 255, 0}},
+        {"B4G4R4A4",
+         DXGI_FORMAT_B4G4R4A4_UNORM,
+         {0x21, 0x43},
+         {0x0F, 0xF0},
+         {0x33, 0x22, 0x11, 0x44},
          {0, 0, 0xFF, 0xFF}},
     };
     for (const sample_case &c : cases)
@@ -221,7 +254,8 @@ float4 main(V i) : SV_TARGET { return i.color; }
     {
         bool pos = in.semantic == "POSITION";
         glEnableVertexAttribArray(in.location);
-        glVertexAttribPointer(in.location, pos ? 2 : 4, GL_FLOAT, GL_FALSE, 24, (const void *)(uintptr_t)(pos ? 0 : 8));
+        glVertexAttribPointer(in.location, pos ? 2 : 4, GL_FLOAT, GL_FALSE, 24,
+                              (const void *)(uintptr_t)(pos ? 0 : 8));
     }
     glUseProgram(prog);
     glDrawArrays(GL_POINTS, 0, 1);
@@ -279,7 +313,8 @@ void main(uint3 id : SV_DispatchThreadID) { dst[id.xy] = colour * float4(id.x / 
     glBindFramebuffer(GL_FRAMEBUFFER, core->framebuffer_for(tex));
     glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    EXPECT_EQ((std::vector<uint8_t>(px.begin(), px.begin() + 4)), (std::vector<uint8_t>{0, 0, 128, 255}));
+    EXPECT_EQ((std::vector<uint8_t>(px.begin(), px.begin() + 4)),
+              (std::vector<uint8_t>{0, 0, 128, 255}));
     const size_t last = (3 * 4 + 3) * 4;
     EXPECT_EQ((std::vector<uint8_t>(px.begin() + last, px.begin() + last + 4)),
               (std::vector<uint8_t>{255, 255, 128, 255}));

@@ -18,7 +18,7 @@ namespace
 
 class Dxgi : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         qv_d3d_test::reset();
@@ -42,8 +42,8 @@ class Dxgi : public ::testing::Test
     {
         qv_com::ptr<test_host> host(new test_host(core, indexed));
         hosts.push_back(host);
-        return factory->CreateSwapChainForCoreWindow(host.get(), reinterpret_cast<IUnknown *>(window.get()), &desc,
-                                                     nullptr, out->put());
+        return factory->CreateSwapChainForCoreWindow(
+            host.get(), reinterpret_cast<IUnknown *>(window.get()), &desc, nullptr, out->put());
     }
 
     // Fills back buffer `index` with `rgba`, and its top `top_rows` rows with `top`.
@@ -51,7 +51,8 @@ class Dxgi : public ::testing::Test
                const float top[4] = nullptr)
     {
         qv_com::ptr<ITestBackBuffer> buffer;
-        ASSERT_EQ(chain->GetBuffer(index, qv_uuidof<ITestBackBuffer>(), (void **)buffer.put()), S_OK);
+        ASSERT_EQ(chain->GetBuffer(index, qv_uuidof<ITestBackBuffer>(), (void **)buffer.put()),
+                  S_OK);
         glBindFramebuffer(GL_FRAMEBUFFER, core->framebuffer_for(buffer->texture()));
         glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -118,7 +119,8 @@ TEST_F(Dxgi, OnlyTheDriversSwapChainIsOffered)
         {"usage", [](DXGI_SWAP_CHAIN_DESC1 &d) { d.BufferUsage |= DXGI_USAGE_SHADER_INPUT; }},
         {"three buffers", [](DXGI_SWAP_CHAIN_DESC1 &d) { d.BufferCount = 3; }},
         {"scaling", [](DXGI_SWAP_CHAIN_DESC1 &d) { d.Scaling = DXGI_SCALING_NONE; }},
-        {"swap effect", [](DXGI_SWAP_CHAIN_DESC1 &d) { d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL; }},
+        {"swap effect",
+         [](DXGI_SWAP_CHAIN_DESC1 &d) { d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL; }},
         {"alpha", [](DXGI_SWAP_CHAIN_DESC1 &d) { d.AlphaMode = DXGI_ALPHA_MODE_PREMULTIPLIED; }},
         {"no tearing flag", [](DXGI_SWAP_CHAIN_DESC1 &d) { d.Flags = 0; }},
     };
@@ -133,7 +135,8 @@ TEST_F(Dxgi, OnlyTheDriversSwapChainIsOffered)
     // Something that is not one of this layer's devices.
     DXGI_SWAP_CHAIN_DESC1 d = driver_swap_chain_desc(96, 64);
     qv_com::ptr<IDXGISwapChain1> chain;
-    EXPECT_EQ(factory->CreateSwapChainForCoreWindow(factory.get(), reinterpret_cast<IUnknown *>(window.get()), &d,
+    EXPECT_EQ(factory->CreateSwapChainForCoreWindow(factory.get(),
+                                                    reinterpret_cast<IUnknown *>(window.get()), &d,
                                                     nullptr, chain.put()),
               E_INVALIDARG);
 
@@ -192,7 +195,8 @@ TEST_F(Dxgi, BackBuffersRotateOnlyWhenIndexed)
         ASSERT_EQ(chain->GetBuffer(1, qv_uuidof<ITestBackBuffer>(), (void **)b1.put()), S_OK);
         EXPECT_EQ(b0->texture() != b1->texture(), indexed);
         void *none = nullptr;
-        EXPECT_EQ(chain->GetBuffer(2, qv_uuidof<ITestBackBuffer>(), &none), DXGI_ERROR_INVALID_CALL);
+        EXPECT_EQ(chain->GetBuffer(2, qv_uuidof<ITestBackBuffer>(), &none),
+                  DXGI_ERROR_INVALID_CALL);
         b0.reset();
         b1.reset();
 
@@ -221,11 +225,14 @@ TEST_F(Dxgi, ResizeBuffersFollowsTheWindow)
     // A back buffer still held keeps the buffers from being resized.
     qv_com::ptr<ITestBackBuffer> held;
     ASSERT_EQ(chain->GetBuffer(0, qv_uuidof<ITestBackBuffer>(), (void **)held.put()), S_OK);
-    EXPECT_EQ(chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
-              DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(
+        chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
+        DXGI_ERROR_INVALID_CALL);
     held.reset();
     EXPECT_EQ(chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0), E_INVALIDARG);
-    ASSERT_EQ(chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING), S_OK);
+    ASSERT_EQ(
+        chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
+        S_OK);
 
     qv_d3d_test::resize_call call;
     ASSERT_TRUE(qv_d3d_test::last_resize(&call));
@@ -260,8 +267,9 @@ TEST_F(Dxgi, DeviceRemovedFromAGivenFrameOn)
     EXPECT_EQ(chain->Present(1, 0), DXGI_ERROR_DEVICE_REMOVED);
     EXPECT_TRUE(core->removed());
     EXPECT_EQ(chain->Present(1, 0), DXGI_ERROR_DEVICE_REMOVED);
-    EXPECT_EQ(chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
-              DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(
+        chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
+        DXGI_ERROR_DEVICE_REMOVED);
     qv_com::ptr<IDXGISwapChain1> again;
     EXPECT_EQ(make_chain(true, &again), DXGI_ERROR_DEVICE_REMOVED);
 

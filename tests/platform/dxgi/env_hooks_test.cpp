@@ -39,8 +39,9 @@ TEST(D3DEnvironmentHooks, FailuresRemovalAndShotFileComeFromTheEnvironment)
         qv_com::ptr<test_host> host(new test_host(core, true));
         DXGI_SWAP_CHAIN_DESC1 desc = driver_swap_chain_desc(0, 0);
         qv_com::ptr<IDXGISwapChain1> chain;
-        ASSERT_EQ(factory->CreateSwapChainForCoreWindow(host.get(), reinterpret_cast<IUnknown *>(&window), &desc,
-                                                        nullptr, chain.put()),
+        ASSERT_EQ(factory->CreateSwapChainForCoreWindow(host.get(),
+                                                        reinterpret_cast<IUnknown *>(&window),
+                                                        &desc, nullptr, chain.put()),
                   S_OK);
         qv_com::ptr<ITestBackBuffer> buffer;
         ASSERT_EQ(chain->GetBuffer(0, qv_uuidof<ITestBackBuffer>(), (void **)buffer.put()), S_OK);

@@ -14,30 +14,30 @@ struct ITestBackBuffer : IUnknown
     typedef IUnknown qv_base;
     virtual GLuint texture() = 0;
 
-  protected:
+protected:
     ~ITestBackBuffer() = default;
 };
-QV_COM_DECLARE_IID(ITestBackBuffer, 0x1d0c7c61, 0x0b1e, 0x4b6a, 0x8f, 0x7a, 0x44, 0x10, 0x2c, 0x3e, 0x5d, 0x01)
+QV_COM_DECLARE_IID(ITestBackBuffer, 0x1d0c7c61, 0x0b1e, 0x4b6a, 0x8f, 0x7a, 0x44, 0x10, 0x2c, 0x3e,
+                   0x5d, 0x01)
 
 class test_back_buffer final : public qv_com::object<test_back_buffer, ITestBackBuffer>
 {
-  public:
-    explicit test_back_buffer(GLuint t) : t_(t)
-    {
-    }
+public:
+    explicit test_back_buffer(GLuint t) : t_(t) {}
     GLuint texture() override
     {
         return t_;
     }
 
-  private:
+private:
     GLuint t_;
 };
 
 class test_host final : public qv_com::object<test_host, IQvSwapChainHost>
 {
-  public:
-    test_host(std::shared_ptr<qv_gles::device_core> core, bool indexed) : core_(std::move(core)), indexed_(indexed)
+public:
+    test_host(std::shared_ptr<qv_gles::device_core> core, bool indexed)
+        : core_(std::move(core)), indexed_(indexed)
     {
     }
     std::shared_ptr<qv_gles::device_core> GlesCore() override
@@ -48,7 +48,8 @@ class test_host final : public qv_com::object<test_host, IQvSwapChainHost>
     {
         return indexed_;
     }
-    HRESULT WrapBackBuffer(GLuint texture, UINT, UINT, DXGI_FORMAT, REFIID riid, void **out) override
+    HRESULT WrapBackBuffer(GLuint texture, UINT, UINT, DXGI_FORMAT, REFIID riid,
+                           void **out) override
     {
         test_back_buffer *b = new test_back_buffer(texture);
         HRESULT hr = b->QueryInterface(riid, out);
@@ -61,7 +62,7 @@ class test_host final : public qv_com::object<test_host, IQvSwapChainHost>
     }
     int flushes = 0;
 
-  private:
+private:
     std::shared_ptr<qv_gles::device_core> core_;
     bool indexed_;
 };
@@ -84,32 +85,35 @@ inline DXGI_SWAP_CHAIN_DESC1 driver_swap_chain_desc(UINT w, UINT h)
 }
 
 // Compiles HLSL through D3DCompile and answers the reflection, or the error text in *error.
-inline bool compile_hlsl(const std::string &text, const char *entry, const char *target, qv_shader_reflection *out,
-                         std::string *error = nullptr)
+inline bool compile_hlsl(const std::string &text, const char *entry, const char *target,
+                         qv_shader_reflection *out, std::string *error = nullptr)
 {
     ID3DBlob *code = nullptr, *errors = nullptr;
-    HRESULT hr = D3DCompile(text.data(), text.size(), "test.hlsl", nullptr, nullptr, entry, target, 0, 0, &code,
-                            &errors);
+    HRESULT hr = D3DCompile(text.data(), text.size(), "test.hlsl", nullptr, nullptr, entry, target,
+                            0, 0, &code, &errors);
     if (errors)
     {
         if (error)
             *error = (const char *)errors->GetBufferPointer();
         errors->Release();
     }
-    bool ok = SUCCEEDED(hr) && code && qv_shader_reflection_read(code->GetBufferPointer(), code->GetBufferSize(), out);
+    bool ok = SUCCEEDED(hr) && code &&
+              qv_shader_reflection_read(code->GetBufferPointer(), code->GetBufferSize(), out);
     if (code)
         code->Release();
     return ok;
 }
 
 // Builds a GL program from compiled stages. 0 and *log on failure.
-inline GLuint link_program(const std::vector<const qv_shader_reflection *> &stages, std::string *log)
+inline GLuint link_program(const std::vector<const qv_shader_reflection *> &stages,
+                           std::string *log)
 {
     GLuint prog = glCreateProgram();
     std::vector<GLuint> shaders;
     for (const qv_shader_reflection *s : stages)
     {
-        static const GLenum kinds[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_COMPUTE_SHADER};
+        static const GLenum kinds[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER,
+                                       GL_COMPUTE_SHADER};
         GLuint sh = glCreateShader(kinds[(int)s->stage]);
         const std::string &text = s->glsl;
         const char *p = text.c_str();

@@ -16,7 +16,8 @@ std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &w, int x, int y)
         return {};
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo((SDL_Window *)w.NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo((SDL_Window *)w.NativeWindow(), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
         return {};
     Display *d = info.info.x11.display;
     XSync(d, False);

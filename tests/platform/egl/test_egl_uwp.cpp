@@ -1,7 +1,7 @@
 // The EGL stand-in without a window system: the window context driver's platform request lands
 // on Mesa's surfaceless platform, its window configuration and surface become a pbuffer of the
-// window's size, swaps present nothing but still hand the frame to the driver, and the GLES library opens under its platform name with
-// extension entry points found through EGL.
+// window's size, swaps present nothing but still hand the frame to the driver, and the GLES library
+// opens under its platform name with extension entry points found through EGL.
 #include <gtest/gtest.h>
 
 #include <EGL/egl.h>
@@ -10,12 +10,12 @@
 
 #include <GLES2/gl2.h>
 
-#include <dlfcn.h>
 #include <algorithm>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <win32/dylib.h>
 #include <winrt/ui/core_application.h>
@@ -28,12 +28,14 @@ typedef EGLDisplay(EGLAPIENTRY *get_platform_display_t)(EGLenum, void *, const E
 // The display the window context driver asks for (ANGLE on Direct3D 11), or none.
 EGLDisplay angle_d3d11_display(get_platform_display_t *entry = nullptr)
 {
-    auto get_display = (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    auto get_display =
+        (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
     if (entry)
         *entry = get_display;
     if (!get_display)
         return EGL_NO_DISPLAY;
-    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
+    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE,
+                            EGL_NONE};
     return get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11);
 }
 
@@ -52,9 +54,17 @@ TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
     EXPECT_EQ(uwp_egl::platform_in_use(), uwp_egl::platform::surfaceless);
     ASSERT_TRUE(uwp_egl::eglInitialize(dpy, nullptr, nullptr));
 
-    const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
-                              EGL_RED_SIZE,        8,                  EGL_ALPHA_SIZE,   8,
-                              EGL_DEPTH_SIZE,      16,                 EGL_NONE};
+    const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_ES2_BIT,
+                              EGL_SURFACE_TYPE,
+                              EGL_WINDOW_BIT,
+                              EGL_RED_SIZE,
+                              8,
+                              EGL_ALPHA_SIZE,
+                              8,
+                              EGL_DEPTH_SIZE,
+                              16,
+                              EGL_NONE};
     EGLConfig config = nullptr;
     EGLint matched = 0;
     ASSERT_TRUE(uwp_egl::eglChooseConfig(dpy, attribs, &config, 1, &matched));
@@ -67,7 +77,8 @@ TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
     EGLContext ctx = uwp_egl::eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctx_attribs);
     ASSERT_NE(ctx, EGL_NO_CONTEXT);
     const EGLint surface_attribs[] = {EGL_RENDER_BUFFER, EGL_BACK_BUFFER, EGL_NONE};
-    EGLSurface surface = uwp_egl::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)&window, surface_attribs);
+    EGLSurface surface =
+        uwp_egl::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)&window, surface_attribs);
     ASSERT_NE(surface, EGL_NO_SURFACE);
     EGLint w = 0, h = 0;
     ASSERT_TRUE(eglQuerySurface(dpy, surface, EGL_WIDTH, &w));
@@ -81,7 +92,8 @@ TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
 
     // The software (WARP) list goes to the surfaceless platform as well.
     const EGLint warp[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE,
-                           EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_DEVICE_TYPE_WARP_ANGLE, EGL_NONE};
+                           EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE,
+                           EGL_PLATFORM_ANGLE_DEVICE_TYPE_WARP_ANGLE, EGL_NONE};
     EXPECT_EQ(get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, warp), dpy);
 
     // Mesa's own error codes pass through.
@@ -123,8 +135,13 @@ TEST(EglStandIn, PbufferSwapsDoNotLetFramesPileUpInTheDriver)
     EGLDisplay dpy = angle_d3d11_display();
     ASSERT_NE(dpy, EGL_NO_DISPLAY);
     ASSERT_TRUE(uwp_egl::eglInitialize(dpy, nullptr, nullptr));
-    const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
-                              EGL_RED_SIZE, 8, EGL_NONE};
+    const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_ES2_BIT,
+                              EGL_SURFACE_TYPE,
+                              EGL_WINDOW_BIT,
+                              EGL_RED_SIZE,
+                              8,
+                              EGL_NONE};
     EGLConfig config = nullptr;
     EGLint matched = 0;
     ASSERT_TRUE(uwp_egl::eglChooseConfig(dpy, attribs, &config, 1, &matched));
@@ -132,7 +149,8 @@ TEST(EglStandIn, PbufferSwapsDoNotLetFramesPileUpInTheDriver)
     const EGLint ctx_attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     EGLContext ctx = uwp_egl::eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctx_attribs);
     ASSERT_NE(ctx, EGL_NO_CONTEXT);
-    EGLSurface surface = uwp_egl::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)&window, nullptr);
+    EGLSurface surface =
+        uwp_egl::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)&window, nullptr);
     ASSERT_NE(surface, EGL_NO_SURFACE);
     ASSERT_TRUE(uwp_egl::eglMakeCurrent(dpy, surface, surface, ctx));
 
@@ -140,7 +158,8 @@ TEST(EglStandIn, PbufferSwapsDoNotLetFramesPileUpInTheDriver)
     // the whole surface would only restart the frame) and swaps.
     glEnable(GL_SCISSOR_TEST);
     glScissor(1, 1, 1000, 700);
-    auto frames = [&](int n) {
+    auto frames = [&](int n)
+    {
         for (int i = 0; i < n; i++)
         {
             glClearColor((float)(i & 1), 0.0f, 0.0f, 1.0f);
@@ -158,7 +177,8 @@ TEST(EglStandIn, PbufferSwapsDoNotLetFramesPileUpInTheDriver)
     frames(1500);
     const size_t end = anon_resident_bytes();
     ASSERT_GT(start, 0u);
-    const size_t first = middle > start ? middle - start : 0, second = end > middle ? end - middle : 0;
+    const size_t first = middle > start ? middle - start : 0,
+                 second = end > middle ? end - middle : 0;
     EXPECT_LT(std::min(first, second), (size_t)32 * 1024 * 1024)
         << "grew by " << first / 1024 << " KiB, then by " << second / 1024 << " KiB";
 

@@ -43,7 +43,8 @@ bool write_faults(volatile uint8_t *p)
 struct Pages
 {
     size_t size = 4 * (size_t)sysconf(_SC_PAGESIZE);
-    uint8_t *p = (uint8_t *)mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uint8_t *p =
+        (uint8_t *)mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ~Pages()
     {
         munmap(p, size);

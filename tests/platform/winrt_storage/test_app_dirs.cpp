@@ -1,5 +1,5 @@
-#include <winrt/storage/application_data.h>
 #include <winrt/storage/app_dirs.h>
+#include <winrt/storage/application_data.h>
 
 #include <gtest/gtest.h>
 

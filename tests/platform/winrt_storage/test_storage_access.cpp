@@ -23,12 +23,13 @@ using winrt_task::wait_for_platform_task;
 // Refuses every path under root with EACCES (or another errno).
 class RefusingProvider : public StorageProvider
 {
-  public:
+public:
     std::string root;
     int error = EACCES;
     int access(const std::string &path) override
     {
-        if (path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/'))
+        if (path.compare(0, root.size(), root) == 0 &&
+            (path.size() == root.size() || path[root.size()] == '/'))
             return error;
         return 0;
     }
@@ -62,16 +63,18 @@ std::string scripted_picker(void)
 
 class StorageSeam : public ::testing::Test
 {
-  protected:
+protected:
     std::string base;
     void SetUp() override
     {
-        std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/seamXXXXXX";
+        std::string tmpl =
+            std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/seamXXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         base = tmpl;
         refusing.root = base + "/outside";
         refusing.error = EACCES;
-        for (const char *d : {"/outside", "/outside/Games", "/outside/Games/a", "/outside/Games2", "/outside/other"})
+        for (const char *d : {"/outside", "/outside/Games", "/outside/Games/a", "/outside/Games2",
+                              "/outside/other"})
             ASSERT_EQ(mkdir((base + d).c_str(), 0777), 0);
         std::ofstream(base + "/outside/Games/a/b.bin") << "game";
         std::ofstream(base + "/outside/Games2/x") << "other";
@@ -107,8 +110,9 @@ TEST_F(StorageSeam, RefusedPathPromptsAndCancelFails)
     std::string file = base + "/outside/Games/a/b.bin";
     EXPECT_EQ(read_all(file), "<none>");
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0], "Path \"" + base + "/outside/Games/a\" is not currently accessible. Please open any "
-                                             "containing directory to access it.");
+    EXPECT_EQ(dialogs[0], "Path \"" + base +
+                              "/outside/Games/a\" is not currently accessible. Please open any "
+                              "containing directory to access it.");
     EXPECT_EQ(commands_seen, (std::vector<std::string>{"Open file picker", "Cancel"}));
     // Every operation answers its failure value.
     answers = {"Cancel", "Cancel", "Cancel", "Cancel"};
@@ -144,7 +148,8 @@ TEST_F(StorageSeam, PickedFolderOpensItsSubPathsWithoutAnotherPrompt)
     auto *d = vfs_uwp_opendir((games + "\\a").c_str(), false);
     ASSERT_NE(d, nullptr);
     vfs_uwp_closedir(d);
-    EXPECT_EQ(wait_for_platform_task<std::string>([&] { return locate_storage_folder(games + "\\a"); }, ""),
+    EXPECT_EQ(wait_for_platform_task<std::string>(
+                  [&] { return locate_storage_folder(games + "\\a"); }, ""),
               games + "/a");
     EXPECT_EQ(vfs_uwp_file_rename((games + "/a/b.bin").c_str(), (games + "/c.bin").c_str()), 0);
     EXPECT_EQ(read_all(games + "/c.bin"), "game");
@@ -159,8 +164,12 @@ TEST_F(StorageSeam, AFolderCapturesOnlyPathsBelowASeparator)
     std::string games = base + "/outside/Games";
     uwp_accessible_dirs().push_back(games + "/"); // a picked path may end in a separator
     // The folder itself, without the separator, is the folder; it is no file.
-    EXPECT_EQ(wait_for_platform_task<std::string>([&] { return locate_storage_folder(games); }, "none"), games);
-    EXPECT_EQ(wait_for_platform_task<std::string>([&] { return locate_storage_file(games); }, "none"), "none");
+    EXPECT_EQ(
+        wait_for_platform_task<std::string>([&] { return locate_storage_folder(games); }, "none"),
+        games);
+    EXPECT_EQ(
+        wait_for_platform_task<std::string>([&] { return locate_storage_file(games); }, "none"),
+        "none");
     // "Games" does not reach into "Games2": that path is refused and prompts.
     EXPECT_EQ(read_all(base + "/outside/Games2/x"), "<none>");
     EXPECT_EQ(dialogs.size(), 1u);
@@ -195,7 +204,8 @@ TEST_F(StorageSeam, OnlyAccessDeniedPrompts)
     EXPECT_EQ(dialogs.size(), 1u);
     // A missing path outside every picked folder fails without a prompt.
     storage_provider_set(nullptr);
-    EXPECT_EQ(wait_for_platform_task<std::string>([&] { return locate_storage_file(base + "/nothing"); }, "none"),
+    EXPECT_EQ(wait_for_platform_task<std::string>(
+                  [&] { return locate_storage_file(base + "/nothing"); }, "none"),
               "none");
     EXPECT_EQ(dialogs.size(), 1u);
 }
@@ -208,7 +218,8 @@ void nesting_pump(void)
     // A handler that waits on another operation inside the wait; then the outer one completes.
     if (pumps == 3)
     {
-        int inner = wait_for_platform_task<int>([] { return winrt_task::task_run([] { return 7; }); }, -1);
+        int inner =
+            wait_for_platform_task<int>([] { return winrt_task::task_run([] { return 7; }); }, -1);
         winrt_task::task_complete(outer_pending, inner * 6);
     }
 }
@@ -217,19 +228,25 @@ TEST(PlatformWait, FailuresGiveTheDefaultAndWaitsNestAndComplete)
 {
     // A failing operation answers the caller's value.
     EXPECT_EQ(wait_for_platform_task<int>(
-                  [] {
-                      return winrt_task::task_run([]() -> int {
-                          throw winrt_task::platform_exception{winrt_task::E_ABORT, "Operation cancelled by user"};
-                      });
+                  []
+                  {
+                      return winrt_task::task_run(
+                          []() -> int {
+                              throw winrt_task::platform_exception{winrt_task::E_ABORT,
+                                                                   "Operation cancelled by user"};
+                          });
                   },
                   -1),
               -1);
     EXPECT_EQ(wait_for_platform_task<int>(
-                  []() -> platform_task<int> { throw winrt_task::platform_exception{winrt_task::E_ACCESSDENIED, ""}; },
+                  []() -> platform_task<int> {
+                      throw winrt_task::platform_exception{winrt_task::E_ACCESSDENIED, ""};
+                  },
                   -2),
               -2);
     // Other exceptions reach the caller.
-    EXPECT_THROW(wait_for_platform_task<int>(std::function<platform_task<int>()>(), 0), std::bad_function_call);
+    EXPECT_THROW(wait_for_platform_task<int>(std::function<platform_task<int>()>(), 0),
+                 std::bad_function_call);
 
     // The wait pumps while the operation is outstanding; a wait inside the pump nests.
     pumps = 0;
@@ -241,10 +258,12 @@ TEST(PlatformWait, FailuresGiveTheDefaultAndWaitsNestAndComplete)
 
     // Without a pump, completion on another thread ends the wait.
     platform_task<int> elsewhere = winrt_task::task_pending<int>();
-    std::thread completer([elsewhere] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        winrt_task::task_complete(elsewhere, 5);
-    });
+    std::thread completer(
+        [elsewhere]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            winrt_task::task_complete(elsewhere, 5);
+        });
     EXPECT_EQ(wait_for_platform_task<int>([elsewhere] { return elsewhere; }, -1), 5);
     completer.join();
     outer_pending.reset();

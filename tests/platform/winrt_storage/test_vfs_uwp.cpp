@@ -284,7 +284,8 @@ TEST_F(VfsUwp, TruncateMovesAPositionBeyondTheNewEnd)
     for (const Case &c : cases)
     {
         put("t", std::string(1000, 'z'));
-        auto *f = vfs_uwp_file_open(path("t").c_str(), VFS_UWP_ACCESS_READ_WRITE | VFS_UWP_ACCESS_UPDATE_EXISTING, 0);
+        auto *f = vfs_uwp_file_open(path("t").c_str(),
+                                    VFS_UWP_ACCESS_READ_WRITE | VFS_UWP_ACCESS_UPDATE_EXISTING, 0);
         ASSERT_NE(f, nullptr);
         char c1;
         ASSERT_EQ(vfs_uwp_file_seek(f, c.position - 1, VFS_UWP_SEEK_START), c.position - 1);

@@ -9,18 +9,19 @@ namespace
 
 class XInputPad : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         XINPUT_STATE st;
         // The first query starts SDL's controller subsystem; no pad is there yet.
         ASSERT_EQ(XInputGetState(0, &st), (DWORD)ERROR_DEVICE_NOT_CONNECTED);
-        device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                           SDL_CONTROLLER_BUTTON_MAX, 0);
+        device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                           SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
         ASSERT_GE(device, 0) << SDL_GetError();
         joystick = SDL_JoystickOpen(device);
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
-        ASSERT_EQ(XInputGetState(0, &st), (DWORD)ERROR_SUCCESS) << "the virtual controller took no slot";
+        ASSERT_EQ(XInputGetState(0, &st), (DWORD)ERROR_SUCCESS)
+            << "the virtual controller took no slot";
         ASSERT_EQ(st.Gamepad.wButtons, 0);
     }
 
@@ -37,7 +38,8 @@ class XInputPad : public ::testing::Test
     // What the frontend's window does between two polls: SDL brings its devices up to date.
     void set_button(SDL_GameControllerButton button, bool down)
     {
-        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0), 0)
+            << SDL_GetError();
         SDL_GameControllerUpdate();
     }
 

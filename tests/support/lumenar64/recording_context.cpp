@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Combiner.h"
-#include "Graphics/OpenGLContext/opengl_Utils.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "Graphics/OpenGLContext/opengl_Utils.h"
 #include "Textures.h"
 #include "gDP.h"
 #include "vantric/libco/co.h"
@@ -28,13 +28,34 @@ class RecordingProgram : public graphics::CombinerProgram
 public:
     void activate() override {}
     void update(bool) override {}
-    const CombinerKey& getKey() const override { return CombinerKey::getEmpty(); }
-    bool usesTile(u32 t) const override { return t < 2 && g_usesTile[t]; }
-    bool usesTexture() const override { return g_usesTile[0] || g_usesTile[1]; }
-    bool usesLOD() const override { return false; }
-    bool usesShade() const override { return true; }
-    bool usesHwLighting() const override { return false; }
-    bool getBinaryForm(std::vector<char>&) override { return false; }
+    const CombinerKey &getKey() const override
+    {
+        return CombinerKey::getEmpty();
+    }
+    bool usesTile(u32 t) const override
+    {
+        return t < 2 && g_usesTile[t];
+    }
+    bool usesTexture() const override
+    {
+        return g_usesTile[0] || g_usesTile[1];
+    }
+    bool usesLOD() const override
+    {
+        return false;
+    }
+    bool usesShade() const override
+    {
+        return true;
+    }
+    bool usesHwLighting() const override
+    {
+        return false;
+    }
+    bool getBinaryForm(std::vector<char> &) override
+    {
+        return false;
+    }
 };
 
 RecordingProgram g_program;
@@ -51,14 +72,14 @@ class RecordingTextShader : public graphics::TextDrawerShaderProgram
 {
 public:
     void activate() override {}
-    void setTextColor(float*) override {}
+    void setTextColor(float *) override {}
 };
 
 class RecordingReader : public graphics::ColorBufferReader
 {
 public:
-    RecordingReader(CachedTexture* texture) : graphics::ColorBufferReader(texture) {}
-    const u8* readPixels(s32, s32 y0, u32 width, u32 height, u32 size, bool) override
+    RecordingReader(CachedTexture *texture) : graphics::ColorBufferReader(texture) {}
+    const u8 *readPixels(s32, s32 y0, u32 width, u32 height, u32 size, bool) override
     {
         const u32 bpp = size >= 2 ? 4 : 1;
         m_data.assign(static_cast<size_t>(width) * height * bpp, 0);
@@ -78,7 +99,10 @@ public:
     void cleanUp() override {}
 
 protected:
-    const u8* _readPixels(const ReadColorBufferParams&, u32&, u32&) override { return nullptr; }
+    const u8 *_readPixels(const ReadColorBufferParams &, u32 &, u32 &) override
+    {
+        return nullptr;
+    }
 
 private:
     std::vector<u8> m_data;
@@ -87,7 +111,8 @@ private:
 class RecordingPixelBuffer : public graphics::PixelReadBuffer
 {
 public:
-    void readPixels(s32, s32 y, u32 width, u32 height, graphics::Parameter, graphics::Parameter) override
+    void readPixels(s32, s32 y, u32 width, u32 height, graphics::Parameter,
+                    graphics::Parameter) override
     {
         m_data.assign(static_cast<size_t>(width) * height, 2.0f);
         for (size_t i = 0; i < m_data.size(); ++i)
@@ -99,13 +124,14 @@ public:
             }
         }
     }
-    void* getDataRange(u32 offset, u32 range) override
+    void *getDataRange(u32 offset, u32 range) override
     {
-        if (g_depthReadback.empty() || static_cast<size_t>(offset) + range > m_data.size() * sizeof(f32))
+        if (g_depthReadback.empty() ||
+            static_cast<size_t>(offset) + range > m_data.size() * sizeof(f32))
         {
             return nullptr;
         }
-        return reinterpret_cast<u8*>(m_data.data()) + offset;
+        return reinterpret_cast<u8 *>(m_data.data()) + offset;
     }
     void closeReadBuffer() override {}
     void bind() override {}
@@ -138,13 +164,13 @@ u32 bytesPerTexel(u32 format, u32 type)
 
 } // namespace
 
-bool Log::isEnabled(const graphics::EnableParam& p) const
+bool Log::isEnabled(const graphics::EnableParam &p) const
 {
     auto it = enabled.find(static_cast<u32>(p));
     return it != enabled.end() && it->second;
 }
 
-Log& log()
+Log &log()
 {
     return g_log;
 }
@@ -210,9 +236,9 @@ bool Context::EglImage = false;
 bool Context::EglImageFramebuffer = false;
 bool Context::EdgeCoverage = true;
 
-ColorBufferReader::ColorBufferReader(CachedTexture* texture) : m_pTexture(texture) {}
+ColorBufferReader::ColorBufferReader(CachedTexture *texture) : m_pTexture(texture) {}
 
-const u8* ColorBufferReader::readPixels(s32, s32, u32, u32, u32, bool)
+const u8 *ColorBufferReader::readPixels(s32, s32, u32, u32, u32, bool)
 {
     return nullptr;
 }
@@ -290,7 +316,8 @@ void Context::setDepthCompare(CompareParam mode)
 }
 void Context::setViewport(s32 x, s32 y, s32 width, s32 height)
 {
-    g_log.viewport[0] = x, g_log.viewport[1] = y, g_log.viewport[2] = width, g_log.viewport[3] = height;
+    g_log.viewport[0] = x, g_log.viewport[1] = y, g_log.viewport[2] = width,
+    g_log.viewport[3] = height;
 }
 void Context::setScissor(s32 x, s32 y, s32 width, s32 height)
 {
@@ -303,7 +330,8 @@ void Context::setBlending(BlendParam sfactor, BlendParam dfactor)
 }
 void Context::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)
 {
-    g_log.blendColor[0] = red, g_log.blendColor[1] = green, g_log.blendColor[2] = blue, g_log.blendColor[3] = alpha;
+    g_log.blendColor[0] = red, g_log.blendColor[1] = green, g_log.blendColor[2] = blue,
+    g_log.blendColor[3] = alpha;
 }
 void Context::clearColorBuffer(f32, f32, f32, f32)
 {
@@ -329,10 +357,10 @@ void Context::deleteTexture(ObjectHandle name)
     g_log.textures.erase(static_cast<u32>(name));
 }
 
-void Context::init2DTexture(const InitTextureParams& params)
+void Context::init2DTexture(const InitTextureParams &params)
 {
     noteTexture();
-    recording::Texture& t = g_log.textures[static_cast<u32>(params.handle)];
+    recording::Texture &t = g_log.textures[static_cast<u32>(params.handle)];
     if (params.mipMapLevel == 0)
     {
         t.width = params.width;
@@ -344,20 +372,20 @@ void Context::init2DTexture(const InitTextureParams& params)
         t.level0.clear();
         if (params.data != nullptr)
         {
-            const size_t bytes =
-                static_cast<size_t>(params.width) * params.height * recording::bytesPerTexel(t.format, t.type);
-            const u8* p = static_cast<const u8*>(params.data);
+            const size_t bytes = static_cast<size_t>(params.width) * params.height *
+                                 recording::bytesPerTexel(t.format, t.type);
+            const u8 *p = static_cast<const u8 *>(params.data);
             t.level0.assign(p, p + bytes);
         }
     }
 }
 
-void Context::update2DTexture(const UpdateTextureDataParams&)
+void Context::update2DTexture(const UpdateTextureDataParams &)
 {
     noteTexture();
 }
-void Context::setTextureParameters(const TexParameters&) {}
-void Context::bindTexture(const BindTextureParameters&) {}
+void Context::setTextureParameters(const TexParameters &) {}
+void Context::bindTexture(const BindTextureParameters &) {}
 void Context::setTextureUnpackAlignment(s32) {}
 s32 Context::getTextureUnpackAlignment()
 {
@@ -367,14 +395,14 @@ s32 Context::getMaxTextureSize()
 {
     return 8192;
 }
-void Context::bindImageTexture(const BindImageTextureParameters&) {}
+void Context::bindImageTexture(const BindImageTextureParameters &) {}
 u32 Context::convertInternalTextureFormat(u32 format)
 {
     return format;
 }
 void Context::textureBarrier() {}
 
-const FramebufferTextureFormats& Context::getFramebufferTextureFormats()
+const FramebufferTextureFormats &Context::getFramebufferTextureFormats()
 {
     if (!m_fbTexFormats)
     {
@@ -412,7 +440,7 @@ void Context::bindFramebuffer(BufferTargetParam target, ObjectHandle name)
         g_log.boundDrawFramebuffer = static_cast<u32>(name);
     }
 }
-void Context::addFrameBufferRenderTarget(const FrameBufferRenderTarget& params)
+void Context::addFrameBufferRenderTarget(const FrameBufferRenderTarget &params)
 {
     noteTexture();
     noteDrawInto(params.bufferHandle);
@@ -421,20 +449,20 @@ ObjectHandle Context::createRenderbuffer()
 {
     return ObjectHandle(recording::g_nextName++);
 }
-void Context::initRenderbuffer(const InitRenderbufferParams&) {}
-bool Context::blitFramebuffers(const BlitFramebuffersParams& params)
+void Context::initRenderbuffer(const InitRenderbufferParams &) {}
+bool Context::blitFramebuffers(const BlitFramebuffersParams &params)
 {
     noteDrawInto(params.drawBuffer);
     return true;
 }
 void Context::setDrawBuffers(u32) {}
 
-PixelReadBuffer* Context::createPixelReadBuffer(size_t)
+PixelReadBuffer *Context::createPixelReadBuffer(size_t)
 {
     return new recording::RecordingPixelBuffer();
 }
 
-ColorBufferReader* Context::createColorBufferReader(CachedTexture* texture)
+ColorBufferReader *Context::createColorBufferReader(CachedTexture *texture)
 {
     return new recording::RecordingReader(texture);
 }
@@ -444,66 +472,66 @@ bool Context::isCombinerProgramBuilderObsolete()
     return false;
 }
 void Context::resetCombinerProgramBuilder() {}
-CombinerProgram* Context::createCombinerProgram(Combiner&, Combiner&, const CombinerKey&)
+CombinerProgram *Context::createCombinerProgram(Combiner &, Combiner &, const CombinerKey &)
 {
     return nullptr;
 }
-bool Context::saveShadersStorage(const Combiners&)
+bool Context::saveShadersStorage(const Combiners &)
 {
     return false;
 }
-bool Context::loadShadersStorage(Combiners&)
+bool Context::loadShadersStorage(Combiners &)
 {
     return false;
 }
 
-ShaderProgram* Context::createDepthFogShader()
+ShaderProgram *Context::createDepthFogShader()
 {
     return new recording::RecordingShader();
 }
-TexrectDrawerShaderProgram* Context::createTexrectDrawerDrawShader()
+TexrectDrawerShaderProgram *Context::createTexrectDrawerDrawShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createTexrectDrawerClearShader()
+ShaderProgram *Context::createTexrectDrawerClearShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createTexrectUpscaleCopyShader()
+ShaderProgram *Context::createTexrectUpscaleCopyShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createTexrectColorAndDepthUpscaleCopyShader()
+ShaderProgram *Context::createTexrectColorAndDepthUpscaleCopyShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createTexrectDownscaleCopyShader()
+ShaderProgram *Context::createTexrectDownscaleCopyShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createTexrectColorAndDepthDownscaleCopyShader()
+ShaderProgram *Context::createTexrectColorAndDepthDownscaleCopyShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createGammaCorrectionShader()
+ShaderProgram *Context::createGammaCorrectionShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createOrientationCorrectionShader()
+ShaderProgram *Context::createOrientationCorrectionShader()
 {
     return new recording::RecordingShader();
 }
-ShaderProgram* Context::createFXAAShader()
+ShaderProgram *Context::createFXAAShader()
 {
     return new recording::RecordingShader();
 }
-TextDrawerShaderProgram* Context::createTextDrawerShader()
+TextDrawerShaderProgram *Context::createTextDrawerShader()
 {
     return new recording::RecordingTextShader();
 }
 void Context::resetShaderProgram() {}
 
-void Context::drawTriangles(const DrawTriangleParameters& params)
+void Context::drawTriangles(const DrawTriangleParameters &params)
 {
     noteDraw();
     recording::TriangleDraw d;
@@ -516,7 +544,7 @@ void Context::drawTriangles(const DrawTriangleParameters& params)
     }
     if (params.elements != nullptr)
     {
-        const u16* e = static_cast<const u16*>(params.elements);
+        const u16 *e = static_cast<const u16 *>(params.elements);
         d.elements.assign(e, e + params.elementsCount);
     }
     if (params.edges != nullptr)
@@ -526,7 +554,7 @@ void Context::drawTriangles(const DrawTriangleParameters& params)
     g_log.triangles.push_back(std::move(d));
 }
 
-void Context::drawRects(const DrawRectParameters& params)
+void Context::drawRects(const DrawRectParameters &params)
 {
     noteDraw();
     recording::RectDraw d;
@@ -539,7 +567,7 @@ void Context::drawRects(const DrawRectParameters& params)
     g_log.rects.push_back(std::move(d));
 }
 
-void Context::drawLine(f32, SPVertex*)
+void Context::drawLine(f32, SPVertex *)
 {
     noteDraw();
 }
@@ -560,13 +588,13 @@ bool Context::isFramebufferError() const
 
 graphics::Context gfxContext;
 
-const CombinerKey& CombinerKey::getEmpty()
+const CombinerKey &CombinerKey::getEmpty()
 {
     static CombinerKey empty;
     return empty;
 }
 
-CombinerInfo& CombinerInfo::get()
+CombinerInfo &CombinerInfo::get()
 {
     static CombinerInfo info;
     return info;
@@ -631,12 +659,13 @@ void Combiner_Destroy()
 
 namespace
 {
-void GL_APIENTRY fakeGetIntegerv(GLenum, GLint* data)
+void GL_APIENTRY fakeGetIntegerv(GLenum, GLint *data)
 {
     *data = 0;
 }
 void GL_APIENTRY fakeReadBuffer(GLenum) {}
-void GL_APIENTRY fakeReadPixels(GLint, GLint, GLsizei width, GLsizei height, GLenum, GLenum, void* pixels)
+void GL_APIENTRY fakeReadPixels(GLint, GLint, GLsizei width, GLsizei height, GLenum, GLenum,
+                                void *pixels)
 {
     if (pixels != nullptr && width > 0 && height > 0)
     {
@@ -665,9 +694,9 @@ std::atomic<bool> FunctionWrapper::m_threaded_wrapper{false};
 // ends the first time it is entered.
 namespace
 {
-void* g_loopFrontend = nullptr;
+void *g_loopFrontend = nullptr;
 }
-void FunctionWrapper::attachCommandLoop(void* _frontend, bool (*)())
+void FunctionWrapper::attachCommandLoop(void *_frontend, bool (*)())
 {
     g_loopFrontend = _frontend;
 }
@@ -682,7 +711,7 @@ void FunctionWrapper::CoreVideo_GL_SwapBuffers()
 void FunctionWrapper::CoreVideo_Quit() {}
 void FunctionWrapper::WaitForSwapBuffersQueued() {}
 // The window's screen reads go straight to the recording table (no threaded mode here).
-void FunctionWrapper::wrGetIntegerv(GLenum pname, GLint* data)
+void FunctionWrapper::wrGetIntegerv(GLenum pname, GLint *data)
 {
     ptrGetIntegerv(pname, data);
 }
@@ -694,8 +723,8 @@ void FunctionWrapper::wrPixelStorei(GLenum pname, GLint param)
 {
     ptrPixelStorei(pname, param);
 }
-void FunctionWrapper::wrReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                                   void* pixels)
+void FunctionWrapper::wrReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                   GLenum type, void *pixels)
 {
     ptrReadPixels(x, y, width, height, format, type, pixels);
 }

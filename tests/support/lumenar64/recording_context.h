@@ -67,10 +67,10 @@ struct Log
     u32 boundDrawFramebuffer = 0;
     u32 boundReadFramebuffer = 0;
 
-    bool isEnabled(const graphics::EnableParam& p) const;
+    bool isEnabled(const graphics::EnableParam &p) const;
 };
 
-Log& log();
+Log &log();
 void reset();
 
 // What the combiner program made current by CombinerInfo::update samples: tiles 0 and 1.

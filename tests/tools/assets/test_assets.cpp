@@ -19,13 +19,13 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_backend.h"
-#include "gfx/video_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
-#include "menu/drivers/bitgui.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/drivers/bitgui.h"
 
 namespace fs = std::filesystem;
 
@@ -36,31 +36,129 @@ const std::string assets = QV_ASSETS_DIR;
 
 // vev's icon table, by icon number.
 const std::vector<std::string> vev_icons = {
-    "quorvane.png", "settings.png", "history.png", "favorites.png", "musics.png", "netplay.png", "menu_room.png",
-    "menu_room_lan.png", "menu_room_relay.png", "images.png", "setting.png", "subsetting.png", "arrow.png",
-    "run.png", "close.png", "resume.png", "savestate.png", "loadstate.png", "undo.png", "core-infos.png",
-    "bluetooth.png", "wifi.png", "core-options.png", "core-input-remapping-options.png", "core-cheat-options.png",
-    "core-disk-options.png", "core-shader-options.png", "achievement-list.png", "screenshot.png", "reload.png",
-    "rename.png", "file.png", "folder.png", "zip.png", "favorites-content.png", "add-favorite.png", "music.png",
-    "image.png", "movie.png", "core.png", "database.png", "cursor.png", "on.png", "off.png", "clock.png",
-    "battery-full.png", "battery-charging.png", "battery-80.png", "battery-60.png", "battery-40.png",
-    "battery-20.png", "pointer.png", "add.png", "key.png", "key-hover.png", "dialog-slice.png",
-    "menu_achievements.png", "menu_audio.png", "menu_exit.png", "menu_frameskip.png", "menu_info.png",
-    "menu_help.png", "menu_network.png", "menu_power.png", "menu_saving.png", "menu_updater.png",
-    "menu_video.png", "menu_record.png", "Vantric - Pad.png", "menu_mixer.png", "menu_log.png", "menu_osd.png",
-    "menu_ui.png", "menu_user.png", "menu_privacy.png", "menu_latency.png", "menu_drivers.png",
-    "menu_playlist.png", "menu_quickmenu.png", "menu_rewind.png", "menu_overlay.png", "menu_override.png",
-    "menu_notifications.png", "menu_stream.png", "menu_shutdown.png", "input_DPAD-U.png", "input_DPAD-D.png",
-    "input_DPAD-L.png", "input_DPAD-R.png", "input_STCK-U.png", "input_STCK-D.png", "input_STCK-L.png",
-    "input_STCK-R.png", "input_STCK-P.png", "input_SELECT.png", "input_START.png", "input_BTN-U.png",
-    "input_BTN-D.png", "input_BTN-L.png", "input_BTN-R.png", "input_LB.png", "input_RB.png", "input_LT.png",
-    "input_RT.png", "input_ADC.png", "input_BIND_ALL.png", "input_MOUSE.png", "input_LGUN.png",
-    "input_TURBO.png", "menu_check.png", "menu_add.png", "menu_brightness.png", "menu_pause.png", "default.png",
-    "default-content.png", "menu_apply_toggle.png", "menu_apply_cog.png", "disc.png",
+    "quorvane.png",
+    "settings.png",
+    "history.png",
+    "favorites.png",
+    "musics.png",
+    "netplay.png",
+    "menu_room.png",
+    "menu_room_lan.png",
+    "menu_room_relay.png",
+    "images.png",
+    "setting.png",
+    "subsetting.png",
+    "arrow.png",
+    "run.png",
+    "close.png",
+    "resume.png",
+    "savestate.png",
+    "loadstate.png",
+    "undo.png",
+    "core-infos.png",
+    "bluetooth.png",
+    "wifi.png",
+    "core-options.png",
+    "core-input-remapping-options.png",
+    "core-cheat-options.png",
+    "core-disk-options.png",
+    "core-shader-options.png",
+    "achievement-list.png",
+    "screenshot.png",
+    "reload.png",
+    "rename.png",
+    "file.png",
+    "folder.png",
+    "zip.png",
+    "favorites-content.png",
+    "add-favorite.png",
+    "music.png",
+    "image.png",
+    "movie.png",
+    "core.png",
+    "database.png",
+    "cursor.png",
+    "on.png",
+    "off.png",
+    "clock.png",
+    "battery-full.png",
+    "battery-charging.png",
+    "battery-80.png",
+    "battery-60.png",
+    "battery-40.png",
+    "battery-20.png",
+    "pointer.png",
+    "add.png",
+    "key.png",
+    "key-hover.png",
+    "dialog-slice.png",
+    "menu_achievements.png",
+    "menu_audio.png",
+    "menu_exit.png",
+    "menu_frameskip.png",
+    "menu_info.png",
+    "menu_help.png",
+    "menu_network.png",
+    "menu_power.png",
+    "menu_saving.png",
+    "menu_updater.png",
+    "menu_video.png",
+    "menu_record.png",
+    "Vantric - Pad.png",
+    "menu_mixer.png",
+    "menu_log.png",
+    "menu_osd.png",
+    "menu_ui.png",
+    "menu_user.png",
+    "menu_privacy.png",
+    "menu_latency.png",
+    "menu_drivers.png",
+    "menu_playlist.png",
+    "menu_quickmenu.png",
+    "menu_rewind.png",
+    "menu_overlay.png",
+    "menu_override.png",
+    "menu_notifications.png",
+    "menu_stream.png",
+    "menu_shutdown.png",
+    "input_DPAD-U.png",
+    "input_DPAD-D.png",
+    "input_DPAD-L.png",
+    "input_DPAD-R.png",
+    "input_STCK-U.png",
+    "input_STCK-D.png",
+    "input_STCK-L.png",
+    "input_STCK-R.png",
+    "input_STCK-P.png",
+    "input_SELECT.png",
+    "input_START.png",
+    "input_BTN-U.png",
+    "input_BTN-D.png",
+    "input_BTN-L.png",
+    "input_BTN-R.png",
+    "input_LB.png",
+    "input_RB.png",
+    "input_LT.png",
+    "input_RT.png",
+    "input_ADC.png",
+    "input_BIND_ALL.png",
+    "input_MOUSE.png",
+    "input_LGUN.png",
+    "input_TURBO.png",
+    "menu_check.png",
+    "menu_add.png",
+    "menu_brightness.png",
+    "menu_pause.png",
+    "default.png",
+    "default-content.png",
+    "menu_apply_toggle.png",
+    "menu_apply_cog.png",
+    "disc.png",
 };
 
 // zuviv's icon table holds the names of vev's, less the two playlist defaults (in another order).
-const std::vector<std::string> zuviv_icons = [] {
+const std::vector<std::string> zuviv_icons = []
+{
     std::vector<std::string> out;
     for (const std::string &n : vev_icons)
         if (n != "default.png" && n != "default-content.png")
@@ -70,18 +168,73 @@ const std::vector<std::string> zuviv_icons = [] {
 
 // ziva's icon table, by icon number.
 const std::vector<std::string> ziva_icons = {
-    "pointer.png", "back.png", "switch_on.png", "switch_off.png", "switch_bg.png", "main_tab_passive.png",
-    "playlists_tab_passive.png", "settings_tab_passive.png", "back_tab.png", "resume_tab.png", "key.png",
-    "key-hover.png", "folder.png", "parent_directory.png", "image.png", "archive.png", "video.png", "music.png",
-    "quit.png", "help.png", "history.png", "information.png", "add.png", "settings.png", "file.png",
-    "playlist.png", "update.png", "quickmenu.png", "netplay.png", "cores.png", "shaders.png", "controls.png",
-    "close.png", "core_options.png", "core_cheat_options.png", "resume.png", "restart.png",
-    "add_to_favorites.png", "run.png", "rename.png", "database.png", "add_to_mixer.png", "scan.png",
-    "remove.png", "start_core.png", "load_state.png", "save_state.png", "undo_load_state.png",
-    "undo_save_state.png", "state_slot.png", "take_screenshot.png", "configurations.png", "load_content.png",
-    "disk.png", "eject.png", "menu_check.png", "search.png", "battery_critical.png", "battery_20.png",
-    "battery_30.png", "battery_50.png", "battery_60.png", "battery_80.png", "battery_90.png", "battery_100.png",
-    "battery_charging.png", "switch_view.png",
+    "pointer.png",
+    "back.png",
+    "switch_on.png",
+    "switch_off.png",
+    "switch_bg.png",
+    "main_tab_passive.png",
+    "playlists_tab_passive.png",
+    "settings_tab_passive.png",
+    "back_tab.png",
+    "resume_tab.png",
+    "key.png",
+    "key-hover.png",
+    "folder.png",
+    "parent_directory.png",
+    "image.png",
+    "archive.png",
+    "video.png",
+    "music.png",
+    "quit.png",
+    "help.png",
+    "history.png",
+    "information.png",
+    "add.png",
+    "settings.png",
+    "file.png",
+    "playlist.png",
+    "update.png",
+    "quickmenu.png",
+    "netplay.png",
+    "cores.png",
+    "shaders.png",
+    "controls.png",
+    "close.png",
+    "core_options.png",
+    "core_cheat_options.png",
+    "resume.png",
+    "restart.png",
+    "add_to_favorites.png",
+    "run.png",
+    "rename.png",
+    "database.png",
+    "add_to_mixer.png",
+    "scan.png",
+    "remove.png",
+    "start_core.png",
+    "load_state.png",
+    "save_state.png",
+    "undo_load_state.png",
+    "undo_save_state.png",
+    "state_slot.png",
+    "take_screenshot.png",
+    "configurations.png",
+    "load_content.png",
+    "disk.png",
+    "eject.png",
+    "menu_check.png",
+    "search.png",
+    "battery_critical.png",
+    "battery_20.png",
+    "battery_30.png",
+    "battery_50.png",
+    "battery_60.png",
+    "battery_80.png",
+    "battery_90.png",
+    "battery_100.png",
+    "battery_charging.png",
+    "switch_view.png",
 };
 
 // The widgets' icons beyond vev's table, read from the vev monochrome theme.
@@ -92,7 +245,10 @@ const std::vector<std::string> widget_extra_icons = {"menu_hourglass.png", "menu
 struct picture
 {
     texture_image img = {};
-    ~picture() { std::free(img.pixels); }
+    ~picture()
+    {
+        std::free(img.pixels);
+    }
 };
 
 // Decodes a PNG and checks it is a picture with alpha: some pixels see-through, some solid.
@@ -103,7 +259,8 @@ struct picture
     if (!image_texture_load(&p.img, path.c_str()))
         return ::testing::AssertionFailure() << path << " does not decode";
     if (p.img.width != w || p.img.height != h)
-        return ::testing::AssertionFailure() << path << " is " << p.img.width << "x" << p.img.height;
+        return ::testing::AssertionFailure()
+               << path << " is " << p.img.width << "x" << p.img.height;
     size_t clear = 0, solid = 0;
     for (size_t i = 0; i < (size_t)w * h; i++)
     {
@@ -112,14 +269,16 @@ struct picture
         solid += a == 255;
     }
     if (!clear || !solid)
-        return ::testing::AssertionFailure() << path << " has " << clear << " clear and " << solid << " solid pixels";
+        return ::testing::AssertionFailure()
+               << path << " has " << clear << " clear and " << solid << " solid pixels";
     return ::testing::AssertionSuccess();
 }
 
 std::vector<uint8_t> read_bytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 struct face
@@ -154,7 +313,8 @@ TEST(Assets, EveryIconTheMenusReadIsThereAsAnRgbaPicture)
         std::string png = assets + "/vev/" + theme + "/png";
         sets.push_back({png, vev_icons, 128, 128});
         sets.push_back({png, widget_extra_icons, 128, 128});
-        sets.push_back({png, {"Nintendo - Nintendo 64.png", "Nintendo - Nintendo 64-content.png"}, 128, 128});
+        sets.push_back(
+            {png, {"Nintendo - Nintendo 64.png", "Nintendo - Nintendo 64-content.png"}, 128, 128});
     }
     // zuviv reads its icons from the vev theme and keeps its own copies beside its textures.
     sets.push_back({assets + "/vev/monochrome/png", zuviv_icons, 128, 128});
@@ -162,15 +322,16 @@ TEST(Assets, EveryIconTheMenusReadIsThereAsAnRgbaPicture)
     sets.push_back({assets + "/zuviv/png", {"quorvane.png"}, 128, 128});
     sets.push_back({assets + "/zuviv/png", {"cursor_border.png"}, 80, 80});
     sets.push_back({assets + "/zuviv/png/sidebar",
-                    {"quorvane.png", "settings.png", "history.png", "favorites.png", "music.png", "video.png",
-                     "image.png", "netplay.png", "add.png"},
+                    {"quorvane.png", "settings.png", "history.png", "favorites.png", "music.png",
+                     "video.png", "image.png", "netplay.png", "add.png"},
                     128,
                     128});
-    for (const char *theme : {"light", "dark", "nord", "gruvbox_dark", "boysenberry", "hacking_the_kernel",
-                              "twilight_zone", "dracula"})
+    for (const char *theme : {"light", "dark", "nord", "gruvbox_dark", "boysenberry",
+                              "hacking_the_kernel", "twilight_zone", "dracula"})
     {
         sets.push_back({assets + "/zuviv/png/" + theme, {"switch.png", "check.png"}, 128, 128});
-        sets.push_back({assets + "/zuviv/png/" + theme, {"cursor_noborder.png", "cursor_static.png"}, 80, 80});
+        sets.push_back(
+            {assets + "/zuviv/png/" + theme, {"cursor_noborder.png", "cursor_static.png"}, 80, 80});
     }
     sets.push_back({assets + "/ziva", ziva_icons, 128, 128});
     sets.push_back({assets + "/menu_widgets",
@@ -192,8 +353,10 @@ TEST(Assets, EveryIconTheMenusReadIsThereAsAnRgbaPicture)
     // lets the dark dim through, inside a solid edge.
     picture hover;
     hover.img.supports_rgba = true;
-    ASSERT_TRUE(image_texture_load(&hover.img, (assets + "/vev/monochrome/png/key-hover.png").c_str()));
-    const uint32_t centre = hover.img.pixels[(size_t)(hover.img.height / 2) * hover.img.width + hover.img.width / 2];
+    ASSERT_TRUE(
+        image_texture_load(&hover.img, (assets + "/vev/monochrome/png/key-hover.png").c_str()));
+    const uint32_t centre =
+        hover.img.pixels[(size_t)(hover.img.height / 2) * hover.img.width + hover.img.width / 2];
     EXPECT_GT(centre >> 24, 0u);
     EXPECT_LT(centre >> 24, 128u);
 }
@@ -215,8 +378,8 @@ TEST(Assets, FontsAreTheFacesTheMenusNeed)
     // The screensaver's snow, star and vortex glyphs.
     face osd;
     ASSERT_TRUE(osd.load(assets + "/pkg/osd-font.ttf"));
-    for (uint32_t c : {0x2744u, 0x2745u, 0x2746u, 0x2605u, 0x2726u, 0x2734u, 0x2736u, 0x2737u, 0x2738u, 0x2739u,
-                       0x25CFu, 0x274Bu, 0x273Du, 0x273Bu, 0x25C9u, 0x25C6u})
+    for (uint32_t c : {0x2744u, 0x2745u, 0x2746u, 0x2605u, 0x2726u, 0x2734u, 0x2736u, 0x2737u,
+                       0x2738u, 0x2739u, 0x25CFu, 0x274Bu, 0x273Du, 0x273Bu, 0x25C9u, 0x25C6u})
         EXPECT_NE(stbtt_FindGlyphIndex(&osd.info, (int)c), 0) << std::hex << c;
 
     // The fallback fonts cover their scripts: Arabic, Chinese and Korean.
@@ -251,7 +414,8 @@ std::vector<bool> cell10(const face &f, uint32_t code)
     int ascent, descent, gap, x0, y0, x1, y1, gw, gh, xo, yo;
     stbtt_GetFontVMetrics(&f.info, &ascent, &descent, &gap);
     stbtt_GetCodepointBitmapBox(&f.info, (int)code, scale, scale, &x0, &y0, &x1, &y1);
-    unsigned char *g = stbtt_GetCodepointBitmap(&f.info, scale, scale, (int)code, &gw, &gh, &xo, &yo);
+    unsigned char *g =
+        stbtt_GetCodepointBitmap(&f.info, scale, scale, (int)code, &gw, &gh, &xo, &yo);
     int baseline = (int)std::lround(ascent * scale), left = (10 - gw) / 2;
     for (int y = 0; y < gh; y++)
         for (int x = 0; x < gw; x++)
@@ -276,8 +440,9 @@ TEST(Assets, BitmapFontsReadBackThroughTheBitguiLoader)
         unsigned language;
         uint32_t code;
         const char *source;
-    } const rows[] = {{0, 'A', QV_FONT_SANS}, {0, 'g', QV_FONT_SANS}, {9, 0x0416, QV_FONT_SANS},
-                      {1, 0x3042, QV_FONT_CJK}, {11, 0x4E2D, QV_FONT_CJK}, {10, 0xD55C, QV_FONT_KOREAN}};
+    } const rows[] = {{0, 'A', QV_FONT_SANS},    {0, 'g', QV_FONT_SANS},
+                      {9, 0x0416, QV_FONT_SANS}, {1, 0x3042, QV_FONT_CJK},
+                      {11, 0x4E2D, QV_FONT_CJK}, {10, 0xD55C, QV_FONT_KOREAN}};
     for (const auto &r : rows)
     {
         SCOPED_TRACE(r.language);
@@ -320,8 +485,8 @@ TEST(Assets, BitguiPresetsAreUsable)
             text += (char)b;
         bitgui_theme_t t = {};
         char wallpaper[4096] = "";
-        EXPECT_TRUE(bitgui_theme_preset_parse(text.c_str(), e.path().parent_path().c_str(), 0, &t, wallpaper,
-                                              sizeof(wallpaper)))
+        EXPECT_TRUE(bitgui_theme_preset_parse(text.c_str(), e.path().parent_path().c_str(), 0, &t,
+                                              wallpaper, sizeof(wallpaper)))
             << e.path();
         EXPECT_NE(t.normal, fallback->normal) << e.path();
         EXPECT_NE(t.bg_dark, fallback->bg_dark) << e.path();
@@ -360,8 +525,8 @@ TEST(Assets, WidgetsLoadTheirIconsFromTheFolder)
         SCOPED_TRACE(dir);
         display_state_t display = {};
         anim_free();
-        ASSERT_TRUE(widgets_init(w, &display, anim_get_ptr(), s, (uintptr_t)&display, false, 1280, 720, false,
-                                 dir.c_str(), ""));
+        ASSERT_TRUE(widgets_init(w, &display, anim_get_ptr(), s, (uintptr_t)&display, false, 1280,
+                                 720, false, dir.c_str(), ""));
         bool present = dir == assets;
         for (unsigned i = 0; i < WIDGET_ICON_COUNT; i++)
             EXPECT_EQ(w->icons[i] != 0, present) << "icon " << i;
@@ -377,8 +542,8 @@ TEST(Assets, TheGeneratorIsRepeatable)
 {
     std::string again = std::string(std::getenv("QV_TEST_HOME")) + "/assets_again";
     fs::remove_all(again);
-    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QV_ASSETS_TOOL + "' --out '" + again + "' " +
-                      QV_ASSETS_ARGS + " > /dev/null";
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QV_ASSETS_TOOL + "' --out '" +
+                      again + "' " + QV_ASSETS_ARGS + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     size_t files = 0;
     for (const auto &e : fs::recursive_directory_iterator(assets))

@@ -213,8 +213,8 @@ TEST(AudioResampler, ScalarAndSseRoutinesAgree)
 
 TEST(AudioResampler, LanczosIgnoresSubphaseBits)
 {
-    auto *r = (qvane_sinc_resampler_t *)resampler_sinc_new(nullptr, 1.0, RESAMPLER_QUALITY_LOWER,
-                                                           0);
+    auto *r =
+        (qvane_sinc_resampler_t *)resampler_sinc_new(nullptr, 1.0, RESAMPLER_QUALITY_LOWER, 0);
     ASSERT_NE(r, nullptr);
     float in[2] = {0, 0};
     float first[2] = {0, 0};

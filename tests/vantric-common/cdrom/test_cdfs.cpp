@@ -34,8 +34,8 @@ std::string make_iso()
     std::string dir = home() + "/isotree";
     std::string iso = home() + "/disc.iso";
     std::string cmd = "mkdir -p " + dir + " && head -c 10000 /dev/zero | tr '\\0' 'Q' > " + dir +
-                      "/data.bin && xorriso -as mkisofs -quiet -V TESTDISC -o " + iso + " " +
-                      dir + " >/dev/null 2>&1";
+                      "/data.bin && xorriso -as mkisofs -quiet -V TESTDISC -o " + iso + " " + dir +
+                      " >/dev/null 2>&1";
     EXPECT_EQ(0, system(cmd.c_str()));
     return iso;
 }
@@ -159,7 +159,8 @@ TEST(Cdfs, CueTrackMustStartInsideItsImage)
     {
         std::string sheet =
             "FILE short.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\n"
-            "INDEX 01 " + std::string(c.index) + "\n";
+            "INDEX 01 " +
+            std::string(c.index) + "\n";
         ASSERT_TRUE(filestream_write_file(cue.c_str(), sheet.data(), (int64_t)sheet.size()));
         cdfs_track_t *t = cdfs_open_cue_track(cue.c_str(), 2);
         EXPECT_EQ(t != nullptr, c.opens) << c.index;

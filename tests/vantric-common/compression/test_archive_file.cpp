@@ -134,8 +134,8 @@ TEST(ArchiveFile, ExtractFirstUsesTheBaseNameOnly)
     EXPECT_EQ(std::string(out), dir + "/x.bin");
     EXPECT_EQ(slurp(dir + "/x.bin"), "payload");
 
-    ASSERT_TRUE(file_archive_extract_first((zip + "#y.bin").c_str(), "bin", dir.c_str(), out,
-                                           sizeof(out)));
+    ASSERT_TRUE(
+        file_archive_extract_first((zip + "#y.bin").c_str(), "bin", dir.c_str(), out, sizeof(out)));
     EXPECT_EQ(slurp(dir + "/Y.bin"), "second");
     EXPECT_FALSE(file_archive_extract_first(zip.c_str(), "txt", dir.c_str(), out, sizeof(out)));
 }
@@ -151,8 +151,8 @@ TEST(ArchiveFile, RefusesBrokenArchives)
 
     // One byte after the comment: the end record no longer ends the file.
     std::string longer = home() + "/longer.zip";
-    ASSERT_TRUE(filestream_write_file(longer.c_str(), (bytes + "x").data(),
-                                      (int64_t)bytes.size() + 1));
+    ASSERT_TRUE(
+        filestream_write_file(longer.c_str(), (bytes + "x").data(), (int64_t)bytes.size() + 1));
     EXPECT_EQ(file_archive_get_file_list(longer.c_str(), nullptr), nullptr);
 
     std::string tiny = home() + "/tiny.zip";
@@ -160,8 +160,8 @@ TEST(ArchiveFile, RefusesBrokenArchives)
     EXPECT_EQ(file_archive_get_file_list(tiny.c_str(), nullptr), nullptr);
 
     // A flipped byte in the member data fails its CRC instead of returning garbage.
-    std::string stored = make_zip("stored.zip",
-                                  "z.writestr(zipfile.ZipInfo('s.bin'), b'ABCDEFGHIJ' * 5)\n");
+    std::string stored =
+        make_zip("stored.zip", "z.writestr(zipfile.ZipInfo('s.bin'), b'ABCDEFGHIJ' * 5)\n");
     std::string sb = slurp(stored);
     size_t at = sb.find("ABCDEFGHIJ");
     ASSERT_NE(at, std::string::npos);

@@ -113,7 +113,8 @@ TEST(ChunkedStream, PlainFilesLinesAndFormattedText)
     ASSERT_NE(w, nullptr);
     va_list none{};
     (void)none;
-    auto printf_to = [](vzipstream_t *s, const char *fmt, ...) {
+    auto printf_to = [](vzipstream_t *s, const char *fmt, ...)
+    {
         va_list ap;
         va_start(ap, fmt);
         int r = vzipstream_vprintf(s, fmt, ap);
@@ -193,8 +194,8 @@ TEST(ChunkedStream, ClaimedChunkSizeDoesNotSizeTheBuffers)
     void *buf = nullptr;
     int64_t len = 0;
     bool ok = false;
-    size_t largest =
-        allocation_probe::largest_during([&] { ok = vzipstream_read_file(path.c_str(), &buf, &len); });
+    size_t largest = allocation_probe::largest_during(
+        [&] { ok = vzipstream_read_file(path.c_str(), &buf, &len); });
     ASSERT_TRUE(ok);
     ASSERT_EQ(len, 5000);
     EXPECT_EQ(0, memcmp(buf, data.data(), data.size()));

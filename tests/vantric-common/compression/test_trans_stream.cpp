@@ -127,8 +127,8 @@ TEST(TransStream, FullRoundTripThroughGrowingOutput)
     // A truncated stream is refused.
     free(unpacked);
     unpacked = nullptr;
-    EXPECT_FALSE(trans_stream_trans_full(&zlib_inflate_backend, nullptr, 0, packed,
-                                         packed_len / 2, &unpacked, &unpacked_len));
+    EXPECT_FALSE(trans_stream_trans_full(&zlib_inflate_backend, nullptr, 0, packed, packed_len / 2,
+                                         &unpacked, &unpacked_len));
     EXPECT_EQ(unpacked, nullptr);
     free(packed);
 }

@@ -433,8 +433,9 @@ TEST_F(ConfigFile, OnlyRegularFilesOfBoundedSizeAreRead)
     ASSERT_TRUE(made.make(hostile::LINK_TO_DEV_ZERO, dir + "zero.cfg"));
     std::string big = put("big.cfg", "k = \"v\"\n");
     ASSERT_EQ(truncate(big.c_str(), CONFIG_FILE_MAX_SIZE + 1), 0);
-    std::string path = put("main.cfg", "#include \"/dev/zero\"\n#include \"/dev/urandom\"\n#include \"big.cfg\"\n"
-                                       "#include \"fifo.cfg\"\n#include \"zero.cfg\"\nown = \"1\"\n");
+    std::string path =
+        put("main.cfg", "#include \"/dev/zero\"\n#include \"/dev/urandom\"\n#include \"big.cfg\"\n"
+                        "#include \"fifo.cfg\"\n#include \"zero.cfg\"\nown = \"1\"\n");
     for (auto *reader : {&config_file_new, &config_file_new_from_path_to_string})
     {
         config_file_t *conf = reader(path.c_str());
@@ -442,8 +443,8 @@ TEST_F(ConfigFile, OnlyRegularFilesOfBoundedSizeAreRead)
         EXPECT_EQ(value_of(conf, "own"), "1");
         EXPECT_FALSE(config_entry_exists(conf, "k"));
         config_file_free(conf);
-        for (const std::string &other : {std::string("/dev/zero"), std::string("/dev/urandom"), big, dir + "fifo.cfg",
-                                         dir + "zero.cfg"})
+        for (const std::string &other : {std::string("/dev/zero"), std::string("/dev/urandom"), big,
+                                         dir + "fifo.cfg", dir + "zero.cfg"})
         {
             SCOPED_TRACE(other);
             EXPECT_EQ(reader(other.c_str()), nullptr);
@@ -454,7 +455,8 @@ TEST_F(ConfigFile, OnlyRegularFilesOfBoundedSizeAreRead)
 // A NUL byte ends the text of its line only; the lines after it are read.
 TEST_F(ConfigFile, NulByteEndsOnlyItsLine)
 {
-    std::string path = put("nul.cfg", std::string("first = \"1\"\nnick = \"ab\0cd\"\nslot = \"3\"\n", 38));
+    std::string path =
+        put("nul.cfg", std::string("first = \"1\"\nnick = \"ab\0cd\"\nslot = \"3\"\n", 38));
     for (auto *reader : {&config_file_new, &config_file_new_from_path_to_string})
     {
         config_file_t *conf = reader(path.c_str());
@@ -478,7 +480,8 @@ TEST_F(ConfigFile, IncludeCyclesAreReadOnceAndNamed)
     bool verbose = verbosity_is_enabled();
     verbosity_enable();
     log_set_debugger_output([](const char *text) { config_log_sink->emplace_back(text); });
-    put("self.cfg", "#include \"self.cfg\"\n#include \"self.cfg\"\n#include \"self.cfg\"\nself = \"1\"\n");
+    put("self.cfg",
+        "#include \"self.cfg\"\n#include \"self.cfg\"\n#include \"self.cfg\"\nself = \"1\"\n");
     put("a.cfg", "#include \"b.cfg\"\na = \"1\"\n");
     put("b.cfg", "#include \"a.cfg\"\nb = \"1\"\n");
     put("r1.cfg", "#include \"r2.cfg\"\nr1 = \"1\"\n");
@@ -489,7 +492,8 @@ TEST_F(ConfigFile, IncludeCyclesAreReadOnceAndNamed)
         const char *file;
         std::vector<const char *> keys;
         size_t includes;
-    } cases[] = {{"self.cfg", {"self"}, 3}, {"a.cfg", {"a", "b"}, 1}, {"r1.cfg", {"r1", "r2", "r3"}, 1}};
+    } cases[] = {
+        {"self.cfg", {"self"}, 3}, {"a.cfg", {"a", "b"}, 1}, {"r1.cfg", {"r1", "r2", "r3"}, 1}};
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.file);

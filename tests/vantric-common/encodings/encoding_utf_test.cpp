@@ -125,10 +125,16 @@ TEST(EncodingUtf, WalkStopsAtCutCharacters)
         {"\xc3", {0xFFFD}},
         {"\xe2\x82", {0xFFFD}},
         {"\xf0\x9f\x98", {0xFFFD}},
-        {"\xc3" "A", {0xFFFD, 'A'}},
-        {"\xf0\x9f" "A\xc3\xa9", {0xFFFD, 'A', 0xE9}},
+        {"\xc3"
+         "A",
+         {0xFFFD, 'A'}},
+        {"\xf0\x9f"
+         "A\xc3\xa9",
+         {0xFFFD, 'A', 0xE9}},
         {"\xe2\xe2\x82\xac", {0xFFFD, 0x20AC}},
-        {"\x80" "B", {0xFFFD, 'B'}},
+        {"\x80"
+         "B",
+         {0xFFFD, 'B'}},
     };
     for (const Case &c : cases)
     {

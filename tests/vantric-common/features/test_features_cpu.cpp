@@ -164,7 +164,8 @@ TEST(CpuClock, TimeIsMonotonicAndInMicroseconds)
 TEST(CpuClock, PerfCounterCountsMicrosecondsOfTheSystemClock)
 {
     // The fine real-time clock on both sides: time() may read a coarser clock that lags behind.
-    auto realtime_us = [] {
+    auto realtime_us = []
+    {
         timespec ts;
         clock_gettime(CLOCK_REALTIME, &ts);
         return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;

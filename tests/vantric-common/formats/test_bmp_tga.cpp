@@ -135,8 +135,8 @@ TEST(BmpReader, RowOrderDepthsAndMasks)
     EXPECT_EQ(bmp(h).px[0], 0xFFFF8400u);
 
     // 32-bit standard masks keep alpha; a 40-byte header refuses 32 bits.
-    Bytes a = bmp_header(124, 1, 1, 32, 14 + 124, 3,
-                         {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    Bytes a =
+        bmp_header(124, 1, 1, 32, 14 + 124, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
     a.insert(a.end(), {0x11, 0x22, 0x33, 0x44});
     EXPECT_EQ(bmp(a).px[0], 0x44332211u);
     Bytes r = bmp_header(40, 1, 1, 32, 54, 3);
@@ -351,7 +351,8 @@ TEST(ImageTexture, TypesChannelOrderAndFailures)
 // widest a texture takes still decodes.
 TEST(ImageTexture, PicturesWiderThanATextureAreRefusedFromTheirHeader)
 {
-    auto tga = [](uint16_t w) {
+    auto tga = [](uint16_t w)
+    {
         std::vector<uint8_t> f(18 + (size_t)w * 4, 0x80);
         std::fill(f.begin(), f.begin() + 18, 0);
         f[2] = 2;
@@ -362,7 +363,8 @@ TEST(ImageTexture, PicturesWiderThanATextureAreRefusedFromTheirHeader)
         f[17] = 0x28;
         return f;
     };
-    auto bmp = [](int32_t w) {
+    auto bmp = [](int32_t w)
+    {
         const uint32_t stride = ((uint32_t)w * 3 + 3) & ~3u;
         std::vector<uint8_t> f(54 + (size_t)stride, 0x80);
         std::fill(f.begin(), f.begin() + 54, 0);
@@ -384,16 +386,19 @@ TEST(ImageTexture, PicturesWiderThanATextureAreRefusedFromTheirHeader)
     {
         image_type type;
         std::vector<uint8_t> widest, wider;
-    } cases[] = {{IMAGE_TYPE_TGA, tga(16384), tga(16385)}, {IMAGE_TYPE_BMP, bmp(16384), bmp(16385)}};
+    } cases[] = {{IMAGE_TYPE_TGA, tga(16384), tga(16385)},
+                 {IMAGE_TYPE_BMP, bmp(16384), bmp(16385)}};
     for (auto &c : cases)
     {
         SCOPED_TRACE(c.type);
         texture_image img{};
-        ASSERT_TRUE(image_texture_load_buffer(c.type, c.widest.data(), c.widest.size(), &img, 24, 16, 8, 0));
+        ASSERT_TRUE(image_texture_load_buffer(c.type, c.widest.data(), c.widest.size(), &img, 24,
+                                              16, 8, 0));
         EXPECT_EQ(img.width, 16384u);
         free(img.pixels);
         texture_image big{};
-        EXPECT_FALSE(image_texture_load_buffer(c.type, c.wider.data(), c.wider.size(), &big, 24, 16, 8, 0));
+        EXPECT_FALSE(
+            image_texture_load_buffer(c.type, c.wider.data(), c.wider.size(), &big, 24, 16, 8, 0));
         EXPECT_EQ(big.pixels, nullptr);
     }
 }

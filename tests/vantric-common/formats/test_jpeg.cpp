@@ -159,8 +159,8 @@ TEST(JpegReader, RefusesTruncatedAndForeignData)
             file[i + 8] = 0xFF;
             break;
         }
-    EXPECT_FALSE(image_texture_load_buffer(IMAGE_TYPE_JPEG, file.data(), file.size(), &img, 24,
-                                           16, 8, 0));
+    EXPECT_FALSE(
+        image_texture_load_buffer(IMAGE_TYPE_JPEG, file.data(), file.size(), &img, 24, 16, 8, 0));
 }
 
 namespace
@@ -197,8 +197,8 @@ TEST(JpegReader, FrameSizeMustFitTheDataThatFollows)
     {
         auto least = fewest_bits_jpeg(256, 256, progressive);
         texture_image img = {};
-        ASSERT_TRUE(image_texture_load_buffer(IMAGE_TYPE_JPEG, least.data(), least.size(), &img,
-                                              24, 16, 8, 0))
+        ASSERT_TRUE(image_texture_load_buffer(IMAGE_TYPE_JPEG, least.data(), least.size(), &img, 24,
+                                              16, 8, 0))
             << progressive;
         EXPECT_EQ(img.width, 256u);
         EXPECT_EQ(img.pixels[0], 0xFF808080u);
@@ -215,10 +215,12 @@ TEST(JpegReader, FrameSizeMustFitTheDataThatFollows)
                 break;
             }
         bool ok = true;
-        size_t largest = allocation_probe::largest_during([&] {
-            ok = image_texture_load_buffer(IMAGE_TYPE_JPEG, forged.data(), forged.size(), &img,
-                                           24, 16, 8, 0);
-        });
+        size_t largest = allocation_probe::largest_during(
+            [&]
+            {
+                ok = image_texture_load_buffer(IMAGE_TYPE_JPEG, forged.data(), forged.size(), &img,
+                                               24, 16, 8, 0);
+            });
         EXPECT_FALSE(ok) << progressive;
         if (allocation_probe::available())
         {
@@ -229,8 +231,8 @@ TEST(JpegReader, FrameSizeMustFitTheDataThatFollows)
 
 namespace
 {
-std::vector<uint32_t> decode_with(const std::vector<uint8_t> &file, bool vector_forms,
-                                  unsigned *w, unsigned *h)
+std::vector<uint32_t> decode_with(const std::vector<uint8_t> &file, bool vector_forms, unsigned *w,
+                                  unsigned *h)
 {
     vjpeg_t *dec = vjpeg_new();
     vjpeg_set_vector_forms(dec, vector_forms);
@@ -259,9 +261,9 @@ TEST(JpegReader, VectorFormsDecodeTheSameBytesAsScalar)
     for (const Settings &s : cases)
         for (auto &sz : sizes)
         {
-            SCOPED_TRACE(testing::Message() << "comps " << s.components << " " << s.h0 << "x"
-                                            << s.v0 << " prog " << s.progressive << " q "
-                                            << s.quality << " " << sz[0] << "x" << sz[1]);
+            SCOPED_TRACE(testing::Message()
+                         << "comps " << s.components << " " << s.h0 << "x" << s.v0 << " prog "
+                         << s.progressive << " q " << s.quality << " " << sz[0] << "x" << sz[1]);
             auto file = libjpeg_write(sz[0], sz[1], s);
             unsigned w1 = 0, h1 = 0, w2 = 0, h2 = 0;
             auto vec = decode_with(file, true, &w1, &h1);
@@ -279,7 +281,8 @@ TEST(JpegKernels, EachVectorFormMatchesScalarOnRandomInput)
     if (!have_sse2_forms())
         GTEST_SKIP() << "no SSE2 forms in this build";
     uint32_t seed = 12345;
-    auto rnd = [&]() {
+    auto rnd = [&]()
+    {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };

@@ -90,14 +90,16 @@ TEST(JsonReader, AcceptsAndRefusesAsTheGrammarSays)
         {"\"\\u12g4\"", false},
         {"\"\\udc00\"", false},
         {"\"\\ud83d\"", false},
-        {"\"\xc0\xaf\"", false},       // overlong
-        {"\"\xed\xa0\x80\"", false},   // encoded surrogate
+        {"\"\xc0\xaf\"", false},         // overlong
+        {"\"\xed\xa0\x80\"", false},     // encoded surrogate
         {"\"\xf4\x90\x80\x80\"", false}, // above U+10FFFF
-        {"\"\xe2\x82\"", false},       // cut sequence
+        {"\"\xe2\x82\"", false},         // cut sequence
         {"1 2", false},
         {"[1]]", false},
         {"/* c */ 1", false},
-        {"\xef\xbb\xbf" "1", false},
+        {"\xef\xbb\xbf"
+         "1",
+         false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(accepted(c.text), c.ok) << c.text;
@@ -154,9 +156,9 @@ TEST(JsonReader, TokensTextsAndRelaxations)
 {
     Tokens run = read_all("{\"k\":[1,\"v\",true,false,null,{}]}");
     const std::vector<json_token_kind> want = {
-        JSON_OBJECT, JSON_STRING, JSON_ARRAY,      JSON_NUMBER,     JSON_STRING,     JSON_TRUE,
-        JSON_FALSE,  JSON_NULL,   JSON_OBJECT,     JSON_OBJECT_END, JSON_ARRAY_END,  JSON_OBJECT_END,
-        JSON_DONE};
+        JSON_OBJECT,    JSON_STRING,     JSON_ARRAY, JSON_NUMBER, JSON_STRING,
+        JSON_TRUE,      JSON_FALSE,      JSON_NULL,  JSON_OBJECT, JSON_OBJECT_END,
+        JSON_ARRAY_END, JSON_OBJECT_END, JSON_DONE};
     EXPECT_EQ(run.kinds, want);
     EXPECT_EQ(run.texts, (std::vector<std::string>{"k", "1", "v"}));
 
@@ -164,7 +166,11 @@ TEST(JsonReader, TokensTextsAndRelaxations)
     EXPECT_EQ(read_all("\"\\ud83d\\ude00\"").texts[0], "\xf0\x9f\x98\x80");
     EXPECT_EQ(read_all("\"a\\udc00b\"", JSON_READER_NO_ENCODING_CHECK).texts[0], "ab");
     EXPECT_EQ(read_all("\"a\\udc00b\"", JSON_READER_REPLACE_BAD_ENCODING).texts[0], "a?b");
-    EXPECT_EQ(read_all("\"a\xff\xfe" "b\"", JSON_READER_REPLACE_BAD_ENCODING).texts[0], "a??b");
+    EXPECT_EQ(read_all("\"a\xff\xfe"
+                       "b\"",
+                       JSON_READER_REPLACE_BAD_ENCODING)
+                  .texts[0],
+              "a??b");
     EXPECT_EQ(read_all("\"a\\rb\"", JSON_READER_DROP_CR_ESCAPE).texts[0], "ab");
     std::string with_nul = read_all("\"a\\u0000b\"").texts[0];
     EXPECT_EQ(with_nul, std::string("a\0b", 3));
@@ -199,15 +205,18 @@ TEST(JsonReader, ParseStringDispatchesMembersAndStopsOnHandler)
         std::string log;
         std::string err;
     } ctx;
-    auto member = [](void *c, const char *t, size_t) {
+    auto member = [](void *c, const char *t, size_t)
+    {
         static_cast<Ctx *>(c)->log += std::string("M:") + t + ";";
         return true;
     };
-    auto str = [](void *c, const char *t, size_t) {
+    auto str = [](void *c, const char *t, size_t)
+    {
         static_cast<Ctx *>(c)->log += std::string("S:") + t + ";";
         return true;
     };
-    auto num = [](void *c, const char *t, size_t) {
+    auto num = [](void *c, const char *t, size_t)
+    {
         static_cast<Ctx *>(c)->log += std::string("N:") + t + ";";
         return std::string(t) != "99";
     };
@@ -218,8 +227,8 @@ TEST(JsonReader, ParseStringDispatchesMembersAndStopsOnHandler)
 
     ctx = {};
     ctx.err = "unset";
-    EXPECT_FALSE(json_parse_string("[99,1]", &ctx, 0, member, str, num, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr, err));
+    EXPECT_FALSE(json_parse_string("[99,1]", &ctx, 0, member, str, num, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, err));
     EXPECT_EQ(ctx.log, "N:99;");
     EXPECT_EQ(ctx.err, "");
 
@@ -262,8 +271,7 @@ TEST(JsonWriter, EscapesAndRoundTripsThroughTheReader)
     json_writer_printf(w, "%u", 42u);
     json_writer_end_object(w);
     ASSERT_TRUE(json_writer_free(w));
-    EXPECT_EQ(sink.data,
-              "{\"k\": \"a\\nb\\tc\\u0001 d/e <\\/f \\\"q\\\" \\\\\",\"\":42}");
+    EXPECT_EQ(sink.data, "{\"k\": \"a\\nb\\tc\\u0001 d/e <\\/f \\\"q\\\" \\\\\",\"\":42}");
     Tokens run = read_all(sink.data);
     ASSERT_EQ(run.kinds.back(), JSON_DONE);
     EXPECT_EQ(run.texts[1], "a\nb\tc\x01 d/e </f \"q\" \\");

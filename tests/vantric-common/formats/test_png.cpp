@@ -49,8 +49,8 @@ void mem_read(png_structp p, png_bytep data, png_size_t n)
 }
 
 // Writes a w x h image with libpng, sample values from a fixed pattern.
-std::vector<uint8_t> libpng_write(unsigned w, unsigned h, int color_type, int depth,
-                                  int interlace, bool palette_trns = false)
+std::vector<uint8_t> libpng_write(unsigned w, unsigned h, int color_type, int depth, int interlace,
+                                  bool palette_trns = false)
 {
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
@@ -77,7 +77,8 @@ std::vector<uint8_t> libpng_write(unsigned w, unsigned h, int color_type, int de
         }
     }
     png_write_info(p, info);
-    int channels = color_type == 0 || color_type == 3 ? 1 : color_type == 2 ? 3
+    int channels = color_type == 0 || color_type == 3 ? 1
+                   : color_type == 2                  ? 3
                    : color_type == 4                  ? 2
                                                       : 4;
     size_t row_bytes = ((size_t)w * channels * depth + 7) / 8;
@@ -141,8 +142,8 @@ bool libpng_read(const std::vector<uint8_t> &file, std::vector<uint32_t> *out, u
     for (size_t i = 0; i < out->size(); i++)
     {
         const uint8_t *px = &buf[i * 4];
-        (*out)[i] = ((uint32_t)px[3] << 24) | ((uint32_t)px[0] << 16) | ((uint32_t)px[1] << 8) |
-                    px[2];
+        (*out)[i] =
+            ((uint32_t)px[3] << 24) | ((uint32_t)px[0] << 16) | ((uint32_t)px[1] << 8) | px[2];
     }
     return true;
 }
@@ -199,8 +200,8 @@ TEST(PngReader, MatchesLibpngOnEveryColourTypeDepthAndInterlace)
     {
         int ct, depth;
     };
-    const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8},  {2, 16},
-                          {3, 1}, {3, 2}, {3, 4}, {3, 8}, {4, 8},  {4, 16}, {6, 8}, {6, 16}};
+    const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                          {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
     const unsigned sizes[][2] = {{1, 1}, {13, 7}, {33, 17}};
     for (const Case &c : cases)
         for (auto &sz : sizes)
@@ -395,8 +396,8 @@ TEST(PngReader, RefusesImageDataTooShortForTheHeader)
     // An interlaced 3 x 167772196 image with a dozen bytes of IDAT: refused without taking
     // gigabytes for the inflate buffer.
     std::vector<uint8_t> raw(40, 0);
-    auto tall = chunked({{"IHDR", ihdr(3, 0x0A000024, 8, 2, 1)}, {"IDAT", zlib_of(raw)},
-                         {"IEND", {}}});
+    auto tall =
+        chunked({{"IHDR", ihdr(3, 0x0A000024, 8, 2, 1)}, {"IDAT", zlib_of(raw)}, {"IEND", {}}});
     texture_image img;
     EXPECT_FALSE(ours(tall, &img));
     EXPECT_EQ(img.pixels, nullptr);
@@ -415,9 +416,8 @@ TEST(PngReader, RefusesShortImageDataBeforeTakingThePixelBlock)
         std::vector<uint8_t> stored(n);
         ASSERT_EQ(compress2(stored.data(), &n, raw.data(), raw.size(), 0), Z_OK);
         stored.resize(n);
-        auto file = chunked({{"IHDR", ihdr(8192, 8192, 1, 0, interlace)},
-                             {"IDAT", stored},
-                             {"IEND", {}}});
+        auto file =
+            chunked({{"IHDR", ihdr(8192, 8192, 1, 0, interlace)}, {"IDAT", stored}, {"IEND", {}}});
         texture_image img;
         bool ok = true;
         size_t largest = allocation_probe::largest_during([&] { ok = ours(file, &img); });
@@ -443,9 +443,11 @@ TEST(PngReader, PicturesWiderThanATextureAreRefusedFromTheirHeader)
     for (uint32_t width : {16384u, 16385u})
     {
         std::vector<uint8_t> rows(((width + 7) / 8 + 1) * 4, 0);
-        auto file = chunked({{"IHDR", ihdr(width, 4, 1, 0)}, {"IDAT", zlib_of(rows)}, {"IEND", {}}});
+        auto file =
+            chunked({{"IHDR", ihdr(width, 4, 1, 0)}, {"IDAT", zlib_of(rows)}, {"IEND", {}}});
         texture_image img{};
-        bool ok = image_texture_load_buffer(IMAGE_TYPE_PNG, file.data(), file.size(), &img, 24, 16, 8, 0);
+        bool ok =
+            image_texture_load_buffer(IMAGE_TYPE_PNG, file.data(), file.size(), &img, 24, 16, 8, 0);
         EXPECT_EQ(ok, width == 16384u) << width;
         free(img.pixels);
     }

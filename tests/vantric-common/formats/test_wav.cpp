@@ -16,8 +16,7 @@ void le(Bytes &b, uint32_t v, int n)
         b.push_back((uint8_t)(v >> (8 * i)));
 }
 
-Bytes wav(unsigned bits, unsigned channels, uint32_t data_size, size_t present,
-          unsigned format = 1)
+Bytes wav(unsigned bits, unsigned channels, uint32_t data_size, size_t present, unsigned format = 1)
 {
     Bytes b = {'R', 'I', 'F', 'F'};
     le(b, 36 + data_size, 4);

@@ -13,13 +13,13 @@ int bytes_per_pixel(scaler_pixel_format f)
 {
     switch (f)
     {
-    case SCALER_PIXEL_ARGB8888:
-    case SCALER_PIXEL_ABGR8888:
-        return 4;
-    case SCALER_PIXEL_BGR24:
-        return 3;
-    default:
-        return 2;
+        case SCALER_PIXEL_ARGB8888:
+        case SCALER_PIXEL_ABGR8888:
+            return 4;
+        case SCALER_PIXEL_BGR24:
+            return 3;
+        default:
+            return 2;
     }
 }
 
@@ -28,20 +28,20 @@ uint32_t read_px(const uint8_t *p, scaler_pixel_format f)
 {
     switch (bytes_per_pixel(f))
     {
-    case 4:
-    {
-        uint32_t v;
-        memcpy(&v, p, 4);
-        return v;
-    }
-    case 3:
-        return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
-    default:
-    {
-        uint16_t v;
-        memcpy(&v, p, 2);
-        return v;
-    }
+        case 4:
+        {
+            uint32_t v;
+            memcpy(&v, p, 4);
+            return v;
+        }
+        case 3:
+            return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
+        default:
+        {
+            uint16_t v;
+            memcpy(&v, p, 2);
+            return v;
+        }
     }
 }
 
@@ -49,19 +49,19 @@ void write_px(uint8_t *p, scaler_pixel_format f, uint32_t v)
 {
     switch (bytes_per_pixel(f))
     {
-    case 4:
-        memcpy(p, &v, 4);
-        break;
-    case 3:
-        p[0] = (uint8_t)v;
-        p[1] = (uint8_t)(v >> 8);
-        p[2] = (uint8_t)(v >> 16);
-        break;
-    default:
-    {
-        uint16_t s = (uint16_t)v;
-        memcpy(p, &s, 2);
-    }
+        case 4:
+            memcpy(p, &v, 4);
+            break;
+        case 3:
+            p[0] = (uint8_t)v;
+            p[1] = (uint8_t)(v >> 8);
+            p[2] = (uint8_t)(v >> 16);
+            break;
+        default:
+        {
+            uint16_t s = (uint16_t)v;
+            memcpy(p, &s, 2);
+        }
     }
 }
 

@@ -86,10 +86,10 @@ TEST(Scaler, GenerationOutcomes)
          0},
         {8, 8, 4, 4, SCALER_PIXEL_ABGR8888, SCALER_PIXEL_ARGB8888, SCALER_FILTER_POINT, false,
          false, 0},
-        {8, 8, 4, 4, SCALER_PIXEL_ARGB8888, SCALER_PIXEL_RGB565, SCALER_FILTER_POINT, false,
-         false, 0},
-        {8, 8, 4, 4, SCALER_PIXEL_ARGB8888, SCALER_PIXEL_ARGB8888, SCALER_FILTER_NONE, false,
-         false, 0},
+        {8, 8, 4, 4, SCALER_PIXEL_ARGB8888, SCALER_PIXEL_RGB565, SCALER_FILTER_POINT, false, false,
+         0},
+        {8, 8, 4, 4, SCALER_PIXEL_ARGB8888, SCALER_PIXEL_ARGB8888, SCALER_FILTER_NONE, false, false,
+         0},
         {8, 8, 8, 8, SCALER_PIXEL_YUYV, SCALER_PIXEL_RGB565, SCALER_FILTER_POINT, false, true, 0},
         {0, 0, 0, 0, SCALER_PIXEL_0RGB1555, SCALER_PIXEL_RGB565, SCALER_FILTER_POINT, true, true,
          0},
@@ -98,8 +98,7 @@ TEST(Scaler, GenerationOutcomes)
     {
         Ctx g(c.iw, c.ih, c.ow, c.oh, c.in, c.out, c.kind);
         SCOPED_TRACE(testing::Message() << c.iw << "x" << c.ih << "->" << c.ow << "x" << c.oh
-                                        << " fmt " << c.in << "->" << c.out << " kind "
-                                        << c.kind);
+                                        << " fmt " << c.in << "->" << c.out << " kind " << c.kind);
         EXPECT_EQ(scaler_ctx_generate(&g.ctx), c.ok);
         EXPECT_EQ(g.ctx.unscaled, c.unscaled);
         if (c.ok && !c.unscaled)
@@ -122,14 +121,14 @@ TEST(Scaler, FlatColourPassesEveryFilter)
         int margin;
         int tolerance;
     } sizes[] = {
-        {4, 4, 8, 8, SCALER_FILTER_BILINEAR, 1, 1}, {64, 64, 32, 32, SCALER_FILTER_SINC, 8, 3},
-        {16, 16, 24, 12, SCALER_FILTER_SINC, 6, 3}, {5, 3, 11, 7, SCALER_FILTER_POINT, 0, 0},
+        {4, 4, 8, 8, SCALER_FILTER_BILINEAR, 1, 1},   {64, 64, 32, 32, SCALER_FILTER_SINC, 8, 3},
+        {16, 16, 24, 12, SCALER_FILTER_SINC, 6, 3},   {5, 3, 11, 7, SCALER_FILTER_POINT, 0, 0},
         {20, 10, 7, 3, SCALER_FILTER_BILINEAR, 1, 1},
     };
     for (const auto &s : sizes)
     {
-        SCOPED_TRACE(testing::Message() << s.iw << "x" << s.ih << "->" << s.ow << "x" << s.oh
-                                        << " kind " << s.kind);
+        SCOPED_TRACE(testing::Message()
+                     << s.iw << "x" << s.ih << "->" << s.ow << "x" << s.oh << " kind " << s.kind);
         Ctx g(s.iw, s.ih, s.ow, s.oh, SCALER_PIXEL_RGB565, SCALER_PIXEL_ARGB8888, s.kind);
         ASSERT_TRUE(scaler_ctx_generate(&g.ctx));
         std::vector<uint16_t> in((size_t)s.iw * s.ih, 0x07E0);
@@ -165,7 +164,8 @@ TEST(Scaler, BilinearBlendsNeighboursAndConvertsOut)
     scaler_ctx_scale(&g.ctx, out, in);
     /* Weights 0.75 of black, 0.25/0.75 blends in the middle, 0.75 of white at the end. */
     uint16_t expected[4] = {0x0000, (uint16_t)(7 << 10 | 7 << 5 | 7),
-                            (uint16_t)(23 << 10 | 23 << 5 | 23), (uint16_t)(23 << 10 | 23 << 5 | 23)};
+                            (uint16_t)(23 << 10 | 23 << 5 | 23),
+                            (uint16_t)(23 << 10 | 23 << 5 | 23)};
     for (int y = 0; y < 2; y++)
     {
         for (int i = 0; i < 4; i++)
@@ -174,8 +174,7 @@ TEST(Scaler, BilinearBlendsNeighboursAndConvertsOut)
         }
     }
     /* A single source row is shorter than the two-tap filter. */
-    Ctx short_src(2, 1, 4, 1, SCALER_PIXEL_ARGB8888, SCALER_PIXEL_ARGB8888,
-                  SCALER_FILTER_BILINEAR);
+    Ctx short_src(2, 1, 4, 1, SCALER_PIXEL_ARGB8888, SCALER_PIXEL_ARGB8888, SCALER_FILTER_BILINEAR);
     EXPECT_FALSE(scaler_ctx_generate(&short_src.ctx));
 }
 

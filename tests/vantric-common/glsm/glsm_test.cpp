@@ -14,26 +14,27 @@
 
 extern uint32_t EnableFBEmulation;
 
-namespace {
+namespace
+{
 
-qvtest::EglHeadless* g_egl = nullptr;
-vexa_hw_render_callback* g_accepted = nullptr;
+qvtest::EglHeadless *g_egl = nullptr;
+vexa_hw_render_callback *g_accepted = nullptr;
 
 uintptr_t current_framebuffer()
 {
     return g_egl->framebuffer();
 }
 
-vexa_proc_address_t proc_address(const char* sym)
+vexa_proc_address_t proc_address(const char *sym)
 {
     return reinterpret_cast<vexa_proc_address_t>(qvtest::EglHeadless::proc(sym));
 }
 
-bool environment(unsigned cmd, void* data)
+bool environment(unsigned cmd, void *data)
 {
     if (cmd != VEXA_ENVIRONMENT_SET_HW_RENDER)
         return false;
-    g_accepted = static_cast<vexa_hw_render_callback*>(data);
+    g_accepted = static_cast<vexa_hw_render_callback *>(data);
     g_accepted->get_current_framebuffer = current_framebuffer;
     g_accepted->get_proc_address = proc_address;
     return true;
@@ -46,12 +47,13 @@ GLint get_int(GLenum pname)
     return value;
 }
 
-GLuint make_program(const char* fragment_body)
+GLuint make_program(const char *fragment_body)
 {
-    const char* vs = "#version 300 es\nin vec4 aPos;\nvoid main() { gl_Position = aPos; }\n";
+    const char *vs = "#version 300 es\nin vec4 aPos;\nvoid main() { gl_Position = aPos; }\n";
     std::string fs = std::string("#version 300 es\nprecision mediump float;\n") + fragment_body;
     GLuint program = vglCreateProgram();
-    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs.c_str()}})
+    for (auto [type, text] :
+         {std::pair<GLenum, const char *>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs.c_str()}})
     {
         GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &text, nullptr);
@@ -104,12 +106,16 @@ protected:
         ASSERT_TRUE(glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params));
         ASSERT_NE(g_accepted, nullptr);
         EXPECT_EQ(g_accepted->context_type, VEXA_HW_CONTEXT_OPENGLES3);
-        EXPECT_TRUE(g_accepted->depth && g_accepted->bottom_left_origin && g_accepted->cache_context);
+        EXPECT_TRUE(g_accepted->depth && g_accepted->bottom_left_origin &&
+                    g_accepted->cache_context);
         ASSERT_TRUE(glsm_ctl(GLSM_CTL_STATE_CONTEXT_RESET, nullptr));
         ASSERT_TRUE(glsm_ctl(GLSM_CTL_STATE_SETUP, nullptr));
         EnableFBEmulation = 1;
     }
-    void TearDown() override { g_egl = nullptr; }
+    void TearDown() override
+    {
+        g_egl = nullptr;
+    }
     qvtest::EglHeadless egl;
 };
 
@@ -246,7 +252,8 @@ TEST_F(Glsm, SameSizeBlitsBecomeImageCopiesBetweenTextureAndRenderbuffer)
     vglBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
     vglBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     vglBlitFramebuffer(0, 0, 32, 32, 0, 0, 32, 32, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    EXPECT_EQ(get_int(GL_DRAW_FRAMEBUFFER_BINDING), drawBefore) << "an image copy binds no framebuffer";
+    EXPECT_EQ(get_int(GL_DRAW_FRAMEBUFFER_BINDING), drawBefore)
+        << "an image copy binds no framebuffer";
     glFinish();
     EXPECT_EQ(pixel_of(egl.framebuffer(), 10, 10), (std::array<uint8_t, 4>{0, 0, 255, 255}));
     EXPECT_NE(pixel_of(egl.framebuffer(), 40, 40)[2], 255);
@@ -260,7 +267,8 @@ TEST_F(Glsm, SameSizeBlitsBecomeImageCopiesBetweenTextureAndRenderbuffer)
 
 TEST_F(Glsm, UniformCacheSkipsRepeatsAndKeepsUnfittingCallsOut)
 {
-    GLuint program = make_program("uniform int uValue; out vec4 c; void main() { c = vec4(float(uValue)); }\n");
+    GLuint program =
+        make_program("uniform int uValue; out vec4 c; void main() { c = vec4(float(uValue)); }\n");
     vglUseProgram(program);
     GLint loc = glGetUniformLocation(program, "uValue");
     ASSERT_GE(loc, 0);
@@ -291,10 +299,11 @@ TEST_F(Glsm, UniformCacheSkipsRepeatsAndKeepsUnfittingCallsOut)
     ASSERT_GE(big, 1030u);
     for (GLuint p : filler)
         glDeleteProgram(p);
-    const char* vs = "#version 300 es\nin vec4 aPos;\nvoid main() { gl_Position = aPos; }\n";
-    const char* fs = "#version 300 es\nprecision mediump float;\nuniform int uValue; out vec4 c;\n"
+    const char *vs = "#version 300 es\nin vec4 aPos;\nvoid main() { gl_Position = aPos; }\n";
+    const char *fs = "#version 300 es\nprecision mediump float;\nuniform int uValue; out vec4 c;\n"
                      "void main() { c = vec4(float(uValue)); }\n";
-    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}})
+    for (auto [type, text] :
+         {std::pair<GLenum, const char *>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}})
     {
         GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &text, nullptr);

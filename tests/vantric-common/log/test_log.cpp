@@ -124,7 +124,8 @@ TEST_F(Log, LongLinesKeepTheirEndAndReopeningAppends)
     EXPECT_EQ(names[0].rfind("quorvane__", 0), 0u) << names[0];
     EXPECT_EQ(names[0].substr(names[0].size() - 4), ".log");
     EXPECT_EQ(names[0].size(), std::string("quorvane__2026_12_15__03_45_09.log").size());
-    EXPECT_EQ(read_all(nested + "/" + names[0]), "[INFO] " + std::string(300, 'x') + "\n[INFO] again\n");
+    EXPECT_EQ(read_all(nested + "/" + names[0]),
+              "[INFO] " + std::string(300, 'x') + "\n[INFO] again\n");
 }
 
 // A line past the longest is cut but still ends its line, and control characters other than

@@ -23,7 +23,7 @@ namespace
 /* The scripted peer as a child process, listening on a loopback port. */
 class Peer
 {
-  public:
+public:
     explicit Peer(std::vector<std::string> extra = {})
     {
         int fds[2];
@@ -76,7 +76,7 @@ class Peer
         return port_;
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
@@ -300,9 +300,10 @@ TEST(HttpClient, TlsVerifiesCertificateAndHostName)
     const char *tmp = getenv("HOME");
     ASSERT_NE(tmp, nullptr);
     std::string dir = std::string(tmp) + "/tls";
-    std::string cmd = "mkdir -p '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 "
-                      "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" + dir +
-                      "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
+    std::string cmd = "mkdir -p '" + dir +
+                      "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 "
+                      "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" +
+                      dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
     if (system(cmd.c_str()) != 0)
     {
         GTEST_SKIP() << "openssl could not make a test certificate";

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -173,7 +173,8 @@ TEST_F(FileStream, WholeFileWritesReplaceTheFileOrLeaveIt)
 // temporary file, whose name is shortened (on a character boundary) to fit.
 TEST_F(FileStream, WholeFileWritesWorkForNamesAtTheLengthLimit)
 {
-    for (const std::string &name : {std::string(255, 'a'), std::string("\xc3\xa9") + std::string(249, 'b') + ".srm"})
+    for (const std::string &name :
+         {std::string(255, 'a'), std::string("\xc3\xa9") + std::string(249, 'b') + ".srm"})
     {
         std::string path = dir + name;
         ASSERT_LE(name.size(), 255u);
@@ -184,7 +185,8 @@ TEST_F(FileStream, WholeFileWritesWorkForNamesAtTheLengthLimit)
     }
 
     // The shortened name keeps whole characters and stays beside the target.
-    std::string target = dir + std::string(240, 'c') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+    std::string target =
+        dir + std::string(240, 'c') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
     char tmp[4096];
     ASSERT_TRUE(filestream_temp_path(target.c_str(), tmp, sizeof(tmp)));
     std::string t = tmp;

@@ -152,44 +152,49 @@ static void sinc_process_block(qvane_sinc_resampler_t *r, struct resampler_data 
 void resampler_sinc_process_c(void *re_, struct resampler_data *data)
 {
     qvane_sinc_resampler_t *r = (qvane_sinc_resampler_t *)re_;
-    sinc_process_block(r, data, [](qvane_sinc_resampler_t *s, float *out) {
-        const unsigned taps = s->taps;
-        const float *bl = s->buffer_l + s->ptr;
-        const float *br = s->buffer_r + s->ptr;
-        const float *k = s->phase_table + (s->time >> s->subphase_bits) * taps;
-        float sum_l = 0.0f;
-        float sum_r = 0.0f;
-        for (unsigned j = 0; j < taps; j++)
-        {
-            sum_l += bl[j] * k[j];
-            sum_r += br[j] * k[j];
-        }
-        out[0] = sum_l;
-        out[1] = sum_r;
-    });
+    sinc_process_block(r, data,
+                       [](qvane_sinc_resampler_t *s, float *out)
+                       {
+                           const unsigned taps = s->taps;
+                           const float *bl = s->buffer_l + s->ptr;
+                           const float *br = s->buffer_r + s->ptr;
+                           const float *k = s->phase_table + (s->time >> s->subphase_bits) * taps;
+                           float sum_l = 0.0f;
+                           float sum_r = 0.0f;
+                           for (unsigned j = 0; j < taps; j++)
+                           {
+                               sum_l += bl[j] * k[j];
+                               sum_r += br[j] * k[j];
+                           }
+                           out[0] = sum_l;
+                           out[1] = sum_r;
+                       });
 }
 
 void resampler_sinc_process_c_kaiser(void *re_, struct resampler_data *data)
 {
     qvane_sinc_resampler_t *r = (qvane_sinc_resampler_t *)re_;
-    sinc_process_block(r, data, [](qvane_sinc_resampler_t *s, float *out) {
-        const unsigned taps = s->taps;
-        const float *bl = s->buffer_l + s->ptr;
-        const float *br = s->buffer_r + s->ptr;
-        const float *row = s->phase_table + (s->time >> s->subphase_bits) * 2 * taps;
-        const float *delta = row + taps;
-        const float frac = (float)(s->time & s->subphase_mask) * s->subphase_mod;
-        float sum_l = 0.0f;
-        float sum_r = 0.0f;
-        for (unsigned j = 0; j < taps; j++)
-        {
-            float k = row[j] + delta[j] * frac;
-            sum_l += bl[j] * k;
-            sum_r += br[j] * k;
-        }
-        out[0] = sum_l;
-        out[1] = sum_r;
-    });
+    sinc_process_block(r, data,
+                       [](qvane_sinc_resampler_t *s, float *out)
+                       {
+                           const unsigned taps = s->taps;
+                           const float *bl = s->buffer_l + s->ptr;
+                           const float *br = s->buffer_r + s->ptr;
+                           const float *row =
+                               s->phase_table + (s->time >> s->subphase_bits) * 2 * taps;
+                           const float *delta = row + taps;
+                           const float frac = (float)(s->time & s->subphase_mask) * s->subphase_mod;
+                           float sum_l = 0.0f;
+                           float sum_r = 0.0f;
+                           for (unsigned j = 0; j < taps; j++)
+                           {
+                               float k = row[j] + delta[j] * frac;
+                               sum_l += bl[j] * k;
+                               sum_r += br[j] * k;
+                           }
+                           out[0] = sum_l;
+                           out[1] = sum_r;
+                       });
 }
 
 #ifdef QV_SINC_HAVE_SSE
@@ -203,45 +208,51 @@ static inline float sinc_sse_hsum(__m128 v)
 void resampler_sinc_process_sse(void *re_, struct resampler_data *data)
 {
     qvane_sinc_resampler_t *r = (qvane_sinc_resampler_t *)re_;
-    sinc_process_block(r, data, [](qvane_sinc_resampler_t *s, float *out) {
-        const unsigned taps = s->taps;
-        const float *bl = s->buffer_l + s->ptr;
-        const float *br = s->buffer_r + s->ptr;
-        const float *k = s->phase_table + (s->time >> s->subphase_bits) * taps;
-        __m128 sum_l = _mm_setzero_ps();
-        __m128 sum_r = _mm_setzero_ps();
-        for (unsigned j = 0; j < taps; j += 4)
-        {
-            __m128 kv = _mm_loadu_ps(k + j);
-            sum_l = _mm_add_ps(sum_l, _mm_mul_ps(_mm_loadu_ps(bl + j), kv));
-            sum_r = _mm_add_ps(sum_r, _mm_mul_ps(_mm_loadu_ps(br + j), kv));
-        }
-        out[0] = sinc_sse_hsum(sum_l);
-        out[1] = sinc_sse_hsum(sum_r);
-    });
+    sinc_process_block(r, data,
+                       [](qvane_sinc_resampler_t *s, float *out)
+                       {
+                           const unsigned taps = s->taps;
+                           const float *bl = s->buffer_l + s->ptr;
+                           const float *br = s->buffer_r + s->ptr;
+                           const float *k = s->phase_table + (s->time >> s->subphase_bits) * taps;
+                           __m128 sum_l = _mm_setzero_ps();
+                           __m128 sum_r = _mm_setzero_ps();
+                           for (unsigned j = 0; j < taps; j += 4)
+                           {
+                               __m128 kv = _mm_loadu_ps(k + j);
+                               sum_l = _mm_add_ps(sum_l, _mm_mul_ps(_mm_loadu_ps(bl + j), kv));
+                               sum_r = _mm_add_ps(sum_r, _mm_mul_ps(_mm_loadu_ps(br + j), kv));
+                           }
+                           out[0] = sinc_sse_hsum(sum_l);
+                           out[1] = sinc_sse_hsum(sum_r);
+                       });
 }
 
 void resampler_sinc_process_sse_kaiser(void *re_, struct resampler_data *data)
 {
     qvane_sinc_resampler_t *r = (qvane_sinc_resampler_t *)re_;
-    sinc_process_block(r, data, [](qvane_sinc_resampler_t *s, float *out) {
-        const unsigned taps = s->taps;
-        const float *bl = s->buffer_l + s->ptr;
-        const float *br = s->buffer_r + s->ptr;
-        const float *row = s->phase_table + (s->time >> s->subphase_bits) * 2 * taps;
-        const float *delta = row + taps;
-        const __m128 frac = _mm_set1_ps((float)(s->time & s->subphase_mask) * s->subphase_mod);
-        __m128 sum_l = _mm_setzero_ps();
-        __m128 sum_r = _mm_setzero_ps();
-        for (unsigned j = 0; j < taps; j += 4)
+    sinc_process_block(
+        r, data,
+        [](qvane_sinc_resampler_t *s, float *out)
         {
-            __m128 kv = _mm_add_ps(_mm_loadu_ps(row + j), _mm_mul_ps(_mm_loadu_ps(delta + j), frac));
-            sum_l = _mm_add_ps(sum_l, _mm_mul_ps(_mm_loadu_ps(bl + j), kv));
-            sum_r = _mm_add_ps(sum_r, _mm_mul_ps(_mm_loadu_ps(br + j), kv));
-        }
-        out[0] = sinc_sse_hsum(sum_l);
-        out[1] = sinc_sse_hsum(sum_r);
-    });
+            const unsigned taps = s->taps;
+            const float *bl = s->buffer_l + s->ptr;
+            const float *br = s->buffer_r + s->ptr;
+            const float *row = s->phase_table + (s->time >> s->subphase_bits) * 2 * taps;
+            const float *delta = row + taps;
+            const __m128 frac = _mm_set1_ps((float)(s->time & s->subphase_mask) * s->subphase_mod);
+            __m128 sum_l = _mm_setzero_ps();
+            __m128 sum_r = _mm_setzero_ps();
+            for (unsigned j = 0; j < taps; j += 4)
+            {
+                __m128 kv =
+                    _mm_add_ps(_mm_loadu_ps(row + j), _mm_mul_ps(_mm_loadu_ps(delta + j), frac));
+                sum_l = _mm_add_ps(sum_l, _mm_mul_ps(_mm_loadu_ps(bl + j), kv));
+                sum_r = _mm_add_ps(sum_r, _mm_mul_ps(_mm_loadu_ps(br + j), kv));
+            }
+            out[0] = sinc_sse_hsum(sum_l);
+            out[1] = sinc_sse_hsum(sum_r);
+        });
 }
 #else
 void resampler_sinc_process_sse(void *re, struct resampler_data *data)
@@ -292,47 +303,47 @@ void *resampler_sinc_new(const resampler_config *config, double bandwidth_mod,
     int window = SINC_WINDOW_NONE;
     switch (quality)
     {
-    case RESAMPLER_QUALITY_LOWEST:
-        cutoff = 0.98;
-        sidelobes = 2;
-        re->phase_bits = 12;
-        re->subphase_bits = 10;
-        window = SINC_WINDOW_LANCZOS;
-        break;
-    case RESAMPLER_QUALITY_LOWER:
-        cutoff = 0.98;
-        sidelobes = 4;
-        re->phase_bits = 12;
-        re->subphase_bits = 10;
-        window = SINC_WINDOW_LANCZOS;
-        break;
-    case RESAMPLER_QUALITY_HIGHER:
-        cutoff = 0.90;
-        sidelobes = 32;
-        re->phase_bits = 10;
-        re->subphase_bits = 14;
-        window = SINC_WINDOW_KAISER;
-        re->kaiser_beta = 10.5f;
-        break;
-    case RESAMPLER_QUALITY_HIGHEST:
-        cutoff = 0.962;
-        sidelobes = 128;
-        re->phase_bits = 10;
-        re->subphase_bits = 14;
-        window = SINC_WINDOW_KAISER;
-        re->kaiser_beta = 14.5f;
-        break;
-    case RESAMPLER_QUALITY_DONTCARE:
-    case RESAMPLER_QUALITY_NORMAL:
-        cutoff = 0.825;
-        sidelobes = 8;
-        re->phase_bits = 8;
-        re->subphase_bits = 16;
-        window = SINC_WINDOW_KAISER;
-        re->kaiser_beta = 5.5f;
-        break;
-    default:
-        break;
+        case RESAMPLER_QUALITY_LOWEST:
+            cutoff = 0.98;
+            sidelobes = 2;
+            re->phase_bits = 12;
+            re->subphase_bits = 10;
+            window = SINC_WINDOW_LANCZOS;
+            break;
+        case RESAMPLER_QUALITY_LOWER:
+            cutoff = 0.98;
+            sidelobes = 4;
+            re->phase_bits = 12;
+            re->subphase_bits = 10;
+            window = SINC_WINDOW_LANCZOS;
+            break;
+        case RESAMPLER_QUALITY_HIGHER:
+            cutoff = 0.90;
+            sidelobes = 32;
+            re->phase_bits = 10;
+            re->subphase_bits = 14;
+            window = SINC_WINDOW_KAISER;
+            re->kaiser_beta = 10.5f;
+            break;
+        case RESAMPLER_QUALITY_HIGHEST:
+            cutoff = 0.962;
+            sidelobes = 128;
+            re->phase_bits = 10;
+            re->subphase_bits = 14;
+            window = SINC_WINDOW_KAISER;
+            re->kaiser_beta = 14.5f;
+            break;
+        case RESAMPLER_QUALITY_DONTCARE:
+        case RESAMPLER_QUALITY_NORMAL:
+            cutoff = 0.825;
+            sidelobes = 8;
+            re->phase_bits = 8;
+            re->subphase_bits = 16;
+            window = SINC_WINDOW_KAISER;
+            re->kaiser_beta = 5.5f;
+            break;
+        default:
+            break;
     }
     re->window = window;
     re->subphase_mask = (1u << re->subphase_bits) - 1;

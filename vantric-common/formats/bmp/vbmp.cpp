@@ -286,8 +286,7 @@ static uint8_t *vbmp_decode(const uint8_t *data, size_t len, unsigned *w_out, un
     return out;
 }
 
-int vbmp_process_image(vbmp_t *dec, void **pixels, size_t len, unsigned *width,
-                       unsigned *height)
+int vbmp_process_image(vbmp_t *dec, void **pixels, size_t len, unsigned *width, unsigned *height)
 {
     if (!dec || !dec->data)
         return IMAGE_STEP_ERROR;

@@ -26,8 +26,8 @@ struct huffman
 {
     bool present = false;
     uint8_t symbols[256];
-    int32_t max_code[18];  /* largest code of length k, -1 when none */
-    int32_t val_ptr[17];   /* index of the first symbol of length k minus its first code */
+    int32_t max_code[18]; /* largest code of length k, -1 when none */
+    int32_t val_ptr[17];  /* index of the first symbol of length k minus its first code */
 };
 
 struct component
@@ -35,8 +35,8 @@ struct component
     int id, h, v, tq;
     int td, ta;
     int dc_pred;
-    int bw, bh;           /* blocks in the padded plane */
-    int width, height;    /* samples */
+    int bw, bh;        /* blocks in the padded plane */
+    int width, height; /* samples */
     std::vector<int16_t> coef;
     std::vector<uint8_t> plane;
 };
@@ -437,13 +437,15 @@ bool read_sos(decoder &d, int len)
     d.reset_bits();
     d.eobrun = 0;
     int done = 0;
-    auto block_step = [&](component &c, int bx, int by) {
+    auto block_step = [&](component &c, int bx, int by)
+    {
         int16_t *blk = &c.coef[((size_t)by * c.bw + bx) * 64];
         return d.progressive ? decode_block_progressive(d, c, blk, ss, se, ah, al)
                              : decode_block_baseline(d, c, blk);
     };
     int total = 0;
-    auto restart_check = [&]() {
+    auto restart_check = [&]()
+    {
         done++;
         if (d.restart && done % d.restart == 0 && done < total)
             skip_to_restart(d);
@@ -476,7 +478,8 @@ bool read_sos(decoder &d, int len)
             }
     }
     /* Leave the position at the next marker. */
-    while (d.p + 1 < d.end && !(d.p[0] == 0xFF && d.p[1] != 0 && !(d.p[1] >= 0xD0 && d.p[1] <= 0xD7)))
+    while (d.p + 1 < d.end &&
+           !(d.p[0] == 0xFF && d.p[1] != 0 && !(d.p[1] >= 0xD0 && d.p[1] <= 0xD7)))
         d.p++;
     return true;
 }
@@ -490,7 +493,8 @@ void upsample(const decoder &d, const component &c, std::vector<uint8_t> &out)
     out.resize((size_t)W * H);
     int fx = d.hmax / c.h, fy = d.vmax / c.v;
     bool exact = d.hmax % c.h == 0 && d.vmax % c.v == 0;
-    auto at = [&](int x, int y) {
+    auto at = [&](int x, int y)
+    {
         if (x < 0)
             x = 0;
         if (x >= c.width)
@@ -503,7 +507,8 @@ void upsample(const decoder &d, const component &c, std::vector<uint8_t> &out)
     };
     if (exact && fx == 2 && fy == 2)
     {
-        auto row = [&](int y) {
+        auto row = [&](int y)
+        {
             y = y < 0 ? 0 : y >= c.height ? c.height - 1 : y;
             return &c.plane[(size_t)y * pw];
         };
@@ -547,7 +552,7 @@ uint32_t *reconstruct(decoder &d)
         for (int by = 0; by < c.bh; by++)
             for (int bx = 0; bx < c.bw; bx++)
                 d.fn.idct(&c.coef[((size_t)by * c.bw + bx) * 64], d.quant[c.tq],
-                           &c.plane[(size_t)by * 8 * c.bw * 8 + bx * 8], c.bw * 8);
+                          &c.plane[(size_t)by * 8 * c.bw * 8 + bx * 8], c.bw * 8);
     }
     size_t n = (size_t)d.width * d.height;
     uint32_t *px = (uint32_t *)malloc(n * 4);
@@ -655,8 +660,7 @@ bool vjpeg_set_buffer(vjpeg_t *dec, const void *data)
     return true;
 }
 
-int vjpeg_process_image(vjpeg_t *dec, void **pixels, size_t len, unsigned *width,
-                        unsigned *height)
+int vjpeg_process_image(vjpeg_t *dec, void **pixels, size_t len, unsigned *width, unsigned *height)
 {
     if (!dec || !dec->data)
         return IMAGE_STEP_ERROR;

@@ -16,12 +16,12 @@ namespace
 {
 
 const long F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633,
-           F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995,
-           F3072 = 25172;
+           F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172;
 const int CONST_BITS = 13, PASS_BITS = 2;
 
 /* One 8-point kernel: r[k] before descaling. */
-template <typename T> void kernel(const T *v, T *r)
+template <typename T>
+void kernel(const T *v, T *r)
 {
     T z1 = (v[2] + v[6]) * F0541;
     T tmp2 = z1 + v[6] * -F1847, tmp3 = z1 + v[2] * F0765;
@@ -243,9 +243,9 @@ void idct_sse2(const int16_t *in, const uint16_t *q, uint8_t *out, int stride)
         transpose4(&w[1][4 * g], &x[4]);
         kernel(x, r);
         for (int k = 0; k < 8; k++)
-            y[k].m = _mm_add_epi32(
-                _mm_srai_epi32(_mm_add_epi32(r[k].m, _mm_set1_epi32(1 << 17)), 18),
-                _mm_set1_epi32(128));
+            y[k].m =
+                _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(r[k].m, _mm_set1_epi32(1 << 17)), 18),
+                              _mm_set1_epi32(128));
         transpose4(&y[0], &t[0]);
         transpose4(&y[4], &t[4]);
         for (int i = 0; i < 4; i++)
@@ -262,7 +262,8 @@ void up2x2_sse2(const uint8_t *near, const uint8_t *far, int w, uint8_t *out, in
     for (; x < 2 && x < out_w; x++)
         out[x] = up2x2_at(near, far, w, x);
     const __m128i zero = _mm_setzero_si128();
-    auto sums = [&](int i) {
+    auto sums = [&](int i)
+    {
         __m128i n = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(near + i)), zero);
         __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(far + i)), zero);
         return _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), f);
@@ -300,7 +301,8 @@ void ycc_sse2(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint32_t *
             _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(cb + i)), zero), bias8);
         __m128i R = _mm_sub_epi16(
             _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(cr + i)), zero), bias8);
-        auto term = [&](__m128i a, __m128i b, __m128i k, bool add_half) {
+        auto term = [&](__m128i a, __m128i b, __m128i k, bool add_half)
+        {
             __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
             __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
             if (add_half)
@@ -313,7 +315,8 @@ void ycc_sse2(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint32_t *
         __m128i r = _mm_add_epi16(_mm_add_epi16(Y, R), term(R, two, kr, false));
         __m128i g = _mm_add_epi16(_mm_sub_epi16(Y, R), term(B, R, kg, true));
         __m128i b = _mm_add_epi16(_mm_add_epi16(Y, _mm_add_epi16(B, B)), term(B, two, kb, false));
-        __m128i r8 = _mm_packus_epi16(r, r), g8 = _mm_packus_epi16(g, g), b8 = _mm_packus_epi16(b, b);
+        __m128i r8 = _mm_packus_epi16(r, r), g8 = _mm_packus_epi16(g, g),
+                b8 = _mm_packus_epi16(b, b);
         __m128i bg = _mm_unpacklo_epi8(b8, g8), ra = _mm_unpacklo_epi8(r8, alpha);
         _mm_storeu_si128((__m128i *)(out + i), _mm_unpacklo_epi16(bg, ra));
         _mm_storeu_si128((__m128i *)(out + i + 4), _mm_unpackhi_epi16(bg, ra));

@@ -122,10 +122,14 @@ static unsigned vpng_channels(uint8_t color_type)
 {
     switch (color_type)
     {
-        case 2: return 3;
-        case 4: return 2;
-        case 6: return 4;
-        default: return 1;
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -133,12 +137,16 @@ static bool vpng_valid_pair(uint8_t ct, uint8_t depth)
 {
     switch (ct)
     {
-        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 0:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
         case 2:
         case 4:
-        case 6: return depth == 8 || depth == 16;
-        default: return false;
+        case 6:
+            return depth == 8 || depth == 16;
+        default:
+            return false;
     }
 }
 
@@ -327,8 +335,8 @@ static void vpng_convert_row(const vpng_decoder_t *png, const uint8_t *row, uint
             break;
         case 2:
             for (uint32_t x = 0; x < width; x++, row += 3 * d)
-                out[x] = 0xFF000000u | ((uint32_t)row[0] << 16) | ((uint32_t)row[d] << 8) |
-                         row[2 * d];
+                out[x] =
+                    0xFF000000u | ((uint32_t)row[0] << 16) | ((uint32_t)row[d] << 8) | row[2 * d];
             break;
         case 3:
         {
@@ -387,11 +395,20 @@ static int vpng_scanline_step(vpng_decoder_t *png, uint32_t width, uint32_t rows
         int v = src[i];
         switch (filter)
         {
-            case 1: v += left; break;
-            case 2: v += up; break;
-            case 3: v += (left + up) / 2; break;
-            case 4: v += vpng_paeth(left, up, upleft); break;
-            default: break;
+            case 1:
+                v += left;
+                break;
+            case 2:
+                v += up;
+                break;
+            case 3:
+                v += (left + up) / 2;
+                break;
+            case 4:
+                v += vpng_paeth(left, up, upleft);
+                break;
+            default:
+                break;
         }
         cur[i] = (uint8_t)v;
     }

@@ -113,7 +113,8 @@ bool vpng_save_image_stream(const uint8_t *data, intf_stream_t *stream, unsigned
     bool ok = true;
     for (auto &r : rows)
         ok = ok && (r = (uint8_t *)malloc(row_bytes ? row_bytes : 1)) != nullptr;
-    auto release = [&]() {
+    auto release = [&]()
+    {
         for (auto &r : rows)
             free(r);
         free(prev);
@@ -204,8 +205,8 @@ bool vpng_save_image_stream(const uint8_t *data, intf_stream_t *stream, unsigned
     return true;
 }
 
-bool vpng_save_image_bgr24(const char *path, const uint8_t *data, unsigned width,
-                           unsigned height, int pitch)
+bool vpng_save_image_bgr24(const char *path, const uint8_t *data, unsigned width, unsigned height,
+                           int pitch)
 {
     if (!path || !*path)
         return false;

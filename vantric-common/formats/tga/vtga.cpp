@@ -129,7 +129,8 @@ static uint8_t *vtga_decode(const uint8_t *data, size_t len, unsigned *w_out, un
         uint8_t held[4] = {};
         unsigned run = 0;
         bool repeat = false;
-        auto read_pixel = [&]() {
+        auto read_pixel = [&]()
+        {
             if (indexed)
             {
                 unsigned index = in.u8();
@@ -223,8 +224,7 @@ static uint8_t *vtga_decode(const uint8_t *data, size_t len, unsigned *w_out, un
     return img;
 }
 
-int vtga_process_image(vtga_t *dec, void **pixels, size_t len, unsigned *width,
-                       unsigned *height)
+int vtga_process_image(vtga_t *dec, void **pixels, size_t len, unsigned *width, unsigned *height)
 {
     if (!dec || !dec->data)
         return IMAGE_STEP_ERROR;

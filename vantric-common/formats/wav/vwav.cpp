@@ -55,8 +55,8 @@ int wav_parse_iterate(struct wav_parser *p)
             uint64_t n = p->out->data_size - p->position;
             if (n > WAV_STEP)
                 n = WAV_STEP;
-            memcpy((uint8_t *)p->out->sample_data + p->position,
-                   p->data + WAV_HEADER + p->position, (size_t)n);
+            memcpy((uint8_t *)p->out->sample_data + p->position, p->data + WAV_HEADER + p->position,
+                   (size_t)n);
             p->position += n;
             return p->position >= p->out->data_size ? 1 : 0;
         }

@@ -13,12 +13,12 @@ inline intptr_t row_advance(int bytes_per_pixel, int stride)
 {
     switch (bytes_per_pixel)
     {
-    case 4:
-        return (intptr_t)(stride & ~3);
-    case 2:
-        return (intptr_t)(stride >> 1) * 2;
-    default:
-        return stride;
+        case 4:
+            return (intptr_t)(stride & ~3);
+        case 2:
+            return (intptr_t)(stride >> 1) * 2;
+        default:
+            return stride;
     }
 }
 
@@ -90,135 +90,169 @@ void convert_rows(void *output, const void *input, int width, int height, int ou
 
 void conv_0rgb1555_argb8888(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 4>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        store32(out, argb(255, x5((c >> 10) & 31), x5((c >> 5) & 31), x5(c & 31)));
-    });
+    convert_rows<2, 4>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           store32(out,
+                                   argb(255, x5((c >> 10) & 31), x5((c >> 5) & 31), x5(c & 31)));
+                       });
 }
 
 void conv_rgb565_argb8888(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 4>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        store32(out, argb(255, x5(c >> 11), x6((c >> 5) & 63), x5(c & 31)));
-    });
+    convert_rows<2, 4>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           store32(out, argb(255, x5(c >> 11), x6((c >> 5) & 63), x5(c & 31)));
+                       });
 }
 
 void conv_rgb565_abgr8888(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 4>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        store32(out, argb(255, x5(c & 31), x6((c >> 5) & 63), x5(c >> 11)));
-    });
+    convert_rows<2, 4>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           store32(out, argb(255, x5(c & 31), x6((c >> 5) & 63), x5(c >> 11)));
+                       });
 }
 
 void conv_rgb565_0rgb1555(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 2>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        unsigned r = c >> 11, g = (c >> 6) & 31, b = c & 31;
-        store16(out, (uint16_t)((r << 10) | (g << 5) | b));
-    });
+    convert_rows<2, 2>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           unsigned r = c >> 11, g = (c >> 6) & 31, b = c & 31;
+                           store16(out, (uint16_t)((r << 10) | (g << 5) | b));
+                       });
 }
 
 void conv_0rgb1555_rgb565(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 2>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        unsigned r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
-        unsigned g6 = (g << 1) | (g >> 4);
-        store16(out, (uint16_t)((r << 11) | (g6 << 5) | b));
-    });
+    convert_rows<2, 2>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           unsigned r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
+                           unsigned g6 = (g << 1) | (g >> 4);
+                           store16(out, (uint16_t)((r << 11) | (g6 << 5) | b));
+                       });
 }
 
 void conv_bgr24_argb8888(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<3, 4>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        store32(out, argb(255, in[2], in[1], in[0]));
-    });
+    convert_rows<3, 4>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       { store32(out, argb(255, in[2], in[1], in[0])); });
 }
 
 void conv_bgr24_rgb565(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<3, 2>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        store16(out, (uint16_t)(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3)));
-    });
+    convert_rows<3, 2>(
+        o, i, w, h, os, is,
+        [](uint8_t *out, const uint8_t *in)
+        { store16(out, (uint16_t)(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3))); });
 }
 
 void conv_0rgb1555_bgr24(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 3>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        store24(out, x5(c & 31), x5((c >> 5) & 31), x5((c >> 10) & 31));
-    });
+    convert_rows<2, 3>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           store24(out, x5(c & 31), x5((c >> 5) & 31), x5((c >> 10) & 31));
+                       });
 }
 
 void conv_rgb565_bgr24(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 3>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        store24(out, x5(c & 31), x6((c >> 5) & 63), x5(c >> 11));
-    });
+    convert_rows<2, 3>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           store24(out, x5(c & 31), x6((c >> 5) & 63), x5(c >> 11));
+                       });
 }
 
 void conv_argb8888_bgr24(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<4, 3>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        uint32_t c = load32(in);
-        store24(out, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    });
+    convert_rows<4, 3>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           uint32_t c = load32(in);
+                           store24(out, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+                       });
 }
 
 void conv_abgr8888_bgr24(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<4, 3>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        uint32_t c = load32(in);
-        store24(out, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-    });
+    convert_rows<4, 3>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           uint32_t c = load32(in);
+                           store24(out, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+                       });
 }
 
 void conv_argb8888_abgr8888(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<4, 4>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        uint32_t c = load32(in);
-        store32(out, (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16));
-    });
+    convert_rows<4, 4>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           uint32_t c = load32(in);
+                           store32(out,
+                                   (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16));
+                       });
 }
 
 void conv_argb8888_0rgb1555(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<4, 2>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        uint32_t c = load32(in);
-        unsigned r = ((c >> 16) & 0xFF) >> 3, g = ((c >> 8) & 0xFF) >> 3, b = (c & 0xFF) >> 3;
-        store16(out, (uint16_t)((r << 10) | (g << 5) | b));
-    });
+    convert_rows<4, 2>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           uint32_t c = load32(in);
+                           unsigned r = ((c >> 16) & 0xFF) >> 3, g = ((c >> 8) & 0xFF) >> 3,
+                                    b = (c & 0xFF) >> 3;
+                           store16(out, (uint16_t)((r << 10) | (g << 5) | b));
+                       });
 }
 
 void conv_argb8888_rgba4444(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<4, 2>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        uint32_t c = load32(in);
-        unsigned a = (c >> 28) & 15, r = (c >> 20) & 15, g = (c >> 12) & 15, b = (c >> 4) & 15;
-        store16(out, (uint16_t)((r << 12) | (g << 8) | (b << 4) | a));
-    });
+    convert_rows<4, 2>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           uint32_t c = load32(in);
+                           unsigned a = (c >> 28) & 15, r = (c >> 20) & 15, g = (c >> 12) & 15,
+                                    b = (c >> 4) & 15;
+                           store16(out, (uint16_t)((r << 12) | (g << 8) | (b << 4) | a));
+                       });
 }
 
 void conv_rgba4444_argb8888(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 4>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        unsigned r = (c >> 12) & 15, g = (c >> 8) & 15, b = (c >> 4) & 15, a = c & 15;
-        store32(out, argb(a * 17, r * 17, g * 17, b * 17));
-    });
+    convert_rows<2, 4>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           unsigned r = (c >> 12) & 15, g = (c >> 8) & 15, b = (c >> 4) & 15,
+                                    a = c & 15;
+                           store32(out, argb(a * 17, r * 17, g * 17, b * 17));
+                       });
 }
 
 void conv_rgba4444_rgb565(void *o, const void *i, int w, int h, int os, int is)
 {
-    convert_rows<2, 2>(o, i, w, h, os, is, [](uint8_t *out, const uint8_t *in) {
-        unsigned c = load16(in);
-        unsigned r = (c >> 12) & 15, g = (c >> 8) & 15, b = (c >> 4) & 15;
-        store16(out, (uint16_t)(((r << 1) << 11) | ((g << 2) << 5) | (b << 1)));
-    });
+    convert_rows<2, 2>(o, i, w, h, os, is,
+                       [](uint8_t *out, const uint8_t *in)
+                       {
+                           unsigned c = load16(in);
+                           unsigned r = (c >> 12) & 15, g = (c >> 8) & 15, b = (c >> 4) & 15;
+                           store16(out, (uint16_t)(((r << 1) << 11) | ((g << 2) << 5) | (b << 1)));
+                       });
 }
 
 static inline unsigned yuv_clamp(int v)

@@ -60,14 +60,16 @@ void scaler_argb8888_horiz(const struct scaler_ctx *ctx, void *output_, int out_
         for (int w = 0; w < ctx->out_width; w++)
         {
             const uint8_t *src = in_row + (intptr_t)f->positions[w] * 4;
-            filter_taps(f->coefficients + (size_t)w * f->stride, f->taps,
-                        [src](int j, int16_t ch[4]) {
-                            for (int k = 0; k < 4; k++)
-                            {
-                                ch[k] = (int16_t)(src[j * 4 + k] << 7);
-                            }
-                        },
-                        out + (size_t)w * 4);
+            filter_taps(
+                f->coefficients + (size_t)w * f->stride, f->taps,
+                [src](int j, int16_t ch[4])
+                {
+                    for (int k = 0; k < 4; k++)
+                    {
+                        ch[k] = (int16_t)(src[j * 4 + k] << 7);
+                    }
+                },
+                out + (size_t)w * 4);
         }
     }
 }
@@ -87,11 +89,11 @@ void scaler_argb8888_vert(const struct scaler_ctx *ctx, void *output_, int out_s
         {
             int16_t res[4];
             const int istride = ctx->intermediate.stride;
-            filter_taps(f->coefficients + (size_t)h * f->stride, f->taps,
-                        [first, istride, w](int j, int16_t ch[4]) {
-                            memcpy(ch, first + (intptr_t)j * istride + (intptr_t)w * 8, 8);
-                        },
-                        res);
+            filter_taps(
+                f->coefficients + (size_t)h * f->stride, f->taps,
+                [first, istride, w](int j, int16_t ch[4])
+                { memcpy(ch, first + (intptr_t)j * istride + (intptr_t)w * 8, 8); },
+                res);
             uint8_t *px = out_row + (intptr_t)w * 4;
             for (int k = 0; k < 4; k++)
             {
@@ -137,19 +139,19 @@ scaler_convert_fn input_converter_for(enum scaler_pixel_format fmt, bool *ok)
     *ok = true;
     switch (fmt)
     {
-    case SCALER_PIXEL_ARGB8888:
-        return NULL;
-    case SCALER_PIXEL_0RGB1555:
-        return conv_0rgb1555_argb8888;
-    case SCALER_PIXEL_RGB565:
-        return conv_rgb565_argb8888;
-    case SCALER_PIXEL_BGR24:
-        return conv_bgr24_argb8888;
-    case SCALER_PIXEL_RGBA4444:
-        return conv_rgba4444_argb8888;
-    default:
-        *ok = false;
-        return NULL;
+        case SCALER_PIXEL_ARGB8888:
+            return NULL;
+        case SCALER_PIXEL_0RGB1555:
+            return conv_0rgb1555_argb8888;
+        case SCALER_PIXEL_RGB565:
+            return conv_rgb565_argb8888;
+        case SCALER_PIXEL_BGR24:
+            return conv_bgr24_argb8888;
+        case SCALER_PIXEL_RGBA4444:
+            return conv_rgba4444_argb8888;
+        default:
+            *ok = false;
+            return NULL;
     }
 }
 
@@ -158,19 +160,19 @@ scaler_convert_fn output_converter_for(enum scaler_pixel_format fmt, bool *ok)
     *ok = true;
     switch (fmt)
     {
-    case SCALER_PIXEL_ARGB8888:
-        return NULL;
-    case SCALER_PIXEL_ABGR8888:
-        return conv_argb8888_abgr8888;
-    case SCALER_PIXEL_0RGB1555:
-        return conv_argb8888_0rgb1555;
-    case SCALER_PIXEL_BGR24:
-        return conv_argb8888_bgr24;
-    case SCALER_PIXEL_RGBA4444:
-        return conv_argb8888_rgba4444;
-    default:
-        *ok = false;
-        return NULL;
+        case SCALER_PIXEL_ARGB8888:
+            return NULL;
+        case SCALER_PIXEL_ABGR8888:
+            return conv_argb8888_abgr8888;
+        case SCALER_PIXEL_0RGB1555:
+            return conv_argb8888_0rgb1555;
+        case SCALER_PIXEL_BGR24:
+            return conv_argb8888_bgr24;
+        case SCALER_PIXEL_RGBA4444:
+            return conv_argb8888_rgba4444;
+        default:
+            *ok = false;
+            return NULL;
     }
 }
 
@@ -181,8 +183,8 @@ bool scaler_ctx_alloc_frames(struct scaler_ctx *ctx)
     ctx->intermediate.width = ctx->out_width;
     ctx->intermediate.height = ctx->in_height;
     ctx->intermediate.stride = ((ctx->out_width + 7) & ~7) * 8;
-    ctx->intermediate.frame = (int16_t *)calloc(
-        (size_t)ctx->intermediate.stride * (size_t)ctx->in_height + 1, 1);
+    ctx->intermediate.frame =
+        (int16_t *)calloc((size_t)ctx->intermediate.stride * (size_t)ctx->in_height + 1, 1);
     if (!ctx->intermediate.frame)
     {
         return false;
@@ -200,8 +202,8 @@ bool scaler_ctx_alloc_frames(struct scaler_ctx *ctx)
     if (ctx->out_format != SCALER_PIXEL_ARGB8888)
     {
         ctx->output_buffer.stride = ((ctx->out_width + 7) & ~7) * 4;
-        ctx->output_buffer.frame = (uint32_t *)calloc(
-            (size_t)ctx->output_buffer.stride * (size_t)ctx->out_height + 1, 1);
+        ctx->output_buffer.frame =
+            (uint32_t *)calloc((size_t)ctx->output_buffer.stride * (size_t)ctx->out_height + 1, 1);
         if (!ctx->output_buffer.frame)
         {
             return false;

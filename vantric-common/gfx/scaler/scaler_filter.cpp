@@ -123,32 +123,32 @@ bool scaler_gen_filter(struct scaler_ctx *ctx)
 
     switch (ctx->filter_kind)
     {
-    case SCALER_FILTER_POINT:
-        ctx->horizontal_filter.taps = 1;
-        ctx->vertical_filter.taps = 1;
-        break;
-    case SCALER_FILTER_BILINEAR:
-        ctx->horizontal_filter.taps = 2;
-        ctx->vertical_filter.taps = 2;
-        break;
-    case SCALER_FILTER_SINC:
-    {
-        int p = 1;
-        if (ctx->out_width < ctx->in_width)
+        case SCALER_FILTER_POINT:
+            ctx->horizontal_filter.taps = 1;
+            ctx->vertical_filter.taps = 1;
+            break;
+        case SCALER_FILTER_BILINEAR:
+            ctx->horizontal_filter.taps = 2;
+            ctx->vertical_filter.taps = 2;
+            break;
+        case SCALER_FILTER_SINC:
         {
-            int ratio = ctx->in_width / ctx->out_width;
-            while (p < ratio)
+            int p = 1;
+            if (ctx->out_width < ctx->in_width)
             {
-                p <<= 1;
+                int ratio = ctx->in_width / ctx->out_width;
+                while (p < ratio)
+                {
+                    p <<= 1;
+                }
             }
+            sinc_size = 8 * p;
+            ctx->horizontal_filter.taps = sinc_size;
+            ctx->vertical_filter.taps = sinc_size;
+            break;
         }
-        sinc_size = 8 * p;
-        ctx->horizontal_filter.taps = sinc_size;
-        ctx->vertical_filter.taps = sinc_size;
-        break;
-    }
-    default:
-        return false;
+        default:
+            return false;
     }
     ctx->horizontal_filter.stride = ctx->horizontal_filter.taps;
     ctx->vertical_filter.stride = ctx->vertical_filter.taps;
@@ -163,25 +163,26 @@ bool scaler_gen_filter(struct scaler_ctx *ctx)
 
     switch (ctx->filter_kind)
     {
-    case SCALER_FILTER_POINT:
-        gen_filter_point_sub(&ctx->horizontal_filter, ctx->out_width, x_pos, x_step);
-        gen_filter_point_sub(&ctx->vertical_filter, ctx->out_height, y_pos, y_step);
-        break;
-    case SCALER_FILTER_BILINEAR:
-        gen_filter_bilinear_sub(&ctx->horizontal_filter, ctx->out_width, x_pos, x_step);
-        gen_filter_bilinear_sub(&ctx->vertical_filter, ctx->out_height, y_pos, y_step);
-        break;
-    default:
-    {
-        double mx = ctx->out_width < ctx->in_width ? (double)ctx->out_width / ctx->in_width : 1.0;
-        double my =
-            ctx->out_height < ctx->in_height ? (double)ctx->out_height / ctx->in_height : 1.0;
-        x_pos -= sinc_size << 15;
-        y_pos -= sinc_size << 15;
-        gen_filter_sinc_sub(&ctx->horizontal_filter, ctx->out_width, x_pos, x_step, mx);
-        gen_filter_sinc_sub(&ctx->vertical_filter, ctx->out_height, y_pos, y_step, my);
-        break;
-    }
+        case SCALER_FILTER_POINT:
+            gen_filter_point_sub(&ctx->horizontal_filter, ctx->out_width, x_pos, x_step);
+            gen_filter_point_sub(&ctx->vertical_filter, ctx->out_height, y_pos, y_step);
+            break;
+        case SCALER_FILTER_BILINEAR:
+            gen_filter_bilinear_sub(&ctx->horizontal_filter, ctx->out_width, x_pos, x_step);
+            gen_filter_bilinear_sub(&ctx->vertical_filter, ctx->out_height, y_pos, y_step);
+            break;
+        default:
+        {
+            double mx =
+                ctx->out_width < ctx->in_width ? (double)ctx->out_width / ctx->in_width : 1.0;
+            double my =
+                ctx->out_height < ctx->in_height ? (double)ctx->out_height / ctx->in_height : 1.0;
+            x_pos -= sinc_size << 15;
+            y_pos -= sinc_size << 15;
+            gen_filter_sinc_sub(&ctx->horizontal_filter, ctx->out_width, x_pos, x_step, mx);
+            gen_filter_sinc_sub(&ctx->vertical_filter, ctx->out_height, y_pos, y_step, my);
+            break;
+        }
     }
 
     fixup_filter_sub(&ctx->horizontal_filter, ctx->out_width, ctx->in_width);

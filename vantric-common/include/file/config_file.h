@@ -15,8 +15,9 @@ extern "C"
 #endif
 
 #define CONFIG_FILE_MAX_INCLUDE_DEPTH 16
-/* An "#include" of a file that is already being read (itself, or a file that includes it) is a
- * cycle and is skipped with a warning; a file included again elsewhere is read once per load. */
+    /* An "#include" of a file that is already being read (itself, or a file that includes it) is a
+     * cycle and is skipped with a warning; a file included again elsewhere is read once per load.
+     */
     struct config_include_walk;
 /* Larger files (and anything but a regular file) are not read as configuration. */
 #define CONFIG_FILE_MAX_SIZE (16 * 1024 * 1024)
@@ -45,7 +46,7 @@ extern "C"
         struct config_entry_list *last;
         struct config_include_list *includes;
         struct config_include_list *includes_last; /* the list's end, so that appending is O(1) */
-        struct config_include_walk *include_walk;  /* set while the file and its includes are read */
+        struct config_include_walk *include_walk; /* set while the file and its includes are read */
         unsigned include_depth;
         bool guaranteed_no_duplicates;
         bool modified;

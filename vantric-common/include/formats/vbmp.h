@@ -5,17 +5,18 @@
 #include <formats/image.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef struct vbmp vbmp_t;
+    typedef struct vbmp vbmp_t;
 
-vbmp_t *vbmp_new(void);
-void vbmp_free(vbmp_t *dec);
-bool vbmp_set_buffer(vbmp_t *dec, const void *data);
-/* Decodes len bytes; *pixels receives a new heap block (caller frees) on IMAGE_STEP_END. */
-int vbmp_process_image(vbmp_t *dec, void **pixels, size_t len, unsigned *width,
-                       unsigned *height);
+    vbmp_t *vbmp_new(void);
+    void vbmp_free(vbmp_t *dec);
+    bool vbmp_set_buffer(vbmp_t *dec, const void *data);
+    /* Decodes len bytes; *pixels receives a new heap block (caller frees) on IMAGE_STEP_END. */
+    int vbmp_process_image(vbmp_t *dec, void **pixels, size_t len, unsigned *width,
+                           unsigned *height);
 
 #ifdef __cplusplus
 }

@@ -13,8 +13,7 @@ namespace vjpeg_kernels
 typedef void (*idct_fn)(const int16_t *in, const uint16_t *q, uint8_t *out, int stride);
 /* One output row of a 2x2 subsampled plane: near/far are the nearest and next plane rows,
  * w the used samples per plane row, out_w the output samples. */
-typedef void (*up2x2_fn)(const uint8_t *near, const uint8_t *far, int w, uint8_t *out,
-                         int out_w);
+typedef void (*up2x2_fn)(const uint8_t *near, const uint8_t *far, int w, uint8_t *out, int out_w);
 /* n pixels of Y, Cb, Cr into A<<24|R<<16|G<<8|B words. */
 typedef void (*ycc_fn)(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint32_t *out,
                        size_t n);

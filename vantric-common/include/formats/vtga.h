@@ -5,17 +5,18 @@
 #include <formats/image.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef struct vtga vtga_t;
+    typedef struct vtga vtga_t;
 
-vtga_t *vtga_new(void);
-void vtga_free(vtga_t *dec);
-bool vtga_set_buffer(vtga_t *dec, const void *data);
-/* Decodes len bytes; *pixels receives a new heap block (caller frees) on IMAGE_STEP_END. */
-int vtga_process_image(vtga_t *dec, void **pixels, size_t len, unsigned *width,
-                       unsigned *height);
+    vtga_t *vtga_new(void);
+    void vtga_free(vtga_t *dec);
+    bool vtga_set_buffer(vtga_t *dec, const void *data);
+    /* Decodes len bytes; *pixels receives a new heap block (caller frees) on IMAGE_STEP_END. */
+    int vtga_process_image(vtga_t *dec, void **pixels, size_t len, unsigned *width,
+                           unsigned *height);
 
 #ifdef __cplusplus
 }

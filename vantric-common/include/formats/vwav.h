@@ -6,31 +6,32 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-struct wav_data
-{
-    uint32_t bits_per_sample;
-    uint32_t channels;
-    uint32_t sample_rate;
-    uint64_t sample_count;
-    uint64_t data_size;
-    void *sample_data;
-};
+    struct wav_data
+    {
+        uint32_t bits_per_sample;
+        uint32_t channels;
+        uint32_t sample_rate;
+        uint64_t sample_count;
+        uint64_t data_size;
+        void *sample_data;
+    };
 
-struct wav_parser
-{
-    struct wav_data *out;
-    const uint8_t *data;
-    size_t size;
-    uint64_t position;
-    uint64_t samples;
-    int step;
-};
+    struct wav_parser
+    {
+        struct wav_data *out;
+        const uint8_t *data;
+        size_t size;
+        uint64_t position;
+        uint64_t samples;
+        int step;
+    };
 
-/* -1 failure, 0 call again, 1 done (out->sample_data then belongs to the caller). */
-int wav_parse_iterate(struct wav_parser *p);
+    /* -1 failure, 0 call again, 1 done (out->sample_data then belongs to the caller). */
+    int wav_parse_iterate(struct wav_parser *p);
 
 #ifdef __cplusplus
 }

@@ -35,9 +35,9 @@ extern "C"
     int64_t socket_receive(int fd, void *data, size_t len);
     bool socket_set_nonblock(int fd, bool nonblock);
     /* The bytes a TCP socket was given that its peer has not yet taken (sent and not yet
-     * acknowledged, or not yet sent); false for other sockets and where the system does not tell. A socket takes bytes
-     * for a peer that reads nothing until its buffers are full: only this count shows that the
-     * peer reads. */
+     * acknowledged, or not yet sent); false for other sockets and where the system does not tell. A
+     * socket takes bytes for a peer that reads nothing until its buffers are full: only this count
+     * shows that the peer reads. */
     bool socket_unacked_bytes(int fd, size_t *bytes);
 
     bool net_interfaces_get(net_interface_list *list);

@@ -9,7 +9,8 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 #define VZIPSTREAM_MODE_READ 1u
@@ -17,22 +18,22 @@ extern "C" {
 #define VZIPSTREAM_HEADER_SIZE 20
 #define VZIPSTREAM_CHUNK_SIZE 131072u
 
-typedef struct vzipstream vzipstream_t;
+    typedef struct vzipstream vzipstream_t;
 
-vzipstream_t *vzipstream_open(const char *path, unsigned mode);
-int vzipstream_close(vzipstream_t *stream);
-int64_t vzipstream_read(vzipstream_t *stream, void *data, int64_t len);
-int vzipstream_getc(vzipstream_t *stream);
-char *vzipstream_gets(vzipstream_t *stream, char *buffer, size_t len);
-bool vzipstream_read_file(const char *path, void **buf, int64_t *len);
-int64_t vzipstream_write(vzipstream_t *stream, const void *data, int64_t len);
-int vzipstream_vprintf(vzipstream_t *stream, const char *format, va_list args);
-bool vzipstream_write_file(const char *path, const void *data, int64_t len);
-void vzipstream_rewind(vzipstream_t *stream);
-int64_t vzipstream_get_size(vzipstream_t *stream);
-int64_t vzipstream_tell(vzipstream_t *stream);
-/* Makes the interface stream's compressed kind use this module. */
-void vzipstream_register_intf(void);
+    vzipstream_t *vzipstream_open(const char *path, unsigned mode);
+    int vzipstream_close(vzipstream_t *stream);
+    int64_t vzipstream_read(vzipstream_t *stream, void *data, int64_t len);
+    int vzipstream_getc(vzipstream_t *stream);
+    char *vzipstream_gets(vzipstream_t *stream, char *buffer, size_t len);
+    bool vzipstream_read_file(const char *path, void **buf, int64_t *len);
+    int64_t vzipstream_write(vzipstream_t *stream, const void *data, int64_t len);
+    int vzipstream_vprintf(vzipstream_t *stream, const char *format, va_list args);
+    bool vzipstream_write_file(const char *path, const void *data, int64_t len);
+    void vzipstream_rewind(vzipstream_t *stream);
+    int64_t vzipstream_get_size(vzipstream_t *stream);
+    int64_t vzipstream_tell(vzipstream_t *stream);
+    /* Makes the interface stream's compressed kind use this module. */
+    void vzipstream_register_intf(void);
 
 #ifdef __cplusplus
 }

@@ -95,7 +95,8 @@ extern "C"
     /* Opens a path the user or a list names for reading: only a regular file (a FIFO, device or
      * socket is refused without blocking), and only one of at most max_size bytes when
      * max_size > 0. Null with *status (when given) telling why. */
-    RFILE *filestream_open_checked(const char *path, int64_t max_size, enum filestream_status *status);
+    RFILE *filestream_open_checked(const char *path, int64_t max_size,
+                                   enum filestream_status *status);
 
     /* As filestream_read_file, for a regular file of at most max_size bytes (max_size > 0): a
      * file that grows past the limit while it is read is refused too. *status (when given) says
@@ -111,7 +112,8 @@ extern "C"
      * no regular file, and with READ_ONLY when it is marked read-only. On OK, target holds the
      * path to write beside and rename over, and *mode (when given) the old file's permission
      * bits, or -1 when there is no file yet. */
-    enum filestream_status filestream_replace_target(const char *path, char *target, size_t size, int *mode);
+    enum filestream_status filestream_replace_target(const char *path, char *target, size_t size,
+                                                     int *mode);
 
     /* filestream_write_file with the reason of a refusal in *status (when given): the write goes
      * through a link to its target, keeps the old file's permissions and leaves a read-only or

@@ -11,43 +11,45 @@
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
-#include "messages/messages.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
-#include "menu/input/menu_input.h"
-#include "menu/menu_screensaver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_screensaver.h"
+#include "messages/messages.h"
 
 namespace
 {
 
 ziva_handle_t *g_active;
 
-const char *const playlist_labels[] = {"deferred_playlist_list", "load_recent", "deferred_favorites_list"};
-const char *const file_list_labels[] = {"scan_directory", "scan_file", "deferred_images_list", "deferred_music_list",
-                                        "load_content", "favorites", "video_shader_preset", "video_shader_pass",
-                                        "cheat_file_load", "cheat_file_load_append", "input_overlay",
-                                        "deferred_core_manager_list"};
-const char *const dropdown_labels[] = {
-    "deferred_dropdown_box_list",
-    "deferred_dropdown_box_list_special",
-    "deferred_dropdown_box_list_resolution",
-    "deferred_dropdown_box_list_video_shader_parameter",
-    "deferred_dropdown_box_list_video_shader_preset_parameter",
-    "deferred_dropdown_box_list_video_shader_num_passes",
-    "deferred_dropdown_box_list_playlist_default_core",
-    "deferred_dropdown_box_list_playlist_label_display_mode",
-    "deferred_dropdown_box_list_playlist_right_thumbnail_mode",
-    "deferred_dropdown_box_list_playlist_left_thumbnail_mode",
-    "deferred_dropdown_box_list_playlist_sort_mode",
-    "deferred_dropdown_box_list_manual_content_scan_system_name",
-    "deferred_dropdown_box_list_manual_content_scan_core_name",
-    "deferred_dropdown_box_list_disk_index",
-    "deferred_dropdown_box_list_input_description",
-    "deferred_dropdown_box_list_input_description_kbd"};
+const char *const playlist_labels[] = {"deferred_playlist_list", "load_recent",
+                                       "deferred_favorites_list"};
+const char *const file_list_labels[] = {
+    "scan_directory",         "scan_file",         "deferred_images_list",
+    "deferred_music_list",    "load_content",      "favorites",
+    "video_shader_preset",    "video_shader_pass", "cheat_file_load",
+    "cheat_file_load_append", "input_overlay",     "deferred_core_manager_list"};
+const char *const dropdown_labels[] = {"deferred_dropdown_box_list",
+                                       "deferred_dropdown_box_list_special",
+                                       "deferred_dropdown_box_list_resolution",
+                                       "deferred_dropdown_box_list_video_shader_parameter",
+                                       "deferred_dropdown_box_list_video_shader_preset_parameter",
+                                       "deferred_dropdown_box_list_video_shader_num_passes",
+                                       "deferred_dropdown_box_list_playlist_default_core",
+                                       "deferred_dropdown_box_list_playlist_label_display_mode",
+                                       "deferred_dropdown_box_list_playlist_right_thumbnail_mode",
+                                       "deferred_dropdown_box_list_playlist_left_thumbnail_mode",
+                                       "deferred_dropdown_box_list_playlist_sort_mode",
+                                       "deferred_dropdown_box_list_manual_content_scan_system_name",
+                                       "deferred_dropdown_box_list_manual_content_scan_core_name",
+                                       "deferred_dropdown_box_list_disk_index",
+                                       "deferred_dropdown_box_list_input_description",
+                                       "deferred_dropdown_box_list_input_description_kbd"};
 
-template <size_t N> bool one_of(const char *label, const char *const (&list)[N])
+template <size_t N>
+bool one_of(const char *label, const char *const (&list)[N])
 {
     if (!label)
         return false;
@@ -56,7 +58,6 @@ template <size_t N> bool one_of(const char *label, const char *const (&list)[N])
             return true;
     return false;
 }
-
 
 void transition_x_done(void *) {}
 
@@ -108,8 +109,8 @@ void *ziva_init(void **userdata, bool video_is_threaded)
     zv->m.location = ZIVA_NAV_BOTTOM;
     const uint32_t *lang = msg_language_get_ptr();
     const uint32_t l = lang ? *lang : 0;
-    zv->wide_wrap = l == MSG_LANGUAGE_JAPANESE || l == MSG_LANGUAGE_KOREAN || l == MSG_LANGUAGE_CHINESE_SIMPLIFIED ||
-                    l == MSG_LANGUAGE_CHINESE_TRADITIONAL;
+    zv->wide_wrap = l == MSG_LANGUAGE_JAPANESE || l == MSG_LANGUAGE_KOREAN ||
+                    l == MSG_LANGUAGE_CHINESE_SIMPLIFIED || l == MSG_LANGUAGE_CHINESE_TRADITIONAL;
     ziva_layout_metrics(zv, w, h, zv->last_show_nav_bar, zv->last_auto_rotate_nav_bar);
     display_set_header_height(zv->m.header_height);
     ziva_playlist_icons_build(zv);
@@ -268,8 +269,9 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     if (zv->screensaver_active)
     {
         screensaver_iterate(zv->screensaver, display_state_get(), anim_get_ptr(),
-                            (int)s->uints.menu_screensaver_animation, s->floats.menu_screensaver_animation_speed,
-                            zv->screensaver_tint, width, height, s->paths.assets_directory);
+                            (int)s->uints.menu_screensaver_animation,
+                            s->floats.menu_screensaver_animation_speed, zv->screensaver_tint, width,
+                            height, s->paths.assets_directory);
         return;
     }
     const ziva_metrics_t &m = zv->m;
@@ -277,12 +279,14 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     {
         if (zv->scrollbar.dragging)
         {
-            const float g = (float)height - (float)m.header_height - (float)ziva_bottom_reserved(zv);
+            const float g =
+                (float)height - (float)m.header_height - (float)ziva_bottom_reserved(zv);
             const float track = g - (float)(zv->scrollbar.height + 2 * zv->scrollbar.width);
-            zv->scroll_y = track > 0.0f ? ((float)zv->pointer.y - (float)m.header_height -
-                                           ((float)zv->scrollbar.height * 0.5f + (float)zv->scrollbar.width)) /
-                                              track * (zv->content_height - g)
-                                        : 0.0f;
+            zv->scroll_y =
+                track > 0.0f ? ((float)zv->pointer.y - (float)m.header_height -
+                                ((float)zv->scrollbar.height * 0.5f + (float)zv->scrollbar.width)) /
+                                   track * (zv->content_height - g)
+                             : 0.0f;
         }
         else if (!zv->fullscreen_shown)
             zv->scroll_y -= zv->pointer.y_accel;
@@ -331,26 +335,26 @@ int ziva_environ(unsigned type, void *, void *userdata)
         return -1;
     switch (type)
     {
-    case MENU_ENV_RESET_HORIZONTAL_LIST:
-        ziva_playlist_icons_build(zv);
-        ziva_icons_load(zv);
-        if (zv->is_playlists_tab)
-            menu_entries_request(MENU_ENTRIES_SET_REFRESH, nullptr);
-        return 0;
-    case MENU_ENV_MOUSE_CURSOR_SHOW:
-        zv->mouse_show = true;
-        return 0;
-    case MENU_ENV_MOUSE_CURSOR_HIDE:
-        zv->mouse_show = false;
-        return 0;
-    case MENU_ENV_SCREENSAVER_ON:
-        zv->screensaver_active = true;
-        return 0;
-    case MENU_ENV_SCREENSAVER_OFF:
-        zv->screensaver_active = false;
-        return 0;
-    default:
-        return -1;
+        case MENU_ENV_RESET_HORIZONTAL_LIST:
+            ziva_playlist_icons_build(zv);
+            ziva_icons_load(zv);
+            if (zv->is_playlists_tab)
+                menu_entries_request(MENU_ENTRIES_SET_REFRESH, nullptr);
+            return 0;
+        case MENU_ENV_MOUSE_CURSOR_SHOW:
+            zv->mouse_show = true;
+            return 0;
+        case MENU_ENV_MOUSE_CURSOR_HIDE:
+            zv->mouse_show = false;
+            return 0;
+        case MENU_ENV_SCREENSAVER_ON:
+            zv->screensaver_active = true;
+            return 0;
+        case MENU_ENV_SCREENSAVER_OFF:
+            zv->screensaver_active = false;
+            return 0;
+        default:
+            return -1;
     }
 }
 

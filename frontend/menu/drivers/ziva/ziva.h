@@ -10,8 +10,8 @@
 
 #include "content/thumbnail.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_driver.h"
 #include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
 
 #include <lists/file_list.h>
 
@@ -352,7 +352,8 @@ void ziva_transition_colours_restore(ziva_handle_t *zv);
 
 // Layout: metrics from the base unit, the navigation bar's place, the list view and its mode, the
 // entry boxes, the scroll bar and the scroll target of the selection.
-void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, bool show_nav, bool auto_rotate);
+void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, bool show_nav,
+                         bool auto_rotate);
 void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool threaded);
 void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, unsigned height);
@@ -368,8 +369,8 @@ unsigned ziva_wrap(ziva_handle_t *zv, char *dst, size_t dst_size, const char *sr
 
 // Entries: the node and icon of a new entry, the value kind of a filled entry, the playlist icon
 // list.
-void ziva_list_insert(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
-                      size_t idx, unsigned type);
+void ziva_list_insert(void *data, file_list *list, const char *path, const char *fullpath,
+                      const char *label, size_t idx, unsigned type);
 void ziva_list_clear(file_list *list);
 // Releases both thumbnails of a node (textures and fades) and leaves them unknown.
 void ziva_node_thumbnails_reset(ziva_node_t *node);
@@ -402,7 +403,8 @@ void ziva_nav_tabs_build(ziva_handle_t *zv, const char *label);
 int ziva_switch_tab(ziva_handle_t *zv, unsigned action, int target);
 unsigned ziva_translate_action(ziva_handle_t *zv, unsigned action);
 void ziva_selection_into_view(ziva_handle_t *zv);
-void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width, unsigned height);
+void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width,
+                        unsigned height);
 void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_animate_scroll(ziva_handle_t *zv, float target, float duration);
 // Fades *subject to target over the thumbnail fade duration (at once without one), replacing a
@@ -415,8 +417,9 @@ void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade);
 void ziva_switch_thumbnail_view(ziva_handle_t *zv);
 int ziva_pointer_down(void *data, unsigned x, unsigned y, unsigned ptr, menu_entry_callbacks_t *cbs,
                       menu_entry_t *entry, unsigned action);
-int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
-                    menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
+int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr,
+                    menu_pointer_gesture_t gesture, menu_entry_callbacks_t *cbs,
+                    menu_entry_t *entry, unsigned action);
 int ziva_entry_action(void *userdata, menu_entry_t *entry, size_t i, unsigned action);
 void ziva_navigation_set(void *data, bool scroll);
 void ziva_navigation_clear(void *data, bool pending_push);
@@ -425,7 +428,8 @@ void ziva_navigation_alphabet(void *data, size_t *selection);
 
 // Drawing.
 void ziva_frame(void *data, video_frame_info_t *video_info);
-// The text of the keyboard dialog: its label, a line break, then the typed text (masked for secrets).
+// The text of the keyboard dialog: its label, a line break, then the typed text (masked for
+// secrets).
 void ziva_dialog_text(char *out, size_t size, const char *label, const char *typed, bool masked);
 void ziva_transition_start(ziva_handle_t *zv);
 // The battery icon of a percentage.

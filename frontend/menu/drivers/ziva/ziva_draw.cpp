@@ -12,14 +12,14 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
-#include "menu/lists/menu_explore.h"
-#include "menu/input/menu_input.h"
-#include "menu/menu_screensaver.h"
 #include "gfx/menu_ticker.h"
-#include "messages/messages.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
+#include "menu/input/menu_input.h"
+#include "menu/lists/menu_explore.h"
+#include "menu/menu_screensaver.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -43,12 +43,13 @@ void quad(const frame_ctx &c, int x, int y, int w, int h, const float *colour)
 {
     if (w <= 0 || h <= 0)
         return;
-    display_draw_quad(c.display, c.userdata, c.width, c.height, x, y, (unsigned)w, (unsigned)h, c.width, c.height,
-                      colour);
+    display_draw_quad(c.display, c.userdata, c.width, c.height, x, y, (unsigned)w, (unsigned)h,
+                      c.width, c.height, colour);
 }
 
 // A texture w x h with its top left at (x, y), tinted by colour; nothing for texture 0.
-void blit(const frame_ctx &c, uintptr_t texture, float x, float y, unsigned w, unsigned h, const float *colour)
+void blit(const frame_ctx &c, uintptr_t texture, float x, float y, unsigned w, unsigned h,
+          const float *colour)
 {
     display_state_t *d = c.display;
     if (!texture || !d || !d->driver || !d->driver->draw || !w || !h)
@@ -76,12 +77,14 @@ void blit(const frame_ctx &c, uintptr_t texture, float x, float y, unsigned w, u
         d->driver->blend_end(c.userdata);
 }
 
-void icon(const frame_ctx &c, uintptr_t texture, float x, float y, unsigned size, const float *colour)
+void icon(const frame_ctx &c, uintptr_t texture, float x, float y, unsigned size,
+          const float *colour)
 {
     blit(c, texture, x, y, size, size, colour);
 }
 
-void text(const frame_ctx &c, ziva_font_t *f, const char *s, float x, float y, uint32_t colour, int align)
+void text(const frame_ctx &c, ziva_font_t *f, const char *s, float x, float y, uint32_t colour,
+          int align)
 {
     if (!f->font || !s || !*s || !(colour & 0xFF))
         return;
@@ -101,7 +104,8 @@ int text_width(ziva_font_t *f, const char *s)
 // The text cut to a field of field_px pixels; the selected text scrolls. With "menu_ticker_smooth"
 // (and smooth allowed) the pixel ticker is used and the x offset to draw the text at is returned;
 // the character ticker returns 0.
-int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_px, bool selected, bool smooth = true)
+int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_px, bool selected,
+        bool smooth = true)
 {
     out[0] = '\0';
     const int glyph = f->glyph_width > 0 ? f->glyph_width : 1;
@@ -165,8 +169,10 @@ void draw_switch(const frame_ctx &c, const ziva_node_t *node, float y, bool on)
 {
     ziva_handle_t *zv = c.zv;
     const float x = (float)(int)((float)c.x_offset + node->x + node->entry_width -
-                                 (float)zv->landscape_entry_padding - (float)zv->m.margin - (float)zv->m.icon_size);
-    icon(c, zv->icons[ZIVA_ICON_SWITCH_BG], x, y, zv->m.icon_size, zv->colour[on ? ZC_SWITCH_ON_BG : ZC_SWITCH_OFF_BG]);
+                                 (float)zv->landscape_entry_padding - (float)zv->m.margin -
+                                 (float)zv->m.icon_size);
+    icon(c, zv->icons[ZIVA_ICON_SWITCH_BG], x, y, zv->m.icon_size,
+         zv->colour[on ? ZC_SWITCH_ON_BG : ZC_SWITCH_OFF_BG]);
     icon(c, zv->icons[on ? ZIVA_ICON_SWITCH_ON : ZIVA_ICON_SWITCH_OFF], x, y, zv->m.icon_size,
          zv->colour[on ? ZC_SWITCH_ON : ZC_SWITCH_OFF]);
 }
@@ -216,8 +222,8 @@ void draw_thumbnail(const frame_ctx &c, thumbnail_t *t, float x, float y, float 
     {
         if (s && s->bools.dudarozudi_thumbnail_background_enable)
             quad(c, (int)sx, (int)sy, (int)(sw + 0.5f), (int)(sh + 1.5f), bg);
-        thumbnail_draw(c.userdata, c.width, c.height, t, sx, sy, (unsigned)sw, (unsigned)sh, THUMBNAIL_ALIGN_CENTRE,
-                       zv->transition_alpha, 1.0f, nullptr);
+        thumbnail_draw(c.userdata, c.width, c.height, t, sx, sy, (unsigned)sw, (unsigned)sh,
+                       THUMBNAIL_ALIGN_CENTRE, zv->transition_alpha, 1.0f, nullptr);
     }
     else if (t->status == THUMBNAIL_STATUS_MISSING && a > 0.0f)
     {
@@ -227,7 +233,8 @@ void draw_thumbnail(const frame_ctx &c, thumbnail_t *t, float x, float y, float 
         for (int v = 0; v < 4; v++)
             col[v * 4 + 3] *= a;
         const float isz = (float)zv->m.icon_size * (sc < 1.0f ? sc : 1.0f);
-        icon(c, zv->icons[ZIVA_ICON_IMAGE], sx + (sw - isz) * 0.5f, sy + (sh - isz) * 0.5f, (unsigned)isz, col);
+        icon(c, zv->icons[ZIVA_ICON_IMAGE], sx + (sw - isz) * 0.5f, sy + (sh - isz) * 0.5f,
+             (unsigned)isz, col);
     }
 }
 
@@ -242,7 +249,8 @@ void divider(const frame_ctx &c, float x, float y, int width)
 }
 
 // Dual-icon view: both pictures side by side, the label centred under them.
-void draw_dual_icon_entry(const frame_ctx &c, file_list *list, size_t i, ziva_node_t *node, bool selected, bool hl)
+void draw_dual_icon_entry(const frame_ctx &c, file_list *list, size_t i, ziva_node_t *node,
+                          bool selected, bool hl)
 {
     ziva_handle_t *zv = c.zv;
     menu_entry_t entry{};
@@ -253,7 +261,8 @@ void draw_dual_icon_entry(const frame_ctx &c, file_list *list, size_t i, ziva_no
     const float y = (float)zv->m.header_height - zv->scroll_y + node->y + zv->unit / 10.0f;
     const float margin = (float)zv->m.margin, th = (float)zv->thumbnail_height;
     draw_thumbnail(c, &node->primary, x0 + margin, y, 1.0f);
-    draw_thumbnail(c, &node->secondary, x0 + node->entry_width - margin - (float)zv->thumbnail_width, y, 1.0f);
+    draw_thumbnail(c, &node->secondary,
+                   x0 + node->entry_width - margin - (float)zv->thumbnail_width, y, 1.0f);
     const int t = (int)node->entry_width - 2 * (int)zv->m.margin;
     if (t >= 1)
     {
@@ -270,8 +279,8 @@ void draw_dual_icon_entry(const frame_ctx &c, file_list *list, size_t i, ziva_no
 }
 
 // Desktop view: the label alone, a divider across the box's bottom.
-void draw_desktop_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected,
-                        bool hl)
+void draw_desktop_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node,
+                        bool selected, bool hl)
 {
     ziva_handle_t *zv = c.zv;
     menu_entry_t entry{};
@@ -305,11 +314,13 @@ void draw_desktop_side_bar(const frame_ctx &c, file_list *list, size_t selection
         return;
     const int x = (int)((float)c.x_offset + (float)zv->landscape_entry_margin);
     quad(c, x, (int)m.header_height, side, g, zv->colour[ZC_SIDE_BAR_BG]);
-    quad(c, x + side - (int)m.divider_width, (int)m.header_height, (int)m.divider_width, g, zv->colour[ZC_DIVIDER]);
+    quad(c, x + side - (int)m.divider_width, (int)m.header_height, (int)m.divider_width, g,
+         zv->colour[ZC_DIVIDER]);
     if (zv->landscape_optimization)
         quad(c, x, (int)m.header_height, (int)m.divider_width, g, zv->colour[ZC_DIVIDER]);
     ziva_node_t *node = ziva_node_at(list, selection);
-    if (node && node->primary.status == THUMBNAIL_STATUS_UNKNOWN && node->secondary.status == THUMBNAIL_STATUS_UNKNOWN)
+    if (node && node->primary.status == THUMBNAIL_STATUS_UNKNOWN &&
+        node->secondary.status == THUMBNAIL_STATUS_UNKNOWN)
     {
         ziva_node_t *last = ziva_node_at(list, zv->dual_thumbnail_selection);
         if (last)
@@ -317,10 +328,12 @@ void draw_desktop_side_bar(const frame_ctx &c, file_list *list, size_t selection
     }
     if (!node)
         return;
-    const float tx = (float)x + (float)m.margin + (zv->landscape_optimization ? (float)m.divider_width : 0.0f);
+    const float tx =
+        (float)x + (float)m.margin + (zv->landscape_optimization ? (float)m.divider_width : 0.0f);
     const float ty = (float)(m.header_height + m.margin);
     draw_thumbnail(c, &node->primary, tx, ty, 1.0f);
-    draw_thumbnail(c, &node->secondary, tx, ty + (float)zv->thumbnail_height + (float)m.margin, 1.0f);
+    draw_thumbnail(c, &node->secondary, tx, ty + (float)zv->thumbnail_height + (float)m.margin,
+                   1.0f);
 }
 
 // Desktop view's status bar along the bottom of the list: the selected game's core, runtime and
@@ -347,10 +360,11 @@ void draw_status_bar(const frame_ctx &c)
     int dx = fit(&zv->font_hint, shown, sizeof(shown), zv->status.text, field, true);
     if (!dx && !std::strcmp(shown, zv->status.text))
         dx = (field - text_width(&zv->font_hint, shown)) / 2;
-    const uint32_t colour = (zv->font_colour[ZF_STATUS] & 0xFFFFFF00u) | (alpha > 255 ? 255 : alpha);
+    const uint32_t colour =
+        (zv->font_colour[ZF_STATUS] & 0xFFFFFF00u) | (alpha > 255 ? 255 : alpha);
     text(c, &zv->font_hint, shown, (float)(x + (int)m.margin + dx),
-         (float)y + (float)zv->status.height * 0.5f + (float)zv->font_hint.line_centre_offset, colour,
-         TEXT_ALIGN_LEFT);
+         (float)y + (float)zv->status.height * 0.5f + (float)zv->font_hint.line_centre_offset,
+         colour, TEXT_ALIGN_LEFT);
 }
 
 // The full-screen thumbnail viewer over the list: one picture, or both side by side (one above
@@ -461,13 +475,15 @@ void draw_fullscreen(const frame_ctx &c, file_list *list, size_t selection)
     for (unsigned i = 0; i < n; i++)
     {
         const float px = bx[i] + (bw[i] - fw[i]) * 0.5f, py = by[i] + (bh[i] - fh[i]) * 0.5f;
-        quad(c, (int)(px - mg * 0.5f), (int)(py - mg * 0.5f), (int)(fw[i] + mg), (int)(fh[i] + mg), surface);
-        thumbnail_draw(c.userdata, c.width, c.height, pics[i], bx[i], by[i], (unsigned)bw[i], (unsigned)bh[i],
-                       THUMBNAIL_ALIGN_CENTRE, a, 1.0f, nullptr);
+        quad(c, (int)(px - mg * 0.5f), (int)(py - mg * 0.5f), (int)(fw[i] + mg), (int)(fh[i] + mg),
+             surface);
+        thumbnail_draw(c.userdata, c.width, c.height, pics[i], bx[i], by[i], (unsigned)bw[i],
+                       (unsigned)bh[i], THUMBNAIL_ALIGN_CENTRE, a, 1.0f, nullptr);
     }
 }
 
-void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected, bool hl)
+void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node,
+                bool selected, bool hl)
 {
     ziva_handle_t *zv = c.zv;
     menu_entry_t entry{};
@@ -488,27 +504,29 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
         uintptr_t tex = 0;
         switch (node->icon_kind)
         {
-        case ZIVA_ICON_KIND_TEXTURE:
-            if (!entry.checked && node->icon_index < ZIVA_ICON_COUNT)
-                tex = zv->icons[node->icon_index];
-            break;
-        case ZIVA_ICON_KIND_EXPLORE:
-            tex = explore_get_entry_icon(entry.type);
-            break;
-        case ZIVA_ICON_KIND_PLAYLIST:
-            tex = node->icon_index < zv->playlist_icon_count ? zv->playlist_icons[node->icon_index].texture : 0;
-            if (!tex)
-                tex = zv->icons[ZIVA_ICON_PLAYLIST];
-            break;
-        default:
-        {
-            const uint32_t code = file_type_from_hash(msg_hash_djb2(entry.value));
-            if (code == 21)
-                tex = zv->icons[ZIVA_ICON_IMAGE];
-            else if (code == 52 && entry.type == 19)
-                tex = zv->icons[ZIVA_ICON_ARCHIVE];
-            break;
-        }
+            case ZIVA_ICON_KIND_TEXTURE:
+                if (!entry.checked && node->icon_index < ZIVA_ICON_COUNT)
+                    tex = zv->icons[node->icon_index];
+                break;
+            case ZIVA_ICON_KIND_EXPLORE:
+                tex = explore_get_entry_icon(entry.type);
+                break;
+            case ZIVA_ICON_KIND_PLAYLIST:
+                tex = node->icon_index < zv->playlist_icon_count
+                          ? zv->playlist_icons[node->icon_index].texture
+                          : 0;
+                if (!tex)
+                    tex = zv->icons[ZIVA_ICON_PLAYLIST];
+                break;
+            default:
+            {
+                const uint32_t code = file_type_from_hash(msg_hash_djb2(entry.value));
+                if (code == 21)
+                    tex = zv->icons[ZIVA_ICON_IMAGE];
+                else if (code == 52 && entry.type == 19)
+                    tex = zv->icons[ZIVA_ICON_ARCHIVE];
+                break;
+            }
         }
         if (tex)
         {
@@ -523,8 +541,9 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
     if (thumb_list)
     {
         ziva_node_t *n = (ziva_node_t *)node;
-        const float inset = !zv->portrait ? (float)margin
-                                          : (zv->secondary_thumbnail ? (float)zv->scrollbar.width : 0.0f);
+        const float inset = !zv->portrait
+                                ? (float)margin
+                                : (zv->secondary_thumbnail ? (float)zv->scrollbar.width : 0.0f);
         const float tw = (float)zv->thumbnail_width;
         const float ty = node->entry_height * 0.5f + y0 - (float)zv->thumbnail_height * 0.5f;
         draw_thumbnail(c, &n->primary, x0 + inset, ty, 1.0f);
@@ -543,17 +562,21 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
     const bool has_sub = entry.sublabel[0] != '\0';
     if (has_sub)
     {
-        const int q = (int)((node->entry_height - node->text_height) * 0.5f - (float)zv->m.sublabel_gap + 1.0f);
+        const int q = (int)((node->entry_height - node->text_height) * 0.5f -
+                            (float)zv->m.sublabel_gap + 1.0f);
         baseline = (float)zv->font_list.line_ascender + (float)q + y0;
         draw_sublabel(c, entry.sublabel, t, x0 + p,
-                      (float)(zv->font_hint.line_ascender + zv->font_list.line_height + (int)zv->m.sublabel_gap + q) +
+                      (float)(zv->font_hint.line_ascender + zv->font_list.line_height +
+                              (int)zv->m.sublabel_gap + q) +
                           y0,
                       hl);
-        icon_y = zv->unit / 60.0f + baseline - (float)zv->font_list.line_ascender * 0.5f - (float)isz * 0.5f;
+        icon_y = zv->unit / 60.0f + baseline - (float)zv->font_list.line_ascender * 0.5f -
+                 (float)isz * 0.5f;
     }
     else
     {
-        baseline = (float)(int)((float)zv->font_list.line_centre_offset + node->entry_height * 0.5f + y0);
+        baseline =
+            (float)(int)((float)zv->font_list.line_centre_offset + node->entry_height * 0.5f + y0);
         icon_y = node->entry_height * 0.5f + y0 - (float)isz * 0.5f;
     }
 
@@ -563,41 +586,43 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
         int v = 0;
         switch (ziva_value_kind(zv, &entry))
         {
-        case ZIVA_VALUE_TEXT:
-        {
-            const int glyph = zv->font_list.glyph_width > 0 ? zv->font_list.glyph_width : 1;
-            int field = t / 2 - (int)margin;
-            size_t chars = field > 0 ? (size_t)(field / glyph) : 0;
-            chars = chars ? chars - 1 : 0;
-            const size_t len = std::strlen(entry.value);
-            if (chars > len)
-                chars = len;
-            field = (int)(chars + 1) * glyph;
-            char value[255];
-            fit(&zv->font_list, value, sizeof(value), entry.value, (int)chars * glyph, selected, false);
-            const int shown = text_width(&zv->font_list, value);
-            if (shown < field && std::strcmp(value, entry.value) == 0)
-                field = shown;
-            text(c, &zv->font_list, value, x0 + node->entry_width - (float)margin - (float)pad, baseline, list_colour,
-                 TEXT_ALIGN_RIGHT);
-            v = field;
-            break;
-        }
-        case ZIVA_VALUE_SWITCH_ON:
-            draw_switch(c, node, icon_y, true);
-            v = (int)isz;
-            break;
-        case ZIVA_VALUE_SWITCH_OFF:
-            draw_switch(c, node, icon_y, false);
-            v = (int)isz;
-            break;
-        case ZIVA_VALUE_CHECKMARK:
-            icon(c, zv->icons[ZIVA_ICON_CHECK], x0 + node->entry_width - (float)margin - (float)pad - (float)isz,
-                 icon_y, isz, zv->colour[ZC_SWITCH_ON]);
-            v = (int)isz;
-            break;
-        default:
-            break;
+            case ZIVA_VALUE_TEXT:
+            {
+                const int glyph = zv->font_list.glyph_width > 0 ? zv->font_list.glyph_width : 1;
+                int field = t / 2 - (int)margin;
+                size_t chars = field > 0 ? (size_t)(field / glyph) : 0;
+                chars = chars ? chars - 1 : 0;
+                const size_t len = std::strlen(entry.value);
+                if (chars > len)
+                    chars = len;
+                field = (int)(chars + 1) * glyph;
+                char value[255];
+                fit(&zv->font_list, value, sizeof(value), entry.value, (int)chars * glyph, selected,
+                    false);
+                const int shown = text_width(&zv->font_list, value);
+                if (shown < field && std::strcmp(value, entry.value) == 0)
+                    field = shown;
+                text(c, &zv->font_list, value, x0 + node->entry_width - (float)margin - (float)pad,
+                     baseline, list_colour, TEXT_ALIGN_RIGHT);
+                v = field;
+                break;
+            }
+            case ZIVA_VALUE_SWITCH_ON:
+                draw_switch(c, node, icon_y, true);
+                v = (int)isz;
+                break;
+            case ZIVA_VALUE_SWITCH_OFF:
+                draw_switch(c, node, icon_y, false);
+                v = (int)isz;
+                break;
+            case ZIVA_VALUE_CHECKMARK:
+                icon(c, zv->icons[ZIVA_ICON_CHECK],
+                     x0 + node->entry_width - (float)margin - (float)pad - (float)isz, icon_y, isz,
+                     zv->colour[ZC_SWITCH_ON]);
+                v = (int)isz;
+                break;
+            default:
+                break;
         }
         if (v)
             t = t - (int)margin - v;
@@ -648,7 +673,8 @@ void draw_header(const frame_ctx &c)
     quad(c, 0, 0, w, (int)(m.title_bar_height + m.sys_bar_height), zv->colour[ZC_TITLE_BAR_BG]);
     quad(c, 0, 0, w, (int)m.sys_bar_height, zv->colour[ZC_SYS_BAR_BG]);
 
-    const float sys_baseline = (float)m.sys_bar_height * 0.5f + (float)zv->font_hint.line_centre_offset;
+    const float sys_baseline =
+        (float)m.sys_bar_height * 0.5f + (float)zv->font_hint.line_centre_offset;
     const uint32_t sys_colour = zv->font_colour[ZF_SYS_BAR];
     int used = 0;
     bool battery = false;
@@ -669,10 +695,12 @@ void draw_header(const frame_ctx &c)
             }
             const int tw = zv->battery_width;
             const unsigned ic = ziva_battery_icon(b.percent, b.charging);
-            icon(c, zv->icons[ic], (float)(w - tw - (int)m.sys_bar_icon_size - right_bar - (int)m.sys_bar_margin), 0.0f,
-                 m.sys_bar_icon_size, zv->colour[ZC_SYS_BAR_ICON]);
-            text(c, &zv->font_hint, zv->battery_text, (float)(w - tw - (int)m.sys_bar_margin - right_bar), sys_baseline,
-                 sys_colour, TEXT_ALIGN_LEFT);
+            icon(c, zv->icons[ic],
+                 (float)(w - tw - (int)m.sys_bar_icon_size - right_bar - (int)m.sys_bar_margin),
+                 0.0f, m.sys_bar_icon_size, zv->colour[ZC_SYS_BAR_ICON]);
+            text(c, &zv->font_hint, zv->battery_text,
+                 (float)(w - tw - (int)m.sys_bar_margin - right_bar), sys_baseline, sys_colour,
+                 TEXT_ALIGN_LEFT);
             used = tw + (int)m.sys_bar_margin + (int)m.sys_bar_icon_size;
         }
     }
@@ -695,25 +723,28 @@ void draw_header(const frame_ctx &c)
         int tw = zv->clock_width;
         if (!battery)
             tw += (int)m.sys_bar_margin;
-        text(c, &zv->font_hint, zv->clock_text, (float)(w - used - tw - right_bar), sys_baseline, sys_colour,
-             TEXT_ALIGN_LEFT);
+        text(c, &zv->font_hint, zv->clock_text, (float)(w - used - tw - right_bar), sys_baseline,
+             sys_colour, TEXT_ALIGN_LEFT);
         clock_used = tw + (int)m.sys_bar_margin;
     }
     if (s && s->bools.menu_core_enable)
     {
         char line[512];
         const core_system_t *sys = core_system_get();
-        const char *name = sys && sys->info.library_name && *sys->info.library_name ? sys->info.library_name
-                                                                                      : msg_text_get(3388);
+        const char *name = sys && sys->info.library_name && *sys->info.library_name
+                               ? sys->info.library_name
+                               : msg_text_get(3388);
         const char *version = sys ? sys->info.library_version : nullptr;
         if (version && *version)
-            std::snprintf(line, sizeof(line), "%s - %s (%s)", QUORVANE_VERSION, name ? name : "", version);
+            std::snprintf(line, sizeof(line), "%s - %s (%s)", QUORVANE_VERSION, name ? name : "",
+                          version);
         else
             std::snprintf(line, sizeof(line), "%s - %s", QUORVANE_VERSION, name ? name : "");
         int field = w - right_bar - used - clock_used - 2 * (int)m.sys_bar_margin;
         char shown[512];
         const int dx = fit(&zv->font_hint, shown, sizeof(shown), line, field > 0 ? field : 0, true);
-        text(c, &zv->font_hint, shown, (float)(m.sys_bar_margin + dx), sys_baseline, sys_colour, TEXT_ALIGN_LEFT);
+        text(c, &zv->font_hint, shown, (float)(m.sys_bar_margin + dx), sys_baseline, sys_colour,
+             TEXT_ALIGN_LEFT);
     }
 
     // Title bar.
@@ -729,20 +760,21 @@ void draw_header(const frame_ctx &c)
     int buttons = 0;
     if (zv->is_playlist || zv->is_file_list || zv->is_core_updater)
     {
-        icon(c, zv->icons[ZIVA_ICON_SEARCH], (float)(w - (int)m.icon_size - right_bar), icon_y, m.icon_size,
-             zv->colour[ZC_HEADER_ICON]);
+        icon(c, zv->icons[ZIVA_ICON_SEARCH], (float)(w - (int)m.icon_size - right_bar), icon_y,
+             m.icon_size, zv->colour[ZC_HEADER_ICON]);
         buttons++;
         if (zv->is_playlist && zv->primary_thumbnail)
         {
-            icon(c, zv->icons[ZIVA_ICON_SWITCH_VIEW], (float)(w - 2 * (int)m.icon_size - right_bar), icon_y,
-                 m.icon_size, zv->colour[ZC_HEADER_ICON]);
+            icon(c, zv->icons[ZIVA_ICON_SWITCH_VIEW], (float)(w - 2 * (int)m.icon_size - right_bar),
+                 icon_y, m.icon_size, zv->colour[ZC_HEADER_ICON]);
             buttons++;
         }
     }
     int t = w - right_bar - start - buttons * (int)m.icon_size;
     if (!buttons)
         t -= (int)m.margin;
-    const bool centre = !zv->portrait && s && s->uints.dudarozudi_landscape_layout_optimization != 0;
+    const bool centre =
+        !zv->portrait && s && s->uints.dudarozudi_landscape_layout_optimization != 0;
     if (centre && back && !buttons)
         t += (int)m.margin - (int)m.icon_size;
     char shown[ZIVA_TITLE_SIZE];
@@ -772,24 +804,29 @@ void draw_nav_bar(const frame_ctx &c)
 {
     ziva_handle_t *zv = c.zv;
     const ziva_metrics_t &m = zv->m;
-    const unsigned n = zv->nav_tab_count > ZIVA_MENU_TABS_MAX ? (unsigned)ZIVA_MENU_TABS_MAX : zv->nav_tab_count;
-    const int w = (int)c.width, h = (int)c.height, bar = (int)m.nav_bar_size, isz = (int)m.icon_size;
+    const unsigned n =
+        zv->nav_tab_count > ZIVA_MENU_TABS_MAX ? (unsigned)ZIVA_MENU_TABS_MAX : zv->nav_tab_count;
+    const int w = (int)c.width, h = (int)c.height, bar = (int)m.nav_bar_size,
+              isz = (int)m.icon_size;
     if (m.location == ZIVA_NAV_BOTTOM)
     {
         const float cell = (float)w / (float)(n + 2);
         quad(c, 0, h - bar, w, bar, zv->colour[ZC_NAV_BAR_BG]);
         quad(c, 0, h - bar, w, (int)m.divider_width, zv->colour[ZC_NAV_DIVIDER]);
         const float y = (float)(h - bar);
-        icon(c, zv->icons[ZIVA_ICON_TAB_BACK], (float)(int)(cell * 0.5f - (float)isz * 0.5f), y, m.icon_size,
-             tab_colour(zv, zv->back_tab.on, false));
-        icon(c, zv->icons[ZIVA_ICON_TAB_RESUME], (float)(int)(((float)n + 1.5f) * cell - (float)isz * 0.5f), y,
-             m.icon_size, tab_colour(zv, zv->resume_tab.on, false));
+        icon(c, zv->icons[ZIVA_ICON_TAB_BACK], (float)(int)(cell * 0.5f - (float)isz * 0.5f), y,
+             m.icon_size, tab_colour(zv, zv->back_tab.on, false));
+        icon(c, zv->icons[ZIVA_ICON_TAB_RESUME],
+             (float)(int)(((float)n + 1.5f) * cell - (float)isz * 0.5f), y, m.icon_size,
+             tab_colour(zv, zv->resume_tab.on, false));
         const int cw = (int)(cell + 0.5f);
         for (unsigned i = 0; i < n; i++)
         {
             const float *col = tab_colour(zv, zv->tabs[i].on, true);
-            icon(c, zv->icons[zv->tabs[i].icon], ((float)i + 1.5f) * cell - (float)isz * 0.5f, y, m.icon_size, col);
-            quad(c, cw * (int)(i + 1), h - (int)m.nav_marker_height, cw, (int)m.nav_marker_height, col);
+            icon(c, zv->icons[zv->tabs[i].icon], ((float)i + 1.5f) * cell - (float)isz * 0.5f, y,
+                 m.icon_size, col);
+            quad(c, cw * (int)(i + 1), h - (int)m.nav_marker_height, cw, (int)m.nav_marker_height,
+                 col);
         }
     }
     else if (m.location == ZIVA_NAV_RIGHT)
@@ -798,16 +835,19 @@ void draw_nav_bar(const frame_ctx &c)
         quad(c, w - bar, 0, bar, h, zv->colour[ZC_NAV_BAR_BG]);
         quad(c, w - bar, 0, (int)m.divider_width, h, zv->colour[ZC_NAV_DIVIDER]);
         const float x = (float)(w - bar);
-        icon(c, zv->icons[ZIVA_ICON_TAB_RESUME], x, (float)(int)(cell * 0.5f - (float)isz * 0.5f), m.icon_size,
-             tab_colour(zv, zv->resume_tab.on, false));
-        icon(c, zv->icons[ZIVA_ICON_TAB_BACK], x, (float)(int)(((float)n + 1.5f) * cell - (float)isz * 0.5f),
-             m.icon_size, tab_colour(zv, zv->back_tab.on, false));
+        icon(c, zv->icons[ZIVA_ICON_TAB_RESUME], x, (float)(int)(cell * 0.5f - (float)isz * 0.5f),
+             m.icon_size, tab_colour(zv, zv->resume_tab.on, false));
+        icon(c, zv->icons[ZIVA_ICON_TAB_BACK], x,
+             (float)(int)(((float)n + 1.5f) * cell - (float)isz * 0.5f), m.icon_size,
+             tab_colour(zv, zv->back_tab.on, false));
         const int ch = (int)(cell + 0.5f);
         for (unsigned i = 0; i < n; i++)
         {
             const float *col = tab_colour(zv, zv->tabs[i].on, true);
-            icon(c, zv->icons[zv->tabs[i].icon], x, ((float)i + 1.5f) * cell - (float)isz * 0.5f, m.icon_size, col);
-            quad(c, w - (int)m.nav_marker_height, ch * (int)(i + 1), (int)m.nav_marker_height, ch, col);
+            icon(c, zv->icons[zv->tabs[i].icon], x, ((float)i + 1.5f) * cell - (float)isz * 0.5f,
+                 m.icon_size, col);
+            quad(c, w - (int)m.nav_marker_height, ch * (int)(i + 1), (int)m.nav_marker_height, ch,
+                 col);
         }
     }
 }
@@ -882,7 +922,8 @@ void draw_message_box(const frame_ctx &c, const char *message, float centre_y)
         if (nl)
             *nl = '\0';
         text(c, &zv->font_list, line, (float)c.width / 2.0f - (float)widest / 2.0f,
-             top + (float)(i * lh) + (float)zv->font_list.line_ascender, zv->font_colour[ZF_LIST], TEXT_ALIGN_LEFT);
+             top + (float)(i * lh) + (float)zv->font_list.line_ascender, zv->font_colour[ZF_LIST],
+             TEXT_ALIGN_LEFT);
         i++;
         line = nl ? nl + 1 : nullptr;
     }
@@ -1009,13 +1050,15 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
         quad(c, c.x_offset, (int)m.header_height, (int)zv->landscape_entry_margin, h,
              zv->colour[ZC_BORDER_SHADOW_LEFT]);
         quad(c, (int)width + c.x_offset - (int)m.nav_bar_width - (int)zv->landscape_entry_margin,
-             (int)m.header_height, (int)zv->landscape_entry_margin, h, zv->colour[ZC_BORDER_SHADOW_RIGHT]);
+             (int)m.header_height, (int)zv->landscape_entry_margin, h,
+             zv->colour[ZC_BORDER_SHADOW_RIGHT]);
     }
 
     file_list *list = menu_entries_get_selection_buf_ptr();
     const size_t selection = menu_state_get_ptr()->selection_ptr;
     const size_t count = list ? list->size : 0;
-    auto visible = [&](size_t i) { return i < count && i >= zv->first_visible && i <= zv->last_visible; };
+    auto visible = [&](size_t i)
+    { return i < count && i >= zv->first_visible && i <= zv->last_visible; };
     ziva_touch_feedback_update(zv, width, height);
     if (zv->touch_feedback_alpha > 0.0f && visible(zv->touch_feedback_index))
     {
@@ -1038,10 +1081,12 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     if (zv->scrollbar.active)
     {
         const float view = (float)height - (float)ziva_bottom_reserved(zv) - (float)m.header_height;
-        zv->scrollbar.x = (int)width - (int)zv->landscape_entry_margin - (int)m.nav_bar_width - zv->scrollbar.width +
-                          c.x_offset;
-        const int a = (int)(view - (float)zv->scrollbar.height - (float)zv->scrollbar.width + (float)m.header_height);
-        const int b = (int)(view * zv->scroll_y / zv->content_height) + zv->scrollbar.width + (int)m.header_height;
+        zv->scrollbar.x = (int)width - (int)zv->landscape_entry_margin - (int)m.nav_bar_width -
+                          zv->scrollbar.width + c.x_offset;
+        const int a = (int)(view - (float)zv->scrollbar.height - (float)zv->scrollbar.width +
+                            (float)m.header_height);
+        const int b = (int)(view * zv->scroll_y / zv->content_height) + zv->scrollbar.width +
+                      (int)m.header_height;
         zv->scrollbar.y = a < b ? a : b;
     }
     draw_entries(c, list, selection);
@@ -1067,13 +1112,14 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
         quad(c, 0, 0, (int)width, (int)height, zv->colour[ZC_SCREEN_FADE]);
         char msg[ZIVA_MSGBOX_SIZE];
         const char *label = menu_input_dialog_get_label_buffer();
-        ziva_dialog_text(msg, sizeof(msg), label, menu_input_dialog_get_buffer(), menu_input_dialog_is_masked());
+        ziva_dialog_text(msg, sizeof(msg), label, menu_input_dialog_get_buffer(),
+                         menu_input_dialog_is_masked());
         draw_message_box(c, msg, (float)height / 4.0f);
         const char *const *grid = menu_event_get_osk_grid();
         if (grid)
-            display_draw_keyboard(display, c.userdata, width, height, zv->icons[ZIVA_ICON_KEY_HOVER],
-                                  zv->font_list.font, grid, (unsigned)menu_event_get_osk_ptr(),
-                                  zv->font_colour[ZF_LIST]);
+            display_draw_keyboard(display, c.userdata, width, height,
+                                  zv->icons[ZIVA_ICON_KEY_HOVER], zv->font_list.font, grid,
+                                  (unsigned)menu_event_get_osk_ptr(), zv->font_colour[ZF_LIST]);
         ziva_font_flush(width, height, &zv->font_list);
     }
     if (zv->msgbox[0])
@@ -1084,9 +1130,11 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
         ziva_font_flush(width, height, &zv->font_list);
     }
     if (zv->mouse_show && zv->pointer.type != MENU_POINTER_NONE &&
-        (video_info->fullscreen || video_info->input_driver_grab_mouse_state) && video_info->menu_mouse_enable)
+        (video_info->fullscreen || video_info->input_driver_grab_mouse_state) &&
+        video_info->menu_mouse_enable)
         display_draw_cursor(display, c.userdata, width, height, true, white, (float)m.cursor_size,
-                            zv->icons[ZIVA_ICON_POINTER], (float)zv->pointer.x, (float)zv->pointer.y, width, height);
+                            zv->icons[ZIVA_ICON_POINTER], (float)zv->pointer.x,
+                            (float)zv->pointer.y, width, height);
 
     ziva_transition_colours_restore(zv);
     ziva_font_unbind(&zv->font_title);

@@ -14,18 +14,18 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "content/thumbnail.h"
+#include "database/playlist.h"
 #include "gfx/menu_animation.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/lists/menu_lists.h"
-#include "host/services/frontend_state.h"
-#include "host/services/platform_info.h"
 #include "gfx/video_driver.h"
-#include "messages/messages.h"
+#include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "host/services/platform_info.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -45,18 +45,43 @@ struct type_icon
 };
 
 const type_icon type_icons[] = {
-    {1, 1, "file.png"},           {20, 20, "file.png"},         {26, 26, "file.png"},
-    {2, 2, "folder.png"},         {25, 25, "folder.png"},       {3, 3, "parent_directory.png"},
-    {6, 6, "cores.png"},          {24, 24, "cores.png"},        {116, 116, "cores.png"},
-    {156, 156, "cores.png"},      {164, 164, "cores.png"},      {28, 28, "image.png"},
-    {101, 101, "image.png"},      {30, 30, "database.png"},     {31, 31, "settings.png"},
-    {153, 153, "settings.png"},   {181, 183, "settings.png"},   {40, 40, "video.png"},
-    {41, 41, "music.png"},        {152, 152, "core_options.png"}, {165, 165, "remove.png"},
-    {10452, 10452, "remove.png"}, {10454, 10455, "remove.png"}, {10457, 10457, "remove.png"},
-    {10459, 10459, "remove.png"}, {10439, 10441, "disk.png"},   {10449, 10449, "save_state.png"},
-    {10456, 10456, "save_state.png"}, {10458, 10458, "save_state.png"}, {10450, 10450, "load_state.png"},
-    {10460, 10460, "undo_save_state.png"}, {32, 32, nullptr}, {119, 131, nullptr}, {134, 145, nullptr},
-    {10451, 10451, nullptr},      {10453, 10453, nullptr},      {65535, 65535, nullptr},
+    {1, 1, "file.png"},
+    {20, 20, "file.png"},
+    {26, 26, "file.png"},
+    {2, 2, "folder.png"},
+    {25, 25, "folder.png"},
+    {3, 3, "parent_directory.png"},
+    {6, 6, "cores.png"},
+    {24, 24, "cores.png"},
+    {116, 116, "cores.png"},
+    {156, 156, "cores.png"},
+    {164, 164, "cores.png"},
+    {28, 28, "image.png"},
+    {101, 101, "image.png"},
+    {30, 30, "database.png"},
+    {31, 31, "settings.png"},
+    {153, 153, "settings.png"},
+    {181, 183, "settings.png"},
+    {40, 40, "video.png"},
+    {41, 41, "music.png"},
+    {152, 152, "core_options.png"},
+    {165, 165, "remove.png"},
+    {10452, 10452, "remove.png"},
+    {10454, 10455, "remove.png"},
+    {10457, 10457, "remove.png"},
+    {10459, 10459, "remove.png"},
+    {10439, 10441, "disk.png"},
+    {10449, 10449, "save_state.png"},
+    {10456, 10456, "save_state.png"},
+    {10458, 10458, "save_state.png"},
+    {10450, 10450, "load_state.png"},
+    {10460, 10460, "undo_save_state.png"},
+    {32, 32, nullptr},
+    {119, 131, nullptr},
+    {134, 145, nullptr},
+    {10451, 10451, nullptr},
+    {10453, 10453, nullptr},
+    {65535, 65535, nullptr},
 };
 
 struct label_icon
@@ -67,9 +92,10 @@ struct label_icon
 
 // Labels separated by '|'.
 const label_icon label_icons[] = {
-    {"information.png", "information_list|system_information|no_core_information_available|no_items|"
-                        "no_core_options_available|information|menu_label_no_settings_found|"
-                        "menu_label_no_presets_found"},
+    {"information.png",
+     "information_list|system_information|no_core_information_available|no_items|"
+     "no_core_options_available|information|menu_label_no_settings_found|"
+     "menu_label_no_presets_found"},
     {"database.png", "database_manager_list|cursor_manager_list"},
     {"image.png", "goto_images"},
     {"music.png", "goto_music"},
@@ -86,52 +112,68 @@ const label_icon label_icons[] = {
     {"cores.png", "load_core|core_information"},
     {"run.png", "collection"},
     {"add_to_favorites.png", "favorites_add|favorites_add_playlist|goto_favorites"},
-    {"rename.png", "rename_entry|reset_core_association|playlist_manager_reset_cores|playlist_manager_clean_playlist"},
-    {"add_to_mixer.png", "audio_add_to_mixer|audio_add_to_mixer_and_play|audio_add_to_mixer_and_collection|"
-                         "audio_add_to_mixer_and_collection_and_play"},
+    {"rename.png", "rename_entry|reset_core_association|playlist_manager_reset_cores|playlist_"
+                   "manager_clean_playlist"},
+    {"add_to_mixer.png",
+     "audio_add_to_mixer|audio_add_to_mixer_and_play|audio_add_to_mixer_and_collection|"
+     "audio_add_to_mixer_and_collection_and_play"},
     {"start_core.png", "start_core|collection_music|subsystem_load"},
     {"load_state.png", "loadstate|switch_installed_cores_pfd"},
     {"eject.png", "disk_tray_eject|disk_tray_insert"},
     {"disk.png", "disk_image_append|load_disc|dump_disc|disc_information|core_disk_options"},
-    {"save_state.png", "savestate|save_current_config_override_core|save_current_config_override_content_dir|"
-                       "quick_menu_override_options|save_current_config_override_game"},
+    {"save_state.png",
+     "savestate|save_current_config_override_core|save_current_config_override_content_dir|"
+     "quick_menu_override_options|save_current_config_override_game"},
     {"undo_load_state.png", "undoloadstate"},
     {"undo_save_state.png", "undosavestate"},
     {"state_slot.png", "state_slot"},
     {"take_screenshot.png", "take_screenshot"},
-    {"configurations.png", "configurations|reset_to_default_config|save_current_config|save_new_config|"
-                           "configurations_list"},
+    {"configurations.png",
+     "configurations|reset_to_default_config|save_current_config|save_new_config|"
+     "configurations_list"},
     {"load_content.png", "load_content|subsystem_settings|subsystem_add"},
     {"remove.png", "delete_entry|delete_playlist"},
     {"netplay.png", "netplay|network_hosting_settings|network_information"},
     {"quickmenu.png", "quick_menu"},
-    {"update.png", "online_updater|update_core_info_files|update_installed_cores|update_autoconfig_profiles|"
-                   "update_assets|update_cheats|update_databases|update_overlays|update_cg_shaders|"
-                   "update_glsl_shaders|update_slang_shaders"},
+    {"update.png",
+     "online_updater|update_core_info_files|update_installed_cores|update_autoconfig_profiles|"
+     "update_assets|update_cheats|update_databases|update_overlays|update_cg_shaders|"
+     "update_glsl_shaders|update_slang_shaders"},
     {"add.png", "scan_directory|scan_file|manual_content_scan_list|add_content"},
     {"quit.png", "quit_quorvane|restart_quorvane"},
     {"settings.png",
      "menu_file_browser_settings|driver_settings|video_settings|video_output_settings|"
      "video_synchronization_settings|video_fullscreen_mode_settings|video_windowed_mode_settings|"
      "video_scaling_settings|audio_settings|audio_output_settings|audio_resampler_settings|"
-     "audio_synchronization_settings|audio_mixer_settings|menu_sounds|input_settings|input_menu_settings|"
-     "input_haptic_feedback_settings|input_turbo_fire_settings|latency_settings|input_hotkey_binds|core_settings|"
+     "audio_synchronization_settings|audio_mixer_settings|menu_sounds|input_settings|input_menu_"
+     "settings|"
+     "input_haptic_feedback_settings|input_turbo_fire_settings|latency_settings|input_hotkey_binds|"
+     "core_settings|"
      "configuration_settings|sideload_core|crt_switchres_settings|saving_settings|logging_settings|"
      "frame_throttle_settings|recording_settings|onscreen_display_settings|user_interface_settings|"
      "ai_service_settings|accessibility_settings|power_management_settings|achievement_list|"
-     "dedoz_achievements_settings|youtube|twitch|facebook|bluetooth_settings|wifi_settings|network_settings|"
-     "Search for and connect to netplay hosts on the local network.|system_services_settings|playlist_settings|"
+     "dedoz_achievements_settings|youtube|twitch|facebook|bluetooth_settings|wifi_settings|network_"
+     "settings|"
+     "Search for and connect to netplay hosts on the local "
+     "network.|system_services_settings|playlist_settings|"
      "user_settings|directory_settings|privacy_settings|midi_settings|menu_views_settings|"
      "quick_menu_views_settings|settings_views_settings|menu_settings|onscreen_overlay_settings|"
-     "onscreen_notifications_settings|onscreen_notifications_views_settings|accounts_list|rewind_settings|"
+     "onscreen_notifications_settings|onscreen_notifications_views_settings|accounts_list|rewind_"
+     "settings|"
      "frame_time_counter_settings|dedoz_achievements|core_updater_list|thumbnails_updater_list|"
      "pl_thumbnails_updater_list|updater_settings|download_core_content_dirs|set_core_association|"
-     "video_shader_preset_save|video_shader_preset_save_as|video_shader_preset_remove|shader_apply_changes|"
-     "cheat_apply_changes|video_shader_preset|refresh_rooms|menu_netplay_enable_client|menu_netplay_enable_host|"
-     "remap_file_load|remap_file_save_core|remap_file_save_content_dir|remap_file_save_game|cheat_start_or_cont|"
-     "video_shader_num_passes|cheat_file_load|cheat_file_load_append|cheat_file_save_as|cheat_reload_cheats|"
-     "cheat_add_new_top|cheat_add_new_bottom|cheat_delete_all|cheat_add_new_after|cheat_add_new_before|"
-     "cheat_copy_after|cheat_copy_before|cheat_delete|video_shader_parameters|playlist_manager_list|"
+     "video_shader_preset_save|video_shader_preset_save_as|video_shader_preset_remove|shader_apply_"
+     "changes|"
+     "cheat_apply_changes|video_shader_preset|refresh_rooms|menu_netplay_enable_client|menu_"
+     "netplay_enable_host|"
+     "remap_file_load|remap_file_save_core|remap_file_save_content_dir|remap_file_save_game|cheat_"
+     "start_or_cont|"
+     "video_shader_num_passes|cheat_file_load|cheat_file_load_append|cheat_file_save_as|cheat_"
+     "reload_cheats|"
+     "cheat_add_new_top|cheat_add_new_bottom|cheat_delete_all|cheat_add_new_after|cheat_add_new_"
+     "before|"
+     "cheat_copy_after|cheat_copy_before|cheat_delete|video_shader_parameters|playlist_manager_"
+     "list|"
      "core_manager_list|settings"},
 };
 
@@ -162,7 +204,8 @@ bool is_user_binds_label(const char *label)
         return false;
     char *end = nullptr;
     long user = std::strtol(label, &end, 10);
-    if (end == label || std::strcmp(end, suffix) != 0 || label[0] == '0' || label[0] == '+' || label[0] == '-')
+    if (end == label || std::strcmp(end, suffix) != 0 || label[0] == '0' || label[0] == '+' ||
+        label[0] == '-')
         return false;
     return user >= 1 && user <= 16;
 }
@@ -218,8 +261,8 @@ int ziva_icon_for_label(const char *label, unsigned type)
     return -1;
 }
 
-void ziva_list_insert(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
-                      size_t idx, unsigned type)
+void ziva_list_insert(void *data, file_list *list, const char *path, const char *fullpath,
+                      const char *label, size_t idx, unsigned type)
 {
     ziva_handle_t *zv = (ziva_handle_t *)data;
     if (!zv || !list || idx >= list->size)
@@ -298,14 +341,23 @@ unsigned ziva_value_kind(const ziva_handle_t *zv, const menu_entry_t *entry)
     {
         switch (file_type_from_hash(msg_hash_djb2(v)))
         {
-        case 1: case 2: case 6: case 20: case 21: case 30: case 33: case 40: case 41: case 51:
-            kind = ZIVA_VALUE_NONE;
-            break;
-        case 52:
-            kind = entry->type == 19 ? ZIVA_VALUE_NONE : ZIVA_VALUE_TEXT;
-            break;
-        default:
-            break;
+            case 1:
+            case 2:
+            case 6:
+            case 20:
+            case 21:
+            case 30:
+            case 33:
+            case 40:
+            case 41:
+            case 51:
+                kind = ZIVA_VALUE_NONE;
+                break;
+            case 52:
+                kind = entry->type == 19 ? ZIVA_VALUE_NONE : ZIVA_VALUE_TEXT;
+                break;
+            default:
+                break;
         }
     }
     if (entry->checked && entry->type >= 119 && entry->type <= 145)
@@ -344,11 +396,13 @@ void ziva_playlist_icons_build(ziva_handle_t *zv)
     if (!s || !s->bools.dudarozudi_icons_enable || !s->bools.dudarozudi_playlist_icons_enable ||
         !*s->paths.playlist_directory)
         return;
-    string_list *files = dir_list_new(s->paths.playlist_directory, "vpl", false, false, false, false);
+    string_list *files =
+        dir_list_new(s->paths.playlist_directory, "vpl", false, false, false, false);
     if (!files)
         return;
     if (files->size)
-        zv->playlist_icons = (ziva_playlist_icon_t *)std::calloc(files->size, sizeof(ziva_playlist_icon_t));
+        zv->playlist_icons =
+            (ziva_playlist_icon_t *)std::calloc(files->size, sizeof(ziva_playlist_icon_t));
     if (zv->playlist_icons)
     {
         zv->playlist_icon_count = files->size;
@@ -388,7 +442,8 @@ void ziva_icons_load(ziva_handle_t *zv)
     }
     if (missing)
     {
-        osd_msg_push(msg_missing_assets(host_settings()->paths.assets_directory).c_str(), 1, 256, false, nullptr, 0, 0);
+        osd_msg_push(msg_missing_assets(host_settings()->paths.assets_directory).c_str(), 1, 256,
+                     false, nullptr, 0, 0);
     }
     if (!zv->playlist_icon_count)
         return;
@@ -443,15 +498,18 @@ void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection)
         if (zv->view == ZIVA_VIEW_DESKTOP)
             visible = i == selection || i == zv->dual_thumbnail_selection;
         if (zv->secondary_thumbnail)
-            thumbnail_process_streams(zv->thumbnail_path_data, delta, playlist, index, &node->primary,
-                                      &node->secondary, visible, upscale, on_demand);
+            thumbnail_process_streams(zv->thumbnail_path_data, delta, playlist, index,
+                                      &node->primary, &node->secondary, visible, upscale,
+                                      on_demand);
         else
-            thumbnail_process_stream(zv->thumbnail_path_data, delta, playlist, index, &node->primary, visible,
-                                     upscale, on_demand);
-        // The desktop side bar keeps the last pictures until those of the new selection are asked for.
+            thumbnail_process_stream(zv->thumbnail_path_data, delta, playlist, index,
+                                     &node->primary, visible, upscale, on_demand);
+        // The desktop side bar keeps the last pictures until those of the new selection are asked
+        // for.
         if (zv->view == ZIVA_VIEW_DESKTOP && i == selection)
         {
-            if (node->primary.status != THUMBNAIL_STATUS_UNKNOWN && node->secondary.status != THUMBNAIL_STATUS_UNKNOWN)
+            if (node->primary.status != THUMBNAIL_STATUS_UNKNOWN &&
+                node->secondary.status != THUMBNAIL_STATUS_UNKNOWN)
                 zv->dual_thumbnail_selection = i;
             if (zv->status.enabled)
                 ziva_status_bar_update(zv, index);
@@ -468,8 +526,9 @@ void ziva_refresh_thumbnail_image(void *data, unsigned i)
     ziva_node_t *node = ziva_node_at(list, i);
     if (!node)
         return;
-    const bool shown = zv->view == ZIVA_VIEW_DESKTOP ? (size_t)i == menu_state_get_ptr()->selection_ptr
-                                                     : (size_t)i >= zv->first_visible && (size_t)i <= zv->last_visible;
+    const bool shown = zv->view == ZIVA_VIEW_DESKTOP
+                           ? (size_t)i == menu_state_get_ptr()->selection_ptr
+                           : (size_t)i >= zv->first_visible && (size_t)i <= zv->last_visible;
     if (!shown)
         return;
     ziva_node_thumbnails_reset(node);
@@ -485,74 +544,76 @@ int ziva_list_push(void *, void *userdata, menu_list_info_t *info, unsigned kind
     menu_list_filler b{info->list};
     switch (kind)
     {
-    case MENU_LIST_MAIN_MENU:
-    {
-        // With the navigation bar the main tab is a flat list of actions: settings and
-        // playlists have tabs of their own. Without the bar the menu core's main menu stands.
-        if (!zv->last_show_nav_bar)
-            return -1;
-        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
-        const frontend_state_t *st = frontend_state_get_ptr();
-        const bool content = st->core_type != CORE_TYPE_DUMMY && st->is_inited;
-        auto action = [&](const char *key) { b.setting(key, MENU_SETTING_FILTER_ACTION); };
-        if (!content)
+        case MENU_LIST_MAIN_MENU:
         {
-            if (st->path_core[0])
-                action("start_core");
-            if (menu_setting_on("menu_show_load_core"))
-                action("load_core");
-        }
-        else
-            action("quick_menu");
-        if (menu_setting_on("menu_show_load_content"))
-        {
-            action("load_content");
-            if (menu_subsystem_count_nonzero())
-                action("subsystem_settings");
-        }
-        if (menu_setting_on("content_show_history"))
-            action("load_recent");
-        if (menu_setting_on("menu_show_load_disc"))
-            action("load_disc");
-        if (menu_setting_on("menu_show_dump_disc"))
-            action("dump_disc");
-        const struct
-        {
-            const char *key;
-            const char *view;
-        } rows[] = {{"online_updater", "menu_show_online_updater"}, {"add_content", nullptr},
-                    {"netplay", "content_show_netplay"},          {"information_list", "menu_show_information"},
-                    {"configurations_list", "menu_show_configurations"},
-                    {"help_list", "menu_show_help"},
-                    {"restart_quorvane", "menu_show_restart_quorvane"},
-                    {"quit_quorvane", nullptr}};
-        for (const auto &r : rows)
-        {
-            if (!std::strcmp(r.key, "add_content"))
+            // With the navigation bar the main tab is a flat list of actions: settings and
+            // playlists have tabs of their own. Without the bar the menu core's main menu stands.
+            if (!zv->last_show_nav_bar)
+                return -1;
+            menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
+            const frontend_state_t *st = frontend_state_get_ptr();
+            const bool content = st->core_type != CORE_TYPE_DUMMY && st->is_inited;
+            auto action = [&](const char *key) { b.setting(key, MENU_SETTING_FILTER_ACTION); };
+            if (!content)
             {
-                if (menu_setting_uint("content_show_add_entry") == 1)
+                if (st->path_core[0])
+                    action("start_core");
+                if (menu_setting_on("menu_show_load_core"))
+                    action("load_core");
+            }
+            else
+                action("quick_menu");
+            if (menu_setting_on("menu_show_load_content"))
+            {
+                action("load_content");
+                if (menu_subsystem_count_nonzero())
+                    action("subsystem_settings");
+            }
+            if (menu_setting_on("content_show_history"))
+                action("load_recent");
+            if (menu_setting_on("menu_show_load_disc"))
+                action("load_disc");
+            if (menu_setting_on("menu_show_dump_disc"))
+                action("dump_disc");
+            const struct
+            {
+                const char *key;
+                const char *view;
+            } rows[] = {{"online_updater", "menu_show_online_updater"},
+                        {"add_content", nullptr},
+                        {"netplay", "content_show_netplay"},
+                        {"information_list", "menu_show_information"},
+                        {"configurations_list", "menu_show_configurations"},
+                        {"help_list", "menu_show_help"},
+                        {"restart_quorvane", "menu_show_restart_quorvane"},
+                        {"quit_quorvane", nullptr}};
+            for (const auto &r : rows)
+            {
+                if (!std::strcmp(r.key, "add_content"))
+                {
+                    if (menu_setting_uint("content_show_add_entry") == 1)
+                        action(r.key);
+                }
+                else if (!r.view || menu_setting_on(r.view))
                     action(r.key);
             }
-            else if (!r.view || menu_setting_on(r.view))
-                action(r.key);
+            info->need_push = true;
+            return 0;
         }
-        info->need_push = true;
-        return 0;
-    }
-    case MENU_LIST_LOAD_CONTENT:
-        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
-        b.fixed("favorites", "Start Directory", ENTRY_TYPE_FAVORITES);
-        if (s->paths.core_assets_directory[0])
-            b.fixed("downloaded_file_detect_core_list", "Downloads", ENTRY_TYPE_ACTION);
-        if (frontend_driver_parse_drive_list(info->list, true) != 0)
-            b.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"),
-                  ENTRY_TYPE_ACTION);
-        b.fixed("menu_file_browser_settings", "File Browser", ENTRY_TYPE_ACTION);
-        info->need_scroll_indices = true;
-        info->need_push = true;
-        return 0;
-    default:
-        return -1;
+        case MENU_LIST_LOAD_CONTENT:
+            menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
+            b.fixed("favorites", "Start Directory", ENTRY_TYPE_FAVORITES);
+            if (s->paths.core_assets_directory[0])
+                b.fixed("downloaded_file_detect_core_list", "Downloads", ENTRY_TYPE_ACTION);
+            if (frontend_driver_parse_drive_list(info->list, true) != 0)
+                b.add("/", "detect_core_list_push_dir",
+                      menu_msg_id_of_key("detect_core_list_push_dir"), ENTRY_TYPE_ACTION);
+            b.fixed("menu_file_browser_settings", "File Browser", ENTRY_TYPE_ACTION);
+            info->need_scroll_indices = true;
+            info->need_push = true;
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -588,20 +649,23 @@ void ziva_status_bar_update(ziva_handle_t *zv, size_t i)
     if (e && s && e->runtime_status == PLAYLIST_RUNTIME_UNKNOWN &&
         (s->bools.content_runtime_log || s->bools.content_runtime_log_aggregate))
     {
-        runtime_log_update_playlist_entry(playlist, i, s->paths.runtime_log_directory, s->paths.playlist_directory,
-                                          s->uints.playlist_sublabel_runtime_type == 0,
-                                          s->uints.playlist_sublabel_last_played_style,
-                                          s->uints.menu_timedate_date_separator);
+        runtime_log_update_playlist_entry(
+            playlist, i, s->paths.runtime_log_directory, s->paths.playlist_directory,
+            s->uints.playlist_sublabel_runtime_type == 0,
+            s->uints.playlist_sublabel_last_played_style, s->uints.menu_timedate_date_separator);
         e = playlist_get_index(playlist, i);
     }
-    const char *core = e && e->core_name && *e->core_name && std::strcmp(e->core_name, "DETECT") ? e->core_name
-                                                                                                    : msg_text_get(50);
+    const char *core = e && e->core_name && *e->core_name && std::strcmp(e->core_name, "DETECT")
+                           ? e->core_name
+                           : msg_text_get(50);
     // Without runtime texts the fallbacks stand.
-    const char *runtime = e && e->runtime_str && *e->runtime_str ? e->runtime_str : zv->status.runtime_fallback;
-    const char *played =
-        e && e->last_played_str && *e->last_played_str ? e->last_played_str : zv->status.last_played_fallback;
+    const char *runtime =
+        e && e->runtime_str && *e->runtime_str ? e->runtime_str : zv->status.runtime_fallback;
+    const char *played = e && e->last_played_str && *e->last_played_str
+                             ? e->last_played_str
+                             : zv->status.last_played_fallback;
     static const char spacer[] = "\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83";
-    std::snprintf(zv->status.text, sizeof(zv->status.text), "%s %s%s%s%s%s", msg_text_get(4919), core, spacer,
-                  runtime, spacer, played);
+    std::snprintf(zv->status.text, sizeof(zv->status.text), "%s %s%s%s%s%s", msg_text_get(4919),
+                  core, spacer, runtime, spacer, played);
     ziva_fade_to(&zv->status.alpha, 1.0f);
 }

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
-#include "menu/input/menu_input.h"
 #include "host/commands/command.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/input/menu_input.h"
 
 namespace
 {
@@ -28,7 +28,6 @@ file_list *current_list(void)
 {
     return menu_entries_get_selection_buf_ptr();
 }
-
 
 void screen_size(const ziva_handle_t *zv, unsigned *w, unsigned *h)
 {
@@ -125,7 +124,8 @@ void ziva_fullscreen_open(ziva_handle_t *zv, size_t i)
     const int p = node->primary.status, q = node->secondary.status;
     if (p == THUMBNAIL_STATUS_AVAILABLE)
     {
-        if (zv->secondary_thumbnail && q != THUMBNAIL_STATUS_AVAILABLE && q != THUMBNAIL_STATUS_MISSING)
+        if (zv->secondary_thumbnail && q != THUMBNAIL_STATUS_AVAILABLE &&
+            q != THUMBNAIL_STATUS_MISSING)
             return;
     }
     else if (p == THUMBNAIL_STATUS_MISSING)
@@ -161,7 +161,8 @@ void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade)
 void ziva_switch_thumbnail_view(ziva_handle_t *zv)
 {
     settings_t *s = host_settings();
-    if (!zv || !s || zv->view < ZIVA_VIEW_PLAYLIST || zv->view >= ZIVA_VIEW_COUNT || !zv->primary_thumbnail)
+    if (!zv || !s || zv->view < ZIVA_VIEW_PLAYLIST || zv->view >= ZIVA_VIEW_COUNT ||
+        !zv->primary_thumbnail)
         return;
     ziva_selection_into_view(zv);
     s->modified = true;
@@ -219,7 +220,8 @@ int ziva_nav_hit(const ziva_handle_t *zv, unsigned x, unsigned y, unsigned width
 {
     if (zv->m.location == ZIVA_NAV_HIDDEN)
         return -1;
-    const unsigned count = zv->nav_tab_count > ZIVA_MENU_TABS_MAX ? (unsigned)ZIVA_MENU_TABS_MAX : zv->nav_tab_count;
+    const unsigned count =
+        zv->nav_tab_count > ZIVA_MENU_TABS_MAX ? (unsigned)ZIVA_MENU_TABS_MAX : zv->nav_tab_count;
     const unsigned cells = count + 2;
     const unsigned along = zv->m.location == ZIVA_NAV_BOTTOM ? width : height;
     const unsigned cell = along / cells;
@@ -248,7 +250,8 @@ void ziva_nav_tabs_build(ziva_handle_t *zv, const char *label)
     frontend_state_t *st = frontend_state_get_ptr();
     zv->nav_last_active = zv->nav_active;
     zv->back_tab = {ZIVA_ICON_TAB_BACK, 1, menu_entries_get_stack_size() > 1};
-    zv->resume_tab = {ZIVA_ICON_TAB_RESUME, 2, st->has_set_core && st->core_type != CORE_TYPE_DUMMY};
+    zv->resume_tab = {ZIVA_ICON_TAB_RESUME, 2,
+                      st->has_set_core && st->core_type != CORE_TYPE_DUMMY};
     static const struct
     {
         unsigned icon, kind;
@@ -281,7 +284,8 @@ int ziva_switch_tab(ziva_handle_t *zv, unsigned action, int target)
 {
     zv->nav_wrapped = false;
     zv->tab_switch_in_progress = false;
-    const int count = (int)(zv->nav_tab_count > ZIVA_MENU_TABS_MAX ? (unsigned)ZIVA_MENU_TABS_MAX : zv->nav_tab_count);
+    const int count = (int)(zv->nav_tab_count > ZIVA_MENU_TABS_MAX ? (unsigned)ZIVA_MENU_TABS_MAX
+                                                                   : zv->nav_tab_count);
     if (count <= 0)
         return -1;
     const int active = (int)(zv->nav_active < (unsigned)count ? zv->nav_active : 0);
@@ -314,7 +318,8 @@ int ziva_switch_tab(ziva_handle_t *zv, unsigned action, int target)
     bool flushed = false;
     if (menu_entries_get_stack_size() > 1)
     {
-        menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list, "main_menu", 108);
+        menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list,
+                              "main_menu", 108);
         flushed = true;
     }
     file_list *top = menu_entries_get_menu_stack_ptr();
@@ -344,73 +349,76 @@ unsigned ziva_translate_action(ziva_handle_t *zv, unsigned action)
     const bool nav_shown = zv->m.location != ZIVA_NAV_HIDDEN;
     switch (action)
     {
-    case MENU_ACTION_UP:
-    case MENU_ACTION_DOWN:
-        ziva_selection_into_view(zv);
-        return action;
-    case MENU_ACTION_LEFT:
-    case MENU_ACTION_RIGHT:
-        if (nav_shown && top_level && zv->nav_tab_count)
-        {
-            const int64_t now = menu_time_usec();
-            if (ms->scroll.acceleration != 0 && now - zv->last_tab_switch_time < TAB_REPEAT_USEC)
-                return MENU_ACTION_NONE;
-            zv->last_tab_switch_time = now;
-            ziva_switch_tab(zv, action, -1);
-            return ZIVA_ACTION_IGNORED;
-        }
-        if (is_listing(zv))
-        {
+        case MENU_ACTION_UP:
+        case MENU_ACTION_DOWN:
             ziva_selection_into_view(zv);
             return action;
-        }
-        return selection_visible(zv) ? action : (unsigned)MENU_ACTION_NONE;
-    case MENU_ACTION_OK:
-    case MENU_ACTION_SELECT:
-        return selection_visible(zv) ? action : (unsigned)MENU_ACTION_NONE;
-    case MENU_ACTION_SCAN:
-    case MENU_ACTION_INFO:
-    case MENU_ACTION_START:
-        if (zv->is_playlist)
-        {
-            if (action == MENU_ACTION_START)
-                ziva_fullscreen_open(zv, ms->selection_ptr);
-            else if (action == MENU_ACTION_SCAN)
-                ziva_switch_thumbnail_view(zv);
-            return MENU_ACTION_NONE;
-        }
-        return selection_visible(zv) ? action : (unsigned)MENU_ACTION_NONE;
-    case MENU_ACTION_CANCEL:
-        if (!nav_shown && top_level && zv->nav_tab_count)
-        {
-            for (unsigned i = 0; i < zv->nav_tab_count; i++)
-                if (zv->tabs[i].kind == 1 && !zv->tabs[i].on)
-                {
-                    ziva_switch_tab(zv, MENU_ACTION_NONE, (int)i);
+        case MENU_ACTION_LEFT:
+        case MENU_ACTION_RIGHT:
+            if (nav_shown && top_level && zv->nav_tab_count)
+            {
+                const int64_t now = menu_time_usec();
+                if (ms->scroll.acceleration != 0 &&
+                    now - zv->last_tab_switch_time < TAB_REPEAT_USEC)
                     return MENU_ACTION_NONE;
-                }
-        }
-        return action;
-    case MENU_ACTION_SCROLL_DOWN:
-        if (zv->is_playlists_tab)
-        {
-            ziva_selection_into_view(zv);
-            return MENU_ACTION_RIGHT;
-        }
-        if (!selection_visible(zv) && !(zv->scroll_animation_active && zv->scroll_target == ms->selection_ptr))
-            ms->selection_ptr = zv->first_visible;
-        return action;
-    case MENU_ACTION_SCROLL_UP:
-        if (zv->is_playlists_tab)
-        {
-            ziva_selection_into_view(zv);
-            return MENU_ACTION_LEFT;
-        }
-        if (!selection_visible(zv) && !(zv->scroll_animation_active && zv->scroll_target == ms->selection_ptr))
-            ms->selection_ptr = zv->last_visible;
-        return action;
-    default:
-        return action;
+                zv->last_tab_switch_time = now;
+                ziva_switch_tab(zv, action, -1);
+                return ZIVA_ACTION_IGNORED;
+            }
+            if (is_listing(zv))
+            {
+                ziva_selection_into_view(zv);
+                return action;
+            }
+            return selection_visible(zv) ? action : (unsigned)MENU_ACTION_NONE;
+        case MENU_ACTION_OK:
+        case MENU_ACTION_SELECT:
+            return selection_visible(zv) ? action : (unsigned)MENU_ACTION_NONE;
+        case MENU_ACTION_SCAN:
+        case MENU_ACTION_INFO:
+        case MENU_ACTION_START:
+            if (zv->is_playlist)
+            {
+                if (action == MENU_ACTION_START)
+                    ziva_fullscreen_open(zv, ms->selection_ptr);
+                else if (action == MENU_ACTION_SCAN)
+                    ziva_switch_thumbnail_view(zv);
+                return MENU_ACTION_NONE;
+            }
+            return selection_visible(zv) ? action : (unsigned)MENU_ACTION_NONE;
+        case MENU_ACTION_CANCEL:
+            if (!nav_shown && top_level && zv->nav_tab_count)
+            {
+                for (unsigned i = 0; i < zv->nav_tab_count; i++)
+                    if (zv->tabs[i].kind == 1 && !zv->tabs[i].on)
+                    {
+                        ziva_switch_tab(zv, MENU_ACTION_NONE, (int)i);
+                        return MENU_ACTION_NONE;
+                    }
+            }
+            return action;
+        case MENU_ACTION_SCROLL_DOWN:
+            if (zv->is_playlists_tab)
+            {
+                ziva_selection_into_view(zv);
+                return MENU_ACTION_RIGHT;
+            }
+            if (!selection_visible(zv) &&
+                !(zv->scroll_animation_active && zv->scroll_target == ms->selection_ptr))
+                ms->selection_ptr = zv->first_visible;
+            return action;
+        case MENU_ACTION_SCROLL_UP:
+            if (zv->is_playlists_tab)
+            {
+                ziva_selection_into_view(zv);
+                return MENU_ACTION_LEFT;
+            }
+            if (!selection_visible(zv) &&
+                !(zv->scroll_animation_active && zv->scroll_target == ms->selection_ptr))
+                ms->selection_ptr = zv->last_visible;
+            return action;
+        default:
+            return action;
     }
 }
 
@@ -432,7 +440,8 @@ int ziva_entry_action(void *userdata, menu_entry_t *entry, size_t i, unsigned ac
     return menu_entry_action(entry, sel, translated);
 }
 
-void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width, unsigned height)
+void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width,
+                        unsigned height)
 {
     if (!pointer_active(zv) || zv->scrollbar.dragging || zv->fullscreen_shown)
         return;
@@ -458,8 +467,8 @@ void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, un
 
 void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned height)
 {
-    const bool on = pointer_active(zv) && zv->pointer.pressed && !zv->pointer.dragged && !zv->scrollbar.dragging &&
-                    !zv->fullscreen_shown &&
+    const bool on = pointer_active(zv) && zv->pointer.pressed && !zv->pointer.dragged &&
+                    !zv->scrollbar.dragging && !zv->fullscreen_shown &&
                     in_list_area(zv, zv->pointer.x, zv->pointer.y, width, height) &&
                     menu_input_get_ptr()->ptr == zv->touch_feedback_index;
     if (on)
@@ -476,8 +485,8 @@ void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned heig
         zv->touch_feedback_alpha = 0.0f;
 }
 
-int ziva_pointer_down(void *data, unsigned x, unsigned y, unsigned, menu_entry_callbacks_t *, menu_entry_t *,
-                      unsigned)
+int ziva_pointer_down(void *data, unsigned x, unsigned y, unsigned, menu_entry_callbacks_t *,
+                      menu_entry_t *, unsigned)
 {
     ziva_handle_t *zv = (ziva_handle_t *)data;
     if (!zv)
@@ -554,8 +563,9 @@ static int pointer_swipe(ziva_handle_t *zv, unsigned y, unsigned ptr, bool left)
     return pointer_left_right(zv, ptr, left ? MENU_ACTION_LEFT : MENU_ACTION_RIGHT);
 }
 
-int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
-                    menu_entry_callbacks_t *, menu_entry_t *entry, unsigned)
+int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr,
+                    menu_pointer_gesture_t gesture, menu_entry_callbacks_t *, menu_entry_t *entry,
+                    unsigned)
 {
     ziva_handle_t *zv = (ziva_handle_t *)data;
     if (!zv)
@@ -581,75 +591,76 @@ int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_point
     const unsigned right_bar = zv->m.nav_bar_width, bottom_bar = zv->m.nav_bar_height;
     switch (gesture)
     {
-    case MENU_GESTURE_TAP:
-    case MENU_GESTURE_SHORT_PRESS:
-        if (y < header && x < w - right_bar)
-        {
-            if (!zv->is_playlist && !zv->is_file_list && !zv->is_core_updater)
-                return apply(entry, sel, MENU_ACTION_CANCEL);
-            const unsigned icon = zv->m.icon_size;
-            if (x > w - right_bar - icon)
-                return menu_search_start() ? 0 : -1;
-            const unsigned buttons = zv->is_playlist && zv->primary_thumbnail ? 3 : 2;
-            if (x <= w - right_bar - buttons * icon || icon * buttons > w)
-                return apply(entry, sel, MENU_ACTION_CANCEL);
-            if (buttons == 3 && x > w - right_bar - 2 * icon)
-                ziva_switch_thumbnail_view(zv);
-            return 0;
-        }
-        if (y < h - bottom_bar - zv->status.height && x < w - right_bar)
-        {
-            if (ptr >= menu_entries_get_size())
-                return 0;
-            if (!(x > zv->landscape_entry_margin && x < w - zv->landscape_entry_margin - right_bar))
-                return 0;
-            // The desktop view's side bar opens the selection's pictures.
-            if (zv->view == ZIVA_VIEW_DESKTOP &&
-                x < zv->landscape_entry_margin + zv->thumbnail_width + 2 * zv->m.margin)
+        case MENU_GESTURE_TAP:
+        case MENU_GESTURE_SHORT_PRESS:
+            if (y < header && x < w - right_bar)
             {
-                ziva_fullscreen_open(zv, sel);
+                if (!zv->is_playlist && !zv->is_file_list && !zv->is_core_updater)
+                    return apply(entry, sel, MENU_ACTION_CANCEL);
+                const unsigned icon = zv->m.icon_size;
+                if (x > w - right_bar - icon)
+                    return menu_search_start() ? 0 : -1;
+                const unsigned buttons = zv->is_playlist && zv->primary_thumbnail ? 3 : 2;
+                if (x <= w - right_bar - buttons * icon || icon * buttons > w)
+                    return apply(entry, sel, MENU_ACTION_CANCEL);
+                if (buttons == 3 && x > w - right_bar - 2 * icon)
+                    ziva_switch_thumbnail_view(zv);
                 return 0;
             }
-            ziva_node_t *node = ziva_node_at(current_list(), ptr);
-            if (!node)
-                return 0;
-            const float top = (float)header - zv->scroll_y + node->y;
-            if (!((float)x > node->x && (float)x < node->x + node->entry_width && (float)y >= top &&
-                  (float)y <= top + node->entry_height))
-                return 0;
-            if (gesture == MENU_GESTURE_TAP)
+            if (y < h - bottom_bar - zv->status.height && x < w - right_bar)
             {
-                ms->selection_ptr = ptr;
-                return apply(nullptr, ptr, MENU_ACTION_SELECT);
-            }
-            ms->selection_ptr = ptr;
-            in->y_accel = 0.0f;
-            return 0;
-        }
-        {
-            const int cell = ziva_nav_hit(zv, x, y, w, h);
-            if (cell < 0)
-                return 0;
-            if (cell == 0)
-                return zv->back_tab.on ? apply(entry, sel, MENU_ACTION_CANCEL) : 0;
-            if ((unsigned)cell == zv->nav_tab_count + 1)
-            {
-                if (!zv->resume_tab.on)
+                if (ptr >= menu_entries_get_size())
                     return 0;
-                return command_dispatch(COMMAND_MENU_TOGGLE, nullptr) ? 0 : -1;
+                if (!(x > zv->landscape_entry_margin &&
+                      x < w - zv->landscape_entry_margin - right_bar))
+                    return 0;
+                // The desktop view's side bar opens the selection's pictures.
+                if (zv->view == ZIVA_VIEW_DESKTOP &&
+                    x < zv->landscape_entry_margin + zv->thumbnail_width + 2 * zv->m.margin)
+                {
+                    ziva_fullscreen_open(zv, sel);
+                    return 0;
+                }
+                ziva_node_t *node = ziva_node_at(current_list(), ptr);
+                if (!node)
+                    return 0;
+                const float top = (float)header - zv->scroll_y + node->y;
+                if (!((float)x > node->x && (float)x < node->x + node->entry_width &&
+                      (float)y >= top && (float)y <= top + node->entry_height))
+                    return 0;
+                if (gesture == MENU_GESTURE_TAP)
+                {
+                    ms->selection_ptr = ptr;
+                    return apply(nullptr, ptr, MENU_ACTION_SELECT);
+                }
+                ms->selection_ptr = ptr;
+                in->y_accel = 0.0f;
+                return 0;
             }
-            return ziva_switch_tab(zv, MENU_ACTION_NONE, cell - 1);
-        }
-    case MENU_GESTURE_LONG_PRESS:
-        if (ptr != sel || ptr >= menu_entries_get_size())
+            {
+                const int cell = ziva_nav_hit(zv, x, y, w, h);
+                if (cell < 0)
+                    return 0;
+                if (cell == 0)
+                    return zv->back_tab.on ? apply(entry, sel, MENU_ACTION_CANCEL) : 0;
+                if ((unsigned)cell == zv->nav_tab_count + 1)
+                {
+                    if (!zv->resume_tab.on)
+                        return 0;
+                    return command_dispatch(COMMAND_MENU_TOGGLE, nullptr) ? 0 : -1;
+                }
+                return ziva_switch_tab(zv, MENU_ACTION_NONE, cell - 1);
+            }
+        case MENU_GESTURE_LONG_PRESS:
+            if (ptr != sel || ptr >= menu_entries_get_size())
+                return 0;
+            return apply(entry, sel, zv->is_core_updater ? MENU_ACTION_INFO : MENU_ACTION_START);
+        case MENU_GESTURE_SWIPE_LEFT:
+            return pointer_swipe(zv, y, ptr, true);
+        case MENU_GESTURE_SWIPE_RIGHT:
+            return pointer_swipe(zv, y, ptr, false);
+        default:
             return 0;
-        return apply(entry, sel, zv->is_core_updater ? MENU_ACTION_INFO : MENU_ACTION_START);
-    case MENU_GESTURE_SWIPE_LEFT:
-        return pointer_swipe(zv, y, ptr, true);
-    case MENU_GESTURE_SWIPE_RIGHT:
-        return pointer_swipe(zv, y, ptr, false);
-    default:
-        return 0;
     }
 }
 
@@ -658,7 +669,9 @@ void ziva_navigation_set(void *data, bool scroll)
     ziva_handle_t *zv = (ziva_handle_t *)data;
     if (!zv || !scroll)
         return;
-    ziva_animate_scroll(zv, ziva_scroll_target(zv, current_list(), menu_state_get_ptr()->selection_ptr, zv->last_height),
+    ziva_animate_scroll(zv,
+                        ziva_scroll_target(zv, current_list(), menu_state_get_ptr()->selection_ptr,
+                                           zv->last_height),
                         SCROLL_MS);
 }
 

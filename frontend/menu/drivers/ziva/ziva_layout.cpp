@@ -16,9 +16,9 @@
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
 #include "gfx/menu_animation.h"
-#include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -28,7 +28,8 @@ int font_width(font_handle_t *font, const char *text)
     return font ? font_driver_get_message_width(font, text, std::strlen(text), 1.0f) : 0;
 }
 
-void font_make(ziva_font_t *f, float size, const char *sample, const char *wide_sample, bool threaded)
+void font_make(ziva_font_t *f, float size, const char *sample, const char *wide_sample,
+               bool threaded)
 {
     ziva_font_unbind(f);
     if (f->font)
@@ -79,33 +80,33 @@ const char *wide_sample_for_language(void)
     const uint32_t *lang = msg_language_get_ptr();
     switch (lang ? *lang : 0)
     {
-    case MSG_LANGUAGE_JAPANESE:
-        return "\xE6\xBC\xA2";
-    case MSG_LANGUAGE_KOREAN:
-        return "\xEB\xA9\x94";
-    case MSG_LANGUAGE_CHINESE_SIMPLIFIED:
-        return "\xE4\xB8\xBB";
-    case MSG_LANGUAGE_CHINESE_TRADITIONAL:
-        return "\xE8\x8F\x9C";
-    default:
-        return nullptr;
+        case MSG_LANGUAGE_JAPANESE:
+            return "\xE6\xBC\xA2";
+        case MSG_LANGUAGE_KOREAN:
+            return "\xEB\xA9\x94";
+        case MSG_LANGUAGE_CHINESE_SIMPLIFIED:
+            return "\xE4\xB8\xBB";
+        case MSG_LANGUAGE_CHINESE_TRADITIONAL:
+            return "\xE8\x8F\x9C";
+        default:
+            return nullptr;
     }
 }
-
 
 bool entry_has_icon(const ziva_handle_t *zv, const ziva_node_t *node)
 {
     switch (node->icon_kind)
     {
-    case ZIVA_ICON_KIND_TEXTURE:
-        return node->icon_index < ZIVA_ICON_COUNT && zv->icons[node->icon_index] != 0;
-    case ZIVA_ICON_KIND_EXPLORE:
-        return true;
-    case ZIVA_ICON_KIND_PLAYLIST:
-        return (node->icon_index < zv->playlist_icon_count && zv->playlist_icons[node->icon_index].texture) ||
-               zv->icons[ZIVA_ICON_PLAYLIST] != 0;
-    default:
-        return false;
+        case ZIVA_ICON_KIND_TEXTURE:
+            return node->icon_index < ZIVA_ICON_COUNT && zv->icons[node->icon_index] != 0;
+        case ZIVA_ICON_KIND_EXPLORE:
+            return true;
+        case ZIVA_ICON_KIND_PLAYLIST:
+            return (node->icon_index < zv->playlist_icon_count &&
+                    zv->playlist_icons[node->icon_index].texture) ||
+                   zv->icons[ZIVA_ICON_PLAYLIST] != 0;
+        default:
+            return false;
     }
 }
 
@@ -165,7 +166,8 @@ unsigned ziva_wrap(ziva_handle_t *zv, char *dst, size_t dst_size, const char *sr
     return lines;
 }
 
-void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, bool show_nav, bool auto_rotate)
+void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, bool show_nav,
+                         bool auto_rotate)
 {
     const float u = zv->unit;
     const float scale = zv->last_scale;
@@ -255,19 +257,20 @@ unsigned choose_view(ziva_handle_t *zv, const settings_t *s)
         return ZIVA_VIEW_PLAIN;
     const thumbnail_path_data_t *pd = zv->thumbnail_path_data;
     if (pd && s)
-        zv->primary_thumbnail =
-            (pd->right_mode != 0 && pd->right_mode != 1) || (pd->right_mode == 0 && s->uints.menu_thumbnails != 0);
+        zv->primary_thumbnail = (pd->right_mode != 0 && pd->right_mode != 1) ||
+                                (pd->right_mode == 0 && s->uints.menu_thumbnails != 0);
     if (!zv->primary_thumbnail || !s)
         return ZIVA_VIEW_PLAYLIST;
     if (zv->portrait)
     {
-        static const unsigned portrait[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL, ZIVA_VIEW_LIST_MEDIUM,
-                                            ZIVA_VIEW_DUAL_ICON};
+        static const unsigned portrait[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL,
+                                            ZIVA_VIEW_LIST_MEDIUM, ZIVA_VIEW_DUAL_ICON};
         const unsigned v = s->uints.dudarozudi_thumbnail_view_portrait;
         return v < 4 ? portrait[v] : (unsigned)ZIVA_VIEW_PLAYLIST;
     }
-    static const unsigned landscape[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL, ZIVA_VIEW_LIST_MEDIUM,
-                                         ZIVA_VIEW_LIST_LARGE, ZIVA_VIEW_DESKTOP};
+    static const unsigned landscape[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL,
+                                         ZIVA_VIEW_LIST_MEDIUM, ZIVA_VIEW_LIST_LARGE,
+                                         ZIVA_VIEW_DESKTOP};
     const unsigned v = s->uints.dudarozudi_thumbnail_view_landscape;
     return v < 5 ? landscape[v] : (unsigned)ZIVA_VIEW_PLAYLIST;
 }
@@ -283,7 +286,8 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
     const unsigned opt = s ? s->uints.dudarozudi_landscape_layout_optimization : 0;
     if (!zv->portrait && (opt == 1 || (opt == 2 && zv->view <= ZIVA_VIEW_PLAYLIST)))
     {
-        const float border = ((float)width - (float)zv->m.nav_bar_width - (float)height * 1.3333334f) * 0.5f;
+        const float border =
+            ((float)width - (float)zv->m.nav_bar_width - (float)height * 1.3333334f) * 0.5f;
         if (border > 1.0f)
         {
             zv->landscape_optimization = true;
@@ -296,7 +300,8 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
     {
         uintptr_t tag = (uintptr_t)&zv->status.alpha;
         anim_kill_by_tag(&tag);
-        zv->status.text[0] = zv->status.runtime_fallback[0] = zv->status.last_played_fallback[0] = '\0';
+        zv->status.text[0] = zv->status.runtime_fallback[0] = zv->status.last_played_fallback[0] =
+            '\0';
         zv->status.alpha = zv->status.delay_timer = 0.0f;
         zv->status.height = 0;
         zv->status.selection = 0;
@@ -308,8 +313,8 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
             const char *disabled = msg_text_get(3369);
             std::snprintf(zv->status.runtime_fallback, sizeof(zv->status.runtime_fallback), "%s %s",
                           msg_text_get(4920), disabled);
-            std::snprintf(zv->status.last_played_fallback, sizeof(zv->status.last_played_fallback), "%s %s",
-                          msg_text_get(4921), disabled);
+            std::snprintf(zv->status.last_played_fallback, sizeof(zv->status.last_played_fallback),
+                          "%s %s", msg_text_get(4921), disabled);
         }
     }
 
@@ -319,43 +324,45 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
     unsigned tw = 0, th = 0;
     switch (zv->view)
     {
-    case ZIVA_VIEW_LIST_SMALL:
-        th = zv->m.icon_size;
-        tw = round_u((float)th * four_thirds);
-        break;
-    case ZIVA_VIEW_LIST_MEDIUM:
-    {
-        const int v = (int)((float)(3 * hint + list) + zv->unit / 10.0f);
-        th = v > 0 ? (unsigned)v : 0;
-        tw = round_u((float)th * four_thirds);
-        break;
-    }
-    case ZIVA_VIEW_LIST_LARGE:
-    {
-        const int v = 6 * hint + 2 * list;
-        th = v > 0 ? (unsigned)v : 0;
-        tw = round_u((float)th * four_thirds);
-        break;
-    }
-    case ZIVA_VIEW_DUAL_ICON:
-    {
-        const long b = (long)width - 3L * zv->m.margin - 2L * zv->landscape_entry_margin - (long)zv->m.nav_bar_width;
-        if (b > 1)
+        case ZIVA_VIEW_LIST_SMALL:
+            th = zv->m.icon_size;
+            tw = round_u((float)th * four_thirds);
+            break;
+        case ZIVA_VIEW_LIST_MEDIUM:
         {
-            tw = (unsigned)(b >> 1);
-            th = round_u((float)tw * 0.75000006f);
+            const int v = (int)((float)(3 * hint + list) + zv->unit / 10.0f);
+            th = v > 0 ? (unsigned)v : 0;
+            tw = round_u((float)th * four_thirds);
+            break;
         }
-        break;
-    }
-    case ZIVA_VIEW_DESKTOP:
-    {
-        const long a = (long)height - 3L * zv->m.margin - (long)ziva_bottom_reserved(zv) - (long)zv->m.header_height;
-        th = a > 1 ? (unsigned)(a >> 1) : 0;
-        tw = round_u((float)th * four_thirds);
-        break;
-    }
-    default:
-        break;
+        case ZIVA_VIEW_LIST_LARGE:
+        {
+            const int v = 6 * hint + 2 * list;
+            th = v > 0 ? (unsigned)v : 0;
+            tw = round_u((float)th * four_thirds);
+            break;
+        }
+        case ZIVA_VIEW_DUAL_ICON:
+        {
+            const long b = (long)width - 3L * zv->m.margin - 2L * zv->landscape_entry_margin -
+                           (long)zv->m.nav_bar_width;
+            if (b > 1)
+            {
+                tw = (unsigned)(b >> 1);
+                th = round_u((float)tw * 0.75000006f);
+            }
+            break;
+        }
+        case ZIVA_VIEW_DESKTOP:
+        {
+            const long a = (long)height - 3L * zv->m.margin - (long)ziva_bottom_reserved(zv) -
+                           (long)zv->m.header_height;
+            th = a > 1 ? (unsigned)(a >> 1) : 0;
+            tw = round_u((float)th * four_thirds);
+            break;
+        }
+        default:
+            break;
     }
     zv->thumbnail_width = tw;
     zv->thumbnail_height = th;
@@ -363,10 +370,12 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
     zv->secondary_thumbnail = false;
     if (zv->view >= ZIVA_VIEW_LIST_SMALL && zv->view <= ZIVA_VIEW_LIST_LARGE)
     {
-        if (s && s->bools.dudarozudi_dual_thumbnail_list_view_enable && ziva_secondary_available(zv))
+        if (s && s->bools.dudarozudi_dual_thumbnail_list_view_enable &&
+            ziva_secondary_available(zv))
         {
             const float p = zv->portrait ? (float)(int)(zv->unit / 36.0f) : (float)zv->m.margin;
-            const float room = (float)width - 2.0f * (float)(zv->landscape_entry_margin + zv->m.margin) -
+            const float room = (float)width -
+                               2.0f * (float)(zv->landscape_entry_margin + zv->m.margin) -
                                (float)zv->m.nav_bar_width - 2.0f * (p + (float)tw);
             zv->secondary_thumbnail = 2.0f * (float)tw < room;
         }
@@ -400,14 +409,15 @@ void ziva_scrollbar_geometry(ziva_handle_t *zv, unsigned height)
 void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, unsigned height)
 {
     const float u = zv->unit;
-    const float e = (float)width - 2.0f * (float)zv->landscape_entry_margin - (float)zv->m.nav_bar_width;
+    const float e =
+        (float)width - 2.0f * (float)zv->landscape_entry_margin - (float)zv->m.nav_bar_width;
     const int margin = (int)zv->m.margin;
     const float tw = (float)zv->thumbnail_width, th = (float)zv->thumbnail_height;
     const bool thumb_list = zv->view >= ZIVA_VIEW_LIST_SMALL && zv->view <= ZIVA_VIEW_LIST_LARGE;
     // Room beside a list thumbnail: the margin in landscape, the scroll bar in portrait when
     // there is a second picture on the right.
-    const float beside = !zv->portrait ? (float)margin
-                                       : (zv->secondary_thumbnail ? (float)(int)(u / 36.0f) : 0.0f);
+    const float beside =
+        !zv->portrait ? (float)margin : (zv->secondary_thumbnail ? (float)(int)(u / 36.0f) : 0.0f);
     float divider = (float)zv->m.divider_width;
     if (zv->landscape_optimization)
         divider *= 2.0f;
@@ -424,37 +434,38 @@ void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, un
         const float line = (float)zv->font_list.line_height;
         switch (zv->view)
         {
-        case ZIVA_VIEW_DUAL_ICON:
-            node->text_height = line;
-            node->entry_height = th + line + u / 5.0f;
-            break;
-        case ZIVA_VIEW_DESKTOP:
-            node->x = (float)zv->landscape_entry_margin + tw + 2.0f * (float)margin + divider;
-            node->entry_width = e - tw - 2.0f * (float)margin - divider;
-            node->text_height = line;
-            node->entry_height = u / 7.0f + line;
-            break;
-        default:
-        {
-            int t;
-            bool icon = false;
-            if (zv->view == ZIVA_VIEW_PLAIN)
+            case ZIVA_VIEW_DUAL_ICON:
+                node->text_height = line;
+                node->entry_height = th + line + u / 5.0f;
+                break;
+            case ZIVA_VIEW_DESKTOP:
+                node->x = (float)zv->landscape_entry_margin + tw + 2.0f * (float)margin + divider;
+                node->entry_width = e - tw - 2.0f * (float)margin - divider;
+                node->text_height = line;
+                node->entry_height = u / 7.0f + line;
+                break;
+            default:
             {
-                t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
-                icon = entry_has_icon(zv, node);
+                int t;
+                bool icon = false;
+                if (zv->view == ZIVA_VIEW_PLAIN)
+                {
+                    t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
+                    icon = entry_has_icon(zv, node);
+                }
+                else if (zv->view == ZIVA_VIEW_PLAYLIST)
+                    t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
+                else
+                    t = (int)(e - 2.0f * (float)margin -
+                              (tw + beside) * (zv->secondary_thumbnail ? 2.0f : 1.0f));
+                const unsigned lines = sublabel_lines(zv, list, i, t, icon);
+                node->text_height = (float)lines * (float)zv->font_hint.line_height + line;
+                float h = u / 10.0f + node->text_height;
+                if (thumb_list && h < th)
+                    h = th;
+                node->entry_height = h + u / 10.0f;
+                break;
             }
-            else if (zv->view == ZIVA_VIEW_PLAYLIST)
-                t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
-            else
-                t = (int)(e - 2.0f * (float)margin - (tw + beside) * (zv->secondary_thumbnail ? 2.0f : 1.0f));
-            const unsigned lines = sublabel_lines(zv, list, i, t, icon);
-            node->text_height = (float)lines * (float)zv->font_hint.line_height + line;
-            float h = u / 10.0f + node->text_height;
-            if (thumb_list && h < th)
-                h = th;
-            node->entry_height = h + u / 10.0f;
-            break;
-        }
         }
         y += node->entry_height;
     }
@@ -464,7 +475,9 @@ void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, un
 
 float ziva_scroll_target(ziva_handle_t *zv, file_list *list, size_t selection, unsigned height)
 {
-    const float half = ((float)height - (float)ziva_bottom_reserved(zv) - (float)display_get_header_height()) * 0.5f;
+    const float half =
+        ((float)height - (float)ziva_bottom_reserved(zv) - (float)display_get_header_height()) *
+        0.5f;
     float centre = 0.0f;
     const size_t n = list ? list->size : 0;
     for (size_t i = 0; i < n && i < selection; i++)

@@ -4,9 +4,11 @@
 
 #include "Graphics/Parameter.h"
 
-namespace graphics {
+namespace graphics
+{
 
-namespace colorFormat {
+namespace colorFormat
+{
 extern ColorFormatParam RED_GREEN_BLUE;
 extern ColorFormatParam RGBA;
 extern ColorFormatParam RG;
@@ -15,7 +17,8 @@ extern ColorFormatParam DEPTH;
 extern ColorFormatParam LUMINANCE;
 } // namespace colorFormat
 
-namespace internalcolorFormat {
+namespace internalcolorFormat
+{
 extern InternalColorFormatParam NOCOLOR;
 extern InternalColorFormatParam RGB8;
 extern InternalColorFormatParam RGBA8;
@@ -29,7 +32,8 @@ extern InternalColorFormatParam LUMINANCE;
 extern InternalColorFormatParam COLOR_INDEX8;
 } // namespace internalcolorFormat
 
-namespace datatype {
+namespace datatype
+{
 extern DatatypeParam UNSIGNED_BYTE;
 extern DatatypeParam UNSIGNED_SHORT;
 extern DatatypeParam UNSIGNED_INT;
@@ -39,27 +43,31 @@ extern DatatypeParam UNSIGNED_SHORT_5_5_5_1;
 extern DatatypeParam UNSIGNED_SHORT_4_4_4_4;
 } // namespace datatype
 
-namespace textureTarget {
+namespace textureTarget
+{
 extern TextureTargetParam TEXTURE_2D;
 extern TextureTargetParam TEXTURE_2D_MULTISAMPLE;
 extern TextureTargetParam RENDERBUFFER;
 extern TextureTargetParam TEXTURE_EXTERNAL;
 } // namespace textureTarget
 
-namespace bufferTarget {
+namespace bufferTarget
+{
 extern BufferTargetParam FRAMEBUFFER;
 extern BufferTargetParam DRAW_FRAMEBUFFER;
 extern BufferTargetParam READ_FRAMEBUFFER;
 } // namespace bufferTarget
 
-namespace bufferAttachment {
+namespace bufferAttachment
+{
 extern BufferAttachmentParam COLOR_ATTACHMENT0;
 extern BufferAttachmentParam COLOR_ATTACHMENT1;
 extern BufferAttachmentParam COLOR_ATTACHMENT2;
 extern BufferAttachmentParam DEPTH_ATTACHMENT;
 } // namespace bufferAttachment
 
-namespace enable {
+namespace enable
+{
 extern EnableParam BLEND;
 extern EnableParam CULL_FACE;
 extern EnableParam DEPTH_TEST;
@@ -71,7 +79,8 @@ extern EnableParam SCISSOR_TEST;
 } // namespace enable
 
 // Plain texture unit numbers (0-7), not GL_TEXTUREn.
-namespace textureIndices {
+namespace textureIndices
+{
 extern TextureUnitParam Tex[2];
 extern TextureUnitParam NoiseTex;
 extern TextureUnitParam DepthTex;
@@ -80,18 +89,21 @@ extern TextureUnitParam PaletteTex;
 extern TextureUnitParam MSTex[2];
 } // namespace textureIndices
 
-namespace textureImageUnits {
+namespace textureImageUnits
+{
 extern ImageUnitParam DepthZ;
 extern ImageUnitParam DepthDeltaZ;
 } // namespace textureImageUnits
 
-namespace textureImageAccessMode {
+namespace textureImageAccessMode
+{
 extern ImageAccessModeParam READ_ONLY;
 extern ImageAccessModeParam WRITE_ONLY;
 extern ImageAccessModeParam READ_WRITE;
 } // namespace textureImageAccessMode
 
-namespace textureParameters {
+namespace textureParameters
+{
 extern TextureParam FILTER_NEAREST;
 extern TextureParam FILTER_LINEAR;
 extern TextureParam FILTER_NEAREST_MIPMAP_NEAREST;
@@ -101,19 +113,22 @@ extern TextureParam WRAP_REPEAT;
 extern TextureParam WRAP_MIRRORED_REPEAT;
 } // namespace textureParameters
 
-namespace cullMode {
+namespace cullMode
+{
 extern CullModeParam FRONT;
 extern CullModeParam BACK;
 extern CullModeParam FRONT_AND_BACK;
 } // namespace cullMode
 
-namespace compare {
+namespace compare
+{
 extern CompareParam LEQUAL;
 extern CompareParam LESS;
 extern CompareParam ALWAYS;
 } // namespace compare
 
-namespace blend {
+namespace blend
+{
 extern BlendParam ZERO;
 extern BlendParam ONE;
 extern BlendParam SRC_ALPHA;
@@ -123,13 +138,15 @@ extern BlendParam CONSTANT_ALPHA;
 extern BlendParam ONE_MINUS_CONSTANT_ALPHA;
 } // namespace blend
 
-namespace drawmode {
+namespace drawmode
+{
 extern DrawModeParam TRIANGLES;
 extern DrawModeParam TRIANGLE_STRIP;
 extern DrawModeParam LINES;
 } // namespace drawmode
 
-namespace blitMask {
+namespace blitMask
+{
 extern BlitMaskParam COLOR_BUFFER;
 extern BlitMaskParam DEPTH_BUFFER;
 extern BlitMaskParam STENCIL_BUFFER;

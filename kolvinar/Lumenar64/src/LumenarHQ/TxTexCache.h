@@ -7,17 +7,17 @@
 class TxTexCache : public TxCache
 {
 public:
-	TxTexCache(int options, int cachesize, const wchar_t* cachePath, const wchar_t* ident,
-	           dispInfoFuncExt callback);
-	~TxTexCache() override = default;
+    TxTexCache(int options, int cachesize, const wchar_t *cachePath, const wchar_t *ident,
+               dispInfoFuncExt callback);
+    ~TxTexCache() override = default;
 
-	bool add(uint64 checksum, LHQTexInfo* info);
-	// Saves the cache file when it is in use and not up to date.
-	void dump();
+    bool add(uint64 checksum, LHQTexInfo *info);
+    // Saves the cache file when it is in use and not up to date.
+    void dump();
 
 private:
-	tx_wstring _getFileName() const override;
-	int _getConfig() const override;
+    tx_wstring _getFileName() const override;
+    int _getConfig() const override;
 
-	bool _cacheDumped = false;
+    bool _cacheDumped = false;
 };

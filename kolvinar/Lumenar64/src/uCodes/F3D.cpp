@@ -12,7 +12,7 @@ u32 G_SETOTHERMODE_L, G_SETOTHERMODE_H, G_TEXTURE, G_MOVEWORD, G_POPMTX, G_CULLD
 u32 G_LOAD_UCODE, G_BRANCH_Z, G_MODIFYVTX, G_LINE3D, G_SPECIAL_1, G_SPECIAL_2, G_SPECIAL_3;
 u32 G_DMA_IO, G_GEOMETRYMODE, G_SELECT_DL, G_MV_VIEWPORT;
 
-void GBI_Install(const GBICommand* rows, size_t count)
+void GBI_Install(const GBICommand *rows, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -24,7 +24,7 @@ void GBI_Install(const GBICommand* rows, size_t count)
     }
 }
 
-void GBI_InstallOpcodes(const GBICommand* rows, size_t count, std::initializer_list<u32> opcodes)
+void GBI_InstallOpcodes(const GBICommand *rows, size_t count, std::initializer_list<u32> opcodes)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -132,41 +132,39 @@ void F3D_Mtx(u32 w0, u32 w1)
     gSPMatrix(w1, static_cast<u8>(w0 >> 16));
 }
 
-void F3D_Reserved0(u32, u32)
-{
-}
+void F3D_Reserved0(u32, u32) {}
 
 void F3D_MoveMem(u32 w0, u32 w1)
 {
     const u32 index = (w0 >> 16) & 0xFF;
     switch (index)
     {
-    case 0x80:
-        gSPViewport(w1);
-        break;
-    case 0x82:
-        gSPLookAt(w1, 1);
-        break;
-    case 0x84:
-        gSPLookAt(w1, 0);
-        break;
-    case 0x86:
-    case 0x88:
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
-    case 0x90:
-    case 0x92:
-    case 0x94:
-        gSPLight(w1, static_cast<s32>((index - 0x84) >> 1));
-        break;
-    case 0x9E:
-        gSPForceMatrix(w1);
-        // The three following commands carry the rest of the matrix for the RSP.
-        RSP.PC[RSP.PCi] += 24;
-        break;
-    default:
-        break;
+        case 0x80:
+            gSPViewport(w1);
+            break;
+        case 0x82:
+            gSPLookAt(w1, 1);
+            break;
+        case 0x84:
+            gSPLookAt(w1, 0);
+            break;
+        case 0x86:
+        case 0x88:
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+        case 0x90:
+        case 0x92:
+        case 0x94:
+            gSPLight(w1, static_cast<s32>((index - 0x84) >> 1));
+            break;
+        case 0x9E:
+            gSPForceMatrix(w1);
+            // The three following commands carry the rest of the matrix for the RSP.
+            RSP.PC[RSP.PCi] += 24;
+            break;
+        default:
+            break;
     }
 }
 
@@ -175,41 +173,33 @@ void F3D_Vtx(u32 w0, u32 w1)
     gSPVertex(w1, ((w0 >> 20) & 0x0F) + 1, (w0 >> 16) & 0x0F);
 }
 
-void F3D_Reserved1(u32, u32)
-{
-}
+void F3D_Reserved1(u32, u32) {}
 
 void F3D_DList(u32 w0, u32 w1)
 {
     switch ((w0 >> 16) & 0xFF)
     {
-    case 0:
-        gSPDisplayList(w1);
-        break;
-    case 1:
-        gSPBranchList(w1);
-        break;
-    default:
-        break;
+        case 0:
+            gSPDisplayList(w1);
+            break;
+        case 1:
+            gSPBranchList(w1);
+            break;
+        default:
+            break;
     }
 }
 
-void F3D_Reserved2(u32, u32)
-{
-}
+void F3D_Reserved2(u32, u32) {}
 
-void F3D_Reserved3(u32, u32)
-{
-}
+void F3D_Reserved3(u32, u32) {}
 
 void F3D_Sprite2D_Base(u32, u32 w1)
 {
     gSPSprite2DBase(w1);
 }
 
-void F3D_RDPHalf_Cont(u32, u32)
-{
-}
+void F3D_RDPHalf_Cont(u32, u32) {}
 
 void F3D_RDPHalf_2(u32, u32 w1)
 {
@@ -224,7 +214,8 @@ void F3D_RDPHalf_1(u32, u32 w1)
 
 void F3D_Quad(u32, u32 w1)
 {
-    gSP1Quadrangle(((w1 >> 24) & 0xFF) / 10, ((w1 >> 16) & 0xFF) / 10, ((w1 >> 8) & 0xFF) / 10, (w1 & 0xFF) / 10);
+    gSP1Quadrangle(((w1 >> 24) & 0xFF) / 10, ((w1 >> 16) & 0xFF) / 10, ((w1 >> 8) & 0xFF) / 10,
+                   (w1 & 0xFF) / 10);
 }
 
 void F3D_ClearGeometryMode(u32, u32 w1)
@@ -254,8 +245,9 @@ void F3D_SetOtherMode_H(u32 w0, u32 w1)
 
 void F3D_Texture(u32 w0, u32 w1)
 {
-    gSPTexture(static_cast<f32>((w1 >> 16) & 0xFFFF) / 65536.0f, static_cast<f32>(w1 & 0xFFFF) / 65536.0f,
-               (w0 >> 11) & 0x07, (w0 >> 8) & 0x07, w0 & 0xFF);
+    gSPTexture(static_cast<f32>((w1 >> 16) & 0xFFFF) / 65536.0f,
+               static_cast<f32>(w1 & 0xFFFF) / 65536.0f, (w0 >> 11) & 0x07, (w0 >> 8) & 0x07,
+               w0 & 0xFF);
 }
 
 void F3D_MoveWord(u32 w0, u32 w1)
@@ -263,35 +255,35 @@ void F3D_MoveWord(u32 w0, u32 w1)
     const u32 offset = (w0 >> 8) & 0xFFFF;
     switch (w0 & 0xFF)
     {
-    case 0:
-        gSPInsertMatrix(offset, w1);
-        break;
-    case 2:
-        gSPNumLights(static_cast<s32>(((w1 - 0x80000000u) >> 5) - 1));
-        break;
-    case 4:
-        gSPClipRatio(w1);
-        break;
-    case 6:
-        gSPSegment(static_cast<s32>((w0 >> 10) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
-        break;
-    case 8:
-        gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
-        break;
-    case 10:
-        if ((offset & 0x1F) == 0 && offset <= 0xE0)
-        {
-            gSPLightColor(offset / 0x20 + 1, w1);
-        }
-        break;
-    case 12:
-        gSPModifyVertex(offset / 40, offset % 40, w1);
-        break;
-    case 14:
-        gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
-        break;
-    default:
-        break;
+        case 0:
+            gSPInsertMatrix(offset, w1);
+            break;
+        case 2:
+            gSPNumLights(static_cast<s32>(((w1 - 0x80000000u) >> 5) - 1));
+            break;
+        case 4:
+            gSPClipRatio(w1);
+            break;
+        case 6:
+            gSPSegment(static_cast<s32>((w0 >> 10) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
+            break;
+        case 8:
+            gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
+            break;
+        case 10:
+            if ((offset & 0x1F) == 0 && offset <= 0xE0)
+            {
+                gSPLightColor(offset / 0x20 + 1, w1);
+            }
+            break;
+        case 12:
+            gSPModifyVertex(offset / 40, offset % 40, w1);
+            break;
+        case 14:
+            gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
+            break;
+        default:
+            break;
     }
 }
 
@@ -316,7 +308,8 @@ void F3D_TriX(u32 w0, u32 w1)
     // at most four triangles.
     while (w1 != 0)
     {
-        gSPTriangle(static_cast<s32>(w1 & 0x0F), static_cast<s32>((w1 >> 4) & 0x0F), static_cast<s32>(w0 & 0x0F));
+        gSPTriangle(static_cast<s32>(w1 & 0x0F), static_cast<s32>((w1 >> 4) & 0x0F),
+                    static_cast<s32>(w0 & 0x0F));
         w1 >>= 8;
         w0 >>= 4;
     }

@@ -10,7 +10,8 @@
 
 // Command numbers: each family's initialisation stores the opcode under which it carries the
 // command (0xFFFFFFFF for the triangle numbers of a family without them, see GBI.h).
-extern u32 G_SPNOOP, G_MTX, G_RESERVED0, G_MOVEMEM, G_VTX, G_RESERVED1, G_DL, G_RESERVED2, G_RESERVED3;
+extern u32 G_SPNOOP, G_MTX, G_RESERVED0, G_MOVEMEM, G_VTX, G_RESERVED1, G_DL, G_RESERVED2,
+    G_RESERVED3;
 extern u32 G_SPRITE2D_BASE, G_RDPHALF_CONT, G_CLEARGEOMETRYMODE, G_SETGEOMETRYMODE, G_ENDDL;
 extern u32 G_SETOTHERMODE_L, G_SETOTHERMODE_H, G_TEXTURE, G_MOVEWORD, G_POPMTX, G_CULLDL;
 extern u32 G_LOAD_UCODE, G_BRANCH_Z, G_MODIFYVTX, G_LINE3D, G_SPECIAL_1, G_SPECIAL_2, G_SPECIAL_3;
@@ -20,13 +21,13 @@ extern u32 G_DMA_IO, G_GEOMETRYMODE, G_SELECT_DL, G_MV_VIEWPORT;
 // opcode with its handler.
 struct GBICommand
 {
-    u32* number;
+    u32 *number;
     u32 opcode;
     GBIFunc handler;
 };
 
 // Stores every row's number and installs its handler at its opcode.
-void GBI_Install(const GBICommand* rows, size_t count);
+void GBI_Install(const GBICommand *rows, size_t count);
 template <size_t N>
 void GBI_Install(const GBICommand (&rows)[N])
 {
@@ -34,7 +35,7 @@ void GBI_Install(const GBICommand (&rows)[N])
 }
 
 // Installs only the rows whose opcode is in the list.
-void GBI_InstallOpcodes(const GBICommand* rows, size_t count, std::initializer_list<u32> opcodes);
+void GBI_InstallOpcodes(const GBICommand *rows, size_t count, std::initializer_list<u32> opcodes);
 
 // Puts GBI_Unknown back at each opcode.
 void GBI_Uninstall(std::initializer_list<u32> opcodes);

@@ -23,17 +23,17 @@ void F3DAM_MoveWord(u32 w0, u32 w1)
     }
     switch (w0 & 0xFF)
     {
-    case 0x00:
-        gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
-        break;
-    case 0x0C:
-        gSP.textureCoordScale[0] = w1;
-        break;
-    case 0x10:
-        gSP.textureCoordScale[1] = w1;
-        break;
-    default:
-        break;
+        case 0x00:
+            gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
+            break;
+        case 0x0C:
+            gSP.textureCoordScale[0] = w1;
+            break;
+        case 0x10:
+            gSP.textureCoordScale[1] = w1;
+            break;
+        default:
+            break;
     }
 }
 

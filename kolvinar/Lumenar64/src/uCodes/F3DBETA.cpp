@@ -15,13 +15,14 @@ void F3DBETA_Tri1(u32, u32 w1)
 
 void F3DBETA_Tri2(u32 w0, u32 w1)
 {
-    gSP2Triangles(((w0 >> 16) & 0xFF) / 5, ((w0 >> 8) & 0xFF) / 5, (w0 & 0xFF) / 5, 0, ((w1 >> 16) & 0xFF) / 5,
-                  ((w1 >> 8) & 0xFF) / 5, (w1 & 0xFF) / 5, 0);
+    gSP2Triangles(((w0 >> 16) & 0xFF) / 5, ((w0 >> 8) & 0xFF) / 5, (w0 & 0xFF) / 5, 0,
+                  ((w1 >> 16) & 0xFF) / 5, ((w1 >> 8) & 0xFF) / 5, (w1 & 0xFF) / 5, 0);
 }
 
 void F3DBETA_Quad(u32, u32 w1)
 {
-    gSP1Quadrangle(((w1 >> 24) & 0xFF) / 5, ((w1 >> 16) & 0xFF) / 5, ((w1 >> 8) & 0xFF) / 5, (w1 & 0xFF) / 5);
+    gSP1Quadrangle(((w1 >> 24) & 0xFF) / 5, ((w1 >> 16) & 0xFF) / 5, ((w1 >> 8) & 0xFF) / 5,
+                   (w1 & 0xFF) / 5);
 }
 
 void F3DBETA_Perpnorm(u32, u32 w1)

@@ -78,16 +78,16 @@ void F3DDKR_MoveWord(u32 w0, u32 w1)
 {
     switch (w0 & 0xFF)
     {
-    case 0x02:
-        gSP.matrix.billboard = w1 & 1;
-        break;
-    case 0x0A:
-        gSP.changed |= CHANGED_MATRIX;
-        gSP.matrix.modelViewi = (w1 >> 6) & 3;
-        break;
-    default:
-        F3D_MoveWord(w0, w1);
-        break;
+        case 0x02:
+            gSP.matrix.billboard = w1 & 1;
+            break;
+        case 0x0A:
+            gSP.changed |= CHANGED_MATRIX;
+            gSP.matrix.modelViewi = (w1 >> 6) & 3;
+            break;
+        default:
+            F3D_MoveWord(w0, w1);
+            break;
     }
 }
 
@@ -99,8 +99,9 @@ void F3DDKR_DMA_Offsets(u32 w0, u32 w1)
 void F3DDKR_Init()
 {
     GBI_BeginInit(false, 10);
-    GBI_InstallOpcodes(F3D_Commands, F3D_CommandCount,
-                       {0x00, 0x03, 0x06, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBE});
+    GBI_InstallOpcodes(
+        F3D_Commands, F3D_CommandCount,
+        {0x00, 0x03, 0x06, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBE});
     static const GBICommand rows[] = {
         {&G_DMA_MTX, 0x01, F3DDKR_DMA_Mtx},
         {&G_DMA_TEX_OFFSET, 0x02, F3DDKR_DMA_Tex_Offset},

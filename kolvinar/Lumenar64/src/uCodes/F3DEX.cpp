@@ -37,8 +37,8 @@ void F3DEX_Branch_Z(u32 w0, u32 w1)
 
 void F3DEX_Tri2(u32 w0, u32 w1)
 {
-    gSP2Triangles((w0 >> 17) & 0x7F, (w0 >> 9) & 0x7F, (w0 >> 1) & 0x7F, 0, (w1 >> 17) & 0x7F, (w1 >> 9) & 0x7F,
-                  (w1 >> 1) & 0x7F, 0);
+    gSP2Triangles((w0 >> 17) & 0x7F, (w0 >> 9) & 0x7F, (w0 >> 1) & 0x7F, 0, (w1 >> 17) & 0x7F,
+                  (w1 >> 9) & 0x7F, (w1 >> 1) & 0x7F, 0);
 }
 
 void F3DEX_Load_uCode(u32 w0, u32 w1)

@@ -22,9 +22,7 @@ void F3DEX2_Quad(u32 w0, u32 w1)
     F3DEX_Tri2(w0, w1);
 }
 
-void F3DEX2_Line3D(u32, u32)
-{
-}
+void F3DEX2_Line3D(u32, u32) {}
 
 void F3DEX2_Special_1(u32 w0, u32 w1)
 {
@@ -38,13 +36,9 @@ void F3DEX2_Special_1(u32 w0, u32 w1)
     }
 }
 
-void F3DEX2_Special_2(u32, u32)
-{
-}
+void F3DEX2_Special_2(u32, u32) {}
 
-void F3DEX2_Special_3(u32, u32)
-{
-}
+void F3DEX2_Special_3(u32, u32) {}
 
 void F3DEX2_DMAIO(u32, u32 w1)
 {
@@ -53,8 +47,9 @@ void F3DEX2_DMAIO(u32, u32 w1)
 
 void F3DEX2_Texture(u32 w0, u32 w1)
 {
-    gSPTexture(static_cast<f32>((w1 >> 16) & 0xFFFF) / 65536.0f, static_cast<f32>(w1 & 0xFFFF) / 65536.0f,
-               (w0 >> 11) & 0x07, (w0 >> 8) & 0x07, (w0 >> 1) & 0x7F);
+    gSPTexture(static_cast<f32>((w1 >> 16) & 0xFFFF) / 65536.0f,
+               static_cast<f32>(w1 & 0xFFFF) / 65536.0f, (w0 >> 11) & 0x07, (w0 >> 8) & 0x07,
+               (w0 >> 1) & 0x7F);
 }
 
 void F3DEX2_PopMtx(u32, u32 w1)
@@ -78,40 +73,41 @@ void F3DEX2_MoveWord(u32 w0, u32 w1)
     const u32 offset = w0 & 0xFFFF;
     switch ((w0 >> 16) & 0xFF)
     {
-    case 0:
-        gSPInsertMatrix(offset, w1);
-        break;
-    case 2:
-        gSPNumLights(static_cast<s32>(w1 / 24));
-        break;
-    case 4:
-        gSPClipRatio(w1);
-        break;
-    case 6:
-        gSPSegment(static_cast<s32>((w0 >> 2) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
-        break;
-    case 8:
-        gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
-        break;
-    case 10:
-        gSPLightColor(offset / 24 + 1, w1);
-        break;
-    case 12:
-        // A forced matrix: the combined matrix loaded by MoveMem 14 stays in force while w1 is set.
-        if (w1 != 0)
-        {
-            gSP.changed &= ~CHANGED_MATRIX;
-        }
-        else
-        {
-            gSP.changed |= CHANGED_MATRIX;
-        }
-        break;
-    case 14:
-        gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
-        break;
-    default:
-        break;
+        case 0:
+            gSPInsertMatrix(offset, w1);
+            break;
+        case 2:
+            gSPNumLights(static_cast<s32>(w1 / 24));
+            break;
+        case 4:
+            gSPClipRatio(w1);
+            break;
+        case 6:
+            gSPSegment(static_cast<s32>((w0 >> 2) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
+            break;
+        case 8:
+            gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
+            break;
+        case 10:
+            gSPLightColor(offset / 24 + 1, w1);
+            break;
+        case 12:
+            // A forced matrix: the combined matrix loaded by MoveMem 14 stays in force while w1 is
+            // set.
+            if (w1 != 0)
+            {
+                gSP.changed &= ~CHANGED_MATRIX;
+            }
+            else
+            {
+                gSP.changed |= CHANGED_MATRIX;
+            }
+            break;
+        case 14:
+            gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
+            break;
+        default:
+            break;
     }
 }
 
@@ -120,28 +116,28 @@ void F3DEX2_MoveMem(u32 w0, u32 w1)
     const u32 offset = ((w0 >> 8) & 0xFF) * 8;
     switch (w0 & 0xFF)
     {
-    case 8:
-        gSPViewport(w1);
-        break;
-    case 10:
-    {
-        const u32 n = offset / 24;
-        if (offset <= 47)
+        case 8:
+            gSPViewport(w1);
+            break;
+        case 10:
         {
-            gSPLookAt(w1, n);
+            const u32 n = offset / 24;
+            if (offset <= 47)
+            {
+                gSPLookAt(w1, n);
+            }
+            else
+            {
+                gSPLight(w1, static_cast<s32>(n) - 1);
+            }
+            break;
         }
-        else
-        {
-            gSPLight(w1, static_cast<s32>(n) - 1);
-        }
-        break;
-    }
-    case 14:
-        gSPForceMatrix(w1);
-        RSP.PC[RSP.PCi] += 8;
-        break;
-    default:
-        break;
+        case 14:
+            gSPForceMatrix(w1);
+            RSP.PC[RSP.PCi] += 8;
+            break;
+        default:
+            break;
     }
 }
 
@@ -150,7 +146,7 @@ namespace
 
 // Length and shift of an F3DEX2 other-mode command: the shift counts from the top bit and is
 // never negative; lengths up to 256 reach the renderer's mask, which bounds them.
-void otherModeFields(u32 w0, u32& length, u32& shift)
+void otherModeFields(u32 w0, u32 &length, u32 &shift)
 {
     length = (w0 & 0xFF) + 1;
     const s32 s = 32 - static_cast<s32>((w0 >> 8) & 0xFF) - static_cast<s32>(length);

@@ -12,29 +12,29 @@ void F3DSETA_MoveWord(u32 w0, u32 w1)
 {
     switch ((w0 >> 8) & 0xFF)
     {
-    case 0:
-        gSPNumLights(static_cast<s32>(((w1 - 0x80000000u) >> 5) - 1));
-        break;
-    case 2:
-        gSPClipRatio(w1);
-        break;
-    case 4:
-        gSPSegment(static_cast<s32>((w0 >> 10) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
-        break;
-    case 6:
-        gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
-        break;
-    case 8:
-    {
-        const u32 offset = w0 & 0xFF;
-        if ((offset & 0x1F) == 0)
+        case 0:
+            gSPNumLights(static_cast<s32>(((w1 - 0x80000000u) >> 5) - 1));
+            break;
+        case 2:
+            gSPClipRatio(w1);
+            break;
+        case 4:
+            gSPSegment(static_cast<s32>((w0 >> 10) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
+            break;
+        case 6:
+            gSPFogFactor(static_cast<s16>(w1 >> 16), static_cast<s16>(w1 & 0xFFFF));
+            break;
+        case 8:
         {
-            gSPLightColor(offset / 0x20 + 1, w1);
+            const u32 offset = w0 & 0xFF;
+            if ((offset & 0x1F) == 0)
+            {
+                gSPLightColor(offset / 0x20 + 1, w1);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -43,10 +43,8 @@ void F3DSETA_Init()
     GBI_BeginInit(false, 10);
     GBI_Install(F3D_Commands, F3D_CommandCount);
     static const GBICommand rows[] = {
-        {&G_RDPHALF_CONT, 0xB1, F3D_RDPHalf_Cont},
-        {&G_RDPHALF_2, 0xB2, F3D_RDPHalf_2},
-        {&G_RDPHALF_1, 0xB3, F3D_RDPHalf_1},
-        {&G_PERSPNORM, 0xB4, F3DSETA_Perpnorm},
+        {&G_RDPHALF_CONT, 0xB1, F3D_RDPHalf_Cont}, {&G_RDPHALF_2, 0xB2, F3D_RDPHalf_2},
+        {&G_RDPHALF_1, 0xB3, F3D_RDPHalf_1},       {&G_PERSPNORM, 0xB4, F3DSETA_Perpnorm},
         {&G_MOVEWORD, 0xBC, F3DSETA_MoveWord},
     };
     GBI_Install(rows);

@@ -136,17 +136,17 @@ u32 F5INDI_Now()
     return g_clock();
 }
 
-IndiData& getIndiData()
+IndiData &getIndiData()
 {
     return g_indiData;
 }
 
-NabooData& getNabooData()
+NabooData &getNabooData()
 {
     return g_nabooData;
 }
 
-bool F5_VertexIndex(u32 address, u32& index)
+bool F5_VertexIndex(u32 address, u32 &index)
 {
     if (address < 0x600)
     {
@@ -156,7 +156,7 @@ bool F5_VertexIndex(u32 address, u32& index)
     return index < MICROCODE_VERTICES;
 }
 
-u32 F5_ReadSWVertices(u32 dmemOffset, u32 count, SWVertex* out)
+u32 F5_ReadSWVertices(u32 dmemOffset, u32 count, SWVertex *out)
 {
     if (count > MICROCODE_VERTICES)
     {
@@ -173,7 +173,7 @@ u32 F5_ReadSWVertices(u32 dmemOffset, u32 count, SWVertex* out)
     return count;
 }
 
-void F5_AddPositionOffsets(SWVertex* v, u32 count)
+void F5_AddPositionOffsets(SWVertex *v, u32 count)
 {
     const u16 x0 = F5_Half(0x128), y0 = F5_Half(0x12A), z0 = F5_Half(0x12C);
     for (u32 i = 0; i < count; ++i)
@@ -222,7 +222,8 @@ void F5INDI_RunSubDL()
     RSP.PCi = level;
     RSP.PC[level] = address + 8;
     RSP.F5DL[level] = guest::rdramWord(address) & 0x00FFFFFF;
-    for (u32 n = 0; n < kMaxSubListCommands && !RSP.halt && RSP.PCi >= level && RSP.PCi < 18 && guest::spendTaskWork();
+    for (u32 n = 0; n < kMaxSubListCommands && !RSP.halt && RSP.PCi >= level && RSP.PCi < 18 &&
+                    guest::spendTaskWork();
          ++n)
     {
         const u32 pc = RSP.PC[RSP.PCi];
@@ -298,29 +299,30 @@ void F5INDI_ClearGeometryMode(u32, u32 w1)
 
 void F5INDI_SetOtherMode(u32 w0, u32 w1)
 {
-    const u32 mask = static_cast<u32>(static_cast<s32>(0x80000000u) >> (w0 & 0x1F)) >> ((w0 >> 8) & 0x1F);
+    const u32 mask =
+        static_cast<u32>(static_cast<s32>(0x80000000u) >> (w0 & 0x1F)) >> ((w0 >> 8) & 0x1F);
     switch ((w0 >> 16) & 7)
     {
-    case 0:
-        gDP.otherMode.h = (gDP.otherMode.h & ~mask) | w1;
-        if ((mask & 0x00300000) != 0)
-        {
-            gDP.changed |= DPCHG_CYCLE_TYPE;
-        }
-        break;
-    case 4:
-        gDP.otherMode.l = (gDP.otherMode.l & ~mask) | w1;
-        if ((mask & 0x00000003) != 0)
-        {
-            gDP.changed |= DPCHG_ALPHA_COMPARE;
-        }
-        if ((mask & 0xFFFFFFF8) != 0)
-        {
-            gDP.changed |= DPCHG_RENDER_MODE;
-        }
-        break;
-    default:
-        break;
+        case 0:
+            gDP.otherMode.h = (gDP.otherMode.h & ~mask) | w1;
+            if ((mask & 0x00300000) != 0)
+            {
+                gDP.changed |= DPCHG_CYCLE_TYPE;
+            }
+            break;
+        case 4:
+            gDP.otherMode.l = (gDP.otherMode.l & ~mask) | w1;
+            if ((mask & 0x00000003) != 0)
+            {
+                gDP.changed |= DPCHG_ALPHA_COMPARE;
+            }
+            if ((mask & 0xFFFFFFF8) != 0)
+            {
+                gDP.changed |= DPCHG_RENDER_MODE;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -346,25 +348,25 @@ void F5INDI_MoveWord(u32 w0, u32 w1)
     F5_SetWord(offset, w1);
     switch (offset)
     {
-    case 0x004:
-    case 0x00C:
-    case 0x014:
-    case 0x01C:
-        gSPClipRatio(w1);
-        break;
-    case 0x14C:
-        gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
-        break;
-    case 0x160:
-        gSP.fog.multiplierf = static_cast<f32>(static_cast<s32>(w1)) / 65536.0f;
-        gSP.changed |= CHANGED_FOGPOSITION;
-        break;
-    case 0x164:
-        gSP.fog.offsetf = static_cast<f32>(static_cast<s32>(w1)) / 65536.0f;
-        gSP.changed |= CHANGED_FOGPOSITION;
-        break;
-    default:
-        break;
+        case 0x004:
+        case 0x00C:
+        case 0x014:
+        case 0x01C:
+            gSPClipRatio(w1);
+            break;
+        case 0x14C:
+            gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
+            break;
+        case 0x160:
+            gSP.fog.multiplierf = static_cast<f32>(static_cast<s32>(w1)) / 65536.0f;
+            gSP.changed |= CHANGED_FOGPOSITION;
+            break;
+        case 0x164:
+            gSP.fog.offsetf = static_cast<f32>(static_cast<s32>(w1)) / 65536.0f;
+            gSP.changed |= CHANGED_FOGPOSITION;
+            break;
+        default:
+            break;
     }
 }
 

@@ -41,7 +41,7 @@ struct IndiData
     s32 mtx_st_adjust[16];
     f32 mtx_vtx_gen[4][4];
 };
-IndiData& getIndiData();
+IndiData &getIndiData();
 
 struct NabooData
 {
@@ -54,11 +54,11 @@ struct NabooData
     u8 TT;
     u8 pad;
 };
-NabooData& getNabooData();
+NabooData &getNabooData();
 
 // A microcode vertex address (40-byte records from DMEM 0x600) as a vertex index; false when it
 // names no vertex of the buffer.
-bool F5_VertexIndex(u32 address, u32& index);
+bool F5_VertexIndex(u32 address, u32 &index);
 
 // Runs the pending sub-display list named by DMEM word 0x58C, if any.
 void F5INDI_RunSubDL();
@@ -81,8 +81,8 @@ void F5Naboo_TexrectGen(u32 w0, u32 w1);
 
 // Reads SWVertex records of DMEM (8 bytes: x, y, z, flag); at most MICROCODE_VERTICES, the
 // number read is the result.
-u32 F5_ReadSWVertices(u32 dmemOffset, u32 count, SWVertex* out);
+u32 F5_ReadSWVertices(u32 dmemOffset, u32 count, SWVertex *out);
 // The position offsets X0, Y0, Z0 at DMEM 0x128 added to each vertex (16-bit wrap-around).
-void F5_AddPositionOffsets(SWVertex* v, u32 count);
+void F5_AddPositionOffsets(SWVertex *v, u32 count);
 
 void F5Indi_Naboo_Init();

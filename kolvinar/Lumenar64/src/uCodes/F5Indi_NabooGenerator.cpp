@@ -62,7 +62,7 @@ void genVertices(u32 w0, u32 w1)
 {
     f32 saved[4][4];
     std::copy(&gSP.matrix.combined[0][0], &gSP.matrix.combined[0][0] + 16, &saved[0][0]);
-    const IndiData& d = getIndiData();
+    const IndiData &d = getIndiData();
     std::copy(&d.mtx_vtx_gen[0][0], &d.mtx_vtx_gen[0][0] + 16, &gSP.matrix.combined[0][0]);
     // The generator's matrix is used as it stands, not rebuilt from the stacks.
     const u32 matrixChanged = gSP.changed & CHANGED_MATRIX;
@@ -122,8 +122,10 @@ void particles(u32 w0, u32 w1)
             {
                 const u32 diff = F5INDI_Now() - dpc_clock0;
                 F5_SetHalf(V + 0, static_cast<u16>((diff & F5_Half(0xC18)) + F5_Half(0xC20)));
-                F5_SetHalf(V + 2, static_cast<u16>(((diff >> 3) & F5_Half(0xC1A)) + F5_Half(0xC22)));
-                F5_SetHalf(V + 4, static_cast<u16>(((diff >> 6) & F5_Half(0xC1C)) + F5_Half(0xC24)));
+                F5_SetHalf(V + 2,
+                           static_cast<u16>(((diff >> 3) & F5_Half(0xC1A)) + F5_Half(0xC22)));
+                F5_SetHalf(V + 4,
+                           static_cast<u16>(((diff >> 6) & F5_Half(0xC1C)) + F5_Half(0xC24)));
                 F5_SetHalf(V + 6, static_cast<u16>(F5_Half(V + 6) & F5_Half(0xC1E)));
                 F = static_cast<u16>((corr * rate) >> 12);
                 if (static_cast<s16>(static_cast<u16>(F - 4096)) < 0)
@@ -156,13 +158,16 @@ void particles(u32 w0, u32 w1)
         };
         if ((flags & 0x380) != 0)
         {
-            const u32 e = (flags & 0x200) != 0 ? 8 * c : (flags & 0x80) != 0 ? ((F >> 4) & 0xF8) : 8u * F5_Byte(R + 4);
+            const u32 e = (flags & 0x200) != 0  ? 8 * c
+                          : (flags & 0x80) != 0 ? ((F >> 4) & 0xF8)
+                                                : 8u * F5_Byte(R + 4);
             accelerate(0x380, e);
         }
         if ((flags & 0x1C00) != 0)
         {
-            const u32 e =
-                (flags & 0x1000) != 0 ? 8 * c : (flags & 0x400) != 0 ? ((F >> 4) & 0xF8) : 8u * F5_Byte(R + 5);
+            const u32 e = (flags & 0x1000) != 0  ? 8 * c
+                          : (flags & 0x400) != 0 ? ((F >> 4) & 0xF8)
+                                                 : 8u * F5_Byte(R + 5);
             accelerate(0x480, e);
         }
         for (u32 k = 0; k < 3; ++k)
@@ -234,7 +239,7 @@ void particleSprites(u32 w0, u32 w1)
     const u32 blocks = (w0 >> 16) & 0xFF;
     u32 vtxAddr = param(2) & 0x00FFFFFF;
     const u32 boxes = param(9) & 0xFF;
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     for (u32 b = 0; b < blocks; ++b, vtxAddr += 0x100)
     {
         SWVertex v[32];
@@ -247,7 +252,7 @@ void particleSprites(u32 w0, u32 w1)
         }
         for (u32 i = 0; i < 32; ++i)
         {
-            const SPVertex& sv = d.getVertex(i);
+            const SPVertex &sv = d.getVertex(i);
             if ((K & (1u << i)) == 0 || sv.clip != 0)
             {
                 continue;
@@ -262,14 +267,17 @@ void particleSprites(u32 w0, u32 w1)
             const u64 invW = 0xFFFFFFFFu / static_cast<u32>(wi);
             const u32 flag = F5_Half(vtxAddr + 8 * i + 6);
             const u32 size = F5_Word(0x480 + (flag >> 8));
-            const u64 sx = std::max<u64>(std::min<u64>(maxX, (((xScale * invW) >> 32) * (size >> 16)) >> 32), 4);
-            const u64 sy = std::max<u64>(std::min<u64>(maxY, (((yScale * invW) >> 32) * (size & 0xFFFF)) >> 32), 4);
+            const u64 sx = std::max<u64>(
+                std::min<u64>(maxX, (((xScale * invW) >> 32) * (size >> 16)) >> 32), 4);
+            const u64 sy = std::max<u64>(
+                std::min<u64>(maxY, (((yScale * invW) >> 32) * (size & 0xFFFF)) >> 32), 4);
             const f32 offX = sx * 0.25f, offY = sy * 0.25f;
             const f32 ulx = screenX - offX;
             const f32 lrx = std::max(screenX + offX, 0.0f);
             const f32 uly = screenY - offY;
             const f32 lry = std::max(screenY + offY, 0.0f);
-            if (!std::isfinite(screenX) || !std::isfinite(screenY) || lrx - ulx <= 0.0f || lry - uly <= 0.0f)
+            if (!std::isfinite(screenX) || !std::isfinite(screenY) || lrx - ulx <= 0.0f ||
+                lry - uly <= 0.0f)
             {
                 continue;
             }
@@ -286,7 +294,7 @@ void particleSprites(u32 w0, u32 w1)
             gDP.primDepth.z = (sv.z / sv.w) * gSP.viewport.vscale[2] + gSP.viewport.vtrans[2];
             gDP.primDepth.deltaZ = 0.0f;
             const u32 c = F5_Word(0x380 + (flag & 0xFF));
-            f32* prim[4] = {&gDP.primColor.r, &gDP.primColor.g, &gDP.primColor.b, &gDP.primColor.a};
+            f32 *prim[4] = {&gDP.primColor.r, &gDP.primColor.g, &gDP.primColor.b, &gDP.primColor.a};
             for (u32 k = 0; k < 4; ++k)
             {
                 const u32 shift = 24 - 8 * k;
@@ -303,46 +311,46 @@ void F5INDI_GeometryGen(u32 w0, u32 w1)
 {
     switch (w1 & 0xFF)
     {
-    case 0x09:
-        F5Naboo_GenVertices09(w0, w1);
-        consume(16);
-        break;
-    case 0x0C:
-        F5Naboo_GenVertices0C(w0, w1);
-        consume(16);
-        break;
-    case 0x0F:
-        if (F5_Byte(0x37E) == 0)
-        {
-            F5Naboo_CopyData00(w0, w1);
-            consume(56);
-        }
-        else
-        {
-            F5Naboo_CopyDataFF(w0, w1);
-            consume(8);
-        }
-        break;
-    case 0x15:
-        F5Naboo_TexrectGen(w0, w1);
-        consume(24);
-        break;
-    case 0x18:
-        genVertices(w0, w1);
-        break;
-    case 0x24:
-        F5INDI_RunSubDL();
-        particleSprites(w0, w1);
-        consume(32);
-        break;
-    case 0x27:
-        particles(w0, w1);
-        consume(16);
-        break;
-    case 0x4F:
-        F5_SetByte(0x37E, 0);
-        break;
-    default:
-        break;
+        case 0x09:
+            F5Naboo_GenVertices09(w0, w1);
+            consume(16);
+            break;
+        case 0x0C:
+            F5Naboo_GenVertices0C(w0, w1);
+            consume(16);
+            break;
+        case 0x0F:
+            if (F5_Byte(0x37E) == 0)
+            {
+                F5Naboo_CopyData00(w0, w1);
+                consume(56);
+            }
+            else
+            {
+                F5Naboo_CopyDataFF(w0, w1);
+                consume(8);
+            }
+            break;
+        case 0x15:
+            F5Naboo_TexrectGen(w0, w1);
+            consume(24);
+            break;
+        case 0x18:
+            genVertices(w0, w1);
+            break;
+        case 0x24:
+            F5INDI_RunSubDL();
+            particleSprites(w0, w1);
+            consume(32);
+            break;
+        case 0x27:
+            particles(w0, w1);
+            consume(16);
+            break;
+        case 0x4F:
+            F5_SetByte(0x37E, 0);
+            break;
+        default:
+            break;
     }
 }

@@ -49,10 +49,11 @@ void copySegmented(u32 dmemAddr, u32 size)
 
 void loadSTMatrix()
 {
-    IndiData& d = getIndiData();
+    IndiData &d = getIndiData();
     for (u32 k = 0; k < 16; ++k)
     {
-        d.mtx_st_adjust[k] = static_cast<s32>((static_cast<u32>(F5_Half(0xE40 + 2 * k)) << 16) | F5_Half(0xE60 + 2 * k));
+        d.mtx_st_adjust[k] = static_cast<s32>((static_cast<u32>(F5_Half(0xE40 + 2 * k)) << 16) |
+                                              F5_Half(0xE60 + 2 * k));
     }
 }
 
@@ -104,7 +105,7 @@ Rgba readColor(u32 offset)
     return {{F5_Byte(offset), F5_Byte(offset + 1), F5_Byte(offset + 2), F5_Byte(offset + 3)}};
 }
 
-void writeColor(u32 offset, const Rgba& v)
+void writeColor(u32 offset, const Rgba &v)
 {
     for (u32 k = 0; k < 4; ++k)
     {
@@ -120,7 +121,8 @@ Rgba factor(u32 v)
 
 u64 selectionMask()
 {
-    return static_cast<u64>(F5_Word(kSelectMask)) | (static_cast<u64>(F5_Word(kSelectMask + 4)) << 32);
+    return static_cast<u64>(F5_Word(kSelectMask)) |
+           (static_cast<u64>(F5_Word(kSelectMask + 4)) << 32);
 }
 
 void clearSelectionMask()
@@ -136,7 +138,8 @@ u32 attenuation(u32 v, u32 lightPos, u32 attWord)
     u64 d2 = 0;
     for (u32 k = 0; k < 3; ++k)
     {
-        const s32 d = static_cast<s16>(static_cast<u16>(F5_Half(pos + 2 * k) - F5_Half(lightPos + 2 * k)));
+        const s32 d =
+            static_cast<s16>(static_cast<u16>(F5_Half(pos + 2 * k) - F5_Half(lightPos + 2 * k)));
         d2 += static_cast<u64>(static_cast<s64>(d) * d);
     }
     const u64 prod = (0xFFFF000000000000ull | (static_cast<u64>(attWord) << 16)) * d2;
@@ -144,7 +147,7 @@ u32 attenuation(u32 v, u32 lightPos, u32 attWord)
     return (h >> 16) == 0xFFFF ? (h & 0xFFFF) : 0;
 }
 
-void ambient(u32 vertices, const Rgba& light)
+void ambient(u32 vertices, const Rgba &light)
 {
     for (u32 v = 0; v < vertices; ++v)
     {
@@ -267,7 +270,8 @@ void lightingOverlay2(u32 lights, u32 pairs)
                 const u32 d = (dot & 0x8000) != 0 ? 0 : static_cast<u32>(dot) & 0xFFFF;
                 for (u32 c = 0; c < 3; ++c)
                 {
-                    const u64 term = (static_cast<u64>((light.c[c] * d) >> 8) * (in.c[c] * f.c[c])) >> 22;
+                    const u64 term =
+                        (static_cast<u64>((light.c[c] * d) >> 8) * (in.c[c] * f.c[c])) >> 22;
                     out.c[c] = static_cast<u32>(std::min<u64>(255, out.c[c] + term));
                 }
             }
@@ -277,7 +281,9 @@ void lightingOverlay2(u32 lights, u32 pairs)
                 for (u32 c = 0; c < 3; ++c)
                 {
                     const u64 term =
-                        (static_cast<u64>((light.c[c] * att) >> 16) * (in.c[c] * f.c[c]) + 0x8000) >> 16;
+                        (static_cast<u64>((light.c[c] * att) >> 16) * (in.c[c] * f.c[c]) +
+                         0x8000) >>
+                        16;
                     out.c[c] = static_cast<u32>(std::min<u64>(255, out.c[c] + term));
                 }
             }
@@ -301,8 +307,9 @@ void lighting(u32 w0, u32 w1)
         for (u32 i = 0; i < m; ++i)
         {
             const u16 c = packed[i];
-            writeColor(kColorIn + 4 * i, Rgba{{static_cast<u32>(c >> 11) * 8u, static_cast<u32>((c >> 5) & 0x3F) * 4u,
-                                                 static_cast<u32>(c & 0x1F) * 8u, 255u}});
+            writeColor(kColorIn + 4 * i,
+                       Rgba{{static_cast<u32>(c >> 11) * 8u, static_cast<u32>((c >> 5) & 0x3F) * 4u,
+                             static_cast<u32>(c & 0x1F) * 8u, 255u}});
         }
     }
     const u32 cnt = w1 >> 24;
@@ -351,39 +358,39 @@ void F5INDI_MoveMem(u32 w0, u32 w1)
 
     switch (kind)
     {
-    case 0:
-        if (w0 == 0x0101300F)
-        {
-            gSPViewport(w1);
-        }
-        else if (w0 == 0x010E403F)
-        {
-            const u32 address = w1 & 0x00FFFFFF;
-            if (guest::rdramFits(address, 64))
+        case 0:
+            if (w0 == 0x0101300F)
             {
-                RSP_LoadMatrix(getIndiData().mtx_vtx_gen, address);
+                gSPViewport(w1);
             }
-            loadSTMatrix();
-        }
-        else if (w0 == 0x0105C03F)
-        {
-            gSPForceMatrix(w1);
-        }
-        break;
-    case 1:
-        adjustVtx(dmemAddr, w1);
-        break;
-    case 3:
-        F5_SetByte(0x58B, static_cast<u8>(w1 >> 24));
-        break;
-    case 5:
-        loadVtx(dmemAddr, w1);
-        break;
-    default:
-        if (dmemAddr == 0x480)
-        {
-            lighting(w0, w1);
-        }
-        break;
+            else if (w0 == 0x010E403F)
+            {
+                const u32 address = w1 & 0x00FFFFFF;
+                if (guest::rdramFits(address, 64))
+                {
+                    RSP_LoadMatrix(getIndiData().mtx_vtx_gen, address);
+                }
+                loadSTMatrix();
+            }
+            else if (w0 == 0x0105C03F)
+            {
+                gSPForceMatrix(w1);
+            }
+            break;
+        case 1:
+            adjustVtx(dmemAddr, w1);
+            break;
+        case 3:
+            F5_SetByte(0x58B, static_cast<u8>(w1 >> 24));
+            break;
+        case 5:
+            loadVtx(dmemAddr, w1);
+            break;
+        default:
+            if (dmemAddr == 0x480)
+            {
+                lighting(w0, w1);
+            }
+            break;
     }
 }

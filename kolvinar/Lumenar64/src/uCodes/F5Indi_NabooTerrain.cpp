@@ -108,7 +108,7 @@ ShadingConstants shadingConstants()
 }
 
 // Step 3 of the shading: the clamped products of one vertex.
-void clampedProducts(NabooVertexData& vd, const ShadingConstants& k)
+void clampedProducts(NabooVertexData &vd, const ShadingConstants &k)
 {
     const u32 E = vd.E;
     vd.K = multAndClip(static_cast<s32>(k.Kc - E), static_cast<s32>(k.Ok), 0x7FFF) & 0xFFFF;
@@ -119,7 +119,7 @@ void clampedProducts(NabooVertexData& vd, const ShadingConstants& k)
     vd.J = std::min<u32>(static_cast<u32>((a * a) >> 47) & 0xFFFF, 0x7FFF);
 }
 
-void shade0C(NabooVertexData& vd, const ShadingConstants& k, u32 R, u32 c)
+void shade0C(NabooVertexData &vd, const ShadingConstants &k, u32 R, u32 c)
 {
     const u32 cIn = W(R + c);
     const u32 cIn2 = W(R + c + 120);
@@ -157,7 +157,7 @@ void shade0C(NabooVertexData& vd, const ShadingConstants& k, u32 R, u32 c)
     F5_SetWord(R + c + 360, packColor(color2));
 }
 
-void shade09(NabooVertexData& vd, const ShadingConstants& k, u32 R, u32 c, u32 Vw)
+void shade09(NabooVertexData &vd, const ShadingConstants &k, u32 R, u32 c, u32 Vw)
 {
     const u32 K = vd.K, L = vd.L, M = vd.M, N = vd.N, J = vd.J;
     const u32 f = 0xFFFE - M - N;
@@ -174,10 +174,12 @@ void shade09(NabooVertexData& vd, const ShadingConstants& k, u32 R, u32 c, u32 V
             const u32 avg = (channel(u, ch) + channel(v, ch)) >> 1;
             const u64 x = static_cast<u64>(L * avg + (0x7FFF - L) * channel(w, ch)) * f;
             out[set][ch] =
-                static_cast<u32>((2 * (x >> 16) + M * channel(k.C1, ch) + N * channel(k.C2c, ch)) >> 16) & 0xFF;
+                static_cast<u32>((2 * (x >> 16) + M * channel(k.C1, ch) + N * channel(k.C2c, ch)) >>
+                                 16) &
+                0xFF;
         }
-        const u32 Vy =
-            ((((w & 0xFF) << 8) * (0x7FFF - L)) >> 16) + (((((u & 0xFF) + (v & 0xFF)) << 7) * L) >> 16);
+        const u32 Vy = ((((w & 0xFF) << 8) * (0x7FFF - L)) >> 16) +
+                       (((((u & 0xFF) + (v & 0xFF)) << 7) * L) >> 16);
         Yh[set] = ((Vy * (0x7FFF - J) + k.hFar * J) >> 16) & 0xFFFF;
     }
     u32 color1[4] = {out[0][0], out[0][1], out[0][2], (K * K) >> 22};
@@ -192,7 +194,7 @@ void shade09(NabooVertexData& vd, const ShadingConstants& k, u32 R, u32 c, u32 V
     F5_SetWord(R + c + 360, packColor(color2));
 }
 
-void writeVertex(u32 offset, const SWVertex& v)
+void writeVertex(u32 offset, const SWVertex &v)
 {
     F5_SetHalf(offset + 0, static_cast<u16>(v.x));
     F5_SetHalf(offset + 2, static_cast<u16>(v.y));
@@ -242,7 +244,8 @@ void genTerrain(u32 w0, u32 w1, bool is0C)
     }
 
     const ShadingConstants k = shadingConstants();
-    const s32 dx = (static_cast<s32>(static_cast<s8>(w1 >> 24)) << 16) - static_cast<s32>(W(0xDD0) >> 16);
+    const s32 dx =
+        (static_cast<s32>(static_cast<s8>(w1 >> 24)) << 16) - static_cast<s32>(W(0xDD0) >> 16);
     const u32 base = static_cast<u32>(static_cast<u64>(static_cast<s64>(dx) * dx) >> 16);
     u32 G = static_cast<u32>(dx) * h(0xDC6) + (W(0xDCC) << 16);
     const u32 g = W(0xDD4) << 16;
@@ -250,12 +253,14 @@ void genTerrain(u32 w0, u32 w1, bool is0C)
     vd1.vtx.x = static_cast<s16>(((o >> 24) & 0xFF) << 8);
     vd1.vtx.z = static_cast<s16>(o & 0xFF00);
     vd1.vtx.flag = static_cast<u16>((o & 0xFF) << 8);
-    const s32 dz = (static_cast<s32>(static_cast<s8>((o >> 8) & 0xFF)) << 16) - static_cast<s32>(W(0xDD4) >> 16);
+    const s32 dz = (static_cast<s32>(static_cast<s8>((o >> 8) & 0xFF)) << 16) -
+                   static_cast<s32>(W(0xDD4) >> 16);
     vd1.E = static_cast<u32>((static_cast<u64>(static_cast<s64>(dz) * dz) >> 16)) + base;
     vd2.vtx.x = static_cast<s16>(((w1 >> 24) & 0xFF) << 8);
     vd2.vtx.z = static_cast<s16>(w1 & 0xFF00);
     vd2.vtx.flag = static_cast<u16>((w1 & 0xFF) << 8);
-    const s32 dz2 = (static_cast<s32>(static_cast<s8>((w1 >> 8) & 0xFF)) << 16) - static_cast<s32>(h(0xDDC));
+    const s32 dz2 =
+        (static_cast<s32>(static_cast<s8>((w1 >> 8) & 0xFF)) << 16) - static_cast<s32>(h(0xDDC));
     vd2.E = static_cast<u32>((static_cast<u64>(static_cast<s64>(dz2) * dz2) >> 16)) + base;
 
     const u32 first = p4 >> 24;
@@ -289,9 +294,10 @@ void genTerrain(u32 w0, u32 w1, bool is0C)
     const u32 k2 = (p2 >> 5) & 0x7FF;
     loadBlock(0x170 + k1, (p2 >> 16) & 0x1F,
               (static_cast<s32>(5 * k1 + F5_HostHalf(off + 18)) - 0x600) / 40);
-    loadBlock(0x1C0 + k2, p2 & 0x1F, (static_cast<s32>(5 * k2 + F5_HostHalf(off + 26)) - 0x600) / 40);
+    loadBlock(0x1C0 + k2, p2 & 0x1F,
+              (static_cast<s32>(5 * k2 + F5_HostHalf(off + 26)) - 0x600) / 40);
 
-    NabooData& n = getNabooData();
+    NabooData &n = getNabooData();
     n.AA = static_cast<u16>(p3 >> 16);
     n.BB = static_cast<s16>(p3 & 0xFFFF);
     n.CC = static_cast<u8>(w0 >> 16);
@@ -422,7 +428,7 @@ void F5Naboo_TexrectGen(u32 w0, u32)
     {
         return;
     }
-    const SPVertex& v = drawer().getVertex(vertex);
+    const SPVertex &v = drawer().getVertex(vertex);
     if (v.clip != 0)
     {
         return;
@@ -462,7 +468,8 @@ void F5Naboo_TexrectGen(u32 w0, u32)
     const f32 ulx = screenX - offX, uly = screenY - offY;
     const f32 lrx = screenX + offX, lry = screenY + offY;
 
-    auto fraction = [](f32 m) { return static_cast<u32>(GBI_Trunc(std::fabs(m - std::trunc(m)) * 65536.0f)); };
+    auto fraction = [](f32 m)
+    { return static_cast<u32>(GBI_Trunc(std::fabs(m - std::trunc(m)) * 65536.0f)); };
     const u32 FX = fraction(gSP.matrix.combined[0][0]) | (p4 & 0xFFFF0000u);
     const u32 FY = fraction(gSP.matrix.combined[0][1]) | (lo(p4) << 16);
     if (flip)
@@ -490,11 +497,13 @@ void F5Naboo_TexrectGen(u32 w0, u32)
     }
     if (ulx <= 0.0f)
     {
-        S = static_cast<s32>(static_cast<u32>(S) - 512u * dsdxI * static_cast<u32>(GBI_Trunc(4.0f * ulx)));
+        S = static_cast<s32>(static_cast<u32>(S) -
+                             512u * dsdxI * static_cast<u32>(GBI_Trunc(4.0f * ulx)));
     }
     if (uly <= 0.0f)
     {
-        T = static_cast<s32>(static_cast<u32>(T) - 512u * dtdyI * static_cast<u32>(GBI_Trunc(4.0f * uly)));
+        T = static_cast<s32>(static_cast<u32>(T) -
+                             512u * dtdyI * static_cast<u32>(GBI_Trunc(4.0f * uly)));
     }
     F5INDI_RunSubDL();
     gDP.primDepth.z = (v.z / v.w) * gSP.viewport.vscale[2] + gSP.viewport.vtrans[2];

@@ -23,12 +23,13 @@ u32 calcST(u32 word)
 {
     const u32 p = 0x170 + (word & 0xFF);
     const s32 x = F5_S16(p), y = F5_S16(p + 2), z = F5_S16(p + 4);
-    const s32* m = getIndiData().mtx_st_adjust;
+    const s32 *m = getIndiData().mtx_st_adjust;
     auto row = [&](u32 c, u32 sub)
     {
-        const u32 v = static_cast<u32>(m[c]) * static_cast<u32>(x) + static_cast<u32>(m[4 + c]) * static_cast<u32>(y) +
-                      static_cast<u32>(m[8 + c]) * static_cast<u32>(z) + static_cast<u32>(m[12 + c]) -
-                      (static_cast<u32>(F5_Half(sub)) << 16);
+        const u32 v = static_cast<u32>(m[c]) * static_cast<u32>(x) +
+                      static_cast<u32>(m[4 + c]) * static_cast<u32>(y) +
+                      static_cast<u32>(m[8 + c]) * static_cast<u32>(z) +
+                      static_cast<u32>(m[12 + c]) - (static_cast<u32>(F5_Half(sub)) << 16);
         return static_cast<s32>(v);
     };
     const s32 X1 = row(0, 0xF0), Y1 = row(1, 0xF2), Z1 = row(2, 0xF4);
@@ -46,7 +47,7 @@ u32 calcST(u32 word)
     return (S & 0xFFFF0000u) | (T >> 16);
 }
 
-void setColor(SPVertex& v, u32 c)
+void setColor(SPVertex &v, u32 c)
 {
     v.r = ((c >> 24) & 0xFF) * (1.0f / 255.0f);
     v.g = ((c >> 16) & 0xFF) * (1.0f / 255.0f);
@@ -65,7 +66,7 @@ void drawBatch(bool textured)
     {
         gSP.geometryMode &= ~G_CULL_FRONT;
     }
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.drawDMATriangles(d.getDMAVerticesCount());
     gSP.geometryMode = saved;
 }
@@ -74,10 +75,10 @@ void drawBatch(bool textured)
 
 bool F5INDI_AddVertices(const u32 vert[3])
 {
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     for (u32 k = 0; k < 3; ++k)
     {
-        SPVertex& v = d.getVertex(vert[k]);
+        SPVertex &v = d.getVertex(vert[k]);
         if ((gSP.geometryMode & G_SHADE) == 0)
         {
             v.r = gDP.primColor.r;
@@ -106,7 +107,7 @@ void F5INDI_Tri(u32 w0, u32 w1)
     const u32 colorOffsets[4] = {(w2 >> 16) & 0xFF, (w2 >> 8) & 0xFF, w2 & 0xFF, (w2 >> 24) & 0xFF};
     u32 vert[4] = {0, 0, 0, 0};
     bool valid[4] = {false, false, false, false};
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     const f32 scale = (gDP.otherMode.h & 0x00080000) != 0 ? 1.0f / 32.0f : 1.0f / 16.0f;
     for (u32 k = 0; k < count; ++k)
     {
@@ -115,7 +116,7 @@ void F5INDI_Tri(u32 w0, u32 w1)
         {
             continue;
         }
-        SPVertex& v = d.getVertex(vert[k]);
+        SPVertex &v = d.getVertex(vert[k]);
         setColor(v, F5_Word(0xD40 + colorOffsets[k]));
         if (textured)
         {
@@ -163,7 +164,7 @@ namespace
 bool g_walking = false;
 
 // The vertex named by an index of a strip record, through the vertex-address table.
-bool stripVertex(u32 idx, u32& vertex)
+bool stripVertex(u32 idx, u32 &vertex)
 {
     const u32 address = F5_HostHalf(0xD58 + 2 * (((idx >> 1) ^ 1) & 0x7FF));
     return F5_VertexIndex(address, vertex);
@@ -178,7 +179,7 @@ void issuePair(u32 offset)
 
 void prepareAndDrawTriangle(const u32 vert[3])
 {
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     if (d.isClipped(vert[0], vert[1], vert[2]))
     {
         return;
@@ -214,12 +215,12 @@ void prepareAndDrawTriangle(const u32 vert[3])
 
 void triangleStep(u32 G)
 {
-    NabooData& n = getNabooData();
+    NabooData &n = getNabooData();
     const u32 offsets[3] = {0x10, 0x16, 0x14};
     u32 vert[3];
     u32 idx[3];
     u32 alphaSum = 0;
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     const u32 table = static_cast<u16>(n.HH) & 0xFFF;
     for (u32 k = 0; k < 3; ++k)
     {
@@ -229,7 +230,7 @@ void triangleStep(u32 G)
             return;
         }
         const u32 c = 0xB78 + table + 2 * idx[k];
-        SPVertex& v = d.getVertex(vert[k]);
+        SPVertex &v = d.getVertex(vert[k]);
         v.r = F5_HostByte(c + 3) / 255.0f;
         v.g = F5_HostByte(c + 2) / 255.0f;
         v.b = F5_HostByte(c + 1) / 255.0f;
@@ -294,10 +295,11 @@ void F5Naboo_DrawPolygons()
         return;
     }
     g_walking = true;
-    NabooData& n = getNabooData();
+    NabooData &n = getNabooData();
     const u32 A = RSP.PCi < 18 ? RSP.PC[RSP.PCi] : 0;
     const u32 w0 = commandWord(A);
-    // 1: the resumed quadrangle of a textured-polygons command; 2a, 3: the two rows; 5: next column.
+    // 1: the resumed quadrangle of a textured-polygons command; 2a, 3: the two rows; 5: next
+    // column.
     int step = 2;
     if ((w0 >> 24) == 0xBE)
     {
@@ -308,7 +310,7 @@ void F5Naboo_DrawPolygons()
         const f32 S = static_cast<s16>(w1 >> 16) / 32.0f;
         const f32 T = static_cast<s16>(w1 & 0xFFFF) / 32.0f;
         const f32 st[4][2] = {{0, T}, {S, 0}, {0, 0}, {S, T}};
-        GraphicsDrawer& d = drawer();
+        GraphicsDrawer &d = drawer();
         for (u32 k = 0; k < 4; ++k)
         {
             u32 vertex;

@@ -48,12 +48,12 @@ void updateF5DL()
 // Adjusts the slots of one triangle and appends them to the drawer's DMA vertex list.
 void addVertices(const u32 vert[3])
 {
-    GraphicsDrawer& d = drawer();
-    const SPVertex& flatVertex = d.getVertex(vert[((RSP.w1 >> 24) & 3) % 3]);
+    GraphicsDrawer &d = drawer();
+    const SPVertex &flatVertex = d.getVertex(vert[((RSP.w1 >> 24) & 3) % 3]);
     const f32 flat[4] = {flatVertex.r, flatVertex.g, flatVertex.b, flatVertex.a};
     for (u32 k = 0; k < 3; ++k)
     {
-        SPVertex& v = d.getVertex(vert[k]);
+        SPVertex &v = d.getVertex(vert[k]);
         if ((gSP.geometryMode & G_SHADE) == 0)
         {
             v.flat_r = gDP.primColor.r;
@@ -84,15 +84,17 @@ f32 fractionOf(f32 m)
 
 } // namespace
 
-void F3DSWRS_ScaleST(s16 s, s16 t, s16& S, s16& T)
+void F3DSWRS_ScaleST(s16 s, s16 t, s16 &S, s16 &T)
 {
     const u32 sFrac = gSP.textureCoordScale[0] >> 16, tFrac = gSP.textureCoordScale[0] & 0xFFFF;
     const u32 sInt = gSP.textureCoordScale[1] >> 16, tInt = gSP.textureCoordScale[1] & 0xFFFF;
-    S = static_cast<s16>(((sFrac * static_cast<u32>(static_cast<s32>(s))) >> 16) + static_cast<u32>(s) * sInt);
-    T = static_cast<s16>(((tFrac * static_cast<u32>(static_cast<s32>(t))) >> 16) + static_cast<u32>(t) * tInt);
+    S = static_cast<s16>(((sFrac * static_cast<u32>(static_cast<s32>(s))) >> 16) +
+                         static_cast<u32>(s) * sInt);
+    T = static_cast<s16>(((tFrac * static_cast<u32>(static_cast<s32>(t))) >> 16) +
+                         static_cast<u32>(t) * tInt);
 }
 
-void F3DSWRS_SetColor(SPVertex& v, u32 c)
+void F3DSWRS_SetColor(SPVertex &v, u32 c)
 {
     v.r = ((c >> 24) & 0xFF) / 255.0f;
     v.g = ((c >> 16) & 0xFF) / 255.0f;
@@ -119,16 +121,16 @@ void F3DSWRS_MoveMem(u32 w0, u32)
     const u32 A = commandAddress();
     switch ((w0 >> 16) & 0xFF)
     {
-    case 0x80:
-        F3DSWRS_ViewportAddress = (A + 8) & 0x00FFFFFF;
-        gSPViewport(F3DSWRS_ViewportAddress);
-        break;
-    case 0x82:
-        gSP.textureCoordScale[0] = wordAt(A + 16);
-        gSP.textureCoordScale[1] = wordAt(A + 12);
-        break;
-    default:
-        break;
+        case 0x80:
+            F3DSWRS_ViewportAddress = (A + 8) & 0x00FFFFFF;
+            gSPViewport(F3DSWRS_ViewportAddress);
+            break;
+        case 0x82:
+            gSP.textureCoordScale[0] = wordAt(A + 16);
+            gSP.textureCoordScale[1] = wordAt(A + 12);
+            break;
+        default:
+            break;
     }
     consume(16);
 }
@@ -184,26 +186,26 @@ void F3DSWRS_MoveWord(u32 w0, u32 w1)
 {
     switch (w0 & 0xFF)
     {
-    case 4:
-        gSPClipRatio(w1);
-        break;
-    case 6:
-        // The 14-bit field names one of the 16 segments by its low four bits.
-        gSPSegment(static_cast<s32>((w0 >> 10) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
-        break;
-    case 8:
-        gSP.fog.multiplierf = static_cast<s32>(w1) / 65536.0f;
-        gSP.changed |= CHANGED_FOGPOSITION;
-        break;
-    case 10:
-        gSP.fog.offsetf = static_cast<s32>(w1) / 65536.0f;
-        gSP.changed |= CHANGED_FOGPOSITION;
-        break;
-    case 14:
-        gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
-        break;
-    default:
-        break;
+        case 4:
+            gSPClipRatio(w1);
+            break;
+        case 6:
+            // The 14-bit field names one of the 16 segments by its low four bits.
+            gSPSegment(static_cast<s32>((w0 >> 10) & 0x0F), static_cast<s32>(w1 & 0x00FFFFFF));
+            break;
+        case 8:
+            gSP.fog.multiplierf = static_cast<s32>(w1) / 65536.0f;
+            gSP.changed |= CHANGED_FOGPOSITION;
+            break;
+        case 10:
+            gSP.fog.offsetf = static_cast<s32>(w1) / 65536.0f;
+            gSP.changed |= CHANGED_FOGPOSITION;
+            break;
+        case 14:
+            gSPPerspNormalize(static_cast<u16>(w1 & 0xFFFF));
+            break;
+        default:
+            break;
     }
 }
 
@@ -226,14 +228,16 @@ void F3DSWRS_Tri(u32 w0, u32 w1)
     const u32 A = commandAddress();
     const u32 count = RSP.cmd == 0xB4 ? 4 : 3;
     const bool textured = (w0 & 2) != 0;
-    const u32 slots[4] = {((w1 >> 16) & 0xFF) / 5, ((w1 >> 8) & 0xFF) / 5, (w1 & 0xFF) / 5, ((w1 >> 24) & 0xFF) / 5};
+    const u32 slots[4] = {((w1 >> 16) & 0xFF) / 5, ((w1 >> 8) & 0xFF) / 5, (w1 & 0xFF) / 5,
+                          ((w1 >> 24) & 0xFF) / 5};
     const u32 colors = wordAt(A + 8);
-    const u32 offsets[4] = {(colors >> 16) & 0xFF, (colors >> 8) & 0xFF, colors & 0xFF, (colors >> 24) & 0xFF};
-    GraphicsDrawer& d = drawer();
+    const u32 offsets[4] = {(colors >> 16) & 0xFF, (colors >> 8) & 0xFF, colors & 0xFF,
+                            (colors >> 24) & 0xFF};
+    GraphicsDrawer &d = drawer();
     const f32 divisor = gDP.otherMode.texturePersp != 0 ? 32.0f : 16.0f;
     for (u32 k = 0; k < count; ++k)
     {
-        SPVertex& v = d.getVertex(slots[k]);
+        SPVertex &v = d.getVertex(slots[k]);
         F3DSWRS_SetColor(v, wordAt(gSP.vertexColorBase + offsets[k]));
         if (textured)
         {
@@ -273,7 +277,7 @@ void F3DSWRS_TexrectGen(u32 w0, u32 w1)
     const u32 A = commandAddress();
     consume(16);
     const u32 slot = ((w0 >> 8) & 0xFF) / 5;
-    const SPVertex& V = drawer().getVertex(slot);
+    const SPVertex &V = drawer().getVertex(slot);
     if (V.clip != 0)
     {
         return;
@@ -293,8 +297,10 @@ void F3DSWRS_TexrectGen(u32 w0, u32 w1)
     const u64 hx = guest::rdramHalf(F3DSWRS_ViewportAddress) >> 1;
     const u64 hy = guest::rdramHalf(F3DSWRS_ViewportAddress + 2) >> 1;
     const u32 mtx = F3DSWRS_PerspMatrixAddress;
-    const u64 P00 = (static_cast<u32>(guest::rdramHalf(mtx + 0)) << 16) | guest::rdramHalf(mtx + 32);
-    const u64 P11 = (static_cast<u32>(guest::rdramHalf(mtx + 10)) << 16) | guest::rdramHalf(mtx + 42);
+    const u64 P00 =
+        (static_cast<u32>(guest::rdramHalf(mtx + 0)) << 16) | guest::rdramHalf(mtx + 32);
+    const u64 P11 =
+        (static_cast<u32>(guest::rdramHalf(mtx + 10)) << 16) | guest::rdramHalf(mtx + 42);
     const u32 sizes = wordAt(A + 12);
     u64 Wf = sizes >> 16, Hf = sizes & 0xFFFF;
     if (flip)
@@ -310,8 +316,10 @@ void F3DSWRS_TexrectGen(u32 w0, u32 w1)
         return;
     }
     const u32 extent = wordAt(A + 16);
-    const u32 S = (extent & 0xFFFF0000u) | static_cast<u32>(GBI_Trunc(fractionOf(gSP.matrix.combined[0][0]) * 65536.0f));
-    const u32 T = (extent << 16) | static_cast<u32>(GBI_Trunc(fractionOf(gSP.matrix.combined[0][1]) * 65536.0f));
+    const u32 S = (extent & 0xFFFF0000u) |
+                  static_cast<u32>(GBI_Trunc(fractionOf(gSP.matrix.combined[0][0]) * 65536.0f));
+    const u32 T = (extent << 16) |
+                  static_cast<u32>(GBI_Trunc(fractionOf(gSP.matrix.combined[0][1]) * 65536.0f));
     u32 ds = (S / (flip ? oy : ox)) >> 10;
     u32 dt = (T / (flip ? ox : oy)) >> 10;
     s16 s0 = -16, t0 = -16;
@@ -332,12 +340,14 @@ void F3DSWRS_TexrectGen(u32 w0, u32 w1)
     const f32 ulx = X - fx;
     if (ulx <= 0.0f)
     {
-        s0 = static_cast<s16>(static_cast<u32>(s0) - cx * static_cast<u32>(GBI_Trunc(4.0f * ulx)) * 512u);
+        s0 = static_cast<s16>(static_cast<u32>(s0) -
+                              cx * static_cast<u32>(GBI_Trunc(4.0f * ulx)) * 512u);
     }
     const f32 uly = Y - fy;
     if (uly <= 0.0f)
     {
-        t0 = static_cast<s16>(static_cast<u32>(t0) - cy * static_cast<u32>(GBI_Trunc(4.0f * uly)) * 512u);
+        t0 = static_cast<s16>(static_cast<u32>(t0) -
+                              cy * static_cast<u32>(GBI_Trunc(4.0f * uly)) * 512u);
     }
     gDP.primDepth.z = V.z * gSP.viewport.vscale[2] / V.w + gSP.viewport.vtrans[2];
     gDP.primDepth.deltaZ = 0.0f;
@@ -350,7 +360,8 @@ void F3DSWRS_TexrectGen(u32 w0, u32 w1)
         gDPSetFogColor((w1 >> 24) & 0xFF, (w1 >> 16) & 0xFF, (w1 >> 8) & 0xFF,
                        static_cast<u32>(GBI_Trunc(255.0f * V.a)) & 0xFF);
     }
-    gDPTextureRectangle(ulx, uly, X + fx, Y + fy, static_cast<s32>(gSP.texture.tile), s0, t0, dsdx, dtdy, flip);
+    gDPTextureRectangle(ulx, uly, X + fx, Y + fy, static_cast<s32>(gSP.texture.tile), s0, t0, dsdx,
+                        dtdy, flip);
 }
 
 void F5Rogue_Init()

@@ -12,9 +12,9 @@ extern u32 F3DSWRS_PerspMatrixAddress;
 extern u32 F3DSWRS_ViewportAddress;
 
 // Texture coordinates scaled by the fraction and integer multipliers of gSP.textureCoordScale.
-void F3DSWRS_ScaleST(s16 s, s16 t, s16& S, s16& T);
+void F3DSWRS_ScaleST(s16 s, s16 t, s16 &S, s16 &T);
 // A vertex colour from an RGBA word (red in bits 24-31).
-void F3DSWRS_SetColor(SPVertex& v, u32 c);
+void F3DSWRS_SetColor(SPVertex &v, u32 c);
 
 void F3DSWRS_Mtx(u32 w0, u32 w1);
 void F3DSWRS_VertexColor(u32 w0, u32 w1);

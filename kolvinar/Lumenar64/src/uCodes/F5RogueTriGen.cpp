@@ -19,16 +19,18 @@ struct SWRSTriangle
     int avrgZ;
 };
 
-bool SWRSTriangleCompare(const SWRSTriangle& a, const SWRSTriangle& b)
+bool SWRSTriangleCompare(const SWRSTriangle &a, const SWRSTriangle &b)
 {
     return a.avrgZ > b.avrgZ;
 }
 
 const u32 TriGen0000_defaultTriangleOrder[32][3] = {
-    {0, 6, 1},    {0, 5, 6},    {1, 7, 2},    {1, 6, 7},    {2, 8, 3},    {5, 11, 6},   {2, 7, 8},    {5, 10, 11},
-    {3, 9, 4},    {3, 8, 9},    {6, 12, 7},   {6, 11, 12},  {10, 16, 11}, {7, 13, 8},   {10, 15, 16}, {7, 12, 13},
-    {8, 14, 9},   {11, 17, 12}, {8, 13, 14},  {11, 16, 17}, {15, 21, 16}, {12, 18, 13}, {15, 20, 21}, {12, 17, 18},
-    {13, 19, 14}, {16, 22, 17}, {16, 21, 22}, {13, 18, 19}, {17, 23, 18}, {17, 22, 23}, {18, 24, 19}, {18, 23, 24},
+    {0, 6, 1},    {0, 5, 6},    {1, 7, 2},    {1, 6, 7},    {2, 8, 3},    {5, 11, 6},
+    {2, 7, 8},    {5, 10, 11},  {3, 9, 4},    {3, 8, 9},    {6, 12, 7},   {6, 11, 12},
+    {10, 16, 11}, {7, 13, 8},   {10, 15, 16}, {7, 12, 13},  {8, 14, 9},   {11, 17, 12},
+    {8, 13, 14},  {11, 16, 17}, {15, 21, 16}, {12, 18, 13}, {15, 20, 21}, {12, 17, 18},
+    {13, 19, 14}, {16, 22, 17}, {16, 21, 22}, {13, 18, 19}, {17, 23, 18}, {17, 22, 23},
+    {18, 24, 19}, {18, 23, 24},
 };
 
 const u32 TriGen0001_defaultTriangleOrder[8][3] = {
@@ -42,7 +44,7 @@ struct Point
     u8 c[4];
 };
 
-void average(Point& p, const Point& a, const Point& b)
+void average(Point &p, const Point &a, const Point &b)
 {
     p.h = static_cast<s16>((a.h + b.h) / 2);
     for (u32 k = 0; k < 4; ++k)
@@ -51,7 +53,7 @@ void average(Point& p, const Point& a, const Point& b)
     }
 }
 
-void weighted(Point& p, const Point& a, const Point& b, u32 weight)
+void weighted(Point &p, const Point &a, const Point &b, u32 weight)
 {
     if (weight == 0)
     {
@@ -68,9 +70,18 @@ void weighted(Point& p, const Point& a, const Point& b, u32 weight)
 struct Command
 {
     u32 c[10];
-    u32 word(u32 k) const { return c[k]; }
-    u32 hi(u32 k) const { return c[k] >> 16; }
-    u32 lo(u32 k) const { return c[k] & 0xFFFF; }
+    u32 word(u32 k) const
+    {
+        return c[k];
+    }
+    u32 hi(u32 k) const
+    {
+        return c[k] >> 16;
+    }
+    u32 lo(u32 k) const
+    {
+        return c[k] & 0xFFFF;
+    }
 };
 
 u32 wordAt(u32 address)
@@ -89,7 +100,7 @@ Point colorPoint(Point p, u32 colorWord)
 
 // Builds the vertices of an N by N grid (vertex v = N m + k takes point m + N k), loads them and
 // gives them their colours and texture coordinates.
-void loadGrid(const Command& cmd, const Point* points, u32 N)
+void loadGrid(const Command &cmd, const Point *points, u32 N)
 {
     const s16 x0 = static_cast<s16>(cmd.hi(8));
     const s16 z0 = static_cast<s16>(cmd.hi(9));
@@ -101,7 +112,7 @@ void loadGrid(const Command& cmd, const Point* points, u32 N)
     {
         for (u32 k = 0; k < N; ++k)
         {
-            SWVertex& s = v[N * m + k];
+            SWVertex &s = v[N * m + k];
             s.x = static_cast<s16>(x0 + m * step);
             s.y = static_cast<s16>(yBase + static_cast<u16>(points[m + N * k].h));
             s.z = static_cast<s16>(z0 + k * step);
@@ -109,13 +120,13 @@ void loadGrid(const Command& cmd, const Point* points, u32 N)
         }
     }
     gSPSWVertex(v, N * N, nullptr);
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     for (u32 m = 0; m < N; ++m)
     {
         for (u32 k = 0; k < N; ++k)
         {
-            SPVertex& out = d.getVertex(N * m + k);
-            const Point& p = points[m + N * k];
+            SPVertex &out = d.getVertex(N * m + k);
+            const Point &p = points[m + N * k];
             out.r = p.c[0] / 255.0f;
             out.g = p.c[1] / 255.0f;
             out.b = p.c[2] / 255.0f;
@@ -130,25 +141,26 @@ void loadGrid(const Command& cmd, const Point* points, u32 N)
 
 int screenDepth(u32 v)
 {
-    const SPVertex& s = drawer().getVertex(v);
+    const SPVertex &s = drawer().getVertex(v);
     return GBI_Trunc((s.z / s.w * gSP.viewport.vscale[2] + gSP.viewport.vtrans[2]) * 32768.0f);
 }
 
-void drawSorted(std::vector<SWRSTriangle>& tris)
+void drawSorted(std::vector<SWRSTriangle> &tris)
 {
-    for (SWRSTriangle& t : tris)
+    for (SWRSTriangle &t : tris)
     {
-        t.avrgZ = static_cast<int>((static_cast<s64>(screenDepth(t.V0)) + screenDepth(t.V1) + screenDepth(t.V2)) / 3);
+        t.avrgZ = static_cast<int>(
+            (static_cast<s64>(screenDepth(t.V0)) + screenDepth(t.V1) + screenDepth(t.V2)) / 3);
     }
     std::stable_sort(tris.begin(), tris.end(), SWRSTriangleCompare);
-    for (const SWRSTriangle& t : tris)
+    for (const SWRSTriangle &t : tris)
     {
         gSP1Triangle(static_cast<s32>(t.V0), static_cast<s32>(t.V1), static_cast<s32>(t.V2));
     }
     drawer().drawTriangles();
 }
 
-void triGen0000(const Command& cmd, u32 w1)
+void triGen0000(const Command &cmd, u32 w1)
 {
     const u32 heights = cmd.word(2) & 0x00FFFFFF;
     const u32 colors = cmd.word(3) & 0x00FFFFFF;
@@ -199,19 +211,19 @@ void triGen0000(const Command& cmd, u32 w1)
     weighted(g[19], g[14], g[24], p4);
     static const u32 pond5[8][3] = {{6, 0, 12},   {7, 2, 12},   {8, 2, 14},   {11, 10, 12},
                                     {13, 12, 14}, {16, 10, 22}, {17, 12, 22}, {18, 12, 24}};
-    for (const auto& r : pond5)
+    for (const auto &r : pond5)
     {
         weighted(g[r[0]], g[r[1]], g[r[2]], p5);
     }
     loadGrid(cmd, g, 5);
-    for (const auto& t : TriGen0000_defaultTriangleOrder)
+    for (const auto &t : TriGen0000_defaultTriangleOrder)
     {
         add(t[0], t[1], t[2]);
     }
     drawSorted(tris);
 }
 
-void triGen0001(const Command& cmd, u32 w1)
+void triGen0001(const Command &cmd, u32 w1)
 {
     const u32 heights = cmd.word(2) & 0x00FFFFFF;
     const u32 colors = cmd.word(3) & 0x00FFFFFF;
@@ -221,7 +233,8 @@ void triGen0001(const Command& cmd, u32 w1)
     // read; their points stay flat and black.
     Point j[9] = {};
     const s32 heightLimit = static_cast<s32>((heightLength + 22) & 0xFF0);
-    const s32 colorLimit = (static_cast<s32>((colorLength + 19) & 0xFF0) - static_cast<s32>(colors & 7)) / 4;
+    const s32 colorLimit =
+        (static_cast<s32>((colorLength + 19) & 0xFF0) - static_cast<s32>(colors & 7)) / 4;
     for (u32 k = 0; k < 3; ++k)
     {
         const bool readHeights = k == 0 || static_cast<s32>((heights & 7) + 10 * k) < heightLimit;
@@ -267,22 +280,22 @@ void triGen0001(const Command& cmd, u32 w1)
     weighted(j[5], j[2], j[8], p4);
     weighted(j[4], j[0], j[8], p5);
     loadGrid(cmd, j, 3);
-    for (const auto& t : TriGen0001_defaultTriangleOrder)
+    for (const auto &t : TriGen0001_defaultTriangleOrder)
     {
         add(t[0], t[1], t[2]);
     }
     drawSorted(tris);
 }
 
-void triGen02(const Command& cmd, u32 w1)
+void triGen02(const Command &cmd, u32 w1)
 {
     const s16 x0 = static_cast<s16>(cmd.hi(8));
     const s16 z0 = static_cast<s16>(cmd.hi(9));
     const s16 step = static_cast<s16>(cmd.lo(9));
     const u16 yBase = static_cast<u16>((cmd.word(8) & 0xFFF) * 16);
     const s16 o = static_cast<s16>(cmd.lo(7));
-    const u16 h[4] = {static_cast<u16>(w1 >> 16), static_cast<u16>(w1 & 0xFFFF), static_cast<u16>(cmd.hi(2)),
-                      static_cast<u16>(cmd.lo(2))};
+    const u16 h[4] = {static_cast<u16>(w1 >> 16), static_cast<u16>(w1 & 0xFFFF),
+                      static_cast<u16>(cmd.hi(2)), static_cast<u16>(cmd.lo(2))};
     SWVertex v[4];
     for (u32 i = 0; i < 4; ++i)
     {
@@ -293,18 +306,18 @@ void triGen02(const Command& cmd, u32 w1)
     }
     gSPSWVertex(v, 4, nullptr);
     const s16 st[4][2] = {{0, o}, {o, o}, {0, 0}, {o, 0}};
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     for (u32 i = 0; i < 4; ++i)
     {
-        SPVertex& out = d.getVertex(i);
+        SPVertex &out = d.getVertex(i);
         F3DSWRS_SetColor(out, cmd.word(3 + i));
         s16 S, T;
         F3DSWRS_ScaleST(st[i][0], st[i][1], S, T);
         out.s = S / 16.0f;
         out.t = T / 16.0f;
     }
-    const SPVertex& v1 = d.getVertex(1);
-    const SPVertex& v2 = d.getVertex(2);
+    const SPVertex &v1 = d.getVertex(1);
+    const SPVertex &v2 = d.getVertex(2);
     if (v2.z / v2.w > v1.z / v1.w)
     {
         gSP2Triangles(0, 1, 3, 0, 0, 3, 2, 0);

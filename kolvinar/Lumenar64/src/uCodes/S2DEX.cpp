@@ -33,9 +33,9 @@ const s16 CorrectorsA01[] = {0, 0, 16, 32, 32, 64, 48, 96, 0, -12, 16, 20, 32, 5
 const s16 CorrectorsA23[] = {1, -2, -2, -2, 1, 0, 0, 0};
 const s16 CorrectorsB03[] = {-4, 0, 0, 1, -1, 3, -16, 0};
 const s16 CorrectorsB03_v1_3[] = {
-    -4, 0, 0, 0,   0, 1, 0,  0,  -4, 0, 0, 0,   0, 1, -1, 1,  -4, 0, 3, 0,   0, 1, 0,  0,
-    -4, 0, 3, 0,   0, 1, -1, 0,  -1, 3, 0, -16, 0, 1, 0,  -1, -1, 3, 0, -16, 0, 1, -1, -1,
-    -1, 3, 0, -16, 0, 0, 0,  0,  -1, 3, 0, -16, 0, 0, -1, 0,
+    -4, 0, 0,  0,  0,  1, 0, 0,   -4, 0, 0,  0, 0,  1,   -1, 1,   -4, 0,  3,  0, 0, 1,
+    0,  0, -4, 0,  3,  0, 0, 1,   -1, 0, -1, 3, 0,  -16, 0,  1,   0,  -1, -1, 3, 0, -16,
+    0,  1, -1, -1, -1, 3, 0, -16, 0,  0, 0,  0, -1, 3,   0,  -16, 0,  0,  -1, 0,
 };
 
 const u32 kBlockType = 0x00001033;
@@ -52,7 +52,7 @@ struct ObjSprite
     u8 imageFmt, imageSiz, imagePal, imageFlags;
 };
 
-bool readSprite(u32 address, ObjSprite& s)
+bool readSprite(u32 address, ObjSprite &s)
 {
     if (!guest::rdramFits(address, 24))
     {
@@ -95,7 +95,7 @@ Correctors correctors()
     if (gs_s2dexversion == 0)
     {
         const u32 b = 8 * ((r >> 1) & 7);
-        const s16* row = CorrectorsB03_v1_3 + b;
+        const s16 *row = CorrectorsB03_v1_3 + b;
         c.mask = static_cast<u16>(row[0]);
         c.texAdd = row[2];
         c.b3 = row[3];
@@ -140,7 +140,7 @@ struct ObjCoordinates
     f32 uls, ult, lrs, lrt;
     f32 z, w;
 
-    ObjCoordinates(const ObjSprite& s, bool useMatrix)
+    ObjCoordinates(const ObjSprite &s, bool useMatrix)
     {
         const Correctors c = correctors();
         const u32 sx = nonZero(s.scaleW);
@@ -171,12 +171,18 @@ struct ObjCoordinates
             const u32 hy = nonZero(static_cast<u32>((static_cast<u64>(sy) * baseY * 64) >> 16));
             if (gs_s2dexversion == 0)
             {
-                xh = static_cast<u16>((objMtx.X + c.bias + (mulWrap(shl64(s.objX, 27), qx) >> 48)) & c.mask);
-                yh = static_cast<u16>((objMtx.Y + c.bias + (mulWrap(shl64(s.objY, 27), qy) >> 48)) & c.mask);
+                xh = static_cast<u16>((objMtx.X + c.bias + (mulWrap(shl64(s.objX, 27), qx) >> 48)) &
+                                      c.mask);
+                yh = static_cast<u16>((objMtx.Y + c.bias + (mulWrap(shl64(s.objY, 27), qy) >> 48)) &
+                                      c.mask);
                 xl = static_cast<u16>(
-                    xh + ((static_cast<u16>(((widthS << 8) * (0x80007FFFu / hx)) >> 32) + c.texAdd) & c.mask));
+                    xh +
+                    ((static_cast<u16>(((widthS << 8) * (0x80007FFFu / hx)) >> 32) + c.texAdd) &
+                     c.mask));
                 yl = static_cast<u16>(
-                    yh + ((static_cast<u16>(((heightT << 8) * (0x80007FFFu / hy)) >> 32) + c.texAdd) & c.mask));
+                    yh +
+                    ((static_cast<u16>(((heightT << 8) * (0x80007FFFu / hy)) >> 32) + c.texAdd) &
+                     c.mask));
                 sh = static_cast<u16>(c.texOff + c.b3);
             }
             else
@@ -190,10 +196,14 @@ struct ObjCoordinates
                 xh = static_cast<u16>(fx >> 16);
                 yh = static_cast<u16>(fy >> 16);
                 xl = static_cast<u16>(
-                    static_cast<s32>(static_cast<u32>(fx) + static_cast<u32>((((0x80007FFFu / hx) * (widthS << 24))) >> 32)) >>
+                    static_cast<s32>(
+                        static_cast<u32>(fx) +
+                        static_cast<u32>((((0x80007FFFu / hx) * (widthS << 24))) >> 32)) >>
                     16);
                 yl = static_cast<u16>(
-                    static_cast<s32>(static_cast<u32>(fy) + static_cast<u32>((((0x80007FFFu / hy) * (heightT << 24))) >> 32)) >>
+                    static_cast<s32>(
+                        static_cast<u32>(fy) +
+                        static_cast<u32>((((0x80007FFFu / hy) * (heightT << 24))) >> 32)) >>
                     16);
                 sh = static_cast<u16>(c.texOff + c.texAdd);
             }
@@ -227,7 +237,7 @@ struct ObjCoordinates
 // One screen-space corner in the drawer's DMA vertex list.
 void addCorner(f32 x, f32 y, f32 z, f32 s, f32 t)
 {
-    SPVertex& v = drawer().getCurrentDMAVertex();
+    SPVertex &v = drawer().getCurrentDMAVertex();
     v = SPVertex{};
     v.x = x;
     v.y = y;
@@ -237,9 +247,9 @@ void addCorner(f32 x, f32 y, f32 z, f32 s, f32 t)
     v.t = t;
 }
 
-void drawObjRect(const ObjCoordinates& c)
+void drawObjRect(const ObjCoordinates &c)
 {
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.m_dmaVerticesNum = 0;
     addCorner(c.ulx, c.uly, c.z, c.uls, c.ult);
     addCorner(c.lrx, c.uly, c.z, c.lrs, c.ult);
@@ -248,9 +258,10 @@ void drawObjRect(const ObjCoordinates& c)
     d.drawScreenSpaceTriangle(4, graphics::drawmode::TRIANGLE_STRIP);
 }
 
-void setSpriteTile(const ObjSprite& s)
+void setSpriteTile(const ObjSprite &s)
 {
-    // Clamped in s and t, no masks or shifts; the size is the whole image (0 for one under a texel).
+    // Clamped in s and t, no masks or shifts; the size is the whole image (0 for one under a
+    // texel).
     const u32 w = s.imageW >> 5;
     const u32 h = s.imageH >> 5;
     gDPSetTile(s.imageFmt, s.imageSiz, s.imageStride, s.imageAdrs, 0, s.imagePal, 2, 2, 0, 0, 0, 0);
@@ -260,7 +271,7 @@ void setSpriteTile(const ObjSprite& s)
 
 // The software YUV conversion of the 16 by 16 block at the rectangle's corner into the colour
 // image, for the one game that draws its movies so.
-void convertYUV(const ObjCoordinates& c)
+void convertYUV(const ObjCoordinates &c)
 {
     const u32 ulx = static_cast<u32>(std::max(0.0f, c.ulx));
     const u32 uly = static_cast<u32>(std::max(0.0f, c.uly));
@@ -301,19 +312,19 @@ void convertYUV(const ObjCoordinates& c)
             }
         }
     }
-    if (FrameBuffer* pBuffer = frameBufferList().getCurrent())
+    if (FrameBuffer *pBuffer = frameBufferList().getCurrent())
     {
         pBuffer->m_isOBScreen = true;
     }
 }
 
-void objRectangle(const ObjSprite& s)
+void objRectangle(const ObjSprite &s)
 {
     setSpriteTile(s);
     drawObjRect(ObjCoordinates(s, false));
 }
 
-void objRectangleR(const ObjSprite& s)
+void objRectangleR(const ObjSprite &s)
 {
     setSpriteTile(s);
     const ObjCoordinates c(s, true);
@@ -324,7 +335,7 @@ void objRectangleR(const ObjSprite& s)
     drawObjRect(c);
 }
 
-void objSprite(const ObjSprite& s)
+void objSprite(const ObjSprite &s)
 {
     setSpriteTile(s);
     const Correctors c = correctors();
@@ -360,15 +371,17 @@ void objSprite(const ObjSprite& s)
         std::swap(ult, lrt);
     }
 
-    auto corner = [&](s32 x, s32 y, f32& outX, f32& outY)
+    auto corner = [&](s32 x, s32 y, f32 &outX, f32 &outY)
     {
-        const s64 px = ox + ((static_cast<s64>(x) * objMtx.A + static_cast<s64>(y) * objMtx.B) >> 16);
-        const s64 py = oy + ((static_cast<s64>(x) * objMtx.C + static_cast<s64>(y) * objMtx.D) >> 16);
+        const s64 px =
+            ox + ((static_cast<s64>(x) * objMtx.A + static_cast<s64>(y) * objMtx.B) >> 16);
+        const s64 py =
+            oy + ((static_cast<s64>(x) * objMtx.C + static_cast<s64>(y) * objMtx.D) >> 16);
         outX = static_cast<s16>(px) * 0.25f;
         outY = static_cast<s16>(py) * 0.25f;
     };
     const f32 z = objectDepth();
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.m_dmaVerticesNum = 0;
     f32 X, Y;
     corner(x0, y0, X, Y);
@@ -419,23 +432,24 @@ bool loadTexture(u32 address)
     }
     switch (type)
     {
-    case kBlockType:
-        gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, static_cast<u32>(h10) + 1, image);
-        gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, h8, 7, 0, 0, 0, 0, 0, 0, 0);
-        gDPLoadBlock(7, 0, 0, static_cast<u32>(h10) * 4, h12);
-        break;
-    case kTileType:
-        gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, static_cast<u32>(h10) + 1, image);
-        gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, (static_cast<u32>(h10) + 1) / 4, h8, 7, 0, 0, 0, 0, 0, 0, 0);
-        gDPLoadTile(7, 0, 0, static_cast<u32>(h10) * 4, h12);
-        break;
-    case kTlutType:
-        gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, image);
-        gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, h8, 7, 0, 0, 0, 0, 0, 0, 0);
-        gDPLoadTLUT(7, 0, 0, static_cast<u32>(h10) * 4, 0);
-        break;
-    default:
-        break;
+        case kBlockType:
+            gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, static_cast<u32>(h10) + 1, image);
+            gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, h8, 7, 0, 0, 0, 0, 0, 0, 0);
+            gDPLoadBlock(7, 0, 0, static_cast<u32>(h10) * 4, h12);
+            break;
+        case kTileType:
+            gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, static_cast<u32>(h10) + 1, image);
+            gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, (static_cast<u32>(h10) + 1) / 4, h8, 7, 0, 0, 0,
+                       0, 0, 0, 0);
+            gDPLoadTile(7, 0, 0, static_cast<u32>(h10) * 4, h12);
+            break;
+        case kTlutType:
+            gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, image);
+            gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, h8, 7, 0, 0, 0, 0, 0, 0, 0);
+            gDPLoadTLUT(7, 0, 0, static_cast<u32>(h10) * 4, 0);
+            break;
+        default:
+            break;
     }
     setStatusWord(index, (flag & mask) | (status & ~mask));
     return true;
@@ -449,22 +463,22 @@ void copyDepthBuffer()
     {
         return;
     }
-    FrameBufferList& fbList = frameBufferList();
-    FrameBuffer* pCurrent = fbList.getCurrent();
+    FrameBufferList &fbList = frameBufferList();
+    FrameBuffer *pCurrent = fbList.getCurrent();
     if (pCurrent == nullptr)
     {
         return;
     }
-    DepthBufferList& dbList = depthBufferList();
+    DepthBufferList &dbList = depthBufferList();
     dbList.saveBuffer(gDP.colorImage.address);
-    FrameBuffer* pTmp = fbList.findTmpBuffer(pCurrent->m_startAddress);
-    DepthBuffer* pCopyDepth = dbList.findBuffer(gSP.bgImage.address);
+    FrameBuffer *pTmp = fbList.findTmpBuffer(pCurrent->m_startAddress);
+    DepthBuffer *pCopyDepth = dbList.findBuffer(gSP.bgImage.address);
     if (pTmp == nullptr || pCopyDepth == nullptr || pTmp->m_pDepthBuffer == nullptr)
     {
         return;
     }
     pCopyDepth->setDepthAttachment(pTmp->m_FBO, graphics::bufferTarget::READ_FRAMEBUFFER);
-    DisplayWindow& wnd = DisplayWindow::get();
+    DisplayWindow &wnd = DisplayWindow::get();
     graphics::Context::BlitFramebuffersParams blit;
     blit.readBuffer = pTmp->m_FBO;
     blit.drawBuffer = pCurrent->m_FBO;
@@ -480,7 +494,7 @@ void copyDepthBuffer()
 
 // The width of a 512-pixel background under the one game's rule, or 0 when the rule does not
 // apply (no such hack, another width, or a VI width register of 0).
-u32 wideBackgroundWidth(const S2DEXBg& bg)
+u32 wideBackgroundWidth(const S2DEXBg &bg)
 {
     if ((config.generalEmulation.hacks & HACK_RESIDENT_EVIL2) == 0 || bg.imageW / 4 != 512 ||
         REG.VI_WIDTH == nullptr)
@@ -490,7 +504,7 @@ u32 wideBackgroundWidth(const S2DEXBg& bg)
     return *REG.VI_WIDTH;
 }
 
-void loadBGImage(const S2DEXBg& bg, bool loadScale, FrameBuffer* fbImage)
+void loadBGImage(const S2DEXBg &bg, bool loadScale, FrameBuffer *fbImage)
 {
     gSP.bgImage.address = GBI_Resolve(bg.imagePtr);
     const u32 viWidth = wideBackgroundWidth(bg);
@@ -525,7 +539,8 @@ void loadBGImage(const S2DEXBg& bg, bool loadScale, FrameBuffer* fbImage)
         gDP.tiles[0].textureMode = 4;
         gDP.tiles[0].loadType = LOADTYPE_TILE;
         gDP.changed |= DPCHG_TMEM;
-        if ((config.generalEmulation.hacks & HACK_MASK) != 0 && gDP.colorImage.address == gDP.depthImageAddress)
+        if ((config.generalEmulation.hacks & HACK_MASK) != 0 &&
+            gDP.colorImage.address == gDP.depthImageAddress)
         {
             frameBufferList().setCopyBuffer(frameBufferList().getCurrent());
         }
@@ -539,11 +554,11 @@ void bgRect(u32 w1, bool oneCycle)
     {
         return;
     }
-    FrameBuffer* fbImage = nullptr;
+    FrameBuffer *fbImage = nullptr;
     if (config.frameBufferEmulation.enable != 0)
     {
         const u32 address = GBI_Resolve(bg.imagePtr);
-        FrameBuffer* pBuffer = frameBufferList().findBuffer(address);
+        FrameBuffer *pBuffer = frameBufferList().findBuffer(address);
         if (pBuffer != nullptr && pBuffer->m_size == bg.imageSiz &&
             (!pBuffer->m_isDepthBuffer || pBuffer->m_changed) &&
             !(bg.imageFmt == G_IM_FMT_CI && bg.imageSiz == G_IM_SIZ_8b))
@@ -574,7 +589,8 @@ void bgRect(u32 w1, bool oneCycle)
 
     loadBGImage(bg, oneCycle, fbImage);
     if ((config.generalEmulation.hacks & HACK_MASK) != 0 &&
-        (gDP.depthImageAddress == gSP.bgImage.address || depthBufferList().findBuffer(gSP.bgImage.address) != nullptr))
+        (gDP.depthImageAddress == gSP.bgImage.address ||
+         depthBufferList().findBuffer(gSP.bgImage.address) != nullptr))
     {
         copyDepthBuffer();
     }
@@ -655,7 +671,7 @@ void bgRect(u32 w1, bool oneCycle)
         std::swap(ulx, lrx);
     }
     const f32 z = objectDepth();
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.m_dmaVerticesNum = 0;
     addCorner(ulx, uly, z, uls, ult);
     addCorner(lrx, uly, z, lrs, ult);
@@ -666,7 +682,7 @@ void bgRect(u32 w1, bool oneCycle)
 
 } // namespace
 
-bool S2DEX_ReadBg(u32 address, S2DEXBg& bg)
+bool S2DEX_ReadBg(u32 address, S2DEXBg &bg)
 {
     if (!guest::rdramFits(address, 40))
     {
@@ -749,33 +765,33 @@ void S2DEX_Obj_MoveMem(u32 w0, u32 w1)
     const u32 address = GBI_Resolve(w1);
     switch (w0 & 0xFFFF)
     {
-    case 0:
-        if (guest::rdramFits(address, 24))
-        {
-            objMtx.A = static_cast<s32>(guest::rdramWord(address + 0));
-            objMtx.B = static_cast<s32>(guest::rdramWord(address + 4));
-            objMtx.C = static_cast<s32>(guest::rdramWord(address + 8));
-            objMtx.D = static_cast<s32>(guest::rdramWord(address + 12));
-            objMtx.X = guest::rdramS16(address + 16);
-            objMtx.Y = guest::rdramS16(address + 18);
-            objMtx.BaseScaleX = guest::rdramHalf(address + 20);
-            objMtx.BaseScaleY = guest::rdramHalf(address + 22);
-        }
-        break;
-    case 2:
-        if (guest::rdramFits(address, 8))
-        {
-            objMtx.X = guest::rdramS16(address + 0);
-            objMtx.Y = guest::rdramS16(address + 2);
-            objMtx.BaseScaleX = guest::rdramHalf(address + 4);
-            objMtx.BaseScaleY = guest::rdramHalf(address + 6);
-        }
-        break;
-    case 8:
-        gSPViewport(w1);
-        break;
-    default:
-        break;
+        case 0:
+            if (guest::rdramFits(address, 24))
+            {
+                objMtx.A = static_cast<s32>(guest::rdramWord(address + 0));
+                objMtx.B = static_cast<s32>(guest::rdramWord(address + 4));
+                objMtx.C = static_cast<s32>(guest::rdramWord(address + 8));
+                objMtx.D = static_cast<s32>(guest::rdramWord(address + 12));
+                objMtx.X = guest::rdramS16(address + 16);
+                objMtx.Y = guest::rdramS16(address + 18);
+                objMtx.BaseScaleX = guest::rdramHalf(address + 20);
+                objMtx.BaseScaleY = guest::rdramHalf(address + 22);
+            }
+            break;
+        case 2:
+            if (guest::rdramFits(address, 8))
+            {
+                objMtx.X = guest::rdramS16(address + 0);
+                objMtx.Y = guest::rdramS16(address + 2);
+                objMtx.BaseScaleX = guest::rdramHalf(address + 4);
+                objMtx.BaseScaleY = guest::rdramHalf(address + 6);
+            }
+            break;
+        case 8:
+            gSPViewport(w1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -791,14 +807,14 @@ void S2DEX_Select_DL(u32 w0, u32 w1)
     setStatusWord(index, (gSP.selectDL.flag & w1) | (status & ~w1));
     switch ((w0 >> 16) & 0xFF)
     {
-    case 0:
-        gSPDisplayList(gSP.selectDL.addr);
-        break;
-    case 1:
-        gSPBranchList(gSP.selectDL.addr);
-        break;
-    default:
-        break;
+        case 0:
+            gSPDisplayList(gSP.selectDL.addr);
+            break;
+        case 1:
+            gSPBranchList(gSP.selectDL.addr);
+            break;
+        default:
+            break;
     }
 }
 

@@ -36,7 +36,7 @@ struct S2DEXBg
     s32 imageYorig;
 };
 // Reads the 40-byte record at an RDRAM address; false when it does not lie in RDRAM.
-bool S2DEX_ReadBg(u32 address, S2DEXBg& bg);
+bool S2DEX_ReadBg(u32 address, S2DEXBg &bg);
 
 extern u32 G_BG_1CYC, G_BG_COPY, G_OBJ_RECTANGLE, G_OBJ_SPRITE, G_OBJ_MOVEMEM, G_OBJ_RENDERMODE;
 extern u32 G_OBJ_RECTANGLE_R, G_OBJ_LOADTXTR, G_OBJ_LDTX_SPRITE, G_OBJ_LDTX_RECT, G_OBJ_LDTX_RECT_R;
@@ -61,8 +61,8 @@ void S2DEX_RDPHalf_0(u32 w0, u32 w1);
 void resetObjMtx();
 
 // The microcode's own background routines: the background cut into strips of RDP commands.
-void S2DEX_BgRectCopyStripped(const S2DEXBg& bg);
-void S2DEX_BgRect1CycStripped(const S2DEXBg& bg);
+void S2DEX_BgRectCopyStripped(const S2DEXBg &bg);
+void S2DEX_BgRect1CycStripped(const S2DEXBg &bg);
 
 void S2DEX_Init();
 void S2DEX_1_03_Init();

@@ -55,8 +55,8 @@ public:
         }
         RSP.LLE = m_lle;
     }
-    StripFrame(const StripFrame&) = delete;
-    StripFrame& operator=(const StripFrame&) = delete;
+    StripFrame(const StripFrame &) = delete;
+    StripFrame &operator=(const StripFrame &) = delete;
 
 private:
     bool m_lle;
@@ -75,14 +75,16 @@ ScissorBox scissorBox()
 
 } // namespace
 
-void S2DEX_BgRectCopyStripped(const S2DEXBg& bg)
+void S2DEX_BgRectCopyStripped(const S2DEXBg &bg)
 {
     struct SizeRow
     {
         u32 mask, colFactor, loadFactor;
     };
-    static const SizeRow aSize[4] = {
-        {0x3F, 0x0800, 0x1000}, {0x1F, 0x1000, 0x2000}, {0x0F, 0x2000, 0x4000}, {0x07, 0x4000, 0x8000}};
+    static const SizeRow aSize[4] = {{0x3F, 0x0800, 0x1000},
+                                     {0x1F, 0x1000, 0x2000},
+                                     {0x0F, 0x2000, 0x4000},
+                                     {0x07, 0x4000, 0x8000}};
 
     const ScissorBox sc = scissorBox();
     const s32 frameX = bg.frameX, frameY = bg.frameY;
@@ -115,16 +117,18 @@ void S2DEX_BgRectCopyStripped(const S2DEXBg& bg)
     const bool loadTile = bg.imageLoad == 0xFFF4;
     rdp(0xF5100000u | (loadTile ? static_cast<u32>(bg.tmemW) << 9 : 0u), 0x27000000u);
     rdp(0xF2000000u, 0);
-    rdp(0xF5000000u | ((((static_cast<u32>(bg.imageFmt) << 2) | (bg.imageSiz & 3u)) << 19) & 0x00F80000u) |
+    rdp(0xF5000000u |
+            ((((static_cast<u32>(bg.imageFmt) << 2) | (bg.imageSiz & 3u)) << 19) & 0x00F80000u) |
             ((static_cast<u32>(bg.tmemW) << 9) & 0x0003FE00u),
         (static_cast<u32>(bg.imagePal) << 20) | 0x0007C1F0u);
 
-    const SizeRow& sz = aSize[bg.imageSiz & 3];
+    const SizeRow &sz = aSize[bg.imageSiz & 3];
     const s32 span = static_cast<s32>(static_cast<u32>(imgX) & sz.mask) + visW;
     const s32 loadW = static_cast<s32>((static_cast<s64>(sz.loadFactor) * span) >> 16);
     const s32 col = static_cast<s32>((static_cast<s64>(imgX) * sz.colFactor) >> 16);
     const u32 timg = 0xFD100000u | ((2u * bg.tmemSizeW - 1u) & 0xFFFu);
-    const u32 rectW2 = bg.imageFlip != 0 ? static_cast<u32>(1 - span) << 19 : (static_cast<u32>(imgX) & sz.mask) << 19;
+    const u32 rectW2 = bg.imageFlip != 0 ? static_cast<u32>(1 - span) << 19
+                                         : (static_cast<u32>(imgX) & sz.mask) << 19;
     const u32 rectW3 = 0x10000400u;
 
     const u32 imageAddr = GBI_Resolve(bg.imagePtr);
@@ -139,13 +143,14 @@ void S2DEX_BgRectCopyStripped(const S2DEXBg& bg)
     const u32 rectX0 = (static_cast<u32>(x0) & 0xFFF) << 12;
     auto drawStrip = [&](s32 top, s32 bottom)
     {
-        texRect(0xE4000000u | rectX | (static_cast<u32>(bottom) & 0xFFF), rectX0 | (static_cast<u32>(top) & 0xFFF),
-                rectW2, rectW3);
+        texRect(0xE4000000u | rectX | (static_cast<u32>(bottom) & 0xFFF),
+                rectX0 | (static_cast<u32>(top) & 0xFFF), rectW2, rectW3);
     };
 
     s32 strip = std::min(rowsToBottom - (col != 0 ? 4 : 0), rowsLeft);
     rowsLeft -= strip;
-    const u32 loadWidthField = loadTile ? static_cast<u32>(loadW * 4 - (gs_s2dexversion == 2 ? 1 : 0)) : bg.tmemLoadSH;
+    const u32 loadWidthField =
+        loadTile ? static_cast<u32>(loadW * 4 - (gs_s2dexversion == 2 ? 1 : 0)) : bg.tmemLoadSH;
     s32 half = 0;
     u32 loads = 0;
     while (loads < kMaxLoads)
@@ -154,7 +159,8 @@ void S2DEX_BgRectCopyStripped(const S2DEXBg& bg)
         {
             // Step b: the loads of one strip.
             s32 addrStep = bg.tmemSize;
-            u32 loadWord = 0x07000000u | ((loadWidthField & 0xFFF) << 12) | (bg.tmemLoadTH & 0xFFFu);
+            u32 loadWord =
+                0x07000000u | ((loadWidthField & 0xFFF) << 12) | (bg.tmemLoadTH & 0xFFFu);
             s32 rowsPerLoad = bg.tmemH;
             if (rowsPerLoad <= 0)
             {
@@ -175,7 +181,8 @@ void S2DEX_BgRectCopyStripped(const S2DEXBg& bg)
                     }
                     else
                     {
-                        loadWord = (static_cast<u32>(addrStep - 2) << 11) | (bg.tmemLoadTH & 0xFFFu) | 0x07000000u;
+                        loadWord = (static_cast<u32>(addrStep - 2) << 11) |
+                                   (bg.tmemLoadTH & 0xFFFu) | 0x07000000u;
                     }
                 }
                 rdp(timg, addr);
@@ -217,7 +224,7 @@ void S2DEX_BgRectCopyStripped(const S2DEXBg& bg)
     }
 }
 
-void S2DEX_BgRect1CycStripped(const S2DEXBg& bg)
+void S2DEX_BgRect1CycStripped(const S2DEXBg &bg)
 {
     struct SizeRow
     {
@@ -282,9 +289,9 @@ void S2DEX_BgRect1CycStripped(const S2DEXBg& bg)
     // 4. Line geometry.
     const s32 bilerp = (gSP.objRendermode & 0x08) != 0 ? 1 : 0;
     const s32 visUnits = (scaleW * (frameW - excessW - M - rightCut)) >> 7;
-    const u32 spanUnits =
-        std::min(static_cast<u32>(lineUnits), static_cast<u32>(((frameW * scaleW) >> 7) + 32 * bilerp));
-    const SizeRow& sz = aSize[bg.imageSiz & 3];
+    const u32 spanUnits = std::min(static_cast<u32>(lineUnits),
+                                   static_cast<u32>(((frameW * scaleW) >> 7) + 32 * bilerp));
+    const SizeRow &sz = aSize[bg.imageSiz & 3];
     const s32 W = static_cast<s32>(((static_cast<u64>(spanUnits) + sz.mask) * sz.factor) >> 16) + 1;
     const s32 wrap = imageS + visUnits + 11 >= lineUnits ? 1 : 0;
     const s32 R0 = static_cast<s32>(aFormat[bg.imageFmt & 7]) / (2 * W) - bilerp;
@@ -302,7 +309,8 @@ void S2DEX_BgRect1CycStripped(const S2DEXBg& bg)
 
     // 5. The first visible row and the load it falls in.
     const s32 t32 = static_cast<s32>(static_cast<u32>(imageT - yOrigin) << 5);
-    const s32 S = static_cast<s32>((static_cast<s64>(t32) * (s64{1} << 26) / scaleH) >> 16) & ~0x3FF;
+    const s32 S =
+        static_cast<s32>((static_cast<s64>(t32) * (s64{1} << 26) / scaleH) >> 16) & ~0x3FF;
     const u32 inv = 0xFFFFFFFFu / static_cast<u32>(stepT);
     s32 q = static_cast<s16>((static_cast<s64>(inv) * S) >> 32);
     if (static_cast<s64>(S) >= static_cast<s64>(q + 1) * stepT)
@@ -335,10 +343,11 @@ void S2DEX_BgRect1CycStripped(const S2DEXBg& bg)
     // 7. The microcode's working values in DMEM.
     const u32 loadSetTile = 0xF5100000u | ((static_cast<u32>(W) << 9) & 0x0003FE00u);
     const u32 timg = 0xFD100000u | ((static_cast<u32>(X / 2 - 1)) & 0xFFFu);
-    guest::dmemSetWord(0x548, (static_cast<u32>(clippedX) << 16) | (static_cast<u32>(rightEdge) & 0xFFFF));
+    guest::dmemSetWord(0x548,
+                       (static_cast<u32>(clippedX) << 16) | (static_cast<u32>(rightEdge) & 0xFFFF));
     guest::dmemSetWord(0x54C, (static_cast<u32>(y0) << 16) | (static_cast<u32>(rows) & 0xFFFF));
-    guest::dmemSetWord(0x550,
-                       (static_cast<u32>(bilerp) << 24) | (static_cast<u32>(wrap) << 16) | (static_cast<u32>(W) & 0xFFFF));
+    guest::dmemSetWord(0x550, (static_cast<u32>(bilerp) << 24) | (static_cast<u32>(wrap) << 16) |
+                                  (static_cast<u32>(W) & 0xFFFF));
     guest::dmemSetWord(0x554, static_cast<u32>(t32));
     guest::dmemSetWord(0x558, static_cast<u32>(stepT));
     guest::dmemSetWord(0x55C, static_cast<u32>(DD));
@@ -349,23 +358,27 @@ void S2DEX_BgRect1CycStripped(const S2DEXBg& bg)
     guest::dmemSetWord(0x570, (static_cast<u32>(E1) << 16) | (static_cast<u32>(R0) & 0xFFFF));
     guest::dmemSetWord(0x574, static_cast<u32>(X * E1));
     guest::dmemSetWord(0x578, static_cast<u32>(X * R0));
-    guest::dmemSetWord(0x57C, (static_cast<u32>(imageRows) << 16) | (static_cast<u32>(startRow) & 0xFFFF));
+    guest::dmemSetWord(0x57C,
+                       (static_cast<u32>(imageRows) << 16) | (static_cast<u32>(startRow) & 0xFFFF));
 
     StripFrame frame(G_CYC_1CYCLE);
 
     // 8. RDP set-up: the load tile 7 and the render tile 0.
     rdp(loadSetTile, 0x27000000u);
     rdp(0xF5000000u | ((static_cast<u32>(bg.imageFmt) << 21) & 0x00E00000u) |
-            ((static_cast<u32>(bg.imageSiz) << 19) & 0x00180000u) | ((static_cast<u32>(W) << 9) & 0x0000FE00u),
+            ((static_cast<u32>(bg.imageSiz) << 19) & 0x00180000u) |
+            ((static_cast<u32>(W) << 9) & 0x0000FE00u),
         (static_cast<u32>(bg.imagePal) << 20) | 0x0007C1F0u);
     rdp(0xF2000000u, 0);
 
     auto setTImg = [&](u32 a) { rdp(timg, a); };
     auto loadLines = [&](s32 n, s32 w)
     {
-        rdp(0xF4000000u, ((static_cast<u32>(w + 0x6FF) & 0xFFF) << 16) | (static_cast<u32>(4 * n - 1) & 0xFFF));
+        rdp(0xF4000000u,
+            ((static_cast<u32>(w + 0x6FF) & 0xFFF) << 16) | (static_cast<u32>(4 * n - 1) & 0xFFF));
     };
-    auto setLoadTile = [&](s32 line) { rdp(loadSetTile | (static_cast<u32>(line) & 0x1FF), 0x27000000u); };
+    auto setLoadTile = [&](s32 line)
+    { rdp(loadSetTile | (static_cast<u32>(line) & 0x1FF), 0x27000000u); };
 
     // 9. The strips.
     s32 y = y0;
@@ -462,7 +475,8 @@ void S2DEX_BgRect1CycStripped(const S2DEXBg& bg)
             }
             texRect(0xE4000000u | ((static_cast<u32>(rightEdge) & 0xFFF) << 12) |
                         ((static_cast<u32>(yBottom) << 2) & 0xFFF),
-                    ((static_cast<u32>(clippedX) & 0xFFF) << 12) | ((static_cast<u32>(y) << 2) & 0xFFF),
+                    ((static_cast<u32>(clippedX) & 0xFFF) << 12) |
+                        ((static_cast<u32>(y) << 2) & 0xFFF),
                     (static_cast<u32>(sStart) << 16) | (static_cast<u32>(tFrac) & 0xFFFF),
                     (static_cast<u32>(scaleW) << 16) | static_cast<u32>(scaleH));
             if (rowsLeft <= 0)

@@ -32,7 +32,8 @@ void processRDP(u32 cmds, bool keepSetTile)
     RSP.LLE = true;
     // Every command, the first included, is read the same way: a texture rectangle carries its
     // texture words in the 8 bytes that follow it.
-    for (u32 n = 0; n < kMaxRdpCommands && guest::rdramFits(address, 8) && guest::spendTaskWork(); ++n)
+    for (u32 n = 0; n < kMaxRdpCommands && guest::rdramFits(address, 8) && guest::spendTaskWork();
+         ++n)
     {
         const u32 w0 = guest::rdramWord(address);
         const u32 w1 = guest::rdramWord(address + 4);
@@ -74,7 +75,8 @@ void loadGlobState(u32 pgstate, bool t3dux)
     gDPSetOtherMode(guest::rdramWord(address + 8) & 0x00FFFFFF, guest::rdramWord(address + 12));
     for (u32 s = 0; s < 16; ++s)
     {
-        gSPSegment(static_cast<s32>(s), static_cast<s32>(guest::rdramWord(address + 16 + 4 * s) & 0x00FFFFFF));
+        gSPSegment(static_cast<s32>(s),
+                   static_cast<s32>(guest::rdramWord(address + 16 + 4 * s) & 0x00FFFFFF));
     }
     gSPViewport(pgstate + 80);
     processRDP(guest::rdramWord(address + 96), t3dux);
@@ -108,8 +110,8 @@ void turbo3DObject(u32 pstate, u32 pvtx, u32 ptri)
     const u32 vtxV0 = guest::rdramByte(address + 9);
     const u32 triCount = guest::rdramByte(address + 10);
     const u32 flag = guest::rdramByte(address + 11);
-    setObjectState(textureState & 7, guest::rdramWord(address + 16), guest::rdramWord(address + 20), flag != 1,
-                   pstate, renderState);
+    setObjectState(textureState & 7, guest::rdramWord(address + 16), guest::rdramWord(address + 20),
+                   flag != 1, pstate, renderState);
     if (pvtx != 0)
     {
         gSPVertex(pvtx, vtxCount, vtxV0);
@@ -120,7 +122,7 @@ void turbo3DObject(u32 pstate, u32 pvtx, u32 ptri)
         return;
     }
     const u32 tris = GBI_Resolve(ptri);
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     if (flag == 2)
     {
         // Screen-space vertices: the position and depth replace those of the vertex slots.
@@ -132,7 +134,7 @@ void turbo3DObject(u32 pstate, u32 pvtx, u32 ptri)
             {
                 break;
             }
-            SPVertex& v = d.getVertex(i);
+            SPVertex &v = d.getVertex(i);
             v.x = guest::rdramS16(a + 0) / 4.0f;
             v.y = guest::rdramS16(a + 2) / 4.0f;
             v.z = static_cast<s32>(guest::rdramWord(a + 4)) / 65536.0f;
@@ -169,8 +171,8 @@ void t3duxObject(u32 pstate, u32 pvtx, u32 ptri, u32 pcol)
     const u32 vtxCount = guest::rdramByte(address + 6);
     const u32 triCount = guest::rdramByte(address + 8);
     const u32 matrixFlag = guest::rdramByte(address + 9);
-    setObjectState(0, guest::rdramWord(address + 16), guest::rdramWord(address + 20), (matrixFlag & 1) == 0, pstate,
-                   renderState);
+    setObjectState(0, guest::rdramWord(address + 16), guest::rdramWord(address + 20),
+                   (matrixFlag & 1) == 0, pstate, renderState);
     if (pvtx != 0)
     {
         gSPT3DUXVertex(pvtx, vtxCount, pcol);
@@ -187,7 +189,7 @@ void t3duxObject(u32 pstate, u32 pvtx, u32 ptri, u32 pcol)
     u32 curPal = (t32uxSetTileW1 >> 20) & 0x0F;
     t32uxSetTileW1 &= ~0x00F00000u;
 
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.setDMAVerticesSize(3 * triCount);
     d.m_dmaVerticesNum = 0;
     for (u32 t = 0; t < triCount; ++t)
@@ -197,9 +199,11 @@ void t3duxObject(u32 pstate, u32 pvtx, u32 ptri, u32 pcol)
         {
             break;
         }
-        const u32 v[3] = {guest::rdramByte(a + 0), guest::rdramByte(a + 1), guest::rdramByte(a + 2)};
+        const u32 v[3] = {guest::rdramByte(a + 0), guest::rdramByte(a + 1),
+                          guest::rdramByte(a + 2)};
         const u32 flag = guest::rdramByte(a + 3);
-        const u32 vtex[3] = {guest::rdramByte(a + 4), guest::rdramByte(a + 5), guest::rdramByte(a + 6)};
+        const u32 vtex[3] = {guest::rdramByte(a + 4), guest::rdramByte(a + 5),
+                             guest::rdramByte(a + 6)};
         const u32 pal = guest::rdramByte(a + 7);
         if (textured && pal != 0)
         {
@@ -213,7 +217,8 @@ void t3duxObject(u32 pstate, u32 pvtx, u32 ptri, u32 pcol)
                 RDP_SetTile(t32uxSetTileW0, w1);
             }
         }
-        if (v[0] >= vtxCount || v[1] >= vtxCount || v[2] >= vtxCount || d.isClipped(v[0], v[1], v[2]))
+        if (v[0] >= vtxCount || v[1] >= vtxCount || v[2] >= vtxCount ||
+            d.isClipped(v[0], v[1], v[2]))
         {
             continue;
         }
@@ -227,7 +232,7 @@ void t3duxObject(u32 pstate, u32 pvtx, u32 ptri, u32 pcol)
         }
         for (u32 k = 0; k < 3; ++k)
         {
-            SPVertex& out = d.getCurrentDMAVertex();
+            SPVertex &out = d.getCurrentDMAVertex();
             out = d.getVertex(v[k]);
             if (textured)
             {
@@ -286,12 +291,17 @@ void runTask(u32 recordSize, bool t3dux, Object object)
 
 void RunTurbo3D()
 {
-    runTask(16, false, [](u32 pc, u32 pstate)
+    runTask(16, false,
+            [](u32 pc, u32 pstate)
             { turbo3DObject(pstate, guest::rdramWord(pc + 8), guest::rdramWord(pc + 12)); });
 }
 
 void RunT3DUX()
 {
-    runTask(24, true, [](u32 pc, u32 pstate)
-            { t3duxObject(pstate, guest::rdramWord(pc + 8), guest::rdramWord(pc + 12), guest::rdramWord(pc + 16)); });
+    runTask(24, true,
+            [](u32 pc, u32 pstate)
+            {
+                t3duxObject(pstate, guest::rdramWord(pc + 8), guest::rdramWord(pc + 12),
+                            guest::rdramWord(pc + 16));
+            });
 }

@@ -15,7 +15,8 @@
 
 ZSORTRDP zSortRdp = {{0, 0}, {0, 0}};
 
-u32 G_ZOBJ, G_ZRDPCMD, G_ZINTERPOLATE, G_ZXFMLIGHT, G_ZLIGHTING, G_ZLIGHTING_L, G_ZMTXTRNSP, G_ZMTXCAT;
+u32 G_ZOBJ, G_ZRDPCMD, G_ZINTERPOLATE, G_ZXFMLIGHT, G_ZLIGHTING, G_ZLIGHTING_L, G_ZMTXTRNSP,
+    G_ZMTXCAT;
 u32 G_ZMULT_MPMTX, G_ZLINKSUBDL, G_ZSETSUBDL, G_ZWAITSIGNAL, G_ZSENDSIGNAL, G_ZSETSCISSOR;
 
 s32 Calc_invw(s32 w)
@@ -57,14 +58,14 @@ f32 (*matrixBySelector(u32 selector))[4]
 {
     switch (selector)
     {
-    case 4:
-        return gSP.matrix.modelView[gSP.matrix.modelViewi];
-    case 6:
-        return gSP.matrix.projection;
-    case 8:
-        return gSP.matrix.combined;
-    default:
-        return nullptr;
+        case 4:
+            return gSP.matrix.modelView[gSP.matrix.modelViewi];
+        case 6:
+            return gSP.matrix.projection;
+        case 8:
+            return gSP.matrix.combined;
+        default:
+            return nullptr;
     }
 }
 
@@ -75,18 +76,18 @@ void drawObject(u32 address, u32 type)
         u32 size, count;
         bool textured;
     } layouts[5] = {{0, 0, false}, {8, 3, false}, {16, 3, true}, {8, 4, false}, {16, 4, true}};
-    const auto& l = layouts[type];
+    const auto &l = layouts[type];
     if (!guest::rdramFits(address, l.size * l.count))
     {
         return;
     }
-    GraphicsDrawer& d = drawer();
+    GraphicsDrawer &d = drawer();
     d.m_dmaVerticesNum = 0;
     const f32 stScale = gDP.otherMode.texturePersp != 0 ? 0.03125f : 0.015625f;
     for (u32 i = 0; i < l.count; ++i)
     {
         const u32 a = address + i * l.size;
-        SPVertex& v = d.getCurrentDMAVertex();
+        SPVertex &v = d.getCurrentDMAVertex();
         v = SPVertex{};
         v.x = guest::rdramS16(a + 0) * 0.25f;
         v.y = guest::rdramS16(a + 2) * 0.25f;
@@ -130,7 +131,8 @@ void ZSort_RDPCMD(u32, u32 w1)
     }
     g_inRdpList = true;
     RSP.LLE = true;
-    for (u32 n = 0; n < kZSortMaxRdpCommands && guest::rdramFits(address, 8) && guest::spendTaskWork(); ++n)
+    for (u32 n = 0;
+         n < kZSortMaxRdpCommands && guest::rdramFits(address, 8) && guest::spendTaskWork(); ++n)
     {
         const u32 c0 = guest::rdramWord(address);
         const u32 c1 = guest::rdramWord(address + 4);
@@ -204,73 +206,73 @@ void ZSort_MoveMem(u32 w0, u32 w1)
     const u32 address = GBI_Resolve(w1);
     switch (w0 & 0x0E)
     {
-    case 0:
-    {
-        const u32 length = ((w0 >> 15) & 0x1FF) * 8 + 1;
-        const u32 offset = ((w0 >> 6) & 0x1FF) * 8;
-        if ((w0 & 1) != 0)
+        case 0:
         {
-            ZSort_DMEMToRDRAM(offset, address, length);
-        }
-        else
-        {
-            ZSort_RDRAMToDMEM(address, offset, length);
-        }
-        break;
-    }
-    case 4:
-    case 6:
-    case 8:
-        if (guest::rdramFits(address, 64))
-        {
-            RSP_LoadMatrix(matrixBySelector(w0 & 0x0E), address);
-            if ((w0 & 0x0E) == 8)
+            const u32 length = ((w0 >> 15) & 0x1FF) * 8 + 1;
+            const u32 offset = ((w0 >> 6) & 0x1FF) * 8;
+            if ((w0 & 1) != 0)
             {
-                gSP.changed &= ~CHANGED_MATRIX;
+                ZSort_DMEMToRDRAM(offset, address, length);
             }
             else
             {
-                gSP.changed |= CHANGED_MATRIX;
+                ZSort_RDRAMToDMEM(address, offset, length);
             }
-        }
-        break;
-    case 12:
-    {
-        if (!guest::rdramFits(address, 16))
-        {
             break;
         }
-        const f32 sx = guest::rdramS16(address + 0) * 0.25f;
-        const f32 sy = guest::rdramS16(address + 2) * 0.25f;
-        const f32 sz = guest::rdramS16(address + 4) / 1024.0f;
-        const s16 fm = guest::rdramS16(address + 6);
-        const f32 tx = guest::rdramS16(address + 8) * 0.25f;
-        const f32 ty = guest::rdramS16(address + 10) * 0.25f;
-        const f32 tz = guest::rdramS16(address + 12) / 1024.0f;
-        const s16 fo = guest::rdramS16(address + 14);
-        gSPFogFactor(fm, fo);
-        gSP.viewport.vscale[0] = sx;
-        gSP.viewport.vscale[1] = sy;
-        gSP.viewport.vscale[2] = sz;
-        gSP.viewport.vtrans[0] = tx;
-        gSP.viewport.vtrans[1] = ty;
-        gSP.viewport.vtrans[2] = tz;
-        gSP.viewport.x = tx - sx;
-        gSP.viewport.y = ty - sy;
-        gSP.viewport.width = 2 * sx;
-        gSP.viewport.height = 2 * sy;
-        gSP.viewport.nearz = tz - sz;
-        gSP.viewport.farz = tz + sz;
-        gSP.changed |= CHANGED_VIEWPORT;
-        zSortRdp.view_scale[0] = 4 * sx;
-        zSortRdp.view_scale[1] = 4 * sy;
-        zSortRdp.view_trans[0] = 4 * tx;
-        zSortRdp.view_trans[1] = 4 * ty;
-        setViewportTexture();
-        break;
-    }
-    default:
-        break;
+        case 4:
+        case 6:
+        case 8:
+            if (guest::rdramFits(address, 64))
+            {
+                RSP_LoadMatrix(matrixBySelector(w0 & 0x0E), address);
+                if ((w0 & 0x0E) == 8)
+                {
+                    gSP.changed &= ~CHANGED_MATRIX;
+                }
+                else
+                {
+                    gSP.changed |= CHANGED_MATRIX;
+                }
+            }
+            break;
+        case 12:
+        {
+            if (!guest::rdramFits(address, 16))
+            {
+                break;
+            }
+            const f32 sx = guest::rdramS16(address + 0) * 0.25f;
+            const f32 sy = guest::rdramS16(address + 2) * 0.25f;
+            const f32 sz = guest::rdramS16(address + 4) / 1024.0f;
+            const s16 fm = guest::rdramS16(address + 6);
+            const f32 tx = guest::rdramS16(address + 8) * 0.25f;
+            const f32 ty = guest::rdramS16(address + 10) * 0.25f;
+            const f32 tz = guest::rdramS16(address + 12) / 1024.0f;
+            const s16 fo = guest::rdramS16(address + 14);
+            gSPFogFactor(fm, fo);
+            gSP.viewport.vscale[0] = sx;
+            gSP.viewport.vscale[1] = sy;
+            gSP.viewport.vscale[2] = sz;
+            gSP.viewport.vtrans[0] = tx;
+            gSP.viewport.vtrans[1] = ty;
+            gSP.viewport.vtrans[2] = tz;
+            gSP.viewport.x = tx - sx;
+            gSP.viewport.y = ty - sy;
+            gSP.viewport.width = 2 * sx;
+            gSP.viewport.height = 2 * sy;
+            gSP.viewport.nearz = tz - sz;
+            gSP.viewport.farz = tz + sz;
+            gSP.changed |= CHANGED_VIEWPORT;
+            zSortRdp.view_scale[0] = 4 * sx;
+            zSortRdp.view_scale[1] = 4 * sy;
+            zSortRdp.view_trans[0] = 4 * tx;
+            zSortRdp.view_trans[1] = 4 * ty;
+            setViewportTexture();
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -411,7 +413,8 @@ void ZSort_Lighting(u32 w0, u32 w1)
                          static_cast<f32>(guest::dmemS8(normals + 3 * i + 2))};
         TransformVectorNormalize(normal, gSP.matrix.modelView[gSP.matrix.modelViewi]);
         // The lit colour: the ambient light and every light facing the normal.
-        f32 lit[3] = {gSP.lights.rgb[numLights][0], gSP.lights.rgb[numLights][1], gSP.lights.rgb[numLights][2]};
+        f32 lit[3] = {gSP.lights.rgb[numLights][0], gSP.lights.rgb[numLights][1],
+                      gSP.lights.rgb[numLights][2]};
         for (u32 l = 0; l < numLights; ++l)
         {
             const f32 d = DotProduct(normal, gSP.lights.xyz[l]);

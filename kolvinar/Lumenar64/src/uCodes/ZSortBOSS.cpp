@@ -30,7 +30,8 @@ struct ZSortBOSSState
 
 ZSortBOSSState gstate;
 
-u32 G_ZENDMAINDL, G_ZMOVEWORD, G_ZTRANSPOSEMTX, G_ZENDSUBDL, G_ZAUDIO1, G_ZAUDIO2, G_ZAUDIO3, G_ZAUDIO4;
+u32 G_ZENDMAINDL, G_ZMOVEWORD, G_ZTRANSPOSEMTX, G_ZENDSUBDL, G_ZAUDIO1, G_ZAUDIO2, G_ZAUDIO3,
+    G_ZAUDIO4;
 u32 G_ZCLEARBUFFER, G_ZUPDATEMASK, G_ZTRIANGLECOMMAND, G_ZFLUSHRDPCMDBUFFER, G_ZSETOTHERMODE;
 u32 G_ZTRANSFORMLIGHTS;
 extern u32 G_ZRDPCMD, G_ZOBJ, G_ZWAITSIGNAL, G_ZLIGHTING, G_ZMTXCAT, G_ZMULT_MPMTX;
@@ -68,14 +69,14 @@ f32 (*matrixBySelector(u32 selector))[4]
 {
     switch (selector)
     {
-    case 0x830:
-        return gSP.matrix.modelView[gSP.matrix.modelViewi];
-    case 0x870:
-        return gSP.matrix.projection;
-    case 0x8B0:
-        return gSP.matrix.combined;
-    default:
-        return nullptr;
+        case 0x830:
+            return gSP.matrix.modelView[gSP.matrix.modelViewi];
+        case 0x870:
+            return gSP.matrix.projection;
+        case 0x8B0:
+            return gSP.matrix.combined;
+        default:
+            return nullptr;
     }
 }
 
@@ -144,13 +145,13 @@ u32 loadObject(u32 address)
         const u32 count = type == 2 ? 3 : type == 4 ? 4 : 0;
         if (count != 0 && guest::rdramFits(node + 16, 16 * count))
         {
-            GraphicsDrawer& d = drawer();
+            GraphicsDrawer &d = drawer();
             d.m_dmaVerticesNum = 0;
             const f32 stScale = gDP.otherMode.texturePersp != 0 ? 0.03125f : 0.015625f;
             for (u32 i = 0; i < count; ++i)
             {
                 const u32 a = node + 16 + 16 * i;
-                SPVertex& v = d.getCurrentDMAVertex();
+                SPVertex &v = d.getCurrentDMAVertex();
                 v = SPVertex{};
                 v.x = guest::rdramS16(a + 0) * 0.25f;
                 v.y = guest::rdramS16(a + 2) * 0.25f;
@@ -279,90 +280,93 @@ void ZSortBOSS_MoveMem(u32 w0, u32 w1)
     const u32 address = GBI_Resolve(w1);
     switch (code)
     {
-    case 0x830:
-    case 0x870:
-        if (guest::rdramFits(address, 64))
-        {
-            RSP_LoadMatrix(matrixBySelector(code), address);
-            gSP.changed |= CHANGED_MATRIX;
-        }
-        break;
-    case 0x8B0:
-        if (!guest::rdramFits(address, 64))
-        {
-            break;
-        }
-        if ((w0 & 0x00800000) == 0)
-        {
-            RSP_LoadMatrix(gSP.matrix.combined, address);
-            gSP.changed &= ~CHANGED_MATRIX;
-        }
-        else
-        {
-            // The combined matrix back in the N64 fixed-point layout: integer halves, then fractions.
-            for (u32 e = 0; e < 16; ++e)
+        case 0x830:
+        case 0x870:
+            if (guest::rdramFits(address, 64))
             {
-                const u32 fixed = static_cast<u32>(GBI_Trunc(gSP.matrix.combined[e >> 2][e & 3] * 65536.0));
-                guest::rdramSetHalf(address + 2 * e, static_cast<u16>(fixed >> 16));
-                guest::rdramSetHalf(address + 32 + 2 * e, static_cast<u16>(fixed & 0xFFFF));
+                RSP_LoadMatrix(matrixBySelector(code), address);
+                gSP.changed |= CHANGED_MATRIX;
             }
-        }
-        break;
-    case 0:
-    {
-        if (!guest::rdramFits(address, 16))
-        {
             break;
-        }
-        const f32 sx = guest::rdramS16(address + 0) * 0.25f;
-        const f32 sy = guest::rdramS16(address + 2) * 0.25f;
-        const f32 sz = guest::rdramS16(address + 4) / 1024.0f;
-        const s16 fm = guest::rdramS16(address + 6);
-        const f32 tx = guest::rdramS16(address + 8) * 0.25f;
-        const f32 ty = guest::rdramS16(address + 10) * 0.25f;
-        const f32 tz = guest::rdramS16(address + 12) / 1024.0f;
-        const s16 fo = guest::rdramS16(address + 14);
-        gSPFogFactor(fm, fo);
-        gSP.viewport.vscale[0] = sx;
-        gSP.viewport.vscale[1] = sy;
-        gSP.viewport.vscale[2] = sz;
-        gSP.viewport.vtrans[0] = tx;
-        gSP.viewport.vtrans[1] = ty;
-        gSP.viewport.vtrans[2] = tz;
-        gSP.viewport.x = tx - sx;
-        gSP.viewport.y = ty - sy;
-        gSP.viewport.width = 2 * sx;
-        gSP.viewport.height = 2 * sy;
-        gSP.viewport.nearz = tz - sz;
-        gSP.viewport.farz = tz + sz;
-        gSP.changed |= CHANGED_VIEWPORT;
-        gstate.view_scale[0] = 4 * sx;
-        gstate.view_scale[1] = 4 * sy;
-        gstate.view_trans[0] = 4 * tx;
-        gstate.view_trans[1] = 4 * ty;
-        break;
-    }
-    default:
-    {
-        const u32 length = ((w0 >> 12) + 1) & 0x7FF;
-        if ((w0 & 0x00800000) != 0)
-        {
-            ZSort_DMEMToRDRAM(code, address, length);
-        }
-        else
-        {
-            ZSort_RDRAMToDMEM(address, code, length);
-            if (code == 0x730)
+        case 0x8B0:
+            if (!guest::rdramFits(address, 64))
             {
-                const u32 n = std::min<u32>(guest::rdramClip(address, length), sizeof(gstate.fogtable));
-                for (u32 i = 0; i < n; ++i)
+                break;
+            }
+            if ((w0 & 0x00800000) == 0)
+            {
+                RSP_LoadMatrix(gSP.matrix.combined, address);
+                gSP.changed &= ~CHANGED_MATRIX;
+            }
+            else
+            {
+                // The combined matrix back in the N64 fixed-point layout: integer halves, then
+                // fractions.
+                for (u32 e = 0; e < 16; ++e)
                 {
-                    gstate.fogtable[i] = guest::rdramByte(address + i);
+                    const u32 fixed =
+                        static_cast<u32>(GBI_Trunc(gSP.matrix.combined[e >> 2][e & 3] * 65536.0));
+                    guest::rdramSetHalf(address + 2 * e, static_cast<u16>(fixed >> 16));
+                    guest::rdramSetHalf(address + 32 + 2 * e, static_cast<u16>(fixed & 0xFFFF));
                 }
             }
+            break;
+        case 0:
+        {
+            if (!guest::rdramFits(address, 16))
+            {
+                break;
+            }
+            const f32 sx = guest::rdramS16(address + 0) * 0.25f;
+            const f32 sy = guest::rdramS16(address + 2) * 0.25f;
+            const f32 sz = guest::rdramS16(address + 4) / 1024.0f;
+            const s16 fm = guest::rdramS16(address + 6);
+            const f32 tx = guest::rdramS16(address + 8) * 0.25f;
+            const f32 ty = guest::rdramS16(address + 10) * 0.25f;
+            const f32 tz = guest::rdramS16(address + 12) / 1024.0f;
+            const s16 fo = guest::rdramS16(address + 14);
+            gSPFogFactor(fm, fo);
+            gSP.viewport.vscale[0] = sx;
+            gSP.viewport.vscale[1] = sy;
+            gSP.viewport.vscale[2] = sz;
+            gSP.viewport.vtrans[0] = tx;
+            gSP.viewport.vtrans[1] = ty;
+            gSP.viewport.vtrans[2] = tz;
+            gSP.viewport.x = tx - sx;
+            gSP.viewport.y = ty - sy;
+            gSP.viewport.width = 2 * sx;
+            gSP.viewport.height = 2 * sy;
+            gSP.viewport.nearz = tz - sz;
+            gSP.viewport.farz = tz + sz;
+            gSP.changed |= CHANGED_VIEWPORT;
+            gstate.view_scale[0] = 4 * sx;
+            gstate.view_scale[1] = 4 * sy;
+            gstate.view_trans[0] = 4 * tx;
+            gstate.view_trans[1] = 4 * ty;
+            break;
         }
-        break;
-    }
+        default:
+        {
+            const u32 length = ((w0 >> 12) + 1) & 0x7FF;
+            if ((w0 & 0x00800000) != 0)
+            {
+                ZSort_DMEMToRDRAM(code, address, length);
+            }
+            else
+            {
+                ZSort_RDRAMToDMEM(address, code, length);
+                if (code == 0x730)
+                {
+                    const u32 n =
+                        std::min<u32>(guest::rdramClip(address, length), sizeof(gstate.fogtable));
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        gstate.fogtable[i] = guest::rdramByte(address + i);
+                    }
+                }
+            }
+            break;
+        }
     }
 }
 
@@ -415,10 +419,13 @@ void ZSortBOSS_MultMPMTX(u32, u32 w1)
         const s32 invw = Calc_invw(GBI_Trunc(f * W));
         const f32 iw = W > 0.0f ? 1.0f / W : f;
         const f32 lo = std::min(-f, f), hi = std::max(-f, f);
-        const s32 sx = GBI_Trunc(std::clamp(X * iw, lo, hi) * gstate.view_scale[0] + gstate.view_trans[0]);
-        const s32 sy = GBI_Trunc(std::clamp(Y * iw, lo, hi) * gstate.view_scale[1] + gstate.view_trans[1]);
+        const s32 sx =
+            GBI_Trunc(std::clamp(X * iw, lo, hi) * gstate.view_scale[0] + gstate.view_trans[0]);
+        const s32 sy =
+            GBI_Trunc(std::clamp(Y * iw, lo, hi) * gstate.view_scale[1] + gstate.view_trans[1]);
         const s32 fogIndex =
-            std::clamp(GBI_Trunc(gSP.fog.multiplier / 65536.0f * W + gSP.fog.offset), -128, 127) + 128;
+            std::clamp(GBI_Trunc(gSP.fog.multiplier / 65536.0f * W + gSP.fog.offset), -128, 127) +
+            128;
         u8 clip = 0;
         clip |= X >= W ? 0x10 : 0;
         clip |= Y >= W ? 0x20 : 0;
@@ -468,7 +475,8 @@ void ZSortBOSS_Lighting(u32 w0, u32 w1)
     const u32 out = w1 & 0xFFE;
     for (u32 i = 0; i < n; ++i)
     {
-        const f32 v[3] = {guest::dmemS8(normals + 3 * i) / 256.0f, guest::dmemS8(normals + 3 * i + 1) / 256.0f,
+        const f32 v[3] = {guest::dmemS8(normals + 3 * i) / 256.0f,
+                          guest::dmemS8(normals + 3 * i + 1) / 256.0f,
                           guest::dmemS8(normals + 3 * i + 2) / 256.0f};
         const f32 s = (DotProduct(v, gSP.lookat.xyz[0]) + 0.5f) * 1024.0f;
         const f32 t = (DotProduct(v, gSP.lookat.xyz[1]) + 0.5f) * 1024.0f;
@@ -520,8 +528,8 @@ void ZSortBOSS_Audio4(u32 w0, u32 w1)
             break;
         }
         const s32 scale = 1 << (h >> 4);
-        const s16* A = gstate.table[2 * p];
-        const s16* B = gstate.table[2 * p + 1];
+        const s16 *A = gstate.table[2 * p];
+        const s16 *B = gstate.table[2 * p + 1];
         for (u32 group = 0; group < 2; ++group)
         {
             s32 nib[8];
@@ -535,7 +543,8 @@ void ZSortBOSS_Audio4(u32 w0, u32 w1)
             s16 samples[8];
             for (u32 k = 0; k < 8; ++k)
             {
-                s64 acc = static_cast<s64>(A[k]) * older + static_cast<s64>(B[k]) * newer + 2048 * static_cast<s64>(nib[k]);
+                s64 acc = static_cast<s64>(A[k]) * older + static_cast<s64>(B[k]) * newer +
+                          2048 * static_cast<s64>(nib[k]);
                 for (u32 j = 0; j < k; ++j)
                 {
                     acc += static_cast<s64>(B[k - 1 - j]) * nib[j];
@@ -569,7 +578,8 @@ void ZSortBOSS_Audio2(u32 w0, u32 w1)
         const f64 frac = pos - whole;
         const s64 a = guest::dmemS16(0x30 + 2 * whole);
         const s64 b = guest::dmemS16(0x30 + 2 * whole + 2);
-        const s64 sample = (a * 65536 + (b - a) * static_cast<s64>(std::fabs(frac) * 65536.0)) >> 16;
+        const s64 sample =
+            (a * 65536 + (b - a) * static_cast<s64>(std::fabs(frac) * 65536.0)) >> 16;
         const u32 o = dst + 4 * k;
         const s64 left = guest::dmemS16(o);
         const s64 right = guest::dmemS16(o + 2);

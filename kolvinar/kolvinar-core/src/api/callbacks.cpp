@@ -4,25 +4,25 @@
 #include <cstdio>
 
 static kv64p_debug_callback pDebugFunc = nullptr;
-static void* DebugContext = nullptr;
+static void *DebugContext = nullptr;
 static kv64p_state_callback pStateFunc = nullptr;
-static void* StateContext = nullptr;
+static void *StateContext = nullptr;
 
-kv64p_error SetDebugCallback(kv64p_debug_callback func, void* context)
+kv64p_error SetDebugCallback(kv64p_debug_callback func, void *context)
 {
     pDebugFunc = func;
     DebugContext = context;
     return KV64ERR_SUCCESS;
 }
 
-kv64p_error SetStateCallback(kv64p_state_callback func, void* context)
+kv64p_error SetStateCallback(kv64p_state_callback func, void *context)
 {
     pStateFunc = func;
     StateContext = context;
     return KV64ERR_SUCCESS;
 }
 
-void DebugMessage(int level, const char* message, ...)
+void DebugMessage(int level, const char *message, ...)
 {
     if (pDebugFunc == nullptr)
     {

@@ -6,7 +6,7 @@
 #include "api/callbacks.h"
 #include "vantric/vantric_glue.h"
 
-kv64p_error ConfigInit(const char*, const char*)
+kv64p_error ConfigInit(const char *, const char *)
 {
     return KV64ERR_SUCCESS;
 }
@@ -16,7 +16,7 @@ kv64p_error ConfigShutdown(void)
     return KV64ERR_NOT_INIT;
 }
 
-kv64p_error ConfigOpenSection(const char*, void** handle)
+kv64p_error ConfigOpenSection(const char *, void **handle)
 {
     if (handle != nullptr)
     {
@@ -25,60 +25,60 @@ kv64p_error ConfigOpenSection(const char*, void** handle)
     return KV64ERR_NOT_INIT;
 }
 
-kv64p_error ConfigSetParameter(void*, const char*, int, const void*)
+kv64p_error ConfigSetParameter(void *, const char *, int, const void *)
 {
     return KV64ERR_NOT_INIT;
 }
 
-int ConfigHasUnsavedChanges(const char*)
+int ConfigHasUnsavedChanges(const char *)
 {
     DebugMessage(KV64MSG_ERROR, "ConfigHasUnsavedChanges(): Core config not initialized!");
     return 0;
 }
 
-int ConfigGetParamInt(void*, const char*)
+int ConfigGetParamInt(void *, const char *)
 {
     DebugMessage(KV64MSG_ERROR, "ConfigGetParamInt(): Input assertion!");
     return 0;
 }
 
-int ConfigGetParamBool(void*, const char*)
+int ConfigGetParamBool(void *, const char *)
 {
     DebugMessage(KV64MSG_ERROR, "ConfigGetParamBool(): Input assertion!");
     return 0;
 }
 
-float ConfigGetParamFloat(void*, const char*)
+float ConfigGetParamFloat(void *, const char *)
 {
     DebugMessage(KV64MSG_ERROR, "ConfigGetParamFloat(): Input assertion!");
     return 0.0f;
 }
 
-const char* ConfigGetParamString(void*, const char*)
+const char *ConfigGetParamString(void *, const char *)
 {
     DebugMessage(KV64MSG_ERROR, "ConfigGetParamString(): Input assertion!");
     return "";
 }
 
-const char* ConfigGetUserConfigPath(void)
+const char *ConfigGetUserConfigPath(void)
 {
     return "";
 }
 
-const char* ConfigGetUserDataPath(void)
+const char *ConfigGetUserDataPath(void)
 {
     return "";
 }
 
-const char* ConfigGetUserCachePath(void)
+const char *ConfigGetUserCachePath(void)
 {
     return "";
 }
 
-const char* ConfigGetSharedDataFilepath(const char* filename)
+const char *ConfigGetSharedDataFilepath(const char *filename)
 {
     static char systemDir[2048];
-    const char* dir = vexa_system_directory();
+    const char *dir = vexa_system_directory();
     if (dir == nullptr || dir[0] == '\0')
     {
         dir = "./";

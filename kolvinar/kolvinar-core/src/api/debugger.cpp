@@ -11,13 +11,15 @@ namespace
 {
 
 void (*compare_cb)(unsigned int) = nullptr;
-void (*data_sync_cb)(int, void*) = nullptr;
-kv64p_video_extension_functions l_ExternalVideoFuncTable = {11, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+void (*data_sync_cb)(int, void *) = nullptr;
+kv64p_video_extension_functions l_ExternalVideoFuncTable = {
+    11,      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-void unsupported(const char* name)
+void unsupported(const char *name)
 {
-    DebugMessage(KV64MSG_ERROR, "Bug: %s() called, but Debugger not supported in Core library", name);
+    DebugMessage(KV64MSG_ERROR, "Bug: %s() called, but Debugger not supported in Core library",
+                 name);
 }
 
 } // namespace
@@ -27,7 +29,7 @@ int DebuggerCallbacksAreSet(void)
     return 0;
 }
 
-kv64p_error DebugSetCoreCompare(void (*compare)(unsigned int), void (*data_sync)(int, void*))
+kv64p_error DebugSetCoreCompare(void (*compare)(unsigned int), void (*data_sync)(int, void *))
 {
     compare_cb = compare;
     data_sync_cb = data_sync;
@@ -42,7 +44,7 @@ void CoreCompareCallback(void)
     }
 }
 
-void CoreCompareDataSync(int length, void* ptr)
+void CoreCompareDataSync(int length, void *ptr)
 {
     if (data_sync_cb != nullptr)
     {
@@ -65,39 +67,56 @@ kv64p_error DebugStep(void)
     return KV64ERR_UNSUPPORTED;
 }
 
-void* DebugGetCPUDataPtr(int kind)
+void *DebugGetCPUDataPtr(int kind)
 {
-    r4300_core* r4300 = &g_dev.r4300;
+    r4300_core *r4300 = &g_dev.r4300;
     switch (kind)
     {
-    case 1: return r4300_pc(r4300);
-    case 2: return r4300_regs(r4300);
-    case 3: return r4300_mult_hi(r4300);
-    case 4: return r4300_mult_lo(r4300);
-    case 5: return r4300_cp0_regs(&r4300->cp0);
-    case 6: return r4300_cp1_regs_double(&r4300->cp1);
-    case 7: return r4300_cp1_regs_simple(&r4300->cp1);
-    case 8: return r4300_cp1_regs(&r4300->cp1);
-    case 9: return r4300->cp0.tlb.entries;
-    default:
-        DebugMessage(KV64MSG_ERROR, "Bug: DebugGetCPUDataPtr() called with invalid input kv64p_dbg_cpu_data");
-        return nullptr;
+        case 1:
+            return r4300_pc(r4300);
+        case 2:
+            return r4300_regs(r4300);
+        case 3:
+            return r4300_mult_hi(r4300);
+        case 4:
+            return r4300_mult_lo(r4300);
+        case 5:
+            return r4300_cp0_regs(&r4300->cp0);
+        case 6:
+            return r4300_cp1_regs_double(&r4300->cp1);
+        case 7:
+            return r4300_cp1_regs_simple(&r4300->cp1);
+        case 8:
+            return r4300_cp1_regs(&r4300->cp1);
+        case 9:
+            return r4300->cp0.tlb.entries;
+        default:
+            DebugMessage(KV64MSG_ERROR,
+                         "Bug: DebugGetCPUDataPtr() called with invalid input kv64p_dbg_cpu_data");
+            return nullptr;
     }
 }
 
-void* DebugMemGetPointer(int kind)
+void *DebugMemGetPointer(int kind)
 {
     switch (kind)
     {
-    case 1: return g_dev.rdram.dram;
-    case 2: return g_dev.pi.regs;
-    case 3: return g_dev.si.regs;
-    case 4: return g_dev.vi.regs;
-    case 5: return g_dev.ri.regs;
-    case 6: return g_dev.ai.regs;
-    default:
-        DebugMessage(KV64MSG_ERROR, "Bug: DebugMemGetPointer() called with invalid kv64p_dbg_memptr_type");
-        return nullptr;
+        case 1:
+            return g_dev.rdram.dram;
+        case 2:
+            return g_dev.pi.regs;
+        case 3:
+            return g_dev.si.regs;
+        case 4:
+            return g_dev.vi.regs;
+        case 5:
+            return g_dev.ri.regs;
+        case 6:
+            return g_dev.ai.regs;
+        default:
+            DebugMessage(KV64MSG_ERROR,
+                         "Bug: DebugMemGetPointer() called with invalid kv64p_dbg_memptr_type");
+            return nullptr;
     }
 }
 
@@ -155,7 +174,7 @@ kv64p_error VidExt_GL_SwapBuffers(void)
     return KV64ERR_SUCCESS;
 }
 
-kv64p_error OverrideVideoFunctions(const kv64p_video_extension_functions* functions)
+kv64p_error OverrideVideoFunctions(const kv64p_video_extension_functions *functions)
 {
     std::printf("Overwriting vidext...\n");
     if (functions == nullptr)
@@ -166,7 +185,7 @@ kv64p_error OverrideVideoFunctions(const kv64p_video_extension_functions* functi
     {
         return KV64ERR_INPUT_INVALID;
     }
-    void* const* f = &functions->VidExtFuncInit;
+    void *const *f = &functions->VidExtFuncInit;
     bool all = true;
     for (int i = 0; i < 11; ++i)
     {

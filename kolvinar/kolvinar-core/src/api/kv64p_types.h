@@ -89,8 +89,8 @@ enum kv64p_plugin_type
     KV64PLUGIN_CORE
 };
 
-typedef void (*kv64p_debug_callback)(void* context, int level, const char* message);
-typedef void (*kv64p_state_callback)(void* context, kv64p_core_param param, int value);
+typedef void (*kv64p_debug_callback)(void *context, int level, const char *message);
+typedef void (*kv64p_state_callback)(void *context, kv64p_core_param param, int value);
 
 struct kv64p_cheat_code
 {

@@ -5,31 +5,32 @@
 
 #include "main/util.h"
 
-uint8_t* file_storage_data(const void* storage)
+uint8_t *file_storage_data(const void *storage)
 {
-    return static_cast<const file_storage*>(storage)->data;
+    return static_cast<const file_storage *>(storage)->data;
 }
 
-size_t file_storage_size(const void* storage)
+size_t file_storage_size(const void *storage)
 {
-    return static_cast<const file_storage*>(storage)->size;
+    return static_cast<const file_storage *>(storage)->size;
 }
 
 // The save memories live in the frontend's save-RAM block; nothing is written here.
-static void file_storage_save(void*)
-{
-}
+static void file_storage_save(void *) {}
 
-const storage_backend_interface g_ifile_storage = {file_storage_data, file_storage_size, file_storage_save};
-const storage_backend_interface g_ifile_storage_ro = {file_storage_data, file_storage_size, nullptr};
-const storage_backend_interface g_isubfile_storage = {file_storage_data, file_storage_size, file_storage_save};
+const storage_backend_interface g_ifile_storage = {file_storage_data, file_storage_size,
+                                                   file_storage_save};
+const storage_backend_interface g_ifile_storage_ro = {file_storage_data, file_storage_size,
+                                                      nullptr};
+const storage_backend_interface g_isubfile_storage = {file_storage_data, file_storage_size,
+                                                      file_storage_save};
 
-int open_rom_file_storage(file_storage* fstorage, const char* filename)
+int open_rom_file_storage(file_storage *fstorage, const char *filename)
 {
     std::memset(fstorage, 0, sizeof(*fstorage));
-    uint8_t* data = nullptr;
+    uint8_t *data = nullptr;
     size_t size = 0;
-    if (load_file(filename, reinterpret_cast<void**>(&data), &size) != file_ok)
+    if (load_file(filename, reinterpret_cast<void **>(&data), &size) != file_ok)
     {
         return -1;
     }
@@ -39,7 +40,7 @@ int open_rom_file_storage(file_storage* fstorage, const char* filename)
     return 0;
 }
 
-void close_file_storage(file_storage* fstorage)
+void close_file_storage(file_storage *fstorage)
 {
     std::free(fstorage->data);
     std::free(fstorage->filename);
@@ -48,10 +49,10 @@ void close_file_storage(file_storage* fstorage)
     fstorage->size = 0;
 }
 
-time_t ctime_plus_delta_get_time(void* delta)
+time_t ctime_plus_delta_get_time(void *delta)
 {
     time_t now = std::time(nullptr);
-    return delta != nullptr ? now + *static_cast<const int64_t*>(delta) : now;
+    return delta != nullptr ? now + *static_cast<const int64_t *>(delta) : now;
 }
 
 const clock_backend_interface g_iclock_ctime_plus_delta = {ctime_plus_delta_get_time};
@@ -66,9 +67,9 @@ struct dummy_capture
     size_t size;
 };
 
-kv64p_error dummy_init(void** data, const char*)
+kv64p_error dummy_init(void **data, const char *)
 {
-    dummy_capture* d = static_cast<dummy_capture*>(std::calloc(1, sizeof(dummy_capture)));
+    dummy_capture *d = static_cast<dummy_capture *>(std::calloc(1, sizeof(dummy_capture)));
     if (d == nullptr)
     {
         return KV64ERR_NO_MEMORY;
@@ -77,37 +78,37 @@ kv64p_error dummy_init(void** data, const char*)
     return KV64ERR_SUCCESS;
 }
 
-void dummy_release(void* data)
+void dummy_release(void *data)
 {
     std::free(data);
 }
 
-kv64p_error dummy_open(void* data, unsigned int width, unsigned int height)
+kv64p_error dummy_open(void *data, unsigned int width, unsigned int height)
 {
-    static_cast<dummy_capture*>(data)->size = size_t(width) * height * 3;
+    static_cast<dummy_capture *>(data)->size = size_t(width) * height * 3;
     return KV64ERR_SUCCESS;
 }
 
-void dummy_close(void* data)
+void dummy_close(void *data)
 {
-    static_cast<dummy_capture*>(data)->size = 0;
+    static_cast<dummy_capture *>(data)->size = 0;
 }
 
-kv64p_error dummy_grab_image(void* data, void* buffer)
+kv64p_error dummy_grab_image(void *data, void *buffer)
 {
-    std::memset(buffer, 0, static_cast<dummy_capture*>(data)->size);
+    std::memset(buffer, 0, static_cast<dummy_capture *>(data)->size);
     return KV64ERR_SUCCESS;
 }
 
-const video_capture_backend_interface g_idummy_video_capture_backend = {"dummy", dummy_init, dummy_release,
-                                                                        dummy_open, dummy_close, dummy_grab_image};
+const video_capture_backend_interface g_idummy_video_capture_backend = {
+    "dummy", dummy_init, dummy_release, dummy_open, dummy_close, dummy_grab_image};
 
 } // namespace
 
-const video_capture_backend_interface* const g_video_capture_backend_interfaces[] = {&g_idummy_video_capture_backend,
-                                                                                      nullptr};
+const video_capture_backend_interface *const g_video_capture_backend_interfaces[] = {
+    &g_idummy_video_capture_backend, nullptr};
 
-const video_capture_backend_interface* get_video_capture_backend(const char* name)
+const video_capture_backend_interface *get_video_capture_backend(const char *name)
 {
     if (name == nullptr || name[0] == '\0')
     {

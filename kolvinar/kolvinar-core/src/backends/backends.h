@@ -10,14 +10,14 @@
 
 struct storage_backend_interface
 {
-    uint8_t* (*data)(const void* storage);
-    size_t (*size)(const void* storage);
-    void (*save)(void* storage);
+    uint8_t *(*data)(const void *storage);
+    size_t (*size)(const void *storage);
+    void (*save)(void *storage);
 };
 
 struct clock_backend_interface
 {
-    time_t (*get_time)(void* clock);
+    time_t (*get_time)(void *clock);
 };
 
 enum rumble_action
@@ -28,33 +28,33 @@ enum rumble_action
 
 struct rumble_backend_interface
 {
-    void (*exec)(void* rumble, rumble_action action);
+    void (*exec)(void *rumble, rumble_action action);
 };
 
 struct controller_input_backend_interface
 {
-    kv64p_error (*get_input)(void* cin, uint32_t* input);
+    kv64p_error (*get_input)(void *cin, uint32_t *input);
 };
 
 struct video_capture_backend_interface
 {
-    const char* name;
-    kv64p_error (*init)(void** data, const char* device);
-    void (*release)(void* data);
-    kv64p_error (*open)(void* data, unsigned int width, unsigned int height);
-    void (*close)(void* data);
-    kv64p_error (*grab_image)(void* data, void* buffer);
+    const char *name;
+    kv64p_error (*init)(void **data, const char *device);
+    void (*release)(void *data);
+    kv64p_error (*open)(void *data, unsigned int width, unsigned int height);
+    void (*close)(void *data);
+    kv64p_error (*grab_image)(void *data, void *buffer);
 };
 
 // The capture back ends of this system ("dummy", which grabs black pictures), null-ended.
-extern const video_capture_backend_interface* const g_video_capture_backend_interfaces[];
-const video_capture_backend_interface* get_video_capture_backend(const char* name);
+extern const video_capture_backend_interface *const g_video_capture_backend_interfaces[];
+const video_capture_backend_interface *get_video_capture_backend(const char *name);
 
 struct file_storage
 {
-    uint8_t* data;
+    uint8_t *data;
     size_t size;
-    char* filename;
+    char *filename;
 };
 
 extern const storage_backend_interface g_ifile_storage;
@@ -64,9 +64,9 @@ extern const storage_backend_interface g_ifile_storage_dd_sdk_dump;
 extern const clock_backend_interface g_iclock_ctime_plus_delta;
 
 // Reads the whole file into a new storage buffer; 0 on success.
-int open_rom_file_storage(file_storage* fstorage, const char* filename);
-void close_file_storage(file_storage* fstorage);
-uint8_t* file_storage_data(const void* storage);
-size_t file_storage_size(const void* storage);
+int open_rom_file_storage(file_storage *fstorage, const char *filename);
+void close_file_storage(file_storage *fstorage);
+uint8_t *file_storage_data(const void *storage);
+size_t file_storage_size(const void *storage);
 
-time_t ctime_plus_delta_get_time(void* delta);
+time_t ctime_plus_delta_get_time(void *delta);

@@ -21,7 +21,10 @@
 #include "device/rcp/vi/vi_controller.h"
 #include "device/rdram/rdram.h"
 
-enum { GAME_CONTROLLERS_COUNT = 4 };
+enum
+{
+    GAME_CONTROLLERS_COUNT = 4
+};
 
 struct device
 {
@@ -47,24 +50,26 @@ struct device
     dd_controller dd;
 };
 
-void init_device(device* dev, void* base, unsigned int emumode, unsigned int count_per_op, int no_compiled_jump,
-                 int randomize_interrupt, void* aout, const audio_out_backend_interface* iaout,
-                 unsigned int si_dma_duration, size_t dram_size, void* const* jbds,
-                 const joybus_device_interface* const* ijbds, unsigned int vi_clock,
-                 unsigned int expected_refresh_rate, void* af_rtc_clock, const clock_backend_interface* iaf_rtc_clock,
-                 size_t rom_size, uint16_t eeprom_type, void* eeprom_storage,
-                 const storage_backend_interface* ieeprom_storage, uint32_t flashram_type, void* flashram_storage,
-                 const storage_backend_interface* iflashram_storage, void* sram_storage,
-                 const storage_backend_interface* isram_storage, void* dd_rtc_clock,
-                 const clock_backend_interface* dd_rtc_iclock, size_t dd_rom_size, void* dd_disk,
-                 const storage_backend_interface* dd_idisk, int save_type);
+void init_device(device *dev, void *base, unsigned int emumode, unsigned int count_per_op,
+                 int no_compiled_jump, int randomize_interrupt, void *aout,
+                 const audio_out_backend_interface *iaout, unsigned int si_dma_duration,
+                 size_t dram_size, void *const *jbds, const joybus_device_interface *const *ijbds,
+                 unsigned int vi_clock, unsigned int expected_refresh_rate, void *af_rtc_clock,
+                 const clock_backend_interface *iaf_rtc_clock, size_t rom_size,
+                 uint16_t eeprom_type, void *eeprom_storage,
+                 const storage_backend_interface *ieeprom_storage, uint32_t flashram_type,
+                 void *flashram_storage, const storage_backend_interface *iflashram_storage,
+                 void *sram_storage, const storage_backend_interface *isram_storage,
+                 void *dd_rtc_clock, const clock_backend_interface *dd_rtc_iclock,
+                 size_t dd_rom_size, void *dd_disk, const storage_backend_interface *dd_idisk,
+                 int save_type);
 
-void poweron_device(device* dev);
-void run_device(device* dev);
-void stop_device(device* dev);
-void hard_reset_device(device* dev);
-void soft_reset_device(device* dev);
+void poweron_device(device *dev);
+void run_device(device *dev);
+void stop_device(device *dev);
+void hard_reset_device(device *dev);
+void soft_reset_device(device *dev);
 
 // The device behind a cartridge-bus address for a PI DMA (outputs untouched when none).
-void get_pi_dma_handler(cart* cart, dd_controller* dd, uint32_t address, void** opaque,
-                        const pi_dma_handler** handler);
+void get_pi_dma_handler(cart *cart, dd_controller *dd, uint32_t address, void **opaque,
+                        const pi_dma_handler **handler);

@@ -9,26 +9,27 @@
 
 cheat_ctx g_cheat_ctx;
 
-void cheat_init(cheat_ctx* ctx)
+void cheat_init(cheat_ctx *ctx)
 {
     ctx->mutex = nullptr;
     ctx->active_cheats.clear();
 }
 
-void cheat_uninit(cheat_ctx* ctx)
+void cheat_uninit(cheat_ctx *ctx)
 {
     ctx->mutex = nullptr;
 }
 
-void cheat_delete_all(cheat_ctx* ctx)
+void cheat_delete_all(cheat_ctx *ctx)
 {
     ctx->active_cheats.clear();
 }
 
-int cheat_add_new(cheat_ctx* ctx, const char* name, const kv64p_cheat_code* code_list, int num_codes)
+int cheat_add_new(cheat_ctx *ctx, const char *name, const kv64p_cheat_code *code_list,
+                  int num_codes)
 {
-    cheat* c = nullptr;
-    for (cheat& existing : ctx->active_cheats)
+    cheat *c = nullptr;
+    for (cheat &existing : ctx->active_cheats)
     {
         if (existing.name == name)
         {
@@ -50,7 +51,7 @@ int cheat_add_new(cheat_ctx* ctx, const char* name, const kv64p_cheat_code* code
     c->enabled = 1;
     for (int i = 0; i < num_codes;)
     {
-        const kv64p_cheat_code& code = code_list[i];
+        const kv64p_cheat_code &code = code_list[i];
         if ((code.address & 0xFFFF0000) == 0x50000000 && i + 1 < num_codes)
         {
             uint32_t count = (code.address >> 8) & 0xFF;
@@ -60,23 +61,24 @@ int cheat_add_new(cheat_ctx* ctx, const char* name, const kv64p_cheat_code* code
             uint32_t first_value = static_cast<uint32_t>(code_list[i + 1].value);
             for (uint32_t k = 0; k < count; ++k)
             {
-                c->cheat_codes.push_back(
-                    {first_addr + k * addr_step, first_value + k * value_step, CHEAT_CODE_MAGIC_VALUE});
+                c->cheat_codes.push_back({first_addr + k * addr_step, first_value + k * value_step,
+                                          CHEAT_CODE_MAGIC_VALUE});
             }
             i += 2;
         }
         else
         {
-            c->cheat_codes.push_back({code.address, static_cast<uint32_t>(code.value), CHEAT_CODE_MAGIC_VALUE});
+            c->cheat_codes.push_back(
+                {code.address, static_cast<uint32_t>(code.value), CHEAT_CODE_MAGIC_VALUE});
             i += 1;
         }
     }
     return 1;
 }
 
-int cheat_set_enabled(cheat_ctx* ctx, const char* name, int enabled)
+int cheat_set_enabled(cheat_ctx *ctx, const char *name, int enabled)
 {
-    for (cheat& c : ctx->active_cheats)
+    for (cheat &c : ctx->active_cheats)
     {
         if (c.name == name)
         {
@@ -87,9 +89,9 @@ int cheat_set_enabled(cheat_ctx* ctx, const char* name, int enabled)
     return 0;
 }
 
-static uint8_t* cheat_byte(uint32_t address, uint32_t size)
+static uint8_t *cheat_byte(uint32_t address, uint32_t size)
 {
-    rdram* r = &g_dev.rdram;
+    rdram *r = &g_dev.rdram;
     uint32_t a = address & 0xFFFFFF;
     if (r->dram == nullptr || size_t(a) + size > r->dram_size)
     {
@@ -98,9 +100,9 @@ static uint8_t* cheat_byte(uint32_t address, uint32_t size)
     return rdram_bytes(r) + (size == 1 ? (a ^ 3) : (a ^ 2));
 }
 
-static bool read_8(uint32_t address, uint32_t* value)
+static bool read_8(uint32_t address, uint32_t *value)
 {
-    uint8_t* p = cheat_byte(address, 1);
+    uint8_t *p = cheat_byte(address, 1);
     if (p == nullptr)
     {
         return false;
@@ -109,9 +111,9 @@ static bool read_8(uint32_t address, uint32_t* value)
     return true;
 }
 
-static bool read_16(uint32_t address, uint32_t* value)
+static bool read_16(uint32_t address, uint32_t *value)
 {
-    uint8_t* p = cheat_byte(address & ~1u, 2);
+    uint8_t *p = cheat_byte(address & ~1u, 2);
     if (p == nullptr)
     {
         return false;
@@ -122,9 +124,9 @@ static bool read_16(uint32_t address, uint32_t* value)
     return true;
 }
 
-static int write_8(r4300_core* r4300, uint32_t address, uint32_t value, uint32_t* old_value)
+static int write_8(r4300_core *r4300, uint32_t address, uint32_t value, uint32_t *old_value)
 {
-    uint8_t* p = cheat_byte(address, 1);
+    uint8_t *p = cheat_byte(address, 1);
     if (p == nullptr)
     {
         return 1;
@@ -138,9 +140,9 @@ static int write_8(r4300_core* r4300, uint32_t address, uint32_t value, uint32_t
     return 1;
 }
 
-static int write_16(r4300_core* r4300, uint32_t address, uint32_t value, uint32_t* old_value)
+static int write_16(r4300_core *r4300, uint32_t address, uint32_t value, uint32_t *old_value)
 {
-    uint8_t* p = cheat_byte(address & ~1u, 2);
+    uint8_t *p = cheat_byte(address & ~1u, 2);
     if (p == nullptr)
     {
         return 1;
@@ -157,55 +159,55 @@ static int write_16(r4300_core* r4300, uint32_t address, uint32_t value, uint32_
     return 1;
 }
 
-int execute_cheat(r4300_core* r4300, uint32_t address, uint32_t value, uint32_t* old_value)
+int execute_cheat(r4300_core *r4300, uint32_t address, uint32_t value, uint32_t *old_value)
 {
     uint32_t current = 0;
     switch (address & 0xFF000000)
     {
-    case 0x80000000:
-    case 0x88000000:
-    case 0xA0000000:
-    case 0xA8000000:
-    case 0xF0000000:
-        return write_8(r4300, address, value, old_value);
-    case 0x81000000:
-    case 0x89000000:
-    case 0xA1000000:
-    case 0xA9000000:
-    case 0xF1000000:
-        return write_16(r4300, address, value, old_value);
-    case 0xD0000000:
-    case 0xD8000000:
-        return read_8(address, &current) && current == (value & 0xFF);
-    case 0xD1000000:
-    case 0xD9000000:
-        return read_16(address, &current) && current == (value & 0xFFFF);
-    case 0xD2000000:
-    case 0xDB000000:
-        return read_8(address, &current) && current != (value & 0xFF);
-    case 0xD3000000:
-    case 0xDA000000:
-        return read_16(address, &current) && current != (value & 0xFFFF);
-    case 0xEE000000:
-        execute_cheat(r4300, 0xF1000318, 0x0040, nullptr);
-        execute_cheat(r4300, 0xF100031A, 0x0000, nullptr);
-        return 1;
-    default:
-        return 1;
+        case 0x80000000:
+        case 0x88000000:
+        case 0xA0000000:
+        case 0xA8000000:
+        case 0xF0000000:
+            return write_8(r4300, address, value, old_value);
+        case 0x81000000:
+        case 0x89000000:
+        case 0xA1000000:
+        case 0xA9000000:
+        case 0xF1000000:
+            return write_16(r4300, address, value, old_value);
+        case 0xD0000000:
+        case 0xD8000000:
+            return read_8(address, &current) && current == (value & 0xFF);
+        case 0xD1000000:
+        case 0xD9000000:
+            return read_16(address, &current) && current == (value & 0xFFFF);
+        case 0xD2000000:
+        case 0xDB000000:
+            return read_8(address, &current) && current != (value & 0xFF);
+        case 0xD3000000:
+        case 0xDA000000:
+            return read_16(address, &current) && current != (value & 0xFFFF);
+        case 0xEE000000:
+            execute_cheat(r4300, 0xF1000318, 0x0040, nullptr);
+            execute_cheat(r4300, 0xF100031A, 0x0000, nullptr);
+            return 1;
+        default:
+            return 1;
     }
 }
 
-void cheat_apply_cheats(cheat_ctx* ctx, r4300_core* r4300, int entry)
+void cheat_apply_cheats(cheat_ctx *ctx, r4300_core *r4300, int entry)
 {
     bool button = event_gameshark_active() != 0;
-    for (cheat& c : ctx->active_cheats)
+    for (cheat &c : ctx->active_cheats)
     {
         if (c.enabled)
         {
             c.was_enabled = 1;
             if (entry == 0)
             {
-                for (cheat_code& code : c.cheat_codes)
+                for (cheat_code &code : c.cheat_codes)
                 {
                     if ((code.address & 0xF0000000) == 0xF0000000)
                     {
@@ -215,7 +217,7 @@ void cheat_apply_cheats(cheat_ctx* ctx, r4300_core* r4300, int entry)
                 continue;
             }
             bool failed = false;
-            for (cheat_code& code : c.cheat_codes)
+            for (cheat_code &code : c.cheat_codes)
             {
                 uint32_t type = code.address >> 24;
                 if ((type & 0xF0) == 0xD0)
@@ -257,7 +259,7 @@ void cheat_apply_cheats(cheat_ctx* ctx, r4300_core* r4300, int entry)
             {
                 continue;
             }
-            for (cheat_code& code : c.cheat_codes)
+            for (cheat_code &code : c.cheat_codes)
             {
                 if (code.old_value != CHEAT_CODE_MAGIC_VALUE)
                 {
@@ -269,7 +271,7 @@ void cheat_apply_cheats(cheat_ctx* ctx, r4300_core* r4300, int entry)
     }
 }
 
-int cheat_add_hacks(cheat_ctx* ctx, const char* rom_cheats)
+int cheat_add_hacks(cheat_ctx *ctx, const char *rom_cheats)
 {
     if (rom_cheats == nullptr)
     {

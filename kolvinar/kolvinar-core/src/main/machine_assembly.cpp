@@ -1,8 +1,8 @@
 #include "main/machine_assembly.h"
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "api/callbacks.h"
 #include "custom/input/input_plugin.h"
@@ -14,9 +14,9 @@
 
 save_memory_data saved_memory;
 
-static const pak_interface* l_ipaks[5];
+static const pak_interface *l_ipaks[5];
 static int l_pak_type_idx[7];
-static void* l_paks[4][5];
+static void *l_paks[4][5];
 static int l_paks_idx[4];
 static controller_input_compat l_inputs[4];
 static int control_ids[4];
@@ -32,42 +32,44 @@ struct gb_cart_data
 };
 static gb_cart_data l_gb_carts_data[4];
 
-static void init_gb_rom(void* opaque, void** storage, const storage_backend_interface** istorage)
+static void init_gb_rom(void *opaque, void **storage, const storage_backend_interface **istorage)
 {
     (void)opaque;
     *storage = nullptr;
     *istorage = nullptr;
 }
 
-static void init_gb_ram(void* opaque, size_t, void** storage, const storage_backend_interface** istorage)
+static void init_gb_ram(void *opaque, size_t, void **storage,
+                        const storage_backend_interface **istorage)
 {
     (void)opaque;
     *storage = nullptr;
     *istorage = nullptr;
 }
 
-static void release_gb_storage(file_storage* fs)
+static void release_gb_storage(file_storage *fs)
 {
     close_file_storage(fs);
 }
 
-static void release_gb_rom(void* opaque)
+static void release_gb_rom(void *opaque)
 {
-    release_gb_storage(&static_cast<gb_cart_data*>(opaque)->rom_fstorage);
+    release_gb_storage(&static_cast<gb_cart_data *>(opaque)->rom_fstorage);
 }
 
-static void release_gb_ram(void* opaque)
+static void release_gb_ram(void *opaque)
 {
-    release_gb_storage(&static_cast<gb_cart_data*>(opaque)->ram_fstorage);
+    release_gb_storage(&static_cast<gb_cart_data *>(opaque)->ram_fstorage);
 }
 
-static gb_cart* load_gb_cart(int i)
+static gb_cart *load_gb_cart(int i)
 {
-    gb_cart_data* data = &l_gb_carts_data[i];
+    gb_cart_data *data = &l_gb_carts_data[i];
     std::memset(data, 0, sizeof(*data));
     data->control_id = i;
-    init_gb_cart(&g_dev.gb_carts[i], data, init_gb_rom, release_gb_rom, data, init_gb_ram, release_gb_ram, nullptr,
-                 &g_iclock_ctime_plus_delta, &control_ids[i], &g_irumble_backend_plugin_compat);
+    init_gb_cart(&g_dev.gb_carts[i], data, init_gb_rom, release_gb_rom, data, init_gb_ram,
+                 release_gb_ram, nullptr, &g_iclock_ctime_plus_delta, &control_ids[i],
+                 &g_irumble_backend_plugin_compat);
     return g_dev.gb_carts[i].read_gb_cart != nullptr ? &g_dev.gb_carts[i] : nullptr;
 }
 
@@ -101,7 +103,7 @@ static void build_pak_list(void)
     {
         l_ipaks[i] = nullptr;
     }
-    for (int& k : l_pak_type_idx)
+    for (int &k : l_pak_type_idx)
     {
         k = l_null_idx;
     }
@@ -117,17 +119,17 @@ static int kind_index(int kind)
     return (kind >= 0 && kind < 7) ? l_pak_type_idx[kind] : l_null_idx;
 }
 
-static void set_storage(file_storage* fs, uint8_t* data, size_t size)
+static void set_storage(file_storage *fs, uint8_t *data, size_t size)
 {
     fs->data = data;
     fs->size = size;
     fs->filename = nullptr;
 }
 
-void dd_ipl_rom_path(char* out, size_t size)
+void dd_ipl_rom_path(char *out, size_t size)
 {
     out[0] = '\0';
-    const char* dir = vexa_system_directory();
+    const char *dir = vexa_system_directory();
     if (dir == nullptr || dir[0] == '\0')
     {
         return;
@@ -141,13 +143,13 @@ void dd_ipl_rom_path(char* out, size_t size)
     }
 }
 
-static void load_dd(machine_inputs* in)
+static void load_dd(machine_inputs *in)
 {
     in->dd_rom_size = 0;
     in->dd_idisk = nullptr;
     in->dd_iclock = nullptr;
     std::memset(&in->dd_disk, 0, sizeof(in->dd_disk));
-    const char* disk_path = vexa_dd_disk_path();
+    const char *disk_path = vexa_dd_disk_path();
     if (disk_path == nullptr)
     {
         return;
@@ -171,7 +173,7 @@ static void load_dd(machine_inputs* in)
         return;
     }
     DebugMessage(KV64MSG_INFO, "DD IPL ROM: %s", path);
-    uint8_t* window = reinterpret_cast<uint8_t*>(mem_base_u32(g_mem_base, 0x06000000));
+    uint8_t *window = reinterpret_cast<uint8_t *>(mem_base_u32(g_mem_base, 0x06000000));
     std::memcpy(window, rom.data, rom.size);
     size_t size = rom.size;
     close_file_storage(&rom);
@@ -183,7 +185,7 @@ static void load_dd(machine_inputs* in)
     }
     else if (first == 0x07408027)
     {
-        uint32_t* w = reinterpret_cast<uint32_t*>(window);
+        uint32_t *w = reinterpret_cast<uint32_t *>(window);
         for (size_t i = 0; i < size / 4; ++i)
         {
             w[i] = (w[i] << 16) | (w[i] >> 16);
@@ -209,10 +211,10 @@ static void load_dd(machine_inputs* in)
         DebugMessage(KV64MSG_ERROR, "Failed to load DD Disk: %s.", disk_path);
         return;
     }
-    const char* format = "MAME";
+    const char *format = "MAME";
     if (disk.size == SDK_FORMAT_DUMP_SIZE)
     {
-        uint8_t* mame = static_cast<uint8_t*>(std::malloc(MAME_FORMAT_DUMP_SIZE));
+        uint8_t *mame = static_cast<uint8_t *>(std::malloc(MAME_FORMAT_DUMP_SIZE));
         if (mame == nullptr)
         {
             DebugMessage(KV64MSG_ERROR, "Failed to allocate memory for MAME disk dump");
@@ -231,7 +233,8 @@ static void load_dd(machine_inputs* in)
         close_file_storage(&disk);
         return;
     }
-    DebugMessage(KV64MSG_INFO, "DD Disk: %s - %u - %s", disk_path, static_cast<unsigned>(MAME_FORMAT_DUMP_SIZE), format);
+    DebugMessage(KV64MSG_INFO, "DD Disk: %s - %u - %s", disk_path,
+                 static_cast<unsigned>(MAME_FORMAT_DUMP_SIZE), format);
     uint32_t w0;
     std::memcpy(&w0, disk.data, 4);
     if (w0 == 0xE848D316 || w0 == 0x2263EE56)
@@ -242,7 +245,7 @@ static void load_dd(machine_inputs* in)
     in->dd_idisk = &g_idd_disk_storage;
 }
 
-void assemble_machine_inputs(machine_inputs* in)
+void assemble_machine_inputs(machine_inputs *in)
 {
     std::memset(in, 0, sizeof(*in));
     build_pak_list();
@@ -261,14 +264,14 @@ void assemble_machine_inputs(machine_inputs* in)
     for (int i = 0; i < 4; ++i)
     {
         control_ids[i] = i;
-        CONTROL* ctl = &Controls[i];
+        CONTROL *ctl = &Controls[i];
         if (ctl->RawData)
         {
             in->jbds[i] = &control_ids[i];
             in->ijbds[i] = &g_ijoybus_device_plugin_compat;
             continue;
         }
-        controller_input_compat* cin = &l_inputs[i];
+        controller_input_compat *cin = &l_inputs[i];
         std::memset(cin, 0, sizeof(*cin));
         cin->control_id = i;
         cin->cont = &g_dev.controllers[i];
@@ -285,41 +288,48 @@ void assemble_machine_inputs(machine_inputs* in)
         }
         for (int k = 0; k <= l_null_idx; ++k)
         {
-            const pak_interface* ipak = l_ipaks[k];
+            const pak_interface *ipak = l_ipaks[k];
             if (ipak == &g_ibiopak)
             {
                 init_biopak(&g_dev.biopaks[i], 64);
                 l_paks[i][k] = &g_dev.biopaks[i];
-                if (ctl->Plugin == 6) l_paks_idx[i] = k;
+                if (ctl->Plugin == 6)
+                    l_paks_idx[i] = k;
             }
             else if (ipak == &g_imempak)
             {
                 init_mempak(&g_dev.mempaks[i], &in->mpk_sub[i], &g_isubfile_storage);
                 l_paks[i][k] = &g_dev.mempaks[i];
-                if (ctl->Plugin == 2) l_paks_idx[i] = k;
+                if (ctl->Plugin == 2)
+                    l_paks_idx[i] = k;
             }
             else if (ipak == &g_irumblepak)
             {
-                init_rumblepak(&g_dev.rumblepaks[i], &control_ids[i], &g_irumble_backend_plugin_compat);
+                init_rumblepak(&g_dev.rumblepaks[i], &control_ids[i],
+                               &g_irumble_backend_plugin_compat);
                 l_paks[i][k] = &g_dev.rumblepaks[i];
-                if (ctl->Plugin == 3 || ctl->Plugin == 5) l_paks_idx[i] = k;
+                if (ctl->Plugin == 3 || ctl->Plugin == 5)
+                    l_paks_idx[i] = k;
             }
             else if (ipak == &g_itransferpak)
             {
                 init_transferpak(&g_dev.transferpaks[i], load_gb_cart(i));
                 cin->gb_cart_switch_enabled = 1;
                 l_paks[i][k] = &g_dev.transferpaks[i];
-                if (ctl->Plugin == 4) l_paks_idx[i] = k;
+                if (ctl->Plugin == 4)
+                    l_paks_idx[i] = k;
             }
             else
             {
                 l_paks[i][k] = nullptr;
-                if (ctl->Plugin == 1) l_paks_idx[i] = k;
+                if (ctl->Plugin == 1)
+                    l_paks_idx[i] = k;
             }
         }
         int sel = l_paks_idx[i];
         init_game_controller(&g_dev.controllers[i], &g_standard_controller_flavor, cin,
-                             &g_icontroller_input_backend_plugin_compat, l_paks[i][sel], l_ipaks[sel]);
+                             &g_icontroller_input_backend_plugin_compat, l_paks[i][sel],
+                             l_ipaks[sel]);
         if (l_ipaks[sel] != nullptr)
         {
             DebugMessage(KV64MSG_INFO, "Game controller %u (%s) has a %s plugged in", i,
@@ -335,7 +345,7 @@ void assemble_machine_inputs(machine_inputs* in)
     in->ijbds[4] = &g_ijoybus_device_cart;
 }
 
-void release_machine_inputs(machine_inputs* in)
+void release_machine_inputs(machine_inputs *in)
 {
     if (in->dd_idisk != nullptr)
     {
@@ -354,7 +364,7 @@ void release_machine_inputs(machine_inputs* in)
 
 static void log_pak(int i)
 {
-    const pak_interface* ipak = g_dev.controllers[i].ipak;
+    const pak_interface *ipak = g_dev.controllers[i].ipak;
     if (ipak != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Controller %u pak changed to %s", i, ipak->name);
@@ -371,7 +381,7 @@ void main_switch_next_pak(int control_id)
     {
         return;
     }
-    int& idx = l_paks_idx[control_id];
+    int &idx = l_paks_idx[control_id];
     idx = idx == l_null_idx ? 0 : idx + 1;
     if (idx > 4 || idx > l_null_idx)
     {
@@ -387,7 +397,7 @@ void main_switch_plugin_pak(int control_id)
     {
         return;
     }
-    CONTROL* ctl = &Controls[control_id];
+    CONTROL *ctl = &Controls[control_id];
     int idx = kind_index(ctl->Plugin);
     if (idx == l_null_idx)
     {
@@ -404,12 +414,12 @@ void main_change_gb_cart(int control_id)
     {
         return;
     }
-    gb_cart* cart = load_gb_cart(control_id);
+    gb_cart *cart = load_gb_cart(control_id);
     change_gb_cart(&g_dev.transferpaks[control_id], cart);
     if (cart != nullptr)
     {
         char title[17] = {};
-        const uint8_t* rom = cart->irom_storage->data(cart->rom_storage);
+        const uint8_t *rom = cart->irom_storage->data(cart->rom_storage);
         std::memcpy(title, rom + 0x134, 16);
         DebugMessage(KV64MSG_INFO, "Inserting GB cart %s into transferpak %u", title, control_id);
     }

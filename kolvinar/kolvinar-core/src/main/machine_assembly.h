@@ -28,19 +28,19 @@ struct machine_inputs
     file_storage mpk;
     file_storage mpk_sub[4];
     file_storage dd_disk;
-    const storage_backend_interface* dd_idisk;
-    const clock_backend_interface* dd_iclock;
+    const storage_backend_interface *dd_idisk;
+    const clock_backend_interface *dd_iclock;
     size_t dd_rom_size;
-    void* jbds[5];
-    const joybus_device_interface* ijbds[5];
+    void *jbds[5];
+    const joybus_device_interface *ijbds[5];
 };
 
-void assemble_machine_inputs(machine_inputs* in);
-void release_machine_inputs(machine_inputs* in);
+void assemble_machine_inputs(machine_inputs *in);
+void release_machine_inputs(machine_inputs *in);
 
 void main_switch_next_pak(int control_id);
 void main_switch_plugin_pak(int control_id);
 void main_change_gb_cart(int control_id);
 
 // The 64DD IPL ROM path under the frontend's system directory ("" when none is known).
-void dd_ipl_rom_path(char* out, size_t size);
+void dd_ipl_rom_path(char *out, size_t size);

@@ -9,7 +9,7 @@
 #include "device/device.h"
 
 extern device g_dev;
-extern void* g_mem_base;
+extern void *g_mem_base;
 extern int g_EmulatorRunning;
 extern int g_rom_pause;
 extern unsigned int g_gs_vi_counter;
@@ -32,10 +32,11 @@ uint64_t main_vi_count(void);
 // Frames ended without a vertical interrupt since the library was loaded.
 uint64_t main_frames_without_vi(void);
 void video_plugin_render_callback(int bScreenRedrawn);
-kv64p_error main_core_state_query(kv64p_core_param param, int* rval);
+kv64p_error main_core_state_query(kv64p_core_param param, int *rval);
 kv64p_error main_core_state_set(kv64p_core_param param, int val);
 kv64p_error main_reset(int do_hard_reset);
-void main_message(int level, unsigned int corner, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void main_message(int level, unsigned int corner, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // GameShark button state (kept by the plug-in glue).
 int event_gameshark_active(void);

@@ -16,7 +16,7 @@ kv64p_rom_header ROM_HEADER;
 rom_params ROM_PARAMS;
 kv64p_rom_settings ROM_SETTINGS;
 
-int rom_image_type_of(const unsigned char* image, size_t size)
+int rom_image_type_of(const unsigned char *image, size_t size)
 {
     if (image == nullptr || size < 4)
     {
@@ -37,13 +37,13 @@ int rom_image_type_of(const unsigned char* image, size_t size)
     return -1;
 }
 
-static void md5_digest(const uint8_t* data, size_t size, uint8_t out[16])
+static void md5_digest(const uint8_t *data, size_t size, uint8_t out[16])
 {
     unsigned int len = 16;
     EVP_Digest(data, size, out, &len, EVP_md5(), nullptr);
 }
 
-kv64p_error open_rom(const unsigned char* romimage, unsigned int size)
+kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
 {
     int type = rom_image_type_of(romimage, size);
     if (type < 0)
@@ -54,11 +54,13 @@ kv64p_error open_rom(const unsigned char* romimage, unsigned int size)
     // The cartridge window of the memory block holds 64 MiB: a larger image is refused.
     if (size > CART_ROM_MAX_SIZE)
     {
-        DebugMessage(KV64MSG_ERROR, "open_rom(): ROM image of %u bytes is larger than the %u bytes of the cartridge",
-                     size, CART_ROM_MAX_SIZE);
+        DebugMessage(
+            KV64MSG_ERROR,
+            "open_rom(): ROM image of %u bytes is larger than the %u bytes of the cartridge", size,
+            CART_ROM_MAX_SIZE);
         return KV64ERR_INPUT_INVALID;
     }
-    uint8_t* rom = reinterpret_cast<uint8_t*>(mem_base_u32(g_mem_base, 0x10000000));
+    uint8_t *rom = reinterpret_cast<uint8_t *>(mem_base_u32(g_mem_base, 0x10000000));
     if (rom == nullptr)
     {
         return KV64ERR_NOT_INIT;
@@ -86,12 +88,19 @@ kv64p_error open_rom(const unsigned char* romimage, unsigned int size)
 
     switch (rom[62])
     {
-    case 'D': case 'F': case 'I': case 'P': case 'S': case 'U': case 'X': case 'Y':
-        ROM_PARAMS.systemtype = SYSTEM_PAL;
-        break;
-    default:
-        ROM_PARAMS.systemtype = SYSTEM_NTSC;
-        break;
+        case 'D':
+        case 'F':
+        case 'I':
+        case 'P':
+        case 'S':
+        case 'U':
+        case 'X':
+        case 'Y':
+            ROM_PARAMS.systemtype = SYSTEM_PAL;
+            break;
+        default:
+            ROM_PARAMS.systemtype = SYSTEM_NTSC;
+            break;
     }
 
     ROM_PARAMS.disableextramem = 0;
@@ -104,7 +113,7 @@ kv64p_error open_rom(const unsigned char* romimage, unsigned int size)
 
     uint32_t crc1 = __builtin_bswap32(ROM_HEADER.CRC1);
     uint32_t crc2 = __builtin_bswap32(ROM_HEADER.CRC2);
-    romdatabase_entry* entry = ini_search_by_md5(digest);
+    romdatabase_entry *entry = ini_search_by_md5(digest);
     if (entry == nullptr)
     {
         entry = ini_search_by_crc(crc1, crc2);
@@ -140,13 +149,13 @@ kv64p_error open_rom(const unsigned char* romimage, unsigned int size)
 
     char buffer[256];
     DebugMessage(KV64MSG_INFO, "Goodname: %s", ROM_SETTINGS.goodname);
-    DebugMessage(KV64MSG_INFO, "Name: %.20s", reinterpret_cast<const char*>(ROM_HEADER.Name));
+    DebugMessage(KV64MSG_INFO, "Name: %.20s", reinterpret_cast<const char *>(ROM_HEADER.Name));
     DebugMessage(KV64MSG_INFO, "MD5: %s", ROM_SETTINGS.MD5);
     DebugMessage(KV64MSG_INFO, "CRC: %08X %08X", crc1, crc2);
     imagestring(static_cast<unsigned char>(type), buffer);
     DebugMessage(KV64MSG_INFO, "Imagetype: %s", buffer);
-    DebugMessage(KV64MSG_INFO, "Rom size: %d bytes (or %d Mb or %d Megabits)", g_rom_size, g_rom_size / 1048576,
-                 (g_rom_size / 1048576) * 8);
+    DebugMessage(KV64MSG_INFO, "Rom size: %d bytes (or %d Mb or %d Megabits)", g_rom_size,
+                 g_rom_size / 1048576, (g_rom_size / 1048576) * 8);
     DebugMessage(KV64MSG_VERBOSE, "ClockRate = %X", __builtin_bswap32(ROM_HEADER.ClockRate));
     DebugMessage(KV64MSG_INFO, "Version: %X", __builtin_bswap32(ROM_HEADER.Release));
     if (__builtin_bswap32(ROM_HEADER.Manufacturer_ID) == 'N')
@@ -155,7 +164,8 @@ kv64p_error open_rom(const unsigned char* romimage, unsigned int size)
     }
     else
     {
-        DebugMessage(KV64MSG_INFO, "Manufacturer: %X", __builtin_bswap32(ROM_HEADER.Manufacturer_ID));
+        DebugMessage(KV64MSG_INFO, "Manufacturer: %X",
+                     __builtin_bswap32(ROM_HEADER.Manufacturer_ID));
     }
     DebugMessage(KV64MSG_VERBOSE, "Cartridge_ID: %X", ROM_HEADER.Cartridge_ID);
     countrycodestring(ROM_HEADER.Country_code, buffer);

@@ -15,7 +15,7 @@ enum rom_image_type
 
 struct rom_params
 {
-    const char* cheats;
+    const char *cheats;
     int systemtype;
     char headername[21];
     unsigned char countperop;
@@ -29,19 +29,19 @@ extern rom_params ROM_PARAMS;
 extern kv64p_rom_settings ROM_SETTINGS;
 
 // The byte order of an image from its first four bytes; -1 when it is not an N64 ROM image.
-int rom_image_type_of(const unsigned char* image, size_t size);
+int rom_image_type_of(const unsigned char *image, size_t size);
 
-kv64p_error open_rom(const unsigned char* romimage, unsigned int size);
+kv64p_error open_rom(const unsigned char *romimage, unsigned int size);
 kv64p_error close_rom(void);
 
 // ---- catalogue ----
 
 struct romdatabase_entry
 {
-    char* goodname;
+    char *goodname;
     uint8_t md5[16];
-    uint8_t* refmd5;
-    char* cheats;
+    uint8_t *refmd5;
+    char *cheats;
     uint32_t crc1;
     uint32_t crc2;
     unsigned char status;
@@ -60,6 +60,6 @@ struct romdatabase_entry
 void romdatabase_open(void);
 void romdatabase_close(void);
 // Parses catalogue text given here (for tests and tools) in place of the built-in one.
-void romdatabase_open_text(const char* text);
-romdatabase_entry* ini_search_by_md5(const uint8_t* md5);
-romdatabase_entry* ini_search_by_crc(uint32_t crc1, uint32_t crc2);
+void romdatabase_open_text(const char *text);
+romdatabase_entry *ini_search_by_md5(const uint8_t *md5);
+romdatabase_entry *ini_search_by_crc(uint32_t crc1, uint32_t crc2);

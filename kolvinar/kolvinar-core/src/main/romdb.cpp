@@ -17,17 +17,17 @@ namespace
 struct romdatabase_search
 {
     romdatabase_entry entry;
-    romdatabase_search* next_entry;
-    romdatabase_search* next_crc;
-    romdatabase_search* next_md5;
+    romdatabase_search *next_entry;
+    romdatabase_search *next_crc;
+    romdatabase_search *next_md5;
 };
 
 struct romdatabase
 {
     int have_database;
-    romdatabase_search* crc_lists[256];
-    romdatabase_search* md5_lists[256];
-    romdatabase_search* list;
+    romdatabase_search *crc_lists[256];
+    romdatabase_search *md5_lists[256];
+    romdatabase_search *list;
 };
 
 romdatabase g_romdatabase;
@@ -49,7 +49,7 @@ enum
     FLAG_SIDMADURATION = 0x1000,
 };
 
-void set_entry_defaults(romdatabase_entry* e)
+void set_entry_defaults(romdatabase_entry *e)
 {
     std::memset(e, 0, sizeof(*e));
     e->countperop = 2;
@@ -59,7 +59,7 @@ void set_entry_defaults(romdatabase_entry* e)
     e->sidmaduration = 0x900;
 }
 
-int yes_no(const char* value)
+int yes_no(const char *value)
 {
     if (std::strcmp(value, "Yes") == 0)
     {
@@ -72,7 +72,7 @@ int yes_no(const char* value)
     return -1;
 }
 
-bool ranged_int(const char* value, int lo, int hi, int* out)
+bool ranged_int(const char *value, int lo, int hi, int *out)
 {
     int v = 0;
     if (!string_to_int(value, &v) || v < lo || v > hi)
@@ -84,13 +84,13 @@ bool ranged_int(const char* value, int lo, int hi, int* out)
 }
 
 // Takes the node out of the bucket of its checksum, where it is linked.
-void crc_unlink(romdatabase_search* node)
+void crc_unlink(romdatabase_search *node)
 {
     if ((node->entry.set_flags & FLAG_CRC) == 0)
     {
         return;
     }
-    romdatabase_search** link = &g_romdatabase.crc_lists[(node->entry.crc1 >> 24) & 0xFF];
+    romdatabase_search **link = &g_romdatabase.crc_lists[(node->entry.crc1 >> 24) & 0xFF];
     while (*link != nullptr && *link != node)
     {
         link = &(*link)->next_crc;
@@ -102,9 +102,9 @@ void crc_unlink(romdatabase_search* node)
     node->next_crc = nullptr;
 }
 
-void parse_property(romdatabase_search* node, const char* name, const char* value, int line)
+void parse_property(romdatabase_search *node, const char *name, const char *value, int line)
 {
-    romdatabase_entry* e = &node->entry;
+    romdatabase_entry *e = &node->entry;
     int v = 0;
     if (std::strcmp(name, "GoodName") == 0)
     {
@@ -125,7 +125,7 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
             e->crc1 = c1;
             e->crc2 = c2;
             e->set_flags |= FLAG_CRC;
-            romdatabase_search** bucket = &g_romdatabase.crc_lists[(c1 >> 24) & 0xFF];
+            romdatabase_search **bucket = &g_romdatabase.crc_lists[(c1 >> 24) & 0xFF];
             node->next_crc = *bucket;
             *bucket = node;
         }
@@ -141,7 +141,7 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
         if (parse_hex(value, md5, 16))
         {
             std::free(e->refmd5);
-            e->refmd5 = static_cast<uint8_t*>(std::malloc(16));
+            e->refmd5 = static_cast<uint8_t *>(std::malloc(16));
             if (e->refmd5 != nullptr)
             {
                 std::memcpy(e->refmd5, md5, 16);
@@ -154,8 +154,8 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
     }
     else if (std::strcmp(name, "SaveType") == 0)
     {
-        static const char* const types[] = {"Eeprom 4KB", "Eeprom 16KB", "SRAM", "Flash RAM", "Controller Pack",
-                                            "None"};
+        static const char *const types[] = {"Eeprom 4KB", "Eeprom 16KB",     "SRAM",
+                                            "Flash RAM",  "Controller Pack", "None"};
         int found = -1;
         for (int i = 0; i < 6; ++i)
         {
@@ -226,15 +226,31 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
              std::strcmp(name, "Mempak") == 0 || std::strcmp(name, "Biopak") == 0)
     {
         int yn = yes_no(value);
-        unsigned char* field = nullptr;
+        unsigned char *field = nullptr;
         uint32_t flag = 0;
-        const char* what = nullptr;
+        const char *what = nullptr;
         switch (name[0])
         {
-        case 'R': field = &e->rumble; flag = FLAG_RUMBLE; what = "rumble"; break;
-        case 'T': field = &e->transferpak; flag = FLAG_TRANSFERPAK; what = "transferpak"; break;
-        case 'M': field = &e->mempak; flag = FLAG_MEMPAK; what = "mempak"; break;
-        default: field = &e->biopak; flag = FLAG_BIOPAK; what = "biopak"; break;
+            case 'R':
+                field = &e->rumble;
+                flag = FLAG_RUMBLE;
+                what = "rumble";
+                break;
+            case 'T':
+                field = &e->transferpak;
+                flag = FLAG_TRANSFERPAK;
+                what = "transferpak";
+                break;
+            case 'M':
+                field = &e->mempak;
+                flag = FLAG_MEMPAK;
+                what = "mempak";
+                break;
+            default:
+                field = &e->biopak;
+                flag = FLAG_BIOPAK;
+                what = "biopak";
+                break;
         }
         if (yn >= 0)
         {
@@ -255,7 +271,8 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
     {
         if (value[0] != '\0')
         {
-            char* joined = e->cheats == nullptr ? strdup(value) : formatstr("%s;%s", e->cheats, value);
+            char *joined =
+                e->cheats == nullptr ? strdup(value) : formatstr("%s;%s", e->cheats, value);
             if (joined == nullptr)
             {
                 DebugMessage(KV64MSG_WARNING, "ROM Database: Failed to append cheat");
@@ -274,9 +291,9 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
     }
 }
 
-romdatabase_search* find_by_md5(const uint8_t* md5)
+romdatabase_search *find_by_md5(const uint8_t *md5)
 {
-    for (romdatabase_search* s = g_romdatabase.md5_lists[md5[0]]; s != nullptr; s = s->next_md5)
+    for (romdatabase_search *s = g_romdatabase.md5_lists[md5[0]]; s != nullptr; s = s->next_md5)
     {
         if (std::memcmp(s->entry.md5, md5, 16) == 0)
         {
@@ -286,7 +303,7 @@ romdatabase_search* find_by_md5(const uint8_t* md5)
     return nullptr;
 }
 
-void inherit(romdatabase_entry* e, const romdatabase_entry* ref)
+void inherit(romdatabase_entry *e, const romdatabase_entry *ref)
 {
     uint32_t take = ref->set_flags & ~e->set_flags;
     if ((take & FLAG_GOODNAME) && ref->goodname != nullptr)
@@ -298,20 +315,30 @@ void inherit(romdatabase_entry* e, const romdatabase_entry* ref)
         e->crc1 = ref->crc1;
         e->crc2 = ref->crc2;
     }
-    if (take & FLAG_STATUS) e->status = ref->status;
-    if (take & FLAG_SAVETYPE) e->savetype = ref->savetype;
-    if (take & FLAG_PLAYERS) e->players = ref->players;
-    if (take & FLAG_RUMBLE) e->rumble = ref->rumble;
-    if (take & FLAG_COUNTEROP) e->countperop = ref->countperop;
+    if (take & FLAG_STATUS)
+        e->status = ref->status;
+    if (take & FLAG_SAVETYPE)
+        e->savetype = ref->savetype;
+    if (take & FLAG_PLAYERS)
+        e->players = ref->players;
+    if (take & FLAG_RUMBLE)
+        e->rumble = ref->rumble;
+    if (take & FLAG_COUNTEROP)
+        e->countperop = ref->countperop;
     if ((take & FLAG_CHEATS) && ref->cheats != nullptr)
     {
         e->cheats = strdup(ref->cheats);
     }
-    if (take & FLAG_DISABLEEXTRAMEM) e->disableextramem = ref->disableextramem;
-    if (take & FLAG_TRANSFERPAK) e->transferpak = ref->transferpak;
-    if (take & FLAG_MEMPAK) e->mempak = ref->mempak;
-    if (take & FLAG_BIOPAK) e->biopak = ref->biopak;
-    if (take & FLAG_SIDMADURATION) e->sidmaduration = ref->sidmaduration;
+    if (take & FLAG_DISABLEEXTRAMEM)
+        e->disableextramem = ref->disableextramem;
+    if (take & FLAG_TRANSFERPAK)
+        e->transferpak = ref->transferpak;
+    if (take & FLAG_MEMPAK)
+        e->mempak = ref->mempak;
+    if (take & FLAG_BIOPAK)
+        e->biopak = ref->biopak;
+    if (take & FLAG_SIDMADURATION)
+        e->sidmaduration = ref->sidmaduration;
     e->set_flags |= take;
 }
 
@@ -321,13 +348,13 @@ void resolve_references(void)
     for (;;)
     {
         size_t skipped = 0;
-        for (romdatabase_search* s = g_romdatabase.list; s != nullptr; s = s->next_entry)
+        for (romdatabase_search *s = g_romdatabase.list; s != nullptr; s = s->next_entry)
         {
             if (s->entry.refmd5 == nullptr)
             {
                 continue;
             }
-            romdatabase_search* ref = find_by_md5(s->entry.refmd5);
+            romdatabase_search *ref = find_by_md5(s->entry.refmd5);
             if (ref == nullptr)
             {
                 DebugMessage(KV64MSG_WARNING, "ROM Database: Error solving RefMD5s");
@@ -355,15 +382,15 @@ void resolve_references(void)
     }
 }
 
-void parse_catalogue(char* text)
+void parse_catalogue(char *text)
 {
     std::memset(&g_romdatabase, 0, sizeof(g_romdatabase));
     g_romdatabase.have_database = 1;
-    romdatabase_search* current = nullptr;
-    romdatabase_search** tail = &g_romdatabase.list;
+    romdatabase_search *current = nullptr;
+    romdatabase_search **tail = &g_romdatabase.list;
     bool in_bad_section = false;
     int line = 0;
-    char* cursor = text;
+    char *cursor = text;
     while (*cursor != '\0')
     {
         ++line;
@@ -379,7 +406,8 @@ void parse_catalogue(char* text)
                 continue;
             }
             in_bad_section = false;
-            romdatabase_search* node = static_cast<romdatabase_search*>(std::calloc(1, sizeof(romdatabase_search)));
+            romdatabase_search *node =
+                static_cast<romdatabase_search *>(std::calloc(1, sizeof(romdatabase_search)));
             if (node == nullptr)
             {
                 current = nullptr;
@@ -409,7 +437,7 @@ void parse_catalogue(char* text)
 
 } // namespace
 
-void romdatabase_open_text(const char* text)
+void romdatabase_open_text(const char *text)
 {
     romdatabase_close();
     std::string copy(text);
@@ -432,10 +460,10 @@ void romdatabase_close(void)
     {
         return;
     }
-    romdatabase_search* s = g_romdatabase.list;
+    romdatabase_search *s = g_romdatabase.list;
     while (s != nullptr)
     {
-        romdatabase_search* next = s->next_entry;
+        romdatabase_search *next = s->next_entry;
         std::free(s->entry.goodname);
         std::free(s->entry.refmd5);
         std::free(s->entry.cheats);
@@ -445,23 +473,24 @@ void romdatabase_close(void)
     std::memset(&g_romdatabase, 0, sizeof(g_romdatabase));
 }
 
-romdatabase_entry* ini_search_by_md5(const uint8_t* md5)
+romdatabase_entry *ini_search_by_md5(const uint8_t *md5)
 {
     if (!g_romdatabase.have_database)
     {
         return nullptr;
     }
-    romdatabase_search* s = find_by_md5(md5);
+    romdatabase_search *s = find_by_md5(md5);
     return s != nullptr ? &s->entry : nullptr;
 }
 
-romdatabase_entry* ini_search_by_crc(uint32_t crc1, uint32_t crc2)
+romdatabase_entry *ini_search_by_crc(uint32_t crc1, uint32_t crc2)
 {
     if (!g_romdatabase.have_database)
     {
         return nullptr;
     }
-    for (romdatabase_search* s = g_romdatabase.crc_lists[(crc1 >> 24) & 0xFF]; s != nullptr; s = s->next_crc)
+    for (romdatabase_search *s = g_romdatabase.crc_lists[(crc1 >> 24) & 0xFF]; s != nullptr;
+         s = s->next_crc)
     {
         if (s->entry.crc1 == crc1 || s->entry.crc2 == crc2)
         {

@@ -15,7 +15,7 @@ namespace
 {
 
 savestates_job job = savestates_job_nothing;
-void* fname = nullptr;
+void *fname = nullptr;
 size_t fname_size = 0;
 unsigned int slot = 0;
 int autoinc_save_slot = 0;
@@ -24,11 +24,11 @@ std::mutex savestates_lock;
 // Little-endian field writer over a buffer of known size.
 struct writer
 {
-    uint8_t* p;
+    uint8_t *p;
     size_t size;
     size_t pos;
 
-    void bytes(const void* src, size_t n)
+    void bytes(const void *src, size_t n)
     {
         if (pos + n <= size)
         {
@@ -36,21 +36,36 @@ struct writer
         }
         pos += n;
     }
-    void u8(uint8_t v) { bytes(&v, 1); }
-    void u16(uint16_t v) { bytes(&v, 2); }
-    void u32(uint32_t v) { bytes(&v, 4); }
-    void u64(uint64_t v) { bytes(&v, 8); }
-    void skip(size_t n) { pos += n; }
+    void u8(uint8_t v)
+    {
+        bytes(&v, 1);
+    }
+    void u16(uint16_t v)
+    {
+        bytes(&v, 2);
+    }
+    void u32(uint32_t v)
+    {
+        bytes(&v, 4);
+    }
+    void u64(uint64_t v)
+    {
+        bytes(&v, 8);
+    }
+    void skip(size_t n)
+    {
+        pos += n;
+    }
 };
 
 // Reader that never reads past its buffer (missing bytes read as 0).
 struct reader
 {
-    const uint8_t* p;
+    const uint8_t *p;
     size_t size;
     size_t pos;
 
-    void bytes(void* dst, size_t n)
+    void bytes(void *dst, size_t n)
     {
         if (pos + n <= size)
         {
@@ -62,11 +77,34 @@ struct reader
         }
         pos += n;
     }
-    uint8_t u8() { uint8_t v; bytes(&v, 1); return v; }
-    uint16_t u16() { uint16_t v; bytes(&v, 2); return v; }
-    uint32_t u32() { uint32_t v; bytes(&v, 4); return v; }
-    uint64_t u64() { uint64_t v; bytes(&v, 8); return v; }
-    void skip(size_t n) { pos += n; }
+    uint8_t u8()
+    {
+        uint8_t v;
+        bytes(&v, 1);
+        return v;
+    }
+    uint16_t u16()
+    {
+        uint16_t v;
+        bytes(&v, 2);
+        return v;
+    }
+    uint32_t u32()
+    {
+        uint32_t v;
+        bytes(&v, 4);
+        return v;
+    }
+    uint64_t u64()
+    {
+        uint64_t v;
+        bytes(&v, 8);
+        return v;
+    }
+    void skip(size_t n)
+    {
+        pos += n;
+    }
 };
 
 enum
@@ -79,13 +117,13 @@ enum
     DD_DISK_ID_OFFSET = 0x43670,
 };
 
-uint32_t dd_disk_id(device* dev)
+uint32_t dd_disk_id(device *dev)
 {
     if (dev->dd.rom == nullptr || dev->dd.idisk == nullptr)
     {
         return 0;
     }
-    const uint8_t* image = dev->dd.idisk->data(dev->dd.disk);
+    const uint8_t *image = dev->dd.idisk->data(dev->dd.disk);
     if (image == nullptr || dev->dd.idisk->size(dev->dd.disk) < DD_DISK_ID_OFFSET + 4)
     {
         return 0;
@@ -95,9 +133,9 @@ uint32_t dd_disk_id(device* dev)
     return id;
 }
 
-void write_state(device* dev, writer& w)
+void write_state(device *dev, writer &w)
 {
-    r4300_core* r4300 = &dev->r4300;
+    r4300_core *r4300 = &dev->r4300;
     w.bytes("KVS+SAVE", 8);
     uint32_t version_be = __builtin_bswap32(SAVESTATE_VERSION);
     w.bytes(&version_be, 4);
@@ -199,14 +237,14 @@ void write_state(device* dev, writer& w)
     w.bytes(r4300_cp0_regs(&r4300->cp0), 32 * 4);
     w.u64(static_cast<uint64_t>(*r4300_mult_lo(r4300)));
     w.u64(static_cast<uint64_t>(*r4300_mult_hi(r4300)));
-    const cp1_reg* fpr = r4300_cp1_regs(&r4300->cp1);
+    const cp1_reg *fpr = r4300_cp1_regs(&r4300->cp1);
     for (unsigned i = 0; i < 32; ++i)
     {
         w.u64(fpr[i].dword);
     }
     w.u32(*r4300_cp1_fcr0(&r4300->cp1));
     w.u32(*r4300_cp1_fcr31(&r4300->cp1));
-    for (const tlb_entry& e : r4300->cp0.tlb.entries)
+    for (const tlb_entry &e : r4300->cp0.tlb.entries)
     {
         w.u16(static_cast<uint16_t>(e.mask));
         w.skip(2);
@@ -253,15 +291,15 @@ void write_state(device* dev, writer& w)
     w.skip(2);
     w.u64(static_cast<uint64_t>(dev->cart.af_rtc.now));
     w.u64(static_cast<uint64_t>(dev->cart.af_rtc.last_update_rtc));
-    for (const game_controller& c : dev->controllers)
+    for (const game_controller &c : dev->controllers)
     {
         w.u8(c.status);
     }
-    for (const rumblepak& r : dev->rumblepaks)
+    for (const rumblepak &r : dev->rumblepaks)
     {
         w.u8(r.state);
     }
-    for (const transferpak& t : dev->transferpaks)
+    for (const transferpak &t : dev->transferpaks)
     {
         w.u32(t.enabled);
         w.u32(t.bank);
@@ -270,7 +308,7 @@ void write_state(device* dev, writer& w)
         // No Game Boy cartridge can be inserted: the fingerprint stays empty (short record).
         w.skip(28);
     }
-    for (const pif_channel& c : dev->pif.channels)
+    for (const pif_channel &c : dev->pif.channels)
     {
         bool in_ram = c.tx != nullptr && c.tx >= dev->pif.ram && c.tx < dev->pif.ram + PIF_RAM_SIZE;
         w.u8(in_ram ? static_cast<uint8_t>(c.tx - dev->pif.ram) : 0xFF);
@@ -310,53 +348,55 @@ void write_state(device* dev, writer& w)
     w.u32(0); // stop_after_jal: the recompiler's, 0 without it
 }
 
-
 // Bounds that no machine this core runs can leave behind. A field outside them (a damaged or
 // foreign state) would drive the machine into a frame that never ends or a flood of errors.
 bool known_event_type(uint32_t type)
 {
     switch (type)
     {
-    case VI_INT:
-    case COMPARE_INT:
-    case CHECK_INT:
-    case SI_INT:
-    case PI_INT:
-    case SPECIAL_INT:
-    case AI_INT:
-    case SP_INT:
-    case DP_INT:
-    case HW2_INT:
-    case NMI_INT:
-        return true;
-    default:
-        return false;
+        case VI_INT:
+        case COMPARE_INT:
+        case CHECK_INT:
+        case SI_INT:
+        case PI_INT:
+        case SPECIAL_INT:
+        case AI_INT:
+        case SP_INT:
+        case DP_INT:
+        case HW2_INT:
+        case NMI_INT:
+            return true;
+        default:
+            return false;
     }
 }
 
 // The TLB entry as the machine's TLB writes leave it: its fields in their widths and the
 // derived ranges made from them (or all zero, as at power-on).
-bool tlb_entry_in_range(const tlb_entry& e)
+bool tlb_entry_in_range(const tlb_entry &e)
 {
-    if (static_cast<uint16_t>(e.mask) > 0xFFF || e.vpn2 > 0x7FFFF || e.pfn_even > 0xFFFFFF || e.pfn_odd > 0xFFFFFF ||
-        e.g > 1 || e.c_even > 7 || e.c_odd > 7 || e.d_even > 1 || e.d_odd > 1 || e.v_even > 1 || e.v_odd > 1)
+    if (static_cast<uint16_t>(e.mask) > 0xFFF || e.vpn2 > 0x7FFFF || e.pfn_even > 0xFFFFFF ||
+        e.pfn_odd > 0xFFFFFF || e.g > 1 || e.c_even > 7 || e.c_odd > 7 || e.d_even > 1 ||
+        e.d_odd > 1 || e.v_even > 1 || e.v_odd > 1)
     {
         return false;
     }
-    if (e.mask == 0 && e.vpn2 == 0 && e.pfn_even == 0 && e.pfn_odd == 0 && e.start_even == 0 && e.end_even == 0 &&
-        e.phys_even == 0 && e.start_odd == 0 && e.end_odd == 0 && e.phys_odd == 0)
+    if (e.mask == 0 && e.vpn2 == 0 && e.pfn_even == 0 && e.pfn_odd == 0 && e.start_even == 0 &&
+        e.end_even == 0 && e.phys_even == 0 && e.start_odd == 0 && e.end_odd == 0 &&
+        e.phys_odd == 0)
     {
         return true;
     }
     const uint32_t start_even = e.vpn2 << 13;
     const uint32_t end_even = start_even + (uint32_t(uint16_t(e.mask)) << 12) + 0xFFF;
     const uint32_t end_odd = end_even + 1 + (uint32_t(uint16_t(e.mask)) << 12) + 0xFFF;
-    return e.start_even == start_even && e.end_even == end_even && e.phys_even == e.pfn_even << 12 &&
-           e.start_odd == end_even + 1 && e.end_odd == end_odd && e.phys_odd == e.pfn_odd << 12;
+    return e.start_even == start_even && e.end_even == end_even &&
+           e.phys_even == e.pfn_even << 12 && e.start_odd == end_even + 1 && e.end_odd == end_odd &&
+           e.phys_odd == e.pfn_odd << 12;
 }
 
 // A lookup-table word is 0 (no mapping) or 0x80000000 | a physical address below 0x20000000.
-bool lut_in_range(const uint8_t* p, size_t words)
+bool lut_in_range(const uint8_t *p, size_t words)
 {
     for (size_t i = 0; i < words; ++i)
     {
@@ -372,7 +412,8 @@ bool lut_in_range(const uint8_t* p, size_t words)
 
 // Walks the state as the loader reads it and names the first field out of range (nullptr when
 // every field can drive the machine). Nothing of the machine changes here.
-const char* state_field_out_of_range(const device* dev, const std::vector<uint8_t>& copy, uint32_t version)
+const char *state_field_out_of_range(const device *dev, const std::vector<uint8_t> &copy,
+                                     uint32_t version)
 {
     reader r{copy.data(), copy.size(), 44};
     r.skip(RDRAM_REGS_COUNT * 4 + 4 + 4 + 4 + 4);
@@ -546,9 +587,7 @@ const char* state_field_out_of_range(const device* dev, const std::vector<uint8_
 
 } // namespace
 
-void savestates_init(void)
-{
-}
+void savestates_init(void) {}
 
 void savestates_deinit(void)
 {
@@ -558,7 +597,7 @@ void savestates_deinit(void)
     fname_size = 0;
 }
 
-void savestates_set_job(savestates_job j, savestates_type, void* buffer, size_t size)
+void savestates_set_job(savestates_job j, savestates_type, void *buffer, size_t size)
 {
     job = j;
     std::lock_guard<std::mutex> lock(savestates_lock);
@@ -571,7 +610,7 @@ savestates_job savestates_get_job(void)
     return job;
 }
 
-int savestates_save_kv64p(device* dev, void* buffer, size_t size)
+int savestates_save_kv64p(device *dev, void *buffer, size_t size)
 {
     if (size < SAVESTATE_SIZE)
     {
@@ -583,7 +622,7 @@ int savestates_save_kv64p(device* dev, void* buffer, size_t size)
     {
         savestates_inc_slot();
     }
-    uint8_t* data = static_cast<uint8_t*>(std::calloc(1, SAVESTATE_SIZE));
+    uint8_t *data = static_cast<uint8_t *>(std::calloc(1, SAVESTATE_SIZE));
     if (data == nullptr)
     {
         main_message(KV64MSG_STATUS, 0, "Insufficient memory to save state.");
@@ -612,14 +651,14 @@ static size_t state_size_for(uint32_t version)
     return SAVESTATE_SIZE;
 }
 
-int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
+int savestates_load_kv64p(device *dev, const void *buffer, size_t size)
 {
-    r4300_core* r4300 = &dev->r4300;
+    r4300_core *r4300 = &dev->r4300;
     std::vector<uint8_t> copy;
     uint32_t version = 0;
     {
         std::lock_guard<std::mutex> lock(savestates_lock);
-        const uint8_t* in = static_cast<const uint8_t*>(buffer);
+        const uint8_t *in = static_cast<const uint8_t *>(buffer);
         if (size < 44 || std::memcmp(in, "KVS+SAVE", 8) != 0)
         {
             main_message(KV64MSG_STATUS, 0, "Savestate is not a valid Kolvinar savestate.");
@@ -629,7 +668,8 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
         version = __builtin_bswap32(version);
         if ((version >> 16) != 1)
         {
-            main_message(KV64MSG_STATUS, 0, "State version (%08x) isn't compatible. Please update Kolvinar.", version);
+            main_message(KV64MSG_STATUS, 0,
+                         "State version (%08x) isn't compatible. Please update Kolvinar.", version);
             return 0;
         }
         if (std::memcmp(in + 12, ROM_SETTINGS.MD5, 32) != 0)
@@ -644,7 +684,7 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
         }
         copy.assign(in, in + state_size_for(version));
     }
-    if (const char* field = state_field_out_of_range(dev, copy, version))
+    if (const char *field = state_field_out_of_range(dev, copy, version))
     {
         main_message(KV64MSG_ERROR, 0, "Savestate refused: a field out of range (%s).", field);
         return 0;
@@ -744,11 +784,11 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
     r4300->cp0.tlb.lut_written = 1;
     *r4300_llbit(r4300) = r.u32();
     r.bytes(r4300_regs(r4300), 32 * 8);
-    uint32_t* cp0_regs = r4300_cp0_regs(&r4300->cp0);
+    uint32_t *cp0_regs = r4300_cp0_regs(&r4300->cp0);
     r.bytes(cp0_regs, 32 * 4);
     *r4300_mult_lo(r4300) = static_cast<int64_t>(r.u64());
     *r4300_mult_hi(r4300) = static_cast<int64_t>(r.u64());
-    cp1_reg* fpr = r4300_cp1_regs(&r4300->cp1);
+    cp1_reg *fpr = r4300_cp1_regs(&r4300->cp1);
     for (unsigned i = 0; i < 32; ++i)
     {
         fpr[i].dword = r.u64();
@@ -757,7 +797,7 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
     *r4300_cp1_fcr31(&r4300->cp1) = r.u32();
     set_fpr_pointers(&r4300->cp1, cp0_regs[CP0_STATUS_REG]);
     update_x86_rounding_mode(&r4300->cp1);
-    for (tlb_entry& e : r4300->cp0.tlb.entries)
+    for (tlb_entry &e : r4300->cp0.tlb.entries)
     {
         e.mask = static_cast<int16_t>(r.u16());
         r.skip(2);
@@ -810,7 +850,7 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
         r.skip(2);
         dev->cart.af_rtc.now = static_cast<time_t>(r.u64());
         dev->cart.af_rtc.last_update_rtc = static_cast<time_t>(r.u64());
-        for (game_controller& c : dev->controllers)
+        for (game_controller &c : dev->controllers)
         {
             c.status = r.u8();
         }
@@ -843,7 +883,7 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
                 dev->transferpaks[i].access_mode_changed = t.access_mode_changed;
             }
         }
-        for (pif_channel& c : dev->pif.channels)
+        for (pif_channel &c : dev->pif.channels)
         {
             uint8_t position = r.u8();
             // A position outside PIF RAM (or a command running past it) disables the channel.
@@ -906,7 +946,7 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
             {
                 continue;
             }
-            game_controller* c = &dev->controllers[i];
+            game_controller *c = &dev->controllers[i];
             if (c->flavor != nullptr && c->flavor->reset != nullptr)
             {
                 c->flavor->reset(c);
@@ -959,7 +999,7 @@ namespace
 // clears it.
 int take_job(savestates_job what)
 {
-    void* buffer = nullptr;
+    void *buffer = nullptr;
     size_t size = 0;
     {
         std::lock_guard<std::mutex> lock(savestates_lock);
@@ -970,7 +1010,8 @@ int take_job(savestates_job what)
     int result = 0;
     if (buffer != nullptr)
     {
-        result = load ? savestates_load_kv64p(&g_dev, buffer, size) : savestates_save_kv64p(&g_dev, buffer, size);
+        result = load ? savestates_load_kv64p(&g_dev, buffer, size)
+                      : savestates_save_kv64p(&g_dev, buffer, size);
     }
     StateChanged(load ? KV64CORE_STATE_LOADCOMPLETE : KV64CORE_STATE_SAVECOMPLETE, result);
     job = savestates_job_nothing;
@@ -989,8 +1030,8 @@ int take_jobs_from(savestates_job first)
     // On a thread of its own the machine simply goes on: a later job waits for its next
     // interrupt check.
     bool handed_back = vexa_state_job_return();
-    for (savestates_job next = job; handed_back && (next == savestates_job_load || next == savestates_job_save);
-         next = job)
+    for (savestates_job next = job;
+         handed_back && (next == savestates_job_load || next == savestates_job_save); next = job)
     {
         take_job(next);
         handed_back = vexa_state_job_return();

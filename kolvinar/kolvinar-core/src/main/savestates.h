@@ -26,13 +26,13 @@ enum
 };
 
 // Posts a job; the buffer must hold size bytes (at least SAVESTATE_SIZE).
-void savestates_set_job(savestates_job job, savestates_type type, void* buffer, size_t size);
+void savestates_set_job(savestates_job job, savestates_type type, void *buffer, size_t size);
 savestates_job savestates_get_job(void);
 int savestates_load(void);
 int savestates_save(void);
 
-int savestates_save_kv64p(device* dev, void* buffer, size_t size);
-int savestates_load_kv64p(device* dev, const void* buffer, size_t size);
+int savestates_save_kv64p(device *dev, void *buffer, size_t size);
+int savestates_load_kv64p(device *dev, const void *buffer, size_t size);
 
 void savestates_select_slot(unsigned int s);
 unsigned int savestates_get_slot(void);

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-ini_line ini_parse_line(char** lineptr)
+ini_line ini_parse_line(char **lineptr)
 {
-    char* line = *lineptr;
-    char* nl = std::strchr(line, '\n');
+    char *line = *lineptr;
+    char *nl = std::strchr(line, '\n');
     if (nl != nullptr)
     {
         *nl = '\0';
@@ -32,7 +32,7 @@ ini_line ini_parse_line(char** lineptr)
         line[len - 1] = '\0';
         return {INI_SECTION, trim(line + 1), nullptr};
     }
-    char* eq = std::strchr(line, '=');
+    char *eq = std::strchr(line, '=');
     if (eq != nullptr)
     {
         *eq = '\0';
@@ -41,9 +41,9 @@ ini_line ini_parse_line(char** lineptr)
     return {len == 0 ? INI_BLANK : INI_TRASH, nullptr, nullptr};
 }
 
-char* trim(char* str)
+char *trim(char *str)
 {
-    char* start = str;
+    char *start = str;
     while (*start != '\0' && std::isspace(static_cast<unsigned char>(*start)))
     {
         ++start;
@@ -58,14 +58,14 @@ char* trim(char* str)
     return str;
 }
 
-int string_to_int(const char* str, int* result)
+int string_to_int(const char *str, int *result)
 {
     if (str == nullptr || *str == '\0' || std::isspace(static_cast<unsigned char>(*str)))
     {
         return 0;
     }
     errno = 0;
-    char* end = nullptr;
+    char *end = nullptr;
     long v = std::strtol(str, &end, 10);
     if (*end != '\0' || errno == ERANGE || v > INT_MAX || v < INT_MIN)
     {
@@ -92,7 +92,7 @@ static int hex_digit(char c)
     return -1;
 }
 
-int parse_hex(const char* str, unsigned char* output, size_t output_size)
+int parse_hex(const char *str, unsigned char *output, size_t output_size)
 {
     for (size_t i = 0; i < output_size; ++i)
     {
@@ -111,9 +111,9 @@ int parse_hex(const char* str, unsigned char* output, size_t output_size)
     return str[2 * output_size] == '\0';
 }
 
-void swap_buffer(void* buffer, size_t length, size_t count)
+void swap_buffer(void *buffer, size_t length, size_t count)
 {
-    unsigned char* p = static_cast<unsigned char*>(buffer);
+    unsigned char *p = static_cast<unsigned char *>(buffer);
     if (length != 2 && length != 4 && length != 8)
     {
         return;
@@ -129,18 +129,16 @@ void swap_buffer(void* buffer, size_t length, size_t count)
     }
 }
 
-void to_little_endian_buffer(void*, size_t, size_t)
-{
-}
+void to_little_endian_buffer(void *, size_t, size_t) {}
 
-void to_big_endian_buffer(void* buffer, size_t length, size_t count)
+void to_big_endian_buffer(void *buffer, size_t length, size_t count)
 {
     swap_buffer(buffer, length, count);
 }
 
-file_status_t read_from_file(const char* filename, void* data, size_t size)
+file_status_t read_from_file(const char *filename, void *data, size_t size)
 {
-    FILE* f = std::fopen(filename, "rb");
+    FILE *f = std::fopen(filename, "rb");
     if (f == nullptr)
     {
         return file_open_error;
@@ -150,21 +148,22 @@ file_status_t read_from_file(const char* filename, void* data, size_t size)
     return got == size ? file_ok : file_read_error;
 }
 
-file_status_t load_file(const char* filename, void** buffer, size_t* size)
+file_status_t load_file(const char *filename, void **buffer, size_t *size)
 {
-    FILE* f = std::fopen(filename, "rb");
+    FILE *f = std::fopen(filename, "rb");
     if (f == nullptr)
     {
         return file_open_error;
     }
     file_status_t status = file_ok;
     long end = -1;
-    if (std::fseek(f, 0, SEEK_END) != 0 || (end = std::ftell(f)) < 0 || std::fseek(f, 0, SEEK_SET) != 0)
+    if (std::fseek(f, 0, SEEK_END) != 0 || (end = std::ftell(f)) < 0 ||
+        std::fseek(f, 0, SEEK_SET) != 0)
     {
         std::fclose(f);
         return file_size_error;
     }
-    void* data = std::malloc(end > 0 ? static_cast<size_t>(end) : 1);
+    void *data = std::malloc(end > 0 ? static_cast<size_t>(end) : 1);
     if (data == nullptr)
     {
         std::fclose(f);
@@ -184,10 +183,10 @@ file_status_t load_file(const char* filename, void** buffer, size_t* size)
     return status;
 }
 
-char* formatstr(const char* fmt, ...)
+char *formatstr(const char *fmt, ...)
 {
     size_t size = 128;
-    char* buf = static_cast<char*>(std::malloc(size));
+    char *buf = static_cast<char *>(std::malloc(size));
     while (buf != nullptr)
     {
         va_list args;
@@ -199,7 +198,7 @@ char* formatstr(const char* fmt, ...)
             return buf;
         }
         size = n < 0 ? size * 2 : static_cast<size_t>(n) + 1;
-        char* grown = static_cast<char*>(std::realloc(buf, size));
+        char *grown = static_cast<char *>(std::realloc(buf, size));
         if (grown == nullptr)
         {
             std::free(buf);
@@ -210,7 +209,7 @@ char* formatstr(const char* fmt, ...)
     return nullptr;
 }
 
-char* combinepath(const char* first, const char* second)
+char *combinepath(const char *first, const char *second)
 {
     if (first == nullptr || second == nullptr)
     {
@@ -228,38 +227,70 @@ char* combinepath(const char* first, const char* second)
     return formatstr("%.*s%c%s", static_cast<int>(len1), first, '/', second);
 }
 
-void countrycodestring(uint16_t countrycode, char* string)
+void countrycodestring(uint16_t countrycode, char *string)
 {
     switch (countrycode)
     {
-    case 0: std::strcpy(string, "Demo"); break;
-    case '7': std::strcpy(string, "Beta"); break;
-    case 'A': std::strcpy(string, "USA/Japan"); break;
-    case 'D': std::strcpy(string, "Germany"); break;
-    case 'E': std::strcpy(string, "USA"); break;
-    case 'F': std::strcpy(string, "France"); break;
-    case 'I': std::strcpy(string, "Italy"); break;
-    case 'J': std::strcpy(string, "Japan"); break;
-    case 'S': std::strcpy(string, "Spain"); break;
-    case ' ': case '!': case '8': case 'P': case 'X': case 'p':
-        std::sprintf(string, "Europe (0x%02X)", countrycode);
-        break;
-    case 'U': case 'Y':
-        std::sprintf(string, "Australia (0x%02X)", countrycode);
-        break;
-    default:
-        std::sprintf(string, "Unknown (0x%02X)", countrycode);
-        break;
+        case 0:
+            std::strcpy(string, "Demo");
+            break;
+        case '7':
+            std::strcpy(string, "Beta");
+            break;
+        case 'A':
+            std::strcpy(string, "USA/Japan");
+            break;
+        case 'D':
+            std::strcpy(string, "Germany");
+            break;
+        case 'E':
+            std::strcpy(string, "USA");
+            break;
+        case 'F':
+            std::strcpy(string, "France");
+            break;
+        case 'I':
+            std::strcpy(string, "Italy");
+            break;
+        case 'J':
+            std::strcpy(string, "Japan");
+            break;
+        case 'S':
+            std::strcpy(string, "Spain");
+            break;
+        case ' ':
+        case '!':
+        case '8':
+        case 'P':
+        case 'X':
+        case 'p':
+            std::sprintf(string, "Europe (0x%02X)", countrycode);
+            break;
+        case 'U':
+        case 'Y':
+            std::sprintf(string, "Australia (0x%02X)", countrycode);
+            break;
+        default:
+            std::sprintf(string, "Unknown (0x%02X)", countrycode);
+            break;
     }
 }
 
-void imagestring(unsigned char imagetype, char* string)
+void imagestring(unsigned char imagetype, char *string)
 {
     switch (imagetype)
     {
-    case 0: std::strcpy(string, ".z64 (native)"); break;
-    case 1: std::strcpy(string, ".v64 (byteswapped)"); break;
-    case 2: std::strcpy(string, ".n64 (wordswapped)"); break;
-    default: string[0] = '\0'; break;
+        case 0:
+            std::strcpy(string, ".z64 (native)");
+            break;
+        case 1:
+            std::strcpy(string, ".v64 (byteswapped)");
+            break;
+        case 2:
+            std::strcpy(string, ".n64 (wordswapped)");
+            break;
+        default:
+            string[0] = '\0';
+            break;
     }
 }

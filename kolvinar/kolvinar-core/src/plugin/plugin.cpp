@@ -25,44 +25,58 @@ static GFX_INFO gfx_info;
 static RSP_INFO rsp_info;
 static CONTROL_INFO control_info;
 
-static void EmptyFunc(void)
-{
-}
+static void EmptyFunc(void) {}
 
-static void ResizeVideoOutput(int, int)
-{
-}
+static void ResizeVideoOutput(int, int) {}
 
 // ---- the do-nothing audio plug-in ----
 
-static kv64p_error dummyaudio_PluginGetVersion(kv64p_plugin_type* type, int* version, int* api, const char** name,
-                                               int* caps)
+static kv64p_error dummyaudio_PluginGetVersion(kv64p_plugin_type *type, int *version, int *api,
+                                               const char **name, int *caps)
 {
-    if (type != nullptr) *type = KV64PLUGIN_AUDIO;
-    if (version != nullptr) *version = 0x010000;
-    if (api != nullptr) *api = 0x020000;
-    if (name != nullptr) *name = "Kolvinar-NoAudio";
-    if (caps != nullptr) *caps = 0;
+    if (type != nullptr)
+        *type = KV64PLUGIN_AUDIO;
+    if (version != nullptr)
+        *version = 0x010000;
+    if (api != nullptr)
+        *api = 0x020000;
+    if (name != nullptr)
+        *name = "Kolvinar-NoAudio";
+    if (caps != nullptr)
+        *caps = 0;
     return KV64ERR_SUCCESS;
 }
 static void dummyaudio_AiDacrateChanged(int) {}
 static void dummyaudio_AiLenChanged(void) {}
-static int dummyaudio_InitiateAudio(void*) { return 1; }
+static int dummyaudio_InitiateAudio(void *)
+{
+    return 1;
+}
 static void dummyaudio_ProcessAList(void) {}
 static void dummyaudio_RomClosed(void) {}
-static int dummyaudio_RomOpen(void) { return 1; }
+static int dummyaudio_RomOpen(void)
+{
+    return 1;
+}
 static void dummyaudio_SetSpeedFactor(int) {}
 static void dummyaudio_VolumeUp(void) {}
 static void dummyaudio_VolumeDown(void) {}
-static int dummyaudio_VolumeGetLevel(void) { return 0; }
+static int dummyaudio_VolumeGetLevel(void)
+{
+    return 0;
+}
 static void dummyaudio_VolumeSetLevel(int) {}
 static void dummyaudio_VolumeMute(void) {}
-static const char* dummyaudio_VolumeGetString(void) { return "disabled"; }
+static const char *dummyaudio_VolumeGetString(void)
+{
+    return "disabled";
+}
 
 static const audio_plugin_functions dummy_audio = {
-    dummyaudio_PluginGetVersion, dummyaudio_AiDacrateChanged, dummyaudio_AiLenChanged, dummyaudio_InitiateAudio,
-    dummyaudio_ProcessAList,     dummyaudio_RomClosed,        dummyaudio_RomOpen,      dummyaudio_SetSpeedFactor,
-    dummyaudio_VolumeUp,         dummyaudio_VolumeDown,       dummyaudio_VolumeGetLevel, dummyaudio_VolumeSetLevel,
+    dummyaudio_PluginGetVersion, dummyaudio_AiDacrateChanged, dummyaudio_AiLenChanged,
+    dummyaudio_InitiateAudio,    dummyaudio_ProcessAList,     dummyaudio_RomClosed,
+    dummyaudio_RomOpen,          dummyaudio_SetSpeedFactor,   dummyaudio_VolumeUp,
+    dummyaudio_VolumeDown,       dummyaudio_VolumeGetLevel,   dummyaudio_VolumeSetLevel,
     dummyaudio_VolumeMute,       dummyaudio_VolumeGetString};
 
 static void dummyinput_SDL_KeyDown(int, int) {}
@@ -71,12 +85,12 @@ static void dummyinput_RenderCallback(void) {}
 
 static gfx_plugin_functions gfx_lum64(void)
 {
-    return gfx_plugin_functions{lum64PluginGetVersion, lum64ChangeWindow,      lum64InitiateGFX,
-                                lum64MoveScreen,       lum64ProcessDList,      lum64ProcessRDPList,
-                                lum64RomClosed,        lum64RomOpen,           lum64ShowCFB,
-                                lum64UpdateScreen,     lum64ViStatusChanged,   lum64ViWidthChanged,
-                                lum64ReadScreen2,      lum64SetRenderingCallback, ResizeVideoOutput,
-                                lum64FBRead,           lum64FBWrite,           lum64FBGetFrameBufferInfo};
+    return gfx_plugin_functions{
+        lum64PluginGetVersion, lum64ChangeWindow,         lum64InitiateGFX,     lum64MoveScreen,
+        lum64ProcessDList,     lum64ProcessRDPList,       lum64RomClosed,       lum64RomOpen,
+        lum64ShowCFB,          lum64UpdateScreen,         lum64ViStatusChanged, lum64ViWidthChanged,
+        lum64ReadScreen2,      lum64SetRenderingCallback, ResizeVideoOutput,    lum64FBRead,
+        lum64FBWrite,          lum64FBGetFrameBufferInfo};
 }
 
 void plugin_connect_rdp_api(rdp_plugin_type type)
@@ -95,9 +109,9 @@ void plugin_connect_rsp_api(rsp_plugin_type type)
     }
 }
 
-static unsigned char* host_bytes(uint32_t address)
+static unsigned char *host_bytes(uint32_t address)
 {
-    return reinterpret_cast<unsigned char*>(mem_base_u32(g_mem_base, address));
+    return reinterpret_cast<unsigned char *>(mem_base_u32(g_mem_base, address));
 }
 
 kv64p_error plugin_start_gfx(void)
@@ -107,12 +121,12 @@ kv64p_error plugin_start_gfx(void)
     gfx_info.DMEM = host_bytes(0x04000000);
     gfx_info.IMEM = host_bytes(0x04001000);
     gfx_info.MI_INTR_REG = &g_dev.mi.regs[MI_INTR_REG];
-    uint32_t** dpc = &gfx_info.DPC_START_REG;
+    uint32_t **dpc = &gfx_info.DPC_START_REG;
     for (int i = 0; i < DPC_REGS_COUNT; ++i)
     {
         dpc[i] = &g_dev.dp.dpc_regs[i];
     }
-    uint32_t** vi = &gfx_info.VI_STATUS_REG;
+    uint32_t **vi = &gfx_info.VI_STATUS_REG;
     for (int i = 0; i < VI_REGS_COUNT; ++i)
     {
         vi[i] = &g_dev.vi.regs[i];
@@ -134,14 +148,14 @@ kv64p_error plugin_start_rsp(void)
     rsp_info.DMEM = host_bytes(0x04000000);
     rsp_info.IMEM = host_bytes(0x04001000);
     rsp_info.MI_INTR_REG = &g_dev.mi.regs[MI_INTR_REG];
-    uint32_t** sp = &rsp_info.SP_MEM_ADDR_REG;
+    uint32_t **sp = &rsp_info.SP_MEM_ADDR_REG;
     for (int i = 0; i < 7; ++i)
     {
         sp[i] = &g_dev.sp.regs[i];
     }
     rsp_info.SP_PC_REG = &g_dev.sp.regs2[SP_PC_REG];
     rsp_info.SP_SEMAPHORE_REG = &g_dev.sp.regs[SP_SEMAPHORE_REG];
-    uint32_t** dpc = &rsp_info.DPC_START_REG;
+    uint32_t **dpc = &rsp_info.DPC_START_REG;
     for (int i = 0; i < DPC_REGS_COUNT; ++i)
     {
         dpc[i] = &g_dev.dp.dpc_regs[i];
@@ -174,7 +188,8 @@ void plugin_connect_all(void)
 
     if (current_rsp_type == RSP_PLUGIN_HLE)
     {
-        rsp = rsp_plugin_functions{hlePluginGetVersion, hleDoRspCycles, hleInitiateRSP, hleRomClosed};
+        rsp =
+            rsp_plugin_functions{hlePluginGetVersion, hleDoRspCycles, hleInitiateRSP, hleRomClosed};
     }
     l_RspAttached = 1;
     plugin_start_rsp();
@@ -183,13 +198,14 @@ void plugin_connect_all(void)
     l_AudioAttached = 1;
     l_InputAttached = 1;
 
-    input = input_plugin_functions{inputPluginGetVersion, inputControllerCommand, inputGetKeys_default,
-                                   inputInitiateControllers, inputReadController, inputRomClosed,
-                                   inputRomOpen, dummyinput_SDL_KeyDown, dummyinput_SDL_KeyUp,
-                                   dummyinput_RenderCallback};
+    input = input_plugin_functions{inputPluginGetVersion, inputControllerCommand,
+                                   inputGetKeys_default,  inputInitiateControllers,
+                                   inputReadController,   inputRomClosed,
+                                   inputRomOpen,          dummyinput_SDL_KeyDown,
+                                   dummyinput_SDL_KeyUp,  dummyinput_RenderCallback};
 
     control_info.Controls = Controls;
-    for (CONTROL& c : Controls)
+    for (CONTROL &c : Controls)
     {
         c.Present = 0;
         c.RawData = 0;

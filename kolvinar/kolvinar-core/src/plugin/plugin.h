@@ -8,62 +8,62 @@
 
 struct GFX_INFO
 {
-    unsigned char* HEADER;
-    unsigned char* RDRAM;
-    unsigned char* DMEM;
-    unsigned char* IMEM;
-    uint32_t* MI_INTR_REG;
-    uint32_t* DPC_START_REG;
-    uint32_t* DPC_END_REG;
-    uint32_t* DPC_CURRENT_REG;
-    uint32_t* DPC_STATUS_REG;
-    uint32_t* DPC_CLOCK_REG;
-    uint32_t* DPC_BUFBUSY_REG;
-    uint32_t* DPC_PIPEBUSY_REG;
-    uint32_t* DPC_TMEM_REG;
-    uint32_t* VI_STATUS_REG;
-    uint32_t* VI_ORIGIN_REG;
-    uint32_t* VI_WIDTH_REG;
-    uint32_t* VI_INTR_REG;
-    uint32_t* VI_V_CURRENT_LINE_REG;
-    uint32_t* VI_TIMING_REG;
-    uint32_t* VI_V_SYNC_REG;
-    uint32_t* VI_H_SYNC_REG;
-    uint32_t* VI_LEAP_REG;
-    uint32_t* VI_H_START_REG;
-    uint32_t* VI_V_START_REG;
-    uint32_t* VI_V_BURST_REG;
-    uint32_t* VI_X_SCALE_REG;
-    uint32_t* VI_Y_SCALE_REG;
+    unsigned char *HEADER;
+    unsigned char *RDRAM;
+    unsigned char *DMEM;
+    unsigned char *IMEM;
+    uint32_t *MI_INTR_REG;
+    uint32_t *DPC_START_REG;
+    uint32_t *DPC_END_REG;
+    uint32_t *DPC_CURRENT_REG;
+    uint32_t *DPC_STATUS_REG;
+    uint32_t *DPC_CLOCK_REG;
+    uint32_t *DPC_BUFBUSY_REG;
+    uint32_t *DPC_PIPEBUSY_REG;
+    uint32_t *DPC_TMEM_REG;
+    uint32_t *VI_STATUS_REG;
+    uint32_t *VI_ORIGIN_REG;
+    uint32_t *VI_WIDTH_REG;
+    uint32_t *VI_INTR_REG;
+    uint32_t *VI_V_CURRENT_LINE_REG;
+    uint32_t *VI_TIMING_REG;
+    uint32_t *VI_V_SYNC_REG;
+    uint32_t *VI_H_SYNC_REG;
+    uint32_t *VI_LEAP_REG;
+    uint32_t *VI_H_START_REG;
+    uint32_t *VI_V_START_REG;
+    uint32_t *VI_V_BURST_REG;
+    uint32_t *VI_X_SCALE_REG;
+    uint32_t *VI_Y_SCALE_REG;
     void (*CheckInterrupts)(void);
     unsigned int version;
-    uint32_t* SP_STATUS_REG;
+    uint32_t *SP_STATUS_REG;
     uint32_t RDRAM_SIZE;
 };
 
 struct RSP_INFO
 {
-    unsigned char* RDRAM;
-    unsigned char* DMEM;
-    unsigned char* IMEM;
-    uint32_t* MI_INTR_REG;
-    uint32_t* SP_MEM_ADDR_REG;
-    uint32_t* SP_DRAM_ADDR_REG;
-    uint32_t* SP_RD_LEN_REG;
-    uint32_t* SP_WR_LEN_REG;
-    uint32_t* SP_STATUS_REG;
-    uint32_t* SP_DMA_FULL_REG;
-    uint32_t* SP_DMA_BUSY_REG;
-    uint32_t* SP_PC_REG;
-    uint32_t* SP_SEMAPHORE_REG;
-    uint32_t* DPC_START_REG;
-    uint32_t* DPC_END_REG;
-    uint32_t* DPC_CURRENT_REG;
-    uint32_t* DPC_STATUS_REG;
-    uint32_t* DPC_CLOCK_REG;
-    uint32_t* DPC_BUFBUSY_REG;
-    uint32_t* DPC_PIPEBUSY_REG;
-    uint32_t* DPC_TMEM_REG;
+    unsigned char *RDRAM;
+    unsigned char *DMEM;
+    unsigned char *IMEM;
+    uint32_t *MI_INTR_REG;
+    uint32_t *SP_MEM_ADDR_REG;
+    uint32_t *SP_DRAM_ADDR_REG;
+    uint32_t *SP_RD_LEN_REG;
+    uint32_t *SP_WR_LEN_REG;
+    uint32_t *SP_STATUS_REG;
+    uint32_t *SP_DMA_FULL_REG;
+    uint32_t *SP_DMA_BUSY_REG;
+    uint32_t *SP_PC_REG;
+    uint32_t *SP_SEMAPHORE_REG;
+    uint32_t *DPC_START_REG;
+    uint32_t *DPC_END_REG;
+    uint32_t *DPC_CURRENT_REG;
+    uint32_t *DPC_STATUS_REG;
+    uint32_t *DPC_CLOCK_REG;
+    uint32_t *DPC_BUFBUSY_REG;
+    uint32_t *DPC_PIPEBUSY_REG;
+    uint32_t *DPC_TMEM_REG;
     void (*CheckInterrupts)(void);
     void (*ProcessDlistList)(void);
     void (*ProcessAlistList)(void);
@@ -81,7 +81,7 @@ struct CONTROL
 
 struct CONTROL_INFO
 {
-    CONTROL* Controls;
+    CONTROL *Controls;
 };
 
 union BUTTONS
@@ -119,13 +119,14 @@ struct FrameBufferInfo
     uint32_t height;
 };
 
-typedef kv64p_error (*ptr_PluginGetVersion)(kv64p_plugin_type*, int*, int*, const char**, int*);
+typedef kv64p_error (*ptr_PluginGetVersion)(kv64p_plugin_type *, int *, int *, const char **,
+                                            int *);
 
 struct gfx_plugin_functions
 {
     ptr_PluginGetVersion getVersion;
     void (*changeWindow)(void);
-    int (*initiateGFX)(const GFX_INFO* info);
+    int (*initiateGFX)(const GFX_INFO *info);
     void (*moveScreen)(int x, int y);
     void (*processDList)(void);
     void (*processRDPList)(void);
@@ -135,19 +136,19 @@ struct gfx_plugin_functions
     void (*updateScreen)(void);
     void (*viStatusChanged)(void);
     void (*viWidthChanged)(void);
-    void (*readScreen)(void* dest, int* width, int* height, int front);
+    void (*readScreen)(void *dest, int *width, int *height, int front);
     void (*setRenderingCallback)(void (*callback)(int));
     void (*resizeVideoOutput)(int width, int height);
     void (*fBRead)(uint32_t addr);
     void (*fBWrite)(uint32_t addr, uint32_t size);
-    void (*fBGetFrameBufferInfo)(void* p);
+    void (*fBGetFrameBufferInfo)(void *p);
 };
 
 struct rsp_plugin_functions
 {
     ptr_PluginGetVersion getVersion;
     unsigned int (*doRspCycles)(unsigned int cycles);
-    void (*initiateRSP)(const RSP_INFO* info, unsigned int* cycle_count);
+    void (*initiateRSP)(const RSP_INFO *info, unsigned int *cycle_count);
     void (*romClosed)(void);
 };
 
@@ -156,7 +157,7 @@ struct audio_plugin_functions
     ptr_PluginGetVersion getVersion;
     void (*aiDacrateChanged)(int system_type);
     void (*aiLenChanged)(void);
-    int (*initiateAudio)(void* audio_info);
+    int (*initiateAudio)(void *audio_info);
     void (*processAList)(void);
     void (*romClosed)(void);
     int (*romOpen)(void);
@@ -166,16 +167,16 @@ struct audio_plugin_functions
     int (*volumeGetLevel)(void);
     void (*volumeSetLevel)(int level);
     void (*volumeMute)(void);
-    const char* (*volumeGetString)(void);
+    const char *(*volumeGetString)(void);
 };
 
 struct input_plugin_functions
 {
     ptr_PluginGetVersion getVersion;
-    void (*controllerCommand)(int control, unsigned char* command);
-    void (*getKeys)(int control, BUTTONS* keys);
+    void (*controllerCommand)(int control, unsigned char *command);
+    void (*getKeys)(int control, BUTTONS *keys);
     void (*initiateControllers)(CONTROL_INFO info);
-    void (*readController)(int control, unsigned char* command);
+    void (*readController)(int control, unsigned char *command);
     void (*romClosed)(void);
     int (*romOpen)(void);
     void (*keyDown)(int keymod, int keysym);
@@ -219,11 +220,12 @@ kv64p_error plugin_start_rsp(void);
 // The built-in renderer and RSP emulation, linked into the library when they are built.
 extern "C"
 {
-    kv64p_error lum64PluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*) __attribute__((weak));
+    kv64p_error lum64PluginGetVersion(kv64p_plugin_type *, int *, int *, const char **, int *)
+        __attribute__((weak));
     void lum64ChangeWindow(void) __attribute__((weak));
     void lum64ContextLost(void) __attribute__((weak));
     void lum64ContextRestored(void) __attribute__((weak));
-    int lum64InitiateGFX(const GFX_INFO* info) __attribute__((weak));
+    int lum64InitiateGFX(const GFX_INFO *info) __attribute__((weak));
     void lum64MoveScreen(int, int) __attribute__((weak));
     void lum64ProcessDList(void) __attribute__((weak));
     void lum64ProcessRDPList(void) __attribute__((weak));
@@ -233,15 +235,16 @@ extern "C"
     void lum64UpdateScreen(void) __attribute__((weak));
     void lum64ViStatusChanged(void) __attribute__((weak));
     void lum64ViWidthChanged(void) __attribute__((weak));
-    void lum64ReadScreen2(void*, int*, int*, int) __attribute__((weak));
+    void lum64ReadScreen2(void *, int *, int *, int) __attribute__((weak));
     void lum64SetRenderingCallback(void (*)(int)) __attribute__((weak));
     void lum64FBRead(uint32_t) __attribute__((weak));
     void lum64FBWrite(uint32_t, uint32_t) __attribute__((weak));
-    void lum64FBGetFrameBufferInfo(void*) __attribute__((weak));
+    void lum64FBGetFrameBufferInfo(void *) __attribute__((weak));
 
-    kv64p_error hlePluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*) __attribute__((weak));
+    kv64p_error hlePluginGetVersion(kv64p_plugin_type *, int *, int *, const char **, int *)
+        __attribute__((weak));
     unsigned int hleDoRspCycles(unsigned int) __attribute__((weak));
     void hleSetRdramSize(uint32_t size) __attribute__((weak));
-    void hleInitiateRSP(const RSP_INFO* info, unsigned int* cycle_count) __attribute__((weak));
+    void hleInitiateRSP(const RSP_INFO *info, unsigned int *cycle_count) __attribute__((weak));
     void hleRomClosed(void) __attribute__((weak));
 }

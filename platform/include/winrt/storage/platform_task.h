@@ -29,34 +29,40 @@ struct platform_exception
 };
 
 // The one result of an operation; finished is set last, after the result or the error.
-template <typename T> struct task_state
+template <typename T>
+struct task_state
 {
     std::atomic<bool> finished{false};
     T result{};
     std::exception_ptr error;
 };
-template <typename T> using platform_task = std::shared_ptr<task_state<T>>;
+template <typename T>
+using platform_task = std::shared_ptr<task_state<T>>;
 
-template <typename T> platform_task<T> task_pending(void)
+template <typename T>
+platform_task<T> task_pending(void)
 {
     return std::make_shared<task_state<T>>();
 }
 
 // Completes a pending task (from any thread).
-template <typename T> void task_complete(const platform_task<T> &task, T value)
+template <typename T>
+void task_complete(const platform_task<T> &task, T value)
 {
     task->result = std::move(value);
     task->finished.store(true, std::memory_order_release);
 }
 
-template <typename T> void task_fail(const platform_task<T> &task, std::exception_ptr error)
+template <typename T>
+void task_fail(const platform_task<T> &task, std::exception_ptr error)
 {
     task->error = std::move(error);
     task->finished.store(true, std::memory_order_release);
 }
 
 // Runs f now on the calling thread; what it returns or throws becomes the task's outcome.
-template <typename F> auto task_run(F &&f) -> platform_task<decltype(f())>
+template <typename F>
+auto task_run(F &&f) -> platform_task<decltype(f())>
 {
     using T = decltype(f());
     platform_task<T> task = task_pending<T>();
@@ -79,7 +85,8 @@ void platform_task_pump(void);
 // Starts the operation that make_task returns and waits for it. A platform failure, raised by
 // make_task, by the operation or by the pump, answers on_failure; other exceptions (an empty
 // function object's bad call among them) go to the caller.
-template <typename T> T wait_for_platform_task(std::function<platform_task<T>()> make_task, T on_failure)
+template <typename T>
+T wait_for_platform_task(std::function<platform_task<T>()> make_task, T on_failure)
 {
     try
     {

@@ -17,7 +17,7 @@ namespace winrt_storage
 // folders and the prompt.
 class StorageProvider
 {
-  public:
+public:
     virtual ~StorageProvider() = default;
     virtual int access(const std::string &path) = 0;
 };
@@ -32,7 +32,8 @@ bool storage_access_denied(const std::string &path);
 // The message dialog of the access prompt: the content and the commands' labels in order;
 // answers the chosen label, or "" when dismissed. The folder picker: answers the chosen folder,
 // or "" when cancelled. Null hooks answer "" (the prompt is cancelled).
-typedef std::string (*message_dialog_fn)(const std::string &content, const std::vector<std::string> &commands);
+typedef std::string (*message_dialog_fn)(const std::string &content,
+                                         const std::vector<std::string> &commands);
 typedef std::string (*folder_picker_fn)(void);
 void storage_set_message_dialog(message_dialog_fn fn);
 void storage_set_folder_picker(folder_picker_fn fn);

@@ -46,7 +46,8 @@ extern "C"
     int64_t vfs_uwp_file_truncate(struct vexa_vfs_file_handle *stream, int64_t length);
     const char *vfs_uwp_file_get_path(struct vexa_vfs_file_handle *stream);
     /* The device and inode of the open file (what tells two names of one file apart). */
-    bool vfs_uwp_file_identity(struct vexa_vfs_file_handle *stream, uint64_t *device, uint64_t *inode);
+    bool vfs_uwp_file_identity(struct vexa_vfs_file_handle *stream, uint64_t *device,
+                               uint64_t *inode);
     int vfs_uwp_file_remove(const char *path);
     int vfs_uwp_file_rename(const char *old_path, const char *new_path);
 

@@ -71,20 +71,18 @@ class CoreWindow;
 
 class CoreDispatcher
 {
-  public:
-    explicit CoreDispatcher(CoreWindow *window) : window_(window)
-    {
-    }
+public:
+    explicit CoreDispatcher(CoreWindow *window) : window_(window) {}
     // Runs the handlers of every event queued for the window.
     void ProcessEvents(CoreProcessEventsOption option);
 
-  private:
+private:
     CoreWindow *window_;
 };
 
 class CoreWindow
 {
-  public:
+public:
     CoreWindow();
     ~CoreWindow();
     CoreWindow(const CoreWindow &) = delete;
@@ -162,7 +160,7 @@ class CoreWindow
     std::vector<std::function<void(const PointerEventArgs &)>> PointerMoved;
     std::vector<std::function<void(const PointerEventArgs &)>> PointerWheelChanged;
 
-  private:
+private:
     friend class CoreDispatcher;
     void pump();
     bool note_change(const SDL_Event &ev);
@@ -198,13 +196,13 @@ class CoreWindow
 
 class CoreApplicationView
 {
-  public:
+public:
     std::vector<std::function<void()>> Activated;
 };
 
 class IFrameworkView
 {
-  public:
+public:
     virtual ~IFrameworkView() = default;
     virtual HRESULT Initialize(CoreApplicationView *view) = 0;
     virtual HRESULT SetWindow(CoreWindow *window) = 0;
@@ -215,7 +213,7 @@ class IFrameworkView
 
 class IFrameworkViewSource
 {
-  public:
+public:
     virtual ~IFrameworkViewSource() = default;
     virtual IFrameworkView *CreateView() = 0;
 };
@@ -230,7 +228,8 @@ std::vector<std::function<void()>> &CoreApplication_Suspending(void);
 std::vector<std::function<void()>> &CoreApplication_Resuming(void);
 // A package of the application's catalogue is being installed: its display name and whether the
 // installation is complete. Nothing installs packages on this host; tests raise it.
-std::vector<std::function<void(const std::string &, bool)>> &CoreApplication_PackageInstalling(void);
+std::vector<std::function<void(const std::string &, bool)>> &
+CoreApplication_PackageInstalling(void);
 // Runs the suspending handlers now, on the calling thread (the window's dispatcher calls it when
 // the system asks the application to suspend or end; tests call it directly).
 void CoreApplication_RaiseSuspending(void);
@@ -244,7 +243,8 @@ bool CoreApplication_PollSuspending(void);
 // takes them). Width or height 0: the default size.
 // Scales a window size down, keeping its shape, until it fits an area (each side rounded down,
 // at least 1); a size that fits already, or an empty area, is left as it is.
-void window_fit_within(unsigned *width, unsigned *height, unsigned area_width, unsigned area_height);
+void window_fit_within(unsigned *width, unsigned *height, unsigned area_width,
+                       unsigned area_height);
 void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen);
 void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscreen);
 

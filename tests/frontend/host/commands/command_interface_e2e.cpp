@@ -33,7 +33,8 @@ using udp_app::write_file;
 
 std::string python_crc32(const std::string &path)
 {
-    std::string cmd = "python3 -c \"import zlib,sys; print('%x' % zlib.crc32(open(sys.argv[1],'rb').read()))\" '" +
+    std::string cmd = "python3 -c \"import zlib,sys; print('%x' % "
+                      "zlib.crc32(open(sys.argv[1],'rb').read()))\" '" +
                       path + "'";
     FILE *p = popen(cmd.c_str(), "r");
     char buf[64] = {0};
@@ -70,7 +71,7 @@ bool bound_to_loopback_only(int port)
 
 class CommandInterface : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/cmd_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -86,11 +87,14 @@ class CommandInterface : public ::testing::Test
     // standard output lands in out.txt, its verbose log in err.txt.
     int run_on_stdin(const std::string &extra_config, const std::string &input, unsigned frames)
     {
-        write_file(dir + "/stdin.cfg", "stdin_cmd_enable = \"true\"\nconfig_save_on_exit = \"false\"\n"
-                                       "video_driver = \"null\"\n" + extra_config);
+        write_file(dir + "/stdin.cfg",
+                   "stdin_cmd_enable = \"true\"\nconfig_save_on_exit = \"false\"\n"
+                   "video_driver = \"null\"\n" +
+                       extra_config);
         write_file(dir + "/input.txt", input);
-        std::string cmd = "'" + std::string(QUORVANE_APP) + "' -c '" + dir + "/stdin.cfg' -L '" + TESTCORE_PATH +
-                          "' '" + dir + "/content.bin' -v --max-frames=" + std::to_string(frames) + " < '" + dir +
+        std::string cmd = "'" + std::string(QUORVANE_APP) + "' -c '" + dir + "/stdin.cfg' -L '" +
+                          TESTCORE_PATH + "' '" + dir +
+                          "/content.bin' -v --max-frames=" + std::to_string(frames) + " < '" + dir +
                           "/input.txt' > '" + dir + "/out.txt' 2> '" + dir + "/err.txt'";
         return std::system(cmd.c_str());
     }
@@ -109,7 +113,8 @@ TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
     std::string crc = python_crc32(dir + "/content.bin");
     ASSERT_FALSE(crc.empty());
     EXPECT_EQ(c.ask("GET_STATUS"), "GET_STATUS PLAYING Test Core,content,crc32=" + crc + "\n");
-    EXPECT_EQ(c.ask("GET_CONFIG_PARAM video_fullscreen"), "GET_CONFIG_PARAM video_fullscreen false\n");
+    EXPECT_EQ(c.ask("GET_CONFIG_PARAM video_fullscreen"),
+              "GET_CONFIG_PARAM video_fullscreen false\n");
     EXPECT_EQ(c.ask("GET_CONFIG_PARAM nonsense"), "GET_CONFIG_PARAM nonsense unsupported\n");
 
     // Memory round trips, bounded by the descriptor that holds the address.
@@ -121,11 +126,13 @@ TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
     std::string tail = c.ask("READ_CORE_MEMORY 107fa 100");
     EXPECT_EQ(tail.substr(0, 29), "READ_CORE_MEMORY 107fa 01 02 ");
     EXPECT_EQ(tail.size(), std::string("READ_CORE_MEMORY 107fa").size() + 3 * 6 + 1);
-    EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"), "READ_CORE_MEMORY 80000000 -1 no descriptor for address\n");
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"),
+              "READ_CORE_MEMORY 80000000 -1 no descriptor for address\n");
     std::string huge = c.ask("READ_CORE_MEMORY 0 4000000000");
     EXPECT_EQ(huge.size(), std::string("READ_CORE_MEMORY 0").size() + 3 * 4096 + 1);
     EXPECT_EQ(c.ask("READ_CORE_RAM 10010 2"), "READ_CORE_RAM 10010 DE AD\n");
-    EXPECT_EQ(c.ask("READ_CORE_RAM fff 5"), "READ_CORE_RAM fff " + c.ask("READ_CORE_MEMORY fff 1").substr(21));
+    EXPECT_EQ(c.ask("READ_CORE_RAM fff 5"),
+              "READ_CORE_RAM fff " + c.ask("READ_CORE_MEMORY fff 1").substr(21));
     EXPECT_EQ(c.ask("READ_CORE_RAM 90000 2"), "READ_CORE_RAM 90000 -1\n");
 
     // Unknown commands, a hotkey name with a trailing space, and a failed action get no reply.
@@ -159,7 +166,8 @@ TEST_F(CommandInterface, BindAddressComesFromTheSetting)
     std::snprintf(loopback, sizeof loopback, "0100007F:%04X", port);
     bool bound = false, on_loopback = false;
     app_process::wait_until(
-        [&] {
+        [&]
+        {
             std::ifstream f("/proc/net/udp");
             std::string line;
             while (std::getline(f, line))
@@ -180,14 +188,18 @@ TEST_F(CommandInterface, NoContentRunsTheDummyCore)
     Client c(port);
     ASSERT_TRUE(c.wait_ready());
     EXPECT_EQ(c.ask("GET_STATUS"), "GET_STATUS CONTENTLESS");
-    EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"), "READ_CORE_MEMORY 80000000 -1 no memory map defined\n");
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"),
+              "READ_CORE_MEMORY 80000000 -1 no memory map defined\n");
 }
 
 // Commands read from standard input run line by line, answers on standard output; a line too long
 // for the buffer is dropped whole and the lines after it still run.
 TEST_F(CommandInterface, StandardInputCommandsRunLineByLine)
 {
-    ASSERT_EQ(run_on_stdin("", "VERSION\n" + std::string(6000, 'A') + "\nGET_CONFIG_PARAM video_fullscreen\n", 60), 0);
+    ASSERT_EQ(
+        run_on_stdin(
+            "", "VERSION\n" + std::string(6000, 'A') + "\nGET_CONFIG_PARAM video_fullscreen\n", 60),
+        0);
     std::string out = app_process::read_file(dir + "/out.txt");
     size_t first = out.find('\n');
     ASSERT_NE(first, std::string::npos) << out;
@@ -204,7 +216,8 @@ TEST_F(CommandInterface, AHotkeyCommandReadAtStartIsNotFlushed)
     std::string err = app_process::read_file(dir + "/err.txt");
     size_t at = err.find("deinit after ");
     ASSERT_NE(at, std::string::npos) << err;
-    unsigned runs = (unsigned)std::strtoul(err.c_str() + at + std::strlen("deinit after "), nullptr, 10);
+    unsigned runs =
+        (unsigned)std::strtoul(err.c_str() + at + std::strlen("deinit after "), nullptr, 10);
     EXPECT_LT(runs, 600u) << "the QUIT command was dropped";
 }
 
@@ -217,13 +230,19 @@ TEST_F(CommandInterface, CommandSender)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(fd, (sockaddr *)&a, sizeof a), 0);
     std::string base = std::string("'") + QUORVANE_APP + "' --command ";
-    EXPECT_EQ(std::system((base + "'PAUSE_TOGGLE;127.0.0.1;" + std::to_string(port) + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(
+        std::system((base + "'PAUSE_TOGGLE;127.0.0.1;" + std::to_string(port) + "' >/dev/null 2>&1")
+                        .c_str()),
+        0);
     char buf[64] = {0};
     pollfd p = {fd, POLLIN, 0};
     ASSERT_GT(poll(&p, 1, 3000), 0);
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     EXPECT_EQ(std::string(buf, (size_t)std::max<ssize_t>(n, 0)), "PAUSE_TOGGLE");
-    EXPECT_NE(std::system((base + "'NOT_A_COMMAND;127.0.0.1;" + std::to_string(port) + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_NE(std::system(
+                  (base + "'NOT_A_COMMAND;127.0.0.1;" + std::to_string(port) + "' >/dev/null 2>&1")
+                      .c_str()),
+              0);
     close(fd);
 }
 

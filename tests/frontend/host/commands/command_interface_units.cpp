@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,7 +37,7 @@ const vexa_memory_descriptor *map(unsigned *count)
 
 class Parser : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         std::memset(&iface, 0, sizeof iface);
@@ -137,8 +137,10 @@ TEST_F(Parser, NumbersBeyondThirtyTwoBitsAreNotCut)
         {"READ_CORE_RAM 100000100 4", nullptr},
         {"READ_CORE_MEMORY ffffffff00000100 4", nullptr},
         {"WRITE_CORE_MEMORY 100000100 aa", "WRITE_CORE_MEMORY 0 -1 no descriptor for address\n"},
-        {"READ_CORE_MEMORY 100 4294967298", "READ_CORE_MEMORY 100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"},
-        {"READ_CORE_MEMORY 100 99999999999999999999999", "READ_CORE_MEMORY 100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"},
+        {"READ_CORE_MEMORY 100 4294967298",
+         "READ_CORE_MEMORY 100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"},
+        {"READ_CORE_MEMORY 100 99999999999999999999999",
+         "READ_CORE_MEMORY 100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"},
         {"READ_CORE_MEMORY ffffffff 1", "READ_CORE_MEMORY ffffffff -1 no descriptor for address\n"},
     };
     for (const auto &c : cases)
@@ -230,12 +232,20 @@ TEST(CommandPresses, CommandsInPollsInARowArePressesWithReleasesBetween)
     cmd_iface_t iface{};
     iface.poll = scripted_poll;
     void *handles[3] = {&iface, nullptr, nullptr};
-    script = {{"FRAMEADVANCE", "PAUSE_TOGGLE"}, {"FRAMEADVANCE"}, {"FRAMEADVANCE"}, {}, {}, {}, {}, {"PAUSE_TOGGLE"}};
+    script = {{"FRAMEADVANCE", "PAUSE_TOGGLE"},
+              {"FRAMEADVANCE"},
+              {"FRAMEADVANCE"},
+              {},
+              {},
+              {},
+              {},
+              {"PAUSE_TOGGLE"}};
     script_at = 0;
     presses.clear();
     for (poll_now = 0; poll_now < script.size(); poll_now++)
         cmd_iface_poll_all(handles, record_press);
-    const std::vector<std::pair<size_t, unsigned>> want = {{0, 49u}, {0, 50u}, {2, 50u}, {4, 50u}, {7, 49u}};
+    const std::vector<std::pair<size_t, unsigned>> want = {
+        {0, 49u}, {0, 50u}, {2, 50u}, {4, 50u}, {7, 49u}};
     EXPECT_EQ(presses, want);
 }
 
@@ -450,7 +460,8 @@ TEST(CommandWarnings, AFloodOfJunkCommandsKeepsTheLogSmall)
         // Everything left out is counted in the closing summary.
         size_t at = log_lines.find(" warning(s) about commands received were not written");
         ASSERT_NE(at, std::string::npos);
-        unsigned long long unwritten = std::strtoull(log_lines.c_str() + log_lines.rfind(": ", at) + 2, nullptr, 10);
+        unsigned long long unwritten =
+            std::strtoull(log_lines.c_str() + log_lines.rfind(": ", at) + 2, nullptr, 10);
         size_t quoted = 0;
         for (size_t p = log_lines.find("Unrecognized command \""); p != std::string::npos;
              p = log_lines.find("Unrecognized command \"", p + 1))

@@ -23,23 +23,23 @@
 
 #include "app/app_view.h"
 #include "app_host/uwp_window.h"
-#include <winrt/ui/core_application.h>
+#include "audio/audio_dspfilter.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "input/input_overlay.h"
-#include "netplay/netplay.h"
 #include "host/commands/command.h"
-#include "audio/audio_dspfilter.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
+#include "input/input_overlay.h"
+#include "netplay/netplay.h"
+#include <winrt/ui/core_application.h>
 
 namespace
 {
@@ -47,7 +47,7 @@ namespace
 // Commands run here without a core; the last on-screen message is read back from the queue.
 class Dispatch : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         osd_msg_queue_init();
@@ -106,7 +106,8 @@ TEST_F(Dispatch, ResultsOfCommandsThatNeedNothingOrLackTheirArgument)
     };
     bool fullscreen = s->bools.video_fullscreen;
     for (const auto &c : cases)
-        EXPECT_EQ(command_dispatch((enum command_id)c.cmd, nullptr), c.result) << "command " << c.cmd;
+        EXPECT_EQ(command_dispatch((enum command_id)c.cmd, nullptr), c.result)
+            << "command " << c.cmd;
     EXPECT_EQ(s->bools.video_fullscreen, fullscreen);
     EXPECT_FALSE(st->mouse_grabbed);
     char empty[] = "";
@@ -129,7 +130,8 @@ TEST_F(Dispatch, SaveCommandsAnswerTheSaveResult)
         std::string message;
     } cases[] = {
         {"", false, "[Config]: Config directory not set, cannot save configuration."},
-        {"/nonexistent-folder/quorvane.cfg", false, "Failed saving config to \"/nonexistent-folder/quorvane.cfg\"."},
+        {"/nonexistent-folder/quorvane.cfg", false,
+         "Failed saving config to \"/nonexistent-folder/quorvane.cfg\"."},
         {good, true, "Saved new config to \"" + good + "\"."},
     };
     for (const auto &c : cases)
@@ -143,8 +145,8 @@ TEST_F(Dispatch, SaveCommandsAnswerTheSaveResult)
     std::snprintf(st->path_config, sizeof(st->path_config), "%s", saved_path.c_str());
 
     // Without a core there is no core name to file overrides under.
-    for (enum command_id cmd :
-         {COMMAND_SAVE_CORE_OVERRIDES, COMMAND_SAVE_CONTENT_DIR_OVERRIDES, COMMAND_SAVE_GAME_OVERRIDES})
+    for (enum command_id cmd : {COMMAND_SAVE_CORE_OVERRIDES, COMMAND_SAVE_CONTENT_DIR_OVERRIDES,
+                                COMMAND_SAVE_GAME_OVERRIDES})
     {
         EXPECT_FALSE(command_dispatch(cmd, nullptr)) << "command " << cmd;
         EXPECT_EQ(last_msg(), "Error saving overrides.");
@@ -158,20 +160,25 @@ TEST_F(Dispatch, DspFilterCommandBuildsOnlyAnEmptyChain)
     std::string dir = std::getenv("HOME");
     // No filter implementation is built in: a stage naming one cannot start, nor a missing file.
     std::ofstream(dir + "/echo.dsp") << "filters = \"1\"\nfilter0 = \"echo\"\n";
-    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", (dir + "/echo.dsp").c_str());
-    EXPECT_FALSE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr)) << "a named filter cannot start";
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s",
+                  (dir + "/echo.dsp").c_str());
+    EXPECT_FALSE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr))
+        << "a named filter cannot start";
     EXPECT_EQ(audio_driver_dsp_filter_get(), nullptr);
-    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", "missing.dsp");
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s",
+                  "missing.dsp");
     EXPECT_FALSE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr));
     // A chain of no filters starts and passes the sound through.
     std::ofstream(dir + "/none.dsp") << "filters = \"0\"\n";
-    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", (dir + "/none.dsp").c_str());
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s",
+                  (dir + "/none.dsp").c_str());
     EXPECT_TRUE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr));
     EXPECT_NE(audio_driver_dsp_filter_get(), nullptr);
     s->paths.audio_dsp_plugin[0] = '\0';
     EXPECT_TRUE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr)) << "no filter asked for";
     EXPECT_EQ(audio_driver_dsp_filter_get(), nullptr);
-    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", saved.c_str());
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s",
+                  saved.c_str());
 }
 
 TEST_F(Dispatch, DiskCommandsWithoutDiskControlShowTheUnsupportedMessage)
@@ -244,10 +251,11 @@ TEST_F(Dispatch, GameFocusModes)
         int mode; // -1: no argument
         bool now, message;
     } cases[] = {
-        {false, false, -1, true, true}, {true, false, -1, false, true}, {false, true, -1, false, false},
-        {true, true, -1, false, true},  {true, false, 0, false, true},  {false, false, 0, false, false},
-        {false, false, 1, true, true},  {true, false, 1, true, false},  {true, false, 3, true, false},
-        {false, false, 7, false, false},
+        {false, false, -1, true, true},  {true, false, -1, false, true},
+        {false, true, -1, false, false}, {true, true, -1, false, true},
+        {true, false, 0, false, true},   {false, false, 0, false, false},
+        {false, false, 1, true, true},   {true, false, 1, true, false},
+        {true, false, 3, true, false},   {false, false, 7, false, false},
     };
     for (const auto &c : cases)
     {
@@ -347,7 +355,8 @@ TEST_F(Dispatch, NetplayCommandsWithoutSessions)
         ASSERT_EQ(getsockname(fd, (sockaddr *)&a, &len), 0);
         close(fd); // bound, never listened on, closed: connections to it are refused
         settings_t *settings = config_get_ptr();
-        std::snprintf(settings->paths.netplay_ip_address, sizeof(settings->paths.netplay_ip_address), "127.0.0.1");
+        std::snprintf(settings->paths.netplay_ip_address,
+                      sizeof(settings->paths.netplay_ip_address), "127.0.0.1");
         settings->uints.netplay_ip_port = ntohs(a.sin_port);
     }
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
@@ -542,22 +551,25 @@ using inproc::sysram_u32;
 // The frontend started in this process on the test core.
 class OnTestCore : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
-        dir = test_home() + "/oncore_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = test_home() + "/oncore_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'g');
         cfg = dir + "/test.cfg";
         // The commands need no picture: the null video driver keeps on-screen messages in the
         // frontend's own queue, where the tests read them.
-        std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                              "vrr_runloop_enable = \"false\"\nvideo_driver = \"null\"\n"
-                           << extra_config;
+        std::ofstream(cfg)
+            << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+               "vrr_runloop_enable = \"false\"\nvideo_driver = \"null\"\n"
+            << extra_config;
     }
     void start()
     {
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg, "-s", dir, "-S", dir, dir + "/game.bin"};
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg,
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         frontend_state_get_ptr()->frame_limit_min_time = 0;
     }
@@ -590,8 +602,10 @@ class OnTestCore : public ::testing::Test
 TEST_F(OnTestCore, FullScreenHidesThePointerAndLeavingItShowsItAgain)
 {
     // The cursor is the video driver's to show: the GL driver here, drawing off-screen.
-    std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                          "video_driver = \"gl\"\nvideo_fullscreen = \"false\"\nvideo_windowed_fullscreen = \"true\"\n";
+    std::ofstream(cfg)
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+           "video_driver = \"gl\"\nvideo_fullscreen = \"false\"\nvideo_windowed_fullscreen = "
+           "\"true\"\n";
     start();
     frames(1);
     winrt_ui::CoreWindow *window = uwp_get_core_window();
@@ -612,7 +626,8 @@ std::string gl_window_config(bool widgets)
 {
     return std::string("load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                        "video_driver = \"gl\"\nvideo_window_save_positions = \"true\"\n"
-                       "video_windowed_position_width = \"1280\"\nvideo_windowed_position_height = \"720\"\n"
+                       "video_windowed_position_width = \"1280\"\nvideo_windowed_position_height = "
+                       "\"720\"\n"
                        "menu_enable_widgets = \"") +
            (widgets ? "true" : "false") + "\"\n";
 }
@@ -635,7 +650,8 @@ TEST_F(OnTestCore, ApplyStateChangesTakesTheNewViewportAtTheNextFrame)
         } expected;
     } cases[] = {
         {"custom viewport",
-         [](settings_t *s) {
+         [](settings_t *s)
+         {
              s->uints.aspect_ratio_index = ASPECT_RATIO_CUSTOM;
              s->uints.custom_viewport_x = 40;
              s->uints.custom_viewport_y = 30;
@@ -644,7 +660,9 @@ TEST_F(OnTestCore, ApplyStateChangesTakesTheNewViewportAtTheNextFrame)
          },
          {40, 30, 500, 300}},
         // The largest whole multiple of 96 x 64 inside 1280 x 720, centred.
-        {"integer scale", [](settings_t *s) { s->bools.video_scale_integer = true; }, {112, 8, 1056, 704}},
+        {"integer scale",
+         [](settings_t *s) { s->bools.video_scale_integer = true; },
+         {112, 8, 1056, 704}},
     };
     for (const auto &c : cases)
     {
@@ -788,12 +806,14 @@ TEST_F(OnTestCore, ClosingContentFromTheCommandLineQuits)
 TEST_F(OnTestCore, CoreInformationOfTheRunningCoreComesFromItsInfoFile)
 {
     start();
-    std::ofstream(dir + "/testcore.info") << "display_name = \"Test Core Info\"\nsystemid = \"test\"\n";
+    std::ofstream(dir + "/testcore.info")
+        << "display_name = \"Test Core Info\"\nsystemid = \"test\"\n";
     settings_t *s = host_settings();
     std::string lib = TESTCORE_PATH;
     std::snprintf(s->paths.vantric_directory, sizeof(s->paths.vantric_directory), "%s",
                   lib.substr(0, lib.find_last_of('/')).c_str());
-    std::snprintf(s->paths.vantric_info_path, sizeof(s->paths.vantric_info_path), "%s", dir.c_str());
+    std::snprintf(s->paths.vantric_info_path, sizeof(s->paths.vantric_info_path), "%s",
+                  dir.c_str());
     s->bools.core_info_cache_enable = false;
     EXPECT_TRUE(command_dispatch(COMMAND_CORE_INFO_INIT, nullptr));
     EXPECT_TRUE(command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr));

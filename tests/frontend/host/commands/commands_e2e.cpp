@@ -49,7 +49,7 @@ bool exists(const std::string &path)
 
 class CommandsE2E : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = home() + "/cmds_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -127,7 +127,8 @@ TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 
 TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
 {
-    App app(dir, port, true, "cheevos_enable = \"true\"\ncheevos_hardcore_mode_enable = \"true\"\n");
+    App app(dir, port, true,
+            "cheevos_enable = \"true\"\ncheevos_hardcore_mode_enable = \"true\"\n");
     Client c(port);
     ASSERT_TRUE(c.wait_ready());
     c.send("SAVE_STATE");
@@ -146,13 +147,15 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
     EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
     std::ifstream log(dir + "/log.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("Achievements hardcore mode disabled by WRITE_CORE_RAM"), std::string::npos);
+    EXPECT_NE(text.find("Achievements hardcore mode disabled by WRITE_CORE_RAM"),
+              std::string::npos);
 }
 
 TEST_F(CommandsE2E, RewindStepsBackOneFramePerPress)
 {
-    App app(dir, port, true,
-            "rewind_enable = \"true\"\nrewind_granularity = \"1\"\nrewind_buffer_size = \"4000000\"\n");
+    App app(
+        dir, port, true,
+        "rewind_enable = \"true\"\nrewind_granularity = \"1\"\nrewind_buffer_size = \"4000000\"\n");
     Client c(port);
     ASSERT_TRUE(c.wait_ready());
     long at = pause(c);
@@ -186,11 +189,13 @@ TEST_F(CommandsE2E, HostingFromTheCommandLineStartsASessionThatPlaysAlone)
     ASSERT_EQ(bind(fd, (sockaddr *)&a, sizeof(a)), 0);
     ASSERT_EQ(getsockname(fd, (sockaddr *)&a, &len), 0);
     close(fd);
-    write_file(dir + "/plain.cfg", "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                                   "netplay_public_announce = \"false\"\n");
-    std::string cmd = "cd '" + dir + "' && timeout 60 '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir +
-                      "/plain.cfg' --host --port=" + std::to_string(ntohs(a.sin_port)) +
-                      " content.bin --max-frames=5 -v --log-file='" + dir + "/host.log' > /dev/null 2>&1";
+    write_file(dir + "/plain.cfg",
+               "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+               "netplay_public_announce = \"false\"\n");
+    std::string cmd =
+        "cd '" + dir + "' && timeout 60 '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir +
+        "/plain.cfg' --host --port=" + std::to_string(ntohs(a.sin_port)) +
+        " content.bin --max-frames=5 -v --log-file='" + dir + "/host.log' > /dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 0) << "the frames of a lone host reach the frame limit";

@@ -12,12 +12,12 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "input/input_overlay.h"
-#include "netplay/netplay.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "input/input_overlay.h"
+#include "netplay/netplay.h"
 
 namespace
 {

@@ -19,7 +19,8 @@ namespace
 TEST(ImageViewer, MovesThroughTwelveImages)
 {
     const uint16_t up = 1u << VEXA_DEVICE_ID_JOYPAD_UP, down = 1u << VEXA_DEVICE_ID_JOYPAD_DOWN,
-                   left = 1u << VEXA_DEVICE_ID_JOYPAD_LEFT, right = 1u << VEXA_DEVICE_ID_JOYPAD_RIGHT;
+                   left = 1u << VEXA_DEVICE_ID_JOYPAD_LEFT,
+                   right = 1u << VEXA_DEVICE_ID_JOYPAD_RIGHT;
     struct
     {
         int index;
@@ -28,11 +29,21 @@ TEST(ImageViewer, MovesThroughTwelveImages)
         bool slide;
         int next;
     } cases[] = {
-        {0, 12, up, false, 5},      {5, 12, up, false, 10},   {10, 12, up, false, 11},
-        {3, 12, down, false, 0},    {8, 12, down, false, 3},  {0, 12, left, false, -1},
-        {4, 12, left, false, 3},    {11, 12, right, false, -1}, {4, 12, right, false, 5},
-        {4, 12, 0, true, 5},        {11, 12, 0, true, -1},    {4, 12, left | right, false, 3},
-        {4, 12, right | down, false, 5}, {0, 0, right, false, -1}, {0, 1, up, false, 0},
+        {0, 12, up, false, 5},
+        {5, 12, up, false, 10},
+        {10, 12, up, false, 11},
+        {3, 12, down, false, 0},
+        {8, 12, down, false, 3},
+        {0, 12, left, false, -1},
+        {4, 12, left, false, 3},
+        {11, 12, right, false, -1},
+        {4, 12, right, false, 5},
+        {4, 12, 0, true, 5},
+        {11, 12, 0, true, -1},
+        {4, 12, left | right, false, 3},
+        {4, 12, right | down, false, 5},
+        {0, 0, right, false, -1},
+        {0, 1, up, false, 0},
     };
     for (const auto &c : cases)
     {
@@ -46,7 +57,8 @@ void write_bmp(const std::string &path, unsigned width)
     const unsigned row = (width * 3 + 3) & ~3u;
     const unsigned size = 54 + row;
     std::vector<uint8_t> b(size, 0);
-    auto le32 = [&](size_t off, uint32_t v) {
+    auto le32 = [&](size_t off, uint32_t v)
+    {
         for (int i = 0; i < 4; i++)
             b[off + i] = (uint8_t)(v >> (8 * i));
     };
@@ -76,7 +88,8 @@ void write_png(const std::string &path, unsigned width)
     compress2(z.data(), &zlen, raw.data(), (uLong)raw.size(), 6);
     z.resize(zlen);
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    auto chunk = [&](const char *type, const std::vector<uint8_t> &data) {
+    auto chunk = [&](const char *type, const std::vector<uint8_t> &data)
+    {
         uint32_t n = (uint32_t)data.size();
         for (int i = 3; i >= 0; i--)
             out.push_back((uint8_t)(n >> (8 * i)));
@@ -93,7 +106,8 @@ void write_png(const std::string &path, unsigned width)
     chunk("IHDR", ihdr);
     chunk("IDAT", z);
     chunk("IEND", {});
-    std::ofstream(path, std::ios::binary).write((const char *)out.data(), (std::streamsize)out.size());
+    std::ofstream(path, std::ios::binary)
+        .write((const char *)out.data(), (std::streamsize)out.size());
 }
 
 unsigned last_width;
@@ -136,7 +150,9 @@ TEST(ImageViewer, EachLoadStartsAtTheOpenedImage)
 {
     const char *home = std::getenv("QV_TEST_HOME");
     std::string dir = std::string(home ? home : "/tmp") + "/viewer";
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/big' '" + dir + "/one'").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("rm -rf '" + dir + "' && mkdir -p '" + dir + "/big' '" + dir + "/one'").c_str()),
+              0);
     // Sorted without regard to case: a(2) B(3) c(4) d(5, a PNG).
     write_bmp(dir + "/big/a.bmp", 2);
     write_bmp(dir + "/big/B.bmp", 3);

@@ -63,8 +63,8 @@ bool rec_flush(void *)
     return true;
 }
 
-const midi_driver_t recorder = {"null",   rec_inputs, rec_outputs, rec_init, rec_free, rec_set,
-                                rec_set,  rec_read,   rec_write,   rec_flush};
+const midi_driver_t recorder = {"null",  rec_inputs, rec_outputs, rec_init,  rec_free,
+                                rec_set, rec_set,    rec_read,    rec_write, rec_flush};
 
 settings_t *fresh_settings(const char *driver, const char *in, const char *out, unsigned volume)
 {
@@ -92,7 +92,8 @@ TEST(MidiDriver, DeviceChoiceAndVolume)
         EXPECT_EQ(opened_input, "synth in") << "matched ignoring case, handed on as written";
         EXPECT_EQ(opened_output, "Synth Out");
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0], (std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x04, 0x01, v.lo, v.hi, 0xF7}));
+        EXPECT_EQ(events[0],
+                  (std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x04, 0x01, v.lo, v.hi, 0xF7}));
         midi_driver_free();
     }
 
@@ -119,8 +120,8 @@ TEST(MidiDriver, AssemblesWholeMessages)
                       0x90, 0x3C, 0x64, 0x11, 0x12, 0x13, 0xF0, 0x01, 0x02, 0x80, 0x3C, 0x00})
         ASSERT_TRUE(midi_driver_write(b, 1));
     const std::vector<V> expected = {
-        {0xF0, 0x7E, 0xF7}, {0x90, 0x3C, 0x64}, {0xC0, 0x05}, {0x01, 0x02}, {0x90, 0x3C, 0x64},
-        {0x11, 0x12, 0x13}, {0xF0, 0x01, 0x02}, {0x80, 0x3C, 0x00},
+        {0xF0, 0x7E, 0xF7}, {0x90, 0x3C, 0x64}, {0xC0, 0x05},       {0x01, 0x02},
+        {0x90, 0x3C, 0x64}, {0x11, 0x12, 0x13}, {0xF0, 0x01, 0x02}, {0x80, 0x3C, 0x00},
     };
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(midi_driver_flush());

@@ -1,9 +1,9 @@
 // Recording start-up with the built-in and a capturing record driver; stream keys stay out of logs.
 #include "configuration/configuration.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
-#include "host/drivers/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ const record_driver_t *const capture_list[] = {&capturing, nullptr};
 
 class Recording : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         st = frontend_state_get_ptr();
@@ -91,7 +91,8 @@ TEST_F(Recording, RefusalIsShownOnScreen)
         osd_msg_queue_init();
         EXPECT_FALSE(recording_init(&s));
         ASSERT_EQ(osd_msg_waiting_count(), 1u) << c.reason;
-        std::string shown = osd_msg_queue_get()->elems[1]->msg ? osd_msg_queue_get()->elems[1]->msg : "";
+        std::string shown =
+            osd_msg_queue_get()->elems[1]->msg ? osd_msg_queue_get()->elems[1]->msg : "";
         EXPECT_EQ(shown.rfind("Recording not started: ", 0), 0u) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
     }

@@ -10,19 +10,19 @@
 
 #include <lists/string_list.h>
 
-#include "support/video_caps.h"
 #include "configuration/configuration.h"
-#include "input/input_overlay.h"
-#include "menu/menu_driver.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
 #include "host/drivers/drivers.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
 #include "input/input_bits.h"
-#include "gfx/video_driver.h"
+#include "input/input_overlay.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_state.h"
+#include "support/video_caps.h"
 
 namespace
 {
@@ -32,7 +32,8 @@ uint32_t held_buttons;
 bool held_keys[324];
 
 int16_t pad_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
-                  const input_bind_t *const *, bool, unsigned port, unsigned device, unsigned, unsigned id)
+                  const input_bind_t *const *, bool, unsigned port, unsigned device, unsigned,
+                  unsigned id)
 {
     if (port != 0)
         return 0;
@@ -113,7 +114,7 @@ const video_driver_t focus_video = make_focus_video();
 
 class RunLoop : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         st = frontend_state_get_ptr();
@@ -237,8 +238,9 @@ TEST(MenuPace, IdleMenusDrawTenFramesASecondAndTheThrottleSetsTheRest)
         float ratio;
         int64_t expect;
     } cases[] = {
-        {true, false, 0.0, 0.0f, 100000},  {true, true, 60.0, 0.0f, 100000}, {false, true, 0.0, 0.0f, 16667},
-        {false, true, 50.0, 0.0f, 20000},  {false, true, 50.0, 2.0f, 10000}, {false, false, 60.0, 0.0f, 0},
+        {true, false, 0.0, 0.0f, 100000}, {true, true, 60.0, 0.0f, 100000},
+        {false, true, 0.0, 0.0f, 16667},  {false, true, 50.0, 0.0f, 20000},
+        {false, true, 50.0, 2.0f, 10000}, {false, false, 60.0, 0.0f, 0},
         {false, true, 60.0, 0.5f, 16667},
     };
     for (const auto &c : cases)
@@ -437,8 +439,8 @@ TEST_F(RunLoop, LeavingTheMenuTurnsGameFocusOnByTheAutoSetting)
         bool quiet;
         bool focus;
     } cases[] = {
-        {1, false, CORE_TYPE_LIBRARY, false, true},  {2, false, CORE_TYPE_LIBRARY, false, false},
-        {2, true, CORE_TYPE_LIBRARY, false, true},   {2, true, CORE_TYPE_DUMMY, false, false},
+        {1, false, CORE_TYPE_LIBRARY, false, true}, {2, false, CORE_TYPE_LIBRARY, false, false},
+        {2, true, CORE_TYPE_LIBRARY, false, true},  {2, true, CORE_TYPE_DUMMY, false, false},
         {1, false, CORE_TYPE_LIBRARY, true, false},
     };
     for (const auto &c : cases)
@@ -449,7 +451,8 @@ TEST_F(RunLoop, LeavingTheMenuTurnsGameFocusOnByTheAutoSetting)
         menu_state_enter();
         EXPECT_FALSE(st->game_focus_enabled);
         menu_state_leave(c.quiet);
-        EXPECT_EQ(st->game_focus_enabled, c.focus) << c.auto_focus << c.core_asked << c.type << c.quiet;
+        EXPECT_EQ(st->game_focus_enabled, c.focus)
+            << c.auto_focus << c.core_asked << c.type << c.quiet;
         int off = 0;
         command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &off);
     }
@@ -486,7 +489,8 @@ TEST(MenuState, UnknownMenuDriverFallsBackToTheFirst)
     EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "vev");
 }
 
-// ---- Menu core ------------------------------------------------------------------------------------
+// ---- Menu core
+// ------------------------------------------------------------------------------------
 
 class MenuCore : public RunLoop
 {
@@ -578,7 +582,8 @@ TEST_F(MenuCore, InputFrameMapsTriggersToOneAction)
         cur.data[0] = c.current;
         trig.data[0] = c.trigger;
         settings->bools.menu_swap_ok_cancel_buttons = c.swap;
-        EXPECT_EQ(menu_input_frame(st, settings, &cur, &trig, false), c.action) << c.current << " " << c.swap;
+        EXPECT_EQ(menu_input_frame(st, settings, &cur, &trig, false), c.action)
+            << c.current << " " << c.swap;
         menu_input_frame(st, settings, &none, &none, false);
     }
     // Holding the OK button gives one OK only.
@@ -601,7 +606,8 @@ TEST_F(MenuCore, ScreensaverEndsOnTheFirstPressOnly)
     EXPECT_FALSE(ms->screensaver_active);
 }
 
-// ---- Driver registry ------------------------------------------------------------------------------
+// ---- Driver registry
+// ------------------------------------------------------------------------------
 
 TEST(Registry, LookupsByIdentAndIndex)
 {
@@ -785,7 +791,8 @@ TEST(MaxFrames, ScreenshotIsTakenBeforeExiting)
         content << std::string(1000, 'x');
     }
     std::string shot = dir + "/shot.png";
-    std::string cmd = "cd '" + dir + "' && DISPLAY= WAYLAND_DISPLAY= '" QUORVANE_APP "' -L '" TESTCORE_PATH
+    std::string cmd = "cd '" + dir +
+                      "' && DISPLAY= WAYLAND_DISPLAY= '" QUORVANE_APP "' -L '" TESTCORE_PATH
                       "' content.bin --max-frames=3 --max-frames-ss --max-frames-ss-path='" +
                       shot + "' >out.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -842,7 +849,8 @@ TEST_F(RunLoop, MenuOwnsTheKeyboardAndGivesTheCoresCallbackBack)
     menu_state_enter();
     EXPECT_EQ(st->key_event_cb, menu_input_key_event);
     // Entering again while up keeps the core's callback saved.
-    menu_driver_toggle(menu_handle_get(), settings, true, &st->key_event_cb, &st->key_event_cb_saved);
+    menu_driver_toggle(menu_handle_get(), settings, true, &st->key_event_cb,
+                       &st->key_event_cb_saved);
     menu_state_leave(false);
     EXPECT_EQ(st->key_event_cb, core_key_event);
     st->key_event_cb = nullptr;

@@ -11,9 +11,9 @@
 #include <queues/task_queue.h>
 
 #include "../lists/lists_fixture.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "support/app_process.h"
 
 namespace ok_test

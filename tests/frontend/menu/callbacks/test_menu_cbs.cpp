@@ -9,17 +9,17 @@
 #include <string>
 
 #include "../lists/lists_fixture.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "input/input_driver.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "database/playlist.h"
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/menu_entry_types.h"
+#include "input/input_driver.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
 #include "messages/messages.h"
-#include "host/core/core_impl.h"
 
 namespace
 {
@@ -42,7 +42,8 @@ protected:
             menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
     }
     // A playlist of the games at file, written; null when it could not be built.
-    static playlist_t *written_playlist(const std::string &file, std::initializer_list<const char *> games)
+    static playlist_t *written_playlist(const std::string &file,
+                                        std::initializer_list<const char *> games)
     {
         playlist_config_t config{};
         config.capacity = 100;
@@ -85,10 +86,10 @@ TEST_F(Binding, TypeRangesChooseStartSelectAndInfo)
         unsigned type;
         bool start_default, select_default, info_default;
     } rows[] = {
-        {1560, false, true, true},    // mixer stream volume: its own start
+        {1560, false, true, true},     // mixer stream volume: its own start
         {0x20000, false, false, true}, // core option: its own start and select
-        {17, true, false, true},      // <Use This Directory>: its own select
-        {0x40001, true, true, false}, // achievement: its own info
+        {17, true, false, true},       // <Use This Directory>: its own select
+        {0x40001, true, true, false},  // achievement: its own info
         {0x3FFFF, false, false, true}, // last core option
     };
     for (const row &r : rows)
@@ -367,7 +368,8 @@ TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
 TEST_F(Binding, ThePlaylistRowChosenIsTheOneItsActionsChange)
 {
     std::string file = (dir_ / "list.vpl").string();
-    playlist_t *pl = written_playlist(file, {"/games/a.bin", "/games/b.bin", "/games/c.bin", "/games/d.bin"});
+    playlist_t *pl =
+        written_playlist(file, {"/games/a.bin", "/games/b.bin", "/games/c.bin", "/games/d.bin"});
     ASSERT_NE(pl, nullptr);
     menu_playlist_install(pl);
     host_settings()->bools.playlist_entry_rename = true;
@@ -397,7 +399,8 @@ TEST_F(Binding, ThePlaylistRowChosenIsTheOneItsActionsChange)
     line->cb(line->userdata, "Renamed");
     EXPECT_STREQ(playlist_get_index(pl, 2)->label, "Renamed");
     for (size_t i : {0, 1, 3})
-        EXPECT_TRUE(!playlist_get_index(pl, i)->label || std::strcmp(playlist_get_index(pl, i)->label, "Renamed") != 0)
+        EXPECT_TRUE(!playlist_get_index(pl, i)->label ||
+                    std::strcmp(playlist_get_index(pl, i)->label, "Renamed") != 0)
             << i;
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -583,7 +586,8 @@ TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
 {
     std::string dir = dir_.string();
     std::ofstream(dir_ / "nocount.cht") << "cheat0_desc = \"a\"\ncheat0_code = \"1\"\n";
-    config_set_osd_handler([](const char *msg, unsigned, unsigned, bool) { cheat_osd.emplace_back(msg); });
+    config_set_osd_handler([](const char *msg, unsigned, unsigned, bool)
+                           { cheat_osd.emplace_back(msg); });
     std::ofstream(dir_ / "two.cht")
         << "cheats = 2\ncheat0_desc = \"a\"\ncheat0_code = \"1\"\ncheat0_enable = false\n"
            "cheat1_desc = \"b\"\ncheat1_code = \"2\"\ncheat1_enable = false\n";
@@ -601,8 +605,10 @@ TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
         {
             cheat_osd.clear();
             menu_entry_callbacks_t *bad = append(file, 0, ENTRY_TYPE_CHEAT);
-            EXPECT_EQ(bad->cb_ok(file, "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), -1) << list << " " << file;
-            EXPECT_EQ(cheat_manager_get_size(), loaded) << "a file that does not load loses no cheats";
+            EXPECT_EQ(bad->cb_ok(file, "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), -1)
+                << list << " " << file;
+            EXPECT_EQ(cheat_manager_get_size(), loaded)
+                << "a file that does not load loses no cheats";
             ASSERT_EQ(cheat_osd.size(), 1u) << list << " " << file;
             EXPECT_EQ(cheat_osd[0], std::string("Failed to load cheat file \"") + file + "\".");
         }
@@ -622,14 +628,14 @@ TEST_F(Binding, CheatEntriesOpenTheirDetailsAndTheSearchItsList)
     cheat_manager_get()->cheats[1].desc = strdup("lives");
     delete settings_;
     settings_ = new settings_test::built_list();
-    auto opens = [&](const char *label, uint32_t id, unsigned type) {
+    auto opens = [&](const char *label, uint32_t id, unsigned type)
+    {
         menu_entry_callbacks_t *cbs = append(label, id, type);
         EXPECT_EQ(cbs->cb_ok("Cheat #1: lives", label, type, entries()->size - 1, 0), 0) << label;
         return std::string(menu_entries_get_label());
     };
-    auto has = [](const std::vector<std::string> &keys, const char *key) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
+    auto has = [](const std::vector<std::string> &keys, const char *key)
+    { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
 
     EXPECT_EQ(opens("", 0, ENTRY_TYPE_CHEAT_BEGIN + 1), "deferred_cheat_details_settings_list");
     cheat_manager_t *cm = cheat_manager_get();
@@ -660,7 +666,8 @@ TEST_F(Binding, CheatEntriesOpenTheirDetailsAndTheSearchItsList)
     {
         cm->working_cheat.memory_search_size = size;
         ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));
-        EXPECT_EQ(settings_->find("cheat_address_bit_position")->max, size < 3 ? 255.0 : 0.0) << size;
+        EXPECT_EQ(settings_->find("cheat_address_bit_position")->max, size < 3 ? 255.0 : 0.0)
+            << size;
     }
     cm->search_bit_size = 0;
     ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));

@@ -10,16 +10,16 @@
 
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_families.h"
-#include "menu/menu_entry_types.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
-#include "host/core/core_impl.h"
-#include "host/services/frontend_state.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +32,7 @@ uint32_t shader_flags(void *)
 
 class ShaderBrowser : public ok_test::OkTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         OkTest::SetUp();
@@ -41,15 +41,18 @@ class ShaderBrowser : public ok_test::OkTest
         video_state_get_ptr()->poke = &poke_;
         st()->video_data = &video_data_;
         fs::create_directories(dir_ / "shaders" / "crt");
-        std::ofstream(dir_ / "shaders" / "crt" / "look.glslp") << "shaders = 1\nshader0 = pass.glsl\n";
+        std::ofstream(dir_ / "shaders" / "crt" / "look.glslp")
+            << "shaders = 1\nshader0 = pass.glsl\n";
         std::ofstream(dir_ / "shaders" / "crt" / "pass.glsl")
             << "#pragma parameter CURV \"Curvature\" 0.5 0.0 1.0 0.1\nvoid main() {}\n";
         set_text("video_shader_dir", (dir_ / "shaders").string());
         menu_cbs_state_t *cbs = menu_cbs_state_get();
         cbs->last_shader_preset_type = cbs->last_shader_pass_type = 0;
         cbs->last_shader_preset_dir[0] = cbs->last_shader_pass_dir[0] = '\0';
-        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
-        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "shader_options", MSG_ID_KEY_SHADER_OPTIONS, 0, 0, 0));
+        ASSERT_TRUE(
+            menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "shader_options",
+                                        MSG_ID_KEY_SHADER_OPTIONS, 0, 0, 0));
     }
     void TearDown() override
     {
@@ -127,8 +130,9 @@ TEST_F(ShaderBrowser, APassFileBecomesTheSourceOfTheEditedPass)
     menu->modified = false;
     set_text("video_shader_dir", (dir_ / "shaders" / "crt").string());
 
-    ASSERT_EQ(open("video_shader_pass", MSG_ID_KEY_VIDEO_SHADER_PASS,
-                   ENTRY_TYPE_SHADER_PASS_BEGIN + 1), 0);
+    ASSERT_EQ(
+        open("video_shader_pass", MSG_ID_KEY_VIDEO_SHADER_PASS, ENTRY_TYPE_SHADER_PASS_BEGIN + 1),
+        0);
     EXPECT_EQ(top_label(), "video_shader_pass");
     EXPECT_EQ(top_path(), (dir_ / "shaders" / "crt").string());
     ASSERT_EQ(choose("pass.glsl", ENTRY_TYPE_SHADER), 0);
@@ -144,7 +148,8 @@ TEST_F(ShaderBrowser, APassFileBecomesTheSourceOfTheEditedPass)
     // The pass entry of a browser opened without a menu handle does nothing.
     st()->menu_handle = nullptr;
     EXPECT_TRUE(menu_entries_append(entries(), nullptr, "video_shader_pass",
-                                    MSG_ID_KEY_VIDEO_SHADER_PASS, ENTRY_TYPE_SHADER_PASS_BEGIN, 0, 0));
+                                    MSG_ID_KEY_VIDEO_SHADER_PASS, ENTRY_TYPE_SHADER_PASS_BEGIN, 0,
+                                    0));
     EXPECT_EQ(ok_at(entries()->size - 1), -1);
 }
 
@@ -184,13 +189,13 @@ TEST_F(ShaderBrowser, APresetThatDoesNotApplyEmptiesTheMenuShaderAndIsRemembered
 }
 
 const vexa_subsystem_rom_info k_roms[2] = {{"Cart", "rom", false, false, true, nullptr, 0},
-                                            {"Disk", "dsk", false, false, true, nullptr, 0}};
+                                           {"Disk", "dsk", false, false, true, nullptr, 0}};
 const vexa_subsystem_info k_subsystems[2] = {{"Cart and Disk", "cartdisk", k_roms, 2, 1},
                                              {"Two Carts", "twocarts", k_roms, 1, 2}};
 
 class SubsystemBrowser : public ShaderBrowser
 {
-  protected:
+protected:
     void SetUp() override
     {
         ShaderBrowser::SetUp();
@@ -249,8 +254,8 @@ TEST_F(SubsystemBrowser, ContentsAreCollectedPerSubsystemInTheirSlotOrder)
     ASSERT_EQ(choose("zelda.rom", ENTRY_TYPE_PLAIN), 0);
     EXPECT_EQ(collected(), (std::vector<std::string>{games + "/zelda.rom"}));
     EXPECT_EQ(stack()->size, 1u) << "back on the first level of the settings kind";
-    EXPECT_TRUE(logged("Subsystem ident: cartdisk Content ID: 0, Content Path: " + games +
-                       "/zelda.rom"));
+    EXPECT_TRUE(
+        logged("Subsystem ident: cartdisk Content ID: 0, Content Path: " + games + "/zelda.rom"));
 
     // The next content of the same subsystem starts beside the last one and fills the next slot.
     ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN), 0);
@@ -267,7 +272,8 @@ TEST_F(SubsystemBrowser, ContentsAreCollectedPerSubsystemInTheirSlotOrder)
     EXPECT_EQ(collected().back(), games + "/pack.zip#cart.rom");
 
     // Another subsystem starts over.
-    ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1), 0);
+    ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1),
+              0);
     EXPECT_TRUE(collected().empty());
     EXPECT_EQ(st()->pending_subsystem_id, 1u);
     EXPECT_STREQ(st()->pending_subsystem_ident, "twocarts");
@@ -282,7 +288,8 @@ TEST_F(SubsystemBrowser, ContentsAreCollectedPerSubsystemInTheirSlotOrder)
 // others their first, however many contents the one being filled holds.
 TEST_F(SubsystemBrowser, EachSubsystemNamesTheContentItTakesNext)
 {
-    auto next = [](unsigned k) {
+    auto next = [](unsigned k)
+    {
         menu_entry_callbacks_t cbs{};
         cbs.label_msg_id = MSG_ID_KEY_SUBSYSTEM_ADD;
         unsigned type = ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + k;

@@ -10,19 +10,19 @@
 #include <lists/string_list.h>
 
 #include "../lists/lists_fixture.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "database/playlist.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
 #include "menu/callbacks/menu_cbs_families.h"
-#include "menu/menu_entry_types.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "host/core/core_impl.h"
-#include "host/core/core_option_manager.h"
 
 namespace
 {
@@ -168,7 +168,8 @@ TEST_F(CbsLeftRight, TabsSwitchOnlyInsideTheirRowUnlessWrapping)
     // A tab list of its own holds the notice entry; a switch may rebuild the list, so the entry is
     // put back before each press.
     ASSERT_TRUE(menu_entries_append(stack(), nullptr, "test_tab", 0, 0, 0, 0));
-    auto notice = [&]() {
+    auto notice = [&]()
+    {
         menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
         return add(nullptr, "no_items", 2412, ENTRY_TYPE_NO_ITEMS);
     };

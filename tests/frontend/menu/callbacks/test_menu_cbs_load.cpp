@@ -20,20 +20,20 @@
 #include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
+#include "database/manual_content_scan.h"
 #include "database/playlist.h"
 #include "frontend/database/msgpack_writer.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
 #include "menu/menu_state.h"
-#include "database/manual_content_scan.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "winrt/storage/storage_access.h"
 
 namespace fs = std::filesystem;
@@ -216,7 +216,8 @@ TEST_F(MenuLoad, AFileInTheStartDirectoryLoadsWithTheOnlyCoreForIt)
 // each library once though the cores folder links to it, and OK on a core there loads it.
 TEST_F(MenuLoad, LoadCoreBrowsesTheCoresFolder)
 {
-    const fs::path own = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib" / "kolvinar_core.so";
+    const fs::path own =
+        fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib" / "kolvinar_core.so";
     ASSERT_TRUE(fs::exists(own)) << own;
     fs::create_symlink(own, dir_ / "cores" / "kolvinar_core.so");
     start();
@@ -290,7 +291,10 @@ TEST_F(MenuLoad, APictureOpensInTheImageViewerOrSaysWhyNot)
     log_set_debugger_output(capture_log);
     struct Restore
     {
-        ~Restore() { log_set_debugger_output(nullptr); }
+        ~Restore()
+        {
+            log_set_debugger_output(nullptr);
+        }
     } restore;
     for (const char *name : {"bad.png", "pic.png"})
     {
@@ -470,8 +474,9 @@ TEST_F(MenuLoad, TheManualScanFolderIsPickedInItsBrowser)
 {
     start();
     // The main menu's "Import Content" row, as a driver that shows it lists it.
-    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content", "add_content",
-                                    menu_msg_id_of_key("add_content"), ENTRY_TYPE_ACTION, 0, 0));
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content",
+                                    "add_content", menu_msg_id_of_key("add_content"),
+                                    ENTRY_TYPE_ACTION, 0, 0));
     ASSERT_EQ(ok_on("add_content"), 0);
     ASSERT_EQ(ok_on("manual_content_scan_list"), 0);
     ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
@@ -500,16 +505,18 @@ TEST_F(MenuLoad, ScanDirectoryScansTheFolderShown)
     start();
     fs::create_directories(dir_ / "db");
     fs::create_directories(dir_ / "playlists");
-    mp::write((dir_ / "db" / "Sys.vdb").string(),
-              mp::database({mp::map({{"name", mp::str("The Game")}, {"crc", mp::crc(0x3ad2ac12)}})}));
+    mp::write(
+        (dir_ / "db" / "Sys.vdb").string(),
+        mp::database({mp::map({{"name", mp::str("The Game")}, {"crc", mp::crc(0x3ad2ac12)}})}));
     settings_t *s = host_settings();
     std::snprintf(s->paths.content_database_path, sizeof(s->paths.content_database_path), "%s",
                   (dir_ / "db").c_str());
     std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
                   (dir_ / "playlists").c_str());
     s->bools.scan_without_core_match = true;
-    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content", "add_content",
-                                    menu_msg_id_of_key("add_content"), ENTRY_TYPE_ACTION, 0, 0));
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content",
+                                    "add_content", menu_msg_id_of_key("add_content"),
+                                    ENTRY_TYPE_ACTION, 0, 0));
     ASSERT_EQ(ok_on("add_content"), 0);
     ASSERT_EQ(ok_on("scan_directory"), 0);
     file_list *stack = menu_entries_get_menu_stack_ptr();
@@ -518,7 +525,9 @@ TEST_F(MenuLoad, ScanDirectoryScansTheFolderShown)
     ASSERT_EQ(ok_on("scan_this_directory"), 0);
     task_queue_wait(nullptr, nullptr);
     std::string pl = read_file(dir_ / "playlists" / "Sys.vpl");
-    EXPECT_NE(pl.find("\"path\": \"" + (dir_ / "games" / "game.tst").string() + "\""), std::string::npos) << pl;
+    EXPECT_NE(pl.find("\"path\": \"" + (dir_ / "games" / "game.tst").string() + "\""),
+              std::string::npos)
+        << pl;
     EXPECT_NE(pl.find("\"label\": \"The Game\""), std::string::npos) << pl;
     EXPECT_NE(pl.find("\"crc32\": \"3AD2AC12|crc\""), std::string::npos) << pl;
 }
@@ -635,12 +644,16 @@ TEST_F(MenuLoad, APlaylistRowLoadsWithItsCoreOrAsksForOne)
     for (const char *filler : {"Run", "Rename"})
         menu_entries_append(actions, filler, "", 0, 0, 0, 0);
     ASSERT_TRUE(menu_entries_append(actions, "Set Core Association", "set_core_association",
-                                    menu_msg_id_of_key("set_core_association"), ENTRY_TYPE_ACTION_BY_LABEL, 0, 0));
+                                    menu_msg_id_of_key("set_core_association"),
+                                    ENTRY_TYPE_ACTION_BY_LABEL, 0, 0));
     size_t at = actions->size - 1;
     ASSERT_GT(at, 0u);
-    const menu_entry_callbacks_t *set = (const menu_entry_callbacks_t *)actions->list[at].actiondata;
+    const menu_entry_callbacks_t *set =
+        (const menu_entry_callbacks_t *)actions->list[at].actiondata;
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->cb_ok("Set Core Association", "set_core_association", ENTRY_TYPE_ACTION_BY_LABEL, at, 0), 0);
+    EXPECT_EQ(set->cb_ok("Set Core Association", "set_core_association", ENTRY_TYPE_ACTION_BY_LABEL,
+                         at, 0),
+              0);
     ASSERT_TRUE(menu_list_refresh_current());
     cores = menu_entries_get_selection_buf_ptr();
     ASSERT_EQ(cores->size, 1u);

@@ -10,9 +10,9 @@
 
 #include "configuration/configuration.h"
 #include "frontend/tasks/loopback_http.h"
+#include "host/services/host_config.h"
 #include "menu/lists/menu_list_builder.h"
 #include "ok_fixture.h"
-#include "host/services/host_config.h"
 #include "support/app_process.h"
 
 namespace fs = std::filesystem;

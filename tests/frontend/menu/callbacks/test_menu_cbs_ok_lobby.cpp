@@ -138,7 +138,8 @@ std::string lan_address()
     for (unsigned i = 0; i < list.count && found.empty(); i++)
     {
         struct in_addr a;
-        if (inet_pton(AF_INET, list.entries[i].host, &a) == 1 && std::strncmp(list.entries[i].host, "127.", 4) != 0)
+        if (inet_pton(AF_INET, list.entries[i].host, &a) == 1 &&
+            std::strncmp(list.entries[i].host, "127.", 4) != 0)
             found = list.entries[i].host;
     }
     net_interfaces_free(&list);
@@ -165,11 +166,13 @@ TEST_F(Lobby, LanHostsAreListedBesideTheLobbysRooms)
     netplay_discovery_port_from_environment();
     netplay_discovery_set_query_target("127.0.0.1");
     // A host in this process, its answer socket open before the scan.
-    std::unique_ptr<netplay_t, void (*)(void *)> host((netplay_t *)calloc(1, sizeof(netplay_t)), free);
+    std::unique_ptr<netplay_t, void (*)(void *)> host((netplay_t *)calloc(1, sizeof(netplay_t)),
+                                                      free);
     netplay_t *np = host.get();
     np->port = 41000;
     std::snprintf(np->nick, sizeof(np->nick), "LanHost");
-    const netplay_discovery_game game = {"1.0", "uwp x86_64", "Test Core", "1.0", "Game C", nullptr, 7};
+    const netplay_discovery_game game = {"1.0", "uwp x86_64", "Test Core", "1.0", "Game C", nullptr,
+                                         7};
     ASSERT_TRUE(netplay_discovery_answer(np, &game));
 
     const struct
@@ -177,7 +180,8 @@ TEST_F(Lobby, LanHostsAreListedBesideTheLobbysRooms)
         const char *what;
         const char *lobby;
         size_t lobby_rooms;
-    } cases[] = {{"beside the lobby's rooms", k_rooms, 2}, {"with a broken lobby reply", "[{\"fields\": ", 0}};
+    } cases[] = {{"beside the lobby's rooms", k_rooms, 2},
+                 {"with a broken lobby reply", "[{\"fields\": ", 0}};
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -203,7 +207,9 @@ TEST_F(Lobby, LanHostsAreListedBesideTheLobbysRooms)
         EXPECT_EQ(std::string(lan.address), ours);
         ASSERT_TRUE(build(MENU_LIST_NETPLAY));
         EXPECT_EQ(paths().back(), "Local: LanHost");
-        EXPECT_EQ(entry_ok_netplay_connect_room("", "connect_room", 0x80000 + (unsigned)c.lobby_rooms, 0, 0), 0);
+        EXPECT_EQ(entry_ok_netplay_connect_room("", "connect_room",
+                                                0x80000 + (unsigned)c.lobby_rooms, 0, 0),
+                  0);
         EXPECT_EQ(std::string(menu_netplay_last_join()), ours + "|41000");
         ASSERT_TRUE(run()); // the join's content search ends before the next scan
     }

@@ -9,17 +9,17 @@
 #include <lists/string_list.h>
 
 #include "audio/audio_mixer.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
+#include "database/playlist.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_driver.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/host_config.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
-#include "host/core/core_option_manager.h"
-#include "host/services/host_config.h"
 #include "support/app_process.h"
 
 namespace fs = std::filesystem;

@@ -11,13 +11,13 @@
 #include <file/config_file.h>
 
 #include "configuration/configuration.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "support/app_process.h"
 #include "support/inprocess_host.h"
 

@@ -12,21 +12,21 @@
 #include <queues/message_queue.h>
 
 #include "../lists/lists_fixture.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_updater_list.h"
+#include "database/playlist.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/menu_shader.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_shader.h"
 #include <queues/message_queue.h>
 
-#include "host/services/osd_msg.h"
 #include "database/manual_content_scan.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {
@@ -63,7 +63,7 @@ void set_mode(void *, unsigned w, unsigned h, bool fullscreen)
 
 class CbsStart : public ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
@@ -241,7 +241,8 @@ TEST_F(CbsStart, ManualScanResetsClearTheirChoice)
     start(add(nullptr, "manual_content_scan_dir", 4955, ENTRY_TYPE_MANUAL_SCAN_DIR));
     EXPECT_STREQ(scan->content_dir, "");
     EXPECT_STREQ(scan->system_name_content_dir, "");
-    start(add(nullptr, "manual_content_scan_system_name", 4958, ENTRY_TYPE_MANUAL_SCAN_SYSTEM_NAME));
+    start(
+        add(nullptr, "manual_content_scan_system_name", 4958, ENTRY_TYPE_MANUAL_SCAN_SYSTEM_NAME));
     EXPECT_EQ(scan->system_name_type, 0);
     EXPECT_STREQ(scan->system_name_database, "");
     start(add(nullptr, "manual_content_scan_core_name", 4964, ENTRY_TYPE_MANUAL_SCAN_CORE_NAME));
@@ -275,7 +276,9 @@ TEST_F(CbsStart, RemapsAndCoreOptionsGoBackToTheirDefaults)
 
     core_option_t opts[1]{};
     opts[0].values = string_list_new();
-    union string_list_elem_attr attr{};
+    union string_list_elem_attr attr
+    {
+    };
     for (const char *v : {"a", "b", "c"})
         string_list_append(opts[0].values, v, attr);
     opts[0].default_index = 1;

@@ -10,16 +10,16 @@
 
 #include "../lists/lists_fixture.h"
 #include "audio/audio_mixer.h"
-#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_updater_list.h"
-#include "menu/callbacks/menu_cbs_families.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
+#include "database/playlist.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
+#include "menu/callbacks/menu_cbs_families.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include <lists/string_list.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 #include <set>
+#include <unistd.h>
 
 #include <formats/image.h>
 
@@ -60,12 +60,14 @@ std::vector<std::string> run(int port, bool flip)
             return {};
         }
         bool stuck = false;
-        auto press = [&](const std::string &cmd, int times = 1) {
+        auto press = [&](const std::string &cmd, int times = 1)
+        {
             for (int i = 0; i < times && !stuck; i++)
             {
                 client.send(cmd);
                 long read_after = client.frame_counter();
-                if (read_after < 0 || !app_process::wait_until([&] { return client.frame_counter() >= read_after + 2; }))
+                if (read_after < 0 || !app_process::wait_until(
+                                          [&] { return client.frame_counter() >= read_after + 2; }))
                 {
                     ADD_FAILURE() << "the core stopped running after " << cmd;
                     stuck = true;
@@ -107,7 +109,8 @@ TEST(MenuCommands, FlippingABoolSettingChangesOnlyItsLine)
     for (size_t i = 0; i < plain.size(); i++)
         if (plain[i] != flipped[i])
             changed.push_back(plain[i] + " -> " + flipped[i]);
-    EXPECT_EQ(changed, (std::vector<std::string>{"video_scale_integer = \"false\" -> video_scale_integer = \"true\""}));
+    EXPECT_EQ(changed, (std::vector<std::string>{
+                           "video_scale_integer = \"false\" -> video_scale_integer = \"true\""}));
 }
 
 // The touch menu of the real program on the GL driver, headless: the menu opened and moved over
@@ -125,13 +128,15 @@ TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
     {
         std::string png = dir + "/shot" + std::to_string(downs) + ".png";
         int port = udp_app::free_udp_port();
-        udp_app::App app(dir, port, true,
-                         "menu_driver = \"ziva\"\nvideo_driver = \"gl\"\nvideo_gpu_screenshot = \"true\"\n"
-                         "menu_pause_vantric = \"false\"\nmenu_enable_widgets = \"false\"\n",
-                         {"--max-frames=400", "--max-frames-ss", "--max-frames-ss-path=" + png});
+        udp_app::App app(
+            dir, port, true,
+            "menu_driver = \"ziva\"\nvideo_driver = \"gl\"\nvideo_gpu_screenshot = \"true\"\n"
+            "menu_pause_vantric = \"false\"\nmenu_enable_widgets = \"false\"\n",
+            {"--max-frames=400", "--max-frames-ss", "--max-frames-ss-path=" + png});
         udp_app::Client client(port, &app.process());
         ASSERT_TRUE(client.wait_ready()) << "the app did not answer";
-        auto frames = [&](long n) {
+        auto frames = [&](long n)
+        {
             long now = client.frame_counter();
             return now >= 0 &&
                    app_process::wait_until([&] { return client.frame_counter() >= now + n; });
@@ -159,7 +164,8 @@ TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
     for (unsigned y = 0; y < a.height; y++)
         for (unsigned x = 0; x < a.width; x++)
         {
-            uint32_t pa = a.pixels[(size_t)y * a.width + x] & 0xFFFFFFu, pb = b.pixels[(size_t)y * a.width + x] & 0xFFFFFFu;
+            uint32_t pa = a.pixels[(size_t)y * a.width + x] & 0xFFFFFFu,
+                     pb = b.pixels[(size_t)y * a.width + x] & 0xFFFFFFu;
             colours.insert(pa);
             if (pa != pb)
             {

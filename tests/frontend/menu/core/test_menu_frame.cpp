@@ -10,15 +10,15 @@
 
 #include "../settings/settings_test_support.h"
 #include "configuration/input_binds.h"
-#include "input/input_driver.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
 #include "gfx/menu_display.h"
-#include "menu/input/menu_input.h"
-#include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
+#include "menu/input/menu_input.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -39,13 +39,17 @@ menu_driver_t recording_driver()
     d.navigation_decrement = [](void *) { g_calls.push_back("dec"); };
     d.navigation_ascend_alphabet = [](void *, size_t *) { g_calls.push_back("ascend"); };
     d.navigation_descend_alphabet = [](void *, size_t *) { g_calls.push_back("descend"); };
-    d.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a) { return menu_entry_action(e, i, a); };
-    d.pointer_down = [](void *, unsigned, unsigned, unsigned, menu_entry_callbacks_t *, menu_entry_t *, unsigned) {
+    d.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a)
+    { return menu_entry_action(e, i, a); };
+    d.pointer_down =
+        [](void *, unsigned, unsigned, unsigned, menu_entry_callbacks_t *, menu_entry_t *, unsigned)
+    {
         g_calls.push_back("down");
         return 0;
     };
-    d.pointer_up = [](void *, unsigned, unsigned, unsigned, menu_pointer_gesture_t gesture, menu_entry_callbacks_t *,
-                      menu_entry_t *, unsigned) {
+    d.pointer_up = [](void *, unsigned, unsigned, unsigned, menu_pointer_gesture_t gesture,
+                      menu_entry_callbacks_t *, menu_entry_t *, unsigned)
+    {
         g_calls.push_back("up " + std::to_string((unsigned)gesture));
         return 0;
     };
@@ -55,7 +59,7 @@ menu_driver_t recording_driver()
 
 class MenuFrame : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         settings_test::fresh_settings();
@@ -86,10 +90,22 @@ class MenuFrame : public ::testing::Test
         st()->menu_handle = nullptr;
         menu_time_set_source(nullptr);
     }
-    static frontend_state_t *st() { return frontend_state_get_ptr(); }
-    static menu_state_t *ms() { return menu_state_get_ptr(); }
-    static file_list *stack() { return menu_entries_get_menu_stack_ptr(); }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
+    static frontend_state_t *st()
+    {
+        return frontend_state_get_ptr();
+    }
+    static menu_state_t *ms()
+    {
+        return menu_state_get_ptr();
+    }
+    static file_list *stack()
+    {
+        return menu_entries_get_menu_stack_ptr();
+    }
+    static file_list *entries()
+    {
+        return menu_entries_get_selection_buf_ptr();
+    }
     static void fill(const std::vector<const char *> &names)
     {
         menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
@@ -139,7 +155,8 @@ TEST_F(MenuFrame, UpAndDownFollowWrapAroundAndTheAcceleratedStep)
         ms()->selection_ptr = r.from;
         g_calls.clear();
         act(r.action);
-        EXPECT_EQ(ms()->selection_ptr, r.to) << r.from << " accel " << r.accel << " wrap " << r.wrap;
+        EXPECT_EQ(ms()->selection_ptr, r.to)
+            << r.from << " accel " << r.accel << " wrap " << r.wrap;
         EXPECT_EQ(g_calls, r.calls) << r.from << " accel " << r.accel;
     }
 }
@@ -153,8 +170,9 @@ TEST_F(MenuFrame, AlphabetJumpsMoveBetweenLetterGroups)
         size_t from;
         unsigned action;
         size_t to;
-    } rows[] = {{0, MENU_ACTION_SCROLL_DOWN, 2}, {2, MENU_ACTION_SCROLL_DOWN, 3}, {4, MENU_ACTION_SCROLL_DOWN, 5},
-                {5, MENU_ACTION_SCROLL_DOWN, 5}, {4, MENU_ACTION_SCROLL_UP, 3},   {3, MENU_ACTION_SCROLL_UP, 2},
+    } rows[] = {{0, MENU_ACTION_SCROLL_DOWN, 2}, {2, MENU_ACTION_SCROLL_DOWN, 3},
+                {4, MENU_ACTION_SCROLL_DOWN, 5}, {5, MENU_ACTION_SCROLL_DOWN, 5},
+                {4, MENU_ACTION_SCROLL_UP, 3},   {3, MENU_ACTION_SCROLL_UP, 2},
                 {1, MENU_ACTION_SCROLL_UP, 0},   {0, MENU_ACTION_SCROLL_UP, 0}};
     for (const row &r : rows)
     {
@@ -236,7 +254,8 @@ TEST_F(MenuFrame, OnScreenKeyboardMovesWithinTheGridAndSwitchesLayouts)
     st()->osk_layout = 1;
     menu_osk_ptr_set(-1);
     pad_frames pad;
-    auto press = [&](unsigned bit) {
+    auto press = [&](unsigned bit)
+    {
         pad.frame(1u << bit, true);
         pad.frame(0, true);
     };
@@ -290,7 +309,8 @@ TEST_F(MenuFrame, SearchJumpsByLetterOrFiltersAListThatSupportsIt)
     EXPECT_FALSE(menu_input_dialog_get_display_kb());
     EXPECT_EQ(st()->flush_input_frames, 2u);
     menu_search_input_done(nullptr, "ari");
-    EXPECT_EQ(ms()->selection_ptr, 2u) << "a list that does not filter selects the entry holding the text";
+    EXPECT_EQ(ms()->selection_ptr, 2u)
+        << "a list that does not filter selects the entry holding the text";
     EXPECT_EQ(menu_search_terms_get(), nullptr);
 
     // The history filters: a word becomes a term, a letter still only jumps.
@@ -348,7 +368,8 @@ TEST_F(MenuFrame, HelpDialogsCloseOnOkCancelOrByThemselves)
     handle_.state = 0;
     g_now += 200000;
     menu_iterate(host_settings(), &handle_, MENU_ACTION_NONE, g_now);
-    EXPECT_EQ(menu_entries_get_stack_size(), 1u) << "the welcome closes about 3 s after it first showed";
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u)
+        << "the welcome closes about 3 s after it first showed";
     EXPECT_EQ(menu_dialog_get_ptr()->current_type, (unsigned)MENU_HELP_NONE);
 
     // The information screen shows the type's help and closes on cancel.
@@ -392,13 +413,17 @@ TEST_F(MenuFrame, EntriesThatBorrowAKeyExplainThemselves)
     {
         uint32_t *language = msg_language_get_ptr();
         const uint32_t saved = *language;
-        ~language_guard() { *language = saved; }
+        ~language_guard()
+        {
+            *language = saved;
+        }
     } guard;
     for (const row &r : rows)
     {
         *guard.language = r.language;
         menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
-        ASSERT_TRUE(menu_entries_append(entries(), "Entry", r.key, menu_msg_id_of_key(r.key), r.type, 0, 0));
+        ASSERT_TRUE(menu_entries_append(entries(), "Entry", r.key, menu_msg_id_of_key(r.key),
+                                        r.type, 0, 0));
         ms()->selection_ptr = 0;
         menu_entry_t e{};
         e.sublabel_enabled = true;
@@ -458,11 +483,15 @@ TEST_F(MenuFrame, BindCaptureTimesOutAndSkipsTheBind)
     setting.bind_type = 1573;
     ASSERT_TRUE(menu_bind_capture_start(1, &setting));
     char prompt[256];
-    EXPECT_FALSE(menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), g_now + 100000));
+    EXPECT_FALSE(
+        menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), g_now + 100000));
     EXPECT_NE(std::string(prompt).find("(Timeout 2 seconds)"), std::string::npos) << prompt;
-    EXPECT_FALSE(menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), g_now + 1200000));
-    EXPECT_NE(std::string(prompt).find("(Timeout 1 seconds)"), std::string::npos) << "one frame late: " << prompt;
-    EXPECT_TRUE(menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), g_now + 2100000));
+    EXPECT_FALSE(
+        menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), g_now + 1200000));
+    EXPECT_NE(std::string(prompt).find("(Timeout 1 seconds)"), std::string::npos)
+        << "one frame late: " << prompt;
+    EXPECT_TRUE(
+        menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), g_now + 2100000));
     EXPECT_EQ(binds[0].key, before.key);
     EXPECT_EQ(binds[0].joykey, before.joykey);
     input_keyboard_wait_keys_cancel();
@@ -500,7 +529,7 @@ TEST_F(MenuFrame, BindDiffCapturesButtonsAxesPastTheirRestAndHats)
 // A synthetic press through the post-processing: frames of 16 ms at one position, then moves.
 class Pointer : public MenuFrame
 {
-  protected:
+protected:
     void SetUp() override
     {
         MenuFrame::SetUp();
@@ -554,7 +583,8 @@ TEST_F(Pointer, GesturesByDurationAndSwipeDistances)
         frame(true, 100, 100);
         frame(true, r.end_x, r.end_y, r.hold);
         frame(false, r.end_x, r.end_y);
-        EXPECT_EQ(g_calls, (std::vector<std::string>{"down", "up " + std::to_string(r.gesture)})) << r.name;
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"down", "up " + std::to_string(r.gesture)}))
+            << r.name;
     }
     // A flick that first went 45 to the left is no swipe right.
     g_calls.clear();
@@ -595,7 +625,9 @@ int16_t g_touch_x, g_touch_y;
 int16_t touch_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
                     const input_bind_t *const *, bool, unsigned, unsigned, unsigned, unsigned id)
 {
-    return id == VEXA_DEVICE_ID_POINTER_X ? g_touch_x : id == VEXA_DEVICE_ID_POINTER_Y ? g_touch_y : 0;
+    return id == VEXA_DEVICE_ID_POINTER_X   ? g_touch_x
+           : id == VEXA_DEVICE_ID_POINTER_Y ? g_touch_y
+                                            : 0;
 }
 
 TEST_F(Pointer, TouchMapsOntoTheMenusFrameBuffer)
@@ -631,8 +663,8 @@ TEST(MenuClock, StylesFormatTheLocalTimeWithTheSeparator)
         unsigned style;
         unsigned sep;
         const char *format;
-    } rows[] = {{0, 0, "%Y-%m-%d %H:%M:%S"}, {2, 1, "%Y/%m/%d"}, {13, 2, "%d.%m"},
-                {15, 1, "%H:%M"},            {12, 0, "%d-%m-%Y"}, {26, 0, ""}};
+    } rows[] = {{0, 0, "%Y-%m-%d %H:%M:%S"}, {2, 1, "%Y/%m/%d"}, {13, 2, "%d.%m"}, {15, 1, "%H:%M"},
+                {12, 0, "%d-%m-%Y"},         {26, 0, ""}};
     for (const row &r : rows)
     {
         ms->current_time += 2000000;

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "configuration/configuration.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/menu_state.h"
 #include "input/input_bits.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_state.h"
 
 namespace
 {
@@ -46,10 +46,10 @@ menu_driver_t recording_driver()
 {
     menu_driver_t d{};
     d.init = rec_init;
-    d.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a) { return menu_entry_action(e, i, a); };
-    d.populate_entries = [](void *, const char *, const char *label, unsigned) {
-        g_built.push_back(label ? label : "");
-    };
+    d.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a)
+    { return menu_entry_action(e, i, a); };
+    d.populate_entries = [](void *, const char *, const char *label, unsigned)
+    { g_built.push_back(label ? label : ""); };
     d.ident = "recorder";
     return d;
 }
@@ -93,7 +93,7 @@ std::vector<std::string> stack_path()
 
 class Script
 {
-  public:
+public:
     // One frame of 16 ms with these pad bits held.
     void frame(uint32_t bits)
     {
@@ -132,7 +132,7 @@ class Script
         }
     }
 
-  private:
+private:
     uint32_t prev_ = 0;
 };
 
@@ -141,10 +141,13 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     std::string dir = home() + "/menu_script";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\nvideo_driver = \"null\"\n"
-                                        "menu_navigation_wraparound_enable = \"true\"\nmenu_swap_ok_cancel_buttons = \"false\"\n";
-    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::ofstream(dir + "/test.cfg")
+        << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+           "audio_enable = \"false\"\nvideo_driver = \"null\"\n"
+           "menu_navigation_wraparound_enable = \"true\"\nmenu_swap_ok_cancel_buttons = "
+           "\"false\"\n";
+    std::vector<std::string> args = {"quorvane_app",   "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                                     dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
 
@@ -164,7 +167,8 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     menu_state_enter();
 
     auto golden = read_golden(std::string(QV_SOURCE_DIR) + "/tests/fixtures/menu/settings_run.txt");
-    auto golden_of = [&](const std::string &label) {
+    auto golden_of = [&](const std::string &label)
+    {
         for (auto &g : golden)
             if (g.first == label)
                 return g.second;
@@ -186,7 +190,8 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
 
     s.select("video_settings");
     s.press(BIND_A);
-    EXPECT_EQ(stack_path(), (std::vector<std::string>{"main_menu", "settings", "deferred_video_settings_list"}));
+    EXPECT_EQ(stack_path(),
+              (std::vector<std::string>{"main_menu", "settings", "deferred_video_settings_list"}));
     EXPECT_EQ(entry_labels(), golden_of("deferred_video_settings_list"));
 
     s.select("video_scaling_settings");
@@ -203,7 +208,8 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
         EXPECT_EQ(entry_labels(), golden_of("scaling_custom"));
     EXPECT_EQ(menu_state_get_ptr()->selection_ptr, aspect_row);
     s.press(BIND_START);
-    EXPECT_EQ(host_settings()->uints.aspect_ratio_index, aspect_default) << "START sets the default back";
+    EXPECT_EQ(host_settings()->uints.aspect_ratio_index, aspect_default)
+        << "START sets the default back";
     EXPECT_EQ(entry_labels(), golden_of("deferred_video_scaling_settings_list"));
 
     // Back out: each level restores the selection it was left with.
@@ -232,10 +238,10 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     for (const std::string &b : g_built)
         if (built.empty() || built.back() != b)
             built.push_back(b);
-    EXPECT_EQ(built, (std::vector<std::string>{"main_menu", "settings", "deferred_video_settings_list",
-                                               "deferred_video_scaling_settings_list", "deferred_video_settings_list",
-                                               "settings", "deferred_latency_settings_list", "settings",
-                                               "main_menu"}));
+    EXPECT_EQ(built, (std::vector<std::string>{
+                         "main_menu", "settings", "deferred_video_settings_list",
+                         "deferred_video_scaling_settings_list", "deferred_video_settings_list",
+                         "settings", "deferred_latency_settings_list", "settings", "main_menu"}));
 
     // Saved: the ratio is back at its default and run-ahead is on.
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_CONFIG, nullptr));
@@ -243,7 +249,8 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     std::stringstream text;
     text << cfg.rdbuf();
     EXPECT_NE(text.str().find("run_ahead_enabled = \"true\""), std::string::npos);
-    EXPECT_NE(text.str().find("aspect_ratio_index = \"" + std::to_string(aspect_default) + "\""), std::string::npos);
+    EXPECT_NE(text.str().find("aspect_ratio_index = \"" + std::to_string(aspect_default) + "\""),
+              std::string::npos);
 
     menu_time_set_source(nullptr);
     menu_display_dpi_override(-1.0f);

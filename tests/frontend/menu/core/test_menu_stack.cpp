@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../settings/settings_test_support.h"
+#include "host/services/frontend_state.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
-#include "host/services/frontend_state.h"
 
 namespace
 {
@@ -23,12 +23,14 @@ recorder g_rec;
 menu_driver_t recording_driver()
 {
     menu_driver_t d{};
-    d.list_insert = [](void *, file_list *, const char *, const char *menu_label, const char *label, size_t idx,
-                       unsigned) {
-        g_rec.calls.push_back(std::string("insert ") + (menu_label ? menu_label : "-") + " " + label + " " +
-                              std::to_string(idx));
+    d.list_insert = [](void *, file_list *, const char *, const char *menu_label, const char *label,
+                       size_t idx, unsigned)
+    {
+        g_rec.calls.push_back(std::string("insert ") + (menu_label ? menu_label : "-") + " " +
+                              label + " " + std::to_string(idx));
     };
-    d.list_free = [](file_list *, size_t idx, size_t) { g_rec.calls.push_back("free " + std::to_string(idx)); };
+    d.list_free = [](file_list *, size_t idx, size_t)
+    { g_rec.calls.push_back("free " + std::to_string(idx)); };
     d.list_cache = [](void *, unsigned, unsigned) { g_rec.calls.push_back("cache"); };
     d.navigation_set = [](void *, bool) { g_rec.calls.push_back("navigation_set"); };
     d.ident = "recorder";
@@ -37,7 +39,7 @@ menu_driver_t recording_driver()
 
 class MenuStack : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         g_rec.calls.clear();
@@ -54,9 +56,18 @@ class MenuStack : public ::testing::Test
         frontend_state_get_ptr()->menu_driver_ctx = nullptr;
         ms()->entries_need_refresh = false;
     }
-    static menu_state_t *ms() { return menu_state_get_ptr(); }
-    static file_list *stack() { return menu_entries_get_menu_stack_ptr(); }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
+    static menu_state_t *ms()
+    {
+        return menu_state_get_ptr();
+    }
+    static file_list *stack()
+    {
+        return menu_entries_get_menu_stack_ptr();
+    }
+    static file_list *entries()
+    {
+        return menu_entries_get_selection_buf_ptr();
+    }
     // Pushes a level whose directory pointer keeps the selection to go back to, as the list
     // pushes do.
     static void push(const char *label)
@@ -80,8 +91,9 @@ TEST_F(MenuStack, AppendAnnouncesTheEntryWithTheMenuLabelAndRefusesMissingLabels
 {
     push("main_menu");
     fill({{"One", 0}, {"Two", 0}});
-    EXPECT_EQ(g_rec.calls, (std::vector<std::string>{"insert main_menu main_menu 0", "insert main_menu item 0",
-                                                     "insert main_menu item 1"}));
+    EXPECT_EQ(g_rec.calls,
+              (std::vector<std::string>{"insert main_menu main_menu 0", "insert main_menu item 0",
+                                        "insert main_menu item 1"}));
     EXPECT_FALSE(menu_entries_append(entries(), "x", nullptr, 0, 0, 0, 0));
     EXPECT_FALSE(menu_entries_append(nullptr, "x", "y", 0, 0, 0, 0));
     menu_entries_prepend(entries(), "Parent", "parent_directory", 0, ENTRY_TYPE_PARENT_DIRECTORY);
@@ -123,13 +135,15 @@ TEST_F(MenuStack, EntriesFindTheirSettingByIdOrNameButPlaylistIdsNever)
     settings_test::fresh_settings();
     settings_test::built_list list;
     push("video_settings");
-    ASSERT_TRUE(menu_entries_append(entries(), nullptr, "video_scale_integer", MSG_ID_KEY_VIDEO_SCALE_INTEGER, 0, 0,
-                                    0));
+    ASSERT_TRUE(menu_entries_append(entries(), nullptr, "video_scale_integer",
+                                    MSG_ID_KEY_VIDEO_SCALE_INTEGER, 0, 0, 0));
     menu_entries_append_by_name(entries(), nullptr, "video_scale_integer", 0);
     // The playlist ids get no setting, whatever the catalogue holds under them.
-    for (unsigned id : {(unsigned)MSG_ID_KEY_PLAYLIST_ENTRY, (unsigned)MSG_ID_KEY_VDB_ENTRY,
-                        (unsigned)MSG_ID_KEY_EXPLORE_ITEM, (unsigned)MSG_ID_KEY_PLAYLIST_COLLECTION_ENTRY})
-        ASSERT_TRUE(menu_entries_append(entries(), "Game", "playlist_entry", id, ENTRY_TYPE_PLAYLIST_ENTRY, 0, 0));
+    for (unsigned id :
+         {(unsigned)MSG_ID_KEY_PLAYLIST_ENTRY, (unsigned)MSG_ID_KEY_VDB_ENTRY,
+          (unsigned)MSG_ID_KEY_EXPLORE_ITEM, (unsigned)MSG_ID_KEY_PLAYLIST_COLLECTION_ENTRY})
+        ASSERT_TRUE(menu_entries_append(entries(), "Game", "playlist_entry", id,
+                                        ENTRY_TYPE_PLAYLIST_ENTRY, 0, 0));
     const void *want = list.find("video_scale_integer");
     ASSERT_NE(want, nullptr);
     EXPECT_EQ(record(entries(), 0)->setting, want);
@@ -150,8 +164,8 @@ TEST_F(MenuStack, EntriesFindTheirSettingByIdOrNameButPlaylistIdsNever)
 
 int g_value_calls;
 const char *g_value_text;
-void value_cb(file_list *, unsigned *spacing, unsigned, unsigned, const char *, char *s, size_t len, const char *,
-              char *s2, size_t len2)
+void value_cb(file_list *, unsigned *spacing, unsigned, unsigned, const char *, char *s, size_t len,
+              const char *, char *s2, size_t len2)
 {
     g_value_calls++;
     *spacing = 19;
@@ -164,7 +178,8 @@ void value_cb(file_list *, unsigned *spacing, unsigned, unsigned, const char *, 
 TEST_F(MenuStack, ViewOfAPasswordShowsTheFixedMaskOnlyWhileSet)
 {
     push("accounts_cheevos_list");
-    ASSERT_TRUE(menu_entries_append(entries(), nullptr, "cheevos_password", MSG_ID_KEY_CHEEVOS_PASSWORD, 0, 0, 0));
+    ASSERT_TRUE(menu_entries_append(entries(), nullptr, "cheevos_password",
+                                    MSG_ID_KEY_CHEEVOS_PASSWORD, 0, 0, 0));
     record(entries(), 0)->cb_value_text = value_cb;
     struct row
     {
@@ -275,7 +290,8 @@ TEST_F(MenuStack, JumpPointsAndSelectionClamp)
     {
         fill(r.list);
         ASSERT_TRUE(menu_entries_request(MENU_ENTRIES_BUILD_SCROLL_INDICES, entries()));
-        std::vector<size_t> got(ms()->scroll.index_list, ms()->scroll.index_list + ms()->scroll.index_size);
+        std::vector<size_t> got(ms()->scroll.index_list,
+                                ms()->scroll.index_list + ms()->scroll.index_size);
         EXPECT_EQ(got, r.points) << r.list[0].first;
     }
 
@@ -307,7 +323,8 @@ TEST(MenuEntryTypes, FamiliesEndAtTheirWidths)
     } rows[] = {
         {697, ENTRY_TYPE_SHADER_PARAMETER_BEGIN, ENTRY_TYPE_SHADER_PARAMETER_WIDTH, true, 511},
         {698, ENTRY_TYPE_SHADER_PARAMETER_BEGIN, ENTRY_TYPE_SHADER_PARAMETER_WIDTH, false, 0},
-        {1209, ENTRY_TYPE_SHADER_PRESET_PARAMETER_BEGIN, ENTRY_TYPE_SHADER_PRESET_PARAMETER_WIDTH, true, 511},
+        {1209, ENTRY_TYPE_SHADER_PRESET_PARAMETER_BEGIN, ENTRY_TYPE_SHADER_PRESET_PARAMETER_WIDTH,
+         true, 511},
         {1572, ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN, ENTRY_TYPE_MIXER_STREAM_WIDTH, true, 20},
         {8234, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN, ENTRY_TYPE_INPUT_DESC_KBD_WIDTH, true, 24},
         {7780, ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH, false, 0},
@@ -320,10 +337,12 @@ TEST(MenuEntryTypes, FamiliesEndAtTheirWidths)
         EXPECT_EQ(menu_entry_type_in_family(r.type, r.base, r.width, &index), r.member) << r.type;
         EXPECT_EQ(index, r.index) << r.type;
     }
-    EXPECT_EQ(menu_entry_type_member(ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH, 5999, "cheat"), 7779u);
+    EXPECT_EQ(menu_entry_type_member(ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH, 5999, "cheat"),
+              7779u);
     EXPECT_EQ(menu_entry_type_member(ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH, 6000, "cheat"),
               (uint32_t)ENTRY_TYPE_NONE);
-    EXPECT_EQ(menu_entry_type_member(ENTRY_TYPE_EXPLORE_VALUE, ENTRY_TYPE_EXPLORE_VALUE_WIDTH, 55061, "explore"),
+    EXPECT_EQ(menu_entry_type_member(ENTRY_TYPE_EXPLORE_VALUE, ENTRY_TYPE_EXPLORE_VALUE_WIDTH,
+                                     55061, "explore"),
               (uint32_t)ENTRY_TYPE_NONE);
 }
 } // namespace
@@ -339,7 +358,7 @@ int push_kind_99(void *, void *, menu_list_info_t *, unsigned kind)
 
 class ListBuilder : public MenuStack
 {
-  protected:
+protected:
     menu_list_info_t info_{};
     void SetUp() override
     {
@@ -457,16 +476,19 @@ TEST_F(ListBuilder, ProcessSortsJumpsResetsAndPushes)
     int populated = 0;
     static int *s_populated;
     s_populated = &populated;
-    driver_.populate_entries = [](void *, const char *, const char *, unsigned) { (*s_populated)++; };
+    driver_.populate_entries = [](void *, const char *, const char *, unsigned)
+    { (*s_populated)++; };
     EXPECT_TRUE(menu_list_process(&info_));
     std::vector<std::string> paths;
     for (size_t i = 0; i < entries()->size; i++)
         paths.push_back(entries()->list[i].path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"abc", "ABD", "Mid", "zed", "No Playlist Entries Available"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"abc", "ABD", "Mid", "zed",
+                                               "No Playlist Entries Available"}));
     EXPECT_EQ(entries()->list[4].type, (unsigned)ENTRY_TYPE_EMPTY_NOTICE);
     EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 0u);
     std::vector<size_t> got(menu_state_get_ptr()->scroll.index_list,
-                            menu_state_get_ptr()->scroll.index_list + menu_state_get_ptr()->scroll.index_size);
+                            menu_state_get_ptr()->scroll.index_list +
+                                menu_state_get_ptr()->scroll.index_size);
     EXPECT_EQ(got, (std::vector<size_t>{0, 2, 3, 3}));
     EXPECT_EQ(populated, 1);
 }

@@ -2,10 +2,10 @@
 #ifndef TESTS_MENU_DRIVERS_EXPLORE_ICON_FIXTURE_H
 #define TESTS_MENU_DRIVERS_EXPLORE_ICON_FIXTURE_H
 
+#include "host/services/host_config.h"
+#include "menu/lists/menu_explore.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/lists/menu_explore.h"
-#include "host/services/host_config.h"
 #include "menu/menu_state.h"
 
 // An explore index whose first value entry shows system icon 555; the next one has none.
@@ -18,7 +18,8 @@ struct ExploreIconFixture
         ms->menu_list = menu_list_new(&menu_driver_null);
         if (!ms->menu_list)
             return;
-        menu_entries_append(menu_entries_get_menu_stack_ptr(), "", "explore_tab", 0, ENTRY_TYPE_GOTO_EXPLORE, 0, 0);
+        menu_entries_append(menu_entries_get_menu_stack_ptr(), "", "explore_tab", 0,
+                            ENTRY_TYPE_GOTO_EXPLORE, 0, 0);
         explore_list_build(menu_entries_get_selection_buf_ptr(), host_settings());
         if (explore_state_t *x = explore_state_get())
         {
@@ -36,7 +37,10 @@ struct ExploreIconFixture
             menu_list_free(&menu_driver_null, ms->menu_list);
         ms->menu_list = saved;
     }
-    bool ready() const { return explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE) == 555; }
+    bool ready() const
+    {
+        return explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE) == 555;
+    }
     menu_list_t *saved = nullptr;
 };
 

@@ -17,15 +17,15 @@
 #include "../settings/settings_test_support.h"
 #include "configuration/configuration.h"
 #include "gfx/font_backend.h"
-#include "gfx/video_driver.h"
-#include "menu/drivers/bitgui.h"
 #include "gfx/menu_animation.h"
+#include "gfx/video_driver.h"
 #include "host/core/builtin_cores.h"
-#include "menu/menu_driver.h"
-#include "menu/input/menu_input.h"
 #include "host/services/frontend_state.h"
-#include "menu/menu_state.h"
 #include "host/services/host_config.h"
+#include "menu/drivers/bitgui.h"
+#include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_state.h"
 
 namespace
 {
@@ -75,7 +75,7 @@ video_poke_interface_t g_poke = make_poke();
 
 class Bitgui : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         settings_test::fresh_settings();
@@ -107,7 +107,10 @@ class Bitgui : public ::testing::Test
         st_->frame_buf.width = w;
         st_->frame_buf.height = h;
     }
-    uint16_t px(unsigned x, unsigned y) const { return st_->frame_buf.data[(size_t)y * st_->frame_buf.width + x]; }
+    uint16_t px(unsigned x, unsigned y) const
+    {
+        return st_->frame_buf.data[(size_t)y * st_->frame_buf.width + x];
+    }
     // The pixels of a text drawn alone at (0, 0) in a fresh buffer, as set/unset.
     std::vector<bool> ink(const char *text, unsigned w = 64, unsigned h = 12)
     {
@@ -118,7 +121,10 @@ class Bitgui : public ::testing::Test
             out[i] = st_->frame_buf.data[i] == 1;
         return out;
     }
-    static settings_t *s() { return host_settings(); }
+    static settings_t *s()
+    {
+        return host_settings();
+    }
     bitgui_state_t *st_ = nullptr;
 };
 
@@ -131,16 +137,17 @@ TEST(BitguiPack, LayoutsByVideoDriver)
         uint16_t packed;
         bool alpha;
     } rows[] = {
-        {"gl", 0xFFFFFFFFu, 0xFFFF, true},       {"gl", 0xFF000000u, 0x000F, true},
-        {nullptr, 0xFF112233u, 0x123F, true},    {"ps2", 0x80FF0000u, 0x8010, false},
-        {"gx", 0xFFFFFFFFu, 0x7FFF, true},       {"gx", 0x10FF8040u, 0x0F84, true},
-        {"d3d11", 0xFF112233u, 0x321F, true},    {"psp1", 0xFF112233u, 0xF321, true},
+        {"gl", 0xFFFFFFFFu, 0xFFFF, true},          {"gl", 0xFF000000u, 0x000F, true},
+        {nullptr, 0xFF112233u, 0x123F, true},       {"ps2", 0x80FF0000u, 0x8010, false},
+        {"gx", 0xFFFFFFFFu, 0x7FFF, true},          {"gx", 0x10FF8040u, 0x0F84, true},
+        {"d3d11", 0xFF112233u, 0x321F, true},       {"psp1", 0xFF112233u, 0xF321, true},
         {"sdl_dingux", 0xFFFFFFFFu, 0xFFDF, false},
     };
     for (const row &r : rows)
     {
         EXPECT_EQ(bitgui_select_pixel_packer_for(r.ident), r.alpha) << (r.ident ? r.ident : "none");
-        EXPECT_EQ(bitgui_pack(r.argb), r.packed) << (r.ident ? r.ident : "none") << std::hex << " " << r.argb;
+        EXPECT_EQ(bitgui_pack(r.argb), r.packed)
+            << (r.ident ? r.ident : "none") << std::hex << " " << r.argb;
     }
 }
 
@@ -233,11 +240,13 @@ TEST_F(Bitgui, BorderStripsAndShadowLines)
 TEST_F(Bitgui, TextBlittersDecodeAndAdvance)
 {
     // A byte above 0x7F without extended ASCII is skipped without a gap.
-    EXPECT_EQ(ink("AB"), ink("A\x80" "B"));
+    EXPECT_EQ(ink("AB"), ink("A\x80"
+                             "B"));
     // With extended ASCII U+00E9 draws glyph 233 and U+0153 glyph 156; a CJK character draws
     // nothing and takes no room.
     bitgui_select_blitters(0, false, true);
-    auto glyph = [&](unsigned code) {
+    auto glyph = [&](unsigned code)
+    {
         std::vector<bool> out(64 * 12);
         for (unsigned y = 0; y < 10; y++)
             for (unsigned x = 0; x < 5; x++)
@@ -246,7 +255,9 @@ TEST_F(Bitgui, TextBlittersDecodeAndAdvance)
     };
     EXPECT_EQ(ink("\xC3\xA9"), glyph(233));
     EXPECT_EQ(ink("\xC5\x93"), glyph(156));
-    EXPECT_EQ(ink("\xE4\xB8\xAD" "A"), ink("A"));
+    EXPECT_EQ(ink("\xE4\xB8\xAD"
+                  "A"),
+              ink("A"));
     // Shadows fall right, below and diagonally of every set pixel.
     bitgui_select_blitters(0, true, false);
     frame(16, 12);
@@ -265,7 +276,8 @@ TEST_F(Bitgui, TextBlittersDecodeAndAdvance)
 // "Settin9s".
 TEST_F(Bitgui, DescendersHangBelowTheBaseline)
 {
-    auto rows_inked = [&](const char *text) {
+    auto rows_inked = [&](const char *text)
+    {
         const std::vector<bool> v = ink(text);
         std::vector<bool> rows(12);
         for (unsigned y = 0; y < 12; y++)
@@ -296,9 +308,19 @@ TEST(BitguiUtf8, MalformedSequencesStopAtTheEnd)
         size_t used;
         uint32_t cp;
     } rows[] = {
-        {"A", 1, 'A'},       {"\xC3\xA9", 2, 0xE9},   {"\xE2\x87\xA6", 3, 0x21E6}, {"\xF0\x9F\x98\x80", 4, 0x1F600},
-        {"\xC3", 1, 0xFFFD}, {"\xE4\xB8", 2, 0xFFFD}, {"\xF0\x9F", 2, 0xFFFD},     {"\xE4" "A", 1, 0xFFFD},
-        {"\x80", 1, 0xFFFD}, {"\xFF", 1, 0xFFFD},     {"", 0, 0},
+        {"A", 1, 'A'},
+        {"\xC3\xA9", 2, 0xE9},
+        {"\xE2\x87\xA6", 3, 0x21E6},
+        {"\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"\xC3", 1, 0xFFFD},
+        {"\xE4\xB8", 2, 0xFFFD},
+        {"\xF0\x9F", 2, 0xFFFD},
+        {"\xE4"
+         "A",
+         1, 0xFFFD},
+        {"\x80", 1, 0xFFFD},
+        {"\xFF", 1, 0xFFFD},
+        {"", 0, 0},
     };
     for (const row &r : rows)
     {
@@ -361,7 +383,8 @@ TEST_F(Bitgui, BuiltInThemesAndTheirVariants)
     EXPECT_EQ(t->normal, 0xFFFFFFFFu);
     EXPECT_EQ(t->bg_dark, 0xFF1B1B1Bu);
     EXPECT_EQ(t->bg_light, 0xFF363636u);
-    EXPECT_EQ(bitgui_builtin_theme(0, true), bitgui_builtin_theme(4, true)) << "outside 1-33: the fallback";
+    EXPECT_EQ(bitgui_builtin_theme(0, true), bitgui_builtin_theme(4, true))
+        << "outside 1-33: the fallback";
     EXPECT_EQ(bitgui_builtin_theme(34, false), t);
     EXPECT_EQ(bitgui_builtin_theme(33, false)->particle, 0xFFEE2000u);
 
@@ -389,9 +412,10 @@ TEST(BitguiTheme, HexColourValues)
         bool ok;
         uint32_t value;
     } rows[] = {
-        {"0x80FF0000", true, 0x80FF0000u}, {"FF0000", true, 0x00FF0000u}, {"  0xff", true, 0xFFu},
-        {"zz", true, 0},                  {"-1", true, 0xFFFFFFFFu},     {"12g4", true, 0x12},
-        {"1FFFFFFFF", false, 0},          {"0x", true, 0},
+        {"0x80FF0000", true, 0x80FF0000u}, {"FF0000", true, 0x00FF0000u},
+        {"  0xff", true, 0xFFu},           {"zz", true, 0},
+        {"-1", true, 0xFFFFFFFFu},         {"12g4", true, 0x12},
+        {"1FFFFFFFF", false, 0},           {"0x", true, 0},
     };
     for (const row &r : rows)
     {
@@ -416,24 +440,30 @@ TEST(BitguiTheme, PresetDefaultsAndWallpaperByAspect)
 {
     bitgui_theme_t t{};
     char wallpaper[4096];
-    ASSERT_TRUE(bitgui_theme_preset_parse(good_preset, "/themes", 0, &t, wallpaper, sizeof(wallpaper)));
+    ASSERT_TRUE(
+        bitgui_theme_preset_parse(good_preset, "/themes", 0, &t, wallpaper, sizeof(wallpaper)));
     EXPECT_EQ(t.hover, 0xFF00FF00u);
     EXPECT_EQ(t.shadow, 0xFF000000u);
-    EXPECT_EQ(t.particle, 0x80FFFFFFu) << "the normal colour's RGB with the light background's alpha";
+    EXPECT_EQ(t.particle, 0x80FFFFFFu)
+        << "the normal colour's RGB with the light background's alpha";
     EXPECT_STREQ(wallpaper, "/themes/four.png");
-    ASSERT_TRUE(bitgui_theme_preset_parse(good_preset, "/themes", 2, &t, wallpaper, sizeof(wallpaper)));
+    ASSERT_TRUE(
+        bitgui_theme_preset_parse(good_preset, "/themes", 2, &t, wallpaper, sizeof(wallpaper)));
     EXPECT_STREQ(wallpaper, "/abs/wide.png");
-    ASSERT_TRUE(bitgui_theme_preset_parse(good_preset, "/themes", 3, &t, wallpaper, sizeof(wallpaper)));
+    ASSERT_TRUE(
+        bitgui_theme_preset_parse(good_preset, "/themes", 3, &t, wallpaper, sizeof(wallpaper)));
     EXPECT_STREQ(wallpaper, "");
 }
 
 TEST(BitguiTheme, BrokenPresetsFallBackToClassicGreen)
 {
     std::string no_title = good_preset;
-    no_title.erase(no_title.find("bitgui_title_color"), std::strlen("bitgui_title_color = \"0xFF0000FF\"\n"));
+    no_title.erase(no_title.find("bitgui_title_color"),
+                   std::strlen("bitgui_title_color = \"0xFF0000FF\"\n"));
     std::string overflow = good_preset;
     overflow.replace(overflow.find("0xFF00FF00"), 10, "0x1FFFFFFFF");
-    const char *cases[] = {no_title.c_str(), overflow.c_str(), "", "\xFF\xFE garbage", "bitgui_title_color ="};
+    const char *cases[] = {no_title.c_str(), overflow.c_str(), "", "\xFF\xFE garbage",
+                           "bitgui_title_color ="};
     const bitgui_theme_t *fallback = bitgui_builtin_theme(4, false);
     for (const char *text : cases)
     {
@@ -521,14 +551,15 @@ TEST_F(Bitgui, RainUsesItsShareOfParticlesAndSnowWraps)
     anim_update(1000, false, 0, 0, 0);
     anim_update(17667, false, 0, 0, 0);
     bitgui_particles_update(st_, 320, 240);
-    EXPECT_GT(st_->particles[0].a, 300.0f) << "a flake leaving the left edge comes back on the right";
+    EXPECT_GT(st_->particles[0].a, 300.0f)
+        << "a flake leaving the left edge comes back on the right";
 }
 
 // ---- The driver through its record -------------------------------------------------------------
 
 class BitguiDriver : public Bitgui
 {
-  protected:
+protected:
     void SetUp() override
     {
         Bitgui::SetUp();
@@ -563,15 +594,20 @@ class BitguiDriver : public Bitgui
     }
     void entries(size_t n)
     {
-        ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0, 0, 0, 0));
+        ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0,
+                                        0, 0, 0));
         static const char *names[] = {"Load", "Settings", "Quit"};
         for (size_t i = 0; i < n; i++)
         {
             std::string path = i < 3 ? names[i] : "Item " + std::to_string(i);
-            ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), path.c_str(), "", 0, 0, 0, 0));
+            ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), path.c_str(), "",
+                                            0, 0, 0, 0));
         }
     }
-    bitgui_state_t *drv() const { return (bitgui_state_t *)drv_; }
+    bitgui_state_t *drv() const
+    {
+        return (bitgui_state_t *)drv_;
+    }
     // The pixels of the rendered frame in one colour over [x0, x0 + w) x [y0, y0 + 10).
     std::vector<bool> ink_at(unsigned x0, unsigned y0, unsigned w, uint16_t color) const
     {
@@ -582,7 +618,8 @@ class BitguiDriver : public Bitgui
         return out;
     }
     // The same region when only the given texts, each at its x, are drawn on one row.
-    std::vector<bool> ink_alone(const std::vector<std::pair<int, std::string>> &texts, unsigned x0, unsigned w) const
+    std::vector<bool> ink_alone(const std::vector<std::pair<int, std::string>> &texts, unsigned x0,
+                                unsigned w) const
     {
         bitgui_state_t probe = *drv();
         std::vector<uint16_t> buf((size_t)320 * 12, 0);
@@ -595,7 +632,10 @@ class BitguiDriver : public Bitgui
                 out.push_back(buf[(size_t)y * 320 + x0 + x] == 1);
         return out;
     }
-    static menu_state_t *ms() { return menu_state_get_ptr(); }
+    static menu_state_t *ms()
+    {
+        return menu_state_get_ptr();
+    }
     void *drv_ = nullptr;
     menu_handle_t *handle_ = nullptr;
 };
@@ -630,12 +670,17 @@ TEST_F(BitguiDriver, EnvironmentPointerAndState)
 
     menu_entry_t entry{};
     // A tap on another entry only moves the selection; beyond the list it is ignored.
-    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 2, MENU_GESTURE_TAP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 2, MENU_GESTURE_TAP, nullptr, &entry, 0),
+              0);
     EXPECT_EQ(ms()->selection_ptr, 2u);
-    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 9, MENU_GESTURE_TAP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 9, MENU_GESTURE_TAP, nullptr, &entry, 0),
+              0);
     EXPECT_EQ(ms()->selection_ptr, 2u);
-    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 1, MENU_GESTURE_LONG_PRESS, nullptr, &entry, 0), 0);
-    EXPECT_EQ(menu_driver_bitgui.pointer_up(nullptr, 0, 0, 0, MENU_GESTURE_TAP, nullptr, &entry, 0), -1);
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 1, MENU_GESTURE_LONG_PRESS, nullptr,
+                                            &entry, 0),
+              0);
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(nullptr, 0, 0, 0, MENU_GESTURE_TAP, nullptr, &entry, 0),
+              -1);
     EXPECT_EQ(display_get_header_height(), 22u);
 
     char system[16] = "untouched";
@@ -643,7 +688,8 @@ TEST_F(BitguiDriver, EnvironmentPointerAndState)
     EXPECT_STREQ(system, "untouched");
     // The scan action in a playlist toggles the fullscreen view instead of scanning.
     drv()->is_playlist = true;
-    EXPECT_EQ(bitgui_entry_action_filter(drv(), &entry, MENU_ACTION_SCAN), (unsigned)MENU_ACTION_NONE);
+    EXPECT_EQ(bitgui_entry_action_filter(drv(), &entry, MENU_ACTION_SCAN),
+              (unsigned)MENU_ACTION_NONE);
     EXPECT_TRUE(drv()->show_fullscreen_thumbnail);
 }
 
@@ -695,7 +741,8 @@ TEST_F(BitguiDriver, RenderedListShowsTheHoverRowAndItMovesDown)
     const unsigned tx = d->term_start_x, ty = d->term_start_y;
 
     // Counts of label pixels in one colour, with the glyph shape of the text drawn alone.
-    auto row_matches = [&](const char *label, unsigned row, uint16_t color) {
+    auto row_matches = [&](const char *label, unsigned row, uint16_t color)
+    {
         std::vector<bool> want;
         {
             bitgui_state_t probe = *d;
@@ -709,7 +756,8 @@ TEST_F(BitguiDriver, RenderedListShowsTheHoverRowAndItMovesDown)
         for (unsigned y = 0; y < 10; y++)
             for (unsigned x = 0; x < 6 * std::strlen(label); x++)
             {
-                bool inked = d->frame_buf.data[(size_t)(ty + row * 11 + y) * 320 + tx + 12 + x] == color;
+                bool inked =
+                    d->frame_buf.data[(size_t)(ty + row * 11 + y) * 320 + tx + 12 + x] == color;
                 if (want[(size_t)y * 320 + x])
                 {
                     total++;
@@ -782,7 +830,8 @@ TEST_F(BitguiDriver, MessageBoxDropsEmptyLinesAndKeyboardHitTest)
     // The 251 x 145 keyboard in a 256 x 192 frame buffer: key 0's cell starts at (2, 70).
     display_set_framebuffer_dims(256, 192, 512);
     EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 13, 70 + 3, 0, 0), 0);
-    EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 12, 70 + 3, 0, 0), -1) << "the outline itself is outside";
+    EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 12, 70 + 3, 0, 0), -1)
+        << "the outline itself is outside";
     EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 21 + 13, 70 + 22 + 3, 0, 0), 12);
     display_set_framebuffer_dims(320, 240, 640);
 }
@@ -797,7 +846,8 @@ TEST_F(BitguiDriver, KeyboardWithNoKeySelectedIsDrawn)
     menu_input_frame(frontend_state_get_ptr(), host_settings(), &current, &trigger, true);
     ASSERT_NE(menu_event_get_osk_grid()[0], nullptr);
     // Pixels drawn, and pixels in the hover colour (the selected key's outline has it).
-    auto draw = [&](int sel, size_t *hover) {
+    auto draw = [&](int sel, size_t *hover)
+    {
         menu_osk_ptr_set(sel);
         std::fill(drv()->frame_buf.data, drv()->frame_buf.data + 320 * 240, 0);
         bitgui_draw_osk(drv(), 320, 240);
@@ -826,9 +876,11 @@ TEST_F(BitguiDriver, LongTextsScrollThroughTheTickers)
 {
     const std::string longer = "Abcdefghijklmnopqrstuvwxyz 0123456789 ABCDEFGHIJKLMNOPQRSTUV";
     ASSERT_EQ(longer.size(), 60u);
-    ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0, 0, 0, 0));
+    ASSERT_TRUE(
+        menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0, 0, 0, 0));
     for (const char *path : {longer.c_str(), longer.c_str(), "Quit"})
-        ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), path, "", 0, 0, 0, 0));
+        ASSERT_TRUE(
+            menu_entries_append(menu_entries_get_selection_buf_ptr(), path, "", 0, 0, 0, 0));
     s()->bools.menu_mouse_enable = false;
     s()->uints.menu_ticker_type = 0; // bounce
     anim_state_t *anim = anim_get_ptr();
@@ -839,14 +891,17 @@ TEST_F(BitguiDriver, LongTextsScrollThroughTheTickers)
     ASSERT_EQ(d->term_width, 48u);
     // Label row r over the full field, and the same with only the text drawn, dx pixels right
     // of the label column (with the selection mark for the selected row).
-    auto row_ink = [&](unsigned r, uint16_t color) { return ink_at(tx, ty + r * 11, field, color); };
-    auto alone = [&](const std::string &text, unsigned dx, bool selected = false) {
+    auto row_ink = [&](unsigned r, uint16_t color)
+    { return ink_at(tx, ty + r * 11, field, color); };
+    auto alone = [&](const std::string &text, unsigned dx, bool selected = false)
+    {
         std::vector<std::pair<int, std::string>> texts{{(int)(tx + 12 + dx), text}};
         if (selected)
             texts.push_back({(int)tx, ">"});
         return ink_alone(texts, tx, field);
     };
-    auto render = [&](uint64_t idx) {
+    auto render = [&](uint64_t idx)
+    {
         anim->ticker_idx = anim->ticker_pixel_idx = idx;
         ms()->framebuffer_dirty = true;
         menu_driver_bitgui.render(drv_, 1280, 720, false);
@@ -856,8 +911,8 @@ TEST_F(BitguiDriver, LongTextsScrollThroughTheTickers)
     {
         bool smooth;
         uint64_t later;
-        std::string shown;  // the selected label at the later index
-        unsigned dx;        // and its pixel offset
+        std::string shown; // the selected label at the later index
+        unsigned dx;       // and its pixel offset
     } rows[] = {
         // Bounce by glyphs: index 10 is 8 characters in (two steps of pause first).
         {false, 10, longer.substr(8, 45), 0},
@@ -878,7 +933,8 @@ TEST_F(BitguiDriver, LongTextsScrollThroughTheTickers)
         EXPECT_TRUE(display_get_ticker_active());
 
         render(r.later);
-        EXPECT_EQ(row_ink(0, d->colors.hover), alone(r.shown, r.dx, true)) << "the selected label moved on";
+        EXPECT_EQ(row_ink(0, d->colors.hover), alone(r.shown, r.dx, true))
+            << "the selected label moved on";
         EXPECT_EQ(row_ink(1, d->colors.normal), unselected) << "an unselected label does not move";
         EXPECT_EQ(row_ink(2, d->colors.normal), alone("Quit", 0));
 
@@ -924,7 +980,8 @@ TEST_F(BitguiDriver, TitleAndFooterScroll)
     auto glyph = [&](const char *g) { return ink_alone({{0, g}}, 0, 6); };
     // The title's field is 48 - 5 - 5 = 38 characters, centred: it starts 5 glyphs in.
     const unsigned title_x = tx + 5 * 6, footer_x = tx + 6;
-    auto render = [&](uint64_t idx) {
+    auto render = [&](uint64_t idx)
+    {
         anim->ticker_idx = idx;
         ms()->framebuffer_dirty = true;
         menu_driver_bitgui.render(drv_, 1280, 720, false);
@@ -946,7 +1003,8 @@ TEST_F(BitguiDriver, SmoothTickerRunsAtAQuarterSpeed)
 {
     anim_state_t *anim = anim_get_ptr();
     ASSERT_EQ(anim->updatetime_cb, &bitgui_ticker_update_time);
-    auto advance = [&]() {
+    auto advance = [&]()
+    {
         // 160 frames of 1/60 s in one step.
         const int64_t t0 = anim->old_time + 1000000;
         anim->ticker_is_active = true;
@@ -974,8 +1032,8 @@ TEST(BitguiValue, KindsOfValues)
         const char *value;
         bool checked, icons;
         unsigned kind;
-    } rows[] = {{"", true, true, 4}, {"", false, true, 0},  {"ON", false, true, 2},
-                {"ON", false, false, 1}, {"OFF", false, true, 3}, {"disabled", false, true, 3},
+    } rows[] = {{"", true, true, 4},         {"", false, true, 0},    {"ON", false, true, 2},
+                {"ON", false, false, 1},     {"OFF", false, true, 3}, {"disabled", false, true, 3},
                 {"enabled", false, true, 2}, {"4:3", false, true, 1}};
     for (const row &r : rows)
         EXPECT_EQ(bitgui_value_kind(r.value, r.checked, r.icons), r.kind) << r.value;
@@ -997,7 +1055,8 @@ TEST(BitguiRecord, RegisteredUnderItsIdentInListOrder)
     // The default presentation draws, so the default is kept; one chosen by name is kept too.
     settings_test::fresh_settings();
     settings_t *s = host_settings();
-    std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "%s", config_get_default_menu());
+    std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "%s",
+                  config_get_default_menu());
     EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "zuviv");
     std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "vev");
     EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "vev");
@@ -1029,7 +1088,11 @@ TEST(BitguiRecord, DummyCoreFrameWidthFollowsTheNamedMenuDriver)
         const char *menu;
         unsigned ratio;
         unsigned width;
-    } cases[] = {{"bitgui", 1, 426}, {"bitgui", 4, 384}, {"bitgui", 0, 320}, {"vev", 1, 320}, {"unknown", 1, 320}};
+    } cases[] = {{"bitgui", 1, 426},
+                 {"bitgui", 4, 384},
+                 {"bitgui", 0, 320},
+                 {"vev", 1, 320},
+                 {"unknown", 1, 320}};
     for (const auto &c : cases)
     {
         std::snprintf(s->arrays.menu_driver, sizeof s->arrays.menu_driver, "%s", c.menu);

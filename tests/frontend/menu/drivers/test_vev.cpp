@@ -4,8 +4,8 @@
 
 #include "window_shot.h"
 
-#include "support/inprocess_host.h"
 #include "explore_icon_fixture.h"
+#include "support/inprocess_host.h"
 
 #include <GLES2/gl2.h>
 
@@ -29,17 +29,17 @@
 #include "cheevos/cheevos_json.h"
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
-#include "menu/menu_driver.h"
-#include "messages/messages.h"
-#include "menu/menu_state.h"
-#include "menu/drivers/vev.h"
 #include "gfx/menu_display.h"
 #include "gfx/menu_ticker.h"
+#include "gfx/video_driver.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
-#include "host/runloop/runloop.h"
+#include "menu/drivers/vev.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_state.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -121,12 +121,12 @@ TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
         size_t tab;
         const char *file;
     } rows[] = {
-        {3455, 1, false, 0, "folder.png"},        // the label wins over the type
+        {3455, 1, false, 0, "folder.png"}, // the label wins over the type
         {0, 1, false, 0, "file.png"},
         {0, 2, false, 0, "folder.png"},
         {0, 32, false, 1, "favorites-content.png"}, // a playlist entry on the favourites tab
         {0, 32, false, 0, "file.png"},
-        {0, 7789, false, 0, "input_DPAD-U.png"},  // bind slot offsets
+        {0, 7789, false, 0, "input_DPAD-U.png"},     // bind slot offsets
         {0, 7825 + 4, false, 0, "input_DPAD-U.png"}, // raw offset 4 stands first in the order
         {0, 7825 + 24 + 5, false, 0, "input_DPAD-D.png"},
         {0, 8210 + 0, false, 0, "input_BTN-D.png"},
@@ -141,7 +141,8 @@ TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
         vev.categories_selection_ptr = r.tab;
         uintptr_t tex = vev_entry_icon(&vev, nullptr, r.label_id, r.type, r.checked);
         ASSERT_GE(tex, 1000u);
-        EXPECT_STREQ(vev_icon_file_name((unsigned)(tex - 1000)), r.file) << r.label_id << " " << r.type;
+        EXPECT_STREQ(vev_icon_file_name((unsigned)(tex - 1000)), r.file)
+            << r.label_id << " " << r.type;
     }
     // A playlist tab's content icon stands for its entries.
     vev_entry_node_t tab_node{};
@@ -166,10 +167,14 @@ TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
     // Explore entries: the system's icon where the explore view has one, else the type rules.
     ExploreIconFixture explore;
     ASSERT_TRUE(explore.ready());
-    EXPECT_EQ(vev_entry_icon(&vev, nullptr, MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE, false), 555u);
-    EXPECT_EQ(vev_entry_icon(&vev, nullptr, MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1, false),
+    EXPECT_EQ(
+        vev_entry_icon(&vev, nullptr, MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE, false),
+        555u);
+    EXPECT_EQ(
+        vev_entry_icon(&vev, nullptr, MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1, false),
+        1000u + VEV_ICON_SUBSETTING);
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, ENTRY_TYPE_EXPLORE_VALUE, false),
               1000u + VEV_ICON_SUBSETTING);
-    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, ENTRY_TYPE_EXPLORE_VALUE, false), 1000u + VEV_ICON_SUBSETTING);
 }
 
 TEST(VevActions, FilterDropsFastTabSwitchesAndClosesFullscreenThumbnails)
@@ -200,8 +205,10 @@ TEST(VevActions, FilterDropsFastTabSwitchesAndClosesFullscreenThumbnails)
         unsigned action;
         bool file_list;
         unsigned passed;
-    } rows[] = {{MENU_ACTION_OK, false, MENU_ACTION_OK},       {MENU_ACTION_SELECT, false, MENU_ACTION_SELECT},
-                {MENU_ACTION_OK, true, MENU_ACTION_NONE},      {MENU_ACTION_DOWN, false, MENU_ACTION_NONE},
+    } rows[] = {{MENU_ACTION_OK, false, MENU_ACTION_OK},
+                {MENU_ACTION_SELECT, false, MENU_ACTION_SELECT},
+                {MENU_ACTION_OK, true, MENU_ACTION_NONE},
+                {MENU_ACTION_DOWN, false, MENU_ACTION_NONE},
                 {MENU_ACTION_CANCEL, false, MENU_ACTION_NONE}};
     for (const auto &r : rows)
     {
@@ -231,16 +238,22 @@ const unsigned W = 1280, H = 720;
 // The frontend in this process on the GL driver, with an assets folder of small icons.
 class VevGl : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const char *h = std::getenv("QV_TEST_HOME");
-        dir = std::string(h ? h : "/tmp") + "/vev_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/assets/vev/monochrome/png'").c_str()), 0);
+        dir = std::string(h ? h : "/tmp") + "/vev_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(
+            std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/assets/vev/monochrome/png'")
+                            .c_str()),
+            0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         frontend_state_get_ptr()->frame_limit_min_time = 0;
@@ -252,7 +265,8 @@ class VevGl : public ::testing::Test
         for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
         {
             std::vector<uint8_t> px(8 * 8 * 3, (uint8_t)(i + 1));
-            ASSERT_TRUE(vpng_save_image_bgr24((icon_dir + vev_icon_file_name(i)).c_str(), px.data(), 8, 8, 24));
+            ASSERT_TRUE(vpng_save_image_bgr24((icon_dir + vev_icon_file_name(i)).c_str(), px.data(),
+                                              8, 8, 24));
         }
         vev = (vev_state_t *)std::calloc(1, sizeof(vev_state_t));
     }
@@ -268,7 +282,10 @@ class VevGl : public ::testing::Test
             frontend_exit();
     }
 
-    void remove_icon(const char *name) { ASSERT_EQ(std::remove((icon_dir + name).c_str()), 0); }
+    void remove_icon(const char *name)
+    {
+        ASSERT_EQ(std::remove((icon_dir + name).c_str()), 0);
+    }
 
     // Loads the icons and answers what was logged.
     std::string load()
@@ -305,11 +322,14 @@ TEST_F(VevGl, ALanguageChangedInTheMenuLoadsItsFontAtOnce)
                               .c_str()),
               0);
     settings_t *s = host_settings();
-    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s/assets", dir.c_str());
+    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s/assets",
+                  dir.c_str());
     s->paths.vev_font[0] = '\0';
     s->uints.vev_theme = 0;
-    auto width = [&](const char *text) {
-        return vev->font ? font_driver_get_message_width(vev->font, text, std::strlen(text), 1.0f) : -1;
+    auto width = [&](const char *text)
+    {
+        return vev->font ? font_driver_get_message_width(vev->font, text, std::strlen(text), 1.0f)
+                         : -1;
     };
     const uint32_t saved = *msg_language_get_ptr();
     *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
@@ -354,8 +374,10 @@ TEST_F(VevGl, MissingIconFallsBackAndIsLogged)
     EXPECT_FALSE(vev->assets_missing);
     EXPECT_NE(vev->textures[57], 0u);
     EXPECT_NE(vev->textures[48], 0u);
-    EXPECT_NE(log.find("[VEV] Asset missing: " + icon_dir + "menu_audio.png"), std::string::npos) << log;
-    EXPECT_NE(log.find("[VEV] Asset missing: " + icon_dir + "battery-60.png"), std::string::npos) << log;
+    EXPECT_NE(log.find("[VEV] Asset missing: " + icon_dir + "menu_audio.png"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[VEV] Asset missing: " + icon_dir + "battery-60.png"), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("Critical"), std::string::npos) << log;
 }
 
@@ -364,7 +386,8 @@ TEST_F(VevGl, MissingArrowIsCriticalAndStopsTheLoading)
     remove_icon("arrow.png");
     std::string log = load();
     EXPECT_TRUE(vev->assets_missing);
-    EXPECT_NE(log.find("[VEV] Critical asset missing, no icons will be drawn"), std::string::npos) << log;
+    EXPECT_NE(log.find("[VEV] Critical asset missing, no icons will be drawn"), std::string::npos)
+        << log;
     EXPECT_NE(vev->textures[11], 0u);
     EXPECT_EQ(vev->textures[13], 0u);
 }
@@ -381,7 +404,6 @@ TEST_F(VevGl, NoFallbackLeavesAnIconWithoutTexture)
     EXPECT_NE(vev->textures[3], 0u);
     EXPECT_FALSE(vev->assets_missing);
 }
-
 
 TEST(VevRecord, FourthDriverWithItsOwnSlots)
 {
@@ -426,7 +448,7 @@ void recording_render(void *video_data, void *data, const char *msg, const font_
 
 class VevMenu : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         if (access(k_font, R_OK) != 0)
@@ -435,24 +457,28 @@ class VevMenu : public ::testing::Test
         dir = std::string(h ? h : "/tmp") + "/vevmenu_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const std::string theme = dir + "/assets/vev/monochrome";
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + theme + "/png' && cp '" + k_font + "' '" +
-                               theme + "/font.ttf'")
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + theme + "/png' && cp '" +
+                               k_font + "' '" + theme + "/font.ttf'")
                                   .c_str()),
                   0);
         // Icons: small squares, each of its own mid grey, so that no icon has the text colour.
         for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
         {
             std::vector<uint8_t> px(16 * 16 * 3, (uint8_t)(40 + i));
-            ASSERT_TRUE(vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(), px.data(), 16, 16,
-                                              48));
+            ASSERT_TRUE(vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(),
+                                              px.data(), 16, 16, 48));
         }
         std::ofstream(dir + "/test.cfg")
-            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = \"gl\"\n"
-               "menu_driver = \"vev\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = "
+               "\"gl\"\n"
+               "menu_driver = \"vev\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = "
+               "\"false\"\n"
                "video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"1280\"\n"
-               "video_windowed_position_height = \"720\"\naspect_ratio_index = \"1\"\nvideo_force_aspect = \"true\"\n"
+               "video_windowed_position_height = \"720\"\naspect_ratio_index = "
+               "\"1\"\nvideo_force_aspect = \"true\"\n"
                "menu_timedate_enable = \"false\"\nmenu_battery_level_enable = \"false\"\n"
-               "menu_shader_pipeline = \"0\"\nvev_shadows_enable = \"false\"\nmenu_show_sublabels = \"false\"\n"
+               "menu_shader_pipeline = \"0\"\nvev_shadows_enable = \"false\"\nmenu_show_sublabels "
+               "= \"false\"\n"
                "menu_scale_factor = \"1.000000\"\nassets_directory = \""
             << dir << "/assets\"\n";
         args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
@@ -527,7 +553,10 @@ class VevMenu : public ::testing::Test
         return nullptr;
     }
 
-    static bool white(const uint8_t *px) { return px[0] >= 250 && px[1] >= 250 && px[2] >= 250; }
+    static bool white(const uint8_t *px)
+    {
+        return px[0] >= 250 && px[1] >= 250 && px[2] >= 250;
+    }
 
     std::string dir;
     std::vector<std::string> args;
@@ -571,8 +600,11 @@ TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
     EXPECT_NE(find_drawn(std::string(QUORVANE_VERSION) + " - " + msg_text_get(3388)), nullptr);
     EXPECT_EQ(drawn->colour, 0xFFFFFFFFu);
     const vev_layout_t &l = vev->layout;
-    EXPECT_NEAR(drawn->y, l.margins_screen_top + vev_item_y(vev, (int)before, before) + l.margins_label_top, 1.0f);
-    EXPECT_NEAR(drawn->x, l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left, 1.0f);
+    EXPECT_NEAR(drawn->y,
+                l.margins_screen_top + vev_item_y(vev, (int)before, before) + l.margins_label_top,
+                1.0f);
+    EXPECT_NEAR(drawn->x, l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left,
+                1.0f);
 
     // The same frame without that text: only the label's region changes, and its white ink is
     // the text's shape.
@@ -616,7 +648,9 @@ TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
     const drawn_text_t *next = find_drawn(label_of(before + 1));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->colour, 0xFFFFFFFFu);
-    EXPECT_NEAR(next->y, l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor + l.margins_label_top,
+    EXPECT_NEAR(next->y,
+                l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor +
+                    l.margins_label_top,
                 1.0f);
     const drawn_text_t *old = find_drawn(label);
     ASSERT_NE(old, nullptr);
@@ -654,7 +688,8 @@ TEST_F(VevMenu, LongSublabelScrollsSmoothlyByPixels)
         float block_y = -1;
         bool faded = false;
     };
-    auto frame_at = [&](uint64_t idx) {
+    auto frame_at = [&](uint64_t idx)
+    {
         anim_get_ptr()->ticker_pixel_line_idx = idx;
         shot();
         frame_t f;
@@ -708,7 +743,8 @@ TEST_F(VevMenu, RibbonFromItsSmallMeshKeepsThePicture)
         for (int c = 0; c < 64; c++)
         {
             const float x = (float)((r & 1) ? 63 - c : c) / 63.0f * 2.0f - 1.0f;
-            fine.insert(fine.end(), {x, (float)r / 63.0f * 2.0f - 1.0f, x, (float)(r + 1) / 63.0f * 2.0f - 1.0f});
+            fine.insert(fine.end(), {x, (float)r / 63.0f * 2.0f - 1.0f, x,
+                                     (float)(r + 1) / 63.0f * 2.0f - 1.0f});
         }
     std::vector<float> zero(fine.size() * 2, 0.0f);
 
@@ -719,7 +755,8 @@ TEST_F(VevMenu, RibbonFromItsSmallMeshKeepsThePicture)
         // Frames in turn: the ribbon over the gradient from both meshes, then the gradient alone
         // (each ribbon frame moves it on by one small time step).
         std::vector<uint8_t> coarse_a = shot();
-        ribbon->coords = {fine.data(), zero.data(), zero.data(), zero.data(), (unsigned)(fine.size() / 2)};
+        ribbon->coords = {fine.data(), zero.data(), zero.data(), zero.data(),
+                          (unsigned)(fine.size() / 2)};
         std::vector<uint8_t> reference = shot();
         ribbon->coords = ours;
         std::vector<uint8_t> coarse_b = shot();
@@ -732,7 +769,8 @@ TEST_F(VevMenu, RibbonFromItsSmallMeshKeepsThePicture)
         for (size_t i = 0; i < plain.size(); i += 3)
         {
             auto brighter = [&](const std::vector<uint8_t> &img) {
-                return img[i] + img[i + 1] + img[i + 2] > plain[i] + plain[i + 1] + plain[i + 2] + 6;
+                return img[i] + img[i + 1] + img[i + 2] >
+                       plain[i] + plain[i + 1] + plain[i + 2] + 6;
             };
             const bool in_ref = brighter(reference);
             const bool in_ours = brighter(coarse_a) || brighter(coarse_b);
@@ -783,7 +821,8 @@ TEST_F(VevMenu, HeaderIconsAndBackArrowOverTheRibbonAreTheirIcons)
         float left, bottom; // the icon's left edge and bottom line, from the top of the window
     } icons[] = {
         {"clock", VEV_ICON_CLOCK, (float)width - (float)isz + isz / 8.0f, (float)isz},
-        {"back arrow", VEV_ICON_ARROW, vev->x + l.margins_screen_left + l.icon_spacing_horizontal + isz / 2.0f,
+        {"back arrow", VEV_ICON_ARROW,
+         vev->x + l.margins_screen_left + l.icon_spacing_horizontal + isz / 2.0f,
          l.icon_spacing_vertical * l.active_item_factor + l.margins_screen_top + isz / 2.0f},
     };
     for (const Icon &icon : icons)
@@ -793,8 +832,10 @@ TEST_F(VevMenu, HeaderIconsAndBackArrowOverTheRibbonAreTheirIcons)
         // shows the icon's own grey in the icon colour all over.
         const int grey = (int)std::lround((40.0f + (float)icon.index) * vev_item_color()[0]);
         unsigned off = 0, total = 0;
-        for (int y = (int)icon.bottom - isz * 5 / 8 + 1; y < (int)icon.bottom - isz * 3 / 8 - 1; y++)
-            for (int x = (int)icon.left + isz * 3 / 8 + 1; x < (int)icon.left + isz * 5 / 8 - 1; x++)
+        for (int y = (int)icon.bottom - isz * 5 / 8 + 1; y < (int)icon.bottom - isz * 3 / 8 - 1;
+             y++)
+            for (int x = (int)icon.left + isz * 3 / 8 + 1; x < (int)icon.left + isz * 5 / 8 - 1;
+                 x++)
             {
                 const uint8_t *px = &img[((size_t)y * width + (size_t)x) * 3];
                 total++;
@@ -810,17 +851,20 @@ TEST_F(VevMenu, MissingArrowDrawsNoIconsButStillTheLabels)
 {
     settle();
     // Icon pixels (the squares' equal-channel shades, tinted) inside the selected entry's icon.
-    auto icon_pixels = [&](const std::vector<uint8_t> &img) {
+    auto icon_pixels = [&](const std::vector<uint8_t> &img)
+    {
         const vev_layout_t &l = vev->layout;
         const int isz = vev->icon_size;
         const int x0 = (int)(l.margins_screen_left + l.icon_spacing_horizontal) - isz / 2;
-        const int bottom = (int)(l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor) + isz / 2;
+        const int bottom =
+            (int)(l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor) + isz / 2;
         unsigned n = 0;
         for (int y = bottom - isz + 2; y < bottom - 2; y++)
             for (int x = x0 + 2; x < x0 + isz - 2; x++)
             {
                 const uint8_t *p = &img[((size_t)y * width + (size_t)x) * 3];
-                if (std::abs(p[0] - p[1]) <= 1 && std::abs(p[0] - p[2]) <= 1 && p[0] >= 30 && p[0] < 40 + VEV_ICON_COUNT)
+                if (std::abs(p[0] - p[1]) <= 1 && std::abs(p[0] - p[2]) <= 1 && p[0] >= 30 &&
+                    p[0] < 40 + VEV_ICON_COUNT)
                     n++;
             }
         return n;
@@ -892,10 +936,12 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
     settings_t *s = host_settings();
     const std::string lists = dir + "/playlists";
     ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
-    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s", lists.c_str());
+    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
+                  lists.c_str());
     s->bools.content_show_playlists = true;
-    std::ofstream(lists + "/Sys.vpl") << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
-                                         "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+    std::ofstream(lists + "/Sys.vpl")
+        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
+           "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
     const std::string png = dir + "/assets/vev/monochrome/png/";
     std::vector<uint8_t> px(16 * 16 * 3, 90);
     ASSERT_TRUE(vpng_save_image_bgr24((png + "Sys.png").c_str(), px.data(), 16, 16, 48));
@@ -911,7 +957,8 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
 
     // Playlists without icons of their own share the default ones, loaded once.
     ASSERT_TRUE(vpng_save_image_bgr24((png + "default.png").c_str(), px.data(), 16, 16, 48));
-    ASSERT_TRUE(vpng_save_image_bgr24((png + "default-content.png").c_str(), px.data(), 16, 16, 48));
+    ASSERT_TRUE(
+        vpng_save_image_bgr24((png + "default-content.png").c_str(), px.data(), 16, 16, 48));
     for (const char *name : {"/Other.vpl", "/Third.vpl"})
         std::ofstream(lists + name) << "{\n  \"version\": \"1.4\",\n  \"items\": []\n}\n";
     vev_reset_horizontal_list(vev);
@@ -936,7 +983,8 @@ TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)
 {
     settle();
     file_list *stack = menu_entries_get_menu_stack_ptr();
-    auto press = [&](unsigned action) {
+    auto press = [&](unsigned action)
+    {
         const size_t sel = menu_selection_get();
         menu_entry_t e{};
         menu_entry_get(&e, 0, sel, nullptr, false);
@@ -1016,16 +1064,19 @@ TEST_F(VevMenu, TapsAndSwipesMoveTheSelection)
     EXPECT_EQ(menu_selection_get(), 2u);
     EXPECT_EQ(menu_entries_get_stack_size(), 1u);
     // A long press on an entry that is not the selected one does nothing.
-    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_LONG_PRESS, nullptr, &entry, 0), 0);
+    EXPECT_EQ(
+        menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_LONG_PRESS, nullptr, &entry, 0), 0);
     EXPECT_EQ(menu_selection_get(), 2u);
     // A swipe down with fewer entries above than fit below goes back to the first entry.
-    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 2, MENU_GESTURE_SWIPE_DOWN, nullptr, &entry, 0), 0);
+    EXPECT_EQ(
+        menu_driver_vev.pointer_up(vev, x, 400, 2, MENU_GESTURE_SWIPE_DOWN, nullptr, &entry, 0), 0);
     EXPECT_EQ(menu_selection_get(), 0u);
     // A swipe up in the list selects the last entry still on screen below the selection.
     size_t first = 0, last = 0;
     vev_visible_range(vev, 720, menu_entries_get_size(), 0, &first, &last);
     ASSERT_GT(last, 0u);
-    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_SWIPE_UP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_SWIPE_UP, nullptr, &entry, 0),
+              0);
     EXPECT_EQ(menu_selection_get(), last);
 }
 
@@ -1067,4 +1118,3 @@ TEST_F(VevMenu, SaveStatePreviewPathFollowsTheSlot)
 }
 
 } // namespace
-

@@ -16,15 +16,15 @@
 #include "../settings/settings_test_support.h"
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
-#include "menu/drivers/ziva/ziva.h"
 #include "host/services/host_config.h"
+#include "menu/drivers/ziva/ziva.h"
 
 namespace
 {
 
 class ZivaHandle : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         settings_test::fresh_settings();
@@ -62,7 +62,8 @@ TEST_F(ZivaHandle, MetricsDeriveFromTheBaseUnit)
         zv->last_scale = c.scale;
         zv->unit = c.scale * 212.0f;
         ziva_layout_metrics(zv, c.w, c.h, c.show, c.rotate);
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " + std::to_string(c.scale));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " +
+                     std::to_string(c.scale));
         EXPECT_EQ(zv->m.title_bar_height, c.title);
         EXPECT_EQ(zv->m.sys_bar_height, c.sys);
         EXPECT_EQ(zv->m.icon_size, c.icon);
@@ -83,7 +84,8 @@ TEST_F(ZivaHandle, NavigationBarCellsAndTheBarTooSmallForACell)
         unsigned location, w, h, x, y;
         int cell;
     } cases[] = {
-        // Three tabs on a 600-pixel bottom bar: 120-pixel cells, back at the left, resume at the right.
+        // Three tabs on a 600-pixel bottom bar: 120-pixel cells, back at the left, resume at the
+        // right.
         {ZIVA_NAV_BOTTOM, 600, 800, 0, 790, 0},
         {ZIVA_NAV_BOTTOM, 600, 800, 119, 790, 0},
         {ZIVA_NAV_BOTTOM, 600, 800, 120, 790, 1},
@@ -107,8 +109,8 @@ TEST_F(ZivaHandle, NavigationBarCellsAndTheBarTooSmallForACell)
     for (const auto &c : cases)
     {
         zv->m.location = c.location;
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.x) + "," +
-                     std::to_string(c.y));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " +
+                     std::to_string(c.x) + "," + std::to_string(c.y));
         EXPECT_EQ(ziva_nav_hit(zv, c.x, c.y, c.w, c.h), c.cell);
     }
     // A tab count from outside the driver's three tabs is bounded.
@@ -185,7 +187,8 @@ TEST_F(ZivaHandle, TransitionAlphaFadesListTextsAndIsRestored)
 
 TEST_F(ZivaHandle, IconsByEntryTypeAndLabel)
 {
-    auto named = [](int i) { return i >= 0 ? std::string(ziva_icon_files[i]) : std::string("none"); };
+    auto named = [](int i)
+    { return i >= 0 ? std::string(ziva_icon_files[i]) : std::string("none"); };
     struct
     {
         unsigned type;
@@ -227,11 +230,13 @@ TEST_F(ZivaHandle, BatteryIconByLevel)
         unsigned percent;
         bool charging;
         const char *icon;
-    } cases[] = {{19, false, "battery_critical.png"}, {20, false, "battery_20.png"}, {30, false, "battery_30.png"},
-                 {59, false, "battery_50.png"},       {99, false, "battery_90.png"}, {100, false, "battery_100.png"},
+    } cases[] = {{19, false, "battery_critical.png"}, {20, false, "battery_20.png"},
+                 {30, false, "battery_30.png"},       {59, false, "battery_50.png"},
+                 {99, false, "battery_90.png"},       {100, false, "battery_100.png"},
                  {5, true, "battery_charging.png"},   {0, false, "battery_critical.png"}};
     for (const auto &c : cases)
-        EXPECT_STREQ(ziva_icon_files[ziva_battery_icon(c.percent, c.charging)], c.icon) << c.percent;
+        EXPECT_STREQ(ziva_icon_files[ziva_battery_icon(c.percent, c.charging)], c.icon)
+            << c.percent;
 }
 
 TEST_F(ZivaHandle, ValueKinds)
@@ -262,7 +267,8 @@ TEST_F(ZivaHandle, ValueKinds)
         strlcpy(e.value, c.value, sizeof(e.value));
         e.type = c.type;
         e.checked = c.checked;
-        zv->icons[ZIVA_ICON_SWITCH_ON] = zv->icons[ZIVA_ICON_SWITCH_OFF] = c.switches_loaded ? 7 : 0;
+        zv->icons[ZIVA_ICON_SWITCH_ON] = zv->icons[ZIVA_ICON_SWITCH_OFF] =
+            c.switches_loaded ? 7 : 0;
         EXPECT_EQ(ziva_value_kind(zv, &e), c.kind);
     }
     zv->icons[ZIVA_ICON_SWITCH_ON] = zv->icons[ZIVA_ICON_SWITCH_OFF] = 0;
@@ -287,8 +293,9 @@ TEST(ZivaPlaylistIcons, HistoryAndFavouritesGetNone)
     {
         const char *name;
         bool wanted;
-    } cases[] = {{"content_history.vpl", false}, {"music_history.vpl", false}, {"content_favorites.vpl", false},
-                 {"history.vpl", true},          {"Nintendo 64.vpl", true},    {"", false}};
+    } cases[] = {{"content_history.vpl", false},   {"music_history.vpl", false},
+                 {"content_favorites.vpl", false}, {"history.vpl", true},
+                 {"Nintendo 64.vpl", true},        {"", false}};
     for (const auto &c : cases)
         EXPECT_EQ(ziva_playlist_icon_wanted(c.name), c.wanted) << c.name;
 }
@@ -298,8 +305,8 @@ TEST_F(ZivaHandle, PlaylistIconListFromThePlaylistDirectory)
     const char *home = std::getenv("QV_TEST_HOME");
     const std::string dir = std::string(home ? home : "/tmp") + "/ziva_playlist_icons";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-    for (const char *name : {"content_history.vpl", "content_favorites.vpl", "history.vpl", "Nintendo 64.vpl",
-                             "notes.txt"})
+    for (const char *name : {"content_history.vpl", "content_favorites.vpl", "history.vpl",
+                             "Nintendo 64.vpl", "notes.txt"})
         std::fclose(std::fopen((dir + "/" + name).c_str(), "w"));
     settings_t *s = host_settings();
     strlcpy(s->paths.playlist_directory, dir.c_str(), sizeof(s->paths.playlist_directory));
@@ -322,7 +329,8 @@ TEST_F(ZivaHandle, PlaylistIconListFromThePlaylistDirectory)
     ASSERT_TRUE(file_list_append(&list, "Other", "", 38, 0, 0));
     ziva_list_insert(zv, &list, (dir + "/Nintendo 64.vpl").c_str(), "playlists_tab", "", 0, 38);
     ziva_list_insert(zv, &list, (dir + "/Other.vpl").c_str(), "playlists_tab", "", 1, 38);
-    const ziva_node_t *a = (const ziva_node_t *)list.list[0].userdata, *b = (const ziva_node_t *)list.list[1].userdata;
+    const ziva_node_t *a = (const ziva_node_t *)list.list[0].userdata,
+                      *b = (const ziva_node_t *)list.list[1].userdata;
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->icon_kind, (unsigned)ZIVA_ICON_KIND_PLAYLIST);
     ASSERT_LT(a->icon_index, zv->playlist_icon_count);
@@ -335,7 +343,8 @@ TEST_F(ZivaHandle, PlaylistIconListFromThePlaylistDirectory)
     ziva_playlist_icons_build(zv);
     EXPECT_EQ(zv->playlist_icon_count, 0u);
     ziva_list_insert(zv, &list, (dir + "/Nintendo 64.vpl").c_str(), "playlists_tab", "", 0, 38);
-    EXPECT_EQ(((const ziva_node_t *)list.list[0].userdata)->icon_kind, (unsigned)ZIVA_ICON_KIND_NONE);
+    EXPECT_EQ(((const ziva_node_t *)list.list[0].userdata)->icon_kind,
+              (unsigned)ZIVA_ICON_KIND_NONE);
     ziva_list_clear(&list);
     EXPECT_EQ(list.list[0].userdata, nullptr);
     file_list_deinit(&list);
@@ -380,7 +389,8 @@ TEST_F(ZivaHandle, ListViewModesAndThumbnailBoxes)
         bool secondary;
         unsigned left_after;
     } cases[] = {
-        // Not a playlist, or a playlist without a right picture: no thumbnails whatever the setting.
+        // Not a playlist, or a playlist without a right picture: no thumbnails whatever the
+        // setting.
         {false, false, 0, 0, 3, 1, 2, ZIVA_VIEW_PLAIN, 0, 0, false, 1},
         {true, false, 1, 0, 3, 1, 2, ZIVA_VIEW_PLAYLIST, 0, 0, false, 1},
         {true, false, 0, 0, 0, 1, 2, ZIVA_VIEW_PLAYLIST, 0, 0, false, 1},
@@ -402,8 +412,9 @@ TEST_F(ZivaHandle, ListViewModesAndThumbnailBoxes)
     };
     for (const auto &c : cases)
     {
-        SCOPED_TRACE("view setting " + std::to_string(c.setting) + (c.portrait ? " portrait" : " landscape") +
-                     " right mode " + std::to_string(c.right_mode));
+        SCOPED_TRACE("view setting " + std::to_string(c.setting) +
+                     (c.portrait ? " portrait" : " landscape") + " right mode " +
+                     std::to_string(c.right_mode));
         const unsigned w = c.portrait ? 1080 : 1920, h = c.portrait ? 1920 : 1080;
         zv->portrait = c.portrait;
         ziva_layout_metrics(zv, w, h, true, true);
@@ -420,7 +431,8 @@ TEST_F(ZivaHandle, ListViewModesAndThumbnailBoxes)
         EXPECT_EQ(zv->thumbnail_height, c.th);
         EXPECT_EQ(zv->secondary_thumbnail, c.secondary);
         EXPECT_EQ(s->uints.menu_left_thumbnails, c.left_after);
-        EXPECT_FLOAT_EQ(zv->thumbnail_stream_delay, c.view == ZIVA_VIEW_DESKTOP ? 166.66667f : 83.333336f);
+        EXPECT_FLOAT_EQ(zv->thumbnail_stream_delay,
+                        c.view == ZIVA_VIEW_DESKTOP ? 166.66667f : 83.333336f);
     }
     zv->thumbnail_path_data = nullptr;
 }

@@ -5,10 +5,10 @@
 
 #include "support/inprocess_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,21 +17,21 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
-#include "messages/messages.h"
-#include "menu/callbacks/menu_cbs.h"
+#include "database/playlist.h"
 #include "gfx/font_driver.h"
-#include "gfx/video_driver.h"
-#include "menu/drivers/ziva/ziva.h"
 #include "gfx/menu_animation.h"
-#include "menu/input/menu_input.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/runloop.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/drivers/ziva/ziva.h"
+#include "menu/input/menu_input.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -49,7 +49,7 @@ int64_t fake_clock(void)
 
 class ZivaGl : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const char *h = std::getenv("QV_TEST_HOME");
@@ -57,12 +57,14 @@ class ZivaGl : public ::testing::Test
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"8.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
-                                            "menu_driver = \"ziva\"\n"
-                                            "dudarozudi_menu_transition_animation = \"3\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_scale = \"8.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
+               "menu_driver = \"ziva\"\n"
+               "dudarozudi_menu_transition_animation = \"3\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg",
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         frames(2);
@@ -132,7 +134,8 @@ class ZivaGl : public ::testing::Test
         file_list *list = menu_entries_get_selection_buf_ptr();
         const ziva_node_t *node = (const ziva_node_t *)list->list[i].userdata;
         *x = (unsigned)(node->x + node->entry_width / 2);
-        *y = (unsigned)((float)zv->m.header_height - zv->scroll_y + node->y + node->entry_height / 2);
+        *y = (unsigned)((float)zv->m.header_height - zv->scroll_y + node->y +
+                        node->entry_height / 2);
     }
 
     std::string dir;
@@ -198,14 +201,16 @@ TEST_F(ZivaGl, ALanguageChangedInTheMenuLoadsItsFontAtOnce)
     const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     if (!std::ifstream(sans) || !std::ifstream(mono))
         GTEST_SKIP() << "no DejaVu fonts";
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/assets/ziva' '" + dir + "/assets/pkg' && cp '" + sans + "' '" + dir +
-                           "/assets/ziva/font.ttf' && cp '" + mono + "' '" + dir +
-                           "/assets/pkg/chinese-fallback-font.ttf'")
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/assets/ziva' '" + dir + "/assets/pkg' && cp '" +
+                           sans + "' '" + dir + "/assets/ziva/font.ttf' && cp '" + mono + "' '" +
+                           dir + "/assets/pkg/chinese-fallback-font.ttf'")
                               .c_str()),
               0);
     settings_t *s = host_settings();
-    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s/assets", dir.c_str());
-    auto width = [&](const char *text) {
+    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s/assets",
+                  dir.c_str());
+    auto width = [&](const char *text)
+    {
         font_handle_t *f = zv->font_list.font;
         return f ? font_driver_get_message_width(f, text, std::strlen(text), 1.0f) : -1;
     };
@@ -342,7 +347,8 @@ TEST_F(ZivaGl, ScrollBarDragMovesTheListAndReleaseEndsIt)
 {
     picture(); // lays out the scroll bar's place
     ASSERT_TRUE(zv->scrollbar.active);
-    const float view = (float)zv->last_height - (float)zv->m.header_height - (float)zv->m.nav_bar_height;
+    const float view =
+        (float)zv->last_height - (float)zv->m.header_height - (float)zv->m.nav_bar_height;
     ASSERT_GT(zv->content_height, view);
     menu_input_t *in = menu_input_get_ptr();
     const unsigned x = (unsigned)(zv->scrollbar.x + zv->scrollbar.width / 2);
@@ -371,7 +377,8 @@ TEST_F(ZivaGl, ScrollBarDragMovesTheListAndReleaseEndsIt)
     // Releasing ends the drag and applies nothing.
     const size_t selection = menu_state_get_ptr()->selection_ptr;
     in->pressed = false;
-    EXPECT_EQ(ziva_pointer_up(zv, x, zv->m.header_height, 0, MENU_GESTURE_TAP, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(ziva_pointer_up(zv, x, zv->m.header_height, 0, MENU_GESTURE_TAP, nullptr, nullptr, 0),
+              0);
     EXPECT_FALSE(zv->scrollbar.dragging);
     EXPECT_EQ(menu_state_get_ptr()->selection_ptr, selection);
     in->type = MENU_POINTER_NONE;
@@ -409,9 +416,9 @@ TEST_F(ZivaGl, TabSwitchSlidesTheNewListInByDirection)
         int target;
         float x;
     } steps[] = {
-        {1, 1.0f},             // forward
-        {0, -1.0f},            // back
-        {(int)n - 1, 1.0f},    // forward to the last tab
+        {1, 1.0f},          // forward
+        {0, -1.0f},         // back
+        {(int)n - 1, 1.0f}, // forward to the last tab
     };
     for (const auto &step : steps)
     {
@@ -491,7 +498,8 @@ TEST_F(ZivaGl, BatteryLevelComesFromThePlatformThroughTheTask)
     frontend_state_t *st = frontend_state_get_ptr();
     const frontend_driver_t *real = st->frontend_driver;
     frontend_driver_t on_battery = real ? *real : frontend_driver_t{};
-    on_battery.get_powerstate = [](int *, int *percent) {
+    on_battery.get_powerstate = [](int *, int *percent)
+    {
         *percent = 55;
         return 4;
     };
@@ -523,7 +531,7 @@ TEST_F(ZivaGl, EmptyListHasNoVisibleRange)
 
 class ZivaGlPictures : public ZivaGl
 {
-  protected:
+protected:
     void TearDown() override
     {
         thumbnail_set_fade_duration(-1);
@@ -539,7 +547,8 @@ class ZivaGlPictures : public ZivaGl
 size_t ZivaGlPictures::open_picture_playlist(unsigned view)
 {
     settings_t *s = host_settings();
-    std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
+    std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs",
+                  dir.c_str());
     s->uints.menu_thumbnails = 3;
     s->uints.menu_left_thumbnails = 0;
     const std::string vpl = dir + "/Foo.vpl";
@@ -701,7 +710,8 @@ TEST_F(ZivaGlPictures, FullScreenViewerOpensOnLongPressAndClosesOnTap)
 
     unsigned x, y;
     entry_centre(sel, &x, &y);
-    EXPECT_EQ(ziva_pointer_up(zv, x, y, (unsigned)sel, MENU_GESTURE_LONG_PRESS, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(
+        ziva_pointer_up(zv, x, y, (unsigned)sel, MENU_GESTURE_LONG_PRESS, nullptr, nullptr, 0), 0);
     ASSERT_TRUE(zv->fullscreen_shown);
     EXPECT_STREQ(zv->fullscreen_title, "Game");
     frames(1);
@@ -749,16 +759,16 @@ TEST_F(ZivaGlPictures, FullScreenViewerOpensOnLongPressAndClosesOnTap)
 // core's main menu, with its settings entry, is shown.
 TEST_F(ZivaGl, MainTabIsTheDriversOwnListWhileTheBarIsShown)
 {
-    auto labels = [] {
+    auto labels = []
+    {
         std::vector<std::string> out;
         file_list *list = menu_entries_get_selection_buf_ptr();
         for (size_t i = 0; list && i < list->size; i++)
             out.push_back(list->list[i].label ? list->list[i].label : "");
         return out;
     };
-    auto has = [](const std::vector<std::string> &v, const char *l) {
-        return std::find(v.begin(), v.end(), l) != v.end();
-    };
+    auto has = [](const std::vector<std::string> &v, const char *l)
+    { return std::find(v.begin(), v.end(), l) != v.end(); };
     std::vector<std::string> own = labels();
     ASSERT_FALSE(own.empty());
     EXPECT_EQ(own.front(), "quick_menu");
@@ -797,9 +807,9 @@ TEST_F(ZivaGlPictures, DesktopStatusBarDescribesTheSelection)
     EXPECT_STREQ(zv->status.text, "");
     anim_get_ptr()->delta_time = 200.0f; // past the desktop view's stream delay
     ziva_status_bar_update(zv, index);
-    EXPECT_STREQ(zv->status.text,
-                 "Core: Autodetect\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83Runtime: Disabled\xE2\x80\x83\xE2\x80\xA2"
-                 "\xE2\x80\x83Last Played: Disabled");
+    EXPECT_STREQ(zv->status.text, "Core: Autodetect\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83Runtime: "
+                                  "Disabled\xE2\x80\x83\xE2\x80\xA2"
+                                  "\xE2\x80\x83Last Played: Disabled");
     EXPECT_FLOAT_EQ(zv->status.alpha, 1.0f);
 
     frames(1);
@@ -808,8 +818,8 @@ TEST_F(ZivaGlPictures, DesktopStatusBarDescribesTheSelection)
     const uint32_t bar = rgb(zv->colour[ZC_STATUS_BAR_BG]);
     std::set<uint32_t> row;
     for (unsigned y = top + zv->m.header_shadow_height + 1; y < h - zv->m.nav_bar_height; y++)
-        for (unsigned x = zv->landscape_entry_margin + 1; x < w - zv->m.nav_bar_width - zv->landscape_entry_margin - 1;
-             x++)
+        for (unsigned x = zv->landscape_entry_margin + 1;
+             x < w - zv->m.nav_bar_width - zv->landscape_entry_margin - 1; x++)
             row.insert(px[(size_t)y * w + x]);
     EXPECT_TRUE(row.count(bar));
     EXPECT_GE(row.size(), 2u); // the text lies on it
@@ -823,7 +833,8 @@ TEST_F(ZivaGlPictures, DesktopStatusBarDescribesTheSelection)
     const playlist_entry *e = playlist_get_index(menu_playlist_get_cached(), index);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->runtime_status, PLAYLIST_RUNTIME_VALID);
-    EXPECT_NE(std::string(zv->status.text).find(std::string(msg_text_get(4920)) + " 00:00:00"), std::string::npos)
+    EXPECT_NE(std::string(zv->status.text).find(std::string(msg_text_get(4920)) + " 00:00:00"),
+              std::string::npos)
         << zv->status.text;
     s->bools.content_runtime_log = false;
     s->bools.playlist_show_sublabels = false;

@@ -5,10 +5,10 @@
 
 #include "window_shot.h"
 
+#include "../settings/settings_test_support.h"
+#include "explore_icon_fixture.h"
 #include "support/frame_clock.h"
 #include "support/inprocess_host.h"
-#include "explore_icon_fixture.h"
-#include "../settings/settings_test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,42 +26,47 @@
 #include <log/log.h>
 #include <string/stdstring.h>
 
+#include "cheevos/cheevos.h"
+#include "cheevos/cheevos_json.h"
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "content/thumbnail_path.h"
+#include "database/playlist.h"
 #include "gfx/font_driver.h"
+#include "gfx/menu_display.h"
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "input/input_driver.h"
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
-#include "gfx/menu_display.h"
-#include "menu/menu_driver.h"
-#include "cheevos/cheevos.h"
-#include "cheevos/cheevos_json.h"
 #include "menu/input/menu_input.h"
 #include "menu/lists/menu_lists.h"
-#include "messages/messages.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_state.h"
-#include "host/runloop/runloop.h"
+#include "messages/messages.h"
 
 namespace
 {
 
 struct StateDeleter
 {
-    void operator()(zuviv_state_t *p) const { std::free(p); }
+    void operator()(zuviv_state_t *p) const
+    {
+        std::free(p);
+    }
 };
 
 std::unique_ptr<zuviv_state_t, StateDeleter> blank_state(void)
 {
-    return std::unique_ptr<zuviv_state_t, StateDeleter>((zuviv_state_t *)std::calloc(1, sizeof(zuviv_state_t)));
+    return std::unique_ptr<zuviv_state_t, StateDeleter>(
+        (zuviv_state_t *)std::calloc(1, sizeof(zuviv_state_t)));
 }
 
-// ---- Text layout ------------------------------------------------------------------------------------
+// ---- Text layout
+// ------------------------------------------------------------------------------------
 
 TEST(ZuvivText, SublabelWrapsByGlyphWidthAndWideGlyphRatio)
 {
@@ -77,13 +82,15 @@ TEST(ZuvivText, SublabelWrapsByGlyphWidthAndWideGlyphRatio)
         const char *wrapped;
     } cases[] = {
         {"ascii fits", "one two", 80, 10, 100, false, 1, "one two"},
-        {"ascii breaks at spaces", "one two three four", 80, 10, 100, false, 3, "one two\nthree\nfour"},
+        {"ascii breaks at spaces", "one two three four", 80, 10, 100, false, 3,
+         "one two\nthree\nfour"},
         {"wider glyphs give fewer characters a line", "one two three four", 80, 20, 100, false, 4,
          "one\ntwo\nthree\nfour"},
         {"two-byte characters count once", "h\xC3\xA9llo w\xC3\xB6rld", 50, 10, 100, false, 2,
          "h\xC3\xA9llo\nw\xC3\xB6rld"},
         {"cjk at the normal width", "漢字漢字漢字", 70, 10, 100, true, 1, "漢字漢字漢字"},
-        {"cjk twice as wide breaks between glyphs", "漢字漢字漢字", 70, 10, 200, true, 2, "漢字漢\n字漢字"},
+        {"cjk twice as wide breaks between glyphs", "漢字漢字漢字", 70, 10, 200, true, 2,
+         "漢字漢\n字漢字"},
         {"empty sublabel", "", 60, 10, 100, false, 0, ""},
     };
     auto st = blank_state();
@@ -122,7 +129,8 @@ TEST(ZuvivText, SecretsAreMaskedPerCharacterAndTheIndexFormatKeepsItsConversions
         {nullptr, english},
     };
     for (const auto &f : formats)
-        EXPECT_STREQ(zuviv_entry_index_format(f.translated, english), f.expect) << (f.translated ? f.translated : "null");
+        EXPECT_STREQ(zuviv_entry_index_format(f.translated, english), f.expect)
+            << (f.translated ? f.translated : "null");
 }
 
 // A label or value wider than its field is cut with "..." on the entries not selected (only the
@@ -161,7 +169,8 @@ TEST(ZuvivText, TickerCutsLongTextsOfEntriesNotSelected)
     std::free(s);
 }
 
-// ---- Themes and icons -----------------------------------------------------------------------------------
+// ---- Themes and icons
+// -----------------------------------------------------------------------------------
 
 TEST(ZuvivTheme, UnknownNumbersGiveBasicBlackAndOpacitySetsTheBackgroundAlphas)
 {
@@ -183,7 +192,8 @@ TEST(ZuvivTheme, UnknownNumbersGiveBasicBlackAndOpacitySetsTheBackgroundAlphas)
     struct
     {
         float opacity, bottom, top;
-    } cases[] = {{0.9f, 0.75f, 1.0f}, {0.6f, 0.0f, 0.6f / 0.9f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
+    } cases[] = {
+        {0.9f, 0.75f, 1.0f}, {0.6f, 0.0f, 0.6f / 0.9f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
     for (const auto &c : cases)
     {
         zuviv_apply_background_opacity(st.get(), c.opacity);
@@ -222,10 +232,13 @@ TEST(ZuvivTheme, EntryTexturesForBadgesAndExploreEntries)
 
     ExploreIconFixture explore;
     ASSERT_TRUE(explore.ready());
-    EXPECT_EQ(zuviv_entry_icon(st.get(), MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE, false), 555u);
-    EXPECT_EQ(zuviv_entry_icon(st.get(), MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1, false),
+    EXPECT_EQ(zuviv_entry_icon(st.get(), MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE, false),
+              555u);
+    EXPECT_EQ(
+        zuviv_entry_icon(st.get(), MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1, false),
+        1000u + ZUVIV_ICON_SUBSETTING);
+    EXPECT_EQ(zuviv_entry_icon(st.get(), 0, ENTRY_TYPE_EXPLORE_VALUE, false),
               1000u + ZUVIV_ICON_SUBSETTING);
-    EXPECT_EQ(zuviv_entry_icon(st.get(), 0, ENTRY_TYPE_EXPLORE_VALUE, false), 1000u + ZUVIV_ICON_SUBSETTING);
     // Only the explore entry with an icon gets the icon's room in the row.
     EXPECT_TRUE(zuviv_entry_has_icon(MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE));
     EXPECT_FALSE(zuviv_entry_has_icon(MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1));
@@ -242,12 +255,12 @@ TEST(ZuvivTheme, EntryIconsByLabelThenType)
     } cases[] = {
         {0, 32, "file.png"},
         {0, 2, "folder.png"},
-        {3826, 0, "menu_video.png"},           // a label wins over the type
-        {2786, 2, "subsetting.png"},           // the label table can say "no icon"
-        {0, 7789, "input_DPAD-U.png"},         // first bind position
-        {0, 7825 + 16, "input_STCK-R.png"},    // left stick's right half-axis in pad order
-        {0, 8210 + 4, "input_DPAD-U.png"},     // the up button of the second block
-        {0, 8210 + 0, "input_BTN-D.png"},      // B
+        {3826, 0, "menu_video.png"},        // a label wins over the type
+        {2786, 2, "subsetting.png"},        // the label table can say "no icon"
+        {0, 7789, "input_DPAD-U.png"},      // first bind position
+        {0, 7825 + 16, "input_STCK-R.png"}, // left stick's right half-axis in pad order
+        {0, 8210 + 4, "input_DPAD-U.png"},  // the up button of the second block
+        {0, 8210 + 0, "input_BTN-D.png"},   // B
         {0, 0x40000 + 3, "menu_achievements.png"},
         {0, 10440, "disc.png"},
         {0, 12345, "subsetting.png"},
@@ -264,17 +277,19 @@ TEST(ZuvivTabs, KioskModeDropsSettingsAndAddAndContentTabsAreKnown)
 {
     settings_t *s = (settings_t *)std::calloc(1, sizeof(settings_t));
     ASSERT_NE(s, nullptr);
-    s->bools.content_show_settings = s->bools.content_show_favorites = s->bools.content_show_history = true;
+    s->bools.content_show_settings = s->bools.content_show_favorites =
+        s->bools.content_show_history = true;
     s->bools.content_show_add = s->bools.content_show_explore = true;
     uint8_t tabs[9] = {};
     ASSERT_EQ(zuviv_build_tabs(s, tabs), 5u);
-    const uint8_t all[] = {ZUVIV_TAB_MAIN, ZUVIV_TAB_SETTINGS, ZUVIV_TAB_FAVORITES, ZUVIV_TAB_HISTORY, ZUVIV_TAB_ADD,
-                           ZUVIV_TAB_EXPLORE};
+    const uint8_t all[] = {ZUVIV_TAB_MAIN,    ZUVIV_TAB_SETTINGS, ZUVIV_TAB_FAVORITES,
+                           ZUVIV_TAB_HISTORY, ZUVIV_TAB_ADD,      ZUVIV_TAB_EXPLORE};
     EXPECT_EQ(std::memcmp(tabs, all, sizeof(all)), 0);
 
     s->bools.kiosk_mode_enable = true;
     ASSERT_EQ(zuviv_build_tabs(s, tabs), 3u);
-    const uint8_t kiosk[] = {ZUVIV_TAB_MAIN, ZUVIV_TAB_FAVORITES, ZUVIV_TAB_HISTORY, ZUVIV_TAB_EXPLORE};
+    const uint8_t kiosk[] = {ZUVIV_TAB_MAIN, ZUVIV_TAB_FAVORITES, ZUVIV_TAB_HISTORY,
+                             ZUVIV_TAB_EXPLORE};
     EXPECT_EQ(std::memcmp(tabs, kiosk, sizeof(kiosk)), 0);
 
     auto st = blank_state();
@@ -329,15 +344,20 @@ TEST(ZuvivMetadata, EntryIndexCoreAndDisabledRuntimeTexts)
     } cores[] = {{"DETECT", false}, {"", false}, {"imageviewer", true}};
     for (const auto &c : cores)
     {
-        std::snprintf(st->thumbnail_path_data->core_name, sizeof(st->thumbnail_path_data->core_name), "%s", c.core);
+        std::snprintf(st->thumbnail_path_data->core_name,
+                      sizeof(st->thumbnail_path_data->core_name), "%s", c.core);
         zuviv_refresh_metadata(st.get());
         EXPECT_EQ(st->is_builtin_player, c.builtin) << c.core;
         if (!c.builtin)
-            EXPECT_EQ(std::string(st->core_text), std::string(msg_text_get(4919)) + " " + msg_text_get(50)) << c.core;
+            EXPECT_EQ(std::string(st->core_text),
+                      std::string(msg_text_get(4919)) + " " + msg_text_get(50))
+                << c.core;
     }
     EXPECT_STREQ(st->entry_index_text, "Entry: 3/10");
-    EXPECT_EQ(std::string(st->runtime_text), std::string(msg_text_get(4920)) + " " + msg_text_get(3369));
-    EXPECT_EQ(std::string(st->last_played_text), std::string(msg_text_get(4921)) + " " + msg_text_get(3369));
+    EXPECT_EQ(std::string(st->runtime_text),
+              std::string(msg_text_get(4920)) + " " + msg_text_get(3369));
+    EXPECT_EQ(std::string(st->last_played_text),
+              std::string(msg_text_get(4921)) + " " + msg_text_get(3369));
     EXPECT_EQ(st->core_lines, 1u);
 
     // Not scrolling: the last-played text breaks after 30 characters.
@@ -463,14 +483,16 @@ TEST(ZuvivLifeCycle, StartKeepsTheWhiteTextureMadeBefore)
     void *userdata = nullptr;
     void *handle = menu_driver_zuviv.init(&userdata, false);
     ASSERT_NE(handle, nullptr);
-    const bool released = std::find(g_textures_unloaded.begin(), g_textures_unloaded.end(), before) !=
-                          g_textures_unloaded.end();
-    EXPECT_TRUE(display_white_texture() == before || released) << "the white texture made before was dropped";
+    const bool released = std::find(g_textures_unloaded.begin(), g_textures_unloaded.end(),
+                                    before) != g_textures_unloaded.end();
+    EXPECT_TRUE(display_white_texture() == before || released)
+        << "the white texture made before was dropped";
     menu_driver_zuviv.free(userdata);
     std::free(userdata);
     std::free(handle);
     EXPECT_EQ(display_white_texture(), 0u);
-    EXPECT_EQ(g_textures_made.size(), g_textures_unloaded.size()) << "every texture made was unloaded";
+    EXPECT_EQ(g_textures_made.size(), g_textures_unloaded.size())
+        << "every texture made was unloaded";
     video_state_get_ptr()->poke = nullptr;
 }
 
@@ -519,7 +541,7 @@ TEST(ZuvivHeader, TheStatusRowKeepsLeftOfTheStatisticsBox)
     {
         bool widgets, fps, frames, battery;
     } rows[] = {
-        {true, true, false, false}, {true, true, false, true},  {true, false, true, true},
+        {true, true, false, false}, {true, true, false, true},   {true, false, true, true},
         {false, true, false, true}, {true, false, false, false}, {true, false, false, true},
     };
     for (const row &r : rows)
@@ -534,10 +556,11 @@ TEST(ZuvivHeader, TheStatusRowKeepsLeftOfTheStatisticsBox)
         int bx = 0, by = 0;
         unsigned bw = 0, bh = 0;
         const bool box = r.widgets && widgets_stats_box(&widgets, &info, &bx, &by, &bw, &bh);
-        const zuviv_header_status_t h = zuviv_header_status_layout(st.get(), 1280, r.battery,
-                                                                   zuviv_header_right_limit(&info));
-        const std::string what = std::string(r.widgets ? "widgets" : "no widgets") + (r.fps ? ", fps" : "") +
-                                 (r.frames ? ", frames" : "") + (r.battery ? ", battery" : "");
+        const zuviv_header_status_t h =
+            zuviv_header_status_layout(st.get(), 1280, r.battery, zuviv_header_right_limit(&info));
+        const std::string what = std::string(r.widgets ? "widgets" : "no widgets") +
+                                 (r.fps ? ", fps" : "") + (r.frames ? ", frames" : "") +
+                                 (r.battery ? ", battery" : "");
         // Each text ends left of its icon; the clock sits left of the battery.
         EXPECT_LT(h.clock_text_x, h.clock_icon_x) << what;
         EXPECT_LT(h.battery_text_x, h.battery_icon_x) << what;
@@ -553,13 +576,15 @@ TEST(ZuvivHeader, TheStatusRowKeepsLeftOfTheStatisticsBox)
         else
         {
             EXPECT_FLOAT_EQ(h.shift, 0.0f) << what;
-            EXPECT_FLOAT_EQ(h.clock_icon_x, r.battery ? 1280.0f - 81.0f - 95.0f : 1280.0f - 81.0f) << what;
+            EXPECT_FLOAT_EQ(h.clock_icon_x, r.battery ? 1280.0f - 81.0f - 95.0f : 1280.0f - 81.0f)
+                << what;
             EXPECT_FLOAT_EQ(row_right, 1280.0f - 57.0f) << what;
         }
     }
 }
 
-// ---- Rendered through the "gl" driver -----------------------------------------------------------------
+// ---- Rendered through the "gl" driver
+// -----------------------------------------------------------------
 
 std::string home()
 {
@@ -621,7 +646,7 @@ void unwrap_fonts(zuviv_state_t *st)
 
 class ZuvivGl : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         if (access(k_regular_font, R_OK) != 0 || access(k_bold_font, R_OK) != 0)
@@ -629,18 +654,22 @@ class ZuvivGl : public ::testing::Test
         dir = home() + "/zuviv_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         // The assets hold only the two fonts, so the cursor is the flat one and nothing pulses.
         const std::string assets = dir + "/assets";
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + assets + "/zuviv' && cp '" + k_regular_font +
-                               "' '" + assets + "/zuviv/regular.ttf' && cp '" + k_bold_font + "' '" + assets +
-                               "/zuviv/bold.ttf'")
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + assets + "/zuviv' && cp '" +
+                               k_regular_font + "' '" + assets + "/zuviv/regular.ttf' && cp '" +
+                               k_bold_font + "' '" + assets + "/zuviv/bold.ttf'")
                                   .c_str()),
                   0);
         std::ofstream(dir + "/test.cfg")
             << extra_config
-            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = \"gl\"\n"
-               "menu_driver = \"zuviv\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = "
+               "\"gl\"\n"
+               "menu_driver = \"zuviv\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = "
+               "\"false\"\n"
                "video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"1280\"\n"
-               "video_windowed_position_height = \"720\"\naspect_ratio_index = \"1\"\nvideo_force_aspect = \"true\"\n"
-               "menu_timedate_enable = \"false\"\nmenu_battery_level_enable = \"false\"\nmenu_pause_vantric = \"true\"\n"
+               "video_windowed_position_height = \"720\"\naspect_ratio_index = "
+               "\"1\"\nvideo_force_aspect = \"true\"\n"
+               "menu_timedate_enable = \"false\"\nmenu_battery_level_enable = "
+               "\"false\"\nmenu_pause_vantric = \"true\"\n"
                "menu_scale_factor = \"1.000000\"\nassets_directory = \""
             << assets << "\"\n";
         args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
@@ -709,7 +738,8 @@ class ZuvivGl : public ::testing::Test
 
     static bool near(const uint8_t *px, uint32_t rgba, int tol)
     {
-        return std::abs(px[0] - (int)(rgba >> 24)) <= tol && std::abs(px[1] - (int)((rgba >> 16) & 0xFF)) <= tol &&
+        return std::abs(px[0] - (int)(rgba >> 24)) <= tol &&
+               std::abs(px[1] - (int)((rgba >> 16) & 0xFF)) <= tol &&
                std::abs(px[2] - (int)((rgba >> 8) & 0xFF)) <= tol;
     }
 
@@ -733,12 +763,14 @@ class ZuvivGl : public ::testing::Test
         file_list *list = menu_entries_get_selection_buf_ptr();
         ASSERT_NE(list, nullptr);
         size_t at = 0;
-        while (at < list->size && !(list->list[at].label && std::strcmp(list->list[at].label, label) == 0))
+        while (at < list->size &&
+               !(list->list[at].label && std::strcmp(list->list[at].label, label) == 0))
             at++;
         ASSERT_LT(at, list->size) << label << " is not in the list";
         for (size_t guard = 0; menu_selection_get() != at && guard < list->size; guard++)
             menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(),
-                                           menu_selection_get() < at ? MENU_ACTION_DOWN : MENU_ACTION_UP);
+                                           menu_selection_get() < at ? MENU_ACTION_DOWN
+                                                                     : MENU_ACTION_UP);
         ASSERT_EQ(menu_selection_get(), at);
         menu_driver_zuviv.entry_action(st, nullptr, at, MENU_ACTION_OK);
         smooth_frames();
@@ -793,9 +825,11 @@ TEST_F(ZuvivGl, MainMenuShowsTheSelectedLabelAndFollowsDown)
     ASSERT_NE(drawn, nullptr) << label;
     EXPECT_EQ(drawn->colour | 0xFF, st->theme->text | 0xFF);
     file_list *list = menu_entries_get_selection_buf_ptr();
-    const zuviv_entry_node_t *node = (const zuviv_entry_node_t *)list->list[menu_selection_get()].userdata;
+    const zuviv_entry_node_t *node =
+        (const zuviv_entry_node_t *)list->list[menu_selection_get()].userdata;
     ASSERT_NE(node, nullptr);
-    const int row_top = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)node->y;
+    const int row_top =
+        st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)node->y;
     EXPECT_GE(drawn->y, row_top);
     EXPECT_LE(drawn->y, row_top + st->entry_height);
 
@@ -840,8 +874,11 @@ TEST_F(ZuvivGl, MainMenuShowsTheSelectedLabelAndFollowsDown)
     ASSERT_EQ(menu_selection_get(), before + 1);
     std::vector<uint8_t> second = shot();
     EXPECT_NE(first, second);
-    const int old_row_top = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)node->y;
-    EXPECT_LT(count_colour(second, old_row_top + st->px3, old_row_top + st->entry_height - st->px3, fill) * 20,
+    const int old_row_top =
+        st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)node->y;
+    EXPECT_LT(count_colour(second, old_row_top + st->px3, old_row_top + st->entry_height - st->px3,
+                           fill) *
+                  20,
               fill_before);
     const std::string next = selected_label();
     EXPECT_NE(find_drawn(next), nullptr) << next;
@@ -876,7 +913,8 @@ TEST_F(ZuvivGl, KeysMoveBetweenTheListAndTheSidebar)
     file_list *stack = menu_entries_get_menu_stack_ptr();
     ASSERT_NE(stack, nullptr);
     ASSERT_EQ(stack->size, 1u);
-    EXPECT_STREQ(stack->list[0].label, msg_text_get(st->tabs[1] == ZUVIV_TAB_SETTINGS ? 3295 : 3301));
+    EXPECT_STREQ(stack->list[0].label,
+                 msg_text_get(st->tabs[1] == ZUVIV_TAB_SETTINGS ? 3295 : 3301));
 
     // Up from the first row wraps to the last one; down from the last returns to the first.
     zuviv_entry_action_filter(st, s, MENU_ACTION_UP);
@@ -903,7 +941,8 @@ TEST_F(ZuvivGl, TheMouseSelectsWhatItHoversAndEntersTheSidebar)
     const zuviv_entry_node_t *third = (const zuviv_entry_node_t *)list->list[3].userdata;
     ASSERT_NE(third, nullptr);
     menu_input_t *in = menu_input_get_ptr();
-    auto move_to = [&](int x, int y) {
+    auto move_to = [&](int x, int y)
+    {
         in->type = MENU_POINTER_MOUSE;
         in->x = (int16_t)x;
         in->y = (int16_t)y;
@@ -911,8 +950,8 @@ TEST_F(ZuvivGl, TheMouseSelectsWhatItHoversAndEntersTheSidebar)
         menu_driver_zuviv.render(st, 1280, 720, false);
     };
     const int list_x = (int)st->sidebar_width + st->list_padding_depth1 + 50;
-    const int third_y = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)third->y +
-                        (int)third->height / 2;
+    const int third_y = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll +
+                        (int)third->y + (int)third->height / 2;
 
     // The entry under the mouse becomes the selection.
     move_to(list_x, third_y);
@@ -934,10 +973,13 @@ TEST_F(ZuvivGl, TheMouseSelectsWhatItHoversAndEntersTheSidebar)
 TEST_F(ZuvivGl, MissingAssetsAreNamedByTheirPathAndTheCursorIsFlat)
 {
     const std::string sidebar = dir + "/assets/zuviv/png/sidebar/settings.png";
-    EXPECT_NE(g_log.find("[ZUVIV] Asset missing: " + sidebar + "\n"), std::string::npos) << g_log.substr(0, 2000);
-    EXPECT_NE(g_log.find("[ZUVIV] Asset missing: " + dir + "/assets/vev/monochrome/png/arrow.png\n"),
-              std::string::npos);
-    for (size_t at = g_log.find("[ZUVIV]"); at != std::string::npos; at = g_log.find("[ZUVIV]", at + 1))
+    EXPECT_NE(g_log.find("[ZUVIV] Asset missing: " + sidebar + "\n"), std::string::npos)
+        << g_log.substr(0, 2000);
+    EXPECT_NE(
+        g_log.find("[ZUVIV] Asset missing: " + dir + "/assets/vev/monochrome/png/arrow.png\n"),
+        std::string::npos);
+    for (size_t at = g_log.find("[ZUVIV]"); at != std::string::npos;
+         at = g_log.find("[ZUVIV]", at + 1))
         EXPECT_EQ(g_log.substr(at, g_log.find('\n', at) - at).find('\\'), std::string::npos);
     EXPECT_FALSE(st->assets_complete);
     // The fonts were there: every slot has its own font.
@@ -952,12 +994,13 @@ TEST_F(ZuvivGl, ALanguageChangedInTheMenuLoadsItsFontAtOnce)
     const char mono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     if (access(mono, R_OK) != 0)
         GTEST_SKIP() << "no DejaVuSansMono.ttf";
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/assets/pkg' && cp '" + std::string(mono) + "' '" + dir +
-                           "/assets/pkg/chinese-fallback-font.ttf'")
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/assets/pkg' && cp '" + std::string(mono) + "' '" +
+                           dir + "/assets/pkg/chinese-fallback-font.ttf'")
                               .c_str()),
               0);
     settle();
-    auto widths = [&](const char *text) {
+    auto widths = [&](const char *text)
+    {
         font_handle_t *f = st->fonts[ZUVIV_FONT_ENTRIES_LABEL].font;
         return f ? font_driver_get_message_width(f, text, std::strlen(text), 1.0f) : -1;
     };
@@ -1020,8 +1063,10 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
     settle();
     settings_t *s = host_settings();
     const std::string lists = dir + "/playlists";
-    ASSERT_EQ(std::system(("mkdir -p '" + lists + "' '" + std::string(st->icons_dir) + "'").c_str()), 0);
-    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s", lists.c_str());
+    ASSERT_EQ(
+        std::system(("mkdir -p '" + lists + "' '" + std::string(st->icons_dir) + "'").c_str()), 0);
+    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
+                  lists.c_str());
     s->bools.content_show_playlists = true;
     for (const char *name : {"/Own.vpl", "/Other.vpl", "/Third.vpl"})
         std::ofstream(lists + name) << "{\n  \"version\": \"1.4\",\n  \"items\": []\n}\n";
@@ -1071,7 +1116,8 @@ TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
     ASSERT_TRUE(display_load_texture_file("clock.png", icons.c_str(), &clock, 2, nullptr, nullptr));
     wrap_fonts(st);
 
-    auto frame = [&](uintptr_t icon, const std::string &hide) {
+    auto frame = [&](uintptr_t icon, const std::string &hide)
+    {
         st->icons[ZUVIV_ICON_CLOCK] = icon;
         g_suppress = hide;
         std::vector<uint8_t> img = shot();
@@ -1083,11 +1129,13 @@ TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
     {
         int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
     };
-    auto changed = [&](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+    auto changed = [&](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+    {
         box_t r;
         for (unsigned y = 0; y < height; y++)
             for (unsigned x = 0; x < width; x++)
-                if (std::memcmp(&a[((size_t)y * width + x) * 3], &b[((size_t)y * width + x) * 3], 3) != 0)
+                if (std::memcmp(&a[((size_t)y * width + x) * 3], &b[((size_t)y * width + x) * 3],
+                                3) != 0)
                 {
                     r.x0 = std::min(r.x0, (int)x);
                     r.x1 = std::max(r.x1, (int)x);
@@ -1147,9 +1195,11 @@ TEST_F(ZuvivGl, HeaderLogoAndClockShowOnEverySettingsScreen)
 
     // Pixels of a square in the theme's icon colour, opaque (a faded icon blends into the
     // background and misses it).
-    auto opaque = [&](const std::vector<uint8_t> &img, int x0, int y0, int size) {
+    auto opaque = [&](const std::vector<uint8_t> &img, int x0, int y0, int size)
+    {
         const float *c = st->theme->entries_icon;
-        const uint32_t rgba = ((uint32_t)std::lround(c[0] * 255) << 24) | ((uint32_t)std::lround(c[1] * 255) << 16) |
+        const uint32_t rgba = ((uint32_t)std::lround(c[0] * 255) << 24) |
+                              ((uint32_t)std::lround(c[1] * 255) << 16) |
                               ((uint32_t)std::lround(c[2] * 255) << 8);
         unsigned n = 0;
         for (int y = y0; y < y0 + size; y++)
@@ -1158,7 +1208,8 @@ TEST_F(ZuvivGl, HeaderLogoAndClockShowOnEverySettingsScreen)
         return n;
     };
     const uintptr_t logo = st->logo_tex, clock = st->icons[ZUVIV_ICON_CLOCK];
-    for (const char *screen : {"input_settings", "latency_settings", "logging_settings", "video_settings"})
+    for (const char *screen :
+         {"input_settings", "latency_settings", "logging_settings", "video_settings"})
     {
         open(screen);
         ASSERT_EQ(st->depth, 2) << screen;
@@ -1176,7 +1227,8 @@ TEST_F(ZuvivGl, HeaderLogoAndClockShowOnEverySettingsScreen)
         const unsigned clock_px = opaque(img, (int)((float)width - 81 * sc) + 1,
                                          (st->header_height - clock_size) / 2 + 1, clock_size - 2);
         EXPECT_EQ(logo_px, (unsigned)((logo_size - 2) * (logo_size - 2))) << screen << ": the logo";
-        EXPECT_EQ(clock_px, (unsigned)((clock_size - 2) * (clock_size - 2))) << screen << ": the clock icon";
+        EXPECT_EQ(clock_px, (unsigned)((clock_size - 2) * (clock_size - 2)))
+            << screen << ": the clock icon";
         menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_CANCEL);
         smooth_frames();
         ASSERT_EQ(st->depth, 1) << screen;
@@ -1190,11 +1242,12 @@ TEST_F(ZuvivGl, HeaderLogoAndClockShowOnEverySettingsScreen)
 // widgets draw in the top right corner.
 class ZuvivGlWidgets : public ZuvivGl
 {
-  protected:
+protected:
     void SetUp() override
     {
-        extra_config = "video_font_enable = \"true\"\nmenu_enable_widgets = \"true\"\nfps_show = \"true\"\n"
-                       "menu_timedate_enable = \"true\"\nmenu_timedate_style = \"2\"\n";
+        extra_config =
+            "video_font_enable = \"true\"\nmenu_enable_widgets = \"true\"\nfps_show = \"true\"\n"
+            "menu_timedate_enable = \"true\"\nmenu_timedate_style = \"2\"\n";
         ZuvivGl::SetUp();
     }
 };

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "../settings/settings_test_support.h"
-#include "menu/menu_driver.h"
-#include "menu/lists/menu_list_builder.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/menu_driver.h"
 
 namespace lists_test
 {
@@ -21,7 +21,7 @@ using strings = std::vector<std::string>;
 
 class ListTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         settings_test::fresh_settings();
@@ -35,7 +35,9 @@ class ListTest : public ::testing::Test
         settings_ = new settings_test::built_list();
         const char *home = std::getenv("QV_TEST_HOME");
         dir_ = std::filesystem::path(home ? home : "/tmp") /
-               ("lists_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+               ("lists_" +
+                std::string(
+                    ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
@@ -51,10 +53,22 @@ class ListTest : public ::testing::Test
         st()->menu_alive = false;
         std::filesystem::remove_all(dir_);
     }
-    static frontend_state_t *st() { return frontend_state_get_ptr(); }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
-    static file_list *stack() { return menu_entries_get_menu_stack_ptr(); }
-    static std::string path(size_t i) { return entries()->list[i].path ? entries()->list[i].path : ""; }
+    static frontend_state_t *st()
+    {
+        return frontend_state_get_ptr();
+    }
+    static file_list *entries()
+    {
+        return menu_entries_get_selection_buf_ptr();
+    }
+    static file_list *stack()
+    {
+        return menu_entries_get_menu_stack_ptr();
+    }
+    static std::string path(size_t i)
+    {
+        return entries()->list[i].path ? entries()->list[i].path : "";
+    }
     static strings paths()
     {
         strings out;
@@ -77,7 +91,8 @@ class ListTest : public ::testing::Test
         return out;
     }
     // Builds a kind into the entry list as a deferred push does; the result of menu_list_build.
-    static bool build(unsigned kind, const char *path = nullptr, unsigned type = 0, const char *label = "test_list")
+    static bool build(unsigned kind, const char *path = nullptr, unsigned type = 0,
+                      const char *label = "test_list")
     {
         menu_list_info_t info{};
         info.list = entries();

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "lists_fixture.h"
 #include "core_info/core_info.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/lists/menu_lists.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "lists_fixture.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
 #include "winrt/storage/program_cores.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +29,10 @@ struct row
 {
     std::string path;
     unsigned type;
-    bool operator==(const row &o) const { return path == o.path && type == o.type; }
+    bool operator==(const row &o) const
+    {
+        return path == o.path && type == o.type;
+    }
 };
 std::ostream &operator<<(std::ostream &os, const row &r)
 {
@@ -45,7 +48,7 @@ void write_file(const fs::path &p, const std::string &body = "x")
 
 class BrowserLists : public lists_test::ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
@@ -61,10 +64,14 @@ class BrowserLists : public lists_test::ListTest
     {
         rows out;
         for (size_t i = 0; i < entries()->size; i++)
-            out.push_back({entries()->list[i].path ? entries()->list[i].path : "", entries()->list[i].type});
+            out.push_back(
+                {entries()->list[i].path ? entries()->list[i].path : "", entries()->list[i].type});
         return out;
     }
-    static std::string alt(size_t i) { return entries()->list[i].alt ? entries()->list[i].alt : ""; }
+    static std::string alt(size_t i)
+    {
+        return entries()->list[i].alt ? entries()->list[i].alt : "";
+    }
     // The content folder: two folders, content files, a hidden file and folder, a zip, a picture.
     void make_content_folder()
     {
@@ -85,13 +92,16 @@ class BrowserLists : public lists_test::ListTest
             py += "z.writestr('" + m + "', 'data')\n";
         py += "z.close()\n";
         write_file(dir_ / "mkzip.py", py);
-        ASSERT_EQ(std::system(("python3 '" + (dir_ / "mkzip.py").string() + "' '" + zip.string() + "'").c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("python3 '" + (dir_ / "mkzip.py").string() + "' '" + zip.string() + "'").c_str()),
+            0);
         fs::remove(dir_ / "mkzip.py");
     }
     // The content browser's own call: plain files get type 1.
-    void browse(const fs::path &path, const char *exts, bool hidden, bool filter, const char *label = "content",
-                unsigned kind = MENU_LIST_KIND_75, unsigned type_default = ENTRY_TYPE_PLAIN)
+    void browse(const fs::path &path, const char *exts, bool hidden, bool filter,
+                const char *label = "content", unsigned kind = MENU_LIST_KIND_75,
+                unsigned type_default = ENTRY_TYPE_PLAIN)
     {
         menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
         menu_list_info_t info{};
@@ -160,8 +170,12 @@ TEST_F(BrowserLists, TheModesAddTheirTopEntryAndTheDirectoryModesShowFoldersOnly
          {{"Parent Directory", ENTRY_TYPE_PARENT_DIRECTORY},
           {"<Scan This Directory>", ENTRY_TYPE_SCAN_DIRECTORY_ALT},
           {"No Items", ENTRY_TYPE_NO_ITEMS}}},
-        {8, {{"Parent Directory", ENTRY_TYPE_PARENT_DIRECTORY}, {"only_a_file.z64", ENTRY_TYPE_VIDEO_FONT}}},
-        {9, {{"Parent Directory", ENTRY_TYPE_PARENT_DIRECTORY}, {"only_a_file.z64", ENTRY_TYPE_PLAYLIST_COLLECTION}}},
+        {8,
+         {{"Parent Directory", ENTRY_TYPE_PARENT_DIRECTORY},
+          {"only_a_file.z64", ENTRY_TYPE_VIDEO_FONT}}},
+        {9,
+         {{"Parent Directory", ENTRY_TYPE_PARENT_DIRECTORY},
+          {"only_a_file.z64", ENTRY_TYPE_PLAYLIST_COLLECTION}}},
     };
     for (const auto &c : cases)
     {
@@ -253,7 +267,7 @@ TEST_F(BrowserLists, TheLoadCoreListAddsTheInstalledCores)
 
 class CoreLists : public BrowserLists
 {
-  protected:
+protected:
     // Three cores for ".z64" content, with display names out of file order, and one for ".iso".
     void make_cores()
     {
@@ -269,10 +283,12 @@ class CoreLists : public BrowserLists
         {
             write_file(cores / (std::string(r.file) + ".so"));
             write_file(infos / (std::string(r.file) + ".info"),
-                       std::string("display_name = \"") + r.name + "\"\nsupported_extensions = \"" + r.exts + "\"\n");
+                       std::string("display_name = \"") + r.name + "\"\nsupported_extensions = \"" +
+                           r.exts + "\"\n");
         }
         write_file(cores / "noinfo.so");
-        ASSERT_TRUE(core_info_init_list(infos.string().c_str(), cores.string().c_str(), "so", false, false));
+        ASSERT_TRUE(core_info_init_list(infos.string().c_str(), cores.string().c_str(), "so", false,
+                                        false));
         cores_ = cores;
     }
     fs::path cores_;
@@ -281,12 +297,13 @@ class CoreLists : public BrowserLists
 TEST_F(CoreLists, TheRunningCoreComesFirstAndTheOthersByName)
 {
     make_cores();
-    std::snprintf(frontend_state_get_ptr()->path_core, sizeof(frontend_state_get_ptr()->path_core), "%s",
-                  (cores_ / "gamma.so").string().c_str());
+    std::snprintf(frontend_state_get_ptr()->path_core, sizeof(frontend_state_get_ptr()->path_core),
+                  "%s", (cores_ / "gamma.so").string().c_str());
     menu_list_info_t info{};
     info.list = entries();
     int n = menu_list_parse_supported_cores(&info, (dir_ / "game.z64").string().c_str(),
-                                            MSG_ID_KEY_DETECT_CORE_LIST_OK, MSG_ID_KEY_DETECT_CORE_LIST_OK_CURRENT_CORE);
+                                            MSG_ID_KEY_DETECT_CORE_LIST_OK,
+                                            MSG_ID_KEY_DETECT_CORE_LIST_OK_CURRENT_CORE);
     EXPECT_EQ(n, 3);
     ASSERT_EQ(entries()->size, 3u);
     EXPECT_EQ(alt(0), "Current Core (Mid Core)");
@@ -296,7 +313,8 @@ TEST_F(CoreLists, TheRunningCoreComesFirstAndTheOthersByName)
     EXPECT_EQ(std::string(entries()->list[2].label), "detect_core_list_ok");
 
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
-    menu_list_parse_supported_cores(&info, (dir_ / "song.mp3").string().c_str(), MSG_ID_KEY_DETECT_CORE_LIST_OK,
+    menu_list_parse_supported_cores(&info, (dir_ / "song.mp3").string().c_str(),
+                                    MSG_ID_KEY_DETECT_CORE_LIST_OK,
                                     MSG_ID_KEY_DETECT_CORE_LIST_OK_CURRENT_CORE);
     EXPECT_EQ(listed(), (rows{{"No Cores Available", ENTRY_TYPE_NONE}}));
     frontend_state_get_ptr()->path_core[0] = '\0';
@@ -310,7 +328,8 @@ TEST_F(CoreLists, TheCoreManagerFiltersByDisplayNameButKeepsCoresWithoutOne)
     core_info_list_t *cores = nullptr;
     ASSERT_TRUE(core_info_get_list(&cores) && cores);
     for (size_t i = 0; i < cores->count; i++)
-        if (cores->list[i].path && std::string(cores->list[i].path).find("noinfo") != std::string::npos)
+        if (cores->list[i].path &&
+            std::string(cores->list[i].path).find("noinfo") != std::string::npos)
         {
             std::free(cores->list[i].display_name);
             cores->list[i].display_name = nullptr;
@@ -319,7 +338,8 @@ TEST_F(CoreLists, TheCoreManagerFiltersByDisplayNameButKeepsCoresWithoutOne)
     info.list = entries();
     EXPECT_EQ(menu_list_parse_core_manager(&info), 5);
     EXPECT_EQ(alt(0), "Zeta Core"); // alpha.so, by path
-    ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "core_manager", 0, 0, 0, 0));
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "core_manager", 0,
+                                    0, 0, 0));
     ASSERT_TRUE(menu_search_terms_push("disc"));
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
     EXPECT_EQ(menu_list_parse_core_manager(&info), 2);
@@ -350,16 +370,18 @@ TEST_F(CoreLists, OptionOverridesFollowTheOptionsInUse)
     std::vector<unsigned> types;
     for (const row &r : listed())
         types.push_back(r.type);
-    EXPECT_EQ(types, (std::vector<unsigned>{ENTRY_TYPE_INFO_LINE, ENTRY_TYPE_GAME_CORE_OPTIONS_REMOVE,
-                                            ENTRY_TYPE_CORE_OPTIONS_RESET}));
+    EXPECT_EQ(types,
+              (std::vector<unsigned>{ENTRY_TYPE_INFO_LINE, ENTRY_TYPE_GAME_CORE_OPTIONS_REMOVE,
+                                     ENTRY_TYPE_CORE_OPTIONS_RESET}));
     st->game_options_active = false;
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
     menu_list_parse_core_option_override(&info);
     types.clear();
     for (const row &r : listed())
         types.push_back(r.type);
-    EXPECT_EQ(types, (std::vector<unsigned>{ENTRY_TYPE_INFO_LINE, ENTRY_TYPE_GAME_CORE_OPTIONS_CREATE,
-                                            ENTRY_TYPE_FOLDER_CORE_OPTIONS_CREATE, ENTRY_TYPE_CORE_OPTIONS_RESET}));
+    EXPECT_EQ(types, (std::vector<unsigned>{
+                         ENTRY_TYPE_INFO_LINE, ENTRY_TYPE_GAME_CORE_OPTIONS_CREATE,
+                         ENTRY_TYPE_FOLDER_CORE_OPTIONS_CREATE, ENTRY_TYPE_CORE_OPTIONS_RESET}));
     st->core_options = saved;
     st->core_type = CORE_TYPE_DUMMY;
     st->is_inited = false;

@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "../../database/msgpack_writer.h"
-#include "lists_fixture.h"
 #include "database/playlist.h"
+#include "lists_fixture.h"
 #include <formats/vpng.h>
 
 #include "gfx/video_driver.h"
-#include "menu/menu_driver.h"
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_explore.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/lists/menu_lists.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/lists/menu_explore.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,7 @@ using lists_test::strings;
 
 class Explore : public lists_test::ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
@@ -44,9 +44,11 @@ class Explore : public lists_test::ListTest
                       (dir_ / "playlists").string().c_str());
         std::snprintf(s->paths.content_database_path, sizeof(s->paths.content_database_path), "%s",
                       (dir_ / "db").string().c_str());
-        auto rec = [](const char *name, uint32_t crc, const char *dev, const char *pub, const char *genre,
-                      uint32_t year) {
-            std::vector<std::pair<std::string, std::string>> f = {{"name", mp::str(name)}, {"crc", mp::crc(crc)}};
+        auto rec = [](const char *name, uint32_t crc, const char *dev, const char *pub,
+                      const char *genre, uint32_t year)
+        {
+            std::vector<std::pair<std::string, std::string>> f = {{"name", mp::str(name)},
+                                                                  {"crc", mp::crc(crc)}};
             if (dev)
                 f.push_back({"developer", mp::str(dev)});
             if (pub)
@@ -57,16 +59,18 @@ class Explore : public lists_test::ListTest
                 f.push_back({"releaseyear", mp::uint(year)});
             return mp::map(f);
         };
-        mp::write((dir_ / "db" / "Sys.vdb").string(),
-                  mp::database({rec("Alpha", 0x11111111, "ACME Soft", "Big Games Inc.", "Action/Puzzle", 1996),
-                                rec("Beta", 0x22222222, "acme soft", "The Publisher", "Puzzle", 1998),
-                                rec("Gamma", 0x33333333, "Acme-Soft", nullptr, "Racing", 0),
-                                rec("Delta", 0x44444444, "Other", "Big Games, Inc.", nullptr, 2001)}));
+        mp::write(
+            (dir_ / "db" / "Sys.vdb").string(),
+            mp::database(
+                {rec("Alpha", 0x11111111, "ACME Soft", "Big Games Inc.", "Action/Puzzle", 1996),
+                 rec("Beta", 0x22222222, "acme soft", "The Publisher", "Puzzle", 1998),
+                 rec("Gamma", 0x33333333, "Acme-Soft", nullptr, "Racing", 0),
+                 rec("Delta", 0x44444444, "Other", "Big Games, Inc.", nullptr, 2001)}));
         // Alpha by checksum, Beta by name (no checksum), Gamma by checksum, Delta not in the list;
         // Epsilon names a database outside the folder.
         std::ofstream(dir_ / "playlists" / "Sys.vpl")
-            << "{\n  \"version\": \"1.4\",\n  \"items\": [\n" << item("/r/a.z64", "Alpha", "11111111|crc", "")
-            << ",\n"
+            << "{\n  \"version\": \"1.4\",\n  \"items\": [\n"
+            << item("/r/a.z64", "Alpha", "11111111|crc", "") << ",\n"
             << item("/r/b.z64", "Beta", "", "") << ",\n"
             << item("/r/g.z64", "Gamma", "33333333|crc", "") << ",\n"
             << item("/r/e.z64", "Epsilon", "", "../../secret/Sys.vdb") << "\n  ]\n}\n";
@@ -164,7 +168,8 @@ TEST_F(Explore, SearchIgnoresCaseAndItemsOpenTheirActions)
 {
     ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", 0, 0, 0, 0));
     push(ENTRY_TYPE_GOTO_EXPLORE);
-    std::snprintf(explore_state_get()->find_string, sizeof(explore_state_get()->find_string), "bETa");
+    std::snprintf(explore_state_get()->find_string, sizeof(explore_state_get()->find_string),
+                  "bETa");
     push(ENTRY_TYPE_EXPLORE_SEARCH);
     EXPECT_EQ(paths(), (strings{"Add Additional Filter", "Beta"}));
     unsigned beta = type_of("Beta");
@@ -173,7 +178,8 @@ TEST_F(Explore, SearchIgnoresCaseAndItemsOpenTheirActions)
     ASSERT_NE(menu_playlist_get_cached(), nullptr);
     EXPECT_EQ(std::string(handle_.pending_load_path), "/r/b.z64");
     EXPECT_EQ(handle_.playlist_entry_index, 1u);
-    EXPECT_EQ(menu_cbs_state_get()->entry_actions_index, 1u) << "remove and core association act on it";
+    EXPECT_EQ(menu_cbs_state_get()->entry_actions_index, 1u)
+        << "remove and core association act on it";
     strings actions;
     for (size_t i = 0; i < entries()->size; i++)
         actions.push_back(entries()->list[i].label);
@@ -275,12 +281,8 @@ TEST(ExploreValueHash, FnvOneVectorsFoldingAndSkipping)
         const char *text;
         uint32_t hash;
     } cases[] = {
-        {"", 0x811c9dc5u},
-        {"a", 0x050c5d7eu},
-        {"foobar", 0x31f0b262u},
-        {"FooBar", 0x31f0b262u},
-        {"foo bar!", 0x31f0b262u},
-        {" ,-./", 0x811c9dc5u},
+        {"", 0x811c9dc5u},       {"a", 0x050c5d7eu},        {"foobar", 0x31f0b262u},
+        {"FooBar", 0x31f0b262u}, {"foo bar!", 0x31f0b262u}, {" ,-./", 0x811c9dc5u},
     };
     for (const auto &c : cases)
         EXPECT_EQ(explore_value_hash(c.text), c.hash) << '"' << c.text << '"';

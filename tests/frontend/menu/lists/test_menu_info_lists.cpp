@@ -10,16 +10,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lists_fixture.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "core_info/core_info.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/lists/menu_lists.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "lists_fixture.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ namespace
 {
 class InfoLists : public lists_test::ListTest
 {
-  protected:
+protected:
     void TearDown() override
     {
         core_info_deinit_list();
@@ -41,7 +41,10 @@ TEST(InfoTexts, PowerAndMemoryTexts)
     {
         int state, percent;
         const char *text;
-    } power[] = {{2, 57, "57% (Charging)"}, {0, 0, " N/A"}, {1, 0, " (No Source)"}, {4, 12, "12% (Discharging)"},
+    } power[] = {{2, 57, "57% (Charging)"},
+                 {0, 0, " N/A"},
+                 {1, 0, " (No Source)"},
+                 {4, 12, "12% (Discharging)"},
                  {3, 100, "100% (Charged)"}};
     for (const auto &p : power)
     {
@@ -59,13 +62,15 @@ TEST(InfoTexts, PowerAndMemoryTexts)
 TEST_F(InfoLists, WithoutACoreTheInformationMenuStartsWithTheNetwork)
 {
     frontend_state_get_ptr()->perfcnt_enabled = false;
-    ASSERT_TRUE([&] {
-        menu_list_info_t info{};
-        info.list = entries();
-        bool ok = menu_list_build(MENU_LIST_INFORMATION_LIST, &info, host_settings());
-        menu_list_info_free(&info);
-        return ok;
-    }());
+    ASSERT_TRUE(
+        [&]
+        {
+            menu_list_info_t info{};
+            info.list = entries();
+            bool ok = menu_list_build(MENU_LIST_INFORMATION_LIST, &info, host_settings());
+            menu_list_info_free(&info);
+            return ok;
+        }());
     ASSERT_EQ(entries()->size, 4u);
     EXPECT_STREQ(entries()->list[0].label, "network_information");
     EXPECT_STREQ(entries()->list[3].label, "cursor_manager_list");
@@ -94,7 +99,8 @@ TEST_F(InfoLists, SystemInformationCountsTheProcessorsAndListsTheFeatures)
 // through it): each gives its lines, or a placeholder, never a failed, empty list.
 TEST_F(InfoLists, TheInformationScreensBuildThroughTheListBuilder)
 {
-    for (unsigned kind : {MENU_LIST_SYSTEM_INFORMATION, MENU_LIST_NETWORK_INFORMATION, MENU_LIST_INFORMATION_LIST})
+    for (unsigned kind :
+         {MENU_LIST_SYSTEM_INFORMATION, MENU_LIST_NETWORK_INFORMATION, MENU_LIST_INFORMATION_LIST})
     {
         menu_list_info_t info{};
         info.list = entries();
@@ -118,11 +124,13 @@ TEST_F(InfoLists, ACoreRecordGivesItsLinesAndItsFirmware)
     fs::create_directories(dir / "info");
     std::ofstream(dir / "cores" / "alpha.so") << "x";
     std::ofstream(dir / "info" / "alpha.info")
-        << "display_name = \"Alpha\"\ncorename = \"Alpha Core\"\nsystemname = \"Sys\"\nauthors = \"a|b\"\n"
-           "firmware_count = 2\nfirmware0_desc = \"bios.bin (World)\"\nfirmware0_path = \"bios.bin\"\n"
+        << "display_name = \"Alpha\"\ncorename = \"Alpha Core\"\nsystemname = \"Sys\"\nauthors = "
+           "\"a|b\"\n"
+           "firmware_count = 2\nfirmware0_desc = \"bios.bin (World)\"\nfirmware0_path = "
+           "\"bios.bin\"\n"
            "firmware0_opt = \"false\"\nfirmware1_path = \"other.bin\"\n";
-    ASSERT_TRUE(core_info_init_list((dir / "info").string().c_str(), (dir / "cores").string().c_str(), "so", false,
-                                    false));
+    ASSERT_TRUE(core_info_init_list((dir / "info").string().c_str(),
+                                    (dir / "cores").string().c_str(), "so", false, false));
     menu_list_info_t info{};
     info.list = entries();
     info.type = ENTRY_TYPE_CORE_MANAGER_ENTRY;
@@ -160,7 +168,8 @@ TEST_F(InfoLists, ContentInformationShowsTheAchievementsHashOnceKnown)
     std::strcpy(settings->arrays.cheevos_token, "token");
     st->is_inited = true;
     st->core_type = CORE_TYPE_LIBRARY;
-    auto hash_line = [&](const char *hash) {
+    auto hash_line = [&](const char *hash)
+    {
         std::strcpy(cheevos_state_get()->hash, hash);
         menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
         menu_list_info_t info{};

@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "lists_fixture.h"
+#include "configuration/input_binds.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
+#include "core_info/core_info.h"
 #include "core_info/core_updater_list.h"
-#include <fstream>
-#include "configuration/input_binds.h"
+#include "database/manual_content_scan.h"
 #include "host/core/core_impl.h"
-#include "input/input_driver.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/lists/menu_lists.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "database/manual_content_scan.h"
-#include "core_info/core_info.h"
+#include "input/input_driver.h"
+#include "lists_fixture.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -35,14 +35,20 @@ using labels = std::vector<std::string>;
 
 class MenuLists : public lists_test::ListTest
 {
-  protected:
-    static labels keys() { return label_keys(); }
+protected:
+    static labels keys()
+    {
+        return label_keys();
+    }
     static bool checked(size_t i)
     {
         auto *cbs = (menu_entry_callbacks_t *)entries()->list[i].actiondata;
         return cbs && cbs->check_mark;
     }
-    static setting_entry_t *setting(const char *name) { return setting_find_by_name(name); }
+    static setting_entry_t *setting(const char *name)
+    {
+        return setting_find_by_name(name);
+    }
     static void set_bool(const char *name, bool v)
     {
         setting_entry_t *s = setting(name);
@@ -75,21 +81,25 @@ TEST_F(MenuLists, EachKindBuildsTheRowsItsListNames)
         labels rows;
     } cases[] = {
         {MENU_LIST_DRIVER_SETTINGS,
-         {"input_driver", "input_joypad_driver", "video_driver", "audio_driver", "audio_resampler_driver",
-          "camera_driver", "location_driver", "menu_driver", "record_driver", "midi_driver"}},
+         {"input_driver", "input_joypad_driver", "video_driver", "audio_driver",
+          "audio_resampler_driver", "camera_driver", "location_driver", "menu_driver",
+          "record_driver", "midi_driver"}},
         {MENU_LIST_HELP, {"help_controls"}},
         {MENU_LIST_ADD_CONTENT, {"scan_directory", "scan_file", "manual_content_scan_list"}},
         {MENU_LIST_ADD_TAB, {"scan_directory", "scan_file", "manual_content_scan_list"}},
         {MENU_LIST_CONFIGURATIONS_LIST,
          {"configurations", "reset_to_default_config", "save_current_config", "save_new_config"}},
         {MENU_LIST_ARCHIVE_ACTION, {"open_archive", "load_archive"}},
-        {MENU_LIST_ARCHIVE_ACTION_DETECT_CORE, {"open_archive_detect_core", "load_archive_detect_core"}},
+        {MENU_LIST_ARCHIVE_ACTION_DETECT_CORE,
+         {"open_archive_detect_core", "load_archive_detect_core"}},
         {MENU_LIST_BROWSE_URL, {"browse_url", "browse_start"}},
         {MENU_LIST_NETPLAY,
-         {"network_hosting_settings", "menu_netplay_enable_client", "network_settings", "refresh_rooms"}},
+         {"network_hosting_settings", "menu_netplay_enable_client", "network_settings",
+          "refresh_rooms"}},
         // The period and duty cycle are advanced settings, hidden here.
         {MENU_LIST_INPUT_TURBO_FIRE_SETTINGS, {"input_turbo_mode", "input_turbo_default_button"}},
-        {MENU_LIST_ONSCREEN_DISPLAY_SETTINGS, {"onscreen_overlay_settings", "onscreen_notifications_settings"}},
+        {MENU_LIST_ONSCREEN_DISPLAY_SETTINGS,
+         {"onscreen_overlay_settings", "onscreen_notifications_settings"}},
         // Empty screens get the placeholder of their kind.
         {MENU_LIST_OS_SERVICES, {"menu_label_no_settings_found"}},
         {MENU_LIST_BLUETOOTH_SETTINGS, {"no_bt_devices_found"}},
@@ -130,8 +140,8 @@ TEST_F(MenuLists, TheHotkeyScreenListsEveryHotkeyWithTheEnableKeyFirst)
 TEST_F(MenuLists, KindsOutsideTheRangeAndTheNothingKindsLeaveTheListAlone)
 {
     ASSERT_TRUE(build(MENU_LIST_HELP));
-    for (unsigned kind : {0u, 187u, (unsigned)MENU_LIST_CDROM_INFO_DETAIL, (unsigned)MENU_LIST_LOAD_DISC,
-                          (unsigned)MENU_LIST_DATABASE_SETTINGS})
+    for (unsigned kind : {0u, 187u, (unsigned)MENU_LIST_CDROM_INFO_DETAIL,
+                          (unsigned)MENU_LIST_LOAD_DISC, (unsigned)MENU_LIST_DATABASE_SETTINGS})
     {
         EXPECT_TRUE(build(kind)) << kind;
         EXPECT_EQ(keys(), labels{"help_controls"}) << kind;
@@ -141,15 +151,28 @@ TEST_F(MenuLists, KindsOutsideTheRangeAndTheNothingKindsLeaveTheListAlone)
 TEST_F(MenuLists, TheSettingsViewsListAllTwentyTwoSwitches)
 {
     ASSERT_TRUE(build(MENU_LIST_SETTINGS_VIEWS_SETTINGS));
-    EXPECT_EQ(keys(), (labels{"settings_show_drivers", "settings_show_video", "settings_show_audio",
-                              "settings_show_input", "settings_show_latency", "settings_show_core",
-                              "settings_show_configuration", "settings_show_saving", "settings_show_logging",
-                              "settings_show_file_browser", "settings_show_frame_throttle",
-                              "settings_show_recording", "settings_show_onscreen_display",
-                              "settings_show_user_interface", "settings_show_ai_service",
-                              "settings_show_accessibility", "settings_show_power_management",
-                              "settings_show_achievements", "settings_show_network", "settings_show_playlists",
-                              "settings_show_user", "settings_show_directory"}));
+    EXPECT_EQ(keys(), (labels{"settings_show_drivers",
+                              "settings_show_video",
+                              "settings_show_audio",
+                              "settings_show_input",
+                              "settings_show_latency",
+                              "settings_show_core",
+                              "settings_show_configuration",
+                              "settings_show_saving",
+                              "settings_show_logging",
+                              "settings_show_file_browser",
+                              "settings_show_frame_throttle",
+                              "settings_show_recording",
+                              "settings_show_onscreen_display",
+                              "settings_show_user_interface",
+                              "settings_show_ai_service",
+                              "settings_show_accessibility",
+                              "settings_show_power_management",
+                              "settings_show_achievements",
+                              "settings_show_network",
+                              "settings_show_playlists",
+                              "settings_show_user",
+                              "settings_show_directory"}));
 }
 
 // ---- Settings screens under their conditions ------------------------------------------------
@@ -197,7 +220,9 @@ TEST_F(MenuLists, SettingsScreensFollowTheirConditions)
         set_uint("input_overlay_show_inputs", show);
         ASSERT_TRUE(build(MENU_LIST_ONSCREEN_OVERLAY_SETTINGS));
         rows = keys();
-        EXPECT_EQ(std::find(rows.begin(), rows.end(), "input_overlay_show_inputs_port") != rows.end(), show == 2);
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), "input_overlay_show_inputs_port") !=
+                      rows.end(),
+                  show == 2);
     }
 }
 
@@ -219,8 +244,8 @@ TEST_F(MenuLists, TheInputScreenEndsWithOneBindsEntryPerUser)
     labels rows = keys();
     ASSERT_GE(rows.size(), 5u);
     EXPECT_EQ(labels(rows.end() - 5, rows.end()),
-              (labels{"input_turbo_fire_settings", "1_input_binds_list", "2_input_binds_list", "3_input_binds_list",
-                      "4_input_binds_list"}));
+              (labels{"input_turbo_fire_settings", "1_input_binds_list", "2_input_binds_list",
+                      "3_input_binds_list", "4_input_binds_list"}));
 }
 
 // ---- The setting-group walk -----------------------------------------------------------------
@@ -230,14 +255,18 @@ TEST_F(MenuLists, SettingGroupFiltersAcceptTheirTypeOnly)
     setting_entry_t *vsync = setting("video_vsync");
     ASSERT_NE(vsync, nullptr);
     file_list *list = entries();
-    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_UINT, false, vsync, vsync->label_msg, true),
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_UINT, false, vsync,
+                                             vsync->label_msg, true),
               -1);
     EXPECT_EQ(list->size, 0u);
-    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_UINT, true, vsync, vsync->label_msg, true),
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_UINT, true, vsync,
+                                             vsync->label_msg, true),
               -1);
     EXPECT_EQ(keys(), labels{"menu_label_no_settings_found"});
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, list);
-    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_BOOL, true, vsync, vsync->label_msg, true), 0);
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_BOOL, true, vsync,
+                                             vsync->label_msg, true),
+              0);
     EXPECT_EQ(keys(), labels{"video_vsync"});
     EXPECT_EQ(types(), std::vector<unsigned>{ENTRY_TYPE_NONE});
 
@@ -246,7 +275,8 @@ TEST_F(MenuLists, SettingGroupFiltersAcceptTheirTypeOnly)
     size_t groups = 0;
     for (setting_entry_t *e = settings_->entries(); e->type != SETTING_TYPE_NONE; e++)
         groups += e->type == SETTING_TYPE_GROUP;
-    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_GROUPS, false, settings_->entries(), 0, true),
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_GROUPS, false,
+                                             settings_->entries(), 0, true),
               0);
     EXPECT_EQ(list->size, groups);
     for (unsigned t : types())
@@ -287,11 +317,12 @@ TEST_F(MenuLists, AGroupWiderThanTheBindFamilyStopsAtItsWidth)
     }
     group[58].type = SETTING_TYPE_END_GROUP;
     group[59].type = SETTING_TYPE_NONE;
-    ASSERT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group.data(),
-                                             ENTRY_TYPE_USER_BIND_BEGIN, false),
+    ASSERT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false,
+                                             group.data(), ENTRY_TYPE_USER_BIND_BEGIN, false),
               0);
     ASSERT_EQ(entries()->size, (size_t)ENTRY_TYPE_USER_BIND_WIDTH);
-    EXPECT_EQ(types().back(), ENTRY_TYPE_USER_BIND_BEGIN + (uint32_t)ENTRY_TYPE_USER_BIND_WIDTH - 1);
+    EXPECT_EQ(types().back(),
+              ENTRY_TYPE_USER_BIND_BEGIN + (uint32_t)ENTRY_TYPE_USER_BIND_WIDTH - 1);
 }
 
 TEST_F(MenuLists, AnAdvancedGroupIsHiddenWithAdvancedSettingsOff)
@@ -305,9 +336,13 @@ TEST_F(MenuLists, AnAdvancedGroupIsHiddenWithAdvancedSettingsOff)
     group[1].short_description = "Plain Row";
     group[2].type = SETTING_TYPE_END_GROUP;
     host_settings()->bools.menu_show_advanced_settings = false;
-    EXPECT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group, 0, false), -1);
+    EXPECT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group,
+                                             0, false),
+              -1);
     host_settings()->bools.menu_show_advanced_settings = true;
-    EXPECT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group, 0, false), 0);
+    EXPECT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group,
+                                             0, false),
+              0);
     EXPECT_EQ(keys(), labels{"plain_row"});
 }
 
@@ -322,7 +357,8 @@ TEST_F(MenuLists, NumberedListsCarryTheirIndexInTheType)
     EXPECT_EQ(keys().front(), "audio_mixer_stream_0\n");
     EXPECT_EQ(path(15), "Mixer Stream #16 :\n");
 
-    ASSERT_TRUE(build(MENU_LIST_MIXER_STREAM_SETTINGS, nullptr, ENTRY_TYPE_MIXER_STREAM_ACTIONS_BEGIN + 3));
+    ASSERT_TRUE(
+        build(MENU_LIST_MIXER_STREAM_SETTINGS, nullptr, ENTRY_TYPE_MIXER_STREAM_ACTIONS_BEGIN + 3));
     EXPECT_EQ(types(), (std::vector<unsigned>{1492, 1513, 1534, 1450, 1471, 1555}));
     EXPECT_EQ(keys().front(), "mixer_stream_3_action_play");
 
@@ -349,9 +385,10 @@ TEST_F(MenuLists, CheatsPastTheFamilyWidthAreLeftOut)
     ASSERT_LT(at, entries()->size);
     EXPECT_EQ(path(at), "Cheat #0: " + std::string(63 - 10, 'x'));
     std::vector<unsigned> t = types();
-    size_t cheats = std::count_if(t.begin(), t.end(), [](unsigned v) {
-        return menu_entry_type_in_family(v, ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH);
-    });
+    size_t cheats = std::count_if(
+        t.begin(), t.end(),
+        [](unsigned v)
+        { return menu_entry_type_in_family(v, ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH); });
     EXPECT_EQ(cheats, (size_t)ENTRY_TYPE_CHEAT_WIDTH);
     EXPECT_EQ(t.back(), ENTRY_TYPE_CHEAT_BEGIN + (uint32_t)ENTRY_TYPE_CHEAT_WIDTH - 1);
     for (unsigned v : t)
@@ -419,9 +456,10 @@ TEST_F(MenuLists, TheManualScanDropDownsListSystemNamesAndCores)
                   (dir_ / "db").string().c_str());
     std::filesystem::create_directories(dir_ / "cores");
     std::ofstream(dir_ / "cores" / "n64.so") << "x";
-    std::ofstream(dir_ / "cores" / "n64.info") << "corename = \"N64\"\ndisplay_name = \"N64 Core\"\n";
-    ASSERT_TRUE(core_info_init_list((dir_ / "cores").string().c_str(), (dir_ / "cores").string().c_str(), "so",
-                                    false, false));
+    std::ofstream(dir_ / "cores" / "n64.info")
+        << "corename = \"N64\"\ndisplay_name = \"N64 Core\"\n";
+    ASSERT_TRUE(core_info_init_list((dir_ / "cores").string().c_str(),
+                                    (dir_ / "cores").string().c_str(), "so", false, false));
     manual_content_scan_reset();
 
     ASSERT_TRUE(build(MENU_LIST_DROPDOWN_MANUAL_CONTENT_SCAN_SYSTEM_NAME));
@@ -467,8 +505,8 @@ TEST_F(MenuLists, IndexTextsTakeOnlyFinishedLinesThatStayBelowTheirFolder)
     for (const auto &c : cases)
     {
         menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
-        int n = menu_list_from_index_text(entries(), c.text.data(), c.text.size(), "", ENTRY_TYPE_CORE_CONTENT_ENTRY,
-                                          true);
+        int n = menu_list_from_index_text(entries(), c.text.data(), c.text.size(), "",
+                                          ENTRY_TYPE_CORE_CONTENT_ENTRY, true);
         EXPECT_EQ(n, (int)c.paths.size()) << c.text;
         labels got;
         for (size_t i = 0; i < entries()->size; i++)
@@ -482,16 +520,17 @@ TEST_F(MenuLists, ContentFoldersCarryTheAssetsServerAddress)
 {
     settings_t *s = host_settings();
     std::string saved = s->paths.core_updater_buildbot_assets_url;
-    std::snprintf(s->paths.core_updater_buildbot_assets_url, sizeof(s->paths.core_updater_buildbot_assets_url),
-                  "%s", "http://127.0.0.1:9/assets");
+    std::snprintf(s->paths.core_updater_buildbot_assets_url,
+                  sizeof(s->paths.core_updater_buildbot_assets_url), "%s",
+                  "http://127.0.0.1:9/assets");
     menu_index_text_set("N64\n", 4);
     ASSERT_TRUE(build(MENU_LIST_CORE_CONTENT_DIRS));
     ASSERT_EQ(entries()->size, 1u);
     EXPECT_EQ(path(0), "N64");
     EXPECT_EQ(keys()[0], "http://127.0.0.1:9/assets/cores");
     menu_index_text_set(nullptr, 0);
-    std::snprintf(s->paths.core_updater_buildbot_assets_url, sizeof(s->paths.core_updater_buildbot_assets_url),
-                  "%s", saved.c_str());
+    std::snprintf(s->paths.core_updater_buildbot_assets_url,
+                  sizeof(s->paths.core_updater_buildbot_assets_url), "%s", saved.c_str());
 }
 
 TEST_F(MenuLists, TheSubdirectoryListPrependsInReverseOrder)
@@ -514,13 +553,15 @@ TEST_F(MenuLists, TheMainMenuOffersPlaylistsOnlyToTheDriversThatShowThem)
     {
         const char *ident;
         bool playlists;
-    } cases[] = {{"bitgui", true}, {"ziva", true}, {"zuviv", false}, {"vev", false}, {"recorder", false}};
+    } cases[] = {
+        {"bitgui", true}, {"ziva", true}, {"zuviv", false}, {"vev", false}, {"recorder", false}};
     for (const auto &c : cases)
     {
         driver_.ident = c.ident;
         ASSERT_TRUE(build(MENU_LIST_MAIN_MENU));
         labels rows = keys();
-        EXPECT_EQ(std::find(rows.begin(), rows.end(), "playlists_tab") != rows.end(), c.playlists) << c.ident;
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), "playlists_tab") != rows.end(), c.playlists)
+            << c.ident;
         EXPECT_NE(std::find(rows.begin(), rows.end(), "settings"), rows.end()) << c.ident;
         EXPECT_EQ(std::find(rows.begin(), rows.end(), "quick_menu"), rows.end()) << c.ident;
     }
@@ -549,7 +590,8 @@ TEST_F(MenuLists, TheMainMenuOffersStartCoreOnlyForACoreThatRunsWithoutContent)
         st()->is_inited = c.running;
         ASSERT_TRUE(build(MENU_LIST_MAIN_MENU));
         labels rows = keys();
-        auto has = [&](const char *k) { return std::find(rows.begin(), rows.end(), k) != rows.end(); };
+        auto has = [&](const char *k)
+        { return std::find(rows.begin(), rows.end(), k) != rows.end(); };
         EXPECT_EQ(has("start_core"), c.start_core) << c.core << " " << c.no_game << c.running;
         EXPECT_EQ(has("quick_menu"), c.quick_menu) << c.core << " " << c.no_game << c.running;
         if (c.start_core)
@@ -570,7 +612,7 @@ namespace
 {
 class QuickMenu : public MenuLists
 {
-  protected:
+protected:
     void SetUp() override
     {
         MenuLists::SetUp();
@@ -603,15 +645,18 @@ TEST_F(QuickMenu, KioskModeKeepsOnlyTheContentEntries)
     s->bools.menu_show_overlays = true;
     ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
     labels open = keys();
-    EXPECT_EQ(labels(open.begin(), open.begin() + 3), (labels{"resume_content", "restart_content", "unload_core"}));
-    for (const char *k : {"core_options", "rewind_settings", "latency_settings", "core_input_remapping_options",
-                          "onscreen_overlay_settings", "core_cheat_options"})
+    EXPECT_EQ(labels(open.begin(), open.begin() + 3),
+              (labels{"resume_content", "restart_content", "unload_core"}));
+    for (const char *k :
+         {"core_options", "rewind_settings", "latency_settings", "core_input_remapping_options",
+          "onscreen_overlay_settings", "core_cheat_options"})
         EXPECT_TRUE(has(open, k)) << k;
     s->bools.kiosk_mode_enable = true;
     ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
     labels kiosk = keys();
-    for (const char *k : {"core_options", "rewind_settings", "latency_settings", "core_input_remapping_options",
-                          "onscreen_overlay_settings", "quick_menu_override_options"})
+    for (const char *k :
+         {"core_options", "rewind_settings", "latency_settings", "core_input_remapping_options",
+          "onscreen_overlay_settings", "quick_menu_override_options"})
         EXPECT_FALSE(has(kiosk, k)) << k;
     for (const char *k : {"resume_content", "restart_content", "unload_core", "core_cheat_options"})
         EXPECT_TRUE(has(kiosk, k)) << k;
@@ -707,7 +752,7 @@ namespace
 {
 class InputDropdowns : public MenuLists
 {
-  protected:
+protected:
     void TearDown() override
     {
         for (unsigned pad = 0; pad < 3; pad++)
@@ -778,7 +823,8 @@ TEST_F(InputDropdowns, RemapsOfferTheCoresFunctionsAndUnboundLast)
     EXPECT_EQ(keys()[0], std::to_string(type));
 
     host_settings()->uints.input_keymapper_ids[1][0] = 97;
-    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD, nullptr, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24));
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD, nullptr,
+                      ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24));
     ASSERT_EQ(entries()->size, 137u);
     EXPECT_EQ(path(0), "---");
     for (size_t i = 0; i < entries()->size; i++)
@@ -790,7 +836,8 @@ TEST_F(InputDropdowns, RemapsOfferTheCoresFunctionsAndUnboundLast)
         }
     }
     // A port past 15 builds nothing.
-    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD, nullptr, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24 * 16));
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD, nullptr,
+                      ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24 * 16));
     EXPECT_EQ(keys(), labels{"no_entries_to_display"});
 }
 
@@ -801,8 +848,13 @@ TEST(KeyNames, TheTableAtAFewPoints)
         size_t row;
         unsigned code;
         const char *name;
-    } rows[] = {{0, 0, "Unmapped"}, {8, 33, "!"}, {12, 38, "&"}, {45, 97, "A"}, {124, 312, "Right Super"},
-                {125, 311, "Left Super"}, {136, 323, "OEM-102"}};
+    } rows[] = {{0, 0, "Unmapped"},
+                {8, 33, "!"},
+                {12, 38, "&"},
+                {45, 97, "A"},
+                {124, 312, "Right Super"},
+                {125, 311, "Left Super"},
+                {136, 323, "OEM-102"}};
     for (const auto &r : rows)
     {
         unsigned code = 0;
@@ -857,7 +909,8 @@ TEST_F(MenuLists, MusicActionsNeedAFileTheMixerPlays)
     std::snprintf(handle_.last_start_directory, sizeof(handle_.last_start_directory), "/music");
     std::snprintf(handle_.last_start_file, sizeof(handle_.last_start_file), "song.wav");
     ASSERT_TRUE(build(MENU_LIST_MUSIC));
-    EXPECT_EQ(keys(), (labels{"audio_add_to_mixer_and_collection", "audio_add_to_mixer_and_collection_and_play"}));
+    EXPECT_EQ(keys(), (labels{"audio_add_to_mixer_and_collection",
+                              "audio_add_to_mixer_and_collection_and_play"}));
     EXPECT_EQ(types().front(), ENTRY_TYPE_ACTION_BY_LABEL);
     std::snprintf(handle_.last_start_file, sizeof(handle_.last_start_file), "song.xyz");
     ASSERT_TRUE(build(MENU_LIST_MUSIC));
@@ -866,9 +919,12 @@ TEST_F(MenuLists, MusicActionsNeedAFileTheMixerPlays)
 
 TEST_F(MenuLists, ExperimentalCoresShowOnlyWhenInstalledOrAskedFor)
 {
-    std::string installed = std::string(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") +
-                            "/installed_core.so";
-    { std::ofstream(installed) << "x"; }
+    std::string installed =
+        std::string(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") +
+        "/installed_core.so";
+    {
+        std::ofstream(installed) << "x";
+    }
     core_updater_list_entry_t rows[3] = {};
     rows[0].remote_filename = (char *)"stable.so.zip";
     rows[0].display_name = (char *)"Stable";
@@ -911,12 +967,15 @@ namespace
 {
 TEST_F(MenuLists, NetplayRoomsShowTheirKindNameAndCountry)
 {
-    const menu_netplay_room rooms[] = {
-        {"ann", "de", 0, false}, {"bob", "", 0, false}, {"cat", "fr", 3, false}, {"dan", "", 3, true}};
+    const menu_netplay_room rooms[] = {{"ann", "de", 0, false},
+                                       {"bob", "", 0, false},
+                                       {"cat", "fr", 3, false},
+                                       {"dan", "", 3, true}};
     int n = menu_list_parse_netplay(entries(), rooms, 4);
     EXPECT_EQ(n, 8);
-    EXPECT_EQ(keys(), (labels{"network_hosting_settings", "menu_netplay_enable_client", "network_settings",
-                              "refresh_rooms", "connect_room", "connect_room", "connect_room", "connect_room"}));
+    EXPECT_EQ(keys(), (labels{"network_hosting_settings", "menu_netplay_enable_client",
+                              "network_settings", "refresh_rooms", "connect_room", "connect_room",
+                              "connect_room", "connect_room"}));
     EXPECT_EQ(path(4), "Internet: ann(de)");
     EXPECT_EQ(path(5), "Internet: bob");
     EXPECT_EQ(path(6), "Internet (Relay): cat(fr)");
@@ -926,9 +985,11 @@ TEST_F(MenuLists, NetplayRoomsShowTheirKindNameAndCountry)
 
 TEST_F(MenuLists, SubsystemEntriesFollowTheContentAdded)
 {
-    static const vexa_subsystem_rom_info roms[] = {{"Cart A", "bin", false, false, true, nullptr, 0},
-                                                   {"Cart B", "bin", false, false, true, nullptr, 0}};
-    static const vexa_subsystem_info subs[] = {{"Link Play", "link", roms, 2, 1}, {"Solo", "solo", roms, 1, 2}};
+    static const vexa_subsystem_rom_info roms[] = {
+        {"Cart A", "bin", false, false, true, nullptr, 0},
+        {"Cart B", "bin", false, false, true, nullptr, 0}};
+    static const vexa_subsystem_info subs[] = {{"Link Play", "link", roms, 2, 1},
+                                               {"Solo", "solo", roms, 1, 2}};
     frontend_state_t *fs = st();
     fs->pending_subsystem_init = true;
     fs->pending_subsystem_id = 0;
@@ -938,7 +999,8 @@ TEST_F(MenuLists, SubsystemEntriesFollowTheContentAdded)
     ASSERT_EQ(menu_list_parse_subsystems(subs, 2, entries()), 2);
     EXPECT_EQ(path(0), "Load Link Play * [Current Content: Cart B]");
     EXPECT_EQ(path(1), "Load Solo [Current Content: Cart A]");
-    EXPECT_EQ(types(), (std::vector<unsigned>{ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1}));
+    EXPECT_EQ(types(), (std::vector<unsigned>{ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN,
+                                              ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1}));
     // All content added: the start entry; other drivers mark it with the star.
     fs->pending_subsystem_rom_num = 2;
     driver_.ident = "vev";
@@ -965,7 +1027,8 @@ TEST_F(MenuLists, EverySettingsScreenRowNamesAKnownLabel)
         build(kind);
     const char *keys_out[64];
     size_t n = menu_settings_rows_unmatched(keys_out, 64);
-    EXPECT_EQ(lists_test::strings(keys_out, keys_out + std::min<size_t>(n, 64)), lists_test::strings{});
+    EXPECT_EQ(lists_test::strings(keys_out, keys_out + std::min<size_t>(n, 64)),
+              lists_test::strings{});
 }
 
 // A row that finds no setting when its screen is built must be one of the rows of the screen
@@ -985,11 +1048,13 @@ TEST_F(MenuLists, SettingsScreenRowsWithoutASettingAreRowsOfTheScreenTables)
     for (unsigned kind = MENU_LIST_DRIVER_SETTINGS; kind <= MENU_LIST_ACCOUNTS_FACEBOOK; kind++)
         build(kind);
     std::vector<const char *> missing(512);
-    size_t n = std::min<size_t>(menu_settings_rows_missing(missing.data(), missing.size()), missing.size());
+    size_t n = std::min<size_t>(menu_settings_rows_missing(missing.data(), missing.size()),
+                                missing.size());
     ASSERT_LT(n, missing.size());
     // The hotkey screen walks the whole bind table; only the hotkeys have settings, and of them
     // not the UI companion toggle.
-    auto is_user_bind_row = [](const std::string &key) {
+    auto is_user_bind_row = [](const std::string &key)
+    {
         const std::string prefix = "input_hotkey_binds_";
         if (key.compare(0, prefix.size(), prefix) != 0)
             return false;

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "lists_fixture.h"
-#include "database/playlist.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/lists/menu_lists.h"
+#include "database/playlist.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "lists_fixture.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,7 @@ using lists_test::strings;
 
 class PlaylistLists : public lists_test::ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
@@ -52,22 +52,27 @@ class PlaylistLists : public lists_test::ListTest
         menu_playlist_release();
         ListTest::TearDown();
     }
-    static strings labels() { return label_keys(); }
+    static strings labels()
+    {
+        return label_keys();
+    }
     // A playlist file in its stored form, written by hand so that entries without a core or path
     // can be had.
-    void write_playlist(const fs::path &file, const std::vector<entry_spec> &rows, int label_mode = 0,
-                        int sort_mode = 0)
+    void write_playlist(const fs::path &file, const std::vector<entry_spec> &rows,
+                        int label_mode = 0, int sort_mode = 0)
     {
-        std::string out = "{\n  \"version\": \"1.4\",\n  \"default_core_path\": \"\",\n"
-                          "  \"default_core_name\": \"\",\n  \"label_display_mode\": " +
-                          std::to_string(label_mode) +
-                          ",\n  \"right_thumbnail_mode\": 0,\n  \"left_thumbnail_mode\": 0,\n  \"sort_mode\": " +
-                          std::to_string(sort_mode) + ",\n  \"items\": [\n";
+        std::string out =
+            "{\n  \"version\": \"1.4\",\n  \"default_core_path\": \"\",\n"
+            "  \"default_core_name\": \"\",\n  \"label_display_mode\": " +
+            std::to_string(label_mode) +
+            ",\n  \"right_thumbnail_mode\": 0,\n  \"left_thumbnail_mode\": 0,\n  \"sort_mode\": " +
+            std::to_string(sort_mode) + ",\n  \"items\": [\n";
         for (size_t i = 0; i < rows.size(); i++)
         {
             const auto &r = rows[i];
-            out += std::string("    {\n      \"path\": \"") + r.path + "\",\n      \"label\": \"" + r.label +
-                   "\",\n      \"core_path\": \"" + r.core_path + "\",\n      \"core_name\": \"" + r.core_name +
+            out += std::string("    {\n      \"path\": \"") + r.path + "\",\n      \"label\": \"" +
+                   r.label + "\",\n      \"core_path\": \"" + r.core_path +
+                   "\",\n      \"core_name\": \"" + r.core_name +
                    "\",\n      \"crc32\": \"\",\n      \"db_name\": \"" + r.db_name + "\"\n    }" +
                    (i + 1 < rows.size() ? "," : "") + "\n";
         }
@@ -96,7 +101,8 @@ TEST_F(PlaylistLists, TheHistoryShowsLabelsCoreNamesAndContentPaths)
     }
     ASSERT_NE(menu_playlist_get_cached(), nullptr);
     EXPECT_EQ(playlist_size(menu_playlist_get_cached()), 3u);
-    EXPECT_EQ(std::string(handle_.current_playlist_path), (dir_ / "playlists" / "content_history.vpl").string());
+    EXPECT_EQ(std::string(handle_.current_playlist_path),
+              (dir_ / "playlists" / "content_history.vpl").string());
 
     // The separator of bitgui; sublabels or zuviv or mode 2 take the names away.
     const struct
@@ -123,7 +129,8 @@ TEST_F(PlaylistLists, ACollectionPlaylistFollowsItsModes)
 {
     // Mode 1 drops the parenthesised parts; mode 0 shows no core names in a collection playlist.
     write_playlist(dir_ / "playlists" / "mine.vpl",
-                   {{"/r/zed.z64", "Zed (Europe)", "/c/x.so", "X", ""}, {"/r/alpha.z64", "Alpha (USA)", "", "", ""}},
+                   {{"/r/zed.z64", "Zed (Europe)", "/c/x.so", "X", ""},
+                    {"/r/alpha.z64", "Alpha (USA)", "", "", ""}},
                    1, 0);
     host_settings()->bools.playlist_sort_alphabetical = true;
     ASSERT_TRUE(build(MENU_LIST_KIND_36, "mine.vpl"));
@@ -131,7 +138,8 @@ TEST_F(PlaylistLists, ACollectionPlaylistFollowsItsModes)
     EXPECT_EQ(paths(), (strings{"Alpha ", "Zed "}));
     // Sort mode 2 keeps file order even with alphabetical sorting on.
     write_playlist(dir_ / "playlists" / "mine.vpl",
-                   {{"/r/zed.z64", "Zed", "", "", ""}, {"/r/alpha.z64", "Alpha", "", "", ""}}, 0, 2);
+                   {{"/r/zed.z64", "Zed", "", "", ""}, {"/r/alpha.z64", "Alpha", "", "", ""}}, 0,
+                   2);
     ASSERT_TRUE(build(MENU_LIST_KIND_36, "mine.vpl"));
     EXPECT_EQ(paths(), (strings{"Zed", "Alpha"}));
     // The collection's history file is shown as the history.
@@ -142,11 +150,11 @@ TEST_F(PlaylistLists, ACollectionPlaylistFollowsItsModes)
 
 TEST_F(PlaylistLists, SearchTermsMustAllOccur)
 {
-    write_playlist(dir_ / "playlists" / "mine.vpl",
-                   {{"/r/1.z64", "Super Mario Kart", "", "", ""},
-                    {"/r/2.z64", "super KART racer", "", "", ""},
-                    {"/r/3.z64", "Mario Tennis", "", "", ""}});
-    ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "collection", 0, 0, 0, 0));
+    write_playlist(dir_ / "playlists" / "mine.vpl", {{"/r/1.z64", "Super Mario Kart", "", "", ""},
+                                                     {"/r/2.z64", "super KART racer", "", "", ""},
+                                                     {"/r/3.z64", "Mario Tennis", "", "", ""}});
+    ASSERT_TRUE(
+        menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "collection", 0, 0, 0, 0));
     ASSERT_TRUE(menu_search_terms_push("MARIO"));
     ASSERT_TRUE(menu_search_terms_push("kart"));
     ASSERT_TRUE(build(MENU_LIST_KIND_36, "mine.vpl"));
@@ -183,8 +191,8 @@ TEST_F(PlaylistLists, APlaylistKeptByItsOwnerIsNotFreedByTheNextLoad)
 
 TEST_F(PlaylistLists, TheCollectionListsPlaylistFilesButNotTheHistoriesOrFavorites)
 {
-    for (const char *name : {"b.vpl", "A.VPL", "c.vpl.bak", "content_music_history.vpl", "content_favorites.vpl",
-                             "notes.txt"})
+    for (const char *name : {"b.vpl", "A.VPL", "c.vpl.bak", "content_music_history.vpl",
+                             "content_favorites.vpl", "notes.txt"})
         std::ofstream(dir_ / "playlists" / name) << "";
     fs::create_directories(dir_ / "playlists" / "sub.vpl");
     settings_t *s = host_settings();
@@ -196,8 +204,8 @@ TEST_F(PlaylistLists, TheCollectionListsPlaylistFilesButNotTheHistoriesOrFavorit
     ASSERT_TRUE(build(MENU_LIST_PLAYLIST_COLLECTION, (dir_ / "playlists").string().c_str()));
     EXPECT_EQ(labels()[0], "goto_favorites");
     strings p = paths();
-    EXPECT_EQ(strings(p.begin() + 1, p.end()),
-              (strings{(dir_ / "playlists" / "A.VPL").string(), (dir_ / "playlists" / "b.vpl").string()}));
+    EXPECT_EQ(strings(p.begin() + 1, p.end()), (strings{(dir_ / "playlists" / "A.VPL").string(),
+                                                        (dir_ / "playlists" / "b.vpl").string()}));
     ASSERT_TRUE(build(MENU_LIST_PLAYLIST_FILES, (dir_ / "playlists").string().c_str()));
     EXPECT_EQ(paths(), (strings{"A.VPL", "b.vpl"}));
     // The thumbnail download list includes the histories.
@@ -209,7 +217,8 @@ TEST_F(PlaylistLists, TheCollectionListsPlaylistFilesButNotTheHistoriesOrFavorit
 TEST_F(PlaylistLists, ThePlaylistSettingsDependOnTheKindOfPlaylist)
 {
     write_playlist(dir_ / "playlists" / "content_favorites.vpl", {{"/r/1.z64", "One", "", "", ""}});
-    write_playlist(dir_ / "playlists" / "content_music_history.vpl", {{"/r/1.wav", "Song", "", "", ""}});
+    write_playlist(dir_ / "playlists" / "content_music_history.vpl",
+                   {{"/r/1.wav", "Song", "", "", ""}});
     driver_.ident = "ziva";
     ASSERT_TRUE(build(MENU_LIST_PLAYLIST_MANAGER_SETTINGS,
                       (dir_ / "playlists" / "content_favorites.vpl").string().c_str()));
@@ -224,7 +233,8 @@ TEST_F(PlaylistLists, ThePlaylistSettingsDependOnTheKindOfPlaylist)
     l = labels();
     EXPECT_EQ(std::find(l.begin(), l.end(), "playlist_manager_sort_mode"), l.end());
     EXPECT_EQ(std::find(l.begin(), l.end(), "playlist_manager_default_core"), l.end());
-    ASSERT_TRUE(build(MENU_LIST_PLAYLIST_MANAGER_SETTINGS, (dir_ / "missing.vpl").string().c_str()));
+    ASSERT_TRUE(
+        build(MENU_LIST_PLAYLIST_MANAGER_SETTINGS, (dir_ / "missing.vpl").string().c_str()));
     EXPECT_EQ(labels(), strings{"no_entries_to_display"});
 }
 
@@ -239,7 +249,8 @@ TEST_F(PlaylistLists, TheDatabaseNameOfAnEntryStaysAFileName)
     std::snprintf(s->paths.content_database_path, sizeof(s->paths.content_database_path), "%s",
                   (dir_ / "db").string().c_str());
     write_playlist(dir_ / "playlists" / "mine.vpl",
-                   {{"/r/1.z64", "One", "", "", "../secret.vdb"}, {"/r/2.z64", "Two", "", "", "../../x/Sys.vpl"}});
+                   {{"/r/1.z64", "One", "", "", "../secret.vdb"},
+                    {"/r/2.z64", "Two", "", "", "../../x/Sys.vpl"}});
     ASSERT_TRUE(build(MENU_LIST_KIND_36, "mine.vpl"));
     const struct
     {
@@ -253,7 +264,8 @@ TEST_F(PlaylistLists, TheDatabaseNameOfAnEntryStaysAFileName)
         ASSERT_TRUE(build(MENU_LIST_INFORMATION));
         strings p = paths(), l = labels();
         EXPECT_NE(std::find(p.begin(), p.end(), c.database), p.end()) << c.index;
-        auto detail = std::find(l.begin(), l.end(), (dir_ / "db" / (c.vdb[0] ? c.vdb : "none")).string());
+        auto detail =
+            std::find(l.begin(), l.end(), (dir_ / "db" / (c.vdb[0] ? c.vdb : "none")).string());
         EXPECT_EQ(detail != l.end(), c.vdb[0] != '\0') << c.index;
         for (const std::string &label : l)
             EXPECT_EQ(label.find("secret"), std::string::npos) << label;
@@ -273,13 +285,15 @@ TEST_F(PlaylistLists, ContentInformationShowsThePlayTimeOfTheChosenLog)
     std::filesystem::create_directories(dir_ / "cores");
     std::ofstream(dir_ / "cores" / "core.so") << "x";
     std::ofstream(dir_ / "cores" / "core.info") << "corename = \"Core\"\ndisplay_name = \"Core\"\n";
-    ASSERT_TRUE(core_info_init_list((dir_ / "cores").string().c_str(), (dir_ / "cores").string().c_str(), "so",
-                                    false, false));
+    ASSERT_TRUE(core_info_init_list((dir_ / "cores").string().c_str(),
+                                    (dir_ / "cores").string().c_str(), "so", false, false));
     std::string core = (dir_ / "cores" / "core.so").string();
-    write_playlist(dir_ / "playlists" / "mine.vpl", {{"/r/game.z64", "Game", core.c_str(), "Core", ""}});
+    write_playlist(dir_ / "playlists" / "mine.vpl",
+                   {{"/r/game.z64", "Game", core.c_str(), "Core", ""}});
     // An aggregate log of one hour and five seconds.
-    runtime_log_t *log = runtime_log_init("/r/game.z64", core.c_str(), s->paths.runtime_log_directory,
-                                          s->paths.playlist_directory, false);
+    runtime_log_t *log =
+        runtime_log_init("/r/game.z64", core.c_str(), s->paths.runtime_log_directory,
+                         s->paths.playlist_directory, false);
     ASSERT_NE(log, nullptr);
     runtime_log_add_runtime_usec(log, (3600ll + 5) * 1000000);
     runtime_log_set_last_played_now(log);
@@ -300,7 +314,8 @@ TEST_F(PlaylistLists, ContentInformationShowsThePlayTimeOfTheChosenLog)
         s->bools.content_runtime_log = false;
         ASSERT_TRUE(build(MENU_LIST_INFORMATION));
         strings p = paths();
-        EXPECT_EQ(std::find(p.begin(), p.end(), "Runtime: 01:00:05") != p.end(), c.shown) << c.type << c.aggregate;
+        EXPECT_EQ(std::find(p.begin(), p.end(), "Runtime: 01:00:05") != p.end(), c.shown)
+            << c.type << c.aggregate;
         EXPECT_NE(std::find(p.begin(), p.end(), "Core: Core"), p.end());
     }
     core_info_deinit_list();

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "../../database/msgpack_writer.h"
-#include "lists_fixture.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/lists/menu_lists.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "lists_fixture.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
 
 #include <queues/message_queue.h>
 
@@ -28,17 +28,19 @@ using lists_test::strings;
 
 class VdbLists : public lists_test::ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
         driver_.ident = "vev";
         driver_.set_thumbnail_content = [](void *, const char *name) { g_thumbnail = name; };
         fs::create_directories(dir_ / "playlists");
-        std::snprintf(host_settings()->paths.playlist_directory, sizeof(host_settings()->paths.playlist_directory),
-                      "%s", (dir_ / "playlists").string().c_str());
+        std::snprintf(host_settings()->paths.playlist_directory,
+                      sizeof(host_settings()->paths.playlist_directory), "%s",
+                      (dir_ / "playlists").string().c_str());
         // Two regions of one game and another game.
-        auto record = [](const char *name, const char *developer, uint32_t users, uint32_t crc) {
+        auto record = [](const char *name, const char *developer, uint32_t users, uint32_t crc)
+        {
             return mp::map({{"name", mp::str(name)},
                             {"developer", mp::str(developer)},
                             {"users", mp::uint(users)},
@@ -46,7 +48,8 @@ class VdbLists : public lists_test::ListTest
                             {"sha1", mp::bin(std::string("\x12\x34", 2))}});
         };
         mp::write((dir_ / "Sys.vdb").string(),
-                  mp::database({record("Game", "Alpha|Beta", 2, 0xABCD1234), record("Other", "Gamma", 1, 0x11111111),
+                  mp::database({record("Game", "Alpha|Beta", 2, 0xABCD1234),
+                                record("Other", "Gamma", 1, 0x11111111),
                                 record("Game", "Alpha", 0, 0x00C0FFEE)}));
         g_thumbnail.clear();
         g_thumbnail.shrink_to_fit();
@@ -118,17 +121,21 @@ TEST_F(VdbLists, TheStartGameEntryIsFoundByItsChecksum)
 {
     std::ofstream(dir_ / "playlists" / "Sys.vpl")
         << "{\n  \"version\": \"1.4\",\n  \"items\": [\n"
-           "    {\"path\": \"/r/a.z64\", \"label\": \"a\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\", "
+           "    {\"path\": \"/r/a.z64\", \"label\": \"a\", \"core_path\": \"DETECT\", "
+           "\"core_name\": \"DETECT\", "
            "\"crc32\": \"abcd1234|crc\", \"db_name\": \"Sys.vdb\"},\n"
-           "    {\"path\": \"/r/b.z64\", \"label\": \"b\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\", "
+           "    {\"path\": \"/r/b.z64\", \"label\": \"b\", \"core_path\": \"DETECT\", "
+           "\"core_name\": \"DETECT\", "
            "\"crc32\": \"ABCD1234|crc\", \"db_name\": \"Sys.vdb\"},\n"
-           "    {\"path\": \"/r/c.z64\", \"label\": \"c\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\", "
+           "    {\"path\": \"/r/c.z64\", \"label\": \"c\", \"core_path\": \"DETECT\", "
+           "\"core_name\": \"DETECT\", "
            "\"crc32\": \"ABCD1234|md5\", \"db_name\": \"Sys.vdb\"}\n  ]\n}\n";
     handle_.start_game_selection = 77;
     ASSERT_TRUE(detail("Game"));
     // Upper-case digits with "crc" match; lower case and a wrong kind do not.
     EXPECT_EQ(handle_.start_game_selection, 1u);
-    EXPECT_EQ(std::string(handle_.current_playlist_path), (dir_ / "playlists" / "Sys.vpl").string());
+    EXPECT_EQ(std::string(handle_.current_playlist_path),
+              (dir_ / "playlists" / "Sys.vpl").string());
 
     const struct
     {
@@ -159,7 +166,8 @@ TEST_F(VdbLists, AMissingOrDamagedDatabaseAndAnUnknownNameShowTheNotice)
         menu_list_info_free(&info);
         EXPECT_EQ(paths(), strings{"No Entries to Display"});
         ASSERT_EQ(osd_msg_waiting_count(), 1u);
-        EXPECT_EQ(std::string(osd_msg_queue_get()->elems[1]->msg), std::string("The database could not be read: ") + name);
+        EXPECT_EQ(std::string(osd_msg_queue_get()->elems[1]->msg),
+                  std::string("The database could not be read: ") + name);
     }
     osd_msg_queue_deinit();
     ASSERT_TRUE(detail("Nobody"));

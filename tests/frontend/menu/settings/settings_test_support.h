@@ -29,7 +29,7 @@ inline void fresh_settings()
 // The whole settings list, owned and handed to the menu state while it lives.
 class built_list
 {
-  public:
+public:
     built_list()
     {
         settings_list_info_t info = {0, 32};
@@ -47,11 +47,20 @@ class built_list
     built_list(const built_list &) = delete;
     built_list &operator=(const built_list &) = delete;
 
-    setting_entry_t *entries() const { return list_; }
-    int count() const { return count_; }
-    setting_entry_t *find(const char *name) const { return settings_list_find_name(list_, name); }
+    setting_entry_t *entries() const
+    {
+        return list_;
+    }
+    int count() const
+    {
+        return count_;
+    }
+    setting_entry_t *find(const char *name) const
+    {
+        return settings_list_find_name(list_, name);
+    }
 
-  private:
+private:
     setting_entry_t *list_ = nullptr;
     int count_ = 0;
 };
@@ -82,7 +91,10 @@ struct scratch_list
     }
     scratch_list(const scratch_list &) = delete;
     scratch_list &operator=(const scratch_list &) = delete;
-    setting_entry_t &last() { return list[info.count - 1]; }
+    setting_entry_t &last()
+    {
+        return list[info.count - 1];
+    }
 };
 
 inline std::string value_text(setting_entry_t *e, size_t len = 256)

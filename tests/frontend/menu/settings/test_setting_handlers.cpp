@@ -16,14 +16,20 @@ namespace
 {
 class SettingHandlers : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         fresh_settings();
         menu_state_get_ptr()->action_hold_usec = 0;
     }
-    void TearDown() override { menu_state_get_ptr()->action_hold_usec = 0; }
-    static void wrap(bool on) { config_get_ptr()->bools.menu_navigation_wraparound_enable = on; }
+    void TearDown() override
+    {
+        menu_state_get_ptr()->action_hold_usec = 0;
+    }
+    static void wrap(bool on)
+    {
+        config_get_ptr()->bools.menu_navigation_wraparound_enable = on;
+    }
 };
 
 int g_changes;
@@ -57,13 +63,13 @@ TEST_F(SettingHandlers, UnsignedStepsStopOrWrapAtTheEnforcedBounds)
         bool enforce_min, enforce_max, wraparound, right;
         uint32_t expected;
     } cases[] = {
-        {2, 5, true, true, false, false, 0},    // no subtraction: to the minimum
-        {2, 5, true, true, true, false, 10},    // ... or round to the maximum
-        {2, 5, false, true, false, false, 2},   // without an enforced minimum nothing moves
+        {2, 5, true, true, false, false, 0},  // no subtraction: to the minimum
+        {2, 5, true, true, true, false, 10},  // ... or round to the maximum
+        {2, 5, false, true, false, false, 2}, // without an enforced minimum nothing moves
         {3, 1, true, true, false, false, 2},
-        {9, 5, true, true, false, true, 10},    // past the maximum: the maximum
-        {9, 5, true, true, true, true, 0},      // ... or round to the minimum
-        {9, 5, true, false, false, true, 14},   // no enforced maximum
+        {9, 5, true, true, false, true, 10},                        // past the maximum: the maximum
+        {9, 5, true, true, true, true, 0},                          // ... or round to the minimum
+        {9, 5, true, false, false, true, 14},                       // no enforced maximum
         {0xFFFFFFF0u, 100, false, false, false, true, 0xFFFFFFFFu}, // saturates, never wraps
     };
     for (const auto &c : cases)
@@ -71,8 +77,10 @@ TEST_F(SettingHandlers, UnsignedStepsStopOrWrapAtTheEnforcedBounds)
         wrap(c.wraparound);
         uint32_t v = c.start;
         setting_entry_t e = uint_entry(&v, c.step, 0, 10, c.enforce_min, c.enforce_max);
-        EXPECT_EQ((c.right ? setting_uint_action_right : setting_uint_action_left)(&e, 0, false), 0);
-        EXPECT_EQ(v, c.expected) << c.start << (c.right ? " right" : " left") << " wrap " << c.wraparound;
+        EXPECT_EQ((c.right ? setting_uint_action_right : setting_uint_action_left)(&e, 0, false),
+                  0);
+        EXPECT_EQ(v, c.expected) << c.start << (c.right ? " right" : " left") << " wrap "
+                                 << c.wraparound;
     }
 }
 
@@ -119,7 +127,7 @@ TEST_F(SettingHandlers, HeldStepsAccelerateForCountsButNotForFloats)
         float step;
         int64_t hold;
         float expected;
-    } cases[] = {{1, 0, 1},          {1, 3000000, 1},      {1, 3000001, 5},     {1, 7000000, 10},
+    } cases[] = {{1, 0, 1},          {1, 3000000, 1},     {1, 3000001, 5},  {1, 7000000, 10},
                  {1, 12000000, 100}, {1, 21000001, 1e6f}, {-2, 7000000, -2}};
     for (const auto &c : cases)
         EXPECT_FLOAT_EQ(setting_accelerated_step(c.step, c.hold), c.expected) << c.hold;
@@ -194,14 +202,17 @@ TEST_F(SettingHandlers, TypedNumbersClampAndNonNumbersLeaveTheValue)
         e.max = c.max;
         e.enforce_min = e.enforce_max = true;
         e.flags = SETTING_FLAG_HAS_RANGE;
-        e.value.ptr = c.type == SETTING_TYPE_UINT ? static_cast<void *>(&u)
-                      : c.type == SETTING_TYPE_INT ? static_cast<void *>(&i)
+        e.value.ptr = c.type == SETTING_TYPE_UINT    ? static_cast<void *>(&u)
+                      : c.type == SETTING_TYPE_INT   ? static_cast<void *>(&i)
                       : c.type == SETTING_TYPE_FLOAT ? static_cast<void *>(&f)
                                                      : static_cast<void *>(&z);
         e.change_handler = count_change;
         g_changes = 0;
         EXPECT_EQ(setting_set_from_string(&e, c.text), 0);
-        double got = c.type == SETTING_TYPE_UINT ? u : c.type == SETTING_TYPE_INT ? i : c.type == SETTING_TYPE_FLOAT ? f : z;
+        double got = c.type == SETTING_TYPE_UINT    ? u
+                     : c.type == SETTING_TYPE_INT   ? i
+                     : c.type == SETTING_TYPE_FLOAT ? f
+                                                    : z;
         EXPECT_DOUBLE_EQ(got, c.expected) << c.text;
         EXPECT_EQ(g_changes, 1) << c.text;
     }
@@ -282,7 +293,8 @@ TEST_F(SettingHandlers, ResetToDefaultCopiesByTypeAndExpandsPaths)
     ASSERT_NE(filter, nullptr);
     filter->default_value.string = "~/filters/x.filt";
     setting_reset_to_default(filter);
-    EXPECT_EQ(std::string(filter->value.string), std::string(std::getenv("HOME")) + "/filters/x.filt");
+    EXPECT_EQ(std::string(filter->value.string),
+              std::string(std::getenv("HOME")) + "/filters/x.filt");
 }
 
 TEST_F(SettingHandlers, GenericValueTextsAndTheirTruncation)

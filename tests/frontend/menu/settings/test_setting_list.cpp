@@ -19,8 +19,11 @@ namespace
 {
 class SettingList : public ::testing::Test
 {
-  protected:
-    void SetUp() override { fresh_settings(); }
+protected:
+    void SetUp() override
+    {
+        fresh_settings();
+    }
 };
 
 // Lines the log writes, captured through its debugger output (the log calls it on this thread).
@@ -61,7 +64,8 @@ TEST_F(SettingList, LookupsSkipEndEntriesFindGroupsAndRefreshThroughTheReadHandl
 
     // The general read handler copies the refresh rate into the estimated-rate entry.
     config_get_ptr()->floats.video_refresh_rate = 59.5f;
-    setting_entry_t *by_id = settings_list_find_msg_id(built.entries(), MSG_ID_KEY_VIDEO_REFRESH_RATE_AUTO);
+    setting_entry_t *by_id =
+        settings_list_find_msg_id(built.entries(), MSG_ID_KEY_VIDEO_REFRESH_RATE_AUTO);
     ASSERT_NE(by_id, nullptr);
     EXPECT_STREQ(by_id->name, "video_refresh_rate_auto");
     EXPECT_FLOAT_EQ(*by_id->value.fraction, 59.5f);
@@ -77,10 +81,10 @@ TEST_F(SettingList, AFirstMatchWithoutDisplayTextEndsTheLookup)
 {
     scratch_list s(4);
     bool a = false, b = false;
-    settings_list_add_bool_text(&s.list, &s.info, &a, "twin", "", false, MSG_ID_TEXT_OFF, MSG_ID_TEXT_ON, nullptr,
-                                nullptr, nullptr);
-    settings_list_add_bool_text(&s.list, &s.info, &b, "twin", "Shown", false, MSG_ID_TEXT_OFF, MSG_ID_TEXT_ON, nullptr,
-                                nullptr, nullptr);
+    settings_list_add_bool_text(&s.list, &s.info, &a, "twin", "", false, MSG_ID_TEXT_OFF,
+                                MSG_ID_TEXT_ON, nullptr, nullptr, nullptr);
+    settings_list_add_bool_text(&s.list, &s.info, &b, "twin", "Shown", false, MSG_ID_TEXT_OFF,
+                                MSG_ID_TEXT_ON, nullptr, nullptr, nullptr);
     EXPECT_EQ(settings_list_find_name(s.list, "twin"), nullptr);
 }
 
@@ -88,8 +92,9 @@ TEST_F(SettingList, CreatorsInstallTheirHandlersAndFlags)
 {
     scratch_list s(8);
     bool flag = false;
-    ASSERT_TRUE(settings_list_add_bool(&s.list, &s.info, &flag, MSG_ID_KEY_LOG_TO_FILE, MSG_ID_TEXT_LOG_TO_FILE, false,
-                                       MSG_ID_TEXT_OFF, MSG_ID_TEXT_ON, nullptr, nullptr, "parent", nullptr, nullptr,
+    ASSERT_TRUE(settings_list_add_bool(&s.list, &s.info, &flag, MSG_ID_KEY_LOG_TO_FILE,
+                                       MSG_ID_TEXT_LOG_TO_FILE, false, MSG_ID_TEXT_OFF,
+                                       MSG_ID_TEXT_ON, nullptr, nullptr, "parent", nullptr, nullptr,
                                        SETTING_FLAG_ALLOW_INPUT));
     setting_entry_t &b = s.last();
     EXPECT_EQ(b.action_ok, setting_action_ok_input);
@@ -101,8 +106,8 @@ TEST_F(SettingList, CreatorsInstallTheirHandlersAndFlags)
     // The float's bounds arrive as single-precision values.
     float f = 0;
     ASSERT_TRUE(settings_list_add_float(&s.list, &s.info, &f, MSG_ID_KEY_VIDEO_ASPECT_RATIO,
-                                        MSG_ID_TEXT_VIDEO_ASPECT_RATIO, 1.33f, "%.2f", nullptr, nullptr, nullptr,
-                                        nullptr, nullptr));
+                                        MSG_ID_TEXT_VIDEO_ASPECT_RATIO, 1.33f, "%.2f", nullptr,
+                                        nullptr, nullptr, nullptr, nullptr));
     settings_list_set_range(s.list, &s.info, 0.1f, 16.0f, 0.01f, true, false);
     EXPECT_EQ(s.last().min, static_cast<double>(0.1f));
     EXPECT_NE(s.last().min, 0.1);
@@ -117,12 +122,13 @@ TEST_F(SettingList, CreatorsInstallTheirHandlersAndFlags)
 
     // Option values are the entry's to free, and an input string starts by clearing.
     char buf[32] = "a";
-    ASSERT_TRUE(settings_list_add_string_options(&s.list, &s.info, buf, sizeof(buf), MSG_ID_KEY_MENU_DRIVER,
-                                                 MSG_ID_TEXT_MENU_DRIVER, "a", strdup("a|b"), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr));
+    ASSERT_TRUE(settings_list_add_string_options(
+        &s.list, &s.info, buf, sizeof(buf), MSG_ID_KEY_MENU_DRIVER, MSG_ID_TEXT_MENU_DRIVER, "a",
+        strdup("a|b"), nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(s.last().free_flags, SETTING_FREE_VALUES);
-    ASSERT_TRUE(settings_list_add_string(&s.list, &s.info, buf, sizeof(buf), MSG_ID_KEY_AUDIO_DEVICE,
-                                         MSG_ID_TEXT_AUDIO_DEVICE, "", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(settings_list_add_string(&s.list, &s.info, buf, sizeof(buf),
+                                         MSG_ID_KEY_AUDIO_DEVICE, MSG_ID_TEXT_AUDIO_DEVICE, "",
+                                         nullptr, nullptr, nullptr, nullptr));
     settings_list_add_flags(s.list, &s.info, SETTING_FLAG_ALLOW_INPUT, SETTING_FLAG_ALLOW_INPUT);
     EXPECT_EQ(s.last().action_start, setting_string_action_clear);
     EXPECT_EQ(s.last().action_ok, setting_action_ok_input);
@@ -132,10 +138,11 @@ TEST_F(SettingList, AFullArrayRefusesTheCreatorAndKeepsOwnedTextsFromLeaking)
 {
     scratch_list s(1);
     bool flag = false;
-    ASSERT_TRUE(settings_list_add_bool_text(&s.list, &s.info, &flag, "one", "One", false, MSG_ID_TEXT_OFF,
-                                            MSG_ID_TEXT_ON, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(settings_list_add_bind(&s.list, &s.info, nullptr, 1, 0, strdup("p1_b"), strdup("B"), nullptr,
-                                        nullptr, nullptr, nullptr));
+    ASSERT_TRUE(settings_list_add_bool_text(&s.list, &s.info, &flag, "one", "One", false,
+                                            MSG_ID_TEXT_OFF, MSG_ID_TEXT_ON, nullptr, nullptr,
+                                            nullptr));
+    EXPECT_FALSE(settings_list_add_bind(&s.list, &s.info, nullptr, 1, 0, strdup("p1_b"),
+                                        strdup("B"), nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(s.info.count, 1);
     // The start creators make room themselves.
     setting_group_info_t group = {};
@@ -158,7 +165,8 @@ TEST_F(SettingList, GroupsThatFindNoRoomAppendNothingAndStillAnswerTrue)
     log_set_level(0);
     log_set_debugger_output(capture_log);
     g_log.clear();
-    EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_AUDIO, &s.list, &s.info, "root"));
+    EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_AUDIO, &s.list,
+                                          &s.info, "root"));
     log_set_debugger_output(nullptr);
     log_set_level(1);
     if (!verbose)
@@ -193,23 +201,28 @@ TEST_F(SettingList, GroupIdsOutsideTheCatalogueAppendNothing)
     scratch_list s(4);
     for (unsigned id : {0u, 25u, 35u, 46u})
     {
-        EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, id, &s.list, &s.info, "root"));
+        EXPECT_TRUE(
+            settings_catalogue_append(config_get_ptr(), nullptr, id, &s.list, &s.info, "root"));
         EXPECT_EQ(s.info.count, 0) << id;
     }
-    EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_AUDIO, nullptr, &s.info, "r"));
-    EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_AUDIO, &s.list, nullptr, "r"));
+    EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_AUDIO, nullptr,
+                                          &s.info, "r"));
+    EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_AUDIO, &s.list,
+                                          nullptr, "r"));
 }
 
 TEST_F(SettingList, GrowingFromOneEntryDoublesAndKeepsTheOrder)
 {
     scratch_list s(1);
-    ASSERT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_MENU_SOUNDS, &s.list, &s.info,
-                                          "root"));
+    ASSERT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_MENU_SOUNDS,
+                                          &s.list, &s.info, "root"));
     // Group, subgroup, five switches, two end entries.
     ASSERT_EQ(s.info.count, 9);
     EXPECT_EQ(s.info.capacity, 16u);
-    const char *names[] = {"Menu Sounds", "State", "audio_enable_menu", "menu_sound_ok", "menu_sound_cancel",
-                           "menu_sound_notice", "menu_sound_bgm"};
+    const char *names[] = {"Menu Sounds",       "State",
+                           "audio_enable_menu", "menu_sound_ok",
+                           "menu_sound_cancel", "menu_sound_notice",
+                           "menu_sound_bgm"};
     for (int i = 0; i < 7; i++)
         EXPECT_STREQ(s.list[i].name, names[i]) << i;
     EXPECT_EQ(s.list[7].type, SETTING_TYPE_END_SUBGROUP);
@@ -221,8 +234,8 @@ TEST_F(SettingList, DispatchReachesTheSlotOfTheActionAndNotifies)
     scratch_list s(4);
     uint32_t value = 3;
     ASSERT_TRUE(settings_list_add_uint(&s.list, &s.info, &value, MSG_ID_KEY_VIDEO_FRAME_DELAY,
-                                       MSG_ID_TEXT_VIDEO_FRAME_DELAY, 0, nullptr, nullptr, nullptr, count_change,
-                                       nullptr));
+                                       MSG_ID_TEXT_VIDEO_FRAME_DELAY, 0, nullptr, nullptr, nullptr,
+                                       count_change, nullptr));
     settings_list_set_range(s.list, &s.info, 0, 19, 1, true, true);
     setting_entry_t &e = s.last();
     g_changes = 0;
@@ -247,8 +260,9 @@ TEST_F(SettingList, OkOnAPathHasNoHandlerAfterTheBrowser)
 {
     scratch_list s(2);
     char path[64] = "";
-    ASSERT_TRUE(settings_list_add_path(&s.list, &s.info, path, sizeof(path), MSG_ID_KEY_VIDEO_FILTER,
-                                       MSG_ID_TEXT_VIDEO_FILTER, "", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(settings_list_add_path(&s.list, &s.info, path, sizeof(path),
+                                       MSG_ID_KEY_VIDEO_FILTER, MSG_ID_TEXT_VIDEO_FILTER, "",
+                                       nullptr, nullptr, nullptr));
     EXPECT_EQ(setting_action_dispatch(&s.last(), 0, MENU_ACTION_OK), -1);
 }
 
@@ -257,19 +271,22 @@ TEST_F(SettingList, IndexedLookupsAnswerAsTheFirstMatchOfAWalkForEveryNameAndId)
     built_list built;
     setting_entry_t *list = built.entries();
     // The first lookable entry of each name and id, as a walk of the list finds it.
-    auto first_by_name = [&](const char *name) -> setting_entry_t * {
+    auto first_by_name = [&](const char *name) -> setting_entry_t *
+    {
         for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
             if (e->type <= SETTING_TYPE_GROUP && e->name && std::strcmp(e->name, name) == 0)
                 return e;
         return nullptr;
     };
-    auto first_by_id = [&](uint32_t id) -> setting_entry_t * {
+    auto first_by_id = [&](uint32_t id) -> setting_entry_t *
+    {
         for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
             if (e->type <= SETTING_TYPE_GROUP && e->label_msg == id)
                 return e;
         return nullptr;
     };
-    auto shown = [](setting_entry_t *e) { return e && e->short_description && *e->short_description ? e : nullptr; };
+    auto shown = [](setting_entry_t *e)
+    { return e && e->short_description && *e->short_description ? e : nullptr; };
     int checked = 0;
     for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
     {
@@ -277,12 +294,14 @@ TEST_F(SettingList, IndexedLookupsAnswerAsTheFirstMatchOfAWalkForEveryNameAndId)
             continue;
         if (e->name)
         {
-            ASSERT_EQ(settings_list_find_name(list, e->name), shown(first_by_name(e->name))) << e->name;
+            ASSERT_EQ(settings_list_find_name(list, e->name), shown(first_by_name(e->name)))
+                << e->name;
             checked++;
         }
         if (e->label_msg)
         {
-            ASSERT_EQ(settings_list_find_msg_id(list, e->label_msg), shown(first_by_id(e->label_msg)))
+            ASSERT_EQ(settings_list_find_msg_id(list, e->label_msg),
+                      shown(first_by_id(e->label_msg)))
                 << (e->name ? e->name : "?");
         }
     }

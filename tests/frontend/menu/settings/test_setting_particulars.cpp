@@ -16,14 +16,14 @@
 
 #include "audio/audio_driver.h"
 #include "audio/audio_mixer.h"
-#include "configuration/input_binds.h"
-#include "file/config_file.h"
 #include "configuration/config_paths.h"
-#include "host/core/core_impl.h"
-#include "gfx/video_viewport.h"
-#include "menu/settings/settings_services.h"
-#include "host/services/frontend_state.h"
+#include "configuration/input_binds.h"
 #include "database/manual_content_scan.h"
+#include "file/config_file.h"
+#include "gfx/video_viewport.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "menu/settings/settings_services.h"
 
 using namespace settings_test;
 
@@ -31,8 +31,11 @@ namespace
 {
 class SettingParticulars : public ::testing::Test
 {
-  protected:
-    void SetUp() override { fresh_settings(); }
+protected:
+    void SetUp() override
+    {
+        fresh_settings();
+    }
     void TearDown() override
     {
         *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
@@ -184,7 +187,8 @@ TEST_F(SettingParticulars, PasswordsAndKeysShowOnlyTheMask)
     EXPECT_EQ(value_text(&pe), "********");
 
     built_list built;
-    for (const char *name : {"youtube_stream_key", "netplay_password", "menu_disable_kiosk_mode_password"})
+    for (const char *name :
+         {"youtube_stream_key", "netplay_password", "menu_disable_kiosk_mode_password"})
     {
         setting_entry_t *e = built.find(name);
         ASSERT_NE(e, nullptr) << name;
@@ -277,7 +281,8 @@ TEST_F(SettingParticulars, DriverChoicesCycleAndSkipTheNullMenu)
     built_list built;
     setting_entry_t *menu = built.find("menu_driver");
     ASSERT_NE(menu, nullptr);
-    auto step = [&](const char *from, bool right, bool wrap) {
+    auto step = [&](const char *from, bool right, bool wrap)
+    {
         config_get_ptr()->bools.menu_navigation_wraparound_enable = wrap;
         std::strcpy(menu->value.string, from);
         (right ? menu->action_right : menu->action_left)(menu, 0, false);
@@ -305,7 +310,8 @@ TEST_F(SettingParticulars, DriverChoicesCycleAndSkipTheNullMenu)
     list[2] = nullptr;
     audio_driver_set_list(list);
     setting_entry_t *audio = built.find("audio_driver");
-    auto audio_step = [&](const char *from, bool wrap) {
+    auto audio_step = [&](const char *from, bool wrap)
+    {
         config_get_ptr()->bools.menu_navigation_wraparound_enable = wrap;
         std::strcpy(audio->value.string, from);
         audio->action_right(audio, 0, false);
@@ -409,8 +415,11 @@ TEST_F(SettingParticulars, PerUserIndexesAndTheDeviceTypeWithAndWithoutACore)
     static std::vector<std::pair<unsigned, unsigned>> calls;
     calls.clear();
     st->core.symbols_inited = true;
-    st->core.vexa_set_controller_port_device = [](unsigned port, unsigned device) { calls.push_back({port, device}); };
-    static const vexa_controller_description descs[] = {{"Pad", 1}, {"Analog", 5}, {"Mouse Pad", 257}};
+    st->core.vexa_set_controller_port_device = [](unsigned port, unsigned device) {
+        calls.push_back({port, device});
+    };
+    static const vexa_controller_description descs[] = {
+        {"Pad", 1}, {"Analog", 5}, {"Mouse Pad", 257}};
     static const vexa_controller_info info[2] = {{descs, 3}, {descs, 1}};
     core_system_t *sys = core_system_get();
     vexa_controller_info *saved_info = sys->controller_info;
@@ -534,11 +543,13 @@ TEST_F(SettingParticulars, ManualScanRowsEditTheScansOwnSettings)
 void write_silent_wav(const std::string &path, uint32_t frames)
 {
     uint32_t data = frames * 4;
-    auto u32 = [](std::string &out, uint32_t v) {
+    auto u32 = [](std::string &out, uint32_t v)
+    {
         for (int i = 0; i < 4; i++)
             out += (char)((v >> (8 * i)) & 0xFF);
     };
-    auto u16 = [](std::string &out, uint32_t v) {
+    auto u16 = [](std::string &out, uint32_t v)
+    {
         out += (char)(v & 0xFF);
         out += (char)((v >> 8) & 0xFF);
     };
@@ -562,9 +573,9 @@ TEST_F(SettingParticulars, TheMenuMusicSettingStartsAndStopsTheMusicAtOnce)
 {
     built_list built;
     settings_t *s = config_get_ptr();
-    std::filesystem::path dir = std::filesystem::path(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME")
-                                                                                   : "/tmp") /
-                                "menu_music";
+    std::filesystem::path dir =
+        std::filesystem::path(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") /
+        "menu_music";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "sounds");
     write_silent_wav((dir / "sounds" / "bgm.wav").string(), 4800);
@@ -574,11 +585,13 @@ TEST_F(SettingParticulars, TheMenuMusicSettingStartsAndStopsTheMusicAtOnce)
     task_queue_init(false, nullptr);
     audio_mixer_deinit();
     audio_mixer_set_output_rate(48000);
-    auto run_tasks = [] {
+    auto run_tasks = []
+    {
         for (int i = 0; i < 20; i++)
             task_queue_check();
     };
-    auto music = [] {
+    auto music = []
+    {
         audio_mixer_slot_info_t info{};
         audio_mixer_slot_info(AUDIO_MIXER_SYSTEM_SLOT_BGM, &info);
         return info;
@@ -651,9 +664,10 @@ TEST_F(SettingParticulars, NoHandlerWritesASecretToTheLog)
     take_log();
     {
         built_list built;
-        for (const char *name : {"cheevos_password", "youtube_stream_key", "twitch_stream_key", "facebook_stream_key",
-                                 "netplay_password", "netplay_spectate_password", "menu_disable_kiosk_mode_password",
-                                 "content_show_settings_password"})
+        for (const char *name :
+             {"cheevos_password", "youtube_stream_key", "twitch_stream_key", "facebook_stream_key",
+              "netplay_password", "netplay_spectate_password", "menu_disable_kiosk_mode_password",
+              "content_show_settings_password"})
         {
             setting_entry_t *e = built.find(name);
             ASSERT_NE(e, nullptr) << name;
@@ -681,7 +695,8 @@ TEST_F(SettingParticulars, BindResetsPutBackTheDefaultKeys)
     ASSERT_NE(hotkey, nullptr);
     ASSERT_NE(p2_a, nullptr);
     ASSERT_NE(p1_a, nullptr);
-    EXPECT_EQ(hotkey->value.keybind, &input_binds_get(0)[hotkey->bind_type - SETTING_BIND_TYPE_FIRST]);
+    EXPECT_EQ(hotkey->value.keybind,
+              &input_binds_get(0)[hotkey->bind_type - SETTING_BIND_TYPE_FIRST]);
 
     input_bind_t *b = hotkey->value.keybind;
     const unsigned f4 = input_config_key_from_name("f4");

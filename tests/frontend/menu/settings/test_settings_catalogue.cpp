@@ -14,9 +14,9 @@
 
 #include "content_aids/cheat_manager.h"
 #include "gfx/video_shader.h"
-#include "menu/settings/settings_services.h"
 #include "host/drivers/drivers.h"
 #include "host/services/platform_info.h"
+#include "menu/settings/settings_services.h"
 
 using namespace settings_test;
 
@@ -104,9 +104,9 @@ const group_info groups[] = {
 
 const char *type_word(uint32_t type)
 {
-    static const char *const words[] = {"none", "action", "bool", "int",     "uint", "size",  "float",    "path",
-                                        "dir",  "string", "options", "hex", "bind", "group", "subgroup", "end",
-                                        "end"};
+    static const char *const words[] = {"none",  "action", "bool",     "int",    "uint",    "size",
+                                        "float", "path",   "dir",      "string", "options", "hex",
+                                        "bind",  "group",  "subgroup", "end",    "end"};
     return type < 17 ? words[type] : "?";
 }
 
@@ -203,8 +203,10 @@ std::string default_text(const std::string &d)
     if (d.size() >= 2 && d.front() == '"')
         return d.substr(1, d.size() - 2);
     static const std::map<std::string, const char *> paths = {
-        {"=video_filter_dir", s->paths.video_filter_dir},   {"=audio_filter_dir", s->paths.audio_filter_dir},
-        {"=overlay_directory", s->paths.overlay_directory}, {"=assets_directory", s->paths.assets_directory},
+        {"=video_filter_dir", s->paths.video_filter_dir},
+        {"=audio_filter_dir", s->paths.audio_filter_dir},
+        {"=overlay_directory", s->paths.overlay_directory},
+        {"=assets_directory", s->paths.assets_directory},
     };
     if (auto p = paths.find(d); p != paths.end())
         return p->second;
@@ -229,29 +231,35 @@ void expect_row(const setting_entry_t &e, const golden_row &g, const std::string
             EXPECT_EQ(e.default_value.unsigned_integer, *e.value.unsigned_integer) << where;
     }
     else if (d == "=platform")
-        EXPECT_EQ(std::string(e.default_value.string ? e.default_value.string : "").rfind("/platform/", 0), 0u) << where;
+        EXPECT_EQ(std::string(e.default_value.string ? e.default_value.string : "")
+                      .rfind("/platform/", 0),
+                  0u)
+            << where;
     else if (d != "-")
     {
         switch (e.type)
         {
-        case SETTING_TYPE_BOOL:
-            EXPECT_EQ(e.default_value.boolean, d == "1") << where;
-            break;
-        case SETTING_TYPE_INT:
-            EXPECT_EQ(e.default_value.integer, std::stoi(d)) << where;
-            break;
-        case SETTING_TYPE_UINT:
-            EXPECT_EQ(e.default_value.unsigned_integer, std::stoul(d)) << where;
-            break;
-        case SETTING_TYPE_SIZE:
-            EXPECT_EQ(e.default_value.sizet, std::stoull(d)) << where;
-            break;
-        case SETTING_TYPE_FLOAT:
-            EXPECT_TRUE(near(e.default_value.fraction, std::stod(d))) << where << " " << e.default_value.fraction;
-            break;
-        default:
-            EXPECT_EQ(std::string(e.default_value.string ? e.default_value.string : ""), default_text(d)) << where;
-            break;
+            case SETTING_TYPE_BOOL:
+                EXPECT_EQ(e.default_value.boolean, d == "1") << where;
+                break;
+            case SETTING_TYPE_INT:
+                EXPECT_EQ(e.default_value.integer, std::stoi(d)) << where;
+                break;
+            case SETTING_TYPE_UINT:
+                EXPECT_EQ(e.default_value.unsigned_integer, std::stoul(d)) << where;
+                break;
+            case SETTING_TYPE_SIZE:
+                EXPECT_EQ(e.default_value.sizet, std::stoull(d)) << where;
+                break;
+            case SETTING_TYPE_FLOAT:
+                EXPECT_TRUE(near(e.default_value.fraction, std::stod(d)))
+                    << where << " " << e.default_value.fraction;
+                break;
+            default:
+                EXPECT_EQ(std::string(e.default_value.string ? e.default_value.string : ""),
+                          default_text(d))
+                    << where;
+                break;
         }
     }
     if (g.range == "-")
@@ -290,45 +298,46 @@ split_list split(const setting_entry_t *list)
     {
         switch (e->type)
         {
-        case SETTING_TYPE_GROUP:
-            stack.push_back(e->name);
-            (stack.size() == 1 ? s.order : s.nested_order).push_back(e->name);
-            if (stack.size() == 1)
-                s.group_entry[e->name] = e;
-            EXPECT_LE(stack.size(), 2u) << e->name;
-            break;
-        case SETTING_TYPE_SUBGROUP:
-            EXPECT_FALSE(stack.empty());
-            EXPECT_FALSE(in_subgroup[stack.size()]) << "subgroup in subgroup " << e->name;
-            in_subgroup[stack.size()] = true;
-            EXPECT_STREQ(e->group, stack.back().c_str());
-            break;
-        case SETTING_TYPE_END_SUBGROUP:
-            EXPECT_TRUE(in_subgroup[stack.size()]);
-            in_subgroup[stack.size()] = false;
-            break;
-        case SETTING_TYPE_END_GROUP:
-            EXPECT_FALSE(stack.empty());
-            EXPECT_FALSE(in_subgroup[stack.size()]) << "group closed inside a subgroup";
-            if (!stack.empty())
-                stack.pop_back();
-            break;
-        default:
-            EXPECT_FALSE(stack.empty()) << e->name;
-            if (stack.size() == 1)
-                s.entries[stack.back()].push_back(e);
-            else if (stack.size() == 2)
-                s.nested[stack.back()].push_back(e);
-            if (!stack.empty())
-                EXPECT_STREQ(e->group, stack.back().c_str()) << e->name;
-            break;
+            case SETTING_TYPE_GROUP:
+                stack.push_back(e->name);
+                (stack.size() == 1 ? s.order : s.nested_order).push_back(e->name);
+                if (stack.size() == 1)
+                    s.group_entry[e->name] = e;
+                EXPECT_LE(stack.size(), 2u) << e->name;
+                break;
+            case SETTING_TYPE_SUBGROUP:
+                EXPECT_FALSE(stack.empty());
+                EXPECT_FALSE(in_subgroup[stack.size()]) << "subgroup in subgroup " << e->name;
+                in_subgroup[stack.size()] = true;
+                EXPECT_STREQ(e->group, stack.back().c_str());
+                break;
+            case SETTING_TYPE_END_SUBGROUP:
+                EXPECT_TRUE(in_subgroup[stack.size()]);
+                in_subgroup[stack.size()] = false;
+                break;
+            case SETTING_TYPE_END_GROUP:
+                EXPECT_FALSE(stack.empty());
+                EXPECT_FALSE(in_subgroup[stack.size()]) << "group closed inside a subgroup";
+                if (!stack.empty())
+                    stack.pop_back();
+                break;
+            default:
+                EXPECT_FALSE(stack.empty()) << e->name;
+                if (stack.size() == 1)
+                    s.entries[stack.back()].push_back(e);
+                else if (stack.size() == 2)
+                    s.nested[stack.back()].push_back(e);
+                if (!stack.empty())
+                    EXPECT_STREQ(e->group, stack.back().c_str()) << e->name;
+                break;
         }
     }
     EXPECT_TRUE(stack.empty()) << "groups left open";
     return s;
 }
 
-void expect_group(const split_list &s, const group_info &g, const build_state &st, const std::string &label)
+void expect_group(const split_list &s, const group_info &g, const build_state &st,
+                  const std::string &label)
 {
     std::vector<golden_row> rows = read_golden(g.file);
     std::vector<golden_row> want;
@@ -336,8 +345,8 @@ void expect_group(const split_list &s, const group_info &g, const build_state &s
         if (r.key != "=users" && condition_holds(r.cond, st))
             want.push_back(r);
     auto it = s.entries.find(g.name);
-    std::vector<const setting_entry_t *> got = it == s.entries.end() ? std::vector<const setting_entry_t *>{}
-                                                                     : it->second;
+    std::vector<const setting_entry_t *> got =
+        it == s.entries.end() ? std::vector<const setting_entry_t *>{} : it->second;
     std::string where = label + " " + g.file;
     ASSERT_EQ(got.size(), want.size()) << where;
     for (size_t i = 0; i < want.size(); i++)
@@ -351,7 +360,7 @@ void expect_group(const split_list &s, const group_info &g, const build_state &s
 
 class SettingsCatalogue : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         fresh_settings();
@@ -360,7 +369,10 @@ class SettingsCatalogue : public ::testing::Test
             std::snprintf(p->dirs[k], sizeof(p->dirs[k]), "/platform/%d", k);
         config_set_defaults(config_frontend_get());
     }
-    void TearDown() override { cheat_manager_free(); }
+    void TearDown() override
+    {
+        cheat_manager_free();
+    }
 
     static void apply(const build_state &st)
     {
@@ -481,7 +493,8 @@ TEST_F(SettingsCatalogue, MessageEntriesNameThemselvesAndShowTexts)
     // The only names that stand twice: the cheat code (typed and plain), the byte order of the
     // cheat editor and of the search, and the recording folder of the recording and directory
     // groups (the last two pairs appear only with a cheat list and a record driver).
-    const std::set<std::string> twice = {"cheat_code", "cheat_big_endian", "recording_output_directory"};
+    const std::set<std::string> twice = {"cheat_code", "cheat_big_endian",
+                                         "recording_output_directory"};
     for (const auto &n : names)
         if (!twice.count(n.first))
             EXPECT_EQ(n.second, 1) << n.first;
@@ -545,9 +558,11 @@ TEST_F(SettingsCatalogue, EveryScreenRowFindsItsSettingOrIsListedAsNeverBuilt)
         {"video_shader_preset_save_core", "list entries, not settings"},
         {"video_shader_preset_save_parent", "list entries, not settings"},
         {"video_shader_preset_save_game", "list entries, not settings"},
-        {"network_remote_user_1_enable", "the per-user rows are named network_remote_enable_user_p%u"},
+        {"network_remote_user_1_enable",
+         "the per-user rows are named network_remote_enable_user_p%u"},
     };
-    // The names built in any state: each menu driver, with drivers, a cheat list and a record driver.
+    // The names built in any state: each menu driver, with drivers, a cheat list and a record
+    // driver.
     std::set<std::string> built_names;
     for (const char *menu : {"zuviv", "vev", "ziva", "bitgui"})
     {

@@ -65,24 +65,24 @@ std::string value_of(const setting_entry_t &e)
     std::ostringstream out;
     switch (e.type)
     {
-    case SETTING_TYPE_BOOL:
-        out << *e.value.boolean;
-        break;
-    case SETTING_TYPE_INT:
-        out << *e.value.integer;
-        break;
-    case SETTING_TYPE_UINT:
-        out << *e.value.unsigned_integer;
-        break;
-    case SETTING_TYPE_SIZE:
-        out << *e.value.sizet;
-        break;
-    case SETTING_TYPE_FLOAT:
-        out << *e.value.fraction;
-        break;
-    default:
-        out << e.value.string;
-        break;
+        case SETTING_TYPE_BOOL:
+            out << *e.value.boolean;
+            break;
+        case SETTING_TYPE_INT:
+            out << *e.value.integer;
+            break;
+        case SETTING_TYPE_UINT:
+            out << *e.value.unsigned_integer;
+            break;
+        case SETTING_TYPE_SIZE:
+            out << *e.value.sizet;
+            break;
+        case SETTING_TYPE_FLOAT:
+            out << *e.value.fraction;
+            break;
+        default:
+            out << e.value.string;
+            break;
     }
     return out.str();
 }
@@ -92,24 +92,24 @@ std::string default_of(const setting_entry_t &e)
     std::ostringstream out;
     switch (e.type)
     {
-    case SETTING_TYPE_BOOL:
-        out << e.default_value.boolean;
-        break;
-    case SETTING_TYPE_INT:
-        out << e.default_value.integer;
-        break;
-    case SETTING_TYPE_UINT:
-        out << e.default_value.unsigned_integer;
-        break;
-    case SETTING_TYPE_SIZE:
-        out << e.default_value.sizet;
-        break;
-    case SETTING_TYPE_FLOAT:
-        out << e.default_value.fraction;
-        break;
-    default:
-        out << (e.default_value.string ? e.default_value.string : "");
-        break;
+        case SETTING_TYPE_BOOL:
+            out << e.default_value.boolean;
+            break;
+        case SETTING_TYPE_INT:
+            out << e.default_value.integer;
+            break;
+        case SETTING_TYPE_UINT:
+            out << e.default_value.unsigned_integer;
+            break;
+        case SETTING_TYPE_SIZE:
+            out << e.default_value.sizet;
+            break;
+        case SETTING_TYPE_FLOAT:
+            out << e.default_value.fraction;
+            break;
+        default:
+            out << (e.default_value.string ? e.default_value.string : "");
+            break;
     }
     return out.str();
 }
@@ -138,13 +138,16 @@ bool per_user(const std::string &name)
 {
     return name.rfind("input_vantric_device_p", 0) == 0 ||
            (name.rfind("input_player", 0) == 0 &&
-            (name.find("_analog_dpad_mode") != std::string::npos || name.find("_mouse_index") != std::string::npos));
+            (name.find("_analog_dpad_mode") != std::string::npos ||
+             name.find("_mouse_index") != std::string::npos));
 }
 
 // Entries whose default differs from the configuration's, and why.
 const std::map<std::string, const char *> default_differs = {
-    {"video_aspect_ratio", "the file's -1 stands for the ratio the core gives; the entry offers 1.33 to start from"},
-    {"bitgui_show_start_screen", "the configuration turns it on at the process's first defaults only"},
+    {"video_aspect_ratio",
+     "the file's -1 stands for the ratio the core gives; the entry offers 1.33 to start from"},
+    {"bitgui_show_start_screen",
+     "the configuration turns it on at the process's first defaults only"},
 };
 
 // Entries whose START does not put the default back, and what it does instead.
@@ -156,7 +159,7 @@ const std::map<std::string, const char *> start_not_default = {
 
 class SettingsRoundTrip : public ::testing::Test
 {
-  protected:
+protected:
     std::string dir;
     std::string cfg;
     void SetUp() override
@@ -206,9 +209,10 @@ class SettingsRoundTrip : public ::testing::Test
 
 // The drivers a move changes also change which entries are built; the lists after a reload are
 // built with the drivers they started with, once the loaded drivers were checked.
-const char *const driver_keys[] = {"input_driver", "input_joypad_driver", "video_driver", "audio_driver",
-                                   "audio_resampler_driver", "camera_driver", "bluetooth_driver", "wifi_driver",
-                                   "location_driver", "menu_driver", "record_driver", "midi_driver"};
+const char *const driver_keys[] = {
+    "input_driver",           "input_joypad_driver", "video_driver",     "audio_driver",
+    "audio_resampler_driver", "camera_driver",       "bluetooth_driver", "wifi_driver",
+    "location_driver",        "menu_driver",         "record_driver",    "midi_driver"};
 
 TEST_F(SettingsRoundTrip, EveryEntrySurvivesTheFileAndStartRestoresItsDefault)
 {
@@ -246,8 +250,8 @@ TEST_F(SettingsRoundTrip, EveryEntrySurvivesTheFileAndStartRestoresItsDefault)
         else
             moved[e->name] = after;
     }
-    // Only option lists with a single choice, and the estimated refresh rate (which shares its value
-    // with the refresh rate and has no steps of its own), cannot move.
+    // Only option lists with a single choice, and the estimated refresh rate (which shares its
+    // value with the refresh rate and has no steps of its own), cannot move.
     for (const auto &name : unmoved)
     {
         setting_entry_t *e = built.find(name.c_str());
@@ -259,7 +263,8 @@ TEST_F(SettingsRoundTrip, EveryEntrySurvivesTheFileAndStartRestoresItsDefault)
 
     ASSERT_TRUE(config_save_file(cfg.c_str()));
     reload();
-    auto restore_drivers = [&](bool check) {
+    auto restore_drivers = [&](bool check)
+    {
         built_list drivers;
         for (const char *key : driver_keys)
         {
@@ -352,16 +357,18 @@ TEST_F(SettingsRoundTrip, SecretsAreExactlyTheConfigurationsSecretRowsAndStayPro
         EXPECT_EQ(value_text(e), "********") << e->name;
     }
     EXPECT_EQ(masked_entries, secret_rows);
-    EXPECT_EQ(masked_entries, (std::set<std::string>{"cheevos_password", "youtube_stream_key", "twitch_stream_key",
-                                                      "facebook_stream_key", "netplay_password",
-                                                      "netplay_spectate_password", "menu_disable_kiosk_mode_password",
-                                                      "content_show_settings_password"}));
+    EXPECT_EQ(masked_entries,
+              (std::set<std::string>{
+                  "cheevos_password", "youtube_stream_key", "twitch_stream_key",
+                  "facebook_stream_key", "netplay_password", "netplay_spectate_password",
+                  "menu_disable_kiosk_mode_password", "content_show_settings_password"}));
     ASSERT_TRUE(config_save_file(cfg.c_str()));
     std::ifstream in(cfg);
     std::stringstream text;
     text << in.rdbuf();
     for (const auto &name : masked_entries)
-        EXPECT_EQ(text.str().find("clear-" + name), std::string::npos) << name << " stored in the clear";
+        EXPECT_EQ(text.str().find("clear-" + name), std::string::npos)
+            << name << " stored in the clear";
     config_file_t *file = config_file_new_from_path_to_string(cfg.c_str());
     ASSERT_NE(file, nullptr);
     const char *stored = config_get_value(file, "netplay_password");

@@ -18,8 +18,8 @@ int fake_width(void *, const char *, size_t len, float scale)
 {
     return (int)(len * 10 * scale);
 }
-const font_renderer_t fake_renderer = {nullptr, nullptr, nullptr, "fake", nullptr, nullptr, nullptr, fake_width,
-                                       nullptr};
+const font_renderer_t fake_renderer = {nullptr, nullptr, nullptr,    "fake", nullptr,
+                                       nullptr, nullptr, fake_width, nullptr};
 int fonts_made;
 bool fake_font_init(void **handle, void *, const char *, float size, bool)
 {
@@ -36,12 +36,18 @@ bool no_font_init(void **handle, void *, const char *, float, bool)
     return false;
 }
 display_driver_interface with_font = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, fake_font_init, GFX_VIDEO_DRIVER_GENERIC, "fonts",
-    false, nullptr, nullptr,
+    nullptr, nullptr,        nullptr,
+    nullptr, nullptr,        nullptr,
+    nullptr, fake_font_init, GFX_VIDEO_DRIVER_GENERIC,
+    "fonts", false,          nullptr,
+    nullptr,
 };
 display_driver_interface without_font = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, no_font_init, GFX_VIDEO_DRIVER_GENERIC, "none",
-    false, nullptr, nullptr,
+    nullptr, nullptr,      nullptr,
+    nullptr, nullptr,      nullptr,
+    nullptr, no_font_init, GFX_VIDEO_DRIVER_GENERIC,
+    "none",  false,        nullptr,
+    nullptr,
 };
 
 struct Screensaver : ::testing::Test
@@ -74,7 +80,8 @@ TEST_F(Screensaver, BlankLoadsNoFontAndMakesNoParticles)
 
 TEST_F(Screensaver, EffectsMakeTheirParticlesAndFallBackToStarsWithoutTheFontFile)
 {
-    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_SNOW, 1.0f, 0xFF8000, 640, 480, "/nonexistent");
+    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_SNOW, 1.0f, 0xFF8000, 640, 480,
+                        "/nonexistent");
     EXPECT_EQ(fonts_made, 1);
     ASSERT_NE(ss->particles, nullptr);
     EXPECT_FALSE(ss->unicode_enabled);
@@ -90,7 +97,8 @@ TEST_F(Screensaver, EffectsMakeTheirParticlesAndFallBackToStarsWithoutTheFontFil
     EXPECT_LT(ss->particles[0].size, ss->particles[255].size);
 
     // Switching to the vortex re-creates every particle: radii from 1 to the half diagonal + 1.
-    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_VORTEX, 1.0f, 0xFF8000, 640, 480, "/nonexistent");
+    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_VORTEX, 1.0f, 0xFF8000, 640, 480,
+                        "/nonexistent");
     for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
     {
         EXPECT_GE(ss->particles[i].a, 0.0f);
@@ -102,9 +110,11 @@ TEST_F(Screensaver, EffectsMakeTheirParticlesAndFallBackToStarsWithoutTheFontFil
 
 TEST_F(Screensaver, StarsThatReachDepthZeroRestartAtFullDepth)
 {
-    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_STARFIELD, 1.0f, 0xFFFFFF, 640, 480, "");
+    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_STARFIELD, 1.0f, 0xFFFFFF, 640, 480,
+                        "");
     anim.delta_time = 1000.0f * 16.666668f; // a long step: every star passes the viewer
-    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_STARFIELD, 1.0f, 0xFFFFFF, 640, 480, "");
+    screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_STARFIELD, 1.0f, 0xFFFFFF, 640, 480,
+                        "");
     for (unsigned i = 0; i < MENU_SCREENSAVER_PARTICLES; i++)
     {
         EXPECT_EQ(ss->particles[i].c, 640.0f);
@@ -117,8 +127,10 @@ TEST_F(Screensaver, AnEmptyScreenHasNoParticles)
     const unsigned sizes[][2] = {{0, 480}, {640, 0}, {0, 0}};
     for (auto &s : sizes)
     {
-        screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_SNOW, 1.0f, 0xFFFFFF, s[0], s[1], "");
-        screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_STARFIELD, 1.0f, 0xFFFFFF, s[0], s[1], "");
+        screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_SNOW, 1.0f, 0xFFFFFF, s[0], s[1],
+                            "");
+        screensaver_iterate(ss, &display, &anim, MENU_SCREENSAVER_STARFIELD, 1.0f, 0xFFFFFF, s[0],
+                            s[1], "");
         EXPECT_EQ(ss->particles, nullptr) << s[0] << "x" << s[1];
     }
 }

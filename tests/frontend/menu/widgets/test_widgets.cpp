@@ -14,12 +14,12 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "database/playlist.h"
 #include "core_info/core_info.h"
+#include "database/playlist.h"
 #include "gfx/font_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command_interface.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -43,8 +43,8 @@ bool fake_metrics(void *, font_line_metrics_t *m)
     m->descender = 5;
     return true;
 }
-const font_renderer_t fake_renderer = {nullptr, nullptr, nullptr, "fake", nullptr, nullptr, nullptr, fake_width,
-                                       fake_metrics};
+const font_renderer_t fake_renderer = {nullptr, nullptr, nullptr,    "fake",      nullptr,
+                                       nullptr, nullptr, fake_width, fake_metrics};
 font_handle_t fake_font = {&fake_renderer, nullptr, 20};
 
 struct quad
@@ -58,8 +58,11 @@ void rec_draw(display_draw_record *d, void *, unsigned, unsigned)
     quads.push_back({d->x, d->y, d->width, d->height});
 }
 const display_driver_interface recording = {
-    rec_draw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, GFX_VIDEO_DRIVER_GENERIC, "rec", false,
-    nullptr, nullptr,
+    rec_draw, nullptr, nullptr,
+    nullptr,  nullptr, nullptr,
+    nullptr,  nullptr, GFX_VIDEO_DRIVER_GENERIC,
+    "rec",    false,   nullptr,
+    nullptr,
 };
 
 const unsigned W = 1280, H = 720;
@@ -79,7 +82,8 @@ struct Widgets : ::testing::Test
         s->floats.menu_widget_scale_factor_windowed = 1.0f;
         s->bools.menu_widget_scale_auto = false;
         osd_msg_queue_init();
-        ASSERT_TRUE(widgets_init(w, &display, anim_get_ptr(), s, (uintptr_t)&display, false, W, H, false, "", ""));
+        ASSERT_TRUE(widgets_init(w, &display, anim_get_ptr(), s, (uintptr_t)&display, false, W, H,
+                                 false, "", ""));
         frontend_state_get_ptr()->widgets_active = true;
         frame();
     }
@@ -491,8 +495,10 @@ TEST_F(Widgets, LoadContentNamesAndIcons)
     one_core core({"Nintendo - Nintendo 64", "Other"});
     // Refusals.
     EXPECT_FALSE(widgets_content_load_start_with("", core.path, &core.list, nullptr, false, 0));
-    EXPECT_FALSE(widgets_content_load_start_with("/g/a.z64", "builtin", &core.list, nullptr, false, 0));
-    EXPECT_FALSE(widgets_content_load_start_with("/g/a.z64", "/cores/other.so", &core.list, nullptr, false, 0));
+    EXPECT_FALSE(
+        widgets_content_load_start_with("/g/a.z64", "builtin", &core.list, nullptr, false, 0));
+    EXPECT_FALSE(widgets_content_load_start_with("/g/a.z64", "/cores/other.so", &core.list, nullptr,
+                                                 false, 0));
 
     playlist_config_t cfg = {};
     cfg.capacity = 10;
@@ -500,7 +506,8 @@ TEST_F(Widgets, LoadContentNamesAndIcons)
     playlist_t *pl = playlist_init(&cfg);
     ASSERT_NE(pl, nullptr);
     char p1[] = "/g/Mario Kart.z64", label[] = "Mario Kart 64", db[] = "Nintendo - Nintendo 64.vdb";
-    char p2[] = "/g/other.z64", bad_db[] = "../../etc/Nintendo - Nintendo 64.vdb", p3[] = "/g/plain.z64";
+    char p2[] = "/g/other.z64", bad_db[] = "../../etc/Nintendo - Nintendo 64.vdb",
+         p3[] = "/g/plain.z64";
     char cp[] = "/cores/testcore.so";
     playlist_entry e = {};
     e.path = p1;
@@ -570,7 +577,8 @@ TEST_F(Widgets, StatisticsBoxAndIndicatorsFromTheTopRight)
     struct
     {
         unsigned x, y, w;
-    } want[] = {{W - (80 + 2 * p), 0, 80 + 2 * p}, {W - (70 + 2 * p), bar, 70 + 2 * p},
+    } want[] = {{W - (80 + 2 * p), 0, 80 + 2 * p},
+                {W - (70 + 2 * p), bar, 70 + 2 * p},
                 {W - (70 + 2 * p) - (130 + 2 * p), bar, 130 + 2 * p}};
     for (int i = 0; i < 3; i++)
     {

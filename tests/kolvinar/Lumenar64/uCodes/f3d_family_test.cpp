@@ -35,19 +35,19 @@ using ucode::kProjection;
 using ucode::kVertices;
 using ucode::kViewport;
 
-void select(Machine& m, Family f)
+void select(Machine &m, Family f)
 {
     switch (f)
     {
-    case Family::Base:
-        m.useVersionText("RSP SW Version: 2.0D, 04-01-96");
-        break;
-    case Family::Ex:
-        m.useVersionText(ucode::gfxText("F3DEX", "1.23"));
-        break;
-    case Family::Ex2:
-        m.useVersionText(ucode::gfxText("F3DEX", "fo 2.06"));
-        break;
+        case Family::Base:
+            m.useVersionText("RSP SW Version: 2.0D, 04-01-96");
+            break;
+        case Family::Ex:
+            m.useVersionText(ucode::gfxText("F3DEX", "1.23"));
+            break;
+        case Family::Ex2:
+            m.useVersionText(ucode::gfxText("F3DEX", "fo 2.06"));
+            break;
     }
 }
 
@@ -56,8 +56,14 @@ struct Encoder
 {
     Family f;
 
-    u32 vi(u32 v) const { return f == Family::Base ? v * 10 : v * 2; }
-    Command end() const { return {f == Family::Ex2 ? 0xDF000000u : 0xB8000000u, 0}; }
+    u32 vi(u32 v) const
+    {
+        return f == Family::Base ? v * 10 : v * 2;
+    }
+    Command end() const
+    {
+        return {f == Family::Ex2 ? 0xDF000000u : 0xB8000000u, 0};
+    }
     Command projection(u32 address) const
     {
         // Load into the projection matrix.
@@ -74,25 +80,29 @@ struct Encoder
     Command segment(u32 seg, u32 base) const
     {
         return f == Family::Ex2 ? Command{0xDB060000u | (seg * 4), base}
-                                   : Command{0xBC000006u | ((seg * 4) << 8), base};
+                                : Command{0xBC000006u | ((seg * 4) << 8), base};
     }
     Command shadeSmooth() const
     {
-        return f == Family::Ex2 ? Command{0xD9FFFFFFu, 0x00200004u} : Command{0xB7000000u, 0x00000204u};
+        return f == Family::Ex2 ? Command{0xD9FFFFFFu, 0x00200004u}
+                                : Command{0xB7000000u, 0x00000204u};
     }
     Command vertices(u32 address, u32 n, u32 v0) const
     {
         switch (f)
         {
-        case Family::Base:
-            return {0x04000000u | ((n - 1) << 20) | (v0 << 16) | (n * 16), address};
-        case Family::Ex:
-            return {0x04000000u | (v0 << 17) | (n << 10) | (n * 16 - 1), address};
-        default:
-            return {0x01000000u | (n << 12) | ((v0 + n) << 1), address};
+            case Family::Base:
+                return {0x04000000u | ((n - 1) << 20) | (v0 << 16) | (n * 16), address};
+            case Family::Ex:
+                return {0x04000000u | (v0 << 17) | (n << 10) | (n * 16 - 1), address};
+            default:
+                return {0x01000000u | (n << 12) | ((v0 + n) << 1), address};
         }
     }
-    u32 packed(u32 a, u32 b, u32 c) const { return (vi(a) << 16) | (vi(b) << 8) | vi(c); }
+    u32 packed(u32 a, u32 b, u32 c) const
+    {
+        return (vi(a) << 16) | (vi(b) << 8) | vi(c);
+    }
     std::vector<Command> tri1(u32 a, u32 b, u32 c) const
     {
         if (f == Family::Ex2)
@@ -120,12 +130,12 @@ struct Encoder
     }
 };
 
-void append(std::vector<Command>& list, const std::vector<Command>& more)
+void append(std::vector<Command> &list, const std::vector<Command> &more)
 {
     list.insert(list.end(), more.begin(), more.end());
 }
 
-std::vector<Command> scene(const Encoder& e)
+std::vector<Command> scene(const Encoder &e)
 {
     std::vector<Command> l = frame();
     append(l, {e.projection(kProjection), e.modelViewPush(kModelView), e.viewport(kViewport),
@@ -154,7 +164,7 @@ TEST(F3DFamilies, TheSameSceneInTheThreeEncodingsDrawsTheSameTriangles)
     const std::vector<ucode::Triangle> f3d = runScene(Family::Base);
     ASSERT_EQ(f3d.size(), 5u);
     // Clip space: the projection makes w = 100; the colours are those of the vertex records.
-    const SPVertex& first = f3d[0].v[0];
+    const SPVertex &first = f3d[0].v[0];
     EXPECT_FLOAT_EQ(first.x, -50.0f);
     EXPECT_FLOAT_EQ(first.w, 100.0f);
     EXPECT_FLOAT_EQ(first.r, 1.0f);
@@ -170,8 +180,8 @@ TEST(F3DFamilies, TheSameSceneInTheThreeEncodingsDrawsTheSameTriangles)
         {
             for (u32 k = 0; k < 3; ++k)
             {
-                const SPVertex& a = f3d[t].v[k];
-                const SPVertex& b = other[t].v[k];
+                const SPVertex &a = f3d[t].v[k];
+                const SPVertex &b = other[t].v[k];
                 EXPECT_FLOAT_EQ(a.x, b.x) << t << " " << k;
                 EXPECT_FLOAT_EQ(a.y, b.y) << t << " " << k;
                 EXPECT_FLOAT_EQ(a.z, b.z) << t << " " << k;
@@ -211,16 +221,22 @@ TEST(F3DFamilies, CallsReturnBranchesJumpAndCulledListsEnd)
         // Vertex 3 far outside: a list culled on vertex 3 alone ends before its triangle.
         m.vertex16(kVertices + 48, 5000, 5000, 0, 0xFFFFFFFF);
         std::vector<Command> main = frame();
-        append(main, {e.projection(kProjection), e.modelViewPush(kModelView), e.viewport(kViewport),
-                      e.segment(6, kVertices), e.shadeSmooth(), e.vertices(0x06000000, 4, 0),
-                      {dlOp, 0x3000}, {dlOp, 0x3100}, {dlOp | 0x00010000u, 0x3200}});
+        append(main, {e.projection(kProjection),
+                      e.modelViewPush(kModelView),
+                      e.viewport(kViewport),
+                      e.segment(6, kVertices),
+                      e.shadeSmooth(),
+                      e.vertices(0x06000000, 4, 0),
+                      {dlOp, 0x3000},
+                      {dlOp, 0x3100},
+                      {dlOp | 0x00010000u, 0x3200}});
         append(main, e.tri1(0, 1, 3)); // skipped: the branch does not return
         m.commands(kList, main);
         std::vector<Command> called = e.tri1(0, 1, 2);
         called.push_back(e.end());
         m.commands(0x3000, called);
-        const Command cull = f == Family::Base ? Command{cullOp | 120u, 160u}
-                                              : Command{cullOp | (3u << 1), 3u << 1};
+        const Command cull =
+            f == Family::Base ? Command{cullOp | 120u, 160u} : Command{cullOp | (3u << 1), 3u << 1};
         std::vector<Command> culled = {cull};
         append(culled, e.tri1(1, 2, 3));
         culled.push_back(e.end());
@@ -248,13 +264,19 @@ TEST(F3DFamilies, MoveWordAndMoveMemByFamily)
     const u32 light = 0x10200;
     const std::vector<Case> cases = {
         {Family::Base,
-         {{0xBC000002u, 0x80000000u + ((2 + 1) << 5)}, {0xBC000008u, 0x0100FF00u}, {0xBC00200Au, 0x11223300u},
-          {0x03860010u, light}, {0xB8000000u, 0}}},
+         {{0xBC000002u, 0x80000000u + ((2 + 1) << 5)},
+          {0xBC000008u, 0x0100FF00u},
+          {0xBC00200Au, 0x11223300u},
+          {0x03860010u, light},
+          {0xB8000000u, 0}}},
         {Family::Ex2,
-         {{0xDB020000u, 2 * 24}, {0xDB080000u, 0x0100FF00u}, {0xDB0A0018u, 0x11223300u}, {0xDC08060Au, light},
+         {{0xDB020000u, 2 * 24},
+          {0xDB080000u, 0x0100FF00u},
+          {0xDB0A0018u, 0x11223300u},
+          {0xDC08060Au, light},
           {0xDF000000u, 0}}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         Machine m;
         m.w32(light + 0, 0x40608000u);
@@ -282,7 +304,8 @@ TEST(F3DFamilies, ForcedMatrixSkipsTheCommandsThatCarryItsRest)
         Command force;
         u32 skipped;
     };
-    for (const Case& c : {Case{Family::Base, {0x039E0040u, 0x11000}, 3}, Case{Family::Ex2, {0xDC08000Eu, 0x11000}, 1}})
+    for (const Case &c : {Case{Family::Base, {0x039E0040u, 0x11000}, 3},
+                          Case{Family::Ex2, {0xDC08000Eu, 0x11000}, 1}})
     {
         Machine m;
         m.matrix(0x11000, m4);
@@ -323,7 +346,7 @@ TEST(F3DFamilies, OtherModeFieldsByFamily)
         // A length of 256 covers the whole word without passing it.
         {Family::Ex2, {0xE20000FFu, 0}, false, 0xFFFFFFFF},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         Machine m;
         m.commands(kList, {c.cmd, Encoder{c.f}.end()});
@@ -351,7 +374,7 @@ TEST(F3DFamilies, IndexLayoutsOfTheTriangleCommands)
         {Family::Ex, {0xBF000000u, 0x00020406u}, 50.0f, -50.0f},
         {Family::Ex2, {0x05020406u, 0}, 50.0f, -50.0f},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         Machine m;
         m.standardScene();
@@ -375,7 +398,10 @@ TEST(F3DFamilies, F3DEX2VertexLoadCountsBackFromItsEndIndex)
     m.standardScene();
     // Four vertices whose end index is 10: slots 6 to 9.
     const Encoder e{Family::Ex2};
-    m.commands(kList, {e.projection(kProjection), e.modelViewPush(kModelView), {0x01004014u, kVertices}, e.end()});
+    m.commands(kList, {e.projection(kProjection),
+                       e.modelViewPush(kModelView),
+                       {0x01004014u, kVertices},
+                       e.end()});
     select(m, Family::Ex2);
     m.runTask(kList);
     EXPECT_FLOAT_EQ(drawer().getVertex(6).x, -50.0f);

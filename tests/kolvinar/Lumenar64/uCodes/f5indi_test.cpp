@@ -9,8 +9,8 @@
 #include "RSP.h"
 #include "gDP.h"
 #include "gSP.h"
-#include "ucode_fixture.h"
 #include "uCodes/F5Indi_Naboo.h"
+#include "ucode_fixture.h"
 
 using ucode::Command;
 using ucode::Machine;
@@ -32,14 +32,14 @@ u32 fixedClock()
 }
 
 // A block: its link word, then its commands.
-void block(Machine& m, u32 address, u32 next, const std::vector<Command>& commands)
+void block(Machine &m, u32 address, u32 next, const std::vector<Command> &commands)
 {
     m.w32(address, next);
     m.w32(address + 4, 0);
     m.commands(address + 8, commands);
 }
 
-void run(Machine& m)
+void run(Machine &m)
 {
     m.useChecksum(kNaboo);
     m.runTask(kBlockA);
@@ -47,7 +47,7 @@ void run(Machine& m)
 
 // The frame, a combined matrix giving w = 100, the viewport, and four software vertices
 // (x, y, z, flag records) loaded from DMEM 0x170.
-std::vector<Command> sceneCommands(Machine& m)
+std::vector<Command> sceneCommands(Machine &m)
 {
     const f32 combined[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 100}};
     m.matrix(kMatrix, combined);
@@ -62,7 +62,9 @@ std::vector<Command> sceneCommands(Machine& m)
     }
     std::vector<Command> l = ucode::frame();
     // Shaded (geometry-mode bit 2): vertex colours are the tables', not the primitive colour.
-    l.insert(l.end(), {{0x0105C03Fu, kMatrix}, {0x0101300Fu, kViewport}, {0x0111701Fu, (4u << 24) | kRecords},
+    l.insert(l.end(), {{0x0105C03Fu, kMatrix},
+                       {0x0101300Fu, kViewport},
+                       {0x0111701Fu, (4u << 24) | kRecords},
                        {0xB7000000u, 0x00000004u}});
     return l;
 }
@@ -72,12 +74,12 @@ u32 vertexAddress(u32 v)
     return 0x600 + 40 * v;
 }
 
-void dmemHost16(Machine& m, u32 hostOffset, u16 v)
+void dmemHost16(Machine &m, u32 hostOffset, u16 v)
 {
     m.dmem16(hostOffset ^ 2, v);
 }
 
-void dmemHost8(Machine& m, u32 hostOffset, u8 v)
+void dmemHost8(Machine &m, u32 hostOffset, u8 v)
 {
     m.dmem8(hostOffset ^ 3, v);
 }
@@ -109,7 +111,8 @@ TEST(F5IndiNaboo, PendingSubListRunsOnceBeforeTheFirstTextureRectangle)
     Machine m;
     // The sub-list draws a rectangle of its own and ends with the end pair.
     const u32 sub = 0x3000;
-    block(m, sub, 0, {{0xE4000000u | (40 << 12) | 40, 0}, {0, 0x04000400u}, {0xB8000000u, 0xFFFFFFFFu}});
+    block(m, sub, 0,
+          {{0xE4000000u | (40 << 12) | 40, 0}, {0, 0x04000400u}, {0xB8000000u, 0xFFFFFFFFu}});
     std::vector<Command> l = ucode::frame();
     l.insert(l.end(), {{0xBC00058Cu, sub},
                        {0xE4000000u | (80 << 12) | 80, 0},
@@ -128,9 +131,13 @@ TEST(F5IndiNaboo, SubListStopsBeforeAnOpcodeBDAndKeepsItsLastCommand)
 {
     Machine m;
     const u32 sub = 0x3000;
-    block(m, sub, 0, {{0xBC000300u, 0x12}, {0xBC000304u, 0x34}, {0xBD000000u, 0}, {0xBC000308u, 0x56}});
+    block(m, sub, 0,
+          {{0xBC000300u, 0x12}, {0xBC000304u, 0x34}, {0xBD000000u, 0}, {0xBC000308u, 0x56}});
     std::vector<Command> l = ucode::frame();
-    l.insert(l.end(), {{0xBC00058Cu, sub}, {0xE4000000u | (80 << 12) | 80, 0}, {0, 0x04000400u}, {0xB8000000u, 0}});
+    l.insert(l.end(), {{0xBC00058Cu, sub},
+                       {0xE4000000u | (80 << 12) | 80, 0},
+                       {0, 0x04000400u},
+                       {0xB8000000u, 0}});
     block(m, kBlockA, 0, l);
     run(m);
     EXPECT_EQ(m.dmem32(0x304), 0x34u);
@@ -198,18 +205,25 @@ TEST(F5IndiNaboo, TriangleCommandsColourBatchAndBoundTheirIndices)
     // Two 16-byte triangles batched into one draw, then one whose vertex address lies below the
     // vertex buffer (left out), then a 32-byte one computing its texture coordinates at the
     // origin of the subtracted vector (a zero distance).
-    const u32 v = vertexAddress(0), w = vertexAddress(1), x = vertexAddress(2), y = vertexAddress(3);
-    l.insert(l.end(), {{0xBF000000u, (v << 16) | w}, {0x00000408u, x << 16},
-                       {0xBF000000u, (v << 16) | x}, {0x00000408u, y << 16},
+    const u32 v = vertexAddress(0), w = vertexAddress(1), x = vertexAddress(2),
+              y = vertexAddress(3);
+    l.insert(l.end(), {{0xBF000000u, (v << 16) | w},
+                       {0x00000408u, x << 16},
+                       {0xBF000000u, (v << 16) | x},
+                       {0x00000408u, y << 16},
                        {0xBC000200u, 1},
-                       {0xBF000000u, (0x100u << 16) | w}, {0x00000408u, x << 16},
+                       {0xBF000000u, (0x100u << 16) | w},
+                       {0x00000408u, x << 16},
                        {0xBC000204u, 2},
-                       {0xBF000A00u, (v << 16) | w}, {0x00000408u, x << 16}, {0, 0}, {0, 0},
+                       {0xBF000A00u, (v << 16) | w},
+                       {0x00000408u, x << 16},
+                       {0, 0},
+                       {0, 0},
                        {0xBC000208u, 3},
                        {0xB8000000u, 0}});
     block(m, kBlockA, 0, l);
     run(m);
-    const auto& draws = recording::log().triangles;
+    const auto &draws = recording::log().triangles;
     ASSERT_EQ(draws.size(), 2u);
     ASSERT_EQ(draws[0].vertices.size(), 6u);
     EXPECT_FLOAT_EQ(draws[0].vertices[0].r, 1.0f);
@@ -269,11 +283,12 @@ TEST(F5IndiNaboo, ParticlesMoveRespawnAndDieOnTheFixedClock)
     m.dmem16(0xC22, 20);
     m.dmem16(0xC24, 30);
     // Velocity (0x1000, 0, 0), flags 0x4000 (respawn).
-    block(m, kBlockA, 0, {{0x05001000u, (records << 8) | 0x27},
-                          {positions, alive},
-                          {0x10000000u, 0x00004000u},
-                          {0xBC000200u, 9},
-                          {0xB8000000u, 0}});
+    block(m, kBlockA, 0,
+          {{0x05001000u, (records << 8) | 0x27},
+           {positions, alive},
+           {0x10000000u, 0x00004000u},
+           {0xBC000200u, 9},
+           {0xB8000000u, 0}});
     // The particle records live in DMEM while the microcode runs.
     for (u32 i = 0; i < 24; i += 4)
     {
@@ -350,7 +365,7 @@ TEST(F5IndiNaboo, PolygonWalkerDrawsTheSelectedQuadrangle)
         dmemHost8(m, 0xB78 + 2 * idx + 0, 0xFF); // alpha
     }
     m.dmem32(0x100, 0x12345678);
-    NabooData& n = getNabooData();
+    NabooData &n = getNabooData();
     n.AA = 0x0080;
     n.BB = 0;
     n.EE = 0x300;

@@ -8,8 +8,8 @@
 #include "RSP.h"
 #include "gDP.h"
 #include "gSP.h"
-#include "ucode_fixture.h"
 #include "uCodes/F5Rogue.h"
+#include "ucode_fixture.h"
 
 using ucode::Command;
 using ucode::Machine;
@@ -23,14 +23,14 @@ const u32 kMatrix = 0x10000;
 const u32 kRecords = 0x11000;
 const u32 kColors = 0x12000;
 
-void block(Machine& m, u32 address, u32 next, const std::vector<Command>& commands)
+void block(Machine &m, u32 address, u32 next, const std::vector<Command> &commands)
 {
     m.w32(address, next);
     m.w32(address + 4, 0);
     m.commands(address + 8, commands);
 }
 
-void run(Machine& m)
+void run(Machine &m)
 {
     m.useChecksum(kRogue);
     m.runTask(kBlockA);
@@ -38,7 +38,7 @@ void run(Machine& m)
 
 // The frame, a projection giving w = 100 (loaded with the projection flag), an inline viewport,
 // the vertex colour table and four SWVertex records in slots 0-3.
-std::vector<Command> scene(Machine& m)
+std::vector<Command> scene(Machine &m)
 {
     const f32 projection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 100}};
     m.matrix(kMatrix, projection);
@@ -69,9 +69,12 @@ TEST(F5RogueDecoder, CalledListsStartAfterTheirHeaderAndJumpAlongTheirBlocks)
 {
     Machine m;
     const u32 called = 0x3000, next = 0x3800;
-    block(m, called, next, {{0xBC000006u | (4u << 10), 0x4444}, {0xB5000000u, 0}, {0xBC000006u | (5u << 10), 0x5555}});
+    block(
+        m, called, next,
+        {{0xBC000006u | (4u << 10), 0x4444}, {0xB5000000u, 0}, {0xBC000006u | (5u << 10), 0x5555}});
     block(m, next, 0, {{0xBC000006u | (6u << 10), 0x6666}, {0xB8000000u, 0}});
-    block(m, kBlockA, 0, {{0x06000000u, called}, {0xBC000006u | (7u << 10), 0x7777}, {0xB8000000u, 0}});
+    block(m, kBlockA, 0,
+          {{0x06000000u, called}, {0xBC000006u | (7u << 10), 0x7777}, {0xB8000000u, 0}});
     run(m);
     EXPECT_EQ(gSP.segment[4], 0x4444u);
     EXPECT_EQ(gSP.segment[5], 0u) << "the jump leaves the rest of the block";
@@ -83,7 +86,8 @@ TEST(F5RogueDecoder, InlineDataCommandsAndTheirFields)
 {
     Machine m;
     block(m, kBlockA, 0,
-          {// Texture-coordinate scale: the integer word at +12 into slot 1, the fraction at +16 into 0.
+          {// Texture-coordinate scale: the integer word at +12 into slot 1, the fraction at +16
+           // into 0.
            {0x03820000u, 0},
            {0, 0x00020003u},
            {0x80004000u, 0},
@@ -110,17 +114,24 @@ TEST(F5RogueDecoder, TrianglesFromTheColourTableBatchAndTextureScales)
     Machine m;
     std::vector<Command> l = scene(m);
     // Texture scale: fraction 0.5 in s (0x8000), integer 1 in s and t.
-    l.insert(l.end(), {{0x03820000u, 0}, {0, 0x00010001u}, {0x80000000u, 0},
+    l.insert(l.end(), {{0x03820000u, 0},
+                       {0, 0x00010001u},
+                       {0x80000000u, 0},
                        // Two untextured triangles in a row, then a textured one.
-                       {0xBF000000u, 0x0000050Au}, {0x00000408u, 0},
-                       {0xBF000000u, 0x00000A0Fu}, {0x00000408u, 0},
+                       {0xBF000000u, 0x0000050Au},
+                       {0x00000408u, 0},
+                       {0xBF000000u, 0x00000A0Fu},
+                       {0x00000408u, 0},
                        {0xBC000004u, 0x2},
-                       {0xBF000002u, 0x0000050Au}, {0x00000408u, 0}, {(64u << 16) | 32u, (32u << 16) | 64u}, {0, 0},
+                       {0xBF000002u, 0x0000050Au},
+                       {0x00000408u, 0},
+                       {(64u << 16) | 32u, (32u << 16) | 64u},
+                       {0, 0},
                        {0xBC000006u | (8u << 10), 0x8888},
                        {0xB8000000u, 0}});
     block(m, kBlockA, 0, l);
     run(m);
-    const auto& draws = recording::log().triangles;
+    const auto &draws = recording::log().triangles;
     ASSERT_EQ(draws.size(), 2u);
     ASSERT_EQ(draws[0].vertices.size(), 6u) << "two triangle commands, one draw";
     EXPECT_FLOAT_EQ(draws[0].vertices[0].r, 1.0f);
@@ -138,10 +149,14 @@ TEST(F5RogueDecoder, GeneratedSpritesFollowPerspectiveAndAlwaysConsumeTheirBytes
     Machine m;
     std::vector<Command> l = scene(m);
     l.insert(l.end(), {// A sprite of size factor 0: nothing drawn.
-                       {0xBD000000u, 0xFFFFFFFFu}, {0, 0}, {0, 0},
+                       {0xBD000000u, 0xFFFFFFFFu},
+                       {0, 0},
+                       {0, 0},
                        {0xBC000004u, 0x3},
                        // Size factors 100 at vertex 0.
-                       {0xBD000000u, 0x80808080u}, {0, (100u << 16) | 100u}, {(1u << 16) | 1u, 0},
+                       {0xBD000000u, 0x80808080u},
+                       {0, (100u << 16) | 100u},
+                       {(1u << 16) | 1u, 0},
                        {0xB8000000u, 0}});
     block(m, kBlockA, 0, l);
     run(m);
@@ -154,7 +169,7 @@ TEST(F5RogueDecoder, HeightFieldPatchesDrawFarthestFirst)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         u32 w0, w1;
         size_t triangles;
     };
@@ -166,7 +181,7 @@ TEST(F5RogueDecoder, HeightFieldPatchesDrawFarthestFirst)
         {"quad", 0x05000200u, 0, 2},
         {"unknown kind", 0x05000100u, 0, 0},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         Machine m;
         std::vector<Command> l = scene(m);
@@ -181,7 +196,8 @@ TEST(F5RogueDecoder, HeightFieldPatchesDrawFarthestFirst)
                            {heights, colors},
                            {(25u << 16) | 100u, 0},
                            {0, 0},
-                           {(static_cast<u32>(static_cast<u16>(-40)) << 16) | 1u, (static_cast<u32>(static_cast<u16>(-40)) << 16) | 20u},
+                           {(static_cast<u32>(static_cast<u16>(-40)) << 16) | 1u,
+                            (static_cast<u32>(static_cast<u16>(-40)) << 16) | 20u},
                            {0xBC000004u, 0x2},
                            {0xB8000000u, 0}});
         block(m, kBlockA, 0, l);
@@ -191,8 +207,11 @@ TEST(F5RogueDecoder, HeightFieldPatchesDrawFarthestFirst)
         EXPECT_EQ(gSP.clipRatio, 2u) << c.name << ": 40 bytes consumed";
         if (c.triangles > 2)
         {
-            auto depth = [](const ucode::Triangle& tri)
-            { return (tri.v[0].z / tri.v[0].w + tri.v[1].z / tri.v[1].w + tri.v[2].z / tri.v[2].w) / 3; };
+            auto depth = [](const ucode::Triangle &tri) {
+                return (tri.v[0].z / tri.v[0].w + tri.v[1].z / tri.v[1].w +
+                        tri.v[2].z / tri.v[2].w) /
+                       3;
+            };
             for (size_t i = 1; i < t.size(); ++i)
             {
                 EXPECT_GE(depth(t[i - 1]) + 1e-4f, depth(t[i])) << c.name << " " << i;

@@ -71,9 +71,15 @@ protected:
         environ_cb = nullptr;
     }
 
-    std::vector<u8> screenPixel(s32 x, s32 y) { return gltest::screenPixel(x, y, 240); }
+    std::vector<u8> screenPixel(s32 x, s32 y)
+    {
+        return gltest::screenPixel(x, y, 240);
+    }
 
-    u16 depthAt(u32 x, u32 y) const { return m->r16(kDepth + (y * 320 + x) * 2); }
+    u16 depthAt(u32 x, u32 y) const
+    {
+        return m->r16(kDepth + (y * 320 + x) * 2);
+    }
 
     qvtest::EglHeadless egl;
     std::unique_ptr<Machine> m;
@@ -123,7 +129,7 @@ const u32 kObject = 0x30000;
 
 // An image of w x h texels whose texel is `a` where pick(x, y) holds and `b` elsewhere.
 template <typename Pick>
-void image16(Machine& m, u32 address, u32 w, u32 h, u16 a, u16 b, Pick pick)
+void image16(Machine &m, u32 address, u32 w, u32 h, u16 a, u16 b, Pick pick)
 {
     for (u32 y = 0; y < h; ++y)
     {
@@ -144,9 +150,9 @@ TEST_F(DecodersOnGL, S2DEXSpriteReachesTheScreenWithItsTexels)
     const u32 t = kObject;
     m->w32(t + 0, 0x00001033);
     m->w32(t + 4, kImage);
-    m->w16(t + 8, 0);       // TMEM address
-    m->w16(t + 10, 255);    // 256 words
-    m->w16(t + 12, 0x100);  // 8 words a line
+    m->w16(t + 8, 0);      // TMEM address
+    m->w16(t + 10, 255);   // 256 words
+    m->w16(t + 12, 0x100); // 8 words a line
     m->w16(t + 14, 0);
     m->w32(t + 16, 1);
     m->w32(t + 20, 1);

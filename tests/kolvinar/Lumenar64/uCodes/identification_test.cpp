@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "GBI.h"
-#include "ucode_fixture.h"
 #include "uCodes/F3D.h"
+#include "ucode_fixture.h"
 
 using ucode::Machine;
 
@@ -13,7 +13,7 @@ namespace
 
 struct Selection
 {
-    const char* name;
+    const char *name;
     std::string text; // empty: by checksum
     u32 crc;
     u32 type;
@@ -28,15 +28,22 @@ TEST(MicrocodeFamilies, EachFamilyIsFoundAndInstallsItsNumbers)
         {"F3D", "RSP SW Version: 2.0D, 04-01-96", 0, F3D, 0xBF, 0xFFFFFFFF, 0xB5, 0xB4, 10},
         {"F3DEX", ucode::gfxText("F3DEX", "1.23"), 0, F3DEX, 0xBF, 0xB1, 0xB5, 0xB4, 18},
         {"F3DEX2", ucode::gfxText("F3DEX", "fo 2.06H"), 0, F3DEX2, 0x05, 0x06, 0x07, 0xE1, 18},
-        {"F3DZEX2 with hardware lighting", ucode::gfxText("F3DZEX.NoN", "fo 2.06H"), 0, F3DZEX2_HWL, 0x05, 0x06, 0x07, 0xE1, 18},
-        {"F3DTEXA", ucode::gfxText("F3DTEX/A", "1.23"), 0, F3DTEXA, 0xBF, 0xB1, 0xFFFFFFFF, 0xB4, 18},
+        {"F3DZEX2 with hardware lighting", ucode::gfxText("F3DZEX.NoN", "fo 2.06H"), 0, F3DZEX2_HWL,
+         0x05, 0x06, 0x07, 0xE1, 18},
+        {"F3DTEXA", ucode::gfxText("F3DTEX/A", "1.23"), 0, F3DTEXA, 0xBF, 0xB1, 0xFFFFFFFF, 0xB4,
+         18},
         {"F3DAM", ucode::gfxText("F3DAM", "fo 2.06"), 0, F3DAM, 0x05, 0x06, 0x07, 0xE1, 18},
         {"F3DFLX2", ucode::gfxText("F3DFLX", "fo 2.06"), 0, F3DFLX2, 0x05, 0x06, 0x07, 0xE1, 18},
-        {"L3DEX", ucode::gfxText("L3DEX", "1.23"), 0, L3DEX, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xB4, 18},
-        {"L3DEX2", ucode::gfxText("L3DEX", "2.08"), 0, L3DEX2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xE1, 18},
-        {"S2DEX", ucode::gfxText("S2DEX", "1.07"), 0, S2DEX, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xB4, 18},
-        {"S2DEX2", ucode::gfxText("S2DEX", "2.05"), 0, S2DEX2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xE1, 18},
-        {"ZSort", ucode::gfxText("ZSortp", "0.33"), 0, ZSortp, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xB4, 10},
+        {"L3DEX", ucode::gfxText("L3DEX", "1.23"), 0, L3DEX, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+         0xB4, 18},
+        {"L3DEX2", ucode::gfxText("L3DEX", "2.08"), 0, L3DEX2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+         0xE1, 18},
+        {"S2DEX", ucode::gfxText("S2DEX", "1.07"), 0, S2DEX, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+         0xB4, 18},
+        {"S2DEX2", ucode::gfxText("S2DEX", "2.05"), 0, S2DEX2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+         0xE1, 18},
+        {"ZSort", ucode::gfxText("ZSortp", "0.33"), 0, ZSortp, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+         0xB4, 10},
         {"F3DDKR", "", 0x6E6FC893, F3DDKR, 0xFFFFFFFF, 0xFFFFFFFF, 0xB5, 0xB3, 10},
         {"F3DJFG", "", 0xBDE9D1FB, F3DJFG, 0xFFFFFFFF, 0xFFFFFFFF, 0xB5, 0xB3, 10},
         {"F3DGOLDEN", "", 0x302BCA09, F3DGOLDEN, 0xBF, 0xFFFFFFFF, 0xB5, 0xB4, 10},
@@ -53,7 +60,7 @@ TEST(MicrocodeFamilies, EachFamilyIsFoundAndInstallsItsNumbers)
         {"F5Rogue", "", 0xDA51CCDB, F5Rogue, 0xBF, 0xB4, 0xFFFFFFFF, 0xFFFFFFFF, 10},
         {"F5Indi_Naboo", "", 0x23FEF05F, F5Indi_Naboo, 0xBF, 0xB4, 0xFFFFFFFF, 0xFFFFFFFF, 10},
     };
-    for (const Selection& c : cases)
+    for (const Selection &c : cases)
     {
         Machine m;
         // Whatever ran before, the numbers a family leaves unset read as "no such command".

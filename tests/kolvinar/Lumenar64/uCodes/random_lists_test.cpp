@@ -9,8 +9,8 @@
 
 #include "GBI.h"
 #include "RSP.h"
-#include "ucode_fixture.h"
 #include "uCodes/F5Indi_Naboo.h"
+#include "ucode_fixture.h"
 
 using ucode::Machine;
 
@@ -19,7 +19,7 @@ namespace
 
 struct Family
 {
-    const char* name;
+    const char *name;
     std::string text;
     u32 crc;
 };
@@ -32,9 +32,9 @@ u32 fixedClock()
 
 // How many random tasks each family runs, and the seed; QV_RANDOM_LIST_TASKS and
 // QV_RANDOM_LIST_SEED change them for a longer search.
-u32 fromEnvironment(const char* name, u32 fallback)
+u32 fromEnvironment(const char *name, u32 fallback)
 {
-    const char* v = std::getenv(name);
+    const char *v = std::getenv(name);
     return v != nullptr ? static_cast<u32>(std::strtoul(v, nullptr, 0)) : fallback;
 }
 
@@ -74,7 +74,7 @@ TEST(RandomLists, EveryFamilyReturnsFromRandomListsOverRandomMemory)
     F5INDI_SetClock(fixedClock);
     std::mt19937 rng(fromEnvironment("QV_RANDOM_LIST_SEED", 0x5EED));
     const u32 tasks = fromEnvironment("QV_RANDOM_LIST_TASKS", 2);
-    for (const Family& f : families)
+    for (const Family &f : families)
     {
         Machine m;
         if (f.text.empty())

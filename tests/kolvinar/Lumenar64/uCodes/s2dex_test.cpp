@@ -10,8 +10,8 @@
 #include "RSP.h"
 #include "gDP.h"
 #include "gSP.h"
-#include "ucode_fixture.h"
 #include "uCodes/S2DEX.h"
+#include "ucode_fixture.h"
 
 using ucode::Command;
 using ucode::Machine;
@@ -33,7 +33,7 @@ struct Sprite
     u8 fmt = G_IM_FMT_RGBA, siz = G_IM_SIZ_16b, pal = 0, flags = 0;
 };
 
-void writeSprite(Machine& m, u32 a, const Sprite& s)
+void writeSprite(Machine &m, u32 a, const Sprite &s)
 {
     m.w16(a + 0, static_cast<u16>(s.objX));
     m.w16(a + 2, s.scaleW);
@@ -64,10 +64,11 @@ struct Background
     u16 pal = 0, flip = 0;
     // Copy mode: TMEM layout of the loads (here 32 lines of 64 texels per load). One-cycle mode
     // reads the same bytes as scaleW, scaleH and imageYorig.
-    u16 tmemW = 16, tmemH = 32 * 4, tmemLoadSH = 0, tmemLoadTH = 31, tmemSizeW = 16, tmemSize = 32 * 128;
+    u16 tmemW = 16, tmemH = 32 * 4, tmemLoadSH = 0, tmemLoadTH = 31, tmemSizeW = 16,
+        tmemSize = 32 * 128;
 };
 
-void writeBackground(Machine& m, u32 a, const Background& b)
+void writeBackground(Machine &m, u32 a, const Background &b)
 {
     const u16 h[] = {b.imageX, b.imageW, static_cast<u16>(b.frameX), b.frameW,
                      b.imageY, b.imageH, static_cast<u16>(b.frameY), b.frameH};
@@ -88,7 +89,8 @@ void writeBackground(Machine& m, u32 a, const Background& b)
     }
 }
 
-void runS2DEX(Machine& m, std::vector<Command> body, const std::string& text = ucode::gfxText("S2DEX", "1.07"))
+void runS2DEX(Machine &m, std::vector<Command> body,
+              const std::string &text = ucode::gfxText("S2DEX", "1.07"))
 {
     std::vector<Command> l = ucode::frame();
     l.insert(l.end(), body.begin(), body.end());
@@ -104,9 +106,9 @@ struct Quad
     SPVertex v[4];
 };
 
-bool lastQuad(Quad& q)
+bool lastQuad(Quad &q)
 {
-    const auto& draws = recording::log().triangles;
+    const auto &draws = recording::log().triangles;
     if (draws.empty() || draws.back().vertices.size() != 4)
     {
         return false;
@@ -133,7 +135,7 @@ TEST(S2DexDecoder, RectangleCoordinatesFollowTheMicrocodesFixedPoint)
     ASSERT_EQ(recording::log().triangles.size(), 2u);
     for (u32 k = 0; k < 2; ++k)
     {
-        const auto& v = recording::log().triangles[k].vertices;
+        const auto &v = recording::log().triangles[k].vertices;
         ASSERT_EQ(v.size(), 4u);
         // (40 + 1) AND 0xFFFC = 40 quarter pixels; 32 texels at scale 1 end 32 pixels on.
         EXPECT_FLOAT_EQ(v[0].x, 10.0f);
@@ -190,7 +192,7 @@ TEST(S2DexDecoder, RectangleWithTheMatrixSurvivesZeroScales)
         Quad q;
         ASSERT_TRUE(lastQuad(q)) << base;
         // Zero scales count as 1 (1/1024): the rectangle is drawn, with finite corners.
-        for (const SPVertex& v : q.v)
+        for (const SPVertex &v : q.v)
         {
             EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << base;
         }
@@ -232,7 +234,10 @@ TEST(S2DexDecoder, TextureDescriptorsLoadOnceAndStatusIndicesStayInTheTable)
 TEST(S2DexDecoder, RdpHalfZeroSelectsAListOrDrawsATextureRectangle)
 {
     Machine m;
-    m.commands(0x3000, {{0xE4000000u | (40 << 12) | 40, 0}, {0xB4000000u, 0}, {0xB3000000u, 0x04000400}, {0xB8000000u, 0}});
+    m.commands(0x3000, {{0xE4000000u | (40 << 12) | 40, 0},
+                        {0xB4000000u, 0},
+                        {0xB3000000u, 0x04000400},
+                        {0xB8000000u, 0}});
     // Status word 0 (sid 0) with flag 1 under mask 1: the selection calls 0x00003000.
     runS2DEX(m, {{0xE4000000u | 0x3000, 1}, {0xB0000000u, 1}});
     EXPECT_EQ(gSP.selectDL.addr, 0x3000u);
@@ -310,7 +315,7 @@ TEST(S2DexDecoder, StrippedOneCycleBackgroundAndItsDegenerateRecords)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         u16 scaleW, scaleH;
         u8 fmt;
         bool draws;
@@ -321,14 +326,14 @@ TEST(S2DexDecoder, StrippedOneCycleBackgroundAndItsDegenerateRecords)
         {"zero y scale", 1024, 0, G_IM_FMT_RGBA, false},
         {"a format without a TMEM budget", 1024, 1024, 5, false},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         Machine m;
         Background b;
         b.fmt = c.fmt;
         b.tmemW = c.scaleW; // scaleW and scaleH share these bytes in the scaled record
         b.tmemH = c.scaleH;
-        b.tmemLoadSH = 0;   // imageYorig = 0
+        b.tmemLoadSH = 0; // imageYorig = 0
         b.tmemLoadTH = 0;
         writeBackground(m, kObject, b);
         config.graphics2D.bgMode = Config::bgStripped;
@@ -369,7 +374,8 @@ TEST(S2DexDecoder, Revision103AndS2DEX2ShareTheHandlers)
         s.objX = 40;
         writeSprite(m, kObject, s);
         std::vector<Command> l = ucode::frame();
-        l.insert(l.end(), {{0x0B000000u, 0}, {0x01000000u, kObject}, {0xDB080004u, 7}, {0xDF000000u, 0}});
+        l.insert(l.end(),
+                 {{0x0B000000u, 0}, {0x01000000u, kObject}, {0xDB080004u, 7}, {0xDF000000u, 0}});
         m.commands(kList, l);
         m.useVersionText(ucode::gfxText("S2DEX", "2.05"));
         m.runTask(kList);

@@ -28,7 +28,7 @@ const u32 kGlobRdp = 0x15000;
 const u32 kStateRdp = 0x16000;
 
 // An RDP list ended by a zero pair.
-void rdpList(Machine& m, u32 address, std::vector<Command> list)
+void rdpList(Machine &m, u32 address, std::vector<Command> list)
 {
     list.push_back({0, 0});
     m.commands(address, list);
@@ -36,7 +36,7 @@ void rdpList(Machine& m, u32 address, std::vector<Command> list)
 
 // The global state: no other mode, segment 3 at 0x333333, the 320 x 240 viewport and an RDP list
 // that sets the frame up.
-void writeGlobState(Machine& m)
+void writeGlobState(Machine &m)
 {
     m.w32(kGlob + 8, 0);
     m.w32(kGlob + 12, 0);
@@ -51,7 +51,7 @@ void writeGlobState(Machine& m)
 
 const f32 kCombined[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 100}};
 
-void writeVertices16(Machine& m)
+void writeVertices16(Machine &m)
 {
     m.vertex16(kVtx + 0, -50, -50, 0, 0xFF0000FF);
     m.vertex16(kVtx + 16, 50, -50, 0, 0x00FF00FF);
@@ -59,7 +59,7 @@ void writeVertices16(Machine& m)
     m.vertex16(kVtx + 48, -50, 50, 0, 0xFFFFFFFF);
 }
 
-void turbo3DState(Machine& m, u32 vtxCount, u32 triCount, u8 flag, u32 rdp = 0)
+void turbo3DState(Machine &m, u32 vtxCount, u32 triCount, u8 flag, u32 rdp = 0)
 {
     m.w32(kState + 0, 0);
     m.w32(kState + 4, 2); // texture tile 2
@@ -73,7 +73,7 @@ void turbo3DState(Machine& m, u32 vtxCount, u32 triCount, u8 flag, u32 rdp = 0)
     m.matrix(kState + 24, kCombined);
 }
 
-void record(Machine& m, u32 at, std::initializer_list<u32> words)
+void record(Machine &m, u32 at, std::initializer_list<u32> words)
 {
     for (u32 w : words)
     {
@@ -102,7 +102,8 @@ TEST(Turbo3DTask, ObjectsDrawTheirTrianglesWithTheirStates)
     EXPECT_EQ(gSP.segment[3], 0x333333u);
     EXPECT_EQ(gSP.texture.tile, 2u);
     EXPECT_EQ(gSP.textureTile[1], &gDP.tiles[3]);
-    EXPECT_EQ(gSP.geometryMode & (G_SHADING_SMOOTH | G_CULL_BACK | 5u), G_SHADING_SMOOTH | G_CULL_BACK | 5u);
+    EXPECT_EQ(gSP.geometryMode & (G_SHADING_SMOOTH | G_CULL_BACK | 5u),
+              G_SHADING_SMOOTH | G_CULL_BACK | 5u);
     EXPECT_TRUE(RSP.halt);
 }
 
@@ -124,7 +125,7 @@ TEST(Turbo3DTask, ScreenSpaceObjectsAndAnEmptyTask)
         record(m, kTask, {kGlob, kState, kVtx, kTri, 0, 0, 0, 0});
         m.useChecksum(kTurbo3D);
         m.runTask(kTask);
-        const auto& draws = recording::log().triangles;
+        const auto &draws = recording::log().triangles;
         ASSERT_EQ(draws.size(), 1u);
         ASSERT_EQ(draws[0].vertices.size(), 3u);
         EXPECT_FLOAT_EQ(draws[0].vertices[1].x, 20.0f);
@@ -187,7 +188,7 @@ TEST(T3DUXTask, PalettesFlushTheBatchAndFlatColoursTakeAQuarterByte)
         m.w16(kVtx + 8 * i + 4, 0);
         m.w32(kColors + 4 * i, 0x80808080u);
     }
-    m.w32(kColors + 4 * 8, 0xFF00FFFFu);         // flat colour entry 8
+    m.w32(kColors + 4 * 8, 0xFF00FFFFu);       // flat colour entry 8
     m.w32(kColors + 4 * 9, (64u << 16) | 96u); // texture coordinates entry 9: s 2, t 3
     // The state: flat shading, textured, 4 vertices, 4 triangles; its RDP list sets tile 0.
     m.w32(kState + 0, 0);
@@ -201,16 +202,17 @@ TEST(T3DUXTask, PalettesFlushTheBatchAndFlatColoursTakeAQuarterByte)
     rdpList(m, kStateRdp, {{0xF5100000u, 0x00000000u}});
     // Palette 1, palette 1 again (no flush), an index equal to the vertex count (skipped), then
     // palette 2 (flush first).
-    record(m, kTri, {0x00010208u, 0x09090901u, 0x00020308u, 0x09090901u, 0x00010408u, 0x09090900u,
-                     0x01020308u, 0x09090902u});
+    record(m, kTri,
+           {0x00010208u, 0x09090901u, 0x00020308u, 0x09090901u, 0x00010408u, 0x09090900u,
+            0x01020308u, 0x09090902u});
     record(m, kTask, {kGlob, kState, kVtx, kTri, kColors, 0, 0, 0, 0, 0, 0, 0});
     m.useChecksum(kT3DUX);
     m.runTask(kTask);
-    const auto& draws = recording::log().triangles;
+    const auto &draws = recording::log().triangles;
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].vertices.size(), 6u) << "two triangles with palette 1";
     EXPECT_EQ(draws[1].vertices.size(), 3u) << "the last with palette 2";
-    const SPVertex& v = draws[0].vertices[0];
+    const SPVertex &v = draws[0].vertices[0];
     EXPECT_FLOAT_EQ(v.r, 255.0f / 256.0f);
     EXPECT_FLOAT_EQ(v.g, 0.0f);
     EXPECT_FLOAT_EQ(v.s, 2.0f);
@@ -238,7 +240,7 @@ TEST(T3DUXTask, UntexturedObjectsKeepThePalette)
     m.useChecksum(kT3DUX);
     m.runTask(kTask);
     EXPECT_EQ(gDP.tiles[0].palette, 3u) << "the list's own set-tile, not the triangle's palette";
-    const auto& draws = recording::log().triangles;
+    const auto &draws = recording::log().triangles;
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_FLOAT_EQ(draws[0].vertices[2].s, 0.0f);
 }

@@ -6,7 +6,6 @@
 #include "Graphics/Parameters.h"
 #include "RSP.h"
 
-
 namespace ucode
 {
 
@@ -55,7 +54,7 @@ Command setCombine(u64 mux)
     return {0xFC000000u | static_cast<u32>((mux >> 32) & 0xFFFFFF), static_cast<u32>(mux)};
 }
 
-std::string gfxText(const std::string& name, const std::string& version)
+std::string gfxText(const std::string &name, const std::string &version)
 {
     std::string s = "RSP Gfx ucode ";
     s += name;
@@ -69,7 +68,7 @@ std::vector<Triangle> drawnTriangles()
 {
     std::vector<Triangle> out;
     const u32 strip = static_cast<u32>(graphics::drawmode::TRIANGLE_STRIP);
-    for (const recording::TriangleDraw& d : recording::log().triangles)
+    for (const recording::TriangleDraw &d : recording::log().triangles)
     {
         std::vector<SPVertex> seq;
         if (!d.elements.empty())
@@ -107,7 +106,7 @@ std::vector<Triangle> drawnTriangles()
 u32 texturedRectCount()
 {
     u32 n = 0;
-    for (const recording::RectDraw& r : recording::log().rects)
+    for (const recording::RectDraw &r : recording::log().rects)
     {
         n += r.texrect ? 1 : 0;
     }
@@ -115,7 +114,7 @@ u32 texturedRectCount()
 }
 #endif
 
-Machine::Machine(const std::string& romName) : harness::Renderer(romName)
+Machine::Machine(const std::string &romName) : harness::Renderer(romName)
 {
     // The video interface shows a 320 x 240 16-bit picture of the colour image the tests use, so
     // that the window's scale is that of a running game.
@@ -124,7 +123,7 @@ Machine::Machine(const std::string& romName) : harness::Renderer(romName)
 
 u8 Machine::r8(u32 address) const
 {
-    return reinterpret_cast<const u8*>(rdram.data())[(address ^ 3) & 0x7FFFFF];
+    return reinterpret_cast<const u8 *>(rdram.data())[(address ^ 3) & 0x7FFFFF];
 }
 
 void Machine::dmem32(u32 offset, u32 value)
@@ -139,24 +138,24 @@ u32 Machine::dmem32(u32 offset) const
 
 void Machine::dmem16(u32 offset, u16 value)
 {
-    std::memcpy(reinterpret_cast<u8*>(dmem.data()) + ((offset ^ 2) & 0xFFE), &value, 2);
+    std::memcpy(reinterpret_cast<u8 *>(dmem.data()) + ((offset ^ 2) & 0xFFE), &value, 2);
 }
 
 u16 Machine::dmem16(u32 offset) const
 {
     u16 v;
-    std::memcpy(&v, reinterpret_cast<const u8*>(dmem.data()) + ((offset ^ 2) & 0xFFE), 2);
+    std::memcpy(&v, reinterpret_cast<const u8 *>(dmem.data()) + ((offset ^ 2) & 0xFFE), 2);
     return v;
 }
 
 void Machine::dmem8(u32 offset, u8 value)
 {
-    reinterpret_cast<u8*>(dmem.data())[(offset ^ 3) & 0xFFF] = value;
+    reinterpret_cast<u8 *>(dmem.data())[(offset ^ 3) & 0xFFF] = value;
 }
 
 u8 Machine::dmem8(u32 offset) const
 {
-    return reinterpret_cast<const u8*>(dmem.data())[(offset ^ 3) & 0xFFF];
+    return reinterpret_cast<const u8 *>(dmem.data())[(offset ^ 3) & 0xFFF];
 }
 
 u32 Machine::commands(u32 address, std::initializer_list<Command> list)
@@ -164,9 +163,9 @@ u32 Machine::commands(u32 address, std::initializer_list<Command> list)
     return commands(address, std::vector<Command>(list));
 }
 
-u32 Machine::commands(u32 address, const std::vector<Command>& list)
+u32 Machine::commands(u32 address, const std::vector<Command> &list)
 {
-    for (const Command& c : list)
+    for (const Command &c : list)
     {
         w32(address, c.first);
         w32(address + 4, c.second);
@@ -190,7 +189,7 @@ u32 Machine::placeMicrocode()
     return text;
 }
 
-void Machine::useVersionText(const std::string& textString)
+void Machine::useVersionText(const std::string &textString)
 {
     placeMicrocode();
     for (u32 i = 0; i < textString.size(); ++i)
@@ -204,7 +203,7 @@ void Machine::useChecksum(u32 crc)
     const u32 text = placeMicrocode();
     // The last word of the text is chosen so that the checksum of the 4 KiB comes out as wanted:
     // the register is run backwards from the wanted value over four unknown bytes.
-    const u8* bytes = reinterpret_cast<const u8*>(rdram.data()) + text;
+    const u8 *bytes = reinterpret_cast<const u8 *>(rdram.data()) + text;
     u32 state = 0xFFFFFFFF;
     for (u32 i = 0; i < 4092; ++i)
     {
@@ -241,8 +240,8 @@ void Machine::matrix(u32 address, const f32 m[4][4])
 
 void Machine::viewport(u32 address, s16 sx, s16 sy, s16 tx, s16 ty, s16 sz, s16 tz)
 {
-    const s16 v[8] = {static_cast<s16>(sx * 4), static_cast<s16>(sy * 4), sz, 0, static_cast<s16>(tx * 4),
-                      static_cast<s16>(ty * 4), tz, 0};
+    const s16 v[8] = {static_cast<s16>(sx * 4), static_cast<s16>(sy * 4), sz, 0,
+                      static_cast<s16>(tx * 4), static_cast<s16>(ty * 4), tz, 0};
     for (u32 i = 0; i < 8; ++i)
     {
         w16(address + i * 2, static_cast<u16>(v[i]));

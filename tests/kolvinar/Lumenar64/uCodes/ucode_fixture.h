@@ -31,7 +31,7 @@ Command setCombine(u64 mux);
 
 // A version text: "RSP Gfx ucode " followed by `name` at character 14 and `version` from
 // character 28 (so that s[28] and s[31] hold what the parser reads).
-std::string gfxText(const std::string& name, const std::string& version);
+std::string gfxText(const std::string &name, const std::string &version);
 
 #ifndef HARNESS_ON_GL
 // The triangles the renderer handed to the graphics context, in order: indexed draws through
@@ -61,7 +61,7 @@ std::vector<Command> frame();
 class Machine : public harness::Renderer
 {
 public:
-    explicit Machine(const std::string& romName = "UCODE TEST");
+    explicit Machine(const std::string &romName = "UCODE TEST");
 
     u8 r8(u32 address) const;
     // N64 (big-endian) views of DMEM.
@@ -74,11 +74,11 @@ public:
 
     // Consecutive 64-bit commands at an RDRAM address; the address after the last is returned.
     u32 commands(u32 address, std::initializer_list<Command> list);
-    u32 commands(u32 address, const std::vector<Command>& list);
+    u32 commands(u32 address, const std::vector<Command> &list);
 
     // The next task runs the microcode whose data segment holds this version text, or whose
     // text has this checksum. Each call places a new microcode (at most three per machine).
-    void useVersionText(const std::string& text);
+    void useVersionText(const std::string &text);
     void useChecksum(u32 crc);
 
     // One graphics task whose display list starts at an address.

@@ -26,7 +26,9 @@ const u32 kList = 0x1000;
 std::vector<Command> f3dPrologue()
 {
     std::vector<Command> l = ucode::frame();
-    l.insert(l.end(), {{0x01030040u, kProjection}, {0x01060040u, kModelView}, {0x03800010u, kViewport},
+    l.insert(l.end(), {{0x01030040u, kProjection},
+                       {0x01060040u, kModelView},
+                       {0x03800010u, kViewport},
                        {0xB7000000u, 0x00000204u}});
     return l;
 }
@@ -34,7 +36,9 @@ std::vector<Command> f3dPrologue()
 std::vector<Command> f3dex2Prologue()
 {
     std::vector<Command> l = ucode::frame();
-    l.insert(l.end(), {{0xDA380007u, kProjection}, {0xDA380002u, kModelView}, {0xDC080008u, kViewport},
+    l.insert(l.end(), {{0xDA380007u, kProjection},
+                       {0xDA380002u, kModelView},
+                       {0xDC080008u, kViewport},
                        {0xD9FFFFFFu, 0x00200004u}});
     return l;
 }
@@ -45,21 +49,22 @@ std::vector<Command> with(std::vector<Command> l, std::initializer_list<Command>
     return l;
 }
 
-void runByChecksum(Machine& m, u32 crc, const std::vector<Command>& list)
+void runByChecksum(Machine &m, u32 crc, const std::vector<Command> &list)
 {
     m.commands(kList, list);
     m.useChecksum(crc);
     m.runTask(kList);
 }
 
-void runByText(Machine& m, const std::string& text, const std::vector<Command>& list)
+void runByText(Machine &m, const std::string &text, const std::vector<Command> &list)
 {
     m.commands(kList, list);
     m.useVersionText(text);
     m.runTask(kList);
 }
 
-const u32 kF3DBETA = 0x94C4C833, kF3DDKR = 0x6E6FC893, kF3DJFG = 0xBDE9D1FB, kF3DGOLDEN = 0x302BCA09;
+const u32 kF3DBETA = 0x94C4C833, kF3DDKR = 0x6E6FC893, kF3DJFG = 0xBDE9D1FB,
+          kF3DGOLDEN = 0x302BCA09;
 const u32 kF3DPD = 0x1C4F7869, kF3DSETA = 0x2EDEE7BE, kL3D = 0x771CE0C4, kCBFD = 0x1B4ACE88;
 const u32 kACCLAIM = 0xE44DF568;
 
@@ -92,9 +97,7 @@ TEST(F3DVariants, DmaVertexLoadsAppendAndRestartForBillboards)
     for (const Case c : {Case{kF3DDKR, 4}, Case{kF3DJFG, 3}})
     {
         Machine m;
-        runByChecksum(m, c.crc,
-                      {{0x04000000u | (3u << 19), kVertices},
-                       {0xB8000000u, 0}});
+        runByChecksum(m, c.crc, {{0x04000000u | (3u << 19), kVertices}, {0xB8000000u, 0}});
         EXPECT_EQ(gSP.vertexi, c.firstCount);
         // With the billboard on, an appending load restarts at slot 1; 0x0A selects modelview 2.
         m.commands(kList, {{0xBC000002u, 1},
@@ -114,7 +117,8 @@ TEST(F3DVariants, PackedTrianglesTakeTwoVerticesPerByteAndOnePerNibble)
     m.standardScene();
     // Byte 0x21 of w1 and nibble 3 of w0: triangle (1, 2, 3).
     runByChecksum(m, kF3DGOLDEN,
-                  with(f3dPrologue(), {{0x04300040u, kVertices}, {0xB1000003u, 0x00000021u}, {0xB8000000u, 0}}));
+                  with(f3dPrologue(),
+                       {{0x04300040u, kVertices}, {0xB1000003u, 0x00000021u}, {0xB8000000u, 0}}));
     const std::vector<ucode::Triangle> t = ucode::drawnTriangles();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_FLOAT_EQ(t[0].v[0].x, 50.0f);
@@ -127,13 +131,15 @@ TEST(F3DVariants, SmallerStateCommandsOfTheVariants)
     {
         Machine m;
         m.w32(0x40000, 0x12345678);
-        runByChecksum(m, kF3DPD, {{0xBC000406u, 0x00040000u}, {0x07000000u, 0x01000010u}, {0xB8000000u, 0}});
+        runByChecksum(m, kF3DPD,
+                      {{0xBC000406u, 0x00040000u}, {0x07000000u, 0x01000010u}, {0xB8000000u, 0}});
         EXPECT_EQ(gSP.vertexColorBase, 0x40010u) << "through segment 1";
     }
     {
         // F3DSETA move-word: index 9 does nothing, index 8 with 0x40 sets light 3's colour.
         Machine m;
-        runByChecksum(m, kF3DSETA, {{0xBC000900u, 0xFF000000u}, {0xBC000840u, 0x80402000u}, {0xB8000000u, 0}});
+        runByChecksum(m, kF3DSETA,
+                      {{0xBC000900u, 0xFF000000u}, {0xBC000840u, 0x80402000u}, {0xB8000000u, 0}});
         EXPECT_FLOAT_EQ(gSP.lights.rgb[2][0], 0x80 / 255.0f);
         EXPECT_FLOAT_EQ(gSP.lights.rgb[2][1], 0x40 / 255.0f);
         EXPECT_FLOAT_EQ(gSP.lights.rgb[0][0], 0.0f);
@@ -141,7 +147,10 @@ TEST(F3DVariants, SmallerStateCommandsOfTheVariants)
     {
         Machine m;
         runByText(m, ucode::gfxText("F3DAM", "fo 2.06"),
-                  {{0xD7000002u, 0xABCD1234u}, {0xDB08000Cu, 0x00020003u}, {0xDB080010u, 0x00040005u}, {0xDF000000u, 0}});
+                  {{0xD7000002u, 0xABCD1234u},
+                   {0xDB08000Cu, 0x00020003u},
+                   {0xDB080010u, 0x00040005u},
+                   {0xDF000000u, 0}});
         EXPECT_EQ(gSP.textureCoordScaleOrg, 0xABCD1234u);
         EXPECT_EQ(gSP.textureCoordScale[0], 0x00020003u);
         EXPECT_EQ(gSP.textureCoordScale[1], 0x00040005u);
@@ -166,7 +175,7 @@ TEST(F3DVariants, LineFamiliesDrawLinesWhereOthersDrawTriangles)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         bool byChecksum;
         std::string text;
         bool f3dex2;
@@ -175,17 +184,28 @@ TEST(F3DVariants, LineFamiliesDrawLinesWhereOthersDrawTriangles)
     };
     const Case cases[] = {
         {"L3D", true, "", false, {0x04300040u, kVertices}, {0xB5000000u, 0x00000A03u}},
-        {"L3DEX", false, ucode::gfxText("L3DEX", "1.23"), false, {0x0400103Fu, kVertices}, {0xB5000000u, 0x00000203u}},
-        {"L3DEX2", false, ucode::gfxText("L3DEX", "2.08"), true, {0x01004008u, kVertices}, {0x08000202u, 0}},
+        {"L3DEX",
+         false,
+         ucode::gfxText("L3DEX", "1.23"),
+         false,
+         {0x0400103Fu, kVertices},
+         {0xB5000000u, 0x00000203u}},
+        {"L3DEX2",
+         false,
+         ucode::gfxText("L3DEX", "2.08"),
+         true,
+         {0x01004008u, kVertices},
+         {0x08000202u, 0}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         Machine m;
         m.standardScene();
         // A line from vertex 0 to vertex 1, and a triangle command that these families do not have.
         const Command tri = c.f3dex2 ? Command{0x05000204u, 0} : Command{0xBF000000u, 0x0000020Au};
         const Command end = c.f3dex2 ? Command{0xDF000000u, 0} : Command{0xB8000000u, 0};
-        const std::vector<Command> l = with(c.f3dex2 ? f3dex2Prologue() : f3dPrologue(), {c.vtx, c.line, tri, end});
+        const std::vector<Command> l =
+            with(c.f3dex2 ? f3dex2Prologue() : f3dPrologue(), {c.vtx, c.line, tri, end});
         if (c.byChecksum)
         {
             runByChecksum(m, kL3D, l);
@@ -210,10 +230,11 @@ TEST(F3DEX2Variants, CbfdFourTrianglesWithFiveBitIndices)
     const u32 t1 = (31u << 23) | (30u << 18) | (7u << 15); // third index 7 * 4 + 1 = 29
     const u32 t2 = (28u << 10) | (29u << 5) | 30u;
     runByChecksum(m, kCBFD,
-                  with(f3dex2Prologue(), {{0x01004040u, kVertices},
-                                          {0x10000000u | t1 | t2, (1u << 30) | (28u << 25) | (31u << 20) | (30u << 15) |
-                                                                      (29u << 10) | (28u << 5) | 31u},
-                                          {0xDF000000u, 0}}));
+                  with(f3dex2Prologue(),
+                       {{0x01004040u, kVertices},
+                        {0x10000000u | t1 | t2, (1u << 30) | (28u << 25) | (31u << 20) |
+                                                    (30u << 15) | (29u << 10) | (28u << 5) | 31u},
+                        {0xDF000000u, 0}}));
     const std::vector<ucode::Triangle> t = ucode::drawnTriangles();
     ASSERT_EQ(t.size(), 4u);
     // Slot 31 holds the fourth vertex (-50, 50), slot 29 the second (50, -50).
@@ -244,7 +265,7 @@ TEST(F3DEX2Variants, CbfdMoveWordSegmentAndCoordinateModifiersStayInTheirTables)
                    {0xDC000C0Au, lightRecord},
                    {0xDF000000u, 0}});
     EXPECT_EQ(gSP.segment[3], 0x123456u);
-    const f32* mod = gSP.cbfd.vertexCoordMod;
+    const f32 *mod = gSP.cbfd.vertexCoordMod;
     EXPECT_FLOAT_EQ(mod[6], 0.5f);
     EXPECT_FLOAT_EQ(mod[14], 10.5f) << "[2] + [6]";
     EXPECT_FLOAT_EQ(mod[7], 0.5f) << "rewritten by the i = 3 store";

@@ -22,7 +22,7 @@ const u32 kViewport = 0x10100;
 const u32 kZSortBOSS = 0x553538CC;
 
 // w = z + 100 for every vertex; a 320 x 240 viewport with fog multiplier 256.
-void writeTransform(Machine& m)
+void writeTransform(Machine &m)
 {
     const f32 combined[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 100}};
     m.matrix(kMatrix, combined);
@@ -30,7 +30,7 @@ void writeTransform(Machine& m)
     m.w16(kViewport + 6, 256);
 }
 
-void dmemVertex(Machine& m, u32 offset, s16 x, s16 y, s16 z)
+void dmemVertex(Machine &m, u32 offset, s16 x, s16 y, s16 z)
 {
     m.dmem16(offset, static_cast<u16>(x));
     m.dmem16(offset + 2, static_cast<u16>(y));
@@ -47,7 +47,7 @@ struct Record
     s16 w;
 };
 
-void expectRecord(const Machine& m, u32 offset, const Record& r, const char* what)
+void expectRecord(const Machine &m, u32 offset, const Record &r, const char *what)
 {
     EXPECT_EQ(static_cast<s16>(m.dmem16(offset + 0)), r.sx) << what;
     EXPECT_EQ(static_cast<s16>(m.dmem16(offset + 2)), r.sy) << what;
@@ -59,7 +59,7 @@ void expectRecord(const Machine& m, u32 offset, const Record& r, const char* wha
     EXPECT_EQ(static_cast<s16>(m.dmem16(offset + 14)), r.w) << what;
 }
 
-void runZSort(Machine& m, std::vector<Command> body)
+void runZSort(Machine &m, std::vector<Command> body)
 {
     std::vector<Command> l = ucode::frame();
     l.insert(l.end(), body.begin(), body.end());
@@ -69,7 +69,7 @@ void runZSort(Machine& m, std::vector<Command> body)
     m.runTask(kList);
 }
 
-void runBoss(Machine& m, const std::vector<Command>& body)
+void runBoss(Machine &m, const std::vector<Command> &body)
 {
     m.commands(kList, body);
     m.useChecksum(kZSortBOSS);
@@ -88,11 +88,14 @@ TEST(ZSortDecoder, TransformedVerticesInDmemWordForWord)
     // A 12-bit address below 0x400 wraps as the RSP's does: 0x000 is DMEM 0xC00, and a record
     // written from DMEM 0xFF8 continues at 0.
     dmemVertex(m, 0xC00, 0, 0, -200);
-    runZSort(m, {{0xDC000008u, kMatrix}, {0xDC00000Cu, kViewport}, {0xD6000000u, (1u << 24) | (0x500 << 12) | 0x600},
+    runZSort(m, {{0xDC000008u, kMatrix},
+                 {0xDC00000Cu, kViewport},
+                 {0xD6000000u, (1u << 24) | (0x500 << 12) | 0x600},
                  {0xD6000000u, (0x000 << 12) | 0x3F8}});
     expectRecord(m, 0x200, {930, 392, 0x7FFFFFFF / 3410, 50, -20, 0x00, 23, 110}, "inside");
     expectRecord(m, 0x210, {640, 480, 0x7FFFFFFF / -3100, 0, 0, 0x37, 0, -100}, "behind the eye");
-    EXPECT_EQ(m.dmem32(0xFFC), static_cast<u32>(0x7FFFFFFF / -3100)) << "the inverse w at DMEM 0xFFC";
+    EXPECT_EQ(m.dmem32(0xFFC), static_cast<u32>(0x7FFFFFFF / -3100))
+        << "the inverse w at DMEM 0xFFC";
     EXPECT_EQ(m.dmem8(0x004), 0x37) << "the clip flags wrapped to DMEM 4";
     EXPECT_EQ(static_cast<s16>(m.dmem16(0x006)), -100);
     EXPECT_EQ(gSP.changed & CHANGED_MATRIX, 0u) << "the loaded combined matrix is used as it is";
@@ -135,7 +138,9 @@ TEST(ZSortDecoder, LightingWritesColoursAndTextureCoordinates)
     m.dmem8(0x101, 0);
     m.dmem8(0x102, 127);
     m.dmem32(0x110, 0xFF80FF80);
-    runZSort(m, {{0xDC000004u, kMatrix}, {0xDC000006u, kMatrix}, {0xD1000000u, 0x700},
+    runZSort(m, {{0xDC000004u, kMatrix},
+                 {0xDC000006u, kMatrix},
+                 {0xD1000000u, 0x700},
                  {0xD2000000u | (0x510u << 12) | 0x500, (0x520u << 12) | 0x530}});
     EXPECT_EQ(gSP.numLights, 1u);
     EXPECT_FALSE(gSP.lookatEnable);
@@ -148,7 +153,9 @@ TEST(ZSortDecoder, ObjectListsDrawTheirObjectsAndRunSharedRdpListsOnce)
     Machine m;
     // An RDP list holding one texture rectangle (24 bytes), then its end.
     const u32 rdp = 0x40000;
-    m.commands(rdp, {{0xE4000000u | (40 << 12) | 40, 0}, {0xB4000000u, 0}, {0xB3000000u, 0x04000400},
+    m.commands(rdp, {{0xE4000000u | (40 << 12) | 40, 0},
+                     {0xB4000000u, 0},
+                     {0xB3000000u, 0x04000400},
                      {0xDF000000u, 0}});
     // Node 1: textured triangle (type 2) -> node 2: skipped type 5 -> node 3: shaded quadrangle
     // (type 3), all naming the same first RDP list; node 3 ends the list.
@@ -180,7 +187,7 @@ TEST(ZSortDecoder, ObjectListsDrawTheirObjectsAndRunSharedRdpListsOnce)
     }
     runZSort(m, {{0x80000000u | 0, n1 | 2}});
     EXPECT_EQ(ucode::texturedRectCount(), 1u) << "the shared RDP list runs once";
-    const auto& draws = recording::log().triangles;
+    const auto &draws = recording::log().triangles;
     ASSERT_EQ(draws.size(), 2u);
     ASSERT_EQ(draws[0].vertices.size(), 3u);
     EXPECT_FLOAT_EQ(draws[0].vertices[1].x, 20.0f);
@@ -220,7 +227,8 @@ TEST(ZSortBossDecoder, TransformsWithTheFogTableAndClampedProjection)
                 {0x02000000u, 0}});
     expectRecord(m, 0x200, {930, 392, 0x7FFFFFFF / 1100, 50, -20, 0x00, 128 ^ 0x5A, 110}, "inside");
     // w <= 0: x times invw_factor (10) is clamped to 10 before the viewport.
-    expectRecord(m, 0x210, {7040, 480, 0x7FFFFFFF / -1000, 30, 0, 0x37, 128 ^ 0x5A, -100}, "behind the eye");
+    expectRecord(m, 0x210, {7040, 480, 0x7FFFFFFF / -1000, 30, 0, 0x37, 128 ^ 0x5A, -100},
+                 "behind the eye");
     EXPECT_EQ(m.dmem8(0x730 + 3), 3 ^ 0x5A) << "the table also lands in DMEM";
 }
 
@@ -248,8 +256,9 @@ TEST(ZSortBossDecoder, AdpcmDecodeAndMixIntoDmem)
     m.w16(state + 2, 100);
     m.w32(state + 4, 0xCAFEF00D);
     // Three frames: predictor 0 scale 2, predictor 1 scale 2, and predictor 4, which stops.
-    const u8 frames[27] = {0x10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x11, 0x11, 0x11, 0x11,
-                           0x00, 0x00, 0x00, 0x00, 0x04, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
+    const u8 frames[27] = {0x10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0,
+                           0x11, 0x11, 0x11, 0x11, 0x11, 0x00, 0x00, 0x00, 0x00,
+                           0x04, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
     const u32 src = 0x30200;
     for (u32 i = 0; i < 27; ++i)
     {
@@ -273,8 +282,8 @@ TEST(ZSortBossDecoder, AdpcmDecodeAndMixIntoDmem)
                 {0x1C010000u, 4u << 24},
                 {0x26000000u | (12u << 2), 0x30300},
                 {0x02000000u, 0}});
-    const s16 expected[32] = {2,   4,   6,   8,  10, 12, 14, -16, -14, -12, -10, -8, -6, -4, -2, 0,
-                              2,   4,   4,   4,  4,  4,  4,  4,   4,   0,   0,   0,  0,  0,  0,  0};
+    const s16 expected[32] = {2, 4, 6, 8, 10, 12, 14, -16, -14, -12, -10, -8, -6, -4, -2, 0,
+                              2, 4, 4, 4, 4,  4,  4,  4,   4,   0,   0,   0,  0,  0,  0,  0};
     for (u32 i = 0; i < 32; ++i)
     {
         EXPECT_EQ(static_cast<s16>(m.dmem16(0x30 + 2 * i)), expected[i]) << i;
@@ -286,7 +295,8 @@ TEST(ZSortBossDecoder, AdpcmDecodeAndMixIntoDmem)
     for (u32 k = 0; k < 4; ++k)
     {
         EXPECT_EQ(static_cast<s16>(m.dmem16(0x200 + 4 * k)), left[k]) << k;
-        EXPECT_EQ(static_cast<s16>(m.dmem16(0x202 + 4 * k)), right[k]) << k << ": onto the right's own value";
+        EXPECT_EQ(static_cast<s16>(m.dmem16(0x202 + 4 * k)), right[k])
+            << k << ": onto the right's own value";
     }
     // Audio1: the word at 0x30 (samples 2 and 4) to DMEM 0, then DMEM 0-7 to RDRAM.
     EXPECT_EQ(m.r32(0x30300), 0x00020004u);

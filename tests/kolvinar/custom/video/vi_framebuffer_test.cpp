@@ -19,7 +19,8 @@ constexpr size_t kDram = 0x800000;
 // The colour stored for frame buffer pixel (x, y): the position in the colour bits.
 uint32_t word32(unsigned x, unsigned y)
 {
-    return ((x & 0xFF) << 24) | ((((x >> 8) & 0xF) | ((y >> 8) << 4)) << 16) | ((y & 0xFF) << 8) | 0xFF;
+    return ((x & 0xFF) << 24) | ((((x >> 8) & 0xF) | ((y >> 8) << 4)) << 16) | ((y & 0xFF) << 8) |
+           0xFF;
 }
 
 uint16_t word16(unsigned x, unsigned y)
@@ -44,7 +45,8 @@ uint32_t shown(unsigned bpp, unsigned x, unsigned y)
 }
 
 // RDRAM as the machine keeps it (host-order 32-bit words) with a frame buffer at `origin`.
-std::vector<uint8_t> dram_with_frame_buffer(uint32_t origin, unsigned stride, unsigned bpp, unsigned lines)
+std::vector<uint8_t> dram_with_frame_buffer(uint32_t origin, unsigned stride, unsigned bpp,
+                                            unsigned lines)
 {
     std::vector<uint8_t> dram(kDram, 0);
     for (unsigned y = 0; y < lines; ++y)
@@ -79,7 +81,7 @@ struct Probe
 
 struct Case
 {
-    const char* name;
+    const char *name;
     unsigned refresh;
     uint32_t status, origin, width, h_start, v_start, x_scale, y_scale;
     vi_field_record fields[2];
@@ -95,55 +97,195 @@ TEST(ViPicture, WhatTheTelevisionShows)
 {
     const std::vector<Case> cases = {
         {"320x240 16-bit progressive: line 0 on row 0, one line per row, the 3 rows below black",
-         60, 0x2, kBase, 320, 0x006C02EC, 0x002501FF, 0x200, 0x400, {kUnseen, kUnseen}, 320, 240,
+         60,
+         0x2,
+         kBase,
+         320,
+         0x006C02EC,
+         0x002501FF,
+         0x200,
+         0x400,
+         {kUnseen, kUnseen},
+         320,
+         240,
          {{0, 0, 0, 0}, {319, 0, 319, 0}, {0, 16, 0, 16}, {100, 236, 100, 236}, {5, 237, -1, -1}}},
         {"640x240 32-bit progressive: each line on two rows from the top, 640x480 in all",
-         60, 0x3, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x400, {kUnseen, kUnseen}, 640, 480,
-         {{0, 0, 0, 0}, {0, 1, 0, 0}, {639, 2, 639, 1}, {0, 3, 0, 1}, {10, 473, 10, 236}, {10, 474, -1, -1}}},
+         60,
+         0x3,
+         kBase,
+         640,
+         0x006C02EC,
+         0x002501FF,
+         0x400,
+         0x400,
+         {kUnseen, kUnseen},
+         640,
+         480,
+         {{0, 0, 0, 0},
+          {0, 1, 0, 0},
+          {639, 2, 639, 1},
+          {0, 3, 0, 1},
+          {10, 473, 10, 236},
+          {10, 474, -1, -1}}},
         {"400x240 progressive: every column its own pixel, none left out or doubled",
-         60, 0x2, kBase, 400, 0x006C02EC, 0x002501FF, 0x280, 0x400, {kUnseen, kUnseen}, 400, 240,
-         {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 2, 0}, {3, 0, 3, 0}, {4, 0, 4, 0}, {5, 0, 5, 0}, {9, 10, 9, 10},
-          {398, 0, 398, 0}, {399, 0, 399, 0}}},
+         60,
+         0x2,
+         kBase,
+         400,
+         0x006C02EC,
+         0x002501FF,
+         0x280,
+         0x400,
+         {kUnseen, kUnseen},
+         400,
+         240,
+         {{0, 0, 0, 0},
+          {1, 0, 1, 0},
+          {2, 0, 2, 0},
+          {3, 0, 3, 0},
+          {4, 0, 4, 0},
+          {5, 0, 5, 0},
+          {9, 10, 9, 10},
+          {398, 0, 398, 0},
+          {399, 0, 399, 0}}},
         {"320x240 with the active area 8 clocks right: the picture 4 columns right",
-         60, 0x2, kBase, 320, 0x007402F4, 0x002501FF, 0x200, 0x400, {kUnseen, kUnseen}, 320, 240,
+         60,
+         0x2,
+         kBase,
+         320,
+         0x007402F4,
+         0x002501FF,
+         0x200,
+         0x400,
+         {kUnseen, kUnseen},
+         320,
+         240,
          {{3, 0, -1, -1}, {4, 0, 0, 0}, {319, 0, 315, 0}}},
         {"320x240 with the active area 2 lines down: the picture a row down",
-         60, 0x2, kBase, 320, 0x006C02EC, 0x00270201, 0x200, 0x400, {kUnseen, kUnseen}, 320, 240,
+         60,
+         0x2,
+         kBase,
+         320,
+         0x006C02EC,
+         0x00270201,
+         0x200,
+         0x400,
+         {kUnseen, kUnseen},
+         320,
+         240,
          {{0, 0, -1, -1}, {0, 1, 0, 0}, {0, 237, 0, 236}, {0, 238, -1, -1}}},
         {"640x480 32-bit interlaced, both fields alike: woven from the first active line",
-         60, 0x243, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x800, {kUnseen, kUnseen}, 640, 480,
+         60,
+         0x243,
+         kBase,
+         640,
+         0x006C02EC,
+         0x002501FF,
+         0x400,
+         0x800,
+         {kUnseen, kUnseen},
+         640,
+         480,
          {{0, 0, 0, 0}, {7, 1, 7, 1}, {639, 479, 639, 479}}},
         {"640x480 interlaced, the fields half a line apart by their Y offsets",
-         60, 0x243, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x02000800,
-         {{true, kBase, 0x02000800}, {true, kBase, 0x00000800}}, 640, 480,
+         60,
+         0x243,
+         kBase,
+         640,
+         0x006C02EC,
+         0x002501FF,
+         0x400,
+         0x02000800,
+         {{true, kBase, 0x02000800}, {true, kBase, 0x00000800}},
+         640,
+         480,
          {{3, 0, 3, 0}, {3, 1, 3, 1}, {3, 300, 3, 300}, {3, 301, 3, 301}}},
         {"640x480 interlaced, each field at its own origin, the lower one current",
-         60, 0x243, kBase + 640 * 4, 640, 0x006C02EC, 0x002501FF, 0x400, 0x800,
-         {{true, kBase, 0x800}, {true, kBase + 640 * 4, 0x800}}, 640, 480,
+         60,
+         0x243,
+         kBase + 640 * 4,
+         640,
+         0x006C02EC,
+         0x002501FF,
+         0x400,
+         0x800,
+         {{true, kBase, 0x800}, {true, kBase + 640 * 4, 0x800}},
+         640,
+         480,
          {{0, 0, 0, 0}, {0, 1, 0, 1}, {9, 101, 9, 101}, {9, 478, 9, 478}}},
         {"640x480 interlaced, each field at its own origin, the upper one current",
-         60, 0x243, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x800,
-         {{true, kBase + 640 * 4, 0x800}, {true, kBase, 0x800}}, 640, 480,
+         60,
+         0x243,
+         kBase,
+         640,
+         0x006C02EC,
+         0x002501FF,
+         0x400,
+         0x800,
+         {{true, kBase + 640 * 4, 0x800}, {true, kBase, 0x800}},
+         640,
+         480,
          {{0, 0, 0, 0}, {0, 1, 0, 1}, {9, 101, 9, 101}}},
         {"an active area narrower than the window leaves black columns",
-         60, 0x2, kBase, 320, 0x008002D8, 0x002501FF, 0x200, 0x400, {kUnseen, kUnseen}, 320, 240,
+         60,
+         0x2,
+         kBase,
+         320,
+         0x008002D8,
+         0x002501FF,
+         0x200,
+         0x400,
+         {kUnseen, kUnseen},
+         320,
+         240,
          {{9, 0, -1, -1}, {10, 0, 0, 0}, {309, 0, 299, 0}, {310, 0, -1, -1}}},
         {"PAL 320x288 progressive: the 237 active lines of a 240-line mode in the middle",
-         50, 0x2, kBase, 320, 0x00800300, 0x005F0239, 0x200, 0x400, {kUnseen, kUnseen}, 320, 288,
+         50,
+         0x2,
+         kBase,
+         320,
+         0x00800300,
+         0x005F0239,
+         0x200,
+         0x400,
+         {kUnseen, kUnseen},
+         320,
+         288,
          {{0, 23, -1, -1}, {0, 24, 0, 0}, {0, 260, 0, 236}, {0, 261, -1, -1}}},
         {"a frame buffer that runs past the end of RDRAM shows black there",
-         60, 0x243, uint32_t(kDram - 640 * 4 * 10), 640, 0x006C02EC, 0x002501FF, 0x400, 0x800, {kUnseen, kUnseen},
-         640, 480, {{5, 9, 5, 9}, {5, 10, -1, -1}, {5, 479, -1, -1}}},
+         60,
+         0x243,
+         uint32_t(kDram - 640 * 4 * 10),
+         640,
+         0x006C02EC,
+         0x002501FF,
+         0x400,
+         0x800,
+         {kUnseen, kUnseen},
+         640,
+         480,
+         {{5, 9, 5, 9}, {5, 10, -1, -1}, {5, 479, -1, -1}}},
         {"a line that leaves RDRAM part of the way across shows its pixels up to the end",
-         60, 0x243, uint32_t(kDram - 640 * 4 * 10 - 100 * 4), 640, 0x006C02EC, 0x002501FF, 0x400, 0x800,
-         {kUnseen, kUnseen}, 640, 480, {{639, 9, 639, 9}, {0, 10, 0, 10}, {99, 10, 99, 10}, {100, 10, -1, -1}}},
+         60,
+         0x243,
+         uint32_t(kDram - 640 * 4 * 10 - 100 * 4),
+         640,
+         0x006C02EC,
+         0x002501FF,
+         0x400,
+         0x800,
+         {kUnseen, kUnseen},
+         640,
+         480,
+         {{639, 9, 639, 9}, {0, 10, 0, 10}, {99, 10, 99, 10}, {100, 10, -1, -1}}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         const unsigned bpp = (c.status & 3) == 2 ? 16 : 32;
         // The frame buffer starts at the upper field's origin when the fields have their own.
-        const uint32_t fb_origin = c.fields[0].seen ? std::min(c.fields[0].origin, c.fields[1].origin) : c.origin;
+        const uint32_t fb_origin =
+            c.fields[0].seen ? std::min(c.fields[0].origin, c.fields[1].origin) : c.origin;
         const std::vector<uint8_t> dram = dram_with_frame_buffer(fb_origin, c.width, bpp, 600);
         vi_controller vi{};
         vi.expected_refresh_rate = c.refresh;
@@ -163,13 +305,14 @@ TEST(ViPicture, WhatTheTelevisionShows)
         ASSERT_EQ(frame.width, c.want_width);
         ASSERT_EQ(frame.height, c.want_height);
         ASSERT_EQ(frame.pixels.size(), size_t(frame.width) * frame.height);
-        for (const Probe& p : c.probes)
+        for (const Probe &p : c.probes)
         {
             const uint32_t want = p.fb_x < 0 ? 0 : shown(bpp, unsigned(p.fb_x), unsigned(p.fb_y));
             EXPECT_EQ(frame.pixels[size_t(p.row) * frame.width + p.col], want)
                 << "column " << p.col << " row " << p.row << " should show "
                 << (p.fb_x < 0 ? std::string("black")
-                               : "frame buffer (" + std::to_string(p.fb_x) + ", " + std::to_string(p.fb_y) + ")");
+                               : "frame buffer (" + std::to_string(p.fb_x) + ", " +
+                                     std::to_string(p.fb_y) + ")");
         }
     }
 }
@@ -179,10 +322,10 @@ TEST(ViPicture, NothingShownWithoutAPicture)
     const std::vector<uint8_t> dram(kDram, 0);
     struct Blank
     {
-        const char* name;
+        const char *name;
         uint32_t status, width, v_start, x_scale;
     };
-    for (const Blank& b : {Blank{"blank mode", 0x0, 320, 0x002501FF, 0x200},
+    for (const Blank &b : {Blank{"blank mode", 0x0, 320, 0x002501FF, 0x200},
                            Blank{"no line width", 0x2, 0, 0x002501FF, 0x200},
                            Blank{"no active lines", 0x2, 320, 0x01FF0025, 0x200},
                            Blank{"no horizontal scale", 0x2, 320, 0x002501FF, 0}})

@@ -22,9 +22,8 @@ extern "C"
     typedef void (*scaler_convert_fn)(void *output, const void *input, int width, int height,
                                       int out_stride, int in_stride);
 
-#define QV_PIXCONV_DECL(name)                                                                     \
-    void name(void *output, const void *input, int width, int height, int out_stride,             \
-              int in_stride)
+#define QV_PIXCONV_DECL(name)                                                                      \
+    void name(void *output, const void *input, int width, int height, int out_stride, int in_stride)
 
     QV_PIXCONV_DECL(conv_0rgb1555_argb8888);
     QV_PIXCONV_DECL(conv_rgb565_argb8888);

@@ -1,9 +1,11 @@
 // The fixed vertex attribute locations shared by the drawers and every program.
 #pragma once
 
-namespace opengl {
+namespace opengl
+{
 
-namespace triangleAttrib {
+namespace triangleAttrib
+{
 constexpr unsigned position = 0;
 constexpr unsigned color = 1;
 constexpr unsigned texcoord = 2;
@@ -15,7 +17,8 @@ constexpr unsigned edgeSlope = 9;
 constexpr unsigned edgeY = 10;
 } // namespace triangleAttrib
 
-namespace rectAttrib {
+namespace rectAttrib
+{
 constexpr unsigned position = 5;
 constexpr unsigned texcoord0 = 6;
 constexpr unsigned texcoord1 = 7;

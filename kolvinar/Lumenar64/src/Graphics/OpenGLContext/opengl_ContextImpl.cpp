@@ -4,13 +4,14 @@
 
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramBuilder.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
-#include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorage.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_FixedPrograms.h"
+#include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorage.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "Graphics/OpenGLContext/opengl_ColorBufferReaders.h"
 #include "Graphics/OpenGLContext/opengl_Utils.h"
 
-namespace opengl {
+namespace opengl
+{
 
 ContextImpl::ContextImpl() = default;
 
@@ -18,477 +19,498 @@ ContextImpl::~ContextImpl() = default;
 
 void ContextImpl::init()
 {
-	m_clampMode = graphics::ClampMode::ClippingEnabled;
-	m_glInfo.init();
-	if (m_glInfo.isGLES2) {
-		graphics::bufferTarget::DRAW_FRAMEBUFFER = graphics::bufferTarget::FRAMEBUFFER;
-		graphics::bufferTarget::READ_FRAMEBUFFER = graphics::bufferTarget::FRAMEBUFFER;
-	}
-	if (!m_cachedFunctions)
-		m_cachedFunctions.reset(new CachedFunctions(m_glInfo));
+    m_clampMode = graphics::ClampMode::ClippingEnabled;
+    m_glInfo.init();
+    if (m_glInfo.isGLES2)
+    {
+        graphics::bufferTarget::DRAW_FRAMEBUFFER = graphics::bufferTarget::FRAMEBUFFER;
+        graphics::bufferTarget::READ_FRAMEBUFFER = graphics::bufferTarget::FRAMEBUFFER;
+    }
+    if (!m_cachedFunctions)
+        m_cachedFunctions.reset(new CachedFunctions(m_glInfo));
 
-	{
-		TextureManipulationObjectFactory factory(m_glInfo, *m_cachedFunctions);
-		m_createTexture.reset(factory.getCreate2DTexture());
-		m_init2DTexture.reset(factory.getInit2DTexture());
-		m_update2DTexture.reset(factory.getUpdate2DTexture());
-		m_set2DTextureParameters.reset(factory.getSet2DTextureParameters());
-	}
-	{
-		BufferManipulationObjectFactory factory(m_glInfo, *m_cachedFunctions);
-		m_fbTexFormats.reset(factory.getFramebufferTextureFormats());
-		m_createFramebuffer.reset(factory.getCreateFramebufferObject());
-		m_createRenderbuffer.reset(factory.getCreateRenderbuffer());
-		m_initRenderbuffer.reset(factory.getInitRenderbuffer());
-		m_addFramebufferRenderTarget.reset(factory.getAddFramebufferRenderTarget());
-		m_createPixelReadBuffer.reset(factory.createPixelReadBuffer());
-		m_blitFramebuffers.reset(factory.getBlitFramebuffers());
-	}
+    {
+        TextureManipulationObjectFactory factory(m_glInfo, *m_cachedFunctions);
+        m_createTexture.reset(factory.getCreate2DTexture());
+        m_init2DTexture.reset(factory.getInit2DTexture());
+        m_update2DTexture.reset(factory.getUpdate2DTexture());
+        m_set2DTextureParameters.reset(factory.getSet2DTextureParameters());
+    }
+    {
+        BufferManipulationObjectFactory factory(m_glInfo, *m_cachedFunctions);
+        m_fbTexFormats.reset(factory.getFramebufferTextureFormats());
+        m_createFramebuffer.reset(factory.getCreateFramebufferObject());
+        m_createRenderbuffer.reset(factory.getCreateRenderbuffer());
+        m_initRenderbuffer.reset(factory.getInitRenderbuffer());
+        m_addFramebufferRenderTarget.reset(factory.getAddFramebufferRenderTarget());
+        m_createPixelReadBuffer.reset(factory.createPixelReadBuffer());
+        m_blitFramebuffers.reset(factory.getBlitFramebuffers());
+    }
 
-	m_graphicsDrawer.reset();
-	const bool buffered = !m_glInfo.isGLESX || (m_glInfo.bufferStorage && m_glInfo.version() > 31);
-	if (buffered)
-		m_graphicsDrawer.reset(new BufferedDrawer(m_glInfo, m_cachedFunctions->getCachedVertexAttribArray(),
-		                                          m_cachedFunctions->getCachedBindBuffer()));
-	else
-		m_graphicsDrawer.reset(new UnbufferedDrawer(m_glInfo, m_cachedFunctions->getCachedVertexAttribArray()));
-	// The triangle programs read edge records from integer attributes, which the buffered drawer
-	// gives them.
-	m_edgeCoverage = buffered && !m_glInfo.isGLES2;
+    m_graphicsDrawer.reset();
+    const bool buffered = !m_glInfo.isGLESX || (m_glInfo.bufferStorage && m_glInfo.version() > 31);
+    if (buffered)
+        m_graphicsDrawer.reset(new BufferedDrawer(m_glInfo,
+                                                  m_cachedFunctions->getCachedVertexAttribArray(),
+                                                  m_cachedFunctions->getCachedBindBuffer()));
+    else
+        m_graphicsDrawer.reset(
+            new UnbufferedDrawer(m_glInfo, m_cachedFunctions->getCachedVertexAttribArray()));
+    // The triangle programs read edge records from integer attributes, which the buffered drawer
+    // gives them.
+    m_edgeCoverage = buffered && !m_glInfo.isGLES2;
 
-	resetCombinerProgramBuilder();
+    resetCombinerProgramBuilder();
 }
 
 void ContextImpl::destroy()
 {
-	m_createTexture.reset();
-	m_init2DTexture.reset();
-	m_set2DTextureParameters.reset();
-	m_createFramebuffer.reset();
-	m_createRenderbuffer.reset();
-	m_initRenderbuffer.reset();
-	m_addFramebufferRenderTarget.reset();
-	m_graphicsDrawer.reset();
-	// The special shaders' factory points into the builder's parts: it goes first.
-	m_specialShadersFactory.reset();
-	m_combinerProgramBuilder.reset();
-	m_cachedFunctions.reset();
+    m_createTexture.reset();
+    m_init2DTexture.reset();
+    m_set2DTextureParameters.reset();
+    m_createFramebuffer.reset();
+    m_createRenderbuffer.reset();
+    m_initRenderbuffer.reset();
+    m_addFramebufferRenderTarget.reset();
+    m_graphicsDrawer.reset();
+    // The special shaders' factory points into the builder's parts: it goes first.
+    m_specialShadersFactory.reset();
+    m_combinerProgramBuilder.reset();
+    m_cachedFunctions.reset();
 }
 
 void ContextImpl::setClampMode(graphics::ClampMode mode)
 {
-	if (!m_glInfo.isGLESX) {
-		CachedEnable* depthClamp = m_cachedFunctions->getCachedEnable(graphics::enable::DEPTH_CLAMP);
-		CachedEnable* clipDistance = m_cachedFunctions->getCachedEnable(graphics::enable::CLIP_DISTANCE0);
-		switch (mode) {
-		case graphics::ClampMode::ClippingEnabled:
-			depthClamp->enable(false);
-			clipDistance->enable(false);
-			break;
-		case graphics::ClampMode::NoNearPlaneClipping:
-			depthClamp->enable(true);
-			clipDistance->enable(true);
-			break;
-		case graphics::ClampMode::NoClipping:
-			depthClamp->enable(true);
-			clipDistance->enable(false);
-			break;
-		}
-	}
-	m_clampMode = mode;
+    if (!m_glInfo.isGLESX)
+    {
+        CachedEnable *depthClamp =
+            m_cachedFunctions->getCachedEnable(graphics::enable::DEPTH_CLAMP);
+        CachedEnable *clipDistance =
+            m_cachedFunctions->getCachedEnable(graphics::enable::CLIP_DISTANCE0);
+        switch (mode)
+        {
+            case graphics::ClampMode::ClippingEnabled:
+                depthClamp->enable(false);
+                clipDistance->enable(false);
+                break;
+            case graphics::ClampMode::NoNearPlaneClipping:
+                depthClamp->enable(true);
+                clipDistance->enable(true);
+                break;
+            case graphics::ClampMode::NoClipping:
+                depthClamp->enable(true);
+                clipDistance->enable(false);
+                break;
+        }
+    }
+    m_clampMode = mode;
 }
 
 void ContextImpl::enable(graphics::EnableParam parameter, bool enable)
 {
-	m_cachedFunctions->getCachedEnable(parameter)->enable(enable);
+    m_cachedFunctions->getCachedEnable(parameter)->enable(enable);
 }
 
 u32 ContextImpl::isEnabled(graphics::EnableParam parameter)
 {
-	return m_cachedFunctions->getCachedEnable(parameter)->get();
+    return m_cachedFunctions->getCachedEnable(parameter)->get();
 }
 
 void ContextImpl::cullFace(graphics::CullModeParam mode)
 {
-	m_cachedFunctions->getCachedCullFace()->setCullFace(mode);
+    m_cachedFunctions->getCachedCullFace()->setCullFace(mode);
 }
 
 void ContextImpl::enableDepthWrite(bool enable)
 {
-	m_cachedFunctions->getCachedDepthMask()->setDepthMask(enable);
+    m_cachedFunctions->getCachedDepthMask()->setDepthMask(enable);
 }
 
 void ContextImpl::setDepthCompare(graphics::CompareParam mode)
 {
-	m_cachedFunctions->getCachedDepthCompare()->setDepthCompare(mode);
+    m_cachedFunctions->getCachedDepthCompare()->setDepthCompare(mode);
 }
 
 void ContextImpl::setViewport(s32 x, s32 y, s32 width, s32 height)
 {
-	m_cachedFunctions->getCachedViewport()->setViewport(x, y, width, height);
+    m_cachedFunctions->getCachedViewport()->setViewport(x, y, width, height);
 }
 
 void ContextImpl::setScissor(s32 x, s32 y, s32 width, s32 height)
 {
-	m_cachedFunctions->getCachedScissor()->setScissor(x, y, width, height);
+    m_cachedFunctions->getCachedScissor()->setScissor(x, y, width, height);
 }
 
 void ContextImpl::setBlending(graphics::BlendParam sfactor, graphics::BlendParam dfactor)
 {
-	m_cachedFunctions->getCachedBlending()->setBlending(sfactor, dfactor);
+    m_cachedFunctions->getCachedBlending()->setBlending(sfactor, dfactor);
 }
 
 void ContextImpl::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)
 {
-	m_cachedFunctions->getCachedBlendColor()->setBlendColor(red, green, blue, alpha);
+    m_cachedFunctions->getCachedBlendColor()->setBlendColor(red, green, blue, alpha);
 }
 
 void ContextImpl::clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha)
 {
-	CachedEnable* scissor = m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST);
-	scissor->enable(false);
-	if (m_glInfo.isGLES2) {
-		m_cachedFunctions->getCachedClearColor()->setClearColor(red, green, blue, alpha);
-		FunctionWrapper::wrClear(GL_COLOR_BUFFER_BIT);
-	} else {
-		const GLfloat color[4] = {red, green, blue, alpha};
-		FunctionWrapper::wrClearBufferfv(GL_COLOR, 0, color);
-	}
-	scissor->enable(true);
+    CachedEnable *scissor = m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST);
+    scissor->enable(false);
+    if (m_glInfo.isGLES2)
+    {
+        m_cachedFunctions->getCachedClearColor()->setClearColor(red, green, blue, alpha);
+        FunctionWrapper::wrClear(GL_COLOR_BUFFER_BIT);
+    }
+    else
+    {
+        const GLfloat color[4] = {red, green, blue, alpha};
+        FunctionWrapper::wrClearBufferfv(GL_COLOR, 0, color);
+    }
+    scissor->enable(true);
 }
 
 void ContextImpl::clearDepthBuffer()
 {
-	CachedEnable* scissor = m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST);
-	CachedDepthMask* depthMask = m_cachedFunctions->getCachedDepthMask();
-	scissor->enable(false);
-	if (m_glInfo.renderer == Renderer::PowerVR) {
-		depthMask->setDepthMask(false);
-		FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
-	}
-	depthMask->setDepthMask(true);
-	FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
-	scissor->enable(true);
+    CachedEnable *scissor = m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST);
+    CachedDepthMask *depthMask = m_cachedFunctions->getCachedDepthMask();
+    scissor->enable(false);
+    if (m_glInfo.renderer == Renderer::PowerVR)
+    {
+        depthMask->setDepthMask(false);
+        FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
+    }
+    depthMask->setDepthMask(true);
+    FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
+    scissor->enable(true);
 }
 
 void ContextImpl::setPolygonOffset(f32 factor, f32 units)
 {
-	FunctionWrapper::wrPolygonOffset(factor, units);
+    FunctionWrapper::wrPolygonOffset(factor, units);
 }
 
 graphics::ObjectHandle ContextImpl::createTexture(graphics::Parameter target)
 {
-	return m_createTexture->createTexture(target);
+    return m_createTexture->createTexture(target);
 }
 
 void ContextImpl::deleteTexture(graphics::ObjectHandle name)
 {
-	const u32 glName = u32(name);
-	FunctionWrapper::wrDeleteTextures(1, &glName);
-	m_init2DTexture->reset(name);
-	m_cachedFunctions->getTexParams()->erase(glName);
+    const u32 glName = u32(name);
+    FunctionWrapper::wrDeleteTextures(1, &glName);
+    m_init2DTexture->reset(name);
+    m_cachedFunctions->getTexParams()->erase(glName);
 }
 
-void ContextImpl::init2DTexture(const graphics::Context::InitTextureParams& params)
+void ContextImpl::init2DTexture(const graphics::Context::InitTextureParams &params)
 {
-	m_init2DTexture->init2DTexture(params);
+    m_init2DTexture->init2DTexture(params);
 }
 
-void ContextImpl::update2DTexture(const graphics::Context::UpdateTextureDataParams& params)
+void ContextImpl::update2DTexture(const graphics::Context::UpdateTextureDataParams &params)
 {
-	m_update2DTexture->update2DTexture(params);
+    m_update2DTexture->update2DTexture(params);
 }
 
-void ContextImpl::setTextureParameters(const graphics::Context::TexParameters& parameters)
+void ContextImpl::setTextureParameters(const graphics::Context::TexParameters &parameters)
 {
-	m_set2DTextureParameters->setTextureParameters(parameters);
+    m_set2DTextureParameters->setTextureParameters(parameters);
 }
 
-void ContextImpl::bindTexture(const graphics::Context::BindTextureParameters& bindParams)
+void ContextImpl::bindTexture(const graphics::Context::BindTextureParameters &bindParams)
 {
-	m_cachedFunctions->getCachedBindTexture()->bind(bindParams.textureUnitIndex, bindParams.target, bindParams.texture);
+    m_cachedFunctions->getCachedBindTexture()->bind(bindParams.textureUnitIndex, bindParams.target,
+                                                    bindParams.texture);
 }
 
 void ContextImpl::setTextureUnpackAlignment(s32 param)
 {
-	m_cachedFunctions->getCachedTextureUnpackAlignment()->setTextureUnpackAlignment(param);
+    m_cachedFunctions->getCachedTextureUnpackAlignment()->setTextureUnpackAlignment(param);
 }
 
 s32 ContextImpl::getTextureUnpackAlignment()
 {
-	GLint unpackAlignment = 0;
-	FunctionWrapper::wrGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
-	return unpackAlignment;
+    GLint unpackAlignment = 0;
+    FunctionWrapper::wrGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    return unpackAlignment;
 }
 
 s32 ContextImpl::getMaxTextureSize()
 {
-	GLint maxTextureSize = 0;
-	FunctionWrapper::wrGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-	return maxTextureSize;
+    GLint maxTextureSize = 0;
+    FunctionWrapper::wrGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    return maxTextureSize;
 }
 
-void ContextImpl::bindImageTexture(const graphics::Context::BindImageTextureParameters& params)
+void ContextImpl::bindImageTexture(const graphics::Context::BindImageTextureParameters &params)
 {
-	FunctionWrapper::wrBindImageTexture(u32(params.imageUnit), u32(params.texture), 0, GL_FALSE, 0,
-	                                    u32(params.accessMode), u32(params.textureFormat));
+    FunctionWrapper::wrBindImageTexture(u32(params.imageUnit), u32(params.texture), 0, GL_FALSE, 0,
+                                        u32(params.accessMode), u32(params.textureFormat));
 }
 
 u32 ContextImpl::convertInternalTextureFormat(u32 format)
 {
-	if (!m_glInfo.isGLES2)
-		return format;
-	switch (format) {
-	case GL_RGB8:
-		return GL_RGB;
-	case GL_RGBA4:
-	case GL_RGB5_A1:
-	case GL_RGBA8:
-		return GL_RGBA;
-	default:
-		return format;
-	}
+    if (!m_glInfo.isGLES2)
+        return format;
+    switch (format)
+    {
+        case GL_RGB8:
+            return GL_RGB;
+        case GL_RGBA4:
+        case GL_RGB5_A1:
+        case GL_RGBA8:
+            return GL_RGBA;
+        default:
+            return format;
+    }
 }
 
 void ContextImpl::textureBarrier()
 {
-	if (m_glInfo.texture_barrier)
-		FunctionWrapper::wrTextureBarrier();
-	else if (m_glInfo.texture_barrierNV)
-		FunctionWrapper::wrTextureBarrierNV();
+    if (m_glInfo.texture_barrier)
+        FunctionWrapper::wrTextureBarrier();
+    else if (m_glInfo.texture_barrierNV)
+        FunctionWrapper::wrTextureBarrierNV();
 }
 
-graphics::FramebufferTextureFormats* ContextImpl::getFramebufferTextureFormats()
+graphics::FramebufferTextureFormats *ContextImpl::getFramebufferTextureFormats()
 {
-	return m_fbTexFormats.release();
+    return m_fbTexFormats.release();
 }
 
 graphics::ObjectHandle ContextImpl::createFramebuffer()
 {
-	return m_createFramebuffer->createFramebuffer();
+    return m_createFramebuffer->createFramebuffer();
 }
 
 void ContextImpl::deleteFramebuffer(graphics::ObjectHandle name)
 {
-	if (!name.isNotNull())
-		return;
-	const u32 glName = u32(name);
-	FunctionWrapper::wrDeleteFramebuffers(1, &glName);
-	m_cachedFunctions->getCachedBindFramebuffer()->reset();
+    if (!name.isNotNull())
+        return;
+    const u32 glName = u32(name);
+    FunctionWrapper::wrDeleteFramebuffers(1, &glName);
+    m_cachedFunctions->getCachedBindFramebuffer()->reset();
 }
 
 void ContextImpl::bindFramebuffer(graphics::BufferTargetParam target, graphics::ObjectHandle name)
 {
-	if (m_glInfo.renderer == Renderer::VideoCore) {
-		m_cachedFunctions->getCachedDepthMask()->setDepthMask(true);
-		FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
-	}
-	m_cachedFunctions->getCachedBindFramebuffer()->bind(target, name);
+    if (m_glInfo.renderer == Renderer::VideoCore)
+    {
+        m_cachedFunctions->getCachedDepthMask()->setDepthMask(true);
+        FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
+    }
+    m_cachedFunctions->getCachedBindFramebuffer()->bind(target, name);
 }
 
-void ContextImpl::addFrameBufferRenderTarget(const graphics::Context::FrameBufferRenderTarget& params)
+void ContextImpl::addFrameBufferRenderTarget(
+    const graphics::Context::FrameBufferRenderTarget &params)
 {
-	m_addFramebufferRenderTarget->addFrameBufferRenderTarget(params);
+    m_addFramebufferRenderTarget->addFrameBufferRenderTarget(params);
 }
 
 graphics::ObjectHandle ContextImpl::createRenderbuffer()
 {
-	return m_createRenderbuffer->createRenderbuffer();
+    return m_createRenderbuffer->createRenderbuffer();
 }
 
-void ContextImpl::initRenderbuffer(const graphics::Context::InitRenderbufferParams& params)
+void ContextImpl::initRenderbuffer(const graphics::Context::InitRenderbufferParams &params)
 {
-	m_initRenderbuffer->initRenderbuffer(params);
+    m_initRenderbuffer->initRenderbuffer(params);
 }
 
-bool ContextImpl::blitFramebuffers(const graphics::Context::BlitFramebuffersParams& params)
+bool ContextImpl::blitFramebuffers(const graphics::Context::BlitFramebuffersParams &params)
 {
-	return m_blitFramebuffers->blitFramebuffers(params);
+    return m_blitFramebuffers->blitFramebuffers(params);
 }
 
 void ContextImpl::setDrawBuffers(u32 count)
 {
-	const GLenum buffers[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3};
-	FunctionWrapper::wrDrawBuffers(GLsizei(std::min<u32>(count, 4)), buffers);
+    const GLenum buffers[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                               GL_COLOR_ATTACHMENT3};
+    FunctionWrapper::wrDrawBuffers(GLsizei(std::min<u32>(count, 4)), buffers);
 }
 
-graphics::PixelReadBuffer* ContextImpl::createPixelReadBuffer(size_t sizeInBytes)
+graphics::PixelReadBuffer *ContextImpl::createPixelReadBuffer(size_t sizeInBytes)
 {
-	return m_createPixelReadBuffer ? m_createPixelReadBuffer->createPixelReadBuffer(sizeInBytes) : nullptr;
+    return m_createPixelReadBuffer ? m_createPixelReadBuffer->createPixelReadBuffer(sizeInBytes)
+                                   : nullptr;
 }
 
-graphics::ColorBufferReader* ContextImpl::createColorBufferReader(CachedTexture* texture)
+graphics::ColorBufferReader *ContextImpl::createColorBufferReader(CachedTexture *texture)
 {
-	if (m_glInfo.bufferStorage && m_glInfo.renderer != Renderer::Intel)
-		return new ColorBufferReaderWithBufferStorage(texture, m_cachedFunctions->getCachedBindBuffer());
-	if (m_glInfo.isGLES2)
-		return new ColorBufferReaderWithReadPixels(texture);
-	return new ColorBufferReaderWithPixelBuffer(texture, m_cachedFunctions->getCachedBindBuffer());
+    if (m_glInfo.bufferStorage && m_glInfo.renderer != Renderer::Intel)
+        return new ColorBufferReaderWithBufferStorage(texture,
+                                                      m_cachedFunctions->getCachedBindBuffer());
+    if (m_glInfo.isGLES2)
+        return new ColorBufferReaderWithReadPixels(texture);
+    return new ColorBufferReaderWithPixelBuffer(texture, m_cachedFunctions->getCachedBindBuffer());
 }
 
 bool ContextImpl::isCombinerProgramBuilderObsolete()
 {
-	return !m_combinerProgramBuilder || m_combinerProgramBuilder->isObsolete();
+    return !m_combinerProgramBuilder || m_combinerProgramBuilder->isObsolete();
 }
 
 void ContextImpl::resetCombinerProgramBuilder()
 {
-	if (!isCombinerProgramBuilderObsolete())
-		return;
-	m_specialShadersFactory.reset();
-	m_combinerProgramBuilder.reset(
-	    new glsl::CombinerProgramBuilder(m_glInfo, m_cachedFunctions->getCachedUseProgram()));
-	m_specialShadersFactory.reset(new glsl::SpecialShadersFactory(
-	    m_glInfo, m_cachedFunctions->getCachedUseProgram(), m_combinerProgramBuilder->getVertexShaderHeader(),
-	    m_combinerProgramBuilder->getFragmentShaderHeader(), m_combinerProgramBuilder->getFragmentShaderEnd(),
-	    m_cachedFunctions->getCachedBlending()));
+    if (!isCombinerProgramBuilderObsolete())
+        return;
+    m_specialShadersFactory.reset();
+    m_combinerProgramBuilder.reset(
+        new glsl::CombinerProgramBuilder(m_glInfo, m_cachedFunctions->getCachedUseProgram()));
+    m_specialShadersFactory.reset(new glsl::SpecialShadersFactory(
+        m_glInfo, m_cachedFunctions->getCachedUseProgram(),
+        m_combinerProgramBuilder->getVertexShaderHeader(),
+        m_combinerProgramBuilder->getFragmentShaderHeader(),
+        m_combinerProgramBuilder->getFragmentShaderEnd(), m_cachedFunctions->getCachedBlending()));
 }
 
-graphics::CombinerProgram* ContextImpl::createCombinerProgram(Combiner& color, Combiner& alpha, const CombinerKey& key)
+graphics::CombinerProgram *ContextImpl::createCombinerProgram(Combiner &color, Combiner &alpha,
+                                                              const CombinerKey &key)
 {
-	return m_combinerProgramBuilder->buildCombinerProgram(color, alpha, key);
+    return m_combinerProgramBuilder->buildCombinerProgram(color, alpha, key);
 }
 
-bool ContextImpl::saveShadersStorage(const graphics::Combiners& combiners)
+bool ContextImpl::saveShadersStorage(const graphics::Combiners &combiners)
 {
-	glsl::ShaderStorage storage(m_glInfo, m_cachedFunctions->getCachedUseProgram());
-	return storage.saveShadersStorage(combiners);
+    glsl::ShaderStorage storage(m_glInfo, m_cachedFunctions->getCachedUseProgram());
+    return storage.saveShadersStorage(combiners);
 }
 
-bool ContextImpl::loadShadersStorage(graphics::Combiners& combiners)
+bool ContextImpl::loadShadersStorage(graphics::Combiners &combiners)
 {
-	glsl::ShaderStorage storage(m_glInfo, m_cachedFunctions->getCachedUseProgram());
-	return storage.loadShadersStorage(combiners);
+    glsl::ShaderStorage storage(m_glInfo, m_cachedFunctions->getCachedUseProgram());
+    return storage.loadShadersStorage(combiners);
 }
 
-graphics::ShaderProgram* ContextImpl::createDepthFogShader()
+graphics::ShaderProgram *ContextImpl::createDepthFogShader()
 {
-	return m_specialShadersFactory->createShadowMapShader();
+    return m_specialShadersFactory->createShadowMapShader();
 }
 
-graphics::TexrectDrawerShaderProgram* ContextImpl::createTexrectDrawerDrawShader()
+graphics::TexrectDrawerShaderProgram *ContextImpl::createTexrectDrawerDrawShader()
 {
-	return m_specialShadersFactory->createTexrectDrawerDrawShader();
+    return m_specialShadersFactory->createTexrectDrawerDrawShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createTexrectDrawerClearShader()
+graphics::ShaderProgram *ContextImpl::createTexrectDrawerClearShader()
 {
-	return m_specialShadersFactory->createTexrectDrawerClearShader();
+    return m_specialShadersFactory->createTexrectDrawerClearShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createTexrectUpscaleCopyShader()
+graphics::ShaderProgram *ContextImpl::createTexrectUpscaleCopyShader()
 {
-	return m_specialShadersFactory->createTexrectUpscaleCopyShader();
+    return m_specialShadersFactory->createTexrectUpscaleCopyShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createTexrectColorAndDepthUpscaleCopyShader()
+graphics::ShaderProgram *ContextImpl::createTexrectColorAndDepthUpscaleCopyShader()
 {
-	return m_specialShadersFactory->createTexrectColorAndDepthUpscaleCopyShader();
+    return m_specialShadersFactory->createTexrectColorAndDepthUpscaleCopyShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createTexrectDownscaleCopyShader()
+graphics::ShaderProgram *ContextImpl::createTexrectDownscaleCopyShader()
 {
-	return m_specialShadersFactory->createTexrectDownscaleCopyShader();
+    return m_specialShadersFactory->createTexrectDownscaleCopyShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createTexrectColorAndDepthDownscaleCopyShader()
+graphics::ShaderProgram *ContextImpl::createTexrectColorAndDepthDownscaleCopyShader()
 {
-	return m_specialShadersFactory->createTexrectColorAndDepthDownscaleCopyShader();
+    return m_specialShadersFactory->createTexrectColorAndDepthDownscaleCopyShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createGammaCorrectionShader()
+graphics::ShaderProgram *ContextImpl::createGammaCorrectionShader()
 {
-	return m_specialShadersFactory->createGammaCorrectionShader();
+    return m_specialShadersFactory->createGammaCorrectionShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createOrientationCorrectionShader()
+graphics::ShaderProgram *ContextImpl::createOrientationCorrectionShader()
 {
-	return m_specialShadersFactory->createOrientationCorrectionShader();
+    return m_specialShadersFactory->createOrientationCorrectionShader();
 }
 
-graphics::ShaderProgram* ContextImpl::createFXAAShader()
+graphics::ShaderProgram *ContextImpl::createFXAAShader()
 {
-	return m_specialShadersFactory->createFXAAShader();
+    return m_specialShadersFactory->createFXAAShader();
 }
 
-graphics::TextDrawerShaderProgram* ContextImpl::createTextDrawerShader()
+graphics::TextDrawerShaderProgram *ContextImpl::createTextDrawerShader()
 {
-	return m_specialShadersFactory->createTextDrawerShader();
+    return m_specialShadersFactory->createTextDrawerShader();
 }
 
 void ContextImpl::resetShaderProgram()
 {
-	m_cachedFunctions->getCachedUseProgram()->useProgram(graphics::ObjectHandle::null);
+    m_cachedFunctions->getCachedUseProgram()->useProgram(graphics::ObjectHandle::null);
 }
 
-void ContextImpl::drawTriangles(const graphics::Context::DrawTriangleParameters& params)
+void ContextImpl::drawTriangles(const graphics::Context::DrawTriangleParameters &params)
 {
-	// A combiner program that did not link draws nothing.
-	if (!glsl::CombinerProgramImpl::isLinked(params.combiner))
-		return;
-	m_graphicsDrawer->drawTriangles(params);
+    // A combiner program that did not link draws nothing.
+    if (!glsl::CombinerProgramImpl::isLinked(params.combiner))
+        return;
+    m_graphicsDrawer->drawTriangles(params);
 }
 
-void ContextImpl::drawRects(const graphics::Context::DrawRectParameters& params)
+void ContextImpl::drawRects(const graphics::Context::DrawRectParameters &params)
 {
-	if (!glsl::CombinerProgramImpl::isLinked(params.combiner))
-		return;
-	m_graphicsDrawer->drawRects(params);
+    if (!glsl::CombinerProgramImpl::isLinked(params.combiner))
+        return;
+    m_graphicsDrawer->drawRects(params);
 }
 
-void ContextImpl::drawLine(f32 width, SPVertex* vertices)
+void ContextImpl::drawLine(f32 width, SPVertex *vertices)
 {
-	m_graphicsDrawer->drawLine(width, vertices);
+    m_graphicsDrawer->drawLine(width, vertices);
 }
 
 f32 ContextImpl::getMaxLineWidth()
 {
-	GLfloat lineWidthRange[2] = {0.0f, 0.0f};
-	FunctionWrapper::wrGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, lineWidthRange);
-	return lineWidthRange[1];
+    GLfloat lineWidthRange[2] = {0.0f, 0.0f};
+    FunctionWrapper::wrGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, lineWidthRange);
+    return lineWidthRange[1];
 }
 
 bool ContextImpl::isSupported(graphics::SpecialFeatures feature) const
 {
-	switch (feature) {
-	case graphics::SpecialFeatures::Multisampling:
-		return m_glInfo.msaa;
-	case graphics::SpecialFeatures::BlitFramebuffer:
-		return !m_glInfo.isGLES2;
-	case graphics::SpecialFeatures::WeakBlitFramebuffer:
-		return m_glInfo.isGLESX;
-	case graphics::SpecialFeatures::DepthFramebufferTextures:
-		return m_glInfo.depthTexture;
-	case graphics::SpecialFeatures::ShaderProgramBinary:
-		return m_glInfo.shaderStorage;
-	case graphics::SpecialFeatures::ImageTextures:
-		return m_glInfo.imageTextures;
-	case graphics::SpecialFeatures::IntegerTextures:
-		return !m_glInfo.isGLES2;
-	case graphics::SpecialFeatures::ClipControl:
-		return !m_glInfo.isGLESX;
-	case graphics::SpecialFeatures::FramebufferFetch:
-		return m_glInfo.ext_fetch;
-	case graphics::SpecialFeatures::TextureBarrier:
-		return m_glInfo.texture_barrier || m_glInfo.texture_barrierNV;
-	case graphics::SpecialFeatures::EglImage:
-		return m_glInfo.eglImage;
-	case graphics::SpecialFeatures::EglImageFramebuffer:
-		return m_glInfo.eglImageFramebuffer;
-	case graphics::SpecialFeatures::EdgeCoverage:
-		return m_edgeCoverage;
-	}
-	return false;
+    switch (feature)
+    {
+        case graphics::SpecialFeatures::Multisampling:
+            return m_glInfo.msaa;
+        case graphics::SpecialFeatures::BlitFramebuffer:
+            return !m_glInfo.isGLES2;
+        case graphics::SpecialFeatures::WeakBlitFramebuffer:
+            return m_glInfo.isGLESX;
+        case graphics::SpecialFeatures::DepthFramebufferTextures:
+            return m_glInfo.depthTexture;
+        case graphics::SpecialFeatures::ShaderProgramBinary:
+            return m_glInfo.shaderStorage;
+        case graphics::SpecialFeatures::ImageTextures:
+            return m_glInfo.imageTextures;
+        case graphics::SpecialFeatures::IntegerTextures:
+            return !m_glInfo.isGLES2;
+        case graphics::SpecialFeatures::ClipControl:
+            return !m_glInfo.isGLESX;
+        case graphics::SpecialFeatures::FramebufferFetch:
+            return m_glInfo.ext_fetch;
+        case graphics::SpecialFeatures::TextureBarrier:
+            return m_glInfo.texture_barrier || m_glInfo.texture_barrierNV;
+        case graphics::SpecialFeatures::EglImage:
+            return m_glInfo.eglImage;
+        case graphics::SpecialFeatures::EglImageFramebuffer:
+            return m_glInfo.eglImageFramebuffer;
+        case graphics::SpecialFeatures::EdgeCoverage:
+            return m_edgeCoverage;
+    }
+    return false;
 }
 
 bool ContextImpl::isError() const
 {
-	return Utils::isGLError();
+    return Utils::isGLError();
 }
 
 bool ContextImpl::isFramebufferError() const
 {
-	return Utils::isFramebufferError();
+    return Utils::isFramebufferError();
 }
 
 } // namespace opengl

@@ -3,55 +3,60 @@
 
 #include <GLES3/gl32.h>
 
-namespace opengl {
+namespace opengl
+{
 
-enum class Renderer {
-	Adreno530 = 0,
-	Adreno_no_bugs = 1,
-	Adreno = 2,
-	VideoCore = 3,
-	Intel = 4,
-	PowerVR = 5,
-	Tegra = 6,
-	Other = 7,
+enum class Renderer
+{
+    Adreno530 = 0,
+    Adreno_no_bugs = 1,
+    Adreno = 2,
+    VideoCore = 3,
+    Intel = 4,
+    PowerVR = 5,
+    Tegra = 6,
+    Other = 7,
 };
 
 struct GLInfo
 {
-	GLint majorVersion = 0;
-	GLint minorVersion = 0;
-	bool isGLES2 = false;
-	bool isGLESX = false;
-	bool imageTextures = false;
-	bool bufferStorage = false;
-	bool texStorage = false;
-	bool shaderStorage = false;
-	bool msaa = false;
-	bool depthTexture = false;
-	bool noPerspective = false;
-	bool fetch_depth = false;
-	bool texture_barrier = false;
-	bool texture_barrierNV = false;
-	bool fragment_interlock = false;
-	bool fragment_interlockNV = false;
-	bool fragment_ordering = false;
-	bool ext_fetch = false;
-	bool eglImage = false;
-	bool eglImageFramebuffer = false;
-	Renderer renderer = Renderer::Other;
+    GLint majorVersion = 0;
+    GLint minorVersion = 0;
+    bool isGLES2 = false;
+    bool isGLESX = false;
+    bool imageTextures = false;
+    bool bufferStorage = false;
+    bool texStorage = false;
+    bool shaderStorage = false;
+    bool msaa = false;
+    bool depthTexture = false;
+    bool noPerspective = false;
+    bool fetch_depth = false;
+    bool texture_barrier = false;
+    bool texture_barrierNV = false;
+    bool fragment_interlock = false;
+    bool fragment_interlockNV = false;
+    bool fragment_ordering = false;
+    bool ext_fetch = false;
+    bool eglImage = false;
+    bool eglImageFramebuffer = false;
+    Renderer renderer = Renderer::Other;
 
-	// Fills the record from the current context; switches off renderer settings this GL
-	// cannot serve and installs extension variants of some entry points.
-	void init();
+    // Fills the record from the current context; switches off renderer settings this GL
+    // cannot serve and installs extension variants of some entry points.
+    void init();
 
-	// major * 10 + minor.
-	int version() const { return majorVersion * 10 + minorVersion; }
+    // major * 10 + minor.
+    int version() const
+    {
+        return majorVersion * 10 + minorVersion;
+    }
 };
 
 // The GPU family from a GL_RENDERER text; `current` when no rule applies.
-Renderer rendererFromString(const char* text, Renderer current);
+Renderer rendererFromString(const char *text, Renderer current);
 // Whether the NVIDIA driver version in a GL_VERSION text is too old for fragment interlock
 // (also when the text names no readable version).
-bool isBrokenNvidiaInterlock(const char* version);
+bool isBrokenNvidiaInterlock(const char *version);
 
 } // namespace opengl

@@ -10,429 +10,515 @@
 #include "Graphics/OpenGLContext/opengl_Attributes.h"
 #include "gSP.h"
 
-namespace opengl {
+namespace opengl
+{
 
-namespace {
+namespace
+{
 
-constexpr GLbitfield kBufAccessBits = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT_EXT | GL_MAP_COHERENT_BIT_EXT;
+constexpr GLbitfield kBufAccessBits =
+    GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT_EXT | GL_MAP_COHERENT_BIT_EXT;
 constexpr GLbitfield kImageAccessBarrier = 0x20; // GL_SHADER_IMAGE_ACCESS_BARRIER_BIT
 // How long a reused part of a ring buffer may wait for the GPU (one second).
 constexpr GLuint64 kFenceTimeout = 1000000000ull;
 
-const void* offsetPointer(size_t offset)
+const void *offsetPointer(size_t offset)
 {
-	return reinterpret_cast<const void*>(offset);
+    return reinterpret_cast<const void *>(offset);
 }
 
 } // namespace
 
 // ---- buffered ----
 
-BufferedDrawer::BufferedDrawer(const GLInfo& glinfo, CachedVertexAttribArray* cachedAttribArray,
-                               CachedBindBuffer* bindBuffer)
+BufferedDrawer::BufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *cachedAttribArray,
+                               CachedBindBuffer *bindBuffer)
     : m_glInfo(glinfo), m_cachedAttribArray(cachedAttribArray), m_bindBuffer(bindBuffer)
 {
-	m_vertices.resize(256);
+    m_vertices.resize(256);
 
-	FunctionWrapper::wrGenVertexArrays(1, &m_rectsBuffers.vao);
-	FunctionWrapper::wrBindVertexArray(m_rectsBuffers.vao);
-	_initBuffer(m_rectsBuffers.vbo, GL_ARRAY_BUFFER);
-	for (u32 index : {rectAttrib::position, rectAttrib::texcoord0, rectAttrib::texcoord1})
-		FunctionWrapper::wrEnableVertexAttribArray(index);
-	FunctionWrapper::wrVertexAttribPointer(rectAttrib::position, 4, GL_FLOAT, GL_FALSE, sizeof(RectVertex),
-	                                       offsetPointer(offsetof(RectVertex, x)));
-	FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord0, 2, GL_FLOAT, GL_FALSE, sizeof(RectVertex),
-	                                       offsetPointer(offsetof(RectVertex, s0)));
-	FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord1, 2, GL_FLOAT, GL_FALSE, sizeof(RectVertex),
-	                                       offsetPointer(offsetof(RectVertex, s1)));
+    FunctionWrapper::wrGenVertexArrays(1, &m_rectsBuffers.vao);
+    FunctionWrapper::wrBindVertexArray(m_rectsBuffers.vao);
+    _initBuffer(m_rectsBuffers.vbo, GL_ARRAY_BUFFER);
+    for (u32 index : {rectAttrib::position, rectAttrib::texcoord0, rectAttrib::texcoord1})
+        FunctionWrapper::wrEnableVertexAttribArray(index);
+    FunctionWrapper::wrVertexAttribPointer(rectAttrib::position, 4, GL_FLOAT, GL_FALSE,
+                                           sizeof(RectVertex),
+                                           offsetPointer(offsetof(RectVertex, x)));
+    FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord0, 2, GL_FLOAT, GL_FALSE,
+                                           sizeof(RectVertex),
+                                           offsetPointer(offsetof(RectVertex, s0)));
+    FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord1, 2, GL_FLOAT, GL_FALSE,
+                                           sizeof(RectVertex),
+                                           offsetPointer(offsetof(RectVertex, s1)));
 
-	FunctionWrapper::wrGenVertexArrays(1, &m_trisBuffers.vao);
-	FunctionWrapper::wrBindVertexArray(m_trisBuffers.vao);
-	_initBuffer(m_trisBuffers.vbo, GL_ARRAY_BUFFER);
-	_initBuffer(m_trisBuffers.ebo, GL_ELEMENT_ARRAY_BUFFER);
-	for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord, triangleAttrib::modify})
-		FunctionWrapper::wrEnableVertexAttribArray(index);
-	FunctionWrapper::wrDisableVertexAttribArray(triangleAttrib::numlights);
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-	                                       offsetPointer(offsetof(Vertex, x)));
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-	                                       offsetPointer(offsetof(Vertex, r)));
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::texcoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-	                                       offsetPointer(offsetof(Vertex, s)));
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE, sizeof(Vertex),
-	                                       offsetPointer(offsetof(Vertex, modify)));
-	static_assert(sizeof(Vertex) == 44, "a buffered triangle vertex is 44 bytes");
+    FunctionWrapper::wrGenVertexArrays(1, &m_trisBuffers.vao);
+    FunctionWrapper::wrBindVertexArray(m_trisBuffers.vao);
+    _initBuffer(m_trisBuffers.vbo, GL_ARRAY_BUFFER);
+    _initBuffer(m_trisBuffers.ebo, GL_ELEMENT_ARRAY_BUFFER);
+    for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord,
+                      triangleAttrib::modify})
+        FunctionWrapper::wrEnableVertexAttribArray(index);
+    FunctionWrapper::wrDisableVertexAttribArray(triangleAttrib::numlights);
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE,
+                                           sizeof(Vertex), offsetPointer(offsetof(Vertex, x)));
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE,
+                                           sizeof(Vertex), offsetPointer(offsetof(Vertex, r)));
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::texcoord, 2, GL_FLOAT, GL_FALSE,
+                                           sizeof(Vertex), offsetPointer(offsetof(Vertex, s)));
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE,
+                                           sizeof(Vertex), offsetPointer(offsetof(Vertex, modify)));
+    static_assert(sizeof(Vertex) == 44, "a buffered triangle vertex is 44 bytes");
 
-	// Screen-space triangles with edge records: the same attributes and the record's three
-	// integer vectors.
-	FunctionWrapper::wrGenVertexArrays(1, &m_edgeTrisBuffers.vao);
-	FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
-	_initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER);
-	for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord, triangleAttrib::modify,
-	                  triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
-		FunctionWrapper::wrEnableVertexAttribArray(index);
-	FunctionWrapper::wrDisableVertexAttribArray(triangleAttrib::numlights);
-	const size_t v = offsetof(EdgeVertex, v), e = offsetof(EdgeVertex, edges);
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE, sizeof(EdgeVertex),
-	                                       offsetPointer(v + offsetof(Vertex, x)));
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE, sizeof(EdgeVertex),
-	                                       offsetPointer(v + offsetof(Vertex, r)));
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::texcoord, 2, GL_FLOAT, GL_FALSE, sizeof(EdgeVertex),
-	                                       offsetPointer(v + offsetof(Vertex, s)));
-	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE, sizeof(EdgeVertex),
-	                                       offsetPointer(v + offsetof(Vertex, modify)));
-	FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeX, 4, GL_INT, sizeof(EdgeVertex),
-	                                        offsetPointer(e + offsetof(TriangleEdges, x)));
-	FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeSlope, 4, GL_INT, sizeof(EdgeVertex),
-	                                        offsetPointer(e + offsetof(TriangleEdges, slope)));
-	FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeY, 4, GL_INT, sizeof(EdgeVertex),
-	                                        offsetPointer(e + offsetof(TriangleEdges, y)));
-	static_assert(sizeof(EdgeVertex) == 92, "a vertex with an edge record is 92 bytes");
-	// Every other draw reads no edge record: zero flags.
-	for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
-		FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
+    // Screen-space triangles with edge records: the same attributes and the record's three
+    // integer vectors.
+    FunctionWrapper::wrGenVertexArrays(1, &m_edgeTrisBuffers.vao);
+    FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
+    _initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER);
+    for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord,
+                      triangleAttrib::modify, triangleAttrib::edgeX, triangleAttrib::edgeSlope,
+                      triangleAttrib::edgeY})
+        FunctionWrapper::wrEnableVertexAttribArray(index);
+    FunctionWrapper::wrDisableVertexAttribArray(triangleAttrib::numlights);
+    const size_t v = offsetof(EdgeVertex, v), e = offsetof(EdgeVertex, edges);
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE,
+                                           sizeof(EdgeVertex),
+                                           offsetPointer(v + offsetof(Vertex, x)));
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE,
+                                           sizeof(EdgeVertex),
+                                           offsetPointer(v + offsetof(Vertex, r)));
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::texcoord, 2, GL_FLOAT, GL_FALSE,
+                                           sizeof(EdgeVertex),
+                                           offsetPointer(v + offsetof(Vertex, s)));
+    FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE,
+                                           sizeof(EdgeVertex),
+                                           offsetPointer(v + offsetof(Vertex, modify)));
+    FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeX, 4, GL_INT, sizeof(EdgeVertex),
+                                            offsetPointer(e + offsetof(TriangleEdges, x)));
+    FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeSlope, 4, GL_INT,
+                                            sizeof(EdgeVertex),
+                                            offsetPointer(e + offsetof(TriangleEdges, slope)));
+    FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeY, 4, GL_INT, sizeof(EdgeVertex),
+                                            offsetPointer(e + offsetof(TriangleEdges, y)));
+    static_assert(sizeof(EdgeVertex) == 92, "a vertex with an edge record is 92 bytes");
+    // Every other draw reads no edge record: zero flags.
+    for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+        FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
 }
 
-void BufferedDrawer::_initBuffer(Buffer& buffer, GLenum target)
+void BufferedDrawer::_initBuffer(Buffer &buffer, GLenum target)
 {
-	buffer.type = target;
-	buffer.size = m_bufMaxSize;
-	FunctionWrapper::wrGenBuffers(1, &buffer.handle);
-	m_bindBuffer->bind(graphics::Parameter(target), graphics::ObjectHandle(buffer.handle));
-	if (m_glInfo.bufferStorage) {
-		FunctionWrapper::wrBufferStorage(target, buffer.size, nullptr, kBufAccessBits);
-		buffer.data = static_cast<GLubyte*>(FunctionWrapper::wrMapBufferRange(target, 0, buffer.size, kBufAccessBits));
-	} else {
-		FunctionWrapper::wrBufferData(target, buffer.size, nullptr, GL_DYNAMIC_DRAW);
-	}
+    buffer.type = target;
+    buffer.size = m_bufMaxSize;
+    FunctionWrapper::wrGenBuffers(1, &buffer.handle);
+    m_bindBuffer->bind(graphics::Parameter(target), graphics::ObjectHandle(buffer.handle));
+    if (m_glInfo.bufferStorage)
+    {
+        FunctionWrapper::wrBufferStorage(target, buffer.size, nullptr, kBufAccessBits);
+        buffer.data = static_cast<GLubyte *>(
+            FunctionWrapper::wrMapBufferRange(target, 0, buffer.size, kBufAccessBits));
+    }
+    else
+    {
+        FunctionWrapper::wrBufferData(target, buffer.size, nullptr, GL_DYNAMIC_DRAW);
+    }
 }
 
 BufferedDrawer::~BufferedDrawer()
 {
-	m_bindBuffer->bind(graphics::Parameter(GL_ARRAY_BUFFER), graphics::ObjectHandle::null);
-	m_bindBuffer->bind(graphics::Parameter(GL_ELEMENT_ARRAY_BUFFER), graphics::ObjectHandle::null);
-	for (Buffer* buffer : {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo, &m_edgeTrisBuffers.vbo}) {
-		for (GLsync& fence : buffer->fences)
-			if (fence != nullptr) {
-				FunctionWrapper::wrDeleteSync(fence);
-				fence = nullptr;
-			}
-		FunctionWrapper::wrDeleteBuffers(1, &buffer->handle);
-	}
-	FunctionWrapper::wrBindVertexArray(0);
-	GLuint arrays[3] = {m_rectsBuffers.vao, m_trisBuffers.vao, m_edgeTrisBuffers.vao};
-	FunctionWrapper::wrDeleteVertexArrays(3, arrays);
-	m_rectBufferOffsets.clear();
+    m_bindBuffer->bind(graphics::Parameter(GL_ARRAY_BUFFER), graphics::ObjectHandle::null);
+    m_bindBuffer->bind(graphics::Parameter(GL_ELEMENT_ARRAY_BUFFER), graphics::ObjectHandle::null);
+    for (Buffer *buffer :
+         {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo, &m_edgeTrisBuffers.vbo})
+    {
+        for (GLsync &fence : buffer->fences)
+            if (fence != nullptr)
+            {
+                FunctionWrapper::wrDeleteSync(fence);
+                fence = nullptr;
+            }
+        FunctionWrapper::wrDeleteBuffers(1, &buffer->handle);
+    }
+    FunctionWrapper::wrBindVertexArray(0);
+    GLuint arrays[3] = {m_rectsBuffers.vao, m_trisBuffers.vao, m_edgeTrisBuffers.vao};
+    FunctionWrapper::wrDeleteVertexArrays(3, arrays);
+    m_rectBufferOffsets.clear();
 }
 
 // Moving the write position into another part of the ring: the part left behind gets a fence
 // (every draw reading it has been issued), and a part about to be overwritten is waited for.
-void BufferedDrawer::_enterRegions(Buffer& buffer, GLintptr from, GLintptr to)
+void BufferedDrawer::_enterRegions(Buffer &buffer, GLintptr from, GLintptr to)
 {
-	const GLintptr regionSize = GLintptr(buffer.size / m_bufRegions);
-	const u32 first = u32(from / regionSize);
-	const u32 last = u32((to > from ? to - 1 : from) / regionSize);
-	for (u32 r = first; r <= last && r < m_bufRegions; ++r) {
-		if (r == buffer.region)
-			continue;
-		if (buffer.fences[buffer.region] != nullptr)
-			FunctionWrapper::wrDeleteSync(buffer.fences[buffer.region]);
-		buffer.fences[buffer.region] = FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-		if (buffer.fences[r] != nullptr) {
-			FunctionWrapper::wrClientWaitSync(buffer.fences[r], GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeout);
-			FunctionWrapper::wrDeleteSync(buffer.fences[r]);
-			buffer.fences[r] = nullptr;
-		}
-		buffer.region = r;
-	}
+    const GLintptr regionSize = GLintptr(buffer.size / m_bufRegions);
+    const u32 first = u32(from / regionSize);
+    const u32 last = u32((to > from ? to - 1 : from) / regionSize);
+    for (u32 r = first; r <= last && r < m_bufRegions; ++r)
+    {
+        if (r == buffer.region)
+            continue;
+        if (buffer.fences[buffer.region] != nullptr)
+            FunctionWrapper::wrDeleteSync(buffer.fences[buffer.region]);
+        buffer.fences[buffer.region] =
+            FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (buffer.fences[r] != nullptr)
+        {
+            FunctionWrapper::wrClientWaitSync(buffer.fences[r], GL_SYNC_FLUSH_COMMANDS_BIT,
+                                              kFenceTimeout);
+            FunctionWrapper::wrDeleteSync(buffer.fences[r]);
+            buffer.fences[r] = nullptr;
+        }
+        buffer.region = r;
+    }
 }
 
-void BufferedDrawer::_updateBuffer(Buffer& buffer, u32 count, u32 dataSize, const void* data)
+void BufferedDrawer::_updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data)
 {
-	if (dataSize > buffer.size)
-		return;
-	if (buffer.offset + GLintptr(dataSize) >= GLintptr(buffer.size)) {
-		buffer.offset = 0;
-		buffer.pos = 0;
-	}
-	_enterRegions(buffer, buffer.offset, buffer.offset + GLintptr(dataSize));
-	if (m_glInfo.bufferStorage) {
-		if (buffer.data != nullptr)
-			std::memcpy(buffer.data + buffer.offset, data, dataSize);
-	} else {
-		m_bindBuffer->bind(graphics::Parameter(buffer.type), graphics::ObjectHandle(buffer.handle));
-		void* mapped = FunctionWrapper::wrMapBufferRange(buffer.type, buffer.offset, dataSize,
-		                                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-		if (mapped != nullptr) {
-			std::memcpy(mapped, data, dataSize);
-			FunctionWrapper::wrUnmapBuffer(buffer.type);
-		}
-	}
-	buffer.offset += dataSize;
-	buffer.pos += GLint(count);
+    if (dataSize > buffer.size)
+        return;
+    if (buffer.offset + GLintptr(dataSize) >= GLintptr(buffer.size))
+    {
+        buffer.offset = 0;
+        buffer.pos = 0;
+    }
+    _enterRegions(buffer, buffer.offset, buffer.offset + GLintptr(dataSize));
+    if (m_glInfo.bufferStorage)
+    {
+        if (buffer.data != nullptr)
+            std::memcpy(buffer.data + buffer.offset, data, dataSize);
+    }
+    else
+    {
+        m_bindBuffer->bind(graphics::Parameter(buffer.type), graphics::ObjectHandle(buffer.handle));
+        void *mapped = FunctionWrapper::wrMapBufferRange(
+            buffer.type, buffer.offset, dataSize, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+        if (mapped != nullptr)
+        {
+            std::memcpy(mapped, data, dataSize);
+            FunctionWrapper::wrUnmapBuffer(buffer.type);
+        }
+    }
+    buffer.offset += dataSize;
+    buffer.pos += GLint(count);
 }
 
 void BufferedDrawer::_bindTriangles()
 {
-	if (m_type != BuffersType::triangles) {
-		FunctionWrapper::wrBindVertexArray(m_trisBuffers.vao);
-		m_type = BuffersType::triangles;
-	}
+    if (m_type != BuffersType::triangles)
+    {
+        FunctionWrapper::wrBindVertexArray(m_trisBuffers.vao);
+        m_type = BuffersType::triangles;
+    }
 }
 
-void BufferedDrawer::_convertFromSPVertex(bool flatColors, u32 count, const SPVertex* data)
+void BufferedDrawer::_convertFromSPVertex(bool flatColors, u32 count, const SPVertex *data)
 {
-	if (m_vertices.size() < count)
-		m_vertices.resize(count);
-	for (u32 i = 0; i < count; ++i) {
-		const SPVertex& src = data[i];
-		Vertex& dst = m_vertices[i];
-		dst.x = src.x;
-		dst.y = src.y;
-		dst.z = src.z;
-		dst.w = src.w;
-		if (flatColors) {
-			dst.r = src.flat_r;
-			dst.g = src.flat_g;
-			dst.b = src.flat_b;
-			dst.a = src.flat_a;
-		} else {
-			dst.r = src.r;
-			dst.g = src.g;
-			dst.b = src.b;
-			dst.a = src.a;
-		}
-		dst.s = src.s;
-		dst.t = src.t;
-		dst.modify = src.modify;
-	}
+    if (m_vertices.size() < count)
+        m_vertices.resize(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        const SPVertex &src = data[i];
+        Vertex &dst = m_vertices[i];
+        dst.x = src.x;
+        dst.y = src.y;
+        dst.z = src.z;
+        dst.w = src.w;
+        if (flatColors)
+        {
+            dst.r = src.flat_r;
+            dst.g = src.flat_g;
+            dst.b = src.flat_b;
+            dst.a = src.flat_a;
+        }
+        else
+        {
+            dst.r = src.r;
+            dst.g = src.g;
+            dst.b = src.b;
+            dst.a = src.a;
+        }
+        dst.s = src.s;
+        dst.t = src.t;
+        dst.modify = src.modify;
+    }
 }
 
-void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParameters& params)
+void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParameters &params)
 {
-	if (params.vertices == nullptr || params.verticesCount == 0)
-		return;
-	if (params.edges != nullptr && params.elements == nullptr) {
-		if (m_type != BuffersType::edgeTriangles) {
-			FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
-			m_type = BuffersType::edgeTriangles;
-		}
-		_convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
-		if (m_edgeVertices.size() < params.verticesCount)
-			m_edgeVertices.resize(params.verticesCount);
-		for (u32 i = 0; i < params.verticesCount; ++i)
-			m_edgeVertices[i] = EdgeVertex{m_vertices[i], params.edges[i]};
-		Buffer& vbo = m_edgeTrisBuffers.vbo;
-		_updateBuffer(vbo, params.verticesCount, params.verticesCount * sizeof(EdgeVertex), m_edgeVertices.data());
-		if (isHWLightingAllowed())
-			FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights, float(params.vertices[0].HWLight));
-		_drawArrays(params, vbo.pos - GLint(params.verticesCount));
-		return;
-	}
-	_bindTriangles();
-	_convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
-	_updateBuffer(m_trisBuffers.vbo, params.verticesCount, params.verticesCount * sizeof(Vertex), m_vertices.data());
-	if (params.elements != nullptr)
-		_updateBuffer(m_trisBuffers.ebo, params.elementsCount, params.elementsCount * sizeof(u16), params.elements);
+    if (params.vertices == nullptr || params.verticesCount == 0)
+        return;
+    if (params.edges != nullptr && params.elements == nullptr)
+    {
+        if (m_type != BuffersType::edgeTriangles)
+        {
+            FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
+            m_type = BuffersType::edgeTriangles;
+        }
+        _convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
+        if (m_edgeVertices.size() < params.verticesCount)
+            m_edgeVertices.resize(params.verticesCount);
+        for (u32 i = 0; i < params.verticesCount; ++i)
+            m_edgeVertices[i] = EdgeVertex{m_vertices[i], params.edges[i]};
+        Buffer &vbo = m_edgeTrisBuffers.vbo;
+        _updateBuffer(vbo, params.verticesCount, params.verticesCount * sizeof(EdgeVertex),
+                      m_edgeVertices.data());
+        if (isHWLightingAllowed())
+            FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights,
+                                              float(params.vertices[0].HWLight));
+        _drawArrays(params, vbo.pos - GLint(params.verticesCount));
+        return;
+    }
+    _bindTriangles();
+    _convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
+    _updateBuffer(m_trisBuffers.vbo, params.verticesCount, params.verticesCount * sizeof(Vertex),
+                  m_vertices.data());
+    if (params.elements != nullptr)
+        _updateBuffer(m_trisBuffers.ebo, params.elementsCount, params.elementsCount * sizeof(u16),
+                      params.elements);
 
-	if (isHWLightingAllowed())
-		FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights, float(params.vertices[0].HWLight));
+    if (isHWLightingAllowed())
+        FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights,
+                                          float(params.vertices[0].HWLight));
 
-	const GLint base = m_trisBuffers.vbo.pos - GLint(params.verticesCount);
-	const u32 mode = u32(params.mode);
-	if (config.frameBufferEmulation.N64DepthCompare != Config::dcCompatible) {
-		if (params.elements != nullptr) {
-			const size_t offset = size_t(m_trisBuffers.ebo.pos - GLint(params.elementsCount)) * sizeof(u16);
-			FunctionWrapper::wrDrawRangeElementsBaseVertex(mode, 0, params.verticesCount - 1, GLsizei(params.elementsCount),
-			                                               GL_UNSIGNED_SHORT, offsetPointer(offset), base);
-		} else {
-			FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
-		}
-		return;
-	}
-	// Depth is compared in the shader: each triangle must see the depth of the one before.
-	if (params.elements != nullptr) {
-		const size_t first = size_t(m_trisBuffers.ebo.pos - GLint(params.elementsCount));
-		for (u32 i = 0; i < params.elementsCount; i += 3) {
-			FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
-			FunctionWrapper::wrDrawRangeElementsBaseVertex(mode, 0, params.verticesCount - 1, 3, GL_UNSIGNED_SHORT,
-			                                               offsetPointer((first + i) * sizeof(u16)), base);
-		}
-	} else {
-		_drawArrays(params, base);
-	}
+    const GLint base = m_trisBuffers.vbo.pos - GLint(params.verticesCount);
+    const u32 mode = u32(params.mode);
+    if (config.frameBufferEmulation.N64DepthCompare != Config::dcCompatible)
+    {
+        if (params.elements != nullptr)
+        {
+            const size_t offset =
+                size_t(m_trisBuffers.ebo.pos - GLint(params.elementsCount)) * sizeof(u16);
+            FunctionWrapper::wrDrawRangeElementsBaseVertex(
+                mode, 0, params.verticesCount - 1, GLsizei(params.elementsCount), GL_UNSIGNED_SHORT,
+                offsetPointer(offset), base);
+        }
+        else
+        {
+            FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
+        }
+        return;
+    }
+    // Depth is compared in the shader: each triangle must see the depth of the one before.
+    if (params.elements != nullptr)
+    {
+        const size_t first = size_t(m_trisBuffers.ebo.pos - GLint(params.elementsCount));
+        for (u32 i = 0; i < params.elementsCount; i += 3)
+        {
+            FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
+            FunctionWrapper::wrDrawRangeElementsBaseVertex(
+                mode, 0, params.verticesCount - 1, 3, GL_UNSIGNED_SHORT,
+                offsetPointer((first + i) * sizeof(u16)), base);
+        }
+    }
+    else
+    {
+        _drawArrays(params, base);
+    }
 }
 
-void BufferedDrawer::_drawArrays(const graphics::Context::DrawTriangleParameters& params, GLint base)
+void BufferedDrawer::_drawArrays(const graphics::Context::DrawTriangleParameters &params,
+                                 GLint base)
 {
-	const u32 mode = u32(params.mode);
-	if (config.frameBufferEmulation.N64DepthCompare != Config::dcCompatible) {
-		FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
-	} else if (params.mode == graphics::drawmode::TRIANGLES) {
-		// Depth is compared in the shader: each triangle must see the depth of the one before.
-		for (u32 i = 0; i < params.verticesCount; i += 3) {
-			FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
-			FunctionWrapper::wrDrawArrays(GL_TRIANGLES, base + GLint(i), 3);
-		}
-	} else {
-		FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
-		FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
-	}
+    const u32 mode = u32(params.mode);
+    if (config.frameBufferEmulation.N64DepthCompare != Config::dcCompatible)
+    {
+        FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
+    }
+    else if (params.mode == graphics::drawmode::TRIANGLES)
+    {
+        // Depth is compared in the shader: each triangle must see the depth of the one before.
+        for (u32 i = 0; i < params.verticesCount; i += 3)
+        {
+            FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
+            FunctionWrapper::wrDrawArrays(GL_TRIANGLES, base + GLint(i), 3);
+        }
+    }
+    else
+    {
+        FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
+        FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
+    }
 }
 
-void BufferedDrawer::drawRects(const graphics::Context::DrawRectParameters& params)
+void BufferedDrawer::drawRects(const graphics::Context::DrawRectParameters &params)
 {
-	if (params.vertices == nullptr || params.verticesCount == 0)
-		return;
-	if (m_type != BuffersType::rects) {
-		FunctionWrapper::wrBindVertexArray(m_rectsBuffers.vao);
-		m_type = BuffersType::rects;
-	}
-	Buffer& vbo = m_rectsBuffers.vbo;
-	const u32 dataSize = params.verticesCount * sizeof(RectVertex);
-	if (m_glInfo.bufferStorage) {
-		_updateBuffer(vbo, params.verticesCount, dataSize, params.vertices);
-	} else {
-		const u64 hash = CRC_Calculate(0xFFFFFFFFFFFFFFFFull, params.vertices, dataSize);
-		auto it = m_rectBufferOffsets.find(hash);
-		if (it != m_rectBufferOffsets.end()) {
-			vbo.pos = GLint(it->second);
-		} else {
-			const GLintptr before = vbo.offset;
-			_updateBuffer(vbo, params.verticesCount, dataSize, params.vertices);
-			if (vbo.offset < before)
-				m_rectBufferOffsets.clear();
-			vbo.pos = GLint(vbo.offset / GLintptr(sizeof(RectVertex)));
-			m_rectBufferOffsets[hash] = u32(vbo.pos);
-		}
-	}
-	m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord0, params.texrect);
-	m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord1, params.texrect);
-	FunctionWrapper::wrDrawArrays(u32(params.mode), vbo.pos - GLint(params.verticesCount), GLsizei(params.verticesCount));
+    if (params.vertices == nullptr || params.verticesCount == 0)
+        return;
+    if (m_type != BuffersType::rects)
+    {
+        FunctionWrapper::wrBindVertexArray(m_rectsBuffers.vao);
+        m_type = BuffersType::rects;
+    }
+    Buffer &vbo = m_rectsBuffers.vbo;
+    const u32 dataSize = params.verticesCount * sizeof(RectVertex);
+    if (m_glInfo.bufferStorage)
+    {
+        _updateBuffer(vbo, params.verticesCount, dataSize, params.vertices);
+    }
+    else
+    {
+        const u64 hash = CRC_Calculate(0xFFFFFFFFFFFFFFFFull, params.vertices, dataSize);
+        auto it = m_rectBufferOffsets.find(hash);
+        if (it != m_rectBufferOffsets.end())
+        {
+            vbo.pos = GLint(it->second);
+        }
+        else
+        {
+            const GLintptr before = vbo.offset;
+            _updateBuffer(vbo, params.verticesCount, dataSize, params.vertices);
+            if (vbo.offset < before)
+                m_rectBufferOffsets.clear();
+            vbo.pos = GLint(vbo.offset / GLintptr(sizeof(RectVertex)));
+            m_rectBufferOffsets[hash] = u32(vbo.pos);
+        }
+    }
+    m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord0, params.texrect);
+    m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord1, params.texrect);
+    FunctionWrapper::wrDrawArrays(u32(params.mode), vbo.pos - GLint(params.verticesCount),
+                                  GLsizei(params.verticesCount));
 }
 
-void BufferedDrawer::drawLine(f32 width, SPVertex* vertices)
+void BufferedDrawer::drawLine(f32 width, SPVertex *vertices)
 {
-	if (vertices == nullptr)
-		return;
-	_bindTriangles();
-	_convertFromSPVertex(false, 2, vertices);
-	_updateBuffer(m_trisBuffers.vbo, 2, 2 * sizeof(Vertex), m_vertices.data());
-	FunctionWrapper::wrLineWidth(width);
-	FunctionWrapper::wrDrawArrays(GL_LINES, m_trisBuffers.vbo.pos - 2, 2);
+    if (vertices == nullptr)
+        return;
+    _bindTriangles();
+    _convertFromSPVertex(false, 2, vertices);
+    _updateBuffer(m_trisBuffers.vbo, 2, 2 * sizeof(Vertex), m_vertices.data());
+    FunctionWrapper::wrLineWidth(width);
+    FunctionWrapper::wrDrawArrays(GL_LINES, m_trisBuffers.vbo.pos - 2, 2);
 }
 
 // ---- unbuffered ----
 
-UnbufferedDrawer::UnbufferedDrawer(const GLInfo& glinfo, CachedVertexAttribArray* cachedAttribArray)
+UnbufferedDrawer::UnbufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *cachedAttribArray)
     : m_glInfo(glinfo), m_cachedAttribArray(cachedAttribArray)
 {
-	for (u32 i = 0; i < 8; ++i)
-		m_cachedAttribArray->enableVertexAttribArray(i, false);
-	// This drawer takes no edge records: zero flags.
-	for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
-		FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
+    for (u32 i = 0; i < 8; ++i)
+        m_cachedAttribArray->enableVertexAttribArray(i, false);
+    // This drawer takes no edge records: zero flags.
+    for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+        FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
 }
 
-bool UnbufferedDrawer::_updateAttribPointer(u32 index, const void* ptr)
+bool UnbufferedDrawer::_updateAttribPointer(u32 index, const void *ptr)
 {
-	if (m_attribsData[index] == ptr)
-		return false;
-	m_attribsData[index] = ptr;
-	return true;
+    if (m_attribsData[index] == ptr)
+        return false;
+    m_attribsData[index] = ptr;
+    return true;
 }
 
-void UnbufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParameters& params)
+void UnbufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParameters &params)
 {
-	if (params.vertices == nullptr || params.verticesCount == 0)
-		return;
-	const SPVertex* v = params.vertices;
-	m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::position, true);
-	if (_updateAttribPointer(triangleAttrib::position, &v->x))
-		FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE, sizeof(SPVertex), &v->x);
+    if (params.vertices == nullptr || params.verticesCount == 0)
+        return;
+    const SPVertex *v = params.vertices;
+    m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::position, true);
+    if (_updateAttribPointer(triangleAttrib::position, &v->x))
+        FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE,
+                                               sizeof(SPVertex), &v->x);
 
-	const bool shade = params.combiner != nullptr && params.combiner->usesShade();
-	m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::color, shade);
-	if (shade) {
-		const void* color = params.flatColors ? static_cast<const void*>(&v->flat_r) : static_cast<const void*>(&v->r);
-		if (_updateAttribPointer(triangleAttrib::color, color))
-			FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE, sizeof(SPVertex), color);
-	}
-	const bool texture = params.combiner != nullptr && params.combiner->usesTexture();
-	m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::texcoord, texture);
-	if (texture && _updateAttribPointer(triangleAttrib::texcoord, &v->s))
-		FunctionWrapper::wrVertexAttribPointer(triangleAttrib::texcoord, 2, GL_FLOAT, GL_FALSE, sizeof(SPVertex), &v->s);
-	m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::modify, true);
-	if (_updateAttribPointer(triangleAttrib::modify, &v->modify))
-		FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_FALSE, sizeof(SPVertex), &v->modify);
-	if (isHWLightingAllowed())
-		FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights, float(v->HWLight));
-	for (u32 index : {rectAttrib::position, rectAttrib::texcoord0, rectAttrib::texcoord1})
-		m_cachedAttribArray->enableVertexAttribArray(index, false);
+    const bool shade = params.combiner != nullptr && params.combiner->usesShade();
+    m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::color, shade);
+    if (shade)
+    {
+        const void *color = params.flatColors ? static_cast<const void *>(&v->flat_r)
+                                              : static_cast<const void *>(&v->r);
+        if (_updateAttribPointer(triangleAttrib::color, color))
+            FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE,
+                                                   sizeof(SPVertex), color);
+    }
+    const bool texture = params.combiner != nullptr && params.combiner->usesTexture();
+    m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::texcoord, texture);
+    if (texture && _updateAttribPointer(triangleAttrib::texcoord, &v->s))
+        FunctionWrapper::wrVertexAttribPointer(triangleAttrib::texcoord, 2, GL_FLOAT, GL_FALSE,
+                                               sizeof(SPVertex), &v->s);
+    m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::modify, true);
+    if (_updateAttribPointer(triangleAttrib::modify, &v->modify))
+        FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_FALSE,
+                                               sizeof(SPVertex), &v->modify);
+    if (isHWLightingAllowed())
+        FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights, float(v->HWLight));
+    for (u32 index : {rectAttrib::position, rectAttrib::texcoord0, rectAttrib::texcoord1})
+        m_cachedAttribArray->enableVertexAttribArray(index, false);
 
-	const u32 mode = u32(params.mode);
-	const u16* elements = static_cast<const u16*>(params.elements);
-	if (config.frameBufferEmulation.N64DepthCompare == Config::dcCompatible) {
-		if (elements != nullptr) {
-			for (u32 i = 0; i < params.elementsCount; i += 3) {
-				FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
-				FunctionWrapper::wrDrawElements(mode, 3, GL_UNSIGNED_SHORT, elements + i);
-			}
-		} else if (params.mode == graphics::drawmode::TRIANGLES) {
-			for (u32 i = 0; i < params.verticesCount; i += 3) {
-				FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
-				FunctionWrapper::wrDrawArrays(GL_TRIANGLES, GLint(i), 3);
-			}
-		} else {
-			FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
-			FunctionWrapper::wrDrawArrays(mode, 0, GLsizei(params.verticesCount));
-		}
-		return;
-	}
-	if (elements != nullptr)
-		FunctionWrapper::wrDrawElements(mode, GLsizei(params.elementsCount), GL_UNSIGNED_SHORT, elements);
-	else
-		FunctionWrapper::wrDrawArrays(mode, 0, GLsizei(params.verticesCount));
+    const u32 mode = u32(params.mode);
+    const u16 *elements = static_cast<const u16 *>(params.elements);
+    if (config.frameBufferEmulation.N64DepthCompare == Config::dcCompatible)
+    {
+        if (elements != nullptr)
+        {
+            for (u32 i = 0; i < params.elementsCount; i += 3)
+            {
+                FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
+                FunctionWrapper::wrDrawElements(mode, 3, GL_UNSIGNED_SHORT, elements + i);
+            }
+        }
+        else if (params.mode == graphics::drawmode::TRIANGLES)
+        {
+            for (u32 i = 0; i < params.verticesCount; i += 3)
+            {
+                FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
+                FunctionWrapper::wrDrawArrays(GL_TRIANGLES, GLint(i), 3);
+            }
+        }
+        else
+        {
+            FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
+            FunctionWrapper::wrDrawArrays(mode, 0, GLsizei(params.verticesCount));
+        }
+        return;
+    }
+    if (elements != nullptr)
+        FunctionWrapper::wrDrawElements(mode, GLsizei(params.elementsCount), GL_UNSIGNED_SHORT,
+                                        elements);
+    else
+        FunctionWrapper::wrDrawArrays(mode, 0, GLsizei(params.verticesCount));
 }
 
-void UnbufferedDrawer::drawRects(const graphics::Context::DrawRectParameters& params)
+void UnbufferedDrawer::drawRects(const graphics::Context::DrawRectParameters &params)
 {
-	if (params.vertices == nullptr || params.verticesCount == 0)
-		return;
-	const RectVertex* v = params.vertices;
-	m_cachedAttribArray->enableVertexAttribArray(rectAttrib::position, true);
-	if (_updateAttribPointer(rectAttrib::position, &v->x))
-		FunctionWrapper::wrVertexAttribPointer(rectAttrib::position, 4, GL_FLOAT, GL_FALSE, sizeof(RectVertex), &v->x);
-	const bool tile0 = params.texrect && params.combiner != nullptr && params.combiner->usesTile(0);
-	m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord0, tile0);
-	if (tile0 && _updateAttribPointer(rectAttrib::texcoord0, &v->s0))
-		FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord0, 2, GL_FLOAT, GL_FALSE, sizeof(RectVertex), &v->s0);
-	const bool tile1 = params.texrect && params.combiner != nullptr && params.combiner->usesTile(1);
-	m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord1, tile1);
-	if (tile1 && _updateAttribPointer(rectAttrib::texcoord1, &v->s1))
-		FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord1, 2, GL_FLOAT, GL_FALSE, sizeof(RectVertex), &v->s1);
-	for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord, triangleAttrib::modify})
-		m_cachedAttribArray->enableVertexAttribArray(index, false);
-	FunctionWrapper::wrDrawArrays(u32(params.mode), 0, GLsizei(params.verticesCount));
+    if (params.vertices == nullptr || params.verticesCount == 0)
+        return;
+    const RectVertex *v = params.vertices;
+    m_cachedAttribArray->enableVertexAttribArray(rectAttrib::position, true);
+    if (_updateAttribPointer(rectAttrib::position, &v->x))
+        FunctionWrapper::wrVertexAttribPointer(rectAttrib::position, 4, GL_FLOAT, GL_FALSE,
+                                               sizeof(RectVertex), &v->x);
+    const bool tile0 = params.texrect && params.combiner != nullptr && params.combiner->usesTile(0);
+    m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord0, tile0);
+    if (tile0 && _updateAttribPointer(rectAttrib::texcoord0, &v->s0))
+        FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord0, 2, GL_FLOAT, GL_FALSE,
+                                               sizeof(RectVertex), &v->s0);
+    const bool tile1 = params.texrect && params.combiner != nullptr && params.combiner->usesTile(1);
+    m_cachedAttribArray->enableVertexAttribArray(rectAttrib::texcoord1, tile1);
+    if (tile1 && _updateAttribPointer(rectAttrib::texcoord1, &v->s1))
+        FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord1, 2, GL_FLOAT, GL_FALSE,
+                                               sizeof(RectVertex), &v->s1);
+    for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord,
+                      triangleAttrib::modify})
+        m_cachedAttribArray->enableVertexAttribArray(index, false);
+    FunctionWrapper::wrDrawArrays(u32(params.mode), 0, GLsizei(params.verticesCount));
 }
 
-void UnbufferedDrawer::drawLine(f32 width, SPVertex* vertices)
+void UnbufferedDrawer::drawLine(f32 width, SPVertex *vertices)
 {
-	if (vertices == nullptr)
-		return;
-	m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::position, true);
-	if (_updateAttribPointer(triangleAttrib::position, &vertices->x))
-		FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE, sizeof(SPVertex),
-		                                       &vertices->x);
-	m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::color, true);
-	if (_updateAttribPointer(triangleAttrib::color, &vertices->r))
-		FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE, sizeof(SPVertex),
-		                                       &vertices->r);
-	for (u32 index : {triangleAttrib::texcoord, triangleAttrib::modify, rectAttrib::position, rectAttrib::texcoord0,
-	                  rectAttrib::texcoord1})
-		m_cachedAttribArray->enableVertexAttribArray(index, false);
-	FunctionWrapper::wrLineWidth(width);
-	FunctionWrapper::wrDrawArrays(GL_LINES, 0, 2);
+    if (vertices == nullptr)
+        return;
+    m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::position, true);
+    if (_updateAttribPointer(triangleAttrib::position, &vertices->x))
+        FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE,
+                                               sizeof(SPVertex), &vertices->x);
+    m_cachedAttribArray->enableVertexAttribArray(triangleAttrib::color, true);
+    if (_updateAttribPointer(triangleAttrib::color, &vertices->r))
+        FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE,
+                                               sizeof(SPVertex), &vertices->r);
+    for (u32 index : {triangleAttrib::texcoord, triangleAttrib::modify, rectAttrib::position,
+                      rectAttrib::texcoord0, rectAttrib::texcoord1})
+        m_cachedAttribArray->enableVertexAttribArray(index, false);
+    FunctionWrapper::wrLineWidth(width);
+    FunctionWrapper::wrDrawArrays(GL_LINES, 0, 2);
 }
 
 } // namespace opengl

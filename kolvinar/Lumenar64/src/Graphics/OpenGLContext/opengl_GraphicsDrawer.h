@@ -8,15 +8,16 @@
 #include "Graphics/OpenGLContext/opengl_CachedFunctions.h"
 #include "Graphics/OpenGLContext/opengl_GLInfo.h"
 
-namespace opengl {
+namespace opengl
+{
 
 class GraphicsDrawer
 {
 public:
-	virtual ~GraphicsDrawer() = default;
-	virtual void drawTriangles(const graphics::Context::DrawTriangleParameters& params) = 0;
-	virtual void drawRects(const graphics::Context::DrawRectParameters& params) = 0;
-	virtual void drawLine(f32 width, SPVertex* vertices) = 0;
+    virtual ~GraphicsDrawer() = default;
+    virtual void drawTriangles(const graphics::Context::DrawTriangleParameters &params) = 0;
+    virtual void drawRects(const graphics::Context::DrawRectParameters &params) = 0;
+    virtual void drawLine(f32 width, SPVertex *vertices) = 0;
 };
 
 // Copies vertices into streaming buffer objects (a ring of 8 MiB each) and draws from vertex
@@ -24,95 +25,102 @@ public:
 class BufferedDrawer : public GraphicsDrawer
 {
 public:
-	BufferedDrawer(const GLInfo& glinfo, CachedVertexAttribArray* cachedAttribArray, CachedBindBuffer* bindBuffer);
-	~BufferedDrawer() override;
+    BufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *cachedAttribArray,
+                   CachedBindBuffer *bindBuffer);
+    ~BufferedDrawer() override;
 
-	void drawTriangles(const graphics::Context::DrawTriangleParameters& params) override;
-	void drawRects(const graphics::Context::DrawRectParameters& params) override;
-	void drawLine(f32 width, SPVertex* vertices) override;
+    void drawTriangles(const graphics::Context::DrawTriangleParameters &params) override;
+    void drawRects(const graphics::Context::DrawRectParameters &params) override;
+    void drawLine(f32 width, SPVertex *vertices) override;
 
-	static constexpr u32 m_bufMaxSize = 8388608;
-	// A buffer is fenced in parts: a part is not written again before the GPU is done with it.
-	static constexpr u32 m_bufRegions = 4;
+    static constexpr u32 m_bufMaxSize = 8388608;
+    // A buffer is fenced in parts: a part is not written again before the GPU is done with it.
+    static constexpr u32 m_bufRegions = 4;
 
-	struct Buffer
-	{
-		GLenum type = 0;
-		GLuint handle = 0;
-		GLintptr offset = 0;
-		GLint pos = 0;
-		GLuint size = 0;
-		GLubyte* data = nullptr;
-		u32 region = 0;
-		GLsync fences[m_bufRegions] = {};
-	};
+    struct Buffer
+    {
+        GLenum type = 0;
+        GLuint handle = 0;
+        GLintptr offset = 0;
+        GLint pos = 0;
+        GLuint size = 0;
+        GLubyte *data = nullptr;
+        u32 region = 0;
+        GLsync fences[m_bufRegions] = {};
+    };
 
-	struct Vertex
-	{
-		f32 x, y, z, w;
-		f32 r, g, b, a;
-		f32 s, t;
-		u32 modify;
-	};
+    struct Vertex
+    {
+        f32 x, y, z, w;
+        f32 r, g, b, a;
+        f32 s, t;
+        u32 modify;
+    };
 
-	// A vertex of a screen-space triangle with its triangle's edge record.
-	struct EdgeVertex
-	{
-		Vertex v;
-		TriangleEdges edges;
-	};
+    // A vertex of a screen-space triangle with its triangle's edge record.
+    struct EdgeVertex
+    {
+        Vertex v;
+        TriangleEdges edges;
+    };
 
 private:
-	enum class BuffersType { none = 0, rects = 1, triangles = 2, edgeTriangles = 3 };
+    enum class BuffersType
+    {
+        none = 0,
+        rects = 1,
+        triangles = 2,
+        edgeTriangles = 3
+    };
 
-	void _initBuffer(Buffer& buffer, GLenum target);
-	void _updateBuffer(Buffer& buffer, u32 count, u32 dataSize, const void* data);
-	void _enterRegions(Buffer& buffer, GLintptr from, GLintptr to);
-	void _bindTriangles();
-	void _convertFromSPVertex(bool flatColors, u32 count, const SPVertex* data);
-	void _drawArrays(const graphics::Context::DrawTriangleParameters& params, GLint base);
+    void _initBuffer(Buffer &buffer, GLenum target);
+    void _updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data);
+    void _enterRegions(Buffer &buffer, GLintptr from, GLintptr to);
+    void _bindTriangles();
+    void _convertFromSPVertex(bool flatColors, u32 count, const SPVertex *data);
+    void _drawArrays(const graphics::Context::DrawTriangleParameters &params, GLint base);
 
-	const GLInfo& m_glInfo;
-	CachedVertexAttribArray* m_cachedAttribArray;
-	CachedBindBuffer* m_bindBuffer;
-	struct
-	{
-		GLuint vao = 0;
-		Buffer vbo;
-	} m_rectsBuffers;
-	struct
-	{
-		GLuint vao = 0;
-		Buffer vbo;
-		Buffer ebo;
-	} m_trisBuffers;
-	struct
-	{
-		GLuint vao = 0;
-		Buffer vbo;
-	} m_edgeTrisBuffers;
-	BuffersType m_type = BuffersType::none;
-	std::vector<Vertex> m_vertices;
-	std::vector<EdgeVertex> m_edgeVertices;
-	std::unordered_map<u64, u32> m_rectBufferOffsets;
+    const GLInfo &m_glInfo;
+    CachedVertexAttribArray *m_cachedAttribArray;
+    CachedBindBuffer *m_bindBuffer;
+    struct
+    {
+        GLuint vao = 0;
+        Buffer vbo;
+    } m_rectsBuffers;
+    struct
+    {
+        GLuint vao = 0;
+        Buffer vbo;
+        Buffer ebo;
+    } m_trisBuffers;
+    struct
+    {
+        GLuint vao = 0;
+        Buffer vbo;
+    } m_edgeTrisBuffers;
+    BuffersType m_type = BuffersType::none;
+    std::vector<Vertex> m_vertices;
+    std::vector<EdgeVertex> m_edgeVertices;
+    std::unordered_map<u64, u32> m_rectBufferOffsets;
 };
 
 // Points the vertex attributes straight at the caller's vertex arrays.
 class UnbufferedDrawer : public GraphicsDrawer
 {
 public:
-	UnbufferedDrawer(const GLInfo& glinfo, CachedVertexAttribArray* cachedAttribArray);
+    UnbufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *cachedAttribArray);
 
-	void drawTriangles(const graphics::Context::DrawTriangleParameters& params) override;
-	void drawRects(const graphics::Context::DrawRectParameters& params) override;
-	void drawLine(f32 width, SPVertex* vertices) override;
+    void drawTriangles(const graphics::Context::DrawTriangleParameters &params) override;
+    void drawRects(const graphics::Context::DrawRectParameters &params) override;
+    void drawLine(f32 width, SPVertex *vertices) override;
 
 private:
-	bool _updateAttribPointer(u32 index, const void* ptr);
+    bool _updateAttribPointer(u32 index, const void *ptr);
 
-	[[maybe_unused]] const GLInfo& m_glInfo;
-	CachedVertexAttribArray* m_cachedAttribArray;
-	const void* m_attribsData[8] = {};
+    [[maybe_unused]] const GLInfo &m_glInfo;
+    CachedVertexAttribArray *m_cachedAttribArray;
+    const void *m_attribsData[8] = {};
 };
 
 } // namespace opengl

@@ -20,107 +20,109 @@ uint8_t byte2bcd(int n)
     return static_cast<uint8_t>(((n / 10) << 4) | (n % 10));
 }
 
-void poweron_af_rtc(af_rtc* rtc)
+void poweron_af_rtc(af_rtc *rtc)
 {
     rtc->control = 0x0200;
     rtc->now = 0;
     rtc->last_update_rtc = 0;
 }
 
-static void update_rtc(af_rtc* rtc)
+static void update_rtc(af_rtc *rtc)
 {
     time_t t = rtc->iclock != nullptr ? rtc->iclock->get_time(rtc->clock) : std::time(nullptr);
     rtc->now += t - rtc->last_update_rtc;
     rtc->last_update_rtc = t;
 }
 
-void af_rtc_read_block(af_rtc* rtc, uint8_t block, uint8_t* data, uint8_t* status)
+void af_rtc_read_block(af_rtc *rtc, uint8_t block, uint8_t *data, uint8_t *status)
 {
     switch (block)
     {
-    case 0:
-        data[0] = static_cast<uint8_t>(rtc->control);
-        data[1] = static_cast<uint8_t>(rtc->control >> 8);
-        *status = 0;
-        break;
-    case 1:
-        DebugMessage(KV64MSG_ERROR, "AF-RTC reading block 1 is not implemented !");
-        break;
-    case 2:
-    {
-        update_rtc(rtc);
-        struct tm tm_buf;
-        time_t now = rtc->now;
-        const struct tm* t = localtime_r(&now, &tm_buf);
-        if (t == nullptr)
+        case 0:
+            data[0] = static_cast<uint8_t>(rtc->control);
+            data[1] = static_cast<uint8_t>(rtc->control >> 8);
+            *status = 0;
+            break;
+        case 1:
+            DebugMessage(KV64MSG_ERROR, "AF-RTC reading block 1 is not implemented !");
+            break;
+        case 2:
         {
-            std::memset(&tm_buf, 0, sizeof(tm_buf));
-            t = &tm_buf;
+            update_rtc(rtc);
+            struct tm tm_buf;
+            time_t now = rtc->now;
+            const struct tm *t = localtime_r(&now, &tm_buf);
+            if (t == nullptr)
+            {
+                std::memset(&tm_buf, 0, sizeof(tm_buf));
+                t = &tm_buf;
+            }
+            data[0] = byte2bcd(t->tm_sec);
+            data[1] = byte2bcd(t->tm_min);
+            data[2] = static_cast<uint8_t>(0x80 + byte2bcd(t->tm_hour));
+            data[3] = byte2bcd(t->tm_mday);
+            data[4] = byte2bcd(t->tm_wday);
+            data[5] = byte2bcd(t->tm_mon + 1);
+            data[6] = byte2bcd(t->tm_year);
+            data[7] = byte2bcd(t->tm_year / 100);
+            *status = 0;
+            break;
         }
-        data[0] = byte2bcd(t->tm_sec);
-        data[1] = byte2bcd(t->tm_min);
-        data[2] = static_cast<uint8_t>(0x80 + byte2bcd(t->tm_hour));
-        data[3] = byte2bcd(t->tm_mday);
-        data[4] = byte2bcd(t->tm_wday);
-        data[5] = byte2bcd(t->tm_mon + 1);
-        data[6] = byte2bcd(t->tm_year);
-        data[7] = byte2bcd(t->tm_year / 100);
-        *status = 0;
-        break;
-    }
-    default:
-        DebugMessage(KV64MSG_ERROR, "AF-RTC read invalid block: %u", block);
-        break;
+        default:
+            DebugMessage(KV64MSG_ERROR, "AF-RTC read invalid block: %u", block);
+            break;
     }
 }
 
-void af_rtc_write_block(af_rtc* rtc, uint8_t block, const uint8_t* data, uint8_t* status)
+void af_rtc_write_block(af_rtc *rtc, uint8_t block, const uint8_t *data, uint8_t *status)
 {
     switch (block)
     {
-    case 0:
-        rtc->control = static_cast<uint16_t>(data[0] | (data[1] << 8));
-        *status = 0;
-        break;
-    case 1:
-        if ((rtc->control & 1) == 0)
-        {
-            DebugMessage(KV64MSG_ERROR, "AF-RTC writing block 1 is not implemented !");
-        }
-        break;
-    case 2:
-        if ((rtc->control & 2) == 0)
-        {
-            DebugMessage(KV64MSG_ERROR, "AF-RTC writing block 2 is not implemented !");
-        }
-        break;
-    default:
-        DebugMessage(KV64MSG_ERROR, "AF-RTC write invalid block: %u", block);
-        break;
+        case 0:
+            rtc->control = static_cast<uint16_t>(data[0] | (data[1] << 8));
+            *status = 0;
+            break;
+        case 1:
+            if ((rtc->control & 1) == 0)
+            {
+                DebugMessage(KV64MSG_ERROR, "AF-RTC writing block 1 is not implemented !");
+            }
+            break;
+        case 2:
+            if ((rtc->control & 2) == 0)
+            {
+                DebugMessage(KV64MSG_ERROR, "AF-RTC writing block 2 is not implemented !");
+            }
+            break;
+        default:
+            DebugMessage(KV64MSG_ERROR, "AF-RTC write invalid block: %u", block);
+            break;
     }
 }
 
 // ---- EEPROM ----
 
-static void eeprom_read_block(eeprom* e, uint8_t block, uint8_t* data)
+static void eeprom_read_block(eeprom *e, uint8_t block, uint8_t *data)
 {
     size_t offset = size_t(block) * 8;
     size_t size = e->istorage->size(e->storage);
     if (offset + 8 > size)
     {
-        DebugMessage(KV64MSG_WARNING, "Invalid access to eeprom address=%04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Invalid access to eeprom address=%04x",
+                     static_cast<unsigned>(offset));
         return;
     }
     std::memcpy(data, e->istorage->data(e->storage) + offset, 8);
 }
 
-static void eeprom_write_block(eeprom* e, uint8_t block, const uint8_t* data, uint8_t* status)
+static void eeprom_write_block(eeprom *e, uint8_t block, const uint8_t *data, uint8_t *status)
 {
     size_t offset = size_t(block) * 8;
     size_t size = e->istorage->size(e->storage);
     if (offset + 8 > size)
     {
-        DebugMessage(KV64MSG_WARNING, "Invalid access to eeprom address=%04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Invalid access to eeprom address=%04x",
+                     static_cast<unsigned>(offset));
         return;
     }
     std::memcpy(e->istorage->data(e->storage) + offset, data, 8);
@@ -131,24 +133,25 @@ static void eeprom_write_block(eeprom* e, uint8_t block, const uint8_t* data, ui
     *status = 0;
 }
 
-void format_eeprom(uint8_t* mem, size_t size)
+void format_eeprom(uint8_t *mem, size_t size)
 {
     std::memset(mem, 0xFF, size);
 }
 
-void format_sram(uint8_t* mem)
+void format_sram(uint8_t *mem)
 {
     std::memset(mem, 0xFF, SRAM_SIZE);
 }
 
-void format_flashram(uint8_t* mem)
+void format_flashram(uint8_t *mem)
 {
     std::memset(mem, 0xFF, FLASHRAM_SIZE);
 }
 
 // ---- joybus channel 4 ----
 
-static bool check_format(const uint8_t* tx, uint8_t* rx, uint8_t cmd, uint8_t want_tx, uint8_t want_rx)
+static bool check_format(const uint8_t *tx, uint8_t *rx, uint8_t cmd, uint8_t want_tx,
+                         uint8_t want_rx)
 {
     if (*tx != want_tx || (*rx & 0x3F) != want_rx)
     {
@@ -159,56 +162,57 @@ static bool check_format(const uint8_t* tx, uint8_t* rx, uint8_t cmd, uint8_t wa
     return true;
 }
 
-void process_cart_command(void* jbd, const uint8_t* tx, const uint8_t* tx_buf, uint8_t* rx, uint8_t* rx_buf)
+void process_cart_command(void *jbd, const uint8_t *tx, const uint8_t *tx_buf, uint8_t *rx,
+                          uint8_t *rx_buf)
 {
-    cart* c = static_cast<cart*>(jbd);
+    cart *c = static_cast<cart *>(jbd);
     uint8_t cmd = tx_buf[0];
     switch (cmd)
     {
-    case JCMD_STATUS:
-    case JCMD_RESET:
-        if (check_format(tx, rx, cmd, 1, 3))
-        {
-            rx_buf[0] = static_cast<uint8_t>(c->eeprom.type);
-            rx_buf[1] = static_cast<uint8_t>(c->eeprom.type >> 8);
-            rx_buf[2] = 0;
-        }
-        break;
-    case JCMD_EEPROM_READ:
-        if (check_format(tx, rx, cmd, 2, 8))
-        {
-            eeprom_read_block(&c->eeprom, tx_buf[1], rx_buf);
-        }
-        break;
-    case JCMD_EEPROM_WRITE:
-        if (check_format(tx, rx, cmd, 10, 1))
-        {
-            eeprom_write_block(&c->eeprom, tx_buf[1], tx_buf + 2, rx_buf);
-        }
-        break;
-    case JCMD_AF_RTC_STATUS:
-        if (check_format(tx, rx, cmd, 1, 3))
-        {
-            rx_buf[0] = 0x00;
-            rx_buf[1] = 0x10;
-            rx_buf[2] = 0x00;
-        }
-        break;
-    case JCMD_AF_RTC_READ:
-        if (check_format(tx, rx, cmd, 2, 9))
-        {
-            af_rtc_read_block(&c->af_rtc, tx_buf[1], rx_buf, rx_buf + 8);
-        }
-        break;
-    case JCMD_AF_RTC_WRITE:
-        if (check_format(tx, rx, cmd, 10, 1))
-        {
-            af_rtc_write_block(&c->af_rtc, tx_buf[1], tx_buf + 2, rx_buf);
-        }
-        break;
-    default:
-        DebugMessage(KV64MSG_WARNING, "cart: Unknown command %02x %02x %02x", *tx, *rx, cmd);
-        break;
+        case JCMD_STATUS:
+        case JCMD_RESET:
+            if (check_format(tx, rx, cmd, 1, 3))
+            {
+                rx_buf[0] = static_cast<uint8_t>(c->eeprom.type);
+                rx_buf[1] = static_cast<uint8_t>(c->eeprom.type >> 8);
+                rx_buf[2] = 0;
+            }
+            break;
+        case JCMD_EEPROM_READ:
+            if (check_format(tx, rx, cmd, 2, 8))
+            {
+                eeprom_read_block(&c->eeprom, tx_buf[1], rx_buf);
+            }
+            break;
+        case JCMD_EEPROM_WRITE:
+            if (check_format(tx, rx, cmd, 10, 1))
+            {
+                eeprom_write_block(&c->eeprom, tx_buf[1], tx_buf + 2, rx_buf);
+            }
+            break;
+        case JCMD_AF_RTC_STATUS:
+            if (check_format(tx, rx, cmd, 1, 3))
+            {
+                rx_buf[0] = 0x00;
+                rx_buf[1] = 0x10;
+                rx_buf[2] = 0x00;
+            }
+            break;
+        case JCMD_AF_RTC_READ:
+            if (check_format(tx, rx, cmd, 2, 9))
+            {
+                af_rtc_read_block(&c->af_rtc, tx_buf[1], rx_buf, rx_buf + 8);
+            }
+            break;
+        case JCMD_AF_RTC_WRITE:
+            if (check_format(tx, rx, cmd, 10, 1))
+            {
+                af_rtc_write_block(&c->af_rtc, tx_buf[1], tx_buf + 2, rx_buf);
+            }
+            break;
+        default:
+            DebugMessage(KV64MSG_WARNING, "cart: Unknown command %02x %02x %02x", *tx, *rx, cmd);
+            break;
     }
 }
 
@@ -216,14 +220,14 @@ const joybus_device_interface g_ijoybus_device_cart = {nullptr, process_cart_com
 
 // ---- ROM ----
 
-static r4300_core* rom_r4300(cart_rom* r)
+static r4300_core *rom_r4300(cart_rom *r)
 {
     return r->r4300;
 }
 
-void read_cart_rom(void* opaque, uint32_t address, uint32_t* value)
+void read_cart_rom(void *opaque, uint32_t address, uint32_t *value)
 {
-    cart_rom* r = static_cast<cart_rom*>(opaque);
+    cart_rom *r = static_cast<cart_rom *>(opaque);
     // The PI reads the word through its address counter, which is left on the next word (the boot
     // code's last read, of the entry point, leaves it at 0x1000000C).
     r->pi->regs[PI_CART_ADDR_REG] = (address & ~3u) + 4;
@@ -243,10 +247,10 @@ void read_cart_rom(void* opaque, uint32_t address, uint32_t* value)
     }
 }
 
-void write_cart_rom(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_cart_rom(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
     (void)address;
-    cart_rom* r = static_cast<cart_rom*>(opaque);
+    cart_rom *r = static_cast<cart_rom *>(opaque);
     r->last_write = value & mask;
     if (validate_pi_request(r->pi))
     {
@@ -256,18 +260,19 @@ void write_cart_rom(void* opaque, uint32_t address, uint32_t value, uint32_t mas
     }
 }
 
-static unsigned int cart_rom_dma_read(void* opaque, uint8_t*, uint32_t dram_addr, uint32_t cart_addr, uint32_t length)
+static unsigned int cart_rom_dma_read(void *opaque, uint8_t *, uint32_t dram_addr,
+                                      uint32_t cart_addr, uint32_t length)
 {
     (void)opaque;
-    DebugMessage(KV64MSG_WARNING, "DMA Writing to CART_ROM: 0x%X -> 0x%X (0x%X)", dram_addr, cart_addr & 0x03FFFFFF,
-                 length);
+    DebugMessage(KV64MSG_WARNING, "DMA Writing to CART_ROM: 0x%X -> 0x%X (0x%X)", dram_addr,
+                 cart_addr & 0x03FFFFFF, length);
     return 0x1000;
 }
 
-static unsigned int cart_rom_dma_write(void* opaque, uint8_t* dram, uint32_t dram_addr, uint32_t cart_addr,
-                                       uint32_t length)
+static unsigned int cart_rom_dma_write(void *opaque, uint8_t *dram, uint32_t dram_addr,
+                                       uint32_t cart_addr, uint32_t length)
 {
-    cart_rom* r = static_cast<cart_rom*>(opaque);
+    cart_rom *r = static_cast<cart_rom *>(opaque);
     uint32_t offset = cart_addr & 0x03FFFFFF;
     for (uint32_t i = 0; i < length; ++i)
     {
@@ -284,17 +289,17 @@ const pi_dma_handler g_cart_dom3_dma_handler = {cart_rom_dma_read, cart_rom_dma_
 
 // ---- SRAM ----
 
-static uint8_t* sram_data(sram* s)
+static uint8_t *sram_data(sram *s)
 {
     return s->istorage->data(s->storage);
 }
 
-static size_t sram_size(sram* s)
+static size_t sram_size(sram *s)
 {
     return s->istorage->size(s->storage);
 }
 
-static void sram_save(sram* s)
+static void sram_save(sram *s)
 {
     if (s->istorage->save != nullptr)
     {
@@ -302,7 +307,7 @@ static void sram_save(sram* s)
     }
 }
 
-static void read_sram(sram* s, uint32_t address, uint32_t* value)
+static void read_sram(sram *s, uint32_t address, uint32_t *value)
 {
     uint32_t offset = address & 0xFFFC;
     if (offset + 4 > sram_size(s))
@@ -313,7 +318,7 @@ static void read_sram(sram* s, uint32_t address, uint32_t* value)
     std::memcpy(value, sram_data(s) + offset, 4);
 }
 
-static void write_sram(sram* s, uint32_t address, uint32_t value, uint32_t mask)
+static void write_sram(sram *s, uint32_t address, uint32_t value, uint32_t mask)
 {
     uint32_t offset = address & 0xFFFC;
     if (offset + 4 > sram_size(s))
@@ -328,9 +333,10 @@ static void write_sram(sram* s, uint32_t address, uint32_t value, uint32_t mask)
 }
 
 // SRAM DMA: bytes outside the 32 KiB array are skipped (reads give 0).
-static void sram_copy(sram* s, uint8_t* dram, uint32_t dram_addr, uint32_t cart_addr, uint32_t length, bool to_sram)
+static void sram_copy(sram *s, uint8_t *dram, uint32_t dram_addr, uint32_t cart_addr,
+                      uint32_t length, bool to_sram)
 {
-    uint8_t* mem = sram_data(s);
+    uint8_t *mem = sram_data(s);
     size_t size = sram_size(s);
     uint32_t offset = cart_addr & 0xFFFF;
     for (uint32_t i = 0; i < length; ++i)
@@ -353,12 +359,12 @@ static void sram_copy(sram* s, uint8_t* dram, uint32_t dram_addr, uint32_t cart_
 
 // ---- FlashRAM ----
 
-static uint8_t* flash_data(flashram* f)
+static uint8_t *flash_data(flashram *f)
 {
     return f->istorage->data(f->storage);
 }
 
-static void flash_save(flashram* f)
+static void flash_save(flashram *f)
 {
     if (f->istorage->save != nullptr)
     {
@@ -366,84 +372,88 @@ static void flash_save(flashram* f)
     }
 }
 
-static void flashram_command(flashram* f, uint32_t command)
+static void flashram_command(flashram *f, uint32_t command)
 {
     size_t size = f->istorage->size(f->storage);
     switch (command >> 24)
     {
-    case 0x00:
-        break;
-    case 0x4B:
-        f->erase_offset = (command & 0xFFFF) * 128;
-        break;
-    case 0x78:
-        f->mode = FLASHRAM_MODE_ERASE;
-        f->status[0] = 0x11118008;
-        break;
-    case 0xA5:
-        f->erase_offset = (command & 0xFFFF) * 128;
-        f->status[0] = 0x11118004;
-        break;
-    case 0xB4:
-        f->mode = FLASHRAM_MODE_WRITE;
-        break;
-    case 0xD2:
-        switch (f->mode)
-        {
-        case FLASHRAM_MODE_NOPES:
-        case FLASHRAM_MODE_READ:
-        case FLASHRAM_MODE_STATUS:
+        case 0x00:
             break;
-        case FLASHRAM_MODE_ERASE:
-            if (size_t(f->erase_offset) + 128 <= size)
-            {
-                for (unsigned i = 0; i < 128; ++i)
-                {
-                    flash_data(f)[(f->erase_offset + i) ^ 3] = 0xFF;
-                }
-                flash_save(f);
-            }
-            else
-            {
-                DebugMessage(KV64MSG_WARNING, "flashram erase outside the chip: %x", f->erase_offset);
-            }
+        case 0x4B:
+            f->erase_offset = (command & 0xFFFF) * 128;
             break;
-        case FLASHRAM_MODE_WRITE:
-            if (size_t(f->erase_offset) + 128 <= size && size_t(f->write_pointer) + 128 <= f->dram_size)
+        case 0x78:
+            f->mode = FLASHRAM_MODE_ERASE;
+            f->status[0] = 0x11118008;
+            break;
+        case 0xA5:
+            f->erase_offset = (command & 0xFFFF) * 128;
+            f->status[0] = 0x11118004;
+            break;
+        case 0xB4:
+            f->mode = FLASHRAM_MODE_WRITE;
+            break;
+        case 0xD2:
+            switch (f->mode)
             {
-                for (unsigned i = 0; i < 128; ++i)
-                {
-                    flash_data(f)[(f->erase_offset + i) ^ 3] = f->dram[(f->write_pointer + i) ^ 3];
-                }
-                flash_save(f);
+                case FLASHRAM_MODE_NOPES:
+                case FLASHRAM_MODE_READ:
+                case FLASHRAM_MODE_STATUS:
+                    break;
+                case FLASHRAM_MODE_ERASE:
+                    if (size_t(f->erase_offset) + 128 <= size)
+                    {
+                        for (unsigned i = 0; i < 128; ++i)
+                        {
+                            flash_data(f)[(f->erase_offset + i) ^ 3] = 0xFF;
+                        }
+                        flash_save(f);
+                    }
+                    else
+                    {
+                        DebugMessage(KV64MSG_WARNING, "flashram erase outside the chip: %x",
+                                     f->erase_offset);
+                    }
+                    break;
+                case FLASHRAM_MODE_WRITE:
+                    if (size_t(f->erase_offset) + 128 <= size &&
+                        size_t(f->write_pointer) + 128 <= f->dram_size)
+                    {
+                        for (unsigned i = 0; i < 128; ++i)
+                        {
+                            flash_data(f)[(f->erase_offset + i) ^ 3] =
+                                f->dram[(f->write_pointer + i) ^ 3];
+                        }
+                        flash_save(f);
+                    }
+                    else
+                    {
+                        DebugMessage(KV64MSG_WARNING,
+                                     "flashram program outside the chip or RDRAM: %x <- %x",
+                                     f->erase_offset, f->write_pointer);
+                    }
+                    break;
+                default:
+                    DebugMessage(KV64MSG_WARNING, "unknown flashram command with mode:%x", f->mode);
+                    break;
             }
-            else
-            {
-                DebugMessage(KV64MSG_WARNING, "flashram program outside the chip or RDRAM: %x <- %x",
-                             f->erase_offset, f->write_pointer);
-            }
+            f->mode = FLASHRAM_MODE_NOPES;
+            break;
+        case 0xE1:
+            f->mode = FLASHRAM_MODE_STATUS;
+            f->status[0] = 0x11118001;
+            break;
+        case 0xF0:
+            f->mode = FLASHRAM_MODE_READ;
+            f->status[0] = 0x11118004;
             break;
         default:
-            DebugMessage(KV64MSG_WARNING, "unknown flashram command with mode:%x", f->mode);
+            DebugMessage(KV64MSG_WARNING, "unknown flashram command: %X", command);
             break;
-        }
-        f->mode = FLASHRAM_MODE_NOPES;
-        break;
-    case 0xE1:
-        f->mode = FLASHRAM_MODE_STATUS;
-        f->status[0] = 0x11118001;
-        break;
-    case 0xF0:
-        f->mode = FLASHRAM_MODE_READ;
-        f->status[0] = 0x11118004;
-        break;
-    default:
-        DebugMessage(KV64MSG_WARNING, "unknown flashram command: %X", command);
-        break;
     }
 }
 
-static void flashram_dma_write(flashram* f, uint32_t dram_addr)
+static void flashram_dma_write(flashram *f, uint32_t dram_addr)
 {
     if (f->mode == FLASHRAM_MODE_WRITE)
     {
@@ -455,44 +465,44 @@ static void flashram_dma_write(flashram* f, uint32_t dram_addr)
     }
 }
 
-static void flashram_dma_read(flashram* f, uint8_t* dram, size_t dram_size, uint32_t dram_addr, uint32_t cart_addr,
-                              uint32_t length)
+static void flashram_dma_read(flashram *f, uint8_t *dram, size_t dram_size, uint32_t dram_addr,
+                              uint32_t cart_addr, uint32_t length)
 {
     size_t size = f->istorage->size(f->storage);
     switch (f->mode)
     {
-    case FLASHRAM_MODE_READ:
-    {
-        size_t offset = size_t(cart_addr & 0xFFFF) * 2;
-        for (uint32_t i = 0; i < length; ++i)
+        case FLASHRAM_MODE_READ:
         {
-            size_t o = offset + i;
-            dram[(dram_addr + i) ^ 3] = o < size ? flash_data(f)[o ^ 3] : 0xFF;
+            size_t offset = size_t(cart_addr & 0xFFFF) * 2;
+            for (uint32_t i = 0; i < length; ++i)
+            {
+                size_t o = offset + i;
+                dram[(dram_addr + i) ^ 3] = o < size ? flash_data(f)[o ^ 3] : 0xFF;
+            }
+            break;
         }
-        break;
-    }
-    case FLASHRAM_MODE_STATUS:
-    {
-        uint32_t word = dram_addr / 4;
-        if ((size_t(word) + 2) * 4 <= dram_size)
+        case FLASHRAM_MODE_STATUS:
         {
-            uint32_t* d = reinterpret_cast<uint32_t*>(dram);
-            d[word] = f->status[0];
-            d[word + 1] = f->status[1];
+            uint32_t word = dram_addr / 4;
+            if ((size_t(word) + 2) * 4 <= dram_size)
+            {
+                uint32_t *d = reinterpret_cast<uint32_t *>(dram);
+                d[word] = f->status[0];
+                d[word + 1] = f->status[1];
+            }
+            break;
         }
-        break;
-    }
-    default:
-        DebugMessage(KV64MSG_WARNING, "unknown dma_read_flashram: %x", f->mode);
-        break;
+        default:
+            DebugMessage(KV64MSG_WARNING, "unknown dma_read_flashram: %x", f->mode);
+            break;
     }
 }
 
 // ---- domain 2 ----
 
-void read_cart_dom2(void* opaque, uint32_t address, uint32_t* value)
+void read_cart_dom2(void *opaque, uint32_t address, uint32_t *value)
 {
-    cart* c = static_cast<cart*>(opaque);
+    cart *c = static_cast<cart *>(opaque);
     if (c->use_flashram == -1)
     {
         read_sram(&c->sram, address, value);
@@ -507,9 +517,9 @@ void read_cart_dom2(void* opaque, uint32_t address, uint32_t* value)
     *value = c->flashram.status[0];
 }
 
-void write_cart_dom2(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_cart_dom2(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    cart* c = static_cast<cart*>(opaque);
+    cart *c = static_cast<cart *>(opaque);
     if (c->use_flashram == -1)
     {
         write_sram(&c->sram, address, value, mask);
@@ -524,10 +534,10 @@ void write_cart_dom2(void* opaque, uint32_t address, uint32_t value, uint32_t ma
     flashram_command(&c->flashram, value & mask);
 }
 
-static unsigned int cart_dom2_dma_read(void* opaque, uint8_t* dram, uint32_t dram_addr, uint32_t cart_addr,
-                                       uint32_t length)
+static unsigned int cart_dom2_dma_read(void *opaque, uint8_t *dram, uint32_t dram_addr,
+                                       uint32_t cart_addr, uint32_t length)
 {
-    cart* c = static_cast<cart*>(opaque);
+    cart *c = static_cast<cart *>(opaque);
     if (c->use_flashram == 1)
     {
         flashram_dma_write(&c->flashram, dram_addr);
@@ -541,10 +551,10 @@ static unsigned int cart_dom2_dma_read(void* opaque, uint8_t* dram, uint32_t dra
     return 0x1000;
 }
 
-static unsigned int cart_dom2_dma_write(void* opaque, uint8_t* dram, uint32_t dram_addr, uint32_t cart_addr,
-                                        uint32_t length)
+static unsigned int cart_dom2_dma_write(void *opaque, uint8_t *dram, uint32_t dram_addr,
+                                        uint32_t cart_addr, uint32_t length)
 {
-    cart* c = static_cast<cart*>(opaque);
+    cart *c = static_cast<cart *>(opaque);
     if (c->use_flashram == 1)
     {
         flashram_dma_read(&c->flashram, dram, c->flashram.dram_size, dram_addr, cart_addr, length);
@@ -561,11 +571,13 @@ const pi_dma_handler g_cart_dom2_dma_handler = {cart_dom2_dma_read, cart_dom2_dm
 
 // ---- build ----
 
-void init_cart(cart* cart, void* af_rtc_clock, const clock_backend_interface* iaf_rtc_clock, uint8_t* rom,
-               size_t rom_size, r4300_core* r4300, pi_controller* pi, uint16_t eeprom_type, void* eeprom_storage,
-               const storage_backend_interface* ieeprom_storage, uint32_t flashram_type, void* flashram_storage,
-               const storage_backend_interface* iflashram_storage, const uint8_t* dram, size_t dram_size,
-               void* sram_storage, const storage_backend_interface* isram_storage, int save_type)
+void init_cart(cart *cart, void *af_rtc_clock, const clock_backend_interface *iaf_rtc_clock,
+               uint8_t *rom, size_t rom_size, r4300_core *r4300, pi_controller *pi,
+               uint16_t eeprom_type, void *eeprom_storage,
+               const storage_backend_interface *ieeprom_storage, uint32_t flashram_type,
+               void *flashram_storage, const storage_backend_interface *iflashram_storage,
+               const uint8_t *dram, size_t dram_size, void *sram_storage,
+               const storage_backend_interface *isram_storage, int save_type)
 {
     cart->af_rtc.clock = af_rtc_clock;
     cart->af_rtc.iclock = iaf_rtc_clock;
@@ -586,7 +598,7 @@ void init_cart(cart* cart, void* af_rtc_clock, const clock_backend_interface* ia
     cart->use_flashram = save_type == SRAM ? -1 : (save_type == FLASH_RAM ? 1 : 0);
 }
 
-void poweron_cart(cart* cart)
+void poweron_cart(cart *cart)
 {
     poweron_af_rtc(&cart->af_rtc);
     cart->cart_rom.last_write = 0;

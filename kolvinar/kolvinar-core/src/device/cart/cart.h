@@ -37,7 +37,10 @@ enum joybus_device_types
     JDT_EEPROM_16K = 0xC000,
 };
 
-enum { MX29L1100_ID = 0x00C2001E };
+enum
+{
+    MX29L1100_ID = 0x00C2001E
+};
 
 enum rom_save_type
 {
@@ -70,24 +73,24 @@ struct af_rtc
     uint16_t control;
     time_t now;
     time_t last_update_rtc;
-    void* clock;
-    const clock_backend_interface* iclock;
+    void *clock;
+    const clock_backend_interface *iclock;
 };
 
 struct cart_rom
 {
-    uint8_t* rom;
+    uint8_t *rom;
     size_t rom_size;
     uint32_t last_write;
-    r4300_core* r4300;
-    pi_controller* pi;
+    r4300_core *r4300;
+    pi_controller *pi;
 };
 
 struct eeprom
 {
     uint16_t type;
-    void* storage;
-    const storage_backend_interface* istorage;
+    void *storage;
+    const storage_backend_interface *istorage;
 };
 
 struct flashram
@@ -96,16 +99,16 @@ struct flashram
     uint32_t status[2];
     unsigned int erase_offset;
     unsigned int write_pointer;
-    void* storage;
-    const storage_backend_interface* istorage;
-    const uint8_t* dram;
+    void *storage;
+    const storage_backend_interface *istorage;
+    const uint8_t *dram;
     size_t dram_size;
 };
 
 struct sram
 {
-    void* storage;
-    const storage_backend_interface* istorage;
+    void *storage;
+    const storage_backend_interface *istorage;
 };
 
 struct cart
@@ -123,25 +126,28 @@ extern const pi_dma_handler g_cart_rom_dma_handler;
 extern const pi_dma_handler g_cart_dom2_dma_handler;
 extern const pi_dma_handler g_cart_dom3_dma_handler;
 
-void init_cart(cart* cart, void* af_rtc_clock, const clock_backend_interface* iaf_rtc_clock, uint8_t* rom,
-               size_t rom_size, r4300_core* r4300, pi_controller* pi, uint16_t eeprom_type, void* eeprom_storage,
-               const storage_backend_interface* ieeprom_storage, uint32_t flashram_type, void* flashram_storage,
-               const storage_backend_interface* iflashram_storage, const uint8_t* dram, size_t dram_size,
-               void* sram_storage, const storage_backend_interface* isram_storage, int save_type);
-void poweron_cart(cart* cart);
+void init_cart(cart *cart, void *af_rtc_clock, const clock_backend_interface *iaf_rtc_clock,
+               uint8_t *rom, size_t rom_size, r4300_core *r4300, pi_controller *pi,
+               uint16_t eeprom_type, void *eeprom_storage,
+               const storage_backend_interface *ieeprom_storage, uint32_t flashram_type,
+               void *flashram_storage, const storage_backend_interface *iflashram_storage,
+               const uint8_t *dram, size_t dram_size, void *sram_storage,
+               const storage_backend_interface *isram_storage, int save_type);
+void poweron_cart(cart *cart);
 
-void read_cart_rom(void* opaque, uint32_t address, uint32_t* value);
-void write_cart_rom(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
-void read_cart_dom2(void* opaque, uint32_t address, uint32_t* value);
-void write_cart_dom2(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_cart_rom(void *opaque, uint32_t address, uint32_t *value);
+void write_cart_rom(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_cart_dom2(void *opaque, uint32_t address, uint32_t *value);
+void write_cart_dom2(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-void process_cart_command(void* jbd, const uint8_t* tx, const uint8_t* tx_buf, uint8_t* rx, uint8_t* rx_buf);
+void process_cart_command(void *jbd, const uint8_t *tx, const uint8_t *tx_buf, uint8_t *rx,
+                          uint8_t *rx_buf);
 
-void format_eeprom(uint8_t* mem, size_t size);
-void format_sram(uint8_t* mem);
-void format_flashram(uint8_t* mem);
+void format_eeprom(uint8_t *mem, size_t size);
+void format_sram(uint8_t *mem);
+void format_flashram(uint8_t *mem);
 
-void poweron_af_rtc(af_rtc* rtc);
-void af_rtc_read_block(af_rtc* rtc, uint8_t block, uint8_t* data, uint8_t* status);
-void af_rtc_write_block(af_rtc* rtc, uint8_t block, const uint8_t* data, uint8_t* status);
+void poweron_af_rtc(af_rtc *rtc);
+void af_rtc_read_block(af_rtc *rtc, uint8_t block, uint8_t *data, uint8_t *status);
+void af_rtc_write_block(af_rtc *rtc, uint8_t block, const uint8_t *data, uint8_t *status);
 uint8_t byte2bcd(int n);

@@ -47,8 +47,8 @@ struct dd_rtc
 {
     time_t now;
     time_t last_update_rtc;
-    void* clock;
-    const clock_backend_interface* iclock;
+    void *clock;
+    const clock_backend_interface *iclock;
 };
 
 struct dd_controller
@@ -63,30 +63,31 @@ struct dd_controller
     unsigned int bm_zone;
     unsigned int bm_track_offset;
     dd_rtc rtc;
-    uint32_t* rom;
+    uint32_t *rom;
     size_t rom_size;
-    void* disk;
-    const storage_backend_interface* idisk;
-    r4300_core* r4300;
+    void *disk;
+    const storage_backend_interface *idisk;
+    r4300_core *r4300;
     int disk_dirty; // sectors were written since the image was last saved
 };
 
 extern const pi_dma_handler g_dd_dma_handler;
 
-void init_dd(dd_controller* dd, void* clock, const clock_backend_interface* iclock, uint32_t* rom, size_t rom_size,
-             void* disk, const storage_backend_interface* idisk, r4300_core* r4300);
-void poweron_dd(dd_controller* dd);
+void init_dd(dd_controller *dd, void *clock, const clock_backend_interface *iclock, uint32_t *rom,
+             size_t rom_size, void *disk, const storage_backend_interface *idisk,
+             r4300_core *r4300);
+void poweron_dd(dd_controller *dd);
 // Keeps the sectors written since the last call (through the disk storage's save).
-void dd_flush_disk(dd_controller* dd);
+void dd_flush_disk(dd_controller *dd);
 
-void read_dd_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_dd_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
-void read_dd_rom(void* opaque, uint32_t address, uint32_t* value);
-void write_dd_rom(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_dd_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_dd_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_dd_rom(void *opaque, uint32_t address, uint32_t *value);
+void write_dd_rom(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-void dd_on_pi_cart_addr_write(dd_controller* dd, uint32_t address);
-void dd_update_bm(dd_controller* dd);
+void dd_on_pi_cart_addr_write(dd_controller *dd, uint32_t address);
+void dd_update_bm(dd_controller *dd);
 
 // Converts a development-kit dump (SDK_FORMAT_DUMP_SIZE bytes) into the MAME layout.
-void dd_convert_to_mame(uint8_t* dest, const uint8_t* src);
-void dd_convert_to_sdk(const uint8_t* src, uint8_t* dest);
+void dd_convert_to_mame(uint8_t *dest, const uint8_t *src);
+void dd_convert_to_sdk(const uint8_t *src, uint8_t *dest);

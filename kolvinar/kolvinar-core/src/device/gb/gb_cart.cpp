@@ -7,96 +7,104 @@
 namespace
 {
 
-typedef int (*gb_read_fn)(gb_cart*, uint16_t, uint8_t*, size_t);
-typedef int (*gb_write_fn)(gb_cart*, uint16_t, const uint8_t*, size_t);
+typedef int (*gb_read_fn)(gb_cart *, uint16_t, uint8_t *, size_t);
+typedef int (*gb_write_fn)(gb_cart *, uint16_t, const uint8_t *, size_t);
 
 struct parsed_cart_type
 {
-    const char* mbc;
+    const char *mbc;
     gb_read_fn read;
     gb_write_fn write;
     unsigned int extra_devices;
 };
 
-size_t rom_size(gb_cart* c)
+size_t rom_size(gb_cart *c)
 {
     return c->irom_storage != nullptr ? c->irom_storage->size(c->rom_storage) : 0;
 }
 
-const uint8_t* rom_data(gb_cart* c)
+const uint8_t *rom_data(gb_cart *c)
 {
     return c->irom_storage->data(c->rom_storage);
 }
 
-uint8_t value_of(const uint8_t* data, size_t size)
+uint8_t value_of(const uint8_t *data, size_t size)
 {
     return size > 0 ? data[size - 1] : 0;
 }
 
-void read_rom(gb_cart* c, size_t offset, uint8_t* data, size_t size)
+void read_rom(gb_cart *c, size_t offset, uint8_t *data, size_t size)
 {
     if (offset + size > rom_size(c))
     {
-        DebugMessage(KV64MSG_WARNING, "Out of bound read from GB ROM %04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Out of bound read from GB ROM %04x",
+                     static_cast<unsigned>(offset));
         return;
     }
     std::memcpy(data, rom_data(c) + offset, size);
 }
 
-size_t banked_rom_offset(gb_cart* c, uint16_t address)
+size_t banked_rom_offset(gb_cart *c, uint16_t address)
 {
     return address < 0x4000 ? address : size_t(c->rom_bank) * 0x4000 + (address - 0x4000);
 }
 
-size_t banked_ram_offset(gb_cart* c, uint16_t address)
+size_t banked_ram_offset(gb_cart *c, uint16_t address)
 {
     return size_t(c->ram_bank) * 0x2000 + (address - 0xA000);
 }
 
-void read_ram(gb_cart* c, bool enabled, size_t offset, uint8_t* data, size_t size, uint8_t mask)
+void read_ram(gb_cart *c, bool enabled, size_t offset, uint8_t *data, size_t size, uint8_t mask)
 {
     if (!enabled)
     {
-        DebugMessage(KV64MSG_WARNING, "Trying to read from non enabled GB RAM %04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Trying to read from non enabled GB RAM %04x",
+                     static_cast<unsigned>(offset));
         std::memset(data, 0xFF, size);
         return;
     }
     if (c->iram_storage == nullptr)
     {
-        DebugMessage(KV64MSG_WARNING, "Trying to read from absent GB RAM %04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Trying to read from absent GB RAM %04x",
+                     static_cast<unsigned>(offset));
         std::memset(data, 0xFF, size);
         return;
     }
     if (offset + size > c->iram_storage->size(c->ram_storage))
     {
-        DebugMessage(KV64MSG_WARNING, "Out of bound read from GB RAM %04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Out of bound read from GB RAM %04x",
+                     static_cast<unsigned>(offset));
         return;
     }
-    const uint8_t* ram = c->iram_storage->data(c->ram_storage);
+    const uint8_t *ram = c->iram_storage->data(c->ram_storage);
     for (size_t i = 0; i < size; ++i)
     {
         data[i] = ram[offset + i] & mask;
     }
 }
 
-void write_ram(gb_cart* c, bool enabled, size_t offset, const uint8_t* data, size_t size, uint8_t mask)
+void write_ram(gb_cart *c, bool enabled, size_t offset, const uint8_t *data, size_t size,
+               uint8_t mask)
 {
     if (!enabled)
     {
-        DebugMessage(KV64MSG_WARNING, "Trying to write to non enabled GB RAM %04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Trying to write to non enabled GB RAM %04x",
+                     static_cast<unsigned>(offset));
         return;
     }
     if (c->iram_storage == nullptr)
     {
-        DebugMessage(KV64MSG_WARNING, "Trying to write to absent GB RAM %04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Trying to write to absent GB RAM %04x",
+                     static_cast<unsigned>(offset));
         return;
     }
     if (offset + size > c->iram_storage->size(c->ram_storage))
     {
-        DebugMessage(KV64MSG_WARNING, "Out of bound write to GB RAM %04x", static_cast<unsigned>(offset));
+        DebugMessage(KV64MSG_WARNING, "Out of bound write to GB RAM %04x",
+                     static_cast<unsigned>(offset));
         return;
     }
-    uint8_t* ram = c->iram_storage->data(c->ram_storage);
+    uint8_t *ram = c->iram_storage->data(c->ram_storage);
     for (size_t i = 0; i < size; ++i)
     {
         ram[offset + i] = data[i] & mask;
@@ -107,7 +115,7 @@ void write_ram(gb_cart* c, bool enabled, size_t offset, const uint8_t* data, siz
     }
 }
 
-void set_ram_enable(gb_cart* c, uint8_t value)
+void set_ram_enable(gb_cart *c, uint8_t value)
 {
     c->ram_enable = (value & 0x0F) == 0x0A ? 1 : 0;
     DebugMessage(KV64MSG_VERBOSE, "RAM enable = %02x", c->ram_enable);
@@ -115,7 +123,7 @@ void set_ram_enable(gb_cart* c, uint8_t value)
 
 // ---- no MBC ----
 
-int read_nombc(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
+int read_nombc(gb_cart *c, uint16_t address, uint8_t *data, size_t size)
 {
     if (address < 0x8000)
     {
@@ -132,7 +140,7 @@ int read_nombc(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
     return 0;
 }
 
-int write_nombc(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
+int write_nombc(gb_cart *c, uint16_t address, const uint8_t *data, size_t size)
 {
     if (address < 0x8000)
     {
@@ -151,7 +159,7 @@ int write_nombc(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
 
 // ---- MBC1 ----
 
-int read_mbc1(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
+int read_mbc1(gb_cart *c, uint16_t address, uint8_t *data, size_t size)
 {
     if (address < 0x8000)
     {
@@ -168,7 +176,7 @@ int read_mbc1(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
     return 0;
 }
 
-int write_mbc1(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
+int write_mbc1(gb_cart *c, uint16_t address, const uint8_t *data, size_t size)
 {
     uint8_t value = value_of(data, size);
     if (address < 0x2000)
@@ -219,7 +227,7 @@ int write_mbc1(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
 
 // ---- MBC2 ----
 
-int read_mbc2(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
+int read_mbc2(gb_cart *c, uint16_t address, uint8_t *data, size_t size)
 {
     if (address < 0x8000)
     {
@@ -236,7 +244,7 @@ int read_mbc2(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
     return 0;
 }
 
-int write_mbc2(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
+int write_mbc2(gb_cart *c, uint16_t address, const uint8_t *data, size_t size)
 {
     uint8_t value = value_of(data, size);
     if (address < 0x2000)
@@ -267,7 +275,7 @@ int write_mbc2(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
 
 // ---- MBC3 ----
 
-int read_mbc3(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
+int read_mbc3(gb_cart *c, uint16_t address, uint8_t *data, size_t size)
 {
     if (address < 0x8000)
     {
@@ -283,7 +291,8 @@ int read_mbc3(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
         {
             if (!c->ram_enable)
             {
-                DebugMessage(KV64MSG_WARNING, "Trying to read from non enabled GB RAM %04x", address);
+                DebugMessage(KV64MSG_WARNING, "Trying to read from non enabled GB RAM %04x",
+                             address);
                 std::memset(data, 0xFF, size);
             }
             else if ((c->extra_devices & GED_RTC) == 0)
@@ -308,7 +317,7 @@ int read_mbc3(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
     return 0;
 }
 
-int write_mbc3(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
+int write_mbc3(gb_cart *c, uint16_t address, const uint8_t *data, size_t size)
 {
     uint8_t value = value_of(data, size);
     if (address < 0x2000)
@@ -346,7 +355,8 @@ int write_mbc3(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
         {
             if (!c->ram_enable)
             {
-                DebugMessage(KV64MSG_WARNING, "Trying to write to non enabled GB RAM %04x", address);
+                DebugMessage(KV64MSG_WARNING, "Trying to write to non enabled GB RAM %04x",
+                             address);
             }
             else if ((c->extra_devices & GED_RTC) == 0)
             {
@@ -371,7 +381,7 @@ int write_mbc3(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
 
 // ---- MBC5 ----
 
-int read_mbc5(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
+int read_mbc5(gb_cart *c, uint16_t address, uint8_t *data, size_t size)
 {
     if (address < 0x8000)
     {
@@ -388,7 +398,7 @@ int read_mbc5(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
     return 0;
 }
 
-int write_mbc5(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
+int write_mbc5(gb_cart *c, uint16_t address, const uint8_t *data, size_t size)
 {
     uint8_t value = value_of(data, size);
     if (address < 0x2000)
@@ -426,83 +436,122 @@ int write_mbc5(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
 }
 
 // Controllers whose banking is not emulated: accepted, reading and writing nothing.
-int read_none(gb_cart*, uint16_t, uint8_t*, size_t)
+int read_none(gb_cart *, uint16_t, uint8_t *, size_t)
 {
     return 0;
 }
 
-int write_none(gb_cart*, uint16_t, const uint8_t*, size_t)
+int write_none(gb_cart *, uint16_t, const uint8_t *, size_t)
 {
     return 0;
 }
 
-const parsed_cart_type* parse_cart_type(uint8_t type)
+const parsed_cart_type *parse_cart_type(uint8_t type)
 {
     static const parsed_cart_type nombc_none = {"nombc", read_nombc, write_nombc, GED_NONE};
     static const parsed_cart_type mbc1_none = {"mbc1", read_mbc1, write_mbc1, GED_NONE};
     static const parsed_cart_type mbc1_ram = {"mbc1", read_mbc1, write_mbc1, GED_RAM};
-    static const parsed_cart_type mbc1_ram_batt = {"mbc1", read_mbc1, write_mbc1, GED_RAM | GED_BATTERY};
+    static const parsed_cart_type mbc1_ram_batt = {"mbc1", read_mbc1, write_mbc1,
+                                                   GED_RAM | GED_BATTERY};
     static const parsed_cart_type mbc2_none = {"mbc2", read_mbc2, write_mbc2, GED_NONE};
-    static const parsed_cart_type mbc2_ram_batt = {"mbc2", read_mbc2, write_mbc2, GED_RAM | GED_BATTERY};
+    static const parsed_cart_type mbc2_ram_batt = {"mbc2", read_mbc2, write_mbc2,
+                                                   GED_RAM | GED_BATTERY};
     static const parsed_cart_type nombc_ram = {"nombc", read_nombc, write_nombc, GED_RAM};
-    static const parsed_cart_type nombc_ram_batt = {"nombc", read_nombc, write_nombc, GED_RAM | GED_BATTERY};
+    static const parsed_cart_type nombc_ram_batt = {"nombc", read_nombc, write_nombc,
+                                                    GED_RAM | GED_BATTERY};
     static const parsed_cart_type mmm01_none = {"mmm01", read_none, write_none, GED_NONE};
     static const parsed_cart_type mmm01_ram = {"mmm01", read_none, write_none, GED_RAM};
-    static const parsed_cart_type mmm01_ram_batt = {"mmm01", read_none, write_none, GED_RAM | GED_BATTERY};
-    static const parsed_cart_type mbc3_batt_rtc = {"mbc3", read_mbc3, write_mbc3, GED_BATTERY | GED_RTC};
-    static const parsed_cart_type mbc3_ram_batt_rtc = {"mbc3", read_mbc3, write_mbc3, GED_RAM | GED_BATTERY | GED_RTC};
+    static const parsed_cart_type mmm01_ram_batt = {"mmm01", read_none, write_none,
+                                                    GED_RAM | GED_BATTERY};
+    static const parsed_cart_type mbc3_batt_rtc = {"mbc3", read_mbc3, write_mbc3,
+                                                   GED_BATTERY | GED_RTC};
+    static const parsed_cart_type mbc3_ram_batt_rtc = {"mbc3", read_mbc3, write_mbc3,
+                                                       GED_RAM | GED_BATTERY | GED_RTC};
     static const parsed_cart_type mbc3_none = {"mbc3", read_mbc3, write_mbc3, GED_NONE};
     static const parsed_cart_type mbc3_ram = {"mbc3", read_mbc3, write_mbc3, GED_RAM};
-    static const parsed_cart_type mbc3_ram_batt = {"mbc3", read_mbc3, write_mbc3, GED_RAM | GED_BATTERY};
+    static const parsed_cart_type mbc3_ram_batt = {"mbc3", read_mbc3, write_mbc3,
+                                                   GED_RAM | GED_BATTERY};
     static const parsed_cart_type mbc5_none = {"mbc5", read_mbc5, write_mbc5, GED_NONE};
     static const parsed_cart_type mbc5_ram = {"mbc5", read_mbc5, write_mbc5, GED_RAM};
-    static const parsed_cart_type mbc5_ram_batt = {"mbc5", read_mbc5, write_mbc5, GED_RAM | GED_BATTERY};
+    static const parsed_cart_type mbc5_ram_batt = {"mbc5", read_mbc5, write_mbc5,
+                                                   GED_RAM | GED_BATTERY};
     static const parsed_cart_type mbc5_rumble = {"mbc5", read_mbc5, write_mbc5, GED_RUMBLE};
-    static const parsed_cart_type mbc5_ram_rumble = {"mbc5", read_mbc5, write_mbc5, GED_RAM | GED_RUMBLE};
+    static const parsed_cart_type mbc5_ram_rumble = {"mbc5", read_mbc5, write_mbc5,
+                                                     GED_RAM | GED_RUMBLE};
     static const parsed_cart_type mbc5_ram_batt_rumble = {"mbc5", read_mbc5, write_mbc5,
                                                           GED_RAM | GED_BATTERY | GED_RUMBLE};
     static const parsed_cart_type mbc6 = {"mbc6", read_none, write_none, GED_RAM | GED_BATTERY};
-    static const parsed_cart_type mbc7 = {"mbc7", read_none, write_none, GED_RAM | GED_BATTERY | GED_ACCELEROMETER};
-    static const parsed_cart_type pocket_cam = {"pocket_cam", read_gb_cart_pocket_cam, write_gb_cart_pocket_cam,
-                                                GED_RAM | GED_CAMERA};
+    static const parsed_cart_type mbc7 = {"mbc7", read_none, write_none,
+                                          GED_RAM | GED_BATTERY | GED_ACCELEROMETER};
+    static const parsed_cart_type pocket_cam = {"pocket_cam", read_gb_cart_pocket_cam,
+                                                write_gb_cart_pocket_cam, GED_RAM | GED_CAMERA};
     static const parsed_cart_type bandai_tama5 = {"bandai_tama5", read_none, write_none, GED_NONE};
     static const parsed_cart_type huc3 = {"huc3", read_none, write_none, GED_NONE};
     static const parsed_cart_type huc1 = {"huc1", read_none, write_none, GED_RAM | GED_BATTERY};
     switch (type)
     {
-    case 0x00: return &nombc_none;
-    case 0x01: return &mbc1_none;
-    case 0x02: return &mbc1_ram;
-    case 0x03: return &mbc1_ram_batt;
-    case 0x05: return &mbc2_none;
-    case 0x06: return &mbc2_ram_batt;
-    case 0x08: return &nombc_ram;
-    case 0x09: return &nombc_ram_batt;
-    case 0x0B: return &mmm01_none;
-    case 0x0C: return &mmm01_ram;
-    case 0x0D: return &mmm01_ram_batt;
-    case 0x0F: return &mbc3_batt_rtc;
-    case 0x10: return &mbc3_ram_batt_rtc;
-    case 0x11: return &mbc3_none;
-    case 0x12: return &mbc3_ram;
-    case 0x13: return &mbc3_ram_batt;
-    case 0x19: return &mbc5_none;
-    case 0x1A: return &mbc5_ram;
-    case 0x1B: return &mbc5_ram_batt;
-    case 0x1C: return &mbc5_rumble;
-    case 0x1D: return &mbc5_ram_rumble;
-    case 0x1E: return &mbc5_ram_batt_rumble;
-    case 0x20: return &mbc6;
-    case 0x22: return &mbc7;
-    case 0xFC: return &pocket_cam;
-    case 0xFD: return &bandai_tama5;
-    case 0xFE: return &huc3;
-    case 0xFF: return &huc1;
-    default: return nullptr;
+        case 0x00:
+            return &nombc_none;
+        case 0x01:
+            return &mbc1_none;
+        case 0x02:
+            return &mbc1_ram;
+        case 0x03:
+            return &mbc1_ram_batt;
+        case 0x05:
+            return &mbc2_none;
+        case 0x06:
+            return &mbc2_ram_batt;
+        case 0x08:
+            return &nombc_ram;
+        case 0x09:
+            return &nombc_ram_batt;
+        case 0x0B:
+            return &mmm01_none;
+        case 0x0C:
+            return &mmm01_ram;
+        case 0x0D:
+            return &mmm01_ram_batt;
+        case 0x0F:
+            return &mbc3_batt_rtc;
+        case 0x10:
+            return &mbc3_ram_batt_rtc;
+        case 0x11:
+            return &mbc3_none;
+        case 0x12:
+            return &mbc3_ram;
+        case 0x13:
+            return &mbc3_ram_batt;
+        case 0x19:
+            return &mbc5_none;
+        case 0x1A:
+            return &mbc5_ram;
+        case 0x1B:
+            return &mbc5_ram_batt;
+        case 0x1C:
+            return &mbc5_rumble;
+        case 0x1D:
+            return &mbc5_ram_rumble;
+        case 0x1E:
+            return &mbc5_ram_batt_rumble;
+        case 0x20:
+            return &mbc6;
+        case 0x22:
+            return &mbc7;
+        case 0xFC:
+            return &pocket_cam;
+        case 0xFD:
+            return &bandai_tama5;
+        case 0xFE:
+            return &huc3;
+        case 0xFF:
+            return &huc1;
+        default:
+            return nullptr;
     }
 }
 
-void update_rtc_regs(mbc3_rtc* rtc)
+void update_rtc_regs(mbc3_rtc *rtc)
 {
     time_t t = rtc->iclock != nullptr ? rtc->iclock->get_time(rtc->clock) : std::time(nullptr);
     long long d = static_cast<long long>(t - rtc->last_time);
@@ -511,7 +560,7 @@ void update_rtc_regs(mbc3_rtc* rtc)
     {
         return;
     }
-    uint8_t* r = rtc->regs;
+    uint8_t *r = rtc->regs;
     unsigned int seconds = r[MBC3_RTC_SECONDS] + static_cast<unsigned int>(d % 60);
     unsigned int carry = seconds >= 60;
     r[MBC3_RTC_SECONDS] = static_cast<uint8_t>(seconds % 60);
@@ -521,8 +570,8 @@ void update_rtc_regs(mbc3_rtc* rtc)
     unsigned int hours = r[MBC3_RTC_HOURS] + static_cast<unsigned int>((d / 3600) % 24) + carry;
     carry = hours >= 24;
     r[MBC3_RTC_HOURS] = static_cast<uint8_t>(hours % 24);
-    unsigned long long days =
-        (r[MBC3_RTC_DAYS_L] | ((r[MBC3_RTC_DAYS_H] & 1u) << 8)) + static_cast<unsigned long long>(d / 86400) + carry;
+    unsigned long long days = (r[MBC3_RTC_DAYS_L] | ((r[MBC3_RTC_DAYS_H] & 1u) << 8)) +
+                              static_cast<unsigned long long>(d / 86400) + carry;
     if (days >= 512)
     {
         days %= 512;
@@ -534,13 +583,13 @@ void update_rtc_regs(mbc3_rtc* rtc)
 
 } // namespace
 
-void init_mbc3_rtc(mbc3_rtc* rtc, void* clock, const clock_backend_interface* iclock)
+void init_mbc3_rtc(mbc3_rtc *rtc, void *clock, const clock_backend_interface *iclock)
 {
     rtc->clock = clock;
     rtc->iclock = iclock;
 }
 
-void poweron_mbc3_rtc(mbc3_rtc* rtc)
+void poweron_mbc3_rtc(mbc3_rtc *rtc)
 {
     std::memset(rtc->regs, 0, sizeof(rtc->regs));
     std::memset(rtc->latched_regs, 0, sizeof(rtc->latched_regs));
@@ -548,7 +597,7 @@ void poweron_mbc3_rtc(mbc3_rtc* rtc)
     rtc->last_time = 0;
 }
 
-uint8_t read_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg)
+uint8_t read_mbc3_rtc_regs(mbc3_rtc *rtc, unsigned int reg)
 {
     if (reg >= MBC3_RTC_REGS_COUNT)
     {
@@ -562,7 +611,7 @@ uint8_t read_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg)
     return rtc->regs[reg];
 }
 
-void write_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg, uint8_t value)
+void write_mbc3_rtc_regs(mbc3_rtc *rtc, unsigned int reg, uint8_t value)
 {
     if (reg < MBC3_RTC_REGS_COUNT)
     {
@@ -570,7 +619,7 @@ void write_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg, uint8_t value)
     }
 }
 
-void latch_mbc3_rtc_regs(mbc3_rtc* rtc, uint8_t value)
+void latch_mbc3_rtc_regs(mbc3_rtc *rtc, uint8_t value)
 {
     if ((value & 1) && !rtc->latch)
     {
@@ -580,14 +629,15 @@ void latch_mbc3_rtc_regs(mbc3_rtc* rtc, uint8_t value)
     rtc->latch = value & 1;
 }
 
-void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_release_fn release_rom,
-                  void* ram_opaque, gb_init_ram_fn init_ram, gb_release_fn release_ram, void* clock,
-                  const clock_backend_interface* iclock, void* rumble, const rumble_backend_interface* irumble,
-                  void* vcap, const video_capture_backend_interface* ivcap)
+void init_gb_cart(gb_cart *cart, void *rom_opaque, gb_init_rom_fn init_rom,
+                  gb_release_fn release_rom, void *ram_opaque, gb_init_ram_fn init_ram,
+                  gb_release_fn release_ram, void *clock, const clock_backend_interface *iclock,
+                  void *rumble, const rumble_backend_interface *irumble, void *vcap,
+                  const video_capture_backend_interface *ivcap)
 {
     std::memset(cart, 0, sizeof(*cart));
-    void* rom_storage = nullptr;
-    const storage_backend_interface* irom = nullptr;
+    void *rom_storage = nullptr;
+    const storage_backend_interface *irom = nullptr;
     if (init_rom != nullptr)
     {
         init_rom(rom_opaque, &rom_storage, &irom);
@@ -597,39 +647,56 @@ void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_r
         return;
     }
     size_t size = irom->size(rom_storage);
-    const uint8_t* rom = irom->data(rom_storage);
+    const uint8_t *rom = irom->data(rom_storage);
     if (rom == nullptr || size < 0x8000)
     {
         DebugMessage(KV64MSG_ERROR, "Invalid GB ROM file size (< 32k)");
-        if (release_rom != nullptr) release_rom(rom_opaque);
+        if (release_rom != nullptr)
+            release_rom(rom_opaque);
         return;
     }
-    const parsed_cart_type* type = parse_cart_type(rom[0x147]);
+    const parsed_cart_type *type = parse_cart_type(rom[0x147]);
     if (type == nullptr)
     {
         DebugMessage(KV64MSG_ERROR, "Invalid GB cart type (%02x)", rom[0x147]);
-        if (release_rom != nullptr) release_rom(rom_opaque);
+        if (release_rom != nullptr)
+            release_rom(rom_opaque);
         return;
     }
     unsigned int ed = type->extra_devices;
-    DebugMessage(KV64MSG_INFO, "GB cart type (%02x) %s%s%s%s%s%s%s", rom[0x147], type->mbc, (ed & GED_RAM) ? " RAM" : "",
-                 (ed & GED_BATTERY) ? " BATT" : "", (ed & GED_RTC) ? " RTC" : "", (ed & GED_RUMBLE) ? " RUMBLE" : "",
+    DebugMessage(KV64MSG_INFO, "GB cart type (%02x) %s%s%s%s%s%s%s", rom[0x147], type->mbc,
+                 (ed & GED_RAM) ? " RAM" : "", (ed & GED_BATTERY) ? " BATT" : "",
+                 (ed & GED_RTC) ? " RTC" : "", (ed & GED_RUMBLE) ? " RUMBLE" : "",
                  (ed & GED_ACCELEROMETER) ? " ACCEL" : "", (ed & GED_CAMERA) ? " CAM" : "");
 
-    void* ram_storage = nullptr;
-    const storage_backend_interface* iram = nullptr;
+    void *ram_storage = nullptr;
+    const storage_backend_interface *iram = nullptr;
     if (ed & GED_RAM)
     {
         size_t ram_size = 0;
         switch (rom[0x149])
         {
-        case 0: ram_size = std::strcmp(type->mbc, "mbc2") == 0 ? 512 : 0; break;
-        case 1: ram_size = 0x800; break;
-        case 2: ram_size = 0x2000; break;
-        case 3: ram_size = 0x8000; break;
-        case 4: ram_size = 0x20000; break;
-        case 5: ram_size = 0x10000; break;
-        default: ram_size = 0; break;
+            case 0:
+                ram_size = std::strcmp(type->mbc, "mbc2") == 0 ? 512 : 0;
+                break;
+            case 1:
+                ram_size = 0x800;
+                break;
+            case 2:
+                ram_size = 0x2000;
+                break;
+            case 3:
+                ram_size = 0x8000;
+                break;
+            case 4:
+                ram_size = 0x20000;
+                break;
+            case 5:
+                ram_size = 0x10000;
+                break;
+            default:
+                ram_size = 0;
+                break;
         }
         if (ram_size != 0)
         {
@@ -643,13 +710,16 @@ void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_r
             }
             else if (iram->data(ram_storage) == nullptr || iram->size(ram_storage) != ram_size)
             {
-                DebugMessage(KV64MSG_ERROR, "Cannot get GB RAM (%d bytes)", static_cast<int>(ram_size));
+                DebugMessage(KV64MSG_ERROR, "Cannot get GB RAM (%d bytes)",
+                             static_cast<int>(ram_size));
                 iram = nullptr;
             }
             if (iram == nullptr)
             {
-                if (release_ram != nullptr) release_ram(ram_opaque);
-                if (release_rom != nullptr) release_rom(rom_opaque);
+                if (release_ram != nullptr)
+                    release_ram(ram_opaque);
+                if (release_rom != nullptr)
+                    release_rom(rom_opaque);
                 return;
             }
             DebugMessage(KV64MSG_INFO, "Using a %d bytes GB RAM", static_cast<int>(ram_size));
@@ -677,7 +747,7 @@ void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_r
     cart->write_gb_cart = type->write;
 }
 
-void poweron_gb_cart(gb_cart* cart)
+void poweron_gb_cart(gb_cart *cart)
 {
     cart->rom_bank = 1;
     cart->ram_bank = 0;
@@ -697,12 +767,12 @@ void poweron_gb_cart(gb_cart* cart)
     }
 }
 
-int read_gb_cart(gb_cart* cart, uint16_t address, uint8_t* data, size_t size)
+int read_gb_cart(gb_cart *cart, uint16_t address, uint8_t *data, size_t size)
 {
     return cart->read_gb_cart != nullptr ? cart->read_gb_cart(cart, address, data, size) : 0;
 }
 
-int write_gb_cart(gb_cart* cart, uint16_t address, const uint8_t* data, size_t size)
+int write_gb_cart(gb_cart *cart, uint16_t address, const uint8_t *data, size_t size)
 {
     return cart->write_gb_cart != nullptr ? cart->write_gb_cart(cart, address, data, size) : 0;
 }
@@ -715,18 +785,22 @@ namespace
 const uint8_t pm_table[4][2] = {{0, 1}, {1, 0}, {1, 2}, {1, 2}};
 const int alpha_lut[8] = {2, 3, 4, 5, 8, 12, 16, 20};
 const int kernels[6][6] = {
-    {1, 2, 0, -1, -1, 0}, {0, 2, 0, -1, -1, 0}, {1, 2, -1, 0, 0, -1},
+    {1, 2, 0, -1, -1, 0}, {0, 2, 0, -1, -1, 0},   {1, 2, -1, 0, 0, -1},
     {0, 2, -1, 0, 0, -1}, {1, 4, -1, -1, -1, -1}, {0, 4, -1, -1, -1, -1},
 };
 
-enum { W = M64282FP_SENSOR_W, H = M64282FP_SENSOR_H };
+enum
+{
+    W = M64282FP_SENSOR_W,
+    H = M64282FP_SENSOR_H
+};
 
 int clamp(int v, int low, int high)
 {
     return v < low ? low : (v > high ? high : v);
 }
 
-void do_kernel_filtering(int* work, int alpha, const int* k)
+void do_kernel_filtering(int *work, int alpha, const int *k)
 {
     static int src[W * H];
     std::memcpy(src, work, sizeof(src));
@@ -739,12 +813,14 @@ void do_kernel_filtering(int* work, int alpha, const int* k)
             int down = y < H - 1 ? src[(y + 1) * W + x] : c;
             int left = x > 0 ? src[y * W + x - 1] : c;
             int right = x < W - 1 ? src[y * W + x + 1] : c;
-            work[y * W + x] = k[0] * c + (alpha * (k[1] * c + k[2] * up + k[3] * left + k[4] * right + k[5] * down)) / 4;
+            work[y * W + x] =
+                k[0] * c +
+                (alpha * (k[1] * c + k[2] * up + k[3] * left + k[4] * right + k[5] * down)) / 4;
         }
     }
 }
 
-void do_1d_filtering(int* work, int p, int m)
+void do_1d_filtering(int *work, int p, int m)
 {
     static int src[W * H];
     std::memcpy(src, work, sizeof(src));
@@ -770,14 +846,14 @@ void do_1d_filtering(int* work, int p, int m)
     }
 }
 
-bool cam_register_mode(const gb_cart* c)
+bool cam_register_mode(const gb_cart *c)
 {
     return (c->ram_bank & 0x10) != 0;
 }
 
 } // namespace
 
-void process_m64282fp_image(uint8_t* img, const uint8_t* regs)
+void process_m64282fp_image(uint8_t *img, const uint8_t *regs)
 {
     static int work[W * H];
     int e = (regs[M64282FP_C_HI] << 8) | regs[M64282FP_C_LO];
@@ -798,15 +874,34 @@ void process_m64282fp_image(uint8_t* img, const uint8_t* regs)
     int p = regs[M64282FP_P], m = regs[M64282FP_M];
     switch (mode)
     {
-    case 0: do_1d_filtering(work, p, m); break;
-    case 1: std::memset(work, 0, sizeof(work)); break;
-    case 2: do_kernel_filtering(work, alpha, kernels[0]); do_1d_filtering(work, p, m); break;
-    case 3: do_kernel_filtering(work, alpha, kernels[1]); do_1d_filtering(work, p, m); break;
-    case 12: do_kernel_filtering(work, alpha, kernels[2]); break;
-    case 13: do_kernel_filtering(work, alpha, kernels[3]); break;
-    case 14: do_kernel_filtering(work, alpha, kernels[4]); break;
-    case 15: do_kernel_filtering(work, alpha, kernels[5]); break;
-    default: break;
+        case 0:
+            do_1d_filtering(work, p, m);
+            break;
+        case 1:
+            std::memset(work, 0, sizeof(work));
+            break;
+        case 2:
+            do_kernel_filtering(work, alpha, kernels[0]);
+            do_1d_filtering(work, p, m);
+            break;
+        case 3:
+            do_kernel_filtering(work, alpha, kernels[1]);
+            do_1d_filtering(work, p, m);
+            break;
+        case 12:
+            do_kernel_filtering(work, alpha, kernels[2]);
+            break;
+        case 13:
+            do_kernel_filtering(work, alpha, kernels[3]);
+            break;
+        case 14:
+            do_kernel_filtering(work, alpha, kernels[4]);
+            break;
+        case 15:
+            do_kernel_filtering(work, alpha, kernels[5]);
+            break;
+        default:
+            break;
     }
     for (int i = 0; i < W * H; ++i)
     {
@@ -814,7 +909,7 @@ void process_m64282fp_image(uint8_t* img, const uint8_t* regs)
     }
 }
 
-void grab_pocket_cam_image(pocket_cam* cam)
+void grab_pocket_cam_image(pocket_cam *cam)
 {
     if (cam->ram == nullptr || cam->ram_size < 0x1000)
     {
@@ -825,7 +920,7 @@ void grab_pocket_cam_image(pocket_cam* cam)
     regs[M64282FP_N_VH_G] = cam->regs[1];
     regs[M64282FP_C_LO] = cam->regs[3];
     regs[M64282FP_C_HI] = cam->regs[2];
-    const uint8_t* pm = pm_table[(cam->regs[0] >> 1) & 3];
+    const uint8_t *pm = pm_table[(cam->regs[0] >> 1) & 3];
     regs[M64282FP_P] = pm[0];
     regs[M64282FP_M] = pm[1];
     regs[M64282FP_X] = 1;
@@ -849,7 +944,7 @@ void grab_pocket_cam_image(pocket_cam* cam)
     {
         for (int x = 0; x < W; ++x)
         {
-            const uint8_t* t = cam->regs + 6 + 3 * ((y % 4) * 4 + (x % 4));
+            const uint8_t *t = cam->regs + 6 + 3 * ((y % 4) * 4 + (x % 4));
             uint8_t v = img[y * W + x];
             int colour = v < t[0] ? 3 : (v < t[1] ? 2 : (v < t[2] ? 1 : 0));
             size_t at = size_t((y / 8) * 16 + (x / 8)) * 16 + (y % 8) * 2;
@@ -866,7 +961,7 @@ void grab_pocket_cam_image(pocket_cam* cam)
     }
 }
 
-int read_gb_cart_pocket_cam(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
+int read_gb_cart_pocket_cam(gb_cart *c, uint16_t address, uint8_t *data, size_t size)
 {
     if (address < 0x8000)
     {
@@ -893,7 +988,7 @@ int read_gb_cart_pocket_cam(gb_cart* c, uint16_t address, uint8_t* data, size_t 
     return 0;
 }
 
-int write_gb_cart_pocket_cam(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
+int write_gb_cart_pocket_cam(gb_cart *c, uint16_t address, const uint8_t *data, size_t size)
 {
     uint8_t value = value_of(data, size);
     if (address < 0x2000)

@@ -36,11 +36,16 @@ struct mbc3_rtc
     unsigned int latch;
     uint8_t latched_regs[MBC3_RTC_REGS_COUNT];
     time_t last_time;
-    void* clock;
-    const clock_backend_interface* iclock;
+    void *clock;
+    const clock_backend_interface *iclock;
 };
 
-enum { POCKET_CAM_REGS_COUNT = 54, M64282FP_SENSOR_W = 128, M64282FP_SENSOR_H = 128 };
+enum
+{
+    POCKET_CAM_REGS_COUNT = 54,
+    M64282FP_SENSOR_W = 128,
+    M64282FP_SENSOR_H = 128
+};
 
 enum m64282fp_registers
 {
@@ -58,18 +63,18 @@ enum m64282fp_registers
 struct pocket_cam
 {
     uint8_t regs[POCKET_CAM_REGS_COUNT];
-    void* vcap;
-    const video_capture_backend_interface* ivcap;
-    uint8_t* ram;
+    void *vcap;
+    const video_capture_backend_interface *ivcap;
+    uint8_t *ram;
     size_t ram_size;
 };
 
 struct gb_cart
 {
-    void* rom_storage;
-    const storage_backend_interface* irom_storage;
-    void* ram_storage;
-    const storage_backend_interface* iram_storage;
+    void *rom_storage;
+    const storage_backend_interface *irom_storage;
+    void *ram_storage;
+    const storage_backend_interface *iram_storage;
     unsigned int rom_bank;
     unsigned int ram_bank;
     unsigned int ram_enable;
@@ -77,33 +82,35 @@ struct gb_cart
     unsigned int extra_devices;
     struct mbc3_rtc rtc;
     struct pocket_cam cam;
-    void* rumble;
-    const rumble_backend_interface* irumble;
-    int (*read_gb_cart)(gb_cart* cart, uint16_t address, uint8_t* data, size_t size);
-    int (*write_gb_cart)(gb_cart* cart, uint16_t address, const uint8_t* data, size_t size);
+    void *rumble;
+    const rumble_backend_interface *irumble;
+    int (*read_gb_cart)(gb_cart *cart, uint16_t address, uint8_t *data, size_t size);
+    int (*write_gb_cart)(gb_cart *cart, uint16_t address, const uint8_t *data, size_t size);
 };
 
-typedef void (*gb_init_rom_fn)(void* opaque, void** storage, const storage_backend_interface** istorage);
-typedef void (*gb_init_ram_fn)(void* opaque, size_t ram_size, void** storage,
-                               const storage_backend_interface** istorage);
-typedef void (*gb_release_fn)(void* opaque);
+typedef void (*gb_init_rom_fn)(void *opaque, void **storage,
+                               const storage_backend_interface **istorage);
+typedef void (*gb_init_ram_fn)(void *opaque, size_t ram_size, void **storage,
+                               const storage_backend_interface **istorage);
+typedef void (*gb_release_fn)(void *opaque);
 
-void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_release_fn release_rom,
-                  void* ram_opaque, gb_init_ram_fn init_ram, gb_release_fn release_ram, void* clock,
-                  const clock_backend_interface* iclock, void* rumble, const rumble_backend_interface* irumble,
-                  void* vcap = nullptr, const video_capture_backend_interface* ivcap = nullptr);
-void poweron_gb_cart(gb_cart* cart);
-int read_gb_cart(gb_cart* cart, uint16_t address, uint8_t* data, size_t size);
-int write_gb_cart(gb_cart* cart, uint16_t address, const uint8_t* data, size_t size);
+void init_gb_cart(gb_cart *cart, void *rom_opaque, gb_init_rom_fn init_rom,
+                  gb_release_fn release_rom, void *ram_opaque, gb_init_ram_fn init_ram,
+                  gb_release_fn release_ram, void *clock, const clock_backend_interface *iclock,
+                  void *rumble, const rumble_backend_interface *irumble, void *vcap = nullptr,
+                  const video_capture_backend_interface *ivcap = nullptr);
+void poweron_gb_cart(gb_cart *cart);
+int read_gb_cart(gb_cart *cart, uint16_t address, uint8_t *data, size_t size);
+int write_gb_cart(gb_cart *cart, uint16_t address, const uint8_t *data, size_t size);
 
-void init_mbc3_rtc(mbc3_rtc* rtc, void* clock, const clock_backend_interface* iclock);
-void poweron_mbc3_rtc(mbc3_rtc* rtc);
-uint8_t read_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg);
-void write_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg, uint8_t value);
-void latch_mbc3_rtc_regs(mbc3_rtc* rtc, uint8_t value);
+void init_mbc3_rtc(mbc3_rtc *rtc, void *clock, const clock_backend_interface *iclock);
+void poweron_mbc3_rtc(mbc3_rtc *rtc);
+uint8_t read_mbc3_rtc_regs(mbc3_rtc *rtc, unsigned int reg);
+void write_mbc3_rtc_regs(mbc3_rtc *rtc, unsigned int reg, uint8_t value);
+void latch_mbc3_rtc_regs(mbc3_rtc *rtc, uint8_t value);
 
 // The pocket camera (cartridge type 0xFC).
-int read_gb_cart_pocket_cam(gb_cart* cart, uint16_t address, uint8_t* data, size_t size);
-int write_gb_cart_pocket_cam(gb_cart* cart, uint16_t address, const uint8_t* data, size_t size);
-void grab_pocket_cam_image(pocket_cam* cam);
-void process_m64282fp_image(uint8_t* img, const uint8_t* regs);
+int read_gb_cart_pocket_cam(gb_cart *cart, uint16_t address, uint8_t *data, size_t size);
+int write_gb_cart_pocket_cam(gb_cart *cart, uint16_t address, const uint8_t *data, size_t size);
+void grab_pocket_cam_image(pocket_cam *cam);
+void process_m64282fp_image(uint8_t *img, const uint8_t *regs);

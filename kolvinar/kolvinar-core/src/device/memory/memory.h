@@ -44,12 +44,12 @@ enum
 #define PIF_ROM_SIZE 1984u
 #define PIF_RAM_SIZE 64u
 
-typedef void (*mem_read32_fn)(void* opaque, uint32_t address, uint32_t* value);
-typedef void (*mem_write32_fn)(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+typedef void (*mem_read32_fn)(void *opaque, uint32_t address, uint32_t *value);
+typedef void (*mem_write32_fn)(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
 struct mem_handler
 {
-    void* opaque;
+    void *opaque;
     mem_read32_fn read32;
     mem_write32_fn write32;
 };
@@ -65,48 +65,48 @@ struct mem_mapping
 struct memory
 {
     mem_handler handlers[0x10000];
-    void* base;
+    void *base;
 };
 
 // Memory block: allocated once at core start-up. Bit 0 of the returned pointer is set for the
 // compact layout.
-void* init_mem_base(void);
-void release_mem_base(void* mem_base);
+void *init_mem_base(void);
+void release_mem_base(void *mem_base);
 // Clears `size` bytes at p. Whole pages that lie inside the mapped block are handed back to the
 // system instead (they read as zeros and are committed again only when touched); anything else
 // is cleared in place.
-void clear_mem_range(void* p, size_t size);
+void clear_mem_range(void *p, size_t size);
 // Asks the system for large pages for the whole 2 MiB spans of `size` bytes at p (anonymous
 // memory): tables that are touched page by page at start-up then cost a fault a span.
-void prefer_large_pages(void* p, size_t size);
+void prefer_large_pages(void *p, size_t size);
 // Clears a table of `size` bytes at p (not of the memory block): its whole pages are handed back to
 // the system (they read as zeros and cost nothing until touched again), the edges cleared.
-void clear_table(void* p, size_t size);
+void clear_table(void *p, size_t size);
 // Fills `size` bytes at p with `byte`, the whole pages inside first made present in one request
 // to the system (a first touch of a large zeroed table page by page costs a fault a page).
-void fill_mem_range(void* p, int byte, size_t size);
+void fill_mem_range(void *p, int byte, size_t size);
 
 // Host pointer to the 32-bit word of a physical address inside the block, or null when the
 // block has no storage for that address.
-uint32_t* mem_base_u32(void* mem_base, uint32_t address);
+uint32_t *mem_base_u32(void *mem_base, uint32_t address);
 // The same for an instruction fetch: only the memories that code can run from (RDRAM, the RSP
 // memories, the cartridge and 64DD ROMs, PIF memory) answer, in both layouts; elsewhere null, so
 // that a jump into an address where no memory answers ends instead of running through empty
 // host memory.
-uint32_t* mem_base_code_u32(void* mem_base, uint32_t address);
+uint32_t *mem_base_code_u32(void *mem_base, uint32_t address);
 
-void init_memory(memory* mem, const mem_mapping* mappings, size_t count, void* base);
-void apply_mem_mapping(memory* mem, const mem_mapping* mapping);
+void init_memory(memory *mem, const mem_mapping *mappings, size_t count, void *base);
+void apply_mem_mapping(memory *mem, const mem_mapping *mapping);
 
 // The handler for a physical address (page (address >> 16) AND 0x1FFF as the processor uses it).
-static inline const mem_handler* mem_get_handler(const memory* mem, uint32_t address)
+static inline const mem_handler *mem_get_handler(const memory *mem, uint32_t address)
 {
     return &mem->handlers[(address >> 16) & 0x1FFF];
 }
 
-static inline void mem_read32(const memory* mem, uint32_t address, uint32_t* value)
+static inline void mem_read32(const memory *mem, uint32_t address, uint32_t *value)
 {
-    const mem_handler* h = mem_get_handler(mem, address);
+    const mem_handler *h = mem_get_handler(mem, address);
     h->read32(h->opaque, address & 0x1FFFFFFC, value);
 }
 
@@ -119,7 +119,7 @@ static inline void mem_read32(const memory* mem, uint32_t address, uint32_t* val
 // half of the bus word at the address rounded to the nearer word (up from a halfword offset of 2),
 // repeated in both halves: halfwords at 0, 2, 4, 6 of a ROM that starts 80371240 0000000F
 // 80001000 read 8037 0000 0000 8000, its bytes at 0 to 3 read 80 37 00 00.
-static inline void mem_read_narrow(const memory* mem, uint32_t address, uint32_t* value)
+static inline void mem_read_narrow(const memory *mem, uint32_t address, uint32_t *value)
 {
     const uint32_t phys = address & 0x1FFFFFFF;
     if (phys >= MEM_PI_BUS_BEGIN && phys < MEM_PI_BUS_END)
@@ -132,17 +132,17 @@ static inline void mem_read_narrow(const memory* mem, uint32_t address, uint32_t
     mem_read32(mem, address, value);
 }
 
-static inline void mem_write32(const memory* mem, uint32_t address, uint32_t value, uint32_t mask)
+static inline void mem_write32(const memory *mem, uint32_t address, uint32_t value, uint32_t mask)
 {
-    const mem_handler* h = mem_get_handler(mem, address);
+    const mem_handler *h = mem_get_handler(mem, address);
     h->write32(h->opaque, address & 0x1FFFFFFC, value, mask);
 }
 
 // Open bus: reads answer the low 16 address bits in both halves, writes are ignored.
-void read_open_bus(void* opaque, uint32_t address, uint32_t* value);
-void write_open_bus(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_open_bus(void *opaque, uint32_t address, uint32_t *value);
+void write_open_bus(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-static inline void masked_write(uint32_t* dst, uint32_t value, uint32_t mask)
+static inline void masked_write(uint32_t *dst, uint32_t value, uint32_t mask)
 {
     *dst = (*dst & ~mask) | (value & mask);
 }

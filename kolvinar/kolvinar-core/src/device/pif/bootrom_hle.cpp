@@ -3,11 +3,11 @@
 #include "device/device.h"
 #include "main/rom.h"
 
-void pif_bootrom_hle_execute(device* dev)
+void pif_bootrom_hle_execute(device *dev)
 {
-    r4300_core* r4300 = &dev->r4300;
-    uint32_t* cp0_regs = r4300_cp0_regs(&r4300->cp0);
-    int64_t* regs = r4300_regs(r4300);
+    r4300_core *r4300 = &dev->r4300;
+    uint32_t *cp0_regs = r4300_cp0_regs(&r4300->cp0);
+    int64_t *regs = r4300_regs(r4300);
 
     // As the console's boot code leaves it (read there by a test program): CU1, FR, SR, KX, SX, UX.
     cp0_regs[CP0_STATUS_REG] = 0x241000E0;
@@ -25,7 +25,8 @@ void pif_bootrom_hle_execute(device* dev)
     uint32_t w = 0;
     r4300_read_aligned_word(r4300, 0xBFC007E4, &w);
 
-    int tv = ROM_PARAMS.systemtype == SYSTEM_PAL ? 0 : (ROM_PARAMS.systemtype == SYSTEM_MPAL ? 2 : 1);
+    int tv =
+        ROM_PARAMS.systemtype == SYSTEM_PAL ? 0 : (ROM_PARAMS.systemtype == SYSTEM_MPAL ? 2 : 1);
     regs[20] = tv;
     regs[19] = (w >> 19) & 1;
     regs[21] = (w >> 17) & 1;

@@ -8,22 +8,31 @@
 #include "device/r4300/r4300_core.h"
 #include "plugin/plugin.h"
 
-enum { PIF_CONTROL_BYTE = 63, PIF_BOOT_WORD = 36 };
+enum
+{
+    PIF_CONTROL_BYTE = 63,
+    PIF_BOOT_WORD = 36
+};
 
 cic_info identify_cic(uint32_t crc)
 {
     switch (crc)
     {
-    case 0x6170A4A1: return {CIC_X101, 0x3F};
-    case 0x0B050EE0: return {CIC_X103, 0x78};
-    case 0x98BC2C86: return {CIC_X105, 0x91};
-    case 0xACC8580A: return {CIC_X106, 0x85};
-    case 0x90BB6CB5:
-    default: return {CIC_X102, 0x3F};
+        case 0x6170A4A1:
+            return {CIC_X101, 0x3F};
+        case 0x0B050EE0:
+            return {CIC_X103, 0x78};
+        case 0x98BC2C86:
+            return {CIC_X105, 0x91};
+        case 0xACC8580A:
+            return {CIC_X106, 0x85};
+        case 0x90BB6CB5:
+        default:
+            return {CIC_X102, 0x3F};
     }
 }
 
-uint32_t pif_boot_word(const cic_info* cic)
+uint32_t pif_boot_word(const cic_info *cic)
 {
     uint32_t w = (uint32_t(cic->seed) << 8) | 0x3F;
     if (cic->version == CIC_X101)
@@ -37,7 +46,7 @@ uint32_t pif_boot_word(const cic_info* cic)
     return w;
 }
 
-static void write_be32(uint8_t* p, uint32_t v)
+static void write_be32(uint8_t *p, uint32_t v)
 {
     p[0] = uint8_t(v >> 24);
     p[1] = uint8_t(v >> 16);
@@ -45,13 +54,14 @@ static void write_be32(uint8_t* p, uint32_t v)
     p[3] = uint8_t(v);
 }
 
-static uint32_t read_be32(const uint8_t* p)
+static uint32_t read_be32(const uint8_t *p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-void init_pif(pif* pif, uint8_t* pif_base, void* const* jbds, const joybus_device_interface* const* ijbds,
-              const uint32_t* boot_code, r4300_core* r4300)
+void init_pif(pif *pif, uint8_t *pif_base, void *const *jbds,
+              const joybus_device_interface *const *ijbds, const uint32_t *boot_code,
+              r4300_core *r4300)
 {
     pif->ram = pif_base + PIF_ROM_SIZE;
     for (unsigned i = 0; i < PIF_CHANNELS_COUNT; ++i)
@@ -65,29 +75,29 @@ void init_pif(pif* pif, uint8_t* pif_base, void* const* jbds, const joybus_devic
         uint8_t bytes[0x1000 - 0x40];
         for (size_t i = 0; i < sizeof(bytes); ++i)
         {
-            bytes[i] = reinterpret_cast<const uint8_t*>(boot_code)[i ^ 3];
+            bytes[i] = reinterpret_cast<const uint8_t *>(boot_code)[i ^ 3];
         }
         pif->cic = identify_cic(static_cast<uint32_t>(crc32(0, bytes, sizeof(bytes))));
     }
     pif->r4300 = r4300;
 }
 
-static void disable_all_channels(pif* pif)
+static void disable_all_channels(pif *pif)
 {
-    for (pif_channel& c : pif->channels)
+    for (pif_channel &c : pif->channels)
     {
         disable_pif_channel(&c);
     }
 }
 
-void poweron_pif(pif* pif)
+void poweron_pif(pif *pif)
 {
     std::memset(pif->ram, 0, PIF_RAM_SIZE);
     disable_all_channels(pif);
     write_be32(pif->ram + PIF_BOOT_WORD, pif_boot_word(&pif->cic));
 }
 
-void reset_pif(pif* pif, int reset_type)
+void reset_pif(pif *pif, int reset_type)
 {
     disable_all_channels(pif);
     uint32_t w = pif_boot_word(&pif->cic) & ~(1u << 17);
@@ -102,9 +112,9 @@ static int pif_ram_offset(uint32_t address)
     return (o < 0 || o > 60) ? -1 : o;
 }
 
-void read_pif_ram(void* opaque, uint32_t address, uint32_t* value)
+void read_pif_ram(void *opaque, uint32_t address, uint32_t *value)
 {
-    pif* p = static_cast<pif*>(opaque);
+    pif *p = static_cast<pif *>(opaque);
     int o = pif_ram_offset(address);
     if (o < 0)
     {
@@ -115,9 +125,9 @@ void read_pif_ram(void* opaque, uint32_t address, uint32_t* value)
     *value = read_be32(p->ram + o);
 }
 
-void write_pif_ram(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_pif_ram(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    pif* p = static_cast<pif*>(opaque);
+    pif *p = static_cast<pif *>(opaque);
     int o = pif_ram_offset(address);
     if (o < 0)
     {
@@ -130,7 +140,7 @@ void write_pif_ram(void* opaque, uint32_t address, uint32_t value, uint32_t mask
     process_pif_ram(p);
 }
 
-void disable_pif_channel(pif_channel* channel)
+void disable_pif_channel(pif_channel *channel)
 {
     channel->tx = nullptr;
     channel->tx_buf = nullptr;
@@ -138,11 +148,11 @@ void disable_pif_channel(pif_channel* channel)
     channel->rx_buf = nullptr;
 }
 
-size_t setup_pif_channel(pif* pif, pif_channel* channel, uint8_t* buf)
+size_t setup_pif_channel(pif *pif, pif_channel *channel, uint8_t *buf)
 {
-    uint8_t* end = pif->ram + PIF_RAM_SIZE;
-    uint8_t* dummy_begin = &pif->dummy_reset_buffer[0][0];
-    uint8_t* dummy_end = dummy_begin + sizeof(pif->dummy_reset_buffer);
+    uint8_t *end = pif->ram + PIF_RAM_SIZE;
+    uint8_t *dummy_begin = &pif->dummy_reset_buffer[0][0];
+    uint8_t *dummy_end = dummy_begin + sizeof(pif->dummy_reset_buffer);
     bool in_ram = buf >= pif->ram && buf + 2 <= end;
     bool in_dummy = buf >= dummy_begin && buf + 6 <= dummy_end;
     if (!in_ram && !in_dummy)
@@ -152,7 +162,7 @@ size_t setup_pif_channel(pif* pif, pif_channel* channel, uint8_t* buf)
     }
     size_t tx = buf[0] & 0x3F;
     size_t rx = buf[1] & 0x3F;
-    uint8_t* limit = in_ram ? end : dummy_end;
+    uint8_t *limit = in_ram ? end : dummy_end;
     if (buf + 2 + tx + rx > limit)
     {
         disable_pif_channel(channel);
@@ -170,9 +180,9 @@ static void truncated_warning(void)
     DebugMessage(KV64MSG_WARNING, "Truncated PIF command ! Stopping PIF channel processing");
 }
 
-void setup_channels_format(pif* pif)
+void setup_channels_format(pif *pif)
 {
-    uint8_t* ram = pif->ram;
+    uint8_t *ram = pif->ram;
     size_t i = 0;
     unsigned k = 0;
     while (i < PIF_RAM_SIZE && k < PIF_CHANNELS_COUNT)
@@ -180,69 +190,69 @@ void setup_channels_format(pif* pif)
         uint8_t t = ram[i];
         switch (t)
         {
-        case 0x00:
-            disable_pif_channel(&pif->channels[k]);
-            ++k;
-            ++i;
-            break;
-        case 0xFD:
-        {
-            uint8_t* d = pif->dummy_reset_buffer[k];
-            d[0] = 0x01;
-            d[1] = 0x03;
-            d[2] = 0xFF;
-            d[3] = d[4] = d[5] = 0;
-            setup_pif_channel(pif, &pif->channels[k], d);
-            ++k;
-            ++i;
-            break;
-        }
-        case 0xFE:
-            for (; k < PIF_CHANNELS_COUNT; ++k)
-            {
+            case 0x00:
                 disable_pif_channel(&pif->channels[k]);
-            }
-            i = PIF_RAM_SIZE;
-            break;
-        case 0xFF:
-            ++i;
-            break;
-        default:
-        {
-            if (i >= PIF_RAM_SIZE - 1)
-            {
-                truncated_warning();
-                i = PIF_RAM_SIZE;
+                ++k;
+                ++i;
                 break;
-            }
-            if (ram[i + 1] == 0xFE)
+            case 0xFD:
             {
+                uint8_t *d = pif->dummy_reset_buffer[k];
+                d[0] = 0x01;
+                d[1] = 0x03;
+                d[2] = 0xFF;
+                d[3] = d[4] = d[5] = 0;
+                setup_pif_channel(pif, &pif->channels[k], d);
+                ++k;
                 ++i;
                 break;
             }
-            if (i == PIF_RAM_SIZE - 2)
-            {
-                truncated_warning();
+            case 0xFE:
+                for (; k < PIF_CHANNELS_COUNT; ++k)
+                {
+                    disable_pif_channel(&pif->channels[k]);
+                }
                 i = PIF_RAM_SIZE;
                 break;
-            }
-            pif_channel* c = &pif->channels[k];
-            size_t size = setup_pif_channel(pif, c, ram + i);
-            if (size == 0)
+            case 0xFF:
+                ++i;
+                break;
+            default:
             {
-                // The command's data would run past PIF RAM.
-                truncated_warning();
-                i = PIF_RAM_SIZE;
+                if (i >= PIF_RAM_SIZE - 1)
+                {
+                    truncated_warning();
+                    i = PIF_RAM_SIZE;
+                    break;
+                }
+                if (ram[i + 1] == 0xFE)
+                {
+                    ++i;
+                    break;
+                }
+                if (i == PIF_RAM_SIZE - 2)
+                {
+                    truncated_warning();
+                    i = PIF_RAM_SIZE;
+                    break;
+                }
+                pif_channel *c = &pif->channels[k];
+                size_t size = setup_pif_channel(pif, c, ram + i);
+                if (size == 0)
+                {
+                    // The command's data would run past PIF RAM.
+                    truncated_warning();
+                    i = PIF_RAM_SIZE;
+                    break;
+                }
+                if (c->ijbd != nullptr && c->ijbd->post_setup != nullptr)
+                {
+                    c->ijbd->post_setup(c->jbd, c->tx, c->tx_buf, c->rx, c->rx_buf);
+                }
+                ++k;
+                i += size;
                 break;
             }
-            if (c->ijbd != nullptr && c->ijbd->post_setup != nullptr)
-            {
-                c->ijbd->post_setup(c->jbd, c->tx, c->tx_buf, c->rx, c->rx_buf);
-            }
-            ++k;
-            i += size;
-            break;
-        }
         }
     }
     if (input.controllerCommand != nullptr)
@@ -252,10 +262,12 @@ void setup_channels_format(pif* pif)
 }
 
 // The answer to the CIC challenge that some boot codes send (control bit 0x02).
-static void cic_challenge(uint8_t* ram)
+static void cic_challenge(uint8_t *ram)
 {
-    static const uint8_t lut0[16] = {0x4, 0x7, 0xA, 0x7, 0xE, 0x5, 0xE, 0x1, 0xC, 0xF, 0x8, 0xF, 0x6, 0x3, 0x6, 0x9};
-    static const uint8_t lut1[16] = {0x4, 0x1, 0xA, 0x7, 0xE, 0x5, 0xE, 0x1, 0xC, 0x9, 0x8, 0x5, 0x6, 0x3, 0xC, 0x9};
+    static const uint8_t lut0[16] = {0x4, 0x7, 0xA, 0x7, 0xE, 0x5, 0xE, 0x1,
+                                     0xC, 0xF, 0x8, 0xF, 0x6, 0x3, 0x6, 0x9};
+    static const uint8_t lut1[16] = {0x4, 0x1, 0xA, 0x7, 0xE, 0x5, 0xE, 0x1,
+                                     0xC, 0x9, 0x8, 0x5, 0x6, 0x3, 0xC, 0x9};
     uint8_t challenge[30];
     uint8_t response[30];
     for (int i = 0; i < 15; ++i)
@@ -264,7 +276,7 @@ static void cic_challenge(uint8_t* ram)
         challenge[2 * i + 1] = ram[48 + i] & 0x0F;
     }
     uint8_t key = 0xB;
-    const uint8_t* lut = lut0;
+    const uint8_t *lut = lut0;
     for (int i = 0; i < 30; ++i)
     {
         response[i] = (key + 5 * challenge[i]) & 0xF;
@@ -290,7 +302,7 @@ static void cic_challenge(uint8_t* ram)
     }
 }
 
-void process_pif_ram(pif* pif)
+void process_pif_ram(pif *pif)
 {
     uint8_t control = pif->ram[PIF_CONTROL_BYTE];
     if (control == 0)
@@ -312,9 +324,9 @@ void process_pif_ram(pif* pif)
     pif->ram[PIF_CONTROL_BYTE] &= ~uint8_t(0x01 | 0x02 | 0x08);
 }
 
-void update_pif_ram(pif* pif)
+void update_pif_ram(pif *pif)
 {
-    for (pif_channel& c : pif->channels)
+    for (pif_channel &c : pif->channels)
     {
         if (c.tx == nullptr)
         {
@@ -337,8 +349,8 @@ void update_pif_ram(pif* pif)
     }
 }
 
-void hw2_int_handler(void* opaque)
+void hw2_int_handler(void *opaque)
 {
-    pif* p = static_cast<pif*>(opaque);
+    pif *p = static_cast<pif *>(opaque);
     raise_maskable_interrupt(p->r4300, CP0_CAUSE_IP4);
 }

@@ -9,20 +9,20 @@
 #include "device/r4300/r4300_core.h"
 #include "device/r4300/r4300_machine.h"
 
-struct r4300_core* g_ci_r4300 = NULL;
+struct r4300_core *g_ci_r4300 = NULL;
 
 /* Handlers */
 
 #define PC (r4300->new_dynarec_hot_state.pc)
 #define PCADDR (PC->addr)
 #define ADD_TO_PC(x) (PC += (x))
-#define ADD_TO_PC_SHARED(x)                                                                                    \
-    do                                                                                                         \
-    {                                                                                                          \
-        if (r4300->emumode != EMUMODE_DYNAREC)                                                                 \
-        {                                                                                                      \
-            PC += (x);                                                                                         \
-        }                                                                                                      \
+#define ADD_TO_PC_SHARED(x)                                                                        \
+    do                                                                                             \
+    {                                                                                              \
+        if (r4300->emumode != EMUMODE_DYNAREC)                                                     \
+        {                                                                                          \
+            PC += (x);                                                                             \
+        }                                                                                          \
     } while (0)
 
 #define rrs (*PC->f.r.rs)
@@ -43,95 +43,95 @@ struct r4300_core* g_ci_r4300 = NULL;
 #define cfft (PC->f.cf.ft)
 #define cffd (PC->f.cf.fd)
 
-#define DECLARE_INSTRUCTION(name)                                                                              \
-    static inline void ci_body_##name(struct r4300_core* r4300);                                               \
-    void cached_interp_##name(void)                                                                            \
-    {                                                                                                          \
-        ci_body_##name(g_ci_r4300);                                                                            \
-    }                                                                                                          \
-    static inline void ci_body_##name(struct r4300_core* r4300)
+#define DECLARE_INSTRUCTION(name)                                                                  \
+    static inline void ci_body_##name(struct r4300_core *r4300);                                   \
+    void cached_interp_##name(void)                                                                \
+    {                                                                                              \
+        ci_body_##name(g_ci_r4300);                                                                \
+    }                                                                                              \
+    static inline void ci_body_##name(struct r4300_core *r4300)
 
-#define DECLARE_JUMP(name, destination, condition, link, likely, cop1)                                         \
-    static inline void ci_jump_##name(struct r4300_core* r4300, int out)                                       \
-    {                                                                                                          \
-        if ((cop1) && r4300_cop1_unusable(r4300))                                                              \
-        {                                                                                                      \
-            return;                                                                                            \
-        }                                                                                                      \
-        const int take_jump = (condition);                                                                     \
-        const uint32_t jump_target = (destination);                                                            \
-        int64_t* const link_register = (link);                                                                 \
-        if (link_register != NULL && link_register != &r4300->new_dynarec_hot_state.regs[0])                   \
-        {                                                                                                      \
-            *link_register = SE32(PCADDR + 8);                                                                 \
-        }                                                                                                      \
-        if (!(likely) || take_jump)                                                                            \
-        {                                                                                                      \
-            ADD_TO_PC(1);                                                                                      \
-            r4300->delay_slot = 1;                                                                             \
-            PC->ops();                                                                                         \
-            r4300_update_count(r4300);                                                                           \
-            r4300->delay_slot = 0;                                                                             \
-            if (take_jump && !r4300->skip_jump)                                                                \
-            {                                                                                                  \
-                const struct precomp_block* actual = r4300->cached_interp.actual;                             \
-                /* In-block only while the target is still inside the current block (a jump in the     \
-                   delay slot may have moved it). */                                                   \
-                if (!out && jump_target - actual->start < actual->end - actual->start)                     \
-                {                                                                                              \
-                    PC = actual->block + ((jump_target - actual->start) >> 2);                                 \
-                }                                                                                              \
-                else                                                                                           \
-                {                                                                                              \
-                    generic_jump_to(r4300, jump_target);                                                       \
-                }                                                                                              \
-            }                                                                                                  \
-        }                                                                                                      \
-        else                                                                                                   \
-        {                                                                                                      \
-            ADD_TO_PC(2);                                                                                      \
-            r4300_update_count(r4300);                                                                           \
-        }                                                                                                      \
-        r4300->cp0.last_addr = PCADDR;                                                                         \
-        if (r4300->new_dynarec_hot_state.cycle_count >= 0)                                                     \
-        {                                                                                                      \
-            gen_interrupt(r4300);                                                                              \
-        }                                                                                                      \
-    }                                                                                                          \
-    void cached_interp_##name(void)                                                                            \
-    {                                                                                                          \
-        ci_jump_##name(g_ci_r4300, 0);                                                                         \
-    }                                                                                                          \
-    void cached_interp_##name##_OUT(void)                                                                      \
-    {                                                                                                          \
-        ci_jump_##name(g_ci_r4300, 1);                                                                         \
-    }                                                                                                          \
-    void cached_interp_##name##_IDLE(void)                                                                     \
-    {                                                                                                          \
-        struct r4300_core* const r4300 = g_ci_r4300;                                                           \
-        if ((cop1) && r4300_cop1_unusable(r4300))                                                              \
-        {                                                                                                      \
-            return;                                                                                            \
-        }                                                                                                      \
-        if (condition)                                                                                         \
-        {                                                                                                      \
-            struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;                                \
-            r4300_update_count(r4300);                                                                           \
-            if (hot->cycle_count < 0)                                                                          \
-            {                                                                                                  \
-                hot->cp0_regs[CP0_COUNT_REG] -= (uint32_t)hot->cycle_count;                                    \
-                hot->cycle_count = 0;                                                                          \
-            }                                                                                                  \
-        }                                                                                                      \
-        ci_jump_##name(r4300, 0);                                                                              \
+#define DECLARE_JUMP(name, destination, condition, link, likely, cop1)                             \
+    static inline void ci_jump_##name(struct r4300_core *r4300, int out)                           \
+    {                                                                                              \
+        if ((cop1) && r4300_cop1_unusable(r4300))                                                  \
+        {                                                                                          \
+            return;                                                                                \
+        }                                                                                          \
+        const int take_jump = (condition);                                                         \
+        const uint32_t jump_target = (destination);                                                \
+        int64_t *const link_register = (link);                                                     \
+        if (link_register != NULL && link_register != &r4300->new_dynarec_hot_state.regs[0])       \
+        {                                                                                          \
+            *link_register = SE32(PCADDR + 8);                                                     \
+        }                                                                                          \
+        if (!(likely) || take_jump)                                                                \
+        {                                                                                          \
+            ADD_TO_PC(1);                                                                          \
+            r4300->delay_slot = 1;                                                                 \
+            PC->ops();                                                                             \
+            r4300_update_count(r4300);                                                             \
+            r4300->delay_slot = 0;                                                                 \
+            if (take_jump && !r4300->skip_jump)                                                    \
+            {                                                                                      \
+                const struct precomp_block *actual = r4300->cached_interp.actual;                  \
+                /* In-block only while the target is still inside the current block (a jump in the \
+                   delay slot may have moved it). */                                               \
+                if (!out && jump_target - actual->start < actual->end - actual->start)             \
+                {                                                                                  \
+                    PC = actual->block + ((jump_target - actual->start) >> 2);                     \
+                }                                                                                  \
+                else                                                                               \
+                {                                                                                  \
+                    generic_jump_to(r4300, jump_target);                                           \
+                }                                                                                  \
+            }                                                                                      \
+        }                                                                                          \
+        else                                                                                       \
+        {                                                                                          \
+            ADD_TO_PC(2);                                                                          \
+            r4300_update_count(r4300);                                                             \
+        }                                                                                          \
+        r4300->cp0.last_addr = PCADDR;                                                             \
+        if (r4300->new_dynarec_hot_state.cycle_count >= 0)                                         \
+        {                                                                                          \
+            gen_interrupt(r4300);                                                                  \
+        }                                                                                          \
+    }                                                                                              \
+    void cached_interp_##name(void)                                                                \
+    {                                                                                              \
+        ci_jump_##name(g_ci_r4300, 0);                                                             \
+    }                                                                                              \
+    void cached_interp_##name##_OUT(void)                                                          \
+    {                                                                                              \
+        ci_jump_##name(g_ci_r4300, 1);                                                             \
+    }                                                                                              \
+    void cached_interp_##name##_IDLE(void)                                                         \
+    {                                                                                              \
+        struct r4300_core *const r4300 = g_ci_r4300;                                               \
+        if ((cop1) && r4300_cop1_unusable(r4300))                                                  \
+        {                                                                                          \
+            return;                                                                                \
+        }                                                                                          \
+        if (condition)                                                                             \
+        {                                                                                          \
+            struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;                     \
+            r4300_update_count(r4300);                                                             \
+            if (hot->cycle_count < 0)                                                              \
+            {                                                                                      \
+                hot->cp0_regs[CP0_COUNT_REG] -= (uint32_t)hot->cycle_count;                        \
+                hot->cycle_count = 0;                                                              \
+            }                                                                                      \
+        }                                                                                          \
+        ci_jump_##name(r4300, 0);                                                                  \
     }
 
 #include "device/r4300/mips_instructions.def"
 
 void cached_interp_NI(void)
 {
-    struct r4300_core* const r4300 = g_ci_r4300;
-    const uint32_t* word = fast_mem_access(r4300, PCADDR);
+    struct r4300_core *const r4300 = g_ci_r4300;
+    const uint32_t *word = fast_mem_access(r4300, PCADDR);
     DebugMessage(KV64MSG_ERROR, "NI() @ 0x%X", PCADDR);
     DebugMessage(KV64MSG_ERROR, "opcode not implemented: %X:%X", PCADDR, word ? *word : 0);
     r4300->new_dynarec_hot_state.stop = 1;
@@ -139,8 +139,8 @@ void cached_interp_NI(void)
 
 void cached_interp_RESERVED(void)
 {
-    struct r4300_core* const r4300 = g_ci_r4300;
-    const uint32_t* word = fast_mem_access(r4300, PCADDR);
+    struct r4300_core *const r4300 = g_ci_r4300;
+    const uint32_t *word = fast_mem_access(r4300, PCADDR);
     DebugMessage(KV64MSG_ERROR, "reserved opcode: %X:%X", PCADDR, word ? *word : 0);
     r4300->new_dynarec_hot_state.stop = 1;
 }
@@ -149,7 +149,7 @@ void cached_interp_RESERVED(void)
 
 /* Blocks */
 
-static inline int block_is_unmapped(const struct precomp_block* b)
+static inline int block_is_unmapped(const struct precomp_block *b)
 {
     return b->end >= 0x80000000u && b->start <= 0xBFFFFFFFu;
 }
@@ -159,25 +159,25 @@ static inline int addr_is_unmapped(uint32_t address)
     return (address & 0xC0000000u) == 0x80000000u;
 }
 
-int get_block_length(const struct precomp_block* block)
+int get_block_length(const struct precomp_block *block)
 {
     return (int)((block->end - block->start) >> 2);
 }
 
-size_t get_block_memsize(const struct precomp_block* block)
+size_t get_block_memsize(const struct precomp_block *block)
 {
     const uint32_t d = block->end - block->start;
     return (size_t)(d / 4 + d / 16 + 1) * sizeof(struct precomp_instr);
 }
 
 /* Slots of a page's array: the page's own words, the overflow of runs, and the sentinels. */
-static inline size_t block_slots(const struct precomp_block* block)
+static inline size_t block_slots(const struct precomp_block *block)
 {
     const uint32_t d = block->end - block->start;
     return d / 4 + d / 16 + 1;
 }
 
-void init_page_flags(struct cached_interp* cinterp)
+void init_page_flags(struct cached_interp *cinterp)
 {
     fill_mem_range(cinterp->invalid_code, 1, sizeof(cinterp->invalid_code));
     cinterp->actual = NULL;
@@ -185,13 +185,13 @@ void init_page_flags(struct cached_interp* cinterp)
 
 /* The table of page records starts null (a zeroed processor record) and free_blocks leaves it
    so: only the pages that were given a record are walked, and nothing is cleared whole. */
-void init_blocks(struct cached_interp* cinterp)
+void init_blocks(struct cached_interp *cinterp)
 {
     free_blocks(cinterp);
     init_page_flags(cinterp);
 }
 
-void free_blocks(struct cached_interp* cinterp)
+void free_blocks(struct cached_interp *cinterp)
 {
     for (size_t w = 0; w < CACHED_INTERP_PAGES / 64; ++w)
     {
@@ -218,26 +218,27 @@ void free_blocks(struct cached_interp* cinterp)
     cinterp->actual = NULL;
 }
 
-void cached_interp_free_block(struct precomp_block* block)
+void cached_interp_free_block(struct precomp_block *block)
 {
     free(block->block);
     block->block = NULL;
 }
 
-void cached_interp_init_block(struct r4300_core* r4300, uint32_t address)
+void cached_interp_init_block(struct r4300_core *r4300, uint32_t address)
 {
-    struct cached_interp* ci = &r4300->cached_interp;
+    struct cached_interp *ci = &r4300->cached_interp;
 
     for (;;)
     {
         const uint32_t page = address >> 12;
-        struct precomp_block* b = ci->blocks[page];
+        struct precomp_block *b = ci->blocks[page];
         if (b == NULL)
         {
-            b = (struct precomp_block*)calloc(1, sizeof(*b));
+            b = (struct precomp_block *)calloc(1, sizeof(*b));
             if (b == NULL)
             {
-                DebugMessage(KV64MSG_ERROR, "Memory error: couldn't allocate memory for cached interpreter.");
+                DebugMessage(KV64MSG_ERROR,
+                             "Memory error: couldn't allocate memory for cached interpreter.");
                 return;
             }
             b->start = address & ~0xFFFu;
@@ -250,10 +251,11 @@ void cached_interp_init_block(struct r4300_core* r4300, uint32_t address)
         if (b->block == NULL)
         {
             const size_t slots = block_slots(b);
-            b->block = (struct precomp_instr*)calloc(slots, sizeof(struct precomp_instr));
+            b->block = (struct precomp_instr *)calloc(slots, sizeof(struct precomp_instr));
             if (b->block == NULL)
             {
-                DebugMessage(KV64MSG_ERROR, "Memory error: couldn't allocate memory for cached interpreter.");
+                DebugMessage(KV64MSG_ERROR,
+                             "Memory error: couldn't allocate memory for cached interpreter.");
                 return;
             }
             /* Overflow slots start as sentinels so that no slot is ever without a handler. */
@@ -296,7 +298,7 @@ void cached_interp_init_block(struct r4300_core* r4300, uint32_t address)
 }
 
 /* One code word, read without raising anything; 0 when the address has no storage. */
-static int read_code_word(struct r4300_core* r4300, uint32_t address, uint32_t* word)
+static int read_code_word(struct r4300_core *r4300, uint32_t address, uint32_t *word)
 {
     if (!addr_is_unmapped(address))
     {
@@ -306,7 +308,7 @@ static int read_code_word(struct r4300_core* r4300, uint32_t address, uint32_t* 
             return 0;
         }
     }
-    const uint32_t* p = mem_base_u32(r4300->mem->base, address & 0x1FFFFFFCu);
+    const uint32_t *p = mem_base_u32(r4300->mem->base, address & 0x1FFFFFFCu);
     if (p == NULL)
     {
         return 0;
@@ -315,16 +317,21 @@ static int read_code_word(struct r4300_core* r4300, uint32_t address, uint32_t* 
     return 1;
 }
 
-void cached_interp_recompile_block(struct r4300_core* r4300, const uint32_t* iw, struct precomp_block* block,
-                                   uint32_t address)
+void cached_interp_recompile_block(struct r4300_core *r4300, const uint32_t *iw,
+                                   struct precomp_block *block, uint32_t address)
 {
     (void)iw; /* words are fetched one by one, each bounded by the memory block */
-    struct cached_interp* ci = &r4300->cached_interp;
+    struct cached_interp *ci = &r4300->cached_interp;
     const int mapped = !block_is_unmapped(block);
     const uint32_t length = (block->end - block->start) / 4;
     const uint32_t limit = length + (block->end - block->start) / 16 - 2;
     const uint32_t slots = (uint32_t)block_slots(block);
-    enum { OPEN, ONE_MORE, DONE } state = OPEN;
+    enum
+    {
+        OPEN,
+        ONE_MORE,
+        DONE
+    } state = OPEN;
 
     block->xxhash = 0;
 
@@ -335,7 +342,7 @@ void cached_interp_recompile_block(struct r4300_core* r4300, const uint32_t* iw,
 
     while (state != DONE && have_next)
     {
-        struct precomp_instr* inst = &block->block[i];
+        struct precomp_instr *inst = &block->block[i];
         const uint32_t inst_addr = block->start + 4 * i;
         const uint32_t word = next_word;
         inst->addr = inst_addr;
@@ -345,10 +352,10 @@ void cached_interp_recompile_block(struct r4300_core* r4300, const uint32_t* iw,
             const uint32_t phys = tlb_lookup_quiet(&r4300->cp0.tlb, inst_addr, 0);
             if (phys != 0)
             {
-                struct precomp_block* pb = ci->blocks[phys >> 12];
+                struct precomp_block *pb = ci->blocks[phys >> 12];
                 if (pb != NULL && pb->block != NULL)
                 {
-                    struct precomp_instr* ps = &pb->block[(phys >> 2) & 0x3FF];
+                    struct precomp_instr *ps = &pb->block[(phys >> 2) & 0x3FF];
                     if (ps->ops == ci->not_compiled)
                     {
                         ps->ops = ci->not_compiled2;
@@ -377,7 +384,8 @@ void cached_interp_recompile_block(struct r4300_core* r4300, const uint32_t* iw,
         {
             state = DONE;
         }
-        if ((id == R4300_OP_J || id == R4300_OP_J_OUT || id == R4300_OP_JR || id == R4300_OP_JR_OUT) &&
+        if ((id == R4300_OP_J || id == R4300_OP_J_OUT || id == R4300_OP_JR ||
+             id == R4300_OP_JR_OUT) &&
             (i < length - 1 || !mapped) && state != DONE)
         {
             state = ONE_MORE;
@@ -393,8 +401,8 @@ void cached_interp_recompile_block(struct r4300_core* r4300, const uint32_t* iw,
     {
         return;
     }
-    /* The run reached the end of the page: sentinels continue at the address after the run. Both are
-       always written, so a branch ending a run at its limit falls through to a handler. */
+    /* The run reached the end of the page: sentinels continue at the address after the run. Both
+       are always written, so a branch ending a run at its limit falls through to a handler. */
     if (last + 1 < slots)
     {
         block->block[last + 1].ops = cached_interp_FIN_BLOCK;
@@ -407,9 +415,9 @@ void cached_interp_recompile_block(struct r4300_core* r4300, const uint32_t* iw,
     }
 }
 
-uint32_t update_invalid_addr(struct r4300_core* r4300, uint32_t address)
+uint32_t update_invalid_addr(struct r4300_core *r4300, uint32_t address)
 {
-    char* invalid_code = r4300->cached_interp.invalid_code;
+    char *invalid_code = r4300->cached_interp.invalid_code;
 
     if (addr_is_unmapped(address))
     {
@@ -441,15 +449,15 @@ uint32_t update_invalid_addr(struct r4300_core* r4300, uint32_t address)
     return paddr;
 }
 
-void cached_interpreter_jump_to(struct r4300_core* r4300, uint32_t address)
+void cached_interpreter_jump_to(struct r4300_core *r4300, uint32_t address)
 {
-    struct cached_interp* ci = &r4300->cached_interp;
+    struct cached_interp *ci = &r4300->cached_interp;
 
     if (r4300->skip_jump)
     {
         return;
     }
-    struct precomp_instr* const from = r4300->new_dynarec_hot_state.pc;
+    struct precomp_instr *const from = r4300->new_dynarec_hot_state.pc;
     if (update_invalid_addr(r4300, address) == 0)
     {
         /* The refill exception names the address; its vector may hold this very instruction (an
@@ -467,7 +475,7 @@ void cached_interpreter_jump_to(struct r4300_core* r4300, uint32_t address)
     {
         ci->init_block(r4300, address);
     }
-    struct precomp_block* b = ci->blocks[address >> 12];
+    struct precomp_block *b = ci->blocks[address >> 12];
     if (b == NULL || b->block == NULL)
     {
         return;
@@ -476,9 +484,9 @@ void cached_interpreter_jump_to(struct r4300_core* r4300, uint32_t address)
     r4300->new_dynarec_hot_state.pc = b->block + ((address - b->start) >> 2);
 }
 
-void invalidate_cached_code_brenvik(struct r4300_core* r4300, uint32_t address, size_t size)
+void invalidate_cached_code_brenvik(struct r4300_core *r4300, uint32_t address, size_t size)
 {
-    struct cached_interp* ci = &r4300->cached_interp;
+    struct cached_interp *ci = &r4300->cached_interp;
 
     if (size == 0)
     {
@@ -499,7 +507,7 @@ void invalidate_cached_code_brenvik(struct r4300_core* r4300, uint32_t address, 
             a = next_page;
             continue;
         }
-        const struct precomp_block* b = ci->blocks[page];
+        const struct precomp_block *b = ci->blocks[page];
         if (b == NULL || b->block == NULL || b->block[(addr >> 2) & 0x3FF].ops != ci->not_compiled)
         {
             ci->invalid_code[page] = 1;
@@ -512,13 +520,13 @@ void invalidate_cached_code_brenvik(struct r4300_core* r4300, uint32_t address, 
 
 void cached_interp_NOTCOMPILED(void)
 {
-    struct r4300_core* const r4300 = g_ci_r4300;
-    struct precomp_instr* const slot = PC;
-    struct precomp_block* block = r4300->cached_interp.blocks[slot->addr >> 12];
+    struct r4300_core *const r4300 = g_ci_r4300;
+    struct precomp_instr *const slot = PC;
+    struct precomp_block *block = r4300->cached_interp.blocks[slot->addr >> 12];
 
     /* Translating the instruction's own address (same page as the block's start) keeps the EPC of a
        fetch miss at the instruction. */
-    const uint32_t* mem = (block != NULL) ? fast_mem_access(r4300, slot->addr) : NULL;
+    const uint32_t *mem = (block != NULL) ? fast_mem_access(r4300, slot->addr) : NULL;
     if (mem == NULL || block == NULL || block->block == NULL)
     {
         if (PC == slot)
@@ -547,7 +555,7 @@ void cached_interp_NOTCOMPILED2(void)
 
 void cached_interp_FIN_BLOCK(void)
 {
-    struct r4300_core* const r4300 = g_ci_r4300;
+    struct r4300_core *const r4300 = g_ci_r4300;
     const uint32_t next = (PC - 1)->addr + 4;
 
     if (!r4300->delay_slot)
@@ -560,7 +568,7 @@ void cached_interp_FIN_BLOCK(void)
         r4300->cp0.last_addr = next;
         if (r4300->new_dynarec_hot_state.cycle_count >= 0)
         {
-            struct precomp_instr* const here = PC;
+            struct precomp_instr *const here = PC;
             gen_interrupt(r4300);
             if (PC != here || r4300->new_dynarec_hot_state.stop)
             {
@@ -571,8 +579,8 @@ void cached_interp_FIN_BLOCK(void)
         return; /* the run loop continues at the new slot */
     }
 
-    struct precomp_block* const saved_actual = r4300->cached_interp.actual;
-    struct precomp_instr* const saved_pc = PC;
+    struct precomp_block *const saved_actual = r4300->cached_interp.actual;
+    struct precomp_instr *const saved_pc = PC;
     generic_jump_to(r4300, next);
     if (r4300->skip_jump || PC == saved_pc)
     {
@@ -591,8 +599,8 @@ void cached_interp_FIN_BLOCK(void)
    the loop's head. */
 static void cached_interp_POLL_BRANCH(void)
 {
-    struct r4300_core* const r4300 = g_ci_r4300;
-    const struct precomp_instr* const branch = PC;
+    struct r4300_core *const r4300 = g_ci_r4300;
+    const struct precomp_instr *const branch = PC;
     const uint32_t head = branch->addr + 4 + 4 * (uint32_t)(int32_t)branch->f.i.immediate;
     const uint32_t period = ((branch->addr - head) / 4 + 2) * r4300->cp0.count_per_op;
     branch->f.i.poll_branch();
@@ -603,7 +611,7 @@ static void cached_interp_POLL_BRANCH(void)
 }
 
 /* Whether the loop from head to the branch at `branch` (both in one decoded page) polls. */
-static int polling_loop(struct r4300_core* r4300, uint32_t head, uint32_t branch)
+static int polling_loop(struct r4300_core *r4300, uint32_t head, uint32_t branch)
 {
     if (!r4300_poll_skip_enabled || branch - head > 4 * (POLL_LOOP_MAX_WORDS - 2))
     {
@@ -623,166 +631,348 @@ static int polling_loop(struct r4300_core* r4300, uint32_t head, uint32_t branch
 
 /* Decoding */
 
-static inline void* u53_ptr(struct r4300_core* r4300, uint32_t iw, uint8_t u53, uint8_t* field)
+static inline void *u53_ptr(struct r4300_core *r4300, uint32_t iw, uint8_t u53, uint8_t *field)
 {
     const size_t off = idec_u53(iw, u53, field);
-    return off ? (void*)((char*)r4300 + off) : NULL;
+    return off ? (void *)((char *)r4300 + off) : NULL;
 }
 
-static enum r4300_opcode install(struct precomp_instr* inst, enum r4300_opcode id)
+static enum r4300_opcode install(struct precomp_instr *inst, enum r4300_opcode id)
 {
     inst->ops = ci_table[id];
     return id;
 }
 
-static enum r4300_opcode install_nop(struct precomp_instr* inst)
+static enum r4300_opcode install_nop(struct precomp_instr *inst)
 {
     inst->ops = cached_interp_NOP;
     return R4300_OP_NOP;
 }
 
-enum r4300_opcode r4300_decode(struct precomp_instr* inst, struct r4300_core* r4300, const struct r4300_idec* idec,
-                               uint32_t iw, uint32_t next_iw, const struct precomp_block* block)
+enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4300,
+                               const struct r4300_idec *idec, uint32_t iw, uint32_t next_iw,
+                               const struct precomp_block *block)
 {
     const enum r4300_opcode id = idec->opcode;
     uint8_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;
 
     switch (id)
     {
-    /* r form, r0 rule on rd */
-    case R4300_OP_ADD: case R4300_OP_ADDU: case R4300_OP_AND: case R4300_OP_DADD: case R4300_OP_DADDU:
-    case R4300_OP_DSLL: case R4300_OP_DSLL32: case R4300_OP_DSLLV: case R4300_OP_DSRA: case R4300_OP_DSRA32:
-    case R4300_OP_DSRAV: case R4300_OP_DSRL: case R4300_OP_DSRL32: case R4300_OP_DSRLV: case R4300_OP_DSUB:
-    case R4300_OP_DSUBU: case R4300_OP_MFHI: case R4300_OP_MFLO: case R4300_OP_NOR: case R4300_OP_OR:
-    case R4300_OP_SLL: case R4300_OP_SLLV: case R4300_OP_SLT: case R4300_OP_SLTU: case R4300_OP_SRA:
-    case R4300_OP_SRAV: case R4300_OP_SRL: case R4300_OP_SRLV: case R4300_OP_SUB: case R4300_OP_SUBU:
-    case R4300_OP_XOR:
-    /* r form, r0 rule on rt */
-    case R4300_OP_CFC0: case R4300_OP_CFC1: case R4300_OP_CFC2: case R4300_OP_DMFC0: case R4300_OP_DMFC1:
-    case R4300_OP_DMFC2: case R4300_OP_MFC0: case R4300_OP_MFC1: case R4300_OP_MFC2:
-    /* r form, no r0 rule */
-    case R4300_OP_CTC0: case R4300_OP_CTC1: case R4300_OP_CTC2: case R4300_OP_DDIV: case R4300_OP_DDIVU:
-    case R4300_OP_DIV: case R4300_OP_DIVU: case R4300_OP_DMTC0: case R4300_OP_DMTC1: case R4300_OP_DMTC2:
-    case R4300_OP_DMULT: case R4300_OP_DMULTU: case R4300_OP_MTC0: case R4300_OP_MTC1: case R4300_OP_MTC2:
-    case R4300_OP_MTHI: case R4300_OP_MTLO: case R4300_OP_MULT: case R4300_OP_MULTU: case R4300_OP_NOP:
-    case R4300_OP_TEQ: case R4300_OP_TGE: case R4300_OP_TGEU: case R4300_OP_TLT: case R4300_OP_TLTU:
-    case R4300_OP_TNE: case R4300_OP_JALR:
-        inst->f.r.rd = (int64_t*)u53_ptr(r4300, iw, idec->u53[0], &f0);
-        inst->f.r.rt = (int64_t*)u53_ptr(r4300, iw, idec->u53[1], &f1);
-        inst->f.r.rs = (int64_t*)u53_ptr(r4300, iw, idec->u53[2], &f2);
-        idec_u53(iw, idec->u53[3], &f3);
-        inst->f.r.sa = f3;
-        inst->f.r.nrd = f0;
-        switch (id)
-        {
-        case R4300_OP_CFC0: case R4300_OP_CFC1: case R4300_OP_CFC2: case R4300_OP_DMFC0: case R4300_OP_DMFC1:
-        case R4300_OP_DMFC2: case R4300_OP_MFC0: case R4300_OP_MFC1: case R4300_OP_MFC2:
-            return (f1 == 0) ? install_nop(inst) : install(inst, id);
-        case R4300_OP_CTC0: case R4300_OP_CTC1: case R4300_OP_CTC2: case R4300_OP_DDIV: case R4300_OP_DDIVU:
-        case R4300_OP_DIV: case R4300_OP_DIVU: case R4300_OP_DMTC0: case R4300_OP_DMTC1: case R4300_OP_DMTC2:
-        case R4300_OP_DMULT: case R4300_OP_DMULTU: case R4300_OP_MTC0: case R4300_OP_MTC1: case R4300_OP_MTC2:
-        case R4300_OP_MTHI: case R4300_OP_MTLO: case R4300_OP_MULT: case R4300_OP_MULTU: case R4300_OP_NOP:
-        case R4300_OP_TEQ: case R4300_OP_TGE: case R4300_OP_TGEU: case R4300_OP_TLT: case R4300_OP_TLTU:
+        /* r form, r0 rule on rd */
+        case R4300_OP_ADD:
+        case R4300_OP_ADDU:
+        case R4300_OP_AND:
+        case R4300_OP_DADD:
+        case R4300_OP_DADDU:
+        case R4300_OP_DSLL:
+        case R4300_OP_DSLL32:
+        case R4300_OP_DSLLV:
+        case R4300_OP_DSRA:
+        case R4300_OP_DSRA32:
+        case R4300_OP_DSRAV:
+        case R4300_OP_DSRL:
+        case R4300_OP_DSRL32:
+        case R4300_OP_DSRLV:
+        case R4300_OP_DSUB:
+        case R4300_OP_DSUBU:
+        case R4300_OP_MFHI:
+        case R4300_OP_MFLO:
+        case R4300_OP_NOR:
+        case R4300_OP_OR:
+        case R4300_OP_SLL:
+        case R4300_OP_SLLV:
+        case R4300_OP_SLT:
+        case R4300_OP_SLTU:
+        case R4300_OP_SRA:
+        case R4300_OP_SRAV:
+        case R4300_OP_SRL:
+        case R4300_OP_SRLV:
+        case R4300_OP_SUB:
+        case R4300_OP_SUBU:
+        case R4300_OP_XOR:
+        /* r form, r0 rule on rt */
+        case R4300_OP_CFC0:
+        case R4300_OP_CFC1:
+        case R4300_OP_CFC2:
+        case R4300_OP_DMFC0:
+        case R4300_OP_DMFC1:
+        case R4300_OP_DMFC2:
+        case R4300_OP_MFC0:
+        case R4300_OP_MFC1:
+        case R4300_OP_MFC2:
+        /* r form, no r0 rule */
+        case R4300_OP_CTC0:
+        case R4300_OP_CTC1:
+        case R4300_OP_CTC2:
+        case R4300_OP_DDIV:
+        case R4300_OP_DDIVU:
+        case R4300_OP_DIV:
+        case R4300_OP_DIVU:
+        case R4300_OP_DMTC0:
+        case R4300_OP_DMTC1:
+        case R4300_OP_DMTC2:
+        case R4300_OP_DMULT:
+        case R4300_OP_DMULTU:
+        case R4300_OP_MTC0:
+        case R4300_OP_MTC1:
+        case R4300_OP_MTC2:
+        case R4300_OP_MTHI:
+        case R4300_OP_MTLO:
+        case R4300_OP_MULT:
+        case R4300_OP_MULTU:
+        case R4300_OP_NOP:
+        case R4300_OP_TEQ:
+        case R4300_OP_TGE:
+        case R4300_OP_TGEU:
+        case R4300_OP_TLT:
+        case R4300_OP_TLTU:
         case R4300_OP_TNE:
-            return install(inst, id);
         case R4300_OP_JALR:
-            inst->ops = cached_interp_JALR_OUT;
-            return R4300_OP_JALR_OUT;
-        default:
-            return (f0 == 0) ? install_nop(inst) : install(inst, id);
+            inst->f.r.rd = (int64_t *)u53_ptr(r4300, iw, idec->u53[0], &f0);
+            inst->f.r.rt = (int64_t *)u53_ptr(r4300, iw, idec->u53[1], &f1);
+            inst->f.r.rs = (int64_t *)u53_ptr(r4300, iw, idec->u53[2], &f2);
+            idec_u53(iw, idec->u53[3], &f3);
+            inst->f.r.sa = f3;
+            inst->f.r.nrd = f0;
+            switch (id)
+            {
+                case R4300_OP_CFC0:
+                case R4300_OP_CFC1:
+                case R4300_OP_CFC2:
+                case R4300_OP_DMFC0:
+                case R4300_OP_DMFC1:
+                case R4300_OP_DMFC2:
+                case R4300_OP_MFC0:
+                case R4300_OP_MFC1:
+                case R4300_OP_MFC2:
+                    return (f1 == 0) ? install_nop(inst) : install(inst, id);
+                case R4300_OP_CTC0:
+                case R4300_OP_CTC1:
+                case R4300_OP_CTC2:
+                case R4300_OP_DDIV:
+                case R4300_OP_DDIVU:
+                case R4300_OP_DIV:
+                case R4300_OP_DIVU:
+                case R4300_OP_DMTC0:
+                case R4300_OP_DMTC1:
+                case R4300_OP_DMTC2:
+                case R4300_OP_DMULT:
+                case R4300_OP_DMULTU:
+                case R4300_OP_MTC0:
+                case R4300_OP_MTC1:
+                case R4300_OP_MTC2:
+                case R4300_OP_MTHI:
+                case R4300_OP_MTLO:
+                case R4300_OP_MULT:
+                case R4300_OP_MULTU:
+                case R4300_OP_NOP:
+                case R4300_OP_TEQ:
+                case R4300_OP_TGE:
+                case R4300_OP_TGEU:
+                case R4300_OP_TLT:
+                case R4300_OP_TLTU:
+                case R4300_OP_TNE:
+                    return install(inst, id);
+                case R4300_OP_JALR:
+                    inst->ops = cached_interp_JALR_OUT;
+                    return R4300_OP_JALR_OUT;
+                default:
+                    return (f0 == 0) ? install_nop(inst) : install(inst, id);
+            }
+
+        /* i form, r0 rule on rt */
+        case R4300_OP_ADDI:
+        case R4300_OP_ADDIU:
+        case R4300_OP_ANDI:
+        case R4300_OP_DADDI:
+        case R4300_OP_DADDIU:
+        case R4300_OP_LB:
+        case R4300_OP_LBU:
+        case R4300_OP_LD:
+        case R4300_OP_LDL:
+        case R4300_OP_LDR:
+        case R4300_OP_LH:
+        case R4300_OP_LHU:
+        case R4300_OP_LUI:
+        case R4300_OP_LW:
+        case R4300_OP_LWL:
+        case R4300_OP_LWR:
+        case R4300_OP_LWU:
+        case R4300_OP_ORI:
+        case R4300_OP_SLTI:
+        case R4300_OP_SLTIU:
+        case R4300_OP_XORI:
+        /* i form (LL, LLD, SC and SCD link and store with r0 too) */
+        case R4300_OP_LL:
+        case R4300_OP_LLD:
+        case R4300_OP_SC:
+        case R4300_OP_LDC2:
+        case R4300_OP_LWC2:
+        case R4300_OP_SB:
+        case R4300_OP_SCD:
+        case R4300_OP_SD:
+        case R4300_OP_SDC2:
+        case R4300_OP_SDL:
+        case R4300_OP_SDR:
+        case R4300_OP_SH:
+        case R4300_OP_SW:
+        case R4300_OP_SWC2:
+        case R4300_OP_SWL:
+        case R4300_OP_SWR:
+        case R4300_OP_TEQI:
+        case R4300_OP_TGEI:
+        case R4300_OP_TGEIU:
+        case R4300_OP_TLTI:
+        case R4300_OP_TLTIU:
+        case R4300_OP_TNEI:
+        case R4300_OP_JR:
+        /* branches */
+        case R4300_OP_BC0F:
+        case R4300_OP_BC0FL:
+        case R4300_OP_BC0T:
+        case R4300_OP_BC0TL:
+        case R4300_OP_BC1F:
+        case R4300_OP_BC1FL:
+        case R4300_OP_BC1T:
+        case R4300_OP_BC1TL:
+        case R4300_OP_BC2F:
+        case R4300_OP_BC2FL:
+        case R4300_OP_BC2T:
+        case R4300_OP_BC2TL:
+        case R4300_OP_BEQ:
+        case R4300_OP_BEQL:
+        case R4300_OP_BGEZ:
+        case R4300_OP_BGEZAL:
+        case R4300_OP_BGEZALL:
+        case R4300_OP_BGEZL:
+        case R4300_OP_BGTZ:
+        case R4300_OP_BGTZL:
+        case R4300_OP_BLEZ:
+        case R4300_OP_BLEZL:
+        case R4300_OP_BLTZ:
+        case R4300_OP_BLTZAL:
+        case R4300_OP_BLTZALL:
+        case R4300_OP_BLTZL:
+        case R4300_OP_BNE:
+        case R4300_OP_BNEL:
+        {
+            inst->f.i.rt = (int64_t *)u53_ptr(r4300, iw, idec->u53[1], &f1);
+            inst->f.i.rs = (int64_t *)u53_ptr(r4300, iw, idec->u53[2], &f2);
+            inst->f.i.immediate = (int16_t)(iw & 0xFFFF);
+            switch (id)
+            {
+                case R4300_OP_ADDI:
+                case R4300_OP_ADDIU:
+                case R4300_OP_ANDI:
+                case R4300_OP_DADDI:
+                case R4300_OP_DADDIU:
+                case R4300_OP_LB:
+                case R4300_OP_LBU:
+                case R4300_OP_LD:
+                case R4300_OP_LDL:
+                case R4300_OP_LDR:
+                case R4300_OP_LH:
+                case R4300_OP_LHU:
+                case R4300_OP_LUI:
+                case R4300_OP_LW:
+                case R4300_OP_LWL:
+                case R4300_OP_LWR:
+                case R4300_OP_LWU:
+                case R4300_OP_ORI:
+                case R4300_OP_SLTI:
+                case R4300_OP_SLTIU:
+                case R4300_OP_XORI:
+                    return (f1 == 0) ? install_nop(inst) : install(inst, id);
+                case R4300_OP_JR:
+                    inst->ops = cached_interp_JR_OUT;
+                    return R4300_OP_JR_OUT;
+                case R4300_OP_LL:
+                case R4300_OP_LLD:
+                case R4300_OP_SC:
+                case R4300_OP_LDC2:
+                case R4300_OP_LWC2:
+                case R4300_OP_SB:
+                case R4300_OP_SCD:
+                case R4300_OP_SD:
+                case R4300_OP_SDC2:
+                case R4300_OP_SDL:
+                case R4300_OP_SDR:
+                case R4300_OP_SH:
+                case R4300_OP_SW:
+                case R4300_OP_SWC2:
+                case R4300_OP_SWL:
+                case R4300_OP_SWR:
+                case R4300_OP_TEQI:
+                case R4300_OP_TGEI:
+                case R4300_OP_TGEIU:
+                case R4300_OP_TLTI:
+                case R4300_OP_TLTIU:
+                case R4300_OP_TNEI:
+                    return install(inst, id);
+                default:
+                    break;
+            }
+            const uint32_t target = inst->addr + 4 + (uint32_t)idec_imm(iw, idec);
+            if (target == inst->addr && next_iw == 0)
+            {
+                return install(inst, (enum r4300_opcode)(id + 1));
+            }
+            if (target != inst->addr &&
+                (target < block->start || target >= block->end || inst->addr == block->end - 4))
+            {
+                return install(inst, (enum r4300_opcode)(id + 2));
+            }
+            install(inst, id);
+            /* A loop inside the page, its delay slot too. */
+            if (target <= inst->addr && inst->addr != block->end - 4 &&
+                polling_loop(r4300, target, inst->addr))
+            {
+                inst->f.i.poll_branch = inst->ops;
+                inst->ops = cached_interp_POLL_BRANCH;
+            }
+            return id;
         }
 
-    /* i form, r0 rule on rt */
-    case R4300_OP_ADDI: case R4300_OP_ADDIU: case R4300_OP_ANDI: case R4300_OP_DADDI: case R4300_OP_DADDIU:
-    case R4300_OP_LB: case R4300_OP_LBU: case R4300_OP_LD: case R4300_OP_LDL: case R4300_OP_LDR:
-    case R4300_OP_LH: case R4300_OP_LHU: case R4300_OP_LUI:
-    case R4300_OP_LW: case R4300_OP_LWL: case R4300_OP_LWR: case R4300_OP_LWU: case R4300_OP_ORI:
-    case R4300_OP_SLTI: case R4300_OP_SLTIU: case R4300_OP_XORI:
-    /* i form (LL, LLD, SC and SCD link and store with r0 too) */
-    case R4300_OP_LL: case R4300_OP_LLD: case R4300_OP_SC:
-    case R4300_OP_LDC2: case R4300_OP_LWC2: case R4300_OP_SB: case R4300_OP_SCD: case R4300_OP_SD:
-    case R4300_OP_SDC2: case R4300_OP_SDL: case R4300_OP_SDR: case R4300_OP_SH: case R4300_OP_SW:
-    case R4300_OP_SWC2: case R4300_OP_SWL: case R4300_OP_SWR: case R4300_OP_TEQI: case R4300_OP_TGEI:
-    case R4300_OP_TGEIU: case R4300_OP_TLTI: case R4300_OP_TLTIU: case R4300_OP_TNEI: case R4300_OP_JR:
-    /* branches */
-    case R4300_OP_BC0F: case R4300_OP_BC0FL: case R4300_OP_BC0T: case R4300_OP_BC0TL: case R4300_OP_BC1F:
-    case R4300_OP_BC1FL: case R4300_OP_BC1T: case R4300_OP_BC1TL: case R4300_OP_BC2F: case R4300_OP_BC2FL:
-    case R4300_OP_BC2T: case R4300_OP_BC2TL: case R4300_OP_BEQ: case R4300_OP_BEQL: case R4300_OP_BGEZ:
-    case R4300_OP_BGEZAL: case R4300_OP_BGEZALL: case R4300_OP_BGEZL: case R4300_OP_BGTZ: case R4300_OP_BGTZL:
-    case R4300_OP_BLEZ: case R4300_OP_BLEZL: case R4300_OP_BLTZ: case R4300_OP_BLTZAL: case R4300_OP_BLTZALL:
-    case R4300_OP_BLTZL: case R4300_OP_BNE: case R4300_OP_BNEL:
-    {
-        inst->f.i.rt = (int64_t*)u53_ptr(r4300, iw, idec->u53[1], &f1);
-        inst->f.i.rs = (int64_t*)u53_ptr(r4300, iw, idec->u53[2], &f2);
-        inst->f.i.immediate = (int16_t)(iw & 0xFFFF);
-        switch (id)
+        case R4300_OP_J:
+        case R4300_OP_JAL:
         {
-        case R4300_OP_ADDI: case R4300_OP_ADDIU: case R4300_OP_ANDI: case R4300_OP_DADDI: case R4300_OP_DADDIU:
-        case R4300_OP_LB: case R4300_OP_LBU: case R4300_OP_LD: case R4300_OP_LDL: case R4300_OP_LDR:
-        case R4300_OP_LH: case R4300_OP_LHU: case R4300_OP_LUI:
-        case R4300_OP_LW: case R4300_OP_LWL: case R4300_OP_LWR: case R4300_OP_LWU: case R4300_OP_ORI:
-        case R4300_OP_SLTI: case R4300_OP_SLTIU: case R4300_OP_XORI:
-            return (f1 == 0) ? install_nop(inst) : install(inst, id);
-        case R4300_OP_JR:
-            inst->ops = cached_interp_JR_OUT;
-            return R4300_OP_JR_OUT;
-        case R4300_OP_LL: case R4300_OP_LLD: case R4300_OP_SC:
-        case R4300_OP_LDC2: case R4300_OP_LWC2: case R4300_OP_SB: case R4300_OP_SCD: case R4300_OP_SD:
-        case R4300_OP_SDC2: case R4300_OP_SDL: case R4300_OP_SDR: case R4300_OP_SH: case R4300_OP_SW:
-        case R4300_OP_SWC2: case R4300_OP_SWL: case R4300_OP_SWR: case R4300_OP_TEQI: case R4300_OP_TGEI:
-        case R4300_OP_TGEIU: case R4300_OP_TLTI: case R4300_OP_TLTIU: case R4300_OP_TNEI:
+            inst->f.j.inst_index = iw & 0x3FFFFFFu;
+            const uint32_t target =
+                ((uint32_t)idec_imm(iw, idec) & 0x0FFFFFFFu) | (inst->addr & 0xF0000000u);
+            if (target == inst->addr)
+            {
+                return install(inst, (next_iw == 0) ? (enum r4300_opcode)(id + 1) : id);
+            }
+            if (target < block->start || target >= block->end || inst->addr == block->end - 4)
+            {
+                return install(inst, (enum r4300_opcode)(id + 2));
+            }
             return install(inst, id);
+        }
+
+        case R4300_OP_LDC1:
+        case R4300_OP_LWC1:
+        case R4300_OP_SDC1:
+        case R4300_OP_SWC1:
+            inst->f.lf.base = (uint8_t)((iw >> 21) & 0x1F);
+            inst->f.lf.ft = (uint8_t)((iw >> 16) & 0x1F);
+            inst->f.lf.offset = (int16_t)(iw & 0xFFFF);
+            return install(inst, id);
+
+        case R4300_OP_RESERVED:
+        case R4300_OP_BREAK:
+        case R4300_OP_CACHE:
+        case R4300_OP_ERET:
+        case R4300_OP_SYNC:
+        case R4300_OP_SYSCALL:
+        case R4300_OP_TLBP:
+        case R4300_OP_TLBR:
+        case R4300_OP_TLBWI:
+        case R4300_OP_TLBWR:
+            return install(inst, id);
+
         default:
             break;
-        }
-        const uint32_t target = inst->addr + 4 + (uint32_t)idec_imm(iw, idec);
-        if (target == inst->addr && next_iw == 0)
-        {
-            return install(inst, (enum r4300_opcode)(id + 1));
-        }
-        if (target != inst->addr &&
-            (target < block->start || target >= block->end || inst->addr == block->end - 4))
-        {
-            return install(inst, (enum r4300_opcode)(id + 2));
-        }
-        install(inst, id);
-        /* A loop inside the page, its delay slot too. */
-        if (target <= inst->addr && inst->addr != block->end - 4 && polling_loop(r4300, target, inst->addr))
-        {
-            inst->f.i.poll_branch = inst->ops;
-            inst->ops = cached_interp_POLL_BRANCH;
-        }
-        return id;
-    }
-
-    case R4300_OP_J:
-    case R4300_OP_JAL:
-    {
-        inst->f.j.inst_index = iw & 0x3FFFFFFu;
-        const uint32_t target = ((uint32_t)idec_imm(iw, idec) & 0x0FFFFFFFu) | (inst->addr & 0xF0000000u);
-        if (target == inst->addr)
-        {
-            return install(inst, (next_iw == 0) ? (enum r4300_opcode)(id + 1) : id);
-        }
-        if (target < block->start || target >= block->end || inst->addr == block->end - 4)
-        {
-            return install(inst, (enum r4300_opcode)(id + 2));
-        }
-        return install(inst, id);
-    }
-
-    case R4300_OP_LDC1: case R4300_OP_LWC1: case R4300_OP_SDC1: case R4300_OP_SWC1:
-        inst->f.lf.base = (uint8_t)((iw >> 21) & 0x1F);
-        inst->f.lf.ft = (uint8_t)((iw >> 16) & 0x1F);
-        inst->f.lf.offset = (int16_t)(iw & 0xFFFF);
-        return install(inst, id);
-
-    case R4300_OP_RESERVED: case R4300_OP_BREAK: case R4300_OP_CACHE: case R4300_OP_ERET: case R4300_OP_SYNC:
-    case R4300_OP_SYSCALL: case R4300_OP_TLBP: case R4300_OP_TLBR: case R4300_OP_TLBWI: case R4300_OP_TLBWR:
-        return install(inst, id);
-
-    default:
-        break;
     }
 
     if (id >= R4300_OP_CP1_ABS && id <= R4300_OP_CP1_TRUNC_W)
@@ -824,9 +1014,9 @@ enum r4300_opcode r4300_decode(struct precomp_instr* inst, struct r4300_core* r4
 
 /* Run loop */
 
-void run_cached_interpreter(struct r4300_core* r4300)
+void run_cached_interpreter(struct r4300_core *r4300)
 {
-    struct new_dynarec_hot_state* const hot = &r4300->new_dynarec_hot_state;
+    struct new_dynarec_hot_state *const hot = &r4300->new_dynarec_hot_state;
     g_ci_r4300 = r4300;
     while (!hot->stop)
     {
@@ -834,9 +1024,9 @@ void run_cached_interpreter(struct r4300_core* r4300)
     }
 }
 
-void cached_interp_start(struct r4300_core* r4300)
+void cached_interp_start(struct r4300_core *r4300)
 {
-    struct cached_interp* ci = &r4300->cached_interp;
+    struct cached_interp *ci = &r4300->cached_interp;
 
     r4300->emumode = EMUMODE_INTERPRETER;
     g_ci_r4300 = r4300;

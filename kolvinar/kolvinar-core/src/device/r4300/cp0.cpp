@@ -4,18 +4,18 @@
 
 #include "device/r4300/r4300_core.h"
 
-void init_cp0(struct cp0* cp0, unsigned int count_per_op, struct new_dynarec_hot_state* hot,
-              const struct interrupt_handler* interrupt_handlers)
+void init_cp0(struct cp0 *cp0, unsigned int count_per_op, struct new_dynarec_hot_state *hot,
+              const struct interrupt_handler *interrupt_handlers)
 {
     cp0->count_per_op = count_per_op;
     cp0->new_dynarec_hot_state = hot;
     memcpy(cp0->interrupt_handlers, interrupt_handlers, sizeof(cp0->interrupt_handlers));
 }
 
-void poweron_cp0(struct cp0* cp0)
+void poweron_cp0(struct cp0 *cp0)
 {
-    struct new_dynarec_hot_state* hot = cp0->new_dynarec_hot_state;
-    uint32_t* regs = hot->cp0_regs;
+    struct new_dynarec_hot_state *hot = cp0->new_dynarec_hot_state;
+    uint32_t *regs = hot->cp0_regs;
 
     memset(regs, 0, CP0_REGS_COUNT * sizeof(regs[0]));
     regs[CP0_RANDOM_REG] = 31;
@@ -41,27 +41,27 @@ void poweron_cp0(struct cp0* cp0)
     poweron_tlb(&cp0->tlb);
 }
 
-uint32_t* r4300_cp0_regs(struct cp0* cp0)
+uint32_t *r4300_cp0_regs(struct cp0 *cp0)
 {
     return cp0->new_dynarec_hot_state->cp0_regs;
 }
 
-uint32_t* r4300_cp0_last_addr(struct cp0* cp0)
+uint32_t *r4300_cp0_last_addr(struct cp0 *cp0)
 {
     return &cp0->last_addr;
 }
 
-uint32_t* r4300_cp0_next_interrupt(struct cp0* cp0)
+uint32_t *r4300_cp0_next_interrupt(struct cp0 *cp0)
 {
     return &cp0->new_dynarec_hot_state->next_interrupt;
 }
 
-int* r4300_cp0_cycle_count(struct cp0* cp0)
+int *r4300_cp0_cycle_count(struct cp0 *cp0)
 {
     return &cp0->new_dynarec_hot_state->cycle_count;
 }
 
-void cp0_update_count(struct r4300_core* r4300)
+void cp0_update_count(struct r4300_core *r4300)
 {
     /* Devices may ask before the run loop has set a current instruction (after power-on). */
     if (r4300->new_dynarec_hot_state.pc == NULL)
@@ -71,14 +71,14 @@ void cp0_update_count(struct r4300_core* r4300)
     r4300_update_count(r4300);
 }
 
-static uint32_t current_pc(struct r4300_core* r4300)
+static uint32_t current_pc(struct r4300_core *r4300)
 {
     return *r4300_pc(r4300);
 }
 
-static void finish_exception_entry(struct r4300_core* r4300)
+static void finish_exception_entry(struct r4300_core *r4300)
 {
-    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+    struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;
 
     r4300->cp0.last_addr = current_pc(r4300);
     if (r4300->emumode == EMUMODE_DYNAREC)
@@ -93,14 +93,14 @@ static void finish_exception_entry(struct r4300_core* r4300)
     }
 }
 
-static inline int in_delay_slot(const struct r4300_core* r4300)
+static inline int in_delay_slot(const struct r4300_core *r4300)
 {
     return r4300->delay_slot == 1 || r4300->delay_slot == 3;
 }
 
-void exception_general(struct r4300_core* r4300)
+void exception_general(struct r4300_core *r4300)
 {
-    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
 
     if (r4300->emumode != EMUMODE_DYNAREC)
     {
@@ -121,7 +121,7 @@ void exception_general(struct r4300_core* r4300)
     finish_exception_entry(r4300);
 }
 
-static int covered_by_tlb(const struct tlb* tlb, uint32_t address)
+static int covered_by_tlb(const struct tlb *tlb, uint32_t address)
 {
     /* A guest stuck refilling the same unmapped address comes here at every fault. */
     if (address < tlb->covered_low || address > tlb->covered_high)
@@ -130,7 +130,7 @@ static int covered_by_tlb(const struct tlb* tlb, uint32_t address)
     }
     for (int i = 0; i < TLB_ENTRIES_COUNT; ++i)
     {
-        const struct tlb_entry* e = &tlb->entries[i];
+        const struct tlb_entry *e = &tlb->entries[i];
         if ((address >= e->start_even && address <= e->end_even) ||
             (address >= e->start_odd && address <= e->end_odd))
         {
@@ -140,9 +140,9 @@ static int covered_by_tlb(const struct tlb* tlb, uint32_t address)
     return 0;
 }
 
-void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w)
+void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w)
 {
-    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
 
     if (r4300->emumode != EMUMODE_DYNAREC && w != 2)
     {
@@ -153,7 +153,8 @@ void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w)
     regs[CP0_CONTEXT_REG] = (regs[CP0_CONTEXT_REG] & 0xFF80000F) | ((address >> 9) & 0x007FFFF0);
     /* The low word of XContext: R (address bits 63-62) and BadVPN2 (bits 39-13) of the
        sign-extended address. */
-    regs[CP0_XCONTEXT_REG] = ((address & 0x80000000u) ? 0xFF800000u : 0) | ((address >> 9) & 0x007FFFF0);
+    regs[CP0_XCONTEXT_REG] =
+        ((address & 0x80000000u) ? 0xFF800000u : 0) | ((address >> 9) & 0x007FFFF0);
     regs[CP0_ENTRYHI_REG] = address & 0xFFFFE000;
 
     if (regs[CP0_STATUS_REG] & CP0_STATUS_EXL)
@@ -173,7 +174,8 @@ void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w)
         regs[CP0_STATUS_REG] |= CP0_STATUS_EXL;
 
         const int unmapped = (address & 0xC0000000u) == 0x80000000u;
-        generic_jump_to(r4300, (unmapped || covered_by_tlb(&r4300->cp0.tlb, address)) ? 0x80000180 : 0x80000000);
+        generic_jump_to(r4300, (unmapped || covered_by_tlb(&r4300->cp0.tlb, address)) ? 0x80000180
+                                                                                      : 0x80000000);
     }
 
     if (in_delay_slot(r4300))
@@ -192,9 +194,9 @@ void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w)
     finish_exception_entry(r4300);
 }
 
-int check_cop1_unusable(struct r4300_core* r4300)
+int check_cop1_unusable(struct r4300_core *r4300)
 {
-    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
     if (regs[CP0_STATUS_REG] & CP0_STATUS_CU1)
     {
         return 0;

@@ -66,16 +66,23 @@ enum
     CP0_CAUSE_EXCCODE_TR = 0x34
 };
 
-enum { INTR_UNSAFE_R4300 = 0x1, INTR_UNSAFE_RSP = 0x2 };
+enum
+{
+    INTR_UNSAFE_R4300 = 0x1,
+    INTR_UNSAFE_RSP = 0x2
+};
 
-enum { CP0_INTERRUPT_HANDLERS_COUNT = 13 };
+enum
+{
+    CP0_INTERRUPT_HANDLERS_COUNT = 13
+};
 
 struct cp0
 {
     uint32_t interrupt_unsafe_state;
     struct interrupt_queue q;
     struct interrupt_handler interrupt_handlers[CP0_INTERRUPT_HANDLERS_COUNT];
-    struct new_dynarec_hot_state* new_dynarec_hot_state;
+    struct new_dynarec_hot_state *new_dynarec_hot_state;
     uint32_t last_addr;
     uint32_t count_per_op;
     struct tlb tlb;
@@ -89,25 +96,25 @@ struct cp0
     uint32_t frame_bound_delay;
 };
 
-void init_cp0(struct cp0* cp0, unsigned int count_per_op, struct new_dynarec_hot_state* hot,
-              const struct interrupt_handler* interrupt_handlers);
-void poweron_cp0(struct cp0* cp0);
+void init_cp0(struct cp0 *cp0, unsigned int count_per_op, struct new_dynarec_hot_state *hot,
+              const struct interrupt_handler *interrupt_handlers);
+void poweron_cp0(struct cp0 *cp0);
 
-uint32_t* r4300_cp0_regs(struct cp0* cp0);
-uint32_t* r4300_cp0_last_addr(struct cp0* cp0);
-uint32_t* r4300_cp0_next_interrupt(struct cp0* cp0);
-int* r4300_cp0_cycle_count(struct cp0* cp0);
+uint32_t *r4300_cp0_regs(struct cp0 *cp0);
+uint32_t *r4300_cp0_last_addr(struct cp0 *cp0);
+uint32_t *r4300_cp0_next_interrupt(struct cp0 *cp0);
+int *r4300_cp0_cycle_count(struct cp0 *cp0);
 
-void cp0_update_count(struct r4300_core* r4300);
-void exception_general(struct r4300_core* r4300);
-void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w);
-int check_cop1_unusable(struct r4300_core* r4300);
+void cp0_update_count(struct r4300_core *r4300);
+void exception_general(struct r4300_core *r4300);
+void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w);
+int check_cop1_unusable(struct r4300_core *r4300);
 
 /* Cause for an exception about to be entered: the exception code (one of CP0_CAUSE_EXCCODE_*)
    and CE, which every exception writes: the coprocessor number for a coprocessor-unusable
    exception (carried in the code), 0 for all others. The pending interrupt bits stay as the lines
    drive them; BD is set by the entry itself. */
-static inline void cp0_set_exception_cause(uint32_t* cp0_regs, uint32_t code)
+static inline void cp0_set_exception_cause(uint32_t *cp0_regs, uint32_t code)
 {
     const uint32_t keep = ~(uint32_t)(CP0_CAUSE_EXCCODE_MASK | CP0_CAUSE_CE_MASK);
     cp0_regs[CP0_CAUSE_REG] = (cp0_regs[CP0_CAUSE_REG] & keep) | code;

@@ -9,26 +9,26 @@
 #include "device/r4300/r4300_core.h"
 #include "device/r4300/r4300_machine.h"
 
-static inline uint32_t fpu_bits32(const float* p)
+static inline uint32_t fpu_bits32(const float *p)
 {
     uint32_t v;
     memcpy(&v, p, 4);
     return v;
 }
 
-static inline void fpu_set_bits32(float* p, uint32_t v)
+static inline void fpu_set_bits32(float *p, uint32_t v)
 {
     memcpy(p, &v, 4);
 }
 
-static inline uint64_t fpu_bits64(const double* p)
+static inline uint64_t fpu_bits64(const double *p)
 {
     uint64_t v;
     memcpy(&v, p, 8);
     return v;
 }
 
-static inline void fpu_set_bits64(double* p, uint64_t v)
+static inline void fpu_set_bits64(double *p, uint64_t v)
 {
     memcpy(p, &v, 8);
 }
@@ -48,7 +48,7 @@ static inline int fpu_isnan_d(double x)
 }
 
 /* Logs a message once per power-on (bit: one of FPU_LOGGED_*). */
-static inline void fpu_log_once(struct r4300_core* r4300, uint32_t bit, const char* message)
+static inline void fpu_log_once(struct r4300_core *r4300, uint32_t bit, const char *message)
 {
     if ((r4300->cp1.logged & bit) == 0)
     {
@@ -60,9 +60,9 @@ static inline void fpu_log_once(struct r4300_core* r4300, uint32_t bit, const ch
 /* An exception condition of the current instruction: FCR31's cause field becomes `cause`. When
    the exception is enabled the floating-point exception is taken (the instruction writes no
    result) and 1 is returned; otherwise the flag bit is set and the instruction completes. */
-static inline int fpu_exception(struct r4300_core* r4300, uint32_t cause)
+static inline int fpu_exception(struct r4300_core *r4300, uint32_t cause)
 {
-    uint32_t* fcr31 = &r4300->new_dynarec_hot_state.fcr31;
+    uint32_t *fcr31 = &r4300->new_dynarec_hot_state.fcr31;
     *fcr31 = (*fcr31 & ~FCR31_CAUSE_MASK) | cause;
     if (*fcr31 & (cause >> 5))
     {
@@ -95,9 +95,9 @@ static inline int fpu_is_snan_d(double x)
    operands compare as the values they are. Returns 1 when the floating-point exception was taken
    (the condition bit is then left as it was). */
 template <typename T>
-static inline int fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned int cond)
+static inline int fpu_compare(struct r4300_core *r4300, T fs, T ft, unsigned int cond)
 {
-    uint32_t* fcr31 = &r4300->new_dynarec_hot_state.fcr31;
+    uint32_t *fcr31 = &r4300->new_dynarec_hot_state.fcr31;
     const int single = sizeof(T) == 4;
     const int unordered = single ? (fpu_isnan_s((float)fs) || fpu_isnan_s((float)ft))
                                  : (fpu_isnan_d((double)fs) || fpu_isnan_d((double)ft));
@@ -109,7 +109,8 @@ static inline int fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned int
                                       : (fpu_is_snan_d((double)fs) || fpu_is_snan_d((double)ft));
         if ((cond & 8) || signalling)
         {
-            fpu_log_once(r4300, FPU_LOGGED_INVALID_COMPARE, "Invalid operation exception in C opcode");
+            fpu_log_once(r4300, FPU_LOGGED_INVALID_COMPARE,
+                         "Invalid operation exception in C opcode");
             if (fpu_exception(r4300, FCR31_CAUSE_V))
             {
                 return 1;
@@ -136,7 +137,13 @@ static inline int fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned int
     return 0;
 }
 
-enum { FPU_ROUND_NEAREST = 0, FPU_ROUND_TRUNC = 1, FPU_ROUND_CEIL = 2, FPU_ROUND_FLOOR = 3 };
+enum
+{
+    FPU_ROUND_NEAREST = 0,
+    FPU_ROUND_TRUNC = 1,
+    FPU_ROUND_CEIL = 2,
+    FPU_ROUND_FLOOR = 3
+};
 
 template <typename T>
 static inline T fpu_round_integral(T x, int mode)
@@ -148,26 +155,26 @@ static inline T fpu_round_integral(T x, int mode)
     }
     switch (mode)
     {
-    case FPU_ROUND_TRUNC:
-        return (T)trunc((double)x);
-    case FPU_ROUND_CEIL:
-        return (T)ceil((double)x);
-    case FPU_ROUND_FLOOR:
-        return (T)floor((double)x);
-    default:
-    {
-        const double f = floor((double)x);
-        const double d = (double)x - f;
-        if (d < 0.5)
+        case FPU_ROUND_TRUNC:
+            return (T)trunc((double)x);
+        case FPU_ROUND_CEIL:
+            return (T)ceil((double)x);
+        case FPU_ROUND_FLOOR:
+            return (T)floor((double)x);
+        default:
         {
-            return (T)f;
+            const double f = floor((double)x);
+            const double d = (double)x - f;
+            if (d < 0.5)
+            {
+                return (T)f;
+            }
+            if (d > 0.5)
+            {
+                return (T)(f + 1.0);
+            }
+            return (fmod(f, 2.0) == 0.0) ? (T)f : (T)(f + 1.0);
         }
-        if (d > 0.5)
-        {
-            return (T)(f + 1.0);
-        }
-        return (fmod(f, 2.0) == 0.0) ? (T)f : (T)(f + 1.0);
-    }
     }
 }
 

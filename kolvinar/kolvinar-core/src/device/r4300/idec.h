@@ -35,12 +35,13 @@ struct r4300_escape
 extern const struct r4300_escape r4300_escapes_table[256];
 extern const struct r4300_idec r4300_op_table[337];
 
-const struct r4300_idec* r4300_get_idec(uint32_t iw);
+const struct r4300_idec *r4300_get_idec(uint32_t iw);
 
-/* Offset inside r4300_core of the register a field names (0: none); the field value goes to *field. */
-size_t idec_u53(uint32_t iw, uint8_t u53, uint8_t* field);
+/* Offset inside r4300_core of the register a field names (0: none); the field value goes to *field.
+ */
+size_t idec_u53(uint32_t iw, uint8_t u53, uint8_t *field);
 
-static inline int32_t idec_imm(uint32_t iw, const struct r4300_idec* idec)
+static inline int32_t idec_imm(uint32_t iw, const struct r4300_idec *idec)
 {
     return (int32_t)((((iw & idec->i_mask) ^ idec->i_smask) - idec->i_smask) << idec->i_lshift);
 }

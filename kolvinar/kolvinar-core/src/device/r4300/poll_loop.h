@@ -15,15 +15,19 @@ struct vi_controller;
 struct ai_controller;
 
 /* Words of the longest loop recognised (its head to its branch's delay slot). */
-enum { POLL_LOOP_MAX_WORDS = 10 };
+enum
+{
+    POLL_LOOP_MAX_WORDS = 10
+};
 
 /* Classes of the reads made since the last turn check. */
 enum
 {
     POLL_READ_VI_CURRENT = 0x1, /* VI_CURRENT_REG: the half-line counter */
     POLL_READ_AI_LEN = 0x2,     /* AI_LEN_REG: the length left of the playing buffer */
-    POLL_READ_OTHER = 0x4,      /* anything else outside RDRAM and the registers that change only at events */
-    POLL_EVENT = 0x8            /* an event was taken: the turn's reads may predate it */
+    POLL_READ_OTHER =
+        0x4,         /* anything else outside RDRAM and the registers that change only at events */
+    POLL_EVENT = 0x8 /* an event was taken: the turn's reads may predate it */
 };
 
 struct poll_state
@@ -36,8 +40,8 @@ struct poll_state
     uint64_t skipped;
     uint64_t skips;
     /* The devices whose registers change with time (none: their reads are never skipped). */
-    const struct vi_controller* vi;
-    const struct ai_controller* ai;
+    const struct vi_controller *vi;
+    const struct ai_controller *ai;
 };
 
 /* Set to 0 to run every turn of every loop (the engines then recognise no loop either). */
@@ -47,12 +51,12 @@ extern int r4300_poll_skip_enabled;
    to words[0]) make a polling loop: a conditional branch, loads and register arithmetic only, each
    register either left alone by the loop or written in a turn before the turn reads it (so that
    a turn's results depend only on what it loads). */
-int poll_loop_recognize(const uint32_t* words, size_t n);
+int poll_loop_recognize(const uint32_t *words, size_t n);
 
 /* The class of a read of physical address `phys` outside RDRAM. */
 uint32_t poll_read_class(uint32_t phys);
 
-static inline void poll_note_read(struct poll_state* ps, uint32_t address)
+static inline void poll_note_read(struct poll_state *ps, uint32_t address)
 {
     const uint32_t phys = address & 0x1FFFFFFFu;
     if (phys >= 0x03F00000u)
@@ -64,6 +68,6 @@ static inline void poll_note_read(struct poll_state* ps, uint32_t address)
 /* A turn of the recognised loop at `head`, `period` Count units long, ended here: Count (and the
    cycle counter) are current at the branch back to the head, after any event due there. Moves
    Count on when the turn before ran whole and uninterrupted and what it read holds still. */
-void poll_turn(struct r4300_core* r4300, uint32_t head, uint32_t period);
+void poll_turn(struct r4300_core *r4300, uint32_t head, uint32_t period);
 
-void poll_reset(struct poll_state* ps);
+void poll_reset(struct poll_state *ps);

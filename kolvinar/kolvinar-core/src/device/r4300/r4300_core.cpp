@@ -9,12 +9,13 @@
 #include "device/r4300/pure_interp.h"
 #include "device/r4300/r4300_machine.h"
 
-void init_r4300(struct r4300_core* r4300, struct memory* mem, struct mi_controller* mi, struct rdram* rdram,
-                const struct interrupt_handler* interrupt_handlers, unsigned int emumode,
-                unsigned int count_per_op, int no_compiled_jump, int randomize_interrupt)
+void init_r4300(struct r4300_core *r4300, struct memory *mem, struct mi_controller *mi,
+                struct rdram *rdram, const struct interrupt_handler *interrupt_handlers,
+                unsigned int emumode, unsigned int count_per_op, int no_compiled_jump,
+                int randomize_interrupt)
 {
     (void)no_compiled_jump;
-    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+    struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;
 
     r4300->emumode = emumode;
     init_cp0(&r4300->cp0, count_per_op, hot, interrupt_handlers);
@@ -28,9 +29,9 @@ void init_r4300(struct r4300_core* r4300, struct memory* mem, struct mi_controll
     srand((unsigned int)time(NULL));
 }
 
-void poweron_r4300(struct r4300_core* r4300)
+void poweron_r4300(struct r4300_core *r4300)
 {
-    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+    struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;
 
     memset(hot->regs, 0, sizeof(hot->regs));
     hot->hi = 0;
@@ -46,9 +47,9 @@ void poweron_r4300(struct r4300_core* r4300)
     poll_reset(&r4300->poll);
 }
 
-void run_r4300(struct r4300_core* r4300)
+void run_r4300(struct r4300_core *r4300)
 {
-    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+    struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;
     /* Emulated FPU operations change the host rounding direction; the host gets its own back. */
     const int host_rounding = fegetround();
     cp1_forget_host_rounding();
@@ -82,7 +83,8 @@ void run_r4300(struct r4300_core* r4300)
         else
         {
             free_blocks(&r4300->cached_interp);
-            DebugMessage(KV64MSG_WARNING, "Dynamic recompiler unusable here: using the cached interpreter");
+            DebugMessage(KV64MSG_WARNING,
+                         "Dynamic recompiler unusable here: using the cached interpreter");
             r4300->emumode = EMUMODE_INTERPRETER;
             cached_interp_start(r4300);
         }
@@ -93,46 +95,46 @@ void run_r4300(struct r4300_core* r4300)
     DebugMessage(KV64MSG_INFO, "R4300 emulator finished.");
 }
 
-int64_t* r4300_regs(struct r4300_core* r4300)
+int64_t *r4300_regs(struct r4300_core *r4300)
 {
     return r4300->new_dynarec_hot_state.regs;
 }
 
-int64_t* r4300_mult_hi(struct r4300_core* r4300)
+int64_t *r4300_mult_hi(struct r4300_core *r4300)
 {
     return &r4300->new_dynarec_hot_state.hi;
 }
 
-int64_t* r4300_mult_lo(struct r4300_core* r4300)
+int64_t *r4300_mult_lo(struct r4300_core *r4300)
 {
     return &r4300->new_dynarec_hot_state.lo;
 }
 
-uint32_t* r4300_llbit(struct r4300_core* r4300)
+uint32_t *r4300_llbit(struct r4300_core *r4300)
 {
     return &r4300->llbit;
 }
 
-uint32_t* r4300_pc(struct r4300_core* r4300)
+uint32_t *r4300_pc(struct r4300_core *r4300)
 {
     if (r4300->emumode == EMUMODE_DYNAREC)
     {
-        return (uint32_t*)&r4300->new_dynarec_hot_state.pcaddr;
+        return (uint32_t *)&r4300->new_dynarec_hot_state.pcaddr;
     }
     return &r4300->new_dynarec_hot_state.pc->addr;
 }
 
-struct precomp_instr** r4300_pc_struct(struct r4300_core* r4300)
+struct precomp_instr **r4300_pc_struct(struct r4300_core *r4300)
 {
     return &r4300->new_dynarec_hot_state.pc;
 }
 
-int* r4300_stop(struct r4300_core* r4300)
+int *r4300_stop(struct r4300_core *r4300)
 {
     return &r4300->new_dynarec_hot_state.stop;
 }
 
-unsigned int get_r4300_emumode(struct r4300_core* r4300)
+unsigned int get_r4300_emumode(struct r4300_core *r4300)
 {
     return r4300->emumode;
 }
@@ -142,7 +144,7 @@ static inline int is_unmapped(uint32_t address)
     return (address & 0xC0000000u) == 0x80000000u;
 }
 
-uint32_t* fast_mem_access(struct r4300_core* r4300, uint32_t address)
+uint32_t *fast_mem_access(struct r4300_core *r4300, uint32_t address)
 {
     if (!is_unmapped(address))
     {
@@ -155,7 +157,7 @@ uint32_t* fast_mem_access(struct r4300_core* r4300, uint32_t address)
     return mem_base_code_u32(r4300->mem->base, address & 0x1FFFFFFCu);
 }
 
-int r4300_read_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t* value)
+int r4300_read_aligned_word(struct r4300_core *r4300, uint32_t address, uint32_t *value)
 {
     if (!is_unmapped(address))
     {
@@ -170,7 +172,7 @@ int r4300_read_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t
     return 1;
 }
 
-int r4300_read_narrow(struct r4300_core* r4300, uint32_t address, uint32_t* value)
+int r4300_read_narrow(struct r4300_core *r4300, uint32_t address, uint32_t *value)
 {
     if (!is_unmapped(address))
     {
@@ -184,7 +186,7 @@ int r4300_read_narrow(struct r4300_core* r4300, uint32_t address, uint32_t* valu
     return 1;
 }
 
-int r4300_read_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_t* value)
+int r4300_read_aligned_dword(struct r4300_core *r4300, uint32_t address, uint64_t *value)
 {
     if ((address & 7) != 0)
     {
@@ -209,13 +211,14 @@ int r4300_read_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_
 
 /* Code decoded through the other unmapped alias of the same physical word is invalidated too: a
    store through KSEG1 must reach code that runs through KSEG0, and the other way round. */
-static void invalidate_written_code(struct r4300_core* r4300, uint32_t address, size_t size)
+static void invalidate_written_code(struct r4300_core *r4300, uint32_t address, size_t size)
 {
     invalidate_r4300_cached_code(r4300, address, size);
     invalidate_r4300_cached_code(r4300, address ^ 0x20000000u, size);
 }
 
-int r4300_write_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t value, uint32_t mask)
+int r4300_write_aligned_word(struct r4300_core *r4300, uint32_t address, uint32_t value,
+                             uint32_t mask)
 {
     if (!is_unmapped(address))
     {
@@ -237,7 +240,8 @@ int r4300_write_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_
     return 1;
 }
 
-int r4300_write_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_t value, uint64_t mask)
+int r4300_write_aligned_dword(struct r4300_core *r4300, uint32_t address, uint64_t value,
+                              uint64_t mask)
 {
     if ((address & 7) != 0)
     {
@@ -264,7 +268,7 @@ int r4300_write_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64
     return 1;
 }
 
-void invalidate_r4300_cached_code(struct r4300_core* r4300, uint32_t address, size_t size)
+void invalidate_r4300_cached_code(struct r4300_core *r4300, uint32_t address, size_t size)
 {
     if (r4300->emumode == EMUMODE_PURE_INTERPRETER)
     {
@@ -280,45 +284,45 @@ void invalidate_r4300_cached_code(struct r4300_core* r4300, uint32_t address, si
     }
 }
 
-void generic_jump_to(struct r4300_core* r4300, uint32_t address)
+void generic_jump_to(struct r4300_core *r4300, uint32_t address)
 {
     switch (r4300->emumode)
     {
-    case EMUMODE_PURE_INTERPRETER:
-        r4300->new_dynarec_hot_state.pc->addr = address;
-        break;
-    case EMUMODE_INTERPRETER:
-        cached_interpreter_jump_to(r4300, address);
-        break;
-    default:
-        r4300->new_dynarec_hot_state.pcaddr = (int)address;
-        r4300->new_dynarec_hot_state.pending_exception = 1;
-        break;
+        case EMUMODE_PURE_INTERPRETER:
+            r4300->new_dynarec_hot_state.pc->addr = address;
+            break;
+        case EMUMODE_INTERPRETER:
+            cached_interpreter_jump_to(r4300, address);
+            break;
+        default:
+            r4300->new_dynarec_hot_state.pcaddr = (int)address;
+            r4300->new_dynarec_hot_state.pending_exception = 1;
+            break;
     }
 }
 
-void savestates_load_set_pc(struct r4300_core* r4300, uint32_t pc)
+void savestates_load_set_pc(struct r4300_core *r4300, uint32_t pc)
 {
     switch (r4300->emumode)
     {
-    case EMUMODE_INTERPRETER:
-        cached_interpreter_jump_to(r4300, pc);
-        invalidate_r4300_cached_code(r4300, 0, 0);
-        break;
-    case EMUMODE_DYNAREC:
-        r4300->new_dynarec_hot_state.pcaddr = (int)pc;
-        r4300->new_dynarec_hot_state.pending_exception = 1;
-        invalidate_cached_code_new_dynarec(r4300, 0, 0);
-        break;
-    case EMUMODE_PURE_INTERPRETER:
-        if (r4300->new_dynarec_hot_state.pc == NULL)
-        {
-            r4300->new_dynarec_hot_state.pc = &r4300->interp_PC;
-        }
-        r4300->new_dynarec_hot_state.pc->addr = pc;
-        break;
-    default:
-        invalidate_cached_code_brenvik(r4300, 0, 0);
-        break;
+        case EMUMODE_INTERPRETER:
+            cached_interpreter_jump_to(r4300, pc);
+            invalidate_r4300_cached_code(r4300, 0, 0);
+            break;
+        case EMUMODE_DYNAREC:
+            r4300->new_dynarec_hot_state.pcaddr = (int)pc;
+            r4300->new_dynarec_hot_state.pending_exception = 1;
+            invalidate_cached_code_new_dynarec(r4300, 0, 0);
+            break;
+        case EMUMODE_PURE_INTERPRETER:
+            if (r4300->new_dynarec_hot_state.pc == NULL)
+            {
+                r4300->new_dynarec_hot_state.pc = &r4300->interp_PC;
+            }
+            r4300->new_dynarec_hot_state.pc->addr = pc;
+            break;
+        default:
+            invalidate_cached_code_brenvik(r4300, 0, 0);
+            break;
     }
 }

@@ -21,7 +21,8 @@ enum r4300_emumode
     EMUMODE_DYNAREC = 2
 };
 
-/* Architectural registers and run flags; the recompiler's generated code addresses these directly. */
+/* Architectural registers and run flags; the recompiler's generated code addresses these directly.
+ */
 struct new_dynarec_hot_state
 {
     uint64_t dynarec_local[32];
@@ -30,7 +31,7 @@ struct new_dynarec_hot_state
     int pending_exception;
     int pcaddr;
     int stop;
-    char* invc_ptr;
+    char *invc_ptr;
     uint32_t address;
     uint64_t rdword;
     uint64_t wdword;
@@ -41,14 +42,14 @@ struct new_dynarec_hot_state
     int64_t hi;
     int64_t lo;
     uint32_t cp0_regs[CP0_REGS_COUNT];
-    float* cp1_regs_simple[32];
-    double* cp1_regs_double[32];
+    float *cp1_regs_simple[32];
+    double *cp1_regs_double[32];
     /* The words MTC1, MFC1, LWC1 and SWC1 move (with FR clear, an odd number is the upper half
        of the even register). */
-    uint32_t* cp1_regs_word[32];
+    uint32_t *cp1_regs_word[32];
     uint32_t rounding_modes[4];
     int branch_target;
-    struct precomp_instr* pc;
+    struct precomp_instr *pc;
     struct precomp_instr fake_pc;
     int64_t rs;
     int64_t rt;
@@ -65,7 +66,7 @@ struct new_dynarec_hot_state
 struct r4300_core
 {
     uint32_t llbit;
-    struct precomp_instr* pc;
+    struct precomp_instr *pc;
     unsigned int delay_slot;
     uint32_t skip_jump;
     int reset_hard_job;
@@ -80,9 +81,9 @@ struct r4300_core
     struct cp0 cp0;
     struct cp1 cp1;
 
-    struct memory* mem;
-    struct mi_controller* mi;
-    struct rdram* rdram;
+    struct memory *mem;
+    struct mi_controller *mi;
+    struct rdram *rdram;
 
     uint32_t randomize_interrupt;
 
@@ -93,49 +94,52 @@ struct r4300_core
     alignas(4096) uint8_t extra_memory[33554432];
 };
 
-void init_r4300(struct r4300_core* r4300, struct memory* mem, struct mi_controller* mi, struct rdram* rdram,
-                const struct interrupt_handler* interrupt_handlers, unsigned int emumode,
-                unsigned int count_per_op, int no_compiled_jump, int randomize_interrupt);
-void poweron_r4300(struct r4300_core* r4300);
-void run_r4300(struct r4300_core* r4300);
+void init_r4300(struct r4300_core *r4300, struct memory *mem, struct mi_controller *mi,
+                struct rdram *rdram, const struct interrupt_handler *interrupt_handlers,
+                unsigned int emumode, unsigned int count_per_op, int no_compiled_jump,
+                int randomize_interrupt);
+void poweron_r4300(struct r4300_core *r4300);
+void run_r4300(struct r4300_core *r4300);
 
-int64_t* r4300_regs(struct r4300_core* r4300);
-int64_t* r4300_mult_hi(struct r4300_core* r4300);
-int64_t* r4300_mult_lo(struct r4300_core* r4300);
-uint32_t* r4300_llbit(struct r4300_core* r4300);
-uint32_t* r4300_pc(struct r4300_core* r4300);
-struct precomp_instr** r4300_pc_struct(struct r4300_core* r4300);
-int* r4300_stop(struct r4300_core* r4300);
-unsigned int get_r4300_emumode(struct r4300_core* r4300);
+int64_t *r4300_regs(struct r4300_core *r4300);
+int64_t *r4300_mult_hi(struct r4300_core *r4300);
+int64_t *r4300_mult_lo(struct r4300_core *r4300);
+uint32_t *r4300_llbit(struct r4300_core *r4300);
+uint32_t *r4300_pc(struct r4300_core *r4300);
+struct precomp_instr **r4300_pc_struct(struct r4300_core *r4300);
+int *r4300_stop(struct r4300_core *r4300);
+unsigned int get_r4300_emumode(struct r4300_core *r4300);
 
-uint32_t* fast_mem_access(struct r4300_core* r4300, uint32_t address);
-int r4300_read_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t* value);
+uint32_t *fast_mem_access(struct r4300_core *r4300, uint32_t address);
+int r4300_read_aligned_word(struct r4300_core *r4300, uint32_t address, uint32_t *value);
 /* The word a byte or halfword load at `address` takes its lanes from (mem_read_narrow). */
-int r4300_read_narrow(struct r4300_core* r4300, uint32_t address, uint32_t* value);
-int r4300_read_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_t* value);
-int r4300_write_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t value, uint32_t mask);
-int r4300_write_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_t value, uint64_t mask);
+int r4300_read_narrow(struct r4300_core *r4300, uint32_t address, uint32_t *value);
+int r4300_read_aligned_dword(struct r4300_core *r4300, uint32_t address, uint64_t *value);
+int r4300_write_aligned_word(struct r4300_core *r4300, uint32_t address, uint32_t value,
+                             uint32_t mask);
+int r4300_write_aligned_dword(struct r4300_core *r4300, uint32_t address, uint64_t value,
+                              uint64_t mask);
 
-void invalidate_r4300_cached_code(struct r4300_core* r4300, uint32_t address, size_t size);
-void generic_jump_to(struct r4300_core* r4300, uint32_t address);
-void savestates_load_set_pc(struct r4300_core* r4300, uint32_t pc);
+void invalidate_r4300_cached_code(struct r4300_core *r4300, uint32_t address, size_t size);
+void generic_jump_to(struct r4300_core *r4300, uint32_t address);
+void savestates_load_set_pc(struct r4300_core *r4300, uint32_t pc);
 
 /* The recompiler's entry points (new_dynarec/). new_dynarec_init answers 0 when the translation
    cache cannot be made executable or reached (the caller then runs the cached interpreter). */
-int new_dynarec_init(struct r4300_core* r4300);
+int new_dynarec_init(struct r4300_core *r4300);
 extern "C" void new_dyna_start(void);
 void new_dynarec_cleanup(void);
-void invalidate_cached_code_new_dynarec(struct r4300_core* r4300, uint32_t address, size_t size);
+void invalidate_cached_code_new_dynarec(struct r4300_core *r4300, uint32_t address, size_t size);
 
 /* Fast paths used by the interpreters' hot loops. */
 
-static inline void r4300_update_count(struct r4300_core* r4300)
+static inline void r4300_update_count(struct r4300_core *r4300)
 {
     if (r4300->emumode == EMUMODE_DYNAREC)
     {
         return;
     }
-    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+    struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;
     const uint32_t pc = hot->pc->addr;
     /* The instructions run straight on from last_addr. A PC behind it (moved by a path that did
        not note where it went) counts nothing rather than most of the 32-bit range. */
@@ -146,7 +150,7 @@ static inline void r4300_update_count(struct r4300_core* r4300)
     r4300->cp0.last_addr = pc;
 }
 
-static inline int r4300_cop1_unusable(struct r4300_core* r4300)
+static inline int r4300_cop1_unusable(struct r4300_core *r4300)
 {
     if (r4300->new_dynarec_hot_state.cp0_regs[CP0_STATUS_REG] & CP0_STATUS_CU1)
     {

@@ -12,8 +12,8 @@ struct precomp_instr
     {
         struct
         {
-            int64_t* rs;
-            int64_t* rt;
+            int64_t *rs;
+            int64_t *rt;
             int16_t immediate;
             /* The branch of a polling loop: its own handler (the record's runs the turn check). */
             void (*poll_branch)(void);
@@ -24,9 +24,9 @@ struct precomp_instr
         } j;
         struct
         {
-            int64_t* rs;
-            int64_t* rt;
-            int64_t* rd;
+            int64_t *rs;
+            int64_t *rt;
+            int64_t *rd;
             uint8_t sa;
             uint8_t nrd;
         } r;
@@ -50,31 +50,34 @@ struct precomp_instr
 /* The pre-decoded code of one 4 KiB page. */
 struct precomp_block
 {
-    struct precomp_instr* block;
+    struct precomp_instr *block;
     uint32_t start;
     uint32_t end;
     uint64_t xxhash;
 };
 
-enum { CACHED_INTERP_PAGES = 0x100000 };
+enum
+{
+    CACHED_INTERP_PAGES = 0x100000
+};
 
 struct cached_interp
 {
     char invalid_code[CACHED_INTERP_PAGES];
     /* Null where no page record was made (free_blocks leaves it all null again). */
-    struct precomp_block* blocks[CACHED_INTERP_PAGES];
+    struct precomp_block *blocks[CACHED_INTERP_PAGES];
     /* Bit n: blocks[n] may hold a record (only those are walked when they are freed). */
     uint64_t block_pages[CACHED_INTERP_PAGES / 64];
-    struct precomp_block* actual;
+    struct precomp_block *actual;
 
     void (*fin_block)(void);
     void (*not_compiled)(void);
     void (*not_compiled2)(void);
-    void (*init_block)(struct r4300_core* r4300, uint32_t address);
-    void (*free_block)(struct precomp_block* block);
-    void (*recompile_block)(struct r4300_core* r4300, const uint32_t* iw, struct precomp_block* block,
-                            uint32_t address);
+    void (*init_block)(struct r4300_core *r4300, uint32_t address);
+    void (*free_block)(struct precomp_block *block);
+    void (*recompile_block)(struct r4300_core *r4300, const uint32_t *iw,
+                            struct precomp_block *block, uint32_t address);
 };
 
-int get_block_length(const struct precomp_block* block);
-size_t get_block_memsize(const struct precomp_block* block);
+int get_block_length(const struct precomp_block *block);
+size_t get_block_memsize(const struct precomp_block *block);

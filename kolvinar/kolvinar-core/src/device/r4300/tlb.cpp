@@ -9,13 +9,13 @@
 
 int IgnoreTLBExceptions = 0;
 
-void tlb_entries_changed(struct tlb* tlb)
+void tlb_entries_changed(struct tlb *tlb)
 {
     uint32_t low = 0xFFFFFFFFu;
     uint32_t high = 0;
     for (int i = 0; i < TLB_ENTRIES_COUNT; ++i)
     {
-        const struct tlb_entry* e = &tlb->entries[i];
+        const struct tlb_entry *e = &tlb->entries[i];
         const uint32_t halves[2][2] = {{e->start_even, e->end_even}, {e->start_odd, e->end_odd}};
         for (int h = 0; h < 2; ++h)
         {
@@ -30,7 +30,7 @@ void tlb_entries_changed(struct tlb* tlb)
     tlb->covered_high = high;
 }
 
-void poweron_tlb(struct tlb* tlb)
+void poweron_tlb(struct tlb *tlb)
 {
     memset(tlb->entries, 0, sizeof(tlb->entries));
     tlb_entries_changed(tlb);
@@ -46,7 +46,7 @@ void poweron_tlb(struct tlb* tlb)
 
 /* Page walks run over page numbers in 64 bits so that a range ending at 0xFFFFFFFF terminates. */
 
-static void unmap_half(struct tlb* tlb, uint32_t start, uint32_t end, int valid, int dirty)
+static void unmap_half(struct tlb *tlb, uint32_t start, uint32_t end, int valid, int dirty)
 {
     if (!valid || start >= end)
     {
@@ -62,7 +62,8 @@ static void unmap_half(struct tlb* tlb, uint32_t start, uint32_t end, int valid,
     }
 }
 
-static void map_half(struct tlb* tlb, uint32_t start, uint32_t end, uint32_t phys, int valid, int dirty)
+static void map_half(struct tlb *tlb, uint32_t start, uint32_t end, uint32_t phys, int valid,
+                     int dirty)
 {
     if (!valid || start >= end)
     {
@@ -88,23 +89,23 @@ static void map_half(struct tlb* tlb, uint32_t start, uint32_t end, uint32_t phy
     }
 }
 
-void tlb_unmap(struct tlb* tlb, unsigned int index)
+void tlb_unmap(struct tlb *tlb, unsigned int index)
 {
-    const struct tlb_entry* e = &tlb->entries[index % TLB_ENTRIES_COUNT];
+    const struct tlb_entry *e = &tlb->entries[index % TLB_ENTRIES_COUNT];
     unmap_half(tlb, e->start_even, e->end_even, e->v_even, e->d_even);
     unmap_half(tlb, e->start_odd, e->end_odd, e->v_odd, e->d_odd);
 }
 
-void tlb_map(struct tlb* tlb, unsigned int index)
+void tlb_map(struct tlb *tlb, unsigned int index)
 {
-    const struct tlb_entry* e = &tlb->entries[index % TLB_ENTRIES_COUNT];
+    const struct tlb_entry *e = &tlb->entries[index % TLB_ENTRIES_COUNT];
     map_half(tlb, e->start_even, e->end_even, e->phys_even, e->v_even, e->d_even);
     map_half(tlb, e->start_odd, e->end_odd, e->phys_odd, e->v_odd, e->d_odd);
 }
 
-uint32_t virtual_to_physical_address(struct r4300_core* r4300, uint32_t address, int w)
+uint32_t virtual_to_physical_address(struct r4300_core *r4300, uint32_t address, int w)
 {
-    const struct tlb* tlb = &r4300->cp0.tlb;
+    const struct tlb *tlb = &r4300->cp0.tlb;
     const uint32_t page = address >> 12;
     const uint32_t e = (w == 1) ? tlb->LUT_w[page] : tlb->LUT_r[page];
     if (e != 0)
@@ -115,15 +116,15 @@ uint32_t virtual_to_physical_address(struct r4300_core* r4300, uint32_t address,
     int raise;
     switch (IgnoreTLBExceptions)
     {
-    case 0:
-        raise = 1;
-        break;
-    case 1:
-        raise = !(r4300->emumode == EMUMODE_DYNAREC && using_tlb == 0);
-        break;
-    default:
-        raise = 0;
-        break;
+        case 0:
+            raise = 1;
+            break;
+        case 1:
+            raise = !(r4300->emumode == EMUMODE_DYNAREC && using_tlb == 0);
+            break;
+        default:
+            raise = 0;
+            break;
     }
     if (raise)
     {
@@ -133,27 +134,28 @@ uint32_t virtual_to_physical_address(struct r4300_core* r4300, uint32_t address,
 }
 
 /* Hash of an RDRAM page holding decoded code; 0 when the page lies outside RDRAM. */
-static uint64_t hash_rdram_page(struct r4300_core* r4300, uint32_t lut_value)
+static uint64_t hash_rdram_page(struct r4300_core *r4300, uint32_t lut_value)
 {
     const uint32_t offset = lut_value & 0x7FF000u;
-    if (r4300->rdram == NULL || r4300->rdram->dram == NULL || (size_t)offset + 0x1000 > r4300->rdram->dram_size)
+    if (r4300->rdram == NULL || r4300->rdram->dram == NULL ||
+        (size_t)offset + 0x1000 > r4300->rdram->dram_size)
     {
         return 0;
     }
-    return XXH3_64bits((const unsigned char*)r4300->rdram->dram + offset, 0x1000);
+    return XXH3_64bits((const unsigned char *)r4300->rdram->dram + offset, 0x1000);
 }
 
-static void save_half_hashes(struct r4300_core* r4300, uint32_t start, uint32_t end, int valid)
+static void save_half_hashes(struct r4300_core *r4300, uint32_t start, uint32_t end, int valid)
 {
-    struct cached_interp* ci = &r4300->cached_interp;
-    const struct tlb* tlb = &r4300->cp0.tlb;
+    struct cached_interp *ci = &r4300->cached_interp;
+    const struct tlb *tlb = &r4300->cp0.tlb;
     if (!valid)
     {
         return;
     }
     for (uint64_t p = start >> 12; p <= (uint64_t)(end >> 12); ++p)
     {
-        struct precomp_block* b = ci->blocks[p];
+        struct precomp_block *b = ci->blocks[p];
         if (!ci->invalid_code[p])
         {
             const uint32_t phys = tlb->LUT_r[p];
@@ -178,17 +180,17 @@ static void save_half_hashes(struct r4300_core* r4300, uint32_t start, uint32_t 
     }
 }
 
-static void revalidate_half(struct r4300_core* r4300, uint32_t start, uint32_t end, int valid)
+static void revalidate_half(struct r4300_core *r4300, uint32_t start, uint32_t end, int valid)
 {
-    struct cached_interp* ci = &r4300->cached_interp;
-    const struct tlb* tlb = &r4300->cp0.tlb;
+    struct cached_interp *ci = &r4300->cached_interp;
+    const struct tlb *tlb = &r4300->cp0.tlb;
     if (!valid)
     {
         return;
     }
     for (uint64_t p = start >> 12; p <= (uint64_t)(end >> 12); ++p)
     {
-        struct precomp_block* b = ci->blocks[p];
+        struct precomp_block *b = ci->blocks[p];
         if (b != NULL && b->xxhash != 0 && tlb->LUT_r[p] != 0 &&
             b->xxhash == hash_rdram_page(r4300, tlb->LUT_r[p]))
         {
@@ -197,13 +199,13 @@ static void revalidate_half(struct r4300_core* r4300, uint32_t start, uint32_t e
     }
 }
 
-void TLBWrite(struct r4300_core* r4300, unsigned int index)
+void TLBWrite(struct r4300_core *r4300, unsigned int index)
 {
     /* Only 32 entries exist: an index brought in by a state cannot reach past them. */
     index &= 0x1F;
-    struct tlb* tlb = &r4300->cp0.tlb;
-    struct tlb_entry* e = &tlb->entries[index];
-    const uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    struct tlb *tlb = &r4300->cp0.tlb;
+    struct tlb_entry *e = &tlb->entries[index];
+    const uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
     const uint32_t pc = *r4300_pc(r4300);
 
     if ((e->v_even && pc >= e->start_even && pc < e->end_even) ||
@@ -255,27 +257,30 @@ void TLBWrite(struct r4300_core* r4300, unsigned int index)
     }
 }
 
-void tlb_read(struct r4300_core* r4300)
+void tlb_read(struct r4300_core *r4300)
 {
-    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
-    const struct tlb_entry* e = &r4300->cp0.tlb.entries[regs[CP0_INDEX_REG] & 0x1F];
+    uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
+    const struct tlb_entry *e = &r4300->cp0.tlb.entries[regs[CP0_INDEX_REG] & 0x1F];
 
     regs[CP0_PAGEMASK_REG] = (uint32_t)(uint16_t)e->mask << 13;
     regs[CP0_ENTRYHI_REG] = (e->vpn2 << 13) | e->asid;
-    regs[CP0_ENTRYLO0_REG] = (e->pfn_even << 6) | (e->c_even << 3) | (e->d_even << 2) | (e->v_even << 1) | e->g;
-    regs[CP0_ENTRYLO1_REG] = (e->pfn_odd << 6) | (e->c_odd << 3) | (e->d_odd << 2) | (e->v_odd << 1) | e->g;
+    regs[CP0_ENTRYLO0_REG] =
+        (e->pfn_even << 6) | (e->c_even << 3) | (e->d_even << 2) | (e->v_even << 1) | e->g;
+    regs[CP0_ENTRYLO1_REG] =
+        (e->pfn_odd << 6) | (e->c_odd << 3) | (e->d_odd << 2) | (e->v_odd << 1) | e->g;
 }
 
-void tlb_probe(struct r4300_core* r4300)
+void tlb_probe(struct r4300_core *r4300)
 {
-    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
     const uint32_t hi = regs[CP0_ENTRYHI_REG];
 
     regs[CP0_INDEX_REG] |= 0x80000000u;
     for (unsigned int i = 0; i < TLB_ENTRIES_COUNT; ++i)
     {
-        const struct tlb_entry* e = &r4300->cp0.tlb.entries[i];
-        if (((e->vpn2 ^ (hi >> 13)) & ~(uint32_t)(uint16_t)e->mask) == 0 && (e->g || e->asid == (hi & 0xFF)))
+        const struct tlb_entry *e = &r4300->cp0.tlb.entries[i];
+        if (((e->vpn2 ^ (hi >> 13)) & ~(uint32_t)(uint16_t)e->mask) == 0 &&
+            (e->g || e->asid == (hi & 0xFF)))
         {
             regs[CP0_INDEX_REG] = i;
             break;
@@ -283,10 +288,11 @@ void tlb_probe(struct r4300_core* r4300)
     }
 }
 
-/* Random stays within Wired..31; a Wired of 32 or more (it is stored unmasked) leaves only entry 31. */
-uint32_t cp0_random_value(struct r4300_core* r4300)
+/* Random stays within Wired..31; a Wired of 32 or more (it is stored unmasked) leaves only
+ * entry 31. */
+uint32_t cp0_random_value(struct r4300_core *r4300)
 {
-    const uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    const uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
     const uint32_t wired = regs[CP0_WIRED_REG];
     const uint32_t cpo = r4300->cp0.count_per_op ? r4300->cp0.count_per_op : 1;
     if (wired >= 31)
@@ -296,9 +302,9 @@ uint32_t cp0_random_value(struct r4300_core* r4300)
     return wired + (regs[CP0_COUNT_REG] / cpo) % (32 - wired);
 }
 
-void tlb_write_random(struct r4300_core* r4300)
+void tlb_write_random(struct r4300_core *r4300)
 {
-    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
     cp0_update_count(r4300);
     regs[CP0_RANDOM_REG] = cp0_random_value(r4300);
     TLBWrite(r4300, regs[CP0_RANDOM_REG]);

@@ -28,7 +28,11 @@ struct tlb_entry
     uint32_t phys_odd;
 };
 
-enum { TLB_ENTRIES_COUNT = 32, TLB_LUT_SIZE = 0x100000 };
+enum
+{
+    TLB_ENTRIES_COUNT = 32,
+    TLB_LUT_SIZE = 0x100000
+};
 
 struct tlb
 {
@@ -48,25 +52,25 @@ extern int IgnoreTLBExceptions;
 /* The recompiler's flag: non-zero once it has seen code use the TLB. */
 extern int using_tlb;
 
-void poweron_tlb(struct tlb* tlb);
+void poweron_tlb(struct tlb *tlb);
 /* To be called after any change of the entries. */
-void tlb_entries_changed(struct tlb* tlb);
-void tlb_unmap(struct tlb* tlb, unsigned int index);
-void tlb_map(struct tlb* tlb, unsigned int index);
+void tlb_entries_changed(struct tlb *tlb);
+void tlb_unmap(struct tlb *tlb, unsigned int index);
+void tlb_map(struct tlb *tlb, unsigned int index);
 
 /* Translated address (0x80000000 | physical) or 0; w: 0 load, 1 store, 2 fetch. */
-uint32_t virtual_to_physical_address(struct r4300_core* r4300, uint32_t address, int w);
+uint32_t virtual_to_physical_address(struct r4300_core *r4300, uint32_t address, int w);
 
 /* Same lookup without raising any exception (look-ahead reads). */
-static inline uint32_t tlb_lookup_quiet(const struct tlb* tlb, uint32_t address, int w)
+static inline uint32_t tlb_lookup_quiet(const struct tlb *tlb, uint32_t address, int w)
 {
     const uint32_t page = address >> 12;
     const uint32_t e = (w == 1) ? tlb->LUT_w[page] : tlb->LUT_r[page];
     return e ? ((e & 0xFFFFF000u) | (address & 0xFFFu)) : 0;
 }
 
-void TLBWrite(struct r4300_core* r4300, unsigned int index);
-void tlb_probe(struct r4300_core* r4300);
-void tlb_read(struct r4300_core* r4300);
-void tlb_write_random(struct r4300_core* r4300);
-uint32_t cp0_random_value(struct r4300_core* r4300);
+void TLBWrite(struct r4300_core *r4300, unsigned int index);
+void tlb_probe(struct r4300_core *r4300);
+void tlb_read(struct r4300_core *r4300);
+void tlb_write_random(struct r4300_core *r4300);
+uint32_t cp0_random_value(struct r4300_core *r4300);

@@ -6,7 +6,7 @@
 #include "device/memory/memory.h"
 #include "device/r4300/r4300_core.h"
 
-static size_t module_count(const rdram* r)
+static size_t module_count(const rdram *r)
 {
     size_t n = r->dram_size >> 21;
     return n > size_t(RDRAM_MAX_MODULES_COUNT) ? size_t(RDRAM_MAX_MODULES_COUNT) : n;
@@ -14,8 +14,8 @@ static size_t module_count(const rdram* r)
 
 static uint16_t module_id(uint32_t d)
 {
-    return static_cast<uint16_t>(((d >> 26) & 0x3F) | (((d >> 23) & 1) << 6) | (((d >> 16) & 0xFF) << 7) |
-                                 (((d >> 7) & 1) << 15));
+    return static_cast<uint16_t>(((d >> 26) & 0x3F) | (((d >> 23) & 1) << 6) |
+                                 (((d >> 16) & 0xFF) << 7) | (((d >> 7) & 1) << 15));
 }
 
 static uint32_t id_field(uint32_t address)
@@ -23,7 +23,7 @@ static uint32_t id_field(uint32_t address)
     return (address >> 20) == 0x3F ? (address >> 10) & 0x1FF : (address >> 20) & 0xF;
 }
 
-static int addressed_module(const rdram* r, uint32_t address)
+static int addressed_module(const rdram *r, uint32_t address)
 {
     uint32_t id = id_field(address);
     size_t n = module_count(r);
@@ -37,7 +37,7 @@ static int addressed_module(const rdram* r, uint32_t address)
     return -1;
 }
 
-void init_rdram(rdram* r, uint32_t* dram, size_t dram_size, r4300_core* r4300, memory* mem)
+void init_rdram(rdram *r, uint32_t *dram, size_t dram_size, r4300_core *r4300, memory *mem)
 {
     r->dram = dram;
     r->dram_size = dram_size > RDRAM_MAX_SIZE ? RDRAM_MAX_SIZE : dram_size;
@@ -45,12 +45,13 @@ void init_rdram(rdram* r, uint32_t* dram, size_t dram_size, r4300_core* r4300, m
     r->mem = mem;
 }
 
-void poweron_rdram(rdram* r)
+void poweron_rdram(rdram *r)
 {
     std::memset(r->regs, 0, sizeof(r->regs));
     clear_mem_range(r->dram, r->dram_size);
     DebugMessage(KV64MSG_INFO, "Initializing %u RDRAM modules for a total of %u MB",
-                 static_cast<unsigned>(r->dram_size >> 21), static_cast<unsigned>(r->dram_size >> 20));
+                 static_cast<unsigned>(r->dram_size >> 21),
+                 static_cast<unsigned>(r->dram_size >> 20));
     size_t n = module_count(r);
     for (size_t m = 0; m < n; ++m)
     {
@@ -62,16 +63,16 @@ void poweron_rdram(rdram* r)
     }
 }
 
-void read_rdram_dram(void* opaque, uint32_t address, uint32_t* value)
+void read_rdram_dram(void *opaque, uint32_t address, uint32_t *value)
 {
-    rdram* r = static_cast<rdram*>(opaque);
+    rdram *r = static_cast<rdram *>(opaque);
     uint32_t word = (address >> 2) & 0x3FFFFF;
     *value = (size_t(word) << 2) < r->dram_size ? r->dram[word] : 0;
 }
 
-void write_rdram_dram(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_rdram_dram(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    rdram* r = static_cast<rdram*>(opaque);
+    rdram *r = static_cast<rdram *>(opaque);
     uint32_t word = (address >> 2) & 0x3FFFFF;
     if ((size_t(word) << 2) < r->dram_size)
     {
@@ -79,9 +80,9 @@ void write_rdram_dram(void* opaque, uint32_t address, uint32_t value, uint32_t m
     }
 }
 
-void read_rdram_dram_corrupted(void* opaque, uint32_t address, uint32_t* value)
+void read_rdram_dram_corrupted(void *opaque, uint32_t address, uint32_t *value)
 {
-    rdram* r = static_cast<rdram*>(opaque);
+    rdram *r = static_cast<rdram *>(opaque);
     read_rdram_dram(opaque, address, value);
     int m = addressed_module(r, address);
     if (m < 0)
@@ -103,13 +104,14 @@ static uint32_t rdram_reg(uint32_t address)
     return (address >> 2) & 0xFF;
 }
 
-void read_rdram_regs(void* opaque, uint32_t address, uint32_t* value)
+void read_rdram_regs(void *opaque, uint32_t address, uint32_t *value)
 {
-    rdram* r = static_cast<rdram*>(opaque);
+    rdram *r = static_cast<rdram *>(opaque);
     uint32_t reg = rdram_reg(address);
     if (address & 0x80000)
     {
-        DebugMessage(KV64MSG_WARNING, "Reading from broadcast address is unsupported %08x", address);
+        DebugMessage(KV64MSG_WARNING, "Reading from broadcast address is unsupported %08x",
+                     address);
         *value = 0;
         return;
     }
@@ -126,19 +128,20 @@ void read_rdram_regs(void* opaque, uint32_t address, uint32_t* value)
     }
 }
 
-static void map_dram(rdram* r, mem_read32_fn reader)
+static void map_dram(rdram *r, mem_read32_fn reader)
 {
     if (r->mem == nullptr || r->dram_size == 0)
     {
         return;
     }
-    mem_mapping m = {0, static_cast<uint32_t>(r->dram_size - 1), KV64P_MEM_RDRAM, {r, reader, write_rdram_dram}};
+    mem_mapping m = {
+        0, static_cast<uint32_t>(r->dram_size - 1), KV64P_MEM_RDRAM, {r, reader, write_rdram_dram}};
     apply_mem_mapping(r->mem, &m);
 }
 
-void write_rdram_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_rdram_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    rdram* r = static_cast<rdram*>(opaque);
+    rdram *r = static_cast<rdram *>(opaque);
     uint32_t reg = rdram_reg(address);
     if (reg >= RDRAM_REGS_COUNT)
     {
@@ -156,8 +159,8 @@ void write_rdram_regs(void* opaque, uint32_t address, uint32_t value, uint32_t m
             uint32_t ipl3_size = static_cast<uint32_t>(r4300_regs(r->r4300)[20]) & 0x0FFFFFFF;
             if (ipl3_size != r->dram_size)
             {
-                DebugMessage(KV64MSG_ERROR, "IPL3 detected %u MB of RDRAM != %u MB", ipl3_size >> 20,
-                             static_cast<unsigned>(r->dram_size >> 20));
+                DebugMessage(KV64MSG_ERROR, "IPL3 detected %u MB of RDRAM != %u MB",
+                             ipl3_size >> 20, static_cast<unsigned>(r->dram_size >> 20));
             }
         }
         size_t n = module_count(r);
@@ -174,26 +177,26 @@ void write_rdram_regs(void* opaque, uint32_t address, uint32_t value, uint32_t m
     }
 }
 
-void init_ri(ri_controller* ri, rdram* r)
+void init_ri(ri_controller *ri, rdram *r)
 {
     ri->rdram = r;
 }
 
-void poweron_ri(ri_controller* ri)
+void poweron_ri(ri_controller *ri)
 {
     std::memset(ri->regs, 0, sizeof(ri->regs));
 }
 
-void read_ri_regs(void* opaque, uint32_t address, uint32_t* value)
+void read_ri_regs(void *opaque, uint32_t address, uint32_t *value)
 {
-    ri_controller* ri = static_cast<ri_controller*>(opaque);
+    ri_controller *ri = static_cast<ri_controller *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     *value = reg < RI_REGS_COUNT ? ri->regs[reg] : 0;
 }
 
-void write_ri_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_ri_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    ri_controller* ri = static_cast<ri_controller*>(opaque);
+    ri_controller *ri = static_cast<ri_controller *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     if (reg < RI_REGS_COUNT)
     {

@@ -14,1217 +14,1472 @@
 #include "Graphics/OpenGLContext/opengl_CachedFunctions.h"
 #include "Graphics/OpenGLContext/opengl_GLFunctions.h"
 
-namespace glsl {
+namespace glsl
+{
 
 u32 g_cycleType = 0;
 TextureConvert g_textureConvert;
 
 // ---- shared frame texts ----
 
-std::string noPerspectiveQualifier(const opengl::GLInfo& glinfo)
+std::string noPerspectiveQualifier(const opengl::GLInfo &glinfo)
 {
-	return (!glinfo.isGLESX || glinfo.noPerspective) ? "noperspective " : "";
+    return (!glinfo.isGLESX || glinfo.noPerspective) ? "noperspective " : "";
 }
 
-static std::string versionLine(const opengl::GLInfo& glinfo)
+static std::string versionLine(const opengl::GLInfo &glinfo)
 {
-	std::string line = "#version " + std::to_string(glinfo.majorVersion) + std::to_string(glinfo.minorVersion) + "0";
-	return line + (glinfo.isGLESX ? " es \n" : " core \n");
+    std::string line = "#version " + std::to_string(glinfo.majorVersion) +
+                       std::to_string(glinfo.minorVersion) + "0";
+    return line + (glinfo.isGLESX ? " es \n" : " core \n");
 }
 
-std::string vertexHeaderText(const opengl::GLInfo& glinfo)
+std::string vertexHeaderText(const opengl::GLInfo &glinfo)
 {
-	std::string s;
-	switch (flavourOf(glinfo)) {
-	case Flavour::GLES2:
-		s = "#version 100\t\t\n"
-		    "#if (__VERSION__ > 120)\n# define IN in\n# define OUT out\n#else\n# define IN attribute\n"
-		    "# define OUT varying\n#endif // __VERSION__ > 120\n";
-		break;
-	case Flavour::GLES3:
-		s = versionLine(glinfo) + "# define IN in\n# define OUT out\n";
-		if (glinfo.noPerspective)
-			s += "#extension GL_NV_shader_noperspective_interpolation : enable\n"
-			     "noperspective OUT highp float vZCoord;\n"
-			     "uniform lowp int uClampMode;\n";
-		break;
-	case Flavour::GL:
-		s = versionLine(glinfo) + "# define IN in\n# define OUT out\n";
-		break;
-	}
-	return s + "uniform lowp float uClipRatio; \n";
+    std::string s;
+    switch (flavourOf(glinfo))
+    {
+        case Flavour::GLES2:
+            s = "#version 100\t\t\n"
+                "#if (__VERSION__ > 120)\n# define IN in\n# define OUT out\n#else\n# define IN "
+                "attribute\n"
+                "# define OUT varying\n#endif // __VERSION__ > 120\n";
+            break;
+        case Flavour::GLES3:
+            s = versionLine(glinfo) + "# define IN in\n# define OUT out\n";
+            if (glinfo.noPerspective)
+                s += "#extension GL_NV_shader_noperspective_interpolation : enable\n"
+                     "noperspective OUT highp float vZCoord;\n"
+                     "uniform lowp int uClampMode;\n";
+            break;
+        case Flavour::GL:
+            s = versionLine(glinfo) + "# define IN in\n# define OUT out\n";
+            break;
+    }
+    return s + "uniform lowp float uClipRatio; \n";
 }
 
-std::string fragmentHeaderText(const opengl::GLInfo& glinfo)
+std::string fragmentHeaderText(const opengl::GLInfo &glinfo)
 {
-	std::string s;
-	const u32 compare = config.frameBufferEmulation.N64DepthCompare;
-	switch (flavourOf(glinfo)) {
-	case Flavour::GLES2:
-		s = "#version 100 \n";
-		if (config.generalEmulation.enableLOD)
-			s += "#extension GL_EXT_shader_texture_lod : enable \n#extension GL_OES_standard_derivatives : enable \n";
-		s += "#if (__VERSION__ > 120)\n# define IN in\n# define OUT out\n# define texture2D texture\n#else\n"
-		     "# define IN varying\n# define OUT\n#endif // __VERSION__ > 120\n"
-		     "precision mediump float;\n";
-		break;
-	case Flavour::GLES3:
-		s = versionLine(glinfo);
-		if (glinfo.noPerspective)
-			s += "#extension GL_NV_shader_noperspective_interpolation : enable\n";
-		if (compare == Config::dcFast) {
-			if (glinfo.imageTextures && glinfo.fragment_interlockNV)
-				s += "#extension GL_NV_fragment_shader_interlock : enable\nlayout(pixel_interlock_ordered) in;\n";
-			else if (glinfo.ext_fetch)
-				s += "#extension GL_EXT_shader_framebuffer_fetch : enable\n";
-		}
-		s += "# define IN in\n# define OUT out\n# define texture2D texture\nprecision highp float;\n";
-		break;
-	case Flavour::GL:
-		s = versionLine(glinfo);
-		if (compare != Config::dcDisable) {
-			if (glinfo.imageTextures) {
-				if (glinfo.version() < 42)
-					s += "#extension GL_ARB_shader_image_load_store : enable\n"
-					     "#extension GL_ARB_shading_language_420pack : enable\n";
-				if (glinfo.fragment_interlock)
-					s += "#extension GL_ARB_fragment_shader_interlock : enable\nlayout(pixel_interlock_ordered) in;\n";
-				else if (glinfo.fragment_interlockNV)
-					s += "#extension GL_NV_fragment_shader_interlock : enable\nlayout(pixel_interlock_ordered) in;\n";
-				else if (glinfo.fragment_ordering)
-					s += "#extension GL_INTEL_fragment_shader_ordering : enable\n";
-			} else if (glinfo.ext_fetch) {
-				s += "#extension GL_EXT_shader_framebuffer_fetch : enable\n";
-			}
-		}
-		s += "# define IN in\n# define OUT out\n# define texture2D texture\n";
-		break;
-	}
-	s += "#define STVEC(pos) (step(float(pos) - 0.5, vec4(0.0, 1.0, 2.0, 3.0)) - "
-	     "step(float(pos) + 0.5, vec4(0.0, 1.0, 2.0, 3.0)))\n";
-	return s;
+    std::string s;
+    const u32 compare = config.frameBufferEmulation.N64DepthCompare;
+    switch (flavourOf(glinfo))
+    {
+        case Flavour::GLES2:
+            s = "#version 100 \n";
+            if (config.generalEmulation.enableLOD)
+                s += "#extension GL_EXT_shader_texture_lod : enable \n#extension "
+                     "GL_OES_standard_derivatives : enable \n";
+            s += "#if (__VERSION__ > 120)\n# define IN in\n# define OUT out\n# define texture2D "
+                 "texture\n#else\n"
+                 "# define IN varying\n# define OUT\n#endif // __VERSION__ > 120\n"
+                 "precision mediump float;\n";
+            break;
+        case Flavour::GLES3:
+            s = versionLine(glinfo);
+            if (glinfo.noPerspective)
+                s += "#extension GL_NV_shader_noperspective_interpolation : enable\n";
+            if (compare == Config::dcFast)
+            {
+                if (glinfo.imageTextures && glinfo.fragment_interlockNV)
+                    s += "#extension GL_NV_fragment_shader_interlock : "
+                         "enable\nlayout(pixel_interlock_ordered) in;\n";
+                else if (glinfo.ext_fetch)
+                    s += "#extension GL_EXT_shader_framebuffer_fetch : enable\n";
+            }
+            s += "# define IN in\n# define OUT out\n# define texture2D texture\nprecision highp "
+                 "float;\n";
+            break;
+        case Flavour::GL:
+            s = versionLine(glinfo);
+            if (compare != Config::dcDisable)
+            {
+                if (glinfo.imageTextures)
+                {
+                    if (glinfo.version() < 42)
+                        s += "#extension GL_ARB_shader_image_load_store : enable\n"
+                             "#extension GL_ARB_shading_language_420pack : enable\n";
+                    if (glinfo.fragment_interlock)
+                        s += "#extension GL_ARB_fragment_shader_interlock : "
+                             "enable\nlayout(pixel_interlock_ordered) in;\n";
+                    else if (glinfo.fragment_interlockNV)
+                        s += "#extension GL_NV_fragment_shader_interlock : "
+                             "enable\nlayout(pixel_interlock_ordered) in;\n";
+                    else if (glinfo.fragment_ordering)
+                        s += "#extension GL_INTEL_fragment_shader_ordering : enable\n";
+                }
+                else if (glinfo.ext_fetch)
+                {
+                    s += "#extension GL_EXT_shader_framebuffer_fetch : enable\n";
+                }
+            }
+            s += "# define IN in\n# define OUT out\n# define texture2D texture\n";
+            break;
+    }
+    s += "#define STVEC(pos) (step(float(pos) - 0.5, vec4(0.0, 1.0, 2.0, 3.0)) - "
+         "step(float(pos) + 0.5, vec4(0.0, 1.0, 2.0, 3.0)))\n";
+    return s;
 }
 
-std::string fragmentEndText(const opengl::GLInfo& glinfo)
+std::string fragmentEndText(const opengl::GLInfo &glinfo)
 {
-	if (glinfo.isGLES2)
-		return "  gl_FragColor = fragColor; \n}\n\n";
-	return "}\n\n";
+    if (glinfo.isGLES2)
+        return "  gl_FragColor = fragColor; \n}\n\n";
+    return "}\n\n";
 }
 
 // ---- the builder's parts ----
 
 struct CombinerProgramBuilder::Parts
 {
-	TextPart vertexHeader, vertexEnd, vertexRect, vertexTexturedRect, vertexTriangle, vertexTexturedTriangle;
-	TextPart fragmentHeader, globalsTex, globalsNotex, fragmentMain, fragmentMain2Cycle, fragmentMainEnd;
-	// Triangle programs: main opening with the edge coverage, and its functions.
-	TextPart fragmentMainEdges, fragmentMain2CycleEdges;
-	std::string edgeCornerFunctions, edgeReachFunctions;
-	std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp, alphaTest;
-	std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither, fragmentBlendMux;
-	std::string headerDither, shaderDither;
-	std::string headerNoise, shaderNoise;
-	std::string headerWriteDepth, shaderWriteDepth, headerDepthCompare, shaderN64DepthCompare, shaderN64DepthRender;
-	std::string callN64Depth, renderTarget, headerCalcLight, shaderCalcLight;
-	// Texture parts: the engine, the filters and readers, multisampled and copy-mode readers, LOD.
-	std::string textureEngine, textureEngineTex0, textureEngineTex1;
-	std::string texFilterFunctions, yuvFunctions, readTexMS, readTexCopyMode, mipmap;
+    TextPart vertexHeader, vertexEnd, vertexRect, vertexTexturedRect, vertexTriangle,
+        vertexTexturedTriangle;
+    TextPart fragmentHeader, globalsTex, globalsNotex, fragmentMain, fragmentMain2Cycle,
+        fragmentMainEnd;
+    // Triangle programs: main opening with the edge coverage, and its functions.
+    TextPart fragmentMainEdges, fragmentMain2CycleEdges;
+    std::string edgeCornerFunctions, edgeReachFunctions;
+    std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp,
+        alphaTest;
+    std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither,
+        fragmentBlendMux;
+    std::string headerDither, shaderDither;
+    std::string headerNoise, shaderNoise;
+    std::string headerWriteDepth, shaderWriteDepth, headerDepthCompare, shaderN64DepthCompare,
+        shaderN64DepthRender;
+    std::string callN64Depth, renderTarget, headerCalcLight, shaderCalcLight;
+    // Texture parts: the engine, the filters and readers, multisampled and copy-mode readers, LOD.
+    std::string textureEngine, textureEngineTex0, textureEngineTex1;
+    std::string texFilterFunctions, yuvFunctions, readTexMS, readTexCopyMode, mipmap;
 };
 
-namespace {
-
-std::string globalsText(const opengl::GLInfo& glinfo, bool textured)
+namespace
 {
-	const Flavour flavour = flavourOf(glinfo);
-	const u32 compare = config.frameBufferEmulation.N64DepthCompare;
-	std::string s;
-	if (textured)
-		s += "uniform sampler2D uTex0;\nuniform sampler2D uTex1;\n";
-	s += "uniform lowp vec4 uFogColor;\nuniform lowp vec4 uCenterColor;\nuniform lowp vec4 uScaleColor;\n"
-	     "uniform lowp vec4 uBlendColor;\nuniform lowp vec4 uEnvColor;\nuniform lowp vec4 uPrimColor;\n"
-	     "uniform lowp float uPrimLod;\nuniform lowp float uK4;\nuniform lowp float uK5;\n"
-	     "uniform lowp int uAlphaCompareMode;\nuniform lowp ivec2 uFbMonochrome;\nuniform lowp ivec2 uFbFixedAlpha;\n"
-	     "uniform lowp int uEnableAlphaTest;\nuniform lowp int uCvgXAlpha;\nuniform lowp int uAlphaCvgSel;\n"
-	     "uniform lowp float uAlphaTestValue;\nuniform lowp int uDepthSource;\nuniform highp float uPrimDepth;\n"
-	     "uniform mediump vec2 uScreenScale;\n";
-	if (textured)
-		s += "uniform highp vec2 uTexClamp0;\nuniform highp vec2 uTexClamp1;\nuniform highp vec2 uTexWrap0;\n"
-		     "uniform highp vec2 uTexWrap1;\nuniform lowp vec2 uTexWrapEn0;\nuniform lowp vec2 uTexWrapEn1;\n"
-		     "uniform lowp vec2 uTexMirrorEn0;\nuniform lowp vec2 uTexMirrorEn1;\nuniform lowp vec2 uTexClampEn0;\n"
-		     "uniform lowp vec2 uTexClampEn1;\n";
-	s += "uniform lowp int uScreenSpaceTriangle;\n";
-	if (textured)
-		s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 tcData1[5];\n";
-	if (flavour == Flavour::GLES2) {
-		s += "lowp int nCurrentTile;\n";
-	} else {
-		s += "uniform sampler2D uDepthTex;\nuniform lowp int uAlphaDitherMode;\nuniform lowp int uColorDitherMode;\n"
-		     "uniform lowp int uRenderTarget;\nuniform mediump vec2 uDepthScale;\n";
-		if (compare != Config::dcDisable)
-			s += "uniform lowp int uEnableDepthCompare;\n";
-	}
-	if (textured && config.video.multisampling != 0 && flavour != Flavour::GLES2)
-		s += "uniform lowp ivec2 uMSTexEnabled;\nuniform lowp sampler2DMS uMSTex0;\nuniform lowp sampler2DMS uMSTex1;\n";
-	s += noPerspectiveQualifier(glinfo) + "IN lowp vec4 vShadeColorNoperspective;\nIN lowp vec4 vShadeColor;\n";
-	if (textured)
-		s += "IN highp vec2 vTexCoord0;\nIN highp vec2 vTexCoord1;\nIN mediump vec2 vLodTexCoord;\n";
-	s += "IN lowp float vNumLights;\n";
-	if (compare == Config::dcFast && glinfo.ext_fetch && flavour != Flavour::GLES2)
-		s += "layout(location = 0) OUT lowp vec4 fragColor;\nlayout(location = 1) inout highp vec4 depthZ;\n"
-		     "layout(location = 2) inout highp vec4 depthDeltaZ;\n";
-	else
-		s += "OUT lowp vec4 fragColor;\n";
-	return s;
+
+std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
+{
+    const Flavour flavour = flavourOf(glinfo);
+    const u32 compare = config.frameBufferEmulation.N64DepthCompare;
+    std::string s;
+    if (textured)
+        s += "uniform sampler2D uTex0;\nuniform sampler2D uTex1;\n";
+    s += "uniform lowp vec4 uFogColor;\nuniform lowp vec4 uCenterColor;\nuniform lowp vec4 "
+         "uScaleColor;\n"
+         "uniform lowp vec4 uBlendColor;\nuniform lowp vec4 uEnvColor;\nuniform lowp vec4 "
+         "uPrimColor;\n"
+         "uniform lowp float uPrimLod;\nuniform lowp float uK4;\nuniform lowp float uK5;\n"
+         "uniform lowp int uAlphaCompareMode;\nuniform lowp ivec2 uFbMonochrome;\nuniform lowp "
+         "ivec2 uFbFixedAlpha;\n"
+         "uniform lowp int uEnableAlphaTest;\nuniform lowp int uCvgXAlpha;\nuniform lowp int "
+         "uAlphaCvgSel;\n"
+         "uniform lowp float uAlphaTestValue;\nuniform lowp int uDepthSource;\nuniform highp float "
+         "uPrimDepth;\n"
+         "uniform mediump vec2 uScreenScale;\n";
+    if (textured)
+        s += "uniform highp vec2 uTexClamp0;\nuniform highp vec2 uTexClamp1;\nuniform highp vec2 "
+             "uTexWrap0;\n"
+             "uniform highp vec2 uTexWrap1;\nuniform lowp vec2 uTexWrapEn0;\nuniform lowp vec2 "
+             "uTexWrapEn1;\n"
+             "uniform lowp vec2 uTexMirrorEn0;\nuniform lowp vec2 uTexMirrorEn1;\nuniform lowp "
+             "vec2 uTexClampEn0;\n"
+             "uniform lowp vec2 uTexClampEn1;\n";
+    s += "uniform lowp int uScreenSpaceTriangle;\n";
+    if (textured)
+        s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 "
+             "tcData1[5];\n";
+    if (flavour == Flavour::GLES2)
+    {
+        s += "lowp int nCurrentTile;\n";
+    }
+    else
+    {
+        s += "uniform sampler2D uDepthTex;\nuniform lowp int uAlphaDitherMode;\nuniform lowp int "
+             "uColorDitherMode;\n"
+             "uniform lowp int uRenderTarget;\nuniform mediump vec2 uDepthScale;\n";
+        if (compare != Config::dcDisable)
+            s += "uniform lowp int uEnableDepthCompare;\n";
+    }
+    if (textured && config.video.multisampling != 0 && flavour != Flavour::GLES2)
+        s += "uniform lowp ivec2 uMSTexEnabled;\nuniform lowp sampler2DMS uMSTex0;\nuniform lowp "
+             "sampler2DMS uMSTex1;\n";
+    s += noPerspectiveQualifier(glinfo) +
+         "IN lowp vec4 vShadeColorNoperspective;\nIN lowp vec4 vShadeColor;\n";
+    if (textured)
+        s +=
+            "IN highp vec2 vTexCoord0;\nIN highp vec2 vTexCoord1;\nIN mediump vec2 vLodTexCoord;\n";
+    s += "IN lowp float vNumLights;\n";
+    if (compare == Config::dcFast && glinfo.ext_fetch && flavour != Flavour::GLES2)
+        s += "layout(location = 0) OUT lowp vec4 fragColor;\nlayout(location = 1) inout highp vec4 "
+             "depthZ;\n"
+             "layout(location = 2) inout highp vec4 depthDeltaZ;\n";
+    else
+        s += "OUT lowp vec4 fragColor;\n";
+    return s;
 }
 
-std::string mainText(const opengl::GLInfo& glinfo, bool twoCycle, bool edges)
+std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
 {
-	std::string s = "void main() \n{\n";
-	if (edges)
-		s += edgeCoverageCall();
-	if (!glinfo.isGLES2)
-		s += "  highp float fragDepth = writeDepth(); \n";
-	if (twoCycle)
-		s += "  lowp vec4 vec_color, combined_color;\n  lowp float alpha1, alpha2;\n"
-		     "  lowp vec3 color1, color2, input_color;\n";
-	else
-		s += "  lowp vec4 vec_color;\n  lowp float alpha1;\n  lowp vec3 color1, input_color;\n";
-	s += "  lowp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : vShadeColorNoperspective;\n";
-	if (edges)
-		s += edgeShadeColor();
-	s += "#define WRAP(x, low, high) (mod((x)-(low), (high)-(low)) + (low))\n";
-	return s;
+    std::string s = "void main() \n{\n";
+    if (edges)
+        s += edgeCoverageCall();
+    if (!glinfo.isGLES2)
+        s += "  highp float fragDepth = writeDepth(); \n";
+    if (twoCycle)
+        s += "  lowp vec4 vec_color, combined_color;\n  lowp float alpha1, alpha2;\n"
+             "  lowp vec3 color1, color2, input_color;\n";
+    else
+        s += "  lowp vec4 vec_color;\n  lowp float alpha1;\n  lowp vec3 color1, input_color;\n";
+    s += "  lowp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
+         "vShadeColorNoperspective;\n";
+    if (edges)
+        s += edgeShadeColor();
+    s += "#define WRAP(x, low, high) (mod((x)-(low), (high)-(low)) + (low))\n";
+    return s;
 }
 
 // ---- vertex shaders ----
 
-std::string vertexRectText(const opengl::GLInfo& glinfo, bool textured)
+std::string vertexRectText(const opengl::GLInfo &glinfo, bool textured)
 {
-	std::string s = "IN highp vec4 aRectPosition;\n";
-	if (textured)
-		s += "IN highp vec2 aTexCoord0;\nIN highp vec2 aTexCoord1;\nOUT highp vec2 vTexCoord0;\n"
-		     "OUT highp vec2 vTexCoord1;\nOUT mediump vec2 vLodTexCoord;\n";
-	s += "OUT lowp vec4 vShadeColor;\n" + noPerspectiveQualifier(glinfo) +
-	     "OUT lowp vec4 vShadeColorNoperspective;\nOUT lowp float vNumLights;\nuniform lowp vec4 uRectColor;\n"
-	     "void main()\n{\n  gl_Position = aRectPosition;\n  vShadeColor = uRectColor;\n"
-	     "  vShadeColorNoperspective = uRectColor;\n  vNumLights = 0.0;\n";
-	if (textured)
-		s += "  vTexCoord0 = aTexCoord0;\n  vTexCoord1 = aTexCoord1;\n  vLodTexCoord = aTexCoord0;\n";
-	return s;
+    std::string s = "IN highp vec4 aRectPosition;\n";
+    if (textured)
+        s += "IN highp vec2 aTexCoord0;\nIN highp vec2 aTexCoord1;\nOUT highp vec2 vTexCoord0;\n"
+             "OUT highp vec2 vTexCoord1;\nOUT mediump vec2 vLodTexCoord;\n";
+    s += "OUT lowp vec4 vShadeColor;\n" + noPerspectiveQualifier(glinfo) +
+         "OUT lowp vec4 vShadeColorNoperspective;\nOUT lowp float vNumLights;\nuniform lowp vec4 "
+         "uRectColor;\n"
+         "void main()\n{\n  gl_Position = aRectPosition;\n  vShadeColor = uRectColor;\n"
+         "  vShadeColorNoperspective = uRectColor;\n  vNumLights = 0.0;\n";
+    if (textured)
+        s += "  vTexCoord0 = aTexCoord0;\n  vTexCoord1 = aTexCoord1;\n  vLodTexCoord = "
+             "aTexCoord0;\n";
+    return s;
 }
 
-std::string vertexTriangleText(const opengl::GLInfo& glinfo, bool textured)
+std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
 {
-	std::string s = "IN highp vec4 aPosition;\nIN lowp vec4 aColor;\nIN lowp float aNumLights;\nIN highp vec4 aModify;\n";
-	if (textured)
-		s += "IN highp vec2 aTexCoord;\n";
-	s += "uniform lowp int uFogUsage;\nuniform mediump vec2 uFogScale;\nuniform mediump vec2 uScreenCoordsScale;\n";
-	if (textured)
-		s += "uniform int uTexturePersp;\nuniform lowp int uTextureFilterMode;\nuniform mediump vec2 uTexScale;\n"
-		     "uniform mediump vec2 uTexOffset[2];\nuniform mediump vec2 uCacheScale[2];\n"
-		     "uniform mediump vec2 uCacheOffset[2];\nuniform mediump vec2 uCacheShiftScale[2];\n"
-		     "uniform lowp ivec2 uCacheFrameBuffer;\nOUT highp vec2 vTexCoord0;\nOUT highp vec2 vTexCoord1;\n"
-		     "OUT mediump vec2 vLodTexCoord;\n";
-	if (hasEdgeCoverage(glinfo))
-		s += edgeVertexDeclarations();
-	s += "OUT lowp float vNumLights;\nOUT lowp vec4 vShadeColor;\n" + noPerspectiveQualifier(glinfo) +
-	     "OUT lowp vec4 vShadeColorNoperspective;\n"
-	     "void main()\n{\n  gl_Position = aPosition;\n  vShadeColor = aColor;\n  vShadeColorNoperspective = aColor;\n"
-	     "  vNumLights = aNumLights;\n";
-	if (hasEdgeCoverage(glinfo))
-		s += edgeVertexCopy();
-	if (textured) {
-		s += "  highp vec2 texCoord = aTexCoord * uTexScale;\n"
-		     "  if (uTexturePersp == 0 && aModify[2] == 0.0) texCoord *= 0.5;\n";
-		for (int i = 0; i < 2; ++i) {
-			const std::string n = std::to_string(i);
-			s += "  highp vec2 tc" + n + " = texCoord * uCacheShiftScale[" + n + "] - uTexOffset[" + n +
-			     "] + uCacheOffset[" + n + "];\n"
-			     "  if (uTextureFilterMode != 0 && uCacheFrameBuffer[" + n + "] != 0) tc" + n + " -= vec2(0.5);\n"
-			     "  vTexCoord" + n + " = tc" + n + " * uCacheScale[" + n + "];\n";
-		}
-		s += "  vLodTexCoord = texCoord;\n";
-	}
-	s += "  if (aModify != vec4(0.0)) {\n"
-	     "    if (aModify[0] != 0.0) {\n"
-	     "      gl_Position.xy = gl_Position.xy * uScreenCoordsScale + vec2(-1.0, 1.0);\n"
-	     "      gl_Position.xy *= gl_Position.w;\n"
-	     "    }\n"
-	     "    if (aModify[1] != 0.0) gl_Position.z *= gl_Position.w;\n"
-	     "    if (aModify[3] != 0.0) vNumLights = 0.0;\n"
-	     "  }\n"
-	     "  gl_Position.y = -gl_Position.y;\n"
-	     "  if (uFogUsage > 0) {\n"
-	     "    lowp float fp;\n"
-	     "    if (aPosition.z < -aPosition.w && aModify[1] == 0.0) fp = -uFogScale.s + uFogScale.t;\n"
-	     "    else fp = aPosition.z / aPosition.w * uFogScale.s + uFogScale.t;\n"
-	     "    fp = clamp(fp, 0.0, 1.0);\n"
-	     "    if (uFogUsage == 1) vShadeColor.a = fp;\n"
-	     "    else vShadeColor.rgb = vec3(fp);\n"
-	     "  }\n";
-	return s;
+    std::string s = "IN highp vec4 aPosition;\nIN lowp vec4 aColor;\nIN lowp float aNumLights;\nIN "
+                    "highp vec4 aModify;\n";
+    if (textured)
+        s += "IN highp vec2 aTexCoord;\n";
+    s += "uniform lowp int uFogUsage;\nuniform mediump vec2 uFogScale;\nuniform mediump vec2 "
+         "uScreenCoordsScale;\n";
+    if (textured)
+        s += "uniform int uTexturePersp;\nuniform lowp int uTextureFilterMode;\nuniform mediump "
+             "vec2 uTexScale;\n"
+             "uniform mediump vec2 uTexOffset[2];\nuniform mediump vec2 uCacheScale[2];\n"
+             "uniform mediump vec2 uCacheOffset[2];\nuniform mediump vec2 uCacheShiftScale[2];\n"
+             "uniform lowp ivec2 uCacheFrameBuffer;\nOUT highp vec2 vTexCoord0;\nOUT highp vec2 "
+             "vTexCoord1;\n"
+             "OUT mediump vec2 vLodTexCoord;\n";
+    if (hasEdgeCoverage(glinfo))
+        s += edgeVertexDeclarations();
+    s += "OUT lowp float vNumLights;\nOUT lowp vec4 vShadeColor;\n" +
+         noPerspectiveQualifier(glinfo) +
+         "OUT lowp vec4 vShadeColorNoperspective;\n"
+         "void main()\n{\n  gl_Position = aPosition;\n  vShadeColor = aColor;\n  "
+         "vShadeColorNoperspective = aColor;\n"
+         "  vNumLights = aNumLights;\n";
+    if (hasEdgeCoverage(glinfo))
+        s += edgeVertexCopy();
+    if (textured)
+    {
+        s += "  highp vec2 texCoord = aTexCoord * uTexScale;\n"
+             "  if (uTexturePersp == 0 && aModify[2] == 0.0) texCoord *= 0.5;\n";
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string n = std::to_string(i);
+            s += "  highp vec2 tc" + n + " = texCoord * uCacheShiftScale[" + n + "] - uTexOffset[" +
+                 n + "] + uCacheOffset[" + n +
+                 "];\n"
+                 "  if (uTextureFilterMode != 0 && uCacheFrameBuffer[" +
+                 n + "] != 0) tc" + n +
+                 " -= vec2(0.5);\n"
+                 "  vTexCoord" +
+                 n + " = tc" + n + " * uCacheScale[" + n + "];\n";
+        }
+        s += "  vLodTexCoord = texCoord;\n";
+    }
+    s += "  if (aModify != vec4(0.0)) {\n"
+         "    if (aModify[0] != 0.0) {\n"
+         "      gl_Position.xy = gl_Position.xy * uScreenCoordsScale + vec2(-1.0, 1.0);\n"
+         "      gl_Position.xy *= gl_Position.w;\n"
+         "    }\n"
+         "    if (aModify[1] != 0.0) gl_Position.z *= gl_Position.w;\n"
+         "    if (aModify[3] != 0.0) vNumLights = 0.0;\n"
+         "  }\n"
+         "  gl_Position.y = -gl_Position.y;\n"
+         "  if (uFogUsage > 0) {\n"
+         "    lowp float fp;\n"
+         "    if (aPosition.z < -aPosition.w && aModify[1] == 0.0) fp = -uFogScale.s + "
+         "uFogScale.t;\n"
+         "    else fp = aPosition.z / aPosition.w * uFogScale.s + uFogScale.t;\n"
+         "    fp = clamp(fp, 0.0, 1.0);\n"
+         "    if (uFogUsage == 1) vShadeColor.a = fp;\n"
+         "    else vShadeColor.rgb = vec3(fp);\n"
+         "  }\n";
+    return s;
 }
 
-std::string vertexEndText(const opengl::GLInfo& glinfo)
+std::string vertexEndText(const opengl::GLInfo &glinfo)
 {
-	std::string s;
-	if (!glinfo.isGLESX)
-		s += "  gl_ClipDistance[0] = gl_Position.w - gl_Position.z;\n";
-	else if (config.generalEmulation.enableFragmentDepthWrite && glinfo.noPerspective)
-		s += "  vZCoord = gl_Position.z / gl_Position.w;\n  if (uClampMode > 0) gl_Position.z = 0.0;\n";
-	s += "  gl_Position.zw *= vec2(uClipRatio);\n}\n";
-	return s;
+    std::string s;
+    if (!glinfo.isGLESX)
+        s += "  gl_ClipDistance[0] = gl_Position.w - gl_Position.z;\n";
+    else if (config.generalEmulation.enableFragmentDepthWrite && glinfo.noPerspective)
+        s += "  vZCoord = gl_Position.z / gl_Position.w;\n  if (uClampMode > 0) gl_Position.z = "
+             "0.0;\n";
+    s += "  gl_Position.zw *= vec2(uClipRatio);\n}\n";
+    return s;
 }
 
 // ---- blending, dithering, noise ----
 
-void makeBlendParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts& p)
+void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
-	const bool gles2 = glinfo.isGLES2;
-	// Programs for the legacy blender table and for the blender emulated here are both made when
-	// the legacy option is on; the key tells which one a program is.
-	p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
-	p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
-	                     "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
-	                     "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
-	// The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
-	// a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
-	// software rasteriser a fraction of the matrix product.
-	p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
-	                                 "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
-	                                 "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
-	                               : "#define MUXA(pos) muxA[pos]\n"
-	                                 "#define MUXB(pos) muxB[pos]\n"
-	                                 "#define MUXPM(pos) muxPM[pos]\n") +
-	             "  muxPM[0] = clampedColor;\n"
-	             "  if (uForceBlendCycle1 != 0) {\n"
-	             "    muxA[0] = clampedColor.a;\n"
-	             "    muxB[0] = 1.0 - MUXA(uBlendMux1[1]);\n"
-	             "    lowp vec4 blend1 = MUXPM(uBlendMux1[0]) * MUXA(uBlendMux1[1]) + MUXPM(uBlendMux1[2]) * "
-	             "MUXB(uBlendMux1[3]);\n"
-	             "    clampedColor.rgb = clamp(blend1.rgb, 0.0, 1.0);\n"
-	             "  } else clampedColor.rgb = (MUXPM(uBlendMux1[0])).rgb;\n";
-	p.blender2 = "  muxPM[0] = clampedColor;\n"
-	             "  muxPM[1] = vec4(0.0);\n"
-	             "  if (uForceBlendCycle2 != 0) {\n"
-	             "    muxA[0] = clampedColor.a;\n"
-	             "    muxB[0] = 1.0 - MUXA(uBlendMux2[1]);\n"
-	             "    lowp vec4 blend2 = MUXPM(uBlendMux2[0]) * MUXA(uBlendMux2[1]) + MUXPM(uBlendMux2[2]) * "
-	             "MUXB(uBlendMux2[3]);\n"
-	             "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
-	             "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
-	// The fixed-function factors of the memory colour's term take A as the source alpha: where
-	// the last cycle's A is the shade alpha, the pixel leaves with it.
-	p.blendAlpha1 = "  if (uForceBlendCycle1 != 0 && uBlendMux1[1] == 2) clampedColor.a = shadeColor.a;\n";
-	p.blendAlpha2 = "  if (uForceBlendCycle2 != 0 && uBlendMux2[1] == 2) clampedColor.a = shadeColor.a;\n";
+    const bool gles2 = glinfo.isGLES2;
+    // Programs for the legacy blender table and for the blender emulated here are both made when
+    // the legacy option is on; the key tells which one a program is.
+    p.legacyBlender =
+        "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
+    p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
+                         "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
+                         "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
+    // The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
+    // a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
+    // software rasteriser a fraction of the matrix product.
+    p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
+                                     "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
+                                     "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
+                                   : "#define MUXA(pos) muxA[pos]\n"
+                                     "#define MUXB(pos) muxB[pos]\n"
+                                     "#define MUXPM(pos) muxPM[pos]\n") +
+                 "  muxPM[0] = clampedColor;\n"
+                 "  if (uForceBlendCycle1 != 0) {\n"
+                 "    muxA[0] = clampedColor.a;\n"
+                 "    muxB[0] = 1.0 - MUXA(uBlendMux1[1]);\n"
+                 "    lowp vec4 blend1 = MUXPM(uBlendMux1[0]) * MUXA(uBlendMux1[1]) + "
+                 "MUXPM(uBlendMux1[2]) * "
+                 "MUXB(uBlendMux1[3]);\n"
+                 "    clampedColor.rgb = clamp(blend1.rgb, 0.0, 1.0);\n"
+                 "  } else clampedColor.rgb = (MUXPM(uBlendMux1[0])).rgb;\n";
+    p.blender2 = "  muxPM[0] = clampedColor;\n"
+                 "  muxPM[1] = vec4(0.0);\n"
+                 "  if (uForceBlendCycle2 != 0) {\n"
+                 "    muxA[0] = clampedColor.a;\n"
+                 "    muxB[0] = 1.0 - MUXA(uBlendMux2[1]);\n"
+                 "    lowp vec4 blend2 = MUXPM(uBlendMux2[0]) * MUXA(uBlendMux2[1]) + "
+                 "MUXPM(uBlendMux2[2]) * "
+                 "MUXB(uBlendMux2[3]);\n"
+                 "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
+                 "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
+    // The fixed-function factors of the memory colour's term take A as the source alpha: where
+    // the last cycle's A is the shade alpha, the pixel leaves with it.
+    p.blendAlpha1 =
+        "  if (uForceBlendCycle1 != 0 && uBlendMux1[1] == 2) clampedColor.a = shadeColor.a;\n";
+    p.blendAlpha2 =
+        "  if (uForceBlendCycle2 != 0 && uBlendMux2[1] == 2) clampedColor.a = shadeColor.a;\n";
 
-	if (gles2) {
-		p.headerNoise = "lowp float snoise();\n";
-		p.shaderNoise = "uniform sampler2D uTexNoise;\nlowp float snoise()\n{\n"
-		                "  mediump vec2 texSize = vec2(640.0, 580.0);\n"
-		                "  mediump vec2 coord = gl_FragCoord.xy / uScreenScale / texSize;\n"
-		                "  return texture2D(uTexNoise, coord).r;\n}\n";
-		return;
-	}
-	p.headerNoise = "lowp float snoise();\n";
-	p.shaderNoise = "uniform sampler2D uTexNoise;\nlowp float snoise()\n{\n"
-	                "  ivec2 coord = ivec2(gl_FragCoord.xy / uScreenScale);\n"
-	                "  return texelFetch(uTexNoise, coord, 0).r;\n}\n";
+    if (gles2)
+    {
+        p.headerNoise = "lowp float snoise();\n";
+        p.shaderNoise = "uniform sampler2D uTexNoise;\nlowp float snoise()\n{\n"
+                        "  mediump vec2 texSize = vec2(640.0, 580.0);\n"
+                        "  mediump vec2 coord = gl_FragCoord.xy / uScreenScale / texSize;\n"
+                        "  return texture2D(uTexNoise, coord).r;\n}\n";
+        return;
+    }
+    p.headerNoise = "lowp float snoise();\n";
+    p.shaderNoise = "uniform sampler2D uTexNoise;\nlowp float snoise()\n{\n"
+                    "  ivec2 coord = ivec2(gl_FragCoord.xy / uScreenScale);\n"
+                    "  return texelFetch(uTexNoise, coord, 0).r;\n}\n";
 
-	p.headerDither = "void quantizeRGB(inout lowp vec3 color);\nvoid quantizeA(inout lowp float alpha);\n"
-	                 "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color);\n"
-	                 "void alphaDither(in lowp float ditherValue, inout lowp float alpha);\n"
-	                 "lowp vec3 snoiseRGB();\nlowp float snoiseA();\n";
-	const bool quantize = config.generalEmulation.enableDitheringQuantization != 0;
-	const std::string mult = config.generalEmulation.enableHiresNoiseDithering
-	                             ? "  mediump float mult = 1.0 + step(2.0, uScreenScale.x);\n"
-	                             : "  mediump float mult = 1.0;\n";
-	p.shaderDither = std::string("void quantizeRGB(inout lowp vec3 color)\n{\n") +
-	                 (quantize ? "  color = round(color * 32.0) / 32.0;\n" : "") + "}\n" +
-	                 "void quantizeA(inout lowp float alpha)\n{\n" +
-	                 (quantize ? "  alpha = round(alpha * 32.0) / 32.0;\n" : "") + "}\n" +
-	                 "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color)\n{\n"
-	                 "  color = clamp(color + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
-	                 "  quantizeRGB(color);\n}\n"
-	                 "void alphaDither(in lowp float ditherValue, inout lowp float alpha)\n{\n"
-	                 "  alpha = clamp(alpha + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
-	                 "  quantizeA(alpha);\n}\n"
-	                 "lowp vec3 snoiseRGB()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
-	                 mult +
-	                 "  mediump vec2 coordR = mult * ((gl_FragCoord.xy) / uScreenScale / texSize);\n"
-	                 "  mediump vec2 coordG = mult * ((gl_FragCoord.xy + vec2(0.0, 290.0)) / uScreenScale / texSize);\n"
-	                 "  mediump vec2 coordB = mult * ((gl_FragCoord.xy + vec2(320.0, 0.0)) / uScreenScale / texSize);\n"
-	                 "  return vec3(texture(uTexNoise, coordR).r, texture(uTexNoise, coordG).r, "
-	                 "texture(uTexNoise, coordB).r);\n}\n"
-	                 "lowp float snoiseA()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
-	                 mult + "  return texture(uTexNoise, mult * gl_FragCoord.xy / uScreenScale / texSize).r;\n}\n";
-	if (config.generalEmulation.enableDitheringPattern) {
-		p.callDither =
-		    "  mediump float divider = 1.0 + step(3.0, uScreenScale.x);\n"
-		    "  mediump ivec2 position = ivec2(mod((gl_FragCoord.xy - 0.5) / divider, 4.0));\n"
-		    "  lowp mat4 bayer = mat4(0.0, 12.0, 3.0, 15.0, 8.0, 4.0, 11.0, 7.0, 2.0, 14.0, 1.0, 13.0, 10.0, 6.0, "
-		    "9.0, 5.0) / 16.0;\n"
-		    "  lowp mat4 mSquare = mat4(0.0, 11.0, 12.0, 7.0, 14.0, 5.0, 2.0, 9.0, 3.0, 8.0, 15.0, 4.0, 13.0, 6.0, "
-		    "1.0, 10.0) / 16.0;\n"
-		    "  lowp float bayerThreshold = bayer[position.y][position.x];\n"
-		    "  lowp float mSquareThreshold = mSquare[position.y][position.x];\n"
-		    "  if (uColorDitherMode == 0) colorDither(vec3(mSquareThreshold), clampedColor.rgb);\n"
-		    "  else if (uColorDitherMode == 1) colorDither(vec3(bayerThreshold), clampedColor.rgb);\n"
-		    "  else if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n"
-		    "  bool squareFirst = uColorDitherMode == 0 || uColorDitherMode == 2;\n"
-		    "  if (uAlphaDitherMode == 0) alphaDither(squareFirst ? mSquareThreshold : bayerThreshold, clampedColor.a);\n"
-		    "  else if (uAlphaDitherMode == 1) alphaDither(squareFirst ? bayerThreshold : mSquareThreshold, "
-		    "clampedColor.a);\n"
-		    "  else if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
-	} else {
-		p.callDither = "  if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n"
-		               "  if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
-	}
+    p.headerDither =
+        "void quantizeRGB(inout lowp vec3 color);\nvoid quantizeA(inout lowp float alpha);\n"
+        "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color);\n"
+        "void alphaDither(in lowp float ditherValue, inout lowp float alpha);\n"
+        "lowp vec3 snoiseRGB();\nlowp float snoiseA();\n";
+    const bool quantize = config.generalEmulation.enableDitheringQuantization != 0;
+    const std::string mult = config.generalEmulation.enableHiresNoiseDithering
+                                 ? "  mediump float mult = 1.0 + step(2.0, uScreenScale.x);\n"
+                                 : "  mediump float mult = 1.0;\n";
+    p.shaderDither =
+        std::string("void quantizeRGB(inout lowp vec3 color)\n{\n") +
+        (quantize ? "  color = round(color * 32.0) / 32.0;\n" : "") + "}\n" +
+        "void quantizeA(inout lowp float alpha)\n{\n" +
+        (quantize ? "  alpha = round(alpha * 32.0) / 32.0;\n" : "") + "}\n" +
+        "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color)\n{\n"
+        "  color = clamp(color + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
+        "  quantizeRGB(color);\n}\n"
+        "void alphaDither(in lowp float ditherValue, inout lowp float alpha)\n{\n"
+        "  alpha = clamp(alpha + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
+        "  quantizeA(alpha);\n}\n"
+        "lowp vec3 snoiseRGB()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
+        mult +
+        "  mediump vec2 coordR = mult * ((gl_FragCoord.xy) / uScreenScale / texSize);\n"
+        "  mediump vec2 coordG = mult * ((gl_FragCoord.xy + vec2(0.0, 290.0)) / uScreenScale / "
+        "texSize);\n"
+        "  mediump vec2 coordB = mult * ((gl_FragCoord.xy + vec2(320.0, 0.0)) / uScreenScale / "
+        "texSize);\n"
+        "  return vec3(texture(uTexNoise, coordR).r, texture(uTexNoise, coordG).r, "
+        "texture(uTexNoise, coordB).r);\n}\n"
+        "lowp float snoiseA()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
+        mult +
+        "  return texture(uTexNoise, mult * gl_FragCoord.xy / uScreenScale / texSize).r;\n}\n";
+    if (config.generalEmulation.enableDitheringPattern)
+    {
+        p.callDither =
+            "  mediump float divider = 1.0 + step(3.0, uScreenScale.x);\n"
+            "  mediump ivec2 position = ivec2(mod((gl_FragCoord.xy - 0.5) / divider, 4.0));\n"
+            "  lowp mat4 bayer = mat4(0.0, 12.0, 3.0, 15.0, 8.0, 4.0, 11.0, 7.0, 2.0, 14.0, 1.0, "
+            "13.0, 10.0, 6.0, "
+            "9.0, 5.0) / 16.0;\n"
+            "  lowp mat4 mSquare = mat4(0.0, 11.0, 12.0, 7.0, 14.0, 5.0, 2.0, 9.0, 3.0, 8.0, 15.0, "
+            "4.0, 13.0, 6.0, "
+            "1.0, 10.0) / 16.0;\n"
+            "  lowp float bayerThreshold = bayer[position.y][position.x];\n"
+            "  lowp float mSquareThreshold = mSquare[position.y][position.x];\n"
+            "  if (uColorDitherMode == 0) colorDither(vec3(mSquareThreshold), clampedColor.rgb);\n"
+            "  else if (uColorDitherMode == 1) colorDither(vec3(bayerThreshold), "
+            "clampedColor.rgb);\n"
+            "  else if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n"
+            "  bool squareFirst = uColorDitherMode == 0 || uColorDitherMode == 2;\n"
+            "  if (uAlphaDitherMode == 0) alphaDither(squareFirst ? mSquareThreshold : "
+            "bayerThreshold, clampedColor.a);\n"
+            "  else if (uAlphaDitherMode == 1) alphaDither(squareFirst ? bayerThreshold : "
+            "mSquareThreshold, "
+            "clampedColor.a);\n"
+            "  else if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
+    }
+    else
+    {
+        p.callDither = "  if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n"
+                       "  if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
+    }
 }
 
 // ---- depth and lighting ----
 
-void makeDepthParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts& p)
+void makeDepthParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
-	const u32 compare = config.frameBufferEmulation.N64DepthCompare;
-	const bool depthWrite = config.generalEmulation.enableFragmentDepthWrite != 0;
-	const bool npGLES3 = glinfo.isGLESX && !glinfo.isGLES2 && glinfo.noPerspective;
+    const u32 compare = config.frameBufferEmulation.N64DepthCompare;
+    const bool depthWrite = config.generalEmulation.enableFragmentDepthWrite != 0;
+    const bool npGLES3 = glinfo.isGLESX && !glinfo.isGLES2 && glinfo.noPerspective;
 
-	p.headerCalcLight = "void calc_light(in lowp float fLights, in lowp vec3 input_color, out lowp vec3 output_color);\n";
-	p.shaderCalcLight = "uniform mediump vec3 uLightDirection[12];\nuniform lowp vec3 uLightColor[12];\n"
-	                    "void calc_light(in lowp float fLights, in lowp vec3 input_color, out lowp vec3 output_color)\n{\n"
-	                    "  output_color = input_color;\n"
-	                    "  lowp int nLights = int(floor(fLights + 0.5));\n"
-	                    "  if (nLights <= 0) return;\n"
-	                    "  nLights = min(nLights, 11);\n"
-	                    "  output_color = uLightColor[nLights];\n"
-	                    "  for (int i = 0; i < 11; i++) {\n"
-	                    "    if (i >= nLights) break;\n"
-	                    "    mediump float intensity = max(dot(input_color, uLightDirection[i]), 0.0);\n"
-	                    "    output_color += intensity * uLightColor[i];\n"
-	                    "  }\n"
-	                    "  output_color = clamp(output_color, 0.0, 1.0);\n}\n";
-	if (glinfo.isGLES2)
-		return;
+    p.headerCalcLight = "void calc_light(in lowp float fLights, in lowp vec3 input_color, out lowp "
+                        "vec3 output_color);\n";
+    p.shaderCalcLight =
+        "uniform mediump vec3 uLightDirection[12];\nuniform lowp vec3 uLightColor[12];\n"
+        "void calc_light(in lowp float fLights, in lowp vec3 input_color, out lowp vec3 "
+        "output_color)\n{\n"
+        "  output_color = input_color;\n"
+        "  lowp int nLights = int(floor(fLights + 0.5));\n"
+        "  if (nLights <= 0) return;\n"
+        "  nLights = min(nLights, 11);\n"
+        "  output_color = uLightColor[nLights];\n"
+        "  for (int i = 0; i < 11; i++) {\n"
+        "    if (i >= nLights) break;\n"
+        "    mediump float intensity = max(dot(input_color, uLightDirection[i]), 0.0);\n"
+        "    output_color += intensity * uLightColor[i];\n"
+        "  }\n"
+        "  output_color = clamp(output_color, 0.0, 1.0);\n}\n";
+    if (glinfo.isGLES2)
+        return;
 
-	if (npGLES3)
-		p.headerWriteDepth = "noperspective IN highp float vZCoord;\nuniform lowp float uPolygonOffset;\n"
-		                     "uniform lowp int uClampMode;\n";
-	p.headerWriteDepth += "highp float writeDepth();\n";
+    if (npGLES3)
+        p.headerWriteDepth =
+            "noperspective IN highp float vZCoord;\nuniform lowp float uPolygonOffset;\n"
+            "uniform lowp int uClampMode;\n";
+    p.headerWriteDepth += "highp float writeDepth();\n";
 
-	if (!depthWrite && compare == Config::dcDisable) {
-		p.shaderWriteDepth = "highp float writeDepth()\n{\n  return 0.0;\n}\n";
-	} else {
-		std::string depth;
-		if (npGLES3)
-			depth = "  if (uClampMode == 1 && vZCoord > 1.0) discard;\n"
-			        "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
-			        "clamp((vZCoord - uPolygonOffset) * uDepthScale.s + uDepthScale.t, 0.0, 1.0);\n";
-		else
-			depth = "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
-			        "clamp((gl_FragCoord.z * 2.0 - 1.0) * uDepthScale.s + uDepthScale.t, 0.0, 1.0);\n";
-		if ((config.generalEmulation.hacks & 0x80000) != 0)
-			p.shaderWriteDepth = "uniform highp usampler2D uZlutImage;\nhighp float writeDepth()\n{\n" + depth +
-			                     "  highp int iZ = FragDepth > 0.999 ? 262143 : int(floor(FragDepth * 262143.0));\n"
-			                     "  mediump int y0 = clamp(iZ / 512, 0, 511);\n"
-			                     "  mediump int x0 = iZ - 512 * y0;\n"
-			                     "  highp uint iN64z = texelFetch(uZlutImage, ivec2(x0, y0), 0).r;\n"
-			                     "  return clamp(float(iN64z) / 65532.0, 0.0, 1.0);\n}\n";
-		else
-			p.shaderWriteDepth = "highp float writeDepth()\n{\n" + depth + "  return FragDepth;\n}\n";
-	}
+    if (!depthWrite && compare == Config::dcDisable)
+    {
+        p.shaderWriteDepth = "highp float writeDepth()\n{\n  return 0.0;\n}\n";
+    }
+    else
+    {
+        std::string depth;
+        if (npGLES3)
+            depth =
+                "  if (uClampMode == 1 && vZCoord > 1.0) discard;\n"
+                "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
+                "clamp((vZCoord - uPolygonOffset) * uDepthScale.s + uDepthScale.t, 0.0, 1.0);\n";
+        else
+            depth =
+                "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
+                "clamp((gl_FragCoord.z * 2.0 - 1.0) * uDepthScale.s + uDepthScale.t, 0.0, 1.0);\n";
+        if ((config.generalEmulation.hacks & 0x80000) != 0)
+            p.shaderWriteDepth =
+                "uniform highp usampler2D uZlutImage;\nhighp float writeDepth()\n{\n" + depth +
+                "  highp int iZ = FragDepth > 0.999 ? 262143 : int(floor(FragDepth * 262143.0));\n"
+                "  mediump int y0 = clamp(iZ / 512, 0, 511);\n"
+                "  mediump int x0 = iZ - 512 * y0;\n"
+                "  highp uint iN64z = texelFetch(uZlutImage, ivec2(x0, y0), 0).r;\n"
+                "  return clamp(float(iN64z) / 65532.0, 0.0, 1.0);\n}\n";
+        else
+            p.shaderWriteDepth =
+                "highp float writeDepth()\n{\n" + depth + "  return FragDepth;\n}\n";
+    }
 
-	if (depthWrite)
-		p.renderTarget = "  if (uRenderTarget != 0) {\n"
-		                 "    if (uRenderTarget > 1) {\n"
-		                 "      ivec2 coord = ivec2(gl_FragCoord.xy);\n"
-		                 "      if (fragDepth >= texelFetch(uDepthTex, coord, 0).r) discard;\n"
-		                 "    }\n"
-		                 "    fragDepth = fragColor.r;\n"
-		                 "  }\n"
-		                 "  gl_FragDepth = fragDepth;\n";
+    if (depthWrite)
+        p.renderTarget = "  if (uRenderTarget != 0) {\n"
+                         "    if (uRenderTarget > 1) {\n"
+                         "      ivec2 coord = ivec2(gl_FragCoord.xy);\n"
+                         "      if (fragDepth >= texelFetch(uDepthTex, coord, 0).r) discard;\n"
+                         "    }\n"
+                         "    fragDepth = fragColor.r;\n"
+                         "  }\n"
+                         "  gl_FragDepth = fragDepth;\n";
 
-	if (compare == Config::dcDisable)
-		return;
-	const bool images = glinfo.imageTextures;
-	p.headerDepthCompare = "uniform lowp int uEnableDepth;\nuniform lowp int uDepthMode;\n"
-	                       "uniform lowp int uEnableDepthUpdate;\nuniform mediump float uDeltaZ;\n"
-	                       "bool depth_compare(highp float curZ);\nbool depth_render(highp float Z, highp float curZ);\n";
-	if (images)
-		p.headerDepthCompare += "layout(binding = 2, r32f) highp uniform restrict image2D uDepthImageZ;\n"
-		                        "layout(binding = 3, r32f) highp uniform restrict image2D uDepthImageDeltaZ;\n";
-	std::string begin, end;
-	if (images) {
-		if (glinfo.fragment_interlock) {
-			begin = "  beginInvocationInterlockARB();\n";
-			end = "  endInvocationInterlockARB();\n";
-		} else if (glinfo.fragment_interlockNV) {
-			begin = "  beginInvocationInterlockNV();\n";
-			end = "  endInvocationInterlockNV();\n";
-		} else if (glinfo.fragment_ordering) {
-			begin = "  beginFragmentShaderOrderingINTEL();\n";
-		}
-	}
-	p.callN64Depth = "  bool should_discard = false;\n" + begin +
-	                 "  if (uRenderTarget != 0) { if (!depth_render(fragColor.r, fragDepth)) should_discard = true; }\n"
-	                 "  else if (!depth_compare(fragDepth)) should_discard = true;\n" +
-	                 end + "  if (should_discard) discard;\n";
-	const std::string load = images ? "  highp vec4 depthZ = imageLoad(uDepthImageZ, coord);\n"
-	                                  "  highp vec4 depthDeltaZ = imageLoad(uDepthImageDeltaZ, coord);\n"
-	                                : "";
-	const std::string store = images ? "    imageStore(uDepthImageZ, coord, vec4(curZ, 1.0, 1.0, 1.0));\n"
-	                                   "    imageStore(uDepthImageDeltaZ, coord, vec4(dz, 1.0, 1.0, 1.0));\n"
-	                                 : "    depthZ.r = curZ;\n    depthDeltaZ.r = dz;\n";
-	p.shaderN64DepthCompare = "bool depth_compare(highp float curZ)\n{\n"
-	                          "  if (uEnableDepth == 0) return true;\n"
-	                          "  ivec2 coord = ivec2(gl_FragCoord.xy);\n" +
-	                          load +
-	                          "  highp float bufZ = depthZ.r;\n"
-	                          "  highp float dz, dzMin;\n"
-	                          "  if (uDepthSource == 1) {\n    dzMin = dz = uDeltaZ;\n  } else {\n"
-	                          "    dz = 4.0 * fwidth(curZ);\n    dzMin = min(dz, depthDeltaZ.r);\n  }\n"
-	                          "  bool bInfront = curZ < bufZ;\n"
-	                          "  bool bFarther = (curZ + dzMin) >= bufZ;\n"
-	                          "  bool bNearer = (curZ - dzMin) <= bufZ;\n"
-	                          "  bool bMax = bufZ == 1.0;\n"
-	                          "  bool bRes = false;\n"
-	                          "  if (uDepthMode == 1) bRes = bMax || bNearer;\n"
-	                          "  else if (uDepthMode == 0 || uDepthMode == 2) bRes = bMax || bInfront;\n"
-	                          "  else if (uDepthMode == 3) bRes = bFarther && bNearer && !bMax;\n"
-	                          "  bRes = bRes || (uEnableDepthCompare == 0);\n"
-	                          "  if (uEnableDepthUpdate != 0 && bRes) {\n" +
-	                          store + "  }\n  return bRes;\n}\n";
-	p.shaderN64DepthRender =
-	    "bool depth_render(highp float Z, highp float curZ)\n{\n"
-	    "  ivec2 coord = ivec2(gl_FragCoord.xy);\n"
-	    "  if (uEnableDepthCompare != 0) {\n" +
-	    std::string(images ? "    highp vec4 depthZ = imageLoad(uDepthImageZ, coord);\n" : "") +
-	    "    if (curZ >= depthZ.r) return false;\n  }\n" +
-	    std::string(images ? "  imageStore(uDepthImageZ, coord, vec4(Z, 1.0, 1.0, 1.0));\n"
-	                         "  imageStore(uDepthImageDeltaZ, coord, vec4(0.0, 1.0, 1.0, 1.0));\n"
-	                       : "  depthZ.r = Z;\n  depthDeltaZ.r = 0.0;\n") +
-	    "  return true;\n}\n";
+    if (compare == Config::dcDisable)
+        return;
+    const bool images = glinfo.imageTextures;
+    p.headerDepthCompare = "uniform lowp int uEnableDepth;\nuniform lowp int uDepthMode;\n"
+                           "uniform lowp int uEnableDepthUpdate;\nuniform mediump float uDeltaZ;\n"
+                           "bool depth_compare(highp float curZ);\nbool depth_render(highp float "
+                           "Z, highp float curZ);\n";
+    if (images)
+        p.headerDepthCompare +=
+            "layout(binding = 2, r32f) highp uniform restrict image2D uDepthImageZ;\n"
+            "layout(binding = 3, r32f) highp uniform restrict image2D uDepthImageDeltaZ;\n";
+    std::string begin, end;
+    if (images)
+    {
+        if (glinfo.fragment_interlock)
+        {
+            begin = "  beginInvocationInterlockARB();\n";
+            end = "  endInvocationInterlockARB();\n";
+        }
+        else if (glinfo.fragment_interlockNV)
+        {
+            begin = "  beginInvocationInterlockNV();\n";
+            end = "  endInvocationInterlockNV();\n";
+        }
+        else if (glinfo.fragment_ordering)
+        {
+            begin = "  beginFragmentShaderOrderingINTEL();\n";
+        }
+    }
+    p.callN64Depth = "  bool should_discard = false;\n" + begin +
+                     "  if (uRenderTarget != 0) { if (!depth_render(fragColor.r, fragDepth)) "
+                     "should_discard = true; }\n"
+                     "  else if (!depth_compare(fragDepth)) should_discard = true;\n" +
+                     end + "  if (should_discard) discard;\n";
+    const std::string load =
+        images ? "  highp vec4 depthZ = imageLoad(uDepthImageZ, coord);\n"
+                 "  highp vec4 depthDeltaZ = imageLoad(uDepthImageDeltaZ, coord);\n"
+               : "";
+    const std::string store =
+        images ? "    imageStore(uDepthImageZ, coord, vec4(curZ, 1.0, 1.0, 1.0));\n"
+                 "    imageStore(uDepthImageDeltaZ, coord, vec4(dz, 1.0, 1.0, 1.0));\n"
+               : "    depthZ.r = curZ;\n    depthDeltaZ.r = dz;\n";
+    p.shaderN64DepthCompare =
+        "bool depth_compare(highp float curZ)\n{\n"
+        "  if (uEnableDepth == 0) return true;\n"
+        "  ivec2 coord = ivec2(gl_FragCoord.xy);\n" +
+        load +
+        "  highp float bufZ = depthZ.r;\n"
+        "  highp float dz, dzMin;\n"
+        "  if (uDepthSource == 1) {\n    dzMin = dz = uDeltaZ;\n  } else {\n"
+        "    dz = 4.0 * fwidth(curZ);\n    dzMin = min(dz, depthDeltaZ.r);\n  }\n"
+        "  bool bInfront = curZ < bufZ;\n"
+        "  bool bFarther = (curZ + dzMin) >= bufZ;\n"
+        "  bool bNearer = (curZ - dzMin) <= bufZ;\n"
+        "  bool bMax = bufZ == 1.0;\n"
+        "  bool bRes = false;\n"
+        "  if (uDepthMode == 1) bRes = bMax || bNearer;\n"
+        "  else if (uDepthMode == 0 || uDepthMode == 2) bRes = bMax || bInfront;\n"
+        "  else if (uDepthMode == 3) bRes = bFarther && bNearer && !bMax;\n"
+        "  bRes = bRes || (uEnableDepthCompare == 0);\n"
+        "  if (uEnableDepthUpdate != 0 && bRes) {\n" +
+        store + "  }\n  return bRes;\n}\n";
+    p.shaderN64DepthRender =
+        "bool depth_render(highp float Z, highp float curZ)\n{\n"
+        "  ivec2 coord = ivec2(gl_FragCoord.xy);\n"
+        "  if (uEnableDepthCompare != 0) {\n" +
+        std::string(images ? "    highp vec4 depthZ = imageLoad(uDepthImageZ, coord);\n" : "") +
+        "    if (curZ >= depthZ.r) return false;\n  }\n" +
+        std::string(images ? "  imageStore(uDepthImageZ, coord, vec4(Z, 1.0, 1.0, 1.0));\n"
+                             "  imageStore(uDepthImageDeltaZ, coord, vec4(0.0, 1.0, 1.0, 1.0));\n"
+                           : "  depthZ.r = Z;\n  depthDeltaZ.r = 0.0;\n") +
+        "  return true;\n}\n";
 }
 
 // ---- texture sampling ----
 
-std::string readTexBody(const opengl::GLInfo& glinfo, const std::string& fetch0, bool copyMode)
+std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0, bool copyMode)
 {
-	// Monochrome modes and the fixed alpha of frame-buffer textures, on texColor.
-	std::string s;
-	if (glinfo.isGLES2) {
-		s = "  if (fbMonochrome == 1) texColor = vec4(texColor.r);\n"
-		    "  else if (fbMonochrome == 2) texColor.rgb = vec3(dot(vec3(0.2126, 0.7152, 0.0722), texColor.rgb));\n";
-		if (!copyMode)
-			s += "  if (fbFixedAlpha == 1) texColor.a = 0.825;\n";
-	} else {
-		s = "  if (fbMonochrome == 1) texColor = vec4(texColor.r);\n"
-		    "  else if (fbMonochrome == 2) texColor.rgb = vec3(dot(vec3(0.2126, 0.7152, 0.0722), texColor.rgb));\n"
-		    "  else if (fbMonochrome == 3) {\n"
-		    "    texColor.rgb = vec3(dot(vec3(0.2126, 0.7152, 0.0722), texColor.rgb));\n"
-		    "    texColor.a = 0.0;\n  }\n"
-		    "  if (fbFixedAlpha == 1) texColor.a = 0.825;\n";
-	}
-	(void)fetch0;
-	return s + "  return texColor;\n}\n";
+    // Monochrome modes and the fixed alpha of frame-buffer textures, on texColor.
+    std::string s;
+    if (glinfo.isGLES2)
+    {
+        s = "  if (fbMonochrome == 1) texColor = vec4(texColor.r);\n"
+            "  else if (fbMonochrome == 2) texColor.rgb = vec3(dot(vec3(0.2126, 0.7152, 0.0722), "
+            "texColor.rgb));\n";
+        if (!copyMode)
+            s += "  if (fbFixedAlpha == 1) texColor.a = 0.825;\n";
+    }
+    else
+    {
+        s = "  if (fbMonochrome == 1) texColor = vec4(texColor.r);\n"
+            "  else if (fbMonochrome == 2) texColor.rgb = vec3(dot(vec3(0.2126, 0.7152, 0.0722), "
+            "texColor.rgb));\n"
+            "  else if (fbMonochrome == 3) {\n"
+            "    texColor.rgb = vec3(dot(vec3(0.2126, 0.7152, 0.0722), texColor.rgb));\n"
+            "    texColor.a = 0.0;\n  }\n"
+            "  if (fbFixedAlpha == 1) texColor.a = 0.825;\n";
+    }
+    (void)fetch0;
+    return s + "  return texColor;\n}\n";
 }
 
-void makeTextureParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts& p)
+void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
-	const bool gles2 = glinfo.isGLES2;
-	p.textureEngine =
-	    "uniform highp vec2 uTexSize0;\nuniform highp vec2 uTexSize1;\n"
-	    "highp vec2 clampWrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 vClamp,\n"
-	    "                           in lowp vec2 vWrapEn, in lowp vec2 vClampEn, in lowp vec2 vMirrorEn)\n{\n"
-	    "  highp vec2 texCoord = vTexCoord;\n"
-	    "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
-	    "  highp vec2 vMirror = step(vWrap, mod(texCoord, 2.0 * vWrap));\n"
-	    "  texCoord += vMirrorEn * vMirror * (mod(-texCoord - 1.0, vWrap) - texCoord);\n"
-	    "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
-	    "  return texCoord;\n}\n"
-	    "highp vec2 wrap2D(in highp vec2 tc, in highp vec2 size)\n{\n"
-	    "  highp float ds = floor(tc.s / size.s);\n"
-	    "  highp float dt = floor((tc.t + ds) / size.t);\n"
-	    "  return vec2(tc.s - ds * size.s, tc.t + ds - dt * size.t);\n}\n";
-	for (int i = 0; i < 2; ++i) {
-		const std::string n = std::to_string(i);
-		p.textureEngine += "void textureEngine" + n + "(in highp vec2 texCoord, out highp vec2 tcData[5])\n{\n"
-		                   "  highp vec2 tcBase = floor(texCoord);\n"
-		                   "  highp vec2 tc00 = clampWrapMirror(tcBase, uTexWrap" + n + ", uTexClamp" + n +
-		                   ", uTexWrapEn" + n + ", uTexClampEn" + n + ", uTexMirrorEn" + n + ");\n"
-		                   "  highp vec2 tc11 = clampWrapMirror(tcBase + vec2(1.0), uTexWrap" + n + ", uTexClamp" + n +
-		                   ", uTexWrapEn" + n + ", uTexClampEn" + n + ", uTexMirrorEn" + n + ");\n"
-		                   "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n"
-		                   "  tcData[3] = wrap2D(tc11, uTexSize" + n + ");\n"
-		                   "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
-		                   "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
-		                   "  tcData[4] = texCoord - tcBase;\n}\n";
-	}
-	p.textureEngineTex0 = "  textureEngine0(vTexCoord0, tcData0); \n";
-	p.textureEngineTex1 = "  textureEngine1(vTexCoord1, tcData1); \n";
+    const bool gles2 = glinfo.isGLES2;
+    p.textureEngine =
+        "uniform highp vec2 uTexSize0;\nuniform highp vec2 uTexSize1;\n"
+        "highp vec2 clampWrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
+        "vClamp,\n"
+        "                           in lowp vec2 vWrapEn, in lowp vec2 vClampEn, in lowp vec2 "
+        "vMirrorEn)\n{\n"
+        "  highp vec2 texCoord = vTexCoord;\n"
+        "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
+        "  highp vec2 vMirror = step(vWrap, mod(texCoord, 2.0 * vWrap));\n"
+        "  texCoord += vMirrorEn * vMirror * (mod(-texCoord - 1.0, vWrap) - texCoord);\n"
+        "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
+        "  return texCoord;\n}\n"
+        "highp vec2 wrap2D(in highp vec2 tc, in highp vec2 size)\n{\n"
+        "  highp float ds = floor(tc.s / size.s);\n"
+        "  highp float dt = floor((tc.t + ds) / size.t);\n"
+        "  return vec2(tc.s - ds * size.s, tc.t + ds - dt * size.t);\n}\n";
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string n = std::to_string(i);
+        p.textureEngine += "void textureEngine" + n +
+                           "(in highp vec2 texCoord, out highp vec2 tcData[5])\n{\n"
+                           "  highp vec2 tcBase = floor(texCoord);\n"
+                           "  highp vec2 tc00 = clampWrapMirror(tcBase, uTexWrap" +
+                           n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +
+                           ", uTexMirrorEn" + n +
+                           ");\n"
+                           "  highp vec2 tc11 = clampWrapMirror(tcBase + vec2(1.0), uTexWrap" +
+                           n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +
+                           ", uTexMirrorEn" + n +
+                           ");\n"
+                           "  tcData[0] = wrap2D(tc00, uTexSize" +
+                           n +
+                           ");\n"
+                           "  tcData[3] = wrap2D(tc11, uTexSize" +
+                           n +
+                           ");\n"
+                           "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
+                           "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
+                           "  tcData[4] = texCoord - tcBase;\n}\n";
+    }
+    p.textureEngineTex0 = "  textureEngine0(vTexCoord0, tcData0); \n";
+    p.textureEngineTex1 = "  textureEngine1(vTexCoord1, tcData1); \n";
 
-	const bool standard = config.texture.bilinearMode == 1;
-	const bool halos = config.texture.enableHalosRemoval != 0 && !gles2;
-	std::string fetch, premultiply, unpremultiply;
-	if (gles2) {
-		p.texFilterFunctions = "mediump vec2 currentTextureSize() { return nCurrentTile == 0 ? uTextureSize[0] : "
-		                       "uTextureSize[1]; }\n"
-		                       "lowp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
-		                       "  return texture2D(tex, (tcData[0] + 0.5) / currentTextureSize());\n}\n";
-		fetch = "texture2D(tex, (tcData[K] + 0.5) / currentTextureSize())";
-	} else {
-		p.texFilterFunctions = "lowp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
-		                       "  return texelFetch(tex, ivec2(tcData[0]), 0);\n}\n";
-		fetch = "texelFetch(tex, ivec2(tcData[K]), 0)";
-	}
-	std::string filter = "uniform lowp int uTextureFilterMode;\n"
-	                     "lowp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
-	                     "  mediump vec2 f = tcData[4];\n";
-	for (int k = 0; k < 4; ++k) {
-		std::string f = fetch;
-		f.replace(f.find('K'), 1, std::to_string(k));
-		static const char* names[4] = {"c00", "c01", "c10", "c11"};
-		filter += std::string("  lowp vec4 ") + names[k] + " = " + f + ";\n";
-	}
-	if (halos)
-		filter += "  if (uEnableAlphaTest == 1) {\n    c00.rgb *= c00.a;\n    c01.rgb *= c01.a;\n"
-		          "    c10.rgb *= c10.a;\n    c11.rgb *= c11.a;\n  }\n";
-	if (standard)
-		filter += "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
-		          "  lowp vec4 result = c0 + f.t * (c1 - c0);\n";
-	else
-		// The RDP's three-point filter on the fractions. With the mid-texel bit as well (average,
-		// filter mode 3) a coordinate on the middle of four texels, both 5-bit fractions one half,
-		// takes the average of the four.
-		filter += "  lowp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
-		          "  lowp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
-		          "  lowp vec4 result = c0 + step(1.0, f.s + f.t) * (c1 - c0);\n"
-		          "  if (uTextureFilterMode == 3 && floor(f * 32.0 + 1.0 / 256.0) == vec2(16.0))\n"
-		          "    result = 0.25 * (c00 + c01 + c10 + c11);\n";
-	if (halos)
-		filter += "  if (uEnableAlphaTest == 1 && result.a > 0.0) result.rgb /= result.a;\n";
-	filter += "  return result;\n}\n";
-	p.texFilterFunctions += filter;
-	p.texFilterFunctions += "lowp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
-	                        "in lowp int fbFixedAlpha)\n{\n"
-	                        "  lowp vec4 texColor;\n";
-	if (!gles2)
-		p.texFilterFunctions += "  if (fbMonochrome == 3) texColor = texelFetch(tex, ivec2(gl_FragCoord.xy), 0);\n"
-		                        "  else ";
-	else
-		p.texFilterFunctions += "  ";
-	p.texFilterFunctions += "if (uTextureFilterMode == 0) texColor = texNearest(tex, tcData);\n"
-	                        "  else texColor = texFilter(tex, tcData);\n" +
-	                        readTexBody(glinfo, "", false);
+    const bool standard = config.texture.bilinearMode == 1;
+    const bool halos = config.texture.enableHalosRemoval != 0 && !gles2;
+    std::string fetch, premultiply, unpremultiply;
+    if (gles2)
+    {
+        p.texFilterFunctions =
+            "mediump vec2 currentTextureSize() { return nCurrentTile == 0 ? uTextureSize[0] : "
+            "uTextureSize[1]; }\n"
+            "lowp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+            "  return texture2D(tex, (tcData[0] + 0.5) / currentTextureSize());\n}\n";
+        fetch = "texture2D(tex, (tcData[K] + 0.5) / currentTextureSize())";
+    }
+    else
+    {
+        p.texFilterFunctions =
+            "lowp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+            "  return texelFetch(tex, ivec2(tcData[0]), 0);\n}\n";
+        fetch = "texelFetch(tex, ivec2(tcData[K]), 0)";
+    }
+    std::string filter = "uniform lowp int uTextureFilterMode;\n"
+                         "lowp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+                         "  mediump vec2 f = tcData[4];\n";
+    for (int k = 0; k < 4; ++k)
+    {
+        std::string f = fetch;
+        f.replace(f.find('K'), 1, std::to_string(k));
+        static const char *names[4] = {"c00", "c01", "c10", "c11"};
+        filter += std::string("  lowp vec4 ") + names[k] + " = " + f + ";\n";
+    }
+    if (halos)
+        filter += "  if (uEnableAlphaTest == 1) {\n    c00.rgb *= c00.a;\n    c01.rgb *= c01.a;\n"
+                  "    c10.rgb *= c10.a;\n    c11.rgb *= c11.a;\n  }\n";
+    if (standard)
+        filter +=
+            "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
+            "  lowp vec4 result = c0 + f.t * (c1 - c0);\n";
+    else
+        // The RDP's three-point filter on the fractions. With the mid-texel bit as well (average,
+        // filter mode 3) a coordinate on the middle of four texels, both 5-bit fractions one half,
+        // takes the average of the four.
+        filter += "  lowp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
+                  "  lowp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
+                  "  lowp vec4 result = c0 + step(1.0, f.s + f.t) * (c1 - c0);\n"
+                  "  if (uTextureFilterMode == 3 && floor(f * 32.0 + 1.0 / 256.0) == vec2(16.0))\n"
+                  "    result = 0.25 * (c00 + c01 + c10 + c11);\n";
+    if (halos)
+        filter += "  if (uEnableAlphaTest == 1 && result.a > 0.0) result.rgb /= result.a;\n";
+    filter += "  return result;\n}\n";
+    p.texFilterFunctions += filter;
+    p.texFilterFunctions +=
+        "lowp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
+        "in lowp int fbFixedAlpha)\n{\n"
+        "  lowp vec4 texColor;\n";
+    if (!gles2)
+        p.texFilterFunctions +=
+            "  if (fbMonochrome == 3) texColor = texelFetch(tex, ivec2(gl_FragCoord.xy), 0);\n"
+            "  else ";
+    else
+        p.texFilterFunctions += "  ";
+    p.texFilterFunctions += "if (uTextureFilterMode == 0) texColor = texNearest(tex, tcData);\n"
+                            "  else texColor = texFilter(tex, tcData);\n" +
+                            readTexBody(glinfo, "", false);
 
-	// The texture filter's conversion (tiles the key marks as unfiltered): of the texel it fetches,
-	// or with convert set of the first cycle's texel. A YUV texel comes from the fetch as
-	// (U - 128, V - 128, Y, Y), filtered or not; the first cycle's texel is already so.
-	p.yuvFunctions = "uniform lowp int uTextureConvert;\nuniform mediump ivec4 uConvertParams;\n"
-	                 "mediump int convertTerm(in mediump int v)\n{\n"
-	                 "  return int(floor(float(v + 128) / 256.0));\n}\n";
-	p.yuvFunctions += std::string("lowp vec4 YUV_Convert(in sampler2D tex, in highp vec2 tcData[5], in lowp int convert, "
-	                              "in lowp int format, in lowp vec4 prev)\n{\n"
-	                              "  lowp vec4 texColor = convert != 0 ? prev : ") +
-	                  (gles2 ? "texture2D(tex, (tcData[0] + 0.5) / uTextureSize[nCurrentTile])"
-	                         : "texelFetch(tex, ivec2(tcData[0]), 0)") +
-	                  ";\n"
-	                  "  mediump ivec4 c = ivec4(floor(texColor * 255.0 + 0.5));\n"
-	                  "  if (convert == 0 && format == 1) {\n    c.r -= 128;\n    c.g -= 128;\n  }\n"
-	                  "  mediump ivec4 yuv;\n"
-	                  "  yuv.r = c.b + convertTerm(uConvertParams[0] * c.g);\n"
-	                  "  yuv.g = c.b + convertTerm(uConvertParams[1] * c.r + uConvertParams[2] * c.g);\n"
-	                  "  yuv.b = c.b + convertTerm(uConvertParams[3] * c.r);\n"
-	                  "  yuv.a = c.b;\n"
-	                  "  return vec4(yuv) / 255.0;\n}\n";
+    // The texture filter's conversion (tiles the key marks as unfiltered): of the texel it fetches,
+    // or with convert set of the first cycle's texel. A YUV texel comes from the fetch as
+    // (U - 128, V - 128, Y, Y), filtered or not; the first cycle's texel is already so.
+    p.yuvFunctions = "uniform lowp int uTextureConvert;\nuniform mediump ivec4 uConvertParams;\n"
+                     "mediump int convertTerm(in mediump int v)\n{\n"
+                     "  return int(floor(float(v + 128) / 256.0));\n}\n";
+    p.yuvFunctions +=
+        std::string(
+            "lowp vec4 YUV_Convert(in sampler2D tex, in highp vec2 tcData[5], in lowp int convert, "
+            "in lowp int format, in lowp vec4 prev)\n{\n"
+            "  lowp vec4 texColor = convert != 0 ? prev : ") +
+        (gles2 ? "texture2D(tex, (tcData[0] + 0.5) / uTextureSize[nCurrentTile])"
+               : "texelFetch(tex, ivec2(tcData[0]), 0)") +
+        ";\n"
+        "  mediump ivec4 c = ivec4(floor(texColor * 255.0 + 0.5));\n"
+        "  if (convert == 0 && format == 1) {\n    c.r -= 128;\n    c.g -= 128;\n  }\n"
+        "  mediump ivec4 yuv;\n"
+        "  yuv.r = c.b + convertTerm(uConvertParams[0] * c.g);\n"
+        "  yuv.g = c.b + convertTerm(uConvertParams[1] * c.r + uConvertParams[2] * c.g);\n"
+        "  yuv.b = c.b + convertTerm(uConvertParams[3] * c.r);\n"
+        "  yuv.a = c.b;\n"
+        "  return vec4(yuv) / 255.0;\n}\n";
 
-	if (!gles2 && config.video.multisampling != 0) {
-		p.readTexMS = "uniform lowp int uMSAASamples;\n"
-		              "lowp vec4 sampleMS(in lowp sampler2DMS mstex, in mediump ivec2 ipos)\n{\n"
-		              "  lowp vec4 texel = vec4(0.0);\n"
-		              "  for (int i = 0; i < uMSAASamples; ++i) texel += texelFetch(mstex, ipos, i);\n"
-		              "  return texel / float(max(uMSAASamples, 1));\n}\n"
-		              "lowp vec4 readTexMS(in lowp sampler2DMS mstex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
-		              "in lowp int fbFixedAlpha)\n{\n"
-		              "  mediump ivec2 ipos = fbMonochrome == 3 ? ivec2(gl_FragCoord.xy) : ivec2(tcData[0]);\n"
-		              "  lowp vec4 texColor = sampleMS(mstex, ipos);\n" +
-		              readTexBody(glinfo, "", false);
-	}
+    if (!gles2 && config.video.multisampling != 0)
+    {
+        p.readTexMS =
+            "uniform lowp int uMSAASamples;\n"
+            "lowp vec4 sampleMS(in lowp sampler2DMS mstex, in mediump ivec2 ipos)\n{\n"
+            "  lowp vec4 texel = vec4(0.0);\n"
+            "  for (int i = 0; i < uMSAASamples; ++i) texel += texelFetch(mstex, ipos, i);\n"
+            "  return texel / float(max(uMSAASamples, 1));\n}\n"
+            "lowp vec4 readTexMS(in lowp sampler2DMS mstex, in highp vec2 tcData[5], in lowp int "
+            "fbMonochrome, "
+            "in lowp int fbFixedAlpha)\n{\n"
+            "  mediump ivec2 ipos = fbMonochrome == 3 ? ivec2(gl_FragCoord.xy) : "
+            "ivec2(tcData[0]);\n"
+            "  lowp vec4 texColor = sampleMS(mstex, ipos);\n" +
+            readTexBody(glinfo, "", false);
+    }
 
-	if (gles2)
-		p.readTexCopyMode = "lowp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
-		                    "in lowp int fbFixedAlpha)\n{\n"
-		                    "  lowp vec4 texColor = texture2D(tex, (tcData[0] + 0.5) / uTextureSize[0]);\n" +
-		                    readTexBody(glinfo, "", true);
-	else
-		p.readTexCopyMode = "lowp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
-		                    "in lowp int fbFixedAlpha)\n{\n"
-		                    "  lowp vec4 texColor = fbMonochrome == 3 ? texelFetch(tex, ivec2(gl_FragCoord.xy), 0) : "
-		                    "texelFetch(tex, ivec2(tcData[0]), 0);\n" +
-		                    readTexBody(glinfo, "", false);
+    if (gles2)
+        p.readTexCopyMode =
+            "lowp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in lowp int "
+            "fbMonochrome, "
+            "in lowp int fbFixedAlpha)\n{\n"
+            "  lowp vec4 texColor = texture2D(tex, (tcData[0] + 0.5) / uTextureSize[0]);\n" +
+            readTexBody(glinfo, "", true);
+    else
+        p.readTexCopyMode = "lowp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in "
+                            "lowp int fbMonochrome, "
+                            "in lowp int fbFixedAlpha)\n{\n"
+                            "  lowp vec4 texColor = fbMonochrome == 3 ? texelFetch(tex, "
+                            "ivec2(gl_FragCoord.xy), 0) : "
+                            "texelFetch(tex, ivec2(tcData[0]), 0);\n" +
+                            readTexBody(glinfo, "", false);
 
-	// Level of detail: tile 1's texture holds the mip chain.
-	std::string mip;
-	if (gles2) {
-		mip = "lowp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in mediump float lod, in mediump vec2 size)\n{\n"
-		      "  mediump vec2 f = tcData[4];\n"
-		      "  lowp vec4 c00 = texture2DLodEXT(tex, (tcData[0] + 0.5) / size, lod);\n"
-		      "  lowp vec4 c01 = texture2DLodEXT(tex, (tcData[1] + 0.5) / size, lod);\n"
-		      "  lowp vec4 c10 = texture2DLodEXT(tex, (tcData[2] + 0.5) / size, lod);\n"
-		      "  lowp vec4 c11 = texture2DLodEXT(tex, (tcData[3] + 0.5) / size, lod);\n"
-		      "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
-		      "  return c0 + f.t * (c1 - c0);\n}\n"
-		      "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod, uTextureSize[tile])\n";
-	} else {
-		mip = "lowp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in mediump float lod)\n{\n"
-		      "  mediump int level = int(lod);\n"
-		      "  mediump vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n"
-		      "  mediump vec2 f = tcData[4];\n"
-		      "  lowp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
-		      "  lowp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
-		      "  lowp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
-		      "  lowp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
-		if (standard)
-			mip += "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
-			       "  return c0 + f.t * (c1 - c0);\n}\n";
-		else
-			mip += "  lowp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
-			       "  lowp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
-			       "  return c0 + step(1.0, f.s + f.t) * (c1 - c0);\n}\n";
-		mip += "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod)\n";
-	}
-	mip += "uniform lowp int uMaxTile;\nuniform mediump float uMinLod;\n";
-	if (!config.generalEmulation.enableLOD) {
-		mip += "mediump float mipmap(out lowp vec4 readtex0, out lowp vec4 readtex1)\n{\n"
-		       "  readtex0 = READ_TEX_MIPMAP(uTex0, tcData0, 0.0, 0);\n"
-		       "  readtex1 = READ_TEX_MIPMAP(uTex1, tcData1, 0.0, 1);\n"
-		       "  if (uMaxTile == 0) return 1.0;\n"
-		       "  return uMinLod;\n}\n";
-	} else {
-		mip += std::string("uniform lowp int uEnableLod;\nuniform lowp int uTextureDetail;\n"
-		                   "mediump float mipmap(out lowp vec4 readtex0, out lowp vec4 readtex1)\n{\n"
-		                   "  readtex0 = READ_TEX_MIPMAP(uTex0, tcData0, 0.0, 0);\n"
-		                   "  readtex1 = READ_TEX_MIPMAP(uTex1, tcData1, 0.0, 1);\n"
-		                   "  mediump float fMaxTile = float(uMaxTile);\n"
-		                   "  mediump vec2 dx = abs(dFdx(vLodTexCoord)) * uScreenScale;\n") +
-		       (gles2 ? "  mediump vec2 dy = abs(dFdy(vLodTexCoord)) * uScreenScale;\n"
-		                "  mediump float lod = max(dx.x + dx.y, dy.x + dy.y);\n"
-		              : "  mediump float lod = max(dx.x, dx.y);\n") +
-		       "  bool magnify = lod < 1.0;\n"
-		       "  mediump float lod_tile = magnify ? 0.0 : floor(log2(floor(lod)));\n"
-		       "  bool distant = lod > 128.0 || lod_tile >= fMaxTile;\n"
-		       "  mediump float lod_frac = fract(lod / pow(2.0, lod_tile));\n"
-		       "  if (magnify) lod_frac = max(lod_frac, uMinLod);\n"
-		       "  if (uTextureDetail == 0) {\n"
-		       "    if (distant) lod_frac = 1.0;\n"
-		       "    else if (magnify) lod_frac = 0.0;\n"
-		       "  }\n"
-		       "  if (magnify && (uTextureDetail == 1 || uTextureDetail == 3)) lod_frac = 1.0 - lod_frac;\n"
-		       "  if (uMaxTile == 0) {\n"
-		       "    if (uEnableLod != 0) {\n"
-		       "      if (uTextureDetail < 2) readtex1 = readtex0;\n"
-		       "      else if (!magnify) readtex0 = readtex1;\n"
-		       "    }\n"
-		       "    return lod_frac;\n"
-		       "  }\n"
-		       "  if (uEnableLod == 0) return lod_frac;\n" +
-		       (gles2 ? "  lod_tile = min(lod_tile, fMaxTile);\n" : "  lod_tile = min(lod_tile, fMaxTile - 1.0);\n") +
-		       "  mediump float lod_tile_m1 = max(0.0, lod_tile - 1.0);\n"
-		       "  mediump float lod_tile_p1 = min(fMaxTile - 1.0, lod_tile + 1.0);\n"
-		       "  lowp vec4 lodT = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile, 1);\n"
-		       "  lowp vec4 lodT_m1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_m1, 1);\n"
-		       "  lowp vec4 lodT_p1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_p1, 1);\n"
-		       "  if (lod_tile < 1.0) {\n"
-		       "    if (magnify) {\n"
-		       "      if (uTextureDetail == 0) readtex1 = readtex0;\n"
-		       "    } else if (uTextureDetail >= 2) {\n"
-		       "      readtex0 = lodT;\n      readtex1 = lodT_p1;\n"
-		       "    }\n"
-		       "  } else {\n"
-		       "    if (uTextureDetail >= 2) {\n      readtex0 = lodT;\n      readtex1 = lodT_p1;\n"
-		       "    } else {\n      readtex0 = lodT_m1;\n      readtex1 = lodT;\n    }\n"
-		       "  }\n"
-		       "  return lod_frac;\n}\n";
-	}
-	p.mipmap = mip;
+    // Level of detail: tile 1's texture holds the mip chain.
+    std::string mip;
+    if (gles2)
+    {
+        mip =
+            "lowp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in mediump float lod, "
+            "in mediump vec2 size)\n{\n"
+            "  mediump vec2 f = tcData[4];\n"
+            "  lowp vec4 c00 = texture2DLodEXT(tex, (tcData[0] + 0.5) / size, lod);\n"
+            "  lowp vec4 c01 = texture2DLodEXT(tex, (tcData[1] + 0.5) / size, lod);\n"
+            "  lowp vec4 c10 = texture2DLodEXT(tex, (tcData[2] + 0.5) / size, lod);\n"
+            "  lowp vec4 c11 = texture2DLodEXT(tex, (tcData[3] + 0.5) / size, lod);\n"
+            "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
+            "  return c0 + f.t * (c1 - c0);\n}\n"
+            "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod, "
+            "uTextureSize[tile])\n";
+    }
+    else
+    {
+        mip = "lowp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in mediump float "
+              "lod)\n{\n"
+              "  mediump int level = int(lod);\n"
+              "  mediump vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n"
+              "  mediump vec2 f = tcData[4];\n"
+              "  lowp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
+              "  lowp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
+              "  lowp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
+              "  lowp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
+        if (standard)
+            mip += "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - "
+                   "c01);\n"
+                   "  return c0 + f.t * (c1 - c0);\n}\n";
+        else
+            mip += "  lowp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
+                   "  lowp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
+                   "  return c0 + step(1.0, f.s + f.t) * (c1 - c0);\n}\n";
+        mip += "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod)\n";
+    }
+    mip += "uniform lowp int uMaxTile;\nuniform mediump float uMinLod;\n";
+    if (!config.generalEmulation.enableLOD)
+    {
+        mip += "mediump float mipmap(out lowp vec4 readtex0, out lowp vec4 readtex1)\n{\n"
+               "  readtex0 = READ_TEX_MIPMAP(uTex0, tcData0, 0.0, 0);\n"
+               "  readtex1 = READ_TEX_MIPMAP(uTex1, tcData1, 0.0, 1);\n"
+               "  if (uMaxTile == 0) return 1.0;\n"
+               "  return uMinLod;\n}\n";
+    }
+    else
+    {
+        mip +=
+            std::string("uniform lowp int uEnableLod;\nuniform lowp int uTextureDetail;\n"
+                        "mediump float mipmap(out lowp vec4 readtex0, out lowp vec4 readtex1)\n{\n"
+                        "  readtex0 = READ_TEX_MIPMAP(uTex0, tcData0, 0.0, 0);\n"
+                        "  readtex1 = READ_TEX_MIPMAP(uTex1, tcData1, 0.0, 1);\n"
+                        "  mediump float fMaxTile = float(uMaxTile);\n"
+                        "  mediump vec2 dx = abs(dFdx(vLodTexCoord)) * uScreenScale;\n") +
+            (gles2 ? "  mediump vec2 dy = abs(dFdy(vLodTexCoord)) * uScreenScale;\n"
+                     "  mediump float lod = max(dx.x + dx.y, dy.x + dy.y);\n"
+                   : "  mediump float lod = max(dx.x, dx.y);\n") +
+            "  bool magnify = lod < 1.0;\n"
+            "  mediump float lod_tile = magnify ? 0.0 : floor(log2(floor(lod)));\n"
+            "  bool distant = lod > 128.0 || lod_tile >= fMaxTile;\n"
+            "  mediump float lod_frac = fract(lod / pow(2.0, lod_tile));\n"
+            "  if (magnify) lod_frac = max(lod_frac, uMinLod);\n"
+            "  if (uTextureDetail == 0) {\n"
+            "    if (distant) lod_frac = 1.0;\n"
+            "    else if (magnify) lod_frac = 0.0;\n"
+            "  }\n"
+            "  if (magnify && (uTextureDetail == 1 || uTextureDetail == 3)) lod_frac = 1.0 - "
+            "lod_frac;\n"
+            "  if (uMaxTile == 0) {\n"
+            "    if (uEnableLod != 0) {\n"
+            "      if (uTextureDetail < 2) readtex1 = readtex0;\n"
+            "      else if (!magnify) readtex0 = readtex1;\n"
+            "    }\n"
+            "    return lod_frac;\n"
+            "  }\n"
+            "  if (uEnableLod == 0) return lod_frac;\n" +
+            (gles2 ? "  lod_tile = min(lod_tile, fMaxTile);\n"
+                   : "  lod_tile = min(lod_tile, fMaxTile - 1.0);\n") +
+            "  mediump float lod_tile_m1 = max(0.0, lod_tile - 1.0);\n"
+            "  mediump float lod_tile_p1 = min(fMaxTile - 1.0, lod_tile + 1.0);\n"
+            "  lowp vec4 lodT = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile, 1);\n"
+            "  lowp vec4 lodT_m1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_m1, 1);\n"
+            "  lowp vec4 lodT_p1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_p1, 1);\n"
+            "  if (lod_tile < 1.0) {\n"
+            "    if (magnify) {\n"
+            "      if (uTextureDetail == 0) readtex1 = readtex0;\n"
+            "    } else if (uTextureDetail >= 2) {\n"
+            "      readtex0 = lodT;\n      readtex1 = lodT_p1;\n"
+            "    }\n"
+            "  } else {\n"
+            "    if (uTextureDetail >= 2) {\n      readtex0 = lodT;\n      readtex1 = lodT_p1;\n"
+            "    } else {\n      readtex0 = lodT_m1;\n      readtex1 = lodT;\n    }\n"
+            "  }\n"
+            "  return lod_frac;\n}\n";
+    }
+    p.mipmap = mip;
 }
 
 } // namespace
 
 // ---- combiner expressions ----
 
-namespace {
+namespace
+{
 
-const char* const ColorInput[] = {
-    "combined_color.rgb", "readtex0.rgb", "readtex1.rgb", "uPrimColor.rgb", "vec_color.rgb",
-    "uEnvColor.rgb", "uCenterColor.rgb", "uScaleColor.rgb", "vec3(combined_color.a)", "vec3(readtex0.a)",
-    "vec3(readtex1.a)", "vec3(uPrimColor.a)", "vec3(vec_color.a)", "vec3(uEnvColor.a)", "vec3(lod_frac)",
-    "vec3(uPrimLod)", "vec3(0.5 + 0.5*snoise())", "vec3(uK4)", "vec3(uK5)", "vec3(1.0)", "vec3(0.0)",
-    "vec3(0.5)"};
-const char* const AlphaInput[] = {
-    "combined_color.a", "readtex0.a", "readtex1.a", "uPrimColor.a", "vec_color.a", "uEnvColor.a",
-    "uCenterColor.a", "uScaleColor.a", "combined_color.a", "readtex0.a", "readtex1.a", "uPrimColor.a",
-    "vec_color.a", "uEnvColor.a", "lod_frac", "uPrimLod", "0.5 + 0.5*snoise()", "uK4", "uK5", "1.0", "0.0",
-    "0.5"};
+const char *const ColorInput[] = {"combined_color.rgb",
+                                  "readtex0.rgb",
+                                  "readtex1.rgb",
+                                  "uPrimColor.rgb",
+                                  "vec_color.rgb",
+                                  "uEnvColor.rgb",
+                                  "uCenterColor.rgb",
+                                  "uScaleColor.rgb",
+                                  "vec3(combined_color.a)",
+                                  "vec3(readtex0.a)",
+                                  "vec3(readtex1.a)",
+                                  "vec3(uPrimColor.a)",
+                                  "vec3(vec_color.a)",
+                                  "vec3(uEnvColor.a)",
+                                  "vec3(lod_frac)",
+                                  "vec3(uPrimLod)",
+                                  "vec3(0.5 + 0.5*snoise())",
+                                  "vec3(uK4)",
+                                  "vec3(uK5)",
+                                  "vec3(1.0)",
+                                  "vec3(0.0)",
+                                  "vec3(0.5)"};
+const char *const AlphaInput[] = {"combined_color.a",
+                                  "readtex0.a",
+                                  "readtex1.a",
+                                  "uPrimColor.a",
+                                  "vec_color.a",
+                                  "uEnvColor.a",
+                                  "uCenterColor.a",
+                                  "uScaleColor.a",
+                                  "combined_color.a",
+                                  "readtex0.a",
+                                  "readtex1.a",
+                                  "uPrimColor.a",
+                                  "vec_color.a",
+                                  "uEnvColor.a",
+                                  "lod_frac",
+                                  "uPrimLod",
+                                  "0.5 + 0.5*snoise()",
+                                  "uK4",
+                                  "uK5",
+                                  "1.0",
+                                  "0.0",
+                                  "0.5"};
 constexpr int kInputCount = 22;
 
-const char* inputText(const char* const* table, s32 code)
+const char *inputText(const char *const *table, s32 code)
 {
-	return code >= 0 && code < kInputCount ? table[code] : table[InputZero];
+    return code >= 0 && code < kInputCount ? table[code] : table[InputZero];
 }
 
-CombinerInputs compileStage(const CombinerStage& stage, const char* const* table, std::stringstream& out)
+CombinerInputs compileStage(const CombinerStage &stage, const char *const *table,
+                            std::stringstream &out)
 {
-	CombinerInputs inputs;
-	bool bracketOpen = false;
-	const s32 numOps = stage.numOps < 0 ? 0 : (stage.numOps > 6 ? 6 : stage.numOps);
-	for (s32 i = 0; i < numOps; ++i) {
-		const CombinerOp& op = stage.op[i];
-		switch (op.op) {
-		case OpLoad:
-			out << "(" << inputText(table, op.param1) << " ";
-			bracketOpen = true;
-			break;
-		case OpSub:
-			out << "- " << inputText(table, op.param1);
-			if (bracketOpen)
-				out << ")";
-			bracketOpen = false;
-			break;
-		case OpAdd:
-			out << "+ " << inputText(table, op.param1);
-			if (bracketOpen)
-				out << ")";
-			bracketOpen = false;
-			break;
-		case OpMul:
-			out << (bracketOpen ? ")*" : "*") << inputText(table, op.param1);
-			bracketOpen = false;
-			break;
-		case OpLerp:
-			out << "mix(" << inputText(table, op.param2) << "," << inputText(table, op.param1) << ","
-			    << inputText(table, op.param3) << ")";
-			inputs.addInput(op.param1);
-			inputs.addInput(op.param2);
-			inputs.addInput(op.param3);
-			break;
-		default:
-			break;
-		}
-		if (op.op != OpLerp && op.param1 >= 0)
-			inputs.addInput(op.param1);
-	}
-	if (bracketOpen)
-		out << ")";
-	out << ";\n";
-	return inputs;
+    CombinerInputs inputs;
+    bool bracketOpen = false;
+    const s32 numOps = stage.numOps < 0 ? 0 : (stage.numOps > 6 ? 6 : stage.numOps);
+    for (s32 i = 0; i < numOps; ++i)
+    {
+        const CombinerOp &op = stage.op[i];
+        switch (op.op)
+        {
+            case OpLoad:
+                out << "(" << inputText(table, op.param1) << " ";
+                bracketOpen = true;
+                break;
+            case OpSub:
+                out << "- " << inputText(table, op.param1);
+                if (bracketOpen)
+                    out << ")";
+                bracketOpen = false;
+                break;
+            case OpAdd:
+                out << "+ " << inputText(table, op.param1);
+                if (bracketOpen)
+                    out << ")";
+                bracketOpen = false;
+                break;
+            case OpMul:
+                out << (bracketOpen ? ")*" : "*") << inputText(table, op.param1);
+                bracketOpen = false;
+                break;
+            case OpLerp:
+                out << "mix(" << inputText(table, op.param2) << "," << inputText(table, op.param1)
+                    << "," << inputText(table, op.param3) << ")";
+                inputs.addInput(op.param1);
+                inputs.addInput(op.param2);
+                inputs.addInput(op.param3);
+                break;
+            default:
+                break;
+        }
+        if (op.op != OpLerp && op.param1 >= 0)
+            inputs.addInput(op.param1);
+    }
+    if (bracketOpen)
+        out << ")";
+    out << ";\n";
+    return inputs;
 }
 
-void replaceParams(CombinerStage& stage, s32 from, s32 to)
+void replaceParams(CombinerStage &stage, s32 from, s32 to)
 {
-	for (CombinerOp& op : stage.op)
-		for (s32* p : {&op.param1, &op.param2, &op.param3})
-			if (*p == from)
-				*p = to;
+    for (CombinerOp &op : stage.op)
+        for (s32 *p : {&op.param1, &op.param2, &op.param3})
+            if (*p == from)
+                *p = to;
 }
 
-void swapParams(CombinerStage& stage, s32 a, s32 b)
+void swapParams(CombinerStage &stage, s32 a, s32 b)
 {
-	for (CombinerOp& op : stage.op)
-		for (s32* p : {&op.param1, &op.param2, &op.param3}) {
-			if (*p == a)
-				*p = b;
-			else if (*p == b)
-				*p = a;
-		}
+    for (CombinerOp &op : stage.op)
+        for (s32 *p : {&op.param1, &op.param2, &op.param3})
+        {
+            if (*p == a)
+                *p = b;
+            else if (*p == b)
+                *p = a;
+        }
 }
 
-void correctSecondStageParams(CombinerStage& stage)
+void correctSecondStageParams(CombinerStage &stage)
 {
-	swapParams(stage, InputTexel0, InputTexel1);
-	swapParams(stage, InputTexel0Alpha, InputTexel1Alpha);
+    swapParams(stage, InputTexel0, InputTexel1);
+    swapParams(stage, InputTexel0Alpha, InputTexel1Alpha);
 }
 
-const char* const kSignExtendColorC = " color1 = WRAP(color1, -1.01, 1.01); \n";
-const char* const kSignExtendAlphaC = " alpha1 = WRAP(alpha1, -1.01, 1.01); \n";
-const char* const kSignExtendColorABD = " color1 = WRAP(color1, -0.51, 1.51); \n";
-const char* const kSignExtendAlphaABD = "  alpha1 = WRAP(alpha1, -0.51,1.51); \n";
-const char* const kClamp = "  lowp vec4 wrappedColor = WRAP(cmbRes, -0.51, 1.51); \n"
+const char *const kSignExtendColorC = " color1 = WRAP(color1, -1.01, 1.01); \n";
+const char *const kSignExtendAlphaC = " alpha1 = WRAP(alpha1, -1.01, 1.01); \n";
+const char *const kSignExtendColorABD = " color1 = WRAP(color1, -0.51, 1.51); \n";
+const char *const kSignExtendAlphaABD = "  alpha1 = WRAP(alpha1, -0.51,1.51); \n";
+const char *const kClamp = "  lowp vec4 wrappedColor = WRAP(cmbRes, -0.51, 1.51); \n"
                            "  lowp vec4 clampedColor = clamp(wrappedColor, 0.0, 1.0); \n";
-const char* const kAlphaTest = "  if (uEnableAlphaTest != 0) {\n"
-                               "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n"
-                               "    lowp float alphaValue;\n"
-                               "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
-                               "      alphaValue = 0.125;\n"
-                               "    } else {\n"
-                               "      alphaValue = clamp(alpha1, 0.0, 1.0);\n"
-                               "    }\n"
-                               "    if (alphaValue < alphaTestValue) discard;\n"
-                               "  }\n";
+const char *const kAlphaTest =
+    "  if (uEnableAlphaTest != 0) {\n"
+    "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n"
+    "    lowp float alphaValue;\n"
+    "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
+    "      alphaValue = 0.125;\n"
+    "    } else {\n"
+    "      alphaValue = clamp(alpha1, 0.0, 1.0);\n"
+    "    }\n"
+    "    if (alphaValue < alphaTestValue) discard;\n"
+    "  }\n";
 
 } // namespace
 
-CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey& key, Combiner& color, Combiner& alpha,
-                                                      std::string& strShader)
+CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, Combiner &color,
+                                                       Combiner &alpha, std::string &strShader)
 {
-	const u32 cycleType = key.getCycleType();
-	const gDPCombine& combine = key.getCombine();
-	if (cycleType == 1) {
-		replaceParams(color.stage[0], InputCombined, InputHalf);
-		replaceParams(alpha.stage[0], InputCombined, InputHalf);
-	} else {
-		if (cycleType >= 2) {
-			// Copy and fill have no earlier cycle to combine with.
-			for (CombinerStage* stage : {&color.stage[0], &alpha.stage[0]}) {
-				replaceParams(*stage, InputCombined, InputZero);
-				replaceParams(*stage, InputCombinedAlpha, InputZero);
-			}
-		}
-		replaceParams(color.stage[0], InputTexel1, InputTexel0);
-		replaceParams(color.stage[0], InputTexel1Alpha, InputTexel0Alpha);
-		replaceParams(alpha.stage[0], InputTexel1, InputTexel0);
-		replaceParams(alpha.stage[0], InputTexel1Alpha, InputTexel0Alpha);
-	}
+    const u32 cycleType = key.getCycleType();
+    const gDPCombine &combine = key.getCombine();
+    if (cycleType == 1)
+    {
+        replaceParams(color.stage[0], InputCombined, InputHalf);
+        replaceParams(alpha.stage[0], InputCombined, InputHalf);
+    }
+    else
+    {
+        if (cycleType >= 2)
+        {
+            // Copy and fill have no earlier cycle to combine with.
+            for (CombinerStage *stage : {&color.stage[0], &alpha.stage[0]})
+            {
+                replaceParams(*stage, InputCombined, InputZero);
+                replaceParams(*stage, InputCombinedAlpha, InputZero);
+            }
+        }
+        replaceParams(color.stage[0], InputTexel1, InputTexel0);
+        replaceParams(color.stage[0], InputTexel1Alpha, InputTexel0Alpha);
+        replaceParams(alpha.stage[0], InputTexel1, InputTexel0);
+        replaceParams(alpha.stage[0], InputTexel1Alpha, InputTexel0Alpha);
+    }
 
-	std::stringstream out;
-	out << "  alpha1 = ";
-	CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
+    std::stringstream out;
+    out << "  alpha1 = ";
+    CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
 
-	if (cycleType == 1) {
-		if (combine.mA1 == 0)
-			out << kSignExtendAlphaC;
-		else if (combine.aA1 == 0 || ((combine.saA1 == 0 || combine.sbA1 == 0) && combine.mA1 != 7))
-			out << kSignExtendAlphaABD;
-	}
-	if (cycleType <= 2)
-		out << kAlphaTest;
+    if (cycleType == 1)
+    {
+        if (combine.mA1 == 0)
+            out << kSignExtendAlphaC;
+        else if (combine.aA1 == 0 || ((combine.saA1 == 0 || combine.sbA1 == 0) && combine.mA1 != 7))
+            out << kSignExtendAlphaABD;
+    }
+    if (cycleType <= 2)
+        out << kAlphaTest;
 
-	out << "  color1 = ";
-	inputs += compileStage(color.stage[0], ColorInput, out);
+    out << "  color1 = ";
+    inputs += compileStage(color.stage[0], ColorInput, out);
 
-	if (cycleType == 1) {
-		if (combine.mRGB1 == 0)
-			out << kSignExtendColorC;
-		else if (combine.aRGB1 == 0 || ((combine.saRGB1 == 0 || combine.sbRGB1 == 0) && combine.mRGB1 != 31))
-			out << kSignExtendColorABD;
-	}
+    if (cycleType == 1)
+    {
+        if (combine.mRGB1 == 0)
+            out << kSignExtendColorC;
+        else if (combine.aRGB1 == 0 ||
+                 ((combine.saRGB1 == 0 || combine.sbRGB1 == 0) && combine.mRGB1 != 31))
+            out << kSignExtendColorABD;
+    }
 
-	if (cycleType == 1) {
-		out << "  combined_color = vec4(color1, alpha1);\n";
-		if (alpha.numStages == 2) {
-			correctSecondStageParams(alpha.stage[1]);
-			out << "  alpha2 = ";
-			inputs += compileStage(alpha.stage[1], AlphaInput, out);
-		} else {
-			out << "  alpha2 = alpha1;\n";
-		}
-		out << "  if (uCvgXAlpha != 0 && alpha2 < 0.125) discard;\n";
-		if (color.numStages == 2) {
-			correctSecondStageParams(color.stage[1]);
-			out << "  color2 = ";
-			inputs += compileStage(color.stage[1], ColorInput, out);
-		} else {
-			out << "  color2 = color1;\n";
-		}
-		out << "  lowp vec4 cmbRes = vec4(color2, alpha2);\n";
-	} else {
-		if (cycleType <= 2)
-			out << "  if (uCvgXAlpha != 0 && alpha1 < 0.125) discard;\n";
-		out << "  lowp vec4 cmbRes = vec4(color1, alpha1);\n";
-	}
+    if (cycleType == 1)
+    {
+        out << "  combined_color = vec4(color1, alpha1);\n";
+        if (alpha.numStages == 2)
+        {
+            correctSecondStageParams(alpha.stage[1]);
+            out << "  alpha2 = ";
+            inputs += compileStage(alpha.stage[1], AlphaInput, out);
+        }
+        else
+        {
+            out << "  alpha2 = alpha1;\n";
+        }
+        out << "  if (uCvgXAlpha != 0 && alpha2 < 0.125) discard;\n";
+        if (color.numStages == 2)
+        {
+            correctSecondStageParams(color.stage[1]);
+            out << "  color2 = ";
+            inputs += compileStage(color.stage[1], ColorInput, out);
+        }
+        else
+        {
+            out << "  color2 = color1;\n";
+        }
+        out << "  lowp vec4 cmbRes = vec4(color2, alpha2);\n";
+    }
+    else
+    {
+        if (cycleType <= 2)
+            out << "  if (uCvgXAlpha != 0 && alpha1 < 0.125) discard;\n";
+        out << "  lowp vec4 cmbRes = vec4(color1, alpha1);\n";
+    }
 
-	if (cycleType <= 1)
-		out << kClamp;
-	else
-		out << "  lowp vec4 clampedColor = clamp(cmbRes, 0.0, 1.0);\n";
+    if (cycleType <= 1)
+        out << kClamp;
+    else
+        out << "  lowp vec4 clampedColor = clamp(cmbRes, 0.0, 1.0);\n";
 
-	strShader = out.str();
-	return inputs;
+    strShader = out.str();
+    return inputs;
 }
 
 // ---- the builder ----
 
-namespace {
-
-u32 compileVertexShader(const std::string& text)
+namespace
 {
-	using opengl::FunctionWrapper;
-	const GLuint shader = FunctionWrapper::wrCreateShader(GL_VERTEX_SHADER);
-	const char* source = text.c_str();
-	FunctionWrapper::wrShaderSource(shader, 1, &source, nullptr);
-	FunctionWrapper::wrCompileShader(shader);
-	if (!Utils::checkShaderCompileStatus(shader))
-		Utils::logErrorShader(GL_VERTEX_SHADER, text);
-	return shader;
+
+u32 compileVertexShader(const std::string &text)
+{
+    using opengl::FunctionWrapper;
+    const GLuint shader = FunctionWrapper::wrCreateShader(GL_VERTEX_SHADER);
+    const char *source = text.c_str();
+    FunctionWrapper::wrShaderSource(shader, 1, &source, nullptr);
+    FunctionWrapper::wrCompileShader(shader);
+    if (!Utils::checkShaderCompileStatus(shader))
+        Utils::logErrorShader(GL_VERTEX_SHADER, text);
+    return shader;
 }
 
 } // namespace
 
-CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo& glinfo, opengl::CachedUseProgram* useProgram)
-    : m_glInfo(glinfo), m_parts(new Parts), m_uniformFactory(new CombinerProgramUniformFactory(glinfo)),
-      m_useProgram(useProgram), m_combinerOptionsBits(graphics::CombinerProgram::getShaderCombinerOptionsBits())
+CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo &glinfo,
+                                               opengl::CachedUseProgram *useProgram)
+    : m_glInfo(glinfo), m_parts(new Parts),
+      m_uniformFactory(new CombinerProgramUniformFactory(glinfo)), m_useProgram(useProgram),
+      m_combinerOptionsBits(graphics::CombinerProgram::getShaderCombinerOptionsBits())
 {
-	Parts& p = *m_parts;
-	p.vertexHeader.set(vertexHeaderText(glinfo));
-	p.vertexEnd.set(vertexEndText(glinfo));
-	p.vertexRect.set(vertexRectText(glinfo, false));
-	p.vertexTexturedRect.set(vertexRectText(glinfo, true));
-	p.vertexTriangle.set(vertexTriangleText(glinfo, false));
-	p.vertexTexturedTriangle.set(vertexTriangleText(glinfo, true));
-	p.fragmentHeader.set(fragmentHeaderText(glinfo));
-	p.globalsTex.set(globalsText(glinfo, true));
-	p.globalsNotex.set(globalsText(glinfo, false));
-	p.fragmentMain.set(mainText(glinfo, false, false));
-	p.fragmentMain2Cycle.set(mainText(glinfo, true, false));
-	const bool edges = hasEdgeCoverage(glinfo);
-	p.fragmentMainEdges.set(mainText(glinfo, false, edges));
-	p.fragmentMain2CycleEdges.set(mainText(glinfo, true, edges));
-	if (edges) {
-		p.edgeCornerFunctions = edgeFragmentFunctions(false);
-		p.edgeReachFunctions = edgeFragmentFunctions(true);
-	}
-	p.fragmentMainEnd.set(fragmentEndText(glinfo));
-	makeBlendParts(glinfo, p);
-	makeDepthParts(glinfo, p);
-	makeTextureParts(glinfo, p);
+    Parts &p = *m_parts;
+    p.vertexHeader.set(vertexHeaderText(glinfo));
+    p.vertexEnd.set(vertexEndText(glinfo));
+    p.vertexRect.set(vertexRectText(glinfo, false));
+    p.vertexTexturedRect.set(vertexRectText(glinfo, true));
+    p.vertexTriangle.set(vertexTriangleText(glinfo, false));
+    p.vertexTexturedTriangle.set(vertexTriangleText(glinfo, true));
+    p.fragmentHeader.set(fragmentHeaderText(glinfo));
+    p.globalsTex.set(globalsText(glinfo, true));
+    p.globalsNotex.set(globalsText(glinfo, false));
+    p.fragmentMain.set(mainText(glinfo, false, false));
+    p.fragmentMain2Cycle.set(mainText(glinfo, true, false));
+    const bool edges = hasEdgeCoverage(glinfo);
+    p.fragmentMainEdges.set(mainText(glinfo, false, edges));
+    p.fragmentMain2CycleEdges.set(mainText(glinfo, true, edges));
+    if (edges)
+    {
+        p.edgeCornerFunctions = edgeFragmentFunctions(false);
+        p.edgeReachFunctions = edgeFragmentFunctions(true);
+    }
+    p.fragmentMainEnd.set(fragmentEndText(glinfo));
+    makeBlendParts(glinfo, p);
+    makeDepthParts(glinfo, p);
+    makeTextureParts(glinfo, p);
 
-	auto vertex = [&p](const TextPart& body) { return p.vertexHeader.text() + body.text() + p.vertexEnd.text(); };
-	m_vertexShaderRect = compileVertexShader(vertex(p.vertexRect));
-	m_vertexShaderTriangle = compileVertexShader(vertex(p.vertexTriangle));
-	m_vertexShaderTexturedRect = compileVertexShader(vertex(p.vertexTexturedRect));
-	m_vertexShaderTexturedTriangle = compileVertexShader(vertex(p.vertexTexturedTriangle));
+    auto vertex = [&p](const TextPart &body)
+    { return p.vertexHeader.text() + body.text() + p.vertexEnd.text(); };
+    m_vertexShaderRect = compileVertexShader(vertex(p.vertexRect));
+    m_vertexShaderTriangle = compileVertexShader(vertex(p.vertexTriangle));
+    m_vertexShaderTexturedRect = compileVertexShader(vertex(p.vertexTexturedRect));
+    m_vertexShaderTexturedTriangle = compileVertexShader(vertex(p.vertexTexturedTriangle));
 }
 
 CombinerProgramBuilder::~CombinerProgramBuilder()
 {
-	for (u32 shader : {m_vertexShaderRect, m_vertexShaderTriangle, m_vertexShaderTexturedRect,
-	                   m_vertexShaderTexturedTriangle})
-		opengl::FunctionWrapper::wrDeleteShader(shader);
+    for (u32 shader : {m_vertexShaderRect, m_vertexShaderTriangle, m_vertexShaderTexturedRect,
+                       m_vertexShaderTexturedTriangle})
+        opengl::FunctionWrapper::wrDeleteShader(shader);
 }
 
-const ShaderPart* CombinerProgramBuilder::getVertexShaderHeader() const
+const ShaderPart *CombinerProgramBuilder::getVertexShaderHeader() const
 {
-	return &m_parts->vertexHeader;
+    return &m_parts->vertexHeader;
 }
 
-const ShaderPart* CombinerProgramBuilder::getFragmentShaderHeader() const
+const ShaderPart *CombinerProgramBuilder::getFragmentShaderHeader() const
 {
-	return &m_parts->fragmentHeader;
+    return &m_parts->fragmentHeader;
 }
 
-const ShaderPart* CombinerProgramBuilder::getFragmentShaderEnd() const
+const ShaderPart *CombinerProgramBuilder::getFragmentShaderEnd() const
 {
-	return &m_parts->fragmentMainEnd;
+    return &m_parts->fragmentMainEnd;
 }
 
 bool CombinerProgramBuilder::isObsolete() const
 {
-	return graphics::CombinerProgram::getShaderCombinerOptionsBits() != m_combinerOptionsBits;
+    return graphics::CombinerProgram::getShaderCombinerOptionsBits() != m_combinerOptionsBits;
 }
 
-CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alpha, const CombinerKey& key,
-                                                 std::stringstream& out, bool& hwLighting)
+CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alpha,
+                                                 const CombinerKey &key, std::stringstream &out,
+                                                 bool &hwLighting)
 {
-	const Parts& p = *m_parts;
-	g_cycleType = key.getCycleType();
-	g_textureConvert.m_mode = key.getBilerp();
-	std::string body;
-	CombinerInputs inputs = compileCombiner(key, color, alpha, body);
-	const u32 C = g_cycleType;
-	const bool L = inputs.usesLOD();
-	const bool T = inputs.usesTexture();
-	const bool R = key.isRectKey();
-	const bool legacy = key.isLegacyBlenderKey();
-	const bool H = !R && isHWLightingAllowed() && inputs.usesShadeColor();
-	if (H)
-		inputs.addInput(InputHwLight);
-	// In two cycles the second cycle's conversion may take the first cycle's texel (convert_one, a
-	// uniform): texel 0 is fetched for it.
-	if (C == 1 && inputs.usesTile(1) && !g_textureConvert.getBilerp1())
-		inputs.addInput(InputTexel0);
-	const bool tile0 = inputs.usesTile(0);
-	const bool tile1 = inputs.usesTile(1);
-	const bool ms = !m_glInfo.isGLES2 && config.video.multisampling != 0;
-	hwLighting = H;
+    const Parts &p = *m_parts;
+    g_cycleType = key.getCycleType();
+    g_textureConvert.m_mode = key.getBilerp();
+    std::string body;
+    CombinerInputs inputs = compileCombiner(key, color, alpha, body);
+    const u32 C = g_cycleType;
+    const bool L = inputs.usesLOD();
+    const bool T = inputs.usesTexture();
+    const bool R = key.isRectKey();
+    const bool legacy = key.isLegacyBlenderKey();
+    const bool H = !R && isHWLightingAllowed() && inputs.usesShadeColor();
+    if (H)
+        inputs.addInput(InputHwLight);
+    // In two cycles the second cycle's conversion may take the first cycle's texel (convert_one, a
+    // uniform): texel 0 is fetched for it.
+    if (C == 1 && inputs.usesTile(1) && !g_textureConvert.getBilerp1())
+        inputs.addInput(InputTexel0);
+    const bool tile0 = inputs.usesTile(0);
+    const bool tile1 = inputs.usesTile(1);
+    const bool ms = !m_glInfo.isGLES2 && config.video.multisampling != 0;
+    hwLighting = H;
 
-	out << p.fragmentHeader.text();
-	out << (T ? p.globalsTex.text() : p.globalsNotex.text());
-	if (legacy)
-		out << "uniform lowp int uFogUsage;\n";
-	else
-		out << "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
-	if (C == 1 && !legacy)
-		out << "uniform lowp ivec4 uBlendMux2;\nuniform lowp int uForceBlendCycle2;\n";
-	if (C <= 1)
-		out << p.headerDither;
-	out << p.headerNoise << p.headerWriteDepth << p.headerDepthCompare;
-	if (T) {
-		// Functions are defined here, ahead of main, so they need no separate declarations.
-		if (ms && (C >= 2 || g_textureConvert.useTextureFiltering()))
-			out << p.readTexMS;
-		out << p.textureEngine;
-		if (m_glInfo.isGLES2)
-			out << "uniform mediump vec2 uTextureSize[2];\n";
-		if (L)
-			out << p.mipmap;
-		else if (C < 2) {
-			out << "uniform lowp ivec2 uTextureFormat;\n";
-			if (g_textureConvert.useTextureFiltering())
-				out << p.texFilterFunctions;
-			if (g_textureConvert.useYUVCoversion())
-				out << p.yuvFunctions;
-		} else {
-			out << p.readTexCopyMode;
-		}
-	}
-	if (H)
-		out << p.headerCalcLight;
-	if (R)
-		out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
-	else
-		out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions)
-		    << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
-	if (C < 2)
-		out << p.fragmentBlendMux;
-	if (T) {
-		if (tile0)
-			out << p.textureEngineTex0;
-		if (tile1)
-			out << p.textureEngineTex1;
-		if (L) {
-			out << "  lowp vec4 readtex0, readtex1;\n  lowp float lod_frac = mipmap(readtex0, readtex1);\n";
-		} else if (C < 2) {
-			const bool gles2 = m_glInfo.isGLES2;
-			if (tile0) {
-				if (gles2)
-					out << "  nCurrentTile = 0; \n";
-				if (g_textureConvert.getBilerp0()) {
-					if (ms)
-						out << "  lowp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTex(uTex0, tcData0, uFbMonochrome[0], "
-						       "uFbFixedAlpha[0]) : readTexMS(uMSTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
-					else
-						out << "  lowp vec4 readtex0 = readTex(uTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
-					out << "  if (uTextureFormat[0] == 1) readtex0.rg -= vec2(128.0 / 255.0);\n";
-					// One cycle converts as a second cycle would: with bi_lerp1 clear a YUV texel
-					// is converted, the filtered one with convert_one (filter and convert).
-					if (C == 0 && !g_textureConvert.getBilerp1())
-						out << "  if (uTextureFormat[0] == 1) readtex0 = YUV_Convert(uTex0, tcData0, uTextureConvert, "
-						       "1, readtex0);\n";
-				} else {
-					out << "  lowp vec4 readtex0 = YUV_Convert(uTex0, tcData0, 0, uTextureFormat[0], vec4(0.0));\n";
-				}
-			} else {
-				out << "  lowp vec4 readtex0;\n";
-			}
-			if (tile1) {
-				if (gles2)
-					out << "  nCurrentTile = 1; \n";
-				if (g_textureConvert.getBilerp1()) {
-					if (ms)
-						out << "  lowp vec4 readtex1 = uMSTexEnabled[1] == 0 ? readTex(uTex1, tcData1, uFbMonochrome[1], "
-						       "uFbFixedAlpha[1]) : readTexMS(uMSTex1, tcData1, uFbMonochrome[1], uFbFixedAlpha[1]);\n";
-					else
-						out << "  lowp vec4 readtex1 = readTex(uTex1, tcData1, uFbMonochrome[1], uFbFixedAlpha[1]);\n";
-					out << "  if (uTextureFormat[1] == 1) readtex1.rg -= vec2(128.0 / 255.0);\n";
-				} else {
-					out << "  lowp vec4 readtex1 = YUV_Convert(uTex1, tcData1, uTextureConvert, uTextureFormat[1], "
-					       "readtex0);\n";
-				}
-			}
-		} else {
-			if (ms)
-				out << "  lowp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTexCopy(uTex0, tcData0, uFbMonochrome[0], "
-				       "uFbFixedAlpha[0]) : readTexMS(uMSTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
-			else
-				out << "  lowp vec4 readtex0 = readTexCopy(uTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
-		}
-	}
-	if (L && !T) {
-		// Without a texture there are no coordinates to derive a level of detail from.
-		out << "  lowp float lod_frac = 0.0;\n";
-	}
-	if (H)
-		out << "  calc_light(vNumLights, shadeColor.rgb, input_color);\n";
-	else
-		out << "  input_color = shadeColor.rgb;\n";
-	out << "  vec_color = vec4(input_color, shadeColor.a);\n";
-	out << body;
-	if (C <= 1) {
-		out << p.callDither;
-		if (legacy) {
-			out << "  fragColor = clampedColor;\n" << p.legacyBlender;
-		} else {
-			out << p.blender1;
-			if (C == 1)
-				out << p.blender2;
-			out << (C == 1 ? p.blendAlpha2 : p.blendAlpha1);
-			out << "  fragColor = clampedColor;\n";
-		}
-	} else {
-		out << "  fragColor = clampedColor;\n";
-		if (legacy)
-			out << p.legacyBlender;
-	}
-	out << "\n";
-	out << (config.frameBufferEmulation.N64DepthCompare != Config::dcDisable ? p.callN64Depth : p.renderTarget);
-	out << p.fragmentMainEnd.text();
-	if (H)
-		out << p.shaderCalcLight;
-	out << p.shaderNoise;
-	if (C < 2)
-		out << p.shaderDither;
-	out << p.shaderWriteDepth << p.shaderN64DepthCompare << p.shaderN64DepthRender;
-	return inputs;
+    out << p.fragmentHeader.text();
+    out << (T ? p.globalsTex.text() : p.globalsNotex.text());
+    if (legacy)
+        out << "uniform lowp int uFogUsage;\n";
+    else
+        out << "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
+    if (C == 1 && !legacy)
+        out << "uniform lowp ivec4 uBlendMux2;\nuniform lowp int uForceBlendCycle2;\n";
+    if (C <= 1)
+        out << p.headerDither;
+    out << p.headerNoise << p.headerWriteDepth << p.headerDepthCompare;
+    if (T)
+    {
+        // Functions are defined here, ahead of main, so they need no separate declarations.
+        if (ms && (C >= 2 || g_textureConvert.useTextureFiltering()))
+            out << p.readTexMS;
+        out << p.textureEngine;
+        if (m_glInfo.isGLES2)
+            out << "uniform mediump vec2 uTextureSize[2];\n";
+        if (L)
+            out << p.mipmap;
+        else if (C < 2)
+        {
+            out << "uniform lowp ivec2 uTextureFormat;\n";
+            if (g_textureConvert.useTextureFiltering())
+                out << p.texFilterFunctions;
+            if (g_textureConvert.useYUVCoversion())
+                out << p.yuvFunctions;
+        }
+        else
+        {
+            out << p.readTexCopyMode;
+        }
+    }
+    if (H)
+        out << p.headerCalcLight;
+    if (R)
+        out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
+    else
+        out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions)
+            << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
+    if (C < 2)
+        out << p.fragmentBlendMux;
+    if (T)
+    {
+        if (tile0)
+            out << p.textureEngineTex0;
+        if (tile1)
+            out << p.textureEngineTex1;
+        if (L)
+        {
+            out << "  lowp vec4 readtex0, readtex1;\n  lowp float lod_frac = mipmap(readtex0, "
+                   "readtex1);\n";
+        }
+        else if (C < 2)
+        {
+            const bool gles2 = m_glInfo.isGLES2;
+            if (tile0)
+            {
+                if (gles2)
+                    out << "  nCurrentTile = 0; \n";
+                if (g_textureConvert.getBilerp0())
+                {
+                    if (ms)
+                        out << "  lowp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTex(uTex0, "
+                               "tcData0, uFbMonochrome[0], "
+                               "uFbFixedAlpha[0]) : readTexMS(uMSTex0, tcData0, uFbMonochrome[0], "
+                               "uFbFixedAlpha[0]);\n";
+                    else
+                        out << "  lowp vec4 readtex0 = readTex(uTex0, tcData0, uFbMonochrome[0], "
+                               "uFbFixedAlpha[0]);\n";
+                    out << "  if (uTextureFormat[0] == 1) readtex0.rg -= vec2(128.0 / 255.0);\n";
+                    // One cycle converts as a second cycle would: with bi_lerp1 clear a YUV texel
+                    // is converted, the filtered one with convert_one (filter and convert).
+                    if (C == 0 && !g_textureConvert.getBilerp1())
+                        out << "  if (uTextureFormat[0] == 1) readtex0 = YUV_Convert(uTex0, "
+                               "tcData0, uTextureConvert, "
+                               "1, readtex0);\n";
+                }
+                else
+                {
+                    out << "  lowp vec4 readtex0 = YUV_Convert(uTex0, tcData0, 0, "
+                           "uTextureFormat[0], vec4(0.0));\n";
+                }
+            }
+            else
+            {
+                out << "  lowp vec4 readtex0;\n";
+            }
+            if (tile1)
+            {
+                if (gles2)
+                    out << "  nCurrentTile = 1; \n";
+                if (g_textureConvert.getBilerp1())
+                {
+                    if (ms)
+                        out << "  lowp vec4 readtex1 = uMSTexEnabled[1] == 0 ? readTex(uTex1, "
+                               "tcData1, uFbMonochrome[1], "
+                               "uFbFixedAlpha[1]) : readTexMS(uMSTex1, tcData1, uFbMonochrome[1], "
+                               "uFbFixedAlpha[1]);\n";
+                    else
+                        out << "  lowp vec4 readtex1 = readTex(uTex1, tcData1, uFbMonochrome[1], "
+                               "uFbFixedAlpha[1]);\n";
+                    out << "  if (uTextureFormat[1] == 1) readtex1.rg -= vec2(128.0 / 255.0);\n";
+                }
+                else
+                {
+                    out << "  lowp vec4 readtex1 = YUV_Convert(uTex1, tcData1, uTextureConvert, "
+                           "uTextureFormat[1], "
+                           "readtex0);\n";
+                }
+            }
+        }
+        else
+        {
+            if (ms)
+                out << "  lowp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTexCopy(uTex0, tcData0, "
+                       "uFbMonochrome[0], "
+                       "uFbFixedAlpha[0]) : readTexMS(uMSTex0, tcData0, uFbMonochrome[0], "
+                       "uFbFixedAlpha[0]);\n";
+            else
+                out << "  lowp vec4 readtex0 = readTexCopy(uTex0, tcData0, uFbMonochrome[0], "
+                       "uFbFixedAlpha[0]);\n";
+        }
+    }
+    if (L && !T)
+    {
+        // Without a texture there are no coordinates to derive a level of detail from.
+        out << "  lowp float lod_frac = 0.0;\n";
+    }
+    if (H)
+        out << "  calc_light(vNumLights, shadeColor.rgb, input_color);\n";
+    else
+        out << "  input_color = shadeColor.rgb;\n";
+    out << "  vec_color = vec4(input_color, shadeColor.a);\n";
+    out << body;
+    if (C <= 1)
+    {
+        out << p.callDither;
+        if (legacy)
+        {
+            out << "  fragColor = clampedColor;\n" << p.legacyBlender;
+        }
+        else
+        {
+            out << p.blender1;
+            if (C == 1)
+                out << p.blender2;
+            out << (C == 1 ? p.blendAlpha2 : p.blendAlpha1);
+            out << "  fragColor = clampedColor;\n";
+        }
+    }
+    else
+    {
+        out << "  fragColor = clampedColor;\n";
+        if (legacy)
+            out << p.legacyBlender;
+    }
+    out << "\n";
+    out << (config.frameBufferEmulation.N64DepthCompare != Config::dcDisable ? p.callN64Depth
+                                                                             : p.renderTarget);
+    out << p.fragmentMainEnd.text();
+    if (H)
+        out << p.shaderCalcLight;
+    out << p.shaderNoise;
+    if (C < 2)
+        out << p.shaderDither;
+    out << p.shaderWriteDepth << p.shaderN64DepthCompare << p.shaderN64DepthRender;
+    return inputs;
 }
 
-std::string CombinerProgramBuilder::fragmentShaderText(Combiner& color, Combiner& alpha, const CombinerKey& key,
-                                                       CombinerInputs* inputsOut)
+std::string CombinerProgramBuilder::fragmentShaderText(Combiner &color, Combiner &alpha,
+                                                       const CombinerKey &key,
+                                                       CombinerInputs *inputsOut)
 {
-	std::stringstream out;
-	bool hw = false;
-	CombinerInputs inputs = _assemble(color, alpha, key, out, hw);
-	if (inputsOut != nullptr)
-		*inputsOut = inputs;
-	return out.str();
+    std::stringstream out;
+    bool hw = false;
+    CombinerInputs inputs = _assemble(color, alpha, key, out, hw);
+    if (inputsOut != nullptr)
+        *inputsOut = inputs;
+    return out.str();
 }
 
-graphics::CombinerProgram* CombinerProgramBuilder::buildCombinerProgram(Combiner& color, Combiner& alpha,
-                                                                        const CombinerKey& key)
+graphics::CombinerProgram *CombinerProgramBuilder::buildCombinerProgram(Combiner &color,
+                                                                        Combiner &alpha,
+                                                                        const CombinerKey &key)
 {
-	using opengl::FunctionWrapper;
-	std::stringstream ss;
-	bool hw = false;
-	const CombinerInputs inputs = _assemble(color, alpha, key, ss, hw);
-	const std::string text = ss.str();
-	const bool R = key.isRectKey();
-	const bool T = inputs.usesTexture();
+    using opengl::FunctionWrapper;
+    std::stringstream ss;
+    bool hw = false;
+    const CombinerInputs inputs = _assemble(color, alpha, key, ss, hw);
+    const std::string text = ss.str();
+    const bool R = key.isRectKey();
+    const bool T = inputs.usesTexture();
 
-	const GLuint fragmentShader = FunctionWrapper::wrCreateShader(GL_FRAGMENT_SHADER);
-	const char* source = text.c_str();
-	FunctionWrapper::wrShaderSource(fragmentShader, 1, &source, nullptr);
-	FunctionWrapper::wrCompileShader(fragmentShader);
-	bool ok = Utils::checkShaderCompileStatus(fragmentShader);
-	if (!ok)
-		Utils::logErrorShader(GL_FRAGMENT_SHADER, text);
+    const GLuint fragmentShader = FunctionWrapper::wrCreateShader(GL_FRAGMENT_SHADER);
+    const char *source = text.c_str();
+    FunctionWrapper::wrShaderSource(fragmentShader, 1, &source, nullptr);
+    FunctionWrapper::wrCompileShader(fragmentShader);
+    bool ok = Utils::checkShaderCompileStatus(fragmentShader);
+    if (!ok)
+        Utils::logErrorShader(GL_FRAGMENT_SHADER, text);
 
-	const GLuint program = FunctionWrapper::wrCreateProgram();
-	Utils::locateAttributes(program, R, T);
-	if (R)
-		FunctionWrapper::wrAttachShader(program, T ? m_vertexShaderTexturedRect : m_vertexShaderRect);
-	else
-		FunctionWrapper::wrAttachShader(program, T ? m_vertexShaderTexturedTriangle : m_vertexShaderTriangle);
-	FunctionWrapper::wrAttachShader(program, fragmentShader);
-	if (CombinerInfo::get().isShaderCacheSupported() && ptrProgramParameteri != nullptr)
-		FunctionWrapper::wrProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-	FunctionWrapper::wrLinkProgram(program);
-	FunctionWrapper::wrDeleteShader(fragmentShader);
-	ok = Utils::checkProgramLinkStatus(program) && ok;
+    const GLuint program = FunctionWrapper::wrCreateProgram();
+    Utils::locateAttributes(program, R, T);
+    if (R)
+        FunctionWrapper::wrAttachShader(program,
+                                        T ? m_vertexShaderTexturedRect : m_vertexShaderRect);
+    else
+        FunctionWrapper::wrAttachShader(program, T ? m_vertexShaderTexturedTriangle
+                                                   : m_vertexShaderTriangle);
+    FunctionWrapper::wrAttachShader(program, fragmentShader);
+    if (CombinerInfo::get().isShaderCacheSupported() && ptrProgramParameteri != nullptr)
+        FunctionWrapper::wrProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    FunctionWrapper::wrLinkProgram(program);
+    FunctionWrapper::wrDeleteShader(fragmentShader);
+    ok = Utils::checkProgramLinkStatus(program) && ok;
 
-	UniformGroups uniforms;
-	if (ok)
-		m_uniformFactory->buildUniforms(program, inputs, key, uniforms);
-	return new CombinerProgramImpl(key, program, m_useProgram, inputs, std::move(uniforms), ok);
+    UniformGroups uniforms;
+    if (ok)
+        m_uniformFactory->buildUniforms(program, inputs, key, uniforms);
+    return new CombinerProgramImpl(key, program, m_useProgram, inputs, std::move(uniforms), ok);
 }
 
 } // namespace glsl
@@ -1233,22 +1488,22 @@ graphics::CombinerProgram* CombinerProgramBuilder::buildCombinerProgram(Combiner
 
 u32 graphics::CombinerProgram::getShaderCombinerOptionsBits()
 {
-	const u32 values[] = {
-	    config.video.multisampling != 0 ? 1u : 0u,
-	    config.texture.bilinearMode,
-	    config.texture.enableHalosRemoval,
-	    config.generalEmulation.enableHWLighting,
-	    config.generalEmulation.enableHiresNoiseDithering,
-	    config.generalEmulation.enableDitheringPattern,
-	    config.generalEmulation.enableDitheringQuantization,
-	    config.generalEmulation.enableLOD,
-	    config.frameBufferEmulation.N64DepthCompare == Config::dcFast ? 1u : 0u,
-	    config.frameBufferEmulation.N64DepthCompare == Config::dcCompatible ? 1u : 0u,
-	    config.generalEmulation.enableLegacyBlending,
-	    config.generalEmulation.enableFragmentDepthWrite,
-	};
-	u32 bits = 0;
-	for (u32 i = 0; i < 12; ++i)
-		bits |= values[i] << i;
-	return bits;
+    const u32 values[] = {
+        config.video.multisampling != 0 ? 1u : 0u,
+        config.texture.bilinearMode,
+        config.texture.enableHalosRemoval,
+        config.generalEmulation.enableHWLighting,
+        config.generalEmulation.enableHiresNoiseDithering,
+        config.generalEmulation.enableDitheringPattern,
+        config.generalEmulation.enableDitheringQuantization,
+        config.generalEmulation.enableLOD,
+        config.frameBufferEmulation.N64DepthCompare == Config::dcFast ? 1u : 0u,
+        config.frameBufferEmulation.N64DepthCompare == Config::dcCompatible ? 1u : 0u,
+        config.generalEmulation.enableLegacyBlending,
+        config.generalEmulation.enableFragmentDepthWrite,
+    };
+    u32 bits = 0;
+    for (u32 i = 0; i < 12; ++i)
+        bits |= values[i] << i;
+    return bits;
 }

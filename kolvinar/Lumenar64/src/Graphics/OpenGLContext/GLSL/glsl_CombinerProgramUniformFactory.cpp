@@ -19,114 +19,116 @@
 #include "gDP.h"
 #include "gSP.h"
 
-namespace glsl {
+namespace glsl
+{
 
-namespace {
+namespace
+{
 
 using opengl::FunctionWrapper;
 
 constexpr int kIntSentinel = -999;
 constexpr float kFloatSentinel = -9999.9f;
 
-GLint location(u32 program, const char* name)
+GLint location(u32 program, const char *name)
 {
-	return FunctionWrapper::wrGetUniformLocation(program, name);
+    return FunctionWrapper::wrGetUniformLocation(program, name);
 }
 
 struct iUniform
 {
-	GLint loc = -1;
-	int val = kIntSentinel;
-	void set(int value, bool force)
-	{
-		if (loc < 0 || (!force && value == val))
-			return;
-		val = value;
-		FunctionWrapper::wrUniform1i(loc, value);
-	}
+    GLint loc = -1;
+    int val = kIntSentinel;
+    void set(int value, bool force)
+    {
+        if (loc < 0 || (!force && value == val))
+            return;
+        val = value;
+        FunctionWrapper::wrUniform1i(loc, value);
+    }
 };
 
 struct fUniform
 {
-	GLint loc = -1;
-	float val = kFloatSentinel;
-	void set(float value, bool force)
-	{
-		if (loc < 0 || (!force && value == val))
-			return;
-		val = value;
-		FunctionWrapper::wrUniform1f(loc, value);
-	}
+    GLint loc = -1;
+    float val = kFloatSentinel;
+    void set(float value, bool force)
+    {
+        if (loc < 0 || (!force && value == val))
+            return;
+        val = value;
+        FunctionWrapper::wrUniform1f(loc, value);
+    }
 };
 
 struct fv2Uniform
 {
-	GLint loc = -1;
-	float val1 = kFloatSentinel, val2 = kFloatSentinel;
-	void set(float v1, float v2, bool force)
-	{
-		if (loc < 0 || (!force && v1 == val1 && v2 == val2))
-			return;
-		val1 = v1;
-		val2 = v2;
-		FunctionWrapper::wrUniform2f(loc, v1, v2);
-	}
+    GLint loc = -1;
+    float val1 = kFloatSentinel, val2 = kFloatSentinel;
+    void set(float v1, float v2, bool force)
+    {
+        if (loc < 0 || (!force && v1 == val1 && v2 == val2))
+            return;
+        val1 = v1;
+        val2 = v2;
+        FunctionWrapper::wrUniform2f(loc, v1, v2);
+    }
 };
 
 struct iv2Uniform
 {
-	GLint loc = -1;
-	int val1 = kIntSentinel, val2 = kIntSentinel;
-	void set(int v1, int v2, bool force)
-	{
-		if (loc < 0 || (!force && v1 == val1 && v2 == val2))
-			return;
-		val1 = v1;
-		val2 = v2;
-		FunctionWrapper::wrUniform2i(loc, v1, v2);
-	}
+    GLint loc = -1;
+    int val1 = kIntSentinel, val2 = kIntSentinel;
+    void set(int v1, int v2, bool force)
+    {
+        if (loc < 0 || (!force && v1 == val1 && v2 == val2))
+            return;
+        val1 = v1;
+        val2 = v2;
+        FunctionWrapper::wrUniform2i(loc, v1, v2);
+    }
 };
 
 struct i4Uniform
 {
-	GLint loc = -1;
-	int val0 = kIntSentinel, val1 = kIntSentinel, val2 = kIntSentinel, val3 = kIntSentinel;
-	void set(int v0, int v1, int v2, int v3, bool force)
-	{
-		if (loc < 0 || (!force && v0 == val0 && v1 == val1 && v2 == val2 && v3 == val3))
-			return;
-		val0 = v0;
-		val1 = v1;
-		val2 = v2;
-		val3 = v3;
-		FunctionWrapper::wrUniform4i(loc, v0, v1, v2, v3);
-	}
+    GLint loc = -1;
+    int val0 = kIntSentinel, val1 = kIntSentinel, val2 = kIntSentinel, val3 = kIntSentinel;
+    void set(int v0, int v1, int v2, int v3, bool force)
+    {
+        if (loc < 0 || (!force && v0 == val0 && v1 == val1 && v2 == val2 && v3 == val3))
+            return;
+        val0 = v0;
+        val1 = v1;
+        val2 = v2;
+        val3 = v3;
+        FunctionWrapper::wrUniform4i(loc, v0, v1, v2, v3);
+    }
 };
 
 struct fv3Uniform
 {
-	GLint loc = -1;
-	float val[3] = {kFloatSentinel, kFloatSentinel, kFloatSentinel};
-	void set(const float* value, bool force)
-	{
-		if (loc < 0 || (!force && std::memcmp(val, value, sizeof(val)) == 0))
-			return;
-		std::memcpy(val, value, sizeof(val));
-		FunctionWrapper::wrUniform3fv(loc, 1, value);
-	}
+    GLint loc = -1;
+    float val[3] = {kFloatSentinel, kFloatSentinel, kFloatSentinel};
+    void set(const float *value, bool force)
+    {
+        if (loc < 0 || (!force && std::memcmp(val, value, sizeof(val)) == 0))
+            return;
+        std::memcpy(val, value, sizeof(val));
+        FunctionWrapper::wrUniform3fv(loc, 1, value);
+    }
 };
 
 struct fv4Uniform
 {
-	GLint loc = -1;
-	float val[4] = {kFloatSentinel, kFloatSentinel, kFloatSentinel, kFloatSentinel};
-	void set(const float* value, bool force)
-	{
-		if (loc < 0 || (!force && std::memcmp(val, value, sizeof(val)) == 0))
-			return;
-		std::memcpy(val, value, sizeof(val));
-		FunctionWrapper::wrUniform4fv(loc, 1, value);
-	}
+    GLint loc = -1;
+    float val[4] = {kFloatSentinel, kFloatSentinel, kFloatSentinel, kFloatSentinel};
+    void set(const float *value, bool force)
+    {
+        if (loc < 0 || (!force && std::memcmp(val, value, sizeof(val)) == 0))
+            return;
+        std::memcpy(val, value, sizeof(val));
+        FunctionWrapper::wrUniform4fv(loc, 1, value);
+    }
 };
 
 #define LOCATE(cell, name) cell.loc = location(program, name)
@@ -136,448 +138,525 @@ struct fv4Uniform
 class UNoiseTex : public UniformGroup
 {
 public:
-	explicit UNoiseTex(u32 program) { LOCATE(uTexNoise, "uTexNoise"); }
-	void update(bool force) override { uTexNoise.set(int(u32(graphics::textureIndices::NoiseTex)), force); }
+    explicit UNoiseTex(u32 program)
+    {
+        LOCATE(uTexNoise, "uTexNoise");
+    }
+    void update(bool force) override
+    {
+        uTexNoise.set(int(u32(graphics::textureIndices::NoiseTex)), force);
+    }
 
 private:
-	iUniform uTexNoise;
+    iUniform uTexNoise;
 };
 
 class UDepthTex : public UniformGroup
 {
 public:
-	explicit UDepthTex(u32 program) { LOCATE(uDepthTex, "uDepthTex"); }
-	void update(bool force) override { uDepthTex.set(int(u32(graphics::textureIndices::DepthTex)), force); }
+    explicit UDepthTex(u32 program)
+    {
+        LOCATE(uDepthTex, "uDepthTex");
+    }
+    void update(bool force) override
+    {
+        uDepthTex.set(int(u32(graphics::textureIndices::DepthTex)), force);
+    }
 
 private:
-	iUniform uDepthTex;
+    iUniform uDepthTex;
 };
 
 class UZLutTexture : public UniformGroup
 {
 public:
-	explicit UZLutTexture(u32 program) { LOCATE(uZlutImage, "uZlutImage"); }
-	void update(bool force) override { uZlutImage.set(int(u32(graphics::textureIndices::ZLUTTex)), force); }
+    explicit UZLutTexture(u32 program)
+    {
+        LOCATE(uZlutImage, "uZlutImage");
+    }
+    void update(bool force) override
+    {
+        uZlutImage.set(int(u32(graphics::textureIndices::ZLUTTex)), force);
+    }
 
 private:
-	iUniform uZlutImage;
+    iUniform uZlutImage;
 };
 
 class UScreenSpaceTriangleInfo : public UniformGroup
 {
 public:
-	explicit UScreenSpaceTriangleInfo(u32 program) { LOCATE(uScreenSpaceTriangle, "uScreenSpaceTriangle"); }
-	void update(bool force) override
-	{
-		const bool screenSpace =
-		    DisplayWindow::get().getDrawer().getDrawingState() == DrawingState::ScreenSpaceTriangle;
-		uScreenSpaceTriangle.set(screenSpace ? 1 : 0, force);
-	}
+    explicit UScreenSpaceTriangleInfo(u32 program)
+    {
+        LOCATE(uScreenSpaceTriangle, "uScreenSpaceTriangle");
+    }
+    void update(bool force) override
+    {
+        const bool screenSpace =
+            DisplayWindow::get().getDrawer().getDrawingState() == DrawingState::ScreenSpaceTriangle;
+        uScreenSpaceTriangle.set(screenSpace ? 1 : 0, force);
+    }
 
 private:
-	iUniform uScreenSpaceTriangle;
+    iUniform uScreenSpaceTriangle;
 };
 
 class UDepthScale : public UniformGroup
 {
 public:
-	explicit UDepthScale(u32 program) { LOCATE(uDepthScale, "uDepthScale"); }
-	void update(bool force) override
-	{
-		if (RSP.LLE)
-			uDepthScale.set(0.5f, 0.5f, force);
-		else
-			uDepthScale.set(gSP.viewport.vscale[2], gSP.viewport.vtrans[2], force);
-	}
+    explicit UDepthScale(u32 program)
+    {
+        LOCATE(uDepthScale, "uDepthScale");
+    }
+    void update(bool force) override
+    {
+        if (RSP.LLE)
+            uDepthScale.set(0.5f, 0.5f, force);
+        else
+            uDepthScale.set(gSP.viewport.vscale[2], gSP.viewport.vtrans[2], force);
+    }
 
 private:
-	fv2Uniform uDepthScale;
+    fv2Uniform uDepthScale;
 };
 
 class UClipRatio : public UniformGroup
 {
 public:
-	explicit UClipRatio(u32 program) { LOCATE(uClipRatio, "uClipRatio"); }
-	void update(bool force) override { uClipRatio.set(float(gSP.clipRatio), force); }
+    explicit UClipRatio(u32 program)
+    {
+        LOCATE(uClipRatio, "uClipRatio");
+    }
+    void update(bool force) override
+    {
+        uClipRatio.set(float(gSP.clipRatio), force);
+    }
 
 private:
-	fUniform uClipRatio;
+    fUniform uClipRatio;
 };
 
 class UClampMode : public UniformGroup
 {
 public:
-	explicit UClampMode(u32 program) { LOCATE(uClampMode, "uClampMode"); }
-	void update(bool force) override
-	{
-		int mode = -1;
-		switch (gfxContext.getClampMode()) {
-		case graphics::ClampMode::ClippingEnabled:
-			mode = 0;
-			break;
-		case graphics::ClampMode::NoNearPlaneClipping:
-			mode = 1;
-			break;
-		case graphics::ClampMode::NoClipping:
-			mode = 2;
-			break;
-		}
-		uClampMode.set(mode, force);
-	}
+    explicit UClampMode(u32 program)
+    {
+        LOCATE(uClampMode, "uClampMode");
+    }
+    void update(bool force) override
+    {
+        int mode = -1;
+        switch (gfxContext.getClampMode())
+        {
+            case graphics::ClampMode::ClippingEnabled:
+                mode = 0;
+                break;
+            case graphics::ClampMode::NoNearPlaneClipping:
+                mode = 1;
+                break;
+            case graphics::ClampMode::NoClipping:
+                mode = 2;
+                break;
+        }
+        uClampMode.set(mode, force);
+    }
 
 private:
-	iUniform uClampMode;
+    iUniform uClampMode;
 };
 
 class UPolygonOffset : public UniformGroup
 {
 public:
-	explicit UPolygonOffset(u32 program) { LOCATE(uPolygonOffset, "uPolygonOffset"); }
-	void update(bool force) override
-	{
-		const bool on = gfxContext.isEnabled(graphics::enable::POLYGON_OFFSET_FILL) == 1;
-		uPolygonOffset.set(on ? 0.003f : 0.0f, force);
-	}
+    explicit UPolygonOffset(u32 program)
+    {
+        LOCATE(uPolygonOffset, "uPolygonOffset");
+    }
+    void update(bool force) override
+    {
+        const bool on = gfxContext.isEnabled(graphics::enable::POLYGON_OFFSET_FILL) == 1;
+        uPolygonOffset.set(on ? 0.003f : 0.0f, force);
+    }
 
 private:
-	fUniform uPolygonOffset;
+    fUniform uPolygonOffset;
 };
 
 class UScreenScale : public UniformGroup
 {
 public:
-	explicit UScreenScale(u32 program) { LOCATE(uScreenScale, "uScreenScale"); }
-	void update(bool force) override
-	{
-		DisplayWindow& wnd = DisplayWindow::get();
-		if (!wnd.getDrawer().isTexrectDrawerEmpty()) {
-			uScreenScale.set(1.0f, 1.0f, force);
-			return;
-		}
-		FrameBuffer* buffer = FrameBufferList::get().getCurrent();
-		if (buffer != nullptr)
-			uScreenScale.set(buffer->m_scale, buffer->m_scale, force);
-		else
-			uScreenScale.set(wnd.getScaleX(), wnd.getScaleY(), force);
-	}
+    explicit UScreenScale(u32 program)
+    {
+        LOCATE(uScreenScale, "uScreenScale");
+    }
+    void update(bool force) override
+    {
+        DisplayWindow &wnd = DisplayWindow::get();
+        if (!wnd.getDrawer().isTexrectDrawerEmpty())
+        {
+            uScreenScale.set(1.0f, 1.0f, force);
+            return;
+        }
+        FrameBuffer *buffer = FrameBufferList::get().getCurrent();
+        if (buffer != nullptr)
+            uScreenScale.set(buffer->m_scale, buffer->m_scale, force);
+        else
+            uScreenScale.set(wnd.getScaleX(), wnd.getScaleY(), force);
+    }
 
 private:
-	fv2Uniform uScreenScale;
+    fv2Uniform uScreenScale;
 };
 
 class UScreenCoordsScale : public UniformGroup
 {
 public:
-	explicit UScreenCoordsScale(u32 program) { LOCATE(uScreenCoordsScale, "uScreenCoordsScale"); }
-	void update(bool force) override
-	{
-		f32 scaleX = 0.0f, scaleY = 0.0f;
-		calcCoordsScales(FrameBufferList::get().getCurrent(), scaleX, scaleY);
-		uScreenCoordsScale.set(2.0f * scaleX, -2.0f * scaleY, force);
-	}
+    explicit UScreenCoordsScale(u32 program)
+    {
+        LOCATE(uScreenCoordsScale, "uScreenCoordsScale");
+    }
+    void update(bool force) override
+    {
+        f32 scaleX = 0.0f, scaleY = 0.0f;
+        calcCoordsScales(FrameBufferList::get().getCurrent(), scaleX, scaleY);
+        uScreenCoordsScale.set(2.0f * scaleX, -2.0f * scaleY, force);
+    }
 
 private:
-	fv2Uniform uScreenCoordsScale;
+    fv2Uniform uScreenCoordsScale;
 };
 
 class URenderTarget : public UniformGroup
 {
 public:
-	explicit URenderTarget(u32 program) { LOCATE(uRenderTarget, "uRenderTarget"); }
-	void update(bool force) override
-	{
-		int target = 0;
-		if (isCurrentColorImageDepthImage())
-			target = isDepthCompareEnabled() ? 2 : 1;
-		uRenderTarget.set(target, force);
-	}
+    explicit URenderTarget(u32 program)
+    {
+        LOCATE(uRenderTarget, "uRenderTarget");
+    }
+    void update(bool force) override
+    {
+        int target = 0;
+        if (isCurrentColorImageDepthImage())
+            target = isDepthCompareEnabled() ? 2 : 1;
+        uRenderTarget.set(target, force);
+    }
 
 private:
-	iUniform uRenderTarget;
+    iUniform uRenderTarget;
 };
 
 class UDepthSource : public UniformGroup
 {
 public:
-	explicit UDepthSource(u32 program)
-	{
-		LOCATE(uDepthSource, "uDepthSource");
-		LOCATE(uPrimDepth, "uPrimDepth");
-	}
-	void update(bool force) override
-	{
-		uDepthSource.set(int(gDP.otherMode.depthSource), force);
-		if (gDP.otherMode.depthSource == 1)
-			uPrimDepth.set(gDP.primDepth.z, force);
-	}
+    explicit UDepthSource(u32 program)
+    {
+        LOCATE(uDepthSource, "uDepthSource");
+        LOCATE(uPrimDepth, "uPrimDepth");
+    }
+    void update(bool force) override
+    {
+        uDepthSource.set(int(gDP.otherMode.depthSource), force);
+        if (gDP.otherMode.depthSource == 1)
+            uPrimDepth.set(gDP.primDepth.z, force);
+    }
 
 private:
-	iUniform uDepthSource;
-	fUniform uPrimDepth;
+    iUniform uDepthSource;
+    fUniform uPrimDepth;
 };
 
 class UDepthInfo : public UniformGroup
 {
 public:
-	explicit UDepthInfo(u32 program)
-	{
-		LOCATE(uEnableDepth, "uEnableDepth");
-		LOCATE(uEnableDepthCompare, "uEnableDepthCompare");
-		LOCATE(uEnableDepthUpdate, "uEnableDepthUpdate");
-		LOCATE(uDepthMode, "uDepthMode");
-		LOCATE(uDepthSource, "uDepthSource");
-		LOCATE(uPrimDepth, "uPrimDepth");
-		LOCATE(uDeltaZ, "uDeltaZ");
-	}
-	void update(bool force) override
-	{
-		FrameBuffer* buffer = FrameBufferList::get().getCurrent();
-		if (buffer == nullptr || buffer->m_pDepthBuffer == nullptr)
-			return;
-		const bool depthEnabled = ((gSP.geometryMode & 1) != 0 || gDP.otherMode.depthSource == 1) &&
-		                          gDP.otherMode.cycleType < 2;
-		uEnableDepth.set(depthEnabled ? 1 : 0, force);
-		if (depthEnabled) {
-			uEnableDepthCompare.set(int(gDP.otherMode.depthCompare), force);
-			uEnableDepthUpdate.set(int(gDP.otherMode.depthUpdate), force);
-		} else {
-			uEnableDepthCompare.set(0, force);
-			uEnableDepthUpdate.set(0, force);
-		}
-		uDepthMode.set(int(gDP.otherMode.depthMode), force);
-		uDepthSource.set(int(gDP.otherMode.depthSource), force);
-		if (gDP.otherMode.depthSource == 1) {
-			uDeltaZ.set(gDP.primDepth.deltaZ, force);
-			uPrimDepth.set(gDP.primDepth.z, force);
-		}
-	}
+    explicit UDepthInfo(u32 program)
+    {
+        LOCATE(uEnableDepth, "uEnableDepth");
+        LOCATE(uEnableDepthCompare, "uEnableDepthCompare");
+        LOCATE(uEnableDepthUpdate, "uEnableDepthUpdate");
+        LOCATE(uDepthMode, "uDepthMode");
+        LOCATE(uDepthSource, "uDepthSource");
+        LOCATE(uPrimDepth, "uPrimDepth");
+        LOCATE(uDeltaZ, "uDeltaZ");
+    }
+    void update(bool force) override
+    {
+        FrameBuffer *buffer = FrameBufferList::get().getCurrent();
+        if (buffer == nullptr || buffer->m_pDepthBuffer == nullptr)
+            return;
+        const bool depthEnabled = ((gSP.geometryMode & 1) != 0 || gDP.otherMode.depthSource == 1) &&
+                                  gDP.otherMode.cycleType < 2;
+        uEnableDepth.set(depthEnabled ? 1 : 0, force);
+        if (depthEnabled)
+        {
+            uEnableDepthCompare.set(int(gDP.otherMode.depthCompare), force);
+            uEnableDepthUpdate.set(int(gDP.otherMode.depthUpdate), force);
+        }
+        else
+        {
+            uEnableDepthCompare.set(0, force);
+            uEnableDepthUpdate.set(0, force);
+        }
+        uDepthMode.set(int(gDP.otherMode.depthMode), force);
+        uDepthSource.set(int(gDP.otherMode.depthSource), force);
+        if (gDP.otherMode.depthSource == 1)
+        {
+            uDeltaZ.set(gDP.primDepth.deltaZ, force);
+            uPrimDepth.set(gDP.primDepth.z, force);
+        }
+    }
 
 private:
-	iUniform uEnableDepth, uEnableDepthCompare, uEnableDepthUpdate, uDepthMode, uDepthSource;
-	fUniform uPrimDepth, uDeltaZ;
+    iUniform uEnableDepth, uEnableDepthCompare, uEnableDepthUpdate, uDepthMode, uDepthSource;
+    fUniform uPrimDepth, uDeltaZ;
 };
 
 class UAlphaTestInfo : public UniformGroup
 {
 public:
-	explicit UAlphaTestInfo(u32 program)
-	{
-		LOCATE(uEnableAlphaTest, "uEnableAlphaTest");
-		LOCATE(uAlphaCvgSel, "uAlphaCvgSel");
-		LOCATE(uCvgXAlpha, "uCvgXAlpha");
-		LOCATE(uAlphaTestValue, "uAlphaTestValue");
-	}
-	void update(bool force) override
-	{
-		const u32 cycleType = gDP.otherMode.cycleType;
-		const bool compare = (gDP.otherMode.alphaCompare & 1) != 0;
-		if (cycleType == 3) {
-			uEnableAlphaTest.set(0, force);
-		} else if (cycleType == 2) {
-			if (compare) {
-				uEnableAlphaTest.set(1, force);
-				uAlphaCvgSel.set(0, force);
-				uAlphaTestValue.set(0.5f, force);
-			} else {
-				uEnableAlphaTest.set(0, force);
-			}
-		} else if (compare) {
-			uEnableAlphaTest.set(1, force);
-			uAlphaTestValue.set(gDP.blendColor.a, force);
-			uAlphaCvgSel.set(int(gDP.otherMode.alphaCvgSel), force);
-		} else {
-			uEnableAlphaTest.set(0, force);
-		}
-		uCvgXAlpha.set(int(gDP.otherMode.cvgXAlpha), force);
-	}
+    explicit UAlphaTestInfo(u32 program)
+    {
+        LOCATE(uEnableAlphaTest, "uEnableAlphaTest");
+        LOCATE(uAlphaCvgSel, "uAlphaCvgSel");
+        LOCATE(uCvgXAlpha, "uCvgXAlpha");
+        LOCATE(uAlphaTestValue, "uAlphaTestValue");
+    }
+    void update(bool force) override
+    {
+        const u32 cycleType = gDP.otherMode.cycleType;
+        const bool compare = (gDP.otherMode.alphaCompare & 1) != 0;
+        if (cycleType == 3)
+        {
+            uEnableAlphaTest.set(0, force);
+        }
+        else if (cycleType == 2)
+        {
+            if (compare)
+            {
+                uEnableAlphaTest.set(1, force);
+                uAlphaCvgSel.set(0, force);
+                uAlphaTestValue.set(0.5f, force);
+            }
+            else
+            {
+                uEnableAlphaTest.set(0, force);
+            }
+        }
+        else if (compare)
+        {
+            uEnableAlphaTest.set(1, force);
+            uAlphaTestValue.set(gDP.blendColor.a, force);
+            uAlphaCvgSel.set(int(gDP.otherMode.alphaCvgSel), force);
+        }
+        else
+        {
+            uEnableAlphaTest.set(0, force);
+        }
+        uCvgXAlpha.set(int(gDP.otherMode.cvgXAlpha), force);
+    }
 
 private:
-	iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha;
-	fUniform uAlphaTestValue;
+    iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha;
+    fUniform uAlphaTestValue;
 };
 
 class UDitherMode : public UniformGroup
 {
 public:
-	UDitherMode(u32 program, bool usesNoise) : m_usesNoise(usesNoise)
-	{
-		LOCATE(uAlphaCompareMode, "uAlphaCompareMode");
-		LOCATE(uAlphaDitherMode, "uAlphaDitherMode");
-		LOCATE(uColorDitherMode, "uColorDitherMode");
-	}
-	void update(bool force) override
-	{
-		const u32 cycleType = gDP.otherMode.cycleType;
-		if (cycleType >= 2) {
-			uAlphaCompareMode.set(0, force);
-			uAlphaDitherMode.set(0, force);
-			uColorDitherMode.set(0, force);
-		} else {
-			uAlphaCompareMode.set(int(gDP.otherMode.alphaCompare), force);
-			uAlphaDitherMode.set(int(gDP.otherMode.alphaDither), force);
-			uColorDitherMode.set(int(gDP.otherMode.colorDither), force);
-		}
-		const bool noiseNeeded = m_usesNoise || (cycleType < 2 && (gDP.otherMode.colorDither == 2 ||
-		                                                           gDP.otherMode.alphaDither == 2 ||
-		                                                           gDP.otherMode.alphaCompare == 3));
-		if (noiseNeeded)
-			g_noiseTexture.update();
-	}
+    UDitherMode(u32 program, bool usesNoise) : m_usesNoise(usesNoise)
+    {
+        LOCATE(uAlphaCompareMode, "uAlphaCompareMode");
+        LOCATE(uAlphaDitherMode, "uAlphaDitherMode");
+        LOCATE(uColorDitherMode, "uColorDitherMode");
+    }
+    void update(bool force) override
+    {
+        const u32 cycleType = gDP.otherMode.cycleType;
+        if (cycleType >= 2)
+        {
+            uAlphaCompareMode.set(0, force);
+            uAlphaDitherMode.set(0, force);
+            uColorDitherMode.set(0, force);
+        }
+        else
+        {
+            uAlphaCompareMode.set(int(gDP.otherMode.alphaCompare), force);
+            uAlphaDitherMode.set(int(gDP.otherMode.alphaDither), force);
+            uColorDitherMode.set(int(gDP.otherMode.colorDither), force);
+        }
+        const bool noiseNeeded =
+            m_usesNoise ||
+            (cycleType < 2 && (gDP.otherMode.colorDither == 2 || gDP.otherMode.alphaDither == 2 ||
+                               gDP.otherMode.alphaCompare == 3));
+        if (noiseNeeded)
+            g_noiseTexture.update();
+    }
 
 private:
-	iUniform uAlphaCompareMode, uAlphaDitherMode, uColorDitherMode;
-	bool m_usesNoise;
+    iUniform uAlphaCompareMode, uAlphaDitherMode, uColorDitherMode;
+    bool m_usesNoise;
 };
 
 class UFog : public UniformGroup
 {
 public:
-	explicit UFog(u32 program)
-	{
-		LOCATE(uFogUsage, "uFogUsage");
-		LOCATE(uFogScale, "uFogScale");
-	}
-	void update(bool force) override
-	{
-		if (RSP.LLE) {
-			uFogUsage.set(0, force);
-			return;
-		}
-		int usage = (gSP.geometryMode & 0x10000) != 0 ? 1 : 0;
-		if (GBI.m_pCurrent != nullptr && GBI.m_pCurrent->type == 22) {
-			const bool fog = (gSP.geometryMode & 0x10000) != 0;
-			const bool bit13 = (gSP.geometryMode & 0x2000) != 0;
-			usage = fog ? (bit13 ? 2 : 1) : 0;
-		}
-		uFogUsage.set(usage, force);
-		uFogScale.set(gSP.fog.multiplierf, gSP.fog.offsetf, force);
-	}
+    explicit UFog(u32 program)
+    {
+        LOCATE(uFogUsage, "uFogUsage");
+        LOCATE(uFogScale, "uFogScale");
+    }
+    void update(bool force) override
+    {
+        if (RSP.LLE)
+        {
+            uFogUsage.set(0, force);
+            return;
+        }
+        int usage = (gSP.geometryMode & 0x10000) != 0 ? 1 : 0;
+        if (GBI.m_pCurrent != nullptr && GBI.m_pCurrent->type == 22)
+        {
+            const bool fog = (gSP.geometryMode & 0x10000) != 0;
+            const bool bit13 = (gSP.geometryMode & 0x2000) != 0;
+            usage = fog ? (bit13 ? 2 : 1) : 0;
+        }
+        uFogUsage.set(usage, force);
+        uFogScale.set(gSP.fog.multiplierf, gSP.fog.offsetf, force);
+    }
 
 private:
-	iUniform uFogUsage;
-	fv2Uniform uFogScale;
+    iUniform uFogUsage;
+    fv2Uniform uFogScale;
 };
 
 class UBlendMode1Cycle : public UniformGroup
 {
 public:
-	explicit UBlendMode1Cycle(u32 program)
-	{
-		LOCATE(uBlendMux1, "uBlendMux1");
-		LOCATE(uForceBlendCycle1, "uForceBlendCycle1");
-	}
-	void update(bool force) override
-	{
-		const OtherMode& om = gDP.otherMode;
-		uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
-		uForceBlendCycle1.set(int(om.forceBlender), force);
-	}
+    explicit UBlendMode1Cycle(u32 program)
+    {
+        LOCATE(uBlendMux1, "uBlendMux1");
+        LOCATE(uForceBlendCycle1, "uForceBlendCycle1");
+    }
+    void update(bool force) override
+    {
+        const OtherMode &om = gDP.otherMode;
+        uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
+        uForceBlendCycle1.set(int(om.forceBlender), force);
+    }
 
 private:
-	i4Uniform uBlendMux1;
-	iUniform uForceBlendCycle1;
+    i4Uniform uBlendMux1;
+    iUniform uForceBlendCycle1;
 };
 
 class UBlendMode2Cycle : public UniformGroup
 {
 public:
-	explicit UBlendMode2Cycle(u32 program)
-	{
-		LOCATE(uBlendMux1, "uBlendMux1");
-		LOCATE(uBlendMux2, "uBlendMux2");
-		LOCATE(uForceBlendCycle1, "uForceBlendCycle1");
-		LOCATE(uForceBlendCycle2, "uForceBlendCycle2");
-	}
-	void update(bool force) override
-	{
-		const OtherMode& om = gDP.otherMode;
-		uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
-		uBlendMux2.set(int(om.c2_m1a), int(om.c2_m1b), int(om.c2_m2a), int(om.c2_m2b), force);
-		uForceBlendCycle1.set(1, force);
-		uForceBlendCycle2.set(int(om.forceBlender), force);
-		const u32 selectors = om.l >> 16;
-		if (selectors == 0x0040 || selectors == 0x0050 ||
-		    (selectors == 0x0150 && (config.generalEmulation.hacks & 0x200000) != 0)) {
-			uForceBlendCycle1.set(0, force);
-			uForceBlendCycle2.set(0, force);
-		}
-	}
+    explicit UBlendMode2Cycle(u32 program)
+    {
+        LOCATE(uBlendMux1, "uBlendMux1");
+        LOCATE(uBlendMux2, "uBlendMux2");
+        LOCATE(uForceBlendCycle1, "uForceBlendCycle1");
+        LOCATE(uForceBlendCycle2, "uForceBlendCycle2");
+    }
+    void update(bool force) override
+    {
+        const OtherMode &om = gDP.otherMode;
+        uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
+        uBlendMux2.set(int(om.c2_m1a), int(om.c2_m1b), int(om.c2_m2a), int(om.c2_m2b), force);
+        uForceBlendCycle1.set(1, force);
+        uForceBlendCycle2.set(int(om.forceBlender), force);
+        const u32 selectors = om.l >> 16;
+        if (selectors == 0x0040 || selectors == 0x0050 ||
+            (selectors == 0x0150 && (config.generalEmulation.hacks & 0x200000) != 0))
+        {
+            uForceBlendCycle1.set(0, force);
+            uForceBlendCycle2.set(0, force);
+        }
+    }
 
 private:
-	i4Uniform uBlendMux1, uBlendMux2;
-	iUniform uForceBlendCycle1, uForceBlendCycle2;
+    i4Uniform uBlendMux1, uBlendMux2;
+    iUniform uForceBlendCycle1, uForceBlendCycle2;
 };
 
 class UColors : public UniformGroup
 {
 public:
-	explicit UColors(u32 program)
-	{
-		LOCATE(uFogColor, "uFogColor");
-		LOCATE(uCenterColor, "uCenterColor");
-		LOCATE(uScaleColor, "uScaleColor");
-		LOCATE(uBlendColor, "uBlendColor");
-		LOCATE(uEnvColor, "uEnvColor");
-		LOCATE(uPrimColor, "uPrimColor");
-		LOCATE(uPrimLod, "uPrimLod");
-		LOCATE(uK4, "uK4");
-		LOCATE(uK5, "uK5");
-	}
-	void update(bool force) override
-	{
-		uFogColor.set(&gDP.fogColor.r, force);
-		uCenterColor.set(&gDP.key.center.r, force);
-		uScaleColor.set(&gDP.key.scale.r, force);
-		uBlendColor.set(&gDP.blendColor.r, force);
-		uEnvColor.set(&gDP.envColor.r, force);
-		uPrimColor.set(&gDP.primColor.r, force);
-		uPrimLod.set(gDP.primColor.l, force);
-		const float inv255 = 1.0f / 255.0f;
-		uK4.set(float(gDP.convert.k4) * inv255, force);
-		uK5.set(float(gDP.convert.k5) * inv255, force);
-	}
+    explicit UColors(u32 program)
+    {
+        LOCATE(uFogColor, "uFogColor");
+        LOCATE(uCenterColor, "uCenterColor");
+        LOCATE(uScaleColor, "uScaleColor");
+        LOCATE(uBlendColor, "uBlendColor");
+        LOCATE(uEnvColor, "uEnvColor");
+        LOCATE(uPrimColor, "uPrimColor");
+        LOCATE(uPrimLod, "uPrimLod");
+        LOCATE(uK4, "uK4");
+        LOCATE(uK5, "uK5");
+    }
+    void update(bool force) override
+    {
+        uFogColor.set(&gDP.fogColor.r, force);
+        uCenterColor.set(&gDP.key.center.r, force);
+        uScaleColor.set(&gDP.key.scale.r, force);
+        uBlendColor.set(&gDP.blendColor.r, force);
+        uEnvColor.set(&gDP.envColor.r, force);
+        uPrimColor.set(&gDP.primColor.r, force);
+        uPrimLod.set(gDP.primColor.l, force);
+        const float inv255 = 1.0f / 255.0f;
+        uK4.set(float(gDP.convert.k4) * inv255, force);
+        uK5.set(float(gDP.convert.k5) * inv255, force);
+    }
 
 private:
-	fv4Uniform uFogColor, uCenterColor, uScaleColor, uBlendColor, uEnvColor, uPrimColor;
-	fUniform uPrimLod, uK4, uK5;
+    fv4Uniform uFogColor, uCenterColor, uScaleColor, uBlendColor, uEnvColor, uPrimColor;
+    fUniform uPrimLod, uK4, uK5;
 };
 
 class URectColor : public UniformGroup
 {
 public:
-	explicit URectColor(u32 program) { LOCATE(uRectColor, "uRectColor"); }
-	void update(bool force) override { uRectColor.set(&gDP.rectColor.r, force); }
+    explicit URectColor(u32 program)
+    {
+        LOCATE(uRectColor, "uRectColor");
+    }
+    void update(bool force) override
+    {
+        uRectColor.set(&gDP.rectColor.r, force);
+    }
 
 private:
-	fv4Uniform uRectColor;
+    fv4Uniform uRectColor;
 };
 
 class ULights : public UniformGroup
 {
 public:
-	explicit ULights(u32 program)
-	{
-		char name[32];
-		for (u32 i = 0; i < CombinerProgramUniformFactory::kLightSlots; ++i) {
-			std::snprintf(name, sizeof(name), "uLightDirection[%u]", i);
-			LOCATE(uLightDirection[i], name);
-			std::snprintf(name, sizeof(name), "uLightColor[%u]", i);
-			LOCATE(uLightColor[i], name);
-		}
-	}
-	void update(bool force) override
-	{
-		// Slots 0 to numLights - 1 are the lights, slot numLights the ambient colour.
-		const u32 last = std::min<u32>(gSP.numLights, CombinerProgramUniformFactory::kLightSlots - 1);
-		for (u32 i = 0; i <= last; ++i) {
-			uLightDirection[i].set(gSP.lights.xyz[i], force);
-			uLightColor[i].set(gSP.lights.rgb[i], force);
-		}
-	}
+    explicit ULights(u32 program)
+    {
+        char name[32];
+        for (u32 i = 0; i < CombinerProgramUniformFactory::kLightSlots; ++i)
+        {
+            std::snprintf(name, sizeof(name), "uLightDirection[%u]", i);
+            LOCATE(uLightDirection[i], name);
+            std::snprintf(name, sizeof(name), "uLightColor[%u]", i);
+            LOCATE(uLightColor[i], name);
+        }
+    }
+    void update(bool force) override
+    {
+        // Slots 0 to numLights - 1 are the lights, slot numLights the ambient colour.
+        const u32 last =
+            std::min<u32>(gSP.numLights, CombinerProgramUniformFactory::kLightSlots - 1);
+        for (u32 i = 0; i <= last; ++i)
+        {
+            uLightDirection[i].set(gSP.lights.xyz[i], force);
+            uLightColor[i].set(gSP.lights.rgb[i], force);
+        }
+    }
 
 private:
-	fv3Uniform uLightDirection[CombinerProgramUniformFactory::kLightSlots];
-	fv3Uniform uLightColor[CombinerProgramUniformFactory::kLightSlots];
+    fv3Uniform uLightDirection[CombinerProgramUniformFactory::kLightSlots];
+    fv3Uniform uLightColor[CombinerProgramUniformFactory::kLightSlots];
 };
 
 // ---- texture groups ----
@@ -585,161 +664,173 @@ private:
 class UTextures : public UniformGroup
 {
 public:
-	explicit UTextures(u32 program)
-	{
-		LOCATE(uTex0, "uTex0");
-		LOCATE(uTex1, "uTex1");
-	}
-	void update(bool force) override
-	{
-		uTex0.set(0, force);
-		uTex1.set(1, force);
-	}
+    explicit UTextures(u32 program)
+    {
+        LOCATE(uTex0, "uTex0");
+        LOCATE(uTex1, "uTex1");
+    }
+    void update(bool force) override
+    {
+        uTex0.set(0, force);
+        uTex1.set(1, force);
+    }
 
 private:
-	iUniform uTex0, uTex1;
+    iUniform uTex0, uTex1;
 };
 
 class UMSAATextures : public UniformGroup
 {
 public:
-	explicit UMSAATextures(u32 program)
-	{
-		LOCATE(uMSTex0, "uMSTex0");
-		LOCATE(uMSTex1, "uMSTex1");
-		LOCATE(uMSAASamples, "uMSAASamples");
-	}
-	void update(bool force) override
-	{
-		uMSTex0.set(int(u32(graphics::textureIndices::MSTex[0])), force);
-		uMSTex1.set(int(u32(graphics::textureIndices::MSTex[1])), force);
-		uMSAASamples.set(int(config.video.multisampling), force);
-	}
+    explicit UMSAATextures(u32 program)
+    {
+        LOCATE(uMSTex0, "uMSTex0");
+        LOCATE(uMSTex1, "uMSTex1");
+        LOCATE(uMSAASamples, "uMSAASamples");
+    }
+    void update(bool force) override
+    {
+        uMSTex0.set(int(u32(graphics::textureIndices::MSTex[0])), force);
+        uMSTex1.set(int(u32(graphics::textureIndices::MSTex[1])), force);
+        uMSAASamples.set(int(config.video.multisampling), force);
+    }
 
 private:
-	iUniform uMSTex0, uMSTex1, uMSAASamples;
+    iUniform uMSTex0, uMSTex1, uMSAASamples;
 };
 
-bool isFbTexture(const CachedTexture* texture)
+bool isFbTexture(const CachedTexture *texture)
 {
-	return texture->frameBufferTexture != CachedTexture::fbTextureType::fbNone;
+    return texture->frameBufferTexture != CachedTexture::fbTextureType::fbNone;
 }
 
 class UFrameBufferInfo : public UniformGroup
 {
 public:
-	explicit UFrameBufferInfo(u32 program)
-	{
-		LOCATE(uFbMonochrome, "uFbMonochrome");
-		LOCATE(uFbFixedAlpha, "uFbFixedAlpha");
-		LOCATE(uMSTexEnabled, "uMSTexEnabled");
-	}
-	void update(bool force) override
-	{
-		TextureCache& cache = TextureCache::get();
-		int mono0 = 0, mono1 = 0, alpha0 = 0, alpha1 = 0, ms0 = 0, ms1 = 0;
-		const CachedTexture* tex0 = cache.current[0];
-		if (tex0 != nullptr && isFbTexture(tex0)) {
-			if (tex0->size == 1) {
-				mono0 = 1;
-				alpha0 = gDP.otherMode.imageRead == 0 ? 1 : 0;
-			} else if (const gDPTile* tile = gSP.textureTile[0]) {
-				if (tile->size == 2) {
-					mono0 = tile->format == 3 ? 2 : 0;
-				} else if (tile->size == 1 && (config.generalEmulation.hacks & 0x100000) != 0 && tex0->size == 2 &&
-				           tile->format == 2) {
-					mono0 = 3;
-					mono1 = 3;
-				}
-			}
-			ms0 = tex0->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample ? 1 : 0;
-		}
-		const CachedTexture* tex1 = cache.current[1];
-		if (tex1 != nullptr && isFbTexture(tex1)) {
-			ms1 = tex1->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample ? 1 : 0;
-			if (tex1->size == 1) {
-				mono1 = 1;
-				alpha1 = gDP.otherMode.imageRead == 0 ? 1 : 0;
-			} else {
-				alpha1 = 0;
-				const gDPTile* tile = gSP.textureTile[1];
-				if (tile != nullptr && tile->size == 2 && tile->format == 3)
-					mono1 = 2;
-			}
-		}
-		uFbMonochrome.set(mono0, mono1, force);
-		uFbFixedAlpha.set(alpha0, alpha1, force);
-		uMSTexEnabled.set(ms0, ms1, force);
-		gDP.changed &= ~0x400u;
-	}
+    explicit UFrameBufferInfo(u32 program)
+    {
+        LOCATE(uFbMonochrome, "uFbMonochrome");
+        LOCATE(uFbFixedAlpha, "uFbFixedAlpha");
+        LOCATE(uMSTexEnabled, "uMSTexEnabled");
+    }
+    void update(bool force) override
+    {
+        TextureCache &cache = TextureCache::get();
+        int mono0 = 0, mono1 = 0, alpha0 = 0, alpha1 = 0, ms0 = 0, ms1 = 0;
+        const CachedTexture *tex0 = cache.current[0];
+        if (tex0 != nullptr && isFbTexture(tex0))
+        {
+            if (tex0->size == 1)
+            {
+                mono0 = 1;
+                alpha0 = gDP.otherMode.imageRead == 0 ? 1 : 0;
+            }
+            else if (const gDPTile *tile = gSP.textureTile[0])
+            {
+                if (tile->size == 2)
+                {
+                    mono0 = tile->format == 3 ? 2 : 0;
+                }
+                else if (tile->size == 1 && (config.generalEmulation.hacks & 0x100000) != 0 &&
+                         tex0->size == 2 && tile->format == 2)
+                {
+                    mono0 = 3;
+                    mono1 = 3;
+                }
+            }
+            ms0 = tex0->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample ? 1 : 0;
+        }
+        const CachedTexture *tex1 = cache.current[1];
+        if (tex1 != nullptr && isFbTexture(tex1))
+        {
+            ms1 = tex1->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample ? 1 : 0;
+            if (tex1->size == 1)
+            {
+                mono1 = 1;
+                alpha1 = gDP.otherMode.imageRead == 0 ? 1 : 0;
+            }
+            else
+            {
+                alpha1 = 0;
+                const gDPTile *tile = gSP.textureTile[1];
+                if (tile != nullptr && tile->size == 2 && tile->format == 3)
+                    mono1 = 2;
+            }
+        }
+        uFbMonochrome.set(mono0, mono1, force);
+        uFbFixedAlpha.set(alpha0, alpha1, force);
+        uMSTexEnabled.set(ms0, ms1, force);
+        gDP.changed &= ~0x400u;
+    }
 
 private:
-	iv2Uniform uFbMonochrome, uFbFixedAlpha, uMSTexEnabled;
+    iv2Uniform uFbMonochrome, uFbFixedAlpha, uMSTexEnabled;
 };
 
 class UMipmap1 : public UniformGroup
 {
 public:
-	explicit UMipmap1(u32 program)
-	{
-		LOCATE(uMinLod, "uMinLod");
-		LOCATE(uMaxTile, "uMaxTile");
-	}
-	void update(bool force) override
-	{
-		uMinLod.set(gDP.primColor.m, force);
-		uMaxTile.set(int(gSP.texture.level), force);
-	}
+    explicit UMipmap1(u32 program)
+    {
+        LOCATE(uMinLod, "uMinLod");
+        LOCATE(uMaxTile, "uMaxTile");
+    }
+    void update(bool force) override
+    {
+        uMinLod.set(gDP.primColor.m, force);
+        uMaxTile.set(int(gSP.texture.level), force);
+    }
 
 private:
-	fUniform uMinLod;
-	iUniform uMaxTile;
+    fUniform uMinLod;
+    iUniform uMaxTile;
 };
 
 class UMipmap2 : public UniformGroup
 {
 public:
-	explicit UMipmap2(u32 program)
-	{
-		LOCATE(uEnableLod, "uEnableLod");
-		LOCATE(uTextureDetail, "uTextureDetail");
-	}
-	void update(bool force) override
-	{
-		uEnableLod.set(int(gDP.otherMode.textureLOD), force);
-		uTextureDetail.set(int(gDP.otherMode.textureDetail), force);
-	}
+    explicit UMipmap2(u32 program)
+    {
+        LOCATE(uEnableLod, "uEnableLod");
+        LOCATE(uTextureDetail, "uTextureDetail");
+    }
+    void update(bool force) override
+    {
+        uEnableLod.set(int(gDP.otherMode.textureLOD), force);
+        uTextureDetail.set(int(gDP.otherMode.textureDetail), force);
+    }
 
 private:
-	iUniform uEnableLod, uTextureDetail;
+    iUniform uEnableLod, uTextureDetail;
 };
 
 class UTextureFetchMode : public UniformGroup
 {
 public:
-	explicit UTextureFetchMode(u32 program)
-	{
-		LOCATE(uTextureFilterMode, "uTextureFilterMode");
-		LOCATE(uTextureFormat, "uTextureFormat");
-		LOCATE(uTextureConvert, "uTextureConvert");
-		LOCATE(uConvertParams, "uConvertParams");
-	}
-	void update(bool force) override
-	{
-		uTextureFilterMode.set(int(gDP.otherMode.textureFilter), force);
-		const int format0 = gSP.textureTile[0] != nullptr ? int(gSP.textureTile[0]->format) : 0;
-		const int format1 = gSP.textureTile[1] != nullptr ? int(gSP.textureTile[1]->format) : 0;
-		uTextureFormat.set(format0, format1, force);
-		uTextureConvert.set(int(gDP.otherMode.convert_one), force);
-		if (!(gDP.otherMode.bi_lerp0 && gDP.otherMode.bi_lerp1))
-			uConvertParams.set(gDP.convert.k0, gDP.convert.k1, gDP.convert.k2, gDP.convert.k3, force);
-	}
+    explicit UTextureFetchMode(u32 program)
+    {
+        LOCATE(uTextureFilterMode, "uTextureFilterMode");
+        LOCATE(uTextureFormat, "uTextureFormat");
+        LOCATE(uTextureConvert, "uTextureConvert");
+        LOCATE(uConvertParams, "uConvertParams");
+    }
+    void update(bool force) override
+    {
+        uTextureFilterMode.set(int(gDP.otherMode.textureFilter), force);
+        const int format0 = gSP.textureTile[0] != nullptr ? int(gSP.textureTile[0]->format) : 0;
+        const int format1 = gSP.textureTile[1] != nullptr ? int(gSP.textureTile[1]->format) : 0;
+        uTextureFormat.set(format0, format1, force);
+        uTextureConvert.set(int(gDP.otherMode.convert_one), force);
+        if (!(gDP.otherMode.bi_lerp0 && gDP.otherMode.bi_lerp1))
+            uConvertParams.set(gDP.convert.k0, gDP.convert.k1, gDP.convert.k2, gDP.convert.k3,
+                               force);
+    }
 
 private:
-	iUniform uTextureFilterMode;
-	iv2Uniform uTextureFormat;
-	iUniform uTextureConvert;
-	i4Uniform uConvertParams;
+    iUniform uTextureFilterMode;
+    iv2Uniform uTextureFormat;
+    iUniform uTextureConvert;
+    i4Uniform uConvertParams;
 };
 
 // The vertex shader of textured triangles reads the filter mode also in programs that have no
@@ -747,261 +838,297 @@ private:
 class UTextureFilterMode : public UniformGroup
 {
 public:
-	UTextureFilterMode(u32 program, bool copy) : m_copy(copy) { LOCATE(uTextureFilterMode, "uTextureFilterMode"); }
-	void update(bool force) override { uTextureFilterMode.set(m_copy ? 0 : int(gDP.otherMode.textureFilter), force); }
+    UTextureFilterMode(u32 program, bool copy) : m_copy(copy)
+    {
+        LOCATE(uTextureFilterMode, "uTextureFilterMode");
+    }
+    void update(bool force) override
+    {
+        uTextureFilterMode.set(m_copy ? 0 : int(gDP.otherMode.textureFilter), force);
+    }
 
 private:
-	iUniform uTextureFilterMode;
-	bool m_copy;
+    iUniform uTextureFilterMode;
+    bool m_copy;
 };
 
 class UTexturePersp : public UniformGroup
 {
 public:
-	explicit UTexturePersp(u32 program) { LOCATE(uTexturePersp, "uTexturePersp"); }
-	void update(bool force) override
-	{
-		const MicrocodeInfo* ucode = GBI.m_pCurrent;
-		const bool forcePersp = !RSP.LLE && ucode != nullptr && !ucode->texturePersp;
-		uTexturePersp.set(forcePersp ? 1 : int(gDP.otherMode.texturePersp), force);
-	}
+    explicit UTexturePersp(u32 program)
+    {
+        LOCATE(uTexturePersp, "uTexturePersp");
+    }
+    void update(bool force) override
+    {
+        const MicrocodeInfo *ucode = GBI.m_pCurrent;
+        const bool forcePersp = !RSP.LLE && ucode != nullptr && !ucode->texturePersp;
+        uTexturePersp.set(forcePersp ? 1 : int(gDP.otherMode.texturePersp), force);
+    }
 
 private:
-	iUniform uTexturePersp;
+    iUniform uTexturePersp;
 };
 
 class UTextureSize : public UniformGroup
 {
 public:
-	UTextureSize(u32 program, bool useT0, bool useT1) : m_useT0(useT0), m_useT1(useT1)
-	{
-		LOCATE(uTextureSize[0], "uTextureSize[0]");
-		LOCATE(uTextureSize[1], "uTextureSize[1]");
-	}
-	void update(bool force) override
-	{
-		TextureCache& cache = TextureCache::get();
-		if (m_useT0 && cache.current[0] != nullptr)
-			uTextureSize[0].set(float(cache.current[0]->width), float(cache.current[0]->height), force);
-		if (m_useT1 && cache.current[1] != nullptr)
-			uTextureSize[1].set(float(cache.current[1]->width), float(cache.current[1]->height), force);
-	}
+    UTextureSize(u32 program, bool useT0, bool useT1) : m_useT0(useT0), m_useT1(useT1)
+    {
+        LOCATE(uTextureSize[0], "uTextureSize[0]");
+        LOCATE(uTextureSize[1], "uTextureSize[1]");
+    }
+    void update(bool force) override
+    {
+        TextureCache &cache = TextureCache::get();
+        if (m_useT0 && cache.current[0] != nullptr)
+            uTextureSize[0].set(float(cache.current[0]->width), float(cache.current[0]->height),
+                                force);
+        if (m_useT1 && cache.current[1] != nullptr)
+            uTextureSize[1].set(float(cache.current[1]->width), float(cache.current[1]->height),
+                                force);
+    }
 
 private:
-	fv2Uniform uTextureSize[2];
-	bool m_useT0, m_useT1;
+    fv2Uniform uTextureSize[2];
+    bool m_useT0, m_useT1;
 };
 
 class UTextureParams : public UniformGroup
 {
 public:
-	UTextureParams(u32 program, bool useT0, bool useT1) : m_useTile{useT0, useT1}
-	{
-		LOCATE(uTexOffset[0], "uTexOffset[0]");
-		LOCATE(uTexOffset[1], "uTexOffset[1]");
-		LOCATE(uCacheShiftScale[0], "uCacheShiftScale[0]");
-		LOCATE(uCacheShiftScale[1], "uCacheShiftScale[1]");
-		LOCATE(uCacheScale[0], "uCacheScale[0]");
-		LOCATE(uCacheScale[1], "uCacheScale[1]");
-		LOCATE(uCacheOffset[0], "uCacheOffset[0]");
-		LOCATE(uCacheOffset[1], "uCacheOffset[1]");
-		LOCATE(uTexScale, "uTexScale");
-		LOCATE(uCacheFrameBuffer, "uCacheFrameBuffer");
-	}
-	void update(bool force) override
-	{
-		TextureCache& cache = TextureCache::get();
-		int fb[2] = {0, 0};
-		for (u32 t = 0; t < 2; ++t) {
-			if (!m_useTile[t])
-				continue;
-			gDPTile* tile = gSP.textureTile[t];
-			if (tile != nullptr) {
-				if (tile->textureMode == 2 || tile->textureMode == 4) {
-					uTexOffset[t].set(0.0f, 0.0f, force);
-				} else {
-					float s = tile->fuls;
-					float tt = tile->fult;
-					if (tile->frameBufferAddress != 0) {
-						if (FrameBufferList::get().getBuffer(tile->frameBufferAddress) != nullptr) {
-							if (tile->masks != 0 && tile->clamps == 0)
-								s = float(((1u << tile->masks) - 1) & tile->uls);
-							if (tile->maskt != 0 && tile->clampt == 0)
-								tt = float(((1u << tile->maskt) - 1) & tile->ult);
-						} else {
-							tile->frameBufferAddress = 0;
-						}
-					}
-					uTexOffset[t].set(s, tt, force);
-				}
-			}
-			CachedTexture* texture = cache.current[t];
-			if (texture != nullptr) {
-				f32 shiftScaleS = 1.0f, shiftScaleT = 1.0f;
-				getTextureShiftScale(t, cache, shiftScaleS, shiftScaleT);
-				uCacheShiftScale[t].set(shiftScaleS, shiftScaleT, force);
-				uCacheScale[t].set(texture->hdRatioS, texture->hdRatioT, force);
-				uCacheOffset[t].set(texture->offsetS, texture->offsetT, force);
-				fb[t] = int(texture->frameBufferTexture);
-			}
-		}
-		uCacheFrameBuffer.set(fb[0], fb[1], force);
-		uTexScale.set(gSP.texture.scales, gSP.texture.scalet, force);
-	}
+    UTextureParams(u32 program, bool useT0, bool useT1) : m_useTile{useT0, useT1}
+    {
+        LOCATE(uTexOffset[0], "uTexOffset[0]");
+        LOCATE(uTexOffset[1], "uTexOffset[1]");
+        LOCATE(uCacheShiftScale[0], "uCacheShiftScale[0]");
+        LOCATE(uCacheShiftScale[1], "uCacheShiftScale[1]");
+        LOCATE(uCacheScale[0], "uCacheScale[0]");
+        LOCATE(uCacheScale[1], "uCacheScale[1]");
+        LOCATE(uCacheOffset[0], "uCacheOffset[0]");
+        LOCATE(uCacheOffset[1], "uCacheOffset[1]");
+        LOCATE(uTexScale, "uTexScale");
+        LOCATE(uCacheFrameBuffer, "uCacheFrameBuffer");
+    }
+    void update(bool force) override
+    {
+        TextureCache &cache = TextureCache::get();
+        int fb[2] = {0, 0};
+        for (u32 t = 0; t < 2; ++t)
+        {
+            if (!m_useTile[t])
+                continue;
+            gDPTile *tile = gSP.textureTile[t];
+            if (tile != nullptr)
+            {
+                if (tile->textureMode == 2 || tile->textureMode == 4)
+                {
+                    uTexOffset[t].set(0.0f, 0.0f, force);
+                }
+                else
+                {
+                    float s = tile->fuls;
+                    float tt = tile->fult;
+                    if (tile->frameBufferAddress != 0)
+                    {
+                        if (FrameBufferList::get().getBuffer(tile->frameBufferAddress) != nullptr)
+                        {
+                            if (tile->masks != 0 && tile->clamps == 0)
+                                s = float(((1u << tile->masks) - 1) & tile->uls);
+                            if (tile->maskt != 0 && tile->clampt == 0)
+                                tt = float(((1u << tile->maskt) - 1) & tile->ult);
+                        }
+                        else
+                        {
+                            tile->frameBufferAddress = 0;
+                        }
+                    }
+                    uTexOffset[t].set(s, tt, force);
+                }
+            }
+            CachedTexture *texture = cache.current[t];
+            if (texture != nullptr)
+            {
+                f32 shiftScaleS = 1.0f, shiftScaleT = 1.0f;
+                getTextureShiftScale(t, cache, shiftScaleS, shiftScaleT);
+                uCacheShiftScale[t].set(shiftScaleS, shiftScaleT, force);
+                uCacheScale[t].set(texture->hdRatioS, texture->hdRatioT, force);
+                uCacheOffset[t].set(texture->offsetS, texture->offsetT, force);
+                fb[t] = int(texture->frameBufferTexture);
+            }
+        }
+        uCacheFrameBuffer.set(fb[0], fb[1], force);
+        uTexScale.set(gSP.texture.scales, gSP.texture.scalet, force);
+    }
 
 private:
-	bool m_useTile[2];
-	fv2Uniform uTexOffset[2], uCacheShiftScale[2], uCacheScale[2], uCacheOffset[2];
-	fv2Uniform uTexScale;
-	iv2Uniform uCacheFrameBuffer;
+    bool m_useTile[2];
+    fv2Uniform uTexOffset[2], uCacheShiftScale[2], uCacheScale[2], uCacheOffset[2];
+    fv2Uniform uTexScale;
+    iv2Uniform uCacheFrameBuffer;
 };
 
 class UTextureEngine : public UniformGroup
 {
 public:
-	UTextureEngine(u32 program, bool useT0, bool useT1) : m_useTile{useT0, useT1}
-	{
-		LOCATE(uTexWrap[0], "uTexWrap0");
-		LOCATE(uTexWrap[1], "uTexWrap1");
-		LOCATE(uTexClamp[0], "uTexClamp0");
-		LOCATE(uTexClamp[1], "uTexClamp1");
-		LOCATE(uTexWrapEn[0], "uTexWrapEn0");
-		LOCATE(uTexWrapEn[1], "uTexWrapEn1");
-		LOCATE(uTexClampEn[0], "uTexClampEn0");
-		LOCATE(uTexClampEn[1], "uTexClampEn1");
-		LOCATE(uTexMirrorEn[0], "uTexMirrorEn0");
-		LOCATE(uTexMirrorEn[1], "uTexMirrorEn1");
-		LOCATE(uTexSize[0], "uTexSize0");
-		LOCATE(uTexSize[1], "uTexSize1");
-	}
-	void update(bool force) override
-	{
-		struct Values
-		{
-			float wrap[2] = {0, 0}, clamp[2] = {0, 0}, wrapEn[2] = {0, 0}, clampEn[2] = {0, 0},
-			      mirrorEn[2] = {0, 0}, size[2] = {0, 0};
-		} v[2];
-		const bool copy = gDP.otherMode.cycleType == 2;
-		const u32 u = needReplaceTex1ByTex0() ? 0 : 1;
-		TextureCache& cache = TextureCache::get();
-		const gDPTile* tiles[2] = {gSP.textureTile[0], gSP.textureTile[u]};
-		const CachedTexture* textures[2] = {cache.current[0], cache.current[u]};
-		for (u32 k = 0; k < 2; ++k) {
-			const gDPTile* tile = tiles[k];
-			const CachedTexture* texture = textures[k];
-			if (!m_useTile[k] || tile == nullptr || texture == nullptr)
-				continue;
-			Values& out = v[k];
-			out.size[0] = float(texture->width) * texture->hdRatioS;
-			out.size[1] = float(texture->height) * texture->hdRatioT;
-			if (isFbTexture(texture) || tile->textureMode != 0) {
-				out.wrap[0] = out.wrap[1] = 1.0f;
-				out.clamp[0] = float(texture->width) - 1.0f;
-				out.clamp[1] = float(texture->height) - 1.0f;
-				out.clampEn[0] = out.clampEn[1] = 1.0f;
-			} else {
-				out.wrap[0] = std::ldexp(1.0f, int(tile->masks)) * texture->hdRatioS;
-				out.wrap[1] = std::ldexp(1.0f, int(tile->maskt)) * texture->hdRatioT;
-				out.clamp[0] = texture->hdRatioS * (tile->flrs + 1.0f - tile->fuls) - 1.0f;
-				out.clamp[1] = texture->hdRatioT * (tile->flrt + 1.0f - tile->fult) - 1.0f;
-				out.wrapEn[0] = tile->masks != 0 ? 1.0f : 0.0f;
-				out.wrapEn[1] = tile->maskt != 0 ? 1.0f : 0.0f;
-				out.mirrorEn[0] = tile->masks != 0 ? float(tile->mirrors) : 0.0f;
-				out.mirrorEn[1] = tile->maskt != 0 ? float(tile->mirrort) : 0.0f;
-				if (!copy) {
-					out.clampEn[0] = tile->masks != 0 ? float(tile->clamps) : 1.0f;
-					out.clampEn[1] = tile->maskt != 0 ? float(tile->clampt) : 1.0f;
-				}
-			}
-		}
-		uTexWrap[0].set(v[0].wrap[0], v[0].wrap[1], force);
-		uTexWrap[1].set(v[1].wrap[0], v[1].wrap[1], force);
-		uTexClamp[0].set(v[0].clamp[0], v[0].clamp[1], force);
-		uTexClamp[1].set(v[1].clamp[0], v[1].clamp[1], force);
-		uTexWrapEn[0].set(v[0].wrapEn[0], v[0].wrapEn[1], force);
-		uTexWrapEn[1].set(v[1].wrapEn[0], v[1].wrapEn[1], force);
-		uTexClampEn[0].set(v[0].clampEn[0], v[0].clampEn[1], force);
-		uTexClampEn[1].set(v[1].clampEn[0], v[1].clampEn[1], force);
-		uTexMirrorEn[0].set(v[0].mirrorEn[0], v[0].mirrorEn[1], force);
-		uTexMirrorEn[1].set(v[1].mirrorEn[0], v[1].mirrorEn[1], force);
-		uTexSize[0].set(v[0].size[0], v[0].size[1], force);
-		uTexSize[1].set(v[1].size[0], v[1].size[1], force);
-	}
+    UTextureEngine(u32 program, bool useT0, bool useT1) : m_useTile{useT0, useT1}
+    {
+        LOCATE(uTexWrap[0], "uTexWrap0");
+        LOCATE(uTexWrap[1], "uTexWrap1");
+        LOCATE(uTexClamp[0], "uTexClamp0");
+        LOCATE(uTexClamp[1], "uTexClamp1");
+        LOCATE(uTexWrapEn[0], "uTexWrapEn0");
+        LOCATE(uTexWrapEn[1], "uTexWrapEn1");
+        LOCATE(uTexClampEn[0], "uTexClampEn0");
+        LOCATE(uTexClampEn[1], "uTexClampEn1");
+        LOCATE(uTexMirrorEn[0], "uTexMirrorEn0");
+        LOCATE(uTexMirrorEn[1], "uTexMirrorEn1");
+        LOCATE(uTexSize[0], "uTexSize0");
+        LOCATE(uTexSize[1], "uTexSize1");
+    }
+    void update(bool force) override
+    {
+        struct Values
+        {
+            float wrap[2] = {0, 0}, clamp[2] = {0, 0}, wrapEn[2] = {0, 0}, clampEn[2] = {0, 0},
+                  mirrorEn[2] = {0, 0}, size[2] = {0, 0};
+        } v[2];
+        const bool copy = gDP.otherMode.cycleType == 2;
+        const u32 u = needReplaceTex1ByTex0() ? 0 : 1;
+        TextureCache &cache = TextureCache::get();
+        const gDPTile *tiles[2] = {gSP.textureTile[0], gSP.textureTile[u]};
+        const CachedTexture *textures[2] = {cache.current[0], cache.current[u]};
+        for (u32 k = 0; k < 2; ++k)
+        {
+            const gDPTile *tile = tiles[k];
+            const CachedTexture *texture = textures[k];
+            if (!m_useTile[k] || tile == nullptr || texture == nullptr)
+                continue;
+            Values &out = v[k];
+            out.size[0] = float(texture->width) * texture->hdRatioS;
+            out.size[1] = float(texture->height) * texture->hdRatioT;
+            if (isFbTexture(texture) || tile->textureMode != 0)
+            {
+                out.wrap[0] = out.wrap[1] = 1.0f;
+                out.clamp[0] = float(texture->width) - 1.0f;
+                out.clamp[1] = float(texture->height) - 1.0f;
+                out.clampEn[0] = out.clampEn[1] = 1.0f;
+            }
+            else
+            {
+                out.wrap[0] = std::ldexp(1.0f, int(tile->masks)) * texture->hdRatioS;
+                out.wrap[1] = std::ldexp(1.0f, int(tile->maskt)) * texture->hdRatioT;
+                out.clamp[0] = texture->hdRatioS * (tile->flrs + 1.0f - tile->fuls) - 1.0f;
+                out.clamp[1] = texture->hdRatioT * (tile->flrt + 1.0f - tile->fult) - 1.0f;
+                out.wrapEn[0] = tile->masks != 0 ? 1.0f : 0.0f;
+                out.wrapEn[1] = tile->maskt != 0 ? 1.0f : 0.0f;
+                out.mirrorEn[0] = tile->masks != 0 ? float(tile->mirrors) : 0.0f;
+                out.mirrorEn[1] = tile->maskt != 0 ? float(tile->mirrort) : 0.0f;
+                if (!copy)
+                {
+                    out.clampEn[0] = tile->masks != 0 ? float(tile->clamps) : 1.0f;
+                    out.clampEn[1] = tile->maskt != 0 ? float(tile->clampt) : 1.0f;
+                }
+            }
+        }
+        uTexWrap[0].set(v[0].wrap[0], v[0].wrap[1], force);
+        uTexWrap[1].set(v[1].wrap[0], v[1].wrap[1], force);
+        uTexClamp[0].set(v[0].clamp[0], v[0].clamp[1], force);
+        uTexClamp[1].set(v[1].clamp[0], v[1].clamp[1], force);
+        uTexWrapEn[0].set(v[0].wrapEn[0], v[0].wrapEn[1], force);
+        uTexWrapEn[1].set(v[1].wrapEn[0], v[1].wrapEn[1], force);
+        uTexClampEn[0].set(v[0].clampEn[0], v[0].clampEn[1], force);
+        uTexClampEn[1].set(v[1].clampEn[0], v[1].clampEn[1], force);
+        uTexMirrorEn[0].set(v[0].mirrorEn[0], v[0].mirrorEn[1], force);
+        uTexMirrorEn[1].set(v[1].mirrorEn[0], v[1].mirrorEn[1], force);
+        uTexSize[0].set(v[0].size[0], v[0].size[1], force);
+        uTexSize[1].set(v[1].size[0], v[1].size[1], force);
+    }
 
 private:
-	bool m_useTile[2];
-	fv2Uniform uTexWrap[2], uTexClamp[2], uTexWrapEn[2], uTexClampEn[2], uTexMirrorEn[2], uTexSize[2];
+    bool m_useTile[2];
+    fv2Uniform uTexWrap[2], uTexClamp[2], uTexWrapEn[2], uTexClampEn[2], uTexMirrorEn[2],
+        uTexSize[2];
 };
 
 } // namespace
 
-void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInputs& inputs, const CombinerKey& key,
-                                                  UniformGroups& uniforms) const
+void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInputs &inputs,
+                                                  const CombinerKey &key,
+                                                  UniformGroups &uniforms) const
 {
-	auto add = [&uniforms](UniformGroup* group) { uniforms.emplace_back(group); };
-	const bool texture = inputs.usesTexture();
-	const bool lod = inputs.usesLOD();
-	const bool legacy = key.isLegacyBlenderKey();
-	const u32 cycleType = key.getCycleType();
-	const bool useT0 = inputs.usesTile(0);
-	const bool useT1 = inputs.usesTile(1);
+    auto add = [&uniforms](UniformGroup *group) { uniforms.emplace_back(group); };
+    const bool texture = inputs.usesTexture();
+    const bool lod = inputs.usesLOD();
+    const bool legacy = key.isLegacyBlenderKey();
+    const u32 cycleType = key.getCycleType();
+    const bool useT0 = inputs.usesTile(0);
+    const bool useT1 = inputs.usesTile(1);
 
-	add(new UNoiseTex(program));
-	add(new UScreenSpaceTriangleInfo(program));
-	if (!m_glInfo.isGLES2) {
-		add(new UDepthTex(program));
-		add(new UDepthScale(program));
-	}
-	if (texture) {
-		add(new UTextures(program));
-		if (config.video.multisampling != 0)
-			add(new UMSAATextures(program));
-		add(new UFrameBufferInfo(program));
-		if (lod) {
-			add(new UMipmap1(program));
-			if (config.generalEmulation.enableLOD != 0)
-				add(new UMipmap2(program));
-		} else if (cycleType <= 1) {
-			add(new UTextureFetchMode(program));
-		}
-		if (!key.isRectKey() && (lod || cycleType > 1))
-			add(new UTextureFilterMode(program, cycleType > 1));
-		add(new UTexturePersp(program));
-		if (m_glInfo.isGLES2)
-			add(new UTextureSize(program, useT0, useT1));
-		if (!key.isRectKey())
-			add(new UTextureParams(program, useT0, useT1));
-		add(new UTextureEngine(program, useT0, useT1));
-	}
-	add(new UFog(program));
-	if (!legacy && cycleType == 0)
-		add(new UBlendMode1Cycle(program));
-	if (!legacy && cycleType == 1)
-		add(new UBlendMode2Cycle(program));
-	add(new UDitherMode(program, inputs.usesNoise()));
-	add(new UScreenScale(program));
-	add(new UAlphaTestInfo(program));
-	if ((config.generalEmulation.hacks & 0x80000) != 0 && config.generalEmulation.enableFragmentDepthWrite != 0)
-		add(new UZLutTexture(program));
-	if (config.frameBufferEmulation.N64DepthCompare != 0)
-		add(new UDepthInfo(program));
-	else
-		add(new UDepthSource(program));
-	if (config.generalEmulation.enableFragmentDepthWrite != 0 || config.frameBufferEmulation.N64DepthCompare != 0)
-		add(new URenderTarget(program));
-	if (m_glInfo.isGLESX && m_glInfo.noPerspective) {
-		add(new UClampMode(program));
-		add(new UPolygonOffset(program));
-	}
-	add(new UClipRatio(program));
-	add(new UScreenCoordsScale(program));
-	add(new UColors(program));
-	if (key.isRectKey())
-		add(new URectColor(program));
-	else if (hasEdgeCoverage(m_glInfo))
-		add(createEdgeScreenUniform(program));
-	if (inputs.usesHwLighting())
-		add(new ULights(program));
+    add(new UNoiseTex(program));
+    add(new UScreenSpaceTriangleInfo(program));
+    if (!m_glInfo.isGLES2)
+    {
+        add(new UDepthTex(program));
+        add(new UDepthScale(program));
+    }
+    if (texture)
+    {
+        add(new UTextures(program));
+        if (config.video.multisampling != 0)
+            add(new UMSAATextures(program));
+        add(new UFrameBufferInfo(program));
+        if (lod)
+        {
+            add(new UMipmap1(program));
+            if (config.generalEmulation.enableLOD != 0)
+                add(new UMipmap2(program));
+        }
+        else if (cycleType <= 1)
+        {
+            add(new UTextureFetchMode(program));
+        }
+        if (!key.isRectKey() && (lod || cycleType > 1))
+            add(new UTextureFilterMode(program, cycleType > 1));
+        add(new UTexturePersp(program));
+        if (m_glInfo.isGLES2)
+            add(new UTextureSize(program, useT0, useT1));
+        if (!key.isRectKey())
+            add(new UTextureParams(program, useT0, useT1));
+        add(new UTextureEngine(program, useT0, useT1));
+    }
+    add(new UFog(program));
+    if (!legacy && cycleType == 0)
+        add(new UBlendMode1Cycle(program));
+    if (!legacy && cycleType == 1)
+        add(new UBlendMode2Cycle(program));
+    add(new UDitherMode(program, inputs.usesNoise()));
+    add(new UScreenScale(program));
+    add(new UAlphaTestInfo(program));
+    if ((config.generalEmulation.hacks & 0x80000) != 0 &&
+        config.generalEmulation.enableFragmentDepthWrite != 0)
+        add(new UZLutTexture(program));
+    if (config.frameBufferEmulation.N64DepthCompare != 0)
+        add(new UDepthInfo(program));
+    else
+        add(new UDepthSource(program));
+    if (config.generalEmulation.enableFragmentDepthWrite != 0 ||
+        config.frameBufferEmulation.N64DepthCompare != 0)
+        add(new URenderTarget(program));
+    if (m_glInfo.isGLESX && m_glInfo.noPerspective)
+    {
+        add(new UClampMode(program));
+        add(new UPolygonOffset(program));
+    }
+    add(new UClipRatio(program));
+    add(new UScreenCoordsScale(program));
+    add(new UColors(program));
+    if (key.isRectKey())
+        add(new URectColor(program));
+    else if (hasEdgeCoverage(m_glInfo))
+        add(createEdgeScreenUniform(program));
+    if (inputs.usesHwLighting())
+        add(new ULights(program));
 }
 
 } // namespace glsl

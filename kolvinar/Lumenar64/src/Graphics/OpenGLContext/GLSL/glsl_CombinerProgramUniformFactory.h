@@ -6,20 +6,21 @@
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
 #include "Graphics/OpenGLContext/opengl_GLInfo.h"
 
-namespace glsl {
+namespace glsl
+{
 
 class CombinerProgramUniformFactory
 {
 public:
-	explicit CombinerProgramUniformFactory(const opengl::GLInfo& glinfo) : m_glInfo(glinfo) {}
-	void buildUniforms(u32 program, const CombinerInputs& inputs, const CombinerKey& key,
-	                   UniformGroups& uniforms) const;
+    explicit CombinerProgramUniformFactory(const opengl::GLInfo &glinfo) : m_glInfo(glinfo) {}
+    void buildUniforms(u32 program, const CombinerInputs &inputs, const CombinerKey &key,
+                       UniformGroups &uniforms) const;
 
-	// The number of light slots uploaded: eleven lights and the ambient colour.
-	static constexpr u32 kLightSlots = 12;
+    // The number of light slots uploaded: eleven lights and the ambient colour.
+    static constexpr u32 kLightSlots = 12;
 
 private:
-	const opengl::GLInfo& m_glInfo;
+    const opengl::GLInfo &m_glInfo;
 };
 
 } // namespace glsl

@@ -3,25 +3,27 @@
 
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
-#include "GraphicsDrawer.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "GraphicsDrawer.h"
 
-namespace glsl {
-
-bool hasEdgeCoverage(const opengl::GLInfo& glinfo)
+namespace glsl
 {
-	return !glinfo.isGLES2;
+
+bool hasEdgeCoverage(const opengl::GLInfo &glinfo)
+{
+    return !glinfo.isGLES2;
 }
 
 std::string edgeVertexDeclarations()
 {
-	return "IN highp ivec4 aEdgeX;\nIN highp ivec4 aEdgeSlope;\nIN highp ivec4 aEdgeY;\n"
-	       "flat OUT highp ivec4 vEdgeX;\nflat OUT highp ivec4 vEdgeSlope;\nflat OUT highp ivec4 vEdgeY;\n";
+    return "IN highp ivec4 aEdgeX;\nIN highp ivec4 aEdgeSlope;\nIN highp ivec4 aEdgeY;\n"
+           "flat OUT highp ivec4 vEdgeX;\nflat OUT highp ivec4 vEdgeSlope;\nflat OUT highp ivec4 "
+           "vEdgeY;\n";
 }
 
 std::string edgeVertexCopy()
 {
-	return "  vEdgeX = aEdgeX;\n  vEdgeSlope = aEdgeSlope;\n  vEdgeY = aEdgeY;\n";
+    return "  vEdgeX = aEdgeX;\n  vEdgeSlope = aEdgeSlope;\n  vEdgeY = aEdgeY;\n";
 }
 
 // The record (see TriangleEdges): vEdgeX holds XH, XM, XL and the flags (bits 0-1 the rule: 1 the
@@ -34,125 +36,140 @@ std::string edgeVertexCopy()
 // start, and the parts summed (the renderer keeps each part's range within 31 bits).
 std::string edgeFragmentFunctions(bool reachRule)
 {
-	// The branches on uniforms (whether the draw has records, the samples a pixel) are taken by
-	// the whole draw; the program's cycle type gives the rule.
-	std::string s = "flat IN highp ivec4 vEdgeX;\nflat IN highp ivec4 vEdgeSlope;\nflat IN highp ivec4 vEdgeY;\n"
-	                "uniform highp vec4 uEdgeScreen;\nuniform highp int uEdgeSamples;\n"
-	                "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
-	                "  return a >= 0 ? a / n : -((n - 1 - a) / n);\n}\n"
-	                // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n.
-	                "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
-	                "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
-	                "  highp int b = (x & 8191) * n + m * (d & 8191);\n"
-	                "  return edgeFloorDiv(a + (b >> 13), n);\n}\n"
-	                "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
-	                "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n"
-	                "bool edgeCoverage()\n{\n"
-	                "  if (uEdgeSamples == 0) return false;\n"
-	                "  highp int flags = vEdgeX.w;\n"
-	                "  if ((flags & 3) == 0) return false;\n"
-	                "  highp int n = uEdgeSamples;\n"
-	                "  bool leftMajor = (flags & 4) != 0;\n"
-	                "  highp ivec2 s = ivec2(floor((gl_FragCoord.xy - uEdgeScreen.xy) * uEdgeScreen.zw));\n"
-	                "  highp int left, right;\n";
-	if (!reachRule)
-		// The sample at the corner: on the sample row's quarter line, at or right of the left
-		// edge and left of the right one, each taken up to the next sample column.
-		return s + "  highp int k = 4 * s.y;\n"
-		           "  if (k < vEdgeY.z * n || k >= vEdgeY.w * n) discard;\n"
-		           "  highp int major, minor;\n"
-		           "  if (n == 1) {\n"
-		           "    major = edgeEighths1(vEdgeX.x, vEdgeSlope.x, k - vEdgeY.x);\n"
-		           "    minor = k < vEdgeY.y ? edgeEighths1(vEdgeX.y, vEdgeSlope.y, k - vEdgeY.x)\n"
-		           "                         : edgeEighths1(vEdgeX.z, vEdgeSlope.z, k - vEdgeY.y);\n"
-		           "  } else {\n"
-		           "    major = edgeEighths(vEdgeX.x, vEdgeSlope.x, k - n * vEdgeY.x, n);\n"
-		           "    minor = k < vEdgeY.y * n ? edgeEighths(vEdgeX.y, vEdgeSlope.y, k - n * vEdgeY.x, n)\n"
-		           "                             : edgeEighths(vEdgeX.z, vEdgeSlope.z, k - n * vEdgeY.y, n);\n"
-		           "  }\n"
-		           "  left = leftMajor ? major : minor;\n"
-		           "  right = leftMajor ? minor : major;\n"
-		           "  highp int limit = 4096 * n;\n"
-		           "  if (s.x < clamp((left * n + 7) >> 3, -limit, limit) || s.x >= clamp((right * n + 7) >> 3, -limit, limit))\n"
-		           "    discard;\n"
-		           "  return false;\n"
-		           "}\n";
-	// Every pixel from the left edge's to the right edge's that one of the line's quarter lines
-	// reaches, on the line's quarter lines within the triangle.
-	return s + "  highp ivec2 p = n == 1 ? s : ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n"
-	           "  highp int lo = 32768, hi = -32768;\n"
-	           "  for (int q = 0; q < 4; ++q) {\n"
-	           "    highp int k = 4 * p.y + q;\n"
-	           "    if (k < vEdgeY.z || k >= vEdgeY.w) continue;\n"
-	           "    highp int major = edgeEighths1(vEdgeX.x, vEdgeSlope.x, k - vEdgeY.x);\n"
-	           "    highp int minor = k < vEdgeY.y ? edgeEighths1(vEdgeX.y, vEdgeSlope.y, k - vEdgeY.x)\n"
-	           "                                   : edgeEighths1(vEdgeX.z, vEdgeSlope.z, k - vEdgeY.y);\n"
-	           "    left = leftMajor ? major : minor;\n"
-	           "    right = leftMajor ? minor : major;\n"
-	           "    if (left > right) continue;\n"
-	           "    lo = min(lo, left);\n"
-	           "    hi = max(hi, right);\n"
-	           "  }\n"
-	           "  if (lo > hi || p.x < clamp(lo >> 3, -4096, 4096) || p.x >= clamp((hi >> 3) + 1, -4096, 4096)) discard;\n"
-	           "  return (flags & 8) != 0 && (p.x & 1) != 0;\n"
-	           "}\n";
+    // The branches on uniforms (whether the draw has records, the samples a pixel) are taken by
+    // the whole draw; the program's cycle type gives the rule.
+    std::string s =
+        "flat IN highp ivec4 vEdgeX;\nflat IN highp ivec4 vEdgeSlope;\nflat IN highp ivec4 "
+        "vEdgeY;\n"
+        "uniform highp vec4 uEdgeScreen;\nuniform highp int uEdgeSamples;\n"
+        "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
+        "  return a >= 0 ? a / n : -((n - 1 - a) / n);\n}\n"
+        // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n.
+        "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
+        "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
+        "  highp int b = (x & 8191) * n + m * (d & 8191);\n"
+        "  return edgeFloorDiv(a + (b >> 13), n);\n}\n"
+        "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
+        "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n"
+        "bool edgeCoverage()\n{\n"
+        "  if (uEdgeSamples == 0) return false;\n"
+        "  highp int flags = vEdgeX.w;\n"
+        "  if ((flags & 3) == 0) return false;\n"
+        "  highp int n = uEdgeSamples;\n"
+        "  bool leftMajor = (flags & 4) != 0;\n"
+        "  highp ivec2 s = ivec2(floor((gl_FragCoord.xy - uEdgeScreen.xy) * uEdgeScreen.zw));\n"
+        "  highp int left, right;\n";
+    if (!reachRule)
+        // The sample at the corner: on the sample row's quarter line, at or right of the left
+        // edge and left of the right one, each taken up to the next sample column.
+        return s +
+               "  highp int k = 4 * s.y;\n"
+               "  if (k < vEdgeY.z * n || k >= vEdgeY.w * n) discard;\n"
+               "  highp int major, minor;\n"
+               "  if (n == 1) {\n"
+               "    major = edgeEighths1(vEdgeX.x, vEdgeSlope.x, k - vEdgeY.x);\n"
+               "    minor = k < vEdgeY.y ? edgeEighths1(vEdgeX.y, vEdgeSlope.y, k - vEdgeY.x)\n"
+               "                         : edgeEighths1(vEdgeX.z, vEdgeSlope.z, k - vEdgeY.y);\n"
+               "  } else {\n"
+               "    major = edgeEighths(vEdgeX.x, vEdgeSlope.x, k - n * vEdgeY.x, n);\n"
+               "    minor = k < vEdgeY.y * n ? edgeEighths(vEdgeX.y, vEdgeSlope.y, k - n * "
+               "vEdgeY.x, n)\n"
+               "                             : edgeEighths(vEdgeX.z, vEdgeSlope.z, k - n * "
+               "vEdgeY.y, n);\n"
+               "  }\n"
+               "  left = leftMajor ? major : minor;\n"
+               "  right = leftMajor ? minor : major;\n"
+               "  highp int limit = 4096 * n;\n"
+               "  if (s.x < clamp((left * n + 7) >> 3, -limit, limit) || s.x >= clamp((right * n + "
+               "7) >> 3, -limit, limit))\n"
+               "    discard;\n"
+               "  return false;\n"
+               "}\n";
+    // Every pixel from the left edge's to the right edge's that one of the line's quarter lines
+    // reaches, on the line's quarter lines within the triangle.
+    return s + "  highp ivec2 p = n == 1 ? s : ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n"
+               "  highp int lo = 32768, hi = -32768;\n"
+               "  for (int q = 0; q < 4; ++q) {\n"
+               "    highp int k = 4 * p.y + q;\n"
+               "    if (k < vEdgeY.z || k >= vEdgeY.w) continue;\n"
+               "    highp int major = edgeEighths1(vEdgeX.x, vEdgeSlope.x, k - vEdgeY.x);\n"
+               "    highp int minor = k < vEdgeY.y ? edgeEighths1(vEdgeX.y, vEdgeSlope.y, k - "
+               "vEdgeY.x)\n"
+               "                                   : edgeEighths1(vEdgeX.z, vEdgeSlope.z, k - "
+               "vEdgeY.y);\n"
+               "    left = leftMajor ? major : minor;\n"
+               "    right = leftMajor ? minor : major;\n"
+               "    if (left > right) continue;\n"
+               "    lo = min(lo, left);\n"
+               "    hi = max(hi, right);\n"
+               "  }\n"
+               "  if (lo > hi || p.x < clamp(lo >> 3, -4096, 4096) || p.x >= clamp((hi >> 3) + 1, "
+               "-4096, 4096)) discard;\n"
+               "  return (flags & 8) != 0 && (p.x & 1) != 0;\n"
+               "}\n";
 }
 
 std::string edgeCoverageCall()
 {
-	return "  bool edgeSecondPixel = edgeCoverage();\n";
+    return "  bool edgeSecondPixel = edgeCoverage();\n";
 }
 
 std::string edgeShadeColor()
 {
-	return "  if (uEdgeSamples != 0 && vEdgeX.w != 0) {\n"
-	       "    highp int fp = vEdgeSlope.w;\n"
-	       "    shadeColor = edgeSecondPixel ? vec4(float((fp >> 11) & 31), float((fp >> 6) & 31), float((fp >> 1) & 31),\n"
-	       "                                        float(fp & 1) * 31.0) / 31.0\n"
-	       "                                 : clamp(shadeColor, 0.0, 1.0);\n"
-	       "  }\n";
+    return "  if (uEdgeSamples != 0 && vEdgeX.w != 0) {\n"
+           "    highp int fp = vEdgeSlope.w;\n"
+           "    shadeColor = edgeSecondPixel ? vec4(float((fp >> 11) & 31), float((fp >> 6) & 31), "
+           "float((fp >> 1) & 31),\n"
+           "                                        float(fp & 1) * 31.0) / 31.0\n"
+           "                                 : clamp(shadeColor, 0.0, 1.0);\n"
+           "  }\n";
 }
 
-namespace {
+namespace
+{
 
 class UEdgeScreen : public UniformGroup
 {
 public:
-	explicit UEdgeScreen(u32 program)
-	{
-		m_loc = opengl::FunctionWrapper::wrGetUniformLocation(program, "uEdgeScreen");
-		m_samplesLoc = opengl::FunctionWrapper::wrGetUniformLocation(program, "uEdgeSamples");
-	}
-	void update(bool force) override
-	{
-		const GraphicsDrawer& drawer = DisplayWindow::get().getDrawer();
-		const int samples = drawer.hasDrawEdges() ? int(GraphicsDrawer::edgeSamples(frameBufferList().getDrawBuffer())) : 0;
-		if (m_samplesLoc >= 0 && (force || samples != m_samples)) {
-			m_samples = samples;
-			opengl::FunctionWrapper::wrUniform1i(m_samplesLoc, samples);
-		}
-		if (m_loc < 0 || samples == 0)
-			return;
-		f32 v[4];
-		drawer.getEdgeScreen(v);
-		if (!force && v[0] == m_val[0] && v[1] == m_val[1] && v[2] == m_val[2] && v[3] == m_val[3])
-			return;
-		for (u32 i = 0; i < 4; ++i)
-			m_val[i] = v[i];
-		opengl::FunctionWrapper::wrUniform4f(m_loc, v[0], v[1], v[2], v[3]);
-	}
+    explicit UEdgeScreen(u32 program)
+    {
+        m_loc = opengl::FunctionWrapper::wrGetUniformLocation(program, "uEdgeScreen");
+        m_samplesLoc = opengl::FunctionWrapper::wrGetUniformLocation(program, "uEdgeSamples");
+    }
+    void update(bool force) override
+    {
+        const GraphicsDrawer &drawer = DisplayWindow::get().getDrawer();
+        const int samples =
+            drawer.hasDrawEdges()
+                ? int(GraphicsDrawer::edgeSamples(frameBufferList().getDrawBuffer()))
+                : 0;
+        if (m_samplesLoc >= 0 && (force || samples != m_samples))
+        {
+            m_samples = samples;
+            opengl::FunctionWrapper::wrUniform1i(m_samplesLoc, samples);
+        }
+        if (m_loc < 0 || samples == 0)
+            return;
+        f32 v[4];
+        drawer.getEdgeScreen(v);
+        if (!force && v[0] == m_val[0] && v[1] == m_val[1] && v[2] == m_val[2] && v[3] == m_val[3])
+            return;
+        for (u32 i = 0; i < 4; ++i)
+            m_val[i] = v[i];
+        opengl::FunctionWrapper::wrUniform4f(m_loc, v[0], v[1], v[2], v[3]);
+    }
 
 private:
-	GLint m_loc = -1, m_samplesLoc = -1;
-	int m_samples = -1;
-	f32 m_val[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    GLint m_loc = -1, m_samplesLoc = -1;
+    int m_samples = -1;
+    f32 m_val[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
 };
 
 } // namespace
 
-UniformGroup* createEdgeScreenUniform(u32 program)
+UniformGroup *createEdgeScreenUniform(u32 program)
 {
-	return new UEdgeScreen(program);
+    return new UEdgeScreen(program);
 }
 
 } // namespace glsl

@@ -8,10 +8,11 @@
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
 #include "Graphics/OpenGLContext/opengl_GLInfo.h"
 
-namespace glsl {
+namespace glsl
+{
 
 // Whether the triangle programs of this GL carry edge records (they need integer attributes).
-bool hasEdgeCoverage(const opengl::GLInfo& glinfo);
+bool hasEdgeCoverage(const opengl::GLInfo &glinfo);
 
 // The vertex shader's inputs and flat outputs of the record, and their copy inside main.
 std::string edgeVertexDeclarations();
@@ -30,6 +31,6 @@ std::string edgeShadeColor();
 // uEdgeSamples: the samples a pixel of the draw buffer, 0 for a draw without edge records; and
 // uEdgeScreen: the window position of the buffer's origin and the samples a window pixel along x
 // and y, as the screen-space viewport of the draw buffer gives them.
-UniformGroup* createEdgeScreenUniform(u32 program);
+UniformGroup *createEdgeScreenUniform(u32 program);
 
 } // namespace glsl

@@ -4,17 +4,24 @@
 #include <sstream>
 #include <string>
 
-namespace glsl {
+namespace glsl
+{
 
 class ShaderPart
 {
 public:
-	virtual ~ShaderPart() = default;
-	virtual void write(std::stringstream& shader) const { shader << m_part; }
-	const std::string& text() const { return m_part; }
+    virtual ~ShaderPart() = default;
+    virtual void write(std::stringstream &shader) const
+    {
+        shader << m_part;
+    }
+    const std::string &text() const
+    {
+        return m_part;
+    }
 
 protected:
-	std::string m_part;
+    std::string m_part;
 };
 
 } // namespace glsl

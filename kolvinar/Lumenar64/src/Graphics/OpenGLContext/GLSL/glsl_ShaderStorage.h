@@ -5,36 +5,38 @@
 #include <string>
 
 #include "Graphics/CombinerProgram.h"
-#include "Graphics/OpenGLContext/opengl_GLInfo.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorageFormat.h"
+#include "Graphics/OpenGLContext/opengl_GLInfo.h"
 
-namespace opengl {
+namespace opengl
+{
 class CachedUseProgram;
 }
 
-namespace glsl {
+namespace glsl
+{
 
 class ShaderStorage
 {
 public:
-	ShaderStorage(const opengl::GLInfo& glinfo, opengl::CachedUseProgram* useProgram);
+    ShaderStorage(const opengl::GLInfo &glinfo, opengl::CachedUseProgram *useProgram);
 
-	bool saveShadersStorage(const graphics::Combiners& combiners) const;
-	// Adds programs to the map; what was there stays.
-	bool loadShadersStorage(graphics::Combiners& combiners);
+    bool saveShadersStorage(const graphics::Combiners &combiners) const;
+    // Adds programs to the map; what was there stays.
+    bool loadShadersStorage(graphics::Combiners &combiners);
 
-	// The path of the keys ("keys") or shaders ("shaders") file of the running game.
-	std::string getStorageFileName(const char* extension) const;
+    // The path of the keys ("keys") or shaders ("shaders") file of the running game.
+    std::string getStorageFileName(const char *extension) const;
 
 private:
-	bool _saveCombinerKeys(const graphics::Combiners& combiners) const;
-	bool _loadFromCombinerKeys(graphics::Combiners& combiners);
-	bool _loadFromShaders(graphics::Combiners& combiners);
+    bool _saveCombinerKeys(const graphics::Combiners &combiners) const;
+    bool _loadFromCombinerKeys(graphics::Combiners &combiners);
+    bool _loadFromShaders(graphics::Combiners &combiners);
 
-	const u32 m_formatVersion = storage::kShadersFormatVersion;
-	const u32 m_keysFormatVersion = 4;
-	const opengl::GLInfo& m_glinfo;
-	opengl::CachedUseProgram* m_useProgram;
+    const u32 m_formatVersion = storage::kShadersFormatVersion;
+    const u32 m_keysFormatVersion = 4;
+    const opengl::GLInfo &m_glinfo;
+    opengl::CachedUseProgram *m_useProgram;
 };
 
 } // namespace glsl

@@ -8,8 +8,10 @@
 
 #include "Types.h"
 
-namespace glsl {
-namespace storage {
+namespace glsl
+{
+namespace storage
+{
 
 // The binary records are the programs as this build generates them: raise the version whenever
 // the generated GLSL changes, so that programs stored by an older build are made again.
@@ -18,61 +20,65 @@ constexpr u32 kShadersFormatVersion = 0x2F;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
-u64 MurmurHash64A(const void* key, size_t length, u64 seed);
+u64 MurmurHash64A(const void *key, size_t length, u64 seed);
 // "Lumenar64.<hash>.<GLES|OpenGL>.<extension>" for a ROM name.
-std::string storageFileBaseName(const char* romName, bool gles, const char* extension);
+std::string storageFileBaseName(const char *romName, bool gles, const char *extension);
 
 struct KeysFile
 {
-	u32 version = 0;
-	u32 hwlSupported = 0;
-	std::vector<u64> keys;
+    u32 version = 0;
+    u32 hwlSupported = 0;
+    std::vector<u64> keys;
 };
 
 // The file's text: version, hardware-lighting flag, count, then the keys in ascending order.
 std::string formatKeysFile(bool hwlSupported, std::vector<u64> keys);
 // False when the version line cannot be read or names another version; otherwise the keys up
 // to the count, or up to the first line that is not a key.
-bool parseKeysFile(const std::string& text, KeysFile& out);
+bool parseKeysFile(const std::string &text, KeysFile &out);
 
 struct ShadersHeader
 {
-	u32 formatVersion = 0;
-	u32 optionsBits = 0;
-	std::string renderer;
-	std::string version;
-	u32 count = 0;
+    u32 formatVersion = 0;
+    u32 optionsBits = 0;
+    std::string renderer;
+    std::string version;
+    u32 count = 0;
 };
 
 struct ShaderRecord
 {
-	u64 key = 0;
-	s32 inputs = 0;
-	u32 binaryFormat = 0;
-	const char* binary = nullptr;
-	u32 length = 0;
+    u64 key = 0;
+    s32 inputs = 0;
+    u32 binaryFormat = 0;
+    const char *binary = nullptr;
+    u32 length = 0;
 };
 
 // Writes the header of a shaders file (without the record count).
-std::string formatShadersHeader(u32 optionsBits, const std::string& renderer, const std::string& version);
+std::string formatShadersHeader(u32 optionsBits, const std::string &renderer,
+                                const std::string &version);
 
 class ShadersFileReader
 {
 public:
-	ShadersFileReader(const char* data, size_t size) : m_data(data), m_size(size) {}
-	// The header; false when the file ends within it.
-	bool readHeader(ShadersHeader& header);
-	// The next record; false when it cannot be read in full or its length is negative.
-	bool readRecord(ShaderRecord& record);
-	bool atEnd() const { return m_pos == m_size; }
+    ShadersFileReader(const char *data, size_t size) : m_data(data), m_size(size) {}
+    // The header; false when the file ends within it.
+    bool readHeader(ShadersHeader &header);
+    // The next record; false when it cannot be read in full or its length is negative.
+    bool readRecord(ShaderRecord &record);
+    bool atEnd() const
+    {
+        return m_pos == m_size;
+    }
 
 private:
-	bool readU32(u32& value);
-	bool readBytes(size_t count, const char*& where);
+    bool readU32(u32 &value);
+    bool readBytes(size_t count, const char *&where);
 
-	const char* m_data;
-	size_t m_size;
-	size_t m_pos = 0;
+    const char *m_data;
+    size_t m_size;
+    size_t m_pos = 0;
 };
 
 } // namespace storage

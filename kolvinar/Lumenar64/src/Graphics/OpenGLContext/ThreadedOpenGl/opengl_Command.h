@@ -10,62 +10,73 @@
 #include "Graphics/OpenGLContext/ThreadedOpenGl/RingBufferPool.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_ObjectPool.h"
 
-namespace opengl {
+namespace opengl
+{
 
 class OpenGlCommand : public PoolObject
 {
 public:
-	virtual ~OpenGlCommand() = default;
-	OpenGlCommand(const OpenGlCommand&) = delete;
-	OpenGlCommand& operator=(const OpenGlCommand&) = delete;
+    virtual ~OpenGlCommand() = default;
+    OpenGlCommand(const OpenGlCommand &) = delete;
+    OpenGlCommand &operator=(const OpenGlCommand &) = delete;
 
-	// Consumer side: runs the command under its lock, frees the object and wakes a synced caller.
-	void performCommand();
-	// Runs the command on the calling thread, without a lock or a signal.
-	void performCommandSingleThreaded();
-	// Producer side, after queuing: waits for a synced command to have run.
-	void waitOnCommand();
-	bool isSynced() const { return m_synced; }
+    // Consumer side: runs the command under its lock, frees the object and wakes a synced caller.
+    void performCommand();
+    // Runs the command on the calling thread, without a lock or a signal.
+    void performCommandSingleThreaded();
+    // Producer side, after queuing: waits for a synced command to have run.
+    void waitOnCommand();
+    bool isSynced() const
+    {
+        return m_synced;
+    }
 
-	virtual bool isTimeToShutdown() { return false; }
-	virtual void commandToExecute() = 0;
+    virtual bool isTimeToShutdown()
+    {
+        return false;
+    }
+    virtual void commandToExecute() = 0;
 
-	static RingBufferPool m_ringBufferPool;
+    static RingBufferPool m_ringBufferPool;
 
 protected:
-	explicit OpenGlCommand(bool _synced) : m_synced(_synced) {}
+    explicit OpenGlCommand(bool _synced) : m_synced(_synced) {}
 
-	template <typename T>
-	static std::shared_ptr<T> getFromPool(int _poolId)
-	{
-		auto poolObject = OpenGlCommandPool::get().getAvailableObject(_poolId);
-		if (!poolObject) {
-			poolObject = std::shared_ptr<T>(new T);
-			OpenGlCommandPool::get().addObjectToPool(_poolId, poolObject);
-		}
-		poolObject->setInUse(true);
-		return std::static_pointer_cast<T>(poolObject);
-	}
+    template <typename T>
+    static std::shared_ptr<T> getFromPool(int _poolId)
+    {
+        auto poolObject = OpenGlCommandPool::get().getAvailableObject(_poolId);
+        if (!poolObject)
+        {
+            poolObject = std::shared_ptr<T>(new T);
+            OpenGlCommandPool::get().addObjectToPool(_poolId, poolObject);
+        }
+        poolObject->setInUse(true);
+        return std::static_pointer_cast<T>(poolObject);
+    }
 
 private:
-	const bool m_synced;
-	bool m_executed = false;
-	std::mutex m_condvarMutex;
-	std::condition_variable m_condition;
+    const bool m_synced;
+    bool m_executed = false;
+    std::mutex m_condvarMutex;
+    std::condition_variable m_condition;
 };
 
 // Ends the command loop; changes no GL state.
 class ShutdownCommand : public OpenGlCommand
 {
 public:
-	ShutdownCommand() : OpenGlCommand(false) {}
-	static std::shared_ptr<OpenGlCommand> get()
-	{
-		static int poolId = OpenGlCommandPool::get().getNextAvailablePool();
-		return getFromPool<ShutdownCommand>(poolId);
-	}
-	bool isTimeToShutdown() override { return true; }
-	void commandToExecute() override {}
+    ShutdownCommand() : OpenGlCommand(false) {}
+    static std::shared_ptr<OpenGlCommand> get()
+    {
+        static int poolId = OpenGlCommandPool::get().getNextAvailablePool();
+        return getFromPool<ShutdownCommand>(poolId);
+    }
+    bool isTimeToShutdown() override
+    {
+        return true;
+    }
+    void commandToExecute() override {}
 };
 
 } // namespace opengl

@@ -16,8 +16,8 @@ inline uint64_t bit(int r)
 inline int is_jump(int i)
 {
     const int t = itype[i];
-    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM ||
-           t == ITYPE_BRANCH_FPU;
+    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH ||
+           t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU;
 }
 
 inline int is_unconditional(int i)
@@ -31,36 +31,41 @@ inline int ds_writes(int i, int x)
     return x != 0 && (x == rt1[i + 1] || x == rt2[i + 1]);
 }
 
-inline int is32_both(const struct regstat* cur, int a, int b)
+inline int is32_both(const struct regstat *cur, int a, int b)
 {
     return ((cur->is32 >> a) & 1) && ((cur->is32 >> b) & 1);
 }
 
 /* Allocates the non-zero operands a, b, both halves when they are not both 32-bit. */
-void operands(struct regstat* cur, int i, int a, int b)
+void operands(struct regstat *cur, int i, int a, int b)
 {
-    if (a) alloc_reg(cur, i, a);
-    if (b) alloc_reg(cur, i, b);
+    if (a)
+        alloc_reg(cur, i, a);
+    if (b)
+        alloc_reg(cur, i, b);
     if (!is32_both(cur, a, b))
     {
-        if (a) alloc_reg64(cur, i, a);
-        if (b) alloc_reg64(cur, i, b);
+        if (a)
+            alloc_reg64(cur, i, a);
+        if (b)
+            alloc_reg64(cur, i, b);
     }
 }
 
-void consts_cleared(struct regstat* cur, int i)
+void consts_cleared(struct regstat *cur, int i)
 {
     cur->isconst = 0;
     cur->wasconst = 0;
     regs[i].wasconst = 0;
 }
 
-void flush_dirty_uppers(struct regstat* cur)
+void flush_dirty_uppers(struct regstat *cur)
 {
     for (int hr = 0; hr < HOST_REGS; ++hr)
     {
         const int c = cur->regmap[hr];
-        if (hr != EXCLUDE_REG && c >= 64 && ((cur->dirty >> hr) & 1) && ((cur->is32 >> (c & 63)) & 1))
+        if (hr != EXCLUDE_REG && c >= 64 && ((cur->dirty >> hr) & 1) &&
+            ((cur->is32 >> (c & 63)) & 1))
         {
             cur->regmap[hr] = -1;
         }
@@ -68,7 +73,7 @@ void flush_dirty_uppers(struct regstat* cur)
 }
 
 /* Liveness after instruction i (non-branch) for the current state. */
-void liveness_after(struct regstat* cur, int i)
+void liveness_after(struct regstat *cur, int i)
 {
     if (i + 1 < slen)
     {
@@ -88,7 +93,7 @@ void liveness_after(struct regstat* cur, int i)
 }
 
 /* Liveness of a delay slot i whose branch is i - 1. */
-void slot_liveness(uint64_t* u, uint64_t* uu, int i)
+void slot_liveness(uint64_t *u, uint64_t *uu, int i)
 {
     uint64_t a = (i > 0) ? branch_unneeded_reg[i - 1] : 0;
     uint64_t au = (i > 0) ? branch_unneeded_reg_upper[i - 1] : 0;
@@ -111,18 +116,19 @@ void slot_liveness(uint64_t* u, uint64_t* uu, int i)
     *uu = au | 1;
 }
 
-void branch_liveness(struct regstat* st, int b)
+void branch_liveness(struct regstat *st, int b)
 {
     st->u = branch_unneeded_reg[b] & ~(bit(rs1[b]) | bit(rs2[b]));
     st->uu = branch_unneeded_reg_upper[b] & ~(bit(us1[b]) | bit(us2[b]));
 }
 
-void likely_liveness(struct regstat* st, int i)
+void likely_liveness(struct regstat *st, int i)
 {
     const int b = i - 1;
     st->u = branch_unneeded_reg[b] & ~(bit(rs1[i]) | bit(rs2[i]) | bit(rt1[i]) | bit(rt2[i]));
     st->u |= 1;
-    st->uu = branch_unneeded_reg_upper[b] & ~(bit(us1[i]) | bit(us2[i]) | bit(rt1[i]) | bit(rt2[i]));
+    st->uu =
+        branch_unneeded_reg_upper[b] & ~(bit(us1[i]) | bit(us2[i]) | bit(rt1[i]) | bit(rt2[i]));
     if (!((st->uu >> rt1[i]) & 1))
     {
         st->uu &= ~(bit(dep1[i]) | bit(dep2[i]));
@@ -130,7 +136,7 @@ void likely_liveness(struct regstat* st, int i)
     st->uu |= 1;
 }
 
-void copy_out(const struct regstat* cur, int i)
+void copy_out(const struct regstat *cur, int i)
 {
     branch_regs[i - 1] = *cur;
     branch_regs[i - 1].isconst = 0;
@@ -139,7 +145,7 @@ void copy_out(const struct regstat* cur, int i)
     memcpy(constmap[i], constmap[i - 1], sizeof(constmap[i]));
 }
 
-void link_in(struct regstat* st, int i, int r)
+void link_in(struct regstat *st, int i, int r)
 {
     alloc_reg(st, i, r);
     dirty_reg(st, r);
@@ -149,7 +155,7 @@ void link_in(struct regstat* st, int i, int r)
 /* The link of BLTZAL, BGEZAL and their likely forms: a sign-extended return address. Tested
    against itself ($ra as the operand, which the manual rules out) its upper half stays allocated
    for the test. */
-static void regimm_link(struct regstat* st, int i)
+static void regimm_link(struct regstat *st, int i)
 {
     if (rs1[i] == 31)
     {
@@ -161,160 +167,164 @@ static void regimm_link(struct regstat* st, int i)
 }
 
 /* The allocation of a branch (instruction i, ds clear). */
-void branch_alloc(struct regstat* cur, int i)
+void branch_alloc(struct regstat *cur, int i)
 {
     const int op = opcode[i];
     switch (itype[i])
     {
-    case ITYPE_JUMP:
-        clear_const(cur, rt1[i]);
-        alloc_cc(cur, i);
-        dirty_reg(cur, PREG_CYCLES);
-        if (rt1[i] == 31)
-        {
-            link_in(cur, i, 31); /* the return address: a sign-extended word */
-        }
-        ooo[i] = 1;
-        delayslot_alloc(cur, i + 1);
-        break;
-    case ITYPE_JUMP_REG:
-        clear_const(cur, rs1[i]);
-        clear_const(cur, rt1[i]);
-        alloc_cc(cur, i);
-        dirty_reg(cur, PREG_CYCLES);
-        if (!ds_writes(i, rs1[i]))
-        {
-            alloc_reg(cur, i, rs1[i]);
-            if (rt1[i])
+        case ITYPE_JUMP:
+            clear_const(cur, rt1[i]);
+            alloc_cc(cur, i);
+            dirty_reg(cur, PREG_CYCLES);
+            if (rt1[i] == 31)
             {
-                link_in(cur, i, rt1[i]);
+                link_in(cur, i, 31); /* the return address: a sign-extended word */
             }
-            if (rs1[i] == 31)
+            ooo[i] = 1;
+            delayslot_alloc(cur, i + 1);
+            break;
+        case ITYPE_JUMP_REG:
+            clear_const(cur, rs1[i]);
+            clear_const(cur, rt1[i]);
+            alloc_cc(cur, i);
+            dirty_reg(cur, PREG_CYCLES);
+            if (!ds_writes(i, rs1[i]))
             {
-                alloc_reg(cur, i, PREG_RETHASH);
+                alloc_reg(cur, i, rs1[i]);
+                if (rt1[i])
+                {
+                    link_in(cur, i, rt1[i]);
+                }
+                if (rs1[i] == 31)
+                {
+                    alloc_reg(cur, i, PREG_RETHASH);
+                }
+                delayslot_alloc(cur, i + 1);
             }
-            delayslot_alloc(cur, i + 1);
-        }
-        else
-        {
-            consts_cleared(cur, i);
-            delayslot_alloc(cur, i + 1);
-            cur->isconst = 0;
-            alloc_reg(cur, i, PREG_JUMPADDR);
-        }
-        ooo[i] = 1;
-        break;
-    case ITYPE_BRANCH:
-        if ((op & 0x3E) == 0x14 || (op & 0x3E) == 0x16)
-        {
-            /* likely forms */
+            else
+            {
+                consts_cleared(cur, i);
+                delayslot_alloc(cur, i + 1);
+                cur->isconst = 0;
+                alloc_reg(cur, i, PREG_JUMPADDR);
+            }
+            ooo[i] = 1;
+            break;
+        case ITYPE_BRANCH:
+            if ((op & 0x3E) == 0x14 || (op & 0x3E) == 0x16)
+            {
+                /* likely forms */
+                consts_cleared(cur, i);
+                alloc_cc(cur, i);
+                dirty_reg(cur, PREG_CYCLES);
+                if ((op & 0x3E) == 0x14)
+                {
+                    if (rs1[i])
+                        alloc_reg(cur, i, rs1[i]);
+                    if (rs2[i])
+                        alloc_reg(cur, i, rs2[i]);
+                    if (!is32_both(cur, rs1[i], rs2[i]))
+                    {
+                        if (rs1[i])
+                            alloc_reg64(cur, i, rs1[i]);
+                        if (rs2[i])
+                            alloc_reg64(cur, i, rs2[i]);
+                    }
+                }
+                else
+                {
+                    operands(cur, i, rs1[i], 0);
+                }
+                break;
+            }
+            {
+                const int two = (op & 0x3E) == 0x04;
+                const int b = two ? rs2[i] : 0;
+                clear_const(cur, rs1[i]);
+                clear_const(cur, b);
+                alloc_cc(cur, i);
+                dirty_reg(cur, PREG_CYCLES);
+                operands(cur, i, rs1[i], b);
+                if (ds_writes(i, rs1[i]) || ds_writes(i, b) || poll_loop_head(i) >= 0)
+                {
+                    consts_cleared(cur, i);
+                    operands(cur, i, rs1[i], b);
+                }
+                else
+                {
+                    ooo[i] = 1;
+                    delayslot_alloc(cur, i + 1);
+                }
+            }
+            break;
+        case ITYPE_BRANCH_REGIMM:
+            if (opcode2[i] & 2)
+            {
+                consts_cleared(cur, i);
+                alloc_cc(cur, i);
+                dirty_reg(cur, PREG_CYCLES);
+                operands(cur, i, rs1[i], 0);
+                if (opcode2[i] == 0x12 || opcode2[i] == 0x13)
+                {
+                    regimm_link(cur, i);
+                }
+                break;
+            }
+            clear_const(cur, rs1[i]);
+            clear_const(cur, rt1[i]);
+            alloc_cc(cur, i);
+            dirty_reg(cur, PREG_CYCLES);
+            operands(cur, i, rs1[i], 0);
+            if (rt1[i] == 31)
+            {
+                regimm_link(cur, i);
+            }
+            if (ds_writes(i, rs1[i]) || poll_loop_head(i) >= 0)
+            {
+                consts_cleared(cur, i);
+                operands(cur, i, rs1[i], 0);
+            }
+            else
+            {
+                ooo[i] = 1;
+                delayslot_alloc(cur, i + 1);
+            }
+            break;
+        case ITYPE_BRANCH_FPU:
             consts_cleared(cur, i);
             alloc_cc(cur, i);
             dirty_reg(cur, PREG_CYCLES);
-            if ((op & 0x3E) == 0x14)
+            if (!likely[i])
             {
-                if (rs1[i]) alloc_reg(cur, i, rs1[i]);
-                if (rs2[i]) alloc_reg(cur, i, rs2[i]);
-                if (!is32_both(cur, rs1[i], rs2[i]))
+                alloc_reg(cur, i, PREG_FCR31);
+                alloc_reg(cur, i, PREG_STATUS);
+                if (itype[i + 1] == ITYPE_FLOAT_CMP)
                 {
-                    if (rs1[i]) alloc_reg64(cur, i, rs1[i]);
-                    if (rs2[i]) alloc_reg64(cur, i, rs2[i]);
+                    alloc_cc(cur, i);
+                    dirty_reg(cur, PREG_CYCLES);
+                    alloc_reg(cur, i, PREG_STATUS);
+                    alloc_reg(cur, i, PREG_FCR31);
+                }
+                else
+                {
+                    ooo[i] = 1;
+                    delayslot_alloc(cur, i + 1);
+                    alloc_reg(cur, i + 1, PREG_STATUS);
                 }
             }
             else
             {
-                operands(cur, i, rs1[i], 0);
-            }
-            break;
-        }
-        {
-            const int two = (op & 0x3E) == 0x04;
-            const int b = two ? rs2[i] : 0;
-            clear_const(cur, rs1[i]);
-            clear_const(cur, b);
-            alloc_cc(cur, i);
-            dirty_reg(cur, PREG_CYCLES);
-            operands(cur, i, rs1[i], b);
-            if (ds_writes(i, rs1[i]) || ds_writes(i, b) || poll_loop_head(i) >= 0)
-            {
-                consts_cleared(cur, i);
-                operands(cur, i, rs1[i], b);
-            }
-            else
-            {
-                ooo[i] = 1;
-                delayslot_alloc(cur, i + 1);
-            }
-        }
-        break;
-    case ITYPE_BRANCH_REGIMM:
-        if (opcode2[i] & 2)
-        {
-            consts_cleared(cur, i);
-            alloc_cc(cur, i);
-            dirty_reg(cur, PREG_CYCLES);
-            operands(cur, i, rs1[i], 0);
-            if (opcode2[i] == 0x12 || opcode2[i] == 0x13)
-            {
-                regimm_link(cur, i);
-            }
-            break;
-        }
-        clear_const(cur, rs1[i]);
-        clear_const(cur, rt1[i]);
-        alloc_cc(cur, i);
-        dirty_reg(cur, PREG_CYCLES);
-        operands(cur, i, rs1[i], 0);
-        if (rt1[i] == 31)
-        {
-            regimm_link(cur, i);
-        }
-        if (ds_writes(i, rs1[i]) || poll_loop_head(i) >= 0)
-        {
-            consts_cleared(cur, i);
-            operands(cur, i, rs1[i], 0);
-        }
-        else
-        {
-            ooo[i] = 1;
-            delayslot_alloc(cur, i + 1);
-        }
-        break;
-    case ITYPE_BRANCH_FPU:
-        consts_cleared(cur, i);
-        alloc_cc(cur, i);
-        dirty_reg(cur, PREG_CYCLES);
-        if (!likely[i])
-        {
-            alloc_reg(cur, i, PREG_FCR31);
-            alloc_reg(cur, i, PREG_STATUS);
-            if (itype[i + 1] == ITYPE_FLOAT_CMP)
-            {
-                alloc_cc(cur, i);
-                dirty_reg(cur, PREG_CYCLES);
                 alloc_reg(cur, i, PREG_STATUS);
                 alloc_reg(cur, i, PREG_FCR31);
             }
-            else
-            {
-                ooo[i] = 1;
-                delayslot_alloc(cur, i + 1);
-                alloc_reg(cur, i + 1, PREG_STATUS);
-            }
-        }
-        else
-        {
-            alloc_reg(cur, i, PREG_STATUS);
-            alloc_reg(cur, i, PREG_FCR31);
-        }
-        cur->isconst = 0;
-        break;
-    default:
-        break;
+            cur->isconst = 0;
+            break;
+        default:
+            break;
     }
 }
 
-void span_alloc(struct regstat* cur, int i)
+void span_alloc(struct regstat *cur, int i)
 {
     consts_cleared(cur, i);
     minimum_free_regs[i] = HOST_REGS;
@@ -359,7 +369,7 @@ void span_alloc(struct regstat* cur, int i)
 }
 
 /* The delay-slot step for instruction i. */
-void delay_slot_step(struct regstat* cur, int i)
+void delay_slot_step(struct regstat *cur, int i)
 {
     uint64_t u, uu;
     slot_liveness(&u, &uu, i);
@@ -411,127 +421,128 @@ void delay_slot_step(struct regstat* cur, int i)
 }
 
 /* Branch-state rules: instruction i is the delay slot of branch i - 1. */
-void branch_state(struct regstat* cur, int i)
+void branch_state(struct regstat *cur, int i)
 {
     const int b = i - 1;
     const int op = opcode[b];
-    struct regstat* bs = &branch_regs[b];
+    struct regstat *bs = &branch_regs[b];
     switch (itype[b])
     {
-    case ITYPE_JUMP:
-        *bs = *cur;
-        bs->isconst = bs->wasconst = 0;
-        branch_liveness(bs, b);
-        alloc_cc(bs, b);
-        dirty_reg(bs, PREG_CYCLES);
-        if (rt1[b] == 31)
-        {
-            link_in(bs, b, 31);
-        }
-        memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
-        memcpy(constmap[i], constmap[b], sizeof(constmap[i]));
-        break;
-    case ITYPE_JUMP_REG:
-        *bs = *cur;
-        bs->isconst = bs->wasconst = 0;
-        branch_liveness(bs, b);
-        alloc_cc(bs, b);
-        dirty_reg(bs, PREG_CYCLES);
-        alloc_reg(bs, b, rs1[b]);
-        if (rt1[b])
-        {
-            link_in(bs, b, rt1[b]);
-        }
-        if (rs1[b] == 31)
-        {
-            alloc_reg(bs, b, PREG_RETHASH);
-        }
-        if (ds_writes(b, rs1[b]))
-        {
-            alloc_reg(bs, b, PREG_JUMPADDR);
-        }
-        memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
-        memcpy(constmap[i], constmap[b], sizeof(constmap[i]));
-        break;
-    case ITYPE_BRANCH:
-    case ITYPE_BRANCH_REGIMM:
-    {
-        const int is_likely = (itype[b] == ITYPE_BRANCH) ? ((op & 0x3C) == 0x14) : ((opcode2[b] & 2) != 0);
-        const int link = itype[b] == ITYPE_BRANCH_REGIMM && (opcode2[b] & 0x10);
-        if (is_likely)
-        {
+        case ITYPE_JUMP:
             *bs = *cur;
-            likely_liveness(bs, i);
+            bs->isconst = bs->wasconst = 0;
+            branch_liveness(bs, b);
             alloc_cc(bs, b);
             dirty_reg(bs, PREG_CYCLES);
-            delayslot_alloc(bs, i);
-            bs->isconst = 0;
-            alloc_reg(cur, i, PREG_CYCLES);
-            dirty_reg(cur, PREG_CYCLES);
-            if (link)
+            if (rt1[b] == 31)
             {
                 link_in(bs, b, 31);
             }
             memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
-        }
-        else
+            memcpy(constmap[i], constmap[b], sizeof(constmap[i]));
+            break;
+        case ITYPE_JUMP_REG:
+            *bs = *cur;
+            bs->isconst = bs->wasconst = 0;
+            branch_liveness(bs, b);
+            alloc_cc(bs, b);
+            dirty_reg(bs, PREG_CYCLES);
+            alloc_reg(bs, b, rs1[b]);
+            if (rt1[b])
+            {
+                link_in(bs, b, rt1[b]);
+            }
+            if (rs1[b] == 31)
+            {
+                alloc_reg(bs, b, PREG_RETHASH);
+            }
+            if (ds_writes(b, rs1[b]))
+            {
+                alloc_reg(bs, b, PREG_JUMPADDR);
+            }
+            memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
+            memcpy(constmap[i], constmap[b], sizeof(constmap[i]));
+            break;
+        case ITYPE_BRANCH:
+        case ITYPE_BRANCH_REGIMM:
         {
-            const int second = (itype[b] == ITYPE_BRANCH && (op & 0x3E) == 0x04) ? rs2[b] : 0;
-            alloc_cc(cur, b);
-            dirty_reg(cur, PREG_CYCLES);
-            if (!ooo[b])
+            const int is_likely =
+                (itype[b] == ITYPE_BRANCH) ? ((op & 0x3C) == 0x14) : ((opcode2[b] & 2) != 0);
+            const int link = itype[b] == ITYPE_BRANCH_REGIMM && (opcode2[b] & 0x10);
+            if (is_likely)
             {
-                slot_liveness(&cur->u, &cur->uu, i);
-                delayslot_alloc(cur, i);
-                cur->isconst = 0;
-            }
-            else
-            {
-                branch_liveness(cur, b);
-                operands(cur, b, rs1[b], second);
-            }
-            copy_out(cur, i);
-            if (link)
-            {
-                link_in(bs, b, 31);
+                *bs = *cur;
+                likely_liveness(bs, i);
+                alloc_cc(bs, b);
+                dirty_reg(bs, PREG_CYCLES);
+                delayslot_alloc(bs, i);
+                bs->isconst = 0;
+                alloc_reg(cur, i, PREG_CYCLES);
+                dirty_reg(cur, PREG_CYCLES);
+                if (link)
+                {
+                    link_in(bs, b, 31);
+                }
                 memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
             }
-        }
-        break;
-    }
-    case ITYPE_BRANCH_FPU:
-        if (likely[b])
-        {
-            *bs = *cur;
-            likely_liveness(bs, i);
-            alloc_cc(bs, b);
-            dirty_reg(bs, PREG_CYCLES);
-            delayslot_alloc(bs, i);
-            bs->isconst = 0;
-            alloc_reg(cur, i, PREG_CYCLES);
-            dirty_reg(cur, PREG_CYCLES);
-            memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
-        }
-        else
-        {
-            alloc_cc(cur, b);
-            dirty_reg(cur, PREG_CYCLES);
-            if (itype[i] == ITYPE_FLOAT_CMP)
+            else
             {
-                slot_liveness(&cur->u, &cur->uu, i);
-                delayslot_alloc(cur, i);
-                cur->isconst = 0;
+                const int second = (itype[b] == ITYPE_BRANCH && (op & 0x3E) == 0x04) ? rs2[b] : 0;
+                alloc_cc(cur, b);
+                dirty_reg(cur, PREG_CYCLES);
+                if (!ooo[b])
+                {
+                    slot_liveness(&cur->u, &cur->uu, i);
+                    delayslot_alloc(cur, i);
+                    cur->isconst = 0;
+                }
+                else
+                {
+                    branch_liveness(cur, b);
+                    operands(cur, b, rs1[b], second);
+                }
+                copy_out(cur, i);
+                if (link)
+                {
+                    link_in(bs, b, 31);
+                    memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
+                }
+            }
+            break;
+        }
+        case ITYPE_BRANCH_FPU:
+            if (likely[b])
+            {
+                *bs = *cur;
+                likely_liveness(bs, i);
+                alloc_cc(bs, b);
+                dirty_reg(bs, PREG_CYCLES);
+                delayslot_alloc(bs, i);
+                bs->isconst = 0;
+                alloc_reg(cur, i, PREG_CYCLES);
+                dirty_reg(cur, PREG_CYCLES);
+                memcpy(bs->regmap_entry, bs->regmap, HOST_REGS);
             }
             else
             {
-                branch_liveness(cur, b);
-                alloc_reg(cur, b, PREG_FCR31);
+                alloc_cc(cur, b);
+                dirty_reg(cur, PREG_CYCLES);
+                if (itype[i] == ITYPE_FLOAT_CMP)
+                {
+                    slot_liveness(&cur->u, &cur->uu, i);
+                    delayslot_alloc(cur, i);
+                    cur->isconst = 0;
+                }
+                else
+                {
+                    branch_liveness(cur, b);
+                    alloc_reg(cur, b, PREG_FCR31);
+                }
+                copy_out(cur, i);
             }
-            copy_out(cur, i);
-        }
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
 }
 
@@ -614,7 +625,8 @@ void allocate_block(int ds_entry)
                     {
                         for (int hr = 0; hr < HOST_REGS; ++hr)
                         {
-                            if (hr != EXCLUDE_REG && current.regmap[hr] == r && ((current.dirty >> hr) & 1))
+                            if (hr != EXCLUDE_REG && current.regmap[hr] == r &&
+                                ((current.dirty >> hr) & 1))
                             {
                                 t |= bit(r);
                             }
@@ -635,7 +647,8 @@ void allocate_block(int ds_entry)
             {
                 compile_fatal("oops, branch at end of block with no delay slot");
             }
-            current.u = branch_unneeded_reg[i] & ~(bit(rs1[i]) | bit(rs2[i]) | bit(rs1[i + 1]) | bit(rs2[i + 1]));
+            current.u = branch_unneeded_reg[i] &
+                        ~(bit(rs1[i]) | bit(rs2[i]) | bit(rs1[i + 1]) | bit(rs2[i + 1]));
             current.u |= 1;
             current.uu = branch_unneeded_reg_upper[i] & ~(bit(us1[i + 1]) | bit(us2[i + 1]));
             if (!((current.uu >> rt1[i + 1]) & 1))
@@ -660,33 +673,33 @@ void allocate_block(int ds_entry)
         {
             switch (itype[i])
             {
-            case ITYPE_SYSCALL:
-                alloc_cc(&current, i);
-                dirty_reg(&current, PREG_CYCLES);
-                alloc_all(&current, i);
-                minimum_free_regs[i] = HOST_REGS;
-                current.isconst = 0;
-                break;
-            case ITYPE_SPAN:
-                span_alloc(&current, i);
-                break;
-            case ITYPE_JUMP_REG:
-            case ITYPE_JUMP:
-            case ITYPE_BRANCH:
-            case ITYPE_BRANCH_REGIMM:
-            case ITYPE_BRANCH_FPU:
-                branch_alloc(&current, i);
-                ds = 1;
-                break;
-            default:
-                class_alloc(&current, i);
-                break;
+                case ITYPE_SYSCALL:
+                    alloc_cc(&current, i);
+                    dirty_reg(&current, PREG_CYCLES);
+                    alloc_all(&current, i);
+                    minimum_free_regs[i] = HOST_REGS;
+                    current.isconst = 0;
+                    break;
+                case ITYPE_SPAN:
+                    span_alloc(&current, i);
+                    break;
+                case ITYPE_JUMP_REG:
+                case ITYPE_JUMP:
+                case ITYPE_BRANCH:
+                case ITYPE_BRANCH_REGIMM:
+                case ITYPE_BRANCH_FPU:
+                    branch_alloc(&current, i);
+                    ds = 1;
+                    break;
+                default:
+                    class_alloc(&current, i);
+                    break;
             }
             /* Dirty carry-over */
             for (int hr = 0; hr < HOST_REGS; ++hr)
             {
-                if (hr != EXCLUDE_REG && current.regmap[hr] >= 0 && current.regmap[hr] == regmap_pre[i][hr] &&
-                    ((regs[i].wasdirty >> hr) & 1))
+                if (hr != EXCLUDE_REG && current.regmap[hr] >= 0 &&
+                    current.regmap[hr] == regmap_pre[i][hr] && ((regs[i].wasdirty >> hr) & 1))
                 {
                     current.dirty |= 1ull << hr;
                 }

@@ -24,12 +24,19 @@ void tlb_speed_hacks(void)
         return;
     }
     uint32_t offset;
-    switch (((const uint8_t*)&ROM_HEADER.Country_code)[0])
+    switch (((const uint8_t *)&ROM_HEADER.Country_code)[0])
     {
-    case 'J': offset = 0x34B70; break;
-    case 'P': offset = 0x329F0; break;
-    case 'E': offset = 0x34B30; break;
-    default: return;
+        case 'J':
+            offset = 0x34B70;
+            break;
+        case 'P':
+            offset = 0x329F0;
+            break;
+        case 'E':
+            offset = 0x34B30;
+            break;
+        default:
+            return;
     }
     const uintptr_t rom = (uintptr_t)mem_base_u32(g_dr->mem->base, 0x10000000u);
     /* Guest 0x7F000000 on reads the ROM image from the offset; writes there trap. */
@@ -44,15 +51,15 @@ bool memory_map_whole = false;
 
 void fill_memory_map(void)
 {
-    intptr_t* map = dr_hot()->memory_map;
+    intptr_t *map = dr_hot()->memory_map;
     fill_mem_range(map, 0xFF, 0x80000u * sizeof(*map));
     fill_mem_range(map + 0x80800u, 0xFF, (0x100000u - 0x80800u) * sizeof(*map));
     memory_map_whole = true;
 }
 
-void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
+void dynarec_reset_state(uint8_t *cache_rw, uint8_t *cache_rx)
 {
-    struct new_dynarec_hot_state* hot = dr_hot();
+    struct new_dynarec_hot_state *hot = dr_hot();
     hot->fake_pc.f.r.rs = &hot->rs;
     hot->fake_pc.f.r.rt = &hot->rt;
     hot->fake_pc.f.r.rd = &hot->rd;
@@ -62,7 +69,7 @@ void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
     base_addr_rx = cache_rx;
     out = cache_rw;
 
-    char* invalid_code = g_dr->cached_interp.invalid_code;
+    char *invalid_code = g_dr->cached_interp.invalid_code;
     memset(invalid_code + 0x80000, 1, 0x800);
 
     clear_table(hash_table, sizeof(hash_table));
@@ -95,15 +102,15 @@ void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
 
 void dynarec_release_lists(void)
 {
-    for (auto& head : jump_in)
+    for (auto &head : jump_in)
     {
         ll_clear(&head);
     }
-    for (auto& head : jump_out)
+    for (auto &head : jump_out)
     {
         ll_clear(&head);
     }
-    for (auto& head : jump_dirty)
+    for (auto &head : jump_dirty)
     {
         ll_clear(&head);
     }

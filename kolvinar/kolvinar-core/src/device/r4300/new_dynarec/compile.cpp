@@ -20,7 +20,7 @@ const intptr_t TRAP_BIT = (intptr_t)1 << 62;
    jump into the block. */
 const intptr_t DIRTY_STUB_BYTES = 160;
 
-uint32_t* copy;
+uint32_t *copy;
 uint32_t dirty_entry_count;
 
 inline uint64_t bit(int r)
@@ -30,13 +30,14 @@ inline uint64_t bit(int r)
 
 inline int is_branch(int t)
 {
-    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM ||
-           t == ITYPE_BRANCH_FPU;
+    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH ||
+           t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU;
 }
 
 inline int is_conditional(int t)
 {
-    return t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU || t == ITYPE_SPAN;
+    return t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU ||
+           t == ITYPE_SPAN;
 }
 
 /* J, JAL, JR, JALR or the always-taken BEQ. */
@@ -55,10 +56,14 @@ void check_output(intptr_t more)
 
 uint64_t add_sources(uint64_t r32, int i, uint64_t was32)
 {
-    if (us1[i] != 0 && (was32 & bit(us1[i]))) r32 |= bit(us1[i]);
-    if (us2[i] != 0 && (was32 & bit(us2[i]))) r32 |= bit(us2[i]);
-    if (dep1[i] != 0 && !(unneeded_reg_upper[i] & bit(dep1[i])) && (was32 & bit(dep1[i]))) r32 |= bit(dep1[i]);
-    if (dep2[i] != 0 && !(unneeded_reg_upper[i] & bit(dep2[i])) && (was32 & bit(dep2[i]))) r32 |= bit(dep2[i]);
+    if (us1[i] != 0 && (was32 & bit(us1[i])))
+        r32 |= bit(us1[i]);
+    if (us2[i] != 0 && (was32 & bit(us2[i])))
+        r32 |= bit(us2[i]);
+    if (dep1[i] != 0 && !(unneeded_reg_upper[i] & bit(dep1[i])) && (was32 & bit(dep1[i])))
+        r32 |= bit(dep1[i]);
+    if (dep2[i] != 0 && !(unneeded_reg_upper[i] & bit(dep2[i])) && (was32 & bit(dep2[i])))
+        r32 |= bit(dep2[i]);
     return r32;
 }
 
@@ -66,10 +71,14 @@ uint64_t add_delay_slot_sources(uint64_t r32, int i)
 {
     const uint64_t was32 = regs[i].was32;
     const int d = i + 1;
-    if (us1[d] != 0 && (was32 & bit(us1[d]))) r32 |= bit(us1[d]);
-    if (us2[d] != 0 && (was32 & bit(us2[d]))) r32 |= bit(us2[d]);
-    if (dep1[d] != 0 && !(unneeded_reg_upper[i] & bit(dep1[d])) && (was32 & bit(dep1[d]))) r32 |= bit(dep1[d]);
-    if (dep2[d] != 0 && !(unneeded_reg_upper[i] & bit(dep2[d])) && (was32 & bit(dep2[d]))) r32 |= bit(dep2[d]);
+    if (us1[d] != 0 && (was32 & bit(us1[d])))
+        r32 |= bit(us1[d]);
+    if (us2[d] != 0 && (was32 & bit(us2[d])))
+        r32 |= bit(us2[d]);
+    if (dep1[d] != 0 && !(unneeded_reg_upper[i] & bit(dep1[d])) && (was32 & bit(dep1[d])))
+        r32 |= bit(dep1[d]);
+    if (dep2[d] != 0 && !(unneeded_reg_upper[i] & bit(dep2[d])) && (was32 & bit(dep2[d])))
+        r32 |= bit(dep2[d]);
     return r32;
 }
 
@@ -94,10 +103,14 @@ void requirements_32bit(void)
             else
             {
                 const int t = (int)((ba[i] - start) >> 2);
-                const uint64_t candidate = ba[i] > start + (uint32_t)i * 4 ? requires_32bit[t] : pr32[t];
-                r32 = (candidate & ~regs[i].was32) != 0 ? 0 : without(without(candidate, rt1[i + 1]), rt2[i + 1]);
+                const uint64_t candidate =
+                    ba[i] > start + (uint32_t)i * 4 ? requires_32bit[t] : pr32[t];
+                r32 = (candidate & ~regs[i].was32) != 0
+                          ? 0
+                          : without(without(candidate, rt1[i + 1]), rt2[i + 1]);
             }
-            if (i < slen - 2 && itype[i] != ITYPE_JUMP_REG && itype[i] != ITYPE_JUMP && (source[i] >> 16) != 0x1000)
+            if (i < slen - 2 && itype[i] != ITYPE_JUMP_REG && itype[i] != ITYPE_JUMP &&
+                (source[i] >> 16) != 0x1000)
             {
                 r32 |= requires_32bit[i + 2];
                 r32 &= regs[i].was32;
@@ -112,8 +125,8 @@ void requirements_32bit(void)
                 r32 = add_delay_slot_sources(r32, i);
             }
         }
-        else if (itype[i] == ITYPE_SYSCALL || (itype[i] == ITYPE_COP0 && (source[i] & 0x3F) == 0x18 &&
-                                                opcode2[i] == 16))
+        else if (itype[i] == ITYPE_SYSCALL ||
+                 (itype[i] == ITYPE_COP0 && (source[i] & 0x3F) == 0x18 && opcode2[i] == 16))
         {
             r32 = 0;
         }
@@ -124,8 +137,8 @@ void requirements_32bit(void)
         for (int h = 0; h < HOST_REGS; ++h)
         {
             const int r = regs[i].regmap_entry[h];
-            if (h != EXCLUDE_REG && r >= 1 && r <= 63 && (regs[i].was32 & bit(r)) && ((regs[i].wasdirty >> h) & 1) &&
-                !(unneeded_reg_upper[i] & bit(r)))
+            if (h != EXCLUDE_REG && r >= 1 && r <= 63 && (regs[i].was32 & bit(r)) &&
+                ((regs[i].wasdirty >> h) & 1) && !(unneeded_reg_upper[i] & bit(r)))
             {
                 requires_32bit[i] |= bit(r);
             }
@@ -151,7 +164,8 @@ void write_back_changes(int i, uint64_t is32_pre, uint64_t dirty_pre)
             {
                 continue;
             }
-            if ((is32_pre & bit(r)) && !(regs[i].was32 & bit(r)) && !(unneeded_reg_upper[i] & bit(r)))
+            if ((is32_pre & bit(r)) && !(regs[i].was32 & bit(r)) &&
+                !(unneeded_reg_upper[i] & bit(r)))
             {
                 store_with_sign_extension(h, r);
             }
@@ -210,7 +224,8 @@ void preload_loop_entry(int i)
 
 void write_back_cycles(int i)
 {
-    if (regs[i].regmap_entry[HOST_CCREG] != PREG_CYCLES || regs[i].regmap[HOST_CCREG] == PREG_CYCLES)
+    if (regs[i].regmap_entry[HOST_CCREG] != PREG_CYCLES ||
+        regs[i].regmap[HOST_CCREG] == PREG_CYCLES)
     {
         return;
     }
@@ -251,7 +266,7 @@ void materialise(int h, int v)
 
 void load_constants(int i)
 {
-    const struct regstat* st = &regs[i];
+    const struct regstat *st = &regs[i];
     for (int h = 0; h < HOST_REGS; ++h)
     {
         const int r = st->regmap[h];
@@ -331,7 +346,8 @@ void extra_loads(int i)
             load_one(i, b);
         }
     }
-    if (t == ITYPE_LOAD || t == ITYPE_STORE || t == ITYPE_LOAD_LR || t == ITYPE_STORE_LR || t == ITYPE_COP1_MEM)
+    if (t == ITYPE_LOAD || t == ITYPE_STORE || t == ITYPE_LOAD_LR || t == ITYPE_STORE_LR ||
+        t == ITYPE_COP1_MEM)
     {
         load_one(i, PREG_MEMMAP);
         load_one(i, PREG_RAMOFS);
@@ -344,34 +360,79 @@ void extra_loads(int i)
 
 void assemble(int i)
 {
-    const struct regstat* st = &regs[i];
+    const struct regstat *st = &regs[i];
     switch (itype[i])
     {
-    case ITYPE_LOAD: load_assemble(i, st); break;
-    case ITYPE_STORE: store_assemble(i, st); break;
-    case ITYPE_LOAD_LR: loadlr_assemble_x64(i, st); break;
-    case ITYPE_STORE_LR: storelr_assemble(i, st); break;
-    case ITYPE_MOVE: mov_assemble(i, st); break;
-    case ITYPE_ALU: alu_assemble(i, st); break;
-    case ITYPE_MULDIV: multdiv_assemble_x64(i, st); break;
-    case ITYPE_SHIFT_VAR: shift_assemble_x64(i, st); break;
-    case ITYPE_SHIFT_IMM: shiftimm_assemble(i, st); break;
-    case ITYPE_IMM: imm16_assemble(i, st); break;
-    case ITYPE_JUMP_REG: rjump_assemble(i, st); break;
-    case ITYPE_JUMP: ujump_assemble(i, st); break;
-    case ITYPE_BRANCH:
-    case ITYPE_BRANCH_REGIMM:
-    case ITYPE_BRANCH_FPU: cjump_assemble(i, st); break;
-    case ITYPE_SPAN: pagespan_assemble(i, st); break;
-    case ITYPE_COP0: cop0_assemble(i, st); break;
-    case ITYPE_COP1: cop1_assemble(i, st); break;
-    case ITYPE_COP1_MEM: c1ls_assemble(i, st); break;
-    case ITYPE_FLOAT: float_assemble(i, st); break;
-    case ITYPE_FLOAT_CONV: fconv_assemble_x64(i, st); break;
-    case ITYPE_FLOAT_CMP: fcomp_assemble(i, st); break;
-    case ITYPE_SYSCALL: syscall_assemble(i, st); break;
-    case ITYPE_UNIMPL: interp_assemble(i, st); break;
-    default: break;
+        case ITYPE_LOAD:
+            load_assemble(i, st);
+            break;
+        case ITYPE_STORE:
+            store_assemble(i, st);
+            break;
+        case ITYPE_LOAD_LR:
+            loadlr_assemble_x64(i, st);
+            break;
+        case ITYPE_STORE_LR:
+            storelr_assemble(i, st);
+            break;
+        case ITYPE_MOVE:
+            mov_assemble(i, st);
+            break;
+        case ITYPE_ALU:
+            alu_assemble(i, st);
+            break;
+        case ITYPE_MULDIV:
+            multdiv_assemble_x64(i, st);
+            break;
+        case ITYPE_SHIFT_VAR:
+            shift_assemble_x64(i, st);
+            break;
+        case ITYPE_SHIFT_IMM:
+            shiftimm_assemble(i, st);
+            break;
+        case ITYPE_IMM:
+            imm16_assemble(i, st);
+            break;
+        case ITYPE_JUMP_REG:
+            rjump_assemble(i, st);
+            break;
+        case ITYPE_JUMP:
+            ujump_assemble(i, st);
+            break;
+        case ITYPE_BRANCH:
+        case ITYPE_BRANCH_REGIMM:
+        case ITYPE_BRANCH_FPU:
+            cjump_assemble(i, st);
+            break;
+        case ITYPE_SPAN:
+            pagespan_assemble(i, st);
+            break;
+        case ITYPE_COP0:
+            cop0_assemble(i, st);
+            break;
+        case ITYPE_COP1:
+            cop1_assemble(i, st);
+            break;
+        case ITYPE_COP1_MEM:
+            c1ls_assemble(i, st);
+            break;
+        case ITYPE_FLOAT:
+            float_assemble(i, st);
+            break;
+        case ITYPE_FLOAT_CONV:
+            fconv_assemble_x64(i, st);
+            break;
+        case ITYPE_FLOAT_CMP:
+            fcomp_assemble(i, st);
+            break;
+        case ITYPE_SYSCALL:
+            syscall_assemble(i, st);
+            break;
+        case ITYPE_UNIMPL:
+            interp_assemble(i, st);
+            break;
+        default:
+            break;
     }
 }
 
@@ -388,8 +449,8 @@ void fall_through_cycles(int cycles, uint32_t next)
     set_jump_target(due, (intptr_t)out);
     emit_movimm(next, EAX);
     emit_writeword_rip(EAX, &dr_hot()->pcaddr);
-    emit_call((const void*)cc_interrupt);
-    emit_jmp((const void*)resume);
+    emit_call((const void *)cc_interrupt);
+    emit_jmp((const void *)resume);
 }
 
 void fall_through_exit(void)
@@ -412,7 +473,7 @@ void fall_through_exit(void)
             fall_through_cycles((ccadj[i - 1] + 1) * (int)count_per_op(), next);
             return;
         }
-        const struct regstat* st = likely[i - 2] ? &regs[i - 2] : &branch_regs[i - 2];
+        const struct regstat *st = likely[i - 2] ? &regs[i - 2] : &branch_regs[i - 2];
         store_regs_bt(st->regmap, st->is32, st->dirty, next);
     }
     else
@@ -431,21 +492,21 @@ void fall_through_exit(void)
 
 /* The dirty-check stub and the clean entry of a block entered in a delay slot (registered with
    the block's other entries once it fits). */
-uint8_t* ds_entry_stub;
-uint8_t* ds_entry_clean;
+uint8_t *ds_entry_stub;
+uint8_t *ds_entry_clean;
 
 /* A block entered in a delay slot: instruction 0 runs as the delay slot of the branch at the end
    of the previous page, whose target arrives in rbp. Unless that target is the next instruction,
    the block leaves for it after the slot. */
 void delay_slot_entry_prologue(void)
 {
-    struct new_dynarec_hot_state* h = dr_hot();
-    const struct regstat* r0 = &regs[0];
+    struct new_dynarec_hot_state *h = dr_hot();
+    const struct regstat *r0 = &regs[0];
     ds_entry_stub = out;
     output_byte(0x48);
     output_byte(0xB9);
     output_w64(0); /* the jump_dirty entry, patched at registration */
-    emit_call((const void*)verify_code);
+    emit_call((const void *)verify_code);
     ds_entry_clean = out;
     if (r0->regmap[HOST_CCREG] != PREG_CYCLES)
     {
@@ -491,14 +552,15 @@ void delay_slot_entry_prologue(void)
     for (int hr = 0; hr < HOST_REGS; ++hr)
     {
         const int c = r0->regmap[hr];
-        if (hr != EXCLUDE_REG && hr != bt_reg && c > 0 && (c & 63) < PREG_STATUS && ((r0->isconst >> hr) & 1))
+        if (hr != EXCLUDE_REG && hr != bt_reg && c > 0 && (c & 63) < PREG_STATUS &&
+            ((r0->isconst >> hr) & 1))
         {
             const uint64_t v = constmap[0][hr];
             emit_movimm(c >= PREG_UPPER ? (uint32_t)(v >> 32) : (uint32_t)v, hr);
         }
     }
     wb_dirtys(r0->regmap, r0->is32, 0xFF & ~(1u << bt_reg));
-    emit_jmp((const void*)jump_vaddr_reg[bt_reg]);
+    emit_jmp((const void *)jump_vaddr_reg[bt_reg]);
     set_jump_target(next, (intptr_t)out);
     /* Into instruction 1 as into a branch target inside the block. */
     store_regs_bt(r0->regmap, r0->is32, r0->dirty, start + 4);
@@ -526,7 +588,8 @@ void assembly_walk(void)
         }
         /* Instruction 1 of a block entered in a delay slot is reached from the prologue, which
            has already brought the registers to its entry state. */
-        const int after_transfer = (i >= 2 && is_unconditional_transfer(i - 2)) || (block_entry_ds && i == 1);
+        const int after_transfer =
+            (i >= 2 && is_unconditional_transfer(i - 2)) || (block_entry_ds && i == 1);
         if (!after_transfer)
         {
             write_back_changes(i, is32_pre, dirty_pre);
@@ -535,8 +598,8 @@ void assembly_walk(void)
         dirty_pre = regs[i].dirty;
         if (!after_transfer)
         {
-            wb_invalidate(regmap_pre[i], regs[i].regmap_entry, regs[i].wasdirty, regs[i].was32, unneeded_reg[i],
-                          unneeded_reg_upper[i]);
+            wb_invalidate(regmap_pre[i], regs[i].regmap_entry, regs[i].wasdirty, regs[i].was32,
+                          unneeded_reg[i], unneeded_reg_upper[i]);
             preload_loop_entry(i);
         }
         instr_addr[i] = out;
@@ -566,29 +629,44 @@ void emit_stubs(void)
     {
         switch ((int)stubs[n][0])
         {
-        case STUB_CYCLES: do_ccstub(n); break;
-        case STUB_COP1: do_cop1stub(n); break;
-        case STUB_LOAD_BYTE:
-        case STUB_LOAD_HALF:
-        case STUB_LOAD_WORD:
-        case STUB_LOAD_DWORD:
-        case STUB_LOAD_BYTE_U:
-        case STUB_LOAD_HALF_U: do_readstub(n); break;
-        case STUB_STORE_BYTE:
-        case STUB_STORE_HALF:
-        case STUB_STORE_WORD:
-        case STUB_STORE_DWORD: do_writestub(n); break;
-        case STUB_STORE_UNALIGNED: do_unalignedwritestub(n); break;
-        case STUB_INVALID_CODE: do_invstub(n); break;
-        case STUB_FPU_SLOW: do_fpustub(n); break;
-        default: break;
+            case STUB_CYCLES:
+                do_ccstub(n);
+                break;
+            case STUB_COP1:
+                do_cop1stub(n);
+                break;
+            case STUB_LOAD_BYTE:
+            case STUB_LOAD_HALF:
+            case STUB_LOAD_WORD:
+            case STUB_LOAD_DWORD:
+            case STUB_LOAD_BYTE_U:
+            case STUB_LOAD_HALF_U:
+                do_readstub(n);
+                break;
+            case STUB_STORE_BYTE:
+            case STUB_STORE_HALF:
+            case STUB_STORE_WORD:
+            case STUB_STORE_DWORD:
+                do_writestub(n);
+                break;
+            case STUB_STORE_UNALIGNED:
+                do_unalignedwritestub(n);
+                break;
+            case STUB_INVALID_CODE:
+                do_invstub(n);
+                break;
+            case STUB_FPU_SLOW:
+                do_fpustub(n);
+                break;
+            default:
+                break;
         }
         check_output(0);
     }
 }
 
 /* Emits the exit stubs of the external links; the lists change only once the block fits. */
-void emit_link_stubs(uint8_t* stub_at[], uint8_t* known[])
+void emit_link_stubs(uint8_t *stub_at[], uint8_t *known[])
 {
     for (int n = 0; n < linkcount; ++n)
     {
@@ -604,7 +682,7 @@ void emit_link_stubs(uint8_t* stub_at[], uint8_t* known[])
     }
 }
 
-void resolve_links(uint8_t* const stub_at[], uint8_t* const known[])
+void resolve_links(uint8_t *const stub_at[], uint8_t *const known[])
 {
     for (int n = 0; n < linkcount; ++n)
     {
@@ -641,7 +719,8 @@ void register_entries(void)
     if (block_entry_ds)
     {
         const uint32_t vaddr = start + 1;
-        struct ll_entry* d = ll_add(&jump_dirty[dirty_page_of(vaddr)], vaddr, ds_entry_stub, copy, 0, start, length);
+        struct ll_entry *d =
+            ll_add(&jump_dirty[dirty_page_of(vaddr)], vaddr, ds_entry_stub, copy, 0, start, length);
         ++dirty_entry_count;
         d->clean_addr = ds_entry_clean;
         memcpy(ds_entry_stub + 2, &d, sizeof(d));
@@ -658,15 +737,15 @@ void register_entries(void)
         const int vpage = dirty_page_of(vaddr);
         const uint64_t need = requires_32bit[i];
         const uint32_t reg32 = (uint32_t)need | ((need >> 32) != 0 ? 1u : 0u);
-        struct ll_entry* d = ll_add(&jump_dirty[vpage], vaddr, out, copy, reg32, start, length);
+        struct ll_entry *d = ll_add(&jump_dirty[vpage], vaddr, out, copy, reg32, start, length);
         d->clean_addr = NULL;
         ++dirty_entry_count;
-        uint8_t* clean = do_dirty_stub(i, d);
+        uint8_t *clean = do_dirty_stub(i, d);
         d->clean_addr = clean;
-        struct ll_entry* e = ll_add(&jump_in[page], vaddr, clean, copy, reg32, start, length);
+        struct ll_entry *e = ll_add(&jump_in[page], vaddr, clean, copy, reg32, start, length);
         if (reg32 == 0)
         {
-            struct ll_entry** bin = hash_bin(vaddr);
+            struct ll_entry **bin = hash_bin(vaddr);
             for (int k = 0; k < 2; ++k)
             {
                 if (bin[k] != NULL && bin[k]->vaddr == vaddr)
@@ -720,56 +799,57 @@ void expire_cache(void)
         const int region = expirep >> 13;
         const uintptr_t base = (uintptr_t)base_addr + (uintptr_t)region * 0x400000u;
         const int e = expirep & 2047;
-        auto in_region = [&](const uint8_t* a) {
+        auto in_region = [&](const uint8_t *a)
+        {
             const uint64_t o = (uint64_t)(a - base_addr);
             return (o >> 22) == (uint64_t)region || ((o - CACHE_MARGIN) >> 22) == (uint64_t)region;
         };
         switch ((expirep >> 11) & 3)
         {
-        case 0:
-            ll_remove_matching_addrs(&jump_in[e], base, 22);
-            ll_remove_matching_addrs(&jump_dirty[e], base, 22);
-            ll_remove_matching_addrs(&jump_in[e + 2048], base, 22);
-            ll_remove_matching_addrs(&jump_dirty[e + 2048], base, 22);
-            break;
-        case 1:
-            for (int k = 0; k < 2; ++k)
-            {
-                for (struct ll_entry* l = jump_out[e + 2048 * k]; l != NULL; l = l->next)
+            case 0:
+                ll_remove_matching_addrs(&jump_in[e], base, 22);
+                ll_remove_matching_addrs(&jump_dirty[e], base, 22);
+                ll_remove_matching_addrs(&jump_in[e + 2048], base, 22);
+                ll_remove_matching_addrs(&jump_dirty[e + 2048], base, 22);
+                break;
+            case 1:
+                for (int k = 0; k < 2; ++k)
                 {
-                    uint8_t* stub = l->addr;
-                    int32_t disp;
-                    memcpy(&disp, stub + 3, 4);
-                    uint8_t* field = stub + 7 + disp;
-                    int32_t now;
-                    memcpy(&now, field, 4);
-                    if (in_region(field + 4 + now))
+                    for (struct ll_entry *l = jump_out[e + 2048 * k]; l != NULL; l = l->next)
                     {
-                        const int32_t back = (int32_t)(stub - field - 4);
-                        memcpy(field, &back, 4);
+                        uint8_t *stub = l->addr;
+                        int32_t disp;
+                        memcpy(&disp, stub + 3, 4);
+                        uint8_t *field = stub + 7 + disp;
+                        int32_t now;
+                        memcpy(&now, field, 4);
+                        if (in_region(field + 4 + now))
+                        {
+                            const int32_t back = (int32_t)(stub - field - 4);
+                            memcpy(field, &back, 4);
+                        }
                     }
                 }
-            }
-            break;
-        case 2:
-            for (int b = (expirep << 5) & 0xFFE0, k = 0; k < 32; ++k)
-            {
-                struct ll_entry** bin = hash_table[b + k];
-                if (bin[1] != NULL && in_region(bin[1]->addr))
+                break;
+            case 2:
+                for (int b = (expirep << 5) & 0xFFE0, k = 0; k < 32; ++k)
                 {
-                    bin[1] = NULL;
+                    struct ll_entry **bin = hash_table[b + k];
+                    if (bin[1] != NULL && in_region(bin[1]->addr))
+                    {
+                        bin[1] = NULL;
+                    }
+                    if (bin[0] != NULL && in_region(bin[0]->addr))
+                    {
+                        bin[0] = bin[1];
+                        bin[1] = NULL;
+                    }
                 }
-                if (bin[0] != NULL && in_region(bin[0]->addr))
-                {
-                    bin[0] = bin[1];
-                    bin[1] = NULL;
-                }
-            }
-            break;
-        default:
-            ll_remove_matching_addrs(&jump_out[e], base, 22);
-            ll_remove_matching_addrs(&jump_out[e + 2048], base, 22);
-            break;
+                break;
+            default:
+                ll_remove_matching_addrs(&jump_out[e], base, 22);
+                ll_remove_matching_addrs(&jump_out[e + 2048], base, 22);
+                break;
         }
         expirep = (expirep + 1) & 0xFFFF;
     }
@@ -778,8 +858,8 @@ void expire_cache(void)
 namespace
 {
 
-uint8_t* link_stub_at[MAX_LINKS];
-uint8_t* link_known[MAX_LINKS];
+uint8_t *link_stub_at[MAX_LINKS];
+uint8_t *link_known[MAX_LINKS];
 
 /* One attempt at compiling the block at `start` with at most max_len instructions. */
 void compile_once(int max_len)
@@ -828,14 +908,15 @@ void compile_once(int max_len)
     emit_link_stubs(link_stub_at, link_known);
     check_output((intptr_t)entry_count() * DIRTY_STUB_BYTES);
 
-    copy = (uint32_t*)dynarec_alloc((size_t)slen * 4 + 4);
+    copy = (uint32_t *)dynarec_alloc((size_t)slen * 4 + 4);
     if (copy == NULL)
     {
         compile_fatal("Out of memory for the recompiler's source copies");
     }
     /* The copy is owned by the dirty entries registered so far, also when an entry cannot be
        allocated and the machine stops. */
-    auto finish_copy = [] {
+    auto finish_copy = []
+    {
         memcpy(copy, source, (size_t)slen * 4);
         copy[slen] = dirty_entry_count;
         copy_size += (uint32_t)slen * 4 + 4;
@@ -851,7 +932,7 @@ void compile_once(int max_len)
         resolve_links(link_stub_at, link_known);
         register_entries();
     }
-    catch (const compile_abort&)
+    catch (const compile_abort &)
     {
         finish_copy();
         throw;
@@ -882,13 +963,13 @@ extern "C" DR_ABI int new_recompile_block(int addr)
         int max_len = MAXBLOCK;
         for (;;)
         {
-            uint8_t* const begin = out;
+            uint8_t *const begin = out;
             try
             {
                 compile_once(max_len);
                 return COMPILE_OK;
             }
-            catch (const compile_abort& a)
+            catch (const compile_abort &a)
             {
                 out = begin;
                 if (a.fatal || slen <= 1)
@@ -903,7 +984,7 @@ extern "C" DR_ABI int new_recompile_block(int addr)
             }
         }
     }
-    catch (const compile_abort&)
+    catch (const compile_abort &)
     {
         return COMPILE_STOPPED;
     }

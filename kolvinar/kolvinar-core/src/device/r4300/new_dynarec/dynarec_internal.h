@@ -102,7 +102,13 @@ enum
 };
 
 /* Branch outcome codes of cycle stubs; 4 is the fall-through exit of a block cut short. */
-enum { OUTCOME_TAKEN = 1, OUTCOME_NOT_TAKEN = 2, OUTCOME_NULLIFIED = 3, OUTCOME_FALLTHROUGH = 4 };
+enum
+{
+    OUTCOME_TAKEN = 1,
+    OUTCOME_NOT_TAKEN = 2,
+    OUTCOME_NULLIFIED = 3,
+    OUTCOME_FALLTHROUGH = 4
+};
 
 struct regstat
 {
@@ -121,10 +127,10 @@ struct regstat
 
 struct ll_entry
 {
-    uint8_t* addr;       /* writable view */
-    uint8_t* clean_addr; /* writable view */
-    uint32_t* copy;
-    struct ll_entry* next;
+    uint8_t *addr;       /* writable view */
+    uint8_t *clean_addr; /* writable view */
+    uint32_t *copy;
+    struct ll_entry *next;
     uint32_t vaddr;
     uint32_t reg32;
     uint32_t start;
@@ -134,14 +140,20 @@ struct ll_entry
 /* An internal inconsistency or a resource limit met while compiling: the block is dropped. */
 struct compile_abort
 {
-    int fatal; /* 0: the block was too long for its records or the cache margin, compile it shorter */
+    int fatal; /* 0: the block was too long for its records or the cache margin, compile it shorter
+                */
 };
 
 /* Results of new_recompile_block. */
-enum { COMPILE_OK = 0, COMPILE_NO_MAPPING = 1, COMPILE_STOPPED = 2 };
+enum
+{
+    COMPILE_OK = 0,
+    COMPILE_NO_MAPPING = 1,
+    COMPILE_STOPPED = 2
+};
 
 /* The processor whose code is compiled. */
-extern struct r4300_core* g_dr;
+extern struct r4300_core *g_dr;
 
 /* Decoded block. */
 extern uint8_t itype[MAXBLOCK];
@@ -178,10 +190,10 @@ extern struct regstat regs[MAXBLOCK];
 extern struct regstat branch_regs[MAXBLOCK];
 extern int8_t regmap_pre[MAXBLOCK][HOST_REGS];
 extern uint64_t constmap[MAXBLOCK][HOST_REGS];
-extern uint8_t* instr_addr[MAXBLOCK];
+extern uint8_t *instr_addr[MAXBLOCK];
 
 extern uint32_t start;
-extern const uint32_t* source;
+extern const uint32_t *source;
 extern uint32_t pagelimit;
 extern int slen;
 extern int block_entry_ds; /* the block starts in a delay slot (address with bit 0 set) */
@@ -196,7 +208,14 @@ extern int cop1_usable;
 extern uint32_t stop_after_jal;
 /* The refinements of the register maps that run after the allocation (a mask of REFINE_*; all
    of them unless a test switches some off). */
-enum { REFINE_CULL = 1, REFINE_LOOPS = 2, REFINE_POINTERS = 4, REFINE_PRELOAD = 8, REFINE_ALL = 15 };
+enum
+{
+    REFINE_CULL = 1,
+    REFINE_LOOPS = 2,
+    REFINE_POINTERS = 4,
+    REFINE_PRELOAD = 8,
+    REFINE_ALL = 15
+};
 extern int refine_passes_enabled;
 /* For tests: while writeback_counting is set, blocks compiled count each register write-back
    they execute in writebacks_executed (the count leaves flags and registers as they were). */
@@ -204,24 +223,24 @@ extern int writeback_counting;
 extern uint64_t writebacks_executed;
 
 /* Translation cache and lists. */
-extern uint8_t* out;
-extern uint8_t* base_addr;
-extern uint8_t* base_addr_rx;
-extern uint8_t* block_out_begin;
-extern struct ll_entry* jump_in[4096];
-extern struct ll_entry* jump_out[4096];
-extern struct ll_entry* jump_dirty[4096];
-extern struct ll_entry* hash_table[65536][2];
+extern uint8_t *out;
+extern uint8_t *base_addr;
+extern uint8_t *base_addr_rx;
+extern uint8_t *block_out_begin;
+extern struct ll_entry *jump_in[4096];
+extern struct ll_entry *jump_out[4096];
+extern struct ll_entry *jump_dirty[4096];
+extern struct ll_entry *hash_table[65536][2];
 extern uint32_t copy_size;
 extern int expirep;
 
 /* The allocator of list entries and source copies (a failure stops the machine cleanly). */
-extern void* (*dynarec_alloc)(size_t size);
+extern void *(*dynarec_alloc)(size_t size);
 
 extern const uint32_t const_zero;
 extern const uint32_t const_one;
 
-static inline struct new_dynarec_hot_state* dr_hot(void)
+static inline struct new_dynarec_hot_state *dr_hot(void)
 {
     return &g_dr->new_dynarec_hot_state;
 }
@@ -232,21 +251,21 @@ static inline uint32_t count_per_op(void)
 }
 
 /* Executable view of a cache address (and back). */
-static inline uint8_t* to_rx(uint8_t* p)
+static inline uint8_t *to_rx(uint8_t *p)
 {
     return p - base_addr + base_addr_rx;
 }
-static inline uint8_t* to_rw(uint8_t* p)
+static inline uint8_t *to_rw(uint8_t *p)
 {
     return p - base_addr_rx + base_addr;
 }
-static inline int in_cache(const uint8_t* p)
+static inline int in_cache(const uint8_t *p)
 {
     return p >= base_addr && p < base_addr + CACHE_SIZE;
 }
 
 /* Logs once at error level, stops the machine and drops the block being compiled. */
-[[noreturn]] void compile_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void compile_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
 /* The block's records or output overflowed: compile it again shorter. */
 [[noreturn]] void compile_too_long(void);
 
@@ -254,11 +273,11 @@ static inline int in_cache(const uint8_t* p)
 int get_reg(const int8_t regmap[], int r);
 int get_reg2(const int8_t map1[], const int8_t map2[], int r);
 int count_free_regs(const int8_t regmap[]);
-void dirty_reg(struct regstat* cur, int r);
-void clear_const(struct regstat* cur, int r);
-void set_const(struct regstat* cur, int r, uint64_t value);
-int is_const(const struct regstat* cur, int r);
-uint64_t get_const(const struct regstat* cur, int r);
+void dirty_reg(struct regstat *cur, int r);
+void clear_const(struct regstat *cur, int r);
+void set_const(struct regstat *cur, int r, uint64_t value);
+int is_const(const struct regstat *cur, int r);
+uint64_t get_const(const struct regstat *cur, int r);
 void clear_all_regs(int8_t regmap[]);
 
 /* Liveness and write-back analysis. */
@@ -269,14 +288,14 @@ void provisional_r32(void);
 void clean_registers(int istart, int iend, int wr);
 
 /* Allocation. */
-void alloc_reg(struct regstat* cur, int i, int r);
-void alloc_reg64(struct regstat* cur, int i, int r);
-void alloc_reg_temp(struct regstat* cur, int i, int r);
-void alloc_x64_reg(struct regstat* cur, int i, int r, int hr);
-void alloc_all(struct regstat* cur, int i);
-void alloc_cc(struct regstat* cur, int i);
-void delayslot_alloc(struct regstat* cur, int i);
-void class_alloc(struct regstat* cur, int i);
+void alloc_reg(struct regstat *cur, int i, int r);
+void alloc_reg64(struct regstat *cur, int i, int r);
+void alloc_reg_temp(struct regstat *cur, int i, int r);
+void alloc_x64_reg(struct regstat *cur, int i, int r, int hr);
+void alloc_all(struct regstat *cur, int i);
+void alloc_cc(struct regstat *cur, int i);
+void delayslot_alloc(struct regstat *cur, int i);
+void class_alloc(struct regstat *cur, int i);
 /* The whole block's allocation; ds_entry: instruction 0 runs as a delay slot. */
 void allocate_block(int ds_entry);
 
@@ -312,65 +331,67 @@ void emit_cmovne_reg(int rs, int rt);
 void emit_cmovl_reg(int rs, int rt);
 void emit_cmovb_reg(int rs, int rt);
 void emit_cmovs_reg(int rs, int rt);
-void emit_jmp(const void* target);
-void emit_jeq(const void* target);
-void emit_jne(const void* target);
-void emit_jl(const void* target);
-void emit_jge(const void* target);
-void emit_jb(const void* target);
-void emit_jae(const void* target);
-void emit_js(const void* target);
-void emit_jns(const void* target);
-void emit_call(const void* target);
-void emit_writeword_rip(int rt, const void* addr);
-void emit_readword_rip(const void* addr, int rt);
-void emit_movimm_rip(uint32_t imm, const void* addr);
-void emit_cmpmem_imm_byte(const void* addr, int imm);
+void emit_jmp(const void *target);
+void emit_jeq(const void *target);
+void emit_jne(const void *target);
+void emit_jl(const void *target);
+void emit_jge(const void *target);
+void emit_jb(const void *target);
+void emit_jae(const void *target);
+void emit_js(const void *target);
+void emit_jns(const void *target);
+void emit_call(const void *target);
+void emit_writeword_rip(int rt, const void *addr);
+void emit_readword_rip(const void *addr, int rt);
+void emit_movimm_rip(uint32_t imm, const void *addr);
+void emit_cmpmem_imm_byte(const void *addr, int imm);
 void set_jump_target(intptr_t site, intptr_t target);
-void add_stub(int kind, intptr_t jump, intptr_t ret, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e);
+void add_stub(int kind, intptr_t jump, intptr_t ret, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+              intptr_t e);
 void add_to_linker(intptr_t site, uint32_t target, int internal);
 int internal_branch(uint64_t i_is32, uint32_t addr);
 
 void wb_dirtys(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty);
-void wb_invalidate(const int8_t pre[], const int8_t entry[], uint64_t dirty, uint64_t is32, uint64_t u, uint64_t uu);
+void wb_invalidate(const int8_t pre[], const int8_t entry[], uint64_t dirty, uint64_t is32,
+                   uint64_t u, uint64_t uu);
 void store_regs_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, uint32_t addr);
 void load_regs_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, uint32_t addr);
 int match_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, uint32_t addr);
-int get_final_value(int hr, int i, int* value);
+int get_final_value(int hr, int i, int *value);
 void load_all_consts(const int8_t regmap[], uint64_t is32, uint64_t dirty, uint32_t isconst, int i);
 void load_regs(const int8_t entry[], const int8_t regmap[], uint64_t is32, int rs1, int rs2);
 void load_needed_regs(const int8_t i_regmap[], const int8_t next_regmap[]);
 void load_regs_entry(int t);
 void load_all_regs(const int8_t i_regmap[]);
-void address_generation(int i, const struct regstat* i_regs, const int8_t entry[]);
+void address_generation(int i, const struct regstat *i_regs, const int8_t entry[]);
 
-void load_assemble(int i, const struct regstat* i_regs);
-void store_assemble(int i, const struct regstat* i_regs);
-void loadlr_assemble_x64(int i, const struct regstat* i_regs);
-void storelr_assemble(int i, const struct regstat* i_regs);
-void c1ls_assemble(int i, const struct regstat* i_regs);
-void mov_assemble(int i, const struct regstat* i_regs);
-void alu_assemble(int i, const struct regstat* i_regs);
-void multdiv_assemble_x64(int i, const struct regstat* i_regs);
-void shift_assemble_x64(int i, const struct regstat* i_regs);
-void shiftimm_assemble(int i, const struct regstat* i_regs);
-void imm16_assemble(int i, const struct regstat* i_regs);
-void cop0_assemble(int i, const struct regstat* i_regs);
-void cop1_assemble(int i, const struct regstat* i_regs);
-void float_assemble(int i, const struct regstat* i_regs);
+void load_assemble(int i, const struct regstat *i_regs);
+void store_assemble(int i, const struct regstat *i_regs);
+void loadlr_assemble_x64(int i, const struct regstat *i_regs);
+void storelr_assemble(int i, const struct regstat *i_regs);
+void c1ls_assemble(int i, const struct regstat *i_regs);
+void mov_assemble(int i, const struct regstat *i_regs);
+void alu_assemble(int i, const struct regstat *i_regs);
+void multdiv_assemble_x64(int i, const struct regstat *i_regs);
+void shift_assemble_x64(int i, const struct regstat *i_regs);
+void shiftimm_assemble(int i, const struct regstat *i_regs);
+void imm16_assemble(int i, const struct regstat *i_regs);
+void cop0_assemble(int i, const struct regstat *i_regs);
+void cop1_assemble(int i, const struct regstat *i_regs);
+void float_assemble(int i, const struct regstat *i_regs);
 /* Forgets which FPU registers the xmm registers hold (a new block starts). */
 void fpu_xmm_forget(void);
-void fconv_assemble_x64(int i, const struct regstat* i_regs);
-void fcomp_assemble(int i, const struct regstat* i_regs);
-void interp_assemble(int i, const struct regstat* i_regs);
-void syscall_assemble(int i, const struct regstat* i_regs);
-void ujump_assemble(int i, const struct regstat* i_regs);
-void cjump_assemble(int i, const struct regstat* i_regs);
-void pagespan_assemble(int i, const struct regstat* i_regs);
-void rjump_assemble(int i, const struct regstat* i_regs);
-void ds_assemble(int i, const struct regstat* i_regs);
+void fconv_assemble_x64(int i, const struct regstat *i_regs);
+void fcomp_assemble(int i, const struct regstat *i_regs);
+void interp_assemble(int i, const struct regstat *i_regs);
+void syscall_assemble(int i, const struct regstat *i_regs);
+void ujump_assemble(int i, const struct regstat *i_regs);
+void cjump_assemble(int i, const struct regstat *i_regs);
+void pagespan_assemble(int i, const struct regstat *i_regs);
+void rjump_assemble(int i, const struct regstat *i_regs);
+void ds_assemble(int i, const struct regstat *i_regs);
 void ds_assemble_entry(int i);
-void do_cc(int i, const int8_t i_regmap[], int* adj, uint32_t addr, int taken, int invert);
+void do_cc(int i, const int8_t i_regmap[], int *adj, uint32_t addr, int taken, int invert);
 
 void do_ccstub(int n);
 void do_readstub(int n);
@@ -378,36 +399,36 @@ void do_writestub(int n);
 void do_unalignedwritestub(int n);
 /* Writes the link of jump i into its delay slot's registers when the slot reads or writes it;
    answers whether the slot writes it. */
-bool link_before_slot(int i, const struct regstat* i_regs);
+bool link_before_slot(int i, const struct regstat *i_regs);
 void do_invstub(int n);
 void do_cop1stub(int n);
 void do_fpustub(int n);
-uint8_t* do_dirty_stub(int i, struct ll_entry* head);
-void emit_extjump2(intptr_t site, uint32_t target, const void* linker);
+uint8_t *do_dirty_stub(int i, struct ll_entry *head);
+void emit_extjump2(intptr_t site, uint32_t target, const void *linker);
 void emit_extjump(intptr_t site, uint32_t target);
 void emit_extjump_ds(intptr_t site, uint32_t target);
 
 /* Block lists and lookup. */
 int code_page_of(uint32_t vaddr);
 int dirty_page_of(uint32_t vaddr);
-struct ll_entry* ll_add(struct ll_entry** head, uint32_t vaddr, uint8_t* addr, uint32_t* copy, uint32_t reg32,
-                        uint32_t start_addr, uint32_t length);
-void ll_clear(struct ll_entry** head);
+struct ll_entry *ll_add(struct ll_entry **head, uint32_t vaddr, uint8_t *addr, uint32_t *copy,
+                        uint32_t reg32, uint32_t start_addr, uint32_t length);
+void ll_clear(struct ll_entry **head);
 /* The hash bin of an address, its hit (slot 0, then slot 1; null when neither holds the address),
    insertion at slot 0 (the old slot 0 moves to slot 1) and into the first empty slot (0 when both
    are taken: an occupied slot is never replaced). */
-struct ll_entry** hash_bin(uint32_t vaddr);
-struct ll_entry* hash_hit(uint32_t vaddr);
-void hash_insert_front(struct ll_entry* e);
-int hash_fill_empty(struct ll_entry* e);
+struct ll_entry **hash_bin(uint32_t vaddr);
+struct ll_entry *hash_hit(uint32_t vaddr);
+void hash_insert_front(struct ll_entry *e);
+int hash_fill_empty(struct ll_entry *e);
 /* The jump_in entry for vaddr whose reg32 shares no bit with flags. */
-struct ll_entry* get_clean(uint32_t vaddr, uint32_t flags);
-uint8_t* check_addr(uint32_t vaddr);
+struct ll_entry *get_clean(uint32_t vaddr, uint32_t flags);
+uint8_t *check_addr(uint32_t vaddr);
 void remove_hash(uint32_t vaddr);
-void ll_remove_matching_addrs(struct ll_entry** head, uintptr_t addr, int shift);
+void ll_remove_matching_addrs(struct ll_entry **head, uintptr_t addr, int shift);
 void invalidate_page(uint32_t page);
-int expired(const uint8_t* addr, uintptr_t margin);
-void add_link(uint32_t vaddr, uint8_t* src);
+int expired(const uint8_t *addr, uintptr_t margin);
+void add_link(uint32_t vaddr, uint8_t *src);
 void register_block_entries(void);
 void expire_cache(void);
 void protect_block_pages(void);
@@ -425,7 +446,7 @@ static inline intptr_t map_entry(uint32_t page)
     page &= 0xFFFFF;
     return (memory_map_whole || page - 0x80000u < 0x800u) ? dr_hot()->memory_map[page] : -1;
 }
-static inline intptr_t& map_slot(uint32_t page)
+static inline intptr_t &map_slot(uint32_t page)
 {
     page &= 0xFFFFF;
     if (!memory_map_whole && page - 0x80000u >= 0x800u)
@@ -447,8 +468,8 @@ static inline void map_trap(uint32_t page, intptr_t trap_bit)
    trap on read-only pages and pages that hold code), cartridge ROM pages read-only onto the ROM
    image, anything else is unmapped (-1). */
 intptr_t tlb_map_entry(uint32_t p);
-uint32_t* block_source(uint32_t vaddr_start, uint32_t length);
-struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags);
+uint32_t *block_source(uint32_t vaddr_start, uint32_t length);
+struct ll_entry *get_dirty(uint32_t vaddr, uint32_t flags);
 
 /* Whether nothing can be fetched at vaddr: a TLB-mapped address whose page has no translation
    onto RDRAM or the cartridge ROM (the compiler refuses to start a block there). */
@@ -458,17 +479,17 @@ static inline bool fetch_unmapped(uint32_t vaddr)
 }
 /* Raises the TLB exception of a fetch at such an address (bit 0: the fetch is a delay slot's)
    and gives the code of the vector it took. */
-uint8_t* fetch_fault(uint32_t vaddr);
+uint8_t *fetch_fault(uint32_t vaddr);
 
 /* Reset of the cache's bookkeeping for a cache at cache_rw (writable view) and cache_rx (executed
    view), and the release of every list entry with the source copies they held. */
-void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx);
+void dynarec_reset_state(uint8_t *cache_rw, uint8_t *cache_rx);
 void dynarec_release_lists(void);
 
 /* Guest storage seen from the host: RDRAM's words, and whether [host, host + length) lies inside
    RDRAM, SP memory or the cartridge ROM area of the memory block. */
-uint32_t* rdram_words(void);
-int host_in_guest_storage(const void* host, size_t length);
+uint32_t *rdram_words(void);
+int host_in_guest_storage(const void *host, size_t length);
 
 /* Block compiler. */
 extern "C" DR_ABI int new_recompile_block(int addr);
@@ -500,25 +521,25 @@ extern "C"
     DR_ABI void interpret_new(uint32_t word, uint32_t pc, int count, int diff);
     DR_ABI void fpu_slow_new(uint32_t word, uint32_t pc, int count, int diff);
 
-    DR_ABI uint8_t* get_addr(uint32_t vaddr);
-    DR_ABI uint8_t* get_addr_ht(uint32_t vaddr);
-    DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags);
-    DR_ABI uint8_t* dyna_linker(uint8_t* src, uint32_t vaddr);
-    DR_ABI uint8_t* dyna_linker_ds(uint8_t* src, uint32_t vaddr);
-    DR_ABI uint32_t verify_dirty(struct ll_entry* head);
+    DR_ABI uint8_t *get_addr(uint32_t vaddr);
+    DR_ABI uint8_t *get_addr_ht(uint32_t vaddr);
+    DR_ABI uint8_t *get_addr_32(uint32_t vaddr, uint32_t flags);
+    DR_ABI uint8_t *dyna_linker(uint8_t *src, uint32_t vaddr);
+    DR_ABI uint8_t *dyna_linker_ds(uint8_t *src, uint32_t vaddr);
+    DR_ABI uint32_t verify_dirty(struct ll_entry *head);
     DR_ABI void invalidate_block(uint32_t block);
     DR_ABI void clean_blocks(uint32_t page);
     DR_ABI void dynarec_gen_interrupt(void);
     DR_ABI void new_dynarec_check_interrupt(void);
 
     /* Bodies of the hand-written exits (see linkage_x64.S). */
-    DR_ABI uint8_t* dynarec_first_block(void);
-    DR_ABI uint8_t* dynarec_cc_event(int cycles);
+    DR_ABI uint8_t *dynarec_first_block(void);
+    DR_ABI uint8_t *dynarec_cc_event(int cycles);
     DR_ABI int dynarec_poll_turn(int cycles);
-    DR_ABI uint8_t* dynarec_do_interrupt(void);
-    DR_ABI uint8_t* dynarec_jump_vaddr(uint32_t vaddr, int cycles);
-    DR_ABI uint8_t* dynarec_exception(uint32_t epc, uint32_t cause, int cycles);
-    DR_ABI uint8_t* dynarec_eret(int cycles, uint32_t pc);
+    DR_ABI uint8_t *dynarec_do_interrupt(void);
+    DR_ABI uint8_t *dynarec_jump_vaddr(uint32_t vaddr, int cycles);
+    DR_ABI uint8_t *dynarec_exception(uint32_t epc, uint32_t cause, int cycles);
+    DR_ABI uint8_t *dynarec_eret(int cycles, uint32_t pc);
 
     /* Hand-written routines (linkage_x64.S). */
     void cc_interrupt(void);
@@ -546,7 +567,7 @@ extern "C"
     void invalidate_block_esi(void);
     void invalidate_block_edi(void);
 
-    extern struct new_dynarec_hot_state* dynarec_hot;
+    extern struct new_dynarec_hot_state *dynarec_hot;
     extern uint16_t dynarec_host_fpu_cw;
     /* The host's MXCSR while translated code runs, and the words for FCR31's rounding modes. */
     extern uint32_t dynarec_host_mxcsr;

@@ -16,7 +16,7 @@ const intptr_t TRAP_BIT = (intptr_t)1 << 62;
    last page it covers. */
 const int BLOCK_PAGES_BACK = 4;
 
-char* invalid_code()
+char *invalid_code()
 {
     return g_dr->cached_interp.invalid_code;
 }
@@ -54,19 +54,20 @@ void reset_mini_ht()
 }
 
 /* The host address of a block's source, or 0 when its pages are no longer mapped contiguously. */
-const uint8_t* block_source_host(uint32_t start_addr, uint32_t length)
+const uint8_t *block_source_host(uint32_t start_addr, uint32_t length)
 {
     if (start_addr >= 0xA0000000u && start_addr < 0xA0800000u)
     {
-        return (const uint8_t*)rdram_host() + (start_addr - 0xA0000000u);
+        return (const uint8_t *)rdram_host() + (start_addr - 0xA0000000u);
     }
     if (start_addr >= 0xA4000000u && start_addr < 0xA4001000u)
     {
-        return (const uint8_t*)mem_base_u32(g_dr->mem->base, 0x04000000u) + (start_addr - 0xA4000000u);
+        return (const uint8_t *)mem_base_u32(g_dr->mem->base, 0x04000000u) +
+               (start_addr - 0xA4000000u);
     }
     if (start_addr >= 0x80000000u && start_addr < 0x80800000u)
     {
-        return (const uint8_t*)rdram_host() + (start_addr - 0x80000000u);
+        return (const uint8_t *)rdram_host() + (start_addr - 0x80000000u);
     }
     if (!is_tlb_mapped(start_addr))
     {
@@ -85,12 +86,12 @@ const uint8_t* block_source_host(uint32_t start_addr, uint32_t length)
             return NULL;
         }
     }
-    const uint8_t* host = (const uint8_t*)mapped_host(start_addr, m);
+    const uint8_t *host = (const uint8_t *)mapped_host(start_addr, m);
     return host_in_guest_storage(host, length) ? host : NULL;
 }
 
 /* Pages [first, last] of a block in the numbering of the code lists; 0 when it has none. */
-int block_span(const struct ll_entry* e, uint32_t* first, uint32_t* last)
+int block_span(const struct ll_entry *e, uint32_t *first, uint32_t *last)
 {
     const uint32_t end = e->start + e->length - 1;
     if (e->vaddr >= 0x80000000u && e->vaddr < 0x80800000u)
@@ -129,7 +130,7 @@ void invalidate_code_page(uint32_t page)
     const uint32_t from = page >= (uint32_t)BLOCK_PAGES_BACK ? page - BLOCK_PAGES_BACK : 0;
     for (uint32_t c = from; c <= page; ++c)
     {
-        for (const struct ll_entry* e = jump_in[c]; e != NULL; e = e->next)
+        for (const struct ll_entry *e = jump_in[c]; e != NULL; e = e->next)
         {
             uint32_t f, l;
             if (block_span(e, &f, &l) && f <= page && page <= l)
@@ -161,8 +162,9 @@ void unprotect_page(uint32_t block)
         /* Only a physical page inside RDRAM has a host page to open up. */
         if (q - 0x80000u < rdram_pages())
         {
-            map_slot(block) =
-                (intptr_t)(((w & 0xFFFFF000u) - 0x80000000u) + rdram_host() - ((uintptr_t)block << 12)) >> 2;
+            map_slot(block) = (intptr_t)(((w & 0xFFFFF000u) - 0x80000000u) + rdram_host() -
+                                         ((uintptr_t)block << 12)) >>
+                              2;
             invalid_code()[q] = 1;
             map_slot(q) = direct;
         }
@@ -196,7 +198,7 @@ intptr_t tlb_map_entry(uint32_t p)
     /* A page of the cartridge ROM maps onto the ROM image, read-only. */
     if (phys >= 0x10000000u && phys < 0x10000000u + CART_ROM_MAX_SIZE)
     {
-        const uint8_t* host = (const uint8_t*)mem_base_u32(g_dr->mem->base, phys);
+        const uint8_t *host = (const uint8_t *)mem_base_u32(g_dr->mem->base, phys);
         if (host_in_guest_storage(host, 0x1000))
         {
             return ((intptr_t)((uintptr_t)host - ((uintptr_t)p << 12)) >> 2) | trap;
@@ -205,9 +207,9 @@ intptr_t tlb_map_entry(uint32_t p)
     return -1;
 }
 
-extern "C" DR_ABI uint32_t verify_dirty(struct ll_entry* head)
+extern "C" DR_ABI uint32_t verify_dirty(struct ll_entry *head)
 {
-    const uint8_t* src = block_source_host(head->start, head->length);
+    const uint8_t *src = block_source_host(head->start, head->length);
     if (src == NULL || memcmp(src, head->copy, head->length) != 0)
     {
         return head->vaddr;
@@ -215,12 +217,13 @@ extern "C" DR_ABI uint32_t verify_dirty(struct ll_entry* head)
     return 0;
 }
 
-struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags)
+struct ll_entry *get_dirty(uint32_t vaddr, uint32_t flags)
 {
-    struct ll_entry* e = jump_dirty[dirty_page_of(vaddr)];
+    struct ll_entry *e = jump_dirty[dirty_page_of(vaddr)];
     for (; e != NULL; e = e->next)
     {
-        if (e->vaddr == vaddr && (e->reg32 & flags) == 0 && !expired(e->addr, 0) && verify_dirty(e) == 0)
+        if (e->vaddr == vaddr && (e->reg32 & flags) == 0 && !expired(e->addr, 0) &&
+            verify_dirty(e) == 0)
         {
             break;
         }
@@ -244,7 +247,7 @@ struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags)
 
 extern "C" DR_ABI void clean_blocks(uint32_t page)
 {
-    for (struct ll_entry* e = jump_dirty[page & 4095]; e != NULL; e = e->next)
+    for (struct ll_entry *e = jump_dirty[page & 4095]; e != NULL; e = e->next)
     {
         if (invalid_code()[e->vaddr >> 12] != 0 || expired(e->addr, 0) || verify_dirty(e) != 0)
         {
@@ -268,9 +271,9 @@ extern "C" DR_ABI void clean_blocks(uint32_t page)
                 const uintptr_t host = mapped_host(p << 12, m);
                 const uintptr_t offset = host - rdram_host();
                 /* A page that maps outside RDRAM has no alias to check: the block stays dirty. */
-                protected_pages =
-                    m >= 0 && offset < ((uintptr_t)rdram_pages() << 12) && invalid_code()[p] == 0 &&
-                    invalid_code()[0x80000u + (offset >> 12)] == 0;
+                protected_pages = m >= 0 && offset < ((uintptr_t)rdram_pages() << 12) &&
+                                  invalid_code()[p] == 0 &&
+                                  invalid_code()[0x80000u + (offset >> 12)] == 0;
             }
         }
         else
@@ -281,11 +284,11 @@ extern "C" DR_ABI void clean_blocks(uint32_t page)
         {
             continue;
         }
-        struct ll_entry* n =
-            ll_add(&jump_in[code_page_of(e->vaddr)], e->vaddr, e->clean_addr, e->copy, e->reg32, e->start, e->length);
+        struct ll_entry *n = ll_add(&jump_in[code_page_of(e->vaddr)], e->vaddr, e->clean_addr,
+                                    e->copy, e->reg32, e->start, e->length);
         if (e->reg32 == 0)
         {
-            struct ll_entry** bin = hash_bin(e->vaddr);
+            struct ll_entry **bin = hash_bin(e->vaddr);
             for (int k = 0; k < 2; ++k)
             {
                 if (bin[k] != NULL && bin[k]->vaddr == e->vaddr)

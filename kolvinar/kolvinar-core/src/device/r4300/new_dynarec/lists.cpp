@@ -39,10 +39,10 @@ int dirty_page_of(uint32_t vaddr)
     return (int)folded(p);
 }
 
-struct ll_entry* ll_add(struct ll_entry** head, uint32_t vaddr, uint8_t* addr, uint32_t* copy, uint32_t reg32,
-                        uint32_t start_addr, uint32_t length)
+struct ll_entry *ll_add(struct ll_entry **head, uint32_t vaddr, uint8_t *addr, uint32_t *copy,
+                        uint32_t reg32, uint32_t start_addr, uint32_t length)
 {
-    struct ll_entry* e = (struct ll_entry*)dynarec_alloc(sizeof(struct ll_entry));
+    struct ll_entry *e = (struct ll_entry *)dynarec_alloc(sizeof(struct ll_entry));
     if (e == NULL)
     {
         /* Nothing has been registered: the block is dropped and the machine stops. */
@@ -60,14 +60,14 @@ struct ll_entry* ll_add(struct ll_entry** head, uint32_t vaddr, uint8_t* addr, u
     return e;
 }
 
-struct ll_entry** hash_bin(uint32_t vaddr)
+struct ll_entry **hash_bin(uint32_t vaddr)
 {
     return hash_table[(vaddr ^ (vaddr >> 16)) & 0xFFFF];
 }
 
-struct ll_entry* hash_hit(uint32_t vaddr)
+struct ll_entry *hash_hit(uint32_t vaddr)
 {
-    struct ll_entry** bin = hash_bin(vaddr);
+    struct ll_entry **bin = hash_bin(vaddr);
     if (bin[0] != NULL && bin[0]->vaddr == vaddr)
     {
         return bin[0];
@@ -79,16 +79,16 @@ struct ll_entry* hash_hit(uint32_t vaddr)
     return NULL;
 }
 
-void hash_insert_front(struct ll_entry* e)
+void hash_insert_front(struct ll_entry *e)
 {
-    struct ll_entry** bin = hash_bin(e->vaddr);
+    struct ll_entry **bin = hash_bin(e->vaddr);
     bin[1] = bin[0];
     bin[0] = e;
 }
 
-int hash_fill_empty(struct ll_entry* e)
+int hash_fill_empty(struct ll_entry *e)
 {
-    struct ll_entry** bin = hash_bin(e->vaddr);
+    struct ll_entry **bin = hash_bin(e->vaddr);
     for (int k = 0; k < 2; ++k)
     {
         if (bin[k] == NULL)
@@ -102,7 +102,7 @@ int hash_fill_empty(struct ll_entry* e)
 
 void remove_hash(uint32_t vaddr)
 {
-    struct ll_entry** bin = hash_bin(vaddr);
+    struct ll_entry **bin = hash_bin(vaddr);
     if (bin[1] != NULL && bin[1]->vaddr == vaddr)
     {
         bin[1] = NULL;
@@ -114,9 +114,9 @@ void remove_hash(uint32_t vaddr)
     }
 }
 
-struct ll_entry* get_clean(uint32_t vaddr, uint32_t flags)
+struct ll_entry *get_clean(uint32_t vaddr, uint32_t flags)
 {
-    for (struct ll_entry* e = jump_in[code_page_of(vaddr)]; e != NULL; e = e->next)
+    for (struct ll_entry *e = jump_in[code_page_of(vaddr)]; e != NULL; e = e->next)
     {
         if (e->vaddr == vaddr && (e->reg32 & flags) == 0)
         {

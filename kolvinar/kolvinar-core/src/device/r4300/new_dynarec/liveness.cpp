@@ -14,8 +14,8 @@ inline uint64_t bit(int r)
 inline int is_jump(int i)
 {
     const int t = itype[i];
-    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM ||
-           t == ITYPE_BRANCH_FPU;
+    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH ||
+           t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU;
 }
 
 inline int is_unconditional(int i)
@@ -25,7 +25,8 @@ inline int is_unconditional(int i)
 
 inline int is_conditional_branch(int i)
 {
-    return itype[i] == ITYPE_BRANCH || itype[i] == ITYPE_BRANCH_REGIMM || itype[i] == ITYPE_BRANCH_FPU;
+    return itype[i] == ITYPE_BRANCH || itype[i] == ITYPE_BRANCH_REGIMM ||
+           itype[i] == ITYPE_BRANCH_FPU;
 }
 
 inline int is_eret(int i)
@@ -39,7 +40,7 @@ inline int internal_target(int i)
 }
 
 /* Applies instruction j to (u, uu); tdep_uu is the upper-half set tdep is taken from. */
-void apply(int j, uint64_t& u, uint64_t& uu, uint64_t tdep_uu)
+void apply(int j, uint64_t &u, uint64_t &uu, uint64_t tdep_uu)
 {
     const int tdep = !((tdep_uu >> rt1[j]) & 1);
     u |= bit(rt1[j]) | bit(rt2[j]);
@@ -295,48 +296,28 @@ void provisional_32bit(void)
         const int op = opcode[k], op2 = opcode2[k];
         switch (itype[k])
         {
-        case ITYPE_LOAD:
-            if (op == 0x27 || op == 0x37)
-            {
-                is32 &= ~bit(t);
-            }
-            else
-            {
-                is32 |= bit(t);
-            }
-            break;
-        case ITYPE_LOAD_LR:
-            if (op == 0x1A || op == 0x1B)
-            {
-                is32 &= ~bit(t);
-            }
-            else if (op == 0x22)
-            {
-                is32 |= bit(t);
-            }
-            break;
-        case ITYPE_MOVE:
-            if ((is32 >> s1) & 1)
-            {
-                is32 |= bit(t);
-            }
-            else
-            {
-                is32 &= ~bit(t);
-            }
-            break;
-        case ITYPE_ALU:
-            if (op2 >= 0x20 && op2 <= 0x23)
-            {
-                is32 |= bit(t);
-            }
-            else if (op2 == 0x2A || op2 == 0x2B)
-            {
-                is32 |= bit(t);
-            }
-            else if (op2 >= 0x24 && op2 <= 0x27)
-            {
-                if (((is32 >> s1) & 1) && ((is32 >> s2) & 1))
+            case ITYPE_LOAD:
+                if (op == 0x27 || op == 0x37)
+                {
+                    is32 &= ~bit(t);
+                }
+                else
+                {
+                    is32 |= bit(t);
+                }
+                break;
+            case ITYPE_LOAD_LR:
+                if (op == 0x1A || op == 0x1B)
+                {
+                    is32 &= ~bit(t);
+                }
+                else if (op == 0x22)
+                {
+                    is32 |= bit(t);
+                }
+                break;
+            case ITYPE_MOVE:
+                if ((is32 >> s1) & 1)
                 {
                     is32 |= bit(t);
                 }
@@ -344,104 +325,124 @@ void provisional_32bit(void)
                 {
                     is32 &= ~bit(t);
                 }
-            }
-            else if (op2 == 0x2C || op2 == 0x2D)
-            {
-                if (s1 == 0 && s2 == 0)
+                break;
+            case ITYPE_ALU:
+                if (op2 >= 0x20 && op2 <= 0x23)
                 {
                     is32 |= bit(t);
                 }
-                else if (s1 == 0 || s2 == 0)
+                else if (op2 == 0x2A || op2 == 0x2B)
                 {
-                    const int s = s1 ? s1 : s2;
-                    is32 = ((is32 >> s) & 1) ? (is32 | bit(t)) : (is32 & ~bit(t));
+                    is32 |= bit(t);
+                }
+                else if (op2 >= 0x24 && op2 <= 0x27)
+                {
+                    if (((is32 >> s1) & 1) && ((is32 >> s2) & 1))
+                    {
+                        is32 |= bit(t);
+                    }
+                    else
+                    {
+                        is32 &= ~bit(t);
+                    }
+                }
+                else if (op2 == 0x2C || op2 == 0x2D)
+                {
+                    if (s1 == 0 && s2 == 0)
+                    {
+                        is32 |= bit(t);
+                    }
+                    else if (s1 == 0 || s2 == 0)
+                    {
+                        const int s = s1 ? s1 : s2;
+                        is32 = ((is32 >> s) & 1) ? (is32 | bit(t)) : (is32 & ~bit(t));
+                    }
+                    else
+                    {
+                        is32 &= ~bit(t);
+                    }
+                }
+                else if (op2 == 0x2E || op2 == 0x2F)
+                {
+                    if (s1 == 0 && s2 == 0)
+                    {
+                        is32 |= bit(t);
+                    }
+                    else if (s2 == 0)
+                    {
+                        is32 = ((is32 >> s1) & 1) ? (is32 | bit(t)) : (is32 & ~bit(t));
+                    }
+                    else
+                    {
+                        is32 &= ~bit(t);
+                    }
+                }
+                break;
+            case ITYPE_MULDIV:
+                if (op2 >= 0x1C)
+                {
+                    is32 &= ~(bit(PREG_HI) | bit(PREG_LO));
                 }
                 else
                 {
+                    is32 |= bit(PREG_HI) | bit(PREG_LO);
+                }
+                break;
+            case ITYPE_SHIFT_VAR:
+                if (op2 >= 0x14)
+                {
                     is32 &= ~bit(t);
                 }
-            }
-            else if (op2 == 0x2E || op2 == 0x2F)
-            {
-                if (s1 == 0 && s2 == 0)
+                else
                 {
                     is32 |= bit(t);
                 }
-                else if (s2 == 0)
+                break;
+            case ITYPE_SHIFT_IMM:
+                if (op2 >= 0x38 && op2 <= 0x3E)
+                {
+                    is32 &= ~bit(t);
+                }
+                else
+                {
+                    is32 |= bit(t);
+                }
+                break;
+            case ITYPE_IMM:
+                if (op == 0x18 || op == 0x19)
+                {
+                    is32 &= ~bit(t);
+                }
+                else if (op == 0x0D || op == 0x0E)
                 {
                     is32 = ((is32 >> s1) & 1) ? (is32 | bit(t)) : (is32 & ~bit(t));
                 }
                 else
                 {
+                    is32 |= bit(t);
+                }
+                break;
+            case ITYPE_COP0:
+                if (op2 == 0)
+                {
+                    is32 |= bit(t);
+                }
+                break;
+            case ITYPE_COP1:
+                if (op2 == 0 || op2 == 2)
+                {
+                    is32 |= bit(t);
+                }
+                else if (op2 == 1)
+                {
                     is32 &= ~bit(t);
                 }
-            }
-            break;
-        case ITYPE_MULDIV:
-            if (op2 >= 0x1C)
-            {
-                is32 &= ~(bit(PREG_HI) | bit(PREG_LO));
-            }
-            else
-            {
-                is32 |= bit(PREG_HI) | bit(PREG_LO);
-            }
-            break;
-        case ITYPE_SHIFT_VAR:
-            if (op2 >= 0x14)
-            {
+                break;
+            case ITYPE_UNIMPL:
                 is32 &= ~bit(t);
-            }
-            else
-            {
-                is32 |= bit(t);
-            }
-            break;
-        case ITYPE_SHIFT_IMM:
-            if (op2 >= 0x38 && op2 <= 0x3E)
-            {
-                is32 &= ~bit(t);
-            }
-            else
-            {
-                is32 |= bit(t);
-            }
-            break;
-        case ITYPE_IMM:
-            if (op == 0x18 || op == 0x19)
-            {
-                is32 &= ~bit(t);
-            }
-            else if (op == 0x0D || op == 0x0E)
-            {
-                is32 = ((is32 >> s1) & 1) ? (is32 | bit(t)) : (is32 & ~bit(t));
-            }
-            else
-            {
-                is32 |= bit(t);
-            }
-            break;
-        case ITYPE_COP0:
-            if (op2 == 0)
-            {
-                is32 |= bit(t);
-            }
-            break;
-        case ITYPE_COP1:
-            if (op2 == 0 || op2 == 2)
-            {
-                is32 |= bit(t);
-            }
-            else if (op2 == 1)
-            {
-                is32 &= ~bit(t);
-            }
-            break;
-        case ITYPE_UNIMPL:
-            is32 &= ~bit(t);
-            break;
-        default:
-            break;
+                break;
+            default:
+                break;
         }
         is32 |= 1;
         p32[i] = is32;
@@ -507,12 +508,16 @@ void provisional_r32(void)
                 r32 &= ~(bit(rt1[i + 1]) | bit(rt2[i + 1]));
             }
             const int j = i + 1;
-            if (us1[j] && ((regs[i].was32 >> us1[j]) & 1)) r32 |= bit(us1[j]);
-            if (us2[j] && ((regs[i].was32 >> us2[j]) & 1)) r32 |= bit(us2[j]);
+            if (us1[j] && ((regs[i].was32 >> us1[j]) & 1))
+                r32 |= bit(us1[j]);
+            if (us2[j] && ((regs[i].was32 >> us2[j]) & 1))
+                r32 |= bit(us2[j]);
             if (!((unneeded_reg_upper[i] >> rt1[j]) & 1))
             {
-                if (dep1[j] && ((regs[i].was32 >> dep1[j]) & 1)) r32 |= bit(dep1[j]);
-                if (dep2[j] && ((regs[i].was32 >> dep2[j]) & 1)) r32 |= bit(dep2[j]);
+                if (dep1[j] && ((regs[i].was32 >> dep1[j]) & 1))
+                    r32 |= bit(dep1[j]);
+                if (dep2[j] && ((regs[i].was32 >> dep2[j]) & 1))
+                    r32 |= bit(dep2[j]);
             }
         }
         else if (itype[i] == ITYPE_SYSCALL || is_eret(i))
@@ -520,12 +525,16 @@ void provisional_r32(void)
             r32 = 0;
         }
         r32 &= ~(bit(rt1[i]) | bit(rt2[i]));
-        if (us1[i] && ((regs[i].was32 >> us1[i]) & 1)) r32 |= bit(us1[i]);
-        if (us2[i] && ((regs[i].was32 >> us2[i]) & 1)) r32 |= bit(us2[i]);
+        if (us1[i] && ((regs[i].was32 >> us1[i]) & 1))
+            r32 |= bit(us1[i]);
+        if (us2[i] && ((regs[i].was32 >> us2[i]) & 1))
+            r32 |= bit(us2[i]);
         if (!((unneeded_reg_upper[i] >> rt1[i]) & 1))
         {
-            if (dep1[i] && ((regs[i].was32 >> dep1[i]) & 1)) r32 |= bit(dep1[i]);
-            if (dep2[i] && ((regs[i].was32 >> dep2[i]) & 1)) r32 |= bit(dep2[i]);
+            if (dep1[i] && ((regs[i].was32 >> dep1[i]) & 1))
+                r32 |= bit(dep1[i]);
+            if (dep2[i] && ((regs[i].was32 >> dep2[i]) & 1))
+                r32 |= bit(dep2[i]);
         }
         r32 &= 0xFFFFFFFFull;
         pr32[i] = r32;
@@ -551,7 +560,7 @@ namespace
 {
 
 /* Merges the writes of map m (targets t1..t4, 0 for none) into mask x. */
-void merge_writes(const int8_t m[], uint32_t& x, int t1, int t2, int t3, int t4)
+void merge_writes(const int8_t m[], uint32_t &x, int t1, int t2, int t3, int t4)
 {
     for (int hr = 0; hr < HOST_REGS; ++hr)
     {
@@ -592,7 +601,8 @@ uint32_t target_slots(const int8_t m[], int t1, int t2, int t3, int t4)
             continue;
         }
         const int r = c & 63;
-        if ((t1 && r == t1) || (t2 && r == t2) || (t3 && r == t3) || (t4 && r == t4) || c == PREG_CYCLES)
+        if ((t1 && r == t1) || (t2 && r == t2) || (t3 && r == t3) || (t4 && r == t4) ||
+            c == PREG_CYCLES)
         {
             x |= 1u << hr;
         }
@@ -649,7 +659,8 @@ void clean_registers(int istart, int iend, int wr)
                         merge_writes(regs[i].regmap, will, c, d, 0, 0);
                     }
                 }
-                wont |= target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+                wont |= target_slots(regs[i].regmap, a, b, c, d) |
+                        target_slots(branch_regs[i].regmap, a, b, c, d);
                 if (wr)
                 {
                     branch_regs[i].dirty = (branch_regs[i].dirty & wont) | will;
@@ -677,7 +688,8 @@ void clean_registers(int istart, int iend, int wr)
                             merge_writes(regs[i].regmap, tw, c, d, 0, 0);
                         }
                     }
-                    tn |= target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+                    tn |= target_slots(regs[i].regmap, a, b, c, d) |
+                          target_slots(branch_regs[i].regmap, a, b, c, d);
                     if (i < iend)
                     {
                         for (int hr = 0; hr < HOST_REGS; ++hr)
@@ -770,7 +782,8 @@ void clean_registers(int istart, int iend, int wr)
                         merge_writes(regs[i].regmap, will, c, d, 0, 0);
                     }
                 }
-                wont |= target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+                wont |= target_slots(regs[i].regmap, a, b, c, d) |
+                        target_slots(branch_regs[i].regmap, a, b, c, d);
                 if (wr)
                 {
                     branch_regs[i].dirty = (branch_regs[i].dirty & wont) | will;
@@ -802,7 +815,8 @@ void clean_registers(int istart, int iend, int wr)
             {
                 wont |= 1u << hr;
             }
-            if (i > istart && !is_jump(i) && ((rt1[i - 1] && r == rt1[i - 1]) || (rt2[i - 1] && r == rt2[i - 1])))
+            if (i > istart && !is_jump(i) &&
+                ((rt1[i - 1] && r == rt1[i - 1]) || (rt2[i - 1] && r == rt2[i - 1])))
             {
                 wont |= 1u << hr;
             }
@@ -816,7 +830,8 @@ void clean_registers(int istart, int iend, int wr)
             {
                 for (int hr = 0; hr < HOST_REGS; ++hr)
                 {
-                    if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 2][hr] && !((wont >> hr) & 1))
+                    if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 2][hr] &&
+                        !((wont >> hr) & 1))
                     {
                         regs[i + 2].wasdirty &= ~(1ull << hr);
                     }
@@ -826,7 +841,8 @@ void clean_registers(int istart, int iend, int wr)
             {
                 for (int hr = 0; hr < HOST_REGS; ++hr)
                 {
-                    if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 1][hr] && !((wont >> hr) & 1))
+                    if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 1][hr] &&
+                        !((wont >> hr) & 1))
                     {
                         regs[i + 1].wasdirty &= ~(1ull << hr);
                     }

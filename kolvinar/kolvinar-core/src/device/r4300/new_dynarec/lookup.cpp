@@ -14,13 +14,13 @@ namespace
 const uint32_t ALL_FLAGS = 0xFFFFFFFFu;
 
 /* Releases an entry's reference to its block's source copy when it holds one (a dirty entry). */
-void drop_copy_reference(struct ll_entry* e)
+void drop_copy_reference(struct ll_entry *e)
 {
     if (e->addr == e->clean_addr || e->copy == NULL)
     {
         return;
     }
-    uint32_t* count = (uint32_t*)((uint8_t*)e->copy + (e->length & ~3u));
+    uint32_t *count = (uint32_t *)((uint8_t *)e->copy + (e->length & ~3u));
     if (*count > 0)
     {
         --*count;
@@ -34,20 +34,20 @@ void drop_copy_reference(struct ll_entry* e)
 
 /* A fetch from an address without a mapping: raises the refill exception at the address and gives
    the address of its vector, or the code already known for it. */
-uint8_t* fetch_exception(uint32_t vaddr, uint32_t* next)
+uint8_t *fetch_exception(uint32_t vaddr, uint32_t *next)
 {
     g_dr->delay_slot = vaddr & 1;
     TLB_refill_exception(g_dr, vaddr & ~1u, 2);
     *next = (uint32_t)dr_hot()->pcaddr;
-    struct ll_entry* hit = hash_hit(*next);
+    struct ll_entry *hit = hash_hit(*next);
     return hit != NULL ? to_rx(hit->addr) : NULL;
 }
 
 /* The dirty entry that get_addr and the unpatched linker paths hand out: slot 0 of the bin, the
    old slot 0 moving to slot 1 unless it already served this address. */
-void hash_dirty_front(struct ll_entry* e)
+void hash_dirty_front(struct ll_entry *e)
 {
-    struct ll_entry** bin = hash_bin(e->vaddr);
+    struct ll_entry **bin = hash_bin(e->vaddr);
     if (bin[0] == NULL || bin[0]->vaddr != e->vaddr)
     {
         bin[1] = bin[0];
@@ -55,7 +55,7 @@ void hash_dirty_front(struct ll_entry* e)
     bin[0] = e;
 }
 
-uint8_t* link_to(uint8_t* src, uint32_t vaddr, int in_delay_slot)
+uint8_t *link_to(uint8_t *src, uint32_t vaddr, int in_delay_slot)
 {
     /* Nothing is linked to a page without a mapping: the branch faults each time it is taken. */
     if (fetch_unmapped(vaddr))
@@ -64,19 +64,19 @@ uint8_t* link_to(uint8_t* src, uint32_t vaddr, int in_delay_slot)
     }
     for (;;)
     {
-        struct ll_entry* e = get_clean(vaddr, ALL_FLAGS);
+        struct ll_entry *e = get_clean(vaddr, ALL_FLAGS);
         if (e != NULL)
         {
-            uint8_t* field = to_rw(src);
+            uint8_t *field = to_rw(src);
             int32_t old;
             memcpy(&old, field, 4);
-            uint8_t* stub = field + 4 + old;
+            uint8_t *stub = field + 4 + old;
             const int32_t disp = (int32_t)(e->addr - (field + 4));
             memcpy(field, &disp, 4);
             add_link(vaddr, stub);
             return to_rx(e->addr);
         }
-        struct ll_entry* hit = hash_hit(vaddr);
+        struct ll_entry *hit = hash_hit(vaddr);
         if (hit != NULL)
         {
             return to_rx(hit->addr);
@@ -102,44 +102,45 @@ uint8_t* link_to(uint8_t* src, uint32_t vaddr, int in_delay_slot)
 
 } // namespace
 
-uint8_t* fetch_fault(uint32_t vaddr)
+uint8_t *fetch_fault(uint32_t vaddr)
 {
     uint32_t next;
-    uint8_t* code = fetch_exception(vaddr, &next);
+    uint8_t *code = fetch_exception(vaddr, &next);
     /* The vectors lie in direct-mapped memory: get_addr raises nothing more. */
     return code != NULL ? code : get_addr(next);
 }
 
-void ll_clear(struct ll_entry** head)
+void ll_clear(struct ll_entry **head)
 {
-    struct ll_entry* e = *head;
+    struct ll_entry *e = *head;
     *head = NULL;
     while (e != NULL)
     {
-        struct ll_entry* next = e->next;
+        struct ll_entry *next = e->next;
         drop_copy_reference(e);
         free(e);
         e = next;
     }
 }
 
-int expired(const uint8_t* addr, uintptr_t margin)
+int expired(const uint8_t *addr, uintptr_t margin)
 {
     return ((uint64_t)(addr - out - margin) << 7) <= 0x62000000u;
 }
 
-uint8_t* check_addr(uint32_t vaddr)
+uint8_t *check_addr(uint32_t vaddr)
 {
-    struct ll_entry** bin = hash_bin(vaddr);
+    struct ll_entry **bin = hash_bin(vaddr);
     for (int k = 0; k < 2; ++k)
     {
-        struct ll_entry* e = bin[k];
-        if (e != NULL && e->vaddr == vaddr && !expired(e->addr, CACHE_MARGIN) && e->addr == e->clean_addr)
+        struct ll_entry *e = bin[k];
+        if (e != NULL && e->vaddr == vaddr && !expired(e->addr, CACHE_MARGIN) &&
+            e->addr == e->clean_addr)
         {
             return e->addr;
         }
     }
-    for (struct ll_entry* e = jump_in[code_page_of(vaddr)]; e != NULL; e = e->next)
+    for (struct ll_entry *e = jump_in[code_page_of(vaddr)]; e != NULL; e = e->next)
     {
         if (e->vaddr != vaddr || e->reg32 != 0)
         {
@@ -166,14 +167,15 @@ uint8_t* check_addr(uint32_t vaddr)
     return NULL;
 }
 
-void ll_remove_matching_addrs(struct ll_entry** head, uintptr_t addr, int shift)
+void ll_remove_matching_addrs(struct ll_entry **head, uintptr_t addr, int shift)
 {
     const uint64_t region = (uint64_t)(addr - (uintptr_t)base_addr) >> shift;
     while (*head != NULL)
     {
-        struct ll_entry* e = *head;
+        struct ll_entry *e = *head;
         const uint64_t r1 = (uint64_t)((uintptr_t)e->addr - (uintptr_t)base_addr) >> shift;
-        const uint64_t r2 = (uint64_t)((uintptr_t)e->addr - CACHE_MARGIN - (uintptr_t)base_addr) >> shift;
+        const uint64_t r2 =
+            (uint64_t)((uintptr_t)e->addr - CACHE_MARGIN - (uintptr_t)base_addr) >> shift;
         if (r1 == region || r2 == region)
         {
             drop_copy_reference(e);
@@ -190,11 +192,11 @@ void ll_remove_matching_addrs(struct ll_entry** head, uintptr_t addr, int shift)
 
 void invalidate_page(uint32_t page)
 {
-    struct ll_entry* e = jump_in[page];
+    struct ll_entry *e = jump_in[page];
     jump_in[page] = NULL;
     while (e != NULL)
     {
-        struct ll_entry* next = e->next;
+        struct ll_entry *next = e->next;
         remove_hash(e->vaddr);
         free(e);
         e = next;
@@ -203,12 +205,12 @@ void invalidate_page(uint32_t page)
     jump_out[page] = NULL;
     while (e != NULL)
     {
-        struct ll_entry* next = e->next;
+        struct ll_entry *next = e->next;
         /* The stub starts with lea rcx, [rip + disp32] naming the patched branch's field. */
-        uint8_t* stub = e->addr;
+        uint8_t *stub = e->addr;
         int32_t disp;
         memcpy(&disp, stub + 3, 4);
-        uint8_t* field = stub + 7 + disp;
+        uint8_t *field = stub + 7 + disp;
         const int32_t back = (int32_t)(stub - (field + 4));
         memcpy(field, &back, 4);
         free(e);
@@ -216,12 +218,12 @@ void invalidate_page(uint32_t page)
     }
 }
 
-void add_link(uint32_t vaddr, uint8_t* src)
+void add_link(uint32_t vaddr, uint8_t *src)
 {
     ll_add(&jump_out[code_page_of(vaddr)], vaddr, src, NULL, 0, 0, 0);
 }
 
-extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
+extern "C" DR_ABI uint8_t *get_addr(uint32_t vaddr)
 {
     for (;;)
     {
@@ -230,7 +232,7 @@ extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
         if (fetch_unmapped(vaddr))
         {
             uint32_t next;
-            uint8_t* code = fetch_exception(vaddr, &next);
+            uint8_t *code = fetch_exception(vaddr, &next);
             if (code != NULL)
             {
                 return code;
@@ -238,7 +240,7 @@ extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
             vaddr = next;
             continue;
         }
-        struct ll_entry* e = get_clean(vaddr, ALL_FLAGS);
+        struct ll_entry *e = get_clean(vaddr, ALL_FLAGS);
         if (e != NULL)
         {
             hash_insert_front(e);
@@ -254,12 +256,12 @@ extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
         if (dr_hot()->stop)
         {
             /* The compiler stopped the machine: leave through the stop exit. */
-            return (uint8_t*)dyna_stop_exit;
+            return (uint8_t *)dyna_stop_exit;
         }
         if (result != 0)
         {
             uint32_t next;
-            uint8_t* code = fetch_exception(vaddr, &next);
+            uint8_t *code = fetch_exception(vaddr, &next);
             if (code != NULL)
             {
                 return code;
@@ -269,18 +271,18 @@ extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
     }
 }
 
-extern "C" DR_ABI uint8_t* get_addr_ht(uint32_t vaddr)
+extern "C" DR_ABI uint8_t *get_addr_ht(uint32_t vaddr)
 {
     /* Guest jump targets are fetched at the word-aligned address, as the interpreters fetch. */
     vaddr &= ~3u;
-    struct ll_entry* hit = hash_hit(vaddr);
+    struct ll_entry *hit = hash_hit(vaddr);
     return hit != NULL ? to_rx(hit->addr) : get_addr(vaddr);
 }
 
-extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
+extern "C" DR_ABI uint8_t *get_addr_32(uint32_t vaddr, uint32_t flags)
 {
     vaddr &= ~3u;
-    struct ll_entry* hit = hash_hit(vaddr);
+    struct ll_entry *hit = hash_hit(vaddr);
     if (hit != NULL)
     {
         return to_rx(hit->addr);
@@ -289,7 +291,7 @@ extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
     {
         return fetch_fault(vaddr);
     }
-    struct ll_entry* e = get_clean(vaddr, flags);
+    struct ll_entry *e = get_clean(vaddr, flags);
     if (e != NULL)
     {
         if (e->reg32 == 0)
@@ -310,7 +312,7 @@ extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
     const int result = new_recompile_block((int)vaddr);
     if (dr_hot()->stop)
     {
-        return (uint8_t*)dyna_stop_exit;
+        return (uint8_t *)dyna_stop_exit;
     }
     if (result == 0)
     {
@@ -319,29 +321,29 @@ extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
     return fetch_fault(vaddr);
 }
 
-extern "C" DR_ABI uint8_t* dyna_linker(uint8_t* src, uint32_t vaddr)
+extern "C" DR_ABI uint8_t *dyna_linker(uint8_t *src, uint32_t vaddr)
 {
-    uint8_t* code = NULL;
+    uint8_t *code = NULL;
     try
     {
         code = link_to(src, vaddr, 0);
     }
-    catch (const compile_abort&)
+    catch (const compile_abort &)
     {
         /* The link record could not be kept: the machine has stopped. */
     }
-    return code != NULL ? code : (uint8_t*)dyna_stop_exit;
+    return code != NULL ? code : (uint8_t *)dyna_stop_exit;
 }
 
-extern "C" DR_ABI uint8_t* dyna_linker_ds(uint8_t* src, uint32_t vaddr)
+extern "C" DR_ABI uint8_t *dyna_linker_ds(uint8_t *src, uint32_t vaddr)
 {
-    uint8_t* code = NULL;
+    uint8_t *code = NULL;
     try
     {
         code = link_to(src, vaddr, 1);
     }
-    catch (const compile_abort&)
+    catch (const compile_abort &)
     {
     }
-    return code != NULL ? code : (uint8_t*)dyna_stop_exit;
+    return code != NULL ? code : (uint8_t *)dyna_stop_exit;
 }

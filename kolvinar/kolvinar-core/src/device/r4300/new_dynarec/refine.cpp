@@ -27,8 +27,8 @@ inline uint32_t hbit(int h)
 inline int is_jump(int i)
 {
     const int t = itype[i];
-    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM ||
-           t == ITYPE_BRANCH_FPU;
+    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH ||
+           t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU;
 }
 
 inline int is_beq_always(int i)
@@ -61,7 +61,8 @@ inline int is_mem(int i)
 
 inline int is_store_check(int i)
 {
-    return itype[i] == ITYPE_STORE || itype[i] == ITYPE_STORE_LR || opcode[i] == 0x39 || opcode[i] == 0x3D;
+    return itype[i] == ITYPE_STORE || itype[i] == ITYPE_STORE_LR || opcode[i] == 0x39 ||
+           opcode[i] == 0x3D;
 }
 
 inline int held(const int8_t map[], int r)
@@ -69,7 +70,7 @@ inline int held(const int8_t map[], int r)
     return get_reg(map, r) >= 0;
 }
 
-inline const int8_t* own_map(int i)
+inline const int8_t *own_map(int i)
 {
     return ooo[i] ? regs[i].regmap : branch_regs[i].regmap;
 }
@@ -89,7 +90,9 @@ int map_reg_of(int i)
 {
     if (using_tlb)
     {
-        return (itype[i] >= ITYPE_LOAD && itype[i] <= ITYPE_STORE_LR) || itype[i] == ITYPE_COP1_MEM ? PREG_TLB : -2;
+        return (itype[i] >= ITYPE_LOAD && itype[i] <= ITYPE_STORE_LR) || itype[i] == ITYPE_COP1_MEM
+                   ? PREG_TLB
+                   : -2;
     }
     return is_store_check(i) ? PREG_INVCODE : -2;
 }
@@ -97,8 +100,9 @@ int map_reg_of(int i)
 /* The temporary of an unaligned or FPU access; the doubleword forms take both its halves. */
 int uses_temp(int i, int v)
 {
-    return (itype[i] == ITYPE_LOAD_LR || itype[i] == ITYPE_STORE_LR || itype[i] == ITYPE_COP1_MEM) && v >= 0 &&
-           (v & 63) == PREG_TEMP;
+    return (itype[i] == ITYPE_LOAD_LR || itype[i] == ITYPE_STORE_LR ||
+            itype[i] == ITYPE_COP1_MEM) &&
+           v >= 0 && (v & 63) == PREG_TEMP;
 }
 
 /* Host registers whose pre-map value (v) or entry value (e) instruction d reads. */
@@ -112,14 +116,15 @@ uint32_t needs_of(int d, int at, const int8_t pre[], const int8_t entry[])
             continue;
         }
         const int v = pre[h], e = entry[h];
-        if ((v & 63) == us1[d] || (v & 63) == us2[d] || (e & 63) == us1[d] || (e & 63) == us2[d] || v == rs1[d] ||
-            v == rs2[d] || e == rs1[d] || e == rs2[d])
+        if ((v & 63) == us1[d] || (v & 63) == us2[d] || (e & 63) == us1[d] || (e & 63) == us2[d] ||
+            v == rs1[d] || v == rs2[d] || e == rs1[d] || e == rs2[d])
         {
             nr |= hbit(h);
         }
         for (int dep : {dep1[d], dep2[d]})
         {
-            if (dep != 0 && !((unneeded_reg_upper[at] >> dep) & 1) && ((v & 63) == dep || (e & 63) == dep))
+            if (dep != 0 && !((unneeded_reg_upper[at] >> dep) & 1) &&
+                ((v & 63) == dep || (e & 63) == dep))
             {
                 nr |= hbit(h);
             }
@@ -230,7 +235,8 @@ void drop_mapping(int i, int h)
     {
         if (regmap_pre[i + 1][h] != v && (v < 64 || !bit32(regs[i].was32, v)))
         {
-            DebugMessage(KV64MSG_VERBOSE, "fail: %x (%d %d!=%d)", start + (uint32_t)i * 4, h, regmap_pre[i + 1][h], v);
+            DebugMessage(KV64MSG_VERBOSE, "fail: %x (%d %d!=%d)", start + (uint32_t)i * 4, h,
+                         regmap_pre[i + 1][h], v);
         }
         regmap_pre[i + 1][h] = -1;
         if (regs[i + 1].regmap_entry[h] == PREG_CYCLES)
@@ -253,7 +259,7 @@ int written_just_before(int i, int r)
 }
 
 /* Settings of the loop pass on one instruction m for value r in host register h. */
-void hold_clean(struct regstat* st, int h, int r)
+void hold_clean(struct regstat *st, int h, int r)
 {
     st->regmap_entry[h] = st->regmap[h] = (int8_t)r;
     st->dirty &= ~(uint64_t)hbit(h);
@@ -388,7 +394,8 @@ int scan_loop(int t, int i, int h, int r)
         {
             return -1;
         }
-        if (is_jump(j) && (no_spare(own_map(j), minimum_free_regs[j + 1]) || held(branch_regs[j].regmap, r)))
+        if (is_jump(j) &&
+            (no_spare(own_map(j), minimum_free_regs[j + 1]) || held(branch_regs[j].regmap, r)))
         {
             return -1;
         }
@@ -444,7 +451,7 @@ int carry_to_branch(int i, int h, int r)
         regs[m].isconst &= ~hbit(h);
     }
     const uint64_t d = regs[i - 1].dirty & hbit(h);
-    for (struct regstat* st : {&regs[i], &branch_regs[i]})
+    for (struct regstat *st : {&regs[i], &branch_regs[i]})
     {
         st->regmap_entry[h] = st->regmap[h] = (int8_t)r;
         st->wasdirty = (st->wasdirty & ~(uint64_t)hbit(h)) | d;
@@ -534,7 +541,8 @@ void cull_registers(void)
                 const int t = (int)((ba[i] - start) >> 2);
                 for (int h = 0; h < HOST_REGS; ++h)
                 {
-                    if (regs[i].regmap_entry[h] != -1 && regs[i].regmap_entry[h] == regs[t].regmap_entry[h])
+                    if (regs[i].regmap_entry[h] != -1 &&
+                        regs[i].regmap_entry[h] == regs[t].regmap_entry[h])
                     {
                         nr |= hbit(h);
                     }
@@ -544,14 +552,16 @@ void cull_registers(void)
             {
                 /* What the fall-through path drops limits only its own needs: a value the taken
                    path expects stays, or every turn of a loop would write it back and load it. */
-                nr |= needed_reg[i + 2] & ~lost_between(regmap_pre[i + 2], regs[i + 2].regmap_entry);
+                nr |=
+                    needed_reg[i + 2] & ~lost_between(regmap_pre[i + 2], regs[i + 2].regmap_entry);
             }
             if (!likely[i])
             {
                 for (int h = 0; h < HOST_REGS; ++h)
                 {
                     const int v = regs[i].regmap[h] & 63;
-                    if ((rt1[i + 1] != 0 && v == rt1[i + 1]) || (rt2[i + 1] != 0 && v == rt2[i + 1]))
+                    if ((rt1[i + 1] != 0 && v == rt1[i + 1]) ||
+                        (rt2[i + 1] != 0 && v == rt2[i + 1]))
                     {
                         nr &= ~hbit(h);
                     }
@@ -559,7 +569,8 @@ void cull_registers(void)
             }
             nr |= needs_of(i + 1, i, regmap_pre[i], regs[i].regmap_entry);
         }
-        else if (itype[i] == ITYPE_SYSCALL || (itype[i] == ITYPE_COP0 && (source[i] & 0x3F) == 0x18))
+        else if (itype[i] == ITYPE_SYSCALL ||
+                 (itype[i] == ITYPE_COP0 && (source[i] & 0x3F) == 0x18))
         {
             nr = 0;
         }
@@ -578,7 +589,8 @@ void cull_registers(void)
         for (int h = 0; h < HOST_REGS; ++h)
         {
             const int v = regs[i].regmap[h];
-            if ((rt1[i] != 0 && (v & 63) == rt1[i]) || (rt2[i] != 0 && (v & 63) == rt2[i]) || (v >= 0 && (v & 63) == PREG_TEMP))
+            if ((rt1[i] != 0 && (v & 63) == rt1[i]) || (rt2[i] != 0 && (v & 63) == rt2[i]) ||
+                (v >= 0 && (v & 63) == PREG_TEMP))
             {
                 nr &= ~hbit(h);
             }
@@ -589,14 +601,17 @@ void cull_registers(void)
             for (int h = 0; h < HOST_REGS; ++h)
             {
                 if (h != EXCLUDE_REG && ((regs[i].wasdirty >> h) & 1) &&
-                    (written_just_before(i, regmap_pre[i][h]) || written_just_before(i, regs[i].regmap_entry[h])))
+                    (written_just_before(i, regmap_pre[i][h]) ||
+                     written_just_before(i, regs[i].regmap_entry[h])))
                 {
                     nr |= hbit(h);
                 }
             }
         }
-        if ((i == 0 || bt[i] || itype[i] == ITYPE_BRANCH || itype[i] == ITYPE_BRANCH_FPU || itype[i] == ITYPE_SPAN) &&
-            (regmap_pre[i][HOST_CCREG] == PREG_CYCLES || regs[i].regmap_entry[HOST_CCREG] == PREG_CYCLES))
+        if ((i == 0 || bt[i] || itype[i] == ITYPE_BRANCH || itype[i] == ITYPE_BRANCH_FPU ||
+             itype[i] == ITYPE_SPAN) &&
+            (regmap_pre[i][HOST_CCREG] == PREG_CYCLES ||
+             regs[i].regmap_entry[HOST_CCREG] == PREG_CYCLES))
         {
             nr |= hbit(HOST_CCREG);
         }
@@ -611,7 +626,8 @@ void cull_registers(void)
                written back at this instruction, on every turn of a loop that no longer reads
                it, where the allocation writes it back only where it is still needed. */
             if (((regs[i].wasdirty >> h) & 1) && ((regs[i].dirty >> h) & 1) &&
-                regmap_pre[i][h] == regs[i].regmap[h] && regs[i].regmap_entry[h] == regs[i].regmap[h])
+                regmap_pre[i][h] == regs[i].regmap[h] &&
+                regs[i].regmap_entry[h] == regs[i].regmap[h])
             {
                 continue;
             }
@@ -679,12 +695,14 @@ void cache_pointers(void)
     int earliest[HOST_REGS] = {0};
     int loop_start[HOST_REGS];
     int end[HOST_REGS] = {0};
-    auto reset = [&](int h, int x) {
+    auto reset = [&](int h, int x)
+    {
         score[h] = 0;
         earliest[h] = x;
         loop_start[h] = MAXBLOCK;
     };
-    auto reset_all = [&](int x) {
+    auto reset_all = [&](int x)
+    {
         for (int h = 0; h < HOST_REGS; ++h)
         {
             reset(h, x);
@@ -735,12 +753,14 @@ void cache_pointers(void)
             {
                 if (is_jump(j))
                 {
-                    if (branch_regs[j].regmap[h] >= 0 || no_spare(own_map(j), minimum_free_regs[j + 1]))
+                    if (branch_regs[j].regmap[h] >= 0 ||
+                        no_spare(own_map(j), minimum_free_regs[j + 1]))
                     {
                         break;
                     }
                     const uint32_t t = (ba[j] - start) >> 2;
-                    if (t < (uint32_t)j && (int)t >= earliest[h] && t >= 1 && (t == 1 || !is_call((int)t - 2)))
+                    if (t < (uint32_t)j && (int)t >= earliest[h] && t >= 1 &&
+                        (t == 1 || !is_call((int)t - 2)))
                     {
                         if ((int)t < loop_start[h])
                         {
@@ -810,7 +830,7 @@ void cache_pointers(void)
             regs[j].isconst &= ~hbit(best);
             if (is_jump(j))
             {
-                struct regstat* b = &branch_regs[j];
+                struct regstat *b = &branch_regs[j];
                 b->regmap[best] = (int8_t)reg;
                 b->wasdirty &= ~(uint64_t)hbit(best);
                 b->dirty &= ~(uint64_t)hbit(best);
@@ -848,17 +868,17 @@ void preload_operands(void)
             continue;
         }
         const int t = itype[i];
-        if (!(t == ITYPE_MOVE || t == ITYPE_ALU || t == ITYPE_SHIFT_IMM || t == ITYPE_IMM || t == ITYPE_LOAD ||
-              (t == ITYPE_COP1 && opcode2[i] <= 2)))
+        if (!(t == ITYPE_MOVE || t == ITYPE_ALU || t == ITYPE_SHIFT_IMM || t == ITYPE_IMM ||
+              t == ITYPE_LOAD || (t == ITYPE_COP1 && opcode2[i] <= 2)))
         {
             continue;
         }
         const int n1 = i + 1;
         int free_regs = count_free_regs(regs[i].regmap) - minimum_free_regs[i];
-        auto can_load = [&](int h) {
-            return regs[i].regmap[h] < 0 && regs[n1].regmap_entry[h] < 0 && free_regs > 0;
-        };
-        auto load_early = [&](int v, int h) {
+        auto can_load = [&](int h)
+        { return regs[i].regmap[h] < 0 && regs[n1].regmap_entry[h] < 0 && free_regs > 0; };
+        auto load_early = [&](int v, int h)
+        {
             if (!can_load(h))
             {
                 return;
@@ -906,7 +926,8 @@ void preload_operands(void)
                 load_early(rs1[n1], h);
             }
         }
-        if ((nt == ITYPE_LOAD_LR || opcode[n1] == 0x31 || opcode[n1] == 0x35) && !held(regs[n1].regmap, rs1[n1]))
+        if ((nt == ITYPE_LOAD_LR || opcode[n1] == 0x31 || opcode[n1] == 0x35) &&
+            !held(regs[n1].regmap, rs1[n1]))
         {
             const int h = get_reg(regs[n1].regmap, PREG_TEMP);
             if (h >= 0)
@@ -929,7 +950,8 @@ void preload_operands(void)
                             regmap_pre[n2][n] = PREG_TEMP;
                             regs[n2].wasdirty &= ~(uint64_t)hbit(n);
                         }
-                        regs[i].regmap[n] = regs[n1].regmap_entry[n] = regmap_pre[n1][n] = (int8_t)rs1[n1];
+                        regs[i].regmap[n] = regs[n1].regmap_entry[n] = regmap_pre[n1][n] =
+                            (int8_t)rs1[n1];
                         regs[i].isconst &= ~hbit(n);
                         regs[n1].isconst &= ~hbit(n);
                         regs[i].dirty &= ~(uint64_t)hbit(n);
@@ -956,9 +978,11 @@ void preload_operands(void)
                 }
             }
             const int s = get_reg(regs[n1].regmap, rs1[n1]);
-            if (h >= 0 && regs[i].regmap[h] < 0 && free_regs > 0 && s >= 0 && ((regs[n1].wasconst >> s) & 1))
+            if (h >= 0 && regs[i].regmap[h] < 0 && free_regs > 0 && s >= 0 &&
+                ((regs[n1].wasconst >> s) & 1))
             {
-                regs[i].regmap[h] = regmap_pre[n1][h] = regs[n1].regmap_entry[h] = (int8_t)addr_reg_of(n1);
+                regs[i].regmap[h] = regmap_pre[n1][h] = regs[n1].regmap_entry[h] =
+                    (int8_t)addr_reg_of(n1);
                 regs[i].isconst &= ~hbit(h);
                 regs[i].dirty &= ~(uint64_t)hbit(h);
                 regs[n1].wasdirty &= ~(uint64_t)hbit(h);

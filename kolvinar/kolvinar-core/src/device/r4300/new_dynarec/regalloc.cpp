@@ -46,7 +46,7 @@ int count_free_regs(const int8_t regmap[])
     return n;
 }
 
-void dirty_reg(struct regstat* cur, int r)
+void dirty_reg(struct regstat *cur, int r)
 {
     if (r == 0)
     {
@@ -61,7 +61,7 @@ void dirty_reg(struct regstat* cur, int r)
     }
 }
 
-void clear_const(struct regstat* cur, int r)
+void clear_const(struct regstat *cur, int r)
 {
     if (r == 0)
     {
@@ -76,7 +76,7 @@ void clear_const(struct regstat* cur, int r)
     }
 }
 
-void set_const(struct regstat* cur, int r, uint64_t value)
+void set_const(struct regstat *cur, int r, uint64_t value)
 {
     if (r == 0)
     {
@@ -101,7 +101,7 @@ void set_const(struct regstat* cur, int r, uint64_t value)
     }
 }
 
-int is_const(const struct regstat* cur, int r)
+int is_const(const struct regstat *cur, int r)
 {
     if (r < 0)
     {
@@ -121,7 +121,7 @@ int is_const(const struct regstat* cur, int r)
     return 0;
 }
 
-uint64_t get_const(const struct regstat* cur, int r)
+uint64_t get_const(const struct regstat *cur, int r)
 {
     if (r == 0)
     {
@@ -142,7 +142,7 @@ void clear_all_regs(int8_t regmap[])
     memset(regmap, -1, HOST_REGS);
 }
 
-void alloc_x64_reg(struct regstat* cur, int i, int r, int hr)
+void alloc_x64_reg(struct regstat *cur, int i, int r, int hr)
 {
     (void)i;
     uint64_t dirty = 0;
@@ -159,7 +159,7 @@ void alloc_x64_reg(struct regstat* cur, int i, int r, int hr)
     cur->isconst &= ~(1u << hr);
 }
 
-void alloc_all(struct regstat* cur, int i)
+void alloc_all(struct regstat *cur, int i)
 {
     for (int hr = 0; hr < HOST_REGS; ++hr)
     {
@@ -177,7 +177,7 @@ void alloc_all(struct regstat* cur, int i)
     }
 }
 
-void alloc_cc(struct regstat* cur, int i)
+void alloc_cc(struct regstat *cur, int i)
 {
     alloc_x64_reg(cur, i, PREG_CYCLES, HOST_CCREG);
 }
@@ -189,8 +189,8 @@ namespace
 
 inline int jump_class(int t)
 {
-    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM ||
-           t == ITYPE_BRANCH_FPU;
+    return t == ITYPE_JUMP_REG || t == ITYPE_JUMP || t == ITYPE_BRANCH ||
+           t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU;
 }
 
 inline int unconditional_at(int k)
@@ -200,11 +200,12 @@ inline int unconditional_at(int k)
 
 inline int taken_branch_class(int t)
 {
-    return t == ITYPE_JUMP || t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM || t == ITYPE_BRANCH_FPU;
+    return t == ITYPE_JUMP || t == ITYPE_BRANCH || t == ITYPE_BRANCH_REGIMM ||
+           t == ITYPE_BRANCH_FPU;
 }
 
 /* A mapping is stale when its value is not needed after the instruction. */
-inline int stale(const struct regstat* cur, int code)
+inline int stale(const struct regstat *cur, int code)
 {
     if (code < 0)
     {
@@ -226,7 +227,7 @@ inline int stale_before_previous(int i, int code)
     return (int)((unneeded_reg[i - 1] >> code) & 1);
 }
 
-inline void take(struct regstat* cur, int hr, int code)
+inline void take(struct regstat *cur, int hr, int code)
 {
     cur->regmap[hr] = (int8_t)code;
     cur->dirty &= ~(1ull << hr);
@@ -266,10 +267,14 @@ void lsn(uint8_t hsn[], int i)
     for (int k = e; k >= 0; --k)
     {
         const int j = i + k;
-        if (rs1[j]) hsn[rs1[j]] = (uint8_t)k;
-        if (rs2[j]) hsn[rs2[j]] = (uint8_t)k;
-        if (rt1[j]) hsn[rt1[j]] = (uint8_t)k;
-        if (rt2[j]) hsn[rt2[j]] = (uint8_t)k;
+        if (rs1[j])
+            hsn[rs1[j]] = (uint8_t)k;
+        if (rs2[j])
+            hsn[rs2[j]] = (uint8_t)k;
+        if (rt1[j])
+            hsn[rt1[j]] = (uint8_t)k;
+        if (rt2[j])
+            hsn[rt2[j]] = (uint8_t)k;
         if (itype[j] == ITYPE_STORE || itype[j] == ITYPE_STORE_LR)
         {
             hsn[rs1[j]] = (uint8_t)k;
@@ -296,19 +301,24 @@ void lsn(uint8_t hsn[], int i)
         for (; n >= 0; --n)
         {
             const int v = n + b + 2;
-            if (rs1[t + n] && hsn[rs1[t + n]] > v) hsn[rs1[t + n]] = (uint8_t)v;
-            if (rs2[t + n] && hsn[rs2[t + n]] > v) hsn[rs2[t + n]] = (uint8_t)v;
+            if (rs1[t + n] && hsn[rs1[t + n]] > v)
+                hsn[rs1[t + n]] = (uint8_t)v;
+            if (rs2[t + n] && hsn[rs2[t + n]] > v)
+                hsn[rs2[t + n]] = (uint8_t)v;
         }
     }
     if (i > 0 && jump_class(itype[i - 1]))
     {
-        if (rs1[i - 1] && hsn[rs1[i - 1]] > 1) hsn[rs1[i - 1]] = 1;
-        if (rs2[i - 1] && hsn[rs2[i - 1]] > 1) hsn[rs2[i - 1]] = 1;
+        if (rs1[i - 1] && hsn[rs1[i - 1]] > 1)
+            hsn[rs1[i - 1]] = 1;
+        if (rs2[i - 1] && hsn[rs2[i - 1]] > 1)
+            hsn[rs2[i - 1]] = 1;
         hsn[PREG_CYCLES] = 1;
         hsn[43] = 1;
         hsn[44] = 1;
     }
-    if (itype[i] == ITYPE_COP1_MEM || itype[i] == ITYPE_LOAD_LR || opcode[i] == 0x2C || opcode[i] == 0x2D)
+    if (itype[i] == ITYPE_COP1_MEM || itype[i] == ITYPE_LOAD_LR || opcode[i] == 0x2C ||
+        opcode[i] == 0x2D)
     {
         hsn[PREG_TEMP] = 0;
     }
@@ -360,7 +370,7 @@ int loop_reg(int i, int r, int hr)
 }
 
 /* Takes the slot holding code c (its upper half first) for `code`; 1 when one was taken. */
-int take_holder(struct regstat* cur, int c, int code, int allow6)
+int take_holder(struct regstat *cur, int c, int code, int allow6)
 {
     for (int hr = 0; hr < HOST_REGS; ++hr)
     {
@@ -382,7 +392,7 @@ int take_holder(struct regstat* cur, int c, int code, int allow6)
 }
 
 /* Eviction; `preferred` is the preferred slot for alloc_reg/alloc_reg64, -1 for alloc_reg_temp. */
-void evict(struct regstat* cur, int i, int code, int preferred, const char* failure)
+void evict(struct regstat *cur, int i, int code, int preferred, const char *failure)
 {
     uint8_t hsn[46];
     memset(hsn, 10, sizeof(hsn));
@@ -407,7 +417,8 @@ void evict(struct regstat* cur, int i, int code, int preferred, const char* fail
                     const int r = pc & 63;
                     for (int hr = 0; hr < HOST_REGS; ++hr)
                     {
-                        if (hr != EXCLUDE_REG && cur->regmap[hr] >= 0 && (cur->regmap[hr] & 63) == r)
+                        if (hr != EXCLUDE_REG && cur->regmap[hr] >= 0 &&
+                            (cur->regmap[hr] & 63) == r)
                         {
                             cur->regmap[hr] = -1;
                         }
@@ -422,11 +433,13 @@ void evict(struct regstat* cur, int i, int code, int preferred, const char* fail
                 {
                     continue;
                 }
-                if (preferred >= 0 && (c == rs1[i - 1] || c == rs2[i - 1] || c == rt1[i - 1] || c == rt2[i - 1]))
+                if (preferred >= 0 &&
+                    (c == rs1[i - 1] || c == rs2[i - 1] || c == rt1[i - 1] || c == rt2[i - 1]))
                 {
                     continue;
                 }
-                const int allow6 = (preferred >= 0) ? (j < hsn[PREG_CYCLES]) : (hsn[PREG_CYCLES] > 2);
+                const int allow6 =
+                    (preferred >= 0) ? (j < hsn[PREG_CYCLES]) : (hsn[PREG_CYCLES] > 2);
                 if (take_holder(cur, c, code, allow6))
                 {
                     return;
@@ -454,15 +467,18 @@ int preferred_slot(int r)
         return r & 3;
     }
     int p = (r & 3) + 4;
-    if (r == 32) p -= 1;
-    if (r == 36) p += 2;
-    if (r == 40 || r == 44 || r == 48) p -= 1;
+    if (r == 32)
+        p -= 1;
+    if (r == 36)
+        p += 2;
+    if (r == 40 || r == 44 || r == 48)
+        p -= 1;
     return p;
 }
 
 } // namespace
 
-void alloc_reg(struct regstat* cur, int i, int r)
+void alloc_reg(struct regstat *cur, int i, int r)
 {
     if ((cur->u >> (r & 63)) & 1 && r < 64)
     {
@@ -502,8 +518,8 @@ void alloc_reg(struct regstat* cur, int i, int r)
         {
             const int hr = free_order[k];
             const int prev = regs[i - 1].regmap[hr];
-            if (cur->regmap[hr] < 0 &&
-                (prev < 0 || (prev != rs1[i - 1] && prev != rs2[i - 1] && prev != rt1[i - 1] && prev != rt2[i - 1])))
+            if (cur->regmap[hr] < 0 && (prev < 0 || (prev != rs1[i - 1] && prev != rs2[i - 1] &&
+                                                     prev != rt1[i - 1] && prev != rt2[i - 1])))
             {
                 take(cur, hr, r);
                 return;
@@ -521,7 +537,7 @@ void alloc_reg(struct regstat* cur, int i, int r)
     evict(cur, i, r, p == EXCLUDE_REG ? -1 : p, "This shouldn't happen (alloc_reg)");
 }
 
-void alloc_reg64(struct regstat* cur, int i, int r)
+void alloc_reg64(struct regstat *cur, int i, int r)
 {
     alloc_reg(cur, i, r);
     if ((cur->uu >> r) & 1)
@@ -562,8 +578,8 @@ void alloc_reg64(struct regstat* cur, int i, int r)
         {
             const int hr = free_order[k];
             const int prev = regs[i - 1].regmap[hr];
-            if (cur->regmap[hr] < 0 &&
-                (prev < 0 || (prev != rs1[i - 1] && prev != rs2[i - 1] && prev != rt1[i - 1] && prev != rt2[i - 1])))
+            if (cur->regmap[hr] < 0 && (prev < 0 || (prev != rs1[i - 1] && prev != rs2[i - 1] &&
+                                                     prev != rt1[i - 1] && prev != rt2[i - 1])))
             {
                 take(cur, hr, code);
                 return;
@@ -581,7 +597,7 @@ void alloc_reg64(struct regstat* cur, int i, int r)
     evict(cur, i, code, p == EXCLUDE_REG ? -1 : p, "This shouldn't happen");
 }
 
-void alloc_reg_temp(struct regstat* cur, int i, int r)
+void alloc_reg_temp(struct regstat *cur, int i, int r)
 {
     (void)r;
     for (int hr = 0; hr < HOST_REGS; ++hr)
@@ -608,12 +624,12 @@ void alloc_reg_temp(struct regstat* cur, int i, int r)
 namespace
 {
 
-inline int is32_of(const struct regstat* cur, int r)
+inline int is32_of(const struct regstat *cur, int r)
 {
     return (int)((cur->is32 >> r) & 1);
 }
 
-inline void set32(struct regstat* cur, int r, int on)
+inline void set32(struct regstat *cur, int r, int on)
 {
     if (r == 0)
     {
@@ -629,17 +645,17 @@ inline void set32(struct regstat* cur, int r, int on)
     }
 }
 
-inline int upper_unneeded(const struct regstat* cur, int r)
+inline int upper_unneeded(const struct regstat *cur, int r)
 {
     return (int)((cur->uu >> r) & 1);
 }
 
-inline int has_upper(const struct regstat* cur, int r)
+inline int has_upper(const struct regstat *cur, int r)
 {
     return get_reg(cur->regmap, r | 64) >= 0;
 }
 
-void mov_alloc(struct regstat* cur, int i)
+void mov_alloc(struct regstat *cur, int i)
 {
     if (!is32_of(cur, rs1[i]))
     {
@@ -656,7 +672,7 @@ void mov_alloc(struct regstat* cur, int i)
     dirty_reg(cur, rt1[i]);
 }
 
-void alu_alloc(struct regstat* cur, int i)
+void alu_alloc(struct regstat *cur, int i)
 {
     const int op = opcode2[i];
     const int s1 = rs1[i], s2 = rs2[i], t = rt1[i];
@@ -671,8 +687,10 @@ void alu_alloc(struct regstat* cur, int i)
             }
             else
             {
-                if (s1 && needed_again(s1, i)) alloc_reg(cur, i, s1);
-                if (s2 && needed_again(s2, i)) alloc_reg(cur, i, s2);
+                if (s1 && needed_again(s1, i))
+                    alloc_reg(cur, i, s1);
+                if (s2 && needed_again(s2, i))
+                    alloc_reg(cur, i, s2);
             }
             alloc_reg(cur, i, t);
             set32(cur, t, 1);
@@ -701,8 +719,10 @@ void alu_alloc(struct regstat* cur, int i)
             }
             else
             {
-                if (s1 && needed_again(s1, i)) alloc_reg(cur, i, s1);
-                if (s2 && needed_again(s2, i)) alloc_reg(cur, i, s2);
+                if (s1 && needed_again(s1, i))
+                    alloc_reg(cur, i, s1);
+                if (s2 && needed_again(s2, i))
+                    alloc_reg(cur, i, s2);
             }
             alloc_reg(cur, i, t);
             if (is32_of(cur, s1) && is32_of(cur, s2))
@@ -774,7 +794,7 @@ void alu_alloc(struct regstat* cur, int i)
     dirty_reg(cur, t);
 }
 
-void shift_alloc(struct regstat* cur, int i)
+void shift_alloc(struct regstat *cur, int i)
 {
     const int t = rt1[i];
     if (t == 0)
@@ -783,8 +803,10 @@ void shift_alloc(struct regstat* cur, int i)
     }
     if (opcode2[i] <= 7)
     {
-        if (rs1[i]) alloc_reg(cur, i, rs1[i]);
-        if (rs2[i]) alloc_reg(cur, i, rs2[i]);
+        if (rs1[i])
+            alloc_reg(cur, i, rs1[i]);
+        if (rs2[i])
+            alloc_reg(cur, i, rs2[i]);
         alloc_reg(cur, i, t);
         if (t == rs2[i])
         {
@@ -795,8 +817,10 @@ void shift_alloc(struct regstat* cur, int i)
     }
     else
     {
-        if (rs1[i]) alloc_reg64(cur, i, rs1[i]);
-        if (rs2[i]) alloc_reg(cur, i, rs2[i]);
+        if (rs1[i])
+            alloc_reg64(cur, i, rs1[i]);
+        if (rs2[i])
+            alloc_reg(cur, i, rs2[i]);
         alloc_reg64(cur, i, t);
         set32(cur, t, 0);
         if (opcode2[i] == 0x16 || opcode2[i] == 0x17)
@@ -811,7 +835,7 @@ void shift_alloc(struct regstat* cur, int i)
     dirty_reg(cur, t);
 }
 
-void shiftimm_alloc(struct regstat* cur, int i)
+void shiftimm_alloc(struct regstat *cur, int i)
 {
     const int s = rs1[i], t = rt1[i];
     clear_const(cur, s);
@@ -836,13 +860,15 @@ void shiftimm_alloc(struct regstat* cur, int i)
     }
     else if (op >= 0x38 && op <= 0x3B)
     {
-        if (s) alloc_reg64(cur, i, s);
+        if (s)
+            alloc_reg64(cur, i, s);
         alloc_reg64(cur, i, t);
         set32(cur, t, 0);
     }
     else if (op == 0x3C)
     {
-        if (s) alloc_reg(cur, i, s);
+        if (s)
+            alloc_reg(cur, i, s);
         alloc_reg64(cur, i, t);
         set32(cur, t, 0);
     }
@@ -869,7 +895,7 @@ void shiftimm_alloc(struct regstat* cur, int i)
     dirty_reg(cur, t);
 }
 
-void imm16_alloc(struct regstat* cur, int i)
+void imm16_alloc(struct regstat *cur, int i)
 {
     const int s = rs1[i], t = rt1[i];
     if (s && needed_again(s, i))
@@ -968,7 +994,7 @@ void imm16_alloc(struct regstat* cur, int i)
     dirty_reg(cur, t);
 }
 
-void multdiv_alloc(struct regstat* cur, int i)
+void multdiv_alloc(struct regstat *cur, int i)
 {
     clear_const(cur, rs1[i]);
     clear_const(cur, rs2[i]);
@@ -1028,7 +1054,7 @@ void multdiv_alloc(struct regstat* cur, int i)
     dirty_reg(cur, PREG_LO);
 }
 
-void load_alloc(struct regstat* cur, int i)
+void load_alloc(struct regstat *cur, int i)
 {
     const int t = rt1[i];
     clear_const(cur, t);
@@ -1086,7 +1112,7 @@ void load_alloc(struct regstat* cur, int i)
     minimum_free_regs[i] = 1;
 }
 
-void store_alloc(struct regstat* cur, int i)
+void store_alloc(struct regstat *cur, int i)
 {
     clear_const(cur, rs2[i]);
     if (rs2[i] == 0)
@@ -1123,7 +1149,7 @@ void store_alloc(struct regstat* cur, int i)
     minimum_free_regs[i] = 1;
 }
 
-void c1ls_alloc(struct regstat* cur, int i)
+void c1ls_alloc(struct regstat *cur, int i)
 {
     clear_const(cur, rt1[i]);
     if (needed_again(rs1[i], i))
@@ -1148,7 +1174,7 @@ void c1ls_alloc(struct regstat* cur, int i)
     minimum_free_regs[i] = 1;
 }
 
-void cop0_alloc(struct regstat* cur, int i)
+void cop0_alloc(struct regstat *cur, int i)
 {
     if (opcode2[i] == 0)
     {
@@ -1180,7 +1206,7 @@ void cop0_alloc(struct regstat* cur, int i)
     }
 }
 
-void cop1_alloc(struct regstat* cur, int i)
+void cop1_alloc(struct regstat *cur, int i)
 {
     alloc_reg(cur, i, PREG_STATUS);
     const int op = opcode2[i];
@@ -1224,7 +1250,7 @@ void cop1_alloc(struct regstat* cur, int i)
     minimum_free_regs[i] = 1;
 }
 
-void fpu_alloc(struct regstat* cur, int i, int compare)
+void fpu_alloc(struct regstat *cur, int i, int compare)
 {
     alloc_reg(cur, i, PREG_STATUS);
     if (compare)
@@ -1238,7 +1264,7 @@ void fpu_alloc(struct regstat* cur, int i, int compare)
 
 /* An instruction run through the interpreter: its result (when it has one) comes back from the
    register file whole. */
-void unimpl_alloc(struct regstat* cur, int i)
+void unimpl_alloc(struct regstat *cur, int i)
 {
     if (rt1[i])
     {
@@ -1255,82 +1281,82 @@ void unimpl_alloc(struct regstat* cur, int i)
 
 } // namespace
 
-void class_alloc(struct regstat* cur, int i)
+void class_alloc(struct regstat *cur, int i)
 {
     switch (itype[i])
     {
-    case ITYPE_LOAD:
-    case ITYPE_LOAD_LR:
-        load_alloc(cur, i);
-        break;
-    case ITYPE_STORE:
-    case ITYPE_STORE_LR:
-        store_alloc(cur, i);
-        break;
-    case ITYPE_MOVE:
-        mov_alloc(cur, i);
-        break;
-    case ITYPE_ALU:
-        alu_alloc(cur, i);
-        break;
-    case ITYPE_MULDIV:
-        multdiv_alloc(cur, i);
-        break;
-    case ITYPE_SHIFT_VAR:
-        shift_alloc(cur, i);
-        break;
-    case ITYPE_SHIFT_IMM:
-        shiftimm_alloc(cur, i);
-        break;
-    case ITYPE_IMM:
-        imm16_alloc(cur, i);
-        break;
-    case ITYPE_COP0:
-        cop0_alloc(cur, i);
-        break;
-    case ITYPE_COP1:
-        cop1_alloc(cur, i);
-        break;
-    case ITYPE_COP1_MEM:
-        c1ls_alloc(cur, i);
-        break;
-    case ITYPE_FLOAT:
-    case ITYPE_FLOAT_CONV:
-        fpu_alloc(cur, i, 0);
-        break;
-    case ITYPE_FLOAT_CMP:
-        fpu_alloc(cur, i, 1);
-        break;
-    case ITYPE_UNIMPL:
-        unimpl_alloc(cur, i);
-        break;
-    default:
-        break;
+        case ITYPE_LOAD:
+        case ITYPE_LOAD_LR:
+            load_alloc(cur, i);
+            break;
+        case ITYPE_STORE:
+        case ITYPE_STORE_LR:
+            store_alloc(cur, i);
+            break;
+        case ITYPE_MOVE:
+            mov_alloc(cur, i);
+            break;
+        case ITYPE_ALU:
+            alu_alloc(cur, i);
+            break;
+        case ITYPE_MULDIV:
+            multdiv_alloc(cur, i);
+            break;
+        case ITYPE_SHIFT_VAR:
+            shift_alloc(cur, i);
+            break;
+        case ITYPE_SHIFT_IMM:
+            shiftimm_alloc(cur, i);
+            break;
+        case ITYPE_IMM:
+            imm16_alloc(cur, i);
+            break;
+        case ITYPE_COP0:
+            cop0_alloc(cur, i);
+            break;
+        case ITYPE_COP1:
+            cop1_alloc(cur, i);
+            break;
+        case ITYPE_COP1_MEM:
+            c1ls_alloc(cur, i);
+            break;
+        case ITYPE_FLOAT:
+        case ITYPE_FLOAT_CONV:
+            fpu_alloc(cur, i, 0);
+            break;
+        case ITYPE_FLOAT_CMP:
+            fpu_alloc(cur, i, 1);
+            break;
+        case ITYPE_UNIMPL:
+            unimpl_alloc(cur, i);
+            break;
+        default:
+            break;
     }
 }
 
-void delayslot_alloc(struct regstat* cur, int i)
+void delayslot_alloc(struct regstat *cur, int i)
 {
     switch (itype[i])
     {
-    case ITYPE_JUMP_REG:
-    case ITYPE_JUMP:
-    case ITYPE_BRANCH:
-    case ITYPE_BRANCH_REGIMM:
-    case ITYPE_BRANCH_FPU:
-    case ITYPE_SYSCALL:
-    case ITYPE_SPAN:
-        DebugMessage(KV64MSG_VERBOSE, "Disabled speculative precompilation");
-        stop_after_jal = 1;
-        break;
-    case ITYPE_SHIFT_VAR:
-        if (rt1[i])
-        {
-            shift_alloc(cur, i);
-        }
-        break;
-    default:
-        class_alloc(cur, i);
-        break;
+        case ITYPE_JUMP_REG:
+        case ITYPE_JUMP:
+        case ITYPE_BRANCH:
+        case ITYPE_BRANCH_REGIMM:
+        case ITYPE_BRANCH_FPU:
+        case ITYPE_SYSCALL:
+        case ITYPE_SPAN:
+            DebugMessage(KV64MSG_VERBOSE, "Disabled speculative precompilation");
+            stop_after_jal = 1;
+            break;
+        case ITYPE_SHIFT_VAR:
+            if (rt1[i])
+            {
+                shift_alloc(cur, i);
+            }
+            break;
+        default:
+            class_alloc(cur, i);
+            break;
     }
 }

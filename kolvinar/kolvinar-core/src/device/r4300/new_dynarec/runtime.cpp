@@ -15,9 +15,9 @@
 #include "device/r4300/cp0.h"
 #include "device/r4300/idec.h"
 #include "device/r4300/interrupt.h"
+#include "device/r4300/new_dynarec/linkage_offsets.h"
 #include "device/r4300/r4300_machine.h"
 #include "device/r4300/tlb.h"
-#include "device/r4300/new_dynarec/linkage_offsets.h"
 #include "device/rcp/mi/mi_controller.h"
 #include "device/rdram/rdram.h"
 
@@ -32,10 +32,11 @@ int kolvinar_dynarec_available = 1;
 
 extern "C"
 {
-    __attribute__((visibility("hidden"))) struct new_dynarec_hot_state* dynarec_hot = NULL;
+    __attribute__((visibility("hidden"))) struct new_dynarec_hot_state *dynarec_hot = NULL;
     __attribute__((visibility("hidden"))) uint16_t dynarec_host_fpu_cw = 0x37F;
     __attribute__((visibility("hidden"))) uint32_t dynarec_host_mxcsr = 0x1F80;
-    __attribute__((visibility("hidden"))) uint32_t dynarec_mxcsr_modes[4] = {0x1F80, 0x7F80, 0x5F80, 0x3F80};
+    __attribute__((visibility("hidden")))
+    uint32_t dynarec_mxcsr_modes[4] = {0x1F80, 0x7F80, 0x5F80, 0x3F80};
 }
 
 namespace
@@ -45,12 +46,12 @@ namespace
 bool separate_views = false;
 bool cache_ready = false;
 
-inline struct new_dynarec_hot_state* hot()
+inline struct new_dynarec_hot_state *hot()
 {
     return &g_dr->new_dynarec_hot_state;
 }
 
-inline uint32_t& cp0_reg(int n)
+inline uint32_t &cp0_reg(int n)
 {
     return hot()->cp0_regs[n];
 }
@@ -119,7 +120,7 @@ inline int lane_shift_byte(uint32_t a)
    0: in a delay slot). */
 void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
 {
-    struct new_dynarec_hot_state* h = hot();
+    struct new_dynarec_hot_state *h = hot();
     struct precomp_instr inst[2];
     memset(inst, 0, sizeof(inst));
     struct precomp_block none;
@@ -156,7 +157,7 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
    fault was taken with EXL clear). */
 void skip_refill_turns(uint32_t target)
 {
-    struct new_dynarec_hot_state* h = hot();
+    struct new_dynarec_hot_state *h = hot();
     const uint32_t cpo = g_dr->cp0.count_per_op;
     const uint32_t vector = (uint32_t)h->pcaddr;
     if (cpo == 0 || h->cycle_count >= 0 || (vector & 0xC0000000u) != 0x80000000u ||
@@ -164,13 +165,14 @@ void skip_refill_turns(uint32_t target)
     {
         return;
     }
-    if (rdram_words()[(vector & 0x1FFFFFFFu) >> 2] != 0x42000018u /* ERET */ || cp0_reg(CP0_EPC_REG) != target)
+    if (rdram_words()[(vector & 0x1FFFFFFFu) >> 2] != 0x42000018u /* ERET */ ||
+        cp0_reg(CP0_EPC_REG) != target)
     {
         return;
     }
     const uint32_t status = cp0_reg(CP0_STATUS_REG);
     const uint32_t cause = cp0_reg(CP0_CAUSE_REG);
-    const uint32_t* mi = g_dr->mi->regs;
+    const uint32_t *mi = g_dr->mi->regs;
     const bool ip2 = (mi[MI_INTR_REG] & mi[MI_INTR_MASK_REG]) != 0;
     const uint32_t returned = status & ~(uint32_t)CP0_STATUS_EXL;
     if ((status & CP0_STATUS_ERL) || ((cause & CP0_CAUSE_IP2) != 0) != ip2 ||
@@ -189,10 +191,11 @@ inline bool direct_mapped(uint32_t p)
     return p >= 0x80000u && p < 0xC0000u;
 }
 
-template <typename F> void for_entry_pages(const struct tlb_entry* e, F f)
+template <typename F>
+void for_entry_pages(const struct tlb_entry *e, F f)
 {
     const uint32_t ranges[2][2] = {{e->start_even, e->end_even}, {e->start_odd, e->end_odd}};
-    for (const auto& r : ranges)
+    for (const auto &r : ranges)
     {
         if (r[1] < r[0])
         {
@@ -222,23 +225,27 @@ void tlb_write(int pcaddr, int count, int diff, bool random)
     {
         index = cp0_reg(CP0_INDEX_REG) & 0x1F;
     }
-    const struct tlb_entry* e = &g_dr->cp0.tlb.entries[index];
-    for_entry_pages(e, [](uint32_t p) {
-        invalidate_block(p);
-        map_slot(p) = -1;
-    });
+    const struct tlb_entry *e = &g_dr->cp0.tlb.entries[index];
+    for_entry_pages(e,
+                    [](uint32_t p)
+                    {
+                        invalidate_block(p);
+                        map_slot(p) = -1;
+                    });
     TLBWrite(g_dr, index);
-    for_entry_pages(e, [](uint32_t p) {
-        map_slot(p) = tlb_map_entry(p);
-        if (g_dr->cp0.tlb.LUT_r[p] != 0 && using_tlb == 0)
-        {
-            DebugMessage(KV64MSG_VERBOSE, "Enabled TLB");
-            using_tlb = 1;
-        }
-    });
+    for_entry_pages(e,
+                    [](uint32_t p)
+                    {
+                        map_slot(p) = tlb_map_entry(p);
+                        if (g_dr->cp0.tlb.LUT_r[p] != 0 && using_tlb == 0)
+                        {
+                            DebugMessage(KV64MSG_VERBOSE, "Enabled TLB");
+                            using_tlb = 1;
+                        }
+                    });
 }
 
-bool within_reach(const void* target)
+bool within_reach(const void *target)
 {
     const intptr_t t = (intptr_t)target;
     const intptr_t lo = (intptr_t)base_addr_rx;
@@ -250,18 +257,40 @@ bool within_reach(const void* target)
 /* Everything translated code reaches with a 32-bit displacement. */
 bool targets_in_reach(void)
 {
-    struct new_dynarec_hot_state* h = hot();
-    const void* targets[] = {
-        h, (const char*)h + sizeof(*h), g_dr->cached_interp.invalid_code,
-        g_dr->cached_interp.invalid_code + sizeof(g_dr->cached_interp.invalid_code), &const_one, &const_zero,
-        (const void*)read_byte_new, (const void*)write_dword_new, (const void*)MTC0_new, (const void*)MFC0_new,
-        (const void*)write_lr_new, (const void*)ldl_merge, (const void*)TLBWI_new, (const void*)DDIVU_new,
-        (const void*)interpret_new, (const void*)fpu_slow_new, (const void*)get_addr_ht, (const void*)dyna_linker,
-        (const void*)dyna_linker_ds, (const void*)verify_code, (const void*)cc_interrupt, (const void*)cc_event, (const void*)poll_turn_stub,
-        (const void*)do_interrupt, (const void*)fp_exception, (const void*)jump_syscall, (const void*)jump_eret,
-        (const void*)jump_vaddr_eax, (const void*)invalidate_block_edi, (const void*)dyna_stop_exit,
-        dynarec_mxcsr_modes};
-    for (const void* t : targets)
+    struct new_dynarec_hot_state *h = hot();
+    const void *targets[] = {h,
+                             (const char *)h + sizeof(*h),
+                             g_dr->cached_interp.invalid_code,
+                             g_dr->cached_interp.invalid_code +
+                                 sizeof(g_dr->cached_interp.invalid_code),
+                             &const_one,
+                             &const_zero,
+                             (const void *)read_byte_new,
+                             (const void *)write_dword_new,
+                             (const void *)MTC0_new,
+                             (const void *)MFC0_new,
+                             (const void *)write_lr_new,
+                             (const void *)ldl_merge,
+                             (const void *)TLBWI_new,
+                             (const void *)DDIVU_new,
+                             (const void *)interpret_new,
+                             (const void *)fpu_slow_new,
+                             (const void *)get_addr_ht,
+                             (const void *)dyna_linker,
+                             (const void *)dyna_linker_ds,
+                             (const void *)verify_code,
+                             (const void *)cc_interrupt,
+                             (const void *)cc_event,
+                             (const void *)poll_turn_stub,
+                             (const void *)do_interrupt,
+                             (const void *)fp_exception,
+                             (const void *)jump_syscall,
+                             (const void *)jump_eret,
+                             (const void *)jump_vaddr_eax,
+                             (const void *)invalidate_block_edi,
+                             (const void *)dyna_stop_exit,
+                             dynarec_mxcsr_modes};
+    for (const void *t : targets)
     {
         if (!within_reach(t))
         {
@@ -294,19 +323,19 @@ void release_views(void)
 
 /* Start and teardown */
 
-int new_dynarec_init(struct r4300_core* r4300)
+int new_dynarec_init(struct r4300_core *r4300)
 {
     DebugMessage(KV64MSG_INFO, "Init new dynarec");
     g_dr = r4300;
     g_ci_r4300 = r4300;
     dynarec_hot = &r4300->new_dynarec_hot_state;
-    uint8_t* cache = r4300->extra_memory;
-    void* writable = NULL;
+    uint8_t *cache = r4300->extra_memory;
+    void *writable = NULL;
     /* The cache starts empty, so whatever the array held is not carried over. */
     if (CreateEmptyCodeViews(cache, CACHE_SIZE, &writable))
     {
         separate_views = true;
-        base_addr = (uint8_t*)writable;
+        base_addr = (uint8_t *)writable;
     }
     else
     {
@@ -327,7 +356,7 @@ int new_dynarec_init(struct r4300_core* r4300)
         release_views();
         return 0;
     }
-    dynarec_reset_state((uint8_t*)base_addr, cache);
+    dynarec_reset_state((uint8_t *)base_addr, cache);
     return 1;
 }
 
@@ -341,7 +370,7 @@ void new_dynarec_cleanup(void)
     release_views();
 }
 
-void invalidate_cached_code_new_dynarec(struct r4300_core* r4300, uint32_t address, size_t size)
+void invalidate_cached_code_new_dynarec(struct r4300_core *r4300, uint32_t address, size_t size)
 {
     if (r4300 != g_dr || !cache_ready)
     {
@@ -382,430 +411,430 @@ void dynarec_load_fpu_cw(void)
 extern "C"
 {
 
-DR_ABI void read_byte_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    uint32_t w;
-    const uint32_t a = reach_exact(address(), 0);
-    if (a != 0 && r4300_read_narrow(g_dr, a, &w))
+    DR_ABI void read_byte_new(int pcaddr, int count, int diff)
     {
-        hot()->rdword = (w >> lane_shift_byte(address())) & 0xFF;
-    }
-    g_dr->delay_slot = 0;
-}
-
-DR_ABI void read_hword_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    uint32_t w;
-    const uint32_t a = reach_exact(address(), 0);
-    if (a != 0 && r4300_read_narrow(g_dr, a, &w))
-    {
-        hot()->rdword = (w >> lane_shift_half(address())) & 0xFFFF;
-    }
-    g_dr->delay_slot = 0;
-}
-
-DR_ABI void read_word_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    uint32_t w;
-    if (r4300_read_aligned_word(g_dr, address(), &w))
-    {
-        hot()->rdword = w;
-    }
-    g_dr->delay_slot = 0;
-}
-
-DR_ABI void read_dword_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    uint64_t d;
-    if (r4300_read_aligned_dword(g_dr, address(), &d))
-    {
-        hot()->rdword = d;
-    }
-    g_dr->delay_slot = 0;
-}
-
-DR_ABI void write_byte_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    const int s = lane_shift_byte(address());
-    hot()->wword = hot()->wword << s;
-    const uint32_t a = reach_exact(address(), 1);
-    if (a != 0)
-    {
-        r4300_write_aligned_word(g_dr, a & ~3u, hot()->wword, 0xFFu << s);
-    }
-    memory_epilogue_write(diff);
-}
-
-DR_ABI void write_hword_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    const int s = lane_shift_half(address());
-    hot()->wword = hot()->wword << s;
-    const uint32_t a = reach_exact(address(), 1);
-    if (a != 0)
-    {
-        r4300_write_aligned_word(g_dr, a & ~3u, hot()->wword, 0xFFFFu << s);
-    }
-    memory_epilogue_write(diff);
-}
-
-DR_ABI void write_word_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    r4300_write_aligned_word(g_dr, address(), hot()->wword, 0xFFFFFFFFu);
-    memory_epilogue_write(diff);
-}
-
-DR_ABI void write_dword_new(int pcaddr, int count, int diff)
-{
-    memory_prologue(pcaddr, count, diff);
-    r4300_write_aligned_dword(g_dr, address(), hot()->wdword, ~(uint64_t)0);
-    memory_epilogue_write(diff);
-}
-
-/* SWL, SWR, SDL and SDR outside the direct path (op = the opcode): the bytes of `wdword` (the
-   register; its low word for the word forms) are merged into memory through the handlers. */
-DR_ABI void write_lr_new(int pcaddr, int count, int diff, int op)
-{
-    memory_prologue(pcaddr, count, diff);
-    uint32_t a = address();
-    const uint64_t value = hot()->wdword;
-    if (op == 0x2A || op == 0x2E)
-    {
-        /* The word forms fault with their own address, as the interpreter's do. */
-        a = reach_exact(a, 1);
-        if (a == 0)
+        memory_prologue(pcaddr, count, diff);
+        uint32_t w;
+        const uint32_t a = reach_exact(address(), 0);
+        if (a != 0 && r4300_read_narrow(g_dr, a, &w))
         {
-            memory_epilogue_write(diff);
-            return;
+            hot()->rdword = (w >> lane_shift_byte(address())) & 0xFF;
         }
-        a = (a & ~3u) | (address() & 3u);
+        g_dr->delay_slot = 0;
     }
-    switch (op)
+
+    DR_ABI void read_hword_new(int pcaddr, int count, int diff)
     {
-    case 0x2A: /* SWL */
-    {
-        const int n = (int)(a & 3) * 8;
-        const uint32_t v = (uint32_t)value;
-        r4300_write_aligned_word(g_dr, a & ~3u, v >> n, 0xFFFFFFFFu >> n);
-        break;
-    }
-    case 0x2E: /* SWR */
-    {
-        const int n = (3 - (int)(a & 3)) * 8;
-        const uint32_t v = (uint32_t)value;
-        r4300_write_aligned_word(g_dr, a & ~3u, v << n, 0xFFFFFFFFu << n);
-        break;
-    }
-    case 0x2C: /* SDL */
-    {
-        const int n = (int)(a & 7) * 8;
-        r4300_write_aligned_dword(g_dr, a & ~7u, value >> n, ~(uint64_t)0 >> n);
-        break;
-    }
-    case 0x2D: /* SDR */
-    {
-        const int n = (7 - (int)(a & 7)) * 8;
-        r4300_write_aligned_dword(g_dr, a & ~7u, value << n, ~(uint64_t)0 << n);
-        break;
-    }
-    default:
-        break;
-    }
-    memory_epilogue_write(diff);
-}
-
-DR_ABI void MTC0_new(int copr, int count, int diff, int pcaddr)
-{
-    struct new_dynarec_hot_state* h = hot();
-    h->fake_pc.f.r.nrd = (uint8_t)copr;
-    sync_count(count, diff);
-    h->pcaddr = pcaddr;
-    h->pending_exception = 0;
-    cached_interp_MTC0();
-    if (copr == CP0_STATUS_REG && h->pending_exception)
-    {
-        cp0_reg(CP0_COUNT_REG) += g_dr->cp0.count_per_op;
-    }
-    h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - h->next_interrupt);
-    if (h->stop)
-    {
-        h->pending_exception = 1;
-    }
-}
-
-DR_ABI void MFC0_new(int copr, int count, int diff)
-{
-    hot()->fake_pc.f.r.nrd = (uint8_t)copr;
-    sync_count(count, diff);
-    cached_interp_MFC0();
-}
-
-DR_ABI void ldl_merge(void)
-{
-    struct new_dynarec_hot_state* h = hot();
-    const int n = (int)((uint32_t)h->rd & 63);
-    if (n == 0)
-    {
-        h->rt = h->rs;
-    }
-    else
-    {
-        h->rt = (int64_t)(((uint64_t)h->rs << n) | ((uint64_t)h->rt & ((1ull << n) - 1)));
-    }
-}
-
-DR_ABI void ldr_merge(void)
-{
-    struct new_dynarec_hot_state* h = hot();
-    const int n = (int)((uint32_t)h->rd & 63);
-    if (n >= 56)
-    {
-        h->rt = h->rs;
-    }
-    else
-    {
-        const uint64_t keep = ~((1ull << (n + 8)) - 1);
-        h->rt = (int64_t)(((uint64_t)h->rt & keep) | ((uint64_t)h->rs >> (56 - n)));
-    }
-}
-
-DR_ABI void TLBWI_new(int pcaddr, int count, int diff)
-{
-    tlb_write(pcaddr, count, diff, false);
-}
-
-DR_ABI void TLBWR_new(int pcaddr, int count, int diff)
-{
-    tlb_write(pcaddr, count, diff, true);
-}
-
-DR_ABI void TLBR_new(void)
-{
-    cached_interp_TLBR();
-}
-
-DR_ABI void TLBP_new(void)
-{
-    cached_interp_TLBP();
-}
-
-DR_ABI void DMULT_new(void)
-{
-    cached_interp_DMULT();
-}
-
-DR_ABI void DMULTU_new(void)
-{
-    cached_interp_DMULTU();
-}
-
-DR_ABI void DDIV_new(void)
-{
-    cached_interp_DDIV();
-}
-
-DR_ABI void DDIVU_new(void)
-{
-    cached_interp_DDIVU();
-}
-
-DR_ABI void interpret_new(uint32_t word, uint32_t pc, int count, int diff)
-{
-    interpret_word(word, pc, count, diff);
-}
-
-DR_ABI void fpu_slow_new(uint32_t word, uint32_t pc, int count, int diff)
-{
-    interpret_word(word, pc, count, diff);
-    /* The interpreter sets the host rounding its own way. */
-    dynarec_load_fpu_cw();
-}
-
-DR_ABI void dynarec_gen_interrupt(void)
-{
-    gen_interrupt(g_dr);
-}
-
-DR_ABI void new_dynarec_check_interrupt(void)
-{
-    const uint32_t* mi = g_dr->mi->regs;
-    r4300_check_interrupt(g_dr, CP0_CAUSE_IP2, (mi[MI_INTR_REG] & mi[MI_INTR_MASK_REG]) != 0);
-}
-
-/* Bodies of the hand-written exits: each returns the code to continue at (null: return to the
-   caller) and leaves the cycle counter for esi in cycle_count. */
-
-DR_ABI uint8_t* dynarec_first_block(void)
-{
-    struct new_dynarec_hot_state* h = hot();
-    dynarec_load_fpu_cw();
-    h->pending_exception = 0;
-    uint8_t* code = get_addr(0xA4000040u);
-    h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
-    return h->stop ? (uint8_t*)dyna_stop_exit : code;
-}
-
-DR_ABI uint8_t* dynarec_cc_event(int cycles)
-{
-    struct new_dynarec_hot_state* h = hot();
-    cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
-    h->pending_exception = 0;
-
-    /* Clean entries come back for one word of the candidate pages per 2^21 counts. */
-    const unsigned w = (cp0_reg(CP0_COUNT_REG) >> 21) & 127;
-    uint32_t bits;
-    memcpy(&bits, h->restore_candidate + 4 * w, 4);
-    if (bits != 0)
-    {
-        memset(h->restore_candidate + 4 * w, 0, 4);
-        try
+        memory_prologue(pcaddr, count, diff);
+        uint32_t w;
+        const uint32_t a = reach_exact(address(), 0);
+        if (a != 0 && r4300_read_narrow(g_dr, a, &w))
         {
-            for (unsigned b = 0; b < 32; ++b)
+            hot()->rdword = (w >> lane_shift_half(address())) & 0xFFFF;
+        }
+        g_dr->delay_slot = 0;
+    }
+
+    DR_ABI void read_word_new(int pcaddr, int count, int diff)
+    {
+        memory_prologue(pcaddr, count, diff);
+        uint32_t w;
+        if (r4300_read_aligned_word(g_dr, address(), &w))
+        {
+            hot()->rdword = w;
+        }
+        g_dr->delay_slot = 0;
+    }
+
+    DR_ABI void read_dword_new(int pcaddr, int count, int diff)
+    {
+        memory_prologue(pcaddr, count, diff);
+        uint64_t d;
+        if (r4300_read_aligned_dword(g_dr, address(), &d))
+        {
+            hot()->rdword = d;
+        }
+        g_dr->delay_slot = 0;
+    }
+
+    DR_ABI void write_byte_new(int pcaddr, int count, int diff)
+    {
+        memory_prologue(pcaddr, count, diff);
+        const int s = lane_shift_byte(address());
+        hot()->wword = hot()->wword << s;
+        const uint32_t a = reach_exact(address(), 1);
+        if (a != 0)
+        {
+            r4300_write_aligned_word(g_dr, a & ~3u, hot()->wword, 0xFFu << s);
+        }
+        memory_epilogue_write(diff);
+    }
+
+    DR_ABI void write_hword_new(int pcaddr, int count, int diff)
+    {
+        memory_prologue(pcaddr, count, diff);
+        const int s = lane_shift_half(address());
+        hot()->wword = hot()->wword << s;
+        const uint32_t a = reach_exact(address(), 1);
+        if (a != 0)
+        {
+            r4300_write_aligned_word(g_dr, a & ~3u, hot()->wword, 0xFFFFu << s);
+        }
+        memory_epilogue_write(diff);
+    }
+
+    DR_ABI void write_word_new(int pcaddr, int count, int diff)
+    {
+        memory_prologue(pcaddr, count, diff);
+        r4300_write_aligned_word(g_dr, address(), hot()->wword, 0xFFFFFFFFu);
+        memory_epilogue_write(diff);
+    }
+
+    DR_ABI void write_dword_new(int pcaddr, int count, int diff)
+    {
+        memory_prologue(pcaddr, count, diff);
+        r4300_write_aligned_dword(g_dr, address(), hot()->wdword, ~(uint64_t)0);
+        memory_epilogue_write(diff);
+    }
+
+    /* SWL, SWR, SDL and SDR outside the direct path (op = the opcode): the bytes of `wdword` (the
+       register; its low word for the word forms) are merged into memory through the handlers. */
+    DR_ABI void write_lr_new(int pcaddr, int count, int diff, int op)
+    {
+        memory_prologue(pcaddr, count, diff);
+        uint32_t a = address();
+        const uint64_t value = hot()->wdword;
+        if (op == 0x2A || op == 0x2E)
+        {
+            /* The word forms fault with their own address, as the interpreter's do. */
+            a = reach_exact(a, 1);
+            if (a == 0)
             {
-                if (bits & (1u << b))
-                {
-                    clean_blocks(32 * w + b);
-                }
+                memory_epilogue_write(diff);
+                return;
             }
+            a = (a & ~3u) | (address() & 3u);
         }
-        catch (const compile_abort&)
+        switch (op)
         {
-            /* An entry could not be allocated: the machine has stopped. */
+            case 0x2A: /* SWL */
+            {
+                const int n = (int)(a & 3) * 8;
+                const uint32_t v = (uint32_t)value;
+                r4300_write_aligned_word(g_dr, a & ~3u, v >> n, 0xFFFFFFFFu >> n);
+                break;
+            }
+            case 0x2E: /* SWR */
+            {
+                const int n = (3 - (int)(a & 3)) * 8;
+                const uint32_t v = (uint32_t)value;
+                r4300_write_aligned_word(g_dr, a & ~3u, v << n, 0xFFFFFFFFu << n);
+                break;
+            }
+            case 0x2C: /* SDL */
+            {
+                const int n = (int)(a & 7) * 8;
+                r4300_write_aligned_dword(g_dr, a & ~7u, value >> n, ~(uint64_t)0 >> n);
+                break;
+            }
+            case 0x2D: /* SDR */
+            {
+                const int n = (7 - (int)(a & 7)) * 8;
+                r4300_write_aligned_dword(g_dr, a & ~7u, value << n, ~(uint64_t)0 << n);
+                break;
+            }
+            default:
+                break;
         }
+        memory_epilogue_write(diff);
     }
 
-    dynarec_gen_interrupt();
-    h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
-    if (h->stop)
+    DR_ABI void MTC0_new(int copr, int count, int diff, int pcaddr)
     {
-        return (uint8_t*)dyna_stop_exit;
-    }
-    if (h->pending_exception)
-    {
-        /* An exception, a state load or a reset moved the program counter. */
-        dynarec_load_fpu_cw();
-        uint8_t* code = get_addr_ht((uint32_t)h->pcaddr);
-        return h->stop ? (uint8_t*)dyna_stop_exit : code;
-    }
-    return NULL;
-}
-
-/* The end of a turn of the polling loop in poll_head and poll_period, after the branch's event
-   check; `cycles` is the cycle counter there. Answers the Count units the turns skipped take (the
-   caller adds them to its counter). Translated code keeps the counter in a register here: its
-   home is left as it was. */
-DR_ABI int dynarec_poll_turn(int cycles)
-{
-    struct new_dynarec_hot_state* h = hot();
-    const int home = h->cycle_count;
-    h->cycle_count = cycles;
-    cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
-    poll_turn(g_dr, h->poll_head, h->poll_period);
-    const int skipped = h->cycle_count - cycles;
-    h->cycle_count = home;
-    return skipped;
-}
-
-DR_ABI uint8_t* dynarec_do_interrupt(void)
-{
-    struct new_dynarec_hot_state* h = hot();
-    if (h->stop)
-    {
-        return (uint8_t*)dyna_stop_exit;
-    }
-    uint8_t* code = get_addr_ht((uint32_t)h->pcaddr);
-    h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
-    return h->stop ? (uint8_t*)dyna_stop_exit : code;
-}
-
-DR_ABI uint8_t* dynarec_jump_vaddr(uint32_t vaddr, int cycles)
-{
-    struct new_dynarec_hot_state* h = hot();
-    h->cycle_count = cycles;
-    cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
-    uint8_t* code = get_addr_ht(vaddr);
-    return h->stop ? (uint8_t*)dyna_stop_exit : code;
-}
-
-/* SYSCALL and coprocessor-unusable: the interpreter's exception entry for the instruction at epc
-   (bit 31 of cause: the instruction sits in the delay slot of the branch at epc). */
-DR_ABI uint8_t* dynarec_exception(uint32_t epc, uint32_t cause, int cycles)
-{
-    struct new_dynarec_hot_state* h = hot();
-    h->cycle_count = cycles;
-    cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
-    const bool ds = (cause & 0x80000000u) != 0;
-    cp0_set_exception_cause(hot()->cp0_regs, cause & 0x7FFFFFFFu);
-    h->pcaddr = (int)(ds ? epc + 4 : epc);
-    g_dr->delay_slot = ds ? 1 : 0;
-    exception_general(g_dr);
-    g_dr->delay_slot = 0;
-    uint8_t* code = get_addr_ht((uint32_t)h->pcaddr);
-    return h->stop ? (uint8_t*)dyna_stop_exit : code;
-}
-
-DR_ABI uint8_t* dynarec_eret(int cycles, uint32_t pc)
-{
-    (void)pc;
-    struct new_dynarec_hot_state* h = hot();
-    /* The ERET's own time, as the interpreters count it. */
-    cycles += (int)g_dr->cp0.count_per_op;
-    h->cycle_count = cycles;
-    cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
-    g_dr->llbit = 0;
-    if (cp0_reg(CP0_STATUS_REG) & CP0_STATUS_ERL)
-    {
-        /* As the interpreters do: an ERET with the error level set ends the run. */
-        DebugMessage(KV64MSG_ERROR, "error in ERET");
-        h->stop = 1;
-        return (uint8_t*)dyna_stop_exit;
-    }
-    cp0_reg(CP0_STATUS_REG) &= ~(uint32_t)CP0_STATUS_EXL;
-    new_dynarec_check_interrupt();
-    h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
-    uint32_t target = cp0_reg(CP0_EPC_REG);
-    if (h->cycle_count >= 0)
-    {
-        h->pcaddr = (int)target;
-        uint8_t* code = dynarec_cc_event(h->cycle_count);
-        if (code != NULL)
+        struct new_dynarec_hot_state *h = hot();
+        h->fake_pc.f.r.nrd = (uint8_t)copr;
+        sync_count(count, diff);
+        h->pcaddr = pcaddr;
+        h->pending_exception = 0;
+        cached_interp_MTC0();
+        if (copr == CP0_STATUS_REG && h->pending_exception)
         {
-            return code;
+            cp0_reg(CP0_COUNT_REG) += g_dr->cp0.count_per_op;
         }
-        target = (uint32_t)h->pcaddr;
-    }
-    target &= ~3u;
-    if (fetch_unmapped(target))
-    {
-        /* A return into a page without a mapping: the fetch faults at once. */
-        uint8_t* code = fetch_fault(target);
+        h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - h->next_interrupt);
         if (h->stop)
         {
-            return (uint8_t*)dyna_stop_exit;
+            h->pending_exception = 1;
         }
-        skip_refill_turns(target);
-        return code;
     }
-    uint32_t mask = 0;
-    for (int r = 1; r < 32; ++r)
+
+    DR_ABI void MFC0_new(int copr, int count, int diff)
     {
-        if (h->regs[r] != (int64_t)(int32_t)h->regs[r])
+        hot()->fake_pc.f.r.nrd = (uint8_t)copr;
+        sync_count(count, diff);
+        cached_interp_MFC0();
+    }
+
+    DR_ABI void ldl_merge(void)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        const int n = (int)((uint32_t)h->rd & 63);
+        if (n == 0)
         {
-            mask |= 1u << r;
+            h->rt = h->rs;
+        }
+        else
+        {
+            h->rt = (int64_t)(((uint64_t)h->rs << n) | ((uint64_t)h->rt & ((1ull << n) - 1)));
         }
     }
-    if (h->hi != (int64_t)(int32_t)h->hi || h->lo != (int64_t)(int32_t)h->lo)
+
+    DR_ABI void ldr_merge(void)
     {
-        mask |= 1;
+        struct new_dynarec_hot_state *h = hot();
+        const int n = (int)((uint32_t)h->rd & 63);
+        if (n >= 56)
+        {
+            h->rt = h->rs;
+        }
+        else
+        {
+            const uint64_t keep = ~((1ull << (n + 8)) - 1);
+            h->rt = (int64_t)(((uint64_t)h->rt & keep) | ((uint64_t)h->rs >> (56 - n)));
+        }
     }
-    uint8_t* code = get_addr_32(target, mask);
-    return h->stop ? (uint8_t*)dyna_stop_exit : code;
-}
+
+    DR_ABI void TLBWI_new(int pcaddr, int count, int diff)
+    {
+        tlb_write(pcaddr, count, diff, false);
+    }
+
+    DR_ABI void TLBWR_new(int pcaddr, int count, int diff)
+    {
+        tlb_write(pcaddr, count, diff, true);
+    }
+
+    DR_ABI void TLBR_new(void)
+    {
+        cached_interp_TLBR();
+    }
+
+    DR_ABI void TLBP_new(void)
+    {
+        cached_interp_TLBP();
+    }
+
+    DR_ABI void DMULT_new(void)
+    {
+        cached_interp_DMULT();
+    }
+
+    DR_ABI void DMULTU_new(void)
+    {
+        cached_interp_DMULTU();
+    }
+
+    DR_ABI void DDIV_new(void)
+    {
+        cached_interp_DDIV();
+    }
+
+    DR_ABI void DDIVU_new(void)
+    {
+        cached_interp_DDIVU();
+    }
+
+    DR_ABI void interpret_new(uint32_t word, uint32_t pc, int count, int diff)
+    {
+        interpret_word(word, pc, count, diff);
+    }
+
+    DR_ABI void fpu_slow_new(uint32_t word, uint32_t pc, int count, int diff)
+    {
+        interpret_word(word, pc, count, diff);
+        /* The interpreter sets the host rounding its own way. */
+        dynarec_load_fpu_cw();
+    }
+
+    DR_ABI void dynarec_gen_interrupt(void)
+    {
+        gen_interrupt(g_dr);
+    }
+
+    DR_ABI void new_dynarec_check_interrupt(void)
+    {
+        const uint32_t *mi = g_dr->mi->regs;
+        r4300_check_interrupt(g_dr, CP0_CAUSE_IP2, (mi[MI_INTR_REG] & mi[MI_INTR_MASK_REG]) != 0);
+    }
+
+    /* Bodies of the hand-written exits: each returns the code to continue at (null: return to the
+       caller) and leaves the cycle counter for esi in cycle_count. */
+
+    DR_ABI uint8_t *dynarec_first_block(void)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        dynarec_load_fpu_cw();
+        h->pending_exception = 0;
+        uint8_t *code = get_addr(0xA4000040u);
+        h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
+        return h->stop ? (uint8_t *)dyna_stop_exit : code;
+    }
+
+    DR_ABI uint8_t *dynarec_cc_event(int cycles)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
+        h->pending_exception = 0;
+
+        /* Clean entries come back for one word of the candidate pages per 2^21 counts. */
+        const unsigned w = (cp0_reg(CP0_COUNT_REG) >> 21) & 127;
+        uint32_t bits;
+        memcpy(&bits, h->restore_candidate + 4 * w, 4);
+        if (bits != 0)
+        {
+            memset(h->restore_candidate + 4 * w, 0, 4);
+            try
+            {
+                for (unsigned b = 0; b < 32; ++b)
+                {
+                    if (bits & (1u << b))
+                    {
+                        clean_blocks(32 * w + b);
+                    }
+                }
+            }
+            catch (const compile_abort &)
+            {
+                /* An entry could not be allocated: the machine has stopped. */
+            }
+        }
+
+        dynarec_gen_interrupt();
+        h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
+        if (h->stop)
+        {
+            return (uint8_t *)dyna_stop_exit;
+        }
+        if (h->pending_exception)
+        {
+            /* An exception, a state load or a reset moved the program counter. */
+            dynarec_load_fpu_cw();
+            uint8_t *code = get_addr_ht((uint32_t)h->pcaddr);
+            return h->stop ? (uint8_t *)dyna_stop_exit : code;
+        }
+        return NULL;
+    }
+
+    /* The end of a turn of the polling loop in poll_head and poll_period, after the branch's event
+       check; `cycles` is the cycle counter there. Answers the Count units the turns skipped take
+       (the caller adds them to its counter). Translated code keeps the counter in a register here:
+       its home is left as it was. */
+    DR_ABI int dynarec_poll_turn(int cycles)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        const int home = h->cycle_count;
+        h->cycle_count = cycles;
+        cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
+        poll_turn(g_dr, h->poll_head, h->poll_period);
+        const int skipped = h->cycle_count - cycles;
+        h->cycle_count = home;
+        return skipped;
+    }
+
+    DR_ABI uint8_t *dynarec_do_interrupt(void)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        if (h->stop)
+        {
+            return (uint8_t *)dyna_stop_exit;
+        }
+        uint8_t *code = get_addr_ht((uint32_t)h->pcaddr);
+        h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
+        return h->stop ? (uint8_t *)dyna_stop_exit : code;
+    }
+
+    DR_ABI uint8_t *dynarec_jump_vaddr(uint32_t vaddr, int cycles)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        h->cycle_count = cycles;
+        cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
+        uint8_t *code = get_addr_ht(vaddr);
+        return h->stop ? (uint8_t *)dyna_stop_exit : code;
+    }
+
+    /* SYSCALL and coprocessor-unusable: the interpreter's exception entry for the instruction at
+       epc (bit 31 of cause: the instruction sits in the delay slot of the branch at epc). */
+    DR_ABI uint8_t *dynarec_exception(uint32_t epc, uint32_t cause, int cycles)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        h->cycle_count = cycles;
+        cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
+        const bool ds = (cause & 0x80000000u) != 0;
+        cp0_set_exception_cause(hot()->cp0_regs, cause & 0x7FFFFFFFu);
+        h->pcaddr = (int)(ds ? epc + 4 : epc);
+        g_dr->delay_slot = ds ? 1 : 0;
+        exception_general(g_dr);
+        g_dr->delay_slot = 0;
+        uint8_t *code = get_addr_ht((uint32_t)h->pcaddr);
+        return h->stop ? (uint8_t *)dyna_stop_exit : code;
+    }
+
+    DR_ABI uint8_t *dynarec_eret(int cycles, uint32_t pc)
+    {
+        (void)pc;
+        struct new_dynarec_hot_state *h = hot();
+        /* The ERET's own time, as the interpreters count it. */
+        cycles += (int)g_dr->cp0.count_per_op;
+        h->cycle_count = cycles;
+        cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
+        g_dr->llbit = 0;
+        if (cp0_reg(CP0_STATUS_REG) & CP0_STATUS_ERL)
+        {
+            /* As the interpreters do: an ERET with the error level set ends the run. */
+            DebugMessage(KV64MSG_ERROR, "error in ERET");
+            h->stop = 1;
+            return (uint8_t *)dyna_stop_exit;
+        }
+        cp0_reg(CP0_STATUS_REG) &= ~(uint32_t)CP0_STATUS_EXL;
+        new_dynarec_check_interrupt();
+        h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
+        uint32_t target = cp0_reg(CP0_EPC_REG);
+        if (h->cycle_count >= 0)
+        {
+            h->pcaddr = (int)target;
+            uint8_t *code = dynarec_cc_event(h->cycle_count);
+            if (code != NULL)
+            {
+                return code;
+            }
+            target = (uint32_t)h->pcaddr;
+        }
+        target &= ~3u;
+        if (fetch_unmapped(target))
+        {
+            /* A return into a page without a mapping: the fetch faults at once. */
+            uint8_t *code = fetch_fault(target);
+            if (h->stop)
+            {
+                return (uint8_t *)dyna_stop_exit;
+            }
+            skip_refill_turns(target);
+            return code;
+        }
+        uint32_t mask = 0;
+        for (int r = 1; r < 32; ++r)
+        {
+            if (h->regs[r] != (int64_t)(int32_t)h->regs[r])
+            {
+                mask |= 1u << r;
+            }
+        }
+        if (h->hi != (int64_t)(int32_t)h->hi || h->lo != (int64_t)(int32_t)h->lo)
+        {
+            mask |= 1;
+        }
+        uint8_t *code = get_addr_32(target, mask);
+        return h->stop ? (uint8_t *)dyna_stop_exit : code;
+    }
 
 } // extern "C"

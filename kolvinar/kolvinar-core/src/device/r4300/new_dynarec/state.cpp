@@ -9,7 +9,7 @@
 
 #include "api/callbacks.h"
 
-struct r4300_core* g_dr = NULL;
+struct r4300_core *g_dr = NULL;
 
 uint8_t itype[MAXBLOCK];
 uint8_t opcode[MAXBLOCK];
@@ -45,10 +45,10 @@ struct regstat regs[MAXBLOCK];
 struct regstat branch_regs[MAXBLOCK];
 int8_t regmap_pre[MAXBLOCK][HOST_REGS];
 uint64_t constmap[MAXBLOCK][HOST_REGS];
-uint8_t* instr_addr[MAXBLOCK];
+uint8_t *instr_addr[MAXBLOCK];
 
 uint32_t start;
-const uint32_t* source;
+const uint32_t *source;
 uint32_t pagelimit;
 int slen;
 int block_entry_ds;
@@ -65,24 +65,24 @@ int refine_passes_enabled = REFINE_ALL;
 int writeback_counting;
 uint64_t writebacks_executed;
 
-uint8_t* out;
-uint8_t* base_addr;
-uint8_t* base_addr_rx;
-uint8_t* block_out_begin;
-struct ll_entry* jump_in[4096];
-struct ll_entry* jump_out[4096];
-struct ll_entry* jump_dirty[4096];
+uint8_t *out;
+uint8_t *base_addr;
+uint8_t *base_addr_rx;
+uint8_t *block_out_begin;
+struct ll_entry *jump_in[4096];
+struct ll_entry *jump_out[4096];
+struct ll_entry *jump_dirty[4096];
 /* Page-aligned, so that a reset hands its pages back instead of clearing them. */
-alignas(4096) struct ll_entry* hash_table[65536][2];
+alignas(4096) struct ll_entry *hash_table[65536][2];
 uint32_t copy_size;
 int expirep;
 
-void* (*dynarec_alloc)(size_t size) = malloc;
+void *(*dynarec_alloc)(size_t size) = malloc;
 
 const uint32_t const_zero = 0;
 const uint32_t const_one = 1;
 
-void compile_fatal(const char* format, ...)
+void compile_fatal(const char *format, ...)
 {
     char text[256];
     va_list args;

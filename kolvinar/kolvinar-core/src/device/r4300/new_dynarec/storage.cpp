@@ -9,7 +9,7 @@
 namespace
 {
 
-int inside(const void* host, size_t length, const void* base, size_t size)
+int inside(const void *host, size_t length, const void *base, size_t size)
 {
     if (base == NULL)
     {
@@ -22,19 +22,19 @@ int inside(const void* host, size_t length, const void* base, size_t size)
 
 } // namespace
 
-uint32_t* rdram_words(void)
+uint32_t *rdram_words(void)
 {
     return g_dr->rdram->dram;
 }
 
-int host_in_guest_storage(const void* host, size_t length)
+int host_in_guest_storage(const void *host, size_t length)
 {
-    struct r4300_core* r4300 = g_dr;
+    struct r4300_core *r4300 = g_dr;
     if (inside(host, length, r4300->rdram->dram, r4300->rdram->dram_size))
     {
         return 1;
     }
-    void* base = r4300->mem->base;
+    void *base = r4300->mem->base;
     return inside(host, length, mem_base_u32(base, 0x04000000u), SP_MEM_SIZE) ||
            inside(host, length, mem_base_u32(base, 0x10000000u), CART_ROM_MAX_SIZE);
 }

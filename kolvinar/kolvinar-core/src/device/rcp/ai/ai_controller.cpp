@@ -8,13 +8,13 @@
 #include "device/rcp/vi/vi_controller.h"
 #include "device/rdram/rdram.h"
 
-static r4300_core* ai_r4300(ai_controller* ai)
+static r4300_core *ai_r4300(ai_controller *ai)
 {
     return ai->mi->r4300;
 }
 
-void init_ai(ai_controller* ai, mi_controller* mi, ri_controller* ri, vi_controller* vi, void* aout,
-             const audio_out_backend_interface* iaout)
+void init_ai(ai_controller *ai, mi_controller *mi, ri_controller *ri, vi_controller *vi, void *aout,
+             const audio_out_backend_interface *iaout)
 {
     ai->mi = mi;
     ai->ri = ri;
@@ -23,7 +23,7 @@ void init_ai(ai_controller* ai, mi_controller* mi, ri_controller* ri, vi_control
     ai->iaout = iaout;
 }
 
-void poweron_ai(ai_controller* ai)
+void poweron_ai(ai_controller *ai)
 {
     std::memset(ai->regs, 0, sizeof(ai->regs));
     std::memset(ai->fifo, 0, sizeof(ai->fifo));
@@ -35,7 +35,7 @@ void poweron_ai(ai_controller* ai)
 // Cycles a buffer of len bytes plays. A rate register that leaves no sample per second, or a
 // rate so high that a sample takes no cycle, is clamped so that the division stays defined and
 // the end-of-buffer event lies at least one cycle ahead.
-static unsigned int get_dma_duration(ai_controller* ai, uint32_t len)
+static unsigned int get_dma_duration(ai_controller *ai, uint32_t len)
 {
     uint32_t divider = ai->regs[AI_DACRATE_REG] + 1;
     uint64_t samples_per_sec = divider != 0 ? ai->vi->clock / divider : 0;
@@ -43,8 +43,9 @@ static unsigned int get_dma_duration(ai_controller* ai, uint32_t len)
     {
         samples_per_sec = 1;
     }
-    uint64_t counts_per_sec = ai->vi->delay != 0 ? uint64_t(ai->vi->delay) * ai->vi->expected_refresh_rate
-                                                 : ai->vi->clock;
+    uint64_t counts_per_sec = ai->vi->delay != 0
+                                  ? uint64_t(ai->vi->delay) * ai->vi->expected_refresh_rate
+                                  : ai->vi->clock;
     uint64_t duration = uint64_t(len) * (counts_per_sec / (4 * samples_per_sec));
     if (duration == 0)
     {
@@ -58,13 +59,13 @@ static unsigned int get_dma_duration(ai_controller* ai, uint32_t len)
 }
 
 // Pushes count bytes of the playing buffer from its first byte not yet pushed, clipped to RDRAM.
-static void push_audio_samples(ai_controller* ai, uint32_t count)
+static void push_audio_samples(ai_controller *ai, uint32_t count)
 {
     if (ai->iaout == nullptr || ai->iaout->push_samples == nullptr || count == 0)
     {
         return;
     }
-    rdram* r = ai->ri->rdram;
+    rdram *r = ai->ri->rdram;
     uint64_t start = uint64_t(ai->fifo[0].address & ~3u) + (ai->fifo[0].length - ai->last_read);
     if (start >= r->dram_size)
     {
@@ -77,13 +78,15 @@ static void push_audio_samples(ai_controller* ai, uint32_t count)
     ai->iaout->push_samples(ai->aout, rdram_bytes(r) + start, count);
 }
 
-static void do_dma(ai_controller* ai, ai_dma* d)
+static void do_dma(ai_controller *ai, ai_dma *d)
 {
     if (ai->samples_format_changed)
     {
-        unsigned int frequency = ai->regs[AI_DACRATE_REG] == 0
-                                     ? 44100
-                                     : ai->vi->clock / (ai->regs[AI_DACRATE_REG] + 1 != 0 ? ai->regs[AI_DACRATE_REG] + 1 : 1);
+        unsigned int frequency =
+            ai->regs[AI_DACRATE_REG] == 0
+                ? 44100
+                : ai->vi->clock /
+                      (ai->regs[AI_DACRATE_REG] + 1 != 0 ? ai->regs[AI_DACRATE_REG] + 1 : 1);
         unsigned int bits = ai->regs[AI_BITRATE_REG] == 0 ? 16 : ai->regs[AI_BITRATE_REG] + 1;
         if (ai->iaout != nullptr && ai->iaout->set_format != nullptr)
         {
@@ -102,14 +105,14 @@ static void do_dma(ai_controller* ai, ai_dma* d)
     {
         d->duration = 1; // a restored buffer without duration still ends after the present Count
     }
-    r4300_core* r4300 = ai_r4300(ai);
+    r4300_core *r4300 = ai_r4300(ai);
     cp0_update_count(r4300);
     add_interrupt_event(&r4300->cp0, AI_INT, d->duration);
 }
 
-void read_ai_regs(void* opaque, uint32_t address, uint32_t* value)
+void read_ai_regs(void *opaque, uint32_t address, uint32_t *value)
 {
-    ai_controller* ai = static_cast<ai_controller*>(opaque);
+    ai_controller *ai = static_cast<ai_controller *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     if (reg >= AI_REGS_COUNT)
     {
@@ -124,14 +127,15 @@ void read_ai_regs(void* opaque, uint32_t address, uint32_t* value)
     uint32_t remaining = 0;
     if (ai->fifo[0].duration != 0)
     {
-        r4300_core* r4300 = ai_r4300(ai);
+        r4300_core *r4300 = ai_r4300(ai);
         cp0_update_count(r4300);
-        const unsigned int* due = get_event(&r4300->cp0.q, AI_INT);
+        const unsigned int *due = get_event(&r4300->cp0.q, AI_INT);
         uint32_t count = r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG];
         if (due != nullptr && static_cast<int32_t>(count - *due) < 0)
         {
             uint64_t left = uint64_t(*due - count) * ai->fifo[0].length / ai->fifo[0].duration;
-            remaining = static_cast<uint32_t>(left > ai->fifo[0].length ? ai->fifo[0].length : left) & ~7u;
+            remaining =
+                static_cast<uint32_t>(left > ai->fifo[0].length ? ai->fifo[0].length : left) & ~7u;
         }
     }
     *value = remaining;
@@ -142,13 +146,13 @@ void read_ai_regs(void* opaque, uint32_t address, uint32_t* value)
     }
 }
 
-uint32_t ai_len_steady_for(const ai_controller* ai, uint32_t count)
+uint32_t ai_len_steady_for(const ai_controller *ai, uint32_t count)
 {
     if (ai->fifo[0].duration == 0)
     {
         return 0xFFFFFFFFu;
     }
-    const unsigned int* due = get_event(&ai->mi->r4300->cp0.q, AI_INT);
+    const unsigned int *due = get_event(&ai->mi->r4300->cp0.q, AI_INT);
     if (due == nullptr || static_cast<int32_t>(count - *due) >= 0)
     {
         return 0xFFFFFFFFu; // 0 until the event
@@ -167,57 +171,57 @@ uint32_t ai_len_steady_for(const ai_controller* ai, uint32_t count)
     return static_cast<uint32_t>(left - least + 1);
 }
 
-void write_ai_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_ai_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    ai_controller* ai = static_cast<ai_controller*>(opaque);
+    ai_controller *ai = static_cast<ai_controller *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     switch (reg)
     {
-    case AI_STATUS_REG:
-        clear_rcp_interrupt(ai->mi, MI_INTR_AI);
-        break;
-    case AI_LEN_REG:
-    {
-        masked_write(&ai->regs[AI_LEN_REG], value, mask);
-        uint32_t length = ai->regs[AI_LEN_REG];
-        if (length == 0)
+        case AI_STATUS_REG:
+            clear_rcp_interrupt(ai->mi, MI_INTR_AI);
+            break;
+        case AI_LEN_REG:
         {
+            masked_write(&ai->regs[AI_LEN_REG], value, mask);
+            uint32_t length = ai->regs[AI_LEN_REG];
+            if (length == 0)
+            {
+                break;
+            }
+            ai_dma d = {ai->regs[AI_DRAM_ADDR_REG], length, get_dma_duration(ai, length)};
+            if (ai->regs[AI_STATUS_REG] & AI_STATUS_BUSY)
+            {
+                ai->fifo[1] = d;
+                ai->regs[AI_STATUS_REG] |= AI_STATUS_FULL;
+            }
+            else
+            {
+                ai->fifo[0] = d;
+                ai->regs[AI_STATUS_REG] |= AI_STATUS_BUSY;
+                do_dma(ai, &ai->fifo[0]);
+            }
             break;
         }
-        ai_dma d = {ai->regs[AI_DRAM_ADDR_REG], length, get_dma_duration(ai, length)};
-        if (ai->regs[AI_STATUS_REG] & AI_STATUS_BUSY)
-        {
-            ai->fifo[1] = d;
-            ai->regs[AI_STATUS_REG] |= AI_STATUS_FULL;
-        }
-        else
-        {
-            ai->fifo[0] = d;
-            ai->regs[AI_STATUS_REG] |= AI_STATUS_BUSY;
-            do_dma(ai, &ai->fifo[0]);
-        }
-        break;
-    }
-    case AI_DACRATE_REG:
-    case AI_BITRATE_REG:
-        if ((value & mask) != ai->regs[reg])
-        {
-            ai->samples_format_changed = 1;
-        }
-        masked_write(&ai->regs[reg], value, mask);
-        break;
-    case AI_DRAM_ADDR_REG:
-    case AI_CONTROL_REG:
-        masked_write(&ai->regs[reg], value, mask);
-        break;
-    default:
-        break;
+        case AI_DACRATE_REG:
+        case AI_BITRATE_REG:
+            if ((value & mask) != ai->regs[reg])
+            {
+                ai->samples_format_changed = 1;
+            }
+            masked_write(&ai->regs[reg], value, mask);
+            break;
+        case AI_DRAM_ADDR_REG:
+        case AI_CONTROL_REG:
+            masked_write(&ai->regs[reg], value, mask);
+            break;
+        default:
+            break;
     }
 }
 
-void ai_end_of_dma_event(void* opaque)
+void ai_end_of_dma_event(void *opaque)
 {
-    ai_controller* ai = static_cast<ai_controller*>(opaque);
+    ai_controller *ai = static_cast<ai_controller *>(opaque);
     if (ai->last_read != 0)
     {
         push_audio_samples(ai, ai->last_read);

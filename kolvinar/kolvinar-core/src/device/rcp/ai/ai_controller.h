@@ -25,12 +25,15 @@ enum
     AI_STATUS_FULL = 0x80000000u,
 };
 
-enum { AI_DMA_FIFO_SIZE = 2 };
+enum
+{
+    AI_DMA_FIFO_SIZE = 2
+};
 
 struct audio_out_backend_interface
 {
-    void (*set_format)(void* aout, unsigned int frequency, unsigned int bits);
-    void (*push_samples)(void* aout, const void* buffer, size_t size);
+    void (*set_format)(void *aout, unsigned int frequency, unsigned int bits);
+    void (*push_samples)(void *aout, const void *buffer, size_t size);
 };
 
 struct ai_dma
@@ -47,21 +50,21 @@ struct ai_controller
     unsigned int samples_format_changed;
     uint32_t last_read;
     uint32_t delayed_carry;
-    mi_controller* mi;
-    ri_controller* ri;
-    vi_controller* vi;
-    void* aout;
-    const audio_out_backend_interface* iaout;
+    mi_controller *mi;
+    ri_controller *ri;
+    vi_controller *vi;
+    void *aout;
+    const audio_out_backend_interface *iaout;
 };
 
-void init_ai(ai_controller* ai, mi_controller* mi, ri_controller* ri, vi_controller* vi, void* aout,
-             const audio_out_backend_interface* iaout);
-void poweron_ai(ai_controller* ai);
+void init_ai(ai_controller *ai, mi_controller *mi, ri_controller *ri, vi_controller *vi, void *aout,
+             const audio_out_backend_interface *iaout);
+void poweron_ai(ai_controller *ai);
 
 // How many Count units from `count` on AI_LEN_REG keeps the value it reads at `count`
 // (0xFFFFFFFF: until an event or a register write changes it).
-uint32_t ai_len_steady_for(const ai_controller* ai, uint32_t count);
-void read_ai_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_ai_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+uint32_t ai_len_steady_for(const ai_controller *ai, uint32_t count);
+void read_ai_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_ai_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-void ai_end_of_dma_event(void* opaque);
+void ai_end_of_dma_event(void *opaque);

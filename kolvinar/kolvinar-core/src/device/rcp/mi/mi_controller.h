@@ -27,7 +27,7 @@ enum mi_intr
 struct mi_controller
 {
     uint32_t regs[MI_REGS_COUNT];
-    r4300_core* r4300;
+    r4300_core *r4300;
 };
 
 static inline uint32_t mi_reg(uint32_t address)
@@ -35,14 +35,14 @@ static inline uint32_t mi_reg(uint32_t address)
     return (address & 0xFFFF) >> 2;
 }
 
-void init_mi(mi_controller* mi, r4300_core* r4300);
-void poweron_mi(mi_controller* mi);
+void init_mi(mi_controller *mi, r4300_core *r4300);
+void poweron_mi(mi_controller *mi);
 
-void read_mi_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_mi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_mi_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_mi_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
 // End-of-work events (run from the interrupt dispatcher).
-void raise_rcp_interrupt(mi_controller* mi, uint32_t mi_intr);
+void raise_rcp_interrupt(mi_controller *mi, uint32_t mi_intr);
 // Interrupts raised by a register write of a running instruction.
-void signal_rcp_interrupt(mi_controller* mi, uint32_t mi_intr);
-void clear_rcp_interrupt(mi_controller* mi, uint32_t mi_intr);
+void signal_rcp_interrupt(mi_controller *mi, uint32_t mi_intr);
+void clear_rcp_interrupt(mi_controller *mi, uint32_t mi_intr);

@@ -40,30 +40,32 @@ enum
 // A device on the cartridge bus: both return the cycles until the end-of-transfer event.
 struct pi_dma_handler
 {
-    unsigned int (*dma_read)(void* opaque, uint8_t* dram, uint32_t dram_addr, uint32_t cart_addr, uint32_t length);
-    unsigned int (*dma_write)(void* opaque, uint8_t* dram, uint32_t dram_addr, uint32_t cart_addr, uint32_t length);
+    unsigned int (*dma_read)(void *opaque, uint8_t *dram, uint32_t dram_addr, uint32_t cart_addr,
+                             uint32_t length);
+    unsigned int (*dma_write)(void *opaque, uint8_t *dram, uint32_t dram_addr, uint32_t cart_addr,
+                              uint32_t length);
 };
 
-typedef void (*pi_dma_handler_getter)(cart* cart, dd_controller* dd, uint32_t address, void** opaque,
-                                      const pi_dma_handler** handler);
+typedef void (*pi_dma_handler_getter)(cart *cart, dd_controller *dd, uint32_t address,
+                                      void **opaque, const pi_dma_handler **handler);
 
 struct pi_controller
 {
     uint32_t regs[PI_REGS_COUNT];
     pi_dma_handler_getter get_pi_dma_handler;
-    struct cart* cart;
-    dd_controller* dd;
-    mi_controller* mi;
-    ri_controller* ri;
-    rdp_core* dp;
+    struct cart *cart;
+    dd_controller *dd;
+    mi_controller *mi;
+    ri_controller *ri;
+    rdp_core *dp;
 };
 
-void init_pi(pi_controller* pi, pi_dma_handler_getter get_pi_dma_handler, cart* cart, dd_controller* dd,
-             mi_controller* mi, ri_controller* ri, rdp_core* dp);
-void poweron_pi(pi_controller* pi);
+void init_pi(pi_controller *pi, pi_dma_handler_getter get_pi_dma_handler, cart *cart,
+             dd_controller *dd, mi_controller *mi, ri_controller *ri, rdp_core *dp);
+void poweron_pi(pi_controller *pi);
 
-void read_pi_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_pi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_pi_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_pi_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-int validate_pi_request(pi_controller* pi);
-void pi_end_of_dma_event(void* opaque);
+int validate_pi_request(pi_controller *pi);
+void pi_end_of_dma_event(void *opaque);

@@ -10,14 +10,15 @@
 #include "device/rcp/rsp/rsp_core.h"
 #include "device/rdram/rdram.h"
 
-void init_rdp(rdp_core* dp, rsp_core* sp, mi_controller* mi, memory* mem, rdram* rdram, r4300_core* r4300)
+void init_rdp(rdp_core *dp, rsp_core *sp, mi_controller *mi, memory *mem, rdram *rdram,
+              r4300_core *r4300)
 {
     dp->sp = sp;
     dp->mi = mi;
     init_fb(&dp->fb, mem, rdram, r4300);
 }
 
-void poweron_rdp(rdp_core* dp)
+void poweron_rdp(rdp_core *dp)
 {
     std::memset(dp->dpc_regs, 0, sizeof(dp->dpc_regs));
     std::memset(dp->dps_regs, 0, sizeof(dp->dps_regs));
@@ -27,9 +28,9 @@ void poweron_rdp(rdp_core* dp)
     poweron_fb(&dp->fb);
 }
 
-void read_dpc_regs(void* opaque, uint32_t address, uint32_t* value)
+void read_dpc_regs(void *opaque, uint32_t address, uint32_t *value)
 {
-    rdp_core* dp = static_cast<rdp_core*>(opaque);
+    rdp_core *dp = static_cast<rdp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     *value = reg < DPC_REGS_COUNT ? dp->dpc_regs[reg] : 0;
 }
@@ -40,7 +41,8 @@ uint32_t rdp_command_words(uint32_t opcode)
     if (opcode >= 0x08 && opcode <= 0x0F)
     {
         // A triangle: its edges, then the shade, texture and depth coefficients its bits ask for.
-        return 4 + ((opcode & 0x4) != 0 ? 8 : 0) + ((opcode & 0x2) != 0 ? 8 : 0) + ((opcode & 0x1) != 0 ? 2 : 0);
+        return 4 + ((opcode & 0x4) != 0 ? 8 : 0) + ((opcode & 0x2) != 0 ? 8 : 0) +
+               ((opcode & 0x1) != 0 ? 2 : 0);
     }
     if (opcode == 0x24 || opcode == 0x25)
     {
@@ -57,13 +59,14 @@ constexpr uint32_t RDP_SYNC_FULL = 0x29;
 // The first 32-bit word of the list's 64-bit word at `address`: from SP data memory when the
 // list comes over the XBUS, else from RDRAM, the address wrapped at the installed size as the
 // renderer wraps it.
-uint32_t list_word(const rdp_core* dp, uint32_t address, bool xbus)
+uint32_t list_word(const rdp_core *dp, uint32_t address, bool xbus)
 {
     if (xbus)
     {
-        return dp->sp != nullptr && dp->sp->mem != nullptr ? dp->sp->mem[(address & 0xFF8) >> 2] : 0;
+        return dp->sp != nullptr && dp->sp->mem != nullptr ? dp->sp->mem[(address & 0xFF8) >> 2]
+                                                           : 0;
     }
-    const rdram* ram = dp->fb.rdram;
+    const rdram *ram = dp->fb.rdram;
     if (ram == nullptr || ram->dram == nullptr || ram->dram_size < 8)
     {
         return 0;
@@ -75,7 +78,7 @@ uint32_t list_word(const rdp_core* dp, uint32_t address, bool xbus)
 // Goes through the commands of [from, to), finishing first a command that an earlier list cut
 // short; a command this list cuts short is finished by the next. Each step moves on at least one
 // 64-bit word, so the walk is bounded by the list's length. Returns whether a full sync ran.
-bool walk_commands(rdp_core* dp, uint32_t from, uint32_t to, bool xbus)
+bool walk_commands(rdp_core *dp, uint32_t from, uint32_t to, bool xbus)
 {
     bool full_sync = false;
     uint32_t address = from;
@@ -99,9 +102,9 @@ bool walk_commands(rdp_core* dp, uint32_t from, uint32_t to, bool xbus)
 // through the renderer when there is one. DPC_CURRENT then stands at DPC_END, the RDP is idle,
 // and a full sync among the commands raises the DP interrupt. The renderer's own note of a full
 // sync in MI_INTR is left out: the walk here decides it, with or without a renderer.
-void run_list(rdp_core* dp)
+void run_list(rdp_core *dp)
 {
-    uint32_t& status = dp->dpc_regs[DPC_STATUS_REG];
+    uint32_t &status = dp->dpc_regs[DPC_STATUS_REG];
     if ((status & DPC_STATUS_FREEZE) != 0 || (status & DPC_STATUS_END_VALID) == 0)
     {
         return;
@@ -115,16 +118,19 @@ void run_list(rdp_core* dp)
     const uint32_t to = dp->dpc_regs[DPC_END_REG];
     if (to > from)
     {
-        const bool full_sync = walk_commands(dp, from, to, (status & DPC_STATUS_XBUS_DMEM_DMA) != 0);
+        const bool full_sync =
+            walk_commands(dp, from, to, (status & DPC_STATUS_XBUS_DMEM_DMA) != 0);
         if (gfx.processRDPList != nullptr)
         {
-            const uint32_t dp_before = dp->mi != nullptr ? dp->mi->regs[MI_INTR_REG] & MI_INTR_DP : 0;
+            const uint32_t dp_before =
+                dp->mi != nullptr ? dp->mi->regs[MI_INTR_REG] & MI_INTR_DP : 0;
             unprotect_framebuffers(&dp->fb);
             gfx.processRDPList();
             protect_framebuffers(&dp->fb);
             if (dp->mi != nullptr)
             {
-                dp->mi->regs[MI_INTR_REG] = (dp->mi->regs[MI_INTR_REG] & ~uint32_t(MI_INTR_DP)) | dp_before;
+                dp->mi->regs[MI_INTR_REG] =
+                    (dp->mi->regs[MI_INTR_REG] & ~uint32_t(MI_INTR_DP)) | dp_before;
             }
         }
         dp->dpc_regs[DPC_CURRENT_REG] = to;
@@ -133,15 +139,16 @@ void run_list(rdp_core* dp)
             signal_rcp_interrupt(dp->mi, MI_INTR_DP);
         }
     }
-    status &= ~uint32_t(DPC_STATUS_TMEM_BUSY | DPC_STATUS_PIPE_BUSY | DPC_STATUS_CMD_BUSY | DPC_STATUS_DMA_BUSY);
+    status &= ~uint32_t(DPC_STATUS_TMEM_BUSY | DPC_STATUS_PIPE_BUSY | DPC_STATUS_CMD_BUSY |
+                        DPC_STATUS_DMA_BUSY);
     status |= DPC_STATUS_CBUF_READY;
 }
 
 } // namespace
 
-static void update_dpc_status(rdp_core* dp, uint32_t w)
+static void update_dpc_status(rdp_core *dp, uint32_t w)
 {
-    uint32_t& status = dp->dpc_regs[DPC_STATUS_REG];
+    uint32_t &status = dp->dpc_regs[DPC_STATUS_REG];
     if (w & 0x1)
     {
         status &= ~uint32_t(DPC_STATUS_XBUS_DMEM_DMA);
@@ -199,45 +206,45 @@ static void update_dpc_status(rdp_core* dp, uint32_t w)
 // DPC_START is taken only while no start waits (START_VALID): it becomes DPC_CURRENT when the
 // list before it has ended, at the next write of DPC_END. A write of DPC_END without a waiting
 // start carries the running list on to the new end.
-void write_dpc_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_dpc_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    rdp_core* dp = static_cast<rdp_core*>(opaque);
+    rdp_core *dp = static_cast<rdp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
-    uint32_t& status = dp->dpc_regs[DPC_STATUS_REG];
+    uint32_t &status = dp->dpc_regs[DPC_STATUS_REG];
     switch (reg)
     {
-    case DPC_STATUS_REG:
-        update_dpc_status(dp, value & mask);
-        break;
-    case DPC_START_REG:
-        if ((status & DPC_STATUS_START_VALID) == 0)
-        {
-            masked_write(&dp->dpc_regs[DPC_START_REG], value, mask);
-            dp->dpc_regs[DPC_START_REG] &= DPC_ADDRESS_MASK;
-            status |= DPC_STATUS_START_VALID;
-        }
-        break;
-    case DPC_END_REG:
-        masked_write(&dp->dpc_regs[DPC_END_REG], value, mask);
-        dp->dpc_regs[DPC_END_REG] &= DPC_ADDRESS_MASK;
-        status |= DPC_STATUS_END_VALID;
-        run_list(dp);
-        break;
-    default:
-        break;
+        case DPC_STATUS_REG:
+            update_dpc_status(dp, value & mask);
+            break;
+        case DPC_START_REG:
+            if ((status & DPC_STATUS_START_VALID) == 0)
+            {
+                masked_write(&dp->dpc_regs[DPC_START_REG], value, mask);
+                dp->dpc_regs[DPC_START_REG] &= DPC_ADDRESS_MASK;
+                status |= DPC_STATUS_START_VALID;
+            }
+            break;
+        case DPC_END_REG:
+            masked_write(&dp->dpc_regs[DPC_END_REG], value, mask);
+            dp->dpc_regs[DPC_END_REG] &= DPC_ADDRESS_MASK;
+            status |= DPC_STATUS_END_VALID;
+            run_list(dp);
+            break;
+        default:
+            break;
     }
 }
 
-void read_dps_regs(void* opaque, uint32_t address, uint32_t* value)
+void read_dps_regs(void *opaque, uint32_t address, uint32_t *value)
 {
-    rdp_core* dp = static_cast<rdp_core*>(opaque);
+    rdp_core *dp = static_cast<rdp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     *value = reg < DPS_REGS_COUNT ? dp->dps_regs[reg] : 0;
 }
 
-void write_dps_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_dps_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    rdp_core* dp = static_cast<rdp_core*>(opaque);
+    rdp_core *dp = static_cast<rdp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     if (reg < DPS_REGS_COUNT)
     {
@@ -245,20 +252,20 @@ void write_dps_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mas
     }
 }
 
-void rdp_interrupt_event(void* opaque)
+void rdp_interrupt_event(void *opaque)
 {
-    rdp_core* dp = static_cast<rdp_core*>(opaque);
+    rdp_core *dp = static_cast<rdp_core *>(opaque);
     raise_rcp_interrupt(dp->mi, MI_INTR_DP);
 }
 
-void init_fb(fb* fb, memory* mem, rdram* rdram, r4300_core* r4300)
+void init_fb(fb *fb, memory *mem, rdram *rdram, r4300_core *r4300)
 {
     fb->mem = mem;
     fb->rdram = rdram;
     fb->r4300 = r4300;
 }
 
-void poweron_fb(fb* fb)
+void poweron_fb(fb *fb)
 {
     std::memset(fb->dirty_page, 0, sizeof(fb->dirty_page));
     std::memset(fb->infos, 0, sizeof(fb->infos));
@@ -266,7 +273,7 @@ void poweron_fb(fb* fb)
 }
 
 // End of a frame buffer's range (inclusive), clipped to the RDRAM window.
-static uint32_t fb_end(const FrameBufferInfo& info)
+static uint32_t fb_end(const FrameBufferInfo &info)
 {
     uint64_t end = uint64_t(info.addr) + uint64_t(info.width) * info.height * info.size;
     if (end > 0)
@@ -280,17 +287,17 @@ static uint32_t fb_end(const FrameBufferInfo& info)
     return static_cast<uint32_t>(end);
 }
 
-static bool fb_used(const FrameBufferInfo& info)
+static bool fb_used(const FrameBufferInfo &info)
 {
     return info.addr != 0 && info.addr < RDRAM_MAX_SIZE;
 }
 
-static bool in_fb(const FrameBufferInfo& info, uint32_t address)
+static bool in_fb(const FrameBufferInfo &info, uint32_t address)
 {
     return address >= info.addr && address <= fb_end(info);
 }
 
-void protect_framebuffers(fb* fb)
+void protect_framebuffers(fb *fb)
 {
     if (gfx.fBGetFrameBufferInfo == nullptr || gfx.fBRead == nullptr || gfx.fBWrite == nullptr)
     {
@@ -305,7 +312,7 @@ void protect_framebuffers(fb* fb)
     {
         return;
     }
-    for (const FrameBufferInfo& info : fb->infos)
+    for (const FrameBufferInfo &info : fb->infos)
     {
         if (!fb_used(info))
         {
@@ -326,30 +333,33 @@ void protect_framebuffers(fb* fb)
     }
 }
 
-void unprotect_framebuffers(fb* fb)
+void unprotect_framebuffers(fb *fb)
 {
     if (fb->infos[0].addr == 0)
     {
         return;
     }
-    for (const FrameBufferInfo& info : fb->infos)
+    for (const FrameBufferInfo &info : fb->infos)
     {
         if (!fb_used(info))
         {
             continue;
         }
-        mem_mapping m = {info.addr, fb_end(info), KV64P_MEM_RDRAM, {fb->rdram, read_rdram_dram, write_rdram_dram}};
+        mem_mapping m = {info.addr,
+                         fb_end(info),
+                         KV64P_MEM_RDRAM,
+                         {fb->rdram, read_rdram_dram, write_rdram_dram}};
         apply_mem_mapping(fb->mem, &m);
     }
 }
 
-void pre_framebuffer_read(fb* fb, uint32_t address)
+void pre_framebuffer_read(fb *fb, uint32_t address)
 {
     if (fb->infos[0].addr == 0 || gfx.fBRead == nullptr)
     {
         return;
     }
-    for (const FrameBufferInfo& info : fb->infos)
+    for (const FrameBufferInfo &info : fb->infos)
     {
         if (!fb_used(info) || !in_fb(info, address))
         {
@@ -364,20 +374,20 @@ void pre_framebuffer_read(fb* fb, uint32_t address)
     }
 }
 
-void read_rdram_fb(void* opaque, uint32_t address, uint32_t* value)
+void read_rdram_fb(void *opaque, uint32_t address, uint32_t *value)
 {
-    fb* f = static_cast<fb*>(opaque);
+    fb *f = static_cast<fb *>(opaque);
     pre_framebuffer_read(f, address);
     read_rdram_dram(f->rdram, address, value);
 }
 
-static void report_writes(fb* fb, uint32_t start, uint32_t unit, uint32_t total)
+static void report_writes(fb *fb, uint32_t start, uint32_t unit, uint32_t total)
 {
     if (fb->infos[0].addr == 0 || gfx.fBWrite == nullptr)
     {
         return;
     }
-    for (const FrameBufferInfo& info : fb->infos)
+    for (const FrameBufferInfo &info : fb->infos)
     {
         if (!fb_used(info))
         {
@@ -394,31 +404,64 @@ static void report_writes(fb* fb, uint32_t start, uint32_t unit, uint32_t total)
     }
 }
 
-void write_rdram_fb(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_rdram_fb(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    fb* f = static_cast<fb*>(opaque);
+    fb *f = static_cast<fb *>(opaque);
     write_rdram_dram(f->rdram, address, value, mask);
     uint32_t a = address & ~3u;
     uint32_t start = a, unit = 4, total = 4;
     switch (mask)
     {
-    case 0x000000FF: start = a; unit = 1; total = 1; break;
-    case 0x0000FF00: start = a + 1; unit = 1; total = 1; break;
-    case 0x00FF0000: start = a + 2; unit = 1; total = 1; break;
-    case 0xFF000000: start = a + 3; unit = 1; total = 1; break;
-    case 0x0000FFFF: start = a; unit = 2; total = 2; break;
-    case 0xFFFF0000: start = a + 2; unit = 2; total = 2; break;
-    case 0x00FFFFFF: start = a; unit = 1; total = 3; break;
-    case 0xFFFFFF00: start = a + 1; unit = 1; total = 3; break;
-    case 0xFFFFFFFF: break;
-    default:
-        DebugMessage(KV64MSG_WARNING, "Unknown mask %08x !!!", mask);
-        break;
+        case 0x000000FF:
+            start = a;
+            unit = 1;
+            total = 1;
+            break;
+        case 0x0000FF00:
+            start = a + 1;
+            unit = 1;
+            total = 1;
+            break;
+        case 0x00FF0000:
+            start = a + 2;
+            unit = 1;
+            total = 1;
+            break;
+        case 0xFF000000:
+            start = a + 3;
+            unit = 1;
+            total = 1;
+            break;
+        case 0x0000FFFF:
+            start = a;
+            unit = 2;
+            total = 2;
+            break;
+        case 0xFFFF0000:
+            start = a + 2;
+            unit = 2;
+            total = 2;
+            break;
+        case 0x00FFFFFF:
+            start = a;
+            unit = 1;
+            total = 3;
+            break;
+        case 0xFFFFFF00:
+            start = a + 1;
+            unit = 1;
+            total = 3;
+            break;
+        case 0xFFFFFFFF:
+            break;
+        default:
+            DebugMessage(KV64MSG_WARNING, "Unknown mask %08x !!!", mask);
+            break;
     }
     report_writes(f, start, unit, total);
 }
 
-void post_framebuffer_write(fb* fb, uint32_t address, uint32_t length)
+void post_framebuffer_write(fb *fb, uint32_t address, uint32_t length)
 {
     uint32_t unit = (length % 4) == 0 ? 4 : ((length % 2) == 0 ? 2 : 1);
     report_writes(fb, address, unit, length);

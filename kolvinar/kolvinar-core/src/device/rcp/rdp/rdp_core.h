@@ -69,9 +69,9 @@ enum
 
 struct fb
 {
-    memory* mem;
-    struct rdram* rdram;
-    r4300_core* r4300;
+    memory *mem;
+    struct rdram *rdram;
+    r4300_core *r4300;
     uint8_t dirty_page[FB_DIRTY_PAGES_COUNT];
     FrameBufferInfo infos[FB_INFOS_COUNT];
     unsigned int once;
@@ -85,28 +85,29 @@ struct rdp_core
     uint32_t cmd_words_left;
     unsigned char do_on_unfreeze;
     struct fb fb;
-    rsp_core* sp;
-    mi_controller* mi;
+    rsp_core *sp;
+    mi_controller *mi;
 };
 
-void init_rdp(rdp_core* dp, rsp_core* sp, mi_controller* mi, memory* mem, rdram* rdram, r4300_core* r4300);
-void poweron_rdp(rdp_core* dp);
+void init_rdp(rdp_core *dp, rsp_core *sp, mi_controller *mi, memory *mem, rdram *rdram,
+              r4300_core *r4300);
+void poweron_rdp(rdp_core *dp);
 
-void read_dpc_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_dpc_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
-void read_dps_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_dps_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_dpc_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_dpc_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_dps_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_dps_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-void rdp_interrupt_event(void* opaque);
+void rdp_interrupt_event(void *opaque);
 
 // Length in 64-bit words of the RDP command with a six-bit opcode.
 uint32_t rdp_command_words(uint32_t opcode);
 
-void init_fb(fb* fb, memory* mem, rdram* rdram, r4300_core* r4300);
-void poweron_fb(fb* fb);
-void protect_framebuffers(fb* fb);
-void unprotect_framebuffers(fb* fb);
-void pre_framebuffer_read(fb* fb, uint32_t address);
-void post_framebuffer_write(fb* fb, uint32_t address, uint32_t length);
-void read_rdram_fb(void* opaque, uint32_t address, uint32_t* value);
-void write_rdram_fb(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void init_fb(fb *fb, memory *mem, rdram *rdram, r4300_core *r4300);
+void poweron_fb(fb *fb);
+void protect_framebuffers(fb *fb);
+void unprotect_framebuffers(fb *fb);
+void pre_framebuffer_read(fb *fb, uint32_t address);
+void post_framebuffer_write(fb *fb, uint32_t address, uint32_t length);
+void read_rdram_fb(void *opaque, uint32_t address, uint32_t *value);
+void write_rdram_fb(void *opaque, uint32_t address, uint32_t value, uint32_t mask);

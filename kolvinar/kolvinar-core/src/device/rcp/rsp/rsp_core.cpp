@@ -10,12 +10,12 @@
 #include "main/main.h"
 #include "plugin/plugin.h"
 
-static r4300_core* sp_r4300(rsp_core* sp)
+static r4300_core *sp_r4300(rsp_core *sp)
 {
     return sp->mi->r4300;
 }
 
-void init_rsp(rsp_core* sp, uint32_t* sp_mem, mi_controller* mi, rdp_core* dp, ri_controller* ri)
+void init_rsp(rsp_core *sp, uint32_t *sp_mem, mi_controller *mi, rdp_core *dp, ri_controller *ri)
 {
     sp->mem = sp_mem;
     sp->mi = mi;
@@ -23,7 +23,7 @@ void init_rsp(rsp_core* sp, uint32_t* sp_mem, mi_controller* mi, rdp_core* dp, r
     sp->ri = ri;
 }
 
-void poweron_rsp(rsp_core* sp)
+void poweron_rsp(rsp_core *sp)
 {
     std::memset(sp->mem, 0, SP_MEM_SIZE);
     std::memset(sp->regs, 0, sizeof(sp->regs));
@@ -33,25 +33,25 @@ void poweron_rsp(rsp_core* sp)
     sp->regs[SP_STATUS_REG] = SP_STATUS_HALT;
 }
 
-void read_rsp_mem(void* opaque, uint32_t address, uint32_t* value)
+void read_rsp_mem(void *opaque, uint32_t address, uint32_t *value)
 {
-    rsp_core* sp = static_cast<rsp_core*>(opaque);
+    rsp_core *sp = static_cast<rsp_core *>(opaque);
     *value = sp->mem[(address >> 2) & 0x7FF];
 }
 
-void write_rsp_mem(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_rsp_mem(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    rsp_core* sp = static_cast<rsp_core*>(opaque);
+    rsp_core *sp = static_cast<rsp_core *>(opaque);
     masked_write(&sp->mem[(address >> 2) & 0x7FF], value, mask);
 }
 
 // One SP DMA; the SP address stays inside SP memory (it wraps at 8 KiB) and RDRAM bytes
 // outside the installed RDRAM are neither read nor written.
-static void do_sp_dma(rsp_core* sp, uint32_t l, bool to_sp)
+static void do_sp_dma(rsp_core *sp, uint32_t l, bool to_sp)
 {
-    rdram* r = sp->ri->rdram;
-    uint8_t* spmem = reinterpret_cast<uint8_t*>(sp->mem);
-    uint8_t* dram = rdram_bytes(r);
+    rdram *r = sp->ri->rdram;
+    uint8_t *spmem = reinterpret_cast<uint8_t *>(sp->mem);
+    uint8_t *dram = rdram_bytes(r);
     uint32_t length = ((l & 0xFFF) | 7) + 1;
     uint32_t count = ((l >> 12) & 0xFF) + 1;
     uint32_t skip = l >> 20;
@@ -96,9 +96,9 @@ static void do_sp_dma(rsp_core* sp, uint32_t l, bool to_sp)
     }
 }
 
-static void update_sp_status(rsp_core* sp, uint32_t w)
+static void update_sp_status(rsp_core *sp, uint32_t w)
 {
-    uint32_t& status = sp->regs[SP_STATUS_REG];
+    uint32_t &status = sp->regs[SP_STATUS_REG];
     if (w & 0x1)
     {
         status &= ~uint32_t(SP_STATUS_HALT);
@@ -148,9 +148,9 @@ static void update_sp_status(rsp_core* sp, uint32_t w)
     }
 }
 
-void read_rsp_regs(void* opaque, uint32_t address, uint32_t* value)
+void read_rsp_regs(void *opaque, uint32_t address, uint32_t *value)
 {
-    rsp_core* sp = static_cast<rsp_core*>(opaque);
+    rsp_core *sp = static_cast<rsp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     if (reg >= SP_REGS_COUNT)
     {
@@ -164,66 +164,66 @@ void read_rsp_regs(void* opaque, uint32_t address, uint32_t* value)
     }
 }
 
-void write_rsp_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_rsp_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    rsp_core* sp = static_cast<rsp_core*>(opaque);
+    rsp_core *sp = static_cast<rsp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     uint32_t w = value & mask;
     switch (reg)
     {
-    case SP_STATUS_REG:
-    {
-        update_sp_status(sp, w);
-        bool run = false;
-        if (sp->rsp_task_locked)
+        case SP_STATUS_REG:
         {
-            run = get_event(&sp_r4300(sp)->cp0.q, SP_INT) == nullptr;
-        }
-        else
-        {
-            run = (w & 0x5) != 0;
-        }
-        if (run && (sp->regs[SP_STATUS_REG] & (SP_STATUS_HALT | SP_STATUS_BROKE)) == 0)
-        {
-            do_SP_Task(sp);
-        }
-        break;
-    }
-    case SP_DMA_FULL_REG:
-    case SP_DMA_BUSY_REG:
-        break;
-    default:
-        if (reg >= SP_REGS_COUNT)
-        {
+            update_sp_status(sp, w);
+            bool run = false;
+            if (sp->rsp_task_locked)
+            {
+                run = get_event(&sp_r4300(sp)->cp0.q, SP_INT) == nullptr;
+            }
+            else
+            {
+                run = (w & 0x5) != 0;
+            }
+            if (run && (sp->regs[SP_STATUS_REG] & (SP_STATUS_HALT | SP_STATUS_BROKE)) == 0)
+            {
+                do_SP_Task(sp);
+            }
             break;
         }
-        masked_write(&sp->regs[reg], value, mask);
-        if (reg == SP_RD_LEN_REG)
-        {
-            do_sp_dma(sp, sp->regs[SP_RD_LEN_REG], true);
-        }
-        else if (reg == SP_WR_LEN_REG)
-        {
-            do_sp_dma(sp, sp->regs[SP_WR_LEN_REG], false);
-        }
-        else if (reg == SP_SEMAPHORE_REG)
-        {
-            sp->regs[SP_SEMAPHORE_REG] = 0;
-        }
-        break;
+        case SP_DMA_FULL_REG:
+        case SP_DMA_BUSY_REG:
+            break;
+        default:
+            if (reg >= SP_REGS_COUNT)
+            {
+                break;
+            }
+            masked_write(&sp->regs[reg], value, mask);
+            if (reg == SP_RD_LEN_REG)
+            {
+                do_sp_dma(sp, sp->regs[SP_RD_LEN_REG], true);
+            }
+            else if (reg == SP_WR_LEN_REG)
+            {
+                do_sp_dma(sp, sp->regs[SP_WR_LEN_REG], false);
+            }
+            else if (reg == SP_SEMAPHORE_REG)
+            {
+                sp->regs[SP_SEMAPHORE_REG] = 0;
+            }
+            break;
     }
 }
 
-void read_rsp_regs2(void* opaque, uint32_t address, uint32_t* value)
+void read_rsp_regs2(void *opaque, uint32_t address, uint32_t *value)
 {
-    rsp_core* sp = static_cast<rsp_core*>(opaque);
+    rsp_core *sp = static_cast<rsp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     *value = reg < SP_REGS2_COUNT ? sp->regs2[reg] : 0;
 }
 
-void write_rsp_regs2(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_rsp_regs2(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    rsp_core* sp = static_cast<rsp_core*>(opaque);
+    rsp_core *sp = static_cast<rsp_core *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     if (reg < SP_REGS2_COUNT)
     {
@@ -232,7 +232,7 @@ void write_rsp_regs2(void* opaque, uint32_t address, uint32_t value, uint32_t ma
 }
 
 // Without an RSP emulation the task is acknowledged as if it had ended with a break.
-static void run_rsp_plugin(rsp_core* sp)
+static void run_rsp_plugin(rsp_core *sp)
 {
     if (rsp.doRspCycles != nullptr)
     {
@@ -246,9 +246,9 @@ static void run_rsp_plugin(rsp_core* sp)
     }
 }
 
-void do_SP_Task(rsp_core* sp)
+void do_SP_Task(rsp_core *sp)
 {
-    r4300_core* r4300 = sp_r4300(sp);
+    r4300_core *r4300 = sp_r4300(sp);
     uint32_t task_type = sp->mem[0xFC0 / 4];
     uint32_t save_pc = sp->regs2[SP_PC_REG] & ~0xFFFu;
     sp->regs2[SP_PC_REG] &= 0xFFF;
@@ -299,9 +299,9 @@ void do_SP_Task(rsp_core* sp)
     sp->regs[SP_STATUS_REG] &= ~uint32_t(SP_STATUS_HALT | SP_STATUS_BROKE | SP_STATUS_TASKDONE);
 }
 
-void rsp_interrupt_event(void* opaque)
+void rsp_interrupt_event(void *opaque)
 {
-    rsp_core* sp = static_cast<rsp_core*>(opaque);
+    rsp_core *sp = static_cast<rsp_core *>(opaque);
     if (sp->rsp_task_locked == 0)
     {
         sp->regs[SP_STATUS_REG] |= SP_STATUS_HALT | SP_STATUS_BROKE | SP_STATUS_TASKDONE;

@@ -52,24 +52,24 @@ enum
 
 struct rsp_core
 {
-    uint32_t* mem;
+    uint32_t *mem;
     uint32_t regs[SP_REGS_COUNT];
     uint32_t regs2[SP_REGS2_COUNT];
     uint32_t rsp_task_locked;
-    mi_controller* mi;
-    rdp_core* dp;
-    ri_controller* ri;
+    mi_controller *mi;
+    rdp_core *dp;
+    ri_controller *ri;
 };
 
-void init_rsp(rsp_core* sp, uint32_t* sp_mem, mi_controller* mi, rdp_core* dp, ri_controller* ri);
-void poweron_rsp(rsp_core* sp);
+void init_rsp(rsp_core *sp, uint32_t *sp_mem, mi_controller *mi, rdp_core *dp, ri_controller *ri);
+void poweron_rsp(rsp_core *sp);
 
-void read_rsp_mem(void* opaque, uint32_t address, uint32_t* value);
-void write_rsp_mem(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
-void read_rsp_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_rsp_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
-void read_rsp_regs2(void* opaque, uint32_t address, uint32_t* value);
-void write_rsp_regs2(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_rsp_mem(void *opaque, uint32_t address, uint32_t *value);
+void write_rsp_mem(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_rsp_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_rsp_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_rsp_regs2(void *opaque, uint32_t address, uint32_t *value);
+void write_rsp_regs2(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-void do_SP_Task(rsp_core* sp);
-void rsp_interrupt_event(void* opaque);
+void do_SP_Task(rsp_core *sp);
+void rsp_interrupt_event(void *opaque);

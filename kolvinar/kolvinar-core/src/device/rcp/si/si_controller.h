@@ -39,15 +39,16 @@ struct si_controller
     uint32_t regs[SI_REGS_COUNT];
     unsigned char dma_dir;
     unsigned int dma_duration;
-    mi_controller* mi;
-    struct pif* pif;
-    ri_controller* ri;
+    mi_controller *mi;
+    struct pif *pif;
+    ri_controller *ri;
 };
 
-void init_si(si_controller* si, unsigned int dma_duration, mi_controller* mi, pif* pif, ri_controller* ri);
-void poweron_si(si_controller* si);
+void init_si(si_controller *si, unsigned int dma_duration, mi_controller *mi, pif *pif,
+             ri_controller *ri);
+void poweron_si(si_controller *si);
 
-void read_si_regs(void* opaque, uint32_t address, uint32_t* value);
-void write_si_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+void read_si_regs(void *opaque, uint32_t address, uint32_t *value);
+void write_si_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-void si_end_of_dma_event(void* opaque);
+void si_end_of_dma_event(void *opaque);

@@ -15,12 +15,12 @@ unsigned int vi_clock_from_tv_standard(int tv_standard)
 {
     switch (tv_standard)
     {
-    case SYSTEM_PAL:
-        return 49656530;
-    case SYSTEM_MPAL:
-        return 48628316;
-    default:
-        return 48681812;
+        case SYSTEM_PAL:
+            return 49656530;
+        case SYSTEM_MPAL:
+            return 48628316;
+        default:
+            return 48681812;
     }
 }
 
@@ -29,13 +29,13 @@ unsigned int vi_expected_refresh_rate_from_tv_standard(int tv_standard)
     return tv_standard == SYSTEM_PAL ? 50 : 60;
 }
 
-static r4300_core* vi_r4300(vi_controller* vi)
+static r4300_core *vi_r4300(vi_controller *vi)
 {
     return vi->mi->r4300;
 }
 
-void init_vi(vi_controller* vi, unsigned int clock, unsigned int expected_refresh_rate, mi_controller* mi,
-             rdp_core* dp)
+void init_vi(vi_controller *vi, unsigned int clock, unsigned int expected_refresh_rate,
+             mi_controller *mi, rdp_core *dp)
 {
     vi->clock = clock;
     vi->expected_refresh_rate = expected_refresh_rate;
@@ -43,7 +43,7 @@ void init_vi(vi_controller* vi, unsigned int clock, unsigned int expected_refres
     vi->dp = dp;
 }
 
-void poweron_vi(vi_controller* vi)
+void poweron_vi(vi_controller *vi)
 {
     std::memset(vi->regs, 0, sizeof(vi->regs));
     vi->field = 0;
@@ -53,7 +53,7 @@ void poweron_vi(vi_controller* vi)
     vi->line_field_start = vi->line_length = vi->line_number = vi->line_begin = 0;
 }
 
-unsigned int vi_frame_period(const vi_controller* vi)
+unsigned int vi_frame_period(const vi_controller *vi)
 {
     unsigned int rate = vi->expected_refresh_rate != 0 ? vi->expected_refresh_rate : 60;
     return vi->clock / rate;
@@ -63,21 +63,22 @@ unsigned int vi_frame_period(const vi_controller* vi)
 // interrupts come gets its frames from them alone. An interrupt due at the same Count as the bound
 // is queued first and so handled first. (The first interrupt after the game programs the VI is
 // not waited for: the frame then in progress still ends at its bound.)
-static void push_frame_bound_past_vi(vi_controller* vi)
+static void push_frame_bound_past_vi(vi_controller *vi)
 {
-    cp0* cp0 = &vi_r4300(vi)->cp0;
+    cp0 *cp0 = &vi_r4300(vi)->cp0;
     if (cp0->frame_bound_delay != 0)
     {
         reschedule_interrupt_event(cp0, FRAME_BOUND_INT,
-                                   vi->delay > cp0->frame_bound_delay ? vi->delay : cp0->frame_bound_delay);
+                                   vi->delay > cp0->frame_bound_delay ? vi->delay
+                                                                      : cp0->frame_bound_delay);
     }
 }
 
 // The VI scans its fields from the moment the game gives it a field length, whether or not it asks
 // for the interrupt: its event runs the half-line counter that VI_CURRENT_REG reads.
-void set_vi_vertical_interrupt(vi_controller* vi)
+void set_vi_vertical_interrupt(vi_controller *vi)
 {
-    r4300_core* r4300 = vi_r4300(vi);
+    r4300_core *r4300 = vi_r4300(vi);
     if (get_event(&r4300->cp0.q, VI_INT) == nullptr && vi->regs[VI_V_SYNC_REG] != 0)
     {
         cp0_update_count(r4300);
@@ -85,17 +86,17 @@ void set_vi_vertical_interrupt(vi_controller* vi)
     }
 }
 
-void vi_frame_bound_event(void* opaque)
+void vi_frame_bound_event(void *opaque)
 {
-    vi_controller* vi = static_cast<vi_controller*>(opaque);
-    cp0* cp0 = &vi_r4300(vi)->cp0;
+    vi_controller *vi = static_cast<vi_controller *>(opaque);
+    cp0 *cp0 = &vi_r4300(vi)->cp0;
     add_interrupt_event(cp0, FRAME_BOUND_INT, cp0->frame_bound_delay);
     new_frame_without_vi();
 }
 
 // Timing from VI_V_SYNC_REG. A register value that leaves no cycle per line, or a field period
 // of 0 (an event that would re-queue itself at the same Count forever), takes the fallback.
-static void update_vi_timing(vi_controller* vi)
+static void update_vi_timing(vi_controller *vi)
 {
     uint32_t lines = vi->regs[VI_V_SYNC_REG] + 1;
     if (CountPerScanlineOverride != 0)
@@ -113,7 +114,8 @@ static void update_vi_timing(vi_controller* vi)
         vi->delay = VI_FALLBACK_DELAY;
         if (vi->count_per_scanline == 0)
         {
-            vi->count_per_scanline = lines != 0 && VI_FALLBACK_DELAY / lines != 0 ? VI_FALLBACK_DELAY / lines : 1;
+            vi->count_per_scanline =
+                lines != 0 && VI_FALLBACK_DELAY / lines != 0 ? VI_FALLBACK_DELAY / lines : 1;
         }
     }
     else
@@ -122,9 +124,9 @@ static void update_vi_timing(vi_controller* vi)
     }
 }
 
-void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+void write_vi_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
-    vi_controller* vi = static_cast<vi_controller*>(opaque);
+    vi_controller *vi = static_cast<vi_controller *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     if (reg >= VI_REGS_COUNT)
     {
@@ -133,51 +135,51 @@ void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask
     uint32_t updated = (vi->regs[reg] & ~mask) | (value & mask);
     switch (reg)
     {
-    case VI_STATUS_REG:
-        if (updated != vi->regs[reg])
-        {
-            vi->regs[reg] = updated;
-            if (gfx.viStatusChanged != nullptr)
+        case VI_STATUS_REG:
+            if (updated != vi->regs[reg])
             {
-                gfx.viStatusChanged();
+                vi->regs[reg] = updated;
+                if (gfx.viStatusChanged != nullptr)
+                {
+                    gfx.viStatusChanged();
+                }
             }
-        }
-        break;
-    case VI_WIDTH_REG:
-        if (updated != vi->regs[reg])
-        {
-            vi->regs[reg] = updated;
-            if (gfx.viWidthChanged != nullptr)
+            break;
+        case VI_WIDTH_REG:
+            if (updated != vi->regs[reg])
             {
-                gfx.viWidthChanged();
+                vi->regs[reg] = updated;
+                if (gfx.viWidthChanged != nullptr)
+                {
+                    gfx.viWidthChanged();
+                }
             }
-        }
-        break;
-    case VI_V_INTR_REG:
-        vi->regs[reg] = updated;
-        set_vi_vertical_interrupt(vi);
-        break;
-    case VI_CURRENT_REG:
-        clear_rcp_interrupt(vi->mi, MI_INTR_VI);
-        break;
-    case VI_V_SYNC_REG:
-        if (updated != vi->regs[reg])
-        {
+            break;
+        case VI_V_INTR_REG:
             vi->regs[reg] = updated;
-            update_vi_timing(vi);
             set_vi_vertical_interrupt(vi);
-        }
-        break;
-    default:
-        vi->regs[reg] = updated;
-        break;
+            break;
+        case VI_CURRENT_REG:
+            clear_rcp_interrupt(vi->mi, MI_INTR_VI);
+            break;
+        case VI_V_SYNC_REG:
+            if (updated != vi->regs[reg])
+            {
+                vi->regs[reg] = updated;
+                update_vi_timing(vi);
+                set_vi_vertical_interrupt(vi);
+            }
+            break;
+        default:
+            vi->regs[reg] = updated;
+            break;
     }
 }
 
 // The counter's value for `h` half-lines into the current field. It steps two half-lines a line
 // and wraps at VI_V_SYNC_REG + 1: with an odd number of half-lines a field, the second field of a
 // frame reads odd values (bit 0 tells the field), its first line still the first field's last.
-static uint32_t vi_current_value(const vi_controller* vi, uint32_t h, uint64_t half_lines)
+static uint32_t vi_current_value(const vi_controller *vi, uint32_t h, uint64_t half_lines)
 {
     const uint64_t t = ((vi->field != 0 ? half_lines : 0) + h) & ~uint64_t(1);
     return static_cast<uint32_t>(t >= half_lines ? t - half_lines : t);
@@ -186,7 +188,8 @@ static uint32_t vi_current_value(const vi_controller* vi, uint32_t h, uint64_t h
 // Half-lines since the field began, the last one until the late event is taken; `elapsed` Count
 // units into the field. Stepped on from the half-line the last read found while the field start
 // and the line length stay as they were, counted afresh otherwise.
-static uint32_t vi_half_line(vi_controller* vi, uint32_t field_start, uint32_t elapsed, uint64_t half_lines)
+static uint32_t vi_half_line(vi_controller *vi, uint32_t field_start, uint32_t elapsed,
+                             uint64_t half_lines)
 {
     const uint32_t length = vi->count_per_scanline;
     const uint32_t into = elapsed - vi->line_begin;
@@ -194,7 +197,8 @@ static uint32_t vi_half_line(vi_controller* vi, uint32_t field_start, uint32_t e
     {
         // the same half-line
     }
-    else if (vi->line_field_start == field_start && vi->line_length == length && into < 2 * uint64_t(length))
+    else if (vi->line_field_start == field_start && vi->line_length == length &&
+             into < 2 * uint64_t(length))
     {
         vi->line_number += 1;
         vi->line_begin += length;
@@ -209,9 +213,9 @@ static uint32_t vi_half_line(vi_controller* vi, uint32_t field_start, uint32_t e
     return vi->line_number < half_lines ? vi->line_number : static_cast<uint32_t>(half_lines - 1);
 }
 
-void read_vi_regs(void* opaque, uint32_t address, uint32_t* value)
+void read_vi_regs(void *opaque, uint32_t address, uint32_t *value)
 {
-    vi_controller* vi = static_cast<vi_controller*>(opaque);
+    vi_controller *vi = static_cast<vi_controller *>(opaque);
     uint32_t reg = (address & 0xFFFF) >> 2;
     if (reg >= VI_REGS_COUNT)
     {
@@ -220,8 +224,8 @@ void read_vi_regs(void* opaque, uint32_t address, uint32_t* value)
     }
     if (reg == VI_CURRENT_REG)
     {
-        r4300_core* r4300 = vi_r4300(vi);
-        const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
+        r4300_core *r4300 = vi_r4300(vi);
+        const unsigned int *due = get_event(&r4300->cp0.q, VI_INT);
         if (due != nullptr && vi->count_per_scanline != 0)
         {
             const uint64_t half_lines = uint64_t(vi->regs[VI_V_SYNC_REG]) + 1;
@@ -235,10 +239,10 @@ void read_vi_regs(void* opaque, uint32_t address, uint32_t* value)
     *value = vi->regs[reg];
 }
 
-uint32_t vi_current_steady_for(const vi_controller* vi, uint32_t count)
+uint32_t vi_current_steady_for(const vi_controller *vi, uint32_t count)
 {
-    r4300_core* r4300 = vi->mi->r4300;
-    const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
+    r4300_core *r4300 = vi->mi->r4300;
+    const unsigned int *due = get_event(&r4300->cp0.q, VI_INT);
     const uint64_t half_lines = uint64_t(vi->regs[VI_V_SYNC_REG]) + 1;
     if (due == nullptr || vi->count_per_scanline == 0)
     {
@@ -258,7 +262,8 @@ uint32_t vi_current_steady_for(const vi_controller* vi, uint32_t count)
     if (next + 1 > half_lines)
     {
         next = half_lines - 1;
-        if (vi_current_value(vi, uint32_t(next), half_lines) == vi_current_value(vi, uint32_t(h), half_lines))
+        if (vi_current_value(vi, uint32_t(next), half_lines) ==
+            vi_current_value(vi, uint32_t(h), half_lines))
         {
             return 0xFFFFFFFFu;
         }
@@ -267,10 +272,10 @@ uint32_t vi_current_steady_for(const vi_controller* vi, uint32_t count)
     return steady < 0xFFFFFFFFu ? uint32_t(steady) : 0xFFFFFFFEu;
 }
 
-void vi_vertical_interrupt_event(void* opaque)
+void vi_vertical_interrupt_event(void *opaque)
 {
-    vi_controller* vi = static_cast<vi_controller*>(opaque);
-    r4300_core* r4300 = vi_r4300(vi);
+    vi_controller *vi = static_cast<vi_controller *>(opaque);
+    r4300_core *r4300 = vi_r4300(vi);
     if (vi->dp->do_on_unfreeze & DELAY_DP_INT)
     {
         vi->dp->do_on_unfreeze |= DELAY_UPDATESCREEN;
@@ -279,7 +284,8 @@ void vi_vertical_interrupt_event(void* opaque)
     {
         gfx.updateScreen();
     }
-    vi->fields[vi->field & 1] = vi_field_record{true, vi->regs[VI_ORIGIN_REG], vi->regs[VI_Y_SCALE_REG]};
+    vi->fields[vi->field & 1] =
+        vi_field_record{true, vi->regs[VI_ORIGIN_REG], vi->regs[VI_Y_SCALE_REG]};
 
     new_vi();
 
@@ -291,8 +297,9 @@ void vi_vertical_interrupt_event(void* opaque)
     }
     if (CountPerScanlineOverride != 0)
     {
-        vi->delay = vi->regs[VI_V_SYNC_REG] == 0 ? unsigned(VI_FALLBACK_DELAY)
-                                                 : (vi->regs[VI_V_SYNC_REG] + 1) * vi->count_per_scanline;
+        vi->delay = vi->regs[VI_V_SYNC_REG] == 0
+                        ? unsigned(VI_FALLBACK_DELAY)
+                        : (vi->regs[VI_V_SYNC_REG] + 1) * vi->count_per_scanline;
     }
     if (vi->delay == 0)
     {
@@ -302,7 +309,7 @@ void vi_vertical_interrupt_event(void* opaque)
     // queued events since (a reset's pre-NMI interrupt lands at the head): the VI's own event is
     // the one taken off and queued again.
     const uint32_t count = r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG];
-    const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
+    const unsigned int *due = get_event(&r4300->cp0.q, VI_INT);
     uint32_t next = (due != nullptr ? *due : count) + vi->delay;
     reschedule_interrupt_event(&r4300->cp0, VI_INT, next - count);
     push_frame_bound_past_vi(vi);

@@ -57,33 +57,36 @@ struct vi_controller
     uint32_t line_length;
     uint32_t line_number;
     uint32_t line_begin;
-    mi_controller* mi;
-    rdp_core* dp;
+    mi_controller *mi;
+    rdp_core *dp;
 };
 
 // Fixed cycles per scan line chosen by the user (0: computed from the TV standard).
 extern unsigned int CountPerScanlineOverride;
 
 // Field period used when the game's timing registers give no sound value.
-enum { VI_FALLBACK_DELAY = 500000 };
+enum
+{
+    VI_FALLBACK_DELAY = 500000
+};
 
 unsigned int vi_clock_from_tv_standard(int tv_standard);
 unsigned int vi_expected_refresh_rate_from_tv_standard(int tv_standard);
 
-void init_vi(vi_controller* vi, unsigned int clock, unsigned int expected_refresh_rate, mi_controller* mi,
-             rdp_core* dp);
-void poweron_vi(vi_controller* vi);
+void init_vi(vi_controller *vi, unsigned int clock, unsigned int expected_refresh_rate,
+             mi_controller *mi, rdp_core *dp);
+void poweron_vi(vi_controller *vi);
 
-void read_vi_regs(void* opaque, uint32_t address, uint32_t* value);
+void read_vi_regs(void *opaque, uint32_t address, uint32_t *value);
 // How many Count units from `count` on VI_CURRENT_REG keeps the value it reads at `count`
 // (0xFFFFFFFF: until an event or a register write changes it).
-uint32_t vi_current_steady_for(const vi_controller* vi, uint32_t count);
-void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+uint32_t vi_current_steady_for(const vi_controller *vi, uint32_t count);
+void write_vi_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask);
 
-void set_vi_vertical_interrupt(vi_controller* vi);
-void vi_vertical_interrupt_event(void* opaque);
+void set_vi_vertical_interrupt(vi_controller *vi);
+void vi_vertical_interrupt_event(void *opaque);
 
 // Count units of one frame at the TV standard's rate.
-unsigned int vi_frame_period(const vi_controller* vi);
+unsigned int vi_frame_period(const vi_controller *vi);
 // The frame bound's event: a frame's worth of time went by without a vertical interrupt.
-void vi_frame_bound_event(void* opaque);
+void vi_frame_bound_event(void *opaque);

@@ -40,9 +40,9 @@ void output_sib(int scale, int index, int base)
 
 /* Targets inside the cache are written-view addresses, measured in the same view; targets
    outside it are measured from the executable address of the instruction's end. */
-static int64_t displacement_to(const void* target, uint8_t* end)
+static int64_t displacement_to(const void *target, uint8_t *end)
 {
-    const uint8_t* t = (const uint8_t*)target;
+    const uint8_t *t = (const uint8_t *)target;
     if (in_cache(t))
     {
         return t - end;
@@ -50,7 +50,7 @@ static int64_t displacement_to(const void* target, uint8_t* end)
     return (int64_t)((intptr_t)t - (intptr_t)to_rx(end));
 }
 
-void output_rel32(const void* target, int trailing)
+void output_rel32(const void *target, int trailing)
 {
     const int64_t d = displacement_to(target, out + 4 + trailing);
     if (d != (int32_t)d)
@@ -60,7 +60,7 @@ void output_rel32(const void* target, int trailing)
     output_w32((uint32_t)(int32_t)d);
 }
 
-void output_rip_operand(int reg, const void* target, int trailing)
+void output_rip_operand(int reg, const void *target, int trailing)
 {
     output_modrm(0, 5, reg);
     output_rel32(target, trailing);
@@ -82,22 +82,22 @@ static void rex_for(int reg, int rm)
 
 /* Homes */
 
-const void* reg_home(int r)
+const void *reg_home(int r)
 {
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
     const int c = r & 63;
-    char* p = NULL;
+    char *p = NULL;
     if (c >= 1 && c <= 31)
     {
-        p = (char*)&h->regs[c];
+        p = (char *)&h->regs[c];
     }
     else if (c == PREG_HI)
     {
-        p = (char*)&h->hi;
+        p = (char *)&h->hi;
     }
     else if (c == PREG_LO)
     {
-        p = (char*)&h->lo;
+        p = (char *)&h->lo;
     }
     else if (r == PREG_FCR31)
     {
@@ -176,8 +176,8 @@ void emit_loadreg(int r, int hr)
     }
     if (r == PREG_INVCODE || r == PREG_MEMMAP)
     {
-        const void* target = (r == PREG_INVCODE) ? (const void*)g_dr->cached_interp.invalid_code
-                                                 : (const void*)dr_hot()->memory_map;
+        const void *target = (r == PREG_INVCODE) ? (const void *)g_dr->cached_interp.invalid_code
+                                                 : (const void *)dr_hot()->memory_map;
         output_rex(1, hr >> 3, 0, 0);
         output_byte(0x8D);
         output_rip_operand(hr, target, 0);
@@ -207,7 +207,8 @@ void emit_loadreg(int r, int hr)
    sees the two halves as before). */
 void emit_storereg_sext(int c, int hr)
 {
-    if (writeback_counting || (const char*)reg_home(c | PREG_UPPER) != (const char*)reg_home(c) + 4)
+    if (writeback_counting ||
+        (const char *)reg_home(c | PREG_UPPER) != (const char *)reg_home(c) + 4)
     {
         emit_storereg(c, hr);
         emit_sarimm(hr, 31, HOST_TEMPREG);
@@ -252,7 +253,7 @@ void emit_storereg(int r, int hr)
     }
 }
 
-void emit_writeword_rip(int rt, const void* addr)
+void emit_writeword_rip(int rt, const void *addr)
 {
     if (rt > 7)
     {
@@ -262,7 +263,7 @@ void emit_writeword_rip(int rt, const void* addr)
     output_rip_operand(rt, addr, 0);
 }
 
-void emit_readword_rip(const void* addr, int rt)
+void emit_readword_rip(const void *addr, int rt)
 {
     if (rt > 7)
     {
@@ -272,38 +273,38 @@ void emit_readword_rip(const void* addr, int rt)
     output_rip_operand(rt, addr, 0);
 }
 
-void emit_readptr_rip(const void* addr, int rt)
+void emit_readptr_rip(const void *addr, int rt)
 {
     output_rex(1, rt >> 3, 0, 0);
     output_byte(0x8B);
     output_rip_operand(rt, addr, 0);
 }
 
-void emit_readdword_rip(const void* addr, int rt)
+void emit_readdword_rip(const void *addr, int rt)
 {
     emit_readptr_rip(addr, rt);
 }
 
-void emit_readdword_rip_offset(const void* addr, int rt)
+void emit_readdword_rip_offset(const void *addr, int rt)
 {
     emit_readptr_rip(addr, rt);
 }
 
-void emit_movimm_rip(uint32_t imm, const void* addr)
+void emit_movimm_rip(uint32_t imm, const void *addr)
 {
     output_byte(0xC7);
     output_rip_operand(0, addr, 4);
     output_w32(imm);
 }
 
-void emit_cmpmem_imm_byte(const void* addr, int imm)
+void emit_cmpmem_imm_byte(const void *addr, int imm)
 {
     output_byte(0x80);
     output_rip_operand(7, addr, 1);
     output_byte((uint8_t)imm);
 }
 
-static void movx_rip(uint8_t op, const void* addr, int rt)
+static void movx_rip(uint8_t op, const void *addr, int rt)
 {
     if (rt > 7)
     {
@@ -314,27 +315,27 @@ static void movx_rip(uint8_t op, const void* addr, int rt)
     output_rip_operand(rt, addr, 0);
 }
 
-void emit_movsbl_rip(const void* addr, int rt)
+void emit_movsbl_rip(const void *addr, int rt)
 {
     movx_rip(0xBE, addr, rt);
 }
 
-void emit_movzbl_rip(const void* addr, int rt)
+void emit_movzbl_rip(const void *addr, int rt)
 {
     movx_rip(0xB6, addr, rt);
 }
 
-void emit_movswl_rip(const void* addr, int rt)
+void emit_movswl_rip(const void *addr, int rt)
 {
     movx_rip(0xBF, addr, rt);
 }
 
-void emit_movzwl_rip(const void* addr, int rt)
+void emit_movzwl_rip(const void *addr, int rt)
 {
     movx_rip(0xB7, addr, rt);
 }
 
-void emit_lea_rip(const void* addr, int rt)
+void emit_lea_rip(const void *addr, int rt)
 {
     output_rex(1, rt >> 3, 0, 0);
     output_byte(0x8D);
@@ -805,7 +806,7 @@ void emit_cmov_reg(int cc, int rs, int rt)
     output_modrm(3, rs, rt);
 }
 
-static void cmov_mem(int cc, const uint32_t* addr, int rt)
+static void cmov_mem(int cc, const uint32_t *addr, int rt)
 {
     if (rt > 7)
     {
@@ -816,17 +817,17 @@ static void cmov_mem(int cc, const uint32_t* addr, int rt)
     output_rip_operand(rt, addr, 0);
 }
 
-void emit_cmovne_mem(const uint32_t* addr, int rt)
+void emit_cmovne_mem(const uint32_t *addr, int rt)
 {
     cmov_mem(CC_NE, addr, rt);
 }
 
-void emit_cmovl_mem(const uint32_t* addr, int rt)
+void emit_cmovl_mem(const uint32_t *addr, int rt)
 {
     cmov_mem(CC_L, addr, rt);
 }
 
-void emit_cmovs_mem(const uint32_t* addr, int rt)
+void emit_cmovs_mem(const uint32_t *addr, int rt)
 {
     cmov_mem(CC_S, addr, rt);
 }
@@ -988,8 +989,8 @@ void emit_popreg(int r)
 
 /* Memory operands */
 
-void emit_mem_op(int rex_w, const uint8_t* op, int op_len, int reg, int base, int index, int scale, int32_t disp,
-                 int prefix66)
+void emit_mem_op(int rex_w, const uint8_t *op, int op_len, int reg, int base, int index, int scale,
+                 int32_t disp, int prefix66)
 {
     if (prefix66)
     {
@@ -1110,7 +1111,7 @@ void emit_cmpmem_indexed_byte(int base, int index, int imm)
 
 /* Control transfer */
 
-static void jump_to(uint8_t op, const void* target)
+static void jump_to(uint8_t op, const void *target)
 {
     output_byte(op);
     if (target == NULL)
@@ -1123,58 +1124,58 @@ static void jump_to(uint8_t op, const void* target)
     }
 }
 
-void emit_jmp(const void* target)
+void emit_jmp(const void *target)
 {
     jump_to(0xE9, target);
 }
 
-void emit_call(const void* target)
+void emit_call(const void *target)
 {
     jump_to(0xE8, target);
 }
 
-void emit_jcc(int cc, const void* target)
+void emit_jcc(int cc, const void *target)
 {
     output_byte(0x0F);
     jump_to((uint8_t)(0x80 + cc), target);
 }
 
-void emit_jeq(const void* target)
+void emit_jeq(const void *target)
 {
     emit_jcc(CC_E, target);
 }
 
-void emit_jne(const void* target)
+void emit_jne(const void *target)
 {
     emit_jcc(CC_NE, target);
 }
 
-void emit_jl(const void* target)
+void emit_jl(const void *target)
 {
     emit_jcc(CC_L, target);
 }
 
-void emit_jge(const void* target)
+void emit_jge(const void *target)
 {
     emit_jcc(CC_GE, target);
 }
 
-void emit_jb(const void* target)
+void emit_jb(const void *target)
 {
     emit_jcc(CC_B, target);
 }
 
-void emit_jae(const void* target)
+void emit_jae(const void *target)
 {
     emit_jcc(CC_AE, target);
 }
 
-void emit_js(const void* target)
+void emit_js(const void *target)
 {
     emit_jcc(CC_S, target);
 }
 
-void emit_jns(const void* target)
+void emit_jns(const void *target)
 {
     emit_jcc(CC_NS, target);
 }
@@ -1205,8 +1206,8 @@ void emit_jmpreg(int r)
 
 void set_jump_target(intptr_t site, intptr_t target)
 {
-    uint8_t* p = (uint8_t*)site;
-    uint8_t* t = (uint8_t*)target;
+    uint8_t *p = (uint8_t *)site;
+    uint8_t *t = (uint8_t *)target;
     if (p[0] == 0x0F)
     {
         const int64_t d = displacement_to(t, p + 6);
@@ -1222,7 +1223,7 @@ void set_jump_target(intptr_t site, intptr_t target)
     else
     {
         /* mov r64, imm64: executing code takes the executable address */
-        uint8_t* abs = in_cache(t) ? to_rx(t) : t;
+        uint8_t *abs = in_cache(t) ? to_rx(t) : t;
         memcpy(p + 2, &abs, 8);
     }
 }
@@ -1297,7 +1298,7 @@ void emit_fpop(void)
     output_byte(0xD8);
 }
 
-void emit_fldcw_rip(const void* addr)
+void emit_fldcw_rip(const void *addr)
 {
     output_byte(0xD9);
     output_rip_operand(5, addr, 0);
@@ -1440,7 +1441,7 @@ void emit_cvttpd2dq(void)
 /* Calls out of generated code: the stack always drops by exactly 128 bytes, which keeps it
    aligned and leaves the callee's 32-byte home area below the pushes. */
 
-static int push_order(uint32_t reglist, int* regs_out)
+static int push_order(uint32_t reglist, int *regs_out)
 {
     static const int order[] = {EAX, ECX, EDX, EBX, EBP, ESI, EDI, 8, 9, 10};
     int n = 0;

@@ -4,7 +4,20 @@
 
 #include "device/r4300/new_dynarec/dynarec_internal.h"
 
-enum { EAX = 0, ECX = 1, EDX = 2, EBX = 3, ESP = 4, EBP = 5, ESI = 6, EDI = 7, R8 = 8, R9 = 9, R15 = 15 };
+enum
+{
+    EAX = 0,
+    ECX = 1,
+    EDX = 2,
+    EBX = 3,
+    ESP = 4,
+    EBP = 5,
+    ESI = 6,
+    EDI = 7,
+    R8 = 8,
+    R9 = 9,
+    R15 = 15
+};
 
 /* Byte writers. */
 void output_byte(uint8_t b);
@@ -15,24 +28,25 @@ void output_modrm(int mod, int rm, int reg);
 void output_sib(int scale, int index, int base);
 /* A 32-bit displacement to `target` measured from the end of the instruction, which has
    `trailing` more bytes (an immediate) after the field. */
-void output_rel32(const void* target, int trailing);
+void output_rel32(const void *target, int trailing);
 /* ModRM (mod 00, rm 101) and the displacement of a RIP-relative operand. */
-void output_rip_operand(int reg, const void* target, int trailing);
+void output_rip_operand(int reg, const void *target, int trailing);
 
 /* Homes of register codes in the CPU state. */
-const void* reg_home(int r);
+const void *reg_home(int r);
 
 /* Moves and constants. */
 void emit_mov64(int rs, int rt);
 void emit_movimm64(uint64_t imm, int rt);
 void emit_lea8(int rs, int rt);
-void emit_lea_rip(const void* addr, int rt);
+void emit_lea_rip(const void *addr, int rt);
 void emit_xchg(int rs, int rt);
 void emit_xchg64(int rs, int rt);
-/* A 32-bit value in hr stored as GPR/HI/LO code c (1..PREG_LO) with its sign-extended upper half. */
+/* A 32-bit value in hr stored as GPR/HI/LO code c (1..PREG_LO) with its sign-extended upper half.
+ */
 void emit_storereg_sext(int c, int hr);
-void emit_readptr_rip(const void* addr, int rt);
-void emit_readdword_rip(const void* addr, int rt);
+void emit_readptr_rip(const void *addr, int rt);
+void emit_readdword_rip(const void *addr, int rt);
 
 /* Arithmetic and logic. */
 void emit_add(int rs1, int rs2, int rt);
@@ -69,9 +83,9 @@ void emit_sltiu32(int rs, int imm, int rt);
 void emit_slti32(int rs, int imm, int rt);
 void emit_test64(int rs, int rt);
 void emit_testimm8(int rs, int imm);
-void emit_cmovne_mem(const uint32_t* addr, int rt);
-void emit_cmovl_mem(const uint32_t* addr, int rt);
-void emit_cmovs_mem(const uint32_t* addr, int rt);
+void emit_cmovne_mem(const uint32_t *addr, int rt);
+void emit_cmovl_mem(const uint32_t *addr, int rt);
+void emit_cmovs_mem(const uint32_t *addr, int rt);
 void emit_cmovnc_reg(int rs, int rt);
 void emit_cmova_reg(int rs, int rt);
 void emit_cmovae_reg(int rs, int rt);
@@ -86,8 +100,8 @@ void emit_pushreg(int r);
 void emit_popreg(int r);
 
 /* Memory operands on registers: [base + index*scale + disp]; index -1 for none. */
-void emit_mem_op(int rex_w, const uint8_t* opcode, int opcode_len, int reg, int base, int index, int scale,
-                 int32_t disp, int prefix66);
+void emit_mem_op(int rex_w, const uint8_t *opcode, int opcode_len, int reg, int base, int index,
+                 int scale, int32_t disp, int prefix66);
 void emit_readword_indexed(int disp, int rs, int rt);
 void emit_writeword_indexed(int rt, int disp, int rs);
 void emit_readword_indexed_tlb(int disp, int rs, int map, int rt);
@@ -99,17 +113,17 @@ void emit_movzbl_indexed_tlb(int disp, int rs, int map, int rt);
 void emit_movswl_indexed_tlb(int disp, int rs, int map, int rt);
 void emit_movzwl_indexed_tlb(int disp, int rs, int map, int rt);
 void emit_readdword_dualindexedx8(int rs1, int rs2, int rt);
-void emit_readdword_rip_offset(const void* addr, int rt);
-void emit_movsbl_rip(const void* addr, int rt);
-void emit_movzbl_rip(const void* addr, int rt);
-void emit_movswl_rip(const void* addr, int rt);
-void emit_movzwl_rip(const void* addr, int rt);
+void emit_readdword_rip_offset(const void *addr, int rt);
+void emit_movsbl_rip(const void *addr, int rt);
+void emit_movzbl_rip(const void *addr, int rt);
+void emit_movswl_rip(const void *addr, int rt);
+void emit_movzwl_rip(const void *addr, int rt);
 void emit_cmpmem_indexed_byte(int base, int index, int imm);
 
 /* Jumps with placeholder targets (patched by set_jump_target). */
 intptr_t emit_jmp_site(void);
 intptr_t emit_jcc_site(int cc);
-void emit_jcc(int cc, const void* target);
+void emit_jcc(int cc, const void *target);
 void emit_jmpreg(int r);
 void emit_movimm64_site(int rt);
 
@@ -123,7 +137,7 @@ void emit_fildll(int r);
 void emit_fistpl(int r);
 void emit_fistpll(int r);
 void emit_fpop(void);
-void emit_fldcw_rip(const void* addr);
+void emit_fldcw_rip(const void *addr);
 void emit_fldcw_indexedx4(int base, int index);
 void emit_fldcw_stack(void);
 void emit_fnstcw_stack(void);
@@ -134,7 +148,14 @@ void emit_cvttps2dq(void);
 /* Scalar SSE on xmm registers 0-15 (dbl: the double form): loads and stores through [base],
    arithmetic x = x op src (op: SSE_ADD, SSE_SUB, SSE_MUL, SSE_DIV, SSE_SQRT), a full register
    copy, the unordered compare of a with b and MXCSR from a table of words. */
-enum { SSE_SQRT = 0x51, SSE_ADD = 0x58, SSE_MUL = 0x59, SSE_SUB = 0x5C, SSE_DIV = 0x5E };
+enum
+{
+    SSE_SQRT = 0x51,
+    SSE_ADD = 0x58,
+    SSE_MUL = 0x59,
+    SSE_SUB = 0x5C,
+    SSE_DIV = 0x5E
+};
 void emit_sse_load(int dbl, int base, int x);
 void emit_sse_store(int dbl, int x, int base);
 void emit_sse_arith(int op, int dbl, int src, int x);
@@ -151,12 +172,29 @@ void restore_caller_regs(uint32_t reglist);
 uint32_t host_reglist(const int8_t regmap[]);
 
 /* Condition codes of 0F 8x jumps and 0F 4x moves. */
-enum { CC_O = 0, CC_NO = 1, CC_B = 2, CC_AE = 3, CC_E = 4, CC_NE = 5, CC_BE = 6, CC_A = 7, CC_S = 8, CC_NS = 9,
-       CC_P = 10, CC_NP = 11, CC_L = 12, CC_GE = 13, CC_LE = 14, CC_G = 15 };
+enum
+{
+    CC_O = 0,
+    CC_NO = 1,
+    CC_B = 2,
+    CC_AE = 3,
+    CC_E = 4,
+    CC_NE = 5,
+    CC_BE = 6,
+    CC_A = 7,
+    CC_S = 8,
+    CC_NS = 9,
+    CC_P = 10,
+    CC_NP = 11,
+    CC_L = 12,
+    CC_GE = 13,
+    CC_LE = 14,
+    CC_G = 15
+};
 void emit_cmov_reg(int cc, int rs, int rt);
 
 /* The coprocessor-1 usable check, once per straight-line path. */
-void cop1_usable_check(int i, const struct regstat* i_regs);
+void cop1_usable_check(int i, const struct regstat *i_regs);
 
 /* Pending-exception exit of a call from generated code. */
-void emit_pending_exception_check(const struct regstat* state, int with_consts, int i);
+void emit_pending_exception_check(const struct regstat *state, int with_consts, int i);

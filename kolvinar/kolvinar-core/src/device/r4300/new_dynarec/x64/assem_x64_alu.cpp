@@ -30,9 +30,9 @@ static int need(int hr, int i)
     return hr;
 }
 
-void mov_assemble(int i, const struct regstat* i_regs)
+void mov_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     if (rt1[i] == 0)
     {
         return;
@@ -157,9 +157,9 @@ static void sub64_32(int s1l, int s1h, int s2l, int s2h, int tl, int th)
     }
 }
 
-void alu_assemble(int i, const struct regstat* i_regs)
+void alu_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     if (rt1[i] == 0)
     {
         return;
@@ -359,36 +359,36 @@ void alu_assemble(int i, const struct regstat* i_regs)
         {
             switch (op)
             {
-            case 0x24:
-                emit_and(need(s1l, i), need(s2l, i), tl);
-                if (wide)
-                {
-                    emit_and(need(s1h, i), need(s2h, i), th);
-                }
-                break;
-            case 0x25:
-            case 0x27:
-                emit_or(need(s1l, i), need(s2l, i), tl);
-                if (wide)
-                {
-                    emit_or(need(s1h, i), need(s2h, i), th);
-                }
-                if (op == 0x27)
-                {
-                    emit_not(tl, tl);
+                case 0x24:
+                    emit_and(need(s1l, i), need(s2l, i), tl);
                     if (wide)
                     {
-                        emit_not(th, th);
+                        emit_and(need(s1h, i), need(s2h, i), th);
                     }
-                }
-                break;
-            default:
-                emit_xor(need(s1l, i), need(s2l, i), tl);
-                if (wide)
-                {
-                    emit_xor(need(s1h, i), need(s2h, i), th);
-                }
-                break;
+                    break;
+                case 0x25:
+                case 0x27:
+                    emit_or(need(s1l, i), need(s2l, i), tl);
+                    if (wide)
+                    {
+                        emit_or(need(s1h, i), need(s2h, i), th);
+                    }
+                    if (op == 0x27)
+                    {
+                        emit_not(tl, tl);
+                        if (wide)
+                        {
+                            emit_not(th, th);
+                        }
+                    }
+                    break;
+                default:
+                    emit_xor(need(s1l, i), need(s2l, i), tl);
+                    if (wide)
+                    {
+                        emit_xor(need(s1h, i), need(s2h, i), th);
+                    }
+                    break;
             }
         }
         else if (a || b)
@@ -443,9 +443,9 @@ void alu_assemble(int i, const struct regstat* i_regs)
     }
 }
 
-void imm16_assemble(int i, const struct regstat* i_regs)
+void imm16_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     if (rt1[i] == 0)
     {
         return;
@@ -466,225 +466,225 @@ void imm16_assemble(int i, const struct regstat* i_regs)
 
     switch (op)
     {
-    case 0x0F: /* LUI */
-        if (!tconst)
-        {
-            emit_movimm((uint32_t)v << 16, t);
-        }
-        return;
-    case 0x08:
-    case 0x09: /* ADDI, ADDIU */
-        if (tconst)
-        {
+        case 0x0F: /* LUI */
+            if (!tconst)
+            {
+                emit_movimm((uint32_t)v << 16, t);
+            }
             return;
-        }
-        if (rs1[i] == 0)
-        {
-            emit_movimm((uint32_t)v, t);
-        }
-        else if (s1l >= 0 && sconst)
-        {
-            emit_movimm(sval + (uint32_t)v, t);
-        }
-        else if (s1l >= 0)
-        {
-            emit_addimm(s1l, v, t);
-        }
-        else
-        {
-            if (i_regs->regmap_entry[t] != rs1[i])
+        case 0x08:
+        case 0x09: /* ADDI, ADDIU */
+            if (tconst)
             {
-                emit_loadreg(rs1[i], t);
+                return;
             }
-            emit_addimm(t, v, t);
-        }
-        return;
-    case 0x18:
-    case 0x19: /* DADDI, DADDIU */
-        if (rs1[i] == 0)
-        {
-            emit_movimm((uint32_t)v, t);
-            if (th >= 0)
+            if (rs1[i] == 0)
             {
-                emit_movimm((uint32_t)(v >> 31), th);
+                emit_movimm((uint32_t)v, t);
             }
-        }
-        else if (th >= 0)
-        {
-            const int sl = need(s1l, i), sh = need(s1h, i);
-            if (t != sl || th != sh)
+            else if (s1l >= 0 && sconst)
             {
-                emit_mov(sh, th);
-                emit_mov(sl, t);
+                emit_movimm(sval + (uint32_t)v, t);
             }
-            emit_addimm_and_set_flags(v, t);
-            emit_adcimm(v >> 31, th);
-        }
-        else if (s1l >= 0)
-        {
-            emit_addimm(s1l, v, t);
-        }
-        else
-        {
-            if (i_regs->regmap_entry[t] != rs1[i])
+            else if (s1l >= 0)
             {
-                emit_loadreg(rs1[i], t);
-            }
-            emit_addimm(t, v, t);
-        }
-        return;
-    case 0x0A:
-    case 0x0B: /* SLTI, SLTIU */
-    {
-        const int sltiu = op == 0x0B;
-        if (rs1[i] == 0)
-        {
-            const int one = sltiu ? (v != 0) : (v > 0);
-            if (one)
-            {
-                emit_movimm(1, t);
+                emit_addimm(s1l, v, t);
             }
             else
-            {
-                emit_zeroreg(t);
-            }
-            return;
-        }
-        if (s1h < 0 || ((i_regs->was32 >> rs1[i]) & 1))
-        {
-            int src = s1l;
-            if (src < 0)
             {
                 if (i_regs->regmap_entry[t] != rs1[i])
                 {
                     emit_loadreg(rs1[i], t);
                 }
-                src = t;
-            }
-            if (sltiu)
-            {
-                emit_sltiu32(src, v, t);
-            }
-            else
-            {
-                emit_slti32(src, v, t);
+                emit_addimm(t, v, t);
             }
             return;
-        }
-        const int sl = need(s1l, i);
-        emit_sltiu32(sl, v, t);
-        if (v >= 0)
-        {
-            emit_test(s1h, s1h);
-            emit_cmovne_mem(&const_zero, t);
-            if (!sltiu)
+        case 0x18:
+        case 0x19: /* DADDI, DADDIU */
+            if (rs1[i] == 0)
             {
-                emit_cmovs_mem(&const_one, t);
+                emit_movimm((uint32_t)v, t);
+                if (th >= 0)
+                {
+                    emit_movimm((uint32_t)(v >> 31), th);
+                }
             }
-        }
-        else
-        {
-            emit_cmpimm(s1h, -1);
-            if (sltiu)
+            else if (th >= 0)
             {
-                emit_cmovne_mem(&const_one, t);
+                const int sl = need(s1l, i), sh = need(s1h, i);
+                if (t != sl || th != sh)
+                {
+                    emit_mov(sh, th);
+                    emit_mov(sl, t);
+                }
+                emit_addimm_and_set_flags(v, t);
+                emit_adcimm(v >> 31, th);
+            }
+            else if (s1l >= 0)
+            {
+                emit_addimm(s1l, v, t);
             }
             else
             {
+                if (i_regs->regmap_entry[t] != rs1[i])
+                {
+                    emit_loadreg(rs1[i], t);
+                }
+                emit_addimm(t, v, t);
+            }
+            return;
+        case 0x0A:
+        case 0x0B: /* SLTI, SLTIU */
+        {
+            const int sltiu = op == 0x0B;
+            if (rs1[i] == 0)
+            {
+                const int one = sltiu ? (v != 0) : (v > 0);
+                if (one)
+                {
+                    emit_movimm(1, t);
+                }
+                else
+                {
+                    emit_zeroreg(t);
+                }
+                return;
+            }
+            if (s1h < 0 || ((i_regs->was32 >> rs1[i]) & 1))
+            {
+                int src = s1l;
+                if (src < 0)
+                {
+                    if (i_regs->regmap_entry[t] != rs1[i])
+                    {
+                        emit_loadreg(rs1[i], t);
+                    }
+                    src = t;
+                }
+                if (sltiu)
+                {
+                    emit_sltiu32(src, v, t);
+                }
+                else
+                {
+                    emit_slti32(src, v, t);
+                }
+                return;
+            }
+            const int sl = need(s1l, i);
+            emit_sltiu32(sl, v, t);
+            if (v >= 0)
+            {
+                emit_test(s1h, s1h);
                 emit_cmovne_mem(&const_zero, t);
-                emit_cmovl_mem(&const_one, t);
+                if (!sltiu)
+                {
+                    emit_cmovs_mem(&const_one, t);
+                }
             }
-        }
-        return;
-    }
-    case 0x0C: /* ANDI */
-        if (tconst)
-        {
-            return;
-        }
-        if (rs1[i] == 0)
-        {
-            emit_zeroreg(t);
-        }
-        else if (s1l < 0)
-        {
-            if (i_regs->regmap_entry[t] != rs1[i])
+            else
             {
-                emit_loadreg(rs1[i], t);
+                emit_cmpimm(s1h, -1);
+                if (sltiu)
+                {
+                    emit_cmovne_mem(&const_one, t);
+                }
+                else
+                {
+                    emit_cmovne_mem(&const_zero, t);
+                    emit_cmovl_mem(&const_one, t);
+                }
             }
-            emit_andimm(t, v, t);
-        }
-        else if (sconst)
-        {
-            emit_movimm(sval & (uint32_t)v, t);
-        }
-        else
-        {
-            emit_andimm(s1l, v, t);
-        }
-        if (th >= 0)
-        {
-            emit_zeroreg(th);
-        }
-        return;
-    case 0x0D:
-    case 0x0E: /* ORI, XORI */
-    {
-        if (tconst)
-        {
             return;
         }
-        const int xo = op == 0x0E;
-        if (rs1[i] == 0)
-        {
-            emit_movimm((uint32_t)v, t);
+        case 0x0C: /* ANDI */
+            if (tconst)
+            {
+                return;
+            }
+            if (rs1[i] == 0)
+            {
+                emit_zeroreg(t);
+            }
+            else if (s1l < 0)
+            {
+                if (i_regs->regmap_entry[t] != rs1[i])
+                {
+                    emit_loadreg(rs1[i], t);
+                }
+                emit_andimm(t, v, t);
+            }
+            else if (sconst)
+            {
+                emit_movimm(sval & (uint32_t)v, t);
+            }
+            else
+            {
+                emit_andimm(s1l, v, t);
+            }
             if (th >= 0)
             {
                 emit_zeroreg(th);
             }
             return;
-        }
-        if (th >= 0)
+        case 0x0D:
+        case 0x0E: /* ORI, XORI */
         {
-            load_into(rs1[i] | 64, s1h, th);
-        }
-        if (s1l < 0)
-        {
-            if (i_regs->regmap_entry[t] != rs1[i])
+            if (tconst)
             {
-                emit_loadreg(rs1[i], t);
+                return;
             }
-            if (xo)
+            const int xo = op == 0x0E;
+            if (rs1[i] == 0)
             {
-                emit_xorimm(t, v, t);
+                emit_movimm((uint32_t)v, t);
+                if (th >= 0)
+                {
+                    emit_zeroreg(th);
+                }
+                return;
+            }
+            if (th >= 0)
+            {
+                load_into(rs1[i] | 64, s1h, th);
+            }
+            if (s1l < 0)
+            {
+                if (i_regs->regmap_entry[t] != rs1[i])
+                {
+                    emit_loadreg(rs1[i], t);
+                }
+                if (xo)
+                {
+                    emit_xorimm(t, v, t);
+                }
+                else
+                {
+                    emit_orimm(t, v, t);
+                }
+            }
+            else if (sconst)
+            {
+                emit_movimm(xo ? (sval ^ (uint32_t)v) : (sval | (uint32_t)v), t);
+            }
+            else if (xo)
+            {
+                emit_xorimm(s1l, v, t);
             }
             else
             {
-                emit_orimm(t, v, t);
+                emit_orimm(s1l, v, t);
             }
+            return;
         }
-        else if (sconst)
-        {
-            emit_movimm(xo ? (sval ^ (uint32_t)v) : (sval | (uint32_t)v), t);
-        }
-        else if (xo)
-        {
-            emit_xorimm(s1l, v, t);
-        }
-        else
-        {
-            emit_orimm(s1l, v, t);
-        }
-        return;
-    }
-    default:
-        return;
+        default:
+            return;
     }
 }
 
-void shiftimm_assemble(int i, const struct regstat* i_regs)
+void shiftimm_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     if (rt1[i] == 0)
     {
         return;
@@ -870,24 +870,24 @@ static void shift_r15_cl(int op, int wide)
     int n;
     switch (op & 3)
     {
-    case 0:
-        n = 4;
-        break;
-    case 2:
-        n = 5;
-        break;
-    default:
-        n = 7;
-        break;
+        case 0:
+            n = 4;
+            break;
+        case 2:
+            n = 5;
+            break;
+        default:
+            n = 7;
+            break;
     }
     output_rex(wide, 0, 0, 1);
     output_byte(0xD3);
     output_modrm(3, HOST_TEMPREG, n);
 }
 
-void shift_assemble_x64(int i, const struct regstat* i_regs)
+void shift_assemble_x64(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     if (rt1[i] == 0)
     {
         return;
@@ -975,10 +975,10 @@ void shift_assemble_x64(int i, const struct regstat* i_regs)
 
 /* Multiply and divide */
 
-void multdiv_assemble_x64(int i, const struct regstat* i_regs)
+void multdiv_assemble_x64(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
-    struct new_dynarec_hot_state* h = dr_hot();
+    const int8_t *map = i_regs->regmap;
+    struct new_dynarec_hot_state *h = dr_hot();
     const int op = opcode2[i];
     const int hi = get_reg(map, PREG_HI);
     const int lo = get_reg(map, PREG_LO);
@@ -1092,15 +1092,16 @@ void multdiv_assemble_x64(int i, const struct regstat* i_regs)
     const int m1h = a ? get_reg(map, a | 64) : -1;
     const int m2 = b ? get_reg(map, b) : -1;
     const int m2h = b ? get_reg(map, b | 64) : -1;
-    const void* rs_lo = &h->rs;
-    const void* rs_hi = (const char*)&h->rs + 4;
-    const void* rt_lo = &h->rt;
-    const void* rt_hi = (const char*)&h->rt + 4;
+    const void *rs_lo = &h->rs;
+    const void *rs_hi = (const char *)&h->rs + 4;
+    const void *rt_lo = &h->rt;
+    const void *rt_hi = (const char *)&h->rt + 4;
     /* An operand the allocation could not keep in a register is read from its home. */
-    auto from_home = [&](int r, const void* lo, const void* hi) {
+    auto from_home = [&](int r, const void *lo, const void *hi)
+    {
         emit_readword_rip(&h->regs[r], HOST_TEMPREG);
         emit_writeword_rip(HOST_TEMPREG, lo);
-        emit_readword_rip((const char*)&h->regs[r] + 4, HOST_TEMPREG);
+        emit_readword_rip((const char *)&h->regs[r] + 4, HOST_TEMPREG);
         emit_writeword_rip(HOST_TEMPREG, hi);
     };
     if (a == 0)
@@ -1158,8 +1159,8 @@ void multdiv_assemble_x64(int i, const struct regstat* i_regs)
     }
     save_caller_regs(reglist);
     typedef DR_ABI void wide_routine(void);
-    static wide_routine* const routines[4] = {DMULT_new, DMULTU_new, DDIV_new, DDIVU_new};
-    emit_call((const void*)routines[op - 0x1C]);
+    static wide_routine *const routines[4] = {DMULT_new, DMULTU_new, DDIV_new, DDIVU_new};
+    emit_call((const void *)routines[op - 0x1C]);
     restore_caller_regs(reglist);
     for (int r : {PREG_HI | 64, (int)PREG_HI, PREG_LO | 64, (int)PREG_LO})
     {

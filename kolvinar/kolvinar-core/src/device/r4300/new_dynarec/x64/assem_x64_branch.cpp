@@ -19,106 +19,107 @@ static void counter_to_edx(const int8_t map[])
 
 /* COP0 */
 
-void cop0_assemble(int i, const struct regstat* i_regs)
+void cop0_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
-    struct new_dynarec_hot_state* h = dr_hot();
+    const int8_t *map = i_regs->regmap;
+    struct new_dynarec_hot_state *h = dr_hot();
     uint32_t list = host_reglist(map) & 0xF07;
     const int diff = (int)count_per_op() * ccadj[i];
     const int copr = (int)((source[i] >> 11) & 31);
     switch (opcode2[i])
     {
-    case 0: /* MFC0 */
-    {
-        const int t = rt1[i] ? get_reg(map, rt1[i]) : -1;
-        if (t < 0)
+        case 0: /* MFC0 */
         {
+            const int t = rt1[i] ? get_reg(map, rt1[i]) : -1;
+            if (t < 0)
+            {
+                return;
+            }
+            list &= ~(1u << t);
+            save_regs(list);
+            emit_movimm((uint32_t)copr, ECX);
+            counter_to_edx(map);
+            emit_movimm((uint32_t)diff, R8);
+            emit_call((const void *)MFC0_new);
+            restore_regs(list);
+            emit_readword_rip(&h->rt, t);
             return;
         }
-        list &= ~(1u << t);
-        save_regs(list);
-        emit_movimm((uint32_t)copr, ECX);
-        counter_to_edx(map);
-        emit_movimm((uint32_t)diff, R8);
-        emit_call((const void*)MFC0_new);
-        restore_regs(list);
-        emit_readword_rip(&h->rt, t);
-        return;
-    }
-    case 4: /* MTC0 */
-    {
-        const int s = get_reg(map, rs1[i]);
-        if (s < 0)
+        case 4: /* MTC0 */
         {
-            compile_fatal("No source register for MTC0 at %x", start + i * 4);
+            const int s = get_reg(map, rs1[i]);
+            if (s < 0)
+            {
+                compile_fatal("No source register for MTC0 at %x", start + i * 4);
+            }
+            save_regs(list);
+            emit_writeword_rip(s, &h->rt);
+            counter_to_edx(map);
+            emit_movimm((uint32_t)copr, ECX);
+            emit_movimm((uint32_t)diff, R8);
+            emit_movimm(start + (uint32_t)i * 4 + (copr == CP0_STATUS_REG ? 4 : 0), R9);
+            emit_call((const void *)MTC0_new);
+            restore_regs(list);
+            /* An interrupt the write enables, or an end of the run, leaves through do_interrupt. */
+            emit_pending_exception_check(i_regs, !is_delayslot, i);
+            if ((copr == CP0_COUNT_REG || copr == CP0_COMPARE_REG || copr == CP0_STATUS_REG) &&
+                map[HOST_CCREG] == PREG_CYCLES)
+            {
+                emit_loadreg(PREG_CYCLES, HOST_CCREG);
+            }
+            cop1_usable = 0;
+            return;
         }
-        save_regs(list);
-        emit_writeword_rip(s, &h->rt);
-        counter_to_edx(map);
-        emit_movimm((uint32_t)copr, ECX);
-        emit_movimm((uint32_t)diff, R8);
-        emit_movimm(start + (uint32_t)i * 4 + (copr == CP0_STATUS_REG ? 4 : 0), R9);
-        emit_call((const void*)MTC0_new);
-        restore_regs(list);
-        /* An interrupt the write enables, or an end of the run, leaves through do_interrupt. */
-        emit_pending_exception_check(i_regs, !is_delayslot, i);
-        if ((copr == CP0_COUNT_REG || copr == CP0_COMPARE_REG || copr == CP0_STATUS_REG) &&
-            map[HOST_CCREG] == PREG_CYCLES)
-        {
-            emit_loadreg(PREG_CYCLES, HOST_CCREG);
-        }
-        cop1_usable = 0;
-        return;
-    }
-    case 0x10:
-        break;
-    default:
-        return;
+        case 0x10:
+            break;
+        default:
+            return;
     }
     switch (source[i] & 0x3F)
     {
-    case 0x01:
-        save_regs(list);
-        emit_call((const void*)TLBR_new);
-        restore_regs(list);
-        break;
-    case 0x02:
-    case 0x06:
-        save_regs(list);
-        emit_movimm(start + (uint32_t)i * 4, ECX);
-        counter_to_edx(map);
-        emit_movimm((uint32_t)diff, R8);
-        emit_call((source[i] & 0x3F) == 0x02 ? (const void*)TLBWI_new : (const void*)TLBWR_new);
-        restore_regs(list);
-        break;
-    case 0x08:
-        save_regs(list);
-        emit_call((const void*)TLBP_new);
-        restore_regs(list);
-        break;
-    case 0x18:
-        if (is_delayslot)
-        {
-            wb_dirtys(map, i_regs->is32, i_regs->dirty);
-        }
-        if (map[HOST_CCREG] != PREG_CYCLES)
-        {
-            emit_loadreg(PREG_CYCLES, HOST_CCREG);
-        }
-        emit_addimm(HOST_CCREG, diff, HOST_CCREG);
-        emit_movimm(start + (uint32_t)i * 4, EAX);
-        emit_jmp((const void*)jump_eret);
-        break;
-    default:
-        break;
+        case 0x01:
+            save_regs(list);
+            emit_call((const void *)TLBR_new);
+            restore_regs(list);
+            break;
+        case 0x02:
+        case 0x06:
+            save_regs(list);
+            emit_movimm(start + (uint32_t)i * 4, ECX);
+            counter_to_edx(map);
+            emit_movimm((uint32_t)diff, R8);
+            emit_call((source[i] & 0x3F) == 0x02 ? (const void *)TLBWI_new
+                                                 : (const void *)TLBWR_new);
+            restore_regs(list);
+            break;
+        case 0x08:
+            save_regs(list);
+            emit_call((const void *)TLBP_new);
+            restore_regs(list);
+            break;
+        case 0x18:
+            if (is_delayslot)
+            {
+                wb_dirtys(map, i_regs->is32, i_regs->dirty);
+            }
+            if (map[HOST_CCREG] != PREG_CYCLES)
+            {
+                emit_loadreg(PREG_CYCLES, HOST_CCREG);
+            }
+            emit_addimm(HOST_CCREG, diff, HOST_CCREG);
+            emit_movimm(start + (uint32_t)i * 4, EAX);
+            emit_jmp((const void *)jump_eret);
+            break;
+        default:
+            break;
     }
 }
 
 /* System calls and instructions run through the interpreter */
 
-void syscall_assemble(int i, const struct regstat* i_regs)
+void syscall_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     if (is_delayslot)
     {
         wb_dirtys(map, i_regs->is32, i_regs->dirty);
@@ -129,13 +130,13 @@ void syscall_assemble(int i, const struct regstat* i_regs)
     }
     emit_movimm(start + (uint32_t)(i - (is_delayslot ? 1 : 0)) * 4, EAX);
     emit_addimm(HOST_CCREG, ccadj[i] * (int)count_per_op(), HOST_CCREG);
-    emit_jmp(is_delayslot ? (const void*)jump_syscall_ds : (const void*)jump_syscall);
+    emit_jmp(is_delayslot ? (const void *)jump_syscall_ds : (const void *)jump_syscall);
 }
 
-void interp_assemble(int i, const struct regstat* i_regs)
+void interp_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
-    struct new_dynarec_hot_state* h = dr_hot();
+    const int8_t *map = i_regs->regmap;
+    struct new_dynarec_hot_state *h = dr_hot();
     /* The interpreter sees every register in memory: constants not yet in their registers first
        take their values. */
     load_all_consts(map, i_regs->is32, i_regs->dirty, i_regs->isconst, i);
@@ -152,7 +153,7 @@ void interp_assemble(int i, const struct regstat* i_regs)
         emit_readword_rip(&h->cycle_count, R8);
     }
     emit_movimm((uint32_t)(ccadj[i] * (int)count_per_op()), R9);
-    emit_call((const void*)interpret_new);
+    emit_call((const void *)interpret_new);
     restore_regs(0);
     if (map[HOST_CCREG] == PREG_CYCLES)
     {
@@ -160,7 +161,7 @@ void interp_assemble(int i, const struct regstat* i_regs)
     }
     emit_cmpmem_imm_byte(&h->pending_exception, 0);
     const intptr_t ok = emit_jcc_site(CC_E);
-    emit_jmp((const void*)do_interrupt);
+    emit_jmp((const void *)do_interrupt);
     set_jump_target(ok, (intptr_t)out);
     /* The instruction may have written any register's home. */
     load_all_regs(map);
@@ -169,7 +170,7 @@ void interp_assemble(int i, const struct regstat* i_regs)
 
 /* Cycle accounting */
 
-void do_cc(int i, const int8_t i_regmap[], int* adj, uint32_t addr, int taken, int invert)
+void do_cc(int i, const int8_t i_regmap[], int *adj, uint32_t addr, int taken, int invert)
 {
     (void)i_regmap;
     const int cpo = (int)count_per_op();
@@ -222,7 +223,7 @@ void do_cc(int i, const int8_t i_regmap[], int* adj, uint32_t addr, int taken, i
 
 /* Work registers of the branch re-evaluation: the first three (rsp and rsi excluded) holding
    neither operand. */
-static void branch_work_regs(int i, int* A, int* B, int* N)
+static void branch_work_regs(int i, int *A, int *B, int *N)
 {
     int found[3] = {-1, -1, -1};
     int n = 0;
@@ -259,7 +260,7 @@ static void compare_or_test(int x, int y)
 /* The branch's outcome again, into a register: the target or the fall-through address. */
 static int evaluate_branch(int i)
 {
-    const int8_t* map = branch_regs[i].regmap;
+    const int8_t *map = branch_regs[i].regmap;
     int s1l = get_reg(map, rs1[i]);
     int s1h = get_reg(map, rs1[i] | 64);
     int s2l = get_reg(map, rs2[i]);
@@ -292,56 +293,56 @@ static int evaluate_branch(int i)
         }
         switch (opcode[i] & 0x2F)
         {
-        case 4:
-        case 5:
-            if ((opcode[i] & 0x2F) == 4)
-            {
-                emit_mov2imm_compact((int)T, A, (int)F, B);
-            }
-            else
-            {
-                emit_mov2imm_compact((int)F, A, (int)T, B);
-            }
-            if (s1h >= 0)
-            {
-                compare_or_test(s1h, s2h);
+            case 4:
+            case 5:
+                if ((opcode[i] & 0x2F) == 4)
+                {
+                    emit_mov2imm_compact((int)T, A, (int)F, B);
+                }
+                else
+                {
+                    emit_mov2imm_compact((int)F, A, (int)T, B);
+                }
+                if (s1h >= 0)
+                {
+                    compare_or_test(s1h, s2h);
+                    emit_cmovne_reg(B, A);
+                }
+                compare_or_test(s1l, s2l);
                 emit_cmovne_reg(B, A);
-            }
-            compare_or_test(s1l, s2l);
-            emit_cmovne_reg(B, A);
-            return A;
-        case 6:
-            emit_mov2imm_compact((int)T, B, (int)F, A);
-            emit_cmpimm(s1l, 1);
-            if (s1h >= 0)
-            {
-                emit_mov(A, N);
-                emit_cmovb_reg(B, A);
-                emit_test(s1h, s1h);
-                emit_cmovne_reg(N, A);
-                emit_cmovs_reg(B, A);
-            }
-            else
-            {
-                emit_cmovl_reg(B, A);
-            }
-            return A;
-        default:
-            emit_mov2imm_compact((int)T, A, (int)F, N);
-            emit_cmpimm(s1l, 1);
-            if (s1h >= 0)
-            {
-                emit_mov(A, B);
-                emit_cmovb_reg(N, A);
-                emit_test(s1h, s1h);
-                emit_cmovne_reg(B, A);
-                emit_cmovs_reg(N, A);
-            }
-            else
-            {
-                emit_cmovl_reg(N, A);
-            }
-            return A;
+                return A;
+            case 6:
+                emit_mov2imm_compact((int)T, B, (int)F, A);
+                emit_cmpimm(s1l, 1);
+                if (s1h >= 0)
+                {
+                    emit_mov(A, N);
+                    emit_cmovb_reg(B, A);
+                    emit_test(s1h, s1h);
+                    emit_cmovne_reg(N, A);
+                    emit_cmovs_reg(B, A);
+                }
+                else
+                {
+                    emit_cmovl_reg(B, A);
+                }
+                return A;
+            default:
+                emit_mov2imm_compact((int)T, A, (int)F, N);
+                emit_cmpimm(s1l, 1);
+                if (s1h >= 0)
+                {
+                    emit_mov(A, B);
+                    emit_cmovb_reg(N, A);
+                    emit_test(s1h, s1h);
+                    emit_cmovne_reg(B, A);
+                    emit_cmovs_reg(N, A);
+                }
+                else
+                {
+                    emit_cmovl_reg(N, A);
+                }
+                return A;
         }
     }
     if (itype[i] == ITYPE_BRANCH_REGIMM)
@@ -384,7 +385,7 @@ static int evaluate_branch(int i)
 
 static int jump_register(int i)
 {
-    const int8_t* map = branch_regs[i].regmap;
+    const int8_t *map = branch_regs[i].regmap;
     if (rs1[i] != 0 && (rs1[i] == rt1[i + 1] || rs1[i] == rt2[i + 1]))
     {
         return get_reg(map, PREG_JUMPADDR);
@@ -394,13 +395,13 @@ static int jump_register(int i)
 
 void do_ccstub(int n)
 {
-    const intptr_t* st = stubs[n];
+    const intptr_t *st = stubs[n];
     const int a = (int)st[3];
     const int i = (int)st[4];
     const int32_t c = (int32_t)st[5];
     const int outcome = (int)st[6];
     const int cpo = (int)count_per_op();
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
     set_jump_target(st[1], (intptr_t)out);
     const int internal = internal_branch(branch_regs[i].is32, ba[i]);
     const int t = internal ? (int)((ba[i] - start) >> 2) : 0;
@@ -416,7 +417,8 @@ void do_ccstub(int n)
             for (int hr = 0; hr < HOST_REGS; ++hr)
             {
                 const int code = branch_regs[i].regmap[hr];
-                if (hr == EXCLUDE_REG || code <= 0 || code == PREG_CYCLES || code != regs[t].regmap_entry[hr])
+                if (hr == EXCLUDE_REG || code <= 0 || code == PREG_CYCLES ||
+                    code != regs[t].regmap_entry[hr])
                 {
                     continue;
                 }
@@ -474,7 +476,8 @@ void do_ccstub(int n)
         }
         emit_writeword_rip(jump_reg, &h->pcaddr);
     }
-    else if (itype[i] == ITYPE_BRANCH || itype[i] == ITYPE_BRANCH_REGIMM || itype[i] == ITYPE_BRANCH_FPU)
+    else if (itype[i] == ITYPE_BRANCH || itype[i] == ITYPE_BRANCH_REGIMM ||
+             itype[i] == ITYPE_BRANCH_FPU)
     {
         const int r = evaluate_branch(i);
         emit_writeword_rip(r, &h->pcaddr);
@@ -487,7 +490,7 @@ void do_ccstub(int n)
     {
         emit_addimm(HOST_CCREG, cpo * a, HOST_CCREG);
     }
-    emit_call((const void*)cc_event);
+    emit_call((const void *)cc_event);
     /* rax: where the event's handlers sent execution (an exception, a state load, the stop), with
        the counter as they left it, or null to go on here. */
     emit_test64(EAX, EAX);
@@ -500,14 +503,14 @@ void do_ccstub(int n)
         emit_addimm(HOST_CCREG, -cpo * a, HOST_CCREG);
     }
     restore_regs(kept);
-    emit_jmp((const void*)st[2]);
+    emit_jmp((const void *)st[2]);
 }
 
 /* Jumps */
 
 static void do_miniht_insert(uint32_t return_address, int rt)
 {
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
     const int k = (int)((return_address & 0x1F0) >> 4);
     emit_movimm(return_address, rt);
     emit_writeword_rip(rt, &h->mini_ht[k][0]);
@@ -526,7 +529,7 @@ static void write_link(int rt_code, int hr, uint32_t value)
         emit_movimm(value, hr);
         return;
     }
-    const char* home = (const char*)&dr_hot()->regs[rt_code];
+    const char *home = (const char *)&dr_hot()->regs[rt_code];
     emit_movimm_rip(value, home);
     emit_movimm_rip((value & 0x80000000u) ? 0xFFFFFFFFu : 0, home + 4);
 }
@@ -543,15 +546,16 @@ static void reach_target(int i, int internal)
     emit_jmp(NULL);
 }
 
-void ujump_assemble(int i, const struct regstat* i_regs)
+void ujump_assemble(int i, const struct regstat *i_regs)
 {
-    const struct regstat* bs = &branch_regs[i];
+    const struct regstat *bs = &branch_regs[i];
     const int cpo = (int)count_per_op();
     address_generation(i + 1, i_regs, regs[i].regmap_entry);
     const bool slot_wrote_link = link_before_slot(i, i_regs);
     ds_assemble(i + 1, i_regs);
     const uint64_t link = (rt1[i] && !slot_wrote_link) ? (1ull << rt1[i]) : 0;
-    wb_invalidate(regs[i].regmap, bs->regmap, regs[i].dirty, regs[i].is32, bs->u | 1 | link, bs->uu | 1 | link);
+    wb_invalidate(regs[i].regmap, bs->regmap, regs[i].dirty, regs[i].is32, bs->u | 1 | link,
+                  bs->uu | 1 | link);
     load_regs(regs[i].regmap, bs->regmap, regs[i].was32, PREG_CYCLES, PREG_CYCLES);
     if (rt1[i] == 31 && !slot_wrote_link)
     {
@@ -585,11 +589,11 @@ void ujump_assemble(int i, const struct regstat* i_regs)
     reach_target(i, internal);
 }
 
-void rjump_assemble(int i, const struct regstat* i_regs)
+void rjump_assemble(int i, const struct regstat *i_regs)
 {
-    const struct regstat* bs = &branch_regs[i];
+    const struct regstat *bs = &branch_regs[i];
     const int cpo = (int)count_per_op();
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
     int rs;
     if (rs1[i] != 0 && (rs1[i] == rt1[i + 1] || rs1[i] == rt2[i + 1]))
     {
@@ -618,7 +622,7 @@ void rjump_assemble(int i, const struct regstat* i_regs)
     {
         compile_fatal("No jump register at %x", start + i * 4);
     }
-    const void* vaddr_routine = (const void*)jump_vaddr_reg[rs];
+    const void *vaddr_routine = (const void *)jump_vaddr_reg[rs];
     address_generation(i + 1, i_regs, regs[i].regmap_entry);
     const int h_pre = get_reg(regs[i].regmap, PREG_RETHASH);
     if (rs1[i] == 31 && h_pre >= 0)
@@ -654,7 +658,8 @@ void rjump_assemble(int i, const struct regstat* i_regs)
     add_stub(STUB_CYCLES, jaddr, (intptr_t)vaddr_routine, 0, i, -1, OUTCOME_TAKEN, 0);
     if (hash >= 0)
     {
-        /* lea r15, [mini_ht]; cmp rs, [r15 + hash]; jne jump_vaddr; mov hash64, [r15 + hash + 8]; jmp hash */
+        /* lea r15, [mini_ht]; cmp rs, [r15 + hash]; jne jump_vaddr; mov hash64, [r15 + hash + 8];
+         * jmp hash */
         static const uint8_t cmp_op[] = {0x3B};
         static const uint8_t mov_op[] = {0x8B};
         emit_lea_rip(h->mini_ht, HOST_TEMPREG);
@@ -671,74 +676,74 @@ void rjump_assemble(int i, const struct regstat* i_regs)
 
 /* Delay slots */
 
-static void assemble_by_type(int i, const struct regstat* i_regs)
+static void assemble_by_type(int i, const struct regstat *i_regs)
 {
     switch (itype[i])
     {
-    case ITYPE_LOAD:
-        load_assemble(i, i_regs);
-        break;
-    case ITYPE_STORE:
-        store_assemble(i, i_regs);
-        break;
-    case ITYPE_LOAD_LR:
-        loadlr_assemble_x64(i, i_regs);
-        break;
-    case ITYPE_STORE_LR:
-        storelr_assemble(i, i_regs);
-        break;
-    case ITYPE_COP1_MEM:
-        c1ls_assemble(i, i_regs);
-        break;
-    case ITYPE_MULDIV:
-        multdiv_assemble_x64(i, i_regs);
-        break;
-    case ITYPE_MOVE:
-        mov_assemble(i, i_regs);
-        break;
-    case ITYPE_ALU:
-        alu_assemble(i, i_regs);
-        break;
-    case ITYPE_SHIFT_VAR:
-        shift_assemble_x64(i, i_regs);
-        break;
-    case ITYPE_SHIFT_IMM:
-        shiftimm_assemble(i, i_regs);
-        break;
-    case ITYPE_IMM:
-        imm16_assemble(i, i_regs);
-        break;
-    case ITYPE_COP0:
-        cop0_assemble(i, i_regs);
-        break;
-    case ITYPE_COP1:
-        cop1_assemble(i, i_regs);
-        break;
-    case ITYPE_FLOAT:
-        float_assemble(i, i_regs);
-        break;
-    case ITYPE_FLOAT_CONV:
-        fconv_assemble_x64(i, i_regs);
-        break;
-    case ITYPE_FLOAT_CMP:
-        fcomp_assemble(i, i_regs);
-        break;
-    case ITYPE_SYSCALL:
-        syscall_assemble(i, i_regs);
-        break;
-    case ITYPE_UNIMPL:
-        interp_assemble(i, i_regs);
-        break;
-    case ITYPE_NONE:
-    case ITYPE_OTHER:
-        break;
-    default:
-        DebugMessage(KV64MSG_VERBOSE, "Jump in the delay slot.  This is probably a bug.");
-        break;
+        case ITYPE_LOAD:
+            load_assemble(i, i_regs);
+            break;
+        case ITYPE_STORE:
+            store_assemble(i, i_regs);
+            break;
+        case ITYPE_LOAD_LR:
+            loadlr_assemble_x64(i, i_regs);
+            break;
+        case ITYPE_STORE_LR:
+            storelr_assemble(i, i_regs);
+            break;
+        case ITYPE_COP1_MEM:
+            c1ls_assemble(i, i_regs);
+            break;
+        case ITYPE_MULDIV:
+            multdiv_assemble_x64(i, i_regs);
+            break;
+        case ITYPE_MOVE:
+            mov_assemble(i, i_regs);
+            break;
+        case ITYPE_ALU:
+            alu_assemble(i, i_regs);
+            break;
+        case ITYPE_SHIFT_VAR:
+            shift_assemble_x64(i, i_regs);
+            break;
+        case ITYPE_SHIFT_IMM:
+            shiftimm_assemble(i, i_regs);
+            break;
+        case ITYPE_IMM:
+            imm16_assemble(i, i_regs);
+            break;
+        case ITYPE_COP0:
+            cop0_assemble(i, i_regs);
+            break;
+        case ITYPE_COP1:
+            cop1_assemble(i, i_regs);
+            break;
+        case ITYPE_FLOAT:
+            float_assemble(i, i_regs);
+            break;
+        case ITYPE_FLOAT_CONV:
+            fconv_assemble_x64(i, i_regs);
+            break;
+        case ITYPE_FLOAT_CMP:
+            fcomp_assemble(i, i_regs);
+            break;
+        case ITYPE_SYSCALL:
+            syscall_assemble(i, i_regs);
+            break;
+        case ITYPE_UNIMPL:
+            interp_assemble(i, i_regs);
+            break;
+        case ITYPE_NONE:
+        case ITYPE_OTHER:
+            break;
+        default:
+            DebugMessage(KV64MSG_VERBOSE, "Jump in the delay slot.  This is probably a bug.");
+            break;
     }
 }
 
-void ds_assemble(int i, const struct regstat* i_regs)
+void ds_assemble(int i, const struct regstat *i_regs)
 {
     is_delayslot = 1;
     assemble_by_type(i, i_regs);
@@ -748,7 +753,7 @@ void ds_assemble(int i, const struct regstat* i_regs)
 void ds_assemble_entry(int i)
 {
     const int t = (int)((ba[i] - start) >> 2);
-    const struct regstat* rt = &regs[t];
+    const struct regstat *rt = &regs[t];
     if (instr_addr[t] == NULL)
     {
         instr_addr[t] = out;
@@ -761,7 +766,8 @@ void ds_assemble_entry(int i)
     load_regs(rt->regmap_entry, rt->regmap, rt->was32, rs1[t], rs2[t]);
     address_generation(t, rt, rt->regmap_entry);
     const int ty = itype[t];
-    if (ty == ITYPE_LOAD || ty == ITYPE_STORE || ty == ITYPE_LOAD_LR || ty == ITYPE_STORE_LR || ty == ITYPE_COP1_MEM)
+    if (ty == ITYPE_LOAD || ty == ITYPE_STORE || ty == ITYPE_LOAD_LR || ty == ITYPE_STORE_LR ||
+        ty == ITYPE_COP1_MEM)
     {
         load_regs(rt->regmap_entry, rt->regmap, rt->was32, PREG_MEMMAP, PREG_RAMOFS);
     }

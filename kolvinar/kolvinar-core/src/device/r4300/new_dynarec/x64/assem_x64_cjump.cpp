@@ -15,7 +15,12 @@
 namespace
 {
 
-enum { COND = 0, ALWAYS = 1, NEVER = 2 };
+enum
+{
+    COND = 0,
+    ALWAYS = 1,
+    NEVER = 2
+};
 
 inline uint64_t bit(int r)
 {
@@ -110,10 +115,11 @@ void cmp_or_test(int x, int y)
 /* Emits the branch's condition. to_target: the jumps that decide for the taken outcome go to the
    target through link records; otherwise they are collected in s.tk (the taken path follows the
    condition) and the ones deciding against it in s.nt. */
-void emit_condition(int i, const Operands& o, int to_target, int internal, Sites& s)
+void emit_condition(int i, const Operands &o, int to_target, int internal, Sites &s)
 {
     auto nt = [&](int cc) { s.nt[s.n_nt++] = emit_jcc_site(cc); };
-    auto tk = [&](int cc) {
+    auto tk = [&](int cc)
+    {
         if (to_target)
         {
             add_to_linker((intptr_t)out, ba[i], internal);
@@ -125,7 +131,8 @@ void emit_condition(int i, const Operands& o, int to_target, int internal, Sites
         }
     };
     /* The decisive jump of the lower half: taken on `taken_cc`, else not taken on its opposite. */
-    auto decide = [&](int taken_cc) {
+    auto decide = [&](int taken_cc)
+    {
         if (to_target)
         {
             tk(taken_cc);
@@ -139,44 +146,44 @@ void emit_condition(int i, const Operands& o, int to_target, int internal, Sites
     {
         switch (opcode[i] & 0x2F)
         {
-        case 4: /* BEQ */
-            if (!o.only32)
-            {
-                cmp_or_test(o.s1h, o.s2h);
-                nt(CC_NE);
-            }
-            cmp_or_test(o.s1l, o.s2l);
-            decide(CC_E);
-            break;
-        case 5: /* BNE */
-            if (!o.only32)
-            {
-                cmp_or_test(o.s1h, o.s2h);
-                tk(CC_NE);
-            }
-            cmp_or_test(o.s1l, o.s2l);
-            decide(CC_NE);
-            break;
-        case 6: /* BLEZ */
-            if (!o.only32)
-            {
-                emit_test(o.s1h, o.s1h);
-                tk(CC_S);
-                nt(CC_NE);
-            }
-            emit_cmpimm(o.s1l, 1);
-            decide(o.only32 ? CC_L : CC_B);
-            break;
-        default: /* BGTZ */
-            if (!o.only32)
-            {
-                emit_test(o.s1h, o.s1h);
-                nt(CC_S);
-                tk(CC_NE);
-            }
-            emit_cmpimm(o.s1l, 1);
-            decide(o.only32 ? CC_GE : CC_AE);
-            break;
+            case 4: /* BEQ */
+                if (!o.only32)
+                {
+                    cmp_or_test(o.s1h, o.s2h);
+                    nt(CC_NE);
+                }
+                cmp_or_test(o.s1l, o.s2l);
+                decide(CC_E);
+                break;
+            case 5: /* BNE */
+                if (!o.only32)
+                {
+                    cmp_or_test(o.s1h, o.s2h);
+                    tk(CC_NE);
+                }
+                cmp_or_test(o.s1l, o.s2l);
+                decide(CC_NE);
+                break;
+            case 6: /* BLEZ */
+                if (!o.only32)
+                {
+                    emit_test(o.s1h, o.s1h);
+                    tk(CC_S);
+                    nt(CC_NE);
+                }
+                emit_cmpimm(o.s1l, 1);
+                decide(o.only32 ? CC_L : CC_B);
+                break;
+            default: /* BGTZ */
+                if (!o.only32)
+                {
+                    emit_test(o.s1h, o.s1h);
+                    nt(CC_S);
+                    tk(CC_NE);
+                }
+                emit_cmpimm(o.s1l, 1);
+                decide(o.only32 ? CC_GE : CC_AE);
+                break;
         }
         return;
     }
@@ -191,7 +198,7 @@ void emit_condition(int i, const Operands& o, int to_target, int internal, Sites
     decide((source[i] & 0x10000) ? CC_NE : CC_E);
 }
 
-void patch_all(const intptr_t* sites, int n)
+void patch_all(const intptr_t *sites, int n)
 {
     for (int k = 0; k < n; ++k)
     {
@@ -208,7 +215,7 @@ void write_link_value(int r, const int8_t map[], uint32_t value)
         emit_movimm(value, hr);
         return;
     }
-    const char* home = (const char*)&dr_hot()->regs[r];
+    const char *home = (const char *)&dr_hot()->regs[r];
     emit_movimm_rip(value, home);
     emit_movimm_rip((value & 0x80000000u) ? 0xFFFFFFFFu : 0, home + 4);
 }
@@ -254,7 +261,7 @@ bool idle_loop(int i)
 /* The taken path's exit once the delay slot has run: write-back, cycle check, target. */
 void leave_for_target(int i)
 {
-    const struct regstat* bs = &branch_regs[i];
+    const struct regstat *bs = &branch_regs[i];
     const int cpo = (int)count_per_op();
     const int cc = cycle_register(bs->regmap);
     store_regs_bt(bs->regmap, bs->is32, bs->dirty, ba[i]);
@@ -273,14 +280,14 @@ void leave_for_target(int i)
     {
         /* The end of a turn of a polling loop, its event taken: the counter as it is at the
            head goes to the turn's check, which adds the Count units it skips. */
-        struct new_dynarec_hot_state* h = dr_hot();
+        struct new_dynarec_hot_state *h = dr_hot();
         if (adj)
         {
             emit_addimm(cc, cpo * adj, cc);
         }
         emit_movimm_rip(ba[i], &h->poll_head);
         emit_movimm_rip((uint32_t)(cpo * (i + 2 - head)), &h->poll_period);
-        emit_call((const void*)poll_turn_stub);
+        emit_call((const void *)poll_turn_stub);
         if (adj)
         {
             emit_addimm(cc, -cpo * adj, cc);
@@ -294,9 +301,9 @@ void leave_for_target(int i)
     reach_branch_target(i, internal);
 }
 
-void branch_out_of_order(int i, const struct regstat* i_regs, int kind)
+void branch_out_of_order(int i, const struct regstat *i_regs, int kind)
 {
-    const struct regstat* bs = &branch_regs[i];
+    const struct regstat *bs = &branch_regs[i];
     const int cpo = (int)count_per_op();
     const uint32_t f = start + (uint32_t)i * 4 + 8;
     address_generation(i + 1, i_regs, regs[i].regmap_entry);
@@ -373,20 +380,21 @@ void branch_out_of_order(int i, const struct regstat* i_regs, int kind)
 }
 
 /* The delay slot in the branch's register state on one path. */
-void delay_slot_path(int i, const struct regstat* i_regs, uint64_t u, uint64_t uu, int with_invcode)
+void delay_slot_path(int i, const struct regstat *i_regs, uint64_t u, uint64_t uu, int with_invcode)
 {
-    const struct regstat* bs = &branch_regs[i];
+    const struct regstat *bs = &branch_regs[i];
     (void)i_regs;
     wb_invalidate(regs[i].regmap, bs->regmap, regs[i].dirty, regs[i].is32, u, uu);
     load_regs(regs[i].regmap, bs->regmap, regs[i].was32, rs1[i + 1], rs2[i + 1]);
     address_generation(i + 1, bs, NULL);
-    load_regs(regs[i].regmap, bs->regmap, regs[i].was32, PREG_CYCLES, with_invcode ? PREG_INVCODE : PREG_CYCLES);
+    load_regs(regs[i].regmap, bs->regmap, regs[i].was32, PREG_CYCLES,
+              with_invcode ? PREG_INVCODE : PREG_CYCLES);
     ds_assemble(i + 1, bs);
 }
 
-void branch_in_order(int i, const struct regstat* i_regs, int kind)
+void branch_in_order(int i, const struct regstat *i_regs, int kind)
 {
-    const struct regstat* bs = &branch_regs[i];
+    const struct regstat *bs = &branch_regs[i];
     const int cpo = (int)count_per_op();
     const uint32_t f = start + (uint32_t)i * 4 + 8;
     const int cop1_at_entry = cop1_usable;
@@ -439,7 +447,7 @@ void branch_in_order(int i, const struct regstat* i_regs, int kind)
         emit_storereg(PREG_CYCLES, HOST_CCREG);
         return;
     }
-    const int8_t* map = likely[i] ? regs[i].regmap : bs->regmap;
+    const int8_t *map = likely[i] ? regs[i].regmap : bs->regmap;
     int cc = get_reg(map, PREG_CYCLES);
     if (cc < 0)
     {
@@ -452,7 +460,7 @@ void branch_in_order(int i, const struct regstat* i_regs, int kind)
 
 } // namespace
 
-void cjump_assemble(int i, const struct regstat* i_regs)
+void cjump_assemble(int i, const struct regstat *i_regs)
 {
     const int kind = branch_kind(i);
     if (ooo[i] && !likely[i])
@@ -469,20 +477,22 @@ void cjump_assemble(int i, const struct regstat* i_regs)
    target goes to rbp and execution continues at the next page's delay-slot entry (its first
    address + 1), which runs the delay slot and then leaves for rbp. A likely branch not taken
    leaves for the instruction after the delay slot instead. */
-void pagespan_assemble(int i, const struct regstat* i_regs)
+void pagespan_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     const int cpo = (int)count_per_op();
     const uint32_t f = start + (uint32_t)i * 4 + 8;
     const int op = opcode[i];
 
     /* Work registers: never rsp or rsi, nor a host register holding an operand. */
     static const int order[6] = {0, 1, 2, 3, 5, 7};
-    auto eligible = [&](int hr) {
+    auto eligible = [&](int hr)
+    {
         const int c = map[hr];
         return c < 0 || ((c & 63) != rs1[i] && (c & 63) != rs2[i]);
     };
-    auto next_after = [&](int from, int skip5) {
+    auto next_after = [&](int from, int skip5)
+    {
         for (int k = 0; k < 6; ++k)
         {
             const int hr = order[k];
@@ -538,7 +548,8 @@ void pagespan_assemble(int i, const struct regstat* i_regs)
     bool to_ba = false;
     bool likely_form = false;
     Sites s;
-    auto need_operand = [&] {
+    auto need_operand = [&]
+    {
         if (s1l < 0)
         {
             compile_fatal("No operand register for the page-spanning branch at %x", start + i * 4);
@@ -692,7 +703,8 @@ void pagespan_assemble(int i, const struct regstat* i_regs)
     }
     else if (op == 1)
     {
-        /* The sign tests: bit 0 of the rt field selects >= 0, bit 1 the likely form, bit 4 the link. */
+        /* The sign tests: bit 0 of the rt field selects >= 0, bit 1 the likely form, bit 4 the
+         * link. */
         const int sub = opcode2[i];
         const bool ge = (sub & 1) != 0;
         if (sub & 0x10)
@@ -790,7 +802,7 @@ void pagespan_assemble(int i, const struct regstat* i_regs)
 /* A delay slot that reads or writes the register its jump links sees the link, which the jump
    writes first: the link goes into the slot's copy of the register before the slot runs.
    Answers whether the slot writes it (then the slot's value stands). */
-bool link_before_slot(int i, const struct regstat* i_regs)
+bool link_before_slot(int i, const struct regstat *i_regs)
 {
     const int link = rt1[i];
     /* (JALR linking its own jump register is left as it is: the manual rules it out.) */
@@ -810,7 +822,7 @@ bool link_before_slot(int i, const struct regstat* i_regs)
     {
         emit_movimm((value & 0x80000000u) ? 0xFFFFFFFFu : 0, upper);
     }
-    const char* home = (const char*)&dr_hot()->regs[link];
+    const char *home = (const char *)&dr_hot()->regs[link];
     emit_movimm_rip(value, home);
     emit_movimm_rip((value & 0x80000000u) ? 0xFFFFFFFFu : 0, home + 4);
     return rt1[i + 1] == link || rt2[i + 1] == link;

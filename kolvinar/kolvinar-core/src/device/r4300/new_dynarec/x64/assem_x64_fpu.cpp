@@ -5,22 +5,22 @@
 
 #include "device/r4300/new_dynarec/x64/assem_x64.h"
 
-static const void* fpr_simple(int x)
+static const void *fpr_simple(int x)
 {
     return &dr_hot()->cp1_regs_simple[x];
 }
 
-static const void* fpr_double(int x)
+static const void *fpr_double(int x)
 {
     return &dr_hot()->cp1_regs_double[x];
 }
 
-static const void* fpr_word(int x)
+static const void *fpr_word(int x)
 {
     return &dr_hot()->cp1_regs_word[x];
 }
 
-static int free_temp(const struct regstat* i_regs, int i)
+static int free_temp(const struct regstat *i_regs, int i)
 {
     const int t = get_reg(i_regs->regmap, -1);
     if (t < 0)
@@ -30,7 +30,7 @@ static int free_temp(const struct regstat* i_regs, int i)
     return t;
 }
 
-void cop1_usable_check(int i, const struct regstat* i_regs)
+void cop1_usable_check(int i, const struct regstat *i_regs)
 {
     if (cop1_usable)
     {
@@ -47,125 +47,126 @@ void cop1_usable_check(int i, const struct regstat* i_regs)
     add_stub(STUB_COP1, j, (intptr_t)out, i, cs, (intptr_t)i_regs, is_delayslot, 0);
 }
 
-void cop1_assemble(int i, const struct regstat* i_regs)
+void cop1_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
-    struct new_dynarec_hot_state* h = dr_hot();
+    const int8_t *map = i_regs->regmap;
+    struct new_dynarec_hot_state *h = dr_hot();
     const int fs = (int)((source[i] >> 11) & 31);
     cop1_usable_check(i, i_regs);
     switch (opcode2[i])
     {
-    case 0: /* MFC1 */
-    {
-        const int t = rt1[i] ? get_reg(map, rt1[i]) : -1;
-        if (t >= 0)
+        case 0: /* MFC1 */
         {
-            emit_readptr_rip(fpr_word(fs), t);
-            emit_readword_indexed(0, t, t);
-        }
-        break;
-    }
-    case 1: /* DMFC1 */
-    {
-        const int tl = rt1[i] ? get_reg(map, rt1[i]) : -1;
-        const int th = rt1[i] ? get_reg(map, rt1[i] | 64) : -1;
-        if (tl >= 0)
-        {
-            emit_readptr_rip(fpr_double(fs), tl);
-            if (th >= 0)
+            const int t = rt1[i] ? get_reg(map, rt1[i]) : -1;
+            if (t >= 0)
             {
-                emit_readword_indexed(4, tl, th);
+                emit_readptr_rip(fpr_word(fs), t);
+                emit_readword_indexed(0, t, t);
             }
-            emit_readword_indexed(0, tl, tl);
-        }
-        break;
-    }
-    case 2: /* CFC1 */
-    {
-        const int t = rt1[i] ? get_reg(map, rt1[i]) : -1;
-        if (t < 0)
-        {
             break;
         }
-        if (fs == 0)
+        case 1: /* DMFC1 */
         {
-            emit_readword_rip(&h->fcr0, t);
-        }
-        else if (fs == 31)
-        {
-            /* FCR31 may be newer in its host register than in memory. */
-            const int f = get_reg(map, PREG_FCR31);
-            if (f >= 0)
+            const int tl = rt1[i] ? get_reg(map, rt1[i]) : -1;
+            const int th = rt1[i] ? get_reg(map, rt1[i] | 64) : -1;
+            if (tl >= 0)
             {
-                emit_mov(f, t);
+                emit_readptr_rip(fpr_double(fs), tl);
+                if (th >= 0)
+                {
+                    emit_readword_indexed(4, tl, th);
+                }
+                emit_readword_indexed(0, tl, tl);
             }
-            else
+            break;
+        }
+        case 2: /* CFC1 */
+        {
+            const int t = rt1[i] ? get_reg(map, rt1[i]) : -1;
+            if (t < 0)
             {
-                emit_readword_rip(&h->fcr31, t);
+                break;
             }
+            if (fs == 0)
+            {
+                emit_readword_rip(&h->fcr0, t);
+            }
+            else if (fs == 31)
+            {
+                /* FCR31 may be newer in its host register than in memory. */
+                const int f = get_reg(map, PREG_FCR31);
+                if (f >= 0)
+                {
+                    emit_mov(f, t);
+                }
+                else
+                {
+                    emit_readword_rip(&h->fcr31, t);
+                }
+            }
+            else if (i_regs->regmap_entry[t] != rt1[i])
+            {
+                emit_loadreg(rt1[i],
+                             t); /* other control registers read nothing: rt keeps its value */
+            }
+            break;
         }
-        else if (i_regs->regmap_entry[t] != rt1[i])
-        {
-            emit_loadreg(rt1[i], t); /* other control registers read nothing: rt keeps its value */
-        }
-        break;
-    }
-    case 4: /* MTC1 */
-    {
-        const int s = get_reg(map, rs1[i]);
-        const int temp = free_temp(i_regs, i);
-        if (s < 0)
-        {
-            compile_fatal("No source register for MTC1 at %x", start + i * 4);
-        }
-        emit_readptr_rip(fpr_word(fs), temp);
-        emit_writeword_indexed(s, 0, temp);
-        break;
-    }
-    case 5: /* DMTC1 */
-    {
-        const int sl = get_reg(map, rs1[i]);
-        int sh = rs1[i] ? get_reg(map, rs1[i] | 64) : sl;
-        const int temp = free_temp(i_regs, i);
-        if (sl < 0)
-        {
-            compile_fatal("No source register for DMTC1 at %x", start + i * 4);
-        }
-        if (sh < 0)
-        {
-            emit_sarimm(sl, 31, HOST_TEMPREG);
-            sh = HOST_TEMPREG;
-        }
-        emit_readptr_rip(fpr_double(fs), temp);
-        emit_writeword_indexed(sh, 4, temp);
-        emit_writeword_indexed(sl, 0, temp);
-        break;
-    }
-    case 6: /* CTC1 */
-        if (fs == 31)
+        case 4: /* MTC1 */
         {
             const int s = get_reg(map, rs1[i]);
             const int temp = free_temp(i_regs, i);
             if (s < 0)
             {
-                compile_fatal("No source register for CTC1 at %x", start + i * 4);
+                compile_fatal("No source register for MTC1 at %x", start + i * 4);
             }
-            const int f = get_reg(map, PREG_FCR31);
-            if (f >= 0 && f != s)
-            {
-                emit_mov(s, f);
-            }
-            emit_writeword_rip(s, &h->fcr31);
-            emit_movimm(3, temp);
-            emit_and(temp, s, temp);
-            emit_lea_rip(h->rounding_modes, HOST_TEMPREG);
-            emit_fldcw_indexedx4(HOST_TEMPREG, temp);
-            emit_lea_rip(dynarec_mxcsr_modes, HOST_TEMPREG);
-            emit_ldmxcsr_indexedx4(HOST_TEMPREG, temp);
+            emit_readptr_rip(fpr_word(fs), temp);
+            emit_writeword_indexed(s, 0, temp);
+            break;
         }
-        break;
-    default:
-        break;
+        case 5: /* DMTC1 */
+        {
+            const int sl = get_reg(map, rs1[i]);
+            int sh = rs1[i] ? get_reg(map, rs1[i] | 64) : sl;
+            const int temp = free_temp(i_regs, i);
+            if (sl < 0)
+            {
+                compile_fatal("No source register for DMTC1 at %x", start + i * 4);
+            }
+            if (sh < 0)
+            {
+                emit_sarimm(sl, 31, HOST_TEMPREG);
+                sh = HOST_TEMPREG;
+            }
+            emit_readptr_rip(fpr_double(fs), temp);
+            emit_writeword_indexed(sh, 4, temp);
+            emit_writeword_indexed(sl, 0, temp);
+            break;
+        }
+        case 6: /* CTC1 */
+            if (fs == 31)
+            {
+                const int s = get_reg(map, rs1[i]);
+                const int temp = free_temp(i_regs, i);
+                if (s < 0)
+                {
+                    compile_fatal("No source register for CTC1 at %x", start + i * 4);
+                }
+                const int f = get_reg(map, PREG_FCR31);
+                if (f >= 0 && f != s)
+                {
+                    emit_mov(s, f);
+                }
+                emit_writeword_rip(s, &h->fcr31);
+                emit_movimm(3, temp);
+                emit_and(temp, s, temp);
+                emit_lea_rip(h->rounding_modes, HOST_TEMPREG);
+                emit_fldcw_indexedx4(HOST_TEMPREG, temp);
+                emit_lea_rip(dynarec_mxcsr_modes, HOST_TEMPREG);
+                emit_ldmxcsr_indexedx4(HOST_TEMPREG, temp);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -214,9 +215,10 @@ static void fpr_bits_store(int dbl, int base)
 
 /* The stub that runs one FPU instruction through the interpreter (its operands need the
    exception rules: a zero divisor, a NaN in a signalling compare). */
-static void add_fpu_slow_stub(intptr_t site, int i, const struct regstat* i_regs, int pops)
+static void add_fpu_slow_stub(intptr_t site, int i, const struct regstat *i_regs, int pops)
 {
-    add_stub(STUB_FPU_SLOW, site, 0, i, pops, (intptr_t)i_regs, ccadj[i], host_reglist(i_regs->regmap));
+    add_stub(STUB_FPU_SLOW, site, 0, i, pops, (intptr_t)i_regs, ccadj[i],
+             host_reglist(i_regs->regmap));
 }
 
 static void set_stub_returns(int first_stub)
@@ -247,12 +249,12 @@ const int XMM_LAST = 15;
 XmmSlot xmm_slots[XMM_LAST + 1];
 unsigned xmm_clock = 0;
 int xmm_next = -1; /* the instruction that may go on using the slots */
-const uint8_t* xmm_out = NULL;
+const uint8_t *xmm_out = NULL;
 uint32_t xmm_block = 0;
 
 void xmm_forget(void)
 {
-    for (XmmSlot& s : xmm_slots)
+    for (XmmSlot &s : xmm_slots)
     {
         s.fpr = -1;
     }
@@ -287,7 +289,7 @@ void xmm_written(int dbl, int fd)
 {
     for (int x = XMM_FIRST; x <= XMM_LAST; ++x)
     {
-        XmmSlot& s = xmm_slots[x];
+        XmmSlot &s = xmm_slots[x];
         if (s.fpr >= 0 && (s.dbl != dbl || (s.fpr >> 1) == (fd >> 1)))
         {
             s.fpr = -1;
@@ -379,7 +381,7 @@ void fpu_xmm_forget(void)
     xmm_forget();
 }
 
-void float_assemble(int i, const struct regstat* i_regs)
+void float_assemble(int i, const struct regstat *i_regs)
 {
     const int fs = (int)((source[i] >> 11) & 31);
     const int ft = (int)((source[i] >> 16) & 31);
@@ -391,55 +393,55 @@ void float_assemble(int i, const struct regstat* i_regs)
     const int temp = free_temp(i_regs, i);
     switch (func)
     {
-    case 6: /* MOV: the bits move unchanged, through the register fs is held in */
-    {
-        if (fs != fd)
+        case 6: /* MOV: the bits move unchanged, through the register fs is held in */
         {
-            const int x = xmm_read(dbl, fs, temp, -1);
+            if (fs != fd)
+            {
+                const int x = xmm_read(dbl, fs, temp, -1);
+                xmm_result(dbl, fd, x, temp);
+            }
+            xmm_end(i);
+            return;
+        }
+        case 5: /* ABS */
+        case 7: /* NEG */
+            fpr_ptr(dbl, fs, temp);
+            fpr_bits_load(dbl, temp);
+            if (dbl)
+            {
+                /* btr/btc r15, 63 */
+                output_rex(1, 0, 0, 1);
+                output_byte(0x0F);
+                output_byte(0xBA);
+                output_modrm(3, HOST_TEMPREG, func == 5 ? 6 : 7);
+                output_byte(63);
+            }
+            else if (func == 5)
+            {
+                emit_andimm(HOST_TEMPREG, 0x7FFFFFFF, HOST_TEMPREG);
+            }
+            else
+            {
+                emit_xorimm(HOST_TEMPREG, (int)0x80000000, HOST_TEMPREG);
+            }
+            if (fd != fs)
+            {
+                fpr_ptr(dbl, fd, temp);
+            }
+            fpr_bits_store(dbl, temp);
+            xmm_written(dbl, fd);
+            xmm_end(i);
+            return;
+        case 4: /* SQRT */
+        {
+            const int x = xmm_operand_copy(dbl, fs, fd, temp);
+            emit_sse_arith(SSE_SQRT, dbl, x, x);
             xmm_result(dbl, fd, x, temp);
+            xmm_end(i);
+            return;
         }
-        xmm_end(i);
-        return;
-    }
-    case 5: /* ABS */
-    case 7: /* NEG */
-        fpr_ptr(dbl, fs, temp);
-        fpr_bits_load(dbl, temp);
-        if (dbl)
-        {
-            /* btr/btc r15, 63 */
-            output_rex(1, 0, 0, 1);
-            output_byte(0x0F);
-            output_byte(0xBA);
-            output_modrm(3, HOST_TEMPREG, func == 5 ? 6 : 7);
-            output_byte(63);
-        }
-        else if (func == 5)
-        {
-            emit_andimm(HOST_TEMPREG, 0x7FFFFFFF, HOST_TEMPREG);
-        }
-        else
-        {
-            emit_xorimm(HOST_TEMPREG, (int)0x80000000, HOST_TEMPREG);
-        }
-        if (fd != fs)
-        {
-            fpr_ptr(dbl, fd, temp);
-        }
-        fpr_bits_store(dbl, temp);
-        xmm_written(dbl, fd);
-        xmm_end(i);
-        return;
-    case 4: /* SQRT */
-    {
-        const int x = xmm_operand_copy(dbl, fs, fd, temp);
-        emit_sse_arith(SSE_SQRT, dbl, x, x);
-        xmm_result(dbl, fd, x, temp);
-        xmm_end(i);
-        return;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     if (func > 3)
     {
@@ -475,7 +477,7 @@ void float_assemble(int i, const struct regstat* i_regs)
     xmm_end(i);
 }
 
-void fconv_assemble_x64(int i, const struct regstat* i_regs)
+void fconv_assemble_x64(int i, const struct regstat *i_regs)
 {
     const int fs = (int)((source[i] >> 11) & 31);
     const int fd = (int)((source[i] >> 6) & 31);
@@ -483,7 +485,7 @@ void fconv_assemble_x64(int i, const struct regstat* i_regs)
     const int fmt = opcode2[i];
     cop1_usable_check(i, i_regs);
     const int temp = free_temp(i_regs, i);
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
 
     if (fmt == 0x10 && func == 0x0D) /* TRUNC.W.S */
     {
@@ -568,7 +570,7 @@ void fconv_assemble_x64(int i, const struct regstat* i_regs)
     }
 }
 
-void fcomp_assemble(int i, const struct regstat* i_regs)
+void fcomp_assemble(int i, const struct regstat *i_regs)
 {
     const int fs = (int)((source[i] >> 11) & 31);
     const int ft = (int)((source[i] >> 16) & 31);
@@ -598,40 +600,40 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
     add_fpu_slow_stub(j, i, i_regs, 0);
     switch (cond & 7)
     {
-    case 0:
-        emit_mov(HOST_TEMPREG, f);
-        break;
-    case 1:
-        emit_mov(temp, f);
-        emit_cmov_reg(CC_NP, HOST_TEMPREG, f);
-        break;
-    case 2:
-        emit_mov(temp, f);
-        emit_cmov_reg(CC_NE, HOST_TEMPREG, f);
-        emit_cmov_reg(CC_P, HOST_TEMPREG, f);
-        break;
-    case 3:
-        emit_mov(temp, f);
-        emit_cmov_reg(CC_NE, HOST_TEMPREG, f);
-        break;
-    case 4:
-        emit_mov(temp, f);
-        emit_cmov_reg(CC_AE, HOST_TEMPREG, f);
-        emit_cmov_reg(CC_P, HOST_TEMPREG, f);
-        break;
-    case 5:
-        emit_mov(temp, f);
-        emit_cmov_reg(CC_AE, HOST_TEMPREG, f);
-        break;
-    case 6:
-        emit_mov(temp, f);
-        emit_cmov_reg(CC_A, HOST_TEMPREG, f);
-        emit_cmov_reg(CC_P, HOST_TEMPREG, f);
-        break;
-    default:
-        emit_mov(temp, f);
-        emit_cmov_reg(CC_A, HOST_TEMPREG, f);
-        break;
+        case 0:
+            emit_mov(HOST_TEMPREG, f);
+            break;
+        case 1:
+            emit_mov(temp, f);
+            emit_cmov_reg(CC_NP, HOST_TEMPREG, f);
+            break;
+        case 2:
+            emit_mov(temp, f);
+            emit_cmov_reg(CC_NE, HOST_TEMPREG, f);
+            emit_cmov_reg(CC_P, HOST_TEMPREG, f);
+            break;
+        case 3:
+            emit_mov(temp, f);
+            emit_cmov_reg(CC_NE, HOST_TEMPREG, f);
+            break;
+        case 4:
+            emit_mov(temp, f);
+            emit_cmov_reg(CC_AE, HOST_TEMPREG, f);
+            emit_cmov_reg(CC_P, HOST_TEMPREG, f);
+            break;
+        case 5:
+            emit_mov(temp, f);
+            emit_cmov_reg(CC_AE, HOST_TEMPREG, f);
+            break;
+        case 6:
+            emit_mov(temp, f);
+            emit_cmov_reg(CC_A, HOST_TEMPREG, f);
+            emit_cmov_reg(CC_P, HOST_TEMPREG, f);
+            break;
+        default:
+            emit_mov(temp, f);
+            emit_cmov_reg(CC_A, HOST_TEMPREG, f);
+            break;
     }
     set_stub_returns(first_stub);
     /* The slow path's call may change the xmm registers. */
@@ -640,10 +642,10 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
 
 void do_fpustub(int n)
 {
-    const intptr_t* st = stubs[n];
+    const intptr_t *st = stubs[n];
     const int i = (int)st[3];
     const int pops = (int)st[4];
-    const struct regstat* i_regs = (const struct regstat*)st[5];
+    const struct regstat *i_regs = (const struct regstat *)st[5];
     const int adj = (int)st[6];
     const uint32_t reglist = (uint32_t)st[7];
     const int ds = i_regs != &regs[i];
@@ -670,12 +672,12 @@ void do_fpustub(int n)
     emit_movimm(source[i], ECX);
     emit_movimm(start + (uint32_t)i * 4 + (ds ? 1 : 0), EDX);
     emit_movimm((uint32_t)(adj * (int)count_per_op()), R9);
-    emit_call((const void*)fpu_slow_new);
+    emit_call((const void *)fpu_slow_new);
     restore_caller_regs(reglist);
     if (f >= 0)
     {
         emit_loadreg(PREG_FCR31, f);
     }
     emit_pending_exception_check(i_regs, !ds, i);
-    emit_jmp((const void*)st[2]);
+    emit_jmp((const void *)st[2]);
 }

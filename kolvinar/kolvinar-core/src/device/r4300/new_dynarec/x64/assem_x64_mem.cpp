@@ -10,7 +10,7 @@ static inline int mem_class(int t)
 }
 
 /* Address register of a load or store: its address-generation register, else the first free. */
-static int agen_reg(const struct regstat* i_regs, int i)
+static int agen_reg(const struct regstat *i_regs, int i)
 {
     int ra = get_reg(i_regs->regmap, PREG_ADDRGEN + (i & 1));
     if (ra < 0)
@@ -32,23 +32,23 @@ static int align_bits(int op)
     }
     switch (op)
     {
-    case 0x21:
-    case 0x25:
-    case 0x29:
-        return 1;
-    case 0x23:
-    case 0x27:
-    case 0x2B:
-    case 0x31:
-    case 0x39:
-    /* Doublewords too: each of their two words is found as a word access finds it. */
-    case 0x35:
-    case 0x37:
-    case 0x3D:
-    case 0x3F:
-        return 3;
-    default:
-        return 0;
+        case 0x21:
+        case 0x25:
+        case 0x29:
+            return 1;
+        case 0x23:
+        case 0x27:
+        case 0x2B:
+        case 0x31:
+        case 0x39:
+        /* Doublewords too: each of their two words is found as a word access finds it. */
+        case 0x35:
+        case 0x37:
+        case 0x3D:
+        case 0x3F:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -71,12 +71,13 @@ static uint32_t agen_imm(int i, uint32_t a)
     return a & ~(uint32_t)align_bits(opcode[i]);
 }
 
-void address_generation(int i, const struct regstat* i_regs, const int8_t entry[])
+void address_generation(int i, const struct regstat *i_regs, const int8_t entry[])
 {
     if (mem_class(itype[i]))
     {
         int ra;
-        if (itype[i] == ITYPE_LOAD_LR || (itype[i] == ITYPE_COP1_MEM && (opcode[i] == 0x31 || opcode[i] == 0x35)))
+        if (itype[i] == ITYPE_LOAD_LR ||
+            (itype[i] == ITYPE_COP1_MEM && (opcode[i] == 0x31 || opcode[i] == 0x35)))
         {
             ra = get_reg(i_regs->regmap, PREG_TEMP);
         }
@@ -134,7 +135,8 @@ void address_generation(int i, const struct regstat* i_regs, const int8_t entry[
             }
             else if (rs >= 0 && ((regs[i + 1].wasconst >> rs) & 1))
             {
-                emit_movimm(agen_imm(i + 1, (uint32_t)constmap[i + 1][rs] + (uint32_t)imm[i + 1]), ra);
+                emit_movimm(agen_imm(i + 1, (uint32_t)constmap[i + 1][rs] + (uint32_t)imm[i + 1]),
+                            ra);
             }
         }
     }
@@ -150,7 +152,7 @@ static int memtarget(uint32_t a)
     return !(a >= 0x80800000u && a <= 0xBFFFFFFFu);
 }
 
-static int direct_map_reg(const struct regstat* i_regs)
+static int direct_map_reg(const struct regstat *i_regs)
 {
     int m = get_reg(i_regs->regmap, PREG_RAMOFS);
     if (m < 0)
@@ -163,9 +165,10 @@ static int direct_map_reg(const struct regstat* i_regs)
 
 /* TLB-mode lookup of the page of `a` (or of the known address A); returns the map register,
    which then holds (host - virtual) of the page. */
-static int tlb_lookup(const struct regstat* i_regs, int a, int c, uint32_t A, int store, intptr_t* jaddr)
+static int tlb_lookup(const struct regstat *i_regs, int a, int c, uint32_t A, int store,
+                      intptr_t *jaddr)
 {
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
     const int m = get_reg(i_regs->regmap, PREG_TLB);
     if (m < 0)
     {
@@ -206,70 +209,70 @@ static int tlb_lookup(const struct regstat* i_regs, int a, int c, uint32_t A, in
     return m;
 }
 
-static const void* read_helper(int kind)
+static const void *read_helper(int kind)
 {
     switch (kind)
     {
-    case STUB_LOAD_BYTE:
-    case STUB_LOAD_BYTE_U:
-        return (const void*)read_byte_new;
-    case STUB_LOAD_HALF:
-    case STUB_LOAD_HALF_U:
-        return (const void*)read_hword_new;
-    case STUB_LOAD_WORD:
-        return (const void*)read_word_new;
-    default:
-        return (const void*)read_dword_new;
+        case STUB_LOAD_BYTE:
+        case STUB_LOAD_BYTE_U:
+            return (const void *)read_byte_new;
+        case STUB_LOAD_HALF:
+        case STUB_LOAD_HALF_U:
+            return (const void *)read_hword_new;
+        case STUB_LOAD_WORD:
+            return (const void *)read_word_new;
+        default:
+            return (const void *)read_dword_new;
     }
 }
 
-static const void* write_helper(int kind)
+static const void *write_helper(int kind)
 {
     switch (kind)
     {
-    case STUB_STORE_BYTE:
-        return (const void*)write_byte_new;
-    case STUB_STORE_HALF:
-        return (const void*)write_hword_new;
-    case STUB_STORE_WORD:
-        return (const void*)write_word_new;
-    default:
-        return (const void*)write_dword_new;
+        case STUB_STORE_BYTE:
+            return (const void *)write_byte_new;
+        case STUB_STORE_HALF:
+            return (const void *)write_hword_new;
+        case STUB_STORE_WORD:
+            return (const void *)write_word_new;
+        default:
+            return (const void *)write_dword_new;
     }
 }
 
 /* The result of a slow read into its register. */
 static void read_result(int kind, int t, int th)
 {
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
     if (t < 0)
     {
         return;
     }
     switch (kind)
     {
-    case STUB_LOAD_BYTE:
-        emit_movsbl_rip(&h->rdword, t);
-        break;
-    case STUB_LOAD_BYTE_U:
-        emit_movzbl_rip(&h->rdword, t);
-        break;
-    case STUB_LOAD_HALF:
-        emit_movswl_rip(&h->rdword, t);
-        break;
-    case STUB_LOAD_HALF_U:
-        emit_movzwl_rip(&h->rdword, t);
-        break;
-    case STUB_LOAD_WORD:
-        emit_readword_rip(&h->rdword, t);
-        break;
-    default:
-        emit_readword_rip(&h->rdword, t);
-        if (th >= 0)
-        {
-            emit_readword_rip((const char*)&h->rdword + 4, th);
-        }
-        break;
+        case STUB_LOAD_BYTE:
+            emit_movsbl_rip(&h->rdword, t);
+            break;
+        case STUB_LOAD_BYTE_U:
+            emit_movzbl_rip(&h->rdword, t);
+            break;
+        case STUB_LOAD_HALF:
+            emit_movswl_rip(&h->rdword, t);
+            break;
+        case STUB_LOAD_HALF_U:
+            emit_movzwl_rip(&h->rdword, t);
+            break;
+        case STUB_LOAD_WORD:
+            emit_readword_rip(&h->rdword, t);
+            break;
+        default:
+            emit_readword_rip(&h->rdword, t);
+            if (th >= 0)
+            {
+                emit_readword_rip((const char *)&h->rdword + 4, th);
+            }
+            break;
     }
 }
 
@@ -298,11 +301,11 @@ static int load_target(int i)
 
 void do_readstub(int n)
 {
-    const intptr_t* st = stubs[n];
+    const intptr_t *st = stubs[n];
     const int kind = (int)st[0];
     const int i = (int)st[3];
     const int b = (int)st[4];
-    const struct regstat* i_regs = (const struct regstat*)st[5];
+    const struct regstat *i_regs = (const struct regstat *)st[5];
     const int adj = (int)st[6];
     const uint32_t reglist = (uint32_t)st[7];
     set_jump_target(st[1], (intptr_t)out);
@@ -316,11 +319,11 @@ void do_readstub(int n)
     const int t = (target == 0) ? -1 : get_reg(i_regs->regmap, target);
     const int th = (target == 0) ? -1 : get_reg(i_regs->regmap, target | 64);
     read_result(kind, t, th);
-    emit_jmp((const void*)st[2]);
+    emit_jmp((const void *)st[2]);
 }
 
-static void inline_readstub(int kind, int i, uint32_t addr, const int8_t regmap[], int target, int adj,
-                            uint32_t reglist)
+static void inline_readstub(int kind, int i, uint32_t addr, const int8_t regmap[], int target,
+                            int adj, uint32_t reglist)
 {
     const int ds = regmap != regs[i].regmap;
     emit_movimm_rip(addr, &dr_hot()->address);
@@ -340,11 +343,11 @@ static void inline_readstub(int kind, int i, uint32_t addr, const int8_t regmap[
 /* The value of a slow write into `wword`, or `wdword` for a doubleword. */
 static void write_value(int kind, int tl, int th)
 {
-    struct new_dynarec_hot_state* h = dr_hot();
+    struct new_dynarec_hot_state *h = dr_hot();
     if (kind == STUB_STORE_DWORD)
     {
         emit_writeword_rip(tl, &h->wdword);
-        emit_writeword_rip(th >= 0 ? th : tl, (const char*)&h->wdword + 4);
+        emit_writeword_rip(th >= 0 ? th : tl, (const char *)&h->wdword + 4);
     }
     else
     {
@@ -368,11 +371,11 @@ static int store_source(int i)
 
 void do_writestub(int n)
 {
-    const intptr_t* st = stubs[n];
+    const intptr_t *st = stubs[n];
     const int kind = (int)st[0];
     const int i = (int)st[3];
     const int b = (int)st[4];
-    const struct regstat* i_regs = (const struct regstat*)st[5];
+    const struct regstat *i_regs = (const struct regstat *)st[5];
     const int adj = (int)st[6];
     const uint32_t reglist = (uint32_t)st[7];
     set_jump_target(st[1], (intptr_t)out);
@@ -391,11 +394,11 @@ void do_writestub(int n)
     restore_caller_regs(reglist);
     emit_pending_exception_check(i_regs, i_regs == &regs[i], i);
     reload_cycles(i_regs->regmap);
-    emit_jmp((const void*)st[2]);
+    emit_jmp((const void *)st[2]);
 }
 
-static void inline_writestub(int kind, int i, uint32_t addr, const int8_t regmap[], int source_reg, int adj,
-                             uint32_t reglist)
+static void inline_writestub(int kind, int i, uint32_t addr, const int8_t regmap[], int source_reg,
+                             int adj, uint32_t reglist)
 {
     const int ds = regmap != regs[i].regmap;
     const int tl = get_reg(regmap, source_reg);
@@ -418,23 +421,23 @@ static void inline_writestub(int kind, int i, uint32_t addr, const int8_t regmap
 
 void do_invstub(int n)
 {
-    const intptr_t* st = stubs[n];
+    const intptr_t *st = stubs[n];
     set_jump_target(st[1], (intptr_t)out);
     const uint32_t reglist = (uint32_t)st[3] & 0xF07;
     save_regs(reglist);
-    emit_call((const void*)invalidate_block_reg[st[4]]);
+    emit_call((const void *)invalidate_block_reg[st[4]]);
     restore_regs(reglist);
-    emit_jmp((const void*)st[2]);
+    emit_jmp((const void *)st[2]);
 }
 
 /* SWL, SWR, SDL and SDR outside the direct path: the routine merges the bytes into the word or
    doubleword through the memory handlers. */
 void do_unalignedwritestub(int n)
 {
-    const intptr_t* st = stubs[n];
+    const intptr_t *st = stubs[n];
     const int i = (int)st[3];
     const int b = (int)st[4];
-    const struct regstat* i_regs = (const struct regstat*)st[5];
+    const struct regstat *i_regs = (const struct regstat *)st[5];
     const int adj = (int)st[6];
     const uint32_t reglist = (uint32_t)st[7];
     set_jump_target(st[1], (intptr_t)out);
@@ -449,20 +452,20 @@ void do_unalignedwritestub(int n)
     save_caller_regs(reglist);
     memory_call_args(i_regs->regmap, i, i_regs != &regs[i], adj);
     emit_movimm(opcode[i], R9);
-    emit_call((const void*)write_lr_new);
+    emit_call((const void *)write_lr_new);
     restore_caller_regs(reglist);
     emit_pending_exception_check(i_regs, i_regs == &regs[i], i);
     reload_cycles(i_regs->regmap);
-    emit_jmp((const void*)st[2]);
+    emit_jmp((const void *)st[2]);
 }
 
-uint8_t* do_dirty_stub(int i, struct ll_entry* head)
+uint8_t *do_dirty_stub(int i, struct ll_entry *head)
 {
     output_byte(0x48);
     output_byte(0xB9);
     output_w64((uint64_t)(uintptr_t)head);
-    emit_call((const void*)verify_code);
-    uint8_t* entry = out;
+    emit_call((const void *)verify_code);
+    uint8_t *entry = out;
     load_regs_entry(i);
     if (out == entry)
     {
@@ -478,23 +481,23 @@ static int load_kind(int op)
 {
     switch (op)
     {
-    case 0x20:
-        return STUB_LOAD_BYTE;
-    case 0x24:
-        return STUB_LOAD_BYTE_U;
-    case 0x21:
-        return STUB_LOAD_HALF;
-    case 0x25:
-        return STUB_LOAD_HALF_U;
-    case 0x37:
-        return STUB_LOAD_DWORD;
-    default:
-        return STUB_LOAD_WORD;
+        case 0x20:
+            return STUB_LOAD_BYTE;
+        case 0x24:
+            return STUB_LOAD_BYTE_U;
+        case 0x21:
+            return STUB_LOAD_HALF;
+        case 0x25:
+            return STUB_LOAD_HALF_U;
+        case 0x37:
+            return STUB_LOAD_DWORD;
+        default:
+            return STUB_LOAD_WORD;
     }
 }
 
 /* The known address of instruction i, when its base is r0 or a known constant. */
-static int known_address(int i, const struct regstat* i_regs, int s, uint32_t* A)
+static int known_address(int i, const struct regstat *i_regs, int s, uint32_t *A)
 {
     if (rs1[i] == 0)
     {
@@ -509,9 +512,9 @@ static int known_address(int i, const struct regstat* i_regs, int s, uint32_t* A
     return 0;
 }
 
-void load_assemble(int i, const struct regstat* i_regs)
+void load_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     int tl = get_reg(map, rt1[i]);
     int th = get_reg(map, rt1[i] | 64);
     const int s = get_reg(map, rs1[i]);
@@ -567,56 +570,56 @@ void load_assemble(int i, const struct regstat* i_regs)
         int x = 0;
         switch (opcode[i])
         {
-        case 0x20:
-        case 0x24:
-            if (c)
-            {
-                x = (int)((A ^ 3) - A);
-            }
-            else
-            {
-                emit_xorimm(a, 3, temp);
-                r = temp;
-            }
-            if (opcode[i] == 0x20)
-            {
-                emit_movsbl_indexed_tlb(x, r, m, tl);
-            }
-            else
-            {
-                emit_movzbl_indexed_tlb(x, r, m, tl);
-            }
-            break;
-        case 0x21:
-        case 0x25:
-            if (c)
-            {
-                x = (int)((A ^ 2) - A);
-            }
-            else
-            {
-                emit_xorimm(a, 2, temp);
-                r = temp;
-            }
-            if (opcode[i] == 0x21)
-            {
-                emit_movswl_indexed_tlb(x, r, m, tl);
-            }
-            else
-            {
-                emit_movzwl_indexed_tlb(x, r, m, tl);
-            }
-            break;
-        case 0x37:
-            if (th >= 0)
-            {
-                emit_readword_indexed_tlb(0, r, m, th);
-            }
-            emit_readword_indexed_tlb(4, r, m, tl);
-            break;
-        default:
-            emit_readword_indexed_tlb(0, r, m, tl);
-            break;
+            case 0x20:
+            case 0x24:
+                if (c)
+                {
+                    x = (int)((A ^ 3) - A);
+                }
+                else
+                {
+                    emit_xorimm(a, 3, temp);
+                    r = temp;
+                }
+                if (opcode[i] == 0x20)
+                {
+                    emit_movsbl_indexed_tlb(x, r, m, tl);
+                }
+                else
+                {
+                    emit_movzbl_indexed_tlb(x, r, m, tl);
+                }
+                break;
+            case 0x21:
+            case 0x25:
+                if (c)
+                {
+                    x = (int)((A ^ 2) - A);
+                }
+                else
+                {
+                    emit_xorimm(a, 2, temp);
+                    r = temp;
+                }
+                if (opcode[i] == 0x21)
+                {
+                    emit_movswl_indexed_tlb(x, r, m, tl);
+                }
+                else
+                {
+                    emit_movzwl_indexed_tlb(x, r, m, tl);
+                }
+                break;
+            case 0x37:
+                if (th >= 0)
+                {
+                    emit_readword_indexed_tlb(0, r, m, th);
+                }
+                emit_readword_indexed_tlb(4, r, m, tl);
+                break;
+            default:
+                emit_readword_indexed_tlb(0, r, m, tl);
+                break;
         }
     }
     if (jaddr)
@@ -635,19 +638,19 @@ static int store_kind(int op)
 {
     switch (op)
     {
-    case 0x28:
-        return STUB_STORE_BYTE;
-    case 0x29:
-        return STUB_STORE_HALF;
-    case 0x3F:
-        return STUB_STORE_DWORD;
-    default:
-        return STUB_STORE_WORD;
+        case 0x28:
+            return STUB_STORE_BYTE;
+        case 0x29:
+            return STUB_STORE_HALF;
+        case 0x3F:
+            return STUB_STORE_DWORD;
+        default:
+            return STUB_STORE_WORD;
     }
 }
 
 /* shr temp, 12; cmp byte [invalid_code + temp], 1; jne to the invalidation stub */
-static void compiled_code_check(const struct regstat* i_regs, int temp, uint32_t reglist)
+static void compiled_code_check(const struct regstat *i_regs, int temp, uint32_t reglist)
 {
     int inv = get_reg(i_regs->regmap, PREG_INVCODE);
     if (inv < 0)
@@ -661,9 +664,9 @@ static void compiled_code_check(const struct regstat* i_regs, int temp, uint32_t
     add_stub(STUB_INVALID_CODE, jinv, (intptr_t)out, reglist, temp, 0, 0, 0);
 }
 
-void store_assemble(int i, const struct regstat* i_regs)
+void store_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     const int tl = get_reg(map, rs2[i]);
     const int th = get_reg(map, rs2[i] | 64);
     const int s = get_reg(map, rs1[i]);
@@ -699,7 +702,8 @@ void store_assemble(int i, const struct regstat* i_regs)
             }
             jaddr = emit_jcc_site(CC_NO);
             a = temp;
-            /* The slow path takes the address as it is; the direct access writes the aligned unit. */
+            /* The slow path takes the address as it is; the direct access writes the aligned unit.
+             */
             if (align_bits(opcode[i]))
             {
                 emit_andimm(temp, ~align_bits(opcode[i]), temp);
@@ -715,37 +719,37 @@ void store_assemble(int i, const struct regstat* i_regs)
     int x = 0;
     switch (opcode[i])
     {
-    case 0x28:
-    case 0x29:
-    {
-        const int lane = opcode[i] == 0x28 ? 3 : 2;
-        int r = temp;
-        if (c)
+        case 0x28:
+        case 0x29:
         {
-            x = (int)((A ^ (uint32_t)lane) - A);
-            r = a;
+            const int lane = opcode[i] == 0x28 ? 3 : 2;
+            int r = temp;
+            if (c)
+            {
+                x = (int)((A ^ (uint32_t)lane) - A);
+                r = a;
+            }
+            else
+            {
+                emit_xorimm(a, lane, temp);
+            }
+            if (opcode[i] == 0x28)
+            {
+                emit_writebyte_indexed_tlb(tl, x, r, m);
+            }
+            else
+            {
+                emit_writehword_indexed_tlb(tl, x, r, m);
+            }
+            break;
         }
-        else
-        {
-            emit_xorimm(a, lane, temp);
-        }
-        if (opcode[i] == 0x28)
-        {
-            emit_writebyte_indexed_tlb(tl, x, r, m);
-        }
-        else
-        {
-            emit_writehword_indexed_tlb(tl, x, r, m);
-        }
-        break;
-    }
-    case 0x3F:
-        emit_writeword_indexed_tlb(th >= 0 ? th : tl, 0, a, m);
-        emit_writeword_indexed_tlb(tl, 4, a, m);
-        break;
-    default:
-        emit_writeword_indexed_tlb(tl, 0, a, m);
-        break;
+        case 0x3F:
+            emit_writeword_indexed_tlb(th >= 0 ? th : tl, 0, a, m);
+            emit_writeword_indexed_tlb(tl, 4, a, m);
+            break;
+        default:
+            emit_writeword_indexed_tlb(tl, 0, a, m);
+            break;
     }
     if (!using_tlb)
     {
@@ -817,10 +821,10 @@ static void lwlr_merge(int i, int t, int f, int tl)
     emit_or(t, tl, tl);
 }
 
-void loadlr_assemble_x64(int i, const struct regstat* i_regs)
+void loadlr_assemble_x64(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
-    struct new_dynarec_hot_state* h = dr_hot();
+    const int8_t *map = i_regs->regmap;
+    struct new_dynarec_hot_state *h = dr_hot();
     const int tl = (rt1[i] == 0) ? -1 : get_reg(map, rt1[i]);
     const int th = (rt1[i] == 0) ? -1 : get_reg(map, rt1[i] | 64);
     const int s = get_reg(map, rs1[i]);
@@ -848,8 +852,8 @@ void loadlr_assemble_x64(int i, const struct regstat* i_regs)
     if (c && !memtarget(A))
     {
         /* As on the other path, a word is read through its own address (a fault reports it). */
-        inline_readstub(dword ? STUB_LOAD_DWORD : STUB_LOAD_WORD, i, dword ? A & ~mask : A, map, PREG_TEMP,
-                        ccadj[i], reglist);
+        inline_readstub(dword ? STUB_LOAD_DWORD : STUB_LOAD_WORD, i, dword ? A & ~mask : A, map,
+                        PREG_TEMP, ccadj[i], reglist);
     }
     else
     {
@@ -889,8 +893,8 @@ void loadlr_assemble_x64(int i, const struct regstat* i_regs)
         }
         if (jaddr)
         {
-            add_stub(dword ? STUB_LOAD_DWORD : STUB_LOAD_WORD, jaddr, (intptr_t)out, i, checked, (intptr_t)i_regs,
-                     ccadj[i], reglist);
+            add_stub(dword ? STUB_LOAD_DWORD : STUB_LOAD_WORD, jaddr, (intptr_t)out, i, checked,
+                     (intptr_t)i_regs, ccadj[i], reglist);
         }
     }
     if (tl < 0)
@@ -917,19 +921,19 @@ void loadlr_assemble_x64(int i, const struct regstat* i_regs)
     emit_writeword_rip(t, &h->rs);
     if (t2 >= 0)
     {
-        emit_writeword_rip(t2, (const char*)&h->rs + 4);
+        emit_writeword_rip(t2, (const char *)&h->rs + 4);
     }
     emit_writeword_rip(tl, &h->rt);
     if (th >= 0)
     {
-        emit_writeword_rip(th, (const char*)&h->rt + 4);
+        emit_writeword_rip(th, (const char *)&h->rt + 4);
     }
-    emit_call(opcode[i] == 0x1A ? (const void*)ldl_merge : (const void*)ldr_merge);
+    emit_call(opcode[i] == 0x1A ? (const void *)ldl_merge : (const void *)ldr_merge);
     restore_caller_regs(keep);
     emit_readword_rip(&h->rt, tl);
     if (th >= 0)
     {
-        emit_readword_rip((const char*)&h->rt + 4, th);
+        emit_readword_rip((const char *)&h->rt + 4, th);
     }
 }
 
@@ -955,81 +959,81 @@ static void swlr_case(int left, int k, int temp, int m, int v, int rotate)
     {
         switch (k)
         {
-        case 0:
-            emit_writeword_indexed_tlb(v, w, temp, m);
-            break;
-        case 1:
-            if (rotate)
-            {
-                emit_rorimm(v, 8, v);
-            }
-            emit_writehword_indexed_tlb(v, w, temp, m);
-            if (rotate)
-            {
-                emit_rorimm(v, 16, v);
-            }
-            emit_writebyte_indexed_tlb(v, w + 2, temp, m);
-            if (rotate)
-            {
-                emit_rorimm(v, 8, v);
-            }
-            break;
-        case 2:
-            if (rotate)
-            {
-                emit_rorimm(v, 16, v);
-            }
-            emit_writehword_indexed_tlb(v, w, temp, m);
-            if (rotate)
-            {
-                emit_rorimm(v, 16, v);
-            }
-            break;
-        default:
-            if (rotate)
-            {
-                emit_rorimm(v, 24, v);
-            }
-            emit_writebyte_indexed_tlb(v, w, temp, m);
-            if (rotate)
-            {
-                emit_rorimm(v, 8, v);
-            }
-            break;
+            case 0:
+                emit_writeword_indexed_tlb(v, w, temp, m);
+                break;
+            case 1:
+                if (rotate)
+                {
+                    emit_rorimm(v, 8, v);
+                }
+                emit_writehword_indexed_tlb(v, w, temp, m);
+                if (rotate)
+                {
+                    emit_rorimm(v, 16, v);
+                }
+                emit_writebyte_indexed_tlb(v, w + 2, temp, m);
+                if (rotate)
+                {
+                    emit_rorimm(v, 8, v);
+                }
+                break;
+            case 2:
+                if (rotate)
+                {
+                    emit_rorimm(v, 16, v);
+                }
+                emit_writehword_indexed_tlb(v, w, temp, m);
+                if (rotate)
+                {
+                    emit_rorimm(v, 16, v);
+                }
+                break;
+            default:
+                if (rotate)
+                {
+                    emit_rorimm(v, 24, v);
+                }
+                emit_writebyte_indexed_tlb(v, w, temp, m);
+                if (rotate)
+                {
+                    emit_rorimm(v, 8, v);
+                }
+                break;
         }
     }
     else
     {
         switch (k)
         {
-        case 0:
-            emit_writebyte_indexed_tlb(v, w + 3, temp, m);
-            break;
-        case 1:
-            emit_writehword_indexed_tlb(v, w + 2, temp, m);
-            break;
-        case 2:
-            emit_writebyte_indexed_tlb(v, w + 1, temp, m);
-            if (rotate)
-            {
-                emit_rorimm(v, 8, v);
-            }
-            emit_writehword_indexed_tlb(v, w + 2, temp, m);
-            if (rotate)
-            {
-                emit_rorimm(v, 24, v);
-            }
-            break;
-        default:
-            emit_writeword_indexed_tlb(v, w, temp, m);
-            break;
+            case 0:
+                emit_writebyte_indexed_tlb(v, w + 3, temp, m);
+                break;
+            case 1:
+                emit_writehword_indexed_tlb(v, w + 2, temp, m);
+                break;
+            case 2:
+                emit_writebyte_indexed_tlb(v, w + 1, temp, m);
+                if (rotate)
+                {
+                    emit_rorimm(v, 8, v);
+                }
+                emit_writehword_indexed_tlb(v, w + 2, temp, m);
+                if (rotate)
+                {
+                    emit_rorimm(v, 24, v);
+                }
+                break;
+            default:
+                emit_writeword_indexed_tlb(v, w, temp, m);
+                break;
         }
     }
 }
 
-void storelr_assemble(int i, const struct regstat* i_regs)
+void storelr_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
+    const int8_t *map = i_regs->regmap;
     const int tl = get_reg(map, rs2[i]);
     const int th = get_reg(map, rs2[i] | 64);
     const int s = get_reg(map, rs1[i]);
@@ -1084,7 +1088,8 @@ void storelr_assemble(int i, const struct regstat* i_regs)
     const int hi = th >= 0 ? th : tl;
     /* One case of the dispatch on the two low address bits; SDL/SDR also leave the other word
        of the doubleword (V >> 8k, or V >> 8(k + 1)) in u. */
-    auto emit_case = [&](int k) {
+    auto emit_case = [&](int k)
+    {
         swlr_case(left, k, temp, m, v, rotate);
         if (dword && rs2[i] != 0)
         {
@@ -1136,17 +1141,17 @@ void storelr_assemble(int i, const struct regstat* i_regs)
     }
     if (jaddr)
     {
-        add_stub(STUB_STORE_UNALIGNED, jaddr, (intptr_t)out, i, using_tlb ? a : temp, (intptr_t)i_regs, ccadj[i],
-                 reglist);
+        add_stub(STUB_STORE_UNALIGNED, jaddr, (intptr_t)out, i, using_tlb ? a : temp,
+                 (intptr_t)i_regs, ccadj[i], reglist);
     }
 }
 
 /* Coprocessor 1 loads and stores */
 
-void c1ls_assemble(int i, const struct regstat* i_regs)
+void c1ls_assemble(int i, const struct regstat *i_regs)
 {
-    const int8_t* map = i_regs->regmap;
-    struct new_dynarec_hot_state* h = dr_hot();
+    const int8_t *map = i_regs->regmap;
+    struct new_dynarec_hot_state *h = dr_hot();
     const int tl = get_reg(map, PREG_TEMP);
     const int th = get_reg(map, PREG_TEMP | 64);
     const int s = get_reg(map, rs1[i]);
@@ -1159,7 +1164,8 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
     {
         compile_fatal("No registers for the FPU access at %x", start + i * 4);
     }
-    const void* fpr = dbl ? (const void*)&h->cp1_regs_double[ft] : (const void*)&h->cp1_regs_word[ft];
+    const void *fpr =
+        dbl ? (const void *)&h->cp1_regs_double[ft] : (const void *)&h->cp1_regs_word[ft];
     uint32_t reglist = host_reglist(map);
     if (load)
     {
@@ -1262,8 +1268,9 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
     }
     if (jaddr)
     {
-        add_stub(load ? (dbl ? STUB_LOAD_DWORD : STUB_LOAD_WORD) : (dbl ? STUB_STORE_DWORD : STUB_STORE_WORD), jaddr,
-                 (intptr_t)out, i, b, (intptr_t)i_regs, ccadj[i], reglist);
+        add_stub(load ? (dbl ? STUB_LOAD_DWORD : STUB_LOAD_WORD)
+                      : (dbl ? STUB_STORE_DWORD : STUB_STORE_WORD),
+                 jaddr, (intptr_t)out, i, b, (intptr_t)i_regs, ccadj[i], reglist);
     }
     if (load)
     {
@@ -1277,9 +1284,9 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
 
 void do_cop1stub(int n)
 {
-    const intptr_t* st = stubs[n];
+    const intptr_t *st = stubs[n];
     const int i = (int)st[3];
-    const struct regstat* i_regs = (const struct regstat*)st[5];
+    const struct regstat *i_regs = (const struct regstat *)st[5];
     const int ds = (int)st[6];
     set_jump_target(st[1], (intptr_t)out);
     if (!ds)
@@ -1294,5 +1301,5 @@ void do_cop1stub(int n)
     }
     emit_movimm(start + (uint32_t)(i - ds) * 4, EAX);
     emit_addimm(HOST_CCREG, ccadj[i] * (int)count_per_op(), HOST_CCREG);
-    emit_jmp(ds ? (const void*)fp_exception_ds : (const void*)fp_exception);
+    emit_jmp(ds ? (const void *)fp_exception_ds : (const void *)fp_exception);
 }

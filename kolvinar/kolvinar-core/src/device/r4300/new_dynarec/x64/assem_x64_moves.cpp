@@ -6,13 +6,14 @@
 
 /* Stub and link records */
 
-void add_stub(int kind, intptr_t jump, intptr_t ret, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e)
+void add_stub(int kind, intptr_t jump, intptr_t ret, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+              intptr_t e)
 {
     if (stubcount >= MAX_STUBS)
     {
         compile_too_long();
     }
-    intptr_t* s = stubs[stubcount++];
+    intptr_t *s = stubs[stubcount++];
     s[0] = kind;
     s[1] = jump;
     s[2] = ret;
@@ -35,10 +36,10 @@ void add_to_linker(intptr_t site, uint32_t target, int internal)
     ++linkcount;
 }
 
-void emit_extjump2(intptr_t site, uint32_t target, const void* linker)
+void emit_extjump2(intptr_t site, uint32_t target, const void *linker)
 {
-    const uint8_t* p = (const uint8_t*)site;
-    const uint8_t* field = (p[0] == 0x0F) ? p + 2 : p + 1;
+    const uint8_t *p = (const uint8_t *)site;
+    const uint8_t *field = (p[0] == 0x0F) ? p + 2 : p + 1;
     /* lea rcx, [rip + field] */
     output_byte(0x48);
     output_byte(0x8D);
@@ -53,12 +54,12 @@ void emit_extjump2(intptr_t site, uint32_t target, const void* linker)
 
 void emit_extjump(intptr_t site, uint32_t target)
 {
-    emit_extjump2(site, target, (const void*)dyna_linker);
+    emit_extjump2(site, target, (const void *)dyna_linker);
 }
 
 void emit_extjump_ds(intptr_t site, uint32_t target)
 {
-    emit_extjump2(site, target, (const void*)dyna_linker_ds);
+    emit_extjump2(site, target, (const void *)dyna_linker_ds);
 }
 
 /* Register movement */
@@ -156,7 +157,8 @@ void store_regs_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, u
                 store_with_upper(c, hr, is32_bit(i_is32, c) && !((unneeded_reg_upper[t] >> c) & 1));
             }
         }
-        else if ((c & 63) <= PREG_LO && !is32_bit(i_is32, c) && !((unneeded_reg_upper[t] >> (c & 63)) & 1))
+        else if ((c & 63) <= PREG_LO && !is32_bit(i_is32, c) &&
+                 !((unneeded_reg_upper[t] >> (c & 63)) & 1))
         {
             emit_storereg(c, hr);
         }
@@ -201,7 +203,8 @@ void load_regs_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, ui
             continue;
         }
         const int c = regs[t].regmap_entry[hr];
-        if (c >= PREG_UPPER && c < PREG_UPPER + PREG_TEMP && (c != i_regmap[hr] || is32_bit(i_is32, c)))
+        if (c >= PREG_UPPER && c < PREG_UPPER + PREG_TEMP &&
+            (c != i_regmap[hr] || is32_bit(i_is32, c)))
         {
             if (!is32_bit(i_is32, c))
             {
@@ -228,7 +231,7 @@ int match_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, uint32_
     if (addr >= start && addr < start + (uint32_t)slen * 4 - 4)
     {
         const int t = (int)((addr - start) >> 2);
-        const int8_t* e = regs[t].regmap_entry;
+        const int8_t *e = regs[t].regmap_entry;
         if (e[HOST_CCREG] != PREG_CYCLES)
         {
             return 0;
@@ -260,7 +263,8 @@ int match_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, uint32_
             }
             else if (c >= 0)
             {
-                if (!((regs[t].dirty >> hr) & 1) && ((i_dirty >> hr) & 1) && !((unneeded_reg[t] >> (c & 63)) & 1))
+                if (!((regs[t].dirty >> hr) & 1) && ((i_dirty >> hr) & 1) &&
+                    !((unneeded_reg[t] >> (c & 63)) & 1))
                 {
                     return 0;
                 }
@@ -286,7 +290,8 @@ int match_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, uint32_
         {
             continue;
         }
-        if (i_regmap[hr] >= 0 && ((i_dirty >> hr) & 1) && !(hr == HOST_CCREG && i_regmap[hr] == PREG_CYCLES))
+        if (i_regmap[hr] >= 0 && ((i_dirty >> hr) & 1) &&
+            !(hr == HOST_CCREG && i_regmap[hr] == PREG_CYCLES))
         {
             return 0;
         }
@@ -294,7 +299,7 @@ int match_bt(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty, uint32_
     return 1;
 }
 
-int get_final_value(int hr, int i, int* value)
+int get_final_value(int hr, int i, int *value)
 {
     const int reg = regs[i].regmap[hr];
     while (i < slen - 1)
@@ -513,7 +518,8 @@ void load_regs_entry(int t)
     }
 }
 
-void wb_invalidate(const int8_t pre[], const int8_t entry[], uint64_t dirty, uint64_t is32, uint64_t u, uint64_t uu)
+void wb_invalidate(const int8_t pre[], const int8_t entry[], uint64_t dirty, uint64_t is32,
+                   uint64_t u, uint64_t uu)
 {
     /* Write back what disappears. */
     for (int hr = 0; hr < HOST_REGS; ++hr)
@@ -629,7 +635,7 @@ void wb_invalidate(const int8_t pre[], const int8_t entry[], uint64_t dirty, uin
 
 /* Leaves compiled code through do_interrupt when the call just made raised an exception; the
    state written back is that of the instruction's entry. */
-void emit_pending_exception_check(const struct regstat* state, int with_consts, int i)
+void emit_pending_exception_check(const struct regstat *state, int with_consts, int i)
 {
     emit_cmpmem_imm_byte(&dr_hot()->pending_exception, 0);
     const intptr_t skip = emit_jcc_site(CC_E);
@@ -638,6 +644,6 @@ void emit_pending_exception_check(const struct regstat* state, int with_consts, 
         load_all_consts(regs[i].regmap_entry, regs[i].was32, regs[i].wasdirty, regs[i].wasconst, i);
     }
     wb_dirtys(state->regmap_entry, state->was32, state->wasdirty);
-    emit_jmp((const void*)do_interrupt);
+    emit_jmp((const void *)do_interrupt);
     set_jump_target(skip, (intptr_t)out);
 }
