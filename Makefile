@@ -99,7 +99,7 @@ fuzz: deps build/fuzz/build.ninja
 	bash scripts/fuzz-targets build/fuzz $(FUZZ_SECONDS)
 
 format:
-	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
+	@git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' '*.inc' | xargs -0 -P $(JOBS) -n 32 clang-format -i
 
 clean:
 	rm -rf build

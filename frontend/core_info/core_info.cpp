@@ -175,13 +175,21 @@ void core_info_read_info_file(core_info_list_t *list, core_info_t *info, const c
 
 #define CORE_INFO_TEXTS(X)                                                                         \
     X(path)                                                                                        \
-    X(display_name) X(display_version) X(core_name) X(system_manufacturer) X(systemname)           \
-        X(system_id) X(supported_extensions) X(authors) X(permissions) X(licenses) X(categories)   \
-            X(databases) X(notes) X(required_hw_api) X(description)
+    X(display_name)                                                                                \
+    X(display_version)                                                                             \
+    X(core_name)                                                                                   \
+    X(system_manufacturer)                                                                         \
+    X(systemname)                                                                                  \
+    X(system_id)                                                                                   \
+    X(supported_extensions)                                                                        \
+    X(authors)                                                                                     \
+    X(permissions) X(licenses) X(categories) X(databases) X(notes) X(required_hw_api) X(description)
 #define CORE_INFO_LISTS(X)                                                                         \
     X(categories_list)                                                                             \
-    X(databases_list) X(notes_list) X(supported_extensions_list) X(authors_list)                   \
-        X(permissions_list) X(licenses_list) X(required_hw_api_list)
+    X(databases_list)                                                                              \
+    X(notes_list)                                                                                  \
+    X(supported_extensions_list)                                                                   \
+    X(authors_list) X(permissions_list) X(licenses_list) X(required_hw_api_list)
 
 void core_info_copy(const core_info_t *src, core_info_t *dst)
 {

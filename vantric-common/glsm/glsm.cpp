@@ -2,8 +2,9 @@
 // and skip redundant calls, deferred framebuffer binding, and bind/unbind around core work.
 #include "glsm/glsm.h"
 
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl32.h>
+
+#include <GLES2/gl2ext.h>
 
 #include <cstdio>
 #include <cstdlib>

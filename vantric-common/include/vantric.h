@@ -512,8 +512,9 @@ extern "C"
 #define VEXA_ENVIRONMENT_SET_CORE_OPTIONS 53      /* const struct vexa_core_option_definition * */
 #define VEXA_ENVIRONMENT_SET_CORE_OPTIONS_INTL 54 /* const struct vexa_core_options_intl * */
 #define VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY 55 /* const struct vexa_core_option_display * */
-#define VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER 56  /* unsigned * out (enum vexa_hw_context_type) \
-                                                      */
+#define VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER                                                   \
+    56 /* unsigned * out (enum vexa_hw_context_type)                                               \
+        */
 #define VEXA_ENVIRONMENT_GET_DISK_CONTROL_INTERFACE_VERSION 57 /* unsigned * out */
 #define VEXA_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE                                            \
     58 /* const struct vexa_disk_control_ext_callback * */

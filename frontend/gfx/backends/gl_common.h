@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
+
+#include <GLES2/gl2ext.h>
 
 #include "gfx/drivers_shader/shader_backend.h"
 #include "gfx/video_context_driver.h"

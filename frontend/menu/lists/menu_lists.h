@@ -10,7 +10,9 @@
 
 #include "menu/lists/menu_list_builder.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_state.h"
 
+struct playlist_t;
 struct setting_entry_t;
 
 // Filters of menu_list_append_setting_group: which records of a walk are appended.

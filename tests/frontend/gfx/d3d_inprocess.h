@@ -12,6 +12,7 @@
 
 #include <d3dgles/d3dgles.h>
 
+#include "gfx/video_driver.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "support/inprocess_host.h"

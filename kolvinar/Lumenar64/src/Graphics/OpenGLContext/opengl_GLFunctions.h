@@ -3,8 +3,9 @@
 // looked up by name and may be null.
 #pragma once
 
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl32.h>
+
+#include <GLES2/gl2ext.h>
 
 // Desktop GL entry points the OpenGL ES headers do not describe.
 typedef void(GL_APIENTRYP PFN_TEXIMAGE2DMULTISAMPLE)(GLenum target, GLsizei samples,

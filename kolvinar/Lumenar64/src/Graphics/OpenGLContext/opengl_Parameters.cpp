@@ -1,7 +1,8 @@
 // The named parameter values of the graphics facade, set to the OpenGL enumerants when the
 // library is loaded.
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl32.h>
+
+#include <GLES2/gl2ext.h>
 
 #include "Graphics/ObjectHandle.h"
 #include "Graphics/Parameters.h"
