@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <streams/file_stream.h>
@@ -658,7 +659,11 @@ void gl_unbind(void)
 void present_vi_frame(void)
 {
     static vi_frame frame;
-    static std::vector<uint32_t> black;
+    // The black picture is never written: calloc hands over memory the system zeroes only where
+    // the frontend reads it (a screen's worth of fresh pages, written, cost a first frame several
+    // milliseconds).
+    static std::unique_ptr<uint32_t, decltype(&std::free)> black(nullptr, &std::free);
+    static size_t black_pixels = 0;
     if (video_cb == nullptr)
     {
         return;
@@ -674,12 +679,17 @@ void present_vi_frame(void)
     else
     {
         const size_t pixels = size_t(vexa_screen_width) * vexa_screen_height;
-        if (black.size() != pixels)
+        if (black_pixels != pixels || black == nullptr)
         {
-            black.assign(pixels, 0);
+            black.reset(static_cast<uint32_t *>(std::calloc(pixels, sizeof(uint32_t))));
+            black_pixels = black != nullptr ? pixels : 0;
         }
-        video_cb(black.data(), vexa_screen_width, vexa_screen_height,
-                 size_t(vexa_screen_width) * 4);
+        if (black == nullptr)
+        {
+            video_cb(nullptr, vexa_screen_width, vexa_screen_height, 0);
+            return;
+        }
+        video_cb(black.get(), vexa_screen_width, vexa_screen_height, size_t(vexa_screen_width) * 4);
     }
 }
 

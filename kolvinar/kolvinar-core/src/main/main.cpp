@@ -351,8 +351,6 @@ kv64p_error main_run(void)
             "The dynamic recompiler is not part of this build: using the cached interpreter");
         emumode = 1;
     }
-    // The machine's record holds tables of several MiB that the first frame writes.
-    prefer_large_pages(&g_dev, sizeof(g_dev));
     init_device(&g_dev, g_mem_base, emumode, count_per_op, 0, 0, &g_dev.ai,
                 &g_iaudio_out_backend_vantric, si_dma_duration, rdram_size, in.jbds, in.ijbds,
                 vi_clock, expected_refresh_rate, nullptr, &g_iclock_ctime_plus_delta,

@@ -1,5 +1,6 @@
 #include "device/cart/cart.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "api/callbacks.h"
@@ -274,7 +275,16 @@ static unsigned int cart_rom_dma_write(void *opaque, uint8_t *dram, uint32_t dra
 {
     cart_rom *r = static_cast<cart_rom *>(opaque);
     uint32_t offset = cart_addr & 0x03FFFFFF;
-    for (uint32_t i = 0; i < length; ++i)
+    uint32_t i = 0;
+    // Both sides keep each word's bytes in host order: word-aligned words within the ROM copy
+    // whole (the boot code's 1 MiB copy took a byte loop of a million turns).
+    if (((dram_addr | offset) & 3) == 0 && offset < r->rom_size)
+    {
+        const uint64_t in_rom = r->rom_size - uint64_t(offset);
+        i = uint32_t(std::min<uint64_t>(length, in_rom)) & ~3u;
+        std::memcpy(dram + dram_addr, r->rom + offset, i);
+    }
+    for (; i < length; ++i)
     {
         uint64_t src = uint64_t(offset) + i;
         dram[(dram_addr + i) ^ 3] = src < r->rom_size ? r->rom[src ^ 3] : 0;

@@ -34,7 +34,6 @@ void *init_mem_base(void)
         DebugMessage(KV64MSG_INFO, "Using full mem base");
         g_block_start = reinterpret_cast<uintptr_t>(full);
         g_block_size = MB_MAX_SIZE_FULL;
-        prefer_large_pages(full, RDRAM_MAX_SIZE);
         return full;
     }
     void *compact = map_block(kCompactSize);
@@ -65,18 +64,6 @@ void clear_mem_range(void *p, size_t size)
     }
     std::memset(p, 0, first - begin);
     std::memset(reinterpret_cast<void *>(last), 0, end - last);
-}
-
-void prefer_large_pages(void *p, size_t size)
-{
-    const uintptr_t span = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t first = (begin + span - 1) & ~(span - 1);
-    const uintptr_t last = (begin + size) & ~(span - 1);
-    if (last > first)
-    {
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-    }
 }
 
 void clear_table(void *p, size_t size)

@@ -76,9 +76,6 @@ void release_mem_base(void *mem_base);
 // system instead (they read as zeros and are committed again only when touched); anything else
 // is cleared in place.
 void clear_mem_range(void *p, size_t size);
-// Asks the system for large pages for the whole 2 MiB spans of `size` bytes at p (anonymous
-// memory): tables that are touched page by page at start-up then cost a fault a span.
-void prefer_large_pages(void *p, size_t size);
 // Clears a table of `size` bytes at p (not of the memory block): its whole pages are handed back to
 // the system (they read as zeros and cost nothing until touched again), the edges cleared.
 void clear_table(void *p, size_t size);
