@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -433,17 +434,26 @@ struct RomFigures
     double ratio;    // emulated seconds per host second over the frames
     double first_ms; // host time of the first frame and of the second
     double second_ms;
+    double first_cpu_ms; // the same in the thread's processor time (the load moves it less)
+    double second_cpu_ms;
     double mmio_share; // of the host time, in the reads of registers outside RDRAM
     double mmio_reads;
     double skipped; // share of Count that polling loops skipped
     double at_vi;   // share of frames that ended at a vertical interrupt
 };
 
+double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // `frames` frames of `rom` on `cpu` from power-on, in a fresh core.
 RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, long frames)
 {
     const double nan = std::nan("");
-    const RomFigures failed = {nan, nan, nan, nan, nan, nan, nan};
+    const RomFigures failed = {nan, nan, nan, nan, nan, nan, nan, nan, nan};
     return figures_in_child(
         failed,
         [&]
@@ -459,6 +469,7 @@ RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, l
                 const auto t0 = std::chrono::steady_clock::now();
                 const uint64_t c0 = __rdtsc();
                 auto t = t0;
+                double cpu = thread_cpu_ms();
                 for (long i = 0; i < frames; ++i)
                 {
                     vexa_run();
@@ -467,6 +478,9 @@ RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, l
                     {
                         (i == 0 ? f.first_ms : f.second_ms) =
                             std::chrono::duration<double, std::milli>(now - t).count();
+                        const double c = thread_cpu_ms();
+                        (i == 0 ? f.first_cpu_ms : f.second_cpu_ms) = c - cpu;
+                        cpu = c;
                     }
                     if (i == 0)
                     {
@@ -584,6 +598,7 @@ void bench_rom_table(const char *only)
             const Engine &eng = engines[e];
             RomFigures best = rom_figures(eng.cpu, r.rom, frames);
             double first_extra = best.first_ms - best.second_ms;
+            double first_cpu_extra = best.first_cpu_ms - best.second_cpu_ms;
             for (int rep = 1; rep < eng.reps; ++rep)
             {
                 const RomFigures f = rom_figures(eng.cpu, r.rom, frames);
@@ -591,13 +606,17 @@ void bench_rom_table(const char *only)
                 first_extra = std::isnan(first_extra)
                                   ? f.first_ms - f.second_ms
                                   : std::min(first_extra, f.first_ms - f.second_ms);
+                first_cpu_extra = std::isnan(first_cpu_extra)
+                                      ? f.first_cpu_ms - f.second_cpu_ms
+                                      : std::min(first_cpu_extra, f.first_cpu_ms - f.second_cpu_ms);
             }
             std::printf(
                 "bench_r4300 rom %-44s %-7s %8.2fx real time  first frame %7.2f ms  second %6.2f "
-                "ms  "
+                "ms  (processor time: first over second %6.2f ms)  "
                 "MMIO reads %5.1f%% (%.0f)  skipped %5.1f%% of Count  %3.0f%% of frames at a VI\n",
                 r.name.c_str(), eng.label, best.ratio, best.first_ms, best.second_ms,
-                100 * best.mmio_share, best.mmio_reads, 100 * best.skipped, 100 * best.at_vi);
+                first_cpu_extra, 100 * best.mmio_share, best.mmio_reads, 100 * best.skipped,
+                100 * best.at_vi);
             std::fflush(stdout);
             if (std::isnan(first_extra) || first_extra > worst_first[e])
             {
