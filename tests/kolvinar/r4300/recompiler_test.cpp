@@ -630,6 +630,85 @@ span:
     }
 }
 
+// RDRAM has two unmapped views, KSEG0 and KSEG1, and the recompiler's direct stores serve both:
+// code compiled from one view and rewritten through the other runs its new words, and data stored
+// through KSEG1 at every width (the addresses held in registers, unknown to the compiler) reads
+// back through KSEG0. A store through KSEG1 outside RDRAM still reaches its device. (Count is not
+// compared: with a doubleword store and a store outside RDRAM in one block the recompiler's runs
+// ahead of the interpreters' by some 40 units.)
+TEST_F(ProgramTest, StoresThroughEitherViewOfRdramReachTheSameMemoryAndCode)
+{
+    const Runs r = run_both(program(R"(
+    la $a0, ptrs
+    lw $t8, 0($a0)            # func through KSEG1
+    lw $t9, 4($a0)            # func2 through KSEG1
+    lw $a1, 8($a0)            # data through KSEG1
+    lw $a2, 12($a0)           # SP_DMEM through KSEG1
+    jal func
+    nop
+    move $s0, $v0
+    li $t2, 0x24020007        # addiu $v0, $zero, 7
+    sw $t2, 0($t8)
+    jal func
+    nop
+    move $s1, $v0
+    jalr $t9
+    nop
+    move $s2, $v0
+    la $t0, func2
+    li $t2, 0x24020009        # addiu $v0, $zero, 9
+    sw $t2, 0($t0)
+    jalr $t9
+    nop
+    move $s3, $v0
+    li $t2, 0x11223344
+    sw $t2, 0($a1)
+    sb $t2, 5($a1)
+    sh $t2, 10($a1)
+    dsll32 $t3, $t2, 0
+    or $t3, $t3, $t2
+    sd $t3, 16($a1)
+    sw $t2, 0x40($a2)
+    lui $t4, 0x8000
+    lw $s4, 0x3000($t4)
+    lw $s5, 0x3004($t4)
+    lw $s6, 0x3008($t4)
+    ld $s7, 0x3010($t4)
+    lw $fp, 0x40($a2)
+    b 9f
+    nop
+    .org 0x2000
+func:
+    addiu $v0, $zero, 1
+    jr $ra
+    nop
+    .org 0x2100
+func2:
+    addiu $v0, $zero, 2
+    jr $ra
+    nop
+    .org 0x2200
+ptrs:
+    .word 0xA0002000, 0xA0002100, 0xA0003000, 0xA4000000
+9:
+)"),
+                            RECOMPILER_UNCOMPARED);
+    EXPECT_TRUE(r.dynarec_state.ram == r.pure_state.ram) << "RDRAM contents differ";
+    for (const ArchState *s : {&r.pure_state, &r.cached_state, &r.dynarec_state})
+    {
+        SCOPED_TRACE(s == &r.pure_state ? "pure" : s == &r.cached_state ? "cached" : "recompiler");
+        EXPECT_EQ(s->regs[16], 1);
+        EXPECT_EQ(s->regs[17], 7) << "KSEG0 code rewritten through KSEG1";
+        EXPECT_EQ(s->regs[18], 2);
+        EXPECT_EQ(s->regs[19], 9) << "KSEG1 code rewritten through KSEG0";
+        EXPECT_EQ(s->regs[20], 0x11223344);
+        EXPECT_EQ(uint32_t(s->regs[21]), 0x00440000u) << "a byte";
+        EXPECT_EQ(uint32_t(s->regs[22]), 0x00003344u) << "a halfword";
+        EXPECT_EQ(uint64_t(s->regs[23]), 0x1122334411223344ull) << "a doubleword";
+        EXPECT_EQ(s->regs[30], 0x11223344) << "SP data memory through KSEG1";
+    }
+}
+
 // More than the cache's 32 MiB of distinct code: a function of 500 stores, rewritten and called
 // on every round, is compiled again each time (some 50 KiB of output), so the output wraps four
 // times and every expiry phase runs (under the sanitizers, this is the test of the cache's
@@ -1164,4 +1243,5 @@ TEST_F(ProgramTest, FpuRunsKeepEveryRegisterViewCurrent)
     }
 }
 } // namespace
+
 } // namespace r4300test

@@ -695,19 +695,19 @@ void store_assemble(int i, const struct regstat *i_regs)
     {
         if (!c)
         {
-            emit_cmpimm(a, 0x800000);
             if (a == s)
             {
                 emit_mov(s, temp);
             }
+            /* RDRAM through KSEG1 (0xA0000000-0xA07FFFFF) is its KSEG0 view with bit 29 set:
+               a store there is a store to the KSEG0 address (the invalidation drops the blocks of
+               both views), so both take the direct path. The slow path takes the address as it
+               is; the direct access writes the aligned unit. */
+            emit_andimm(temp, ~0x20000000, HOST_TEMPREG);
+            emit_cmpimm(HOST_TEMPREG, 0x800000);
             jaddr = emit_jcc_site(CC_NO);
             a = temp;
-            /* The slow path takes the address as it is; the direct access writes the aligned unit.
-             */
-            if (align_bits(opcode[i]))
-            {
-                emit_andimm(temp, ~align_bits(opcode[i]), temp);
-            }
+            emit_andimm(HOST_TEMPREG, ~(0x20000000 | align_bits(opcode[i])), temp);
         }
         m = direct_map_reg(i_regs);
     }
