@@ -72,9 +72,12 @@ void run_r4300(struct r4300_core *r4300)
         DebugMessage(KV64MSG_INFO, "Starting R4300 emulator: Dynamic Recompiler");
         r4300->emumode = EMUMODE_DYNAREC;
         /* Only the cached interpreter's own runs make interpreter blocks (and free them at their
-           end), so the recompiler needs just the page flags: the 8 MiB block table is neither
-           cleared nor walked here. */
-        init_page_flags(&r4300->cached_interp);
+           end): the 8 MiB block table is neither cleared nor walked here. Nor are the page flags
+           set: to the recompiler a flag of 0 says a page may hold compiled code, which every page
+           that does hold some reads (compiling clears its pages' flags), so a stale or untouched
+           flag costs only one invalidation at the page's first store, and the 1 MiB of flags
+           is not written at every start. */
+        r4300->cached_interp.actual = NULL;
         if (new_dynarec_init(r4300))
         {
             new_dyna_start();
