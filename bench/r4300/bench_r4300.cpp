@@ -440,6 +440,7 @@ struct RomFigures
     double mmio_reads;
     double skipped; // share of Count that polling loops skipped
     double at_vi;   // share of frames that ended at a vertical interrupt
+    double idling;  // share of frames that ended in a jump to itself (the engines' idle skip)
 };
 
 double thread_cpu_ms()
@@ -449,11 +450,27 @@ double thread_cpu_ms()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// Whether the processor stands at a jump to itself with an empty delay slot in RDRAM (the loop
+// every engine's idle skip takes to the next event at once).
+bool in_jump_to_itself()
+{
+    const uint32_t pc = *r4300_pc(&g_dev.r4300);
+    const uint32_t offset = pc & 0x1FFFFFFFu;
+    if ((pc >> 30) != 2 || offset + 8 > g_dev.rdram.dram_size)
+    {
+        return false;
+    }
+    const uint32_t *ram = g_dev.rdram.dram;
+    const uint32_t word = ram[offset / 4];
+    const uint32_t target = (pc & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    return (word >> 26) == 2 && target == pc && ram[offset / 4 + 1] == 0;
+}
+
 // `frames` frames of `rom` on `cpu` from power-on, in a fresh core.
 RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, long frames)
 {
     const double nan = std::nan("");
-    const RomFigures failed = {nan, nan, nan, nan, nan, nan, nan, nan, nan};
+    const RomFigures failed = {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan};
     return figures_in_child(
         failed,
         [&]
@@ -470,6 +487,7 @@ RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, l
                 const uint64_t c0 = __rdtsc();
                 auto t = t0;
                 double cpu = thread_cpu_ms();
+                long idle_frames = 0;
                 for (long i = 0; i < frames; ++i)
                 {
                     vexa_run();
@@ -493,6 +511,7 @@ RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, l
                         }
                     }
                     t = now;
+                    idle_frames += in_jump_to_itself() ? 1 : 0;
                 }
                 const uint64_t ticks = __rdtsc() - c0;
                 const double host = std::chrono::duration<double>(t - t0).count();
@@ -503,6 +522,7 @@ RomFigures rom_figures(const char *cpu, const std::vector<unsigned char> &rom, l
                 const double ran = double(r4300_cp0_regs(&g_dev.r4300.cp0)[CP0_COUNT_REG]);
                 f.skipped = ran > 0 ? double(g_dev.r4300.poll.skipped) / ran : 0;
                 f.at_vi = 1.0 - double(main_frames_without_vi() - bound_frames) / double(frames);
+                f.idling = double(idle_frames) / double(frames);
                 vexa_unload_game();
             }
             vexa_deinit();
@@ -567,7 +587,8 @@ std::vector<TableRom> table_roms()
 
 // Every test ROM and the ROMs the benchmarks make, 240 frames from power-on on each engine (one
 // run each on the pure interpreter, the best of three on the others). A ROM that waits on the VI
-// (its frames end at vertical interrupts and polling loops skip most of its Count) is held to 25
+// (its frames end at vertical interrupts, and polling loops skip most of its Count or
+// its frames end in a jump to itself) is held to 25
 // times real time on the recompiler and 10 on the cached interpreter; every engine's first frame
 // to within 5 ms of its second; the Mandelbrot ROM has its own goal (bench_rom).
 void bench_rom_table(const char *only)
@@ -613,18 +634,19 @@ void bench_rom_table(const char *only)
             std::printf(
                 "bench_r4300 rom %-44s %-7s %8.2fx real time  first frame %7.2f ms  second %6.2f "
                 "ms  (processor time: first over second %6.2f ms)  "
-                "MMIO reads %5.1f%% (%.0f)  skipped %5.1f%% of Count  %3.0f%% of frames at a VI\n",
+                "MMIO reads %5.1f%% (%.0f)  skipped %5.1f%% of Count  %3.0f%% of frames at a VI, "
+                "%3.0f%% in a jump to itself\n",
                 r.name.c_str(), eng.label, best.ratio, best.first_ms, best.second_ms,
                 first_cpu_extra, 100 * best.mmio_share, best.mmio_reads, 100 * best.skipped,
-                100 * best.at_vi);
+                100 * best.at_vi, 100 * best.idling);
             std::fflush(stdout);
             if (std::isnan(first_extra) || first_extra > worst_first[e])
             {
                 worst_first[e] = first_extra;
                 worst_first_rom[e] = r.name;
             }
-            const bool waits =
-                best.at_vi > 0.9 && best.skipped > 0.5 && r.name.rfind("Mandelbrot", 0) != 0;
+            const bool waits = best.at_vi > 0.9 && (best.skipped > 0.5 || best.idling > 0.9) &&
+                               r.name.rfind("Mandelbrot", 0) != 0;
             if (eng.wait_goal > 0 && waits)
             {
                 bench::target("bench_r4300",
