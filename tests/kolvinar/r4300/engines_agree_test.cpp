@@ -632,12 +632,8 @@ Case make_case(const Kind &kind, uint32_t at, std::mt19937_64 &rng)
         }
         case L_MFC0:
         {
-            // Not Random or Count: they follow each engine's timing, which is not compared.
-            unsigned reg;
-            do
-            {
-                reg = unsigned(rng() % 32);
-            } while (reg == CP0_RANDOM_REG || reg == CP0_COUNT_REG);
+            // Count and Random too: every engine counts each instruction's time alike.
+            const unsigned reg = unsigned(rng() % 32);
             c.word = kind.word | (rt << 16) | (reg << 11);
             c.code = {c.word};
             break;
@@ -1011,9 +1007,9 @@ TEST(EnginesAgree, EveryInstructionLeavesTheSameStateOnEachEngine)
             {
                 const uint32_t off = OUT_GPR + 4 * uint32_t(w);
                 const std::string field = field_name(off);
-                if (field.empty() || field == "cp0 9" || field == "cp0 1")
+                if (field.empty())
                 {
-                    continue; // Count, and Random from it, follow each engine's timing
+                    continue;
                 }
                 const uint32_t want = pure.records[n * words + w],
                                got = other.records[n * words + w];

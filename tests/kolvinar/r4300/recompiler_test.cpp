@@ -633,9 +633,10 @@ span:
 // RDRAM has two unmapped views, KSEG0 and KSEG1, and the recompiler's direct stores serve both:
 // code compiled from one view and rewritten through the other runs its new words, and data stored
 // through KSEG1 at every width (the addresses held in registers, unknown to the compiler) reads
-// back through KSEG0. A store through KSEG1 outside RDRAM still reaches its device. (Count is not
-// compared: with a doubleword store and a store outside RDRAM in one block the recompiler's runs
-// ahead of the interpreters' by some 40 units.)
+// back through KSEG0. A store through KSEG1 outside RDRAM still reaches its device. The block of
+// stores needs more host registers than there are, so the cycle counter leaves its register before
+// the slow paths of the SP memory's store and load: Count must still come out as the
+// interpreters' (the read left the counter's home the instructions before it ahead).
 TEST_F(ProgramTest, StoresThroughEitherViewOfRdramReachTheSameMemoryAndCode)
 {
     const Runs r = run_both(program(R"(
@@ -691,9 +692,7 @@ func2:
 ptrs:
     .word 0xA0002000, 0xA0002100, 0xA0003000, 0xA4000000
 9:
-)"),
-                            RECOMPILER_UNCOMPARED);
-    EXPECT_TRUE(r.dynarec_state.ram == r.pure_state.ram) << "RDRAM contents differ";
+)"));
     for (const ArchState *s : {&r.pure_state, &r.cached_state, &r.dynarec_state})
     {
         SCOPED_TRACE(s == &r.pure_state ? "pure" : s == &r.cached_state ? "cached" : "recompiler");

@@ -71,6 +71,15 @@ void memory_prologue(int pcaddr, int count, int diff)
     hot()->pending_exception = 0;
 }
 
+/* After a read or a move from CP0: the counter as the caller holds it (sync_count added `diff` to
+   it). Where the block keeps it in memory rather than in a register, that copy is the one the
+   block goes on with: left at count + diff, it counted the instructions before the access twice. */
+void memory_epilogue_read(int diff)
+{
+    g_dr->delay_slot = 0;
+    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
+}
+
 /* After a write: the counter the caller's register holds again (a device may have moved the next
    event or Count). A write that ended the run reports a pending exception, so that translated
    code leaves through do_interrupt, which takes the stop exit. */
@@ -243,6 +252,7 @@ void tlb_write(int pcaddr, int count, int diff, bool random)
                             using_tlb = 1;
                         }
                     });
+    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
 }
 
 bool within_reach(const void *target)
@@ -420,7 +430,7 @@ extern "C"
         {
             hot()->rdword = (w >> lane_shift_byte(address())) & 0xFF;
         }
-        g_dr->delay_slot = 0;
+        memory_epilogue_read(diff);
     }
 
     DR_ABI void read_hword_new(int pcaddr, int count, int diff)
@@ -432,7 +442,7 @@ extern "C"
         {
             hot()->rdword = (w >> lane_shift_half(address())) & 0xFFFF;
         }
-        g_dr->delay_slot = 0;
+        memory_epilogue_read(diff);
     }
 
     DR_ABI void read_word_new(int pcaddr, int count, int diff)
@@ -443,7 +453,7 @@ extern "C"
         {
             hot()->rdword = w;
         }
-        g_dr->delay_slot = 0;
+        memory_epilogue_read(diff);
     }
 
     DR_ABI void read_dword_new(int pcaddr, int count, int diff)
@@ -454,7 +464,7 @@ extern "C"
         {
             hot()->rdword = d;
         }
-        g_dr->delay_slot = 0;
+        memory_epilogue_read(diff);
     }
 
     DR_ABI void write_byte_new(int pcaddr, int count, int diff)
@@ -573,6 +583,7 @@ extern "C"
         hot()->fake_pc.f.r.nrd = (uint8_t)copr;
         sync_count(count, diff);
         cached_interp_MFC0();
+        hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
     }
 
     DR_ABI void ldl_merge(void)
