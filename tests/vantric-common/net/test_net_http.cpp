@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 extern char **environ;
 
 namespace
@@ -225,16 +227,13 @@ TEST(HttpClient, SilentPeerEndsTheTransfer)
  * instead of holding the caller for the system's connect timeout of minutes. */
 TEST(HttpClient, UnansweredConnectGivesUp)
 {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    int listener = loopback_listener(0, &port);
     ASSERT_GE(listener, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, (sockaddr *)&addr, sizeof(addr)), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t len = sizeof(addr);
-    ASSERT_EQ(getsockname(listener, (sockaddr *)&addr, &len), 0);
-    const int port = ntohs(addr.sin_port);
+    addr.sin_port = htons((uint16_t)port);
 
     /* Fill the queue: connections the listener never accepts. */
     std::vector<int> fillers;
