@@ -1343,6 +1343,7 @@ struct AlphaCompareCase
     bool sumsPastOne;
     u32 blendAlpha;
     u32 minPercent, maxPercent; // of the pixels drawn
+    u32 cycle = harness::kOneCycle;
 };
 
 const AlphaCompareCase kAlphaCompares[] = {
@@ -1353,6 +1354,9 @@ const AlphaCompareCase kAlphaCompares[] = {
     {"a random threshold passes about half of alpha 128", true, 0x80, false, 0xFF, 35, 65},
     {"a random threshold passes every pixel of alpha 255", true, 0xFF, false, 0xFF, 100, 100},
     {"a random threshold passes few pixels of alpha 8", true, 0x08, false, 0x00, 0, 10},
+    {"a random threshold in two cycles", true, 0x80, false, 0xFF, 35, 65, harness::kTwoCycle},
+    {"an alpha summed past one and a half in two cycles", false, 0x99, true, 0x10, 0, 0,
+     harness::kTwoCycle},
 };
 
 void PrintTo(const AlphaCompareCase &c, std::ostream *os)
@@ -1372,7 +1376,7 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
                       : CombineInputs{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
     std::vector<Command> list = clearList();
     constexpr s32 x0 = 40, y0 = 40, side = 64;
-    append(list, {rdp::setOtherMode(harness::kOneCycle, c.dither ? 3u : 1u),
+    append(list, {rdp::setOtherMode(c.cycle, c.dither ? 3u : 1u),
                   rdp::setCombine(combineCycles(in, in)),
                   {0xFA000000u, 0xFF8000u << 8 | c.primAlpha},
                   {0xF9000000u, 0x000000u | c.blendAlpha},
