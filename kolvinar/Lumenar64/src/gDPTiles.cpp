@@ -130,11 +130,15 @@ bool CheckForFrameBufferTexture(u32 address, u32 width, u32 bytes)
         return false;
     }
     // The bytes of an 8-bit image read as colour indices go through the palette like any CI8
-    // texels: the load takes them from RDRAM, where the picture drawn so far is copied first.
+    // texels: the load takes them from RDRAM, where the picture drawn since the last copy is
+    // copied first.
     if (pBuffer->m_size == G_IM_SIZ_8b &&
         (gDP.otherMode.textureLUT != G_TT_NONE || gDP.textureImage.format == G_IM_FMT_CI))
     {
-        ColorBufferToRDRAM::get().copyToRDRAM(pBuffer->m_startAddress, true);
+        if (!pBuffer->m_copiedToRdram)
+        {
+            ColorBufferToRDRAM::get().copyToRDRAM(pBuffer->m_startAddress, true);
+        }
         return false;
     }
     if ((hacks & HACK_F1_POLE_POSITION) != 0 && pBuffer->m_isDepthBuffer)

@@ -1157,21 +1157,45 @@ TEST_F(RdpRules, AnEightBitColourImageReadsBackAsColourIndices)
                   rdp::setOtherMode(
                       harness::kOneCycle | (G_TT_RGBA16 << 14) | kTextureFilterNoConvert, 0),
                   rdp::setCombine(kTexel0Both)});
-    constexpr s32 x0 = 40, y0 = 40;
+    constexpr s32 x0 = 40, y0 = 40, y1 = 60;
     append(list, texRect(false, 0, x0, y0, x0 + kWidth, y0 + kHeight, 0, 0, 1, 1));
+    // Drawn on again after the load (in one cycle, on the GPU alone), the image is read again:
+    // its first two rows hold another index now.
+    constexpr u32 kSecondRed = 0x77;
+    append(list, {{0xE7000000u, 0u},
+                  rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kIndices),
+                  rdp::setScissor(0, 0, kWidth, kHeight),
+                  rdp::setOtherMode(harness::kOneCycle, 0),
+                  rdp::setCombine(kPrimBothCycles),
+                  {0xFA000000u, (kSecondRed << 24) | 0x8040FFu},
+                  rdp::fillRect(0, 0, kWidth, 2),
+                  {0xE7000000u, 0u},
+                  rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                  rdp::setScissor(0, 0, 320, 240),
+                  rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kIndices),
+                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
+                  loadTile(7, 0, 0, kWidth - 1, kHeight - 1),
+                  rdp::setOtherMode(
+                      harness::kOneCycle | (G_TT_RGBA16 << 14) | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    append(list, texRect(false, 0, x0, y1, x0 + kWidth, y1 + kHeight, 0, 0, 1, 1));
     draw(list);
     expectPicture(
-        Screen(320, 240), x0 - 2, y0 - 2, x0 + kWidth + 2, y0 + kHeight + 2,
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + kWidth + 2, y1 + kHeight + 2,
         [&](s32 x, s32 y)
         {
-            if (x < x0 || x >= x0 + static_cast<s32>(kWidth) || y < y0 ||
-                y >= y0 + static_cast<s32>(kHeight))
+            const bool second = y >= y1;
+            const s32 top = second ? y1 : y0;
+            if (x < x0 || x >= x0 + static_cast<s32>(kWidth) || y < top ||
+                y >= top + static_cast<s32>(kHeight))
             {
                 return 0u;
             }
             const u32 column = static_cast<u32>(x - x0);
-            const u32 index =
-                y - y0 < 4 ? (kFillBytes >> (24 - 8 * (column & 3))) & 0xFF : kPrimRed;
+            const s32 row = y - top;
+            const u32 index = second && row < 2 ? kSecondRed
+                              : row < 4         ? (kFillBytes >> (24 - 8 * (column & 3))) & 0xFF
+                                                : kPrimRed;
             return rgb5551(entry(index));
         },
         3);
