@@ -1263,6 +1263,13 @@ const CombinerSumCase kCombinerSums[] = {
      0x404080FFu,
      0x109040FFu},
     // First 1 + env (272, 400, 320), then it plus prim times env alpha, the first result as D.
+    // First 1 + env (272, 320, 383), then prim times it plus it: negative as C, not as D.
+    {"two cycles read the first sum as C and as D",
+     true,
+     {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA},
+     {kPrim, kZero, kCombined, kCombined, kZeroA, kZeroA, kZeroA, kOneA},
+     0x4080FFFFu,
+     0x10407FFFu},
     {"two cycles read the first sum as D",
      true,
      {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA},

@@ -74,9 +74,10 @@ struct Vec4
 
 struct ModelInputs
 {
-    Vec4 combined;
+    Vec4 combined; // as A, B and D
     Vec4 tex0, tex1;
     bool hasCombined;
+    Vec4 combinedC; // as C
 };
 
 inline Vec4 vec(const RGBA &c)
@@ -102,7 +103,6 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
 {
     const std::string f(field);
     auto comb = [&]() { return in.combined.v[i]; };
-    auto combA = [&]() { return in.combined.v[3]; };
     if (f == "saRGB")
     {
         switch (raw)
@@ -154,7 +154,7 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
         switch (raw)
         {
             case 0:
-                return comb();
+                return in.combinedC.v[i];
             case 1:
                 return in.tex0.v[i];
             case 2:
@@ -168,7 +168,7 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
             case 6:
                 return vec(kScale).v[i];
             case 7:
-                return combA();
+                return in.combinedC.v[3];
             case 8:
                 return in.tex0.v[3];
             case 9:
@@ -281,30 +281,26 @@ inline Vec4 model(int cycleType, const Fields &c0, const Fields &c1)
     else if (cycleType == 0)
     {
         // One cycle: the second cycle's fields, no combined input, texel 1 reads tile 0.
-        ModelInputs in{splat(0.0f), texel(kTex0), texel(kTex0), false};
+        ModelInputs in{splat(0.0f), texel(kTex0), texel(kTex0), false, splat(0.0f)};
         result = evalCycle(c1, in);
     }
     else
     {
-        ModelInputs first{splat(0.5f), texel(kTex0), texel(kTex1), false};
-        Vec4 c = evalCycle(c0, first);
-        // The first cycle's result is sign-extended before the second uses it.
-        if (c1.mRGB == 0)
-            for (int i = 0; i < 3; ++i)
-                c.v[i] = signExtend9(c.v[i], true);
-        else if (c1.aRGB == 0 || ((c1.saRGB == 0 || c1.sbRGB == 0) && c1.mRGB != 31))
-            for (int i = 0; i < 3; ++i)
-                c.v[i] = signExtend9(c.v[i], false);
-        if (c1.mA == 0)
-            c.v[3] = signExtend9(c.v[3], true);
-        else if (c1.aA == 0 || ((c1.saA == 0 || c1.sbA == 0) && c1.mA != 7))
-            c.v[3] = signExtend9(c.v[3], false);
+        ModelInputs first{splat(0.5f), texel(kTex0), texel(kTex1), false, splat(0.5f)};
+        const Vec4 c = evalCycle(c0, first);
+        // The second cycle reads the first's result signed: as A, B and D, and as C.
+        Vec4 asABD, asC;
+        for (int i = 0; i < 4; ++i)
+        {
+            asABD.v[i] = signExtend9(c.v[i], false);
+            asC.v[i] = signExtend9(c.v[i], true);
+        }
         // Identical cycles are decoded as one; otherwise the second cycle reads the tiles the
         // other way round.
         const bool same = c0.saRGB == c1.saRGB && c0.sbRGB == c1.sbRGB && c0.mRGB == c1.mRGB &&
                           c0.aRGB == c1.aRGB && c0.saA == c1.saA && c0.sbA == c1.sbA &&
                           c0.mA == c1.mA && c0.aA == c1.aA;
-        ModelInputs second{c, texel(kTex1), texel(kTex0), true};
+        ModelInputs second{asABD, texel(kTex1), texel(kTex0), true, asC};
         result = same ? c : evalCycle(c1, second);
     }
     for (float &x : result.v)

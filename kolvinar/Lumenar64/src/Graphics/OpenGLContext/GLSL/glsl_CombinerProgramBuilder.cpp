@@ -225,7 +225,7 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     if (!glinfo.isGLES2)
         s += "  highp float fragDepth = writeDepth(); \n";
     if (twoCycle)
-        s += "  lowp vec4 vec_color, combined_color;\n  lowp float alpha1, alpha2;\n"
+        s += "  lowp vec4 vec_color, combined_color, combined_c;\n  lowp float alpha1, alpha2;\n"
              "  lowp vec3 color1, color2, input_color;\n";
     else
         s += "  lowp vec4 vec_color;\n  lowp float alpha1;\n  lowp vec3 color1, input_color;\n";
@@ -962,6 +962,10 @@ const char *const kProduct = " * (255.0 / 256.0)";
 
 const char *inputText(const char *const *table, s32 code)
 {
+    if (code == InputCombinedC)
+        return table == ColorInput ? "combined_c.rgb" : "combined_c.a";
+    if (code == InputCombinedAlphaC)
+        return table == ColorInput ? "vec3(combined_c.a)" : "combined_c.a";
     return code >= 0 && code < kInputCount ? table[code] : table[InputZero];
 }
 
@@ -1042,10 +1046,10 @@ void correctSecondStageParams(CombinerStage &stage)
     swapParams(stage, InputTexel0Alpha, InputTexel1Alpha);
 }
 
-const char *const kSignExtendColorC = "  color1 = SEXT9C(color1);\n";
-const char *const kSignExtendAlphaC = "  alpha1 = SEXT9C(alpha1);\n";
-const char *const kSignExtendColorABD = "  color1 = SEXT9ABD(color1);\n";
-const char *const kSignExtendAlphaABD = "  alpha1 = SEXT9ABD(alpha1);\n";
+// The first cycle's result as the second reads it: as A, B and D, and as C.
+const char *const kCombinedForTheSecondCycle =
+    "  combined_color = vec4(SEXT9ABD(color1), SEXT9ABD(alpha1));\n"
+    "  combined_c = vec4(SEXT9C(color1), SEXT9C(alpha1));\n";
 const char *const kClamp = "  lowp vec4 clampedColor = CLAMP9(cmbRes);\n";
 const char *const kAlphaTest =
     "  if (uEnableAlphaTest != 0) {\n"
@@ -1065,7 +1069,6 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
                                                        Combiner &alpha, std::string &strShader)
 {
     const u32 cycleType = key.getCycleType();
-    const gDPCombine &combine = key.getCombine();
     if (cycleType == 1)
     {
         replaceParams(color.stage[0], InputCombined, InputHalf);
@@ -1092,13 +1095,6 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     out << "  alpha1 = ";
     CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
 
-    if (cycleType == 1)
-    {
-        if (combine.mA1 == 0)
-            out << kSignExtendAlphaC;
-        else if (combine.aA1 == 0 || ((combine.saA1 == 0 || combine.sbA1 == 0) && combine.mA1 != 7))
-            out << kSignExtendAlphaABD;
-    }
     if (cycleType <= 2)
         out << kAlphaTest;
 
@@ -1107,16 +1103,7 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
 
     if (cycleType == 1)
     {
-        if (combine.mRGB1 == 0)
-            out << kSignExtendColorC;
-        else if (combine.aRGB1 == 0 ||
-                 ((combine.saRGB1 == 0 || combine.sbRGB1 == 0) && combine.mRGB1 != 31))
-            out << kSignExtendColorABD;
-    }
-
-    if (cycleType == 1)
-    {
-        out << "  combined_color = vec4(color1, alpha1);\n";
+        out << kCombinedForTheSecondCycle;
         if (alpha.numStages == 2)
         {
             correctSecondStageParams(alpha.stage[1]);
