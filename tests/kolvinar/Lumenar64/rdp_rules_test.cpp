@@ -1233,14 +1233,19 @@ struct CombinerSumCase
 // The combiner's inputs as this test uses them.
 constexpr u32 kEnv = 5, kEnvAlphaC = 12, kZeroD = 7;
 
+// The first cycle of the two-cycle cases: 1 + env.
+const CombineInputs kOnePlusEnv = {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA};
+// The second cycle reads the first's result: as C, as C and D, as D.
+const CombineInputs kPrimTimesCombinedPlusOne = {kPrim,  kZero,  kCombined, kOne,
+                                                 kZeroA, kZeroA, kZeroA,    kOneA};
+const CombineInputs kPrimTimesCombinedPlusCombined = {kPrim,  kZero,  kCombined, kCombined,
+                                                      kZeroA, kZeroA, kZeroA,    kOneA};
+const CombineInputs kPrimTimesEnvAlphaPlusCombined = {kPrim,  kZero,  kEnvAlphaC, kCombined,
+                                                      kZeroA, kZeroA, kZeroA,     kOneA};
+
 const CombinerSumCase kCombinerSums[] = {
     // 1 + env: 383 saturates, 384 and 511 wrap to black.
-    {"one cycle sums past one and a half wrap to black",
-     false,
-     {},
-     {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA},
-     0,
-     0x7F80FFFFu},
+    {"one cycle sums past one and a half wrap to black", false, {}, kOnePlusEnv, 0, 0x7F80FFFFu},
     // -(env prim) with env 255: -128 is black, -129 and less saturate.
     {"one cycle sums below minus a half saturate",
      false,
@@ -1255,27 +1260,15 @@ const CombinerSumCase kCombinerSums[] = {
      {kPrim, kZero, kEnv, kZeroD, kZeroA, kZeroA, kZeroA, kOneA},
      0xC8FF40FFu,
      0xFFFFFFFFu},
-    // First 1 + env (272, 400, 320), then prim times it plus 1, the first result as C.
-    {"two cycles read the first sum as C",
-     true,
-     {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA},
-     {kPrim, kZero, kCombined, kOne, kZeroA, kZeroA, kZeroA, kOneA},
-     0x404080FFu,
-     0x109040FFu},
-    // First 1 + env (272, 400, 320), then it plus prim times env alpha, the first result as D.
-    // First 1 + env (272, 320, 383), then prim times it plus it: negative as C, not as D.
-    {"two cycles read the first sum as C and as D",
-     true,
-     {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA},
-     {kPrim, kZero, kCombined, kCombined, kZeroA, kZeroA, kZeroA, kOneA},
-     0x4080FFFFu,
-     0x10407FFFu},
-    {"two cycles read the first sum as D",
-     true,
-     {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA},
-     {kPrim, kZero, kEnvAlphaC, kCombined, kZeroA, kZeroA, kZeroA, kOneA},
-     0x20A0FFFFu,
-     0x109040FFu},
+    // First 272, 400, 320: as C all negative.
+    {"two cycles read the first sum as C", true, kOnePlusEnv, kPrimTimesCombinedPlusOne,
+     0x404080FFu, 0x109040FFu},
+    // First 272, 320, 383: negative as C, not as D.
+    {"two cycles read the first sum as C and as D", true, kOnePlusEnv,
+     kPrimTimesCombinedPlusCombined, 0x4080FFFFu, 0x10407FFFu},
+    // First 272, 400, 320: as D only 400 is negative; the last sum passes 512 and wraps.
+    {"two cycles read the first sum as D", true, kOnePlusEnv, kPrimTimesEnvAlphaPlusCombined,
+     0x20A0FFFFu, 0x109040FFu},
 };
 
 void PrintTo(const CombinerSumCase &c, std::ostream *os)
