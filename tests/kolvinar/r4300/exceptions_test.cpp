@@ -121,6 +121,102 @@ TEST_F(ProgramTest, CauseAfterPowerOnAndAfterEachKindOfException)
         << std::hex << "the handler's Compare write took IP7 down: " << s.regs[18];
 }
 
+// A halfword, word or doubleword access at an address not aligned to its size raises an address
+// error (AdEL for loads, AdES for stores) before any TLB lookup: EPC is the instruction (its
+// branch, with BD, in a delay slot), BadVAddr the address, and nothing is read or written. A load
+// into r0 faults as well. A fetch from a misaligned address (a jump register to it) raises AdEL
+// with EPC and BadVAddr both the address, outside any delay slot.
+TEST_F(ProgramTest, MisalignedAccessesAndFetchesRaiseAddressErrors)
+{
+    const Runs r = run_both(program(R"(
+    lui $k1, 0x8000
+    lui $a0, 0x8000
+    ori $a0, $a0, 0x3000
+    li $t0, 0x55667788
+    sw $t0, 0($a0)
+    sw $t0, 4($a0)
+    li $s0, 0x1234
+    move $s1, $s0
+    move $s2, $s0
+    move $s3, $s0
+    move $s4, $s0
+    li $t1, 0x99AABBCC
+e0: lh $s0, 1($a0)
+e1: lhu $s1, 3($a0)
+e2: lw $s2, 2($a0)
+e3: lwu $s3, 1($a0)
+e4: ld $s4, 4($a0)
+e5: lw $zero, 3($a0)
+e6: sh $t1, 1($a0)
+e7: sw $t1, 2($a0)
+e8: sd $t1, 4($a0)
+e9: lwc1 $f2, 2($a0)
+e10: sdc1 $f2, 4($a0)
+e11: ll $t2, 1($a0)
+e12: sc $t1, 2($a0)
+    lui $a1, 0x0040
+e13: lw $t3, 1($a1)
+    la $t4, 1f
+    sw $t4, 0x804($k1)
+e14: beq $zero, $zero, 1f
+    sw $t1, 3($a0)
+1:  la $t4, 2f
+    sw $t4, 0x804($k1)
+    la $t5, e16
+    addiu $t5, $t5, 2
+e15: jr $t5
+    nop
+e16: nop
+2:  sw $zero, 0x804($k1)
+    lw $s5, 0($a0)
+    lw $s6, 4($a0)
+    la $t6, e0
+    la $t7, e13
+    la $t8, e14
+    la $t9, e16
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState &s = r.pure_state;
+    ASSERT_EQ(log_count(s), 16u);
+    const uint32_t base = 0x80003000u, e0 = uint32_t(s.regs[14]), e16 = uint32_t(s.regs[25]);
+    const struct
+    {
+        const char *what;
+        uint32_t cause, epc, bad;
+    } expected[] = {
+        {"LH", 0x10, e0, base + 1},
+        {"LHU", 0x10, e0 + 4, base + 3},
+        {"LW", 0x10, e0 + 8, base + 2},
+        {"LWU", 0x10, e0 + 12, base + 1},
+        {"LD", 0x10, e0 + 16, base + 4},
+        {"LW into r0", 0x10, e0 + 20, base + 3},
+        {"SH", 0x14, e0 + 24, base + 1},
+        {"SW", 0x14, e0 + 28, base + 2},
+        {"SD", 0x14, e0 + 32, base + 4},
+        {"LWC1", 0x10, e0 + 36, base + 2},
+        {"SDC1", 0x14, e0 + 40, base + 4},
+        {"LL", 0x10, e0 + 44, base + 1},
+        {"SC", 0x14, e0 + 48, base + 2},
+        {"LW from a mapped segment", 0x10, uint32_t(s.regs[15]), 0x00400001},
+        {"SW in a delay slot", 0x80000014u, uint32_t(s.regs[24]), base + 3},
+        {"fetch after JR", 0x10, e16 + 2, e16 + 2},
+    };
+    for (unsigned n = 0; n < 16; ++n)
+    {
+        SCOPED_TRACE(expected[n].what);
+        EXPECT_EQ(log_entry(s, n, 0), expected[n].cause) << std::hex << log_entry(s, n, 0);
+        EXPECT_EQ(log_entry(s, n, 1), expected[n].epc) << std::hex << log_entry(s, n, 1);
+        EXPECT_EQ(log_entry(s, n, 2), expected[n].bad) << std::hex << log_entry(s, n, 2);
+    }
+    for (int reg = 16; reg <= 20; ++reg)
+    {
+        EXPECT_EQ(s.regs[reg], 0x1234) << "the faulting load wrote gpr " << reg;
+    }
+    EXPECT_EQ(uint32_t(s.regs[21]), 0x55667788u) << "a faulting store wrote memory";
+    EXPECT_EQ(uint32_t(s.regs[22]), 0x55667788u) << "a faulting store wrote memory";
+    EXPECT_EQ(s.regs[10], 0) << "LL wrote its register";
+}
+
 // The numbers without a register (7, 21-25 and 31) read the last value moved to CP0 by MTC0 or
 // DMTC0, whichever register it went to.
 TEST_F(ProgramTest, UnusedCp0NumbersReadTheLastValueMovedToCp0)
@@ -435,4 +531,65 @@ TEST_F(ProgramTest, StraightLineCodeTakesADueInterruptBeforeItsEnd)
     }
     EXPECT_EQ(log_entry(r.pure_state, 0, 1), 0x80002000u)
         << "the pure interpreter checks at the page";
+}
+
+// A fetch that faults into a vector holding a lone ERET back to the same address turns for ever
+// with nothing but Count moving (the ERET's own time each turn). Every engine counts the turns
+// before the next event in one step: a guard event some 800 million turns away still ends the
+// run at once, where the interpreters used to take the turns one by one. Each engine reaches the
+// guard with the same Count and exception state.
+TEST_F(ProgramTest, AFetchFaultThatReturnsIntoItselfIsCountedInOneStep)
+{
+    constexpr uint32_t kGuard = 0x60000000;
+    const struct
+    {
+        const char *name;
+        uint32_t target, exccode;
+    } cases[] = {
+        {"misaligned fetch", 0x80002002, 4},
+        {"fetch without a TLB mapping", 0x00400000, 2},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        char main_code[128];
+        std::snprintf(main_code, sizeof(main_code), "    li $t0, 0x%08X\n    jr $t0\n    nop\n",
+                      c.target);
+        std::string log;
+        const std::vector<uint32_t> words =
+            assemble("    .org 0x0\n    eret\n    nop\n    .org 0x180\n    eret\n    nop\n"
+                     "    .org 0x1000\n" +
+                         std::string(main_code),
+                     0x80000000, &log);
+        ASSERT_FALSE(words.empty()) << log;
+        uint32_t reference[4] = {};
+        for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER, EMUMODE_DYNAREC})
+        {
+            SCOPED_TRACE(mode);
+            TestMachine m(mode == EMUMODE_DYNAREC);
+            m.load(0, words);
+            m.run(mode, 2, kGuard);
+            EXPECT_TRUE(m.guard_hit);
+            EXPECT_TRUE(m.errors.empty()) << m.errors.front();
+            const uint32_t *cp0 = r4300_cp0_regs(&m.r4300->cp0);
+            const uint32_t ran = cp0[CP0_COUNT_REG] - 0x5000;
+            EXPECT_GE(ran, kGuard);
+            EXPECT_LT(ran, kGuard + 64);
+            EXPECT_EQ(cp0[CP0_EPC_REG], c.target);
+            EXPECT_EQ(cp0[CP0_BADVADDR_REG], c.target);
+            EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 0x1F, c.exccode);
+            const uint32_t state[4] = {cp0[CP0_COUNT_REG], cp0[CP0_EPC_REG], cp0[CP0_CAUSE_REG],
+                                       cp0[CP0_BADVADDR_REG]};
+            if (mode == EMUMODE_PURE_INTERPRETER)
+            {
+                std::copy(std::begin(state), std::end(state), reference);
+            }
+            else
+            {
+                EXPECT_TRUE(std::equal(std::begin(state), std::end(state), reference))
+                    << std::hex << "Count " << state[0] << ", the pure interpreter's "
+                    << reference[0];
+            }
+        }
+    }
 }
