@@ -1,6 +1,7 @@
 // Every instruction of the interpreters' tables, run on the pure interpreter, the cached
 // interpreter and the recompiler from the same random states: each engine must leave the same
-// 64-bit registers (GPRs, HI and LO, FPRs), FCR31, LL bit, CP0 registers and memory.
+// 64-bit registers (GPRs, HI and LO, FPRs), FCR31, LL bit, CP0 registers (Count and Random too:
+// each engine counts the same time) and memory.
 //
 // The program is encoded here, without the assembler. Each case loads a state record (through
 // $k1) into the registers, runs its instruction (a branch or jump with a delay slot and a
@@ -637,12 +638,7 @@ Case make_case(const Kind &kind, uint32_t at, std::mt19937_64 &rng)
         }
         case L_MFC0:
         {
-            // Not Random or Count: they follow each engine's timing, which is not compared.
-            unsigned reg;
-            do
-            {
-                reg = unsigned(rng() % 32);
-            } while (reg == CP0_RANDOM_REG || reg == CP0_COUNT_REG);
+            const unsigned reg = unsigned(rng() % 32);
             c.word = kind.word | (rt << 16) | (reg << 11);
             c.code = {c.word};
             break;
@@ -1037,9 +1033,9 @@ TEST(EnginesAgree, EveryInstructionLeavesTheSameStateOnEachEngine)
             {
                 const uint32_t off = OUT_GPR + 4 * uint32_t(w);
                 const std::string field = field_name(off);
-                if (field.empty() || field == "cp0 9" || field == "cp0 1")
+                if (field.empty())
                 {
-                    continue; // Count, and Random from it, follow each engine's timing
+                    continue;
                 }
                 const uint32_t want = pure.records[n * words + w],
                                got = other.records[n * words + w];

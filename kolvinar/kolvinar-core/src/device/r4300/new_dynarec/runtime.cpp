@@ -63,6 +63,14 @@ void sync_count(int count, int diff)
     cp0_reg(CP0_COUNT_REG) = (uint32_t)hot()->cycle_count + hot()->next_interrupt;
 }
 
+/* After such a routine: the counter's home holds the counter as the caller's register holds it
+   again (without the instruction's cycles), so that code keeping the counter in its home does
+   not count them twice. */
+void restore_counter(int diff)
+{
+    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
+}
+
 void memory_prologue(int pcaddr, int count, int diff)
 {
     sync_count(count, diff);
@@ -77,7 +85,7 @@ void memory_prologue(int pcaddr, int count, int diff)
 void memory_epilogue_write(int diff)
 {
     g_dr->delay_slot = 0;
-    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
+    restore_counter(diff);
     if (hot()->stop)
     {
         hot()->pending_exception = 1;
@@ -218,6 +226,7 @@ void tlb_write(int pcaddr, int count, int diff, bool random)
                             using_tlb = 1;
                         }
                     });
+    restore_counter(diff);
 }
 
 bool within_reach(const void *target)
@@ -397,6 +406,7 @@ extern "C"
             hot()->rdword = (w >> lane_shift_byte(address())) & 0xFF;
         }
         g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void read_hword_new(int pcaddr, int count, int diff)
@@ -409,6 +419,7 @@ extern "C"
             hot()->rdword = (w >> lane_shift_half(address())) & 0xFFFF;
         }
         g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void read_word_new(int pcaddr, int count, int diff)
@@ -420,6 +431,7 @@ extern "C"
             hot()->rdword = w;
         }
         g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     /* The word an LWL or LWR reads, at any address (a fault reports the address as it is). */
@@ -432,6 +444,7 @@ extern "C"
             hot()->rdword = w;
         }
         g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void read_dword_new(int pcaddr, int count, int diff)
@@ -443,6 +456,7 @@ extern "C"
             hot()->rdword = d;
         }
         g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void write_byte_new(int pcaddr, int count, int diff)
@@ -567,6 +581,7 @@ extern "C"
         hot()->fake_pc.f.r.nrd = (uint8_t)copr;
         sync_count(count, diff);
         cached_interp_MFC0();
+        restore_counter(diff);
     }
 
     DR_ABI void ldl_merge(void)
