@@ -128,10 +128,21 @@ TEST_F(ProgramTest, CauseAfterPowerOnAndAfterEachKindOfException)
 // with EPC and BadVAddr both the address, outside any delay slot.
 TEST_F(ProgramTest, MisalignedAccessesAndFetchesRaiseAddressErrors)
 {
-    const Runs r = run_both(program(R"(
+    const uint32_t AdEL = 0x10, AdES = 0x14, base = 0x80003000u;
+    // Each access at base + offset, one after the other from the label e0.
+    const struct
+    {
+        const char *access;
+        uint32_t offset, cause;
+    } accesses[] = {
+        {"lh $s0", 1, AdEL}, {"lhu $s1", 3, AdEL},  {"lw $s2", 2, AdEL},   {"lwu $s3", 1, AdEL},
+        {"ld $s4", 4, AdEL}, {"lw $zero", 3, AdEL}, {"sh $t1", 1, AdES},   {"sw $t1", 2, AdES},
+        {"sd $t1", 4, AdES}, {"lwc1 $f2", 2, AdEL}, {"sdc1 $f2", 4, AdES}, {"ll $t2", 1, AdEL},
+        {"sc $t1", 2, AdES},
+    };
+    std::string code = R"(
     lui $k1, 0x8000
-    lui $a0, 0x8000
-    ori $a0, $a0, 0x3000
+    li $a0, 0x80003000
     li $t0, 0x55667788
     sw $t0, 0($a0)
     sw $t0, 4($a0)
@@ -141,19 +152,14 @@ TEST_F(ProgramTest, MisalignedAccessesAndFetchesRaiseAddressErrors)
     move $s3, $s0
     move $s4, $s0
     li $t1, 0x99AABBCC
-e0: lh $s0, 1($a0)
-e1: lhu $s1, 3($a0)
-e2: lw $s2, 2($a0)
-e3: lwu $s3, 1($a0)
-e4: ld $s4, 4($a0)
-e5: lw $zero, 3($a0)
-e6: sh $t1, 1($a0)
-e7: sw $t1, 2($a0)
-e8: sd $t1, 4($a0)
-e9: lwc1 $f2, 2($a0)
-e10: sdc1 $f2, 4($a0)
-e11: ll $t2, 1($a0)
-e12: sc $t1, 2($a0)
+e0:
+)";
+    for (const auto &a : accesses)
+    {
+        code += std::string("    ") + a.access + ", " + std::to_string(a.offset) + "($a0)\n";
+    }
+    // A mapped segment (an address error comes before the TLB), a delay slot, a jump register.
+    code += R"(
     lui $a1, 0x0040
 e13: lw $t3, 1($a1)
     la $t4, 1f
@@ -164,7 +170,7 @@ e14: beq $zero, $zero, 1f
     sw $t4, 0x804($k1)
     la $t5, e16
     addiu $t5, $t5, 2
-e15: jr $t5
+    jr $t5
     nop
 e16: nop
 2:  sw $zero, 0x804($k1)
@@ -174,39 +180,35 @@ e16: nop
     la $t7, e13
     la $t8, e14
     la $t9, e16
-)"));
+)";
+    const Runs r = run_both(program(code));
     expect_same_state(r.pure_state, r.cached_state);
     const ArchState &s = r.pure_state;
-    ASSERT_EQ(log_count(s), 16u);
-    const uint32_t base = 0x80003000u, e0 = uint32_t(s.regs[14]), e16 = uint32_t(s.regs[25]);
+    const unsigned n_accesses = unsigned(std::size(accesses));
+    ASSERT_EQ(log_count(s), n_accesses + 3);
+    const uint32_t e0 = uint32_t(s.regs[14]), e16 = uint32_t(s.regs[25]);
+    for (unsigned n = 0; n < n_accesses; ++n)
+    {
+        SCOPED_TRACE(accesses[n].access);
+        EXPECT_EQ(log_entry(s, n, 0), accesses[n].cause) << std::hex << log_entry(s, n, 0);
+        EXPECT_EQ(log_entry(s, n, 1), e0 + 4 * n) << std::hex << log_entry(s, n, 1);
+        EXPECT_EQ(log_entry(s, n, 2), base + accesses[n].offset) << std::hex << log_entry(s, n, 2);
+    }
     const struct
     {
         const char *what;
         uint32_t cause, epc, bad;
-    } expected[] = {
-        {"LH", 0x10, e0, base + 1},
-        {"LHU", 0x10, e0 + 4, base + 3},
-        {"LW", 0x10, e0 + 8, base + 2},
-        {"LWU", 0x10, e0 + 12, base + 1},
-        {"LD", 0x10, e0 + 16, base + 4},
-        {"LW into r0", 0x10, e0 + 20, base + 3},
-        {"SH", 0x14, e0 + 24, base + 1},
-        {"SW", 0x14, e0 + 28, base + 2},
-        {"SD", 0x14, e0 + 32, base + 4},
-        {"LWC1", 0x10, e0 + 36, base + 2},
-        {"SDC1", 0x14, e0 + 40, base + 4},
-        {"LL", 0x10, e0 + 44, base + 1},
-        {"SC", 0x14, e0 + 48, base + 2},
-        {"LW from a mapped segment", 0x10, uint32_t(s.regs[15]), 0x00400001},
-        {"SW in a delay slot", 0x80000014u, uint32_t(s.regs[24]), base + 3},
-        {"fetch after JR", 0x10, e16 + 2, e16 + 2},
+    } others[] = {
+        {"LW from a mapped segment", AdEL, uint32_t(s.regs[15]), 0x00400001},
+        {"SW in a delay slot", 0x80000000u | AdES, uint32_t(s.regs[24]), base + 3},
+        {"fetch after JR", AdEL, e16 + 2, e16 + 2},
     };
-    for (unsigned n = 0; n < 16; ++n)
+    for (unsigned k = 0; k < 3; ++k)
     {
-        SCOPED_TRACE(expected[n].what);
-        EXPECT_EQ(log_entry(s, n, 0), expected[n].cause) << std::hex << log_entry(s, n, 0);
-        EXPECT_EQ(log_entry(s, n, 1), expected[n].epc) << std::hex << log_entry(s, n, 1);
-        EXPECT_EQ(log_entry(s, n, 2), expected[n].bad) << std::hex << log_entry(s, n, 2);
+        SCOPED_TRACE(others[k].what);
+        EXPECT_EQ(log_entry(s, n_accesses + k, 0), others[k].cause);
+        EXPECT_EQ(log_entry(s, n_accesses + k, 1), others[k].epc);
+        EXPECT_EQ(log_entry(s, n_accesses + k, 2), others[k].bad);
     }
     for (int reg = 16; reg <= 20; ++reg)
     {

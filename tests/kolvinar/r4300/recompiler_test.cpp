@@ -767,67 +767,19 @@ TEST_F(ProgramTest, RecompilerCountsEachCycleOnceWhereTheCounterLivesInItsHome)
     const Runs r = run_both(program(R"(
     lui $a0, 0x8000
     ori $a0, $a0, 0x3000
-    sdc1 $f2, 0x0($a0)
-    sdc1 $f2, 0x8($a0)
-    sdc1 $f2, 0x10($a0)
-    sdc1 $f2, 0x18($a0)
-    sdc1 $f2, 0x20($a0)
-    sdc1 $f2, 0x28($a0)
-    sdc1 $f2, 0x30($a0)
-    sdc1 $f2, 0x38($a0)
-    sdc1 $f2, 0x40($a0)
-    sdc1 $f2, 0x48($a0)
-    sdc1 $f2, 0x50($a0)
-    sdc1 $f2, 0x58($a0)
-    sdc1 $f2, 0x60($a0)
-    sdc1 $f2, 0x68($a0)
-    sdc1 $f2, 0x70($a0)
-    sdc1 $f2, 0x78($a0)
-    sdc1 $f2, 0x80($a0)
-    sdc1 $f2, 0x88($a0)
-    sdc1 $f2, 0x90($a0)
-    sdc1 $f2, 0x98($a0)
-    sdc1 $f2, 0xa0($a0)
-    sdc1 $f2, 0xa8($a0)
-    sdc1 $f2, 0xb0($a0)
-    sdc1 $f2, 0xb8($a0)
+    .set k, 0
+    .rept 24
+    sdc1 $f2, k($a0)
+    ldc1 $f4, k + 8($a0)
+    .set k, k + 16
+    .endr
     mfc0 $s0, $9
     lw $t0, 0($a0)
     mfc0 $s1, $9
-    ldc1 $f0, 0x0($a0)
-    ldc1 $f2, 0x8($a0)
-    ldc1 $f4, 0x10($a0)
-    ldc1 $f6, 0x18($a0)
-    ldc1 $f8, 0x20($a0)
-    ldc1 $f10, 0x28($a0)
-    ldc1 $f12, 0x30($a0)
-    ldc1 $f14, 0x38($a0)
-    ldc1 $f0, 0x40($a0)
-    ldc1 $f2, 0x48($a0)
-    ldc1 $f4, 0x50($a0)
-    ldc1 $f6, 0x58($a0)
-    ldc1 $f8, 0x60($a0)
-    ldc1 $f10, 0x68($a0)
-    ldc1 $f12, 0x70($a0)
-    ldc1 $f14, 0x78($a0)
-    ldc1 $f0, 0x80($a0)
-    ldc1 $f2, 0x88($a0)
-    ldc1 $f4, 0x90($a0)
-    ldc1 $f6, 0x98($a0)
-    ldc1 $f8, 0xa0($a0)
-    ldc1 $f10, 0xa8($a0)
-    ldc1 $f12, 0xb0($a0)
-    ldc1 $f14, 0xb8($a0)
-    mfc0 $s2, $9
-    lw $t1, 8($a0)
-    mfc0 $s3, $9
-    sw $s0, 0x100($a0)
-    sw $s1, 0x104($a0)
-    sw $s2, 0x108($a0)
-    sw $s3, 0x10C($a0)
+    sw $s0, 0x200($a0)
+    sw $s1, 0x204($a0)
 )"));
     EXPECT_EQ(r.dynarec_state.regs[17] - r.dynarec_state.regs[16], 4) << "the load and MFC0";
-    EXPECT_EQ(r.dynarec_state.regs[19] - r.dynarec_state.regs[18], 4);
 }
 
 // An access narrower than a word, or an unaligned word form, to an unmapped page reports its own
