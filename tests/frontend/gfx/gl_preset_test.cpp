@@ -7,6 +7,7 @@
 #include "support/inprocess_host.h"
 #include "support/two_pass_preset.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -126,5 +127,136 @@ INSTANTIATE_TEST_SUITE_P(Presets, TwoPassPreset,
                              std::string name = info.param.preset;
                              return name.substr(0, name.find('.'));
                          });
+
+// The presets that ship (tools/quorvane-assets/shaders) on the test core's 96 x 64 frames shown at
+// 192 x 128, against a model of each: sharp bilinear at a whole scale is the nearest picture, the
+// scan lines darken the lower of the two rows of each source line by half, and the mask keeps one
+// channel of each output column in three and halves the other two. A single ".glsl" file given in
+// place of a preset runs as a preset of one pass.
+struct ShippedCase
+{
+    const char *file;
+    unsigned parameters;
+    // The expected colour of output pixel (X, Y), Y from the top, over source colour src.
+    void (*model)(unsigned X, unsigned Y, const float src[3], float out[3]);
+};
+
+void sharp_model(unsigned, unsigned, const float src[3], float out[3])
+{
+    for (int c = 0; c < 3; c++)
+        out[c] = src[c];
+}
+
+void scanline_model(unsigned, unsigned Y, const float src[3], float out[3])
+{
+    for (int c = 0; c < 3; c++)
+        out[c] = Y % 2 ? src[c] * 0.5f : src[c];
+}
+
+void mask_model(unsigned X, unsigned, const float src[3], float out[3])
+{
+    for (int c = 0; c < 3; c++)
+        out[c] = (unsigned)c == X % 3 ? src[c] : src[c] * 0.5f;
+}
+
+std::string case_name(const char *file)
+{
+    std::string name;
+    for (const char *p = file; *p; p++)
+        name += std::isalnum((unsigned char)*p) ? *p : '_';
+    return name;
+}
+
+class ShippedPreset : public ::testing::TestWithParam<ShippedCase>
+{
+protected:
+    void SetUp() override
+    {
+        dir = home() + "/shipped_" + case_name(GetParam().file);
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
+               "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
+               "video_shader_enable = \"true\"\n";
+        args = {"quorvane_app",
+                "-L",
+                TESTCORE_PATH,
+                "-c",
+                dir + "/test.cfg",
+                "--set-shader",
+                std::string(QV_SOURCE_DIR) + "/tools/quorvane-assets/shaders/" + GetParam().file,
+                "-s",
+                dir,
+                "-S",
+                dir,
+                dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+    }
+    void TearDown() override
+    {
+        if (started)
+            frontend_exit();
+    }
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+};
+
+TEST_P(ShippedPreset, EachFrameEqualsTheModelOfItsLook)
+{
+    const ShippedCase &c = GetParam();
+    for (unsigned n = 1; n <= 3; n++)
+    {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        video_viewport_t vp{};
+        ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+        ASSERT_EQ(vp.width, 192u);
+        ASSERT_EQ(vp.height, 128u);
+        std::vector<uint8_t> buf(192 * 128 * 3);
+        ASSERT_TRUE(video_driver_read_viewport(buf.data(), true));
+        unsigned bad = 0;
+        std::string first;
+        for (unsigned row = 0; row < 128; row++)
+            for (unsigned X = 0; X < 192; X++)
+            {
+                const unsigned Y = 127 - row;
+                float src[3], want[3];
+                twopass::frame_rgb(X / 2, Y / 2, n, src);
+                c.model(X, Y, src, want);
+                const uint8_t *px = &buf[((size_t)row * 192 + X) * 3];
+                const int got[3] = {px[2], px[1], px[0]};
+                bool off = false;
+                for (int k = 0; k < 3; k++)
+                    off = off || std::abs(got[k] - (int)std::lround(want[k])) > 1;
+                if (off && bad++ == 0)
+                    first = "(" + std::to_string(X) + ", " + std::to_string(Y) + ") is " +
+                            std::to_string(got[0]) + " " + std::to_string(got[1]) + " " +
+                            std::to_string(got[2]) + ", the model " +
+                            std::to_string(std::lround(want[0])) + " " +
+                            std::to_string(std::lround(want[1])) + " " +
+                            std::to_string(std::lround(want[2]));
+            }
+        EXPECT_EQ(bad, 0u) << "first: " << first;
+    }
+    // The shader screens show the running preset and its parameters.
+    const video_shader_t *shader = menu_shader_get();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->passes, 1u);
+    EXPECT_EQ(shader->num_parameters, c.parameters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedPreset,
+                         ::testing::Values(ShippedCase{"sharp-bilinear.glslp", 0, sharp_model},
+                                           ShippedCase{"scanlines.glslp", 1, scanline_model},
+                                           ShippedCase{"scanlines.glsl", 1, scanline_model},
+                                           ShippedCase{"crt-mask.glslp", 2, mask_model}),
+                         [](const ::testing::TestParamInfo<ShippedCase> &info)
+                         { return case_name(info.param.file); });
 
 } // namespace
