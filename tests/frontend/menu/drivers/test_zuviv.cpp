@@ -1102,6 +1102,43 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
     EXPECT_EQ(st->playlist_default_icons[1], 0u);
 }
 
+// A playlist tab's name titles the playlist and the actions of its entries. A game started from
+// the playlist opens its Quick Menu above the playlist's level with the tab still chosen: the
+// header says "Quick Menu" there, not the playlist's name.
+TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+{
+    settle();
+    settings_t *s = host_settings();
+    const std::string lists = dir + "/playlists";
+    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
+    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
+                  lists.c_str());
+    s->bools.content_show_playlists = true;
+    std::ofstream(lists + "/roms.vpl")
+        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
+        << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", \"core_name\": "
+           "\"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  ]\n}\n";
+    zuviv_unload_playlist_icons(st);
+    for (size_t i = 0; i < st->horizontal_list.size; i++)
+    {
+        zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
+        st->horizontal_list.list[i].userdata = nullptr;
+    }
+    file_list_deinit(&st->horizontal_list);
+    zuviv_build_playlist_tabs(st, s);
+    ASSERT_EQ(st->horizontal_list.size, 1u);
+
+    zuviv_sidebar_select(st, st->tab_count + 1);
+    settle();
+    EXPECT_STREQ(st->title, "roms");
+
+    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+    settle();
+    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
+    EXPECT_EQ(st->sidebar_selection, st->tab_count + 1) << "the playlist's tab stays chosen";
+    EXPECT_STREQ(st->title, "Quick Menu");
+}
+
 TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
 {
     settle();
