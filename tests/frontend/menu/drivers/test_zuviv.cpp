@@ -1319,3 +1319,46 @@ TEST_F(ZuvivGlWidgets, TheClockIsDrawnLeftOfTheFrameRateBox)
 }
 
 } // namespace
+
+// The window of the default scale 2 (640 x 480). The menu's scale keeps the expanded sidebar to a
+// third of the width (the display layer knows the driver is zuviv), so the fonts take smaller
+// steps and the entries have room: the sidebar's titles and the main menu's labels are drawn
+// whole, not cut by the ticker (the sidebar took half the window, and titles read "Impor").
+class ZuvivGlSmall : public ZuvivGl
+{
+protected:
+    void SetUp() override
+    {
+        extra_config =
+            "video_windowed_position_width = \"640\"\nvideo_windowed_position_height = \"480\"\n"
+            "aspect_ratio_index = \"0\"\n";
+        ZuvivGl::SetUp();
+    }
+};
+
+TEST_F(ZuvivGlSmall, TheSidebarTakesAThirdAndTitlesAndLabelsAreDrawnWhole)
+{
+    settle();
+    wrap_fonts(st);
+    shot();
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 480u);
+    EXPECT_EQ(display_state_get()->menu_driver_kind, (int)DISPLAY_MENU_DRIVER_ZUVIV);
+    EXPECT_LE(st->sidebar_width_expanded, 640 / 3);
+    EXPECT_NEAR(st->scale, 640.0f / 3.0f / 408.0f, 0.001f);
+
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_GT(list->size, 3u);
+    std::vector<std::string> wanted;
+    for (size_t i = 0; i < list->size; i++)
+    {
+        menu_entry_t e{};
+        e.path_enabled = e.rich_label_enabled = true;
+        menu_entry_get(&e, 0, i, nullptr, true);
+        wanted.push_back(e.rich_label[0] ? e.rich_label : e.path);
+    }
+    for (const char *tab : {"Main Menu", "Settings", "Import Content", "Explore"})
+        wanted.push_back(tab);
+    for (const std::string &text : wanted)
+        EXPECT_NE(find_drawn(text), nullptr) << text << " is not drawn whole";
+}
