@@ -246,6 +246,40 @@ TEST(ZuvivTheme, EntryTexturesForBadgesAndExploreEntries)
     EXPECT_TRUE(zuviv_entry_has_icon(0, 2));
 }
 
+// A playlist entry (type 32) shows the kind of its tab: a picture in Images (a screenshot showed
+// the plain file icon there), a song in Music, the plain file icon in History and Favorites and
+// in a playlist tab without a content icon of its own.
+TEST(ZuvivTheme, ContentEntriesShowTheKindOfTheirTab)
+{
+    auto st = blank_state();
+    for (unsigned i = 0; i < ZUVIV_ICON_COUNT; i++)
+        st->icons[i] = 1000 + i;
+    const uint8_t tabs[] = {ZUVIV_TAB_MAIN,      ZUVIV_TAB_SETTINGS, ZUVIV_TAB_HISTORY,
+                            ZUVIV_TAB_FAVORITES, ZUVIV_TAB_MUSIC,    ZUVIV_TAB_IMAGES};
+    std::memcpy(st->tabs, tabs, sizeof(tabs));
+    st->tab_count = 5;
+    struct
+    {
+        size_t row;
+        unsigned type;
+        uintptr_t icon;
+    } const cases[] = {
+        {5, 32, 1000u + 37},                      // image.png
+        {4, 32, 1000u + 36},                      // music.png
+        {2, 32, 1000u + 31},                      // file.png
+        {3, 32, 1000u + 31}, {6, 32, 1000u + 31}, // a playlist tab, no content icon
+        {5, 2, 1000u + 32},                       // a folder stays a folder
+    };
+    for (const auto &c : cases)
+    {
+        st->sidebar_selection = c.row;
+        EXPECT_EQ(zuviv_entry_icon(st.get(), 0, c.type, false), c.icon)
+            << "row " << c.row << " type " << c.type;
+    }
+    EXPECT_STREQ(zuviv_icon_name(ZUVIV_ICON_IMAGE), "image.png");
+    EXPECT_STREQ(zuviv_icon_name(ZUVIV_ICON_MUSIC), "music.png");
+}
+
 TEST(ZuvivTheme, EntryIconsByLabelThenType)
 {
     struct
