@@ -541,6 +541,10 @@ TEST_F(MenuLoad, TheFolderBrowsersFilterBySearchAlike)
     std::ofstream(dir_ / "games" / "other.tst") << std::string(64, 'y');
     fs::create_directories(dir_ / "games" / "other_folder");
     fs::create_directories(dir_ / "games" / "sub");
+    // The manual scan's browser opens at its folder, which another test may have picked.
+    std::snprintf(manual_content_scan_get_ptr()->content_dir,
+                  sizeof(manual_content_scan_get_ptr()->content_dir), "%s",
+                  (dir_ / "games").c_str());
     ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content",
                                     "add_content", menu_msg_id_of_key("add_content"),
                                     ENTRY_TYPE_ACTION, 0, 0));
