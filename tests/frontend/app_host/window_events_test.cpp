@@ -514,6 +514,17 @@ std::pair<int, int> x11_origin(winrt_ui::CoreWindow &window)
     return {x, y};
 }
 
+// The usable bounds of the display the window is on, which must leave room for windows of a few
+// hundred pixels.
+void roomy_work_area(winrt_ui::CoreWindow &window, SDL_Rect *area)
+{
+    SDL_Window *sdl = (SDL_Window *)window.NativeWindow();
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), area), 0)
+        << SDL_GetError();
+    ASSERT_GT(area->w, 200);
+    ASSERT_GT(area->h, 200);
+}
+
 // A window placed for its first size kept that place when it grew, so after a full screen the
 // program started in, its larger windowed size hung off the display's edge.
 TEST_F(RealWindow, AGrownWindowStaysOnItsDisplay)
@@ -522,10 +533,7 @@ TEST_F(RealWindow, AGrownWindowStaysOnItsDisplay)
         GTEST_SKIP() << "not an X11 window";
     SDL_Window *sdl = (SDL_Window *)window->NativeWindow();
     SDL_Rect area{};
-    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0)
-        << SDL_GetError();
-    ASSERT_GT(area.w, 200);
-    ASSERT_GT(area.h, 200);
+    ASSERT_NO_FATAL_FAILURE(roomy_work_area(*window, &area));
     // Placed near the far corner, with room for a small window only.
     ASSERT_TRUE(window->TryResizeView(area.w / 4, area.h / 4));
     SDL_SetWindowPosition(sdl, area.x + area.w / 2, area.y + area.h / 2);
@@ -610,12 +618,8 @@ TEST_F(RealWindow, AGamesWindowIsTheSameAfterTheMenuAndStaysCentred)
 {
     if (x11_origin(*window).first < 0)
         GTEST_SKIP() << "not an X11 window";
-    SDL_Window *sdl = (SDL_Window *)window->NativeWindow();
     SDL_Rect area{};
-    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0)
-        << SDL_GetError();
-    ASSERT_GT(area.w, 200);
-    ASSERT_GT(area.h, 200);
+    ASSERT_NO_FATAL_FAILURE(roomy_work_area(*window, &area));
     auto centre = [&]()
     {
         const std::pair<int, int> at = x11_origin(*window), size = x11_size(*window);

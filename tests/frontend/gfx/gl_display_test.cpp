@@ -411,14 +411,20 @@ TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
     grab(alone);
     EXPECT_TRUE(holds_glyph(alone));
 
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The glyph gathered in a block, drawn at the flush, and read back.
     display_coord_array block = {};
-    font->renderer->bind_block(font->renderer_data, &block);
-    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
-    font->renderer->flush(W, H, font->renderer_data);
-    font->renderer->bind_block(font->renderer_data, nullptr);
-    glFinish();
-    grab(block_px);
+    auto draw_in_block = [&]()
+    {
+        block.coords.vertices = 0;
+        font->renderer->bind_block(font->renderer_data, &block);
+        font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+        font->renderer->flush(W, H, font->renderer_data);
+        font->renderer->bind_block(font->renderer_data, nullptr);
+        glFinish();
+        grab(block_px);
+    };
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_in_block();
     EXPECT_EQ(block_px, alone);
 
     // A block is drawn over the whole window at its flush, whatever viewport was in force while it
@@ -428,13 +434,7 @@ TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
     gl_driver_state *gl = (gl_driver_state *)userdata;
     ASSERT_GT(gl->video_width, 64u);
     gl_set_viewport(gl, gl->video_width / 2, gl->video_height, true, false);
-    block.coords.vertices = 0;
-    font->renderer->bind_block(font->renderer_data, &block);
-    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
-    font->renderer->flush(W, H, font->renderer_data);
-    font->renderer->bind_block(font->renderer_data, nullptr);
-    glFinish();
-    grab(block_px);
+    draw_in_block();
     EXPECT_EQ(block_px, alone);
 
     // At one and a half times its size the glyph is filtered, not a copy of atlas texels.

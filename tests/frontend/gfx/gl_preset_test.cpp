@@ -35,41 +35,43 @@ struct PresetCase
     float weight;
 };
 
-class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
+// The frontend on the test core at scale 2 through the GL driver, with one preset given on the
+// command line, in a fresh folder of the test's own.
+struct PresetRun
 {
-protected:
-    void SetUp() override
+    void prepare(const std::string &folder)
     {
-        std::string name = GetParam().preset;
-        dir = home() + "/preset_" + name.substr(0, name.find('.'));
+        dir = folder;
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        ASSERT_TRUE(twopass::write_files(dir));
         std::ofstream(dir + "/test.cfg")
             << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
                "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
                "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
                "video_shader_enable = \"true\"\n";
     }
-    // The frontend on the test core with the case's preset given on the command line.
-    void start()
+    void start(const std::string &preset)
     {
-        args = {"quorvane_app",
-                "-L",
-                TESTCORE_PATH,
-                "-c",
-                dir + "/test.cfg",
-                "--set-shader",
-                dir + "/" + GetParam().preset,
-                "-s",
-                dir,
-                "-S",
-                dir,
-                dir + "/game.bin"};
+        args = {
+            "quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "--set-shader", preset,
+            "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
     }
-    void TearDown() override
+    // One more frame, and the 192 x 128 picture it showed (B, G, R, bottom row first), read
+    // without presenting it again.
+    static void next_frame(std::vector<uint8_t> &buf)
+    {
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        video_viewport_t vp{};
+        ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+        ASSERT_EQ(vp.width, 192u);
+        ASSERT_EQ(vp.height, 128u);
+        buf.assign(192 * 128 * 3, 0);
+        ASSERT_TRUE(video_driver_read_viewport(buf.data(), true));
+    }
+    ~PresetRun()
     {
         if (started)
             frontend_exit();
@@ -80,6 +82,23 @@ protected:
     bool started = false;
 };
 
+class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
+{
+protected:
+    void SetUp() override
+    {
+        std::string name = GetParam().preset;
+        ASSERT_NO_FATAL_FAILURE(run.prepare(home() + "/preset_" + name.substr(0, name.find('.'))));
+        ASSERT_TRUE(twopass::write_files(run.dir));
+    }
+    // The frontend with the case's preset.
+    void start()
+    {
+        run.start(run.dir + "/" + GetParam().preset);
+    }
+    PresetRun run;
+};
+
 TEST_P(TwoPassPreset, EachFrameEqualsTheCpuModelOfItsFormulas)
 {
     const PresetCase &c = GetParam();
@@ -87,15 +106,8 @@ TEST_P(TwoPassPreset, EachFrameEqualsTheCpuModelOfItsFormulas)
     for (unsigned n = 1; n <= 10; n++)
     {
         SCOPED_TRACE("frame " + std::to_string(n));
-        frontend_state_get_ptr()->frame_limit_min_time = 0;
-        ASSERT_NE(frontend_iterate(), -1);
-        video_viewport_t vp{};
-        ASSERT_TRUE(video_driver_get_viewport_info(&vp));
-        ASSERT_EQ(vp.width, 192u);
-        ASSERT_EQ(vp.height, 128u);
-        std::vector<uint8_t> buf(192 * 128 * 3);
-        // Idle: the frame just shown, read without presenting it again.
-        ASSERT_TRUE(video_driver_read_viewport(buf.data(), true));
+        std::vector<uint8_t> buf;
+        ASSERT_NO_FATAL_FAILURE(PresetRun::next_frame(buf));
         EXPECT_EQ(twopass::mismatches(buf, n, n - 1, c.weight), 0u) << "frame " << n;
     }
 }
@@ -172,38 +184,11 @@ class ShippedPreset : public ::testing::TestWithParam<ShippedCase>
 protected:
     void SetUp() override
     {
-        dir = home() + "/shipped_" + case_name(GetParam().file);
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg")
-            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-               "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
-               "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
-               "video_shader_enable = \"true\"\n";
-        args = {"quorvane_app",
-                "-L",
-                TESTCORE_PATH,
-                "-c",
-                dir + "/test.cfg",
-                "--set-shader",
-                std::string(QV_SOURCE_DIR) + "/tools/quorvane-assets/shaders/" + GetParam().file,
-                "-s",
-                dir,
-                "-S",
-                dir,
-                dir + "/game.bin"};
-        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
-        started = true;
+        ASSERT_NO_FATAL_FAILURE(run.prepare(home() + "/shipped_" + case_name(GetParam().file)));
+        ASSERT_NO_FATAL_FAILURE(run.start(std::string(QV_SOURCE_DIR) +
+                                          "/tools/quorvane-assets/shaders/" + GetParam().file));
     }
-    void TearDown() override
-    {
-        if (started)
-            frontend_exit();
-    }
-    std::string dir;
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    bool started = false;
+    PresetRun run;
 };
 
 TEST_P(ShippedPreset, EachFrameEqualsTheModelOfItsLook)
@@ -212,14 +197,8 @@ TEST_P(ShippedPreset, EachFrameEqualsTheModelOfItsLook)
     for (unsigned n = 1; n <= 3; n++)
     {
         SCOPED_TRACE("frame " + std::to_string(n));
-        frontend_state_get_ptr()->frame_limit_min_time = 0;
-        ASSERT_NE(frontend_iterate(), -1);
-        video_viewport_t vp{};
-        ASSERT_TRUE(video_driver_get_viewport_info(&vp));
-        ASSERT_EQ(vp.width, 192u);
-        ASSERT_EQ(vp.height, 128u);
-        std::vector<uint8_t> buf(192 * 128 * 3);
-        ASSERT_TRUE(video_driver_read_viewport(buf.data(), true));
+        std::vector<uint8_t> buf;
+        ASSERT_NO_FATAL_FAILURE(PresetRun::next_frame(buf));
         unsigned bad = 0;
         std::string first;
         for (unsigned row = 0; row < 128; row++)

@@ -822,6 +822,31 @@ protected:
         }
     }
 
+    // The playlist folder in the test's folder, made, with the playlist tabs shown.
+    std::string use_playlist_folder()
+    {
+        settings_t *s = host_settings();
+        const std::string lists = dir + "/playlists";
+        EXPECT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
+        std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
+                      lists.c_str());
+        s->bools.content_show_playlists = true;
+        return lists;
+    }
+
+    // Builds the sidebar's playlist tabs again from the playlist folder, with their icons unloaded.
+    void rebuild_playlist_tabs()
+    {
+        zuviv_unload_playlist_icons(st);
+        for (size_t i = 0; i < st->horizontal_list.size; i++)
+        {
+            zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
+            st->horizontal_list.list[i].userdata = nullptr;
+        }
+        file_list_deinit(&st->horizontal_list);
+        zuviv_build_playlist_tabs(st, host_settings());
+    }
+
     // Lines before the fixture's own configuration (the first line of a key wins).
     std::string extra_config;
     std::string dir;
@@ -1109,14 +1134,7 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
     for (const char *name : {"default.png", "default-content.png", "Own.png"})
         ASSERT_TRUE(vpng_save_image_bgr24((icons + name).c_str(), px.data(), 16, 16, 48));
 
-    zuviv_unload_playlist_icons(st);
-    for (size_t i = 0; i < st->horizontal_list.size; i++)
-    {
-        zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
-        st->horizontal_list.list[i].userdata = nullptr;
-    }
-    file_list_deinit(&st->horizontal_list);
-    zuviv_build_playlist_tabs(st, s);
+    rebuild_playlist_tabs();
     zuviv_load_playlist_icons(st);
     ASSERT_EQ(st->horizontal_list.size, 3u);
     std::map<std::string, const zuviv_entry_node_t *> nodes;
@@ -1142,24 +1160,12 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
 TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
 {
     settle();
-    settings_t *s = host_settings();
-    const std::string lists = dir + "/playlists";
-    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
-    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
-                  lists.c_str());
-    s->bools.content_show_playlists = true;
+    const std::string lists = use_playlist_folder();
     std::ofstream(lists + "/roms.vpl")
         << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
         << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", \"core_name\": "
            "\"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  ]\n}\n";
-    zuviv_unload_playlist_icons(st);
-    for (size_t i = 0; i < st->horizontal_list.size; i++)
-    {
-        zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
-        st->horizontal_list.list[i].userdata = nullptr;
-    }
-    file_list_deinit(&st->horizontal_list);
-    zuviv_build_playlist_tabs(st, s);
+    rebuild_playlist_tabs();
     ASSERT_EQ(st->horizontal_list.size, 1u);
 
     zuviv_sidebar_select(st, st->tab_count + 1);
