@@ -353,6 +353,9 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
     st->menu_handle = handle;
 
     g_driver_kind = menu_driver_kind_of_ident(driver ? driver->ident : nullptr);
+    // The display layer sizes its scale by the driver's kind (zuviv's sidebar takes at most a
+    // third of the width), and the widgets theirs.
+    display_state_get()->menu_driver_kind = (int)g_driver_kind;
     menu_input_reset();
     ms->menu_list = menu_list_new(driver);
     if (!ms->menu_list)
@@ -438,6 +441,7 @@ static void menu_driver_deinit(void)
         std::free(st->menu_userdata);
         st->menu_userdata = nullptr;
         g_driver_kind = 0;
+        display_state_get()->menu_driver_kind = 0;
         // The loaded core's library name, version and extensions belong to the host, which
         // clears them when the core is unloaded: the menu leaves them alone.
         menu_list_free(driver, ms->menu_list);

@@ -70,14 +70,12 @@ bool menu_shader_init(void)
         unsigned type = video_shader_parse_type(video_shader_path_extension(source), &is_preset);
         if (!video_shader_is_supported(type))
             ret = false;
-        else if (is_preset)
+        else
         {
-            ret = video_shader_load_preset(source, shader);
-            if (ret)
+            ret = menu_shader_load_preset_or_file(source, shader);
+            if (ret && is_preset)
                 shader->modified = false;
         }
-        else
-            video_shader_single_pass(shader, source);
     }
     menu_shader_record = shader;
     command_dispatch(COMMAND_SHADER_PRESET_NOTIFY, nullptr);
@@ -94,15 +92,14 @@ void menu_shader_clear(video_shader_t *shader)
     shader->modified = true;
 }
 
-// A preset file is read with its chain; a single shader file becomes a one-pass preset.
-static bool load_preset_or_file(const char *path, video_shader_t *shader)
+bool menu_shader_load_preset_or_file(const char *path, video_shader_t *shader)
 {
     bool is_preset = false;
     video_shader_parse_type(video_shader_path_extension(path), &is_preset);
     if (is_preset)
         return video_shader_load_preset(path, shader);
     video_shader_single_pass(shader, path);
-    return true;
+    return video_shader_resolve_parameters(shader);
 }
 
 bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *path, bool apply)
@@ -115,7 +112,7 @@ bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *p
         menu_shader_clear(shader);
         ret = true;
     }
-    else if (shader && load_preset_or_file(path, shader))
+    else if (shader && menu_shader_load_preset_or_file(path, shader))
     {
         log_info("Menu shader set to: %s.\n", path);
         ret = true;

@@ -35,6 +35,9 @@ void menu_shader_free(void);
 // Loads a preset into the menu's copy (applying it first when apply is set); an empty path
 // clears the record.
 bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *path, bool apply);
+// Reads a preset file with its chain into the shader; a single shader file (".glsl") becomes a
+// preset of one pass.
+bool menu_shader_load_preset_or_file(const char *path, video_shader_t *shader);
 // Saves the record under a name (null: the temporary preset) and applies it.
 bool menu_shader_save_preset_as(const video_shader_t *shader, const char *name,
                                 const char *shader_dir, const char *menu_config_dir);

@@ -496,19 +496,14 @@ bool menu_list_supports_search(const char *menu_label, unsigned type)
         return true;
     if (!menu_label || !*menu_label)
         return false;
-    static const char *const labels[] = {"load_recent",
-                                         "deferred_favorites_list",
-                                         "deferred_images_list",
-                                         "deferred_music_list",
-                                         "deferred_video_list",
-                                         "core_updater",
-                                         "favorites",
-                                         "video_shader_preset",
-                                         "video_shader_pass",
-                                         "cheat_file_load",
-                                         "cheat_file_load_append",
-                                         "input_overlay",
-                                         "deferred_core_manager_list"};
+    static const char *const labels[] = {
+        "load_recent", "deferred_favorites_list", "deferred_images_list", "deferred_music_list",
+        "deferred_video_list", "core_updater", "favorites", "video_shader_preset",
+        "video_shader_pass", "cheat_file_load", "cheat_file_load_append", "input_overlay",
+        "deferred_core_manager_list",
+        // The folder browsers of Import Content filter as Load
+        // Content's browser does, rather than jump.
+        "scan_directory", "scan_file", "manual_content_scan_dir"};
     for (const char *l : labels)
         if (std::strcmp(menu_label, l) == 0)
             return true;

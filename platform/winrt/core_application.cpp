@@ -191,8 +191,17 @@ bool CoreWindow::TryResizeView(int width, int height)
         if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 &&
             area.h > 0 && (width > area.w || height > area.h))
             return false;
-        SDL_SetWindowSize((SDL_Window *)sdl_window_, width, height);
-        keep_on_display((SDL_Window *)sdl_window_);
+        // The window keeps its centre, so one that opened centred on its display stays centred
+        // at its new size (keeping its corner, a grown window ended up against the display's
+        // right or bottom edge), and it stays inside the work area.
+        SDL_Window *window = (SDL_Window *)sdl_window_;
+        int x = 0, y = 0, old_w = 0, old_h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &old_w, &old_h);
+        SDL_SetWindowSize(window, width, height);
+        if ((old_w != width || old_h != height) && old_w > 0 && old_h > 0)
+            SDL_SetWindowPosition(window, x + (old_w - width) / 2, y + (old_h - height) / 2);
+        keep_on_display(window);
         int w = width, h = height;
         SDL_GetWindowSize((SDL_Window *)sdl_window_, &w, &h);
         width_ = w;

@@ -1,6 +1,7 @@
-// quorvane-assets: builds the menus' icons, fonts and bitmap fonts into an assets folder.
+// quorvane-assets: builds the menus' icons, fonts and bitmap fonts into an assets folder, with the
+// shader presets that ship in its "shaders/".
 //
-//   quorvane-assets --out DIR --sans FONT --bold FONT [--cjk FONT] [--korean FONT]
+//   quorvane-assets --out DIR --sans FONT --bold FONT [--cjk FONT] [--korean FONT] [--shaders DIR]
 //
 // Every picture is drawn here from simple shapes; the TrueType files are copied from the system's
 // font packages. A font that is not given is skipped with a note, together with the files made
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -251,6 +253,7 @@ std::string face_with(const std::vector<std::string> &candidates,
 struct options
 {
     std::string out, sans, bold, cjk, korean;
+    std::string shaders;              // the folder of the shader presets that ship
     std::vector<std::string> symbols; // faces to search for the screensaver's glyphs
 };
 
@@ -271,6 +274,8 @@ bool parse(int argc, char **argv, options &o)
             o.korean = v;
         else if (k == "--symbols")
             o.symbols.push_back(v);
+        else if (k == "--shaders")
+            o.shaders = v;
         else
             return false;
     }
@@ -286,7 +291,7 @@ int main(int argc, char **argv)
     {
         std::fprintf(stderr,
                      "usage: quorvane-assets --out DIR --sans FONT --bold FONT [--cjk FONT] "
-                     "[--korean FONT] [--symbols FONT]...\n");
+                     "[--korean FONT] [--symbols FONT]... [--shaders DIR]\n");
         return 2;
     }
     fs::path out = o.out;
@@ -379,6 +384,29 @@ int main(int argc, char **argv)
             ok &= write_bytes(bitgui_fonts / b.file, bitmap10_font(*b.face, b.first, b.last));
     for (const bitgui_preset &p : bitgui_presets)
         ok &= write_file(out / "bitgui" / "themes" / p.file, p.text, std::strlen(p.text));
+
+    // The shader presets that ship, file for file into "shaders/".
+    if (!o.shaders.empty())
+    {
+        std::error_code ec;
+        size_t copied = 0;
+        for (const auto &e : fs::directory_iterator(o.shaders, ec))
+        {
+            if (!e.is_regular_file())
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+            ok &= in.good() || in.eof();
+            ok &= write_bytes(out / "shaders" / e.path().filename(), bytes);
+            copied++;
+        }
+        if (ec || !copied)
+        {
+            std::fprintf(stderr, "quorvane-assets: no shader presets in %s\n", o.shaders.c_str());
+            ok = false;
+        }
+    }
 
     if (!icons.unknown.empty())
     {

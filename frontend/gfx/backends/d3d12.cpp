@@ -1,6 +1,7 @@
 // The "d3d12" video driver: start-up, the per-frame command list, slang presets, overlays, the
 // poke table and the driver record.
 #include "gfx/backends/d3d12_common.h"
+#include "gfx/backends/d3d_common/d3d_shaders.h"
 
 #include <cmath>
 #include <cstdio>
@@ -137,10 +138,10 @@ static bool d3d12_init_pipelines(d3d12_driver_state *d3d)
     release(vs);
     release(ps);
     vs = ps = nullptr;
-    ok = ok && d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "VSMain", "vs_5_0", &vs) &&
-         d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "PSMain", "ps_5_0", &ps) &&
-         d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "GSMain", "gs_4_0", &gs) &&
-         d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "PSMainA8", "ps_5_0", &ps_a8);
+    ok = ok && d3d12_compile(d3d_sprite_hlsl, 0, "sprite", "VSMain", "vs_5_0", &vs) &&
+         d3d12_compile(d3d_sprite_hlsl, 0, "sprite", "PSMain", "ps_5_0", &ps) &&
+         d3d12_compile(d3d_sprite_hlsl, 0, "sprite", "GSMain", "gs_4_0", &gs) &&
+         d3d12_compile(d3d_sprite_hlsl, 0, "sprite", "PSMainA8", "ps_5_0", &ps_a8);
     if (ok)
     {
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};

@@ -276,7 +276,6 @@ extern const font_renderer_t d3d12_font;
 
 // Stock program texts.
 extern const char d3d12_stock_hlsl[];
-extern const char d3d12_sprite_hlsl[];
 extern const char d3d12_mipmap_hlsl[];
 
 #endif

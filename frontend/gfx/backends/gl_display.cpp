@@ -207,6 +207,9 @@ struct gl_raster_font
     bool block_exact;
     unsigned block_vp_width;
     unsigned block_vp_height;
+    // The viewport the message being laid out will be drawn in (set by render_msg).
+    unsigned layout_width;
+    unsigned layout_height;
     GLint filter;
     // Ink boxes of the cells read since the atlas last changed, by cell position.
     std::unordered_map<uint64_t, glyph_ink> *ink;
@@ -400,8 +403,8 @@ void gl_raster_font_render_line(gl_raster_font *font, const char *msg, size_t ms
     float font_vertex[2 * 6 * 64];
     float font_color[4 * 6 * 64];
     float font_lut_tex_coord[2 * 6 * 64];
-    unsigned vp_w = gl->vp.width ? gl->vp.width : 1;
-    unsigned vp_h = gl->vp.height ? gl->vp.height : 1;
+    unsigned vp_w = font->layout_width ? font->layout_width : 1;
+    unsigned vp_h = font->layout_height ? font->layout_height : 1;
     int x = (int)roundf(pos_x * (float)vp_w);
     int y = (int)roundf(pos_y * (float)vp_h);
     float inv_tex_w = 1.0f / (float)font->tex_width;
@@ -488,7 +491,7 @@ void gl_raster_font_render_message(gl_raster_font *font, const char *msg, float 
         return;
     }
     float line_height =
-        metrics.height * scale / (float)(font->gl->vp.height ? font->gl->vp.height : 1);
+        metrics.height * scale / (float)(font->layout_height ? font->layout_height : 1);
     for (int lines = 0;; lines++)
     {
         const char *delim = std::strchr(msg, '\n');
@@ -575,14 +578,28 @@ void gl_raster_font_render_msg(void *video_data, void *data, const char *msg,
         font->block->full_screen = full_screen;
     else
         gl_raster_font_setup_viewport(font, full_screen);
+    // A message is laid out for the viewport it is drawn in. Drawn at once, that is the one just
+    // set. Gathered in a block, it is drawn at the flush, which sets the whole window again for
+    // full-screen text: the viewport in force now may be the picture's, narrower than the window,
+    // or the window's before a resize, and laying out for it would stretch the text.
+    if (font->block && full_screen)
+    {
+        font->layout_width = font->gl->video_width;
+        font->layout_height = font->gl->video_height;
+    }
+    else
+    {
+        font->layout_width = font->gl->vp.width;
+        font->layout_height = font->gl->vp.height;
+    }
     if (font->font_driver)
     {
         if (drop_x || drop_y)
         {
             float shadow[4] = {color[0] * drop_mod, color[1] * drop_mod, color[2] * drop_mod,
                                color[3] * drop_alpha};
-            unsigned vp_w = font->gl->vp.width ? font->gl->vp.width : 1;
-            unsigned vp_h = font->gl->vp.height ? font->gl->vp.height : 1;
+            unsigned vp_w = font->layout_width ? font->layout_width : 1;
+            unsigned vp_h = font->layout_height ? font->layout_height : 1;
             gl_raster_font_render_message(font, msg, scale, shadow,
                                           x + scale * (float)drop_x / (float)vp_w,
                                           y + scale * (float)drop_y / (float)vp_h, align);

@@ -473,7 +473,12 @@ void *glsl_init(void *driver_data, const char *path)
         }
     }
     else
+    {
+        // A single file is a preset of one pass: its parameters start at their defaults, as a
+        // preset's do (left unread, each uniform stayed 0).
         video_shader_single_pass(shader, path);
+        video_shader_resolve_parameters(shader);
+    }
     shader->modern = true;
 
     // Programs 1..n hold the passes and n + 1 the stock copy, below the menu programs.

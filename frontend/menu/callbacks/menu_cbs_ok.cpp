@@ -1098,7 +1098,7 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             // Picked by the player here: what it names may lie anywhere.
             video_shader_trust_preset(name);
             bool applied = video_shader_apply_preset(st->last_shader_preset_type, name, true);
-            if (applied && *name && shader && video_shader_load_preset(name, shader))
+            if (applied && *name && shader && menu_shader_load_preset_or_file(name, shader))
             {
                 log_info("Menu shader set to: %s.\n", name);
                 bool nonblocking = false;

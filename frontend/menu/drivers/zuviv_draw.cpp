@@ -588,16 +588,6 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
         else
         {
             uintptr_t tex = zuviv_entry_icon(st, label_id, entry.type, i == d);
-            if (entry.type == 32 && st->sidebar_selection > st->tab_count)
-            {
-                const size_t k = st->sidebar_selection - st->tab_count - 1;
-                const zuviv_entry_node_t *pl =
-                    k < st->horizontal_list.size
-                        ? (const zuviv_entry_node_t *)st->horizontal_list.list[k].userdata
-                        : nullptr;
-                if (pl && pl->content_icon)
-                    tex = pl->content_icon;
-            }
             // A copy takes the entry's fade: the shared colours are also the sidebar's and the
             // header's, which a list without icons would otherwise leave at its last alpha.
             float colour[16];

@@ -544,6 +544,28 @@ uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, 
         return 0;
     if (uintptr_t tex = explore_icon(label_id, type))
         return tex;
+    if (type == 32 && st->sidebar_selection > st->tab_count)
+    {
+        // A playlist's entries show the playlist's content icon when it has one.
+        const size_t k = st->sidebar_selection - st->tab_count - 1;
+        const zuviv_entry_node_t *pl =
+            k < st->horizontal_list.size
+                ? (const zuviv_entry_node_t *)st->horizontal_list.list[k].userdata
+                : nullptr;
+        if (pl && pl->content_icon)
+            return pl->content_icon;
+    }
+    else if (type == 32 && st->sidebar_selection < sizeof(st->tabs))
+    {
+        // The pictures of the Images tab (screenshots among them) and the songs of the Music tab
+        // show what they are, not the plain file icon.
+        const unsigned tab = st->tabs[st->sidebar_selection];
+        const unsigned kind = tab == ZUVIV_TAB_IMAGES  ? (unsigned)ZUVIV_ICON_IMAGE
+                              : tab == ZUVIV_TAB_MUSIC ? (unsigned)ZUVIV_ICON_MUSIC
+                                                       : (unsigned)ZUVIV_ICON_COUNT;
+        if (kind < ZUVIV_ICON_COUNT && st->icons[kind])
+            return st->icons[kind];
+    }
     unsigned n = zuviv_entry_icon_number(label_id, type);
     if (n == 57 && type >= 0x40000 && type <= 0x7FFFF)
     {

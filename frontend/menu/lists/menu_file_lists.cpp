@@ -77,6 +77,8 @@ std::string core_extension()
     return frontend_get_core_extension(ext, sizeof(ext)) ? ext : "";
 }
 
+// The shader browsers' extensions, of the types the video context runs. The preset browser also
+// lists the single shader files that load as a preset of one pass (a ".glsl" file).
 std::string shader_extensions(bool presets)
 {
     std::string out;
@@ -85,16 +87,23 @@ std::string shader_extensions(bool presets)
         unsigned type;
         const char *pass;
         const char *preset;
-    } kinds[] = {{SHADER_TYPE_CG, "cg", "cgp"},
-                 {SHADER_TYPE_GLSL, "glsl", "glslp"},
-                 {SHADER_TYPE_SLANG, "slang", "slangp"}};
+        bool pass_is_preset;
+    } kinds[] = {{SHADER_TYPE_CG, "cg", "cgp", false},
+                 {SHADER_TYPE_GLSL, "glsl", "glslp", true},
+                 {SHADER_TYPE_SLANG, "slang", "slangp", false}};
+    auto add = [&](const char *ext)
+    {
+        if (!out.empty())
+            out += "|";
+        out += ext;
+    };
     for (const auto &k : kinds)
         if (video_shader_is_supported(k.type))
-        {
-            if (!out.empty())
-                out += "|";
-            out += presets ? k.preset : k.pass;
-        }
+            add(presets ? k.preset : k.pass);
+    if (presets)
+        for (const auto &k : kinds)
+            if (k.pass_is_preset && video_shader_is_supported(k.type))
+                add(k.pass);
     return out;
 }
 } // namespace

@@ -285,6 +285,8 @@ void setting_hex_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_size_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_float_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_uint_msg_get_string(setting_entry_t *entry, char *buf, size_t len);
+// The rumble port of a cheat: "1" to "16", or all ports.
+void setting_rumble_port_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_gpu_index_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_path_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_dir_get_string(setting_entry_t *entry, char *buf, size_t len);

@@ -115,6 +115,16 @@ void setting_uint_msg_get_string(setting_entry_t *e, char *buf, size_t len)
         copy_text(buf, len, msg_text_get(*e->value.unsigned_integer + e->index_offset));
 }
 
+void setting_rumble_port_get_string(setting_entry_t *e, char *buf, size_t len)
+{
+    if (!e || !e->value.unsigned_integer)
+        return;
+    // Ports 1-16 are the number texts; every other value rumbles on all of them.
+    uint32_t port = *e->value.unsigned_integer;
+    copy_text(buf, len,
+              msg_text_get(port < 16 ? MSG_ID_RUMBLE_PORT_1 + port : MSG_ID_RUMBLE_PORT_ALL));
+}
+
 void setting_gpu_index_get_string(setting_entry_t *e, char *buf, size_t len)
 {
     if (!e || !e->value.integer || !len)

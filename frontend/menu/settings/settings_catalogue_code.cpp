@@ -622,7 +622,7 @@ void catalogue_cheat_details(catalogue_ctx &c)
     add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_VALUE, &w.rumble_value, mask, ul, ur, dd,
                        setting_hex_get_string, 0, 0});
     add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PORT, &w.rumble_port, 16, ul, ur, dd,
-                       setting_uint_msg_get_string, MSG_ID_RUMBLE_PORT_1, 0});
+                       setting_rumble_port_get_string, 0, 0});
     add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PRIMARY_STRENGTH, &w.rumble_primary_strength, 65535,
                        ul, ur, nullptr, setting_hex_get_string, 0, 0});
     add_cheat_uint(c, {MSG_ID_KEY_CHEAT_RUMBLE_PRIMARY_DURATION, &w.rumble_primary_duration, 5000,

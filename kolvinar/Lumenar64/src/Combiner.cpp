@@ -160,7 +160,12 @@ void Combiner_Decode(const CombinerKey &key, Combiner &color, Combiner &alpha)
     }
     else
     {
-        SimplifyCycle(cc1, color.stage[1]);
+        CombineCycle second = cc1;
+        if (second.m == InputCombined)
+            second.m = InputCombinedC;
+        else if (second.m == InputCombinedAlpha)
+            second.m = InputCombinedAlphaC;
+        SimplifyCycle(second, color.stage[1]);
         SimplifyCycle(ac1, alpha.stage[1]);
     }
 }

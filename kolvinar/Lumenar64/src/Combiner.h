@@ -38,6 +38,10 @@ enum
     InputHalf = 21,
     // Not an operand: the program applies hardware lighting.
     InputHwLight = 22,
+    // The first cycle's colour and alpha as the second cycle's C, which reads them signed from
+    // 256 up (A, B and D from 384 up).
+    InputCombinedC = 23,
+    InputCombinedAlphaC = 24,
 };
 
 // Operation codes, applied left to right to a running value.

@@ -284,7 +284,9 @@ void FrameBuffer::copyRdram()
         return;
     }
     const u32 dataSize = lines * stride;
-    if (m_width == VI.width || config.frameBufferEmulation.copyAuxToRDRAM != 0)
+    // A picture just copied to RDRAM is kept whole: marks written over it would change what the
+    // program reads there.
+    if (m_width == VI.width || config.frameBufferEmulation.copyAuxToRDRAM != 0 || m_copiedToRdram)
     {
         m_fingerprint = false;
         m_RdramCopy.resize(dataSize);

@@ -94,16 +94,39 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
         }
     }
 
-    // In a 16-bit colour image the fill word holds two pixels, the even column's in its high
-    // half and the odd column's in its low half. When they differ the whole rectangle gets the
-    // even colour and the odd columns are drawn over it in theirs.
+    // The fill word holds two 16-bit pixels, the even column's in its high half, or four 8-bit
+    // ones, column x's in byte x & 3 from the top. When they differ the whole rectangle gets the
+    // first column's pixel and the other columns are drawn over it in theirs.
     const u32 fill = gDP.fillColor.color;
-    const bool twoColours = gDP.otherMode.cycleType == G_CYC_FILL &&
-                            gDP.colorImage.size == G_IM_SIZ_16b &&
-                            (fill >> 16) != (fill & 0xFFFF) && lrx > ulx;
+    const bool fillMode = gDP.otherMode.cycleType == G_CYC_FILL;
+    const u32 period = !fillMode                             ? 1
+                       : gDP.colorImage.size == G_IM_SIZ_16b ? 2
+                       : gDP.colorImage.size == G_IM_SIZ_8b  ? 4
+                                                             : 1;
+    const auto columnPixel = [&](u32 phase) {
+        return period == 2 ? (fill >> (16 - 16 * phase)) & 0xFFFF
+                           : (fill >> (24 - 8 * phase)) & 0xFF;
+    };
+    const auto setColumnColour = [&](u32 phase)
+    {
+        if (period == 2)
+        {
+            fillPixelColour(columnPixel(phase), gDP.rectColor);
+        }
+        else
+        {
+            const f32 v = static_cast<f32>(columnPixel(phase)) / 255.0f;
+            gDP.rectColor.r = gDP.rectColor.g = gDP.rectColor.b = gDP.rectColor.a = v;
+        }
+    };
+    bool twoColours = false;
+    for (u32 phase = 1; phase < period && lrx > ulx; ++phase)
+    {
+        twoColours = twoColours || columnPixel(phase) != columnPixel(0);
+    }
     if (twoColours)
     {
-        fillPixelColour(fill >> 16, gDP.rectColor);
+        setColumnColour(0);
     }
     CombinerInfo::get().updateParameters();
 
@@ -119,20 +142,30 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
     if (twoColours)
     {
         const f32 adjustScale = adjust ? DisplayWindow::get().getAdjustScale() : 1.0f;
-        m_fillColumns.clear();
-        for (s32 x = ulx | 1; x < lrx; x += 2)
+        for (u32 phase = 1; phase < period; ++phase)
         {
-            const f32 L = (x * 2.0f * scaleX - 1.0f) * adjustScale;
-            const f32 R = ((x + 1) * 2.0f * scaleX - 1.0f) * adjustScale;
-            for (const auto &[vx, vy] :
-                 {std::pair{L, Y0}, {R, Y0}, {L, Y1}, {R, Y0}, {R, Y1}, {L, Y1}})
+            if (columnPixel(phase) == columnPixel(0))
             {
-                m_fillColumns.push_back(RectVertex{vx, vy, Z, 1.0f, 0, 0, 0, 0});
+                continue;
             }
-        }
-        if (!m_fillColumns.empty())
-        {
-            fillPixelColour(fill & 0xFFFF, gDP.rectColor);
+            m_fillColumns.clear();
+            const s32 first =
+                ulx + static_cast<s32>((phase + period - (ulx & (period - 1))) & (period - 1));
+            for (s32 x = first; x < lrx; x += static_cast<s32>(period))
+            {
+                const f32 L = (x * 2.0f * scaleX - 1.0f) * adjustScale;
+                const f32 R = ((x + 1) * 2.0f * scaleX - 1.0f) * adjustScale;
+                for (const auto &[vx, vy] :
+                     {std::pair{L, Y0}, {R, Y0}, {L, Y1}, {R, Y0}, {R, Y1}, {L, Y1}})
+                {
+                    m_fillColumns.push_back(RectVertex{vx, vy, Z, 1.0f, 0, 0, 0, 0});
+                }
+            }
+            if (m_fillColumns.empty())
+            {
+                continue;
+            }
+            setColumnColour(phase);
             CombinerInfo::get().updateParameters();
             rectParams.mode = drawmode::TRIANGLES;
             rectParams.verticesCount = static_cast<u32>(m_fillColumns.size());

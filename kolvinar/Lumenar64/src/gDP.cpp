@@ -130,6 +130,11 @@ void gDPGetFillColor(f32 fillColor[4])
         fillColor[2] = ((c >> 8) & 0xFF) * 0.0039215689f;
         fillColor[3] = (c & 0xFF) * 0.0039215689f;
     }
+    else if (gDP.colorImage.size == G_IM_SIZ_8b)
+    {
+        // An 8-bit image takes a byte of the word a pixel: the first column's is the top byte.
+        fillColor[0] = fillColor[1] = fillColor[2] = fillColor[3] = (c >> 24) * 0.0039215689f;
+    }
     else
     {
         fillColor[0] = ((c >> 11) & 0x1F) * 0.032258064f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BufferCopy.h"
 #include "CRC.h"
 #include "Config.h"
 #include "FrameBuffer.h"
@@ -126,6 +127,18 @@ bool CheckForFrameBufferTexture(u32 address, u32 width, u32 bytes)
     if (pBuffer->m_cfb)
     {
         fbList.removeBuffer(pBuffer->m_startAddress);
+        return false;
+    }
+    // The bytes of an 8-bit image read as colour indices go through the palette like any CI8
+    // texels: the load takes them from RDRAM, where the picture drawn since the last copy is
+    // copied first.
+    if (pBuffer->m_size == G_IM_SIZ_8b &&
+        (gDP.otherMode.textureLUT != G_TT_NONE || gDP.textureImage.format == G_IM_FMT_CI))
+    {
+        if (!pBuffer->m_copiedToRdram)
+        {
+            ColorBufferToRDRAM::get().copyToRDRAM(pBuffer->m_startAddress, true);
+        }
         return false;
     }
     if ((hacks & HACK_F1_POLE_POSITION) != 0 && pBuffer->m_isDepthBuffer)
@@ -498,32 +511,47 @@ void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
     }
 }
 
+// A palette load writes each 16-bit entry into all four halfwords of one TMEM word, entry k at
+// word tmem + k: the four texels a filtered lookup reads each find the entry in their own bank.
+// Words wrap within TMEM, and a load below its upper half lands among the texels.
 void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
 {
     gDPTile &t = gDP.tiles[tile & 7];
     setTileBounds(t, uls, ult, lrs, lrt);
-    if (t.tmem < 256)
-    {
-        return;
-    }
     const u16 count = static_cast<u16>((t.lrs - t.uls + 1) * (t.lrt - t.ult + 1));
-    u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl +
-                  ((t.uls << gDP.textureImage.size) >> 1);
+    const u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl +
+                        ((t.uls << gDP.textureImage.size) >> 1);
     u16 *tmem16 = tmemHalves();
-    u32 pal = (t.tmem - 256) >> 4;
-    for (u32 i = 0; i < count; ++i)
+    // Only the last 512 entries can remain: earlier ones are written over.
+    const u32 first = count > 512 ? count - 512u : 0u;
+    u32 banks = 0; // the 16-entry palette banks of the upper half that were written
+    for (u32 i = first; i < count; ++i)
     {
         const u16 v = guest::rdramHalf(address + 2 * i);
-        // Stored big-endian in the first halfword of the qword.
-        tmem16[((t.tmem * 4 + 4 * i) & 0x7FF) | 0x400] = static_cast<u16>((v >> 8) | (v << 8));
-        if (((i + 1) & 15) == 0 || i + 1 == count)
+        const u32 word = (t.tmem + i) & 0x1FF;
+        // Stored big-endian, as TMEM keeps its bytes.
+        const u16 stored = static_cast<u16>((v >> 8) | (v << 8));
+        for (u32 h = 0; h < 4; ++h)
+        {
+            tmem16[word * 4 + h] = stored;
+        }
+        if (word >= 256)
+        {
+            banks |= 1u << ((word - 256) >> 4);
+        }
+    }
+    for (u32 pal = 0; pal < 16; ++pal)
+    {
+        if ((banks & (1u << pal)) != 0)
         {
             gDP.paletteCRC16[pal] =
                 CRC_CalculatePalette(0xFFFFFFFFFFFFFFFFull, &TMEM[256 + (pal << 4)], 16);
-            pal = (pal + 1) & 15;
         }
     }
-    gDP.paletteCRC256 = CRC_Calculate(0xFFFFFFFFFFFFFFFFull, gDP.paletteCRC16, 128);
+    if (banks != 0)
+    {
+        gDP.paletteCRC256 = CRC_Calculate(0xFFFFFFFFFFFFFFFFull, gDP.paletteCRC16, 128);
+    }
 
     if (TFH.m_inited != 0)
     {

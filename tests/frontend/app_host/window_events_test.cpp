@@ -514,6 +514,17 @@ std::pair<int, int> x11_origin(winrt_ui::CoreWindow &window)
     return {x, y};
 }
 
+// The usable bounds of the display the window is on, which must leave room for windows of a few
+// hundred pixels.
+void roomy_work_area(winrt_ui::CoreWindow &window, SDL_Rect *area)
+{
+    SDL_Window *sdl = (SDL_Window *)window.NativeWindow();
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), area), 0)
+        << SDL_GetError();
+    ASSERT_GT(area->w, 200);
+    ASSERT_GT(area->h, 200);
+}
+
 // A window placed for its first size kept that place when it grew, so after a full screen the
 // program started in, its larger windowed size hung off the display's edge.
 TEST_F(RealWindow, AGrownWindowStaysOnItsDisplay)
@@ -522,10 +533,7 @@ TEST_F(RealWindow, AGrownWindowStaysOnItsDisplay)
         GTEST_SKIP() << "not an X11 window";
     SDL_Window *sdl = (SDL_Window *)window->NativeWindow();
     SDL_Rect area{};
-    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0)
-        << SDL_GetError();
-    ASSERT_GT(area.w, 200);
-    ASSERT_GT(area.h, 200);
+    ASSERT_NO_FATAL_FAILURE(roomy_work_area(*window, &area));
     // Placed near the far corner, with room for a small window only.
     ASSERT_TRUE(window->TryResizeView(area.w / 4, area.h / 4));
     SDL_SetWindowPosition(sdl, area.x + area.w / 2, area.y + area.h / 2);
@@ -599,6 +607,59 @@ TEST_F(RealWindow, AVideoModeLargerThanTheDisplayFitsItsWorkArea)
     ASSERT_TRUE(win32_set_video_mode(320, 240, false));
     pump(*window);
     EXPECT_EQ(x11_size(*window), std::make_pair(320, 240));
+}
+
+// The window a game gets does not depend on how it was started. Started with content, the window
+// goes from the size it opened at to the game's video mode; started into the menu, it takes the
+// menu's mode first. Both end at the same size and place. The window opened centred and keeps its
+// centre at each mode (kept at its corner, the menu's larger window touched the display's right
+// edge), moved only as far as the work area needs.
+TEST_F(RealWindow, AGamesWindowIsTheSameAfterTheMenuAndStaysCentred)
+{
+    if (x11_origin(*window).first < 0)
+        GTEST_SKIP() << "not an X11 window";
+    SDL_Rect area{};
+    ASSERT_NO_FATAL_FAILURE(roomy_work_area(*window, &area));
+    auto centre = [&]()
+    {
+        const std::pair<int, int> at = x11_origin(*window), size = x11_size(*window);
+        return std::make_pair(at.first + size.first / 2, at.second + size.second / 2);
+    };
+    auto expect_inside = [&]()
+    {
+        const std::pair<int, int> at = x11_origin(*window), size = x11_size(*window);
+        EXPECT_GE(at.first, area.x);
+        EXPECT_GE(at.second, area.y);
+        EXPECT_LE(at.first + size.first, area.x + area.w);
+        EXPECT_LE(at.second + size.second, area.y + area.h);
+    };
+    const std::pair<int, int> opened = x11_size(*window), opened_centre = centre();
+    ASSERT_LT(opened.first, area.w) << "the window opens smaller than the display";
+    EXPECT_NEAR(opened_centre.first, area.x + area.w / 2, 1);
+    EXPECT_NEAR(opened_centre.second, area.y + area.h / 2, 1);
+
+    // The game's mode, its picture at the default scale, is larger than the display.
+    const unsigned game_w = (unsigned)area.w * 2, game_h = (unsigned)area.w * 3 / 2;
+    ASSERT_TRUE(win32_set_video_mode(game_w, game_h, false));
+    pump(*window);
+    const std::pair<int, int> direct_size = x11_size(*window), direct_at = x11_origin(*window);
+    expect_inside();
+
+    // Again from the size it opened at, through the menu's mode (half the display's width).
+    ASSERT_TRUE(win32_set_video_mode((unsigned)opened.first, (unsigned)opened.second, false));
+    pump(*window);
+    EXPECT_EQ(x11_size(*window), opened);
+    ASSERT_TRUE(win32_set_video_mode((unsigned)area.w / 2, (unsigned)area.w * 3 / 8, false));
+    pump(*window);
+    EXPECT_EQ(x11_size(*window), std::make_pair(area.w / 2, area.w * 3 / 8));
+    EXPECT_NEAR(centre().first, opened_centre.first, 1);
+    EXPECT_NEAR(centre().second, opened_centre.second, 1);
+    expect_inside();
+    ASSERT_TRUE(win32_set_video_mode(game_w, game_h, false));
+    pump(*window);
+    EXPECT_EQ(x11_size(*window), direct_size);
+    EXPECT_EQ(x11_origin(*window), direct_at);
+    expect_inside();
 }
 
 // Last: closing marks the application as ending for the rest of the process.

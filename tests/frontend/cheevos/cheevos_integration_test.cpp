@@ -43,6 +43,8 @@
 #include "host/state/task_save.h"
 #include "menu/settings/setting_entry.h"
 
+#include "support/loopback.h"
+
 namespace
 {
 
@@ -676,15 +678,9 @@ INSTANTIATE_TEST_SUITE_P(QueueModes, LoadSequence, ::testing::Values(false, true
 // achievements: the player is told that the server could not be reached.
 TEST_F(Integration, AnUnansweredGameLookupIsSaidOnScreen)
 {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    int listener = loopback_listener(16, &port);
     ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    ASSERT_EQ(bind(listener, (sockaddr *)&addr, sizeof(addr)), 0);
-    ASSERT_EQ(listen(listener, 16), 0);
-    ASSERT_EQ(getsockname(listener, (sockaddr *)&addr, &len), 0);
     std::atomic<bool> stop{false};
     std::thread closer(
         [&]
@@ -702,7 +698,7 @@ TEST_F(Integration, AnUnansweredGameLookupIsSaidOnScreen)
         });
     settings_t *s = host_settings();
     snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url),
-             "http://127.0.0.1:%d/", ntohs(addr.sin_port));
+             "http://127.0.0.1:%d/", port);
     strcpy(s->arrays.cheevos_username, "player");
     std::string rom = write_home_file("game3.n64", std::string(5000, 'y'));
     osd_msg_queue_init();

@@ -18,6 +18,7 @@
 
 #include <formats/image.h>
 
+#include "gfx/backends/gl_common.h"
 #include "gfx/font_backend.h"
 #include "gfx/font_driver.h"
 #include "gfx/gfx_display.h"
@@ -354,7 +355,8 @@ TEST_F(GlDisplay, TextQuadFollowsTheGlyphThatTookOverACell)
 }
 
 // Text drawn at its own size lands on whole pixels: the screen holds each glyph's coverage from the
-// atlas unchanged, drawn alone or gathered in a block and drawn at the flush.
+// atlas unchanged, drawn alone or gathered in a block and drawn at the flush, also when another
+// viewport was in force while the block was gathered.
 TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
 {
     const char *path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -409,14 +411,30 @@ TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
     grab(alone);
     EXPECT_TRUE(holds_glyph(alone));
 
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The glyph gathered in a block, drawn at the flush, and read back.
     display_coord_array block = {};
-    font->renderer->bind_block(font->renderer_data, &block);
-    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
-    font->renderer->flush(W, H, font->renderer_data);
-    font->renderer->bind_block(font->renderer_data, nullptr);
-    glFinish();
-    grab(block_px);
+    auto draw_in_block = [&]()
+    {
+        block.coords.vertices = 0;
+        font->renderer->bind_block(font->renderer_data, &block);
+        font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+        font->renderer->flush(W, H, font->renderer_data);
+        font->renderer->bind_block(font->renderer_data, nullptr);
+        glFinish();
+        grab(block_px);
+    };
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_in_block();
+    EXPECT_EQ(block_px, alone);
+
+    // A block is drawn over the whole window at its flush, whatever viewport was in force while it
+    // was gathered: here a picture half as wide as the window, as after the window grew wider than
+    // the picture's shape. The glyph keeps its shape and place.
+    glClear(GL_COLOR_BUFFER_BIT);
+    gl_driver_state *gl = (gl_driver_state *)userdata;
+    ASSERT_GT(gl->video_width, 64u);
+    gl_set_viewport(gl, gl->video_width / 2, gl->video_height, true, false);
+    draw_in_block();
     EXPECT_EQ(block_px, alone);
 
     // At one and a half times its size the glyph is filtered, not a copy of atlas texels.

@@ -842,9 +842,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
 // The texel walk reads row t at t lines, a 4-bit texel from the high nibble when its column is
 // even, and undoes the swap on odd rows. I4 is the intensity in all four channels (alpha too);
 // IA4 a 3-bit intensity i, as (i << 5) | (i << 2) | (i >> 1), and a 1-bit alpha; I8 and IA8 alike.
-// Colour-indexed texels look up the palette (TLUT) in the high half of TMEM, an entry a 64-bit
-// word: RGBA16 or IA16 entries as the other mode's TLUT type says, a CI4 texel the 16 entries of
-// its tile's palette, a CI8 texel the whole table whatever the tile's palette is.
+// With the TLUT on, every 4- and 8-bit texel is an index into the palette in the high half of
+// TMEM, whatever its tile's format (IA4 and RGBA4 as CI4 alike), an entry a 64-bit word: RGBA16 or
+// IA16 entries as the other mode's TLUT type says, a 4-bit texel the 16 entries of its tile's
+// palette, an 8-bit texel the whole table whatever the tile's palette is.
 struct TexelFormatCase
 {
     const char *what;
@@ -869,6 +870,12 @@ const TexelFormatCase kTexelFormats[] = {
     {"CI8 RGBA16 block load", G_IM_FMT_CI, G_IM_SIZ_8b, G_TT_RGBA16, true, 16, 4, 0},
     {"CI8 IA16 block load of three words a line", G_IM_FMT_CI, G_IM_SIZ_8b, G_TT_IA16, true, 24, 4,
      1},
+    {"IA4 IA16 palette 4", G_IM_FMT_IA, G_IM_SIZ_4b, G_TT_IA16, true, 16, 4, 4},
+    {"IA4 RGBA16 palette 1", G_IM_FMT_IA, G_IM_SIZ_4b, G_TT_RGBA16, true, 16, 4, 1},
+    {"RGBA4 RGBA16 palette 6", G_IM_FMT_RGBA, G_IM_SIZ_4b, G_TT_RGBA16, true, 16, 4, 6},
+    {"I4 IA16 tile load of 24 palette 3", G_IM_FMT_I, G_IM_SIZ_4b, G_TT_IA16, false, 24, 4, 3},
+    {"IA8 IA16 block load", G_IM_FMT_IA, G_IM_SIZ_8b, G_TT_IA16, true, 16, 4, 0},
+    {"I8 RGBA16 block load", G_IM_FMT_I, G_IM_SIZ_8b, G_TT_RGBA16, true, 16, 4, 0},
 };
 
 void PrintTo(const TexelFormatCase &c, std::ostream *os)
@@ -944,7 +951,7 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
             v = (s & 1) != 0 ? v & 0xF : v >> 4;
         }
         const auto grey = [](u32 i, u32 alpha) { return (alpha << 24) | (i << 16) | (i << 8) | i; };
-        if (c.format == G_IM_FMT_CI)
+        if (c.tlut != G_TT_NONE)
         {
             const u16 e = paletteEntry(bits == 4 ? (palette << 4) | v : v);
             if (c.tlut == G_TT_IA16)
@@ -1024,6 +1031,407 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats),
                          caseName<TexelFormatCase>);
+
+// A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
+// halves of TMEM word tmem + k, the words wrapping at the end of TMEM; below the upper half it
+// writes over texels. A 16-bit tile read without the TLUT shows TMEM as it is: each entry four
+// times over, a bar of colours.
+struct PaletteLoadCase
+{
+    const char *what;
+    u32 textureTexels;        // a 16-bit texture row loaded first at TMEM word 0, or none
+    u32 tlutTmem, uls, count; // the palette load
+    u32 drawTmem, drawTexels; // the 16-bit tile drawn without the TLUT
+};
+
+const PaletteLoadCase kPaletteLoads[] = {
+    {"each entry in four halves", 0, 256, 0, 8, 256, 32},
+    {"from the first column", 0, 300, 5, 6, 300, 24},
+    {"below the upper half over the texels", 48, 4, 0, 4, 0, 48},
+    {"past the last word to the first", 32, 510, 0, 4, 0, 32},
+};
+
+void PrintTo(const PaletteLoadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class PaletteLoads : public RdpRules, public ::testing::WithParamInterface<PaletteLoadCase>
+{
+};
+
+TEST_P(PaletteLoads, FillEveryHalfOfTheirWords)
+{
+    const PaletteLoadCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000;
+    const auto entry = [](u32 k) { return static_cast<u16>((((k + 3) * 2246822519u) >> 16) | 1); };
+    const auto texel = [](u32 k) { return static_cast<u16>((((k + 11) * 2654435761u) >> 16) | 1); };
+    for (u32 k = 0; k < 64; ++k)
+    {
+        r->w16(kPalette + k * 2, entry(k));
+        r->w16(kTexture + k * 2, texel(k));
+    }
+    // TMEM's 16-bit halves as the loads leave them (only those the draw reads are compared).
+    std::vector<u16> halves(2048, 0);
+    std::vector<Command> list = clearList();
+    if (c.textureTexels != 0)
+    {
+        const u32 line = c.textureTexels / 4;
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, c.textureTexels, kTexture),
+                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, line, 0, 7),
+                      loadTile(7, 0, 0, c.textureTexels - 1, 0)});
+        for (u32 k = 0; k < c.textureTexels; ++k)
+        {
+            halves[k] = texel(k);
+        }
+    }
+    append(list,
+           {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+            setTile(0, 0, 0, c.tlutTmem, 7),
+            {0xF0000000u | ((c.uls * 4) << 12), (7u << 24) | (((c.uls + c.count - 1) * 4) << 12)}});
+    for (u32 i = 0; i < c.count; ++i)
+    {
+        for (u32 h = 0; h < 4; ++h)
+        {
+            halves[((c.tlutTmem + i) & 511) * 4 + h] = entry(c.uls + i);
+        }
+    }
+    append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, c.drawTexels / 4, c.drawTmem, 0),
+                  setTileSize(0, 0, 0, c.drawTexels - 1, 0),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 x0 = 40, y0 = 40;
+    const s32 w = static_cast<s32>(c.drawTexels);
+    append(list, texRect(false, 0, x0, y0, x0 + w, y0 + 2, 0, 0, 1, 0));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + 4,
+        [&](s32 x, s32 y)
+        {
+            if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + 2)
+            {
+                return 0u;
+            }
+            return rgb5551(halves[(c.drawTmem * 4 + static_cast<u32>(x - x0)) & 2047]);
+        },
+        3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, PaletteLoads, ::testing::ValuesIn(kPaletteLoads),
+                         caseName<PaletteLoadCase>);
+
+// An 8-bit colour image takes a byte a pixel: in fill mode column x gets byte x & 3 of the fill
+// word, from the top; in one cycle the combiner's red. Loaded back as CI8 texels, its bytes are
+// indices into the palette.
+TEST_F(RdpRules, AnEightBitColourImageReadsBackAsColourIndices)
+{
+    constexpr u32 kIndices = 0x180000, kPalette = 0x1C0000;
+    constexpr u32 kWidth = 32, kHeight = 8;
+    const auto entry = [](u32 k) { return static_cast<u16>((((k + 5) * 2246822519u) >> 16) | 1); };
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, entry(k));
+    }
+    constexpr u32 kFillBytes = 0x05102040u, kPrimRed = 0x33;
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kIndices),
+                  rdp::setScissor(0, 0, kWidth, kHeight),
+                  rdp::setOtherMode(harness::kFill, 0),
+                  rdp::setFillColor(kFillBytes),
+                  rdp::fillRect(0, 0, kWidth - 1, 3),
+                  rdp::setOtherMode(harness::kOneCycle, 0),
+                  rdp::setCombine(kPrimBothCycles),
+                  {0xFA000000u, (kPrimRed << 24) | 0x8040FFu},
+                  rdp::fillRect(0, 4, kWidth, kHeight),
+                  {0xE7000000u, 0u}, // pipe sync
+                  rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                  rdp::setScissor(0, 0, 320, 240),
+                  rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                  setTile(0, 0, 0, 256, 7),
+                  {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
+                  rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kIndices),
+                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
+                  loadTile(7, 0, 0, kWidth - 1, kHeight - 1),
+                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 0),
+                  setTileSize(0, 0, 0, kWidth - 1, kHeight - 1),
+                  rdp::setOtherMode(
+                      harness::kOneCycle | (G_TT_RGBA16 << 14) | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 x0 = 40, y0 = 40, y1 = 60;
+    append(list, texRect(false, 0, x0, y0, x0 + kWidth, y0 + kHeight, 0, 0, 1, 1));
+    // Drawn on again after the load (in one cycle, on the GPU alone), the image is read again:
+    // its first two rows hold another index now.
+    constexpr u32 kSecondRed = 0x77;
+    append(list, {{0xE7000000u, 0u},
+                  rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kIndices),
+                  rdp::setScissor(0, 0, kWidth, kHeight),
+                  rdp::setOtherMode(harness::kOneCycle, 0),
+                  rdp::setCombine(kPrimBothCycles),
+                  {0xFA000000u, (kSecondRed << 24) | 0x8040FFu},
+                  rdp::fillRect(0, 0, kWidth, 2),
+                  {0xE7000000u, 0u},
+                  rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                  rdp::setScissor(0, 0, 320, 240),
+                  rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kIndices),
+                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
+                  loadTile(7, 0, 0, kWidth - 1, kHeight - 1),
+                  rdp::setOtherMode(
+                      harness::kOneCycle | (G_TT_RGBA16 << 14) | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    append(list, texRect(false, 0, x0, y1, x0 + kWidth, y1 + kHeight, 0, 0, 1, 1));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + kWidth + 2, y1 + kHeight + 2,
+        [&](s32 x, s32 y)
+        {
+            const bool second = y >= y1;
+            const s32 top = second ? y1 : y0;
+            if (x < x0 || x >= x0 + static_cast<s32>(kWidth) || y < top ||
+                y >= top + static_cast<s32>(kHeight))
+            {
+                return 0u;
+            }
+            const u32 column = static_cast<u32>(x - x0);
+            const s32 row = y - top;
+            const u32 index = second && row < 2 ? kSecondRed
+                              : row < 4         ? (kFillBytes >> (24 - 8 * (column & 3))) & 0xFF
+                                                : kPrimRed;
+            return rgb5551(entry(index));
+        },
+        3);
+}
+
+// The combiner's sums as the RDP takes them: each cycle gives ((A - B) C + 256 D + 128) >> 8 in
+// 9 bits, 1.0 being 256 as A, B or D and C counting in 256ths. A result of 256 to 383 saturates to
+// 255, one of 384 to 511 (a negative sum) to 0; the second cycle reads the first's result as a
+// 9-bit value, negative from 384 up as A, B or D and from 256 up as C. Alpha is summed alike, and
+// the alpha compare takes the alpha the pixel gets, against the blend colour's alpha or, with
+// alpha dither, against a random threshold.
+struct CombineInputs
+{
+    u32 a, b, c, d, aa, ab, ac, ad;
+};
+
+u64 combineCycles(const CombineInputs &first, const CombineInputs &second)
+{
+    const CombineInputs &x = first, &y = second;
+    return (u64(x.a & 15) << 52) | (u64(x.c & 31) << 47) | (u64(x.aa & 7) << 44) |
+           (u64(x.ac & 7) << 41) | (u64(y.a & 15) << 37) | (u64(y.c & 31) << 32) |
+           (u64(x.b & 15) << 28) | (u64(y.b & 15) << 24) | (u64(y.aa & 7) << 21) |
+           (u64(y.ac & 7) << 18) | (u64(x.d & 7) << 15) | (u64(x.ab & 7) << 12) |
+           (u64(x.ad & 7) << 9) | (u64(y.d & 7) << 6) | (u64(y.ab & 7) << 3) | u64(y.ad & 7);
+}
+
+struct CombinerSumCase
+{
+    const char *what;
+    bool twoCycles;
+    CombineInputs first, second; // one cycle runs the second
+    u32 prim, env;               // 0xRRGGBBAA
+};
+
+// The combiner's inputs as this test uses them.
+constexpr u32 kEnv = 5, kEnvAlphaC = 12, kZeroD = 7;
+
+// The first cycle of the two-cycle cases: 1 + env.
+const CombineInputs kOnePlusEnv = {kOne, kZero, kEnv, kOne, kZeroA, kZeroA, kZeroA, kOneA};
+// The second cycle reads the first's result: as C, as C and D, as D.
+const CombineInputs kPrimTimesCombinedPlusOne = {kPrim,  kZero,  kCombined, kOne,
+                                                 kZeroA, kZeroA, kZeroA,    kOneA};
+const CombineInputs kPrimTimesCombinedPlusCombined = {kPrim,  kZero,  kCombined, kCombined,
+                                                      kZeroA, kZeroA, kZeroA,    kOneA};
+const CombineInputs kPrimTimesEnvAlphaPlusCombined = {kPrim,  kZero,  kEnvAlphaC, kCombined,
+                                                      kZeroA, kZeroA, kZeroA,     kOneA};
+
+const CombinerSumCase kCombinerSums[] = {
+    // 1 + env: 383 saturates, 384 and 511 wrap to black.
+    {"one cycle sums past one and a half wrap to black", false, {}, kOnePlusEnv, 0, 0x7F80FFFFu},
+    // -(env prim) with env 255: -128 is black, -129 and less saturate.
+    {"one cycle sums below minus a half saturate",
+     false,
+     {},
+     {kZero, kEnv, kPrim, kZeroD, kZeroA, kZeroA, kZeroA, kOneA},
+     0x8182C0FFu,
+     0xFFFFFFFFu},
+    // A C of 255 takes a 256th off: 200 env 255 is 199.
+    {"one cycle products over 256",
+     false,
+     {},
+     {kPrim, kZero, kEnv, kZeroD, kZeroA, kZeroA, kZeroA, kOneA},
+     0xC8FF40FFu,
+     0xFFFFFFFFu},
+    // First 272, 400, 320: as C all negative.
+    {"two cycles read the first sum as C", true, kOnePlusEnv, kPrimTimesCombinedPlusOne,
+     0x404080FFu, 0x109040FFu},
+    // First 272, 320, 383: negative as C, not as D.
+    {"two cycles read the first sum as C and as D", true, kOnePlusEnv,
+     kPrimTimesCombinedPlusCombined, 0x4080FFFFu, 0x10407FFFu},
+    // First 272, 400, 320: as D only 400 is negative; the last sum passes 512 and wraps.
+    {"two cycles read the first sum as D", true, kOnePlusEnv, kPrimTimesEnvAlphaPlusCombined,
+     0x20A0FFFFu, 0x109040FFu},
+};
+
+void PrintTo(const CombinerSumCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+// The value of an RGB input for a fill rectangle (no shade, no texels) on one channel; combined is
+// the first cycle's 9-bit result, read as C or as A, B and D.
+s32 colourInput(u32 input, u32 slot, u32 channel, const CombinerSumCase &c, u32 combined)
+{
+    const auto byte = [&](u32 word)
+    { return static_cast<s32>((word >> (24 - 8 * channel)) & 0xFF); };
+    const auto alpha = [](u32 word) { return static_cast<s32>(word & 0xFF); };
+    const s32 nine = static_cast<s32>(combined);
+    if (slot == 2) // C
+    {
+        switch (input)
+        {
+            case 0:
+                return nine >= 256 ? nine - 512 : nine;
+            case 3:
+                return byte(c.prim);
+            case 5:
+                return byte(c.env);
+            case 10:
+                return alpha(c.prim);
+            case 12:
+                return alpha(c.env);
+            default:
+                return 0;
+        }
+    }
+    switch (input)
+    {
+        case 0:
+            return nine >= 384 ? nine - 512 : nine;
+        case 3:
+            return byte(c.prim);
+        case 5:
+            return byte(c.env);
+        case 6:
+            return slot == 1 ? 0 : 256; // B has no 1 (its 6 is the key centre, 0 here)
+        default:
+            return 0;
+    }
+}
+
+u32 cycleSum(const CombineInputs &in, u32 channel, const CombinerSumCase &c, u32 combined)
+{
+    const s32 a = colourInput(in.a, 0, channel, c, combined);
+    const s32 b = colourInput(in.b, 1, channel, c, combined);
+    const s32 m = colourInput(in.c, 2, channel, c, combined);
+    const s32 d = colourInput(in.d, 3, channel, c, combined);
+    return static_cast<u32>((((a - b) * m + d * 256 + 128) >> 8) & 0x1FF);
+}
+
+u32 clamp9(u32 v)
+{
+    return v < 256 ? v : (v < 384 ? 255 : 0);
+}
+
+class CombinerSums : public RdpRules, public ::testing::WithParamInterface<CombinerSumCase>
+{
+};
+
+TEST_P(CombinerSums, WrapAndSaturateAsTheRdpsNineBits)
+{
+    const CombinerSumCase &c = GetParam();
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(c.twoCycles ? harness::kTwoCycle : harness::kOneCycle, 0),
+                  rdp::setCombine(combineCycles(c.twoCycles ? c.first : c.second, c.second)),
+                  {0xFA000000u, c.prim},
+                  {0xFB000000u, c.env},
+                  rdp::fillRect(40, 40, 60, 50)});
+    draw(list);
+    u32 want = 0;
+    for (u32 channel = 0; channel < 3; ++channel)
+    {
+        const u32 first = c.twoCycles ? cycleSum(c.first, channel, c, 0) : 0;
+        want |= clamp9(cycleSum(c.second, channel, c, first)) << (16 - 8 * channel);
+    }
+    expectPicture(
+        Screen(320, 240), 38, 38, 62, 52,
+        [&](s32 x, s32 y) { return x >= 40 && x < 60 && y >= 40 && y < 50 ? want : 0u; }, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CombinerSums, ::testing::ValuesIn(kCombinerSums),
+                         caseName<CombinerSumCase>);
+
+struct AlphaCompareCase
+{
+    const char *what;
+    bool dither;   // a random threshold, else the blend colour's alpha
+    u32 primAlpha; // the alpha is 1 + this (A 1, C prim alpha, D 1) when sumsPastOne, else this
+    bool sumsPastOne;
+    u32 blendAlpha;
+    u32 minPercent, maxPercent; // of the pixels drawn
+    u32 cycle = harness::kOneCycle;
+};
+
+const AlphaCompareCase kAlphaCompares[] = {
+    {"an alpha summed past one and a half wraps to 0 and fails", false, 0x99, true, 0x10, 0, 0},
+    {"an alpha summed past one saturates and passes 255", false, 0x40, true, 0xFF, 100, 100},
+    {"an alpha equal to the blend alpha passes", false, 0x80, false, 0x80, 100, 100},
+    {"an alpha under the blend alpha fails", false, 0x7F, false, 0x80, 0, 0},
+    {"a random threshold passes about half of alpha 128", true, 0x80, false, 0xFF, 35, 65},
+    {"a random threshold passes every pixel of alpha 255", true, 0xFF, false, 0xFF, 100, 100},
+    {"a random threshold passes few pixels of alpha 8", true, 0x08, false, 0x00, 0, 10},
+    {"a random threshold in two cycles", true, 0x80, false, 0xFF, 35, 65, harness::kTwoCycle},
+    {"an alpha summed past one and a half in two cycles", false, 0x99, true, 0x10, 0, 0,
+     harness::kTwoCycle},
+};
+
+void PrintTo(const AlphaCompareCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AlphaCompares : public RdpRules, public ::testing::WithParamInterface<AlphaCompareCase>
+{
+};
+
+TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
+{
+    const AlphaCompareCase &c = GetParam();
+    const CombineInputs in =
+        c.sumsPastOne ? CombineInputs{kZero, kZero, kZeroC, kPrim, kOneA, kZeroA, 3, kOneA}
+                      : CombineInputs{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    std::vector<Command> list = clearList();
+    constexpr s32 x0 = 40, y0 = 40, side = 64;
+    append(list, {rdp::setOtherMode(c.cycle, c.dither ? 3u : 1u),
+                  rdp::setCombine(combineCycles(in, in)),
+                  {0xFA000000u, 0xFF8000u << 8 | c.primAlpha},
+                  {0xF9000000u, 0x000000u | c.blendAlpha},
+                  rdp::fillRect(x0, y0, x0 + side, y0 + side)});
+    draw(list);
+    const Screen screen(320, 240);
+    u32 drawn = 0, other = 0;
+    for (s32 y = y0 - 2; y < y0 + side + 2; ++y)
+    {
+        for (s32 x = x0 - 2; x < x0 + side + 2; ++x)
+        {
+            const u32 p = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+            const bool inside = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+            if (inside && channelDistance(p, 0xFF8000u) <= 1)
+            {
+                ++drawn;
+            }
+            else if (p != 0)
+            {
+                ++other;
+            }
+        }
+    }
+    EXPECT_EQ(other, 0u) << "pixels neither drawn in the primitive colour nor left black";
+    const u32 percent = drawn * 100 / (side * side);
+    EXPECT_GE(percent, c.minPercent);
+    EXPECT_LE(percent, c.maxPercent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
+                         caseName<AlphaCompareCase>);
 
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes

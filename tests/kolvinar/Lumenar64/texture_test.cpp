@@ -393,10 +393,22 @@ TEST(TmemLoads, PaletteLoadsStayInsideTheirTables)
     EXPECT_EQ(gDP.paletteCRC256, CRC_Calculate(0xFFFFFFFFFFFFFFFFull, gDP.paletteCRC16, 128))
         << "the enhancer's palette copy stops at the end of its table";
 
-    // A palette load below TMEM's upper half only sets the tile bounds.
+    // A palette load below TMEM's upper half writes its entries among the texels, each in the
+    // four halves of its word, and leaves the palette as it was.
     const u64 crc = gDP.paletteCRC256;
-    gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 255, 7, 0, 0, 0, 0, 0, 0, 0);
+    gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0x430000);
+    gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 16, 7, 0, 0, 0, 0, 0, 0, 0);
     gDPLoadTLUT(7, 0, 0, 15 << 2, 0);
     EXPECT_EQ(gDP.paletteCRC256, crc);
     EXPECT_EQ(gDP.tiles[7].lrs, 15u);
+    const u8 *tmem = reinterpret_cast<const u8 *>(TMEM);
+    for (u32 k = 0; k < 16; ++k)
+    {
+        const u16 entry = r.r16(0x430000 + k * 2);
+        for (u32 h = 0; h < 4; ++h)
+        {
+            const u32 at = (16 + k) * 8 + h * 2;
+            ASSERT_EQ((tmem[at] << 8) | tmem[at + 1], entry) << "entry " << k << " half " << h;
+        }
+    }
 }

@@ -100,18 +100,39 @@ extern "C" DR_ABI int new_recompile_block(int addr)
     return 0;
 }
 
-TEST(BlockLookup, CompilesOnceAndFindsTheBlockByHashAtTheAlignedAddress)
+TEST(BlockLookup, CompilesOnceAndFindsTheBlockByHash)
 {
     Machine m;
     uint8_t *a = get_addr(0x80001000u);
     ASSERT_EQ(compiled.size(), 1u);
     EXPECT_EQ(a, cache_rx + 16) << "the executed view of the clean entry";
     EXPECT_EQ(get_addr_ht(0x80001000u), a);
-    EXPECT_EQ(get_addr_ht(0x80001002u), a) << "a jump target with bit 1 set runs the aligned block";
-    EXPECT_EQ(get_addr_32(0x80001003u, 0), a);
+    EXPECT_EQ(get_addr_32(0x80001000u, 0), a);
     EXPECT_EQ(compiled.size(), 1u);
     EXPECT_EQ(get_addr_ht(0x80001008u), cache_rx + 48);
     EXPECT_EQ(compiled.size(), 2u);
+}
+
+// A jump target that is not a whole word is not run: its fetch raises the address error (EPC and
+// BadVAddr the target), and the code handed out is the general vector's.
+TEST(BlockLookup, AMisalignedTargetRaisesTheAddressErrorOfItsFetch)
+{
+    Machine m;
+    uint32_t *cp0 = cpu().new_dynarec_hot_state.cp0_regs;
+    const uint32_t targets[] = {0x80001002u, 0x80001003u};
+    for (int k = 0; k < 2; ++k)
+    {
+        cp0[CP0_STATUS_REG] = 0;
+        cp0[CP0_CAUSE_REG] = 0;
+        uint8_t *code = k == 0 ? get_addr_ht(targets[k]) : get_addr_32(targets[k], 0);
+        ASSERT_EQ(compiled.size(), 1u);
+        EXPECT_EQ(compiled[0], 0x80000180u);
+        EXPECT_EQ(code, cache_rx + 16);
+        EXPECT_EQ(cp0[CP0_EPC_REG], targets[k]);
+        EXPECT_EQ(cp0[CP0_BADVADDR_REG], targets[k]);
+        EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 31, 4u) << "AdEL";
+        EXPECT_NE(cp0[CP0_STATUS_REG] & CP0_STATUS_EXL, 0u);
+    }
 }
 
 TEST(BlockLookup, AStoppingCompilerLeavesThroughTheStopExit)

@@ -62,6 +62,11 @@ inline u64 combineWord(const Fields &c0, const Fields &c1)
 
 // ---- the CPU model ----
 
+// The RDP's 1.0 as A, B or D: 256 steps of 1/255.
+constexpr float kOne = 256.0f / 255.0f;
+// Its products (A - B) C are taken over 256.
+constexpr float kProductScale = 255.0f / 256.0f;
+
 struct Vec4
 {
     float v[4];
@@ -69,9 +74,10 @@ struct Vec4
 
 struct ModelInputs
 {
-    Vec4 combined;
+    Vec4 combined; // as A, B and D
     Vec4 tex0, tex1;
     bool hasCombined;
+    Vec4 combinedC; // as C
 };
 
 inline Vec4 vec(const RGBA &c)
@@ -97,7 +103,6 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
 {
     const std::string f(field);
     auto comb = [&]() { return in.combined.v[i]; };
-    auto combA = [&]() { return in.combined.v[3]; };
     if (f == "saRGB")
     {
         switch (raw)
@@ -115,7 +120,7 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
             case 5:
                 return vec(kEnv).v[i];
             case 6:
-                return 1.0f;
+                return kOne;
             default:
                 return 0.0f; // 7 is noise (not used here), 8-15 zero
         }
@@ -149,7 +154,7 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
         switch (raw)
         {
             case 0:
-                return comb();
+                return in.combinedC.v[i];
             case 1:
                 return in.tex0.v[i];
             case 2:
@@ -163,7 +168,7 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
             case 6:
                 return vec(kScale).v[i];
             case 7:
-                return combA();
+                return in.combinedC.v[3];
             case 8:
                 return in.tex0.v[3];
             case 9:
@@ -198,7 +203,7 @@ inline float colorInput(const char *field, int raw, const ModelInputs &in, int i
         case 5:
             return vec(kEnv).v[i];
         case 6:
-            return 1.0f;
+            return kOne;
         default:
             return 0.0f;
     }
@@ -221,7 +226,7 @@ inline float alphaInput(bool isC, int raw, const ModelInputs &in)
         case 5:
             return kEnv.a;
         case 6:
-            return isC ? kPrimLod : 1.0f;
+            return isC ? kPrimLod : kOne;
         default:
             return 0.0f;
     }
@@ -232,9 +237,25 @@ inline float glslMod(float x, float y)
     return x - y * std::floor(x / y);
 }
 
-inline float wrap(float x, float low, float high)
+// A sum as the RDP keeps it: to the nearest step, in 9 bits.
+inline float nine(float x)
 {
-    return glslMod(x - low, high - low) + low;
+    return glslMod(std::floor(x * 255.0f + 0.5f), 512.0f);
+}
+
+// The 9-bit result as a colour: 256 to 383 saturate, 384 up (negative) give 0.
+inline float clamp9(float x)
+{
+    const float n = nine(x);
+    return n >= 384.0f ? 0.0f : std::fmin(n / 255.0f, 1.0f);
+}
+
+// The first cycle's result read by the second: negative from 384 up as A, B or D, from 256 up as
+// C.
+inline float signExtend9(float x, bool asC)
+{
+    const float n = nine(x);
+    return (n >= (asC ? 256.0f : 384.0f) ? n - 512.0f : n) / 255.0f;
 }
 
 inline Vec4 evalCycle(const Fields &f, const ModelInputs &in)
@@ -242,11 +263,11 @@ inline Vec4 evalCycle(const Fields &f, const ModelInputs &in)
     Vec4 out;
     for (int i = 0; i < 3; ++i)
         out.v[i] = (colorInput("saRGB", f.saRGB, in, i) - colorInput("sbRGB", f.sbRGB, in, i)) *
-                       colorInput("mRGB", f.mRGB, in, i) +
+                       colorInput("mRGB", f.mRGB, in, i) * kProductScale +
                    colorInput("aRGB", f.aRGB, in, i);
-    out.v[3] =
-        (alphaInput(false, f.saA, in) - alphaInput(false, f.sbA, in)) * alphaInput(true, f.mA, in) +
-        alphaInput(false, f.aA, in);
+    out.v[3] = (alphaInput(false, f.saA, in) - alphaInput(false, f.sbA, in)) *
+                   alphaInput(true, f.mA, in) * kProductScale +
+               alphaInput(false, f.aA, in);
     return out;
 }
 
@@ -260,38 +281,30 @@ inline Vec4 model(int cycleType, const Fields &c0, const Fields &c1)
     else if (cycleType == 0)
     {
         // One cycle: the second cycle's fields, no combined input, texel 1 reads tile 0.
-        ModelInputs in{splat(0.0f), texel(kTex0), texel(kTex0), false};
+        ModelInputs in{splat(0.0f), texel(kTex0), texel(kTex0), false, splat(0.0f)};
         result = evalCycle(c1, in);
-        for (float &x : result.v)
-            x = wrap(x, -0.51f, 1.51f);
     }
     else
     {
-        ModelInputs first{splat(0.5f), texel(kTex0), texel(kTex1), false};
-        Vec4 c = evalCycle(c0, first);
-        // The first cycle's result is sign-extended before the second uses it.
-        if (c1.mRGB == 0)
-            for (int i = 0; i < 3; ++i)
-                c.v[i] = wrap(c.v[i], -1.01f, 1.01f);
-        else if (c1.aRGB == 0 || ((c1.saRGB == 0 || c1.sbRGB == 0) && c1.mRGB != 31))
-            for (int i = 0; i < 3; ++i)
-                c.v[i] = wrap(c.v[i], -0.51f, 1.51f);
-        if (c1.mA == 0)
-            c.v[3] = wrap(c.v[3], -1.01f, 1.01f);
-        else if (c1.aA == 0 || ((c1.saA == 0 || c1.sbA == 0) && c1.mA != 7))
-            c.v[3] = wrap(c.v[3], -0.51f, 1.51f);
+        ModelInputs first{splat(0.5f), texel(kTex0), texel(kTex1), false, splat(0.5f)};
+        const Vec4 c = evalCycle(c0, first);
+        // The second cycle reads the first's result signed: as A, B and D, and as C.
+        Vec4 asABD, asC;
+        for (int i = 0; i < 4; ++i)
+        {
+            asABD.v[i] = signExtend9(c.v[i], false);
+            asC.v[i] = signExtend9(c.v[i], true);
+        }
         // Identical cycles are decoded as one; otherwise the second cycle reads the tiles the
         // other way round.
         const bool same = c0.saRGB == c1.saRGB && c0.sbRGB == c1.sbRGB && c0.mRGB == c1.mRGB &&
                           c0.aRGB == c1.aRGB && c0.saA == c1.saA && c0.sbA == c1.sbA &&
                           c0.mA == c1.mA && c0.aA == c1.aA;
-        ModelInputs second{c, texel(kTex1), texel(kTex0), true};
+        ModelInputs second{asABD, texel(kTex1), texel(kTex0), true, asC};
         result = same ? c : evalCycle(c1, second);
-        for (float &x : result.v)
-            x = wrap(x, -0.51f, 1.51f);
     }
     for (float &x : result.v)
-        x = std::fmin(std::fmax(x, 0.0f), 1.0f);
+        x = cycleType <= 1 ? clamp9(x) : std::fmin(std::fmax(x, 0.0f), 1.0f);
     return result;
 }
 

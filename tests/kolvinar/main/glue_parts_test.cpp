@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/callbacks.h"
 #include "api/config.h"
 #include "api/debugger.h"
 #include "api/frontend.h"
@@ -310,6 +311,84 @@ TEST(CoreApi, CommandsAndPaths)
     std::string longname(3000, 'a');
     EXPECT_STREQ(ConfigGetSharedDataFilepath(longname.c_str()), "") << "no cut paths";
     environ_cb = nullptr;
+}
+
+namespace
+{
+std::vector<std::string> g_config_log;
+int g_config_callbacks = 0;
+void config_log(void *, int level, const char *message)
+{
+    g_config_log.push_back(std::to_string(level) + " " + message);
+}
+void config_section(void *, const char *)
+{
+    g_config_callbacks++;
+}
+void config_parameter(void *, const char *, kv64p_type)
+{
+    g_config_callbacks++;
+}
+} // namespace
+
+// The parameter store is never initialised, ConfigInit included: every operation answers that,
+// and none runs a callback, writes an output or hands out a handle.
+TEST(CoreApi, ConfigurationStoreAnswersNotInitialisedAndChangesNothing)
+{
+    EXPECT_EQ(ConfigInit(nullptr, nullptr), KV64ERR_SUCCESS);
+    g_config_log.clear();
+    g_config_callbacks = 0;
+    SetDebugCallback(config_log, nullptr);
+
+    void *handle = &g_config_callbacks;
+    EXPECT_EQ(ConfigOpenSection("Core", &handle), KV64ERR_NOT_INIT);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(ConfigListSections(nullptr, config_section), KV64ERR_NOT_INIT);
+    EXPECT_EQ(ConfigListParameters(nullptr, nullptr, config_parameter), KV64ERR_NOT_INIT);
+    EXPECT_EQ(g_config_callbacks, 0);
+
+    kv64p_type type = KV64TYPE_STRING;
+    EXPECT_EQ(ConfigGetParameterType(nullptr, "R4300Emulator", &type), KV64ERR_NOT_INIT);
+    EXPECT_EQ(type, KV64TYPE_STRING);
+    char value[8] = "keep";
+    EXPECT_EQ(ConfigGetParameter(nullptr, "R4300Emulator", KV64TYPE_STRING, value, sizeof(value)),
+              KV64ERR_NOT_INIT);
+    EXPECT_STREQ(value, "keep");
+    EXPECT_EQ(ConfigGetParameterHelp(nullptr, "R4300Emulator"), nullptr);
+
+    int one = 1;
+    const kv64p_error writes[] = {
+        ConfigShutdown(),
+        ConfigDeleteSection("Core"),
+        ConfigSaveFile(),
+        ConfigSaveSection("Core"),
+        ConfigRevertChanges("Core"),
+        ConfigSetParameter(nullptr, "R4300Emulator", KV64TYPE_INT, &one),
+        ConfigSetParameterHelp(nullptr, "R4300Emulator", "help"),
+        ConfigSetDefaultInt(nullptr, "R4300Emulator", 1, "help"),
+        ConfigSetDefaultFloat(nullptr, "Speed", 1.5f, "help"),
+        ConfigSetDefaultBool(nullptr, "OnScreenDisplay", 1, "help"),
+        ConfigSetDefaultString(nullptr, "ScreenshotPath", "/tmp", "help"),
+    };
+    for (size_t i = 0; i < sizeof(writes) / sizeof(writes[0]); i++)
+        EXPECT_EQ(writes[i], KV64ERR_NOT_INIT) << i;
+    EXPECT_TRUE(g_config_log.empty()) << g_config_log.front();
+
+    // What was "set" above reads back as nothing, and the readers say why.
+    EXPECT_EQ(ConfigHasUnsavedChanges("Core"), 0);
+    EXPECT_EQ(ConfigGetParamInt(nullptr, "R4300Emulator"), 0);
+    EXPECT_EQ(ConfigGetParamBool(nullptr, "OnScreenDisplay"), 0);
+    EXPECT_EQ(ConfigGetParamFloat(nullptr, "Speed"), 0.0f);
+    EXPECT_STREQ(ConfigGetParamString(nullptr, "ScreenshotPath"), "");
+    EXPECT_STREQ(ConfigGetUserConfigPath(), "");
+    EXPECT_STREQ(ConfigGetUserDataPath(), "");
+    EXPECT_STREQ(ConfigGetUserCachePath(), "");
+    const std::vector<std::string> expected = {
+        "1 ConfigHasUnsavedChanges(): Core config not initialized!",
+        "1 ConfigGetParamInt(): Input assertion!", "1 ConfigGetParamBool(): Input assertion!",
+        "1 ConfigGetParamFloat(): Input assertion!", "1 ConfigGetParamString(): Input assertion!"};
+    EXPECT_EQ(g_config_log, expected);
+    SetDebugCallback(nullptr, nullptr);
 }
 
 TEST(Utilities, IniLinesNumbersAndPaths)

@@ -1,6 +1,7 @@
 // Every instruction of the interpreters' tables, run on the pure interpreter, the cached
 // interpreter and the recompiler from the same random states: each engine must leave the same
-// 64-bit registers (GPRs, HI and LO, FPRs), FCR31, LL bit, CP0 registers and memory.
+// 64-bit registers (GPRs, HI and LO, FPRs), FCR31, LL bit, CP0 registers (Count and Random too:
+// each engine counts the same time) and memory.
 //
 // The program is encoded here, without the assembler. Each case loads a state record (through
 // $k1) into the registers, runs its instruction (a branch or jump with a delay slot and a
@@ -523,8 +524,7 @@ Case make_case(const Kind &kind, uint32_t at, std::mt19937_64 &rng)
     std::memcpy(c.cp0, values, sizeof(values));
     if (kind.word == 0x42000006)
     {
-        c.cp0[4] =
-            31; // TLBWR: Random (from Count, each engine's timing) stays on 31 with Wired at 31
+        c.cp0[4] = 31; // TLBWR: Random stays on 31 with Wired at 31
     }
 
     const unsigned rs = any_reg(rng), rt = any_reg(rng), rd = any_reg(rng),
@@ -597,6 +597,12 @@ Case make_case(const Kind &kind, uint32_t at, std::mt19937_64 &rng)
             }
             c.word = kind.word | (target << 21) | ((kind.word & 0x3F) == 9 ? link << 11 : 0);
             c.gpr[target] = int64_t(int32_t(landing(3)));
+            if (rng() % 4 == 0)
+            {
+                // A misaligned target: the fetch there raises an address error, and the handler
+                // goes on at the next whole word (past the add to $t8).
+                c.gpr[target] -= 4 - int64_t(1 + rng() % 3);
+            }
             c.code = {c.word, daddiu(T9, T9, 1), daddiu(T8, T8, 1)};
             break;
         }
@@ -615,9 +621,9 @@ Case make_case(const Kind &kind, uint32_t at, std::mt19937_64 &rng)
             c.word = kind.word | (base << 21) |
                      ((kind.layout == L_CACHE ? unsigned(rng() % 32) : rt) << 16) | imm;
             // A halfword, word or doubleword access to an address not aligned to its size raises an
-            // address error on the VR4300, which no engine models: those accesses get aligned
-            // addresses (the unaligned forms LWL ... SDR and the byte accesses take any).
-            const unsigned size = memory_access_size(kind.word >> 26);
+            // address error: a third of them keep such an address, the others are aligned (the
+            // unaligned forms LWL ... SDR and the byte accesses take any).
+            const unsigned size = rng() % 3 == 0 ? 1 : memory_access_size(kind.word >> 26);
             if (size > 1 && base != 0)
             {
                 const uint32_t ea = uint32_t(c.gpr[base]) + uint32_t(int32_t(int16_t(imm)));
@@ -661,10 +667,16 @@ Case make_case(const Kind &kind, uint32_t at, std::mt19937_64 &rng)
             c.code = {c.word};
             break;
         case L_ERET:
+        {
+            // Now and then a misaligned return: its fetch faults and the handler goes on past the
+            // add to $t8.
+            const uint32_t back =
+                (rng() % 4 == 0) ? landing(4) + 1 + uint32_t(rng() % 3) : landing(5);
             c.word = kind.word;
-            c.code = {lui(K0, landing(5)), ori(K0, K0, landing(5)), mtc0(K0, CP0_EPC_REG), c.word,
+            c.code = {lui(K0, back), ori(K0, K0, back), mtc0(K0, CP0_EPC_REG), c.word,
                       daddiu(T8, T8, 1)};
             break;
+        }
         case L_COP1MOVE:
             c.word = kind.word | (rt << 16) | (unsigned(rng() % 32) << 11);
             c.code = {c.word};
@@ -682,11 +694,17 @@ Case make_case(const Kind &kind, uint32_t at, std::mt19937_64 &rng)
     return c;
 }
 
-// The shared code: the exception handler at both vectors, the loader and the storer.
+// The shared code: the exception handler at both vectors, the loader and the storer. The handler
+// returns to the whole word after EPC (a misaligned fetch's EPC is the address itself).
 void write_routines(TestMachine &m)
 {
-    const uint32_t handler[] = {mfc0(K0, CP0_EPC_REG), daddiu(K0, K0, 4), mtc0(K0, CP0_EPC_REG),
-                                NOP, ERET};
+    const uint32_t handler[] = {mfc0(K0, CP0_EPC_REG),
+                                daddiu(K0, K0, 4),
+                                ori(K0, K0, 3),
+                                i_type(0x0E, K0, K0, 3), // xori: the low bits
+                                mtc0(K0, CP0_EPC_REG),
+                                NOP,
+                                ERET};
     for (uint32_t vector : {0x000u, 0x180u})
     {
         for (size_t i = 0; i < std::size(handler); ++i)
@@ -992,6 +1010,15 @@ TEST(EnginesAgree, EveryInstructionLeavesTheSameStateOnEachEngine)
     const Outcome pure = run_on(EMUMODE_PURE_INTERPRETER, p);
     ASSERT_TRUE(pure.finished) << "the pure interpreter did not reach the end";
     const size_t words = (RECORD_BYTES - OUT_GPR) / 4;
+    // Each case starts with a system call: a case whose Cause names another exception raised it.
+    std::map<uint32_t, int> raised;
+    for (size_t n = 0; n < p.cases.size(); ++n)
+    {
+        ++raised[(pure.records[n * words + (OUT_CP0 + 4 * CP0_CAUSE_REG - OUT_GPR) / 4] >> 2) & 31];
+    }
+    EXPECT_GT(raised[4], 10) << "loads and fetches with an address error";
+    EXPECT_GT(raised[5], 10) << "stores with an address error";
+    EXPECT_GT(raised[2] + raised[3], 10) << "TLB misses";
     for (unsigned mode : {EMUMODE_INTERPRETER, EMUMODE_DYNAREC})
     {
         const char *engine = mode == EMUMODE_INTERPRETER ? "cached interpreter" : "recompiler";

@@ -121,6 +121,104 @@ TEST_F(ProgramTest, CauseAfterPowerOnAndAfterEachKindOfException)
         << std::hex << "the handler's Compare write took IP7 down: " << s.regs[18];
 }
 
+// A halfword, word or doubleword access at an address not aligned to its size raises an address
+// error (AdEL for loads, AdES for stores) before any TLB lookup: EPC is the instruction (its
+// branch, with BD, in a delay slot), BadVAddr the address, and nothing is read or written. A load
+// into r0 faults as well. A fetch from a misaligned address (a jump register to it) raises AdEL
+// with EPC and BadVAddr both the address, outside any delay slot.
+TEST_F(ProgramTest, MisalignedAccessesAndFetchesRaiseAddressErrors)
+{
+    const uint32_t AdEL = 0x10, AdES = 0x14, base = 0x80003000u;
+    // Each access at base + offset, one after the other from the label e0.
+    const struct
+    {
+        const char *access;
+        uint32_t offset, cause;
+    } accesses[] = {
+        {"lh $s0", 1, AdEL}, {"lhu $s1", 3, AdEL},  {"lw $s2", 2, AdEL},   {"lwu $s3", 1, AdEL},
+        {"ld $s4", 4, AdEL}, {"lw $zero", 3, AdEL}, {"sh $t1", 1, AdES},   {"sw $t1", 2, AdES},
+        {"sd $t1", 4, AdES}, {"lwc1 $f2", 2, AdEL}, {"sdc1 $f2", 4, AdES}, {"ll $t2", 1, AdEL},
+        {"sc $t1", 2, AdES},
+    };
+    std::string code = R"(
+    lui $k1, 0x8000
+    li $a0, 0x80003000
+    li $t0, 0x55667788
+    sw $t0, 0($a0)
+    sw $t0, 4($a0)
+    li $s0, 0x1234
+    move $s1, $s0
+    move $s2, $s0
+    move $s3, $s0
+    move $s4, $s0
+    li $t1, 0x99AABBCC
+e0:
+)";
+    for (const auto &a : accesses)
+    {
+        code += std::string("    ") + a.access + ", " + std::to_string(a.offset) + "($a0)\n";
+    }
+    // A mapped segment (an address error comes before the TLB), a delay slot, a jump register.
+    code += R"(
+    lui $a1, 0x0040
+e13: lw $t3, 1($a1)
+    la $t4, 1f
+    sw $t4, 0x804($k1)
+e14: beq $zero, $zero, 1f
+    sw $t1, 3($a0)
+1:  la $t4, 2f
+    sw $t4, 0x804($k1)
+    la $t5, e16
+    addiu $t5, $t5, 2
+    jr $t5
+    nop
+e16: nop
+2:  sw $zero, 0x804($k1)
+    lw $s5, 0($a0)
+    lw $s6, 4($a0)
+    la $t6, e0
+    la $t7, e13
+    la $t8, e14
+    la $t9, e16
+)";
+    const Runs r = run_both(program(code));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState &s = r.pure_state;
+    const unsigned n_accesses = unsigned(std::size(accesses));
+    ASSERT_EQ(log_count(s), n_accesses + 3);
+    const uint32_t e0 = uint32_t(s.regs[14]), e16 = uint32_t(s.regs[25]);
+    for (unsigned n = 0; n < n_accesses; ++n)
+    {
+        SCOPED_TRACE(accesses[n].access);
+        EXPECT_EQ(log_entry(s, n, 0), accesses[n].cause) << std::hex << log_entry(s, n, 0);
+        EXPECT_EQ(log_entry(s, n, 1), e0 + 4 * n) << std::hex << log_entry(s, n, 1);
+        EXPECT_EQ(log_entry(s, n, 2), base + accesses[n].offset) << std::hex << log_entry(s, n, 2);
+    }
+    const struct
+    {
+        const char *what;
+        uint32_t cause, epc, bad;
+    } others[] = {
+        {"LW from a mapped segment", AdEL, uint32_t(s.regs[15]), 0x00400001},
+        {"SW in a delay slot", 0x80000000u | AdES, uint32_t(s.regs[24]), base + 3},
+        {"fetch after JR", AdEL, e16 + 2, e16 + 2},
+    };
+    for (unsigned k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(others[k].what);
+        EXPECT_EQ(log_entry(s, n_accesses + k, 0), others[k].cause);
+        EXPECT_EQ(log_entry(s, n_accesses + k, 1), others[k].epc);
+        EXPECT_EQ(log_entry(s, n_accesses + k, 2), others[k].bad);
+    }
+    for (int reg = 16; reg <= 20; ++reg)
+    {
+        EXPECT_EQ(s.regs[reg], 0x1234) << "the faulting load wrote gpr " << reg;
+    }
+    EXPECT_EQ(uint32_t(s.regs[21]), 0x55667788u) << "a faulting store wrote memory";
+    EXPECT_EQ(uint32_t(s.regs[22]), 0x55667788u) << "a faulting store wrote memory";
+    EXPECT_EQ(s.regs[10], 0) << "LL wrote its register";
+}
+
 // The numbers without a register (7, 21-25 and 31) read the last value moved to CP0 by MTC0 or
 // DMTC0, whichever register it went to.
 TEST_F(ProgramTest, UnusedCp0NumbersReadTheLastValueMovedToCp0)
@@ -435,4 +533,65 @@ TEST_F(ProgramTest, StraightLineCodeTakesADueInterruptBeforeItsEnd)
     }
     EXPECT_EQ(log_entry(r.pure_state, 0, 1), 0x80002000u)
         << "the pure interpreter checks at the page";
+}
+
+// A fetch that faults into a vector holding a lone ERET back to the same address turns for ever
+// with nothing but Count moving (the ERET's own time each turn). Every engine counts the turns
+// before the next event in one step: a guard event some 800 million turns away still ends the
+// run at once, where the interpreters used to take the turns one by one. Each engine reaches the
+// guard with the same Count and exception state.
+TEST_F(ProgramTest, AFetchFaultThatReturnsIntoItselfIsCountedInOneStep)
+{
+    constexpr uint32_t kGuard = 0x60000000;
+    const struct
+    {
+        const char *name;
+        uint32_t target, exccode;
+    } cases[] = {
+        {"misaligned fetch", 0x80002002, 4},
+        {"fetch without a TLB mapping", 0x00400000, 2},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        char main_code[128];
+        std::snprintf(main_code, sizeof(main_code), "    li $t0, 0x%08X\n    jr $t0\n    nop\n",
+                      c.target);
+        std::string log;
+        const std::vector<uint32_t> words =
+            assemble("    .org 0x0\n    eret\n    nop\n    .org 0x180\n    eret\n    nop\n"
+                     "    .org 0x1000\n" +
+                         std::string(main_code),
+                     0x80000000, &log);
+        ASSERT_FALSE(words.empty()) << log;
+        uint32_t reference[4] = {};
+        for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER, EMUMODE_DYNAREC})
+        {
+            SCOPED_TRACE(mode);
+            TestMachine m(mode == EMUMODE_DYNAREC);
+            m.load(0, words);
+            m.run(mode, 2, kGuard);
+            EXPECT_TRUE(m.guard_hit);
+            EXPECT_TRUE(m.errors.empty()) << m.errors.front();
+            const uint32_t *cp0 = r4300_cp0_regs(&m.r4300->cp0);
+            const uint32_t ran = cp0[CP0_COUNT_REG] - 0x5000;
+            EXPECT_GE(ran, kGuard);
+            EXPECT_LT(ran, kGuard + 64);
+            EXPECT_EQ(cp0[CP0_EPC_REG], c.target);
+            EXPECT_EQ(cp0[CP0_BADVADDR_REG], c.target);
+            EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 0x1F, c.exccode);
+            const uint32_t state[4] = {cp0[CP0_COUNT_REG], cp0[CP0_EPC_REG], cp0[CP0_CAUSE_REG],
+                                       cp0[CP0_BADVADDR_REG]};
+            if (mode == EMUMODE_PURE_INTERPRETER)
+            {
+                std::copy(std::begin(state), std::end(state), reference);
+            }
+            else
+            {
+                EXPECT_TRUE(std::equal(std::begin(state), std::end(state), reference))
+                    << std::hex << "Count " << state[0] << ", the pure interpreter's "
+                    << reference[0];
+            }
+        }
+    }
 }

@@ -796,31 +796,68 @@ TEST_F(ProgramTest, TlbPagesOnTheCartridgeRomAreReadAndRun)
     expect_same_state(states[0], states[1]);
 }
 
-// A jump to an address with bit 1 set runs the code at the aligned address, as the interpreters
-// fetch it (the interpreters keep bit 1 in their program counter and in later link values, so
-// only the work done is compared).
-TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
+// A jump to an address that is not a whole word runs its delay slot, then its fetch raises the
+// address error: EPC and BadVAddr are the address itself, and JALR has written its link.
+TEST_F(ProgramTest, RecompilerRaisesTheAddressErrorOfAMisalignedJumpTarget)
 {
     RecompilerRuns r = run_on_recompiler(program(R"(
-    la $t0, 1f
+    lui $k1, 0x8000
+    la $t2, 1f
+    sw $t2, 0x804($k1)
+    la $t0, 9f
     ori $t0, $t0, 2
     li $v0, 0
     jr $t0
     addiu $v0, $v0, 1
-    addiu $v0, $v0, 100
-1:  addiu $v0, $v0, 2
-    la $t1, 2f
-    ori $t1, $t1, 2
+9:  addiu $v0, $v0, 100
+1:  la $t2, 2f
+    sw $t2, 0x804($k1)
+    la $t1, 8f
+    ori $t1, $t1, 1
     jalr $t1
-    nop
-    b 3f
-    nop
-2:  jr $ra
-    addiu $v0, $v0, 4
-3:
+    addiu $v0, $v0, 2
+8:  addiu $v0, $v0, 100
+2:  sw $zero, 0x804($k1)
+    la $s0, 9b
+    la $s1, 8b
 )"));
-    EXPECT_EQ(r.pure_state.regs[2], 7);
-    EXPECT_EQ(r.dynarec_state.regs[2], 7);
+    for (const ArchState *s : {&r.pure_state, &r.dynarec_state})
+    {
+        EXPECT_EQ(s->regs[2], 3) << "the delay slots ran, the targets did not";
+        EXPECT_EQ(s->regs[31], s->regs[17]) << "JALR's link";
+        ASSERT_EQ(log_count(*s), 2u);
+        const uint32_t targets[] = {uint32_t(s->regs[16]) + 2, uint32_t(s->regs[17]) + 1};
+        for (unsigned n = 0; n < 2; ++n)
+        {
+            EXPECT_EQ(log_entry(*s, n, 0), 0x10u) << "AdEL, outside a delay slot";
+            EXPECT_EQ(log_entry(*s, n, 1), targets[n]);
+            EXPECT_EQ(log_entry(*s, n, 2), targets[n]);
+        }
+    }
+}
+
+// Where a block keeps the cycle counter in its home (the FPU accesses take the register), the
+// routines that bring Count up to date at an instruction (memory, MFC0, TLB writes) leave the home
+// as they found it: no later instruction counts the cycles before it twice. Count at each read and
+// at the end is the pure interpreter's.
+TEST_F(ProgramTest, RecompilerCountsEachCycleOnceWhereTheCounterLivesInItsHome)
+{
+    const Runs r = run_both(program(R"(
+    lui $a0, 0x8000
+    ori $a0, $a0, 0x3000
+    .set k, 0
+    .rept 24
+    sdc1 $f2, k($a0)
+    ldc1 $f4, k + 8($a0)
+    .set k, k + 16
+    .endr
+    mfc0 $s0, $9
+    lw $t0, 0($a0)
+    mfc0 $s1, $9
+    sw $s0, 0x200($a0)
+    sw $s1, 0x204($a0)
+)"));
+    EXPECT_EQ(r.dynarec_state.regs[17] - r.dynarec_state.regs[16], 4) << "the load and MFC0";
 }
 
 // An access narrower than a word, or an unaligned word form, to an unmapped page reports its own

@@ -22,6 +22,7 @@ void cached_interp_JR_OUT(void);
 void cached_interp_ADD_S(void);
 void cached_interp_C_EQ_D(void);
 void cached_interp_SC(void);
+void cached_interp_LW(void);
 
 TEST(Decoder, InstructionWordsMapToTheirIdentifiers)
 {
@@ -82,7 +83,7 @@ TEST(Decoder, PredecodedFormsFollowTargetsAndDestinations)
         {"branch in the last word", 0x80001FFC, 0x1000FFF0, 0, cached_interp_BEQ_OUT},
         {"jump to itself", 0x80001100, 0x08000440, 0, cached_interp_J_IDLE},
         {"jr", 0x80001100, 0x01000008, 0, cached_interp_JR_OUT},
-        {"load into r0", 0x80001100, 0x8C800000, 0, cached_interp_NOP},
+        {"load into r0 still reads (and may fault)", 0x80001100, 0x8C800000, 0, cached_interp_LW},
         {"sc with r0 still stores", 0x80001100, 0xE0800000, 0, cached_interp_SC},
         {"add into r0", 0x80001100, 0x01090020, 0, cached_interp_NOP},
         {"cvt.d with fmt 17", 0x80001100, 0x46200021, 0, cached_interp_RESERVED},

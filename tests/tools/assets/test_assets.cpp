@@ -1,6 +1,7 @@
 // The assets folder the build generates: every file the menus and widgets read is there, the
 // pictures decode through our image loader as RGBA icons, the fonts are the faces they need,
-// bitgui's 10 x 10 fonts read back through its own loader, and the generator is repeatable.
+// bitgui's 10 x 10 fonts read back through its own loader, the shader presets that ship are there
+// and seed an empty data folder's "shaders/", and the generator is repeatable.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -536,6 +537,46 @@ TEST(Assets, WidgetsLoadTheirIconsFromTheFolder)
     }
     anim_free();
     video_state_get_ptr()->poke = nullptr;
+}
+
+// The shipped presets are in assets/shaders as written in the source tree. `make run`'s seeding
+// copies them into the data folder's "shaders/" (where the shader browsers open) when that holds
+// no file, and leaves a folder with the user's files as it is; they are not copied into "assets/".
+TEST(Assets, ShaderPresetsShipAndSeedAnEmptyShaderFolder)
+{
+    const fs::path source = fs::path(QV_SOURCE_DIR) / "tools" / "quorvane-assets" / "shaders";
+    size_t presets = 0;
+    for (const auto &e : fs::directory_iterator(source))
+    {
+        const fs::path built = fs::path(assets) / "shaders" / e.path().filename();
+        EXPECT_TRUE(read_bytes(e.path()) == read_bytes(built)) << built;
+        presets += e.path().extension() == ".glslp";
+    }
+    EXPECT_GE(presets, 3u);
+
+    const std::string data = std::string(std::getenv("QV_TEST_HOME")) + "/seed_data";
+    fs::remove_all(data);
+    const std::string seed = "XDG_DATA_HOME='" + data + "' bash '" + QV_SOURCE_DIR +
+                             "/scripts/seed-assets' '" + assets + "' > /dev/null";
+    ASSERT_EQ(std::system(seed.c_str()), 0);
+    const fs::path shaders = fs::path(data) / "quorvane" / "shaders";
+    for (const auto &e : fs::directory_iterator(source))
+        EXPECT_TRUE(read_bytes(e.path()) == read_bytes(shaders / e.path().filename()))
+            << e.path().filename();
+    EXPECT_TRUE(fs::exists(fs::path(data) / "quorvane" / "assets" / "zuviv"));
+    EXPECT_FALSE(fs::exists(fs::path(data) / "quorvane" / "assets" / "shaders"));
+    EXPECT_FALSE(fs::exists(fs::path(data) / "quorvane" / "assets" / ".complete"));
+
+    // A shader folder that holds a file of the user's is left as it is.
+    fs::remove_all(shaders);
+    fs::create_directories(shaders / "mine");
+    std::ofstream(shaders / "mine" / "own.glslp") << "shaders = \"0\"\n";
+    ASSERT_EQ(std::system(seed.c_str()), 0);
+    size_t files = 0;
+    for (const auto &e : fs::recursive_directory_iterator(shaders))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+    fs::remove_all(data);
 }
 
 TEST(Assets, TheGeneratorIsRepeatable)

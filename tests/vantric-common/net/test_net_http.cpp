@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/loopback.h"
 
 extern char **environ;
 
@@ -214,6 +220,61 @@ TEST(HttpClient, SilentPeerEndsTheTransfer)
         EXPECT_TRUE(r.error);
         EXPECT_TRUE(r.body.empty());
     }
+}
+
+/* A listener whose accept queue is full drops every further handshake, as an address behind a
+ * firewall does: the connect gives up after its own timeout and the transfer is not created,
+ * instead of holding the caller for the system's connect timeout of minutes. */
+TEST(HttpClient, UnansweredConnectGivesUp)
+{
+    int port = 0;
+    int listener = loopback_listener(0, &port);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons((uint16_t)port);
+
+    /* Fill the queue: connections the listener never accepts. */
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; i++)
+    {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        connect(fd, (sockaddr *)&addr, sizeof(addr));
+        fillers.push_back(fd);
+    }
+    /* Until one of them is left waiting for its answer, the queue is not yet full. */
+    bool queue_full = false;
+    for (int fd : fillers)
+    {
+        pollfd pfd = {fd, POLLOUT, 0};
+        if (poll(&pfd, 1, 300) == 0)
+        {
+            queue_full = true;
+        }
+    }
+    ASSERT_TRUE(queue_full) << "the loopback listener answered every handshake";
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    http_connection_t *conn = http_connection_new(url.c_str(), "GET", nullptr);
+    ASSERT_NE(conn, nullptr);
+    http_connection_scan_host(conn);
+    ASSERT_TRUE(http_connection_parse(conn));
+    http_connection_set_connect_timeout(conn, 200);
+    auto start = std::chrono::steady_clock::now();
+    http_transfer_t *t = http_transfer_new(conn);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(t, nullptr);
+    /* A hang guard, far below the system's timeout, not a speed check. */
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    http_transfer_delete(t);
+    http_connection_free(conn);
+    for (int fd : fillers)
+    {
+        close(fd);
+    }
+    close(listener);
 }
 
 TEST(HttpClient, RequestText)

@@ -278,83 +278,14 @@ static int literal(struct xml_tokenizer *t, const char *word, int next)
 
 #define GO(s) (t->state = (s), XML_OK)
 
-int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
+/* What a state handler returns for a state that is not its own. */
+#define FEED_NOT_MINE (-100)
+
+/* The markup declarations inside a document: CDATA sections, comments and the DOCTYPE. */
+static int feed_markup(struct xml_tokenizer *t, unsigned c)
 {
-    unsigned c = byte;
-    if (c == 0)
-        return XML_ERR_SYNTAX;
-    t->total++;
-    if (t->skip_byte && c == t->skip_byte)
-    {
-        t->skip_byte = 0;
-        return XML_OK;
-    }
-    t->skip_byte = c == '\r' ? '\n' : 0;
-    if (c == '\r' || c == '\n')
-    {
-        c = '\n';
-        t->line++;
-        t->column = 0;
-    }
-    t->column++;
-    int r;
     switch (t->state)
     {
-        case S_LITERAL:
-            if (c != (unsigned char)*t->literal)
-                return XML_ERR_SYNTAX;
-            if (!*++t->literal)
-                t->state = t->next_state;
-            return XML_OK;
-        case S_ATTR_NAME:
-            if (is_m(c))
-                return append(t, c);
-            if (is_w(c))
-                return t->state = S_ATTR_EQ, XML_ATTR_START;
-            if (c == '=')
-                return t->state = S_ATTR_QUOTE, XML_ATTR_START;
-            break;
-        case S_ATTR_EQ:
-            if (is_w(c))
-                return XML_OK;
-            if (c == '=')
-                return GO(S_ATTR_QUOTE);
-            break;
-        case S_ATTR_QUOTE:
-            if (is_w(c))
-                return XML_OK;
-            if (is_q(c))
-                return t->quote = c, GO(S_ATTR_VALUE);
-            break;
-        case S_ATTR_VALUE:
-            if (c == t->quote)
-            {
-                pop(t);
-                t->attribute = t->stack;
-                t->state = S_ELEM_AFTER_VALUE;
-                return XML_ATTR_END;
-            }
-            if (c == '<')
-                break;
-            if (c == '&')
-            {
-                memset(t->data, 0, sizeof(t->data));
-                t->ref_length = 0;
-                return GO(S_ATTR_REF);
-            }
-            set_data(t, "", c == '\t' || c == '\n' ? ' ' : c);
-            return XML_ATTR_VALUE;
-        case S_ATTR_REF:
-        case S_CONTENT_REF:
-            if (is_r(c))
-                return store_ref(t, c);
-            if (c == ';')
-            {
-                bool attr = t->state == S_ATTR_REF;
-                t->state = attr ? S_ATTR_VALUE : S_CONTENT;
-                return xml_resolve_reference(t, attr ? XML_ATTR_VALUE : XML_CONTENT);
-            }
-            break;
         case S_CDATA:
             if (c == ']')
                 return GO(S_CDATA_BRACKET1);
@@ -419,6 +350,67 @@ int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
             if (c == '>')
                 return GO(S_DOCTYPE);
             return XML_OK;
+        default:
+            return FEED_NOT_MINE;
+    }
+    return XML_ERR_SYNTAX;
+}
+
+/* Start and end tags with their attributes, and the references in attribute values and content. */
+static int feed_element(struct xml_tokenizer *t, unsigned c)
+{
+    int r;
+    switch (t->state)
+    {
+        case S_ATTR_NAME:
+            if (is_m(c))
+                return append(t, c);
+            if (is_w(c))
+                return t->state = S_ATTR_EQ, XML_ATTR_START;
+            if (c == '=')
+                return t->state = S_ATTR_QUOTE, XML_ATTR_START;
+            break;
+        case S_ATTR_EQ:
+            if (is_w(c))
+                return XML_OK;
+            if (c == '=')
+                return GO(S_ATTR_QUOTE);
+            break;
+        case S_ATTR_QUOTE:
+            if (is_w(c))
+                return XML_OK;
+            if (is_q(c))
+                return t->quote = c, GO(S_ATTR_VALUE);
+            break;
+        case S_ATTR_VALUE:
+            if (c == t->quote)
+            {
+                pop(t);
+                t->attribute = t->stack;
+                t->state = S_ELEM_AFTER_VALUE;
+                return XML_ATTR_END;
+            }
+            if (c == '<')
+                break;
+            if (c == '&')
+            {
+                memset(t->data, 0, sizeof(t->data));
+                t->ref_length = 0;
+                return GO(S_ATTR_REF);
+            }
+            set_data(t, "", c == '\t' || c == '\n' ? ' ' : c);
+            return XML_ATTR_VALUE;
+        case S_ATTR_REF:
+        case S_CONTENT_REF:
+            if (is_r(c))
+                return store_ref(t, c);
+            if (c == ';')
+            {
+                bool attr = t->state == S_ATTR_REF;
+                t->state = attr ? S_ATTR_VALUE : S_CONTENT;
+                return xml_resolve_reference(t, attr ? XML_ATTR_VALUE : XML_CONTENT);
+            }
+            break;
         case S_ELEM_NAME:
             if (is_m(c))
                 return append(t, c);
@@ -459,28 +451,6 @@ int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
                 return r;
             }
             break;
-        case S_ENC_EQ:
-            if (is_w(c))
-                return XML_OK;
-            if (c == '=')
-                return GO(S_ENC_QUOTE);
-            break;
-        case S_ENC_QUOTE:
-            if (is_w(c))
-                return XML_OK;
-            if (is_q(c))
-                return t->quote = c, GO(S_ENC_FIRST);
-            break;
-        case S_ENC_FIRST:
-            if (is_letter(c))
-                return GO(S_ENC_REST);
-            break;
-        case S_ENC_REST:
-            if (is_letter(c) || is_digit(c) || c == '-' || c == '.' || c == '_')
-                return XML_OK;
-            if (c == t->quote)
-                return GO(S_DECL_AFTER_ENC);
-            break;
         case S_ETAG_FIRST:
             if (is_n(c))
             {
@@ -517,6 +487,18 @@ int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
             if (c == '>')
                 return after_close(t), XML_OK;
             break;
+        default:
+            return FEED_NOT_MINE;
+    }
+    return XML_ERR_SYNTAX;
+}
+
+/* Between the tags: the prolog, the content, the epilog, and what a "<" opens there. */
+static int feed_document(struct xml_tokenizer *t, unsigned c)
+{
+    int r;
+    switch (t->state)
+    {
         case S_INIT:
             if (is_w(c))
                 return GO(S_PROLOG_START);
@@ -612,6 +594,18 @@ int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
             if (c == '<')
                 return GO(S_LT_EPILOG);
             break;
+        default:
+            return FEED_NOT_MINE;
+    }
+    return XML_ERR_SYNTAX;
+}
+
+/* Processing instructions, and the target name that tells the XML declaration from them. */
+static int feed_instruction(struct xml_tokenizer *t, unsigned c)
+{
+    int r;
+    switch (t->state)
+    {
         case S_PI_FIRST:
             if (is_n(c))
             {
@@ -668,6 +662,53 @@ int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
                 return XML_PI_CONTENT;
             }
             break;
+        case S_DECL_XML:
+            if (is_w(c))
+            {
+                pop(t);
+                t->pi_target = t->stack;
+                return GO(S_DECL_SPACE);
+            }
+            if (is_m(c))
+            {
+                if ((r = append(t, c)) != XML_OK)
+                    return r;
+                return GO(S_PI_TARGET);
+            }
+            break;
+        default:
+            return FEED_NOT_MINE;
+    }
+    return XML_ERR_SYNTAX;
+}
+
+/* The XML declaration's pseudo-attributes: version, encoding and standalone. */
+static int feed_declaration(struct xml_tokenizer *t, unsigned c)
+{
+    switch (t->state)
+    {
+        case S_ENC_EQ:
+            if (is_w(c))
+                return XML_OK;
+            if (c == '=')
+                return GO(S_ENC_QUOTE);
+            break;
+        case S_ENC_QUOTE:
+            if (is_w(c))
+                return XML_OK;
+            if (is_q(c))
+                return t->quote = c, GO(S_ENC_FIRST);
+            break;
+        case S_ENC_FIRST:
+            if (is_letter(c))
+                return GO(S_ENC_REST);
+            break;
+        case S_ENC_REST:
+            if (is_letter(c) || is_digit(c) || c == '-' || c == '.' || c == '_')
+                return XML_OK;
+            if (c == t->quote)
+                return GO(S_DECL_AFTER_ENC);
+            break;
         case S_SA_EQ:
             if (is_w(c))
                 return XML_OK;
@@ -715,20 +756,6 @@ int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
             if (c == t->quote)
                 return GO(S_DECL_AFTER_VER);
             break;
-        case S_DECL_XML:
-            if (is_w(c))
-            {
-                pop(t);
-                t->pi_target = t->stack;
-                return GO(S_DECL_SPACE);
-            }
-            if (is_m(c))
-            {
-                if ((r = append(t, c)) != XML_OK)
-                    return r;
-                return GO(S_PI_TARGET);
-            }
-            break;
         case S_DECL_SPACE:
             if (is_w(c))
                 return XML_OK;
@@ -775,6 +802,45 @@ int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
             if (c == '>')
                 return GO(S_PROLOG);
             break;
+        default:
+            return FEED_NOT_MINE;
+    }
+    return XML_ERR_SYNTAX;
+}
+int xml_tokenizer_feed(struct xml_tokenizer *t, unsigned char byte)
+{
+    unsigned c = byte;
+    if (c == 0)
+        return XML_ERR_SYNTAX;
+    t->total++;
+    if (t->skip_byte && c == t->skip_byte)
+    {
+        t->skip_byte = 0;
+        return XML_OK;
+    }
+    t->skip_byte = c == '\r' ? '\n' : 0;
+    if (c == '\r' || c == '\n')
+    {
+        c = '\n';
+        t->line++;
+        t->column = 0;
+    }
+    t->column++;
+    if (t->state == S_LITERAL)
+    {
+        if (c != (unsigned char)*t->literal)
+            return XML_ERR_SYNTAX;
+        if (!*++t->literal)
+            t->state = t->next_state;
+        return XML_OK;
+    }
+    static int (*const handlers[])(struct xml_tokenizer *, unsigned) = {
+        feed_markup, feed_element, feed_document, feed_instruction, feed_declaration};
+    for (auto handler : handlers)
+    {
+        int r = handler(t, c);
+        if (r != FEED_NOT_MINE)
+            return r;
     }
     return XML_ERR_SYNTAX;
 }

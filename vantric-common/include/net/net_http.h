@@ -54,6 +54,8 @@ extern "C"
         char *user_agent;
         struct http_socket_state socket_state;
         uint32_t port;
+        /* How long a connect may wait for the peer's answer (milliseconds); 0 takes 15 s. */
+        unsigned connect_timeout_ms;
     } http_connection_t;
 
     typedef struct http_transfer
@@ -83,6 +85,9 @@ extern "C"
     /* Replaces the user agent or content type with owned copies. */
     void http_connection_set_user_agent(http_connection_t *conn, const char *user_agent);
     void http_connection_set_content_type(http_connection_t *conn, const char *content_type);
+    /* Sets how long a connect may wait for the peer's answer before the next address is tried. */
+    void http_connection_set_connect_timeout(http_connection_t *conn, unsigned timeout_ms);
+    /* The connected, non-blocking socket, or -1 when no address answered in time. */
     int http_connection_connect(http_connection_t *conn);
     void http_connection_free(http_connection_t *conn);
 

@@ -16,6 +16,11 @@ kv64p_error ConfigShutdown(void)
     return KV64ERR_NOT_INIT;
 }
 
+kv64p_error ConfigListSections(void *, config_section_cb)
+{
+    return KV64ERR_NOT_INIT;
+}
+
 kv64p_error ConfigOpenSection(const char *, void **handle)
 {
     if (handle != nullptr)
@@ -25,7 +30,72 @@ kv64p_error ConfigOpenSection(const char *, void **handle)
     return KV64ERR_NOT_INIT;
 }
 
+kv64p_error ConfigListParameters(void *, void *, config_parameter_cb)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigDeleteSection(const char *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigSaveFile(void)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigSaveSection(const char *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigRevertChanges(const char *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
 kv64p_error ConfigSetParameter(void *, const char *, int, const void *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigSetParameterHelp(void *, const char *, const char *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigGetParameterType(void *, const char *, kv64p_type *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigGetParameter(void *, const char *, kv64p_type, void *, int)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+const char *ConfigGetParameterHelp(void *, const char *)
+{
+    return nullptr;
+}
+
+kv64p_error ConfigSetDefaultInt(void *, const char *, int, const char *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigSetDefaultFloat(void *, const char *, float, const char *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigSetDefaultBool(void *, const char *, int, const char *)
+{
+    return KV64ERR_NOT_INIT;
+}
+
+kv64p_error ConfigSetDefaultString(void *, const char *, const char *, const char *)
 {
     return KV64ERR_NOT_INIT;
 }

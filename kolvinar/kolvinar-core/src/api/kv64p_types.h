@@ -22,6 +22,15 @@ enum kv64p_error
     KV64ERR_WRONG_TYPE
 };
 
+// Parameter types of the configuration store.
+enum kv64p_type
+{
+    KV64TYPE_INT = 1,
+    KV64TYPE_FLOAT,
+    KV64TYPE_BOOL,
+    KV64TYPE_STRING
+};
+
 enum kv64p_msg_level
 {
     KV64MSG_ERROR = 1,

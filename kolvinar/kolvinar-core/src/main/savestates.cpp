@@ -651,18 +651,18 @@ static size_t state_size_for(uint32_t version)
     return SAVESTATE_SIZE;
 }
 
-int savestates_load_kv64p(device *dev, const void *buffer, size_t size)
+// Checks the state's header (its magic, version, ROM and length) and copies as much of it as its
+// version holds: false, with a message, when it cannot be loaded.
+static bool load_state_header(const void *buffer, size_t size, std::vector<uint8_t> &copy,
+                              uint32_t &version)
 {
-    r4300_core *r4300 = &dev->r4300;
-    std::vector<uint8_t> copy;
-    uint32_t version = 0;
     {
         std::lock_guard<std::mutex> lock(savestates_lock);
         const uint8_t *in = static_cast<const uint8_t *>(buffer);
         if (size < 44 || std::memcmp(in, "KVS+SAVE", 8) != 0)
         {
             main_message(KV64MSG_STATUS, 0, "Savestate is not a valid Kolvinar savestate.");
-            return 0;
+            return false;
         }
         std::memcpy(&version, in + 8, 4);
         version = __builtin_bswap32(version);
@@ -670,27 +670,26 @@ int savestates_load_kv64p(device *dev, const void *buffer, size_t size)
         {
             main_message(KV64MSG_STATUS, 0,
                          "State version (%08x) isn't compatible. Please update Kolvinar.", version);
-            return 0;
+            return false;
         }
         if (std::memcmp(in + 12, ROM_SETTINGS.MD5, 32) != 0)
         {
             main_message(KV64MSG_STATUS, 0, "State ROM MD5 does not match current ROM.");
-            return 0;
+            return false;
         }
         if (size < state_size_for(version))
         {
             main_message(KV64MSG_STATUS, 0, "Savestate is truncated (%zu bytes).", size);
-            return 0;
+            return false;
         }
         copy.assign(in, in + state_size_for(version));
     }
-    if (const char *field = state_field_out_of_range(dev, copy, version))
-    {
-        main_message(KV64MSG_ERROR, 0, "Savestate refused: a field out of range (%s).", field);
-        return 0;
-    }
+    return true;
+}
 
-    reader r{copy.data(), copy.size(), 44};
+// The interface registers, from the RDRAM interface to the DP span registers.
+static void load_state_registers(device *dev, reader &r)
+{
     for (unsigned i = 0; i < RDRAM_REGS_COUNT; ++i)
     {
         dev->rdram.regs[0][i] = r.u32();
@@ -767,6 +766,13 @@ int savestates_load_kv64p(device *dev, const void *buffer, size_t size)
     {
         dev->dp.dps_regs[i] = r.u32();
     }
+}
+
+// RDRAM, SP memory, PIF RAM, the flash RAM's state and the processor (registers, TLB, PC and the
+// interrupt queue).
+static void load_state_memory_and_cpu(device *dev, reader &r, uint32_t version)
+{
+    r4300_core *r4300 = &dev->r4300;
     size_t rdram_at = r.pos;
     r.bytes(dev->rdram.dram, dev->rdram.dram_size);
     r.pos = rdram_at + RDRAM_MAX_SIZE;
@@ -837,147 +843,180 @@ int savestates_load_kv64p(device *dev, const void *buffer, size_t size)
     {
         using_tlb = static_cast<int>(r.u32());
     }
+}
 
+// The extension block of states from 1.3 (and 1.2, whose order differs): the AI's read position,
+// the real-time clocks, the paks, the PIF channels, the VI line length, the other RDRAM modules and
+// the 64DD.
+static void load_state_extension(device *dev, reader &r, uint32_t version)
+{
+    dev->ai.last_read = r.u32();
+    dev->ai.delayed_carry = r.u32();
+    dev->cart.cart_rom.last_write = r.u32();
+    r.skip(8);
+    dev->cart.af_rtc.control = r.u16();
+    r.skip(2);
+    dev->cart.af_rtc.now = static_cast<time_t>(r.u64());
+    dev->cart.af_rtc.last_update_rtc = static_cast<time_t>(r.u64());
+    for (game_controller &c : dev->controllers)
+    {
+        c.status = r.u8();
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        uint8_t state = r.u8();
+        if (ROM_SETTINGS.rumble && !Controls[i].RawData)
+        {
+            set_rumble_reg(&dev->rumblepaks[i], state);
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        transferpak t;
+        t.enabled = r.u32();
+        t.bank = r.u32();
+        t.access_mode = r.u32();
+        t.access_mode_changed = r.u32();
+        uint8_t fingerprint[28];
+        r.bytes(fingerprint, sizeof(fingerprint));
+        if (fingerprint[0] != 0)
+        {
+            r.skip(136 - 44);
+        }
+        if (ROM_SETTINGS.transferpak && !Controls[i].RawData)
+        {
+            dev->transferpaks[i].enabled = t.enabled;
+            dev->transferpaks[i].bank = t.bank;
+            dev->transferpaks[i].access_mode = t.access_mode;
+            dev->transferpaks[i].access_mode_changed = t.access_mode_changed;
+        }
+    }
+    for (pif_channel &c : dev->pif.channels)
+    {
+        uint8_t position = r.u8();
+        // A position outside PIF RAM (or a command running past it) disables the channel.
+        if ((position & 0x80) != 0 || position >= PIF_RAM_SIZE ||
+            setup_pif_channel(&dev->pif, &c, dev->pif.ram + position) == 0)
+        {
+            disable_pif_channel(&c);
+        }
+    }
+    if (version == 0x00010200)
+    {
+        dev->vi.count_per_scanline = r.u32();
+        dev->si.dma_dir = r.u8();
+        dev->dp.do_on_unfreeze = r.u8();
+    }
+    else
+    {
+        dev->si.dma_dir = r.u8();
+        dev->dp.do_on_unfreeze = r.u8();
+        dev->vi.count_per_scanline = r.u32();
+    }
+    for (unsigned m = 1; m < RDRAM_MAX_MODULES_COUNT; ++m)
+    {
+        for (unsigned i = 0; i < RDRAM_REGS_COUNT; ++i)
+        {
+            dev->rdram.regs[m][i] = r.u32();
+        }
+    }
+    if (version >= 0x00010400)
+    {
+        uint32_t disk_id = r.u32();
+        if (dev->dd.rom != nullptr && dev->dd.idisk != nullptr && disk_id == dd_disk_id(dev))
+        {
+            for (unsigned i = 0; i < DD_ASIC_REGS_COUNT; ++i)
+            {
+                dev->dd.regs[i] = r.u32();
+            }
+            std::memset(dev->dd.c2s_buf, 0, DD_C2S_BUFFER_SIZE);
+            r.bytes(dev->dd.ds_buf, DD_DS_BUFFER_SIZE);
+            r.bytes(dev->dd.ms_ram, DD_MS_RAM_SIZE);
+            dev->dd.rtc.now = static_cast<time_t>(r.u64());
+            dev->dd.rtc.last_update_rtc = static_cast<time_t>(r.u64());
+            dev->dd.bm_write = static_cast<uint8_t>(r.u32());
+            dev->dd.bm_reset_held = static_cast<uint8_t>(r.u32());
+            dev->dd.bm_block = static_cast<uint8_t>(r.u32() & 1);
+            dev->dd.bm_zone = r.u32() & 15;
+            dev->dd.bm_track_offset = r.u32();
+        }
+    }
+}
+
+// What an older state without the extension block leaves: the power-on values of those parts.
+static void reset_state_extension(device *dev)
+{
+    dev->ai.last_read = 0;
+    dev->ai.delayed_carry = 0;
+    poweron_af_rtc(&dev->cart.af_rtc);
+    dev->cart.cart_rom.last_write = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (Controls[i].RawData)
+        {
+            continue;
+        }
+        game_controller *c = &dev->controllers[i];
+        if (c->flavor != nullptr && c->flavor->reset != nullptr)
+        {
+            c->flavor->reset(c);
+        }
+        if (ROM_SETTINGS.rumble)
+        {
+            poweron_rumblepak(&dev->rumblepaks[i]);
+        }
+        if (ROM_SETTINGS.transferpak)
+        {
+            poweron_transferpak(&dev->transferpaks[i]);
+        }
+    }
+    setup_channels_format(&dev->pif);
+    uint32_t lines = dev->vi.regs[VI_V_SYNC_REG] + 1;
+    unsigned int rate = dev->vi.expected_refresh_rate != 0 ? dev->vi.expected_refresh_rate : 60;
+    dev->vi.count_per_scanline =
+        dev->vi.regs[VI_V_SYNC_REG] == 0 || lines == 0 ? 1500 : dev->vi.clock / rate / lines;
+    dev->si.dma_dir = 0;
+    dev->dp.do_on_unfreeze = 0;
+    for (unsigned m = 0; m < RDRAM_MAX_MODULES_COUNT; ++m)
+    {
+        std::memcpy(dev->rdram.regs[m], dev->rdram.regs[0], sizeof(dev->rdram.regs[0]));
+        dev->rdram.regs[m][RDRAM_DEVICE_ID_REG] = 8 * m;
+    }
+    if (dev->dd.rom != nullptr && dev->dd.idisk != nullptr)
+    {
+        poweron_dd(&dev->dd);
+    }
+}
+
+int savestates_load_kv64p(device *dev, const void *buffer, size_t size)
+{
+    std::vector<uint8_t> copy;
+    uint32_t version = 0;
+    if (!load_state_header(buffer, size, copy, version))
+    {
+        return 0;
+    }
+    if (const char *field = state_field_out_of_range(dev, copy, version))
+    {
+        main_message(KV64MSG_ERROR, 0, "Savestate refused: a field out of range (%s).", field);
+        return 0;
+    }
+
+    reader r{copy.data(), copy.size(), 44};
+    load_state_registers(dev, r);
+    load_state_memory_and_cpu(dev, r, version);
     r.pos = OFFSET_EXTENSION;
     bool extension = version >= 0x00010300 || version == 0x00010200;
     if (extension)
     {
-        dev->ai.last_read = r.u32();
-        dev->ai.delayed_carry = r.u32();
-        dev->cart.cart_rom.last_write = r.u32();
-        r.skip(8);
-        dev->cart.af_rtc.control = r.u16();
-        r.skip(2);
-        dev->cart.af_rtc.now = static_cast<time_t>(r.u64());
-        dev->cart.af_rtc.last_update_rtc = static_cast<time_t>(r.u64());
-        for (game_controller &c : dev->controllers)
-        {
-            c.status = r.u8();
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            uint8_t state = r.u8();
-            if (ROM_SETTINGS.rumble && !Controls[i].RawData)
-            {
-                set_rumble_reg(&dev->rumblepaks[i], state);
-            }
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            transferpak t;
-            t.enabled = r.u32();
-            t.bank = r.u32();
-            t.access_mode = r.u32();
-            t.access_mode_changed = r.u32();
-            uint8_t fingerprint[28];
-            r.bytes(fingerprint, sizeof(fingerprint));
-            if (fingerprint[0] != 0)
-            {
-                r.skip(136 - 44);
-            }
-            if (ROM_SETTINGS.transferpak && !Controls[i].RawData)
-            {
-                dev->transferpaks[i].enabled = t.enabled;
-                dev->transferpaks[i].bank = t.bank;
-                dev->transferpaks[i].access_mode = t.access_mode;
-                dev->transferpaks[i].access_mode_changed = t.access_mode_changed;
-            }
-        }
-        for (pif_channel &c : dev->pif.channels)
-        {
-            uint8_t position = r.u8();
-            // A position outside PIF RAM (or a command running past it) disables the channel.
-            if ((position & 0x80) != 0 || position >= PIF_RAM_SIZE ||
-                setup_pif_channel(&dev->pif, &c, dev->pif.ram + position) == 0)
-            {
-                disable_pif_channel(&c);
-            }
-        }
-        if (version == 0x00010200)
-        {
-            dev->vi.count_per_scanline = r.u32();
-            dev->si.dma_dir = r.u8();
-            dev->dp.do_on_unfreeze = r.u8();
-        }
-        else
-        {
-            dev->si.dma_dir = r.u8();
-            dev->dp.do_on_unfreeze = r.u8();
-            dev->vi.count_per_scanline = r.u32();
-        }
-        for (unsigned m = 1; m < RDRAM_MAX_MODULES_COUNT; ++m)
-        {
-            for (unsigned i = 0; i < RDRAM_REGS_COUNT; ++i)
-            {
-                dev->rdram.regs[m][i] = r.u32();
-            }
-        }
-        if (version >= 0x00010400)
-        {
-            uint32_t disk_id = r.u32();
-            if (dev->dd.rom != nullptr && dev->dd.idisk != nullptr && disk_id == dd_disk_id(dev))
-            {
-                for (unsigned i = 0; i < DD_ASIC_REGS_COUNT; ++i)
-                {
-                    dev->dd.regs[i] = r.u32();
-                }
-                std::memset(dev->dd.c2s_buf, 0, DD_C2S_BUFFER_SIZE);
-                r.bytes(dev->dd.ds_buf, DD_DS_BUFFER_SIZE);
-                r.bytes(dev->dd.ms_ram, DD_MS_RAM_SIZE);
-                dev->dd.rtc.now = static_cast<time_t>(r.u64());
-                dev->dd.rtc.last_update_rtc = static_cast<time_t>(r.u64());
-                dev->dd.bm_write = static_cast<uint8_t>(r.u32());
-                dev->dd.bm_reset_held = static_cast<uint8_t>(r.u32());
-                dev->dd.bm_block = static_cast<uint8_t>(r.u32() & 1);
-                dev->dd.bm_zone = r.u32() & 15;
-                dev->dd.bm_track_offset = r.u32();
-            }
-        }
+        load_state_extension(dev, r, version);
     }
     else
     {
-        dev->ai.last_read = 0;
-        dev->ai.delayed_carry = 0;
-        poweron_af_rtc(&dev->cart.af_rtc);
-        dev->cart.cart_rom.last_write = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            if (Controls[i].RawData)
-            {
-                continue;
-            }
-            game_controller *c = &dev->controllers[i];
-            if (c->flavor != nullptr && c->flavor->reset != nullptr)
-            {
-                c->flavor->reset(c);
-            }
-            if (ROM_SETTINGS.rumble)
-            {
-                poweron_rumblepak(&dev->rumblepaks[i]);
-            }
-            if (ROM_SETTINGS.transferpak)
-            {
-                poweron_transferpak(&dev->transferpaks[i]);
-            }
-        }
-        setup_channels_format(&dev->pif);
-        uint32_t lines = dev->vi.regs[VI_V_SYNC_REG] + 1;
-        unsigned int rate = dev->vi.expected_refresh_rate != 0 ? dev->vi.expected_refresh_rate : 60;
-        dev->vi.count_per_scanline =
-            dev->vi.regs[VI_V_SYNC_REG] == 0 || lines == 0 ? 1500 : dev->vi.clock / rate / lines;
-        dev->si.dma_dir = 0;
-        dev->dp.do_on_unfreeze = 0;
-        for (unsigned m = 0; m < RDRAM_MAX_MODULES_COUNT; ++m)
-        {
-            std::memcpy(dev->rdram.regs[m], dev->rdram.regs[0], sizeof(dev->rdram.regs[0]));
-            dev->rdram.regs[m][RDRAM_DEVICE_ID_REG] = 8 * m;
-        }
-        if (dev->dd.rom != nullptr && dev->dd.idisk != nullptr)
-        {
-            poweron_dd(&dev->dd);
-        }
+        reset_state_extension(dev);
     }
 
+    r4300_core *r4300 = &dev->r4300;
     if (input.controllerCommand != nullptr)
     {
         input.controllerCommand(-1, nullptr);

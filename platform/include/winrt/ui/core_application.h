@@ -117,7 +117,8 @@ public:
     // Down and Locked bits of a virtual key as the window's key events left it (none headless).
     uint32_t GetKeyState(uint32_t virtual_key) const;
     // Asks for a new client size (a headless window takes it at once). A size larger than the work
-    // area of the window's display is refused: false, and the window keeps its size.
+    // area of the window's display is refused: false, and the window keeps its size. Otherwise
+    // the window keeps its centre, moved only as far as staying inside the work area needs.
     bool TryResizeView(int width, int height);
     // Enters or leaves full-screen mode (desktop resolution); a headless window stays as it is.
     // On an X display without a window manager, which would leave the request unanswered, the

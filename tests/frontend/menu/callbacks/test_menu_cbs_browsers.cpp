@@ -1,5 +1,6 @@
-// The shader browsers (where they start, what choosing a preset or a pass file does to the menu's
-// shader) and the browser that collects the contents of a core subsystem.
+// The shader browsers (where they start, what they list, what choosing a preset, a single shader
+// file or a pass file does to the menu's shader) and the browser that collects the contents of a
+// core subsystem.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -186,6 +187,53 @@ TEST_F(ShaderBrowser, APresetThatDoesNotApplyEmptiesTheMenuShaderAndIsRemembered
     host_settings()->bools.video_shader_remember_last_dir = false;
     ASSERT_EQ(open("video_shader_preset", MSG_ID_KEY_VIDEO_SHADER_PRESET, 0), 0);
     EXPECT_EQ(top_path(), (dir_ / "shaders").string());
+}
+
+// A video driver that takes every shader it is given, and the last one it was given.
+static unsigned given_type;
+static std::string given_path;
+static bool take_shader(void *, unsigned type, const char *path)
+{
+    given_type = type;
+    given_path = path ? path : "";
+    return true;
+}
+
+// A single ".glsl" file loads as a preset of one pass, so the preset browser lists it beside the
+// presets; chosen, the driver runs it and the menu's shader is that one pass with its parameters.
+TEST_F(ShaderBrowser, ASingleShaderFileIsListedWithThePresetsAndRunsAsOnePass)
+{
+    video_shader_t *menu = menu_shader_get();
+    ASSERT_NE(menu, nullptr);
+    set_text("video_shader_dir", (dir_ / "shaders" / "crt").string());
+    std::ofstream(dir_ / "shaders" / "crt" / "notes.txt") << "not a shader\n";
+    ASSERT_EQ(open("video_shader_preset", MSG_ID_KEY_VIDEO_SHADER_PRESET, 0), 0);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < entries()->size; i++)
+        if (entries()->list[i].type == ENTRY_TYPE_SHADER_PRESET)
+            files.push_back(entries()->list[i].path);
+    EXPECT_EQ(files, (std::vector<std::string>{"look.glslp", "pass.glsl"}));
+
+    video_driver_t driver{};
+    driver.set_shader = take_shader;
+    const video_driver_t *saved_video = st()->current_video;
+    core_system_t *sys = core_system_get();
+    const char *saved_name = sys->info.library_name;
+    st()->current_video = &driver;
+    sys->info.library_name = "Test Core";
+    given_type = 0;
+    const int chosen = choose("pass.glsl", ENTRY_TYPE_SHADER_PRESET);
+    st()->current_video = saved_video;
+    sys->info.library_name = saved_name;
+    ASSERT_EQ(chosen, 0);
+    const std::string path = (dir_ / "shaders" / "crt" / "pass.glsl").string();
+    EXPECT_EQ(given_type, (unsigned)SHADER_TYPE_GLSL);
+    EXPECT_EQ(given_path, path);
+    EXPECT_EQ(menu->passes, 1u);
+    EXPECT_EQ(std::string(menu->pass[0].path), path);
+    ASSERT_EQ(menu->num_parameters, 1u);
+    EXPECT_STREQ(menu->parameters[0].id, "CURV");
+    EXPECT_EQ(top_label(), "shader_options");
 }
 
 const vexa_subsystem_rom_info k_roms[2] = {{"Cart", "rom", false, false, true, nullptr, 0},

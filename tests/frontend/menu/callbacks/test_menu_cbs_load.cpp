@@ -532,6 +532,60 @@ TEST_F(MenuLoad, ScanDirectoryScansTheFolderShown)
     EXPECT_NE(pl.find("\"crc32\": \"3AD2AC12|crc\""), std::string::npos) << pl;
 }
 
+// A search in a folder browser filters its list, in Load Content's browser and in the browsers of
+// Import Content alike (the scan folder browser jumped to the first match instead); the fixed
+// "<Scan This Directory>" row stays.
+TEST_F(MenuLoad, TheFolderBrowsersFilterBySearchAlike)
+{
+    start();
+    std::ofstream(dir_ / "games" / "other.tst") << std::string(64, 'y');
+    fs::create_directories(dir_ / "games" / "other_folder");
+    fs::create_directories(dir_ / "games" / "sub");
+    // The manual scan's browser opens at its folder, which another test may have picked.
+    std::snprintf(manual_content_scan_get_ptr()->content_dir,
+                  sizeof(manual_content_scan_get_ptr()->content_dir), "%s",
+                  (dir_ / "games").c_str());
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content",
+                                    "add_content", menu_msg_id_of_key("add_content"),
+                                    ENTRY_TYPE_ACTION, 0, 0));
+    ASSERT_EQ(ok_on("add_content"), 0);
+    for (const char *browser : {"scan_directory", "scan_file", "manual_content_scan_list"})
+    {
+        SCOPED_TRACE(browser);
+        file_list *stack = menu_entries_get_menu_stack_ptr();
+        const size_t depth = stack->size;
+        ASSERT_TRUE(menu_list_refresh_current());
+        ASSERT_EQ(ok_on(browser), 0);
+        if (std::strcmp(browser, "manual_content_scan_list") == 0)
+        {
+            ASSERT_TRUE(menu_list_refresh_current());
+            ASSERT_EQ(ok_on("manual_content_scan_dir"), 0);
+        }
+        stack = menu_entries_get_menu_stack_ptr();
+        const file_list_item &top = stack->list[stack->size - 1];
+        ASSERT_EQ(std::string(top.path ? top.path : ""), (dir_ / "games").string());
+        EXPECT_TRUE(menu_list_supports_search(top.label, top.type)) << top.label;
+        ASSERT_TRUE(menu_search_terms_push("oth"));
+        ASSERT_TRUE(menu_list_refresh_current());
+        std::vector<std::string> shown;
+        file_list *list = menu_entries_get_selection_buf_ptr();
+        for (size_t i = 0; i < list->size; i++)
+            shown.push_back(list->list[i].path ? list->list[i].path : "");
+        auto has = [&](const char *name)
+        { return std::find(shown.begin(), shown.end(), name) != shown.end(); };
+        EXPECT_TRUE(has("other_folder"));
+        EXPECT_EQ(has("other.tst"), std::strcmp(browser, "scan_file") == 0)
+            << "the folder browsers list folders only";
+        EXPECT_FALSE(has("sub"));
+        EXPECT_FALSE(has("game.tst"));
+        while (menu_entries_get_menu_stack_ptr()->size > depth)
+        {
+            size_t selection = 0;
+            menu_entries_pop_stack(&selection, false);
+        }
+    }
+}
+
 // The Online Updater offers the Core Downloader while "menu_show_core_updater" is on.
 TEST_F(MenuLoad, TheOnlineUpdaterListsTheCoreDownloader)
 {

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../lists/lists_fixture.h"
 #include "audio/audio_mixer.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/runtime_log.h"
+#include "core_info/core_info.h"
 #include "core_info/core_updater_list.h"
 #include "database/playlist.h"
 #include "host/core/core_option_manager.h"
@@ -349,6 +351,42 @@ TEST_F(CbsTexts, CoreUpdaterEntriesShowTheirLicences)
     }
     menu_core_updater_list_set(nullptr);
     string_list_free(rows[1].licenses_list);
+}
+
+// An installed core's line shows the licences its information file states. The project states
+// no licence for the N64 core, so its shipped information file names none and its line reads the
+// text for an unknown licence; a core whose file names licences lists them.
+TEST_F(CbsTexts, InstalledCoresShowOnlyTheLicencesTheirInformationStates)
+{
+    namespace fs = std::filesystem;
+    const fs::path cores = dir_ / "licence_cores";
+    fs::create_directories(cores);
+    const fs::path shipped = fs::path(QV_SOURCE_DIR) / "kolvinar" / "kolvinar.info";
+    std::ifstream in(shipped);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << shipped;
+    EXPECT_EQ(text.find("license"), std::string::npos) << "no licence is claimed";
+    fs::copy_file(shipped, cores / "kolvinar.info", fs::copy_options::overwrite_existing);
+    std::ofstream(cores / "other.info") << "display_name = \"Other\"\nlicense = \"GPLv2|MIT\"\n";
+    for (const char *lib : {"kolvinar_core.so", "other_core.so"})
+        std::ofstream(cores / lib) << "";
+    ASSERT_TRUE(core_info_init_list(cores.c_str(), cores.c_str(), "so", false, false));
+    struct
+    {
+        const char *lib;
+        const char *sublabel;
+    } const cases[] = {{"kolvinar_core.so", "License: N/A"},
+                       {"other_core.so", "License: GPLv2, MIT"}};
+    for (const auto &c : cases)
+    {
+        const std::string path = (cores / c.lib).string();
+        EXPECT_EQ(view(add(path.c_str(), "core", 1829, ENTRY_TYPE_CORE)).sublabel, c.sublabel)
+            << c.lib << " in Load Core";
+        EXPECT_EQ(view(add(path.c_str(), "core", 708, ENTRY_TYPE_CORE_MANAGER_ENTRY)).sublabel,
+                  c.sublabel)
+            << c.lib << " in the core manager";
+    }
+    core_info_deinit_list();
 }
 
 TEST_F(CbsTexts, PlaylistEntriesNameTheirCore)

@@ -246,6 +246,40 @@ TEST(ZuvivTheme, EntryTexturesForBadgesAndExploreEntries)
     EXPECT_TRUE(zuviv_entry_has_icon(0, 2));
 }
 
+// A playlist entry (type 32) shows the kind of its tab: a picture in Images (a screenshot showed
+// the plain file icon there), a song in Music, the plain file icon in History and Favorites and
+// in a playlist tab without a content icon of its own.
+TEST(ZuvivTheme, ContentEntriesShowTheKindOfTheirTab)
+{
+    auto st = blank_state();
+    for (unsigned i = 0; i < ZUVIV_ICON_COUNT; i++)
+        st->icons[i] = 1000 + i;
+    const uint8_t tabs[] = {ZUVIV_TAB_MAIN,      ZUVIV_TAB_SETTINGS, ZUVIV_TAB_HISTORY,
+                            ZUVIV_TAB_FAVORITES, ZUVIV_TAB_MUSIC,    ZUVIV_TAB_IMAGES};
+    std::memcpy(st->tabs, tabs, sizeof(tabs));
+    st->tab_count = 5;
+    struct
+    {
+        size_t row;
+        unsigned type;
+        uintptr_t icon;
+    } const cases[] = {
+        {5, 32, 1000u + 37},                      // image.png
+        {4, 32, 1000u + 36},                      // music.png
+        {2, 32, 1000u + 31},                      // file.png
+        {3, 32, 1000u + 31}, {6, 32, 1000u + 31}, // a playlist tab, no content icon
+        {5, 2, 1000u + 32},                       // a folder stays a folder
+    };
+    for (const auto &c : cases)
+    {
+        st->sidebar_selection = c.row;
+        EXPECT_EQ(zuviv_entry_icon(st.get(), 0, c.type, false), c.icon)
+            << "row " << c.row << " type " << c.type;
+    }
+    EXPECT_STREQ(zuviv_icon_name(ZUVIV_ICON_IMAGE), "image.png");
+    EXPECT_STREQ(zuviv_icon_name(ZUVIV_ICON_MUSIC), "music.png");
+}
+
 TEST(ZuvivTheme, EntryIconsByLabelThenType)
 {
     struct
@@ -788,6 +822,31 @@ protected:
         }
     }
 
+    // The playlist folder in the test's folder, made, with the playlist tabs shown.
+    std::string use_playlist_folder()
+    {
+        settings_t *s = host_settings();
+        const std::string lists = dir + "/playlists";
+        EXPECT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
+        std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
+                      lists.c_str());
+        s->bools.content_show_playlists = true;
+        return lists;
+    }
+
+    // Builds the sidebar's playlist tabs again from the playlist folder, with their icons unloaded.
+    void rebuild_playlist_tabs()
+    {
+        zuviv_unload_playlist_icons(st);
+        for (size_t i = 0; i < st->horizontal_list.size; i++)
+        {
+            zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
+            st->horizontal_list.list[i].userdata = nullptr;
+        }
+        file_list_deinit(&st->horizontal_list);
+        zuviv_build_playlist_tabs(st, host_settings());
+    }
+
     // Lines before the fixture's own configuration (the first line of a key wins).
     std::string extra_config;
     std::string dir;
@@ -1075,14 +1134,7 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
     for (const char *name : {"default.png", "default-content.png", "Own.png"})
         ASSERT_TRUE(vpng_save_image_bgr24((icons + name).c_str(), px.data(), 16, 16, 48));
 
-    zuviv_unload_playlist_icons(st);
-    for (size_t i = 0; i < st->horizontal_list.size; i++)
-    {
-        zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
-        st->horizontal_list.list[i].userdata = nullptr;
-    }
-    file_list_deinit(&st->horizontal_list);
-    zuviv_build_playlist_tabs(st, s);
+    rebuild_playlist_tabs();
     zuviv_load_playlist_icons(st);
     ASSERT_EQ(st->horizontal_list.size, 3u);
     std::map<std::string, const zuviv_entry_node_t *> nodes;
@@ -1100,6 +1152,31 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
     EXPECT_EQ(nodes["Own.vpl"]->icon, 0u);
     EXPECT_EQ(st->playlist_default_icons[0], 0u);
     EXPECT_EQ(st->playlist_default_icons[1], 0u);
+}
+
+// A playlist tab's name titles the playlist and the actions of its entries. A game started from
+// the playlist opens its Quick Menu above the playlist's level with the tab still chosen: the
+// header says "Quick Menu" there, not the playlist's name.
+TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+{
+    settle();
+    const std::string lists = use_playlist_folder();
+    std::ofstream(lists + "/roms.vpl")
+        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
+        << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", \"core_name\": "
+           "\"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  ]\n}\n";
+    rebuild_playlist_tabs();
+    ASSERT_EQ(st->horizontal_list.size, 1u);
+
+    zuviv_sidebar_select(st, st->tab_count + 1);
+    settle();
+    EXPECT_STREQ(st->title, "roms");
+
+    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+    settle();
+    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
+    EXPECT_EQ(st->sidebar_selection, st->tab_count + 1) << "the playlist's tab stays chosen";
+    EXPECT_STREQ(st->title, "Quick Menu");
 }
 
 TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
@@ -1282,3 +1359,46 @@ TEST_F(ZuvivGlWidgets, TheClockIsDrawnLeftOfTheFrameRateBox)
 }
 
 } // namespace
+
+// The window of the default scale 2 (640 x 480). The menu's scale keeps the expanded sidebar to a
+// third of the width (the display layer knows the driver is zuviv), so the fonts take smaller
+// steps and the entries have room: the sidebar's titles and the main menu's labels are drawn
+// whole, not cut by the ticker (the sidebar took half the window, and titles read "Impor").
+class ZuvivGlSmall : public ZuvivGl
+{
+protected:
+    void SetUp() override
+    {
+        extra_config =
+            "video_windowed_position_width = \"640\"\nvideo_windowed_position_height = \"480\"\n"
+            "aspect_ratio_index = \"0\"\n";
+        ZuvivGl::SetUp();
+    }
+};
+
+TEST_F(ZuvivGlSmall, TheSidebarTakesAThirdAndTitlesAndLabelsAreDrawnWhole)
+{
+    settle();
+    wrap_fonts(st);
+    shot();
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 480u);
+    EXPECT_EQ(display_state_get()->menu_driver_kind, (int)DISPLAY_MENU_DRIVER_ZUVIV);
+    EXPECT_LE(st->sidebar_width_expanded, 640 / 3);
+    EXPECT_NEAR(st->scale, 640.0f / 3.0f / 408.0f, 0.001f);
+
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_GT(list->size, 3u);
+    std::vector<std::string> wanted;
+    for (size_t i = 0; i < list->size; i++)
+    {
+        menu_entry_t e{};
+        e.path_enabled = e.rich_label_enabled = true;
+        menu_entry_get(&e, 0, i, nullptr, true);
+        wanted.push_back(e.rich_label[0] ? e.rich_label : e.path);
+    }
+    for (const char *tab : {"Main Menu", "Settings", "Import Content", "Explore"})
+        wanted.push_back(tab);
+    for (const std::string &text : wanted)
+        EXPECT_NE(find_drawn(text), nullptr) << text << " is not drawn whole";
+}

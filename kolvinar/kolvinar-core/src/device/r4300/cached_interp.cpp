@@ -457,6 +457,13 @@ void cached_interpreter_jump_to(struct r4300_core *r4300, uint32_t address)
     {
         return;
     }
+    if ((address & 3) != 0)
+    {
+        /* The fetch at the target raises the address error (EPC is the target itself). */
+        address_error_exception(r4300, address, address, 0);
+        skip_fetch_fault_turns(r4300, address);
+        return;
+    }
     struct precomp_instr *const from = r4300->new_dynarec_hot_state.pc;
     if (update_invalid_addr(r4300, address) == 0)
     {
@@ -468,6 +475,10 @@ void cached_interpreter_jump_to(struct r4300_core *r4300, uint32_t address)
             /* No mapping and no exception (suppressed): nothing could ever run there. */
             DebugMessage(KV64MSG_ERROR, "Jump to %08X failed: no TLB mapping", address);
             r4300->new_dynarec_hot_state.stop = 1;
+        }
+        else if (raised)
+        {
+            skip_fetch_fault_turns(r4300, address);
         }
         return; /* otherwise the TLB refill exception has moved the current instruction */
     }
@@ -780,7 +791,7 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
                     return (f0 == 0) ? install_nop(inst) : install(inst, id);
             }
 
-        /* i form, r0 rule on rt */
+        /* i form, r0 rule on rt (the loads read all the same) */
         case R4300_OP_ADDI:
         case R4300_OP_ADDIU:
         case R4300_OP_ANDI:
@@ -866,18 +877,7 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
                 case R4300_OP_ANDI:
                 case R4300_OP_DADDI:
                 case R4300_OP_DADDIU:
-                case R4300_OP_LB:
-                case R4300_OP_LBU:
-                case R4300_OP_LD:
-                case R4300_OP_LDL:
-                case R4300_OP_LDR:
-                case R4300_OP_LH:
-                case R4300_OP_LHU:
                 case R4300_OP_LUI:
-                case R4300_OP_LW:
-                case R4300_OP_LWL:
-                case R4300_OP_LWR:
-                case R4300_OP_LWU:
                 case R4300_OP_ORI:
                 case R4300_OP_SLTI:
                 case R4300_OP_SLTIU:
@@ -886,6 +886,18 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
                 case R4300_OP_JR:
                     inst->ops = cached_interp_JR_OUT;
                     return R4300_OP_JR_OUT;
+                /* A load into r0 still reads, and may fault. */
+                case R4300_OP_LB:
+                case R4300_OP_LBU:
+                case R4300_OP_LD:
+                case R4300_OP_LDL:
+                case R4300_OP_LDR:
+                case R4300_OP_LH:
+                case R4300_OP_LHU:
+                case R4300_OP_LW:
+                case R4300_OP_LWL:
+                case R4300_OP_LWR:
+                case R4300_OP_LWU:
                 case R4300_OP_LL:
                 case R4300_OP_LLD:
                 case R4300_OP_SC:

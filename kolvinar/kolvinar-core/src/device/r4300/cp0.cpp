@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "device/r4300/r4300_core.h"
+#include "device/rcp/mi/mi_controller.h"
+#include "device/rdram/rdram.h"
 
 void init_cp0(struct cp0 *cp0, unsigned int count_per_op, struct new_dynarec_hot_state *hot,
               const struct interrupt_handler *interrupt_handlers)
@@ -98,7 +100,9 @@ static inline int in_delay_slot(const struct r4300_core *r4300)
     return r4300->delay_slot == 1 || r4300->delay_slot == 3;
 }
 
-void exception_general(struct r4300_core *r4300)
+/* Enters the general vector for the instruction at pc: EPC names it (its branch, with BD, in a
+   delay slot) unless EXL is already set, which leaves EPC and BD as they are. */
+static void enter_general_vector(struct r4300_core *r4300, uint32_t pc)
 {
     uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
 
@@ -106,19 +110,46 @@ void exception_general(struct r4300_core *r4300)
     {
         cp0_update_count(r4300);
     }
-    regs[CP0_STATUS_REG] |= CP0_STATUS_EXL;
-    regs[CP0_EPC_REG] = current_pc(r4300);
-    if (in_delay_slot(r4300))
+    if ((regs[CP0_STATUS_REG] & CP0_STATUS_EXL) == 0)
     {
-        regs[CP0_EPC_REG] -= 4;
-        regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
-    }
-    else
-    {
-        regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
+        if (in_delay_slot(r4300))
+        {
+            regs[CP0_EPC_REG] = pc - 4;
+            regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
+        }
+        else
+        {
+            regs[CP0_EPC_REG] = pc;
+            regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
+        }
+        regs[CP0_STATUS_REG] |= CP0_STATUS_EXL;
     }
     generic_jump_to(r4300, 0x80000180);
     finish_exception_entry(r4300);
+}
+
+void exception_general(struct r4300_core *r4300)
+{
+    enter_general_vector(r4300, current_pc(r4300));
+}
+
+/* BadVPN2 of a bad virtual address in Context, and R with BadVPN2 in the low word of XContext
+   (of the sign-extended address). */
+static void note_bad_page(uint32_t *regs, uint32_t address)
+{
+    regs[CP0_CONTEXT_REG] = (regs[CP0_CONTEXT_REG] & 0xFF80000F) | ((address >> 9) & 0x007FFFF0);
+    regs[CP0_XCONTEXT_REG] =
+        ((address & 0x80000000u) ? 0xFF800000u : 0) | ((address >> 9) & 0x007FFFF0);
+}
+
+void address_error_exception(struct r4300_core *r4300, uint32_t pc, uint32_t address, int store)
+{
+    uint32_t *regs = r4300->new_dynarec_hot_state.cp0_regs;
+
+    cp0_set_exception_cause(regs, store ? CP0_CAUSE_EXCCODE_ADES : CP0_CAUSE_EXCCODE_ADEL);
+    regs[CP0_BADVADDR_REG] = address;
+    note_bad_page(regs, address);
+    enter_general_vector(r4300, pc);
 }
 
 static int covered_by_tlb(const struct tlb *tlb, uint32_t address)
@@ -150,11 +181,7 @@ void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w)
     }
     cp0_set_exception_cause(regs, (w == 1) ? CP0_CAUSE_EXCCODE_TLBS : CP0_CAUSE_EXCCODE_TLBL);
     regs[CP0_BADVADDR_REG] = address;
-    regs[CP0_CONTEXT_REG] = (regs[CP0_CONTEXT_REG] & 0xFF80000F) | ((address >> 9) & 0x007FFFF0);
-    /* The low word of XContext: R (address bits 63-62) and BadVPN2 (bits 39-13) of the
-       sign-extended address. */
-    regs[CP0_XCONTEXT_REG] =
-        ((address & 0x80000000u) ? 0xFF800000u : 0) | ((address >> 9) & 0x007FFFF0);
+    note_bad_page(regs, address);
     regs[CP0_ENTRYHI_REG] = address & 0xFFFFE000;
 
     if (regs[CP0_STATUS_REG] & CP0_STATUS_EXL)
@@ -204,4 +231,36 @@ int check_cop1_unusable(struct r4300_core *r4300)
     cp0_set_exception_cause(regs, CP0_CAUSE_EXCCODE_CPU1);
     exception_general(r4300);
     return 1;
+}
+
+void skip_fetch_fault_turns(struct r4300_core *r4300, uint32_t target)
+{
+    struct new_dynarec_hot_state *h = &r4300->new_dynarec_hot_state;
+    const uint32_t *regs = h->cp0_regs;
+    const uint32_t cpo = r4300->cp0.count_per_op;
+    const uint32_t vector = *r4300_pc(r4300);
+    if (cpo == 0 || h->cycle_count >= 0 || h->stop || r4300->skip_jump != 0 ||
+        (vector & 0xC0000000u) != 0x80000000u || (vector & 0x1FFFFFFFu) >= r4300->rdram->dram_size)
+    {
+        return;
+    }
+    if (r4300->rdram->dram[(vector & 0x1FFFFFFFu) >> 2] != 0x42000018u /* ERET */ ||
+        regs[CP0_EPC_REG] != target)
+    {
+        return;
+    }
+    const uint32_t status = regs[CP0_STATUS_REG];
+    const uint32_t cause = regs[CP0_CAUSE_REG];
+    const uint32_t *mi = r4300->mi->regs;
+    const int ip2 = (mi[MI_INTR_REG] & mi[MI_INTR_MASK_REG]) != 0;
+    const uint32_t returned = status & ~(uint32_t)CP0_STATUS_EXL;
+    if ((status & CP0_STATUS_ERL) || ((cause & CP0_CAUSE_IP2) != 0) != ip2 ||
+        ((returned & 7) == 1 && (cause & returned & 0xFF00) != 0))
+    {
+        return;
+    }
+    /* Turns whose ERET leaves the counter below zero. */
+    const uint32_t turns = (uint32_t)(-(h->cycle_count + 1)) / cpo;
+    h->cycle_count += (int)(turns * cpo);
+    h->cp0_regs[CP0_COUNT_REG] += turns * cpo;
 }

@@ -60,6 +60,8 @@ enum
     CP0_CAUSE_EXCCODE_INT = 0x00,
     CP0_CAUSE_EXCCODE_TLBL = 0x08,
     CP0_CAUSE_EXCCODE_TLBS = 0x0C,
+    CP0_CAUSE_EXCCODE_ADEL = 0x10,
+    CP0_CAUSE_EXCCODE_ADES = 0x14,
     CP0_CAUSE_EXCCODE_SYS = 0x20,
     CP0_CAUSE_EXCCODE_FPE = 0x3C,
     CP0_CAUSE_EXCCODE_CPU1 = 0x1000002C,
@@ -108,6 +110,18 @@ int *r4300_cp0_cycle_count(struct cp0 *cp0);
 void cp0_update_count(struct r4300_core *r4300);
 void exception_general(struct r4300_core *r4300);
 void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w);
+/* An address error: a load or an instruction fetch (AdEL) or a store (AdES) at `address`, not
+   aligned to its size, by the instruction at pc (for a fetch, pc is the address). BadVAddr takes
+   the address, and BadVPN2 in Context and XContext its page, as a TLB miss writes them. */
+void address_error_exception(struct r4300_core *r4300, uint32_t pc, uint32_t address, int store);
+/* Called after a fetch from `target` faulted (a TLB miss or a misaligned address), with the
+   program counter at the vector the fault took. When that vector holds an ERET returning into
+   the same fault, the loop turns (ERET, fault, vector) with nothing changing but Count, which
+   moves on by the ERET's own time each turn: the turns before the one whose ERET reaches the next
+   event are counted in one step. That holds while the ERET would raise no interrupt and leave
+   Cause as it is (the interrupt lines change only at events), and while it returns to the same
+   address (EPC is the target). */
+void skip_fetch_fault_turns(struct r4300_core *r4300, uint32_t target);
 int check_cop1_unusable(struct r4300_core *r4300);
 
 /* Cause for an exception about to be entered: the exception code (one of CP0_CAUSE_EXCCODE_*)

@@ -389,6 +389,13 @@ void InterpretOpcode(struct r4300_core *r4300)
     const uint32_t pc = PCADDR;
     const uint32_t *code;
 
+    if ((pc & 3) != 0)
+    {
+        /* A fetch from a misaligned address: an address error whose EPC is the address. */
+        address_error_exception(r4300, pc, pc, 0);
+        skip_fetch_fault_turns(r4300, pc);
+        return;
+    }
     if ((pc & 0xC0000000u) == 0x80000000u)
     {
         code = fetch_physical(r4300, pc);
@@ -398,7 +405,9 @@ void InterpretOpcode(struct r4300_core *r4300)
         code = fast_mem_access(r4300, pc);
         if (code == NULL && PCADDR != pc)
         {
-            return; /* the TLB refill exception moved the PC to its vector */
+            /* the TLB refill exception moved the PC to its vector */
+            skip_fetch_fault_turns(r4300, pc);
+            return;
         }
     }
     if (code == NULL)

@@ -225,7 +225,7 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     if (!glinfo.isGLES2)
         s += "  highp float fragDepth = writeDepth(); \n";
     if (twoCycle)
-        s += "  lowp vec4 vec_color, combined_color;\n  lowp float alpha1, alpha2;\n"
+        s += "  lowp vec4 vec_color, combined_color, combined_c;\n  lowp float alpha1, alpha2;\n"
              "  lowp vec3 color1, color2, input_color;\n";
     else
         s += "  lowp vec4 vec_color;\n  lowp float alpha1;\n  lowp vec3 color1, input_color;\n";
@@ -233,7 +233,13 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
          "vShadeColorNoperspective;\n";
     if (edges)
         s += edgeShadeColor();
-    s += "#define WRAP(x, low, high) (mod((x)-(low), (high)-(low)) + (low))\n";
+    // The combiner's sums are 9-bit: N9 is the sum as the RDP keeps it (to the nearest step,
+    // modulo 512). As a result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums)
+    // give 0; read back by the next cycle, 384 up are negative as A, B or D and 256 up as C.
+    s += "#define N9(x) mod(floor((x) * 255.0 + 0.5), 512.0)\n"
+         "#define CLAMP9(x) (min(N9(x) / 255.0, 1.0) * (1.0 - step(383.5, N9(x))))\n"
+         "#define SEXT9ABD(x) ((N9(x) - 512.0 * step(383.5, N9(x))) / 255.0)\n"
+         "#define SEXT9C(x) ((N9(x) - 512.0 * step(255.5, N9(x))) / 255.0)\n";
     return s;
 }
 
@@ -924,7 +930,7 @@ const char *const ColorInput[] = {"combined_color.rgb",
                                   "vec3(0.5 + 0.5*snoise())",
                                   "vec3(uK4)",
                                   "vec3(uK5)",
-                                  "vec3(1.0)",
+                                  "vec3(256.0 / 255.0)",
                                   "vec3(0.0)",
                                   "vec3(0.5)"};
 const char *const AlphaInput[] = {"combined_color.a",
@@ -946,13 +952,20 @@ const char *const AlphaInput[] = {"combined_color.a",
                                   "0.5 + 0.5*snoise()",
                                   "uK4",
                                   "uK5",
-                                  "1.0",
+                                  "(256.0 / 255.0)",
                                   "0.0",
                                   "0.5"};
 constexpr int kInputCount = 22;
+// The RDP's 1.0 as A, B or D is 256 steps, and its products (A - B) C are taken over 256: a C of
+// 255 leaves a little less than A - B.
+const char *const kProduct = " * (255.0 / 256.0)";
 
 const char *inputText(const char *const *table, s32 code)
 {
+    if (code == InputCombinedC)
+        return table == ColorInput ? "combined_c.rgb" : "combined_c.a";
+    if (code == InputCombinedAlphaC)
+        return table == ColorInput ? "vec3(combined_c.a)" : "combined_c.a";
     return code >= 0 && code < kInputCount ? table[code] : table[InputZero];
 }
 
@@ -984,12 +997,13 @@ CombinerInputs compileStage(const CombinerStage &stage, const char *const *table
                 bracketOpen = false;
                 break;
             case OpMul:
-                out << (bracketOpen ? ")*" : "*") << inputText(table, op.param1);
+                out << (bracketOpen ? ")*" : "*") << "(" << inputText(table, op.param1) << kProduct
+                    << ")";
                 bracketOpen = false;
                 break;
             case OpLerp:
                 out << "mix(" << inputText(table, op.param2) << "," << inputText(table, op.param1)
-                    << "," << inputText(table, op.param3) << ")";
+                    << "," << inputText(table, op.param3) << kProduct << ")";
                 inputs.addInput(op.param1);
                 inputs.addInput(op.param2);
                 inputs.addInput(op.param3);
@@ -1032,12 +1046,11 @@ void correctSecondStageParams(CombinerStage &stage)
     swapParams(stage, InputTexel0Alpha, InputTexel1Alpha);
 }
 
-const char *const kSignExtendColorC = " color1 = WRAP(color1, -1.01, 1.01); \n";
-const char *const kSignExtendAlphaC = " alpha1 = WRAP(alpha1, -1.01, 1.01); \n";
-const char *const kSignExtendColorABD = " color1 = WRAP(color1, -0.51, 1.51); \n";
-const char *const kSignExtendAlphaABD = "  alpha1 = WRAP(alpha1, -0.51,1.51); \n";
-const char *const kClamp = "  lowp vec4 wrappedColor = WRAP(cmbRes, -0.51, 1.51); \n"
-                           "  lowp vec4 clampedColor = clamp(wrappedColor, 0.0, 1.0); \n";
+// The first cycle's result as the second reads it: as A, B and D, and as C.
+const char *const kCombinedForTheSecondCycle =
+    "  combined_color = vec4(SEXT9ABD(color1), SEXT9ABD(alpha1));\n"
+    "  combined_c = vec4(SEXT9C(color1), SEXT9C(alpha1));\n";
+const char *const kClamp = "  lowp vec4 clampedColor = CLAMP9(cmbRes);\n";
 const char *const kAlphaTest =
     "  if (uEnableAlphaTest != 0) {\n"
     "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n"
@@ -1045,7 +1058,7 @@ const char *const kAlphaTest =
     "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
     "      alphaValue = 0.125;\n"
     "    } else {\n"
-    "      alphaValue = clamp(alpha1, 0.0, 1.0);\n"
+    "      alphaValue = CLAMP9(alpha1);\n"
     "    }\n"
     "    if (alphaValue < alphaTestValue) discard;\n"
     "  }\n";
@@ -1056,7 +1069,6 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
                                                        Combiner &alpha, std::string &strShader)
 {
     const u32 cycleType = key.getCycleType();
-    const gDPCombine &combine = key.getCombine();
     if (cycleType == 1)
     {
         replaceParams(color.stage[0], InputCombined, InputHalf);
@@ -1083,13 +1095,6 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     out << "  alpha1 = ";
     CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
 
-    if (cycleType == 1)
-    {
-        if (combine.mA1 == 0)
-            out << kSignExtendAlphaC;
-        else if (combine.aA1 == 0 || ((combine.saA1 == 0 || combine.sbA1 == 0) && combine.mA1 != 7))
-            out << kSignExtendAlphaABD;
-    }
     if (cycleType <= 2)
         out << kAlphaTest;
 
@@ -1098,16 +1103,7 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
 
     if (cycleType == 1)
     {
-        if (combine.mRGB1 == 0)
-            out << kSignExtendColorC;
-        else if (combine.aRGB1 == 0 ||
-                 ((combine.saRGB1 == 0 || combine.sbRGB1 == 0) && combine.mRGB1 != 31))
-            out << kSignExtendColorABD;
-    }
-
-    if (cycleType == 1)
-    {
-        out << "  combined_color = vec4(color1, alpha1);\n";
+        out << kCombinedForTheSecondCycle;
         if (alpha.numStages == 2)
         {
             correctSecondStageParams(alpha.stage[1]);

@@ -16,7 +16,8 @@ namespace storage
 // The binary records are the programs as this build generates them: raise the version whenever
 // the generated GLSL changes, so that programs stored by an older build are made again.
 // 0x2F: triangle programs take the edge records of RDP triangles and decide their coverage.
-constexpr u32 kShadersFormatVersion = 0x2F;
+// 0x30: the combiner sums in the RDP's 9 bits, its 1.0 and products over 256.
+constexpr u32 kShadersFormatVersion = 0x30;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 

@@ -198,7 +198,8 @@ extern uint32_t pagelimit;
 extern int slen;
 extern int block_entry_ds; /* the block starts in a delay slot (address with bit 0 set) */
 
-extern intptr_t stubs[MAX_STUBS][8];
+/* A stub record: kind, jump site, return, five arguments, and a second jump site (0: none). */
+extern intptr_t stubs[MAX_STUBS][9];
 extern int stubcount;
 extern intptr_t link_addr[MAX_LINKS][3];
 extern int linkcount;
@@ -348,6 +349,8 @@ void emit_cmpmem_imm_byte(const void *addr, int imm);
 void set_jump_target(intptr_t site, intptr_t target);
 void add_stub(int kind, intptr_t jump, intptr_t ret, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
               intptr_t e);
+/* A second jump to the stub added last. */
+void add_stub_site(intptr_t jump);
 void add_to_linker(intptr_t site, uint32_t target, int internal);
 int internal_branch(uint64_t i_is32, uint32_t addr);
 
@@ -480,6 +483,9 @@ static inline bool fetch_unmapped(uint32_t vaddr)
 /* Raises the TLB exception of a fetch at such an address (bit 0: the fetch is a delay slot's)
    and gives the code of the vector it took. */
 uint8_t *fetch_fault(uint32_t vaddr);
+/* A fetch from a misaligned address: raises the address error (EPC the address) and gives the
+   code at its vector. */
+uint8_t *fetch_misaligned(uint32_t vaddr);
 
 /* Reset of the cache's bookkeeping for a cache at cache_rw (writable view) and cache_rx (executed
    view), and the release of every list entry with the source copies they held. */
@@ -500,6 +506,7 @@ extern "C"
     DR_ABI void read_byte_new(int pcaddr, int count, int diff);
     DR_ABI void read_hword_new(int pcaddr, int count, int diff);
     DR_ABI void read_word_new(int pcaddr, int count, int diff);
+    DR_ABI void read_word_lr_new(int pcaddr, int count, int diff);
     DR_ABI void read_dword_new(int pcaddr, int count, int diff);
     DR_ABI void write_byte_new(int pcaddr, int count, int diff);
     DR_ABI void write_hword_new(int pcaddr, int count, int diff);

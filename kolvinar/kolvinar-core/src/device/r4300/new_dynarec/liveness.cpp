@@ -43,8 +43,11 @@ inline int internal_target(int i)
 void apply(int j, uint64_t &u, uint64_t &uu, uint64_t tdep_uu)
 {
     const int tdep = !((tdep_uu >> rt1[j]) & 1);
-    u |= bit(rt1[j]) | bit(rt2[j]);
-    uu |= bit(rt1[j]) | bit(rt2[j]);
+    /* A load may fault before it writes its register, which then keeps the value it had: that
+       value stays needed up to the load. */
+    const uint64_t written = (itype[j] == ITYPE_LOAD ? 0 : bit(rt1[j])) | bit(rt2[j]);
+    u |= written;
+    uu |= written;
     u &= ~(bit(rs1[j]) | bit(rs2[j]));
     uu &= ~(bit(us1[j]) | bit(us2[j]));
     if (tdep)

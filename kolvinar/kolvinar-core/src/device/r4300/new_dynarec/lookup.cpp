@@ -110,6 +110,13 @@ uint8_t *fetch_fault(uint32_t vaddr)
     return code != NULL ? code : get_addr(next);
 }
 
+uint8_t *fetch_misaligned(uint32_t vaddr)
+{
+    g_dr->delay_slot = 0;
+    address_error_exception(g_dr, vaddr, vaddr, 0);
+    return get_addr((uint32_t)dr_hot()->pcaddr);
+}
+
 void ll_clear(struct ll_entry **head)
 {
     struct ll_entry *e = *head;
@@ -273,15 +280,20 @@ extern "C" DR_ABI uint8_t *get_addr(uint32_t vaddr)
 
 extern "C" DR_ABI uint8_t *get_addr_ht(uint32_t vaddr)
 {
-    /* Guest jump targets are fetched at the word-aligned address, as the interpreters fetch. */
-    vaddr &= ~3u;
+    if ((vaddr & 3) != 0)
+    {
+        return fetch_misaligned(vaddr);
+    }
     struct ll_entry *hit = hash_hit(vaddr);
     return hit != NULL ? to_rx(hit->addr) : get_addr(vaddr);
 }
 
 extern "C" DR_ABI uint8_t *get_addr_32(uint32_t vaddr, uint32_t flags)
 {
-    vaddr &= ~3u;
+    if ((vaddr & 3) != 0)
+    {
+        return fetch_misaligned(vaddr);
+    }
     struct ll_entry *hit = hash_hit(vaddr);
     if (hit != NULL)
     {

@@ -63,6 +63,14 @@ void sync_count(int count, int diff)
     cp0_reg(CP0_COUNT_REG) = (uint32_t)hot()->cycle_count + hot()->next_interrupt;
 }
 
+/* After such a routine: the counter's home holds the counter as the caller's register holds it
+   again (without the instruction's cycles), so that code keeping the counter in its home does
+   not count them twice. */
+void restore_counter(int diff)
+{
+    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
+}
+
 void memory_prologue(int pcaddr, int count, int diff)
 {
     sync_count(count, diff);
@@ -71,22 +79,13 @@ void memory_prologue(int pcaddr, int count, int diff)
     hot()->pending_exception = 0;
 }
 
-/* After a read or a move from CP0: the counter as the caller holds it (sync_count added `diff` to
-   it). Where the block keeps it in memory rather than in a register, that copy is the one the
-   block goes on with: left at count + diff, it counted the instructions before the access twice. */
-void memory_epilogue_read(int diff)
-{
-    g_dr->delay_slot = 0;
-    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
-}
-
 /* After a write: the counter the caller's register holds again (a device may have moved the next
    event or Count). A write that ended the run reports a pending exception, so that translated
    code leaves through do_interrupt, which takes the stop exit. */
 void memory_epilogue_write(int diff)
 {
     g_dr->delay_slot = 0;
-    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
+    restore_counter(diff);
     if (hot()->stop)
     {
         hot()->pending_exception = 1;
@@ -113,6 +112,19 @@ uint32_t reach_exact(uint32_t a, int w)
         invalidate_r4300_cached_code(g_dr, a & ~3u, 4);
     }
     return virtual_to_physical_address(g_dr, a, w);
+}
+
+/* An access whose address has any of the mask's bits set: the address error, raised for the
+   instruction before pcaddr (as memory_prologue left it), and true. */
+bool misaligned(uint32_t mask, int store)
+{
+    const uint32_t a = address();
+    if ((a & mask) == 0)
+    {
+        return false;
+    }
+    address_error_exception(g_dr, (uint32_t)hot()->pcaddr - 4, a, store);
+    return true;
 }
 
 inline int lane_shift_half(uint32_t a)
@@ -155,44 +167,6 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
     {
         h->pending_exception = 1;
     }
-}
-
-/* After an ERET whose return to target faulted on the fetch: when the vector the fault took holds
-   an ERET, the loop turns (ERET, the same fault, the same vector) with nothing changing but Count,
-   which moves on by the ERET's own time each turn, until the turn whose ERET reaches the next
-   event. The turns before that one are counted in one step, as the interpreters count them one by
-   one. That holds while the ERET would raise no interrupt and leave Cause as it is (the interrupt
-   lines change only at events), and while it returns to the same address (EPC is the target: the
-   fault was taken with EXL clear). */
-void skip_refill_turns(uint32_t target)
-{
-    struct new_dynarec_hot_state *h = hot();
-    const uint32_t cpo = g_dr->cp0.count_per_op;
-    const uint32_t vector = (uint32_t)h->pcaddr;
-    if (cpo == 0 || h->cycle_count >= 0 || (vector & 0xC0000000u) != 0x80000000u ||
-        (vector & 0x1FFFFFFFu) >= g_dr->rdram->dram_size)
-    {
-        return;
-    }
-    if (rdram_words()[(vector & 0x1FFFFFFFu) >> 2] != 0x42000018u /* ERET */ ||
-        cp0_reg(CP0_EPC_REG) != target)
-    {
-        return;
-    }
-    const uint32_t status = cp0_reg(CP0_STATUS_REG);
-    const uint32_t cause = cp0_reg(CP0_CAUSE_REG);
-    const uint32_t *mi = g_dr->mi->regs;
-    const bool ip2 = (mi[MI_INTR_REG] & mi[MI_INTR_MASK_REG]) != 0;
-    const uint32_t returned = status & ~(uint32_t)CP0_STATUS_EXL;
-    if ((status & CP0_STATUS_ERL) || ((cause & CP0_CAUSE_IP2) != 0) != ip2 ||
-        ((returned & 7) == 1 && (cause & returned & 0xFF00) != 0))
-    {
-        return;
-    }
-    /* Turns whose ERET leaves the counter below zero. */
-    const uint32_t turns = (uint32_t)(-(h->cycle_count + 1)) / cpo;
-    h->cycle_count += (int)(turns * cpo);
-    cp0_reg(CP0_COUNT_REG) += turns * cpo;
 }
 
 inline bool direct_mapped(uint32_t p)
@@ -252,7 +226,7 @@ void tlb_write(int pcaddr, int count, int diff, bool random)
                             using_tlb = 1;
                         }
                     });
-    hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
+    restore_counter(diff);
 }
 
 bool within_reach(const void *target)
@@ -276,6 +250,7 @@ bool targets_in_reach(void)
                              &const_one,
                              &const_zero,
                              (const void *)read_byte_new,
+                             (const void *)read_word_lr_new,
                              (const void *)write_dword_new,
                              (const void *)MTC0_new,
                              (const void *)MFC0_new,
@@ -430,22 +405,37 @@ extern "C"
         {
             hot()->rdword = (w >> lane_shift_byte(address())) & 0xFF;
         }
-        memory_epilogue_read(diff);
+        g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void read_hword_new(int pcaddr, int count, int diff)
     {
         memory_prologue(pcaddr, count, diff);
         uint32_t w;
-        const uint32_t a = reach_exact(address(), 0);
+        const uint32_t a = misaligned(1, 0) ? 0 : reach_exact(address(), 0);
         if (a != 0 && r4300_read_narrow(g_dr, a, &w))
         {
             hot()->rdword = (w >> lane_shift_half(address())) & 0xFFFF;
         }
-        memory_epilogue_read(diff);
+        g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void read_word_new(int pcaddr, int count, int diff)
+    {
+        memory_prologue(pcaddr, count, diff);
+        uint32_t w;
+        if (!misaligned(3, 0) && r4300_read_aligned_word(g_dr, address(), &w))
+        {
+            hot()->rdword = w;
+        }
+        g_dr->delay_slot = 0;
+        restore_counter(diff);
+    }
+
+    /* The word an LWL or LWR reads, at any address (a fault reports the address as it is). */
+    DR_ABI void read_word_lr_new(int pcaddr, int count, int diff)
     {
         memory_prologue(pcaddr, count, diff);
         uint32_t w;
@@ -453,18 +443,20 @@ extern "C"
         {
             hot()->rdword = w;
         }
-        memory_epilogue_read(diff);
+        g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void read_dword_new(int pcaddr, int count, int diff)
     {
         memory_prologue(pcaddr, count, diff);
         uint64_t d;
-        if (r4300_read_aligned_dword(g_dr, address(), &d))
+        if (!misaligned(7, 0) && r4300_read_aligned_dword(g_dr, address(), &d))
         {
             hot()->rdword = d;
         }
-        memory_epilogue_read(diff);
+        g_dr->delay_slot = 0;
+        restore_counter(diff);
     }
 
     DR_ABI void write_byte_new(int pcaddr, int count, int diff)
@@ -485,7 +477,7 @@ extern "C"
         memory_prologue(pcaddr, count, diff);
         const int s = lane_shift_half(address());
         hot()->wword = hot()->wword << s;
-        const uint32_t a = reach_exact(address(), 1);
+        const uint32_t a = misaligned(1, 1) ? 0 : reach_exact(address(), 1);
         if (a != 0)
         {
             r4300_write_aligned_word(g_dr, a & ~3u, hot()->wword, 0xFFFFu << s);
@@ -496,14 +488,20 @@ extern "C"
     DR_ABI void write_word_new(int pcaddr, int count, int diff)
     {
         memory_prologue(pcaddr, count, diff);
-        r4300_write_aligned_word(g_dr, address(), hot()->wword, 0xFFFFFFFFu);
+        if (!misaligned(3, 1))
+        {
+            r4300_write_aligned_word(g_dr, address(), hot()->wword, 0xFFFFFFFFu);
+        }
         memory_epilogue_write(diff);
     }
 
     DR_ABI void write_dword_new(int pcaddr, int count, int diff)
     {
         memory_prologue(pcaddr, count, diff);
-        r4300_write_aligned_dword(g_dr, address(), hot()->wdword, ~(uint64_t)0);
+        if (!misaligned(7, 1))
+        {
+            r4300_write_aligned_dword(g_dr, address(), hot()->wdword, ~(uint64_t)0);
+        }
         memory_epilogue_write(diff);
     }
 
@@ -583,7 +581,7 @@ extern "C"
         hot()->fake_pc.f.r.nrd = (uint8_t)copr;
         sync_count(count, diff);
         cached_interp_MFC0();
-        hot()->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - hot()->next_interrupt);
+        restore_counter(diff);
     }
 
     DR_ABI void ldl_merge(void)
@@ -820,7 +818,17 @@ extern "C"
             }
             target = (uint32_t)h->pcaddr;
         }
-        target &= ~3u;
+        if ((target & 3) != 0)
+        {
+            /* A return to a misaligned address: the fetch raises an address error. */
+            uint8_t *code = fetch_misaligned(target);
+            if (h->stop)
+            {
+                return (uint8_t *)dyna_stop_exit;
+            }
+            skip_fetch_fault_turns(g_dr, target);
+            return code;
+        }
         if (fetch_unmapped(target))
         {
             /* A return into a page without a mapping: the fetch faults at once. */
@@ -829,7 +837,7 @@ extern "C"
             {
                 return (uint8_t *)dyna_stop_exit;
             }
-            skip_refill_turns(target);
+            skip_fetch_fault_turns(g_dr, target);
             return code;
         }
         uint32_t mask = 0;

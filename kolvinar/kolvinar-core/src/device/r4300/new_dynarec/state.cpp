@@ -53,7 +53,7 @@ uint32_t pagelimit;
 int slen;
 int block_entry_ds;
 
-intptr_t stubs[MAX_STUBS][8];
+intptr_t stubs[MAX_STUBS][9];
 int stubcount;
 intptr_t link_addr[MAX_LINKS][3];
 int linkcount;

@@ -20,16 +20,10 @@ static int agen_reg(const struct regstat *i_regs, int i)
     return ra;
 }
 
-/* The low address bits a halfword, word or doubleword access ignores. The VR4300 answers a
-   misaligned access with an address error, which is not emulated: like the interpreters, the
-   recompiled code then reads or writes the aligned halfword or word(s) at the address. */
-static int align_bits(int op)
+/* The low address bits a halfword, word or doubleword access must leave clear: the VR4300
+   answers a misaligned access with an address error, which the slow path raises. */
+static uint32_t access_mask(int op)
 {
-    /* Code compiled for the TLB keeps the address whole (a miss reports it as the bad address). */
-    if (using_tlb)
-    {
-        return 0;
-    }
     switch (op)
     {
         case 0x21:
@@ -41,34 +35,49 @@ static int align_bits(int op)
         case 0x2B:
         case 0x31:
         case 0x39:
-        /* Doublewords too: each of their two words is found as a word access finds it. */
+            return 3;
         case 0x35:
         case 0x37:
         case 0x3D:
         case 0x3F:
-            return 3;
+            return 7;
         default:
             return 0;
     }
 }
 
+static void test_low_bits(int r, int bits)
+{
+    if (r < 4)
+    {
+        emit_testimm8(r, bits);
+    }
+    else
+    {
+        emit_testimm(r, bits);
+    }
+}
+
+/* A branch to the access's stub when the address in r is misaligned (0 when no test is due). */
+static intptr_t misaligned_site(int i, int r)
+{
+    const uint32_t mask = access_mask(opcode[i]);
+    if (mask == 0)
+    {
+        return 0;
+    }
+    test_low_bits(r, (int)mask);
+    return emit_jcc_site(CC_NE);
+}
+
 static uint32_t agen_imm(int i, uint32_t a)
 {
-    if (opcode[i] == 0x22 || opcode[i] == 0x26)
-    {
-        return a & ~3u;
-    }
     if (opcode[i] == 0x1A || opcode[i] == 0x1B)
     {
         return a & ~7u;
     }
-    /* A known address of an FPU access also reaches its slow path in this register, which must
-       keep the address as it is: that access aligns its own copy. */
-    if (itype[i] == ITYPE_COP1_MEM)
-    {
-        return a;
-    }
-    return a & ~(uint32_t)align_bits(opcode[i]);
+    /* The other accesses keep the address as it is: a misaligned one faults in its slow path. */
+    return a;
 }
 
 void address_generation(int i, const struct regstat *i_regs, const int8_t entry[])
@@ -209,8 +218,12 @@ static int tlb_lookup(const struct regstat *i_regs, int a, int c, uint32_t A, in
     return m;
 }
 
-static const void *read_helper(int kind)
+static const void *read_helper(int kind, int i)
 {
+    if (opcode[i] == 0x22 || opcode[i] == 0x26)
+    {
+        return (const void *)read_word_lr_new; /* LWL and LWR: any address */
+    }
     switch (kind)
     {
         case STUB_LOAD_BYTE:
@@ -309,10 +322,14 @@ void do_readstub(int n)
     const int adj = (int)st[6];
     const uint32_t reglist = (uint32_t)st[7];
     set_jump_target(st[1], (intptr_t)out);
+    if (st[8] != 0)
+    {
+        set_jump_target(st[8], (intptr_t)out);
+    }
     emit_writeword_rip(b, &dr_hot()->address);
     save_caller_regs(reglist);
     memory_call_args(i_regs->regmap, i, i_regs != &regs[i], adj);
-    emit_call(read_helper(kind));
+    emit_call(read_helper(kind, i));
     restore_caller_regs(reglist);
     emit_pending_exception_check(i_regs, i_regs == &regs[i], i);
     const int target = load_target(i);
@@ -329,9 +346,9 @@ static void inline_readstub(int kind, int i, uint32_t addr, const int8_t regmap[
     emit_movimm_rip(addr, &dr_hot()->address);
     save_caller_regs(reglist);
     memory_call_args(regmap, i, ds, adj);
-    emit_call(read_helper(kind));
+    emit_call(read_helper(kind, i));
     restore_caller_regs(reglist);
-    if ((int32_t)addr >= (int32_t)0xC0000000)
+    if ((int32_t)addr >= (int32_t)0xC0000000 || (addr & access_mask(opcode[i])) != 0)
     {
         emit_pending_exception_check(ds ? &branch_regs[i - 1] : &regs[i], !ds, i);
     }
@@ -379,6 +396,10 @@ void do_writestub(int n)
     const int adj = (int)st[6];
     const uint32_t reglist = (uint32_t)st[7];
     set_jump_target(st[1], (intptr_t)out);
+    if (st[8] != 0)
+    {
+        set_jump_target(st[8], (intptr_t)out);
+    }
     const int src = store_source(i);
     const int tl = get_reg(i_regs->regmap, src);
     const int th = get_reg(i_regs->regmap, src | 64);
@@ -527,7 +548,7 @@ void load_assemble(int i, const struct regstat *i_regs)
     }
     uint32_t A = 0;
     const int c = known_address(i, i_regs, s, &A);
-    if (c && !memtarget(A))
+    if (c && (!memtarget(A) || (A & access_mask(opcode[i])) != 0))
     {
         inline_readstub(kind, i, A, map, rt1[i], ccadj[i], reglist);
         if (opcode[i] == 0x27 && th >= 0)
@@ -542,9 +563,8 @@ void load_assemble(int i, const struct regstat *i_regs)
         compile_fatal("No address register for the load at %x", start + i * 4);
     }
     intptr_t jaddr = 0;
+    intptr_t jmis = 0;
     int m;
-    /* The slow path takes the address as it is; the direct access reads the aligned unit (when
-       the address is a register of its own, with no address register left, it stays as it is). */
     const int stub_a = a;
     if (!using_tlb)
     {
@@ -552,16 +572,16 @@ void load_assemble(int i, const struct regstat *i_regs)
         {
             emit_cmpimm(a, 0x800000);
             jaddr = emit_jcc_site(CC_NO);
-            if (align_bits(opcode[i]) && temp >= 0)
-            {
-                emit_andimm(a, ~align_bits(opcode[i]), temp);
-                a = temp;
-            }
+            jmis = misaligned_site(i, a);
         }
         m = direct_map_reg(i_regs);
     }
     else
     {
+        if (!c)
+        {
+            jmis = misaligned_site(i, a);
+        }
         m = tlb_lookup(i_regs, a, c, A, 0, &jaddr);
     }
     if (tl >= 0)
@@ -625,6 +645,7 @@ void load_assemble(int i, const struct regstat *i_regs)
     if (jaddr)
     {
         add_stub(kind, jaddr, (intptr_t)out, i, stub_a, (intptr_t)i_regs, ccadj[i], reglist);
+        add_stub_site(jmis);
     }
     if (opcode[i] == 0x27 && th >= 0)
     {
@@ -679,7 +700,7 @@ void store_assemble(int i, const struct regstat *i_regs)
     }
     uint32_t A = 0;
     const int c = known_address(i, i_regs, s, &A);
-    if (c && !memtarget(A))
+    if (c && (!memtarget(A) || (A & access_mask(opcode[i])) != 0))
     {
         inline_writestub(kind, i, A, map, rs2[i], ccadj[i], reglist);
         return;
@@ -690,6 +711,7 @@ void store_assemble(int i, const struct regstat *i_regs)
     }
     int a = (!c && imm[i] == 0 && s >= 0) ? s : temp;
     intptr_t jaddr = 0;
+    intptr_t jmis = 0;
     int m;
     if (!using_tlb)
     {
@@ -701,18 +723,23 @@ void store_assemble(int i, const struct regstat *i_regs)
             }
             /* RDRAM through KSEG1 (0xA0000000-0xA07FFFFF) is its KSEG0 view with bit 29 set:
                a store there is a store to the KSEG0 address (the invalidation drops the blocks of
-               both views), so both take the direct path. The slow path takes the address as it
-               is; the direct access writes the aligned unit. */
+               both views), so both take the direct path. A misaligned address goes to the slow
+               path, which raises its address error; the direct access takes the KSEG0 address. */
             emit_andimm(temp, ~0x20000000, HOST_TEMPREG);
             emit_cmpimm(HOST_TEMPREG, 0x800000);
             jaddr = emit_jcc_site(CC_NO);
             a = temp;
-            emit_andimm(HOST_TEMPREG, ~(0x20000000 | align_bits(opcode[i])), temp);
+            jmis = misaligned_site(i, a);
+            emit_mov(HOST_TEMPREG, temp);
         }
         m = direct_map_reg(i_regs);
     }
     else
     {
+        if (!c)
+        {
+            jmis = misaligned_site(i, a);
+        }
         m = tlb_lookup(i_regs, a, c, A, 1, &jaddr);
     }
     const int b = using_tlb ? a : temp;
@@ -758,6 +785,7 @@ void store_assemble(int i, const struct regstat *i_regs)
     if (jaddr)
     {
         add_stub(kind, jaddr, (intptr_t)out, i, b, (intptr_t)i_regs, ccadj[i], reglist);
+        add_stub_site(jmis);
     }
 }
 
@@ -938,18 +966,6 @@ void loadlr_assemble_x64(int i, const struct regstat *i_regs)
 }
 
 /* Unaligned stores */
-
-static void test_low_bits(int r, int bits)
-{
-    if (r < 4)
-    {
-        emit_testimm8(r, bits);
-    }
-    else
-    {
-        emit_testimm(r, bits);
-    }
-}
 
 /* One case (byte offset k) of SWL/SWR on the word w = temp - k, value v. */
 static void swlr_case(int left, int k, int temp, int m, int v, int rotate)
@@ -1184,7 +1200,9 @@ void c1ls_assemble(int i, const struct regstat *i_regs)
     uint32_t A = 0;
     const int c = known_address(i, i_regs, s, &A);
     int a = (!c && imm[i] == 0 && s >= 0) ? s : (load ? tl : temp);
+    const int known_misaligned = c && (A & access_mask(op)) != 0;
     intptr_t jaddr = 0;
+    intptr_t jmis = 0;
     int m;
     int pointer_loaded = 0;
     if (!using_tlb)
@@ -1204,8 +1222,9 @@ void c1ls_assemble(int i, const struct regstat *i_regs)
                 a = temp;
             }
             jaddr = emit_jcc_site(CC_NO);
+            jmis = misaligned_site(i, a);
         }
-        else if (!memtarget(A))
+        else if (!memtarget(A) || known_misaligned)
         {
             jaddr = emit_jmp_site();
         }
@@ -1220,20 +1239,19 @@ void c1ls_assemble(int i, const struct regstat *i_regs)
             emit_readptr_rip(fpr, temp);
             pointer_loaded = 1;
         }
+        jmis = c ? (known_misaligned ? emit_jmp_site() : 0) : misaligned_site(i, a);
         m = tlb_lookup(i_regs, a, c, A, !load, &jaddr);
+        if (jaddr == 0)
+        {
+            jaddr = jmis;
+            jmis = 0;
+        }
     }
     if (load && !pointer_loaded)
     {
         emit_readptr_rip(fpr, temp);
     }
     const int b = a;
-    /* The slow path takes the address as it is; the direct access uses the aligned words. */
-    if ((!c || memtarget(A)) && align_bits(op))
-    {
-        const int aligned = load ? tl : temp;
-        emit_andimm(a, ~align_bits(op), aligned);
-        a = aligned;
-    }
     if (load)
     {
         if (dbl)
@@ -1271,6 +1289,7 @@ void c1ls_assemble(int i, const struct regstat *i_regs)
         add_stub(load ? (dbl ? STUB_LOAD_DWORD : STUB_LOAD_WORD)
                       : (dbl ? STUB_STORE_DWORD : STUB_STORE_WORD),
                  jaddr, (intptr_t)out, i, b, (intptr_t)i_regs, ccadj[i], reglist);
+        add_stub_site(jmis);
     }
     if (load)
     {

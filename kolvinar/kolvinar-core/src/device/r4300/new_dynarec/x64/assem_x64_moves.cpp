@@ -22,6 +22,12 @@ void add_stub(int kind, intptr_t jump, intptr_t ret, intptr_t a, intptr_t b, int
     s[5] = c;
     s[6] = d;
     s[7] = e;
+    s[8] = 0;
+}
+
+void add_stub_site(intptr_t jump)
+{
+    stubs[stubcount - 1][8] = jump;
 }
 
 void add_to_linker(intptr_t site, uint32_t target, int internal)
