@@ -46,6 +46,118 @@ function(qv_include target)
   endif()
 endfunction()
 
+# qv_test_libs(<out-var> <libs...>)
+# What a test program links in place of <libs>. With QV_SHARED_TEST_LIBS each static library of
+# the tree becomes the shared library made of it (qv_shared_of), and the --whole-archive flags
+# drop out: a shared library holds every object of its archive anyway. Without it, <libs> as given.
+function(qv_test_libs out)
+  if(NOT QV_SHARED_TEST_LIBS)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(libs)
+  foreach(lib ${ARGN})
+    if(lib STREQUAL "-Wl,--whole-archive" OR lib STREQUAL "-Wl,--no-whole-archive")
+      continue()
+    endif()
+    qv_shared_of(mapped ${lib})
+    list(APPEND libs ${mapped})
+  endforeach()
+  list(REMOVE_DUPLICATES libs)
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# qv_shared_of(<out-var> <lib>)
+# The test build's stand-in for one item of a link line. A static library of the tree <lib> gets a
+# shared library <lib>_shared (lib/lib<lib>.so) that holds its whole archive and links the shared
+# stand-ins of the archive's own dependencies, so that every object lies in exactly one shared
+# object and each program maps the layers instead of carrying a copy of them. An interface or
+# object library of the tree gets an interface library <lib>_shared with its usage requirements
+# and the stand-ins of what it links (an object library's objects already lie in the archives that
+# link it). Anything else (outside libraries, flags, shared libraries) stands for itself.
+# The programs that ship (quorvane_app, kolvinar_core, the tools) link the static libraries as
+# before, so the core library the frontend loads keeps its own copy of the common code.
+function(qv_shared_of out lib)
+  if(lib MATCHES "^::@")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  set(${out} ${lib} PARENT_SCOPE)
+  if(NOT TARGET ${lib})
+    return()
+  endif()
+  get_target_property(imported ${lib} IMPORTED)
+  get_target_property(aliased ${lib} ALIASED_TARGET)
+  if(imported OR aliased)
+    return()
+  endif()
+  get_target_property(type ${lib} TYPE)
+  if(NOT type MATCHES "^(STATIC|INTERFACE|OBJECT)_LIBRARY$")
+    return()
+  endif()
+  set(shared ${lib}_shared)
+  set(${out} ${shared} PARENT_SCOPE)
+  if(TARGET ${shared})
+    return()
+  endif()
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+  endif()
+  if(type STREQUAL "STATIC_LIBRARY")
+    # A library needs a source of its own: the note below (nothing to compile) is that source.
+    set(note ${PROJECT_BINARY_DIR}/shared-libs/${lib}.txt)
+    file(WRITE ${note} "lib${lib}.so holds the whole of lib${lib}.a\n")
+    add_library(${shared} SHARED ${note})
+    set_target_properties(${shared} PROPERTIES OUTPUT_NAME ${lib} LINKER_LANGUAGE CXX
+                          LINK_DEPENDS $<TARGET_FILE:${lib}>)
+    add_dependencies(${shared} ${lib})
+    # The archive by its file, not by its target, so that its static dependencies stay off the
+    # line: their shared stand-ins come in their place. Every reference must resolve here.
+    target_link_libraries(${shared} PRIVATE -Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive
+                          -Wl,--no-undefined -Wl,--no-as-needed)
+    set(scope PUBLIC)
+  else()
+    add_library(${shared} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  foreach(prop INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES)
+    set_property(TARGET ${shared} PROPERTY INTERFACE_${prop} $<TARGET_PROPERTY:${lib},INTERFACE_${prop}>)
+  endforeach()
+  # The shared stand-ins first, then the outside libraries: an outside static archive (glslang,
+  # SPIRV-Cross) then gives a library only the objects that no library below it holds already, so
+  # that none is in two of them, and it stays off the programs' link lines (they reach its
+  # objects through the library that holds them).
+  set(ours)
+  set(outside)
+  set(archives)
+  foreach(dep ${deps})
+    qv_shared_of(mapped ${dep})
+    foreach(item ${mapped})
+      if(TARGET ${item})
+        get_target_property(item_imported ${item} IMPORTED)
+        get_target_property(item_type ${item} TYPE)
+        if(NOT item_imported)
+          list(APPEND ours ${item})
+        elseif(item_type STREQUAL "STATIC_LIBRARY" AND scope STREQUAL "PUBLIC")
+          list(APPEND archives ${item})
+        else()
+          list(APPEND outside ${item})
+        endif()
+      else()
+        list(APPEND outside ${item})
+      endif()
+    endforeach()
+  endforeach()
+  if(ours OR outside)
+    target_link_libraries(${shared} ${scope} ${ours} ${outside})
+  endif()
+  if(archives)
+    target_link_libraries(${shared} PRIVATE ${archives})
+  endif()
+endfunction()
+
 # qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>] [XVFB]
 #             [TIMEOUT <seconds>] [SHARDS <n>])
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
@@ -66,6 +178,12 @@ function(qv_add_test name)
     target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
   endif()
   add_executable(${name} ${T_SOURCES})
+  qv_test_libs(T_LIBS ${T_LIBS})
+  if(QV_SHARED_TEST_LIBS)
+    # Every library named is loaded, so that what its objects register at start-up is registered
+    # whatever the program calls (the sanitizers' link does this already).
+    target_link_options(${name} PRIVATE -Wl,--no-as-needed)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} qv_gtest_main GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
