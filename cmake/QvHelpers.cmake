@@ -168,7 +168,7 @@ function(qv_shared_of out lib)
 endfunction()
 
 # qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>] [XVFB]
-#             [TIMEOUT <seconds>] [SHARDS <n>])
+#             [TIMEOUT <seconds>] [SHARDS <n>] [STATIC])
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
 # pointed at a private temporary folder so that they never touch the user's files, and with SDL's
 # "dummy" sound driver unless ENV names another, so that no test plays through a real device. The
@@ -176,19 +176,23 @@ endfunction()
 # (QUORVANE_ASSETS_BESIDE_PROGRAM=0): a test names the assets it wants, and the others start
 # without loading any.
 # With XVFB the program runs under xvfb-run, on a virtual X display of its own.
+# With STATIC the program links the static libraries in every build (qv_test_libs does not apply):
+# for a program that calls what a library keeps hidden inside its module.
 # A program whose tests all passed or were skipped, with at least one skipped, is reported by
 # ctest as skipped (its main prints the line matched here; one with a failure never does), and
 # writes each skipped test with its reason to test-skips/<name>.txt in the build folder, which
 # `make test` lists at its end (scripts/test-skips).
 function(qv_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT;SHARDS" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;STATIC" "TIMEOUT;SHARDS" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT TARGET qv_gtest_main)
     add_library(qv_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
     target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
   endif()
   add_executable(${name} ${T_SOURCES})
-  qv_test_libs(T_LIBS ${T_LIBS})
-  if(QV_SHARED_TEST_LIBS)
+  if(NOT T_STATIC)
+    qv_test_libs(T_LIBS ${T_LIBS})
+  endif()
+  if(QV_SHARED_TEST_LIBS AND NOT T_STATIC)
     # Every library named is loaded, so that what its objects register at start-up is registered
     # whatever the program calls (the sanitizers' link does this already).
     target_link_options(${name} PRIVATE -Wl,--no-as-needed)
