@@ -134,6 +134,15 @@ function(qv_shared_of out lib)
   foreach(prop INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES)
     set_property(TARGET ${shared} PROPERTY INTERFACE_${prop} $<TARGET_PROPERTY:${lib},INTERFACE_${prop}>)
   endforeach()
+  # A library whose code must lie near its own data and functions (QV_KEEPS_ITS_ADDRESSES: the
+  # recompiler's translation cache reaches them rip-relative, within 2 GB) has its users compiled
+  # as position-independent code, not as a position-independent executable: such a program takes
+  # the library's data and functions through the GOT, where a program's copy relocation would move
+  # the data into the program and its PLT entry would become the functions' address.
+  get_target_property(keeps ${lib} QV_KEEPS_ITS_ADDRESSES)
+  if(keeps)
+    set_property(TARGET ${shared} APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -fPIC)
+  endif()
   # The shared stand-ins first, then the outside libraries: an outside static archive (glslang,
   # SPIRV-Cross) then gives a library only the objects that no library below it holds already, so
   # that none is in two of them, and it stays off the programs' link lines (they reach its
