@@ -1,8 +1,9 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 #   make run [ARGS="..."]   optimised build in build/release, seeds the data folder's assets/ from
 #                           build/release/assets when it holds no file, then starts quorvane_app
-#   make test               sanitized build in build/test, then the whole suite through ctest, then
-#                           the list of skipped tests (an unaccepted skip fails the run)
+#   make test               sanitized build in build/test (its test programs link the layers as
+#                           shared libraries, build/test/lib), then the whole suite through ctest,
+#                           then the list of skipped tests (an unaccepted skip fails the run)
 #   make build-cost         a clean `make test` in build/cost without the compiler cache, then its
 #                           slowest build steps (scripts/build-cost)
 #   make bench              optimised build in build/bench, then every benchmark and the table of

@@ -46,8 +46,138 @@ function(qv_include target)
   endif()
 endfunction()
 
+# qv_test_libs(<out-var> <libs...>)
+# What a test program links in place of <libs>. With QV_SHARED_TEST_LIBS each static library of
+# the tree becomes the shared library made of it (qv_shared_of), and the --whole-archive flags
+# drop out: a shared library holds every object of its archive anyway. Without it, <libs> as given.
+function(qv_test_libs out)
+  if(NOT QV_SHARED_TEST_LIBS)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(libs)
+  foreach(lib ${ARGN})
+    if(lib STREQUAL "-Wl,--whole-archive" OR lib STREQUAL "-Wl,--no-whole-archive")
+      continue()
+    endif()
+    qv_shared_of(mapped ${lib})
+    list(APPEND libs ${mapped})
+  endforeach()
+  list(REMOVE_DUPLICATES libs)
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# qv_shared_of(<out-var> <lib>)
+# The test build's stand-in for one item of a link line. A static library of the tree <lib> gets a
+# shared library <lib>_shared (lib/lib<lib>.so) that holds its whole archive and links the shared
+# stand-ins of the archive's own dependencies, so that every object lies in exactly one shared
+# object and each program maps the layers instead of carrying a copy of them. An interface or
+# object library of the tree gets an interface library <lib>_shared with its usage requirements
+# and the stand-ins of what it links (an object library's objects already lie in the archives that
+# link it). Anything else (outside libraries, flags, shared libraries) stands for itself.
+# The programs that ship (quorvane_app, kolvinar_core, the tools) link the static libraries as
+# before, so the core library the frontend loads keeps its own copy of the common code.
+function(qv_shared_of out lib)
+  if(lib MATCHES "^::@")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  set(${out} ${lib} PARENT_SCOPE)
+  if(NOT TARGET ${lib})
+    return()
+  endif()
+  get_target_property(imported ${lib} IMPORTED)
+  get_target_property(aliased ${lib} ALIASED_TARGET)
+  if(imported OR aliased)
+    return()
+  endif()
+  get_target_property(type ${lib} TYPE)
+  if(NOT type MATCHES "^(STATIC|INTERFACE|OBJECT)_LIBRARY$")
+    return()
+  endif()
+  set(shared ${lib}_shared)
+  set(${out} ${shared} PARENT_SCOPE)
+  if(TARGET ${shared})
+    return()
+  endif()
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+  endif()
+  if(type STREQUAL "STATIC_LIBRARY")
+    # A library needs a source of its own: the note below (nothing to compile) is that source.
+    set(note ${PROJECT_BINARY_DIR}/shared-libs/${lib}.txt)
+    file(WRITE ${note} "lib${lib}.so holds the whole of lib${lib}.a\n")
+    add_library(${shared} SHARED ${note})
+    set_target_properties(${shared} PROPERTIES OUTPUT_NAME ${lib} LINKER_LANGUAGE CXX
+                          LINK_DEPENDS $<TARGET_FILE:${lib}>)
+    add_dependencies(${shared} ${lib})
+    # The archive by its file, not by its target, so that its static dependencies stay off the
+    # line: their shared stand-ins come in their place. Every reference must resolve here, but in
+    # a library that names the libraries above it that it calls (QV_CALLS_ABOVE, a fault of the
+    # layering: a static link resolves such a call only in a program that links those too); the
+    # programs that link it then leave that call to the program's other libraries as well.
+    target_link_libraries(${shared} PRIVATE -Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive
+                          -Wl,--no-as-needed)
+    get_target_property(above ${lib} QV_CALLS_ABOVE)
+    if(above)
+      target_link_options(${shared} INTERFACE -Wl,--allow-shlib-undefined)
+    else()
+      target_link_options(${shared} PRIVATE -Wl,--no-undefined)
+    endif()
+    set(scope PUBLIC)
+  else()
+    add_library(${shared} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  foreach(prop INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES)
+    set_property(TARGET ${shared} PROPERTY INTERFACE_${prop} $<TARGET_PROPERTY:${lib},INTERFACE_${prop}>)
+  endforeach()
+  # A library whose code must lie near its own data and functions (QV_KEEPS_ITS_ADDRESSES: the
+  # recompiler's translation cache reaches them rip-relative, within 2 GB) has its users compiled
+  # as position-independent code, not as a position-independent executable: such a program takes
+  # the library's data and functions through the GOT, where a program's copy relocation would move
+  # the data into the program and its PLT entry would become the functions' address.
+  get_target_property(keeps ${lib} QV_KEEPS_ITS_ADDRESSES)
+  if(keeps)
+    set_property(TARGET ${shared} APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -fPIC)
+  endif()
+  # The shared stand-ins first, then the outside libraries: an outside static archive (glslang,
+  # SPIRV-Cross) then gives a library only the objects that no library below it holds already, so
+  # that none is in two of them, and it stays off the programs' link lines (they reach its
+  # objects through the library that holds them).
+  set(ours)
+  set(outside)
+  set(archives)
+  foreach(dep ${deps})
+    qv_shared_of(mapped ${dep})
+    foreach(item ${mapped})
+      if(TARGET ${item})
+        get_target_property(item_imported ${item} IMPORTED)
+        get_target_property(item_type ${item} TYPE)
+        if(NOT item_imported)
+          list(APPEND ours ${item})
+        elseif(item_type STREQUAL "STATIC_LIBRARY" AND scope STREQUAL "PUBLIC")
+          list(APPEND archives ${item})
+        else()
+          list(APPEND outside ${item})
+        endif()
+      else()
+        list(APPEND outside ${item})
+      endif()
+    endforeach()
+  endforeach()
+  if(ours OR outside)
+    target_link_libraries(${shared} ${scope} ${ours} ${outside})
+  endif()
+  if(archives)
+    target_link_libraries(${shared} PRIVATE ${archives})
+  endif()
+endfunction()
+
 # qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>] [XVFB]
-#             [TIMEOUT <seconds>] [SHARDS <n>])
+#             [TIMEOUT <seconds>] [SHARDS <n>] [STATIC])
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
 # pointed at a private temporary folder so that they never touch the user's files, and with SDL's
 # "dummy" sound driver unless ENV names another, so that no test plays through a real device. The
@@ -55,17 +185,27 @@ endfunction()
 # (QUORVANE_ASSETS_BESIDE_PROGRAM=0): a test names the assets it wants, and the others start
 # without loading any.
 # With XVFB the program runs under xvfb-run, on a virtual X display of its own.
+# With STATIC the program links the static libraries in every build (qv_test_libs does not apply):
+# for a program that calls what a library keeps hidden inside its module.
 # A program whose tests all passed or were skipped, with at least one skipped, is reported by
 # ctest as skipped (its main prints the line matched here; one with a failure never does), and
 # writes each skipped test with its reason to test-skips/<name>.txt in the build folder, which
 # `make test` lists at its end (scripts/test-skips).
 function(qv_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT;SHARDS" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;STATIC" "TIMEOUT;SHARDS" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT TARGET qv_gtest_main)
     add_library(qv_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
     target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
   endif()
   add_executable(${name} ${T_SOURCES})
+  if(NOT T_STATIC)
+    qv_test_libs(T_LIBS ${T_LIBS})
+  endif()
+  if(QV_SHARED_TEST_LIBS AND NOT T_STATIC)
+    # Every library named is loaded, so that what its objects register at start-up is registered
+    # whatever the program calls (the sanitizers' link does this already).
+    target_link_options(${name} PRIVATE -Wl,--no-as-needed)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} qv_gtest_main GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE

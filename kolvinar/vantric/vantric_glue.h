@@ -14,10 +14,11 @@ extern vexa_audio_sample_batch_t audio_batch_cb;
 extern vexa_video_refresh_t video_cb;
 extern struct vexa_rumble_interface rumble;
 
-// The output size and aspect (not part of the library's exported entry points).
-extern uint32_t vexa_screen_width __attribute__((visibility("hidden")));
-extern uint32_t vexa_screen_height __attribute__((visibility("hidden")));
-extern float vexa_screen_aspect __attribute__((visibility("hidden")));
+// The output size and aspect (not part of the library's exported entry points: exports.map names
+// those one by one; the tests' shared library of the machine gives them to the tests).
+extern uint32_t vexa_screen_width;
+extern uint32_t vexa_screen_height;
+extern float vexa_screen_aspect;
 extern uint32_t EnableThreadedRenderer;
 extern uint32_t EnableFrameDuping;
 
