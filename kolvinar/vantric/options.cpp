@@ -21,9 +21,12 @@ uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern, EnableDitheri
     EnableHWLighting, CorrectTexrectCoords, BackgroundMode, enableNativeResTexrects, txFilterMode,
     txEnhancementMode, txFilterIgnoreBG, txHiresEnable, EnableTxCacheCompression,
     txHiresFullAlphaChannel, MaxTxCacheSize, enableLegacyBlending, EnableFragmentDepthWrite,
-    EnableShadersStorage, EnableTextureCache, EnableEnhancedTextureStorage,
-    EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor,
-    EnableOverscan, OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
+    EnableTextureCache, EnableEnhancedTextureStorage, EnableEnhancedHighResStorage,
+    EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor, EnableOverscan, OverscanTop,
+    OverscanLeft, OverscanRight, OverscanBottom;
+// The combiner programs are kept between runs (in the system folder's Kolvinar/shaders) unless
+// the frontend answers "False": a game's second start then builds none of the programs it used.
+uint32_t EnableShadersStorage = 1;
 
 namespace
 {

@@ -393,6 +393,45 @@ TEST_F(RdpRules, FillTriangleAlternatesTheTwoPixelsOfTheFillWord)
                   });
 }
 
+// Thousands of small fill triangles in one list go out as one draw whose vertices outgrow the
+// buffer the drawer made for an earlier small draw: every one of them is drawn, each in its own
+// fill colour.
+TEST_F(RdpRules, ADrawLargerThanTheFirstVertexBufferIsDrawnWhole)
+{
+    constexpr s32 kCell = 5; // each triangle in a cell of 5 x 5 pixels, 4 lines tall
+    const auto colour = [](s32 cx, s32 cy)
+    {
+        const u32 n = static_cast<u32>(cx * 7 + cy * 3) % 31 + 1;
+        return static_cast<u16>((n << 11) | ((31 - n) << 6) | (((n * 5) & 0x1F) << 1) | 1);
+    };
+    // A small draw first: the drawer's buffers are made for it, and must then grow.
+    std::vector<Command> first = clearList();
+    append(first, {rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xFFFFFFFFu)});
+    append(first, fillTriangle({true, 10, 14, 14, {10, 0}, {10, 1}, {10, 1}}));
+    draw(first);
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kFill, 0)});
+    for (s32 cy = 0; cy < 240 / kCell; ++cy)
+    {
+        for (s32 cx = 0; cx < 320 / kCell; ++cx)
+        {
+            const u16 pixel = colour(cx, cy);
+            const double x = cx * kCell, y = cy * kCell;
+            append(list, {rdp::setFillColor((u32(pixel) << 16) | pixel)});
+            append(list, fillTriangle({true, y, y + 4, y + 4, {x, 0}, {x, 1}, {x, 1}}));
+        }
+    }
+    draw(list);
+    // The screen shows the picture's first 237 lines.
+    expectPicture(Screen(320, 240), 0, 0, 319, 236,
+                  [&](s32 x, s32 y)
+                  {
+                      const s32 dx = x % kCell, dy = y % kCell;
+                      const bool in = dy < 4 && dx <= dy;
+                      return in ? rgb5551(colour(x / kCell, y / kCell)) : 0u;
+                  });
+}
+
 // Shade in one-cycle mode: the colour at each pixel is the shade planes' value at its corner, and
 // the pixels are the edges' (the combiner reads the second cycle's inputs in one-cycle mode).
 TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)

@@ -1,5 +1,6 @@
 #include "Graphics/OpenGLContext/opengl_GraphicsDrawer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -36,10 +37,101 @@ BufferedDrawer::BufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *ca
     : m_glInfo(glinfo), m_cachedAttribArray(cachedAttribArray), m_bindBuffer(bindBuffer)
 {
     m_vertices.resize(256);
+    static_assert(sizeof(Vertex) == 44, "a buffered triangle vertex is 44 bytes");
+    static_assert(sizeof(EdgeVertex) == 92, "a vertex with an edge record is 92 bytes");
+    // Every other draw reads no edge record: zero flags. (The buffers and vertex arrays are made
+    // at the first draw of their kind: a drawer that never draws a kind never fills its buffers.)
+    for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+        FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
+}
 
+void BufferedDrawer::_initBuffer(Buffer &buffer, GLenum target, u32 size)
+{
+    buffer = Buffer{};
+    buffer.type = target;
+    buffer.size = size;
+    FunctionWrapper::wrGenBuffers(1, &buffer.handle);
+    m_bindBuffer->bind(graphics::Parameter(target), graphics::ObjectHandle(buffer.handle));
+    if (m_glInfo.bufferStorage)
+    {
+        FunctionWrapper::wrBufferStorage(target, buffer.size, nullptr, kBufAccessBits);
+        buffer.data = static_cast<GLubyte *>(
+            FunctionWrapper::wrMapBufferRange(target, 0, buffer.size, kBufAccessBits));
+    }
+    else
+    {
+        FunctionWrapper::wrBufferData(target, buffer.size, nullptr, GL_DYNAMIC_DRAW);
+    }
+}
+
+// The buffer's fences and name go; draws already issued from it still read it (GL keeps a deleted
+// buffer until they are done).
+void BufferedDrawer::_deleteBuffer(Buffer &buffer)
+{
+    for (GLsync &fence : buffer.fences)
+        if (fence != nullptr)
+        {
+            FunctionWrapper::wrDeleteSync(fence);
+            fence = nullptr;
+        }
+    if (buffer.handle != 0)
+    {
+        m_bindBuffer->bind(graphics::Parameter(buffer.type), graphics::ObjectHandle::null);
+        FunctionWrapper::wrDeleteBuffers(1, &buffer.handle);
+    }
+    buffer = Buffer{};
+}
+
+// The size the buffer must be made in for a write of dataSize bytes: 0 when it can take the write
+// as it is. It grows when the write does not fit, or when the write would wait for a part of the
+// ring that the GPU has not finished reading (the ring is too small for what a frame draws).
+u32 BufferedDrawer::_sizeFor(const Buffer &buffer, u32 dataSize)
+{
+    if (buffer.handle == 0)
+    {
+        u32 size = m_bufStartSize;
+        while (size < dataSize && size < m_bufMaxSize)
+            size *= 2;
+        return size;
+    }
+    if (buffer.size >= m_bufMaxSize)
+        return 0;
+    const u32 bigger = std::min(buffer.size * 2, m_bufMaxSize);
+    if (dataSize > buffer.size)
+    {
+        u32 size = bigger;
+        while (size < dataSize && size < m_bufMaxSize)
+            size *= 2;
+        return size;
+    }
+    GLintptr from = buffer.offset;
+    if (from + GLintptr(dataSize) >= GLintptr(buffer.size))
+        from = 0;
+    const GLintptr to = from + GLintptr(dataSize);
+    const GLintptr regionSize = GLintptr(buffer.size / m_bufRegions);
+    const u32 first = u32(from / regionSize);
+    const u32 last = u32((to > from ? to - 1 : from) / regionSize);
+    for (u32 r = first; r <= last && r < m_bufRegions; ++r)
+    {
+        if (r == buffer.region || buffer.fences[r] == nullptr)
+            continue;
+        const GLenum status = FunctionWrapper::wrClientWaitSync(buffer.fences[r], 0, 0);
+        if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
+            return bigger;
+    }
+    return 0;
+}
+
+void BufferedDrawer::_makeRects(u32 size)
+{
+    if (m_rectsBuffers.vao != 0)
+        FunctionWrapper::wrDeleteVertexArrays(1, &m_rectsBuffers.vao);
+    _deleteBuffer(m_rectsBuffers.vbo);
+    m_rectBufferOffsets.clear();
     FunctionWrapper::wrGenVertexArrays(1, &m_rectsBuffers.vao);
     FunctionWrapper::wrBindVertexArray(m_rectsBuffers.vao);
-    _initBuffer(m_rectsBuffers.vbo, GL_ARRAY_BUFFER);
+    m_type = BuffersType::rects;
+    _initBuffer(m_rectsBuffers.vbo, GL_ARRAY_BUFFER, size);
     for (u32 index : {rectAttrib::position, rectAttrib::texcoord0, rectAttrib::texcoord1})
         FunctionWrapper::wrEnableVertexAttribArray(index);
     FunctionWrapper::wrVertexAttribPointer(rectAttrib::position, 4, GL_FLOAT, GL_FALSE,
@@ -51,11 +143,21 @@ BufferedDrawer::BufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *ca
     FunctionWrapper::wrVertexAttribPointer(rectAttrib::texcoord1, 2, GL_FLOAT, GL_FALSE,
                                            sizeof(RectVertex),
                                            offsetPointer(offsetof(RectVertex, s1)));
+    // The cache of enabled arrays knew the old array's texture coordinates: it learns anew.
+    m_cachedAttribArray->reset();
+}
 
+void BufferedDrawer::_makeTriangles(u32 vboSize, u32 eboSize)
+{
+    if (m_trisBuffers.vao != 0)
+        FunctionWrapper::wrDeleteVertexArrays(1, &m_trisBuffers.vao);
+    _deleteBuffer(m_trisBuffers.vbo);
+    _deleteBuffer(m_trisBuffers.ebo);
     FunctionWrapper::wrGenVertexArrays(1, &m_trisBuffers.vao);
     FunctionWrapper::wrBindVertexArray(m_trisBuffers.vao);
-    _initBuffer(m_trisBuffers.vbo, GL_ARRAY_BUFFER);
-    _initBuffer(m_trisBuffers.ebo, GL_ELEMENT_ARRAY_BUFFER);
+    m_type = BuffersType::triangles;
+    _initBuffer(m_trisBuffers.vbo, GL_ARRAY_BUFFER, vboSize);
+    _initBuffer(m_trisBuffers.ebo, GL_ELEMENT_ARRAY_BUFFER, eboSize);
     for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord,
                       triangleAttrib::modify})
         FunctionWrapper::wrEnableVertexAttribArray(index);
@@ -68,13 +170,19 @@ BufferedDrawer::BufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *ca
                                            sizeof(Vertex), offsetPointer(offsetof(Vertex, s)));
     FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE,
                                            sizeof(Vertex), offsetPointer(offsetof(Vertex, modify)));
-    static_assert(sizeof(Vertex) == 44, "a buffered triangle vertex is 44 bytes");
+}
 
-    // Screen-space triangles with edge records: the same attributes and the record's three
-    // integer vectors.
+// Screen-space triangles with edge records: the same attributes and the record's three integer
+// vectors.
+void BufferedDrawer::_makeEdgeTriangles(u32 size)
+{
+    if (m_edgeTrisBuffers.vao != 0)
+        FunctionWrapper::wrDeleteVertexArrays(1, &m_edgeTrisBuffers.vao);
+    _deleteBuffer(m_edgeTrisBuffers.vbo);
     FunctionWrapper::wrGenVertexArrays(1, &m_edgeTrisBuffers.vao);
     FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
-    _initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER);
+    m_type = BuffersType::edgeTriangles;
+    _initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER, size);
     for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord,
                       triangleAttrib::modify, triangleAttrib::edgeX, triangleAttrib::edgeSlope,
                       triangleAttrib::edgeY})
@@ -100,28 +208,6 @@ BufferedDrawer::BufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *ca
                                             offsetPointer(e + offsetof(TriangleEdges, slope)));
     FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeY, 4, GL_INT, sizeof(EdgeVertex),
                                             offsetPointer(e + offsetof(TriangleEdges, y)));
-    static_assert(sizeof(EdgeVertex) == 92, "a vertex with an edge record is 92 bytes");
-    // Every other draw reads no edge record: zero flags.
-    for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
-        FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
-}
-
-void BufferedDrawer::_initBuffer(Buffer &buffer, GLenum target)
-{
-    buffer.type = target;
-    buffer.size = m_bufMaxSize;
-    FunctionWrapper::wrGenBuffers(1, &buffer.handle);
-    m_bindBuffer->bind(graphics::Parameter(target), graphics::ObjectHandle(buffer.handle));
-    if (m_glInfo.bufferStorage)
-    {
-        FunctionWrapper::wrBufferStorage(target, buffer.size, nullptr, kBufAccessBits);
-        buffer.data = static_cast<GLubyte *>(
-            FunctionWrapper::wrMapBufferRange(target, 0, buffer.size, kBufAccessBits));
-    }
-    else
-    {
-        FunctionWrapper::wrBufferData(target, buffer.size, nullptr, GL_DYNAMIC_DRAW);
-    }
 }
 
 BufferedDrawer::~BufferedDrawer()
@@ -130,19 +216,49 @@ BufferedDrawer::~BufferedDrawer()
     m_bindBuffer->bind(graphics::Parameter(GL_ELEMENT_ARRAY_BUFFER), graphics::ObjectHandle::null);
     for (Buffer *buffer :
          {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo, &m_edgeTrisBuffers.vbo})
-    {
-        for (GLsync &fence : buffer->fences)
-            if (fence != nullptr)
-            {
-                FunctionWrapper::wrDeleteSync(fence);
-                fence = nullptr;
-            }
-        FunctionWrapper::wrDeleteBuffers(1, &buffer->handle);
-    }
+        _deleteBuffer(*buffer);
     FunctionWrapper::wrBindVertexArray(0);
-    GLuint arrays[3] = {m_rectsBuffers.vao, m_trisBuffers.vao, m_edgeTrisBuffers.vao};
-    FunctionWrapper::wrDeleteVertexArrays(3, arrays);
+    for (GLuint *vao : {&m_rectsBuffers.vao, &m_trisBuffers.vao, &m_edgeTrisBuffers.vao})
+        if (*vao != 0)
+            FunctionWrapper::wrDeleteVertexArrays(1, vao);
     m_rectBufferOffsets.clear();
+}
+
+void BufferedDrawer::_bindRects(u32 dataSize)
+{
+    if (const u32 size = _sizeFor(m_rectsBuffers.vbo, dataSize); size != 0)
+        _makeRects(size);
+    else if (m_type != BuffersType::rects)
+    {
+        FunctionWrapper::wrBindVertexArray(m_rectsBuffers.vao);
+        m_type = BuffersType::rects;
+    }
+}
+
+void BufferedDrawer::_bindTriangles(u32 vboBytes, u32 eboBytes)
+{
+    const u32 vboSize = _sizeFor(m_trisBuffers.vbo, vboBytes);
+    const u32 eboSize =
+        eboBytes != 0 || m_trisBuffers.ebo.handle == 0 ? _sizeFor(m_trisBuffers.ebo, eboBytes) : 0;
+    if (vboSize != 0 || eboSize != 0 || m_trisBuffers.vao == 0)
+        _makeTriangles(std::max(vboSize, m_trisBuffers.vbo.size),
+                       std::max(eboSize, m_trisBuffers.ebo.size));
+    else if (m_type != BuffersType::triangles)
+    {
+        FunctionWrapper::wrBindVertexArray(m_trisBuffers.vao);
+        m_type = BuffersType::triangles;
+    }
+}
+
+void BufferedDrawer::_bindEdgeTriangles(u32 dataSize)
+{
+    if (const u32 size = _sizeFor(m_edgeTrisBuffers.vbo, dataSize); size != 0)
+        _makeEdgeTriangles(size);
+    else if (m_type != BuffersType::edgeTriangles)
+    {
+        FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
+        m_type = BuffersType::edgeTriangles;
+    }
 }
 
 // Moving the write position into another part of the ring: the part left behind gets a fence
@@ -201,15 +317,6 @@ void BufferedDrawer::_updateBuffer(Buffer &buffer, u32 count, u32 dataSize, cons
     buffer.pos += GLint(count);
 }
 
-void BufferedDrawer::_bindTriangles()
-{
-    if (m_type != BuffersType::triangles)
-    {
-        FunctionWrapper::wrBindVertexArray(m_trisBuffers.vao);
-        m_type = BuffersType::triangles;
-    }
-}
-
 void BufferedDrawer::_convertFromSPVertex(bool flatColors, u32 count, const SPVertex *data)
 {
     if (m_vertices.size() < count)
@@ -248,11 +355,7 @@ void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParamete
         return;
     if (params.edges != nullptr && params.elements == nullptr)
     {
-        if (m_type != BuffersType::edgeTriangles)
-        {
-            FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
-            m_type = BuffersType::edgeTriangles;
-        }
+        _bindEdgeTriangles(params.verticesCount * u32(sizeof(EdgeVertex)));
         _convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
         if (m_edgeVertices.size() < params.verticesCount)
             m_edgeVertices.resize(params.verticesCount);
@@ -267,7 +370,8 @@ void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParamete
         _drawArrays(params, vbo.pos - GLint(params.verticesCount));
         return;
     }
-    _bindTriangles();
+    _bindTriangles(params.verticesCount * u32(sizeof(Vertex)),
+                   params.elements != nullptr ? params.elementsCount * u32(sizeof(u16)) : 0);
     _convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
     _updateBuffer(m_trisBuffers.vbo, params.verticesCount, params.verticesCount * sizeof(Vertex),
                   m_vertices.data());
@@ -343,13 +447,9 @@ void BufferedDrawer::drawRects(const graphics::Context::DrawRectParameters &para
 {
     if (params.vertices == nullptr || params.verticesCount == 0)
         return;
-    if (m_type != BuffersType::rects)
-    {
-        FunctionWrapper::wrBindVertexArray(m_rectsBuffers.vao);
-        m_type = BuffersType::rects;
-    }
-    Buffer &vbo = m_rectsBuffers.vbo;
     const u32 dataSize = params.verticesCount * sizeof(RectVertex);
+    _bindRects(dataSize);
+    Buffer &vbo = m_rectsBuffers.vbo;
     if (m_glInfo.bufferStorage)
     {
         _updateBuffer(vbo, params.verticesCount, dataSize, params.vertices);
@@ -382,7 +482,7 @@ void BufferedDrawer::drawLine(f32 width, SPVertex *vertices)
 {
     if (vertices == nullptr)
         return;
-    _bindTriangles();
+    _bindTriangles(2 * sizeof(Vertex), 0);
     _convertFromSPVertex(false, 2, vertices);
     _updateBuffer(m_trisBuffers.vbo, 2, 2 * sizeof(Vertex), m_vertices.data());
     FunctionWrapper::wrLineWidth(width);

@@ -20,8 +20,9 @@ public:
     virtual void drawLine(f32 width, SPVertex *vertices) = 0;
 };
 
-// Copies vertices into streaming buffer objects (a ring of 8 MiB each) and draws from vertex
-// array objects.
+// Copies vertices into streaming buffer objects (rings) and draws from vertex array objects. Each
+// kind of draw's buffers are made at its first draw, 1 MiB large, and made again twice as large (up
+// to 8 MiB) when a draw does not fit or the ring comes round to a part the GPU still reads.
 class BufferedDrawer : public GraphicsDrawer
 {
 public:
@@ -34,6 +35,7 @@ public:
     void drawLine(f32 width, SPVertex *vertices) override;
 
     static constexpr u32 m_bufMaxSize = 8388608;
+    static constexpr u32 m_bufStartSize = 1048576;
     // A buffer is fenced in parts: a part is not written again before the GPU is done with it.
     static constexpr u32 m_bufRegions = 4;
 
@@ -73,10 +75,17 @@ private:
         edgeTriangles = 3
     };
 
-    void _initBuffer(Buffer &buffer, GLenum target);
+    void _initBuffer(Buffer &buffer, GLenum target, u32 size);
+    void _deleteBuffer(Buffer &buffer);
+    u32 _sizeFor(const Buffer &buffer, u32 dataSize);
+    void _makeRects(u32 size);
+    void _makeTriangles(u32 vboSize, u32 eboSize);
+    void _makeEdgeTriangles(u32 size);
     void _updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data);
     void _enterRegions(Buffer &buffer, GLintptr from, GLintptr to);
-    void _bindTriangles();
+    void _bindRects(u32 dataSize);
+    void _bindTriangles(u32 vboBytes, u32 eboBytes);
+    void _bindEdgeTriangles(u32 dataSize);
     void _convertFromSPVertex(bool flatColors, u32 count, const SPVertex *data);
     void _drawArrays(const graphics::Context::DrawTriangleParameters &params, GLint base);
 
