@@ -21,12 +21,9 @@ uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern, EnableDitheri
     EnableHWLighting, CorrectTexrectCoords, BackgroundMode, enableNativeResTexrects, txFilterMode,
     txEnhancementMode, txFilterIgnoreBG, txHiresEnable, EnableTxCacheCompression,
     txHiresFullAlphaChannel, MaxTxCacheSize, enableLegacyBlending, EnableFragmentDepthWrite,
-    EnableTextureCache, EnableEnhancedTextureStorage, EnableEnhancedHighResStorage,
-    EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor, EnableOverscan, OverscanTop,
-    OverscanLeft, OverscanRight, OverscanBottom;
-// The combiner programs are kept between runs (in the system folder's Kolvinar/shaders) unless
-// the frontend answers "False": a game's second start then builds none of the programs it used.
-uint32_t EnableShadersStorage = 1;
+    EnableShadersStorage, EnableTextureCache, EnableEnhancedTextureStorage,
+    EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor,
+    EnableOverscan, OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
 
 namespace
 {
