@@ -65,8 +65,26 @@ function(qv_add_test name)
     add_library(qv_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
     target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
   endif()
+  # The test main wires the frontend's hooks as main() does: the whole frontend's for a program that
+  # links the menu, the host's for one that links the layers below it, none else.
+  if("qv_app" IN_LIST T_LIBS OR "qv_menu" IN_LIST T_LIBS)
+    set(wire frontend)
+  elseif("quorvane_lib" IN_LIST T_LIBS)
+    set(wire host)
+  else()
+    set(wire none)
+  endif()
+  if(NOT TARGET qv_test_wire_${wire})
+    add_library(qv_test_wire_${wire} STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_wire_${wire}.cpp)
+    if(wire STREQUAL "frontend")
+      target_link_libraries(qv_test_wire_frontend PUBLIC qv_app)
+    elseif(wire STREQUAL "host")
+      target_link_libraries(qv_test_wire_host PUBLIC quorvane_lib)
+    endif()
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} qv_gtest_main GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qv_gtest_main qv_test_wire_${wire} GTest::gtest GTest::gmock
+                        Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

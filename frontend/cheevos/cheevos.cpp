@@ -26,17 +26,18 @@
 
 #include <lists/string_list.h>
 
-static cheevos_state_t cheevos_state;
-
-static struct cheevos_state_setup
-{
-    cheevos_state_setup()
-    {
-        ach_runtime_init(&cheevos_state.runtime);
-        std::strcpy(cheevos_state.hash, "N/A");
-        cheevos_state.core_supports_achievements = true;
-    }
-} cheevos_state_setup_once;
+// As ach_runtime_init leaves the runtime (its list tails on its empty lists), with "N/A" as the
+// hash of no game and a core that supports achievements until it says otherwise; every member not
+// named starts zero (GCC 12 warns of them all the same).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+static cheevos_state_t cheevos_state = {
+    .runtime = {.next_memref = &cheevos_state.runtime.memrefs,
+                .next_variable = &cheevos_state.runtime.variables},
+    .hash = "N/A",
+    .core_supports_achievements = true,
+};
+#pragma GCC diagnostic pop
 
 cheevos_state_t *cheevos_state_get(void)
 {
@@ -776,8 +777,6 @@ static void cheevos_core_option_changed(void)
 {
     cheevos_check_disallowed_settings();
 }
-static const bool g_core_option_hook_registered =
-    (core_options_set_value_changed_hook(cheevos_core_option_changed), true);
 
 void cheevos_apply_leaderboard_setting(void)
 {
@@ -846,4 +845,8 @@ void cheevos_progress_reset(void)
 static const savestate_achievement_hooks state_hooks = {
     cheevos_hardcore_active, cheevos_progress_size, cheevos_progress_serialize,
     cheevos_progress_deserialize, cheevos_progress_reset};
-static const bool g_state_hooks_registered = (savestate_set_achievement_hooks(&state_hooks), true);
+void cheevos_install(void)
+{
+    core_options_set_value_changed_hook(cheevos_core_option_changed);
+    savestate_set_achievement_hooks(&state_hooks);
+}

@@ -182,4 +182,10 @@ size_t cheevos_send_shutdown(void);
 // the others). The number sent.
 size_t cheevos_send_offline_queue(const char *user, const char *token);
 
+// Checks the core options against hardcore mode and carries the progress in save states
+// (frontend_wire() calls it).
+void cheevos_install(void);
+// Gives the widgets the achievements' badges (frontend_wire() calls it).
+void cheevos_menu_install(void);
+
 #endif

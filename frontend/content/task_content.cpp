@@ -1286,8 +1286,6 @@ bool content_is_inited(void)
 {
     return content_st.is_inited;
 }
-static const bool g_runahead_query_registered =
-    (runahead_set_content_query(content_is_inited), true);
 
 const vexa_game_info_ext *content_game_info_ext(void)
 {
@@ -1361,5 +1359,8 @@ static bool content_config_restart(void)
     std::memset(&info, 0, sizeof(info));
     return content_restart_without_content(&info);
 }
-static const bool g_config_restart_registered =
-    (config_set_restart_handler(content_config_restart), true);
+void content_install(void)
+{
+    runahead_set_content_query(content_is_inited);
+    config_set_restart_handler(content_config_restart);
+}

@@ -149,4 +149,8 @@ bool content_file_list_set_info(content_file_list *list, const char *path, void 
                                 bool persistent, size_t idx);
 void content_file_list_free_nonpersistent_data(content_file_list *list);
 
+// Tells run-ahead whether content is loaded and restarts the frontend for a new configuration
+// file (frontend_wire() calls it).
+void content_install(void);
+
 #endif

@@ -103,4 +103,8 @@ void netplay_audio_sample_hook(int16_t left, int16_t right);
 size_t netplay_audio_sample_batch_hook(const int16_t *data, size_t frames);
 int16_t netplay_input_state_hook(unsigned port, unsigned device, unsigned index, unsigned id);
 
+// Puts netplay in front of each frame of the core and beside the save states (frontend_wire()
+// calls it).
+void netplay_install(void);
+
 #endif

@@ -664,10 +664,6 @@ static void video_save_config(void)
 }
 
 static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
-static const bool g_video_commands_registered =
-    (video_driver_set_command_hooks(&video_command_hooks), true);
-static const bool g_command_handler_registered =
-    (command_request_set_handler(command_dispatch), true);
 
 // What the running core's requests and its teardown have the commands do.
 static void session_reinit_drivers(unsigned flags)
@@ -690,8 +686,12 @@ static void session_leave_game_focus(void)
 static const core_session_command_hooks session_command_hooks = {
     session_reinit_drivers, session_restart_recording, runtime_log_flush_current,
     session_leave_game_focus};
-static const bool g_session_commands_registered =
-    (core_session_set_command_hooks(&session_command_hooks), true);
+void command_install(void)
+{
+    video_driver_set_command_hooks(&video_command_hooks);
+    command_request_set_handler(command_dispatch);
+    core_session_set_command_hooks(&session_command_hooks);
+}
 
 bool command_dispatch(enum command_id cmd, void *data)
 {

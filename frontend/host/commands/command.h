@@ -42,4 +42,7 @@ void core_system_reset(void);
 float command_audio_gain(void);
 float command_mixer_gain(void);
 
+// Has the commands answer the lower layers' requests (frontend_wire() calls it).
+void command_install(void);
+
 #endif

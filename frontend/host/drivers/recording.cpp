@@ -24,7 +24,11 @@ namespace
 const record_driver_t record_null = {nullptr, nullptr, nullptr, nullptr, nullptr, "null"};
 
 const record_driver_t *running_driver;
-std::string last_output_redacted;
+std::string &last_output_redacted(void)
+{
+    static std::string value;
+    return value;
+}
 
 // Screen recording ("video_gpu_record"): the video driver's viewport read back each frame.
 uint8_t *gpu_buffer;
@@ -89,7 +93,7 @@ const record_driver_t *record_drivers[] = {&record_null, nullptr};
 
 const char *recording_last_output_redacted(void)
 {
-    return last_output_redacted.c_str();
+    return last_output_redacted().c_str();
 }
 
 bool recording_init(settings_t *settings)
@@ -206,9 +210,9 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
     }
 
     // Stream URLs carry the service's secret key: the log shows them with the key hidden.
-    last_output_redacted = redact(settings, output);
+    last_output_redacted() = redact(settings, output);
     log_info("[recording] %s %s @ %ux%u. (FB size: %ux%u pix_fmt: %u)\n", "Recording to",
-             last_output_redacted.c_str(), params.out_width, params.out_height, params.fb_width,
+             last_output_redacted().c_str(), params.out_width, params.out_height, params.fb_width,
              params.fb_height, (unsigned)params.pix_fmt);
 
     for (int i = 0; drivers[i]; i++)
@@ -287,10 +291,11 @@ void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t f
 }
 
 // The audio and video layers hand every frame they play or show to the running recording.
-static const bool g_audio_record_registered =
-    (audio_driver_set_record_hook(recording_push_audio), true);
-static const bool g_video_record_registered =
-    (video_driver_set_record_hook(recording_push_video), true);
+void recording_install(void)
+{
+    audio_driver_set_record_hook(recording_push_audio);
+    video_driver_set_record_hook(recording_push_video);
+}
 
 void streaming_url_update(settings_t *settings)
 {

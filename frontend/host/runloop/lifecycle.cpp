@@ -413,9 +413,10 @@ void frontend_exit(void)
     vtime_deinit();
 }
 
-static const bool g_state_hooks_registered =
-    (frontend_state_set_lifecycle_hooks(frontend_main_deinit, frontend_runtime_flags_reset), true);
-
 // Loading content brings the frontend up anew on the new core and content.
 static const content_lifecycle_hooks content_hooks = {frontend_init, frontend_task_queue_init};
-static const bool g_content_hooks_registered = (content_set_lifecycle_hooks(&content_hooks), true);
+void frontend_lifecycle_install(void)
+{
+    frontend_state_set_lifecycle_hooks(frontend_main_deinit, frontend_runtime_flags_reset);
+    content_set_lifecycle_hooks(&content_hooks);
+}
