@@ -17,7 +17,6 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -564,9 +563,11 @@ static void cheevos_ping(void)
 void cheevos_do_frame(void)
 {
     cheevos_load_mailbox_take();
-    int command = cheevos_state.pending_command.exchange(0);
-    if (command)
-        command_request((enum command_id)command, nullptr);
+    int pending = cheevos_state.pending_command.exchange(CHEEVOS_PENDING_NONE);
+    if (pending == CHEEVOS_PENDING_REWIND_INIT)
+        cheevos_commands().rewind_init();
+    else if (pending == CHEEVOS_PENDING_REWIND_DEINIT)
+        cheevos_commands().rewind_deinit();
     if (!cheevos_state.loaded)
         return;
     if (cheevos_state.memory.count == 0)
@@ -617,7 +618,7 @@ void cheevos_unload(void)
     cheevos_state.frames = 0;
     cheevos_state.hardcore_paused = false;
     cheevos_state.hardcore_applied = cheevos_hardcore_active();
-    cheevos_state.pending_command = 0;
+    cheevos_state.pending_command = CHEEVOS_PENDING_NONE;
     ach_runtime_destroy(&cheevos_state.runtime);
     ach_runtime_init(&cheevos_state.runtime);
     settings_t *settings = host_settings();
@@ -657,7 +658,7 @@ static void cheevos_hardcore_left(cheevos_state_t *state)
     if (state->loaded)
         cheevos_deactivate_leaderboards(state);
     if (settings && settings->bools.rewind_enable)
-        state->pending_command = COMMAND_REWIND_INIT;
+        state->pending_command = CHEEVOS_PENDING_REWIND_INIT;
 }
 
 // Hardcore mode has just come into force: false when a disallowed setting or a cheat in force
@@ -678,10 +679,10 @@ static bool cheevos_hardcore_entered(cheevos_state_t *state)
                         180);
         if (state->leaderboards_enabled)
             cheevos_activate_leaderboards(state);
-        command_request(COMMAND_RESET, nullptr);
+        cheevos_commands().reset();
     }
     if (settings && settings->bools.rewind_enable)
-        state->pending_command = COMMAND_REWIND_DEINIT;
+        state->pending_command = CHEEVOS_PENDING_REWIND_DEINIT;
     return true;
 }
 
@@ -845,6 +846,21 @@ void cheevos_progress_reset(void)
 static const savestate_achievement_hooks state_hooks = {
     cheevos_hardcore_active, cheevos_progress_size, cheevos_progress_serialize,
     cheevos_progress_deserialize, cheevos_progress_reset};
+static void no_command(void) {}
+static cheevos_command_hooks command_hooks = {no_command, no_command, no_command};
+
+void cheevos_set_command_hooks(const cheevos_command_hooks *hooks)
+{
+    cheevos_command_hooks h = hooks ? *hooks : cheevos_command_hooks{};
+    command_hooks = {h.reset ? h.reset : no_command, h.rewind_init ? h.rewind_init : no_command,
+                     h.rewind_deinit ? h.rewind_deinit : no_command};
+}
+
+const cheevos_command_hooks &cheevos_commands(void)
+{
+    return command_hooks;
+}
+
 void cheevos_install(void)
 {
     core_options_set_value_changed_hook(cheevos_core_option_changed);

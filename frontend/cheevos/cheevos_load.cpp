@@ -34,7 +34,6 @@
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
-#include "host/services/command_request.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/osd_msg.h"
@@ -752,10 +751,10 @@ void cheevos_load_mailbox_take(void)
         // made again afterwards.
         bool rewind = settings && settings->bools.rewind_enable && !cheevos_hardcore_active();
         if (rewind)
-            command_request(COMMAND_REWIND_DEINIT, nullptr);
+            cheevos_commands().rewind_deinit();
         int rc = cheevos_activate_patchdata(state, mailbox().patch);
         if (rewind && !cheevos_hardcore_active())
-            command_request(COMMAND_REWIND_INIT, nullptr);
+            cheevos_commands().rewind_init();
         free(mailbox().patch);
         mailbox().patch = nullptr;
         if (rc == 0 && !state->loaded)

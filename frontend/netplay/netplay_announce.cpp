@@ -14,7 +14,6 @@
 #include "configuration/configuration.h"
 #include "content/task_content.h"
 #include "host/core/core_impl.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
@@ -199,12 +198,12 @@ bool netplay_announce_reply(const char *reply, size_t len)
     log_info("[Lobby]: Moving the game onto the relay %s:%u\n", address, port);
     bool had_instance = netplay_get() != nullptr;
     if (had_instance)
-        command_request(COMMAND_NETPLAY_DEINIT, nullptr);
+        netplay_commands().stop();
     netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
     char connect[300];
     std::snprintf(connect, sizeof(connect), "%s|%u", address, port);
-    command_request(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, connect);
-    command_request(COMMAND_NETPLAY_INIT, nullptr);
+    netplay_commands().connect(connect, true);
+    netplay_commands().start();
     // Set last: starting the client ends the old session first, which clears the flag.
     if (had_instance)
         netplay_set_relayed(true);

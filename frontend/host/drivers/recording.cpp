@@ -5,7 +5,6 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
@@ -262,7 +261,9 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
             {
                 log_warn("[recording] %s\n", "Recording terminated due to resize.");
                 osd_msg_push("Recording terminated due to resize.", 1, 180, true, nullptr, 0, 0);
-                command_request(COMMAND_RECORD_DEINIT, nullptr);
+                st->recording_enabled = false;
+                st->streaming_enabled = false;
+                recording_deinit();
                 return;
             }
             if (!video_driver_read_viewport(gpu_buffer, idle))

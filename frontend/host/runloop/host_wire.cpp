@@ -50,13 +50,14 @@ void host_wire(void)
     // session: core_set_environment_callbacks (the environment callback a probed core and
     // run-ahead's second instance hear).
     core_environment_install();
-    // commands: command_request_set_handler (the numbered commands the layers below ask for),
-    // video_driver_set_command_hooks (restart the driver set, save the configuration),
+    // commands: video_driver_set_command_hooks (restart the driver set, save the configuration),
     // core_session_set_command_hooks (what the core's requests and its teardown have the commands
-    // do).
+    // do), drivers_set_command_hooks (the core's information after a bring-up without the menu),
+    // cheevos_set_command_hooks (reset, rewind on and off as hardcore mode changes),
+    // netplay_set_command_hooks (load the room's core, connect, start, stop, resume).
     command_install();
     // runloop: frontend_state_set_lifecycle_hooks (the main deinit, the runtime flags' reset),
-    // content_set_lifecycle_hooks (start-up brings the frontend up for a content load and readies
-    // the task queue).
+    // content_set_lifecycle_hooks (a content load restarts the frontend on the new core and
+    // content, readies the task queue, loads the core and starts netplay).
     frontend_lifecycle_install();
 }
