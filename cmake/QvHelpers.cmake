@@ -197,6 +197,27 @@ function(qv_add_test name)
     add_library(qv_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
     target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
   endif()
+  # The test main wires the frontend's hooks as main() does: the whole frontend's for a program that
+  # links the menu, the host's for one that links the layers below it, none else.
+  if("qv_app" IN_LIST T_LIBS OR "qv_menu" IN_LIST T_LIBS)
+    set(wire frontend)
+  elseif("quorvane_lib" IN_LIST T_LIBS)
+    set(wire host)
+  else()
+    set(wire none)
+  endif()
+  if(NOT TARGET qv_test_wire_${wire})
+    add_library(qv_test_wire_${wire} STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_wire_${wire}.cpp)
+    # The wiring links what it wires as the programs do: the layers' shared stand-ins in the
+    # sanitized build, so that no layer is linked twice.
+    if(wire STREQUAL "frontend")
+      qv_test_libs(wire_libs qv_app)
+      target_link_libraries(qv_test_wire_frontend PUBLIC ${wire_libs})
+    elseif(wire STREQUAL "host")
+      qv_test_libs(wire_libs quorvane_lib)
+      target_link_libraries(qv_test_wire_host PUBLIC ${wire_libs})
+    endif()
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(NOT T_STATIC)
     qv_test_libs(T_LIBS ${T_LIBS})
@@ -206,7 +227,8 @@ function(qv_add_test name)
     # whatever the program calls (the sanitizers' link does this already).
     target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} qv_gtest_main GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qv_gtest_main qv_test_wire_${wire} GTest::gtest GTest::gmock
+                        Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

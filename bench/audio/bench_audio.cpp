@@ -20,6 +20,7 @@
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
 #include "host/drivers/drivers.h"
+#include "host/runloop/host_wire.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
@@ -260,6 +261,7 @@ double audio_flush_cost_ms(void)
 
 int main()
 {
+    host_wire();
     host_config_set_defaults();
     input_config_reset_binds();
 

@@ -26,6 +26,7 @@
 #include "database/task_database.h"
 #include "database/task_database_cue.h"
 #include "frontend/database/msgpack_writer.h"
+#include "host/runloop/host_wire.h"
 #include "host/services/host_config.h"
 
 using clock_type = std::chrono::steady_clock;
@@ -256,6 +257,7 @@ void bench_playlists(const std::string &base)
 
 int main()
 {
+    host_wire();
     std::string base = base_dir();
     std::system(("rm -rf '" + base + "' && mkdir -p '" + base + "'").c_str());
     bench_playlists(base);

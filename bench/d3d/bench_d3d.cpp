@@ -25,6 +25,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/host_wire.h"
 #include "host/runloop/lifecycle.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -160,6 +161,7 @@ bool write_slang_preset(const std::string &dir)
 
 int main()
 {
+    host_wire();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     std::vector<uint32_t> frame(320 * 240);

@@ -10,6 +10,7 @@
 
 #include "bench_target.h"
 
+#include "app/frontend_wire.h"
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
@@ -55,6 +56,7 @@ double frame_ms(void *drv, unsigned frames)
 
 int main()
 {
+    frontend_wire();
     config_settings_reset();
     config_set_defaults(config_frontend_get());
     *msg_language_get_ptr() = 0;

@@ -11,6 +11,7 @@
 
 #include "bench_target.h"
 
+#include "app/frontend_wire.h"
 #include "configuration/configuration.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -76,6 +77,7 @@ bool build(unsigned kind, file_list *list)
 
 int main()
 {
+    frontend_wire();
     config_set_defaults(config_frontend_get());
     *msg_language_get_ptr() = 0;
     static menu_driver_t driver{};

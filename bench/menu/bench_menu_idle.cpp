@@ -11,6 +11,7 @@
 #include "bench_target.h"
 #include "menu_bench_app.h"
 
+#include "app/frontend_wire.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
 
@@ -26,6 +27,7 @@ double cpu_seconds()
 
 int main()
 {
+    frontend_wire();
     const std::string dir = "/tmp/bench_menu_idle_" + std::to_string(getpid());
     if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0)
         return 1;

@@ -13,6 +13,7 @@
 
 #include "bench_target.h"
 
+#include "app/frontend_wire.h"
 #include "configuration/configuration.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_ticker.h"
@@ -42,6 +43,7 @@ bool build(unsigned kind, file_list *list)
 
 int main()
 {
+    frontend_wire();
     config_set_defaults(config_frontend_get());
     static menu_driver_t driver{};
     driver.ident = "bench";

@@ -12,6 +12,7 @@
 
 #include "bench_target.h"
 
+#include "app/frontend_wire.h"
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
 #include "menu/settings/setting_entry.h"
@@ -43,6 +44,7 @@ double seconds_since(clock_type::time_point t0)
 
 int main()
 {
+    frontend_wire();
     config_set_defaults(config_frontend_get());
     const int rounds = 201;
 

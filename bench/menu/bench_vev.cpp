@@ -18,6 +18,7 @@
 
 #include <formats/vpng.h>
 
+#include "app/frontend_wire.h"
 #include "bench_target.h"
 #include "gfx/video_driver.h"
 #include "host/runloop/lifecycle.h"
@@ -68,6 +69,7 @@ int act(vev_state_t *st, unsigned action)
 
 int main()
 {
+    frontend_wire();
     const std::string dir = "/tmp/bench_vev_" + std::to_string(getpid());
     const std::string theme = dir + "/assets/vev/monochrome";
     const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

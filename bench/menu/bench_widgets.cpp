@@ -18,6 +18,7 @@
 
 #include "bench_target.h"
 
+#include "app/frontend_wire.h"
 #include "configuration/configuration.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
@@ -48,6 +49,7 @@ double median(std::vector<double> v)
 
 int main()
 {
+    frontend_wire();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     host_config_set_defaults();

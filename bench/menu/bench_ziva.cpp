@@ -17,6 +17,7 @@
 
 #include "bench_target.h"
 
+#include "app/frontend_wire.h"
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
@@ -93,6 +94,7 @@ void report(const char *what, double value, double target)
 
 int main()
 {
+    frontend_wire();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     if (!start_video())

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/frontend_wire.h"
 #include "bench_target.h"
 #include "gfx/video_driver.h"
 #include "host/runloop/lifecycle.h"
@@ -53,6 +54,7 @@ double frame_ms(zuviv_state_t *st, unsigned frames, bool with_menu = true)
 
 int main()
 {
+    frontend_wire();
     const std::string dir = "/tmp/bench_zuviv_" + std::to_string(getpid());
     const std::string assets = dir + "/assets";
     const char *regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -25,6 +25,7 @@
 #include <vantric.h>
 
 #include "bench_target.h"
+#include "host/runloop/host_wire.h"
 #include "netplay/netplay_private.h"
 #include "support/app_process.h"
 
@@ -383,6 +384,7 @@ bool bench_two_processes(void)
 
 int main()
 {
+    host_wire();
     // First, while the process's peak resident is the ring's alone.
     bench_ring_memory();
     bench_state_transfer();

@@ -25,6 +25,7 @@
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/host_wire.h"
 #include "host/runloop/lifecycle.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -134,6 +135,7 @@ void report(const char *what, double value, const char *unit, bench::Better bett
 
 int main()
 {
+    host_wire();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     std::vector<uint32_t> frame(320 * 240);

@@ -211,11 +211,6 @@ static const frontend_driver_t frontend_uwp = {
     .ident = "uwp",
 };
 
-const frontend_driver_t *frontend_driver_get(void)
-{
-    return &frontend_uwp;
-}
-
 // The window asks whether the view is still loading (made, not yet loaded) and whether a stop was
 // asked for.
 static bool uwp_view_loading(void)
@@ -224,7 +219,11 @@ static bool uwp_view_loading(void)
 }
 
 static const uwp_window_view_hooks view_hooks = {uwp_view_loading, uwp_stop_requested};
-static const bool g_view_hooks_registered = (uwp_window_set_view_hooks(&view_hooks), true);
+void app_view_install(void)
+{
+    frontend_driver_set(&frontend_uwp);
+    uwp_window_set_view_hooks(&view_hooks);
+}
 
 App::App()
     : initialized(false), window_closed(false), window_visible(true), window_active(true),

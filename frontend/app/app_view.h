@@ -29,4 +29,8 @@ public:
     bool window_resized;
 };
 
+// Gives the host the platform driver and tells the window whether the view is loading or a stop
+// was asked for (frontend_wire() calls it).
+void app_view_install(void);
+
 #endif

@@ -20,7 +20,11 @@ struct watched_folder
 };
 
 int watch_fd = -1;
-std::vector<watched_folder> folders;
+std::vector<watched_folder> &g_watched(void)
+{
+    static std::vector<watched_folder> value;
+    return value;
+}
 
 // At most this many files are watched; a preset has at most a few dozen.
 const unsigned MAX_WATCHED_FILES = 256;
@@ -62,7 +66,7 @@ bool event_matches(const struct inotify_event *ev)
         return true; // events were dropped: one of them may have been ours
     if (ev->len == 0)
         return false;
-    for (const watched_folder &f : folders)
+    for (const watched_folder &f : g_watched())
     {
         if (f.wd != ev->wd)
             continue;
@@ -82,7 +86,7 @@ void path_watch_cancel(void)
     if (watch_fd >= 0)
         close(watch_fd);
     watch_fd = -1;
-    folders.clear();
+    g_watched().clear();
 }
 
 bool path_watch_set(const char *const *paths, unsigned count, int change_mask)
@@ -104,7 +108,7 @@ bool path_watch_set(const char *const *paths, unsigned count, int change_mask)
         if (name.empty())
             continue;
         watched_folder *f = nullptr;
-        for (watched_folder &w : folders)
+        for (watched_folder &w : g_watched())
             if (w.folder == folder)
                 f = &w;
         if (!f)
@@ -113,19 +117,19 @@ bool path_watch_set(const char *const *paths, unsigned count, int change_mask)
             if (wd < 0)
                 continue;
             // Two spellings of one folder share a watch descriptor.
-            for (watched_folder &w : folders)
+            for (watched_folder &w : g_watched())
                 if (w.wd == wd)
                     f = &w;
             if (!f)
             {
-                folders.push_back(watched_folder{wd, folder, {}});
-                f = &folders.back();
+                g_watched().push_back(watched_folder{wd, folder, {}});
+                f = &g_watched().back();
             }
         }
         f->names.push_back(name);
         taken++;
     }
-    if (folders.empty())
+    if (g_watched().empty())
     {
         path_watch_cancel();
         return false;

@@ -17,7 +17,11 @@ static bool has_focus = true;
 static bool window_closed;
 static uwp_window_view_hooks view_hooks;
 // The window of a process that runs the frontend without the application view (tests).
-static std::unique_ptr<CoreWindow> own_window;
+static std::unique_ptr<CoreWindow> &own_window(void)
+{
+    static std::unique_ptr<CoreWindow> value;
+    return value;
+}
 
 void uwp_window_mark_resized(void)
 {
@@ -44,8 +48,8 @@ CoreWindow *uwp_get_core_window(void)
     CoreWindow *window = CoreWindow::GetForCurrentThread();
     if (!window)
     {
-        own_window.reset(new CoreWindow());
-        window = own_window.get();
+        own_window().reset(new CoreWindow());
+        window = own_window().get();
     }
     return window;
 }

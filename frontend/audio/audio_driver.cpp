@@ -134,7 +134,7 @@ struct audio_layer
     bool prefill_pending; // the first write after init starts the buffer half full
 };
 
-static audio_layer audio_st;
+static audio_layer audio_st{};
 
 void audio_driver_set_volume_gain(float gain)
 {

@@ -17,7 +17,6 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -26,17 +25,18 @@
 
 #include <lists/string_list.h>
 
-static cheevos_state_t cheevos_state;
-
-static struct cheevos_state_setup
-{
-    cheevos_state_setup()
-    {
-        ach_runtime_init(&cheevos_state.runtime);
-        std::strcpy(cheevos_state.hash, "N/A");
-        cheevos_state.core_supports_achievements = true;
-    }
-} cheevos_state_setup_once;
+// As ach_runtime_init leaves the runtime (its list tails on its empty lists), with "N/A" as the
+// hash of no game and a core that supports achievements until it says otherwise; every member not
+// named starts zero (GCC 12 warns of them all the same).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+static cheevos_state_t cheevos_state = {
+    .runtime = {.next_memref = &cheevos_state.runtime.memrefs,
+                .next_variable = &cheevos_state.runtime.variables},
+    .hash = "N/A",
+    .core_supports_achievements = true,
+};
+#pragma GCC diagnostic pop
 
 cheevos_state_t *cheevos_state_get(void)
 {
@@ -563,9 +563,11 @@ static void cheevos_ping(void)
 void cheevos_do_frame(void)
 {
     cheevos_load_mailbox_take();
-    int command = cheevos_state.pending_command.exchange(0);
-    if (command)
-        command_request((enum command_id)command, nullptr);
+    int pending = cheevos_state.pending_command.exchange(CHEEVOS_PENDING_NONE);
+    if (pending == CHEEVOS_PENDING_REWIND_INIT)
+        cheevos_commands().rewind_init();
+    else if (pending == CHEEVOS_PENDING_REWIND_DEINIT)
+        cheevos_commands().rewind_deinit();
     if (!cheevos_state.loaded)
         return;
     if (cheevos_state.memory.count == 0)
@@ -616,7 +618,7 @@ void cheevos_unload(void)
     cheevos_state.frames = 0;
     cheevos_state.hardcore_paused = false;
     cheevos_state.hardcore_applied = cheevos_hardcore_active();
-    cheevos_state.pending_command = 0;
+    cheevos_state.pending_command = CHEEVOS_PENDING_NONE;
     ach_runtime_destroy(&cheevos_state.runtime);
     ach_runtime_init(&cheevos_state.runtime);
     settings_t *settings = host_settings();
@@ -656,7 +658,7 @@ static void cheevos_hardcore_left(cheevos_state_t *state)
     if (state->loaded)
         cheevos_deactivate_leaderboards(state);
     if (settings && settings->bools.rewind_enable)
-        state->pending_command = COMMAND_REWIND_INIT;
+        state->pending_command = CHEEVOS_PENDING_REWIND_INIT;
 }
 
 // Hardcore mode has just come into force: false when a disallowed setting or a cheat in force
@@ -677,10 +679,10 @@ static bool cheevos_hardcore_entered(cheevos_state_t *state)
                         180);
         if (state->leaderboards_enabled)
             cheevos_activate_leaderboards(state);
-        command_request(COMMAND_RESET, nullptr);
+        cheevos_commands().reset();
     }
     if (settings && settings->bools.rewind_enable)
-        state->pending_command = COMMAND_REWIND_DEINIT;
+        state->pending_command = CHEEVOS_PENDING_REWIND_DEINIT;
     return true;
 }
 
@@ -776,8 +778,6 @@ static void cheevos_core_option_changed(void)
 {
     cheevos_check_disallowed_settings();
 }
-static const bool g_core_option_hook_registered =
-    (core_options_set_value_changed_hook(cheevos_core_option_changed), true);
 
 void cheevos_apply_leaderboard_setting(void)
 {
@@ -846,4 +846,23 @@ void cheevos_progress_reset(void)
 static const savestate_achievement_hooks state_hooks = {
     cheevos_hardcore_active, cheevos_progress_size, cheevos_progress_serialize,
     cheevos_progress_deserialize, cheevos_progress_reset};
-static const bool g_state_hooks_registered = (savestate_set_achievement_hooks(&state_hooks), true);
+static void no_command(void) {}
+static cheevos_command_hooks command_hooks = {no_command, no_command, no_command};
+
+void cheevos_set_command_hooks(const cheevos_command_hooks *hooks)
+{
+    cheevos_command_hooks h = hooks ? *hooks : cheevos_command_hooks{};
+    command_hooks = {h.reset ? h.reset : no_command, h.rewind_init ? h.rewind_init : no_command,
+                     h.rewind_deinit ? h.rewind_deinit : no_command};
+}
+
+const cheevos_command_hooks &cheevos_commands(void)
+{
+    return command_hooks;
+}
+
+void cheevos_install(void)
+{
+    core_options_set_value_changed_hook(cheevos_core_option_changed);
+    savestate_set_achievement_hooks(&state_hooks);
+}

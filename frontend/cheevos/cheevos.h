@@ -43,6 +43,29 @@ struct cheevos_menu_item_t
     uint32_t label;
 };
 
+// What the achievements have the commands do; the commands install it
+// (cheevos_set_command_hooks, from command_install). A member left out does nothing.
+struct cheevos_command_hooks
+{
+    // The core is reset (hardcore mode came on with a game running).
+    void (*reset)(void);
+    // The rewind buffer is made (as the settings have it) or dropped.
+    void (*rewind_init)(void);
+    void (*rewind_deinit)(void);
+};
+void cheevos_set_command_hooks(const cheevos_command_hooks *hooks);
+// The installed record, every member callable.
+const cheevos_command_hooks &cheevos_commands(void);
+
+// What the main thread does at its next frame for the load sequence (cheevos_state_t's
+// pending_command).
+enum cheevos_pending
+{
+    CHEEVOS_PENDING_NONE = 0,
+    CHEEVOS_PENDING_REWIND_INIT,
+    CHEEVOS_PENDING_REWIND_DEINIT
+};
+
 struct cheevos_state_t
 {
     // Hardcore mode has been switched off for this session without changing the settings.
@@ -58,7 +81,8 @@ struct cheevos_state_t
     ach_runtime_t runtime;
     cheevos_patchdata_t patchdata;
     ach_memory_regions_t memory;
-    // A command the main thread runs at the next frame (0 none); written by the load sequence.
+    // What the main thread has the commands do at the next frame (a cheevos_pending value, 0
+    // none); written by the load sequence.
     std::atomic<int> pending_command;
     char token[CHEEVOS_TOKEN_SIZE];
     char hash[33];
@@ -181,5 +205,11 @@ size_t cheevos_send_shutdown(void);
 // After a login: sends the queued requests of that player with the token in force (the queue keeps
 // the others). The number sent.
 size_t cheevos_send_offline_queue(const char *user, const char *token);
+
+// Checks the core options against hardcore mode and carries the progress in save states
+// (frontend_wire() calls it).
+void cheevos_install(void);
+// Gives the widgets the achievements' badges (frontend_wire() calls it).
+void cheevos_menu_install(void);
 
 #endif

@@ -34,7 +34,6 @@
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
-#include "host/services/command_request.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/osd_msg.h"
@@ -116,7 +115,11 @@ static_assert(sizeof(std::declval<settings_t &>().arrays.cheevos_token) == CHEEV
                   sizeof(std::declval<cheevos_state_t &>().token) == CHEEVOS_TOKEN_SIZE,
               "the token's buffers differ in size");
 
-cheevos_mailbox_t mailbox;
+cheevos_mailbox_t &mailbox(void)
+{
+    static cheevos_mailbox_t value;
+    return value;
+}
 std::mutex task_lock;
 queued_task *load_task;
 std::atomic<int> mailbox_pending{0};
@@ -305,16 +308,16 @@ int login_step(cheevos_load_task_t *t)
                                                        : too_long
                                                            ? "token longer than this program keeps"
                                                            : "no token");
-        std::lock_guard<std::mutex> g(mailbox.lock);
-        mailbox.token_refused = true;
+        std::lock_guard<std::mutex> g(mailbox().lock);
+        mailbox().token_refused = true;
         mailbox_pending = 1;
         return -1;
     }
     log_info("[ACHIEVEMENTS]: logged in successfully\n");
     snprintf(t->token, sizeof(t->token), "%s", token);
-    std::lock_guard<std::mutex> g(mailbox.lock);
-    mailbox.has_token = true;
-    snprintf(mailbox.token, sizeof(mailbox.token), "%s", token);
+    std::lock_guard<std::mutex> g(mailbox().lock);
+    mailbox().has_token = true;
+    snprintf(mailbox().token, sizeof(mailbox().token), "%s", token);
     memset(token, 0, sizeof(token));
     mailbox_pending = 1;
     return 1;
@@ -339,8 +342,8 @@ bool badges_begin(cheevos_load_task_t *t)
         path_mkdir(t->badge_dir.c_str());
     std::vector<std::string> names;
     {
-        std::lock_guard<std::mutex> g(mailbox.lock);
-        names = mailbox.badge_names;
+        std::lock_guard<std::mutex> g(mailbox().lock);
+        names = mailbox().badge_names;
     }
     std::vector<std::string> files = {"00000.png"};
     for (const std::string &name : names)
@@ -416,9 +419,9 @@ bool load_run(cheevos_load_task_t *t)
                         "[ACHIEVEMENTS]: could not identify the game: the server did not answer\n");
                 }
                 log_info("[ACHIEVEMENTS]: this game doesn't feature achievements\n");
-                std::lock_guard<std::mutex> g(mailbox.lock);
-                mailbox.has_hash = true;
-                strcpy(mailbox.hash, "N/A");
+                std::lock_guard<std::mutex> g(mailbox().lock);
+                mailbox().has_hash = true;
+                strcpy(mailbox().hash, "N/A");
                 mailbox_pending = 1;
                 return true;
             }
@@ -449,9 +452,9 @@ bool load_run(cheevos_load_task_t *t)
                 return false;
             }
             {
-                std::lock_guard<std::mutex> g(mailbox.lock);
-                mailbox.has_hash = true;
-                memcpy(mailbox.hash, t->hash, sizeof(mailbox.hash));
+                std::lock_guard<std::mutex> g(mailbox().lock);
+                mailbox().has_hash = true;
+                memcpy(mailbox().hash, t->hash, sizeof(mailbox().hash));
                 mailbox_pending = 1;
             }
             t->login_sent = false;
@@ -484,20 +487,20 @@ bool load_run(cheevos_load_task_t *t)
             }
             log_info("[ACHIEVEMENTS]: got achievements for game id %u\n", t->game_id);
             {
-                std::lock_guard<std::mutex> g(mailbox.lock);
-                free(mailbox.patch);
-                mailbox.patch = response;
-                mailbox.activated = false;
+                std::lock_guard<std::mutex> g(mailbox().lock);
+                free(mailbox().patch);
+                mailbox().patch = response;
+                mailbox().activated = false;
                 mailbox_pending = 1;
             }
             t->step = STEP_WAIT_ACTIVATION;
             return false;
         case STEP_WAIT_ACTIVATION:
         {
-            std::lock_guard<std::mutex> g(mailbox.lock);
-            if (!mailbox.activated)
+            std::lock_guard<std::mutex> g(mailbox().lock);
+            if (!mailbox().activated)
                 return false;
-            if (!mailbox.loaded)
+            if (!mailbox().loaded)
                 return true;
             t->list = 0;
             t->step = t->start_active ? STEP_ACTIVITY : STEP_UNLOCKS;
@@ -523,9 +526,9 @@ bool load_run(cheevos_load_task_t *t)
                     { static_cast<std::vector<uint32_t> *>(ud)->push_back(id); },
                     &ids);
                 free(response);
-                std::lock_guard<std::mutex> g(mailbox.lock);
-                mailbox.unlocks[t->list].insert(mailbox.unlocks[t->list].end(), ids.begin(),
-                                                ids.end());
+                std::lock_guard<std::mutex> g(mailbox().lock);
+                mailbox().unlocks[t->list].insert(mailbox().unlocks[t->list].end(), ids.begin(),
+                                                  ids.end());
                 mailbox_pending = 1;
             }
             if (++t->list < 2)
@@ -551,8 +554,8 @@ bool load_run(cheevos_load_task_t *t)
                 log_error("[ACHIEVEMENTS]: error posting playing activity\n");
             free(response);
             {
-                std::lock_guard<std::mutex> g(mailbox.lock);
-                mailbox.summary = true;
+                std::lock_guard<std::mutex> g(mailbox().lock);
+                mailbox().summary = true;
                 mailbox_pending = 1;
             }
             return !badges_begin(t);
@@ -652,13 +655,14 @@ bool cheevos_load(const vexa_game_info *info)
     task->mute = true;
     task->progress = 0;
     {
-        std::lock_guard<std::mutex> g(mailbox.lock);
-        free(mailbox.patch);
-        mailbox.patch = nullptr;
-        mailbox.unlocks[0].clear();
-        mailbox.unlocks[1].clear();
-        mailbox.has_hash = mailbox.has_token = mailbox.token_refused = mailbox.summary = false;
-        mailbox.activated = mailbox.loaded = false;
+        std::lock_guard<std::mutex> g(mailbox().lock);
+        free(mailbox().patch);
+        mailbox().patch = nullptr;
+        mailbox().unlocks[0].clear();
+        mailbox().unlocks[1].clear();
+        mailbox().has_hash = mailbox().has_token = mailbox().token_refused = mailbox().summary =
+            false;
+        mailbox().activated = mailbox().loaded = false;
     }
     std::lock_guard<std::mutex> g(task_lock);
     load_task = task;
@@ -712,69 +716,69 @@ void cheevos_load_mailbox_take(void)
         return;
     cheevos_state_t *state = cheevos_state_get();
     settings_t *settings = host_settings();
-    std::lock_guard<std::mutex> g(mailbox.lock);
-    if (mailbox.has_hash)
+    std::lock_guard<std::mutex> g(mailbox().lock);
+    if (mailbox().has_hash)
     {
-        memcpy(state->hash, mailbox.hash, sizeof(state->hash));
-        mailbox.has_hash = false;
+        memcpy(state->hash, mailbox().hash, sizeof(state->hash));
+        mailbox().has_hash = false;
         if (!strcmp(state->hash, "N/A") && cheevos_hardcore_active() && settings &&
             settings->bools.cheevos_hardcore_mode_enable)
             cheevos_toggle_hardcore(state);
     }
-    if (mailbox.token_refused)
+    if (mailbox().token_refused)
     {
         // The next attempt logs in with the password.
         if (settings)
             settings->arrays.cheevos_token[0] = 0;
-        mailbox.token_refused = false;
+        mailbox().token_refused = false;
     }
-    if (mailbox.has_token)
+    if (mailbox().has_token)
     {
-        snprintf(state->token, sizeof(state->token), "%s", mailbox.token);
+        snprintf(state->token, sizeof(state->token), "%s", mailbox().token);
         if (settings)
         {
             snprintf(settings->arrays.cheevos_token, sizeof(settings->arrays.cheevos_token), "%s",
-                     mailbox.token);
+                     mailbox().token);
             settings->arrays.cheevos_password[0] = 0;
         }
-        mailbox.has_token = false;
+        mailbox().has_token = false;
         if (settings)
             cheevos_send_offline_queue(settings->arrays.cheevos_username, state->token);
     }
-    if (mailbox.patch)
+    if (mailbox().patch)
     {
         // In softcore the rewind buffer is dropped while the definitions are activated and
         // made again afterwards.
         bool rewind = settings && settings->bools.rewind_enable && !cheevos_hardcore_active();
         if (rewind)
-            command_request(COMMAND_REWIND_DEINIT, nullptr);
-        int rc = cheevos_activate_patchdata(state, mailbox.patch);
+            cheevos_commands().rewind_deinit();
+        int rc = cheevos_activate_patchdata(state, mailbox().patch);
         if (rewind && !cheevos_hardcore_active())
-            command_request(COMMAND_REWIND_INIT, nullptr);
-        free(mailbox.patch);
-        mailbox.patch = nullptr;
+            cheevos_commands().rewind_init();
+        free(mailbox().patch);
+        mailbox().patch = nullptr;
         if (rc == 0 && !state->loaded)
             message("This game has no achievements.", 300);
-        mailbox.loaded = state->loaded;
-        mailbox.badge_names.clear();
+        mailbox().loaded = state->loaded;
+        mailbox().badge_names.clear();
         const cheevos_patchdata_t *p = &state->patchdata;
         for (uint32_t i = 0; i < p->core_count; i++)
             if (p->core[i].badge && p->core[i].badge[0])
-                mailbox.badge_names.push_back(p->core[i].badge);
+                mailbox().badge_names.push_back(p->core[i].badge);
         for (uint32_t i = 0; i < p->unofficial_count; i++)
             if (p->unofficial[i].badge && p->unofficial[i].badge[0])
-                mailbox.badge_names.push_back(p->unofficial[i].badge);
-        mailbox.activated = true;
+                mailbox().badge_names.push_back(p->unofficial[i].badge);
+        mailbox().activated = true;
     }
     for (int list = 0; list < 2; list++)
     {
-        for (uint32_t id : mailbox.unlocks[list])
+        for (uint32_t id : mailbox().unlocks[list])
             cheevos_unlocked_callback(id, (void *)(uintptr_t)(list + 1));
-        mailbox.unlocks[list].clear();
+        mailbox().unlocks[list].clear();
     }
-    if (mailbox.summary)
+    if (mailbox().summary)
     {
-        mailbox.summary = false;
+        mailbox().summary = false;
         show_summary(state, settings);
     }
 }

@@ -381,8 +381,10 @@ bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *textur
 }
 
 // The widgets show the badges of the achievements they announce.
-static const bool g_widgets_badge_registered =
-    (widgets_set_badge_source(cheevos_get_badge_texture), true);
+void cheevos_menu_install(void)
+{
+    widgets_set_badge_source(cheevos_get_badge_texture);
+}
 
 void cheevos_menu_free_badges(void)
 {

@@ -50,7 +50,11 @@ struct cheevos_async_request_t
 // URL queries, and are sent after the next login. The list and each request's task are guarded by
 // the lock: a retry runs on the task queue's worker.
 static std::mutex cheevos_send_lock;
-static std::vector<cheevos_async_request_t *> cheevos_outstanding;
+static std::vector<cheevos_async_request_t *> &cheevos_outstanding(void)
+{
+    static std::vector<cheevos_async_request_t *> value;
+    return value;
+}
 // The exit began: what is still outstanding was kept, and answers that still come are dropped.
 static std::atomic<bool> cheevos_send_closed{false};
 
@@ -58,9 +62,9 @@ static void cheevos_async_free(cheevos_async_request_t *ar)
 {
     {
         std::lock_guard<std::mutex> g(cheevos_send_lock);
-        auto it = std::find(cheevos_outstanding.begin(), cheevos_outstanding.end(), ar);
-        if (it != cheevos_outstanding.end())
-            cheevos_outstanding.erase(it);
+        auto it = std::find(cheevos_outstanding().begin(), cheevos_outstanding().end(), ar);
+        if (it != cheevos_outstanding().end())
+            cheevos_outstanding().erase(it);
     }
     free(ar);
 }
@@ -292,7 +296,7 @@ bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint3
     if (kind != CHEEVOS_REQUEST_PING)
     {
         std::lock_guard<std::mutex> g(cheevos_send_lock);
-        cheevos_outstanding.push_back(ar);
+        cheevos_outstanding().push_back(ar);
     }
     return true;
 }
@@ -363,12 +367,12 @@ size_t cheevos_send_shutdown(void)
     if (cheevos_send_closed.exchange(true))
         return 0;
     std::lock_guard<std::mutex> g(cheevos_send_lock);
-    if (cheevos_outstanding.empty())
+    if (cheevos_outstanding().empty())
         return 0;
     std::string path = cheevos_offline_path();
     std::vector<std::string> lines = cheevos_offline_read(path);
     size_t kept = 0, dropped = 0;
-    for (cheevos_async_request_t *ar : cheevos_outstanding)
+    for (cheevos_async_request_t *ar : cheevos_outstanding())
     {
         const char *query = ach_url_saved_query(&ar->http);
         if (!query)

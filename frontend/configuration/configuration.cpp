@@ -47,7 +47,10 @@ static msg_help_drivers help_drivers(void)
     return {g_settings.arrays.audio_resampler, g_settings.arrays.video_driver,
             g_settings.arrays.input_driver};
 }
-static const bool g_help_drivers_registered = (msg_help_set_drivers_source(help_drivers), true);
+void config_install(void)
+{
+    msg_help_set_drivers_source(help_drivers);
+}
 
 void config_settings_reset(void)
 {
@@ -98,17 +101,21 @@ bool config_cli_override_is_set(int id)
 }
 
 // Keys set for this run only, with the value they came with.
-static std::map<std::string, std::string> g_outside_values;
+static std::map<std::string, std::string> &g_outside_values(void)
+{
+    static std::map<std::string, std::string> value;
+    return value;
+}
 
 void config_outside_value_set(const char *key, const char *value)
 {
     if (key && *key && value)
-        g_outside_values[key] = value;
+        g_outside_values()[key] = value;
 }
 
 void config_outside_values_clear(void)
 {
-    g_outside_values.clear();
+    g_outside_values().clear();
 }
 
 // Whether a saved value is still the one that came from outside: the same text, or the same number
@@ -138,7 +145,7 @@ static void note_outside_file(const char *path)
     size_t n = 0;
     for (const config_entry_list *e = f->entries; e && n < 100000; e = e->next, n++)
         if (e->key && e->value)
-            g_outside_values[e->key] = e->value;
+            g_outside_values()[e->key] = e->value;
 }
 
 void config_cli_override_clear_all(void)
@@ -1066,7 +1073,7 @@ bool config_save_file(const char *path)
     // What the file holds now for the keys set for this run only, to put back after the settings
     // are written over it.
     std::map<std::string, std::pair<bool, std::string>> kept;
-    for (const auto &o : g_outside_values)
+    for (const auto &o : g_outside_values())
     {
         if (g_save_whole)
             break;
@@ -1151,7 +1158,7 @@ bool config_save_file(const char *path)
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         input_config_save_user_binds(c, u);
 
-    for (const auto &o : g_outside_values)
+    for (const auto &o : g_outside_values())
     {
         if (g_save_whole)
             break;

@@ -324,3 +324,6 @@ void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, uns
                                          bool flush));
 // Shows a message through that handler (nothing without one).
 void config_osd_push(const char *msg, unsigned priority, unsigned frames, bool flush);
+
+// Gives the help texts the drivers in use (frontend_wire() calls it).
+void config_install(void);

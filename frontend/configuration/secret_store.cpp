@@ -18,7 +18,11 @@ namespace
 constexpr size_t KEY_LEN = 32;
 constexpr size_t IV_LEN = 12;
 constexpr size_t TAG_LEN = 16;
-std::string g_key_path;
+std::string &g_key_path(void)
+{
+    static std::string value;
+    return value;
+}
 
 std::string default_key_path()
 {
@@ -41,7 +45,7 @@ bool read_exact(int fd, unsigned char *buf, size_t len)
 // Loads the key, creating the key file when `create` and it does not exist yet.
 bool load_key(unsigned char key[KEY_LEN], bool create)
 {
-    std::string path = g_key_path.empty() ? default_key_path() : g_key_path;
+    std::string path = g_key_path().empty() ? default_key_path() : g_key_path();
     // Opened without blocking and read only as a regular file (a FIFO put there would hold it).
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0)
@@ -102,7 +106,7 @@ bool b64_decode(const char *in, std::vector<unsigned char> *out)
 
 void secret_store_set_key_path(const char *path)
 {
-    g_key_path = path ? path : "";
+    g_key_path() = path ? path : "";
 }
 
 bool secret_store_is_protected(const char *stored)

@@ -493,5 +493,7 @@ static void state_thumbnail(const char *state_path, bool has_valid_framebuffer)
     screenshot_take(host_settings()->paths.screenshot_directory, state_path, true,
                     has_valid_framebuffer, false, true);
 }
-static const bool g_state_thumbnail_registered =
-    (task_save_state_set_thumbnail_hook(state_thumbnail), true);
+void screenshot_install(void)
+{
+    task_save_state_set_thumbnail_hook(state_thumbnail);
+}

@@ -22,4 +22,7 @@
 bool screenshot_take(const char *screenshot_dir, const char *name_base, bool savestate,
                      bool has_valid_framebuffer, bool full_path, bool use_thread);
 
+// Takes the save states' thumbnails (frontend_wire() calls it).
+void screenshot_install(void);
+
 #endif

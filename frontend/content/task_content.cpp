@@ -33,7 +33,6 @@
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
@@ -251,9 +250,6 @@ bool content_load_reinit(content_load_info *info)
             argv = cb_argv;
         }
     }
-    content_load_notice();
-    frontend_state_ctl(STATE_CTL_MAIN_DEINIT, nullptr);
-    frontend_state_ctl(STATE_CTL_RESET_RUNTIME_FLAGS, nullptr);
     char empty_prog[] = "quorvane";
     char *empty_argv[] = {empty_prog, nullptr};
     if (argc <= 0 || !argv)
@@ -261,32 +257,11 @@ bool content_load_reinit(content_load_info *info)
         argc = 1;
         argv = empty_argv;
     }
-    bool ok = lifecycle_hooks.init && lifecycle_hooks.init(argc, argv);
+    content_load_notice();
+    bool ok = lifecycle_hooks.restart && lifecycle_hooks.restart(argc, argv);
     free_built_argv(built);
     std::free(env);
-    if (!ok)
-        return false;
-
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->pending_subsystem_init)
-    {
-        command_request(COMMAND_CORE_INIT, nullptr);
-        st->pending_subsystem_init = false;
-        st->pending_subsystem_rom_num = 0;
-        for (char *&rom : st->pending_subsystem_roms)
-        {
-            std::free(rom);
-            rom = nullptr;
-        }
-    }
-    // The new content's preset (automatic or from the command line) is what the shader screens
-    // show.
-    ui_notice(UI_NOTICE_SHADER_PRESET_CHANGED);
-    command_request(COMMAND_HISTORY_INIT, nullptr);
-    favorites_playlist_init();
-    command_request(COMMAND_RESUME, nullptr);
-    command_request(COMMAND_VIDEO_SET_ASPECT_RATIO, nullptr);
-    return true;
+    return ok;
 }
 
 // A restart for a load that brought up the asked-for core and content. When they did not load
@@ -394,7 +369,8 @@ bool content_load_with_core(const char *core_path, const char *content_path,
         path_set(PATH_CORE, core_path);
         path_core_changed();
     }
-    command_request(COMMAND_LOAD_CORE, nullptr);
+    if (lifecycle_hooks.load_core)
+        lifecycle_hooks.load_core();
     default_environment(info);
     // A blocked load has shown its message and leaves the running core and content alone.
     if (content_firmware_blocks())
@@ -420,7 +396,8 @@ bool content_load_from_playlist(const char *core_path, const char *content_path,
         path_set(PATH_CORE, core_path);
         path_core_changed();
     }
-    command_request(COMMAND_LOAD_CORE, nullptr);
+    if (lifecycle_hooks.load_core)
+        lifecycle_hooks.load_core();
     st->path_content[0] = '\0';
     if (!string_is_empty(content_path))
         path_set(PATH_CONTENT, content_path);
@@ -1286,8 +1263,6 @@ bool content_is_inited(void)
 {
     return content_st.is_inited;
 }
-static const bool g_runahead_query_registered =
-    (runahead_set_content_query(content_is_inited), true);
 
 const vexa_game_info_ext *content_game_info_ext(void)
 {
@@ -1344,7 +1319,8 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
         settings->bools.savestate_auto_load)
         savestate_auto_load(st->globals.name_savestate);
     // Netplay starts here when it was enabled.
-    command_request(COMMAND_NETPLAY_INIT, nullptr);
+    if (lifecycle_hooks.netplay_start)
+        lifecycle_hooks.netplay_start();
     return true;
 }
 
@@ -1361,5 +1337,8 @@ static bool content_config_restart(void)
     std::memset(&info, 0, sizeof(info));
     return content_restart_without_content(&info);
 }
-static const bool g_config_restart_registered =
-    (config_set_restart_handler(content_config_restart), true);
+void content_install(void)
+{
+    runahead_set_content_query(content_is_inited);
+    config_set_restart_handler(content_config_restart);
+}

@@ -122,13 +122,21 @@ bool content_init(void);
 struct settings_t;
 struct frontend_state_t;
 bool core_load_content(settings_t *settings, frontend_state_t *st);
-// What loading content asks of start-up, which installs it (null: no start-up, and a load that
-// brings the frontend up anew fails): the frontend's start on the new core and content, and the
-// task queue made ready for them.
+// What loading content asks of the run loop's start-up, which installs it
+// (frontend_lifecycle_install; a member left out: a load that brings the frontend up anew fails,
+// the others do nothing).
 struct content_lifecycle_hooks
 {
-    bool (*init)(int argc, char *argv[]);
+    // The frontend goes down and comes up anew on these arguments (the new core and content),
+    // with the pending subsystem started and the history, the shown state and the aspect ratio
+    // set up for them; false when it came up on nothing.
+    bool (*restart)(int argc, char *argv[]);
+    // The task queue made ready for the content.
     void (*task_queue_init)(void);
+    // The core PATH_CORE names replaces the running one (its information is read).
+    void (*load_core)(void);
+    // Netplay starts when it was enabled (the content is loaded).
+    void (*netplay_start)(void);
 };
 void content_set_lifecycle_hooks(const content_lifecycle_hooks *hooks);
 // What the main deinitialisation does to the content state: the file list goes (its temporary
@@ -148,5 +156,9 @@ void content_file_list_free(content_file_list *list);
 bool content_file_list_set_info(content_file_list *list, const char *path, void *data, size_t size,
                                 bool persistent, size_t idx);
 void content_file_list_free_nonpersistent_data(content_file_list *list);
+
+// Tells run-ahead whether content is loaded and restarts the frontend for a new configuration
+// file (frontend_wire() calls it).
+void content_install(void);
 
 #endif

@@ -17,12 +17,16 @@
 #include <mutex>
 #include <string>
 
-static std::string g_folder_named_core;
+static std::string &g_folder_named_core(void)
+{
+    static std::string value;
+    return value;
+}
 static std::mutex g_localtime_lock;
 
 void runtime_log_set_folder_named_core(const char *core_name)
 {
-    g_folder_named_core = core_name ? core_name : "";
+    g_folder_named_core() = core_name ? core_name : "";
 }
 
 runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
@@ -59,7 +63,7 @@ runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
     }
 
     std::string name;
-    if (!g_folder_named_core.empty() && g_folder_named_core == info->core_name)
+    if (!g_folder_named_core().empty() && g_folder_named_core() == info->core_name)
     {
         std::string parent = config_path_dirname(content_path);
         if (parent.empty() || parent.size() >= 4095)

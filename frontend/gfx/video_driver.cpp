@@ -256,8 +256,6 @@ unsigned video_driver_preferred_hw_context(const char *ident)
 static const core_video_context_query video_hw_contexts = {video_driver_renders_hw_context,
                                                            video_driver_preferred_hw_context,
                                                            video_driver_for_hw_context};
-static const bool video_hw_contexts_registered =
-    (core_environment_set_video_context_query(&video_hw_contexts), true);
 
 bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose)
 {
@@ -686,8 +684,11 @@ static bool overlay_rgba(void)
 // Input overlays draw through the running driver.
 static const input_overlay_video_hooks overlay_video_hooks = {
     video_driver_overlay_interface, video_driver_hide_mouse, overlay_rgba};
-static const bool g_overlay_hooks_registered =
-    (input_overlay_set_video_hooks(&overlay_video_hooks), true);
+void video_driver_install(void)
+{
+    core_environment_set_video_context_query(&video_hw_contexts);
+    input_overlay_set_video_hooks(&overlay_video_hooks);
+}
 
 static video_driver_command_hooks command_hooks;
 

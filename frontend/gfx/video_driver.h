@@ -415,4 +415,8 @@ bool audio_compute_buffer_statistics(audio_statistics *stats);
 bool audio_compute_buffer_statistics_from(const unsigned *free_samples, uint64_t count,
                                           size_t buffer_size, audio_statistics *stats);
 
+// Answers the core's hardware context queries and draws the input overlays (frontend_wire()
+// calls it).
+void video_driver_install(void);
+
 #endif

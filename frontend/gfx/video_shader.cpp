@@ -49,7 +49,11 @@ conf_ptr read_conf(const char *path)
 // them), by their real paths: what they name is not confined. The preset being loaded now, or
 // run last, is one of them.
 std::mutex trusted_lock;
-std::vector<std::string> trusted_presets;
+std::vector<std::string> &trusted_presets(void)
+{
+    static std::vector<std::string> value;
+    return value;
+}
 std::atomic<bool> trusted_preset_running{false};
 const size_t TRUSTED_PRESETS_MAX = 16;
 
@@ -103,8 +107,8 @@ bool preset_trusted(const char *path)
 {
     std::string r = real_path(path);
     std::lock_guard<std::mutex> g(trusted_lock);
-    return !r.empty() &&
-           std::find(trusted_presets.begin(), trusted_presets.end(), r) != trusted_presets.end();
+    return !r.empty() && std::find(trusted_presets().begin(), trusted_presets().end(), r) !=
+                             trusted_presets().end();
 }
 
 // Whether the preset being loaded lets `by` name `named`: refused (and logged) when `by` lies in
@@ -1004,12 +1008,12 @@ void video_shader_trust_preset(const char *path)
     if (r.empty())
         return;
     std::lock_guard<std::mutex> g(trusted_lock);
-    auto it = std::find(trusted_presets.begin(), trusted_presets.end(), r);
-    if (it != trusted_presets.end())
-        trusted_presets.erase(it);
-    else if (trusted_presets.size() >= TRUSTED_PRESETS_MAX)
-        trusted_presets.erase(trusted_presets.begin());
-    trusted_presets.push_back(r);
+    auto it = std::find(trusted_presets().begin(), trusted_presets().end(), r);
+    if (it != trusted_presets().end())
+        trusted_presets().erase(it);
+    else if (trusted_presets().size() >= TRUSTED_PRESETS_MAX)
+        trusted_presets().erase(trusted_presets().begin());
+    trusted_presets().push_back(r);
 }
 
 bool video_shader_preset_is_trusted(const char *path)
@@ -1020,7 +1024,7 @@ bool video_shader_preset_is_trusted(const char *path)
 void video_shader_forget_trusted_presets(void)
 {
     std::lock_guard<std::mutex> g(trusted_lock);
-    trusted_presets.clear();
+    trusted_presets().clear();
     trusted_preset_running.store(false);
 }
 

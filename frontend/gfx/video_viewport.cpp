@@ -289,5 +289,7 @@ static bool place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *f
            video_viewport_translate_coords(&vp, x, y, vp_x, vp_y, full_x, full_y);
 }
 
-static const bool g_pointer_place_registered =
-    (input_driver_set_pointer_place(place_pointer), true);
+void video_viewport_install(void)
+{
+    input_driver_set_pointer_place(place_pointer);
+}

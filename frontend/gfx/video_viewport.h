@@ -56,4 +56,7 @@ bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, 
                                      int16_t *vp_x, int16_t *vp_y, int16_t *screen_x,
                                      int16_t *screen_y);
 
+// Places the input drivers' pointer positions in the viewport (frontend_wire() calls it).
+void video_viewport_install(void);
+
 #endif

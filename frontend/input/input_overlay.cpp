@@ -147,14 +147,18 @@ void input_overlay_init(frontend_state_t *st)
 
 // The file whose failure was last shown: the overlay is loaded again each time the menu closes,
 // and the same broken file is named on screen only once.
-static std::string g_failed_overlay;
+static std::string &g_failed_overlay(void)
+{
+    static std::string value;
+    return value;
+}
 
 void input_overlay_load_failed(const char *path)
 {
     log_error("[Overlay]: Failed to load overlay \"%s\".\n", path ? path : "");
-    if (g_failed_overlay == (path ? path : ""))
+    if (g_failed_overlay() == (path ? path : ""))
         return;
-    g_failed_overlay = path ? path : "";
+    g_failed_overlay() = path ? path : "";
     char msg[512];
     std::snprintf(msg, sizeof(msg), "%s: %s", msg_text_get(MSG_ID_FAILED_TO_LOAD_OVERLAY),
                   path_basename(path ? path : ""));
@@ -209,7 +213,7 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
     ol->next_index = (ol->index + 1) % ol->size;
     input_overlay_set_ptr(ol);
     std::free(data);
-    g_failed_overlay.clear();
+    g_failed_overlay().clear();
 
     if (!settings->bools.input_overlay_show_mouse_cursor && video_hooks.hide_mouse)
         video_hooks.hide_mouse();

@@ -521,7 +521,6 @@ static void menu_ui_notice(ui_notice_kind kind)
         }
     }
 }
-static const bool g_ui_notice_registered = (ui_notice_set_handler(menu_ui_notice), true);
 
 bool menu_driver_request(unsigned request, void *data)
 {
@@ -657,9 +656,6 @@ static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigne
 }
 
 static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame};
-static const bool g_video_menu_registered = (video_driver_set_menu_hooks(&video_menu_hooks), true);
-static const bool g_widgets_playlist_registered =
-    (widgets_set_menu_playlist_source(menu_playlist_source), true);
 
 // The driver set lists the menu drivers, brings the menu up on a new video driver and tears it
 // down, and loads the explore view's icons with the video driver.
@@ -679,7 +675,6 @@ static void menu_driver_set_deinit(void)
 static const drivers_menu_hooks driver_set_hooks = {menu_driver_record, menu_context_reset,
                                                     menu_driver_set_deinit, explore_load_icons,
                                                     explore_unload_icons};
-static const bool g_driver_set_registered = (drivers_set_menu_hooks(&driver_set_hooks), true);
 
 // A finished thumbnail download refreshes the entry's thumbnails when the menu shows them: the
 // selected entry's, or any entry's under ziva, which shows a whole playlist's at once.
@@ -698,7 +693,6 @@ static void menu_thumbnails_refresh(size_t index)
 
 static const pl_thumb_menu_hooks pl_thumb_hooks = {
     menu_playlist_get_cached, menu_shows_thumbnails_of, menu_thumbnails_refresh};
-static const bool g_pl_thumb_registered = (pl_thumb_set_menu_hooks(&pl_thumb_hooks), true);
 
 // Nothing moves and nothing was pressed for a second: the picture stays as it is.
 static bool menu_is_idle(int64_t now)
@@ -712,4 +706,12 @@ static bool menu_is_idle(int64_t now)
 // The run loop runs the menu's frame and starts the menu driver the settings name.
 static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver,
                                                    menu_is_idle};
-static const bool g_run_loop_registered = (run_loop_set_menu_hooks(&run_loop_hooks), true);
+void menu_driver_install(void)
+{
+    ui_notice_set_handler(menu_ui_notice);
+    video_driver_set_menu_hooks(&video_menu_hooks);
+    widgets_set_menu_playlist_source(menu_playlist_source);
+    drivers_set_menu_hooks(&driver_set_hooks);
+    pl_thumb_set_menu_hooks(&pl_thumb_hooks);
+    run_loop_set_menu_hooks(&run_loop_hooks);
+}

@@ -585,4 +585,11 @@ playlist_t *menu_playlist_get_cached(void);
 // The menu driver's frame slot, called by the video drivers from inside their frame.
 void menu_driver_frame(bool menu_is_alive, video_frame_info_t *video_info);
 
+// The menu's hooks into the layers below it (frontend_wire() calls them): the notices, the video
+// frame, the driver set, the thumbnails and the run loop (menu_driver.cpp); the keyboard's
+// screensaver (menu_stack.cpp); the drivers' folders, play time and idle frame (drivers/).
+void menu_driver_install(void);
+void menu_stack_install(void);
+void menu_drivers_install(void);
+
 #endif

@@ -124,8 +124,10 @@ bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *p
 
 // The video layer keeps the menu's copy in step with the presets it applies.
 static const video_shader_menu_hooks video_shader_hooks = {menu_shader_get, menu_shader_set_preset};
-static const bool g_video_shader_registered =
-    (video_shader_set_menu_hooks(&video_shader_hooks), true);
+void menu_shader_install(void)
+{
+    video_shader_set_menu_hooks(&video_shader_hooks);
+}
 
 static unsigned type_of_path(const char *path)
 {

@@ -51,4 +51,7 @@ void menu_shader_apply_changes(video_shader_t *shader, const char *shader_dir,
 void menu_shader_clear(video_shader_t *shader);
 unsigned menu_shader_get_type(const video_shader_t *shader);
 
+// Keeps the menu's copy of the running preset (frontend_wire() calls it).
+void menu_shader_install(void);
+
 #endif

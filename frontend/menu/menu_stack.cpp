@@ -59,8 +59,10 @@ static void key_pressed(void)
 
 static const input_keyboard_menu_hooks keyboard_menu_hooks = {screensaver_shown, screensaver_wake,
                                                               key_pressed};
-static const bool g_keyboard_hooks_registered =
-    (input_keyboard_set_menu_hooks(&keyboard_menu_hooks), true);
+void menu_stack_install(void)
+{
+    input_keyboard_set_menu_hooks(&keyboard_menu_hooks);
+}
 
 static const menu_driver_t *active_driver(void)
 {

@@ -226,7 +226,6 @@ static void netplay_post_frame(void)
 }
 
 static const core_frame_hooks netplay_frame_hooks = {netplay_pre_frame, netplay_post_frame};
-static const bool g_frame_hooks_registered = (core_run_set_frame_hooks(&netplay_frame_hooks), true);
 
 bool netplay_is_reentered(void)
 {
@@ -295,7 +294,29 @@ static void state_rewind_end(void)
 
 static const savestate_netplay_hooks state_hooks = {state_session_active, state_loaded,
                                                     state_rewind_begin, state_rewind_end};
-static const bool g_state_hooks_registered = (savestate_set_netplay_hooks(&state_hooks), true);
+static void no_command(void) {}
+static void no_connect(const char *, bool) {}
+static netplay_command_hooks command_hooks = {no_command, no_connect, no_command, no_command,
+                                              no_command};
+
+void netplay_set_command_hooks(const netplay_command_hooks *hooks)
+{
+    netplay_command_hooks h = hooks ? *hooks : netplay_command_hooks{};
+    command_hooks = {h.load_core ? h.load_core : no_command, h.connect ? h.connect : no_connect,
+                     h.start ? h.start : no_command, h.stop ? h.stop : no_command,
+                     h.resume ? h.resume : no_command};
+}
+
+const netplay_command_hooks &netplay_commands(void)
+{
+    return command_hooks;
+}
+
+void netplay_install(void)
+{
+    core_run_set_frame_hooks(&netplay_frame_hooks);
+    savestate_set_netplay_hooks(&state_hooks);
+}
 
 bool netplay_init(settings_t *settings, const char *server, unsigned port)
 {

@@ -80,6 +80,24 @@ void netplay_guard_leave(void);
 // Whether the hosted game was moved onto a relay server (this frontend then joins it as a client
 // and goes on announcing the room); cleared when netplay ends.
 void netplay_set_relayed(bool relayed);
+
+// What netplay has the commands do; the commands install it (netplay_set_command_hooks, from
+// command_install). A member left out does nothing.
+struct netplay_command_hooks
+{
+    // The core PATH_CORE names replaces the running one (its information is read).
+    void (*load_core)(void);
+    // A session with "host|port": at once, or deferred to the next start of content.
+    void (*connect)(const char *address, bool deferred);
+    // Netplay as the settings and an armed session have it.
+    void (*start)(void);
+    void (*stop)(void);
+    // The menu goes and the game runs.
+    void (*resume)(void);
+};
+void netplay_set_command_hooks(const netplay_command_hooks *hooks);
+// The installed record, every member callable.
+const netplay_command_hooks &netplay_commands(void);
 bool netplay_is_relayed(void);
 
 // The one instance, or null.
@@ -102,5 +120,9 @@ void netplay_video_refresh_hook(const void *data, unsigned width, unsigned heigh
 void netplay_audio_sample_hook(int16_t left, int16_t right);
 size_t netplay_audio_sample_batch_hook(const int16_t *data, size_t frames);
 int16_t netplay_input_state_hook(unsigned port, unsigned device, unsigned index, unsigned id);
+
+// Puts netplay in front of each frame of the core and beside the save states (frontend_wire()
+// calls it).
+void netplay_install(void);
 
 #endif

@@ -14,7 +14,6 @@
 #include "configuration/configuration.h"
 #include "content/task_content.h"
 #include "host/core/core_impl.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
@@ -26,7 +25,11 @@
 namespace
 {
 
-std::string lobby_base = "http://lobby.quorvane.invalid";
+std::string &lobby_base(void)
+{
+    static std::string value = "http://lobby.quorvane.invalid";
+    return value;
+}
 
 void announce_done(queued_task *, void *task_data, void *, const char *error)
 {
@@ -50,12 +53,12 @@ std::string game_name(void)
 
 void netplay_lobby_set_base(const char *base)
 {
-    lobby_base = base ? base : "";
+    lobby_base() = base ? base : "";
 }
 
 const char *netplay_lobby_base(void)
 {
-    return lobby_base.c_str();
+    return lobby_base().c_str();
 }
 
 bool netplay_announce_post(const netplay_announce_info *info)
@@ -63,7 +66,7 @@ bool netplay_announce_post(const netplay_announce_info *info)
     static char form[NETPLAY_ANNOUNCE_FORM_MAX];
     if (!netplay_announce_form(form, sizeof(form), info))
         return false;
-    std::string url = lobby_base + "/add/";
+    std::string url = lobby_base() + "/add/";
     http_connection_t *conn = http_connection_new(url.c_str(), "POST", form);
     if (!conn)
         return false;
@@ -126,7 +129,11 @@ running_game describe_running_game(void)
 }
 
 // The running game as LAN answers tell it, worked out at the first answer of a session.
-running_game lan_game;
+running_game &lan_game(void)
+{
+    static running_game value;
+    return value;
+}
 bool lan_game_known;
 
 } // namespace
@@ -159,23 +166,23 @@ bool netplay_discovery_answer_running(netplay_t *netplay)
         return true;
     if (!lan_game_known)
     {
-        lan_game = describe_running_game();
+        lan_game() = describe_running_game();
         lan_game_known = true;
     }
     netplay_discovery_game game = {};
     game.version = QUORVANE_VERSION;
-    game.frontend = lan_game.frontend.c_str();
-    game.core = lan_game.core.c_str();
-    game.core_version = lan_game.core_version.c_str();
-    game.content = lan_game.game.c_str();
-    game.subsystem = lan_game.subsystem_load ? lan_game.subsystem.c_str() : nullptr;
-    game.content_crc = lan_game.crc;
+    game.frontend = lan_game().frontend.c_str();
+    game.core = lan_game().core.c_str();
+    game.core_version = lan_game().core_version.c_str();
+    game.content = lan_game().game.c_str();
+    game.subsystem = lan_game().subsystem_load ? lan_game().subsystem.c_str() : nullptr;
+    game.content_crc = lan_game().crc;
     return netplay_discovery_answer(netplay, &game);
 }
 
 void netplay_discovery_forget_game(void)
 {
-    lan_game = running_game{};
+    lan_game() = running_game{};
     lan_game_known = false;
 }
 
@@ -191,12 +198,12 @@ bool netplay_announce_reply(const char *reply, size_t len)
     log_info("[Lobby]: Moving the game onto the relay %s:%u\n", address, port);
     bool had_instance = netplay_get() != nullptr;
     if (had_instance)
-        command_request(COMMAND_NETPLAY_DEINIT, nullptr);
+        netplay_commands().stop();
     netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
     char connect[300];
     std::snprintf(connect, sizeof(connect), "%s|%u", address, port);
-    command_request(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, connect);
-    command_request(COMMAND_NETPLAY_INIT, nullptr);
+    netplay_commands().connect(connect, true);
+    netplay_commands().start();
     // Set last: starting the client ends the old session first, which clears the flag.
     if (had_instance)
         netplay_set_relayed(true);

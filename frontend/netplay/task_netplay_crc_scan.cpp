@@ -19,13 +19,13 @@
 #include "core_info/core_info.h"
 #include "database/playlist.h"
 #include "host/core/core_impl.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/ui_notice.h"
 #include "messages/messages.h"
+#include "netplay/netplay.h"
 
 namespace
 {
@@ -121,7 +121,7 @@ void load_room_core(const netplay_crc_scan_state *s)
     if (running_core_is(s->core_name))
         return;
     path_set(PATH_CORE, s->core_path.c_str());
-    command_request(COMMAND_LOAD_CORE, nullptr);
+    netplay_commands().load_core();
 }
 
 void load_content_or_menu(void)
@@ -141,7 +141,7 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
     {
         // The connection starts when the user loads content by hand.
         if (s->connect_deferred)
-            command_request(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, (void *)s->connect.c_str());
+            netplay_commands().connect(s->connect.c_str(), true);
         return;
     }
     bool core_found = !s->core_path.empty();
@@ -149,7 +149,7 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
     if (subsystem_room && core_found)
     {
         path_set(PATH_CORE, s->core_path.c_str());
-        command_request(COMMAND_LOAD_CORE, nullptr);
+        netplay_commands().load_core();
         for (char *&rom : st->pending_subsystem_roms)
         {
             std::free(rom);
@@ -175,14 +175,14 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
         }
         st->pending_subsystem_rom_num = (unsigned)n;
         st->pending_subsystem_init = true;
-        command_request(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, (void *)s->connect.c_str());
+        netplay_commands().connect(s->connect.c_str(), true);
         load_content_or_menu();
         return;
     }
     if (s->contentless && core_found)
     {
         log_info("[Lobby]: Loading contentless core %s\n", s->core_path.c_str());
-        command_request(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, (void *)s->connect.c_str());
+        netplay_commands().connect(s->connect.c_str(), true);
         load_room_core(s);
         content_load_info info{};
         content_start_contentless_core(&info);
@@ -191,15 +191,15 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
     if (s->matches_running && core_found)
     {
         log_info("[Lobby]: Loading core %s with current content\n", s->core_path.c_str());
-        command_request(COMMAND_NETPLAY_INIT_DIRECT, (void *)s->connect.c_str());
-        command_request(COMMAND_RESUME, nullptr);
+        netplay_commands().connect(s->connect.c_str(), false);
+        netplay_commands().resume();
         return;
     }
     if (!s->content_paths.empty() && core_found)
     {
         log_info("[Lobby]: Loading core %s with content file %s\n", s->core_path.c_str(),
                  s->content_paths[0].c_str());
-        command_request(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, (void *)s->connect.c_str());
+        netplay_commands().connect(s->connect.c_str(), true);
         load_room_core(s);
         path_set(PATH_CONTENT, s->content_paths[0].c_str());
         load_content_or_menu();

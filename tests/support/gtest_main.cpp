@@ -6,6 +6,10 @@
 // Every skipped test is also written, with its reason, to the file QV_SKIP_LOG names (one line
 // each: "<test>: <reason>"), so that `make test` can list every skip at its end and refuse those
 // whose reason is not an environment the suite accepts (scripts/test-skips).
+//
+// Before the tests run, the program wires the frontend's hooks as quorvane_app's main() does
+// (qv_test_wire: test_wire_frontend.cpp, test_wire_host.cpp or test_wire_none.cpp, after what
+// the program links).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,8 +64,11 @@ private:
 
 } // namespace
 
+void qv_test_wire(void);
+
 int main(int argc, char **argv)
 {
+    qv_test_wire();
     ::testing::InitGoogleTest(&argc, argv);
     // A program that runs itself as a child clears QV_SKIP_LOG for it, so the child's probe skips
     // are not taken for the parent's.

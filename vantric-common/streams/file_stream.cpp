@@ -340,6 +340,9 @@ bool filestream_temp_path(const char *path, char *out, size_t size)
 
 bool filestream_aside_path(const char *path, char *out, size_t size)
 {
+    /* Two files kept aside in one second get names of their own: the second rename must not
+     * replace the first copy. */
+    static std::atomic<unsigned> aside_counter{0};
     if (!path || !*path || !out || size == 0)
         return false;
     time_t now = time(nullptr);
@@ -348,7 +351,7 @@ bool filestream_aside_path(const char *path, char *out, size_t size)
     char stamp[32];
     strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &tm_now);
     char suffix[64];
-    snprintf(suffix, sizeof(suffix), ".%s.%ld.bad", stamp, (long)getpid());
+    snprintf(suffix, sizeof(suffix), ".%s.%ld.%u.bad", stamp, (long)getpid(), aside_counter++);
     return path_with_suffix(path, suffix, out, size);
 }
 

@@ -664,10 +664,6 @@ static void video_save_config(void)
 }
 
 static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
-static const bool g_video_commands_registered =
-    (video_driver_set_command_hooks(&video_command_hooks), true);
-static const bool g_command_handler_registered =
-    (command_request_set_handler(command_dispatch), true);
 
 // What the running core's requests and its teardown have the commands do.
 static void session_reinit_drivers(unsigned flags)
@@ -690,8 +686,68 @@ static void session_leave_game_focus(void)
 static const core_session_command_hooks session_command_hooks = {
     session_reinit_drivers, session_restart_recording, runtime_log_flush_current,
     session_leave_game_focus};
-static const bool g_session_commands_registered =
-    (core_session_set_command_hooks(&session_command_hooks), true);
+// What the driver set, the achievements and netplay have the commands do.
+static void drivers_load_core_info(void)
+{
+    command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
+}
+
+static const drivers_command_hooks drivers_hooks = {drivers_load_core_info};
+
+static void cheevos_reset(void)
+{
+    command_dispatch(COMMAND_RESET, nullptr);
+}
+
+static void rewind_start(void)
+{
+    command_dispatch(COMMAND_REWIND_INIT, nullptr);
+}
+
+static void rewind_stop(void)
+{
+    command_dispatch(COMMAND_REWIND_DEINIT, nullptr);
+}
+
+static const cheevos_command_hooks cheevos_hooks = {cheevos_reset, rewind_start, rewind_stop};
+
+static void netplay_load_core(void)
+{
+    command_dispatch(COMMAND_LOAD_CORE, nullptr);
+}
+
+static void netplay_connect(const char *address, bool deferred)
+{
+    command_dispatch(deferred ? COMMAND_NETPLAY_INIT_DIRECT_DEFERRED : COMMAND_NETPLAY_INIT_DIRECT,
+                     (void *)address);
+}
+
+static void netplay_start(void)
+{
+    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+}
+
+static void netplay_stop(void)
+{
+    command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+}
+
+static void netplay_resume(void)
+{
+    command_dispatch(COMMAND_RESUME, nullptr);
+}
+
+static const netplay_command_hooks netplay_hooks = {netplay_load_core, netplay_connect,
+                                                    netplay_start, netplay_stop, netplay_resume};
+
+void command_install(void)
+{
+    video_driver_set_command_hooks(&video_command_hooks);
+    core_session_set_command_hooks(&session_command_hooks);
+    drivers_set_command_hooks(&drivers_hooks);
+    cheevos_set_command_hooks(&cheevos_hooks);
+    netplay_set_command_hooks(&netplay_hooks);
+}
 
 bool command_dispatch(enum command_id cmd, void *data)
 {

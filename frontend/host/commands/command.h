@@ -11,7 +11,7 @@ struct frontend_state_t;
 struct core_system_t;
 
 // Runs one command and answers whether it did what was asked (the layers below the commands ask
-// through command_request, which ends here). The table's no-op commands answer
+// through their hook records, which end here). The table's no-op commands answer
 // true; a number outside the table answers false. Where this build cannot do the work yet the
 // answer says so: COMMAND_DSP_FILTER_INIT with a filter named (no DSP filter host yet) and
 // COMMAND_SHADERS_APPLY (no shader back end yet) answer false. The save commands answer the
@@ -41,5 +41,8 @@ void core_system_reset(void);
 // The audio and mixer gains (linear factors).
 float command_audio_gain(void);
 float command_mixer_gain(void);
+
+// Has the commands answer the lower layers' requests (frontend_wire() calls it).
+void command_install(void);
 
 #endif

@@ -362,7 +362,11 @@ struct noisy_warnings
     int64_t last_usec;  // when the last one came
 };
 
-noisy_warnings command_warnings;
+noisy_warnings &command_warnings(void)
+{
+    static noisy_warnings value;
+    return value;
+}
 
 const uint64_t NOISY_WRITTEN_FREELY = 16;
 const int64_t NOISY_QUIET_USEC = 60 * 1000000LL;
@@ -614,10 +618,11 @@ void cmd_iface_parse_line(cmd_iface_t *iface, const char *line)
             break;
         const char *arg = line[len] ? line + len + 1 : line + len;
         if (!row.handler(iface, arg))
-            noisy_warn(&command_warnings, "Command \"" + cmd_iface_quote(arg) + "\" failed.", true);
+            noisy_warn(&command_warnings(), "Command \"" + cmd_iface_quote(arg) + "\" failed.",
+                       true);
         return;
     }
-    noisy_warn(&command_warnings,
+    noisy_warn(&command_warnings(),
                std::string("Unrecognized command \"") + cmd_iface_quote(line) + "\" received.");
 }
 
@@ -776,7 +781,7 @@ void cmd_iface_init(void **handles, bool stdin_enable, bool network_enable, uint
 
 void cmd_iface_warnings_end(void)
 {
-    noisy_end(&command_warnings);
+    noisy_end(&command_warnings());
 }
 
 void cmd_iface_deinit(void **handles)

@@ -364,22 +364,30 @@ struct core_info_subsystem_copy
     std::vector<std::string> rom_desc, rom_ext;
     std::vector<vexa_subsystem_rom_info> roms;
 };
-static std::vector<core_info_subsystem_copy> core_info_subsystem_copies;
-static std::vector<vexa_subsystem_info> core_info_subsystem_table;
+static std::vector<core_info_subsystem_copy> &core_info_subsystem_copies(void)
+{
+    static std::vector<core_info_subsystem_copy> value;
+    return value;
+}
+static std::vector<vexa_subsystem_info> &core_info_subsystem_table(void)
+{
+    static std::vector<vexa_subsystem_info> value;
+    return value;
+}
 
 const vexa_subsystem_info *core_info_subsystems(unsigned *count)
 {
     if (count)
-        *count = (unsigned)core_info_subsystem_table.size();
-    return core_info_subsystem_table.empty() ? nullptr : core_info_subsystem_table.data();
+        *count = (unsigned)core_info_subsystem_table().size();
+    return core_info_subsystem_table().empty() ? nullptr : core_info_subsystem_table().data();
 }
 
 static void core_info_keep_subsystems(const vexa_subsystem_info *info)
 {
     settings_t *settings = host_settings();
     bool detail = settings->uints.vantric_log_level == 0;
-    core_info_subsystem_copies.clear();
-    core_info_subsystem_table.clear();
+    core_info_subsystem_copies().clear();
+    core_info_subsystem_table().clear();
     unsigned count = 0;
     while (info && info[count].ident)
         count++;
@@ -401,10 +409,10 @@ static void core_info_keep_subsystems(const vexa_subsystem_info *info)
         log_warn("Subsystems exceed subsystem max, clamping to %d\n", (int)CORE_INFO_SUBSYSTEM_MAX);
         count = CORE_INFO_SUBSYSTEM_MAX;
     }
-    core_info_subsystem_copies.resize(count);
+    core_info_subsystem_copies().resize(count);
     for (unsigned i = 0; i < count; i++)
     {
-        core_info_subsystem_copy &c = core_info_subsystem_copies[i];
+        core_info_subsystem_copy &c = core_info_subsystem_copies()[i];
         c.desc = info[i].desc ? info[i].desc : "";
         c.ident = info[i].ident;
         unsigned roms = info[i].roms ? info[i].num_roms : 0;
@@ -434,7 +442,7 @@ static void core_info_keep_subsystems(const vexa_subsystem_info *info)
     }
     for (unsigned i = 0; i < count; i++)
     {
-        core_info_subsystem_copy &c = core_info_subsystem_copies[i];
+        core_info_subsystem_copy &c = core_info_subsystem_copies()[i];
         vexa_subsystem_info e;
         std::memset(&e, 0, sizeof(e));
         e.desc = c.desc.c_str();
@@ -442,7 +450,7 @@ static void core_info_keep_subsystems(const vexa_subsystem_info *info)
         e.roms = c.roms.empty() ? nullptr : c.roms.data();
         e.num_roms = (unsigned)c.roms.size();
         e.id = info[i].id;
-        core_info_subsystem_table.push_back(e);
+        core_info_subsystem_table().push_back(e);
     }
 }
 

@@ -439,5 +439,7 @@ static bool core_options_ctl(frontend_state_t *st, unsigned request, void *data)
             return false;
     }
 }
-static const bool g_options_ctl_registered =
-    (frontend_state_set_core_options_ctl(core_options_ctl), true);
+void core_options_install(void)
+{
+    frontend_state_set_core_options_ctl(core_options_ctl);
+}

@@ -51,4 +51,7 @@ size_t core_option_value_count(const core_option_t *opt);
 void core_option_check_disallowed(void);
 void core_options_set_value_changed_hook(void (*hook)(void));
 
+// Has frontend_state_ctl's core option requests answered here (frontend_wire() calls it).
+void core_options_install(void);
+
 #endif

@@ -13,7 +13,6 @@
 #include "gfx/shader_dir_list.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/recording.h"
-#include "host/services/command_request.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
@@ -58,6 +57,13 @@ static drivers_menu_hooks menu_hooks;
 void drivers_set_menu_hooks(const drivers_menu_hooks *hooks)
 {
     menu_hooks = hooks ? *hooks : drivers_menu_hooks{};
+}
+
+static drivers_command_hooks command_hooks;
+
+void drivers_set_command_hooks(const drivers_command_hooks *hooks)
+{
+    command_hooks = hooks ? *hooks : drivers_command_hooks{};
 }
 
 static const void *menu_record(int index, const char **ident)
@@ -417,8 +423,9 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     }
     else
     {
-        command_request(COMMAND_CORE_INFO_INIT, nullptr);
-        command_request(COMMAND_LOAD_CORE_INFO, nullptr);
+        core_info_reload(settings);
+        if (command_hooks.load_core_info)
+            command_hooks.load_core_info();
     }
 
     if ((flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO)) && st->input_nonblock)

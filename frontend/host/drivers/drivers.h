@@ -93,6 +93,13 @@ struct drivers_menu_hooks
     void (*icons_unload)(void);
 };
 void drivers_set_menu_hooks(const drivers_menu_hooks *hooks);
+// What the driver set has the commands do (command_install sets it; null, nothing): read the
+// information of the core the path names, after a bring-up without the menu.
+struct drivers_command_hooks
+{
+    void (*load_core_info)(void);
+};
+void drivers_set_command_hooks(const drivers_command_hooks *hooks);
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose);
 void drivers_uninit(unsigned flags);
 // Stops and starts the drivers of the flags again, keeping the core's hardware-render request.

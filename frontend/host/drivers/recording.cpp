@@ -5,7 +5,6 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
-#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
@@ -24,7 +23,11 @@ namespace
 const record_driver_t record_null = {nullptr, nullptr, nullptr, nullptr, nullptr, "null"};
 
 const record_driver_t *running_driver;
-std::string last_output_redacted;
+std::string &last_output_redacted(void)
+{
+    static std::string value;
+    return value;
+}
 
 // Screen recording ("video_gpu_record"): the video driver's viewport read back each frame.
 uint8_t *gpu_buffer;
@@ -89,7 +92,7 @@ const record_driver_t *record_drivers[] = {&record_null, nullptr};
 
 const char *recording_last_output_redacted(void)
 {
-    return last_output_redacted.c_str();
+    return last_output_redacted().c_str();
 }
 
 bool recording_init(settings_t *settings)
@@ -206,9 +209,9 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
     }
 
     // Stream URLs carry the service's secret key: the log shows them with the key hidden.
-    last_output_redacted = redact(settings, output);
+    last_output_redacted() = redact(settings, output);
     log_info("[recording] %s %s @ %ux%u. (FB size: %ux%u pix_fmt: %u)\n", "Recording to",
-             last_output_redacted.c_str(), params.out_width, params.out_height, params.fb_width,
+             last_output_redacted().c_str(), params.out_width, params.out_height, params.fb_width,
              params.fb_height, (unsigned)params.pix_fmt);
 
     for (int i = 0; drivers[i]; i++)
@@ -258,7 +261,9 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
             {
                 log_warn("[recording] %s\n", "Recording terminated due to resize.");
                 osd_msg_push("Recording terminated due to resize.", 1, 180, true, nullptr, 0, 0);
-                command_request(COMMAND_RECORD_DEINIT, nullptr);
+                st->recording_enabled = false;
+                st->streaming_enabled = false;
+                recording_deinit();
                 return;
             }
             if (!video_driver_read_viewport(gpu_buffer, idle))
@@ -287,10 +292,11 @@ void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t f
 }
 
 // The audio and video layers hand every frame they play or show to the running recording.
-static const bool g_audio_record_registered =
-    (audio_driver_set_record_hook(recording_push_audio), true);
-static const bool g_video_record_registered =
-    (video_driver_set_record_hook(recording_push_video), true);
+void recording_install(void)
+{
+    audio_driver_set_record_hook(recording_push_audio);
+    video_driver_set_record_hook(recording_push_video);
+}
 
 void streaming_url_update(settings_t *settings)
 {

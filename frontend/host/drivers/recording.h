@@ -69,4 +69,7 @@ void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t f
 const char *recording_last_output_redacted(void);
 void streaming_url_update(settings_t *settings);
 
+// Has the audio and video layers hand their frames to the recording (frontend_wire() calls it).
+void recording_install(void);
+
 #endif

@@ -378,13 +378,21 @@ static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, con
 
 // "--name=value" for a long option that takes an argument becomes "--name" "value", the form
 // the option parser reads. The split texts live until the next start.
-static std::vector<std::string> cli_split_storage;
-static std::vector<char *> cli_split_argv;
+static std::vector<std::string> &cli_split_storage(void)
+{
+    static std::vector<std::string> value;
+    return value;
+}
+static std::vector<char *> &cli_split_argv(void)
+{
+    static std::vector<char *> value;
+    return value;
+}
 
 static char **cli_split_long_values(int *argc, char *argv[])
 {
-    cli_split_storage.clear();
-    cli_split_argv.clear();
+    cli_split_storage().clear();
+    cli_split_argv().clear();
     bool any = false;
     for (int i = 0; i < *argc && argv[i]; i++)
     {
@@ -400,20 +408,20 @@ static char **cli_split_long_values(int *argc, char *argv[])
         }
         if (split)
         {
-            cli_split_storage.emplace_back(arg, (size_t)(eq - arg));
-            cli_split_storage.emplace_back(eq + 1);
+            cli_split_storage().emplace_back(arg, (size_t)(eq - arg));
+            cli_split_storage().emplace_back(eq + 1);
             any = true;
         }
         else
-            cli_split_storage.emplace_back(arg);
+            cli_split_storage().emplace_back(arg);
     }
     if (!any)
         return argv;
-    for (std::string &s : cli_split_storage)
-        cli_split_argv.push_back(s.data());
-    cli_split_argv.push_back(nullptr);
-    *argc = (int)cli_split_argv.size() - 1;
-    return cli_split_argv.data();
+    for (std::string &s : cli_split_storage())
+        cli_split_argv().push_back(s.data());
+    cli_split_argv().push_back(nullptr);
+    *argc = (int)cli_split_argv().size() - 1;
+    return cli_split_argv().data();
 }
 
 bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])

@@ -32,6 +32,7 @@
 #include "host/services/paths.h"
 #include "host/services/perf_counters.h"
 #include "host/services/platform_info.h"
+#include "host/services/ui_notice.h"
 #include "host/state/autosave.h"
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
@@ -413,9 +414,50 @@ void frontend_exit(void)
     vtime_deinit();
 }
 
-static const bool g_state_hooks_registered =
-    (frontend_state_set_lifecycle_hooks(frontend_main_deinit, frontend_runtime_flags_reset), true);
+// Loading content brings the frontend down and up anew on the new core and content: the pending
+// subsystem (a netplay room's contents) starts, the new content's preset (automatic or from the
+// command line) is what the shader screens show, and the history, the favourites, the shown state
+// and the aspect ratio follow the new content.
+static bool frontend_restart(int argc, char *argv[])
+{
+    frontend_main_deinit();
+    frontend_runtime_flags_reset();
+    if (!frontend_init(argc, argv))
+        return false;
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->pending_subsystem_init)
+    {
+        command_dispatch(COMMAND_CORE_INIT, nullptr);
+        st->pending_subsystem_init = false;
+        st->pending_subsystem_rom_num = 0;
+        for (char *&rom : st->pending_subsystem_roms)
+        {
+            std::free(rom);
+            rom = nullptr;
+        }
+    }
+    ui_notice(UI_NOTICE_SHADER_PRESET_CHANGED);
+    command_dispatch(COMMAND_HISTORY_INIT, nullptr);
+    favorites_playlist_init();
+    command_dispatch(COMMAND_RESUME, nullptr);
+    command_dispatch(COMMAND_VIDEO_SET_ASPECT_RATIO, nullptr);
+    return true;
+}
 
-// Loading content brings the frontend up anew on the new core and content.
-static const content_lifecycle_hooks content_hooks = {frontend_init, frontend_task_queue_init};
-static const bool g_content_hooks_registered = (content_set_lifecycle_hooks(&content_hooks), true);
+static void content_load_core(void)
+{
+    command_dispatch(COMMAND_LOAD_CORE, nullptr);
+}
+
+static void content_netplay_start(void)
+{
+    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+}
+
+static const content_lifecycle_hooks content_hooks = {frontend_restart, frontend_task_queue_init,
+                                                      content_load_core, content_netplay_start};
+void frontend_lifecycle_install(void)
+{
+    frontend_state_set_lifecycle_hooks(frontend_main_deinit, frontend_runtime_flags_reset);
+    content_set_lifecycle_hooks(&content_hooks);
+}

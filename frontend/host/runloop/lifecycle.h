@@ -15,4 +15,8 @@ void frontend_runtime_flags_reset(void);
 void frontend_task_queue_init(void);
 void input_mapper_reset(struct input_mapper_t *mapper);
 
+// Has start-up answer the services' and the content loading's requests (frontend_wire() calls
+// it).
+void frontend_lifecycle_install(void);
+
 #endif

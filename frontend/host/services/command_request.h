@@ -1,6 +1,7 @@
-// The numbered commands, which every user action of the frontend ends in. The layers below the
-// commands (host/commands) ask for one through command_request; the commands install the handler
-// (command_dispatch) at start. Without it a request answers false.
+// The numbers of the commands, which every user action of the frontend ends in (command_dispatch,
+// host/commands). A layer below the commands never runs one by number: it asks through the record
+// of hooks it keeps for what it needs done (content_lifecycle_hooks, drivers_command_hooks,
+// cheevos_command_hooks, netplay_command_hooks), which the commands or the run loop install.
 #ifndef QUORVANE_COMMAND_REQUEST_H
 #define QUORVANE_COMMAND_REQUEST_H
 
@@ -114,10 +115,5 @@ enum command_id
     COMMAND_CONTROLLERS_INIT = 105,
     COMMAND_LAST = COMMAND_CONTROLLERS_INIT
 };
-
-typedef bool (*command_handler_t)(enum command_id cmd, void *data);
-void command_request_set_handler(command_handler_t handler);
-// Runs one command through the handler and answers what it answers.
-bool command_request(enum command_id cmd, void *data);
 
 #endif

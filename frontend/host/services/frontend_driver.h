@@ -40,7 +40,9 @@ struct frontend_driver
 };
 typedef struct frontend_driver frontend_driver_t;
 
-// The first record of the platform driver list.
+// The platform driver in use: the application view's (app_view_install sets it), none in a
+// program that links only the layers below it.
 const frontend_driver_t *frontend_driver_get(void);
+void frontend_driver_set(const frontend_driver_t *driver);
 
 #endif

@@ -46,10 +46,6 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
     {
         case STATE_CTL_MAIN_DEINIT:
             return g_main_deinit && g_main_deinit();
-        case STATE_CTL_IS_INITED:
-            return st->is_inited;
-        case STATE_CTL_IS_DUMMY_CORE:
-            return st->core_type == CORE_TYPE_DUMMY;
         case STATE_CTL_IS_CORE_LOADED:
         {
             const char *path = (const char *)data;
@@ -59,35 +55,6 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
             const char *b = state_plain_basename(st->path_core);
             return *a && *b && std::strcmp(a, b) == 0;
         }
-        case STATE_CTL_IS_BPS_PREF:
-            return st->bps_pref;
-        case STATE_CTL_UNSET_BPS_PREF:
-            st->bps_pref = false;
-            return true;
-        case STATE_CTL_IS_PATCH_BLOCKED:
-            return st->patch_blocked;
-        case STATE_CTL_IS_UPS_PREF:
-            return st->ups_pref;
-        case STATE_CTL_UNSET_UPS_PREF:
-            st->ups_pref = false;
-            return true;
-        case STATE_CTL_IS_IPS_PREF:
-            return st->ips_pref;
-        case STATE_CTL_UNSET_IPS_PREF:
-            st->ips_pref = false;
-            return true;
-        case STATE_CTL_SET_BLOCK_CONFIG_READ:
-            st->block_config_read = true;
-            return true;
-        case STATE_CTL_UNSET_BLOCK_CONFIG_READ:
-            st->block_config_read = false;
-            return true;
-        case STATE_CTL_HAS_SET_NETPLAY_NICKNAME:
-            return st->has_set_netplay_nickname;
-        case STATE_CTL_HAS_SET_SUBSYSTEMS:
-            return st->core.has_subsystems;
-        case STATE_CTL_IS_IDLE:
-            return st->idle;
         case STATE_CTL_SET_IDLE:
             if (!data)
                 return false;
@@ -98,23 +65,6 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
                 return false;
             st->pending_windowed_scale = *(const unsigned *)data;
             return true;
-        case STATE_CTL_IS_OVERRIDES_ACTIVE:
-            return st->overrides_active;
-        case STATE_CTL_IS_REMAPS_CORE_ACTIVE:
-            return st->remaps_core_active;
-        case STATE_CTL_SET_REMAPS_CORE_ACTIVE:
-            st->remaps_core_active = true;
-            return true;
-        case STATE_CTL_IS_REMAPS_CONTENT_DIR_ACTIVE:
-            return st->remaps_content_dir_active;
-        case STATE_CTL_SET_REMAPS_CONTENT_DIR_ACTIVE:
-            st->remaps_content_dir_active = true;
-            return true;
-        case STATE_CTL_IS_REMAPS_GAME_ACTIVE:
-            return st->remaps_game_active;
-        case STATE_CTL_SET_REMAPS_GAME_ACTIVE:
-            st->remaps_game_active = true;
-            return true;
         case STATE_CTL_IS_MISSING_FIRMWARE:
             return st->missing_firmware;
         case STATE_CTL_SET_MISSING_FIRMWARE:
@@ -123,10 +73,6 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
         case STATE_CTL_UNSET_MISSING_FIRMWARE:
             st->missing_firmware = false;
             return true;
-        case STATE_CTL_IS_GAME_OPTIONS_ACTIVE:
-            return st->game_options_active;
-        case STATE_CTL_IS_FOLDER_OPTIONS_ACTIVE:
-            return st->folder_options_active;
         case STATE_CTL_IS_PAUSED:
             return st->paused;
         case STATE_CTL_SET_PAUSED:
@@ -146,23 +92,11 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
                 return false;
             *(bool **)data = &st->perfcnt_enabled;
             return true;
-        case STATE_CTL_SET_PERFCNT_ENABLE:
-            st->perfcnt_enabled = true;
-            return true;
-        case STATE_CTL_UNSET_PERFCNT_ENABLE:
-            st->perfcnt_enabled = false;
-            return true;
-        case STATE_CTL_IS_PERFCNT_ENABLE:
-            return st->perfcnt_enabled;
-        case STATE_CTL_HAS_CORE_OPTIONS:
-            return st->core_options != nullptr;
         case STATE_CTL_CORE_OPTIONS_COUNT:
         case STATE_CTL_GET_CORE_OPTIONS:
         case STATE_CTL_CORE_OPTION_PREV:
         case STATE_CTL_CORE_OPTION_NEXT:
             return g_core_options_ctl && g_core_options_ctl(st, state, data);
-        case STATE_CTL_HAS_CORE_RUN:
-            return st->core_running;
         case STATE_CTL_NONE:
         default:
             break;

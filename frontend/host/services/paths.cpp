@@ -16,8 +16,16 @@
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 
-static std::vector<savefile_entry> savefile_list;
-static std::vector<std::string> subsystem_fullpaths;
+static std::vector<savefile_entry> &savefile_list(void)
+{
+    static std::vector<savefile_entry> value;
+    return value;
+}
+static std::vector<std::string> &subsystem_fullpaths(void)
+{
+    static std::vector<std::string> value;
+    return value;
+}
 static bool subsystem_fullpaths_set;
 
 static void copy_bounded(char *dst, const char *src, size_t size)
@@ -426,13 +434,13 @@ void path_set_subsystem_names(char *const *paths, size_t count)
     if (count == 0)
         return;
     path_set_content_names(paths[0] ? paths[0] : "");
-    subsystem_fullpaths.clear();
+    subsystem_fullpaths().clear();
     subsystem_fullpaths_set = true;
     std::string joined;
     for (size_t i = 0; i < count; i++)
     {
         const char *p = paths[i] ? paths[i] : "";
-        subsystem_fullpaths.emplace_back(p);
+        subsystem_fullpaths().emplace_back(p);
         if (i)
             joined += " + ";
         joined += path_name_without_extension(p);
@@ -454,17 +462,17 @@ void path_set_subsystem_names(char *const *paths, size_t count)
 
 size_t path_subsystem_count(void)
 {
-    return subsystem_fullpaths.size();
+    return subsystem_fullpaths().size();
 }
 
 const char *path_subsystem_fullpath(size_t index)
 {
-    return index < subsystem_fullpaths.size() ? subsystem_fullpaths[index].c_str() : nullptr;
+    return index < subsystem_fullpaths().size() ? subsystem_fullpaths()[index].c_str() : nullptr;
 }
 
 void path_subsystem_fullpaths_free(void)
 {
-    subsystem_fullpaths.clear();
+    subsystem_fullpaths().clear();
     subsystem_fullpaths_set = false;
 }
 
@@ -473,7 +481,7 @@ static void save_file_list_add(const char *path, unsigned type)
     savefile_entry e;
     copy_bounded(e.path, path, sizeof(e.path));
     e.type = type;
-    savefile_list.push_back(e);
+    savefile_list().push_back(e);
 }
 
 static bool save_file_list_fill_subsystem(frontend_state_t *st)
@@ -485,8 +493,8 @@ static bool save_file_list_fill_subsystem(frontend_state_t *st)
         core_subsystem_find(sys->subsystems, sys->num_subsystems, st->path_subsystem);
     if (sub)
     {
-        size_t slots =
-            sub->num_roms < subsystem_fullpaths.size() ? sub->num_roms : subsystem_fullpaths.size();
+        size_t slots = sub->num_roms < subsystem_fullpaths().size() ? sub->num_roms
+                                                                    : subsystem_fullpaths().size();
         for (size_t j = 0; j < slots; j++)
         {
             const vexa_subsystem_rom_info *rom = &sub->roms[j];
@@ -495,7 +503,7 @@ static bool save_file_list_fill_subsystem(frontend_state_t *st)
                 const vexa_subsystem_memory_info *mem = &rom->memory[m];
                 char ext[32];
                 std::snprintf(ext, sizeof(ext), ".%s", mem->extension ? mem->extension : "");
-                std::string base = subsystem_fullpaths[j];
+                std::string base = subsystem_fullpaths()[j];
                 size_t sep = base.find_last_of("/\\");
                 size_t dot = base.find_last_of('.');
                 if (dot != std::string::npos && (sep == std::string::npos || dot > sep))
@@ -542,7 +550,7 @@ static bool save_file_list_fill_subsystem(frontend_state_t *st)
 
 void save_file_list_fill(frontend_state_t *st)
 {
-    savefile_list.clear();
+    savefile_list().clear();
     if (!save_file_list_fill_subsystem(st))
     {
         frontend_globals_t *g = &st->globals;
@@ -578,17 +586,17 @@ void save_file_list_fill(frontend_state_t *st)
 
 void save_file_list_free(void)
 {
-    savefile_list.clear();
+    savefile_list().clear();
 }
 
 size_t save_file_list_size(void)
 {
-    return savefile_list.size();
+    return savefile_list().size();
 }
 
 const savefile_entry *save_file_list_get(size_t i)
 {
-    return i < savefile_list.size() ? &savefile_list[i] : nullptr;
+    return i < savefile_list().size() ? &savefile_list()[i] : nullptr;
 }
 
 enum media_type path_get_media_type(const char *path)

@@ -1164,5 +1164,7 @@ bool core_environment_query_callback(unsigned cmd, void *data)
 
 static const core_environment_callbacks environment_callbacks = {core_environment_callback,
                                                                  core_environment_query_callback};
-static const bool g_environment_registered =
-    (core_set_environment_callbacks(&environment_callbacks), true);
+void core_environment_install(void)
+{
+    core_set_environment_callbacks(&environment_callbacks);
+}

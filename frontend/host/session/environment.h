@@ -17,4 +17,7 @@ bool mmap_preprocess_descriptors(vexa_memory_descriptor *first, unsigned count);
 void core_log_printf(enum vexa_log_level level, const char *fmt, ...);
 bool core_message_ext_to_queue(const vexa_system_av_info *av, const vexa_message_ext *msg);
 
+// Gives the core binding its environment callbacks (frontend_wire() calls it).
+void core_environment_install(void);
+
 #endif

@@ -33,7 +33,11 @@ struct autosave_worker
     std::string path;
 };
 
-static std::vector<autosave_worker *> autosave_workers;
+static std::vector<autosave_worker *> &autosave_workers(void)
+{
+    static std::vector<autosave_worker *> value;
+    return value;
+}
 static std::atomic<unsigned long> autosave_writes;
 static std::atomic<unsigned long> autosave_failures;
 
@@ -128,9 +132,9 @@ bool autosave_init_interval(unsigned interval_ms)
         }
         log_info("[Autosave]: Saving \"%s\" every %u ms when it changed.\n", w->path.c_str(),
                  interval_ms);
-        autosave_workers.push_back(w);
+        autosave_workers().push_back(w);
     }
-    return !autosave_workers.empty();
+    return !autosave_workers().empty();
 }
 
 bool autosave_init(void)
@@ -155,20 +159,20 @@ bool command_autosave_init(void)
 
 void autosave_deinit(void)
 {
-    for (autosave_worker *w : autosave_workers)
+    for (autosave_worker *w : autosave_workers())
         autosave_worker_free(w);
-    autosave_workers.clear();
+    autosave_workers().clear();
 }
 
 void autosave_lock(void)
 {
-    for (autosave_worker *w : autosave_workers)
+    for (autosave_worker *w : autosave_workers())
         mutex_lock(w->lock);
 }
 
 void autosave_unlock(void)
 {
-    for (autosave_worker *w : autosave_workers)
+    for (autosave_worker *w : autosave_workers())
         mutex_unlock(w->lock);
 }
 

@@ -44,12 +44,20 @@ struct runahead_state_t
 };
 
 static runahead_state_t ra;
-static std::vector<uint8_t> ra_state_buffer;
+static std::vector<uint8_t> &ra_state_buffer(void)
+{
+    static std::vector<uint8_t> value;
+    return value;
+}
 static bool ra_state_list;
 
 // Input answers of the real frame, replayed to the frames run ahead.
 typedef std::tuple<unsigned, unsigned, unsigned> input_key;
-static std::map<input_key, std::vector<uint16_t>> ra_input_record;
+static std::map<input_key, std::vector<uint16_t>> &ra_input_record(void)
+{
+    static std::map<input_key, std::vector<uint16_t>> value;
+    return value;
+}
 
 // Hooks.
 static bool ra_hooks_core;
@@ -66,11 +74,23 @@ static void *ra_second_lib;
 static core_callbacks ra_second_cbs;
 static bool ra_second_exists;
 static bool (*ra_content_inited)(void);
-static std::string ra_second_path;
-static std::string ra_second_dir;
+static std::string &ra_second_path(void)
+{
+    static std::string value;
+    return value;
+}
+static std::string &ra_second_dir(void)
+{
+    static std::string value;
+    return value;
+}
 static bool ra_have_load_info;
 static vexa_game_info ra_load_info;
-static std::string ra_load_path;
+static std::string &ra_load_path(void)
+{
+    static std::string value;
+    return value;
+}
 static unsigned long ra_first_runs;
 static unsigned long ra_second_runs;
 
@@ -90,8 +110,10 @@ bool runahead_audio_suspended(void)
 }
 
 // The audio layer drops the core's audio of the frames run-ahead runs unseen.
-static const bool g_audio_suspend_registered =
-    (audio_driver_set_suspend_hook(runahead_audio_suspended), true);
+void runahead_install(void)
+{
+    audio_driver_set_suspend_hook(runahead_audio_suspended);
+}
 
 bool runahead_fast_state_request(void)
 {
@@ -126,7 +148,7 @@ void runahead_secondary_set_port_device(unsigned port, unsigned device)
 
 const char *runahead_secondary_path(void)
 {
-    return ra_second_path.c_str();
+    return ra_second_path().c_str();
 }
 
 void runahead_run_counts(unsigned long *first, unsigned long *second)
@@ -139,8 +161,8 @@ void runahead_run_counts(unsigned long *first, unsigned long *second)
 
 static uint16_t input_record_get_value(unsigned port, unsigned device, unsigned index, unsigned id)
 {
-    auto it = ra_input_record.find(input_key(port, device, index));
-    if (it == ra_input_record.end() || id >= it->second.size())
+    auto it = ra_input_record().find(input_key(port, device, index));
+    if (it == ra_input_record().end() || id >= it->second.size())
         return 0;
     return it->second[id];
 }
@@ -150,7 +172,7 @@ static void input_record_set(unsigned port, unsigned device, unsigned index, uns
 {
     if (id >= 0x10000)
         return;
-    auto &values = ra_input_record[input_key(port, device, index)];
+    auto &values = ra_input_record()[input_key(port, device, index)];
     if (values.empty())
         values.assign(256, 0);
     if (id >= values.size())
@@ -201,7 +223,7 @@ static void ra_remove_input_hooks(void)
     st->core_cb.state = ra_orig_input_state;
     if (st->core.vexa_set_input_state && ra_orig_input_state)
         st->core.vexa_set_input_state(ra_orig_input_state);
-    ra_input_record.clear();
+    ra_input_record().clear();
     st->core.vexa_reset = ra_orig_reset;
     st->core.vexa_unserialize = ra_orig_unserialize;
     ra_hooks_input = false;
@@ -240,8 +262,8 @@ static void ra_remove_hooks(void)
 
 static void ra_state_list_free(void)
 {
-    ra_state_buffer.clear();
-    ra_state_buffer.shrink_to_fit();
+    ra_state_buffer().clear();
+    ra_state_buffer().shrink_to_fit();
     ra_state_list = false;
 }
 
@@ -324,7 +346,7 @@ static bool runahead_setup(void)
     }
     ra_install_input_hooks();
     ra.input_refresh_forced = true;
-    ra_state_buffer.assign(size, 0);
+    ra_state_buffer().assign(size, 0);
     return true;
 }
 
@@ -334,8 +356,8 @@ static bool runahead_state_save(void)
     if (!ra_state_list)
         return false;
     ra.fast_state_request = true;
-    bool ok = !ra_state_buffer.empty() &&
-              st->core.vexa_serialize(ra_state_buffer.data(), ra_state_buffer.size());
+    bool ok = !ra_state_buffer().empty() &&
+              st->core.vexa_serialize(ra_state_buffer().data(), ra_state_buffer().size());
     ra.fast_state_request = false;
     if (!ok)
         ra_switch_off();
@@ -347,8 +369,8 @@ static bool runahead_state_load(void)
     frontend_state_t *st = frontend_state_get_ptr();
     bool changed = ra.input_changed;
     ra.fast_state_request = true;
-    bool ok = !ra_state_buffer.empty() &&
-              st->core.vexa_unserialize(ra_state_buffer.data(), ra_state_buffer.size());
+    bool ok = !ra_state_buffer().empty() &&
+              st->core.vexa_unserialize(ra_state_buffer().data(), ra_state_buffer().size());
     ra.fast_state_request = false;
     ra.input_changed = changed;
     if (!ok)
@@ -430,12 +452,12 @@ static bool ra_write_private_file(const std::string &path, const void *data, siz
 
 static void ra_remove_copy(void)
 {
-    if (!ra_second_path.empty())
-        unlink(ra_second_path.c_str());
-    if (!ra_second_dir.empty())
-        rmdir(ra_second_dir.c_str());
-    ra_second_path.clear();
-    ra_second_dir.clear();
+    if (!ra_second_path().empty())
+        unlink(ra_second_path().c_str());
+    if (!ra_second_dir().empty())
+        rmdir(ra_second_dir().c_str());
+    ra_second_path().clear();
+    ra_second_dir().clear();
 }
 
 // Copies the core library into a private folder and binds the copy.
@@ -461,8 +483,8 @@ static bool ra_copy_and_bind(void)
             rmdir(dir.c_str());
             continue;
         }
-        ra_second_dir = dir;
-        ra_second_path = path;
+        ra_second_dir() = dir;
+        ra_second_path() = path;
         if (init_vantric_symbols(st, CORE_TYPE_LIBRARY, &ra_second, path.c_str(), &ra_second_lib))
             return true;
         log_warn("[Run-Ahead]: Could not load the core copy \"%s\".\n", path.c_str());
@@ -490,10 +512,10 @@ static bool ra_secondary_start(void)
     ra_second.inited = ra_content_inited && ra_content_inited();
 
     bool loaded = false;
-    if (!ra_load_path.empty())
+    if (!ra_load_path().empty())
     {
         vexa_game_info info = ra_load_info;
-        info.path = ra_load_path.c_str();
+        info.path = ra_load_path().c_str();
         loaded = ra_second.vexa_load_game(&info);
     }
     else if (core_env_get()->supports_no_game)
@@ -566,7 +588,7 @@ static bool ra_state_load_secondary(void)
         return false;
     }
     ra.fast_state_request = true;
-    bool ok = ra_second.vexa_unserialize(ra_state_buffer.data(), ra_state_buffer.size());
+    bool ok = ra_second.vexa_unserialize(ra_state_buffer().data(), ra_state_buffer().size());
     ra.fast_state_request = false;
     if (!ok)
     {
@@ -580,12 +602,12 @@ static bool ra_state_load_secondary(void)
 void runahead_keep_load_info(const core_load_game_info *info)
 {
     ra_have_load_info = false;
-    ra_load_path.clear();
+    ra_load_path().clear();
     std::memset(&ra_load_info, 0, sizeof(ra_load_info));
     if (!info || info->special || !info->info)
         return;
     ra_load_info = info->info[0];
-    ra_load_path = info->info[0].path ? info->info[0].path : "";
+    ra_load_path() = info->info[0].path ? info->info[0].path : "";
     ra_load_info.path = nullptr;
     ra_have_load_info = true;
 }

@@ -27,4 +27,7 @@ const char *runahead_secondary_path(void);
 // Number of vexa_run calls of each instance since the last reset of the counters (for diagnostics).
 void runahead_run_counts(unsigned long *first, unsigned long *second);
 
+// Has the audio layer drop the audio of run-ahead's unseen frames (frontend_wire() calls it).
+void runahead_install(void);
+
 #endif

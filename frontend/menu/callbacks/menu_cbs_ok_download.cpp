@@ -46,7 +46,11 @@ enum
     PUSH_CORE_CONTENT_DIRS = 115
 };
 
-std::string g_thumbnail_server = "http://thumbnails.quorvane.invalid";
+std::string &g_thumbnail_server(void)
+{
+    static std::string value = "http://thumbnails.quorvane.invalid";
+    return value;
+}
 core_updater_list_t *g_core_updater_list;
 
 bool ends_with_separator(const std::string &s)
@@ -322,7 +326,7 @@ void entry_ok_download_url_done(queued_task *, void *, void *user_data, const ch
 
 void menu_download_set_thumbnail_server(const char *url)
 {
-    g_thumbnail_server = url ? url : "";
+    g_thumbnail_server() = url ? url : "";
 }
 
 bool menu_download_name_is_confined(const char *name)
@@ -369,7 +373,7 @@ int entry_ok_fetch_index(const char *path, const char *label, unsigned type, siz
             mute = true;
             break;
         case XFER_THUMBNAILS_LIST:
-            url = g_thumbnail_server + "/.index";
+            url = g_thumbnail_server() + "/.index";
             action = PUSH_THUMBNAILS_UPDATER;
             mute = false;
             break;
@@ -409,7 +413,7 @@ int entry_ok_download(const char *name, const char *label, const char *list_path
             }
             break;
         case XFER_THUMBNAIL_PACK:
-            base = g_thumbnail_server;
+            base = g_thumbnail_server();
             break;
         case XFER_DOWNLOAD_URL:
             url = join_url(label ? label : "", file.c_str());

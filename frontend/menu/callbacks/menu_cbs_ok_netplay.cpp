@@ -26,12 +26,28 @@
 
 namespace
 {
-std::string g_lobby_url = "http://lobby.quorvane.invalid/list/";
+std::string &g_lobby_url(void)
+{
+    static std::string value = "http://lobby.quorvane.invalid/list/";
+    return value;
+}
 // The lobby's rooms of its last reply, and the list the menu shows: those rooms, then one room per
 // LAN host that answered the last scan (folded in whenever the list is read).
-std::vector<netplay_room> g_lobby_rooms;
-std::vector<netplay_room> g_rooms;
-std::string g_last_join;
+std::vector<netplay_room> &g_lobby_rooms(void)
+{
+    static std::vector<netplay_room> value;
+    return value;
+}
+std::vector<netplay_room> &g_rooms(void)
+{
+    static std::vector<netplay_room> value;
+    return value;
+}
+std::string &g_last_join(void)
+{
+    static std::string value;
+    return value;
+}
 // How long after a scan's query went out its late answers are looked for once more.
 const int64_t LAN_LATE_ANSWERS_USEC = 500000;
 
@@ -96,10 +112,10 @@ netplay_room lan_room(const netplay_host &h)
 void rebuild_rooms()
 {
     netplay_host_list *hosts = lan_hosts();
-    std::vector<netplay_room> rooms = g_lobby_rooms;
+    std::vector<netplay_room> rooms = g_lobby_rooms();
     for (size_t i = 0; hosts && i < hosts->size; i++)
         rooms.push_back(lan_room(hosts->hosts[i]));
-    g_rooms.swap(rooms);
+    g_rooms().swap(rooms);
 }
 
 bool netplay_list_shown()
@@ -162,20 +178,20 @@ void wifi_passphrase_done(void *, const char *text)
 
 void menu_netplay_set_lobby_url(const char *url)
 {
-    g_lobby_url = url ? url : "";
+    g_lobby_url() = url ? url : "";
 }
 
 const netplay_room *menu_netplay_rooms(size_t *count)
 {
     rebuild_rooms();
     if (count)
-        *count = g_rooms.size();
-    return g_rooms.empty() ? nullptr : g_rooms.data();
+        *count = g_rooms().size();
+    return g_rooms().empty() ? nullptr : g_rooms().data();
 }
 
 const char *menu_netplay_last_join(void)
 {
-    return g_last_join.c_str();
+    return g_last_join().c_str();
 }
 
 void menu_cb_refresh_list(queued_task *, void *, void *, const char *)
@@ -204,7 +220,7 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     reply->data = grown;
     if (!*grown)
     {
-        g_lobby_rooms.clear();
+        g_lobby_rooms().clear();
         rebuild_rooms();
         menu_cbs_refresh_prevent_populate();
         return;
@@ -219,16 +235,17 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
         rooms.back().next = nullptr;
     }
     netplay_rooms_free();
-    g_lobby_rooms.swap(rooms);
+    g_lobby_rooms().swap(rooms);
     rebuild_rooms();
     menu_cbs_refresh_prevent_populate();
 }
 
 bool menu_netplay_fetch_rooms(void)
 {
-    http_connection_t *conn = http_connection_new(g_lobby_url.c_str(), "GET", nullptr);
-    return conn && task_push_http_transfer_with_connection(conn, g_lobby_url.c_str(), true, nullptr,
-                                                           entry_ok_netplay_rooms_done, nullptr);
+    http_connection_t *conn = http_connection_new(g_lobby_url().c_str(), "GET", nullptr);
+    return conn &&
+           task_push_http_transfer_with_connection(conn, g_lobby_url().c_str(), true, nullptr,
+                                                   entry_ok_netplay_rooms_done, nullptr);
 }
 
 int entry_ok_netplay_refresh_rooms(const char *, const char *, unsigned, size_t, size_t)
@@ -241,16 +258,16 @@ int entry_ok_netplay_refresh_rooms(const char *, const char *, unsigned, size_t,
 
 int entry_ok_netplay_connect_room(const char *, const char *, unsigned type, size_t, size_t)
 {
-    if (type < 0x80000u || type - 0x80000u >= g_rooms.size())
+    if (type < 0x80000u || type - 0x80000u >= g_rooms().size())
         return -1;
-    const netplay_room &room = g_rooms[type - 0x80000u];
+    const netplay_room &room = g_rooms()[type - 0x80000u];
     prepare_client();
     char address[4115];
     if (room.host_method == 3)
         std::snprintf(address, sizeof(address), "%s|%d", room.mitm_address, room.mitm_port);
     else
         std::snprintf(address, sizeof(address), "%s|%d", room.address, room.port);
-    g_last_join = address;
+    g_last_join() = address;
     task_push_netplay_crc_scan(room.game_crc, room.game_name, address, room.core_name,
                                room.subsystem_name);
     return 0;
@@ -265,7 +282,7 @@ int entry_ok_netplay_lan_host(const char *, const char *, unsigned, size_t, size
     std::snprintf(address, sizeof(address), "%s|%u", hosts->hosts[entry_idx].address,
                   hosts->hosts[entry_idx].port);
     prepare_client();
-    g_last_join = address;
+    g_last_join() = address;
     if (!command_dispatch(COMMAND_NETPLAY_INIT_DIRECT, address))
         return -1;
     menu_cbs_ok_sound();

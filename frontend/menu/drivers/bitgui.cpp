@@ -641,7 +641,7 @@ static void bitgui_get_thumbnail_system(void *data, char *system, size_t len)
 
 // ---- The record ------------------------------------------------------------------------------
 
-static menu_driver_t make_bitgui(void)
+static constexpr menu_driver_t make_bitgui(void)
 {
     menu_driver_t d{};
     d.set_texture = bitgui_set_texture;
@@ -672,4 +672,4 @@ static menu_driver_t make_bitgui(void)
     return d;
 }
 
-const menu_driver_t menu_driver_bitgui = make_bitgui();
+constinit const menu_driver_t menu_driver_bitgui = make_bitgui();

@@ -78,9 +78,11 @@ unsigned menu_drivers_idle_frame_width(void)
     return 0;
 }
 
-const bool g_provider_registered = (app_special_set_provider(menu_drivers_special_path), true);
-const bool g_runtime_query_registered =
-    (runtime_log_set_shown_always_query(menu_drivers_runtime_shown_always), true);
-const bool g_frame_width_query_registered =
-    (builtin_core_set_frame_width_query(menu_drivers_idle_frame_width), true);
 } // namespace
+
+void menu_drivers_install(void)
+{
+    app_special_set_provider(menu_drivers_special_path);
+    runtime_log_set_shown_always_query(menu_drivers_runtime_shown_always);
+    builtin_core_set_frame_width_query(menu_drivers_idle_frame_width);
+}

@@ -529,7 +529,7 @@ size_t vev_list_get_selection(void *data);
 size_t vev_list_get_size(void *data, menu_list_view_t view);
 void *vev_list_get_entry(void *data, menu_list_view_t view, unsigned i);
 
-static menu_driver_t make_vev(void)
+static constexpr menu_driver_t make_vev(void)
 {
     menu_driver_t d{};
     d.render_messagebox = vev_render_messagebox;
@@ -572,4 +572,4 @@ static menu_driver_t make_vev(void)
     return d;
 }
 
-const menu_driver_t menu_driver_vev = make_vev();
+constinit const menu_driver_t menu_driver_vev = make_vev();

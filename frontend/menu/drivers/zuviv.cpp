@@ -285,7 +285,7 @@ void zuviv_update_layout(zuviv_state_t *st, settings_t *settings, bool threaded)
 // ---- Life cycle
 // ---------------------------------------------------------------------------------------
 
-static void *zuviv_init(void **userdata, bool)
+void *zuviv_init(void **userdata, bool)
 {
     settings_t *settings = host_settings();
     if (!userdata || !settings)
@@ -353,7 +353,7 @@ static void *zuviv_init(void **userdata, bool)
     return menu;
 }
 
-static void zuviv_free(void *data)
+void zuviv_free(void *data)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
     if (st)
@@ -404,7 +404,7 @@ static void load_icons(zuviv_state_t *st)
     }
 }
 
-static void zuviv_context_reset(void *data, bool threaded)
+void zuviv_context_reset(void *data, bool threaded)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
     settings_t *settings = host_settings();
@@ -479,7 +479,7 @@ static void zuviv_context_reset(void *data, bool threaded)
     frame_time_reset();
 }
 
-static void zuviv_context_destroy(void *data)
+void zuviv_context_destroy(void *data)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
     if (!st)
@@ -564,7 +564,7 @@ void zuviv_render(void *data, unsigned width, unsigned height, bool)
 // ---- Slots of the record that live here
 // -----------------------------------------------------------
 
-static void zuviv_render_messagebox(void *data, const char *msg)
+void zuviv_render_messagebox(void *data, const char *msg)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
     if (!st || !msg || !*msg)
@@ -578,31 +578,8 @@ static void zuviv_render_messagebox(void *data, const char *msg)
     st->msgbox_active = true;
 }
 
-void zuviv_record_fill(menu_driver_t *d);
-
 // The main menu and the load-content list hold the same entries as under vev.
-static int zuviv_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind)
+int zuviv_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind)
 {
     return vev_list_push(data, userdata, info, kind);
 }
-
-static menu_driver_t make_zuviv(void)
-{
-    menu_driver_t d{};
-    d.render_messagebox = zuviv_render_messagebox;
-    d.render = zuviv_render;
-    d.frame = zuviv_frame;
-    d.init = zuviv_init;
-    d.free = zuviv_free;
-    d.context_reset = zuviv_context_reset;
-    d.context_destroy = zuviv_context_destroy;
-    d.lists_init = vev_lists_init;
-    d.bind_init = vev_bind_init;
-    d.list_push = zuviv_list_push;
-    d.ident = "zuviv";
-    d.osk_ptr_at_pos = display_osk_ptr_at_pos;
-    zuviv_record_fill(&d);
-    return d;
-}
-
-const menu_driver_t menu_driver_zuviv = make_zuviv();

@@ -328,6 +328,13 @@ void zuviv_playlist_display_name(char *out, size_t size, const char *path, bool 
 unsigned zuviv_wrap_sublabel(const zuviv_state_t *st, char *dst, size_t dst_size, const char *src,
                              int available_width);
 void zuviv_render(void *data, unsigned width, unsigned height, bool is_idle);
+// The record's slots of zuviv.cpp (the record itself is put together in zuviv_lists.cpp).
+void *zuviv_init(void **userdata, bool video_is_threaded);
+void zuviv_free(void *data);
+void zuviv_context_reset(void *data, bool threaded);
+void zuviv_context_destroy(void *data);
+void zuviv_render_messagebox(void *data, const char *msg);
+int zuviv_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
 void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned width, unsigned height);
 
 // ---- Drawing (zuviv_draw.cpp) ------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "gfx/menu_display.h"
 #include "gfx/video_driver.h"
 #include "host/services/host_config.h"
+#include "menu/drivers/vev_shared.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
@@ -1451,28 +1452,45 @@ static void zuviv_get_thumbnail_system(void *data, char *system, size_t len)
     std::snprintf(system, len, "%s", st->thumbnail_path_data->system);
 }
 
-void zuviv_record_fill(menu_driver_t *d)
+// The driver's record: zuviv.cpp's frame and drawing slots, vev's lists, and the lists' slots here.
+static constexpr menu_driver_t make_zuviv(void)
 {
-    d->populate_entries = zuviv_populate_entries;
-    d->toggle = zuviv_toggle;
-    d->navigation_clear = zuviv_navigation_clear;
-    d->navigation_set = zuviv_navigation_set;
-    d->navigation_set_last = zuviv_navigation_set_last;
-    d->navigation_descend_alphabet = zuviv_navigation_alphabet;
-    d->navigation_ascend_alphabet = zuviv_navigation_alphabet;
-    d->list_insert = zuviv_list_insert;
-    d->list_free = zuviv_list_free;
-    d->list_clear = zuviv_list_clear;
-    d->list_cache = zuviv_list_cache;
-    d->list_get_selection = zuviv_list_get_selection;
-    d->list_get_size = zuviv_list_get_size;
-    d->list_get_entry = zuviv_list_get_entry;
-    d->environ = zuviv_environ;
-    d->set_thumbnail_system = zuviv_set_thumbnail_system;
-    d->get_thumbnail_system = zuviv_get_thumbnail_system;
-    d->update_thumbnail_image = zuviv_update_thumbnail_image;
-    d->refresh_thumbnail_image = zuviv_refresh_thumbnail_image;
-    d->set_thumbnail_content = zuviv_set_thumbnail_content;
-    d->pointer_up = zuviv_pointer_up;
-    d->entry_action = zuviv_entry_action;
+    menu_driver_t d{};
+    d.render_messagebox = zuviv_render_messagebox;
+    d.render = zuviv_render;
+    d.frame = zuviv_frame;
+    d.init = zuviv_init;
+    d.free = zuviv_free;
+    d.context_reset = zuviv_context_reset;
+    d.context_destroy = zuviv_context_destroy;
+    d.lists_init = vev_lists_init;
+    d.bind_init = vev_bind_init;
+    d.list_push = zuviv_list_push;
+    d.ident = "zuviv";
+    d.osk_ptr_at_pos = display_osk_ptr_at_pos;
+    d.populate_entries = zuviv_populate_entries;
+    d.toggle = zuviv_toggle;
+    d.navigation_clear = zuviv_navigation_clear;
+    d.navigation_set = zuviv_navigation_set;
+    d.navigation_set_last = zuviv_navigation_set_last;
+    d.navigation_descend_alphabet = zuviv_navigation_alphabet;
+    d.navigation_ascend_alphabet = zuviv_navigation_alphabet;
+    d.list_insert = zuviv_list_insert;
+    d.list_free = zuviv_list_free;
+    d.list_clear = zuviv_list_clear;
+    d.list_cache = zuviv_list_cache;
+    d.list_get_selection = zuviv_list_get_selection;
+    d.list_get_size = zuviv_list_get_size;
+    d.list_get_entry = zuviv_list_get_entry;
+    d.environ = zuviv_environ;
+    d.set_thumbnail_system = zuviv_set_thumbnail_system;
+    d.get_thumbnail_system = zuviv_get_thumbnail_system;
+    d.update_thumbnail_image = zuviv_update_thumbnail_image;
+    d.refresh_thumbnail_image = zuviv_refresh_thumbnail_image;
+    d.set_thumbnail_content = zuviv_set_thumbnail_content;
+    d.pointer_up = zuviv_pointer_up;
+    d.entry_action = zuviv_entry_action;
+    return d;
 }
+
+constinit const menu_driver_t menu_driver_zuviv = make_zuviv();

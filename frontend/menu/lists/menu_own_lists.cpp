@@ -406,7 +406,11 @@ bool remappings_port(menu_list_info_t *info, settings_t *settings, menu_list_fil
 bool g_set_core_pending;
 
 // The last downloaded index text.
-std::string g_index_text;
+std::string &g_index_text(void)
+{
+    static std::string value;
+    return value;
+}
 
 bool index_text_list(menu_list_info_t *info, menu_list_filler &b, unsigned kind)
 {
@@ -427,8 +431,8 @@ bool index_text_list(menu_list_info_t *info, menu_list_filler &b, unsigned kind)
         label = assets_label.c_str();
         type = ENTRY_TYPE_CORE_CONTENT_DIR_ENTRY;
     }
-    b.count = menu_list_from_index_text(info->list, g_index_text.data(), g_index_text.size(), label,
-                                        type, true);
+    b.count = menu_list_from_index_text(info->list, g_index_text().data(), g_index_text().size(),
+                                        label, type, true);
     b.none("no_entries_to_display", "No Entries to Display", 0);
     info->need_selection_reset = true;
     return complete(info);
@@ -440,8 +444,8 @@ bool index_text_subdir(menu_list_info_t *info)
     const char *semi = std::strchr(path, ';');
     std::string label = semi ? std::string(path, semi) : std::string(path);
     if (semi)
-        g_index_text = semi + 1;
-    int n = menu_list_from_index_text(info->list, g_index_text.data(), g_index_text.size(),
+        g_index_text() = semi + 1;
+    int n = menu_list_from_index_text(info->list, g_index_text().data(), g_index_text().size(),
                                       label.c_str(), ENTRY_TYPE_CORE_CONTENT_DIR_ENTRY, false);
     if (!n)
         menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display", 0);
@@ -484,7 +488,7 @@ core_updater_list_t *menu_core_updater_list_get(void)
 
 void menu_index_text_set(const char *text, size_t len)
 {
-    g_index_text.assign(text ? text : "", text ? len : 0);
+    g_index_text().assign(text ? text : "", text ? len : 0);
 }
 
 int menu_list_from_index_text(file_list *list, const char *text, size_t len, const char *label,

@@ -137,9 +137,17 @@ using F = menu_setting_filter;
 
 // The rows of the screens built since the last clear whose key names no message of the catalogue
 // (a row that can never find its setting, whatever the state).
-std::vector<std::string> g_unmatched;
+std::vector<std::string> &g_unmatched(void)
+{
+    static std::vector<std::string> value;
+    return value;
+}
 // The rows that name a label but found no setting in the state they were built in.
-std::vector<std::string> g_missing;
+std::vector<std::string> &g_missing(void)
+{
+    static std::vector<std::string> value;
+    return value;
+}
 
 void remember(std::vector<std::string> &v, const char *key)
 {
@@ -150,9 +158,9 @@ void remember(std::vector<std::string> &v, const char *key)
 void unmatched_row(const char *key, uint32_t label_id)
 {
     if (!label_id)
-        remember(g_unmatched, key);
+        remember(g_unmatched(), key);
     else
-        remember(g_missing, key ? key : msg_label_key_get(label_id));
+        remember(g_missing(), key ? key : msg_label_key_get(label_id));
 }
 
 // One screen being built: the target list and the number of rows that added an entry.
@@ -1153,20 +1161,20 @@ int menu_settings_list_build(unsigned kind, menu_list_info_t *info, settings_t *
 
 size_t menu_settings_rows_unmatched(const char **keys, size_t max)
 {
-    for (size_t i = 0; i < max && i < g_unmatched.size(); i++)
-        keys[i] = g_unmatched[i].c_str();
-    return g_unmatched.size();
+    for (size_t i = 0; i < max && i < g_unmatched().size(); i++)
+        keys[i] = g_unmatched()[i].c_str();
+    return g_unmatched().size();
 }
 
 void menu_settings_rows_unmatched_clear(void)
 {
-    g_unmatched.clear();
-    g_missing.clear();
+    g_unmatched().clear();
+    g_missing().clear();
 }
 
 size_t menu_settings_rows_missing(const char **keys, size_t max)
 {
-    for (size_t i = 0; i < max && i < g_missing.size(); i++)
-        keys[i] = g_missing[i].c_str();
-    return g_missing.size();
+    for (size_t i = 0; i < max && i < g_missing().size(); i++)
+        keys[i] = g_missing()[i].c_str();
+    return g_missing().size();
 }

@@ -559,7 +559,11 @@ struct lookup_index_t
     std::vector<uint32_t> by_id;
 };
 
-lookup_index_t lookup_index;
+lookup_index_t &lookup_index(void)
+{
+    static lookup_index_t value;
+    return value;
+}
 
 uint32_t name_hash(const char *s)
 {
@@ -585,7 +589,7 @@ template <typename Same>
 uint32_t *index_slot(std::vector<uint32_t> &table, const setting_entry_t *list, uint32_t hash,
                      Same same)
 {
-    for (uint32_t h = hash & lookup_index.mask;; h = (h + 1) & lookup_index.mask)
+    for (uint32_t h = hash & lookup_index().mask;; h = (h + 1) & lookup_index().mask)
     {
         uint32_t *slot = &table[h];
         if (*slot == 0 || same(&list[*slot - 1]))
@@ -596,16 +600,16 @@ uint32_t *index_slot(std::vector<uint32_t> &table, const setting_entry_t *list, 
 
 static void lookup_index_drop(const setting_entry_t *list)
 {
-    if (lookup_index.list != list)
+    if (lookup_index().list != list)
         return;
-    lookup_index.list = nullptr;
-    lookup_index.by_name.clear();
-    lookup_index.by_id.clear();
+    lookup_index().list = nullptr;
+    lookup_index().by_name.clear();
+    lookup_index().by_id.clear();
 }
 
 static void lookup_index_build(const setting_entry_t *list)
 {
-    lookup_index_drop(lookup_index.list);
+    lookup_index_drop(lookup_index().list);
     size_t count = 0;
     while (list[count].type != SETTING_TYPE_NONE)
         count++;
@@ -614,15 +618,15 @@ static void lookup_index_build(const setting_entry_t *list)
         slots *= 2;
     try
     {
-        lookup_index.by_name.assign(slots, 0);
-        lookup_index.by_id.assign(slots, 0);
+        lookup_index().by_name.assign(slots, 0);
+        lookup_index().by_id.assign(slots, 0);
     }
     catch (const std::bad_alloc &)
     {
-        lookup_index_drop(lookup_index.list);
+        lookup_index_drop(lookup_index().list);
         return;
     }
-    lookup_index.mask = slots - 1;
+    lookup_index().mask = slots - 1;
     for (size_t i = 0; i < count; i++)
     {
         const setting_entry_t *e = &list[i];
@@ -631,7 +635,7 @@ static void lookup_index_build(const setting_entry_t *list)
         // An earlier entry of the same name or id keeps its slot: lookups answer the first one.
         if (e->name)
         {
-            uint32_t *slot = index_slot(lookup_index.by_name, list, name_hash(e->name),
+            uint32_t *slot = index_slot(lookup_index().by_name, list, name_hash(e->name),
                                         [e](const setting_entry_t *o)
                                         { return std::strcmp(o->name, e->name) == 0; });
             if (*slot == 0)
@@ -640,13 +644,13 @@ static void lookup_index_build(const setting_entry_t *list)
         if (e->label_msg)
         {
             uint32_t *slot =
-                index_slot(lookup_index.by_id, list, id_hash(e->label_msg),
+                index_slot(lookup_index().by_id, list, id_hash(e->label_msg),
                            [e](const setting_entry_t *o) { return o->label_msg == e->label_msg; });
             if (*slot == 0)
                 *slot = static_cast<uint32_t>(i + 1);
         }
     }
-    lookup_index.list = list;
+    lookup_index().list = list;
 }
 
 // ---- The whole list --------------------------------------------------------------------------
@@ -727,9 +731,9 @@ setting_entry_t *settings_list_find_name(setting_entry_t *list, const char *name
 {
     if (!list || !name)
         return nullptr;
-    if (lookup_index.list == list)
+    if (lookup_index().list == list)
     {
-        uint32_t slot = *index_slot(lookup_index.by_name, list, name_hash(name),
+        uint32_t slot = *index_slot(lookup_index().by_name, list, name_hash(name),
                                     [name](const setting_entry_t *o)
                                     { return std::strcmp(o->name, name) == 0; });
         return slot ? found(&list[slot - 1]) : nullptr;
@@ -744,9 +748,9 @@ setting_entry_t *settings_list_find_msg_id(setting_entry_t *list, uint32_t id)
 {
     if (!list || id == 0)
         return nullptr;
-    if (lookup_index.list == list)
+    if (lookup_index().list == list)
     {
-        uint32_t slot = *index_slot(lookup_index.by_id, list, id_hash(id),
+        uint32_t slot = *index_slot(lookup_index().by_id, list, id_hash(id),
                                     [id](const setting_entry_t *o) { return o->label_msg == id; });
         return slot ? found(&list[slot - 1]) : nullptr;
     }

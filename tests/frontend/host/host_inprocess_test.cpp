@@ -8,6 +8,7 @@
 #include <features/features_cpu.h>
 #include <queues/task_queue.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -226,6 +227,11 @@ TEST_F(InProcess, SaveRamFilesLoadOnlyWhatFitsAndDamagedOnesAreKept)
     ASSERT_GE(ram.size(), 0x100u);
     EXPECT_EQ(std::string(ram.begin(), ram.begin() + 0x100), head.substr(0, 0x100));
     frontend_exit();
+    // The copies the first start kept aside go, so that the one found below is the second's.
+    for (const std::string &name : list_dir(dir))
+        if (name.rfind("game.srm.", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".bad") == 0)
+            std::remove((dir + "/" + name).c_str());
 
     // "#VZIPv" header: version 1, 2 KiB chunks, 2 KiB in all; then a chunk that does not inflate.
     std::string damaged("#VZIPv\x01#", 8);
@@ -242,6 +248,7 @@ TEST_F(InProcess, SaveRamFilesLoadOnlyWhatFitsAndDamagedOnesAreKept)
             kept = dir + "/" + name;
     ASSERT_FALSE(kept.empty()) << "no copy of the damaged file";
     std::vector<uint8_t> bytes = file_bytes(kept);
+    ASSERT_EQ(bytes.size(), damaged.size());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), damaged);
 }
 

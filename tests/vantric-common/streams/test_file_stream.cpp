@@ -201,6 +201,15 @@ TEST_F(FileStream, WholeFileWritesWorkForNamesAtTheLengthLimit)
     ASSERT_TRUE(filestream_temp_path(target.c_str(), again, sizeof(again)));
     EXPECT_STRNE(tmp, again) << "each call names another file";
     EXPECT_FALSE(filestream_temp_path(target.c_str(), tmp, 16));
+
+    // Two files kept aside within one second do not share a name (the second would replace the
+    // first copy).
+    ASSERT_TRUE(filestream_aside_path(target.c_str(), tmp, sizeof(tmp)));
+    ASSERT_TRUE(filestream_aside_path(target.c_str(), again, sizeof(again)));
+    EXPECT_STRNE(tmp, again);
+    t = tmp;
+    EXPECT_EQ(t.compare(t.size() - 4, 4, ".bad"), 0);
+    EXPECT_LE(t.substr(dir.size()).size(), 255u);
 }
 
 TEST_F(FileStream, Crc32CoversAtMost64MiB)

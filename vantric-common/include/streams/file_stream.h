@@ -69,8 +69,8 @@ extern "C"
      * False when out is too small. */
     bool filestream_temp_path(const char *path, char *out, size_t size);
     /* Fills out with a name beside path under which a file that could not be read is kept
-     * ("<path>.<local time>.<pid>.bad", shortened as filestream_temp_path does). False when out
-     * is too small. */
+     * ("<path>.<local time>.<pid>.<n>.bad", unique within this process, shortened as
+     * filestream_temp_path does). False when out is too small. */
     bool filestream_aside_path(const char *path, char *out, size_t size);
 
     /* What came of opening a path that the user or a list names. */

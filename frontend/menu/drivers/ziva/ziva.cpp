@@ -396,7 +396,7 @@ int ziva_osk_ptr_at_pos(void *data, int x, int y, unsigned width, unsigned heigh
     return data ? display_osk_ptr_at_pos(data, x, y, width, height) : -1;
 }
 
-menu_driver_t make_ziva(void)
+constexpr menu_driver_t make_ziva(void)
 {
     menu_driver_t d{};
     d.render_messagebox = ziva_render_messagebox;
@@ -432,7 +432,7 @@ menu_driver_t make_ziva(void)
 
 } // namespace
 
-const menu_driver_t menu_driver_ziva = make_ziva();
+constinit const menu_driver_t menu_driver_ziva = make_ziva();
 
 ziva_handle_t *ziva_active(void)
 {

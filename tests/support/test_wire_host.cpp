@@ -1,0 +1,7 @@
+// The wiring of a test program that links the layers below the menu (quorvane_lib): theirs.
+#include "host/runloop/host_wire.h"
+
+void qv_test_wire(void)
+{
+    host_wire();
+}
