@@ -114,18 +114,11 @@ function(qv_shared_of out lib)
                           LINK_DEPENDS $<TARGET_FILE:${lib}>)
     add_dependencies(${shared} ${lib})
     # The archive by its file, not by its target, so that its static dependencies stay off the
-    # line: their shared stand-ins come in their place. Every reference must resolve here, but in
-    # a library that names the libraries above it that it calls (QV_CALLS_ABOVE, a fault of the
-    # layering: a static link resolves such a call only in a program that links those too); the
-    # programs that link it then leave that call to the program's other libraries as well.
+    # line: their shared stand-ins come in their place. Every reference must resolve here: a call
+    # up through the layers fails this link.
     target_link_libraries(${shared} PRIVATE -Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive
                           -Wl,--no-as-needed)
-    get_target_property(above ${lib} QV_CALLS_ABOVE)
-    if(above)
-      target_link_options(${shared} INTERFACE -Wl,--allow-shlib-undefined)
-    else()
-      target_link_options(${shared} PRIVATE -Wl,--no-undefined)
-    endif()
+    target_link_options(${shared} PRIVATE -Wl,--no-undefined)
     set(scope PUBLIC)
   else()
     add_library(${shared} INTERFACE)

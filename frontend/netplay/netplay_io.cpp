@@ -111,23 +111,12 @@ int listen_on(int family, uint16_t port)
 bool connect_bounded(int fd, const struct sockaddr *addr, socklen_t len)
 {
     int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+    if (flags < 0)
         return false;
-    bool ok = connect(fd, addr, len) == 0;
-    if (!ok && errno == EINPROGRESS)
-    {
-        struct pollfd pfd = {fd, POLLOUT, 0};
-        int r;
-        do
-            r = poll(&pfd, 1, NETPLAY_CONNECT_TIMEOUT_MS);
-        while (r < 0 && errno == EINTR);
-        int err = 0;
-        socklen_t err_len = sizeof(err);
-        ok = r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &err_len) == 0 && err == 0;
-        if (r == 0)
-            log_error("[netplay] The host did not take the connection within %d ms.\n",
-                      NETPLAY_CONNECT_TIMEOUT_MS);
-    }
+    bool ok = socket_connect_timeout(fd, addr, len, NETPLAY_CONNECT_TIMEOUT_MS);
+    if (!ok && errno == ETIMEDOUT)
+        log_error("[netplay] The host did not take the connection within %d ms.\n",
+                  NETPLAY_CONNECT_TIMEOUT_MS);
     return fcntl(fd, F_SETFL, flags) == 0 && ok;
 }
 

@@ -228,38 +228,6 @@ void http_connection_set_content_type(http_connection_t *conn, const char *conte
     conn->content_type = http_strdup(content_type);
 }
 
-/* Connects the socket without blocking past timeout_ms: an address that drops the handshake would
-   otherwise hold the caller for the system's own connect timeout (minutes). The socket is left in
-   non-blocking mode, as the transfer wants it. */
-static bool http_connect_bounded(int fd, const struct sockaddr *addr, socklen_t len, int timeout_ms)
-{
-    if (!socket_set_nonblock(fd, true))
-    {
-        return false;
-    }
-    if (connect(fd, addr, len) == 0)
-    {
-        return true;
-    }
-    if (errno != EINPROGRESS && errno != EINTR)
-    {
-        return false;
-    }
-    struct pollfd pfd = {fd, POLLOUT, 0};
-    int ready;
-    do
-    {
-        ready = poll(&pfd, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0)
-    {
-        return false;
-    }
-    int err = 0;
-    socklen_t err_len = sizeof(err);
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &err_len) == 0 && err == 0;
-}
-
 void http_connection_set_connect_timeout(http_connection_t *conn, unsigned timeout_ms)
 {
     if (conn)
@@ -300,7 +268,7 @@ int http_connection_connect(http_connection_t *conn)
             break;
         }
         int timeout_ms = conn->connect_timeout_ms ? (int)conn->connect_timeout_ms : HTTP_CONNECT_MS;
-        if (http_connect_bounded(fd, it->ai_addr, it->ai_addrlen, timeout_ms))
+        if (socket_connect_timeout(fd, it->ai_addr, it->ai_addrlen, timeout_ms))
         {
             break;
         }

@@ -8,6 +8,7 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -126,6 +127,41 @@ bool socket_set_nonblock(int fd, bool nonblock)
     }
     flags = nonblock ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
     return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+bool socket_connect_timeout(int fd, const struct sockaddr *addr, socklen_t len, int timeout_ms)
+{
+    if (!socket_set_nonblock(fd, true))
+    {
+        return false;
+    }
+    if (connect(fd, addr, len) == 0)
+    {
+        return true;
+    }
+    if (errno != EINPROGRESS && errno != EINTR)
+    {
+        return false;
+    }
+    struct pollfd pfd = {fd, POLLOUT, 0};
+    int ready;
+    do
+    {
+        ready = poll(&pfd, 1, timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+    {
+        errno = ETIMEDOUT;
+        return false;
+    }
+    int err = 0;
+    socklen_t err_len = sizeof(err);
+    if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &err_len) != 0)
+    {
+        return false;
+    }
+    errno = err;
+    return err == 0;
 }
 
 bool socket_unacked_bytes(int fd, size_t *bytes)

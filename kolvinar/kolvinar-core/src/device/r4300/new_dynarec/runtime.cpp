@@ -161,12 +161,7 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
     h->pc = &inst[0];
     inst[0].ops();
     h->pc = &h->fake_pc;
-    g_dr->delay_slot = 0;
-    h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - h->next_interrupt);
-    if (h->stop)
-    {
-        h->pending_exception = 1;
-    }
+    memory_epilogue_write(diff);
 }
 
 inline bool direct_mapped(uint32_t p)
@@ -569,7 +564,7 @@ extern "C"
         {
             cp0_reg(CP0_COUNT_REG) += g_dr->cp0.count_per_op;
         }
-        h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - (uint32_t)diff - h->next_interrupt);
+        restore_counter(diff);
         if (h->stop)
         {
             h->pending_exception = 1;
