@@ -245,13 +245,14 @@ struct Walk
     }
 };
 
-// The pixels the walk draws as quads of whole spans: quad(x0, x1, y0, y1, second) in pixels, second
-// for the odd columns of a fill word of two pixels. In fill and copy mode (coverageFree) every
+// The pixels the walk draws as quads of whole spans: quad(x0, x1, y0, y1, phase) in pixels, phase
+// the column's place in a fill word of several pixels (fillPeriod of them; the first is drawn over
+// the whole span, the others over it column by column). In fill and copy mode (coverageFree) every
 // pixel that a quarter line of the line reaches is drawn; otherwise a pixel is drawn when the
 // sample at its upper-left corner is covered, and at n samples a pixel along each axis each sample
 // by that rule at its own corner.
 template <typename Quad>
-void walkSpans(const Walk &w, bool coverageFree, u32 samples, bool twoFillPixels, Quad &&quad)
+void walkSpans(const Walk &w, bool coverageFree, u32 samples, u32 fillPeriod, Quad &&quad)
 {
     const s64 top = w.top, bottom = w.bottom;
     const s64 xLimit = 8 * 4096;
@@ -306,7 +307,7 @@ void walkSpans(const Walk &w, bool coverageFree, u32 samples, bool twoFillPixels
                 if (u1 > u0)
                 {
                     quad(static_cast<f32>(u0 / n), static_cast<f32>(u1 / n),
-                         static_cast<f32>(y + j / n), static_cast<f32>(y + (j + 1) / n), false);
+                         static_cast<f32>(y + j / n), static_cast<f32>(y + (j + 1) / n), 0u);
                 }
             }
             continue;
@@ -332,12 +333,14 @@ void walkSpans(const Walk &w, bool coverageFree, u32 samples, bool twoFillPixels
             continue;
         }
         const f32 fy = static_cast<f32>(y);
-        quad(static_cast<f32>(x0), static_cast<f32>(x1), fy, fy + 1.0f, false);
-        if (twoFillPixels)
+        quad(static_cast<f32>(x0), static_cast<f32>(x1), fy, fy + 1.0f, 0u);
+        const s64 period = static_cast<s64>(fillPeriod);
+        for (s64 x = x0; period > 1 && x < x1; ++x)
         {
-            for (s64 x = x0 | 1; x < x1; x += 2)
+            const u32 phase = static_cast<u32>(x & (period - 1));
+            if (phase != 0)
             {
-                quad(static_cast<f32>(x), static_cast<f32>(x + 1), fy, fy + 1.0f, true);
+                quad(static_cast<f32>(x), static_cast<f32>(x + 1), fy, fy + 1.0f, phase);
             }
         }
     }
@@ -498,11 +501,12 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     };
 
     // Fill mode draws the fill colour; a 16-bit fill word holds the even columns' pixel in its
-    // high half and the odd columns' in its low half.
+    // high half and the odd columns' in its low half, an 8-bit image takes byte x & 3 of it (from
+    // the top) at column x.
     const bool fillMode = gDP.otherMode.cycleType == G_CYC_FILL;
     const bool coverageFree = gDP.otherMode.cycleType >= G_CYC_COPY;
-    f32 fillEven[4] = {0, 0, 0, 0}, fillOdd[4] = {0, 0, 0, 0};
-    bool twoFillPixels = false;
+    f32 fillColumns[4][4] = {};
+    u32 fillPeriod = 1;
     if (fillMode)
     {
         const u32 word = gDP.fillColor.color;
@@ -515,13 +519,22 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
                 out[2] = ((px >> 1) & 0x1F) / 31.0f;
                 out[3] = static_cast<f32>(px & 1);
             };
-            pixel(word >> 16, fillEven);
-            pixel(word & 0xFFFF, fillOdd);
-            twoFillPixels = (word >> 16) != (word & 0xFFFF);
+            pixel(word >> 16, fillColumns[0]);
+            pixel(word & 0xFFFF, fillColumns[1]);
+            fillPeriod = (word >> 16) != (word & 0xFFFF) ? 2 : 1;
+        }
+        else if (gDP.colorImage.size == G_IM_SIZ_8b)
+        {
+            for (u32 phase = 0; phase < 4; ++phase)
+            {
+                const f32 v = static_cast<f32>((word >> (24 - 8 * phase)) & 0xFF) / 255.0f;
+                std::fill(fillColumns[phase], fillColumns[phase] + 4, v);
+            }
+            fillPeriod = word != ((word >> 24) * 0x01010101u) ? 4 : 1;
         }
         else
         {
-            gDPGetFillColor(fillEven);
+            gDPGetFillColor(fillColumns[0]);
         }
     }
 
@@ -580,10 +593,10 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
             d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
         }
     };
-    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, bool second)
+    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, u32 phase)
     {
         flushIfFull();
-        const f32 *colour = fillMode ? (second ? fillOdd : fillEven) : nullptr;
+        const f32 *colour = fillMode ? fillColumns[phase] : nullptr;
         const SPVertex a = corner(x0, y0, colour, true);
         const SPVertex b = corner(x1, y0, colour, true);
         const SPVertex c = corner(x0, y1, colour, true);
@@ -603,7 +616,7 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
 
     if (!bounded)
     {
-        walkSpans(walk, coverageFree, samples, twoFillPixels, quadF);
+        walkSpans(walk, coverageFree, samples, fillPeriod, quadF);
     }
     else if (walk.top < walk.bottom)
     {
@@ -613,12 +626,14 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
         record.x[1] = static_cast<s32>(walk.xm);
         record.x[2] = static_cast<s32>(walk.xl);
         record.x[3] = (coverageFree ? ReachRule : CornerRule) | (leftMajor ? LeftMajor : 0) |
-                      (twoFillPixels ? TwoFillPixels : 0) |
+                      (fillPeriod == 2 ? TwoFillPixels : 0) |
+                      (fillPeriod == 4 ? FourFillBytes : 0) |
                       static_cast<s32>(samples << SamplesShift);
         record.slope[0] = static_cast<s32>(walk.dh);
         record.slope[1] = static_cast<s32>(walk.dm);
         record.slope[2] = static_cast<s32>(walk.dl);
-        record.slope[3] = static_cast<s32>(gDP.fillColor.color & 0xFFFF);
+        record.slope[3] =
+            static_cast<s32>(fillPeriod == 4 ? gDP.fillColor.color : gDP.fillColor.color & 0xFFFF);
         record.y[0] = static_cast<s32>(walk.yStart);
         record.y[1] = static_cast<s32>(walk.ym);
         record.y[2] = static_cast<s32>(walk.top);
@@ -658,7 +673,7 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
         const Band bands[3] = {{rowTop, std::min(rowM, rowEnd), true, false},
                                {std::max(rowM, rowTop), std::min(rowM + 1, rowEnd), true, true},
                                {std::max(rowM + 1, rowTop), rowEnd, false, true}};
-        const f32 *colour = fillMode ? fillEven : nullptr;
+        const f32 *colour = fillMode ? fillColumns[0] : nullptr;
         for (const Band &band : bands)
         {
             if (band.r0 >= band.r1)
@@ -712,8 +727,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
             gDP.otherMode.depthUpdate != 0)
         {
             std::vector<SPVertex> &spans = d.edgeDepthSpans();
-            walkSpans(walk, coverageFree, samples, false,
-                      [&](f32 x0, f32 x1, f32 y0, f32 y1, bool)
+            walkSpans(walk, coverageFree, samples, 1,
+                      [&](f32 x0, f32 x1, f32 y0, f32 y1, u32)
                       {
                           if (spans.size() >= (1u << 20))
                           {

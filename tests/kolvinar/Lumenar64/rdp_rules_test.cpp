@@ -1071,6 +1071,144 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
 INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats),
                          caseName<TexelFormatCase>);
 
+// Palette entries as the RDP expands them, exact to the 8-bit value: an RGBA16 entry's 5-bit
+// channels as (c << 3) | (c >> 2) and its alpha bit as 0 or 255, an IA16 entry as its intensity
+// byte in red, green and blue and its alpha byte. A 4-bit texel, IA4 and RGBA4 alike, picks entry
+// palette * 16 + texel of its tile's palette number.
+struct PaletteEntryCase
+{
+    const char *what;
+    u32 format, tlut, palette;
+};
+
+const PaletteEntryCase kPaletteEntries[] = {
+    {"IA4 through IA16 entries of palette 3", G_IM_FMT_IA, G_TT_IA16, 3},
+    {"IA4 through IA16 entries of palette 15", G_IM_FMT_IA, G_TT_IA16, 15},
+    {"RGBA4 through RGBA16 entries of palette 0", G_IM_FMT_RGBA, G_TT_RGBA16, 0},
+    {"RGBA4 through RGBA16 entries of palette 6", G_IM_FMT_RGBA, G_TT_RGBA16, 6},
+};
+
+void PrintTo(const PaletteEntryCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class PaletteEntries : public RdpRules, public ::testing::WithParamInterface<PaletteEntryCase>
+{
+};
+
+// Entry k holds each 5-bit value in some channel across its bank; the IA16 entries' bytes likewise.
+u16 rgbaEntry(u32 k)
+{
+    return static_cast<u16>((((k * 5 + 3) & 31) << 11) | (((k * 3 + 7) & 31) << 6) |
+                            (((k * 7 + 2) & 31) << 1) | (k & 1));
+}
+
+u16 iaEntry(u32 k)
+{
+    return static_cast<u16>((((k * 37 + 11) & 0xFF) << 8) | ((k * 73 + 5) & 0xFF));
+}
+
+// Two rows of 16 texels, 0 to 15 and 15 to 0, drawn one texel a pixel with point sampling: the
+// colour, then the alpha as grey.
+TEST_P(PaletteEntries, ExpandAsTheRdpDoes)
+{
+    const PaletteEntryCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000;
+    const auto texelOf = [](u32 s, u32 t) { return t == 0 ? s : 15 - s; };
+    for (u32 t = 0; t < 2; ++t)
+    {
+        for (u32 s = 0; s < 16; s += 2)
+        {
+            r->w8(kTexture + t * 8 + s / 2,
+                  static_cast<u8>((texelOf(s, t) << 4) | texelOf(s + 1, t)));
+        }
+    }
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, c.tlut == G_TT_IA16 ? iaEntry(k) : rgbaEntry(k));
+    }
+    const u64 alphaAsGrey =
+        combine(kOne, kZero, 8 /* texel 0 alpha */, 7 /* 0 */, kZeroA, kZeroA, kZeroA, kOneA);
+    std::vector<Command> list = clearList();
+    append(list,
+           {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+            setTile(0, 0, 0, 256, 7),
+            {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
+            rdp::setTImg(c.format, G_IM_SIZ_8b, 8, kTexture),
+            setTile(c.format, G_IM_SIZ_8b, 1, 0, 7),
+            loadTile(7, 0, 0, 7, 1),
+            setTile(c.format, G_IM_SIZ_4b, 1, 0, 0, c.palette),
+            setTileSize(0, 0, 0, 15, 1),
+            rdp::setOtherMode(harness::kOneCycle | (c.tlut << 14) | kTextureFilterNoConvert, 0)});
+    constexpr s32 x0 = 40, y0 = 40;
+    append(list, {rdp::setCombine(kTexel0Both)});
+    append(list, texRect(false, 0, x0, y0, x0 + 16, y0 + 2, 0, 0, 1, 1));
+    append(list, {rdp::setCombine(alphaAsGrey)});
+    append(list, texRect(false, 0, x0, y0 + 3, x0 + 16, y0 + 5, 0, 0, 1, 1));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + 18, y0 + 7,
+        [&](s32 x, s32 y)
+        {
+            const bool alpha = y >= y0 + 3;
+            const s32 t = y - (alpha ? y0 + 3 : y0);
+            if (x < x0 || x >= x0 + 16 || t < 0 || t > 1)
+            {
+                return 0u;
+            }
+            const u32 k = c.palette * 16 + texelOf(static_cast<u32>(x - x0), static_cast<u32>(t));
+            if (c.tlut == G_TT_IA16)
+            {
+                const u32 e = iaEntry(k);
+                return (alpha ? e & 0xFF : e >> 8) * 0x010101u;
+            }
+            const u32 e = rgbaEntry(k);
+            return alpha ? ((e & 1) != 0 ? 0xFFFFFFu : 0u) : rgb5551(static_cast<u16>(e));
+        },
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, PaletteEntries, ::testing::ValuesIn(kPaletteEntries),
+                         caseName<PaletteEntryCase>);
+
+// Copy mode writes texels one for one: a texture rectangle from (x0, y0) to (x1, y1), both
+// included, with DsDx 4 (four texels a cycle) shows texel (s + x - x0, t + y - y0) at each pixel.
+TEST_F(RdpRules, CopyModeTextureRectangleShowsEachTexelOnItsPixel)
+{
+    constexpr u32 kTexture = 0x180000, kTexels = 24, kRows = 4;
+    for (u32 t = 0; t < kRows; ++t)
+    {
+        for (u32 s = 0; s < kTexels; ++s)
+        {
+            r->w16(kTexture + (t * kTexels + s) * 2, filterTexel16(s % 4, (t + s / 4) % 4));
+        }
+    }
+    constexpr u32 kLine = kTexels * 2 / 8;
+    std::vector<Command> list = clearList();
+    append(list,
+           {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels, kTexture),
+            setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+            loadTile(7, 0, 0, kTexels - 1, kRows - 1),
+            setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 0),
+            setTileSize(0, 0, 0, kTexels - 1, kRows - 1), rdp::setOtherMode(harness::kCopy, 0)});
+    constexpr s32 x0 = 41, y0 = 40, s0 = 2, t0 = 1, w = 16, h = 3;
+    append(list, texRect(false, 0, x0, y0, x0 + w - 1, y0 + h - 1, s0, t0, 4, 1));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + h + 2,
+        [&](s32 x, s32 y)
+        {
+            if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + h)
+            {
+                return 0u;
+            }
+            const u32 s = static_cast<u32>(s0 + x - x0), t = static_cast<u32>(t0 + y - y0);
+            return rgb5551(filterTexel16(s % 4, (t + s / 4) % 4));
+        },
+        0);
+}
+
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
 // halves of TMEM word tmem + k, the words wrapping at the end of TMEM; below the upper half it
 // writes over texels. A 16-bit tile read without the TLUT shows TMEM as it is: each entry four
@@ -1240,6 +1378,54 @@ TEST_F(RdpRules, AnEightBitColourImageReadsBackAsColourIndices)
         3);
 }
 
+// Fill-mode triangles in an 8-bit colour image take byte x & 3 of the fill word at column x, as
+// fill rectangles do, whether the GPU decides the coverage from the triangle's edges or the walk's
+// own spans are drawn. The image is read back from RDRAM, where a colour-index load copies it.
+TEST_F(RdpRules, FillTriangleInAnEightBitImageTakesAByteOfTheFillWordByColumn)
+{
+    constexpr u32 kImage = 0x180000, kWidth = 32, kHeight = 8;
+    constexpr u32 kFillBytes = 0x05102040u, kBackground = 0x01010101u;
+    // The reach rule of fill mode: every pixel a quarter line reaches, from x = 2 to 2y + 3.
+    const Triangle t{true, 0, kHeight, kHeight, {2, 0}, {2, 2}, {2, 2}};
+    const bool edgeCoverage = graphics::Context::EdgeCoverage;
+    for (const bool edges : {true, false})
+    {
+        graphics::Context::EdgeCoverage = edges && edgeCoverage;
+        std::vector<Command> list = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+                                     rdp::setScissor(0, 0, kWidth, kHeight),
+                                     rdp::setOtherMode(harness::kFill, 0),
+                                     rdp::setFillColor(kBackground),
+                                     rdp::fillRect(0, 0, kWidth - 1, kHeight - 1),
+                                     rdp::setFillColor(kFillBytes)};
+        append(list, fillTriangle(t));
+        append(list, {{0xE7000000u, 0u}, // pipe sync
+                      rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                      rdp::setScissor(0, 0, 320, 240),
+                      rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+                      setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
+                      loadTile(7, 0, 0, kWidth - 1, kHeight - 1)});
+        draw(list);
+        graphics::Context::EdgeCoverage = edgeCoverage;
+        u32 misses = 0;
+        for (u32 y = 0; y < kHeight; ++y)
+        {
+            for (u32 x = 0; x < kWidth; ++x)
+            {
+                const u32 a = kImage + y * kWidth + x;
+                const u32 got = (r->r32(a & ~3u) >> (24 - 8 * (a & 3))) & 0xFF;
+                const bool in = x >= 2 && x <= 2 * y + 3;
+                const u32 want = ((in ? kFillBytes : kBackground) >> (24 - 8 * (x & 3))) & 0xFF;
+                if (got != want && ++misses <= 6)
+                {
+                    ADD_FAILURE() << (edges ? "edges" : "spans") << ", pixel " << x << ", " << y
+                                  << ": " << got << ", expected " << want;
+                }
+            }
+        }
+        EXPECT_EQ(misses, 0u) << (edges ? "edges" : "spans");
+    }
+}
+
 // The combiner's sums as the RDP takes them: each cycle gives ((A - B) C + 256 D + 128) >> 8 in
 // 9 bits, 1.0 being 256 as A, B or D and C counting in 256ths. A result of 256 to 383 saturates to
 // 255, one of 384 to 511 (a negative sum) to 0; the second cycle reads the first's result as a
@@ -1407,7 +1593,14 @@ struct AlphaCompareCase
     u32 blendAlpha;
     u32 minPercent, maxPercent; // of the pixels drawn
     u32 cycle = harness::kOneCycle;
+    // In two cycles, the first cycle's inputs when they differ from the second's: the compare
+    // takes the alpha the second cycle gives the pixel.
+    const CombineInputs *first = nullptr;
 };
+
+// The first cycle's alpha 0 or 1, its colour the primitive's.
+const CombineInputs kAlphaZero = {kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, kZeroA};
+const CombineInputs kAlphaOne = {kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, kOneA};
 
 const AlphaCompareCase kAlphaCompares[] = {
     {"an alpha summed past one and a half wraps to 0 and fails", false, 0x99, true, 0x10, 0, 0},
@@ -1420,6 +1613,10 @@ const AlphaCompareCase kAlphaCompares[] = {
     {"a random threshold in two cycles", true, 0x80, false, 0xFF, 35, 65, harness::kTwoCycle},
     {"an alpha summed past one and a half in two cycles", false, 0x99, true, 0x10, 0, 0,
      harness::kTwoCycle},
+    {"two cycles compare the second alpha over a first that fails", false, 0xFF, false, 0x80, 100,
+     100, harness::kTwoCycle, &kAlphaZero},
+    {"two cycles compare the second alpha under a first that passes", false, 0x40, false, 0x80, 0,
+     0, harness::kTwoCycle, &kAlphaOne},
 };
 
 void PrintTo(const AlphaCompareCase &c, std::ostream *os)
@@ -1440,7 +1637,7 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
     std::vector<Command> list = clearList();
     constexpr s32 x0 = 40, y0 = 40, side = 64;
     append(list, {rdp::setOtherMode(c.cycle, c.dither ? 3u : 1u),
-                  rdp::setCombine(combineCycles(in, in)),
+                  rdp::setCombine(combineCycles(c.first != nullptr ? *c.first : in, in)),
                   {0xFA000000u, 0xFF8000u << 8 | c.primAlpha},
                   {0xF9000000u, 0x000000u | c.blendAlpha},
                   rdp::fillRect(x0, y0, x0 + side, y0 + side)});

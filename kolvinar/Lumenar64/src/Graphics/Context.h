@@ -33,7 +33,7 @@ struct TriangleEdges
 {
     s32 x[4];     // XH, XM, XL (16.16 pixels, bit 0 clear), the flags below
     s32 slope[4]; // DxHDy, DxMDy, DxLDy (16.16 pixels a quarter line, bit 0 clear), the odd
-                  // columns' fill pixel
+                  // columns' fill pixel or the fill word
     s32 y[4]; // the walk's first quarter line (YH's whole line), YM, the first and the end quarter
               // line drawn
 };
@@ -52,6 +52,9 @@ constexpr s32 LeftMajor = 1 << 2;
 constexpr s32 TwoFillPixels = 1 << 3;
 // Samples a pixel along x and y (1-8), in bits 4-7.
 constexpr s32 SamplesShift = 4;
+// Column x takes byte x & 3 (from the top) of the slope record's last word, the whole fill word
+// of an 8-bit image, as its value in all four channels.
+constexpr s32 FourFillBytes = 1 << 8;
 } // namespace triangleEdges
 } // namespace graphics
 

@@ -192,6 +192,11 @@ public:
         m_cached = -1;
     }
     void setTextureUnpackAlignment(s32 param);
+    // The alignment last set, or GL's initial 4 when none was.
+    s32 alignment() const
+    {
+        return m_cached > 0 ? m_cached : 4;
+    }
 };
 
 struct texture_params

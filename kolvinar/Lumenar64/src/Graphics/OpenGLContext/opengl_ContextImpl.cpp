@@ -1,6 +1,7 @@
 #include "Graphics/OpenGLContext/opengl_ContextImpl.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramBuilder.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
@@ -201,9 +202,56 @@ void ContextImpl::deleteTexture(graphics::ObjectHandle name)
     m_cachedFunctions->getTexParams()->erase(glName);
 }
 
+namespace
+{
+
+// A 5-bit channel widened as the RDP widens it, by repeating its top bits: (c << 3) | (c >> 2).
+// GL's own conversion (c * 255 / 31, rounded) is a step brighter for some values (3, 7, 28 ...)
+// and a step darker for others.
+inline u8 widen5(u32 c)
+{
+    return static_cast<u8>((c << 3) | (c >> 2));
+}
+
+} // namespace
+
+// RGBA5551 texels (the console's RGBA16 texels and palette entries) are uploaded as RGBA8 with
+// each channel widened as the RDP does it, so that the picture shows the console's 8-bit values.
 void ContextImpl::init2DTexture(const graphics::Context::InitTextureParams &params)
 {
-    m_init2DTexture->init2DTexture(params);
+    if (u32(params.dataType) != GL_UNSIGNED_SHORT_5_5_5_1 || params.msaaLevel != 0)
+    {
+        m_init2DTexture->init2DTexture(params);
+        return;
+    }
+    graphics::Context::InitTextureParams wide = params;
+    wide.internalFormat = graphics::InternalColorFormatParam(m_glInfo.isGLES2 ? GL_RGBA : GL_RGBA8);
+    wide.format = graphics::ColorFormatParam(GL_RGBA);
+    wide.dataType = graphics::DatatypeParam(GL_UNSIGNED_BYTE);
+    if (params.data != nullptr)
+    {
+        const size_t align =
+            size_t(std::max(1, m_cachedFunctions->getCachedTextureUnpackAlignment()->alignment()));
+        const auto stride = [align](size_t bytes) { return (bytes + align - 1) / align * align; };
+        const size_t from = stride(size_t(params.width) * 2), to = stride(size_t(params.width) * 4);
+        m_widened.assign(to * params.height, 0);
+        const u8 *src = static_cast<const u8 *>(params.data);
+        for (u32 y = 0; y < params.height; ++y)
+        {
+            for (u32 x = 0; x < params.width; ++x)
+            {
+                u16 v;
+                std::memcpy(&v, src + y * from + x * 2, 2);
+                u8 *out = &m_widened[y * to + x * 4];
+                out[0] = widen5((v >> 11) & 31);
+                out[1] = widen5((v >> 6) & 31);
+                out[2] = widen5((v >> 1) & 31);
+                out[3] = (v & 1) != 0 ? 255 : 0;
+            }
+        }
+        wide.data = m_widened.data();
+    }
+    m_init2DTexture->init2DTexture(wide);
 }
 
 void ContextImpl::update2DTexture(const graphics::Context::UpdateTextureDataParams &params)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "Graphics/Context.h"
 #include "Graphics/OpenGLContext/opengl_BufferManipulationObjectFactory.h"
@@ -105,6 +106,8 @@ public:
 
 private:
     std::unique_ptr<CachedFunctions> m_cachedFunctions;
+    // RGBA5551 texels widened for an upload (see init2DTexture).
+    std::vector<u8> m_widened;
     std::unique_ptr<Create2DTexture> m_createTexture;
     std::unique_ptr<Init2DTexture> m_init2DTexture;
     std::unique_ptr<Update2DTexture> m_update2DTexture;

@@ -28,10 +28,11 @@ std::string edgeVertexCopy()
 
 // The record (see TriangleEdges): vEdgeX holds XH, XM, XL and the flags (bits 0-1 the rule: 1 the
 // corner sample, 2 every pixel a quarter line reaches; bit 2 H is the left edge; bit 3 odd columns
-// take the second fill pixel; bits 4-7 the samples n a pixel along each axis), vEdgeSlope the
-// three slopes and the second fill pixel, vEdgeY the walk's first quarter line, YM, and the first
-// and end quarter lines drawn. An edge is walked as x + (k - y0) * slope in 16.16 pixels at quarter
-// line k and taken to an eighth of a pixel; at n samples a pixel the k of sample row J is 4 J / n.
+// take the second fill pixel; bits 4-7 the samples n a pixel along each axis; bit 8 column x takes
+// byte x & 3 of the fill word), vEdgeSlope the three slopes and the second fill pixel or the fill
+// word, vEdgeY the walk's first quarter line, YM, and the first and end quarter lines drawn. An
+// edge is walked as x + (k - y0) * slope in 16.16 pixels at quarter line k and taken to an eighth
+// of a pixel; at n samples a pixel the k of sample row J is 4 J / n.
 // The products need more than 32 bits: x and the slope are split at bit 13, where the eighths
 // start, and the parts summed (the renderer keeps each part's range within 31 bits).
 std::string edgeFragmentFunctions(bool reachRule)
@@ -51,10 +52,10 @@ std::string edgeFragmentFunctions(bool reachRule)
         "  return edgeFloorDiv(a + (b >> 13), n);\n}\n"
         "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
         "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n"
-        "bool edgeCoverage()\n{\n"
-        "  if (uEdgeSamples == 0) return false;\n"
+        "highp int edgeCoverage()\n{\n"
+        "  if (uEdgeSamples == 0) return -1;\n"
         "  highp int flags = vEdgeX.w;\n"
-        "  if ((flags & 3) == 0) return false;\n"
+        "  if ((flags & 3) == 0) return -1;\n"
         "  highp int n = uEdgeSamples;\n"
         "  bool leftMajor = (flags & 4) != 0;\n"
         "  highp ivec2 s = ivec2(floor((gl_FragCoord.xy - uEdgeScreen.xy) * uEdgeScreen.zw));\n"
@@ -83,7 +84,7 @@ std::string edgeFragmentFunctions(bool reachRule)
                "  if (s.x < clamp((left * n + 7) >> 3, -limit, limit) || s.x >= clamp((right * n + "
                "7) >> 3, -limit, limit))\n"
                "    discard;\n"
-               "  return false;\n"
+               "  return -1;\n"
                "}\n";
     // Every pixel from the left edge's to the right edge's that one of the line's quarter lines
     // reaches, on the line's quarter lines within the triangle.
@@ -105,23 +106,29 @@ std::string edgeFragmentFunctions(bool reachRule)
                "  }\n"
                "  if (lo > hi || p.x < clamp(lo >> 3, -4096, 4096) || p.x >= clamp((hi >> 3) + 1, "
                "-4096, 4096)) discard;\n"
-               "  return (flags & 8) != 0 && (p.x & 1) != 0;\n"
+               "  return p.x;\n"
                "}\n";
 }
 
 std::string edgeCoverageCall()
 {
-    return "  bool edgeSecondPixel = edgeCoverage();\n";
+    return "  highp int edgeColumn = edgeCoverage();\n";
 }
 
+// In fill mode (the reach rule) edgeColumn is the pixel's column, which picks its fill pixel.
 std::string edgeShadeColor()
 {
     return "  if (uEdgeSamples != 0 && vEdgeX.w != 0) {\n"
            "    highp int fp = vEdgeSlope.w;\n"
-           "    shadeColor = edgeSecondPixel ? vec4(float((fp >> 11) & 31), float((fp >> 6) & 31), "
+           "    highp int flags = vEdgeX.w;\n"
+           "    if (edgeColumn >= 0 && (flags & 256) != 0)\n"
+           "      shadeColor = vec4(float((fp >> (24 - 8 * (edgeColumn & 3))) & 255) / 255.0);\n"
+           "    else if (edgeColumn >= 0 && (flags & 8) != 0 && (edgeColumn & 1) != 0)\n"
+           "      shadeColor = vec4(float((fp >> 11) & 31), float((fp >> 6) & 31), "
            "float((fp >> 1) & 31),\n"
-           "                                        float(fp & 1) * 31.0) / 31.0\n"
-           "                                 : clamp(shadeColor, 0.0, 1.0);\n"
+           "                        float(fp & 1) * 31.0) / 31.0;\n"
+           "    else\n"
+           "      shadeColor = clamp(shadeColor, 0.0, 1.0);\n"
            "  }\n";
 }
 

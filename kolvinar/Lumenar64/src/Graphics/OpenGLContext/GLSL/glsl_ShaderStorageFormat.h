@@ -17,7 +17,9 @@ namespace storage
 // the generated GLSL changes, so that programs stored by an older build are made again.
 // 0x2F: triangle programs take the edge records of RDP triangles and decide their coverage.
 // 0x30: the combiner sums in the RDP's 9 bits, its 1.0 and products over 256.
-constexpr u32 kShadersFormatVersion = 0x30;
+// 0x31: fill triangles in 8-bit images take a byte of the fill word by column; in two cycles the
+// alpha compare takes the second cycle's alpha.
+constexpr u32 kShadersFormatVersion = 0x31;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
