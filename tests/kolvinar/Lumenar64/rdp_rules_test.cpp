@@ -1594,7 +1594,7 @@ struct AlphaCompareCase
     u32 minPercent, maxPercent; // of the pixels drawn
     u32 cycle = harness::kOneCycle;
     // In two cycles, the first cycle's inputs when they differ from the second's: the compare
-    // takes the alpha the second cycle gives the pixel.
+    // takes the first cycle's alpha in both modes (the coverage discard takes the final one).
     const CombineInputs *first = nullptr;
 };
 
@@ -1613,10 +1613,10 @@ const AlphaCompareCase kAlphaCompares[] = {
     {"a random threshold in two cycles", true, 0x80, false, 0xFF, 35, 65, harness::kTwoCycle},
     {"an alpha summed past one and a half in two cycles", false, 0x99, true, 0x10, 0, 0,
      harness::kTwoCycle},
-    {"two cycles compare the second alpha over a first that fails", false, 0xFF, false, 0x80, 100,
-     100, harness::kTwoCycle, &kAlphaZero},
-    {"two cycles compare the second alpha under a first that passes", false, 0x40, false, 0x80, 0,
-     0, harness::kTwoCycle, &kAlphaOne},
+    {"two cycles compare the first alpha, which fails under a second that passes", false, 0xFF,
+     false, 0x80, 0, 0, harness::kTwoCycle, &kAlphaZero},
+    {"two cycles compare the first alpha, which passes over a second that fails", false, 0x40,
+     false, 0x80, 100, 100, harness::kTwoCycle, &kAlphaOne},
 };
 
 void PrintTo(const AlphaCompareCase &c, std::ostream *os)

@@ -1051,23 +1051,17 @@ const char *const kCombinedForTheSecondCycle =
     "  combined_color = vec4(SEXT9ABD(color1), SEXT9ABD(alpha1));\n"
     "  combined_c = vec4(SEXT9C(color1), SEXT9C(alpha1));\n";
 const char *const kClamp = "  lowp vec4 clampedColor = CLAMP9(cmbRes);\n";
-// The alpha compare takes the alpha the combiner gives the pixel: the last cycle's.
-std::string alphaTest(const char *alpha)
-{
-    return std::string("  if (uEnableAlphaTest != 0) {\n"
-                       "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : "
-                       "uAlphaTestValue;\n"
-                       "    lowp float alphaValue;\n"
-                       "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
-                       "      alphaValue = 0.125;\n"
-                       "    } else {\n"
-                       "      alphaValue = CLAMP9(") +
-           alpha +
-           ");\n"
-           "    }\n"
-           "    if (alphaValue < alphaTestValue) discard;\n"
-           "  }\n";
-}
+const char *const kAlphaTest =
+    "  if (uEnableAlphaTest != 0) {\n"
+    "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n"
+    "    lowp float alphaValue;\n"
+    "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
+    "      alphaValue = 0.125;\n"
+    "    } else {\n"
+    "      alphaValue = CLAMP9(alpha1);\n"
+    "    }\n"
+    "    if (alphaValue < alphaTestValue) discard;\n"
+    "  }\n";
 
 } // namespace
 
@@ -1101,8 +1095,8 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     out << "  alpha1 = ";
     CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
 
-    if (cycleType == 0 || cycleType == 2)
-        out << alphaTest("alpha1");
+    if (cycleType <= 2)
+        out << kAlphaTest;
 
     out << "  color1 = ";
     inputs += compileStage(color.stage[0], ColorInput, out);
@@ -1120,7 +1114,6 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
         {
             out << "  alpha2 = alpha1;\n";
         }
-        out << alphaTest("alpha2");
         out << "  if (uCvgXAlpha != 0 && alpha2 < 0.125) discard;\n";
         if (color.numStages == 2)
         {
