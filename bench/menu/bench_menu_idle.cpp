@@ -1,11 +1,14 @@
 // The idle main menu's cost: quorvane_app in this process, headless on the gl driver without
-// vertical sync, the pixel menu open and nothing pressed; the run loop turns for five seconds and
-// the process's CPU time (every thread's) over the wall time is the menu's share of one core.
+// vertical sync, the menu open and nothing pressed; the run loop turns for five seconds and the
+// process's CPU time (every thread's) over the wall time is the menu's share of one core. Both the
+// pixel menu (bitgui) and the default menu (zuviv, with its fonts) are measured, each in a child
+// process of its own so that each starts the frontend afresh.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench_target.h"
@@ -23,16 +26,24 @@ double cpu_seconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
 }
-} // namespace
 
-int main()
+// The share of a core in percent, or a negative number when the menu did not start.
+double measure(const char *driver)
 {
     frontend_wire();
-    const std::string dir = "/tmp/bench_menu_idle_" + std::to_string(getpid());
-    if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0)
-        return 1;
-    if (!menu_bench::start(dir, "bitgui", dir + "/assets"))
-        return 1;
+    const std::string dir =
+        "/tmp/bench_menu_idle_" + std::string(driver) + "_" + std::to_string(getpid());
+    const std::string assets = dir + "/assets";
+    std::string setup = "mkdir -p '" + assets + "/zuviv'";
+    const char *regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const char *bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (access(regular, R_OK) == 0 && access(bold, R_OK) == 0)
+        setup += std::string(" && cp '") + regular + "' '" + assets +
+                 "/zuviv/regular.ttf' && cp '" + bold + "' '" + assets + "/zuviv/bold.ttf'";
+    if (std::system(setup.c_str()) != 0)
+        return -1.0;
+    if (!menu_bench::start(dir, driver, assets))
+        return -1.0;
     // The menu's first frames and the idle second it waits for.
     using clock_type = std::chrono::steady_clock;
     auto settle_end = clock_type::now() + std::chrono::milliseconds(1500);
@@ -51,12 +62,50 @@ int main()
     }
     const double wall = std::chrono::duration<double>(clock_type::now() - t0).count();
     const double share = (cpu_seconds() - c0) / wall * 100.0;
-    std::printf("idle menu: %.1f %% of a core, %.1f loop passes a second over %.1f s\n", share,
-                iterations / wall, wall);
+    std::printf("idle %s menu: %.1f %% of a core, %.1f loop passes a second over %.1f s\n", driver,
+                share, iterations / wall, wall);
+    std::fflush(stdout);
     frontend_exit();
     if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
         std::fprintf(stderr, "%s not removed\n", dir.c_str());
-    bench::target("bench_menu_idle", "idle main menu, CPU share of one core over 5 s", share, "%",
-                  bench::Better::Lower, 10.0);
-    return 0;
+    return share;
+}
+} // namespace
+
+int main()
+{
+    int status = 0;
+    for (const char *driver : {"bitgui", "zuviv"})
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 1;
+        const pid_t pid = fork();
+        if (pid < 0)
+            return 1;
+        if (pid == 0)
+        {
+            close(fds[0]);
+            const double share = measure(driver);
+            const ssize_t n = write(fds[1], &share, sizeof(share));
+            _exit(n == (ssize_t)sizeof(share) && share >= 0 ? 0 : 1);
+        }
+        close(fds[1]);
+        double share = -1.0;
+        const bool got = read(fds[0], &share, sizeof(share)) == (ssize_t)sizeof(share);
+        close(fds[0]);
+        int child = 0;
+        waitpid(pid, &child, 0);
+        const std::string what =
+            std::string("idle main menu (") + driver + "), CPU share of one core over 5 s";
+        if (!got || share < 0 || !WIFEXITED(child) || WEXITSTATUS(child) != 0)
+        {
+            bench::not_measured("bench_menu_idle", what, "the menu did not start", "%",
+                                bench::Better::Lower, 10.0);
+            status = 1;
+            continue;
+        }
+        bench::target("bench_menu_idle", what, share, "%", bench::Better::Lower, 10.0);
+    }
+    return status;
 }

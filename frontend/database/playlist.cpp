@@ -555,6 +555,16 @@ core_info_t *playlist_get_default_core_info(const playlist_t *playlist)
     return core_info_find(list, playlist->default_core_path);
 }
 
+const char *playlist_entry_core_name(const playlist_t *playlist, const playlist_entry *entry)
+{
+    if (playlist_entry_has_core(entry))
+        return entry->core_name;
+    const core_info_t *def = entry ? playlist_get_default_core_info(playlist) : nullptr;
+    if (!def)
+        return nullptr;
+    return !str_empty(def->display_name) ? def->display_name : playlist->default_core_name;
+}
+
 int playlist_get_label_display_mode(const playlist_t *playlist)
 {
     return playlist ? playlist->label_display_mode : 0;

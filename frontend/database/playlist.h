@@ -164,6 +164,9 @@ const char *playlist_get_default_core_name(const playlist_t *playlist);
 void playlist_set_default_core_path(playlist_t *playlist, const char *path);
 void playlist_set_default_core_name(playlist_t *playlist, const char *name);
 core_info_t *playlist_get_default_core_info(const playlist_t *playlist);
+// The name of the core an entry starts on: its own core, else the playlist's default core when that
+// core is installed; nullptr when the core is chosen at start (autodetect).
+const char *playlist_entry_core_name(const playlist_t *playlist, const playlist_entry *entry);
 int playlist_get_label_display_mode(const playlist_t *playlist);
 int playlist_get_sort_mode(const playlist_t *playlist);
 int playlist_get_thumbnail_mode(const playlist_t *playlist, int id);

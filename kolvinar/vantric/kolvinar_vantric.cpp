@@ -1032,7 +1032,8 @@ VEXA_API void vexa_set_environment(vexa_environment_t cb)
     unsigned version = 0;
     if (environ_cb(VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) && version != 0)
     {
-        environ_cb(VEXA_ENVIRONMENT_SET_CORE_OPTIONS, option_defs_us);
+        environ_cb(VEXA_ENVIRONMENT_SET_CORE_OPTIONS,
+                   const_cast<vexa_core_option_definition *>(option_defs_for_frontend()));
     }
     else
     {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "custom/input/input_plugin.h"
 #include "device/r4300/tlb.h"
@@ -129,6 +130,8 @@ bool applies_at_once(const char *key)
     return false;
 }
 
+const char k_next_start_note[] = "Takes effect when the game starts again.";
+
 // The values the running game started with, and the changes the player has been told about.
 std::map<std::string, std::string> started_with;
 std::map<std::string, std::string> told;
@@ -199,6 +202,38 @@ void update_input_options(void)
 }
 
 } // namespace
+
+const vexa_core_option_definition *option_defs_for_frontend(void)
+{
+    static std::vector<std::string> infos;
+    static std::vector<vexa_core_option_definition> defs;
+    if (!defs.empty())
+    {
+        return defs.data();
+    }
+    size_t n = 0;
+    while (option_defs_us[n].key != nullptr)
+    {
+        ++n;
+    }
+    infos.reserve(n);
+    defs.assign(option_defs_us, option_defs_us + n + 1);
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (applies_at_once(defs[i].key))
+        {
+            continue;
+        }
+        std::string info = defs[i].info != nullptr ? defs[i].info : "";
+        if (!info.empty())
+        {
+            info += info.back() == '.' ? " " : ". ";
+        }
+        infos.push_back(info + k_next_start_note);
+        defs[i].info = infos.back().c_str();
+    }
+    return defs.data();
+}
 
 void update_controllers(void)
 {

@@ -7,6 +7,10 @@
 
 extern struct vexa_core_option_definition option_defs_us[];
 
+// The definitions as the frontend shows them: the help of every option a running game reads only
+// when it starts says so. Built once; the array ends as option_defs_us does.
+const struct vexa_core_option_definition *option_defs_for_frontend(void);
+
 // Renderer and texture-enhancement settings.
 extern uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern,
     EnableDitheringQuantization, RDRAMImageDitheringMode, EnableFXAA, MultiSampling,

@@ -328,10 +328,10 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
     const playlist_entry *entry = pl ? playlist_get_index(pl, list->list[i].entry_idx) : nullptr;
     if (!entry)
         return 0;
-    if (!entry->core_name || !*entry->core_name || std::strcmp(entry->core_name, "DETECT") == 0 ||
-        !entry->core_path || !*entry->core_path || std::strcmp(entry->core_path, "DETECT") == 0)
+    const char *core = playlist_entry_core_name(pl, entry);
+    if (!core)
         return 0;
-    std::snprintf(s, len, "%s %s", msg_text_get(4919), entry->core_name);
+    std::snprintf(s, len, "%s %s", msg_text_get(4919), core);
     unsigned runtime_type = settings->uints.playlist_sublabel_runtime_type;
     if ((runtime_type == 0 && !settings->bools.content_runtime_log) ||
         (runtime_type == 1 && !settings->bools.content_runtime_log_aggregate))

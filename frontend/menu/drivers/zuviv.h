@@ -94,6 +94,8 @@ struct zuviv_entry_node_t
     unsigned y;
     unsigned sublabel_lines;
     bool wrap;
+    // A content name too wide for its row, shown whole as the entry's sublabel.
+    bool name_in_sublabel;
 };
 
 struct zuviv_theme_t
@@ -327,6 +329,18 @@ void zuviv_playlist_display_name(char *out, size_t size, const char *path, bool 
 // Wraps a sublabel into dst for an available width in pixels; the line count is returned.
 unsigned zuviv_wrap_sublabel(const zuviv_state_t *st, char *dst, size_t dst_size, const char *src,
                              int available_width);
+// Breaks a name into lines of at most available_width pixels in the sublabel font, at spaces
+// where it can and between characters where a word is longer than a line; the line count is
+// returned.
+unsigned zuviv_wrap_name(const zuviv_state_t *st, char *dst, size_t dst_size, const char *name,
+                         int available_width);
+// A text's width in pixels in a font (by its glyph width when the font cannot measure it).
+int zuviv_text_width(const zuviv_font_t &font, const char *text);
+// The room of an entry's label and value in a row of entry_width pixels.
+float zuviv_label_field(const zuviv_state_t *st, int entry_width, bool has_icon);
+// The width of the current list's rows at a list padding once the sidebar and the thumbnail bar
+// have reached their places.
+int zuviv_row_width(const zuviv_state_t *st, int padding);
 void zuviv_render(void *data, unsigned width, unsigned height, bool is_idle);
 // The record's slots of zuviv.cpp (the record itself is put together in zuviv_lists.cpp).
 void *zuviv_init(void **userdata, bool video_is_threaded);

@@ -2,6 +2,7 @@
 // and its colour pulse, the message box, the keyboard dialog and the mouse cursor.
 #include "menu/drivers/zuviv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -422,6 +423,19 @@ bool is_text(const char *value, unsigned id)
     return t && std::strcmp(value, t) == 0;
 }
 
+// The text an entry's value is drawn as (switches by their own words), or nullptr when no text is
+// drawn (a check mark, a hidden kind, no value).
+const char *shown_value_text(const char *value, const menu_entry_t &entry)
+{
+    if (entry.checked || !value || !*value)
+        return nullptr;
+    if (is_text(value, 3367) || is_text(value, 3366))
+        return msg_text_get(3366);
+    if (is_text(value, 3370) || is_text(value, 3363))
+        return msg_text_get(3363);
+    return value_hidden(entry.value) ? nullptr : value;
+}
+
 void draw_entry_value(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const char *value,
                       float x, float y, unsigned alpha_byte, const menu_entry_t &entry)
 {
@@ -445,15 +459,6 @@ void draw_entry_value(zuviv_state_t *st, void *ud, unsigned w, unsigned h, const
              TEXT_ALIGN_RIGHT);
     else if (!value_hidden(entry.value))
         text(st, lf, value, x, y, w, h, with_alpha(t->selected_text, alpha_byte), TEXT_ALIGN_RIGHT);
-}
-
-size_t utf8_chars(const char *s)
-{
-    size_t n = 0;
-    for (; *s; s++)
-        if (((unsigned char)*s & 0xC0) != 0x80)
-            n++;
-    return n;
 }
 
 void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h,
@@ -552,9 +557,27 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
         const char *value = entry.password_value[0] ? entry.password_value : entry.value;
         const bool selected = i == d && !st->cursor_in_sidebar;
 
+        // The label and the value share the row: both are whole when they fit, else the value
+        // keeps its width up to half the row and the label has the rest. Each text scrolls (when
+        // selected) or is cut only when its measured width exceeds its part.
+        const bool has_icon = zuviv_entry_has_icon(label_id, entry.type);
+        const float icon_space =
+            has_icon ? 0.0f : (float)(st->entry_icon_padding + st->entry_icon_size);
+        const char *value_text = shown_value_text(value, entry);
+        const float value_w =
+            entry.checked ? 30 * sc : (value_text ? (float)text_width(lf, value_text) : 0);
+        const float span = zuviv_label_field(st, entry_width, has_icon);
+        const float gap = (float)st->entry_icon_padding;
+        float field = span;
+        float value_room = value_w;
+        if (value_w > 0 && (float)text_width(lf, label) + gap + value_w > span)
+        {
+            value_room =
+                std::min(value_w, std::max(span - (float)text_width(lf, label) - gap, span / 2.0f));
+            field = span - value_room - gap;
+        }
         char shown[512];
         unsigned off = 0;
-        const float field = (float)entry_width - (float)p - 10 * sc - (float)st->entry_icon_padding;
         ticker(st, s, lf, label, shown, sizeof(shown), field > 0 ? (unsigned)field : 0, selected,
                &off);
         float ex = xoff, ey = y;
@@ -565,27 +588,25 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
             ey = (float)h / 2.0f - 60 * sc;
         }
         char sublabel[1024] = "";
-        if (sublabels && entry.sublabel[0])
+        if (sublabels && (entry.sublabel[0] || n->name_in_sublabel))
         {
-            if (n->wrap)
+            int available = (int)w - 2 * (p + st->entry_icon_padding);
+            if (st->depth <= 1)
             {
-                int available = (int)w - 2 * (p + st->entry_icon_padding);
-                if (st->depth <= 1)
-                {
-                    available -= sw;
-                    if (st->thumbnail_bar_shown)
-                        available -= st->thumbnail_bar_width;
-                }
-                zuviv_wrap_sublabel(st, sublabel, sizeof(sublabel), entry.sublabel, available);
+                available -= sw;
+                if (st->thumbnail_bar_shown)
+                    available -= st->thumbnail_bar_width;
             }
+            if (n->name_in_sublabel)
+                zuviv_wrap_name(st, sublabel, sizeof(sublabel), label,
+                                zuviv_row_width(st, p) - 2 * st->entry_icon_padding);
+            else if (n->wrap)
+                zuviv_wrap_sublabel(st, sublabel, sizeof(sublabel), entry.sublabel, available);
             else
                 std::snprintf(sublabel, sizeof(sublabel), "%s", entry.sublabel);
         }
 
-        float icon_space = 0.0f;
-        if (!zuviv_entry_has_icon(label_id, entry.type))
-            icon_space = (float)(st->entry_icon_padding + st->entry_icon_size);
-        else
+        if (zuviv_entry_has_icon(label_id, entry.type))
         {
             uintptr_t tex = zuviv_entry_icon(st, label_id, entry.type, i == d);
             // A copy takes the entry's fade: the shared colours are also the sidebar's and the
@@ -616,14 +637,11 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
                      scroll,
                  w, h, with_alpha(t->sublabel_text, alpha_byte), TEXT_ALIGN_LEFT);
 
-        const float room =
-            (float)entry_width - 2.0f * (float)st->entry_icon_padding -
-            (float)(utf8_chars(label) * (size_t)(lf.glyph_width > 0 ? lf.glyph_width : 1)) -
-            (float)st->entry_icon_size;
-        char value_shown[256];
+        char value_shown[256] = "";
         unsigned voff = 0;
-        ticker(st, s, lf, value, value_shown, sizeof(value_shown), room > 0 ? (unsigned)room : 0,
-               selected, &voff);
+        if (value_text)
+            ticker(st, s, lf, value_text, value_shown, sizeof(value_shown),
+                   value_room > 0 ? (unsigned)value_room : 0, selected, &voff);
         draw_entry_value(st, ud, w, h, value_shown,
                          (float)(sw + entry_width + p) + ex - (float)st->entry_icon_padding,
                          ey + (float)lf.line_centre_offset + (float)(st->entry_height / 2) + scroll,
@@ -808,6 +826,28 @@ void zuviv_ticker(settings_t *s, const zuviv_font_t &f, const char *src, char *d
 }
 
 // ---- Exported helpers ------------------------------------------------------------------------
+
+int zuviv_text_width(const zuviv_font_t &font, const char *s)
+{
+    return s && *s ? text_width(font, s) : 0;
+}
+
+float zuviv_label_field(const zuviv_state_t *st, int entry_width, bool has_icon)
+{
+    // From the label's start (after the icon, or where the icon would be) to the value's right
+    // edge, one icon padding inside the row.
+    const int pad = st->entry_icon_padding;
+    return (float)(entry_width - (has_icon ? 3 * pad + st->entry_icon_size : 2 * pad));
+}
+
+int zuviv_row_width(const zuviv_state_t *st, int padding)
+{
+    // A content list is read with the cursor in it: the sidebar collapsed, the thumbnail bar out.
+    const bool content = st->is_playlist;
+    const int sidebar =
+        st->sidebar_collapsed || content ? st->sidebar_width_collapsed : st->sidebar_width_expanded;
+    return (int)st->width - sidebar - 2 * padding - (content ? st->thumbnail_bar_width : 0);
+}
 
 void zuviv_text(const zuviv_font_t &font, const char *s, float x, float y, unsigned w, unsigned h,
                 uint32_t colour, int align)

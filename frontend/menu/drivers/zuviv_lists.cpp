@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <file/file_path.h>
 #include <string/stdstring.h>
@@ -19,6 +21,7 @@
 #include "host/services/host_config.h"
 #include "menu/drivers/vev_shared.h"
 #include "menu/input/menu_input.h"
+#include "menu/menu_entry_types.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
 
@@ -232,6 +235,58 @@ unsigned zuviv_wrap_sublabel(const zuviv_state_t *st, char *dst, size_t dst_size
     return lines;
 }
 
+unsigned zuviv_wrap_name(const zuviv_state_t *st, char *dst, size_t dst_size, const char *name,
+                         int available)
+{
+    if (!dst || !dst_size)
+        return 0;
+    dst[0] = '\0';
+    if (!st || !name || !*name)
+        return 0;
+    // Each character's width, measured once.
+    const zuviv_font_t &f = st->fonts[ZUVIV_FONT_ENTRIES_SUBLABEL];
+    std::vector<int> widths;
+    std::vector<size_t> starts;
+    for (const char *c = name; *c;)
+    {
+        const char *next = c + 1;
+        while (*next && ((unsigned char)*next & 0xC0) == 0x80)
+            next++;
+        const std::string one(c, (size_t)(next - c));
+        starts.push_back((size_t)(c - name));
+        widths.push_back(zuviv_text_width(f, one.c_str()));
+        c = next;
+    }
+    starts.push_back(std::strlen(name));
+    std::string out;
+    unsigned lines = 0;
+    size_t at = 0;
+    const size_t n = widths.size();
+    while (at < n)
+    {
+        // The longest run from `at` that fits, one character at least; a break at its last space
+        // when the name goes on.
+        size_t end = at, space = n;
+        int sum = 0;
+        while (end < n && (end == at || sum + widths[end] <= available))
+        {
+            if (name[starts[end]] == ' ')
+                space = end;
+            sum += widths[end++];
+        }
+        if (end < n && space != n && space > at)
+            end = space;
+        if (lines++)
+            out += '\n';
+        out.append(name + starts[at], starts[end] - starts[at]);
+        at = end;
+        while (at < n && name[starts[at]] == ' ')
+            at++;
+    }
+    std::snprintf(dst, dst_size, "%s", out.c_str());
+    return lines;
+}
+
 void zuviv_playlist_display_name(char *out, size_t size, const char *path, bool truncate)
 {
     if (!out || !size)
@@ -267,10 +322,12 @@ void zuviv_compute_layout(zuviv_state_t *st, settings_t *settings, size_t count)
     file_list *list = menu_entries_get_selection_buf_ptr();
     st->entries_height = 0;
     const bool sublabels = settings && settings->bools.menu_show_sublabels;
+    const int row_width = zuviv_row_width(st, padding);
     for (size_t i = 0; i < count && list && i < list->size; i++)
     {
         menu_entry_t entry{};
         entry.path_enabled = true;
+        entry.rich_label_enabled = true;
         entry.sublabel_enabled = true;
         menu_entry_get(&entry, 0, i, nullptr, true);
         menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)list->list[i].actiondata;
@@ -282,7 +339,16 @@ void zuviv_compute_layout(zuviv_state_t *st, settings_t *settings, size_t count)
         node->height = (unsigned)st->entry_height;
         node->sublabel_lines = 0;
         node->wrap = false;
-        if (sublabels && entry.sublabel[0])
+        // A content entry whose name is cut in its row shows the whole name below it, so that
+        // names alike at the start stay apart.
+        const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
+        node->name_in_sublabel =
+            sublabels && st->is_playlist && !entry.sublabel[0] &&
+            list->list[i].type == ENTRY_TYPE_PLAYLIST_ENTRY &&
+            (float)zuviv_text_width(st->fonts[ZUVIV_FONT_ENTRIES_LABEL], label) >
+                zuviv_label_field(st, row_width,
+                                  zuviv_entry_has_icon(cbs ? cbs->label_msg_id : 0, entry.type));
+        if (sublabels && (entry.sublabel[0] || node->name_in_sublabel))
         {
             node->height =
                 (unsigned)((float)st->sublabel_gap + 40.0f * st->scale + (float)st->entry_height);
@@ -295,7 +361,10 @@ void zuviv_compute_layout(zuviv_state_t *st, settings_t *settings, size_t count)
             }
             char wrapped[1024];
             const unsigned lines =
-                zuviv_wrap_sublabel(st, wrapped, sizeof(wrapped), entry.sublabel, available);
+                node->name_in_sublabel
+                    ? zuviv_wrap_name(st, wrapped, sizeof(wrapped), label,
+                                      row_width - 2 * st->entry_icon_padding)
+                    : zuviv_wrap_sublabel(st, wrapped, sizeof(wrapped), entry.sublabel, available);
             node->sublabel_lines = lines;
             if (lines > 1)
             {

@@ -207,8 +207,10 @@ void zuviv_refresh_metadata(zuviv_state_t *st)
                       (unsigned long)(i + 1), (unsigned long)n);
     }
 
-    const char *core = d ? d->core_name : "";
-    if (!core || !*core || std::strcmp(core, "DETECT") == 0)
+    const char *core = is_entry && i < playlist_size(playlist)
+                           ? playlist_entry_core_name(playlist, playlist_get_index(playlist, i))
+                           : nullptr;
+    if (!core)
         core = msg_text_get(50);
     std::snprintf(st->core_text, sizeof(st->core_text), "%s %s", msg_text_get(4919),
                   core ? core : "");

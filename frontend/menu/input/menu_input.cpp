@@ -313,6 +313,9 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
 
     uint32_t held = current->data[0] & held_mask;
     bool fast = settings && settings->bools.menu_scroll_fast;
+    // A repeat waits for the time since the frame the hold was first seen in: the time before
+    // that frame is not held time (an idle menu draws ten frames a second, a loaded machine fewer,
+    // and counting that gap made a short tap repeat).
     if (held)
     {
         if (!repeat_held)
@@ -325,6 +328,8 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
                                   : (fast ? 100.0f : 20.0f);
             repeat_timer_ms = 0.0f;
         }
+        else
+            repeat_timer_ms += anim_frame_delta_ms();
         if (repeat_timer_ms >= repeat_delay_ms)
         {
             repeat_held = false;
@@ -342,7 +347,6 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
         first_repeat_pending = true;
         ms->scroll.acceleration = 0;
     }
-    repeat_timer_ms += anim_frame_delta_ms();
 
     if (keyboard_shown)
     {

@@ -148,6 +148,57 @@ TEST(Options, HelpTextsNameOnlyWhatCanBeChosen)
     }
 }
 
+const vexa_core_option_definition *offered_defs = nullptr;
+
+bool options_environment(unsigned cmd, void *data)
+{
+    if (cmd == VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION)
+    {
+        *static_cast<unsigned *>(data) = 1;
+        return true;
+    }
+    if (cmd == VEXA_ENVIRONMENT_SET_CORE_OPTIONS)
+    {
+        offered_defs = static_cast<const vexa_core_option_definition *>(data);
+        return true;
+    }
+    return false;
+}
+
+// The options a running game reads only at its next start say so in their help, which the menu
+// shows on the option itself; the options that apply at once do not, and nothing else changes.
+TEST(Options, TheHelpOfOptionsReadAtStartSaysWhenTheyTakeEffect)
+{
+    offered_defs = nullptr;
+    vexa_set_environment(options_environment);
+    environ_cb = nullptr;
+    ASSERT_NE(offered_defs, nullptr);
+    const std::string note = "Takes effect when the game starts again.";
+    size_t i = 0;
+    for (; option_defs_us[i].key != nullptr; ++i)
+    {
+        const vexa_core_option_definition &d = offered_defs[i];
+        const std::string key = option_defs_us[i].key;
+        ASSERT_NE(d.key, nullptr) << key;
+        EXPECT_EQ(key, d.key);
+        EXPECT_STREQ(d.desc, option_defs_us[i].desc);
+        EXPECT_STREQ(d.default_value, option_defs_us[i].default_value);
+        EXPECT_EQ(d.values[0].value, option_defs_us[i].values[0].value);
+        const std::string info = d.info != nullptr ? d.info : "";
+        const bool at_once = key.rfind("kolvinar-pak", 0) == 0 ||
+                             key.find("cbutton") != std::string::npos ||
+                             key.rfind("kolvinar-astick-", 0) == 0 || key == "kolvinar-alt-map";
+        const bool noted = info.size() >= note.size() &&
+                           info.compare(info.size() - note.size(), note.size(), note) == 0;
+        EXPECT_EQ(noted, !at_once) << key << ": " << info;
+        if (noted && option_defs_us[i].info != nullptr && *option_defs_us[i].info)
+            EXPECT_EQ(info.rfind(option_defs_us[i].info, 0), 0u) << key;
+    }
+    EXPECT_EQ(offered_defs[i].key, nullptr);
+    EXPECT_EQ(std::string(offered_defs[0].key), "kolvinar-cpucore");
+    EXPECT_EQ(std::string(offered_defs[0].info), std::string(option_defs_us[0].info) + ". " + note);
+}
+
 TEST(Options, ChangesWhileTheGameRuns)
 {
     environ_cb = environment;

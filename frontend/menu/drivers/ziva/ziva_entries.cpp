@@ -655,9 +655,9 @@ void ziva_status_bar_update(ziva_handle_t *zv, size_t i)
             s->uints.playlist_sublabel_last_played_style, s->uints.menu_timedate_date_separator);
         e = playlist_get_index(playlist, i);
     }
-    const char *core = e && e->core_name && *e->core_name && std::strcmp(e->core_name, "DETECT")
-                           ? e->core_name
-                           : msg_text_get(50);
+    const char *core = playlist_entry_core_name(playlist, e);
+    if (!core)
+        core = msg_text_get(50);
     // Without runtime texts the fallbacks stand.
     const char *runtime =
         e && e->runtime_str && *e->runtime_str ? e->runtime_str : zv->status.runtime_fallback;

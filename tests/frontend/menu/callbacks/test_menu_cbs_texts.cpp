@@ -420,6 +420,30 @@ TEST_F(CbsTexts, PlaylistEntriesNameTheirCore)
         EXPECT_EQ(view(1).sublabel, "") << "an entry whose core is detected has no help line";
     }
 
+    // A playlist's default core is the core its undecided entries start on, so they name it; a
+    // default core that is not installed leaves them to detection.
+    const std::filesystem::path cores = dir_ / "default_cores";
+    std::filesystem::create_directories(cores);
+    std::ofstream(cores / "def_core.so") << "";
+    std::ofstream(cores / "def.info") << "display_name = \"Default Core\"\n";
+    ASSERT_TRUE(core_info_init_list(cores.c_str(), cores.c_str(), "so", false, false));
+    s->bools.playlist_show_sublabels = true;
+    driver_.ident = "recorder";
+    for (const char *lib : {"def_core.so", "missing_core.so"})
+    {
+        std::ofstream(history)
+            << "{\n  \"version\": \"1.4\",\n  \"default_core_path\": \"" << (cores / lib).string()
+            << "\",\n  \"default_core_name\": \"Old Name\",\n  \"items\": [\n"
+               "    {\"path\": \"/roms/a.z64\", \"label\": \"A\", \"core_path\": \"DETECT\", "
+               "\"core_name\": \"DETECT\", \"crc32\": \"\", \"db_name\": \"\"}\n  ]\n}\n";
+        ASSERT_TRUE(build(MENU_LIST_LOAD_RECENT));
+        ASSERT_EQ(entries()->size, 1u);
+        EXPECT_EQ(view(0).sublabel,
+                  std::strcmp(lib, "def_core.so") == 0 ? "Core: Default Core" : "")
+            << lib;
+    }
+    core_info_deinit_list();
+
     // Without a log an entry's play time is missing, except under the menus that always show one.
     playlist_t *pl = menu_playlist_get_cached();
     ASSERT_NE(pl, nullptr);

@@ -187,9 +187,9 @@ struct pad_frames
 {
     input_bits_t prev{};
     int64_t t = 0;
-    unsigned frame(uint32_t held_bits, bool keyboard = false)
+    unsigned frame(uint32_t held_bits, bool keyboard = false, int64_t step_us = 16000)
     {
-        t += 16000;
+        t += step_us;
         anim_update(t, false, 1.0f, 0, 0);
         input_bits_t cur{}, trig{};
         cur.data[0] = held_bits;
@@ -223,6 +223,38 @@ TEST_F(MenuFrame, HeldDirectionRepeatsAfterTheDelayAndAccelerates)
     pad.frame(0);
     EXPECT_EQ(ms()->scroll.acceleration, 0u);
     EXPECT_EQ(pad.frame(1u << BIND_LEFT), MENU_ACTION_LEFT);
+}
+
+// A tap on a slow menu moves once: the frame a press is first seen in began before it (an idle
+// menu draws ten frames a second, a loaded machine fewer), and that time is not held time. A tap
+// of 60 ms on frames 100-300 ms apart moved the cursor two or three rows.
+TEST_F(MenuFrame, ATapOnASlowMenuMovesOnce)
+{
+    host_settings()->uints.menu_scroll_delay = 256;
+    host_settings()->bools.menu_scroll_fast = false;
+    struct
+    {
+        int64_t gap_before_ms; // the frame the press is first seen in, after the last frame
+        int64_t held_frame_ms; // the next frame, the key still down
+    } const cases[] = {{100, 30}, {300, 30}, {300, 250}, {1000, 16}, {16, 16}};
+    for (const auto &c : cases)
+    {
+        pad_frames pad;
+        pad.frame(0);
+        unsigned moves = 0;
+        moves += pad.frame(1u << BIND_DOWN, false, c.gap_before_ms * 1000) == MENU_ACTION_DOWN;
+        moves += pad.frame(1u << BIND_DOWN, false, c.held_frame_ms * 1000) == MENU_ACTION_DOWN;
+        pad.frame(0);
+        EXPECT_EQ(moves, 1u) << c.gap_before_ms << " ms idle, then " << c.held_frame_ms << " ms";
+    }
+    // Held for longer than the delay it repeats, on slow frames too.
+    pad_frames pad;
+    pad.frame(0);
+    unsigned moves = 0;
+    for (int f = 0; f < 3; f++)
+        moves += pad.frame(1u << BIND_DOWN, false, 300000) == MENU_ACTION_DOWN;
+    pad.frame(0);
+    EXPECT_EQ(moves, 2u) << "the press, then one repeat 300 ms later";
 }
 
 TEST_F(MenuFrame, OkFiresOnceAndTheSwapExchangesConfirmAndBack)

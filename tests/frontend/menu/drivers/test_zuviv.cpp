@@ -30,6 +30,7 @@
 #include "cheevos/cheevos_json.h"
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
+#include "core_info/core_info.h"
 #include "database/playlist.h"
 #include "gfx/font_driver.h"
 #include "gfx/menu_display.h"
@@ -365,6 +366,14 @@ TEST(ZuvivMetadata, EntryIndexCoreAndDisabledRuntimeTexts)
     cfg.capacity = 16;
     playlist_t *playlist = playlist_init(&cfg);
     ASSERT_NE(playlist, nullptr);
+    for (unsigned i = 0; i < 10; i++)
+    {
+        const std::string path = "/games/" + std::to_string(i) + ".n64";
+        playlist_entry entry{};
+        entry.path = (char *)path.c_str();
+        entry.core_path = entry.core_name = (char *)"DETECT";
+        ASSERT_TRUE(playlist_push(playlist, &entry));
+    }
     menu_playlist_install(playlist);
 
     auto st = blank_state();
@@ -399,11 +408,35 @@ TEST(ZuvivMetadata, EntryIndexCoreAndDisabledRuntimeTexts)
     st->thumbnail_bar_width = 400;
     st->fonts[ZUVIV_FONT_FOOTER].glyph_width = 10;
     st->fonts[ZUVIV_FONT_FOOTER].wideglyph_width = 100;
-    std::snprintf(st->thumbnail_path_data->core_name, sizeof(st->thumbnail_path_data->core_name),
-                  "a core name long enough to wrap over two lines");
+    // The selected entry's own core is named (not the thumbnail's record of it).
+    playlist_entry update{};
+    update.core_path = (char *)"/cores/x.so";
+    update.core_name = (char *)"a core name long enough to wrap over two lines";
+    playlist_update(playlist, 2, &update);
+    s->bools.zuviv_scroll_content_metadata = true;
+    zuviv_refresh_metadata(st.get());
+    EXPECT_EQ(std::string(st->core_text),
+              std::string(msg_text_get(4919)) + " a core name long enough to wrap over two lines");
+    s->bools.zuviv_scroll_content_metadata = false;
     zuviv_refresh_metadata(st.get());
     EXPECT_GT(st->core_lines, 1u);
     EXPECT_EQ(st->last_played_lines, 1u);
+
+    // An entry left to detection starts on the playlist's default core when it is installed: that
+    // core is named, not "Autodetect".
+    const char *tmp = std::getenv("QV_TEST_HOME");
+    const std::string folder = std::string(tmp ? tmp : "/tmp") + "/zuviv_default_core";
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
+    std::ofstream(folder + "/def_core.so") << "";
+    std::ofstream(folder + "/def.info") << "display_name = \"Default Core\"\n";
+    ASSERT_TRUE(core_info_init_list(folder.c_str(), folder.c_str(), "so", false, false));
+    playlist_set_default_core_path(playlist, (folder + "/def_core.so").c_str());
+    playlist_set_default_core_name(playlist, "Default Core");
+    s->bools.zuviv_scroll_content_metadata = true;
+    menu_selection_set(3);
+    zuviv_refresh_metadata(st.get());
+    EXPECT_EQ(std::string(st->core_text), std::string(msg_text_get(4919)) + " Default Core");
+    core_info_deinit_list();
 
     menu_playlist_release();
     std::free(st->thumbnail_path_data);
@@ -1402,3 +1435,197 @@ TEST_F(ZuvivGlSmall, TheSidebarTakesAThirdAndTitlesAndLabelsAreDrawnWhole)
     for (const std::string &text : wanted)
         EXPECT_NE(find_drawn(text), nullptr) << text << " is not drawn whole";
 }
+
+namespace
+{
+
+// The text with its spaces and line breaks taken out, as a name broken over lines compares.
+std::string letters(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            out += c;
+    return out;
+}
+
+// In a playlist at 640 x 480 (the thumbnail bar beside the rows) a name too wide for its row is
+// shown whole below it, so that two names alike at the start stay apart (they read "Rotat..." both
+// before); a short name keeps its row alone.
+TEST_F(ZuvivGlSmall, ContentNamesCutInTheirRowsAreShownWholeBelow)
+{
+    settle();
+    const std::string lists = use_playlist_folder();
+    const char *names[] = {"Rotating Cube of Fill Triangles in a 32-bit Frame Buffer",
+                           "Rotating Cube of Fill Triangles from a Display List", "CPUADD",
+                           "Cycle1TextureRectangle16BPPRGBA16B320X240"};
+    std::ofstream out(lists + "/roms.vpl");
+    out << "{\n  \"version\": \"1.4\",\n  \"items\": [\n";
+    for (size_t i = 0; i < 4; i++)
+        out << (i ? ",\n" : "") << "    {\"path\": \"" << dir << "/game" << i
+            << ".z64\", \"label\": \"" << names[i]
+            << "\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\", \"crc32\": \"DETECT\", "
+               "\"db_name\": \"roms.vpl\"}";
+    out << "\n  ]\n}\n";
+    out.close();
+    rebuild_playlist_tabs();
+    ASSERT_EQ(st->horizontal_list.size, 1u);
+    // Into the sidebar, down to the playlist and back into its list, as the keys go.
+    settings_t *s = host_settings();
+    zuviv_entry_action_filter(st, s, MENU_ACTION_LEFT);
+    zuviv_sidebar_select(st, st->tab_count + 1);
+    settle();
+    zuviv_entry_action_filter(st, s, MENU_ACTION_OK);
+    settle();
+    ASSERT_TRUE(st->is_playlist);
+    ASSERT_EQ(menu_entries_get_size(), 4u);
+    ASSERT_TRUE(st->thumbnail_bar_shown);
+    wrap_fonts(st);
+    shot();
+
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    for (size_t i = 0; i < 4; i++)
+    {
+        bool whole = false;
+        for (const auto &d : g_drawn)
+            whole = whole || letters(d.text) == letters(names[i]);
+        EXPECT_TRUE(whole) << names[i] << " is not drawn whole";
+    }
+    // The list is sorted: each row by its name.
+    for (size_t i = 0; i < list->size; i++)
+    {
+        menu_entry_t e{};
+        e.path_enabled = e.rich_label_enabled = true;
+        menu_entry_get(&e, 0, i, nullptr, true);
+        const std::string name = e.rich_label[0] ? e.rich_label : e.path;
+        const zuviv_entry_node_t *n = (const zuviv_entry_node_t *)list->list[i].userdata;
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->height == (unsigned)st->entry_height, name == "CPUADD")
+            << name << ": only a cut name takes a second line";
+    }
+    // The name below its row stays inside the rows' column (left of the thumbnail bar).
+    const float column_right = (float)width - (float)st->thumbnail_bar_width;
+    for (const auto &d : g_drawn)
+        if (letters(d.text) == letters(names[3]))
+        {
+            size_t from = 0;
+            while (from <= d.text.size())
+            {
+                const size_t nl = d.text.find('\n', from);
+                const std::string line =
+                    d.text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+                EXPECT_LE(d.x + (float)zuviv_text_width(st->fonts[ZUVIV_FONT_ENTRIES_SUBLABEL],
+                                                        line.c_str()),
+                          column_right)
+                    << line;
+                if (nl == std::string::npos)
+                    break;
+                from = nl + 1;
+            }
+        }
+}
+
+} // namespace
+
+namespace
+{
+
+// At 640 x 480 a row's label and value share the row by their measured widths: a selected value
+// that fits beside its label is drawn whole (a selected "(Key: f9)" scrolled as "ey: f"), a value
+// that does not fit keeps half the row at least, and the two never overlap.
+TEST_F(ZuvivGlSmall, LabelsAndValuesShareTheirRowsByTheirWidths)
+{
+    settle();
+    size_t settings_row = st->tab_count;
+    for (size_t i = 0; i < st->tab_count; i++)
+        if (st->tabs[i] == ZUVIV_TAB_SETTINGS)
+            settings_row = i;
+    ASSERT_LT(settings_row, (size_t)st->tab_count);
+    // A directory long enough to be cut, and one that fits only by its measured width.
+    settings_t *s = host_settings();
+    std::snprintf(
+        s->paths.system_directory, sizeof(s->paths.system_directory), "%s",
+        (dir + "/a/folder/for/the/system/files/of/every/core/and/then/some/more").c_str());
+    std::snprintf(s->paths.menu_config_directory, sizeof(s->paths.menu_config_directory), "%s",
+                  "/iiii/llll/iiii/llll/iiii/llll/iiii/llll/iiii/llll");
+    zuviv_sidebar_select(st, settings_row);
+    settle();
+    unsigned checked = 0, whole = 0;
+    for (const std::vector<const char *> &path :
+         {std::vector<const char *>{"input_settings", "input_hotkey_binds"},
+          std::vector<const char *>{"directory_settings"}})
+    {
+        for (const char *label : path)
+        {
+            open(label);
+            settle();
+        }
+        file_list *list = menu_entries_get_selection_buf_ptr();
+        ASSERT_GT(list->size, 3u);
+        for (size_t i = 0; i < list->size; i++)
+        {
+            while (menu_selection_get() < i)
+                menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_DOWN);
+            settle();
+            wrap_fonts(st);
+            shot();
+            menu_entry_t e{};
+            e.path_enabled = e.rich_label_enabled = e.value_enabled = true;
+            menu_entry_get(&e, 0, i, nullptr, true);
+            const std::string label = e.rich_label[0] ? e.rich_label : e.path;
+            const std::string value = e.value;
+            // Values drawn as words of their own, as a mark or not at all are not texts here.
+            if (value.empty() || e.checked || value == "..." || value == msg_text_get(3366) ||
+                value == msg_text_get(3367) || value == msg_text_get(3363) ||
+                value == msg_text_get(3370) ||
+                (value[0] == '(' && value.find(' ') == std::string::npos))
+                continue;
+            // The label and the value are the left and the right text of the selected row.
+            const zuviv_entry_node_t *node = (const zuviv_entry_node_t *)list->list[i].userdata;
+            ASSERT_NE(node, nullptr);
+            const float top = (float)(st->header_height + st->list_padding_vertical + st->px1) +
+                              st->scroll + (float)node->y;
+            const drawn_text_t *l = nullptr, *v = nullptr;
+            for (const auto &d : g_drawn)
+            {
+                if (d.y < top || d.y > top + (float)st->entry_height || d.x < st->sidebar_width)
+                    continue;
+                if (!l || d.x < l->x)
+                    l = &d;
+                if (!v || d.x > v->x)
+                    v = &d;
+            }
+            const zuviv_font_t &lf = st->fonts[ZUVIV_FONT_ENTRIES_LABEL];
+            ASSERT_NE(l, nullptr) << label;
+            ASSERT_NE(l, v) << label << ": " << value;
+            ASSERT_NE(v, nullptr) << label << ": " << value;
+            const float span = v->x - l->x;
+            const float lw = (float)zuviv_text_width(lf, label.c_str());
+            const float vw = (float)zuviv_text_width(lf, value.c_str());
+            const float gap = (float)st->entry_icon_padding;
+            checked++;
+            if (lw + gap + vw <= span)
+            {
+                whole++;
+                EXPECT_EQ(l->text, label) << "fits beside " << value;
+                EXPECT_EQ(v->text, value) << "fits beside " << label;
+            }
+            else if (vw <= span / 2)
+            {
+                EXPECT_EQ(v->text, value) << label;
+            }
+            EXPECT_LE(l->x + (float)zuviv_text_width(lf, l->text.c_str()),
+                      v->x - (float)zuviv_text_width(lf, v->text.c_str()))
+                << label << " overlaps " << value;
+        }
+        for (size_t k = 0; k < path.size(); k++)
+        {
+            menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_CANCEL);
+            settle();
+        }
+    }
+    EXPECT_GT(checked, 10u);
+    EXPECT_GT(whole, 5u);
+}
+
+} // namespace
