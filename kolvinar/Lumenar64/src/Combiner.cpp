@@ -226,22 +226,51 @@ void CombinerInfo::init()
         setCombine(kFillModeMux);
     }
 
-    m_shadowmapProgram.reset(gfxContext.createDepthFogShader());
-    m_texrectUpscaleCopyProgram.reset(gfxContext.createTexrectUpscaleCopyShader());
-    m_texrectColorAndDepthUpscaleCopyProgram.reset(
-        gfxContext.createTexrectColorAndDepthUpscaleCopyShader());
-    m_texrectDownscaleCopyProgram.reset(gfxContext.createTexrectDownscaleCopyShader());
-    m_texrectColorAndDepthDownscaleCopyProgram.reset(
-        gfxContext.createTexrectColorAndDepthDownscaleCopyShader());
+    _destroySpecials();
+}
+
+void CombinerInfo::_destroySpecials()
+{
+    for (SpecialProgram &special : m_special)
+    {
+        special.program.reset();
+        special.made = false;
+    }
+}
+
+graphics::ShaderProgram *CombinerInfo::_special(Special which)
+{
+    SpecialProgram &special = m_special[size_t(which)];
+    if (!special.made)
+    {
+        special.made = true;
+        switch (which)
+        {
+            case Special::DepthFog:
+                special.program.reset(gfxContext.createDepthFogShader());
+                break;
+            case Special::UpscaleCopy:
+                special.program.reset(gfxContext.createTexrectUpscaleCopyShader());
+                break;
+            case Special::ColorAndDepthUpscaleCopy:
+                special.program.reset(gfxContext.createTexrectColorAndDepthUpscaleCopyShader());
+                break;
+            case Special::DownscaleCopy:
+                special.program.reset(gfxContext.createTexrectDownscaleCopyShader());
+                break;
+            case Special::ColorAndDepthDownscaleCopy:
+                special.program.reset(gfxContext.createTexrectColorAndDepthDownscaleCopyShader());
+                break;
+            case Special::Count:
+                break;
+        }
+    }
+    return special.program.get();
 }
 
 void CombinerInfo::destroy()
 {
-    m_shadowmapProgram.reset();
-    m_texrectUpscaleCopyProgram.reset();
-    m_texrectColorAndDepthUpscaleCopyProgram.reset();
-    m_texrectDownscaleCopyProgram.reset();
-    m_texrectColorAndDepthDownscaleCopyProgram.reset();
+    _destroySpecials();
     m_pCurrent = nullptr;
     if (config.generalEmulation.enableShadersStorage != 0)
         _saveShadersStorage();
@@ -323,10 +352,10 @@ void CombinerInfo::setPolygonMode(DrawingState drawingState)
 
 void CombinerInfo::setDepthFogCombiner()
 {
-    if (m_shadowmapProgram)
+    if (graphics::ShaderProgram *program = _special(Special::DepthFog))
     {
-        m_shadowmapProgram->activate();
-        m_pCurrent = m_shadowmapProgram.get();
+        program->activate();
+        m_pCurrent = program;
     }
 }
 

@@ -605,19 +605,35 @@ CombinerInfo::~CombinerInfo() = default;
 void CombinerInfo::init()
 {
     m_pCurrent = nullptr;
-    m_texrectUpscaleCopyProgram.reset(new recording::RecordingShader());
-    m_texrectColorAndDepthUpscaleCopyProgram.reset(new recording::RecordingShader());
-    m_texrectDownscaleCopyProgram.reset(new recording::RecordingShader());
-    m_texrectColorAndDepthDownscaleCopyProgram.reset(new recording::RecordingShader());
+    _destroySpecials();
+}
+
+void CombinerInfo::_destroySpecials()
+{
+    for (SpecialProgram &special : m_special)
+    {
+        special.program.reset();
+        special.made = false;
+    }
+}
+
+// The copy programs record their draws; the depth fog program is not recorded.
+graphics::ShaderProgram *CombinerInfo::_special(Special which)
+{
+    SpecialProgram &special = m_special[size_t(which)];
+    if (!special.made)
+    {
+        special.made = true;
+        if (which != Special::DepthFog)
+            special.program.reset(new recording::RecordingShader());
+    }
+    return special.program.get();
 }
 
 void CombinerInfo::destroy()
 {
     m_pCurrent = nullptr;
-    m_texrectUpscaleCopyProgram.reset();
-    m_texrectColorAndDepthUpscaleCopyProgram.reset();
-    m_texrectDownscaleCopyProgram.reset();
-    m_texrectColorAndDepthDownscaleCopyProgram.reset();
+    _destroySpecials();
 }
 
 void CombinerInfo::update()
