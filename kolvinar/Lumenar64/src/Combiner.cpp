@@ -229,43 +229,24 @@ void CombinerInfo::init()
     _destroySpecials();
 }
 
-void CombinerInfo::_destroySpecials()
+graphics::ShaderProgram *CombinerInfo::_makeSpecial(Special which)
 {
-    for (SpecialProgram &special : m_special)
+    switch (which)
     {
-        special.program.reset();
-        special.made = false;
+        case Special::DepthFog:
+            return gfxContext.createDepthFogShader();
+        case Special::UpscaleCopy:
+            return gfxContext.createTexrectUpscaleCopyShader();
+        case Special::ColorAndDepthUpscaleCopy:
+            return gfxContext.createTexrectColorAndDepthUpscaleCopyShader();
+        case Special::DownscaleCopy:
+            return gfxContext.createTexrectDownscaleCopyShader();
+        case Special::ColorAndDepthDownscaleCopy:
+            return gfxContext.createTexrectColorAndDepthDownscaleCopyShader();
+        case Special::Count:
+            break;
     }
-}
-
-graphics::ShaderProgram *CombinerInfo::_special(Special which)
-{
-    SpecialProgram &special = m_special[size_t(which)];
-    if (!special.made)
-    {
-        special.made = true;
-        switch (which)
-        {
-            case Special::DepthFog:
-                special.program.reset(gfxContext.createDepthFogShader());
-                break;
-            case Special::UpscaleCopy:
-                special.program.reset(gfxContext.createTexrectUpscaleCopyShader());
-                break;
-            case Special::ColorAndDepthUpscaleCopy:
-                special.program.reset(gfxContext.createTexrectColorAndDepthUpscaleCopyShader());
-                break;
-            case Special::DownscaleCopy:
-                special.program.reset(gfxContext.createTexrectDownscaleCopyShader());
-                break;
-            case Special::ColorAndDepthDownscaleCopy:
-                special.program.reset(gfxContext.createTexrectColorAndDepthDownscaleCopyShader());
-                break;
-            case Special::Count:
-                break;
-        }
-    }
-    return special.program.get();
+    return nullptr;
 }
 
 void CombinerInfo::destroy()

@@ -181,8 +181,25 @@ private:
     // Programs that did not link, kept so that their keys are not rebuilt at every draw.
     graphics::Combiners m_failedCombiners;
     // A special program, made at the first call (null where the context has none of its kind).
-    graphics::ShaderProgram *_special(Special which);
-    void _destroySpecials();
+    graphics::ShaderProgram *_special(Special which)
+    {
+        SpecialProgram &special = m_special[size_t(which)];
+        if (!special.made)
+        {
+            special.made = true;
+            special.program.reset(_makeSpecial(which));
+        }
+        return special.program.get();
+    }
+    graphics::ShaderProgram *_makeSpecial(Special which);
+    void _destroySpecials()
+    {
+        for (SpecialProgram &special : m_special)
+        {
+            special.program.reset();
+            special.made = false;
+        }
+    }
 
     struct SpecialProgram
     {

@@ -608,26 +608,10 @@ void CombinerInfo::init()
     _destroySpecials();
 }
 
-void CombinerInfo::_destroySpecials()
-{
-    for (SpecialProgram &special : m_special)
-    {
-        special.program.reset();
-        special.made = false;
-    }
-}
-
 // The copy programs record their draws; the depth fog program is not recorded.
-graphics::ShaderProgram *CombinerInfo::_special(Special which)
+graphics::ShaderProgram *CombinerInfo::_makeSpecial(Special which)
 {
-    SpecialProgram &special = m_special[size_t(which)];
-    if (!special.made)
-    {
-        special.made = true;
-        if (which != Special::DepthFog)
-            special.program.reset(new recording::RecordingShader());
-    }
-    return special.program.get();
+    return which == Special::DepthFog ? nullptr : new recording::RecordingShader();
 }
 
 void CombinerInfo::destroy()
