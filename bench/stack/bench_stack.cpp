@@ -27,8 +27,9 @@
 // Start-up (loading the core, the GL context, the shaders, the boot code) is taken out by running
 // each ROM for a short and a long count of frames and dividing the extra frames by the extra time.
 // The first picture: the time from starting quorvane_app to the end of the frame in which the VI
-// first shows a picture (that frame's number found with kolvinar-run), with warm caches (the
-// shader storage written by the runs before it), best of three.
+// first shows a picture (that frame's number found with kolvinar-run), with warm caches (the file
+// cache and, when it is on, the shader storage, filled by a run before), best of three, each run
+// printed. With --first-picture only the first-picture cases run.
 //
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
 // headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
@@ -646,6 +647,7 @@ void first_picture(const fs::path &dir, const Mode &mode, const Rom &r, const st
     }
     first_picture_seconds(dir, mode, r.path, frame); // warms the shader storage and the file cache
     double best = -1.0;
+    std::string runs;
     for (int i = 0; i < 3; ++i)
     {
         const double s = first_picture_seconds(dir, mode, r.path, frame);
@@ -657,16 +659,21 @@ void first_picture(const fs::path &dir, const Mode &mode, const Rom &r, const st
             return;
         }
         best = best < 0 ? s : std::min(best, s);
+        char run[32];
+        std::snprintf(run, sizeof(run), "%s%.3f", runs.empty() ? "" : ", ", s);
+        runs += run;
     }
-    std::printf("%s, %s: first picture (frame %u) %.3f s after the start\n", mode.name.c_str(),
-                r.label.c_str(), frame, best);
+    std::printf("%s, %s: first picture (frame %u) %.3f s after the start (runs %s s)\n",
+                mode.name.c_str(), r.label.c_str(), frame, best, runs.c_str());
     bench::target("bench_stack", what, best, "s", bench::Better::Lower, goal);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    // --first-picture: only the two first-picture cases (for alternating runs of two builds).
+    const bool only_first = argc > 1 && std::string(argv[1]) == "--first-picture";
     const fs::path roms = QV_TESTROMS_DIR;
     const fs::path dir = fs::path(QV_BINARY_DIR) / "bench_stack";
     fs::remove_all(dir);
@@ -732,15 +739,17 @@ int main()
         }
         return fps;
     };
-    const std::vector<double> core_first = core_of(first), core_every = core_of(every);
-
-    const Mode one = make_mode(dir, "1x headless (320 x 240)",
-                               "kolvinar-43screensize = \"320x240\"\n", 60, 1260, 3);
-    run_mode(dir, one, first, core_first, -1, "whole stack");
-
     const Mode defaults = make_mode(dir, "defaults headless", "", 30, 390, 2);
-    const std::vector<Figure> at_defaults = run_mode(dir, defaults, every, core_every, 0, "");
+    std::vector<double> core_every;
+    if (!only_first)
     {
+        const std::vector<double> core_first = core_of(first);
+        core_every = core_of(every);
+        const Mode one = make_mode(dir, "1x headless (320 x 240)",
+                                   "kolvinar-43screensize = \"320x240\"\n", 60, 1260, 3);
+        run_mode(dir, one, first, core_first, -1, "whole stack");
+
+        const std::vector<Figure> at_defaults = run_mode(dir, defaults, every, core_every, 0, "");
         // The cube's own target at defaults headless.
         const std::string what = "defaults headless, " + every[0].label;
         if (std::isnan(at_defaults[0].fps))
@@ -781,7 +790,10 @@ int main()
                             x->why, "s", bench::Better::Lower, 1.0);
         return 0;
     }
-    run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");
+    if (!only_first)
+    {
+        run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");
+    }
     first_picture(dir, window, every[3], "first picture, window at defaults, " + every[3].label);
     return 0;
 }

@@ -310,6 +310,9 @@ static void gl_init_textures(gl_driver_state *gl)
             type = GL_UNSIGNED_SHORT_5_6_5;
         }
     }
+    // A core's render target is cleared through its framebuffer once that is made, which costs
+    // far less than sending a whole texture of zeros (4 MiB at the usual 1024 x 1024).
+    const void *initial = gl->hw_render_use ? nullptr : gl->empty_buf;
     glGenTextures((GLsizei)gl->textures, gl->texture);
     for (unsigned i = 0; i < gl->textures; i++)
     {
@@ -319,7 +322,7 @@ static void gl_init_textures(gl_driver_state *gl)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)gl->tex_mag_filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)gl->tex_min_filter);
         if (!gl->chain->egl_images)
-            gl_tex_image_2d(gl, internal, gl->tex_w, gl->tex_h, fmt, type, gl->empty_buf);
+            gl_tex_image_2d(gl, internal, gl->tex_w, gl->tex_h, fmt, type, initial);
     }
     glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
     gl_init_textures_reference(gl);
@@ -386,6 +389,15 @@ static bool gl_create_hw_render_fbos(gl_driver_state *gl, unsigned width, unsign
             gl_bind_hw_render(gl, false);
             return false;
         }
+        // The texture was made without contents (gl_init_textures): it starts black, whatever
+        // scissor a shader change finds set.
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        if (scissor)
+            glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (scissor)
+            glEnable(GL_SCISSOR_TEST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->hw_render_fbo_init = true;

@@ -226,22 +226,32 @@ void CombinerInfo::init()
         setCombine(kFillModeMux);
     }
 
-    m_shadowmapProgram.reset(gfxContext.createDepthFogShader());
-    m_texrectUpscaleCopyProgram.reset(gfxContext.createTexrectUpscaleCopyShader());
-    m_texrectColorAndDepthUpscaleCopyProgram.reset(
-        gfxContext.createTexrectColorAndDepthUpscaleCopyShader());
-    m_texrectDownscaleCopyProgram.reset(gfxContext.createTexrectDownscaleCopyShader());
-    m_texrectColorAndDepthDownscaleCopyProgram.reset(
-        gfxContext.createTexrectColorAndDepthDownscaleCopyShader());
+    _destroySpecials();
+}
+
+graphics::ShaderProgram *CombinerInfo::_makeSpecial(Special which)
+{
+    switch (which)
+    {
+        case Special::DepthFog:
+            return gfxContext.createDepthFogShader();
+        case Special::UpscaleCopy:
+            return gfxContext.createTexrectUpscaleCopyShader();
+        case Special::ColorAndDepthUpscaleCopy:
+            return gfxContext.createTexrectColorAndDepthUpscaleCopyShader();
+        case Special::DownscaleCopy:
+            return gfxContext.createTexrectDownscaleCopyShader();
+        case Special::ColorAndDepthDownscaleCopy:
+            return gfxContext.createTexrectColorAndDepthDownscaleCopyShader();
+        case Special::Count:
+            break;
+    }
+    return nullptr;
 }
 
 void CombinerInfo::destroy()
 {
-    m_shadowmapProgram.reset();
-    m_texrectUpscaleCopyProgram.reset();
-    m_texrectColorAndDepthUpscaleCopyProgram.reset();
-    m_texrectDownscaleCopyProgram.reset();
-    m_texrectColorAndDepthDownscaleCopyProgram.reset();
+    _destroySpecials();
     m_pCurrent = nullptr;
     if (config.generalEmulation.enableShadersStorage != 0)
         _saveShadersStorage();
@@ -323,10 +333,10 @@ void CombinerInfo::setPolygonMode(DrawingState drawingState)
 
 void CombinerInfo::setDepthFogCombiner()
 {
-    if (m_shadowmapProgram)
+    if (graphics::ShaderProgram *program = _special(Special::DepthFog))
     {
-        m_shadowmapProgram->activate();
-        m_pCurrent = m_shadowmapProgram.get();
+        program->activate();
+        m_pCurrent = program;
     }
 }
 

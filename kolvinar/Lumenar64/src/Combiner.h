@@ -106,21 +106,37 @@ public:
     void setPolygonMode(DrawingState drawingState);
     void setDepthFogCombiner();
 
+    // The copy programs are compiled at their first use: most games need few of them, and none
+    // before their first picture. Each leaves no program current; the caller activates it.
+    enum class Special
+    {
+        DepthFog,
+        UpscaleCopy,
+        ColorAndDepthUpscaleCopy,
+        DownscaleCopy,
+        ColorAndDepthDownscaleCopy,
+        Count
+    };
     graphics::ShaderProgram *getTexrectUpscaleCopyProgram()
     {
-        return m_texrectUpscaleCopyProgram.get();
+        return _special(Special::UpscaleCopy);
     }
     graphics::ShaderProgram *getTexrectColorAndDepthUpscaleCopyProgram()
     {
-        return m_texrectColorAndDepthUpscaleCopyProgram.get();
+        return _special(Special::ColorAndDepthUpscaleCopy);
     }
     graphics::ShaderProgram *getTexrectDownscaleCopyProgram()
     {
-        return m_texrectDownscaleCopyProgram.get();
+        return _special(Special::DownscaleCopy);
     }
     graphics::ShaderProgram *getTexrectColorAndDepthDownscaleCopyProgram()
     {
-        return m_texrectColorAndDepthDownscaleCopyProgram.get();
+        return _special(Special::ColorAndDepthDownscaleCopy);
+    }
+    // Whether the depth fog program or the copy program of the given kind was made (for tests).
+    bool isSpecialMade(Special which) const
+    {
+        return m_special[size_t(which)].made;
     }
 
     // The program the renderer draws with. A program whose shaders failed to compile or link is
@@ -164,11 +180,33 @@ private:
     graphics::Combiners m_combiners;
     // Programs that did not link, kept so that their keys are not rebuilt at every draw.
     graphics::Combiners m_failedCombiners;
-    std::unique_ptr<graphics::ShaderProgram> m_shadowmapProgram;
-    std::unique_ptr<graphics::ShaderProgram> m_texrectUpscaleCopyProgram;
-    std::unique_ptr<graphics::ShaderProgram> m_texrectColorAndDepthUpscaleCopyProgram;
-    std::unique_ptr<graphics::ShaderProgram> m_texrectDownscaleCopyProgram;
-    std::unique_ptr<graphics::ShaderProgram> m_texrectColorAndDepthDownscaleCopyProgram;
+    // A special program, made at the first call (null where the context has none of its kind).
+    graphics::ShaderProgram *_special(Special which)
+    {
+        SpecialProgram &special = m_special[size_t(which)];
+        if (!special.made)
+        {
+            special.made = true;
+            special.program.reset(_makeSpecial(which));
+        }
+        return special.program.get();
+    }
+    graphics::ShaderProgram *_makeSpecial(Special which);
+    void _destroySpecials()
+    {
+        for (SpecialProgram &special : m_special)
+        {
+            special.program.reset();
+            special.made = false;
+        }
+    }
+
+    struct SpecialProgram
+    {
+        std::unique_ptr<graphics::ShaderProgram> program;
+        bool made = false;
+    };
+    SpecialProgram m_special[size_t(Special::Count)];
 };
 
 void Combiner_Init();

@@ -127,6 +127,19 @@ void PaletteTexture::update()
 
 void ZlutTexture::init()
 {
+    m_pTexture = nullptr;
+}
+
+void ZlutTexture::update()
+{
+    if (m_pTexture == nullptr)
+    {
+        _create();
+    }
+}
+
+void ZlutTexture::_create()
+{
     if (!Context::IntegerTextures)
     {
         return;

@@ -20,13 +20,23 @@ private:
     u64 m_paletteCRC256 = 0;
 };
 
+// The depth look-up table, made when a program that samples it is first used (the depth fog
+// program and the programs of games with the N64 depth hack): other games never need it.
 class ZlutTexture
 {
 public:
     void init();
     void destroy();
+    // Makes the texture on the first call after init(); it then stays bound to its unit.
+    void update();
+    bool isMade() const
+    {
+        return m_pTexture != nullptr;
+    }
 
 private:
+    void _create();
+
     CachedTexture *m_pTexture = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
+#include "PaletteTexture.h"
 #include "combiner_scene.h"
 
 namespace
@@ -87,6 +88,69 @@ TEST_F(CombinerPixels, DepthFogBlendingGoesThroughTheBlendCache)
     gfxContext.setBlending(graphics::blend::ONE, graphics::blend::ZERO);
     glGetIntegerv(GL_BLEND_SRC_RGB, &src);
     EXPECT_EQ(src, GL_ONE);
+}
+
+// The depth fog and copy programs, and the depth look-up table, are made at their first use,
+// not at the renderer's start: each is then a linked program (made once), and making one between
+// two draws of a combiner leaves that combiner drawing as before.
+TEST_F(CombinerPixels, SpecialProgramsAreMadeAtTheirFirstUse)
+{
+    using Special = CombinerInfo::Special;
+    CombinerInfo &info = CombinerInfo::get();
+    Combiner_Destroy();
+    g_zlutTexture.destroy();
+    Combiner_Init();
+    g_zlutTexture.init();
+    for (int i = 0; i < int(Special::Count); ++i)
+        EXPECT_FALSE(info.isSpecialMade(Special(i))) << "program " << i << " made at the start";
+    EXPECT_FALSE(g_zlutTexture.isMade());
+
+    const Row &row = kRows[7];
+    auto drawRow = [&]
+    {
+        gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+        setState(row.cycleType, combineWord(row.c0, row.c1), texture[0].get(), texture[1].get());
+        draw(row.triangles, kSize);
+        std::string message;
+        EXPECT_TRUE(matchesModel(row, backEnd->egl.read_rgba(), message)) << message;
+    };
+    drawRow();
+
+    const struct
+    {
+        Special which;
+        graphics::ShaderProgram *(CombinerInfo::*get)();
+    } copies[] = {
+        {Special::UpscaleCopy, &CombinerInfo::getTexrectUpscaleCopyProgram},
+        {Special::ColorAndDepthUpscaleCopy,
+         &CombinerInfo::getTexrectColorAndDepthUpscaleCopyProgram},
+        {Special::DownscaleCopy, &CombinerInfo::getTexrectDownscaleCopyProgram},
+        {Special::ColorAndDepthDownscaleCopy,
+         &CombinerInfo::getTexrectColorAndDepthDownscaleCopyProgram},
+    };
+    for (const auto &copy : copies)
+    {
+        SCOPED_TRACE(int(copy.which));
+        graphics::ShaderProgram *program = (info.*copy.get)();
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(info.isSpecialMade(copy.which));
+        EXPECT_EQ((info.*copy.get)(), program) << "made a second time";
+        program->activate();
+        GLint current = 0, linked = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        ASSERT_NE(current, 0);
+        glGetProgramiv(GLuint(current), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        drawRow();
+    }
+
+    EXPECT_FALSE(info.isSpecialMade(Special::DepthFog));
+    info.setDepthFogCombiner();
+    EXPECT_TRUE(info.isSpecialMade(Special::DepthFog));
+    ASSERT_NE(info.getCurrent(), nullptr);
+    EXPECT_EQ(g_zlutTexture.isMade(), graphics::Context::IntegerTextures)
+        << "the depth fog program samples the table";
+    drawRow();
 }
 
 // The blender's first cycle in the shader: (P * A + M * B) over the combined colour, memory

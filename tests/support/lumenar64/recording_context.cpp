@@ -605,19 +605,19 @@ CombinerInfo::~CombinerInfo() = default;
 void CombinerInfo::init()
 {
     m_pCurrent = nullptr;
-    m_texrectUpscaleCopyProgram.reset(new recording::RecordingShader());
-    m_texrectColorAndDepthUpscaleCopyProgram.reset(new recording::RecordingShader());
-    m_texrectDownscaleCopyProgram.reset(new recording::RecordingShader());
-    m_texrectColorAndDepthDownscaleCopyProgram.reset(new recording::RecordingShader());
+    _destroySpecials();
+}
+
+// The copy programs record their draws; the depth fog program is not recorded.
+graphics::ShaderProgram *CombinerInfo::_makeSpecial(Special which)
+{
+    return which == Special::DepthFog ? nullptr : new recording::RecordingShader();
 }
 
 void CombinerInfo::destroy()
 {
     m_pCurrent = nullptr;
-    m_texrectUpscaleCopyProgram.reset();
-    m_texrectColorAndDepthUpscaleCopyProgram.reset();
-    m_texrectDownscaleCopyProgram.reset();
-    m_texrectColorAndDepthDownscaleCopyProgram.reset();
+    _destroySpecials();
 }
 
 void CombinerInfo::update()

@@ -176,6 +176,7 @@ public:
     }
     void update(bool force) override
     {
+        g_zlutTexture.update();
         uZlutImage.set(int(u32(graphics::textureIndices::ZLUTTex)), force);
     }
 

@@ -183,6 +183,7 @@ public:
         // Through the blending cache, so that the renderer's next blend change is not skipped.
         m_blending->setBlending(graphics::blend::SRC_ALPHA, graphics::blend::ONE_MINUS_SRC_ALPHA);
         g_paletteTexture.update();
+        g_zlutTexture.update();
     }
 
     int m_locFog = -1, m_locZlut = -1, m_locTlut = -1, m_locDepthImage = -1;

@@ -19,8 +19,17 @@ int poolOf()
 }
 } // namespace
 
-std::vector<char> GlDrawArraysUnbufferedCommand::m_attribsData(kVertexBlockSize, 0);
-std::vector<char> GlDrawElementsUnbufferedCommand::m_attribsData(kVertexBlockSize, 0);
+std::vector<char> &GlDrawArraysUnbufferedCommand::attribsData()
+{
+    static std::vector<char> block(kVertexBlockSize, 0);
+    return block;
+}
+
+std::vector<char> &GlDrawElementsUnbufferedCommand::attribsData()
+{
+    static std::vector<char> block(kVertexBlockSize, 0);
+    return block;
+}
 std::unordered_map<int, std::shared_ptr<std::vector<char>>>
     GlMapBufferRangeWriteAsyncCommand::m_TempData;
 std::unordered_map<int, GlMapBufferRangeReadAsyncCommand::Shadows>
@@ -288,7 +297,7 @@ GlDrawArraysUnbufferedCommand::get(GLenum mode, GLint first, GLsizei count, Pool
 
 void GlDrawArraysUnbufferedCommand::commandToExecute()
 {
-    placeVertices(m_attribsData, m_data);
+    placeVertices(attribsData(), m_data);
     ptrDrawArrays(m_mode, m_first, m_count);
     m_ringBufferPool.removeBufferFromPool(m_data);
 }
@@ -310,7 +319,7 @@ std::shared_ptr<OpenGlCommand> GlDrawElementsUnbufferedCommand::get(GLenum mode,
 
 void GlDrawElementsUnbufferedCommand::commandToExecute()
 {
-    placeVertices(m_attribsData, m_data);
+    placeVertices(attribsData(), m_data);
     ptrDrawElements(m_mode, m_count, m_type, m_ringBufferPool.getBufferFromPool(m_indices));
     m_ringBufferPool.removeBufferFromPool(m_data);
     m_ringBufferPool.removeBufferFromPool(m_indices);

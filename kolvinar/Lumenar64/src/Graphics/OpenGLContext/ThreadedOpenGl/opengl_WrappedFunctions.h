@@ -436,8 +436,10 @@ public:
                                               PoolBufferPointer data);
     void commandToExecute() override;
 
-    // The vertex block GL reads this class's draws from; grown to the largest draw.
-    static std::vector<char> m_attribsData;
+    // The vertex block GL reads this class's draws from when they carry no copy of their own;
+    // made at the first such draw, so that a process that never runs the threaded renderer does
+    // not zero it at load.
+    static std::vector<char> &attribsData();
 
 private:
     GLenum m_mode = 0;
@@ -454,7 +456,7 @@ public:
                                               PoolBufferPointer indices, PoolBufferPointer data);
     void commandToExecute() override;
 
-    static std::vector<char> m_attribsData;
+    static std::vector<char> &attribsData();
 
 private:
     GLenum m_mode = 0;
