@@ -624,7 +624,7 @@ TEST(ZuvivHeader, TheStatusRowKeepsLeftOfTheStatisticsBox)
         unsigned bw = 0, bh = 0;
         const bool box = r.widgets && widgets_stats_box(&widgets, &info, &bx, &by, &bw, &bh);
         const zuviv_header_status_t h =
-            zuviv_header_status_layout(st.get(), 1280, r.battery, zuviv_header_right_limit(&info));
+            zuviv_header_status_layout(st.get(), 1280, r.battery, widgets_stats_right_limit(&info, 0, st->header_height));
         const std::string what = std::string(r.widgets ? "widgets" : "no widgets") +
                                  (r.fps ? ", fps" : "") + (r.frames ? ", frames" : "") +
                                  (r.battery ? ", battery" : "");
