@@ -2,6 +2,7 @@
 // fallbacks for missing files, on a headless GL context with a temporary assets folder.
 #include <gtest/gtest.h>
 
+#include "stats_box_fixture.h"
 #include "window_shot.h"
 
 #include "explore_icon_fixture.h"
@@ -32,7 +33,6 @@
 #include "gfx/menu_display.h"
 #include "gfx/menu_ticker.h"
 #include "gfx/video_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -109,32 +109,13 @@ TEST(VevLayout, TheClockAndBatteryKeepLeftOfTheStatisticsBox)
     vev.depth = 1;
     vev_apply_layout(&vev);
     const float isz = (float)vev.icon_size, left = vev.layout.margins_title_left;
-    widgets_state_t widgets{};
-    widgets.padding = 90; // a box wider than the row's margin, whatever the text measures
-    widgets.bar_height = 60;
-    std::snprintf(widgets.stats_text, sizeof(widgets.stats_text), "FPS: 59.94 || Frames: 1234");
-    struct row
+    StatsBoxFixture f(90, 60);
+    for (const StatsBoxFixture::row &r : kStatsBoxRows)
     {
-        bool widgets, fps, frames, battery;
-    } rows[] = {
-        {true, true, false, false}, {true, true, false, true},   {true, false, true, true},
-        {false, true, false, true}, {true, false, false, false}, {true, false, false, true},
-    };
-    for (const row &r : rows)
-    {
-        video_frame_info_t info{};
-        info.width = 1280;
-        info.height = 720;
-        info.widgets_active = r.widgets;
-        info.widgets_userdata = &widgets;
-        info.fps_show = r.fps;
-        info.framecount_show = r.frames;
-        const std::string what = std::string(r.widgets ? "widgets" : "no widgets") +
-                                 (r.fps ? ", fps" : "") + (r.frames ? ", frames" : "") +
-                                 (r.battery ? ", battery" : "");
-        int bx = 0, by = 0;
-        unsigned bw = 0, bh = 0;
-        const bool box = r.widgets && widgets_stats_box(&widgets, &info, &bx, &by, &bw, &bh);
+        const video_frame_info_t info = f.frame(r);
+        const std::string what = StatsBoxFixture::what(r);
+        const bool box = f.box;
+        const int bx = f.bx, by = f.by;
         const int battery_width = r.battery ? 70 : 0;
         const vev_header_status_t h = vev_header_status_layout(
             &vev, 1280, battery_width, r.battery, widgets_stats_right_limit(&info, 0, (int)isz));

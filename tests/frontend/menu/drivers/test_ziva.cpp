@@ -16,10 +16,9 @@
 #include "../settings/settings_test_support.h"
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
-#include "gfx/video_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
 #include "host/services/host_config.h"
 #include "menu/drivers/ziva/ziva.h"
+#include "stats_box_fixture.h"
 
 namespace
 {
@@ -87,71 +86,53 @@ TEST_F(ZivaHandle, HeaderItemsKeepLeftOfTheStatisticsBox)
     const ziva_metrics_t &m = zv->m;
     const int edge = 1280 - (int)m.nav_bar_width, margin = (int)m.sys_bar_margin;
     const int battery_width = 50, clock_width = 120;
-    widgets_state_t widgets{};
-    widgets.padding =
-        120; // a box reaching well past the navigation bar, whatever the text measures
-    std::snprintf(widgets.stats_text, sizeof(widgets.stats_text), "FPS: 59.94 || Frames: 1234");
-    struct row
-    {
-        bool widgets, fps;
-        unsigned bar_height;
-        bool battery;
-    } rows[] = {
-        {true, true, 60, false}, {true, true, 60, true},  {true, true, 20, false},
-        {true, true, 20, true},  {false, true, 60, true}, {true, false, 60, false},
-        {true, false, 60, true},
-    };
-    for (const row &r : rows)
-    {
-        widgets.bar_height = r.bar_height;
-        video_frame_info_t info{};
-        info.width = 1280;
-        info.height = 720;
-        info.widgets_active = r.widgets;
-        info.widgets_userdata = &widgets;
-        info.fps_show = r.fps;
-        const std::string what = std::string(r.widgets ? "widgets" : "no widgets") +
-                                 (r.fps ? ", fps" : "") + ", box " + std::to_string(r.bar_height) +
-                                 (r.battery ? ", battery" : "");
-        int bx = 0, by = 0;
-        unsigned bw = 0, bh = 0;
-        const bool box = r.widgets && widgets_stats_box(&widgets, &info, &bx, &by, &bw, &bh);
-        if (box)
-            ASSERT_LT(bx, edge - margin) << what; // the box does reach over the items
-        const ziva_header_layout_t h = ziva_header_layout(
-            zv, 1280, r.battery, battery_width, true, clock_width,
-            widgets_stats_right_limit(&info, 0, (int)m.sys_bar_height),
-            widgets_stats_right_limit(&info, (int)m.sys_bar_height, (int)m.header_height));
-        // The clock ends left of the battery's icon, the switch-view button left of search.
-        if (r.battery)
-            EXPECT_LE(h.clock_text_x + clock_width, h.battery_icon_x) << what;
-        EXPECT_EQ(h.switch_view_x + (int)m.icon_size, h.search_x) << what;
-        const int used = r.battery ? battery_width + margin + (int)m.sys_bar_icon_size : 0;
-        const int clock_tw = clock_width + (r.battery ? 0 : margin);
-        if (box)
+    StatsBoxFixture f(120, 60); // a box reaching well past the navigation bar
+    for (const unsigned bar_height : {60u, 20u})
+        for (const StatsBoxFixture::row &r : kStatsBoxRows)
         {
-            EXPECT_LE(h.clock_text_x + clock_width, bx) << what;
+            f.widgets.bar_height = bar_height;
+            const video_frame_info_t info = f.frame(r);
+            const std::string what =
+                StatsBoxFixture::what(r) + ", box " + std::to_string(bar_height);
+            const bool box = f.box;
+            const int bx = f.bx, by = f.by;
+            const unsigned bh = f.bh;
+            if (box)
+                ASSERT_LT(bx, edge - margin) << what; // the box does reach over the items
+            const ziva_header_layout_t h = ziva_header_layout(
+                zv, 1280, r.battery, battery_width, true, clock_width,
+                widgets_stats_right_limit(&info, 0, (int)m.sys_bar_height),
+                widgets_stats_right_limit(&info, (int)m.sys_bar_height, (int)m.header_height));
+            // The clock ends left of the battery's icon, the switch-view button left of search.
             if (r.battery)
-                EXPECT_LE(h.battery_text_x + battery_width, bx) << what;
-            EXPECT_EQ(h.core_field, h.sys_right - used - clock_tw - 3 * margin) << what;
-            EXPECT_LE(h.core_field, bx - used - clock_width - 2 * margin) << what;
+                EXPECT_LE(h.clock_text_x + clock_width, h.battery_icon_x) << what;
+            EXPECT_EQ(h.switch_view_x + (int)m.icon_size, h.search_x) << what;
+            const int used = r.battery ? battery_width + margin + (int)m.sys_bar_icon_size : 0;
+            const int clock_tw = clock_width + (r.battery ? 0 : margin);
+            if (box)
+            {
+                EXPECT_LE(h.clock_text_x + clock_width, bx) << what;
+                if (r.battery)
+                    EXPECT_LE(h.battery_text_x + battery_width, bx) << what;
+                EXPECT_EQ(h.core_field, h.sys_right - used - clock_tw - 3 * margin) << what;
+                EXPECT_LE(h.core_field, bx - used - clock_width - 2 * margin) << what;
+            }
+            else
+            {
+                EXPECT_EQ(h.clock_text_x, edge - used - clock_tw) << what;
+                EXPECT_EQ(h.core_field, edge - used - clock_tw - 3 * margin) << what;
+            }
+            if (box && by + (int)bh > (int)m.sys_bar_height)
+            {
+                EXPECT_LE(h.search_x + (int)m.icon_size, bx) << what;
+                EXPECT_LE(h.title_right, bx) << what;
+            }
+            else
+            {
+                EXPECT_EQ(h.search_x, edge - (int)m.icon_size) << what;
+                EXPECT_EQ(h.title_right, edge) << what;
+            }
         }
-        else
-        {
-            EXPECT_EQ(h.clock_text_x, edge - used - clock_tw) << what;
-            EXPECT_EQ(h.core_field, edge - used - clock_tw - 3 * margin) << what;
-        }
-        if (box && by + (int)bh > (int)m.sys_bar_height)
-        {
-            EXPECT_LE(h.search_x + (int)m.icon_size, bx) << what;
-            EXPECT_LE(h.title_right, bx) << what;
-        }
-        else
-        {
-            EXPECT_EQ(h.search_x, edge - (int)m.icon_size) << what;
-            EXPECT_EQ(h.title_right, edge) << what;
-        }
-    }
 }
 
 TEST_F(ZivaHandle, NavigationBarCellsAndTheBarTooSmallForACell)
