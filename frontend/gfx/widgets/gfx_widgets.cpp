@@ -240,6 +240,17 @@ bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *i
     return true;
 }
 
+int widgets_stats_right_limit(const video_frame_info_t *info, int top, int bottom)
+{
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0;
+    if (info && info->widgets_active && info->widgets_userdata &&
+        widgets_stats_box((const widgets_state_t *)info->widgets_userdata, info, &x, &y, &w, &h) &&
+        y < bottom && y + (int)h > top)
+        return x;
+    return info ? (int)info->width : 0;
+}
+
 widgets_state_t *widgets_state_get(void)
 {
     return &widgets_st;

@@ -390,6 +390,10 @@ void widgets_frame(void *video_info);
 // False, with nothing written, when the box does not show.
 bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *info, int *x, int *y,
                        unsigned *width, unsigned *height);
+// The x a menu's row from top to bottom (pixels, bottom excluded) keeps left of in this frame: the
+// statistics box's left edge while the widgets (info->widgets_userdata) draw it across that row,
+// else the frame's width.
+int widgets_stats_right_limit(const video_frame_info_t *info, int top, int bottom);
 
 // Queues a message box, or updates the box of a task that has one. Callers serialise it with
 // widgets_iterate.

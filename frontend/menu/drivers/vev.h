@@ -236,6 +236,23 @@ int vev_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointe
 
 void vev_frame(void *data, video_frame_info_t *video_info);
 void vev_render_messagebox(void *data, const char *msg);
+// The battery and the clock at the top right of a frame this wide: the icons' squares' left edges
+// (the clock's is drawn at half size about its centre) and the texts' right ends. battery_width is
+// the battery text's width, counted only when battery_shown. While right_limit is left of the
+// width (widgets_stats_right_limit), the row moves left by shift so that its right end keeps left
+// of it.
+struct vev_header_status_t
+{
+    float battery_icon_x;
+    float battery_text_right;
+    float clock_icon_x;
+    float clock_text_right;
+    float right;
+    float shift;
+};
+vev_header_status_t vev_header_status_layout(const vev_state_t *vev, unsigned width,
+                                             int battery_width, bool battery_shown,
+                                             int right_limit);
 // Text colour for an alpha: the menu font colour with A = alpha x 255.
 uint32_t vev_text_color(float alpha);
 // The text a keyboard dialog shows: its label, a line break and the typed text, masked with one

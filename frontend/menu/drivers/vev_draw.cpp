@@ -20,6 +20,7 @@
 #include "gfx/menu_display.h"
 #include "gfx/menu_ticker.h"
 #include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -606,6 +607,36 @@ void vev_render_messagebox(void *data, const char *msg)
     vev->box_message = strdup(msg);
 }
 
+vev_header_status_t vev_header_status_layout(const vev_state_t *vev, unsigned width,
+                                             int battery_width, bool battery_shown, int right_limit)
+{
+    const vev_layout_t &l = vev->layout;
+    const float isz = (float)vev->icon_size;
+    // Our clock picture fills its square, and the time's right end reaches a quarter of the way
+    // into that square: the icon is drawn at half its size, an eighth of the square right of its
+    // centre, which keeps it clear of the text.
+    const float clock_shift = battery_shown ? (float)(int)(isz / 2.5f + (float)battery_width) : 0;
+    auto place = [&](float W)
+    {
+        vev_header_status_t r{};
+        r.battery_icon_x = (float)(int)(W - isz / 2 - l.margins_title_left);
+        r.battery_text_right = W - l.margins_title_left - isz / 6;
+        r.clock_icon_x = W - clock_shift - isz + isz / 8;
+        r.clock_text_right = W - l.margins_title_left - isz / 4 - clock_shift;
+        r.right = battery_shown ? r.battery_icon_x + isz
+                                : std::max(r.clock_icon_x + isz * 0.75f, r.clock_text_right);
+        return r;
+    };
+    vev_header_status_t r = place((float)width);
+    if (right_limit < (int)width && r.right > (float)right_limit)
+    {
+        const float shift = (float)(int)(r.right - (float)right_limit + 0.999f);
+        r = place((float)width - shift);
+        r.shift = shift;
+    }
+    return r;
+}
+
 void vev_frame(void *data, video_frame_info_t *info)
 {
     vev_state_t *vev = (vev_state_t *)data;
@@ -672,54 +703,49 @@ void vev_frame(void *data, video_frame_info_t *info)
     // program: the background may have left a pipeline program in use and blending off.
     if (display->driver->blend_begin)
         display->driver->blend_begin(c.userdata);
-    int battery_width = 0;
-    bool battery_text = false;
+    const int status_limit = widgets_stats_right_limit(info, 0, (int)isz);
+    char battery[12] = "";
+    menu_battery_t bat{battery, sizeof(battery), 0, false, false};
     if (s->bools.menu_battery_level_enable)
-    {
-        char text[12] = "";
-        menu_battery_t bat{text, sizeof(text), 0, false, false};
         menu_battery_text_update(&bat);
-        if (*text)
+    const int battery_width = *battery
+                                  ? font_driver_get_message_width(font_or_osd(vev->font), battery,
+                                                                  std::strlen(battery), 1.0f)
+                                  : 0;
+    const vev_header_status_t row =
+        vev_header_status_layout(vev, c.width, battery_width, *battery != 0, status_limit);
+    if (*battery)
+    {
+        if (wa > 0 && !vev->assets_missing)
         {
-            battery_text = true;
-            if (wa > 0 && !vev->assets_missing)
-            {
-                unsigned p = bat.percent;
-                unsigned icon = bat.charging ? (unsigned)VEV_ICON_BATTERY_CHARGING
-                                : p >= 81    ? (unsigned)VEV_ICON_BATTERY_FULL
-                                : p >= 61    ? 47u
-                                : p >= 41    ? 48u
-                                : p >= 21    ? 49u
-                                             : 50u;
-                draw_icon(c, vev->icon_size, pm, vev->textures[icon],
-                          (float)(int)((float)c.width - isz / 2 - l.margins_title_left), isz, 1.0f,
-                          color);
-            }
-            battery_width = font_driver_get_message_width(font_or_osd(vev->font), text,
-                                                          std::strlen(text), 1.0f);
-            draw_text(c, vev->font, text, (float)c.width - l.margins_title_left - isz / 6,
-                      l.margins_title_top, TEXT_ALIGN_RIGHT, wa);
+            unsigned p = bat.percent;
+            unsigned icon = bat.charging ? (unsigned)VEV_ICON_BATTERY_CHARGING
+                            : p >= 81    ? (unsigned)VEV_ICON_BATTERY_FULL
+                            : p >= 61    ? 47u
+                            : p >= 41    ? 48u
+                            : p >= 21    ? 49u
+                                         : 50u;
+            draw_icon(c, vev->icon_size, pm, vev->textures[icon], row.battery_icon_x, isz, 1.0f,
+                      color);
         }
+        draw_text(c, vev->font, battery, row.battery_text_right, l.margins_title_top,
+                  TEXT_ALIGN_RIGHT, wa);
     }
     if (s->bools.menu_timedate_enable)
     {
-        float X = battery_text ? (float)(int)(isz / 2.5f + (float)battery_width) : 0.0f;
-        // Our clock picture fills its square, and the time's right end reaches a quarter of the way
-        // into that square: the icon is drawn at half its size, an eighth of the square right of
-        // its centre, which keeps it clear of the text.
         if (wa > 0 && !vev->assets_missing)
         {
             float small[16];
             rotate(c, small, 0.5f);
             draw_icon(c, vev->icon_size, matrix_or_null(c, small), vev->textures[VEV_ICON_CLOCK],
-                      (float)c.width - X - isz + isz / 8, isz, 0.5f, color);
+                      row.clock_icon_x, isz, 0.5f, color);
         }
         char clock[255] = "";
         menu_datetime_t dt{clock, sizeof(clock), s->uints.menu_timedate_style,
                            s->uints.menu_timedate_date_separator};
         menu_clock_text_update(&dt);
-        draw_text(c, vev->font, clock, (float)c.width - l.margins_title_left - isz / 4 - X,
-                  l.margins_title_top, TEXT_ALIGN_RIGHT, wa);
+        draw_text(c, vev->font, clock, row.clock_text_right, l.margins_title_top, TEXT_ALIGN_RIGHT,
+                  wa);
     }
 
     float arrow = std::min(vev->arrow_alpha, vev->alpha);

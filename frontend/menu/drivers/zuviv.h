@@ -369,9 +369,6 @@ struct zuviv_header_status_t
 };
 zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsigned width,
                                                  bool battery_shown, int right_limit);
-// The x the header's status row keeps left of in this frame: the statistics box's left edge while
-// the box shows, else the width.
-int zuviv_header_right_limit(const video_frame_info_t *info);
 void zuviv_start_cursor_pulse(zuviv_state_t *st);
 void zuviv_stop_cursor_pulse(void);
 void zuviv_draw_cursor(zuviv_state_t *st, void *userdata, unsigned w, unsigned h, float x,

@@ -991,18 +991,6 @@ zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsign
     return r;
 }
 
-int zuviv_header_right_limit(const video_frame_info_t *info)
-{
-    int x = 0, y = 0;
-    unsigned bw = 0, bh = 0;
-    if (info->widgets_active && info->widgets_userdata &&
-        widgets_stats_box((const widgets_state_t *)info->widgets_userdata, info, &x, &y, &bw,
-                          &bh) &&
-        bh > 0)
-        return x;
-    return (int)info->width;
-}
-
 void zuviv_frame(void *data, video_frame_info_t *info)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
@@ -1063,7 +1051,7 @@ void zuviv_frame(void *data, video_frame_info_t *info)
          over_content ? st->theme->background_opacity : st->theme->background);
 
     draw_header(st, s, ud, w, h, info->battery_level_enable, info->timedate_enable,
-                zuviv_header_right_limit(info));
+                widgets_stats_right_limit(info, 0, st->header_height));
     draw_footer(st, s, ud, w, h, info->input_menu_swap_ok_cancel_buttons);
     if (st->sidebar_visible)
         draw_sidebar(st, s, ud, w, h, info->content_running);

@@ -355,6 +355,25 @@ void ziva_transition_colours_restore(ziva_handle_t *zv);
 void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, bool show_nav,
                          bool auto_rotate);
 void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool threaded);
+// The header's right-hand items in a frame this wide, x of their left edges: the system bar's
+// battery icon and text and its clock, and the title bar's search and switch-view buttons. Each
+// bar's right end keeps left of a navigation bar on the right and of its limit (sys_limit,
+// title_limit: widgets_stats_right_limit over that bar), less the system bar's margin for its
+// texts; core_field is what the system bar leaves for the core's name.
+struct ziva_header_layout_t
+{
+    int sys_right;
+    int battery_icon_x;
+    int battery_text_x;
+    int clock_text_x;
+    int core_field;
+    int title_right;
+    int search_x;
+    int switch_view_x;
+};
+ziva_header_layout_t ziva_header_layout(const ziva_handle_t *zv, unsigned width, bool battery_shown,
+                                        int battery_width, bool clock_shown, int clock_width,
+                                        int sys_limit, int title_limit);
 void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, unsigned height);
 // Whether the playlist's left thumbnail can be shown; with the setting off it is first turned to

@@ -14,6 +14,7 @@
 #include "gfx/font_driver.h"
 #include "gfx/menu_ticker.h"
 #include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
 #include "menu/input/menu_input.h"
@@ -661,13 +662,12 @@ void draw_entries(const frame_ctx &c, file_list *list, size_t selection)
     }
 }
 
-void draw_header(const frame_ctx &c)
+void draw_header(const frame_ctx &c, int sys_limit, int title_limit)
 {
     ziva_handle_t *zv = c.zv;
     settings_t *s = host_settings();
     const ziva_metrics_t &m = zv->m;
     const int w = (int)c.width;
-    const int right_bar = (int)m.nav_bar_width;
     quad(c, 0, (int)(m.sys_bar_height + m.title_bar_height), w, (int)m.header_shadow_height,
          zv->colour[ZC_HEADER_SHADOW]);
     quad(c, 0, 0, w, (int)(m.title_bar_height + m.sys_bar_height), zv->colour[ZC_TITLE_BAR_BG]);
@@ -676,36 +676,22 @@ void draw_header(const frame_ctx &c)
     const float sys_baseline =
         (float)m.sys_bar_height * 0.5f + (float)zv->font_hint.line_centre_offset;
     const uint32_t sys_colour = zv->font_colour[ZF_SYS_BAR];
-    int used = 0;
-    bool battery = false;
+    menu_battery_t b{};
+    char battery_buf[12] = "";
     if (s && s->bools.menu_battery_level_enable)
     {
-        char buf[12] = "";
-        menu_battery_t b{};
-        b.s = buf;
-        b.len = sizeof(buf);
+        b.s = battery_buf;
+        b.len = sizeof(battery_buf);
         menu_battery_text_update(&b);
-        if (b.battery_enabled)
+        if (b.battery_enabled && std::strcmp(battery_buf, zv->battery_text) != 0)
         {
-            battery = true;
-            if (std::strcmp(buf, zv->battery_text) != 0)
-            {
-                strlcpy(zv->battery_text, buf, sizeof(zv->battery_text));
-                zv->battery_width = text_width(&zv->font_hint, zv->battery_text);
-            }
-            const int tw = zv->battery_width;
-            const unsigned ic = ziva_battery_icon(b.percent, b.charging);
-            icon(c, zv->icons[ic],
-                 (float)(w - tw - (int)m.sys_bar_icon_size - right_bar - (int)m.sys_bar_margin),
-                 0.0f, m.sys_bar_icon_size, zv->colour[ZC_SYS_BAR_ICON]);
-            text(c, &zv->font_hint, zv->battery_text,
-                 (float)(w - tw - (int)m.sys_bar_margin - right_bar), sys_baseline, sys_colour,
-                 TEXT_ALIGN_LEFT);
-            used = tw + (int)m.sys_bar_margin + (int)m.sys_bar_icon_size;
+            strlcpy(zv->battery_text, battery_buf, sizeof(zv->battery_text));
+            zv->battery_width = text_width(&zv->font_hint, zv->battery_text);
         }
     }
-    int clock_used = 0;
-    if (s && s->bools.menu_timedate_enable)
+    const bool battery = b.battery_enabled;
+    const bool clock = s && s->bools.menu_timedate_enable;
+    if (clock)
     {
         char buf[255] = "";
         menu_datetime_t d{};
@@ -720,13 +706,20 @@ void draw_header(const frame_ctx &c)
             strlcpy(zv->clock_text, buf, sizeof(zv->clock_text));
             zv->clock_width = text_width(&zv->font_hint, zv->clock_text);
         }
-        int tw = zv->clock_width;
-        if (!battery)
-            tw += (int)m.sys_bar_margin;
-        text(c, &zv->font_hint, zv->clock_text, (float)(w - used - tw - right_bar), sys_baseline,
-             sys_colour, TEXT_ALIGN_LEFT);
-        clock_used = tw + (int)m.sys_bar_margin;
     }
+    const ziva_header_layout_t row = ziva_header_layout(
+        zv, c.width, battery, zv->battery_width, clock, zv->clock_width, sys_limit, title_limit);
+    if (battery)
+    {
+        const unsigned ic = ziva_battery_icon(b.percent, b.charging);
+        icon(c, zv->icons[ic], (float)row.battery_icon_x, 0.0f, m.sys_bar_icon_size,
+             zv->colour[ZC_SYS_BAR_ICON]);
+        text(c, &zv->font_hint, zv->battery_text, (float)row.battery_text_x, sys_baseline,
+             sys_colour, TEXT_ALIGN_LEFT);
+    }
+    if (clock)
+        text(c, &zv->font_hint, zv->clock_text, (float)row.clock_text_x, sys_baseline, sys_colour,
+             TEXT_ALIGN_LEFT);
     if (s && s->bools.menu_core_enable)
     {
         char line[512];
@@ -740,7 +733,7 @@ void draw_header(const frame_ctx &c)
                           version);
         else
             std::snprintf(line, sizeof(line), "%s - %s", QUORVANE_VERSION, name ? name : "");
-        int field = w - right_bar - used - clock_used - 2 * (int)m.sys_bar_margin;
+        const int field = row.core_field;
         char shown[512];
         const int dx = fit(&zv->font_hint, shown, sizeof(shown), line, field > 0 ? field : 0, true);
         text(c, &zv->font_hint, shown, (float)(m.sys_bar_margin + dx), sys_baseline, sys_colour,
@@ -760,17 +753,17 @@ void draw_header(const frame_ctx &c)
     int buttons = 0;
     if (zv->is_playlist || zv->is_file_list || zv->is_core_updater)
     {
-        icon(c, zv->icons[ZIVA_ICON_SEARCH], (float)(w - (int)m.icon_size - right_bar), icon_y,
-             m.icon_size, zv->colour[ZC_HEADER_ICON]);
+        icon(c, zv->icons[ZIVA_ICON_SEARCH], (float)row.search_x, icon_y, m.icon_size,
+             zv->colour[ZC_HEADER_ICON]);
         buttons++;
         if (zv->is_playlist && zv->primary_thumbnail)
         {
-            icon(c, zv->icons[ZIVA_ICON_SWITCH_VIEW], (float)(w - 2 * (int)m.icon_size - right_bar),
-                 icon_y, m.icon_size, zv->colour[ZC_HEADER_ICON]);
+            icon(c, zv->icons[ZIVA_ICON_SWITCH_VIEW], (float)row.switch_view_x, icon_y, m.icon_size,
+                 zv->colour[ZC_HEADER_ICON]);
             buttons++;
         }
     }
-    int t = w - right_bar - start - buttons * (int)m.icon_size;
+    int t = row.title_right - start - buttons * (int)m.icon_size;
     if (!buttons)
         t -= (int)m.margin;
     const bool centre =
@@ -1102,7 +1095,8 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     ziva_font_flush(width, height, &zv->font_hint);
 
     draw_fullscreen(c, list, selection);
-    draw_header(c);
+    draw_header(c, widgets_stats_right_limit(video_info, 0, (int)m.sys_bar_height),
+                widgets_stats_right_limit(video_info, (int)m.sys_bar_height, (int)m.header_height));
     draw_nav_bar(c);
     ziva_font_flush(width, height, &zv->font_title);
     ziva_font_flush(width, height, &zv->font_hint);

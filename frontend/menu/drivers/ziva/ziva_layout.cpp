@@ -207,6 +207,35 @@ void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, boo
     }
 }
 
+ziva_header_layout_t ziva_header_layout(const ziva_handle_t *zv, unsigned width, bool battery_shown,
+                                        int battery_width, bool clock_shown, int clock_width,
+                                        int sys_limit, int title_limit)
+{
+    const ziva_metrics_t &m = zv->m;
+    const int edge = (int)width - (int)m.nav_bar_width, margin = (int)m.sys_bar_margin;
+    ziva_header_layout_t r{};
+    r.sys_right = std::min(edge, sys_limit);
+    r.title_right = std::min(edge, title_limit);
+    int used = 0;
+    if (battery_shown)
+    {
+        r.battery_text_x = r.sys_right - battery_width - margin;
+        r.battery_icon_x = r.battery_text_x - (int)m.sys_bar_icon_size;
+        used = battery_width + margin + (int)m.sys_bar_icon_size;
+    }
+    int clock_used = 0;
+    if (clock_shown)
+    {
+        const int tw = clock_width + (battery_shown ? 0 : margin);
+        r.clock_text_x = r.sys_right - used - tw;
+        clock_used = tw + margin;
+    }
+    r.core_field = r.sys_right - used - clock_used - 2 * margin;
+    r.search_x = r.title_right - (int)m.icon_size;
+    r.switch_view_x = r.search_x - (int)m.icon_size;
+    return r;
+}
+
 void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool threaded)
 {
     ziva_layout_metrics(zv, width, height, zv->last_show_nav_bar, zv->last_auto_rotate_nav_bar);

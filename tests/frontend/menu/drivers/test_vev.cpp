@@ -2,6 +2,7 @@
 // fallbacks for missing files, on a headless GL context with a temporary assets folder.
 #include <gtest/gtest.h>
 
+#include "stats_box_fixture.h"
 #include "window_shot.h"
 
 #include "explore_icon_fixture.h"
@@ -95,6 +96,51 @@ TEST(VevLayout, EntriesAboveAtAndBelowTheSelection)
     EXPECT_FLOAT_EQ(vev_item_y(&vev, 4, 3), 64 * (1 + 5));
     vev.depth = 2;
     EXPECT_FLOAT_EQ(vev_item_y(&vev, 2, 3), 64 * (-1 + 1.5f));
+}
+
+// The battery and the clock keep left of the statistics box in the top right corner while the
+// widgets draw it (frame rate or frame count), and stay in their usual places otherwise.
+TEST(VevLayout, TheClockAndBatteryKeepLeftOfTheStatisticsBox)
+{
+    settings_test::fresh_settings();
+    vev_state_t vev{};
+    vev.use_ps3_layout = vev_use_large_layout(1280, 720);
+    vev.scale_factor = vev_compute_scale_factor(1280, vev.use_ps3_layout);
+    vev.depth = 1;
+    vev_apply_layout(&vev);
+    const float isz = (float)vev.icon_size, left = vev.layout.margins_title_left;
+    StatsBoxFixture f(90, 60);
+    for (const StatsBoxFixture::row &r : kStatsBoxRows)
+    {
+        const video_frame_info_t info = f.frame(r);
+        const std::string what = StatsBoxFixture::what(r);
+        const bool box = f.box;
+        const int bx = f.bx, by = f.by;
+        const int battery_width = r.battery ? 70 : 0;
+        const vev_header_status_t h = vev_header_status_layout(
+            &vev, 1280, battery_width, r.battery, widgets_stats_right_limit(&info, 0, (int)isz));
+        // The clock's visible half-size icon and its text end left of the battery's.
+        const float clock_right = std::max(h.clock_icon_x + isz * 0.75f, h.clock_text_right);
+        if (r.battery)
+            EXPECT_LT(clock_right, h.battery_text_right) << what;
+        if (box)
+        {
+            ASSERT_LT(by, (int)isz) << what; // the box reaches down into the row
+            EXPECT_LE(clock_right, (float)bx) << what;
+            EXPECT_LE(h.right, (float)bx) << what;
+            if (r.battery)
+                EXPECT_LE(h.battery_icon_x + isz, (float)bx) << what;
+            EXPECT_GT(h.shift, 0.0f) << what;
+        }
+        else
+        {
+            const float clock_shift = r.battery ? (float)(int)(isz / 2.5f + battery_width) : 0;
+            EXPECT_FLOAT_EQ(h.shift, 0.0f) << what;
+            EXPECT_FLOAT_EQ(h.clock_text_right, 1280.0f - left - isz / 4 - clock_shift) << what;
+            EXPECT_FLOAT_EQ(h.clock_icon_x, 1280.0f - clock_shift - isz + isz / 8) << what;
+            EXPECT_FLOAT_EQ(h.battery_icon_x, (float)(int)(1280.0f - isz / 2 - left)) << what;
+        }
+    }
 }
 
 TEST(VevText, KeyboardDialogMasksSecretsOnePerCharacter)

@@ -18,6 +18,7 @@
 #include "content/thumbnail_path.h"
 #include "host/services/host_config.h"
 #include "menu/drivers/ziva/ziva.h"
+#include "stats_box_fixture.h"
 
 namespace
 {
@@ -74,6 +75,64 @@ TEST_F(ZivaHandle, MetricsDeriveFromTheBaseUnit)
         EXPECT_EQ(zv->m.nav_bar_width, c.right);
         EXPECT_EQ(zv->m.divider_width, c.divider);
     }
+}
+
+// The system bar's battery and clock and the title bar's buttons keep left of the statistics box in
+// the top right corner where it reaches into their bar (a deep box covers both bars, a shallow one
+// only the system bar), and stay in their usual places otherwise.
+TEST_F(ZivaHandle, HeaderItemsKeepLeftOfTheStatisticsBox)
+{
+    ziva_layout_metrics(zv, 1280, 720, true, true); // nav bar on the right, 70 wide
+    const ziva_metrics_t &m = zv->m;
+    const int edge = 1280 - (int)m.nav_bar_width, margin = (int)m.sys_bar_margin;
+    const int battery_width = 50, clock_width = 120;
+    StatsBoxFixture f(120, 60); // a box reaching well past the navigation bar
+    for (const unsigned bar_height : {60u, 20u})
+        for (const StatsBoxFixture::row &r : kStatsBoxRows)
+        {
+            f.widgets.bar_height = bar_height;
+            const video_frame_info_t info = f.frame(r);
+            const std::string what =
+                StatsBoxFixture::what(r) + ", box " + std::to_string(bar_height);
+            const bool box = f.box;
+            const int bx = f.bx, by = f.by;
+            const unsigned bh = f.bh;
+            if (box)
+                ASSERT_LT(bx, edge - margin) << what; // the box does reach over the items
+            const ziva_header_layout_t h = ziva_header_layout(
+                zv, 1280, r.battery, battery_width, true, clock_width,
+                widgets_stats_right_limit(&info, 0, (int)m.sys_bar_height),
+                widgets_stats_right_limit(&info, (int)m.sys_bar_height, (int)m.header_height));
+            // The clock ends left of the battery's icon, the switch-view button left of search.
+            if (r.battery)
+                EXPECT_LE(h.clock_text_x + clock_width, h.battery_icon_x) << what;
+            EXPECT_EQ(h.switch_view_x + (int)m.icon_size, h.search_x) << what;
+            const int used = r.battery ? battery_width + margin + (int)m.sys_bar_icon_size : 0;
+            const int clock_tw = clock_width + (r.battery ? 0 : margin);
+            if (box)
+            {
+                EXPECT_LE(h.clock_text_x + clock_width, bx) << what;
+                if (r.battery)
+                    EXPECT_LE(h.battery_text_x + battery_width, bx) << what;
+                EXPECT_EQ(h.core_field, h.sys_right - used - clock_tw - 3 * margin) << what;
+                EXPECT_LE(h.core_field, bx - used - clock_width - 2 * margin) << what;
+            }
+            else
+            {
+                EXPECT_EQ(h.clock_text_x, edge - used - clock_tw) << what;
+                EXPECT_EQ(h.core_field, edge - used - clock_tw - 3 * margin) << what;
+            }
+            if (box && by + (int)bh > (int)m.sys_bar_height)
+            {
+                EXPECT_LE(h.search_x + (int)m.icon_size, bx) << what;
+                EXPECT_LE(h.title_right, bx) << what;
+            }
+            else
+            {
+                EXPECT_EQ(h.search_x, edge - (int)m.icon_size) << what;
+                EXPECT_EQ(h.title_right, edge) << what;
+            }
+        }
 }
 
 TEST_F(ZivaHandle, NavigationBarCellsAndTheBarTooSmallForACell)

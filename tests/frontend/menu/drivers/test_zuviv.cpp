@@ -3,6 +3,7 @@
 // headless EGL context and read back.
 #include <gtest/gtest.h>
 
+#include "stats_box_fixture.h"
 #include "window_shot.h"
 
 #include "../settings/settings_test_support.h"
@@ -600,34 +601,15 @@ TEST(ZuvivHeader, TheStatusRowKeepsLeftOfTheStatisticsBox)
     auto st = blank_state();
     st->scale = 1.0f;
     st->header_height = 100;
-    widgets_state_t widgets{};
-    widgets.padding = 90; // a box wider than the row's margin, whatever the text measures
-    widgets.bar_height = 60;
-    std::snprintf(widgets.stats_text, sizeof(widgets.stats_text), "FPS: 59.94 || Frames: 1234");
-    struct row
+    StatsBoxFixture f(90, 60);
+    for (const StatsBoxFixture::row &r : kStatsBoxRows)
     {
-        bool widgets, fps, frames, battery;
-    } rows[] = {
-        {true, true, false, false}, {true, true, false, true},   {true, false, true, true},
-        {false, true, false, true}, {true, false, false, false}, {true, false, false, true},
-    };
-    for (const row &r : rows)
-    {
-        video_frame_info_t info{};
-        info.width = 1280;
-        info.height = 720;
-        info.widgets_active = r.widgets;
-        info.widgets_userdata = &widgets;
-        info.fps_show = r.fps;
-        info.framecount_show = r.frames;
-        int bx = 0, by = 0;
-        unsigned bw = 0, bh = 0;
-        const bool box = r.widgets && widgets_stats_box(&widgets, &info, &bx, &by, &bw, &bh);
-        const zuviv_header_status_t h =
-            zuviv_header_status_layout(st.get(), 1280, r.battery, zuviv_header_right_limit(&info));
-        const std::string what = std::string(r.widgets ? "widgets" : "no widgets") +
-                                 (r.fps ? ", fps" : "") + (r.frames ? ", frames" : "") +
-                                 (r.battery ? ", battery" : "");
+        const video_frame_info_t info = f.frame(r);
+        const bool box = f.box;
+        const int bx = f.bx, by = f.by;
+        const zuviv_header_status_t h = zuviv_header_status_layout(
+            st.get(), 1280, r.battery, widgets_stats_right_limit(&info, 0, st->header_height));
+        const std::string what = StatsBoxFixture::what(r);
         // Each text ends left of its icon; the clock sits left of the battery.
         EXPECT_LT(h.clock_text_x, h.clock_icon_x) << what;
         EXPECT_LT(h.battery_text_x, h.battery_icon_x) << what;
