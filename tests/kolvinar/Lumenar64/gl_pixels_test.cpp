@@ -510,28 +510,21 @@ protected:
             rdp::setScissor(0, 0, 320, 240)};
         const auto add = [&](const std::vector<std::pair<u32, u32>> &more)
         { list.insert(list.end(), more.begin(), more.end()); };
+        // Red from ulx, uly to lrx, lry as a fill, or drawn to one pixel further.
+        const auto red = [&](u32 ulx, u32 uly, u32 lrx, u32 lry)
+        {
+            if (fillMode)
+                add({rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF801F801u),
+                     rdp::fillRect(ulx, uly, lrx, lry)});
+            else
+                add(primRect(0xFF0000FFu, ulx, uly, lrx + 1, lry + 1));
+        };
         add(primRect(0x0000FFFFu, 5, 5, 300, 220)); // blue under the fill
         add({rdp::setScissor(21, 17, 203, 151)});
-        if (fillMode)
-        {
-            add({rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF801F801u),
-                 rdp::fillRect(11, 9, 250, 180)});
-        }
-        else
-        {
-            add(primRect(0xFF0000FFu, 11, 9, 251, 181));
-        }
+        red(11, 9, 250, 180);
         add({rdp::setScissor(0, 0, 320, 240)});
         // A fill that ends on an odd pixel, unscissored, and a green draw over part of it.
-        if (fillMode)
-        {
-            add({rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF801F801u),
-                 rdp::fillRect(240, 190, 262, 203)});
-        }
-        else
-        {
-            add(primRect(0xFF0000FFu, 240, 190, 263, 204));
-        }
+        red(240, 190, 262, 203);
         add(primRect(0x00FF00FFu, 100, 100, 245, 195));
         add({rdp::fullSync()});
         r->rdpList(0x300000, list);
