@@ -28,6 +28,8 @@ enum video_context_api
 
 // Bit 1 of the context flags: a desktop core GL context.
 #define GFX_CTX_FLAGS_GL_CORE_CONTEXT 1
+// Bit 16 of a context's flags: its surface is never shown (an off-screen surface, no display).
+#define GFX_CTX_FLAGS_SURFACE_UNSEEN 16
 
 struct video_context_driver_t
 {

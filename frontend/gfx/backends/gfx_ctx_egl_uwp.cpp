@@ -368,7 +368,11 @@ vexa_proc_address_t egl_uwp_get_proc_address(const char *sym)
 uint32_t egl_uwp_get_flags(void *)
 {
     // GLSL only: slang presets are for the Direct3D drivers.
-    return 1u << 8;
+    uint32_t flags = 1u << 8;
+    if (egl.surface != EGL_NO_SURFACE &&
+        uwp_egl::platform_in_use() == uwp_egl::platform::surfaceless)
+        flags |= 1u << GFX_CTX_FLAGS_SURFACE_UNSEEN;
+    return flags;
 }
 
 void egl_uwp_bind_hw_render(void *, bool enable)

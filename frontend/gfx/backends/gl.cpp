@@ -1142,6 +1142,8 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
         !ctx->set_video_mode(ctx_data, win_width, win_height, video->fullscreen))
         return fail();
 
+    gl->surface_unseen =
+        ctx->get_flags && ((ctx->get_flags(ctx_data) >> GFX_CTX_FLAGS_SURFACE_UNSEEN) & 1u);
     if (ctx->get_proc_address)
     {
         gl->tex_storage_2d = (PFNGLTEXSTORAGE2DEXTPROC)ctx->get_proc_address("glTexStorage2DEXT");

@@ -148,6 +148,9 @@ struct gl_driver_state
     // and how many repeats of it have not been drawn again since.
     bool last_frame_plain;
     unsigned repeats_not_drawn;
+    // The surface is never shown (off-screen, no display): a plain frame is drawn into it only
+    // when something reads it.
+    bool surface_unseen;
 
     PFNGLTEXSTORAGE2DEXTPROC tex_storage_2d;
     PFNGLEGLIMAGETARGETTEXTURE2DOESPROC egl_image_target;

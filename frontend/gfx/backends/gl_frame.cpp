@@ -796,15 +796,21 @@ static bool gl_stock_shader(gl_driver_state *gl)
 // framebuffer sent no new picture (it drew nothing since), and nothing but that picture is on the
 // surface, so the surface shows this frame already. A repeat is still drawn and presented once in
 // a while, so that a window uncovered meanwhile does not stay empty for long.
+// Whether the frame would draw nothing but a hardware core's picture, through the stock program,
+// and nothing reads the surface after it (no screenshot, recording or replay).
+static bool gl_frame_is_plain(gl_driver_state *gl, const char *msg, const video_frame_info_t *info)
+{
+    return gl->hw_render_fbo_init && !gl->fbo_inited && !gl->menu_texture_enable &&
+           !gl->overlay_enable && !gl->pbo_readback_enable && !gl->readback_buffer_screenshot &&
+           !gl->replaying && !gl->should_resize && !(msg && *msg) && info && !info->menu_is_alive &&
+           !info->widgets_active && !info->statistics_show && !info->black_frame_insertion &&
+           gl_stock_shader(gl);
+}
+
 static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame, const char *msg,
                                          const video_frame_info_t *info)
 {
-    const bool plain = gl->hw_render_fbo_init && !gl->fbo_inited && !gl->menu_texture_enable &&
-                       !gl->overlay_enable && !gl->pbo_readback_enable &&
-                       !gl->readback_buffer_screenshot && !gl->replaying && !gl->should_resize &&
-                       !(msg && *msg) && info && !info->menu_is_alive && !info->widgets_active &&
-                       !info->statistics_show && !info->black_frame_insertion &&
-                       gl_stock_shader(gl);
+    const bool plain = gl_frame_is_plain(gl, msg, info);
     if (!plain)
     {
         gl->last_frame_plain = false;
@@ -935,12 +941,15 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
         std::memcpy(feedback.coord, coord, sizeof(coord));
     }
 
+    // A surface that is never shown holds the picture only for a read of it, and a read (a
+    // screenshot) draws the frame again first: the plain picture is not drawn into it.
+    const bool unseen = gl->surface_unseen && gl_frame_is_plain(gl, msg, video_info);
     // The core's picture drawn by the stock program over the whole surface covers every pixel
     // a clear would set.
     const bool covers_surface = gl->hw_render_fbo_init && !gl->fbo_inited && gl->vp.x == 0 &&
                                 gl->vp.y == 0 && gl->vp.width == width && gl->vp.height == height &&
                                 gl_stock_shader(gl);
-    if (!covers_surface)
+    if (!covers_surface && !unseen)
         glClear(GL_COLOR_BUFFER_BIT);
     gl->coords.tex_coord = gl->tex_info.coord;
     gl_set_params(gl, frame_width, frame_height, gl->vp.width, gl->vp.height, frame_count,
@@ -953,7 +962,7 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     const bool nothing_under_menu = video_info && video_info->menu_is_alive &&
                                     !video_info->content_running && !gl->fbo_inited &&
                                     !gl->hw_render_fbo_init;
-    if (!nothing_under_menu)
+    if (!nothing_under_menu && !unseen)
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
     if (gl->fbo_inited)

@@ -8,6 +8,7 @@
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "GraphicsDrawer.h"
+#include "RSP.h"
 #include "Textures.h"
 #include "VI.h"
 #include "gDP.h"
@@ -136,7 +137,23 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
     rectParams.vertices = m_rect;
     rectParams.texrect = false;
     rectParams.combiner = currentCombiner();
-    gfxContext.drawRects(rectParams);
+    // A fill of one colour writes nothing but that colour (the fill program passes it through:
+    // no fog, no depth, no coverage), so it is a clear of the pixels the rectangle covers, which
+    // costs a software rasteriser far less than the draw.
+    const bool fogged = !RSP.LLE && (gSP.geometryMode & 0x10000) != 0;
+    const bool multisampled =
+        pCurrent != nullptr && pCurrent->m_pTexture != nullptr &&
+        pCurrent->m_pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample;
+    const bool asClear = fillMode && !twoColours && !fogged && !multisampled && Z >= -1.0f &&
+                         Z <= 1.0f &&
+                         config.frameBufferEmulation.N64DepthCompare == Config::dcDisable &&
+                         gDP.colorImage.address != gDP.depthImageAddress;
+    const f32 colour[4] = {gDP.rectColor.r, gDP.rectColor.g, gDP.rectColor.b, gDP.rectColor.a};
+    if (!asClear ||
+        !gfxContext.fillColorRect(m_rect[0].x, m_rect[0].y, m_rect[3].x, m_rect[3].y, colour))
+    {
+        gfxContext.drawRects(rectParams);
+    }
     g_debugger.addRects(rectParams);
 
     if (twoColours)

@@ -485,4 +485,85 @@ INSTANTIATE_TEST_SUITE_P(Display, StandardModeGeometry, ::testing::Values(1u, 2u
                          [](const ::testing::TestParamInfo<unsigned> &info)
                          { return "x" + std::to_string(info.param); });
 
+// A fill of one colour is set as a clear of the pixels its rectangle covers: it must give the
+// picture that drawing the same rectangle gives, in the same order among the draws around it and
+// within the scissor, at whole and at fractional scales (where edges can pass through pixel
+// centres). The reference draws it as a one-cycle rectangle of the primitive colour, which covers
+// the pixels a fill to lrx, lry covers when it ends at lrx + 1, lry + 1. The parameter is the
+// scale in halves.
+class FillAsClear : public RendererOnGL, public ::testing::WithParamInterface<unsigned>
+{
+protected:
+    FillAsClear() : RendererOnGL(160 * GetParam(), 120 * GetParam()) {}
+
+    std::vector<u32> picture(bool fillMode)
+    {
+        const auto primRect = [](u32 colour, u32 ulx, u32 uly, u32 lrx, u32 lry)
+        {
+            return std::vector<std::pair<u32, u32>>{rdp::setOtherMode(harness::kOneCycle, 0),
+                                                    rdp::setCombine(0x00FFFFFFFFFDF6FBull),
+                                                    {0xFA000000u, colour},
+                                                    rdp::fillRect(ulx, uly, lrx, lry)};
+        };
+        std::vector<std::pair<u32, u32>> list = {
+            rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+            rdp::setScissor(0, 0, 320, 240)};
+        const auto add = [&](const std::vector<std::pair<u32, u32>> &more)
+        { list.insert(list.end(), more.begin(), more.end()); };
+        // Red from ulx, uly to lrx, lry as a fill, or drawn to one pixel further.
+        const auto red = [&](u32 ulx, u32 uly, u32 lrx, u32 lry)
+        {
+            if (fillMode)
+                add({rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF801F801u),
+                     rdp::fillRect(ulx, uly, lrx, lry)});
+            else
+                add(primRect(0xFF0000FFu, ulx, uly, lrx + 1, lry + 1));
+        };
+        add(primRect(0x0000FFFFu, 5, 5, 300, 220)); // blue under the fill
+        add({rdp::setScissor(21, 17, 203, 151)});
+        red(11, 9, 250, 180);
+        add({rdp::setScissor(0, 0, 320, 240)});
+        // A fill that ends on an odd pixel, unscissored, and a green draw over part of it.
+        red(240, 190, 262, 203);
+        add(primRect(0x00FF00FFu, 100, 100, 245, 195));
+        add({rdp::fullSync()});
+        r->rdpList(0x300000, list);
+        r->updateScreen();
+        const Screen screen(160 * GetParam(), 120 * GetParam());
+        std::vector<u32> px;
+        for (u32 y = 0; y < screen.height(); ++y)
+            for (u32 x = 0; x < screen.width(); ++x)
+                px.push_back(screen.at(x, y));
+        return px;
+    }
+};
+
+TEST_P(FillAsClear, GivesThePictureOfTheDrawnRectangle)
+{
+    const std::vector<u32> drawn = picture(false);
+    startRenderer(160 * GetParam(), 120 * GetParam());
+    const std::vector<u32> filled = picture(true);
+    ASSERT_EQ(filled.size(), drawn.size());
+    const u32 w = 160 * GetParam(), half = GetParam();
+    // The picture holds what the list draws: red in the scissored fill, blue outside it, green
+    // over both.
+    EXPECT_EQ(drawn[(30 * half / 2) * w + 30 * half / 2], 0xFF0000u);
+    EXPECT_EQ(drawn[(30 * half / 2) * w + 220 * half / 2], 0x0000FFu);
+    EXPECT_EQ(drawn[(120 * half / 2) * w + 120 * half / 2], 0x00FF00u);
+    u32 misses = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        if (filled[i] != drawn[i] && ++misses <= 6)
+        {
+            ADD_FAILURE() << "screen pixel " << i % w << ", " << i / w << ": " << std::hex
+                          << filled[i] << ", drawn " << drawn[i];
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, FillAsClear, ::testing::Values(2u, 3u, 4u),
+                         [](const ::testing::TestParamInfo<unsigned> &info)
+                         { return "halves" + std::to_string(info.param); });
+
 } // namespace

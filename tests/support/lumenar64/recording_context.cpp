@@ -338,6 +338,11 @@ void Context::clearColorBuffer(f32, f32, f32, f32)
     noteDraw();
     ++g_log.colorClears;
 }
+bool Context::fillColorRect(f32, f32, f32, f32, const f32 *)
+{
+    // Recorded as the rectangle drawn.
+    return false;
+}
 void Context::clearDepthBuffer()
 {
     noteDraw();

@@ -109,6 +109,13 @@ void Context::clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha)
     noteDraw();
     m_impl->clearColorBuffer(red, green, blue, alpha);
 }
+bool Context::fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4])
+{
+    if (!m_impl->fillColorRect(x0, y0, x1, y1, color))
+        return false;
+    noteDraw();
+    return true;
+}
 void Context::clearDepthBuffer()
 {
     noteDraw();

@@ -135,6 +135,12 @@ public:
     void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha);
     // Both clear the bound framebuffer without scissoring.
     void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha);
+    // Sets the pixels that a rectangle with clip-space corners (x0, y0) and (x1, y1), drawn in
+    // the viewport, covers within the scissor box to the colour, as drawing it writes them when
+    // blending and the depth test are off. False, with nothing done, when a draw could write
+    // other pixels or values: blending or the depth test on, the state not known, or an edge
+    // through pixel centres (where the rasteriser's rule decides).
+    bool fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4]);
     void clearDepthBuffer();
     void setPolygonOffset(f32 factor, f32 units);
 
@@ -391,6 +397,7 @@ public:
     virtual void setBlending(BlendParam sfactor, BlendParam dfactor) = 0;
     virtual void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha) = 0;
     virtual void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha) = 0;
+    virtual bool fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4]) = 0;
     virtual void clearDepthBuffer() = 0;
     virtual void setPolygonOffset(f32 factor, f32 units) = 0;
     virtual ObjectHandle createTexture(Parameter target) = 0;

@@ -75,6 +75,17 @@ public:
         m_p3.reset();
         m_p4.reset();
     }
+    // The four integers last set; false when they are not known (reset since).
+    bool get(s32 &v1, s32 &v2, s32 &v3, s32 &v4) const
+    {
+        if (!m_p1.isValid() || !m_p2.isValid() || !m_p3.isValid() || !m_p4.isValid())
+            return false;
+        v1 = s32(m_p1);
+        v2 = s32(m_p2);
+        v3 = s32(m_p3);
+        v4 = s32(m_p4);
+        return true;
+    }
 
 protected:
     graphics::Parameter m_p1, m_p2, m_p3, m_p4;

@@ -1,6 +1,7 @@
 #include "Graphics/OpenGLContext/opengl_ContextImpl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramBuilder.h"
@@ -167,6 +168,77 @@ void ContextImpl::clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha)
         FunctionWrapper::wrClearBufferfv(GL_COLOR, 0, color);
     }
     scissor->enable(true);
+}
+
+namespace
+{
+
+// The first pixel whose centre lies at or past an edge of a rectangle at window coordinate w;
+// false when the edge runs within a thousandth of a pixel of the centres (the rasteriser's rule
+// decides who owns those) or lies far outside any framebuffer.
+bool firstPixelPast(f32 w, s32 &pixel)
+{
+    const double c = double(w) - 0.5;
+    if (!(c > -65536.0 && c < 65536.0) || std::fabs(c - std::floor(c + 0.5)) < 1.0 / 1024.0)
+        return false;
+    pixel = s32(std::ceil(c));
+    return true;
+}
+
+} // namespace
+
+bool ContextImpl::fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4])
+{
+    if (m_glInfo.isGLES2)
+        return false;
+    // A cached switch not known reads as neither 0 nor 1.
+    const u32 blend = m_cachedFunctions->getCachedEnable(graphics::enable::BLEND)->get();
+    const u32 depth = m_cachedFunctions->getCachedEnable(graphics::enable::DEPTH_TEST)->get();
+    const u32 clip = m_cachedFunctions->getCachedEnable(graphics::enable::CLIP_DISTANCE0)->get();
+    CachedEnable *scissorTest = m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST);
+    const u32 scissorOn = scissorTest->get();
+    // GLES has no clip distances (the switch is never set there).
+    if (blend != 0 || depth != 0 || (!m_glInfo.isGLESX && clip != 0) || scissorOn > 1)
+        return false;
+    s32 vx = 0, vy = 0, vw = 0, vh = 0;
+    if (!m_cachedFunctions->getCachedViewport()->get(vx, vy, vw, vh) || vw <= 0 || vh <= 0)
+        return false;
+    const auto toWindow = [](f32 c, s32 origin, s32 size)
+    { return f32(origin) + (c + 1.0f) * 0.5f * f32(size); };
+    s32 left = 0, right = 0, bottom = 0, top = 0;
+    if (!firstPixelPast(toWindow(std::min(x0, x1), vx, vw), left) ||
+        !firstPixelPast(toWindow(std::max(x0, x1), vx, vw), right) ||
+        !firstPixelPast(toWindow(std::min(y0, y1), vy, vh), bottom) ||
+        !firstPixelPast(toWindow(std::max(y0, y1), vy, vh), top))
+        return false;
+    // The viewport bounds the draw as well (its clip volume), as does the scissor when it is on.
+    left = std::max(left, vx);
+    right = std::min(right, vx + vw);
+    bottom = std::max(bottom, vy);
+    top = std::min(top, vy + vh);
+    CachedScissor *box = m_cachedFunctions->getCachedScissor();
+    s32 sx = 0, sy = 0, sw = 0, sh = 0;
+    const bool boxKnown = box->get(sx, sy, sw, sh);
+    if (scissorOn != 0)
+    {
+        if (!boxKnown)
+            return false;
+        left = std::max(left, sx);
+        right = std::min(right, sx + std::max(sw, 0));
+        bottom = std::max(bottom, sy);
+        top = std::min(top, sy + std::max(sh, 0));
+    }
+    if (right <= left || top <= bottom)
+        return true;
+    box->setScissor(left, bottom, right - left, top - bottom);
+    scissorTest->enable(true);
+    const GLfloat c[4] = {std::clamp(color[0], 0.0f, 1.0f), std::clamp(color[1], 0.0f, 1.0f),
+                          std::clamp(color[2], 0.0f, 1.0f), std::clamp(color[3], 0.0f, 1.0f)};
+    FunctionWrapper::wrClearBufferfv(GL_COLOR, 0, c);
+    if (boxKnown)
+        box->setScissor(sx, sy, sw, sh);
+    scissorTest->enable(scissorOn != 0);
+    return true;
 }
 
 void ContextImpl::clearDepthBuffer()

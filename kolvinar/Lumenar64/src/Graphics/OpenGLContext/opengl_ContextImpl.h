@@ -43,6 +43,7 @@ public:
     void setBlending(graphics::BlendParam sfactor, graphics::BlendParam dfactor) override;
     void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha) override;
     void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha) override;
+    bool fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4]) override;
     void clearDepthBuffer() override;
     void setPolygonOffset(f32 factor, f32 units) override;
     graphics::ObjectHandle createTexture(graphics::Parameter target) override;
