@@ -291,6 +291,20 @@ int inputRomOpen(void)
 
 void inputRomClosed(void) {}
 
+static void no_key(int, int) {}
+static void no_render_callback(void) {}
+
+const input_plugin_functions g_input_plugin_functions = {inputPluginGetVersion,
+                                                         inputControllerCommand,
+                                                         inputGetKeys_default,
+                                                         inputInitiateControllers,
+                                                         inputReadController,
+                                                         inputRomClosed,
+                                                         inputRomOpen,
+                                                         no_key,
+                                                         no_key,
+                                                         no_render_callback};
+
 // ---- machine-side bridge ----
 
 kv64p_error input_plugin_get_input(void *opaque, uint32_t *out)
