@@ -18,17 +18,8 @@ int no_disk(file_storage *, const char *)
 kv64p_error no_input_version(kv64p_plugin_type *type, int *version, int *api_version,
                              const char **name, int *capabilities)
 {
-    if (type != nullptr)
-        *type = KV64PLUGIN_INPUT;
-    if (version != nullptr)
-        *version = 0x010000;
-    if (api_version != nullptr)
-        *api_version = 0x020100;
-    if (name != nullptr)
-        *name = "Kolvinar-NoInput";
-    if (capabilities != nullptr)
-        *capabilities = 0;
-    return KV64ERR_SUCCESS;
+    return plugin_answer_version({KV64PLUGIN_INPUT, 0x010000, 0x020100, "Kolvinar-NoInput", 0},
+                                 type, version, api_version, name, capabilities);
 }
 
 void no_command(int, unsigned char *) {}

@@ -27,22 +27,30 @@ static CONTROL_INFO control_info;
 
 static void EmptyFunc(void) {}
 
+kv64p_error plugin_answer_version(const plugin_version &answer, kv64p_plugin_type *type,
+                                  int *version, int *api_version, const char **name,
+                                  int *capabilities)
+{
+    if (type != nullptr)
+        *type = answer.type;
+    if (version != nullptr)
+        *version = answer.version;
+    if (api_version != nullptr)
+        *api_version = answer.api_version;
+    if (name != nullptr)
+        *name = answer.name;
+    if (capabilities != nullptr)
+        *capabilities = answer.capabilities;
+    return KV64ERR_SUCCESS;
+}
+
 // ---- the do-nothing audio plug-in ----
 
 static kv64p_error dummyaudio_PluginGetVersion(kv64p_plugin_type *type, int *version, int *api,
                                                const char **name, int *caps)
 {
-    if (type != nullptr)
-        *type = KV64PLUGIN_AUDIO;
-    if (version != nullptr)
-        *version = 0x010000;
-    if (api != nullptr)
-        *api = 0x020000;
-    if (name != nullptr)
-        *name = "Kolvinar-NoAudio";
-    if (caps != nullptr)
-        *caps = 0;
-    return KV64ERR_SUCCESS;
+    return plugin_answer_version({KV64PLUGIN_AUDIO, 0x010000, 0x020000, "Kolvinar-NoAudio", 0},
+                                 type, version, api, name, caps);
 }
 static void dummyaudio_AiDacrateChanged(int) {}
 static void dummyaudio_AiLenChanged(void) {}

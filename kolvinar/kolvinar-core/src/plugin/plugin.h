@@ -211,6 +211,21 @@ extern CONTROL Controls[4];
 extern rdp_plugin_type current_rdp_type;
 extern rsp_plugin_type current_rsp_type;
 
+// What a plug-in's getVersion answers.
+struct plugin_version
+{
+    kv64p_plugin_type type;
+    int version;
+    int api_version;
+    const char *name;
+    int capabilities;
+};
+
+// Fills each non-null output of a getVersion call from <answer>; answers success.
+kv64p_error plugin_answer_version(const plugin_version &answer, kv64p_plugin_type *type,
+                                  int *version, int *api_version, const char **name,
+                                  int *capabilities);
+
 void plugin_connect_all(void);
 void plugin_connect_rdp_api(rdp_plugin_type type);
 void plugin_connect_rsp_api(rsp_plugin_type type);
