@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "Lumenar64.h"
 #include "api/callbacks.h"
 #include "api/frontend.h"
 #include "custom/audio/audio_backend_vantric.h"
@@ -37,6 +38,7 @@
 #include "main/util.h"
 #include "osal/osal_files.h"
 #include "plugin/plugin.h"
+#include "rsp_plugin.h"
 #include "vantric/libco/co.h"
 #include "vantric/options.h"
 #include "vantric/vantric_glue.h"
@@ -405,14 +407,9 @@ void n64StateCallback(void *, kv64p_core_param param, int value)
     }
 }
 
-bool renderer_linked(void)
-{
-    return lum64InitiateGFX != nullptr;
-}
-
 bool hardware_renderer(void)
 {
-    return current_rdp_type == RDP_PLUGIN_LUMENAR64 && renderer_linked();
+    return current_rdp_type == RDP_PLUGIN_LUMENAR64;
 }
 
 // Runs the machine until it stops: on the emulation co-thread, or on an OS thread of its own
@@ -598,8 +595,7 @@ void stop_threaded_machine(void)
 // objects as they are.
 bool renderer_follows_context(void)
 {
-    return hardware_renderer() && !threaded_renderer && lum64ContextLost != nullptr &&
-           lum64ContextRestored != nullptr;
+    return hardware_renderer() && !threaded_renderer;
 }
 
 void context_reset(void)
@@ -947,12 +943,12 @@ uint32_t get_vexa_screen_height(void)
     return vexa_screen_height;
 }
 
-int event_gameshark_active(void)
+static int event_gameshark_active(void)
 {
     return GamesharkActive;
 }
 
-void event_set_gameshark(int active)
+static void event_set_gameshark(int active)
 {
     int state = active ? 1 : 0;
     if (state == GamesharkActive)
@@ -966,7 +962,7 @@ void event_set_gameshark(int active)
 // The emulation co-thread hands control back at each vertical interrupt. On the threaded
 // renderer's emulation thread there is nothing to switch to: that thread is paced by the frames
 // the command loop has not presented yet, and takes here what the frontend's thread handed over.
-void vexa_return(void)
+static void vexa_return(void)
 {
     if (!threaded_renderer)
     {
@@ -988,7 +984,7 @@ void vexa_return(void)
 // the emulation co-thread, which hands back right after it instead of running on to the end of
 // the next frame (a save would otherwise move the game on by a frame the frontend never shows).
 // The threaded renderer's emulation thread simply goes on.
-bool vexa_state_job_return(void)
+static bool vexa_state_job_return(void)
 {
     if (threaded_renderer)
     {
@@ -1000,7 +996,7 @@ bool vexa_state_job_return(void)
 
 // With the threaded renderer the frontend polls before each of its frames (asked for at load) and
 // the input is copied at each run: its poll must not run on the emulation thread.
-void vexa_poll_input(void)
+static void vexa_poll_input(void)
 {
     if (poll_cb != nullptr && !threaded_renderer)
     {
@@ -1008,13 +1004,38 @@ void vexa_poll_input(void)
     }
 }
 
-void main_run_finished(void)
+static void main_run_finished(void)
 {
     emu_finished = true;
     if (!threaded_renderer)
     {
         co_switch(vexa_thread);
     }
+}
+
+const machine_host *kolvinar_glue_host(void)
+{
+    static const machine_host host = {
+        vexa_system_directory,
+        vexa_dd_disk_path,
+        vexa_dd_open_disk,
+        &g_idd_disk_storage,
+        g_input_plugin_functions,
+        &g_icontroller_input_backend_plugin_compat,
+        &g_irumble_backend_plugin_compat,
+        &g_ijoybus_device_plugin_compat,
+        audio_out_backend_interface{set_audio_format_via_vantric, push_audio_samples_via_vantric},
+        vexa_poll_input,
+        vexa_return,
+        vexa_state_job_return,
+        main_run_finished,
+        event_gameshark_active,
+        event_set_gameshark,
+        lum64_plugin_functions(),
+        hle_plugin_functions(),
+        hleSetRdramSize,
+    };
+    return &host;
 }
 
 // ---- entry points ----
@@ -1073,6 +1094,7 @@ VEXA_API void vexa_set_input_state(vexa_input_state_t cb)
 
 VEXA_API void vexa_init(void)
 {
+    machine_set_host(kolvinar_glue_host());
     if (environ_cb != nullptr)
     {
         if (const char *dir = vexa_system_directory())

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "backends/backends.h"
+#include "main/host.h"
 #include "vantric.h"
 
 extern vexa_environment_t environ_cb;
@@ -37,6 +38,9 @@ extern const storage_backend_interface g_idd_disk_storage;
 
 // The renderer presented a frame in the frontend's hardware framebuffer: vexa_run hands it on.
 void vantric_swap_buffers(void);
+
+// The record through which the machine reaches the glue; vexa_init hands it to the machine.
+const machine_host *kolvinar_glue_host(void);
 
 uint32_t get_vexa_screen_width(void);
 uint32_t get_vexa_screen_height(void);

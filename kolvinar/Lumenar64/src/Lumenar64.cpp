@@ -1,5 +1,7 @@
 // The renderer's entry points in the machine's graphics plug-in table. Each forwards to the
 // plug-in object.
+#include "Lumenar64.h"
+
 #include "GuestMemory.h"
 #include "PluginAPI.h"
 #include "api/kv64p_types.h"
@@ -134,3 +136,18 @@ extern "C"
     void lum64ViWidthChanged(void) {}
 
 } // extern "C"
+
+// The machine's requests for another output size are not passed on: the frontend sizes the
+// output (the options' resolution), as it did when the machine filled this table itself.
+static void keep_output_size(int, int) {}
+
+const gfx_plugin_functions *lum64_plugin_functions(void)
+{
+    static const gfx_plugin_functions functions = {
+        lum64PluginGetVersion, lum64ChangeWindow,         lum64InitiateGFX,     lum64MoveScreen,
+        lum64ProcessDList,     lum64ProcessRDPList,       lum64RomClosed,       lum64RomOpen,
+        lum64ShowCFB,          lum64UpdateScreen,         lum64ViStatusChanged, lum64ViWidthChanged,
+        lum64ReadScreen2,      lum64SetRenderingCallback, keep_output_size,     lum64FBRead,
+        lum64FBWrite,          lum64FBGetFrameBufferInfo};
+    return &functions;
+}

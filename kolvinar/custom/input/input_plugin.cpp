@@ -90,27 +90,8 @@ static void set_input_descriptors(void)
 kv64p_error inputPluginGetVersion(kv64p_plugin_type *type, int *version, int *api_version,
                                   const char **name, int *capabilities)
 {
-    if (type != nullptr)
-    {
-        *type = KV64PLUGIN_INPUT;
-    }
-    if (version != nullptr)
-    {
-        *version = 0x020000;
-    }
-    if (api_version != nullptr)
-    {
-        *api_version = 0x020100;
-    }
-    if (name != nullptr)
-    {
-        *name = "Kolvinar-Input";
-    }
-    if (capabilities != nullptr)
-    {
-        *capabilities = 0;
-    }
-    return KV64ERR_SUCCESS;
+    return plugin_answer_version({KV64PLUGIN_INPUT, 0x020000, 0x020100, "Kolvinar-Input", 0}, type,
+                                 version, api_version, name, capabilities);
 }
 
 void inputInitiateControllers(CONTROL_INFO info)
@@ -290,6 +271,20 @@ int inputRomOpen(void)
 }
 
 void inputRomClosed(void) {}
+
+static void no_key(int, int) {}
+static void no_render_callback(void) {}
+
+const input_plugin_functions g_input_plugin_functions = {inputPluginGetVersion,
+                                                         inputControllerCommand,
+                                                         inputGetKeys_default,
+                                                         inputInitiateControllers,
+                                                         inputReadController,
+                                                         inputRomClosed,
+                                                         inputRomOpen,
+                                                         no_key,
+                                                         no_key,
+                                                         no_render_callback};
 
 // ---- machine-side bridge ----
 

@@ -4,25 +4,13 @@
 #include <cstdint>
 
 #include "backends/backends.h"
+#include "main/machine_assembly.h"
 #include "plugin/plugin.h"
 
-struct game_controller;
-struct transferpak;
 struct joybus_device_interface;
 
-struct controller_input_compat
-{
-    int control_id;
-    game_controller *cont;
-    transferpak *tpk;
-    uint32_t last_input;
-    int last_pak_type;
-    void (*main_switch_pak)(int control_id);
-    uint32_t pak_switch_delay;
-    uint32_t gb_switch_delay;
-    uint32_t gb_cart_switch_enabled;
-};
-
+// The input plug-in the glue hands the machine (main/host.h).
+extern const input_plugin_functions g_input_plugin_functions;
 extern const controller_input_backend_interface g_icontroller_input_backend_plugin_compat;
 extern const rumble_backend_interface g_irumble_backend_plugin_compat;
 extern const joybus_device_interface g_ijoybus_device_plugin_compat;

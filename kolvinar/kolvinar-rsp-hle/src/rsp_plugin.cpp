@@ -194,3 +194,10 @@ extern "C" void hleRomClosed(void)
     g_hle.once_per_rom = 0;
     g_hle.product_code = 0;
 }
+
+const rsp_plugin_functions *hle_plugin_functions(void)
+{
+    static const rsp_plugin_functions functions = {hlePluginGetVersion, hleDoRspCycles,
+                                                   hleInitiateRSP, hleRomClosed};
+    return &functions;
+}

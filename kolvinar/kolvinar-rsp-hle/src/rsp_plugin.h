@@ -28,3 +28,7 @@ extern "C"
 
 // The one state record (for tests and tools that drive the emulation directly).
 hle_t *hle_instance(void);
+
+// The machine's RSP plug-in table of the entry points above, which the plug-in glue hands the
+// machine (its host record, main/host.h).
+const rsp_plugin_functions *hle_plugin_functions(void);

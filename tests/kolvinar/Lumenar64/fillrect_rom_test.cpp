@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Lumenar64.h"
 #include "device/device.h"
 #include "lumenar64/recording_context.h"
 #include "main/main.h"
@@ -89,19 +90,6 @@ bool read_png(const fs::path &path, unsigned *width, unsigned *height, std::vect
     return ok;
 }
 
-void resize_output(int, int) {}
-
-// The renderer's graphics table, as the machine binds it when the renderer is chosen.
-gfx_plugin_functions renderer_table()
-{
-    return gfx_plugin_functions{
-        lum64PluginGetVersion, lum64ChangeWindow,         lum64InitiateGFX,     lum64MoveScreen,
-        lum64ProcessDList,     lum64ProcessRDPList,       lum64RomClosed,       lum64RomOpen,
-        lum64ShowCFB,          lum64UpdateScreen,         lum64ViStatusChanged, lum64ViWidthChanged,
-        lum64ReadScreen2,      lum64SetRenderingCallback, resize_output,        lum64FBRead,
-        lum64FBWrite,          lum64FBGetFrameBufferInfo};
-}
-
 } // namespace
 
 TEST(FillRectangleRom, FrameBufferInRdramEqualsReference)
@@ -127,7 +115,7 @@ TEST(FillRectangleRom, FrameBufferInRdramEqualsReference)
 
     // Without a hardware context the glue left the renderer out; attach it before the machine
     // starts, so that the ROM's open reaches it.
-    gfx = renderer_table();
+    gfx = *lum64_plugin_functions(); // the renderer's graphics table, as the machine binds it
     ASSERT_EQ(plugin_start_gfx(), KV64ERR_SUCCESS);
     ASSERT_EQ(plugin_start_rsp(), KV64ERR_SUCCESS);
 

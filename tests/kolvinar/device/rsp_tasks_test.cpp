@@ -39,6 +39,8 @@ struct RspTaskMachine : TestMachine
 {
     RspTaskMachine()
     {
+        machine_set_host(
+            kolvinar_glue_host()); // as vexa_init does: the RSP emulation comes with it
         current_rdp_type = RDP_PLUGIN_NONE;
         gfx = gfx_plugin_functions{};
         gfx.processDList = count_dlist;
@@ -58,6 +60,7 @@ struct RspTaskMachine : TestMachine
         gfx = gfx_plugin_functions{};
         current_rsp_type = RSP_PLUGIN_NONE;
         environ_cb = nullptr;
+        machine_set_host(nullptr);
     }
 
     void task(uint32_t field, uint32_t value)

@@ -351,6 +351,8 @@ TEST(CoreApi, CommandsAndPaths)
     EXPECT_EQ(CoreDoCommand(KV64CMD_STOP, 0, nullptr), KV64ERR_INVALID_STATE);
     EXPECT_EQ(CoreShutdown(), KV64ERR_SUCCESS);
 
+    // The machine finds the system folder through the glue's host record, as after vexa_init.
+    machine_set_host(kolvinar_glue_host());
     environ_cb = environment;
     system_dir = "/games/system";
     EXPECT_STREQ(ConfigGetSharedDataFilepath("kolvinar.ini"),
@@ -362,6 +364,7 @@ TEST(CoreApi, CommandsAndPaths)
     std::string longname(3000, 'a');
     EXPECT_STREQ(ConfigGetSharedDataFilepath(longname.c_str()), "") << "no cut paths";
     environ_cb = nullptr;
+    machine_set_host(nullptr);
 }
 
 namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "api/callbacks.h"
-#include "vantric/vantric_glue.h"
+#include "main/host.h"
 
 kv64p_error ConfigInit(const char *, const char *)
 {
@@ -148,7 +148,7 @@ const char *ConfigGetUserCachePath(void)
 const char *ConfigGetSharedDataFilepath(const char *filename)
 {
     static char systemDir[2048];
-    const char *dir = vexa_system_directory();
+    const char *dir = machine_host_get().system_directory();
     if (dir == nullptr || dir[0] == '\0')
     {
         dir = "./";

@@ -5,6 +5,7 @@
 
 #include "device/r4300/r4300_core.h"
 #include "device/rdram/rdram.h"
+#include "main/host.h"
 #include "main/main.h"
 
 cheat_ctx g_cheat_ctx;
@@ -199,7 +200,7 @@ int execute_cheat(r4300_core *r4300, uint32_t address, uint32_t value, uint32_t 
 
 void cheat_apply_cheats(cheat_ctx *ctx, r4300_core *r4300, int entry)
 {
-    bool button = event_gameshark_active() != 0;
+    bool button = machine_host_get().gameshark_active() != 0;
     for (cheat &c : ctx->active_cheats)
     {
         if (c.enabled)

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "api/callbacks.h"
-#include "custom/input/input_plugin.h"
 #include "device/device.h"
+#include "main/host.h"
 #include "main/main.h"
 #include "main/rom.h"
 #include "main/util.h"
-#include "vantric/vantric_glue.h"
 
 save_memory_data saved_memory;
 
@@ -69,7 +68,7 @@ static gb_cart *load_gb_cart(int i)
     data->control_id = i;
     init_gb_cart(&g_dev.gb_carts[i], data, init_gb_rom, release_gb_rom, data, init_gb_ram,
                  release_gb_ram, nullptr, &g_iclock_ctime_plus_delta, &control_ids[i],
-                 &g_irumble_backend_plugin_compat);
+                 machine_host_get().rumble);
     return g_dev.gb_carts[i].read_gb_cart != nullptr ? &g_dev.gb_carts[i] : nullptr;
 }
 
@@ -129,7 +128,7 @@ static void set_storage(file_storage *fs, uint8_t *data, size_t size)
 void dd_ipl_rom_path(char *out, size_t size)
 {
     out[0] = '\0';
-    const char *dir = vexa_system_directory();
+    const char *dir = machine_host_get().system_directory();
     if (dir == nullptr || dir[0] == '\0')
     {
         return;
@@ -149,7 +148,7 @@ static void load_dd(machine_inputs *in)
     in->dd_idisk = nullptr;
     in->dd_iclock = nullptr;
     std::memset(&in->dd_disk, 0, sizeof(in->dd_disk));
-    const char *disk_path = vexa_dd_disk_path();
+    const char *disk_path = machine_host_get().dd_disk_path();
     if (disk_path == nullptr)
     {
         return;
@@ -206,7 +205,7 @@ static void load_dd(machine_inputs *in)
         return;
     }
     file_storage disk;
-    if (vexa_dd_open_disk(&disk, disk_path) != 0)
+    if (machine_host_get().dd_open_disk(&disk, disk_path) != 0)
     {
         DebugMessage(KV64MSG_ERROR, "Failed to load DD Disk: %s.", disk_path);
         return;
@@ -242,7 +241,7 @@ static void load_dd(machine_inputs *in)
         DebugMessage(KV64MSG_WARNING, "Loading a saved disk ");
     }
     in->dd_disk = disk;
-    in->dd_idisk = &g_idd_disk_storage;
+    in->dd_idisk = machine_host_get().dd_disk_storage;
 }
 
 void assemble_machine_inputs(machine_inputs *in)
@@ -268,7 +267,7 @@ void assemble_machine_inputs(machine_inputs *in)
         if (ctl->RawData)
         {
             in->jbds[i] = &control_ids[i];
-            in->ijbds[i] = &g_ijoybus_device_plugin_compat;
+            in->ijbds[i] = machine_host_get().raw_controller;
             continue;
         }
         controller_input_compat *cin = &l_inputs[i];
@@ -305,8 +304,7 @@ void assemble_machine_inputs(machine_inputs *in)
             }
             else if (ipak == &g_irumblepak)
             {
-                init_rumblepak(&g_dev.rumblepaks[i], &control_ids[i],
-                               &g_irumble_backend_plugin_compat);
+                init_rumblepak(&g_dev.rumblepaks[i], &control_ids[i], machine_host_get().rumble);
                 l_paks[i][k] = &g_dev.rumblepaks[i];
                 if (ctl->Plugin == 3 || ctl->Plugin == 5)
                     l_paks_idx[i] = k;
@@ -328,8 +326,7 @@ void assemble_machine_inputs(machine_inputs *in)
         }
         int sel = l_paks_idx[i];
         init_game_controller(&g_dev.controllers[i], &g_standard_controller_flavor, cin,
-                             &g_icontroller_input_backend_plugin_compat, l_paks[i][sel],
-                             l_ipaks[sel]);
+                             machine_host_get().controller_input, l_paks[i][sel], l_ipaks[sel]);
         if (l_ipaks[sel] != nullptr)
         {
             DebugMessage(KV64MSG_INFO, "Game controller %u (%s) has a %s plugged in", i,

@@ -8,6 +8,22 @@
 #include "backends/backends.h"
 
 struct joybus_device_interface;
+struct game_controller;
+struct transferpak;
+
+// A controller port as its input back end sees it (the opaque of the host's controller_input).
+struct controller_input_compat
+{
+    int control_id;
+    game_controller *cont;
+    transferpak *tpk;
+    uint32_t last_input;
+    int last_pak_type;
+    void (*main_switch_pak)(int control_id);
+    uint32_t pak_switch_delay;
+    uint32_t gb_switch_delay;
+    uint32_t gb_cart_switch_enabled;
+};
 
 struct save_memory_data
 {

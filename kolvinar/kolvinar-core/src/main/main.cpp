@@ -6,9 +6,9 @@
 
 #include "api/callbacks.h"
 #include "backends/backends.h"
-#include "custom/audio/audio_backend_vantric.h"
 #include "device/pif/bootrom_hle.h"
 #include "main/cheat.h"
+#include "main/host.h"
 #include "main/machine_assembly.h"
 #include "main/rom.h"
 #include "main/savestates.h"
@@ -87,15 +87,15 @@ void new_vi(void)
     {
         ++g_gs_vi_counter;
     }
-    vexa_poll_input();
-    vexa_return();
+    machine_host_get().poll_input();
+    machine_host_get().vi_return();
 }
 
 void new_frame_without_vi(void)
 {
     ++l_frames_without_vi;
-    vexa_poll_input();
-    vexa_return();
+    machine_host_get().poll_input();
+    machine_host_get().vi_return();
 }
 
 void video_plugin_render_callback(int bScreenRedrawn)
@@ -165,7 +165,7 @@ kv64p_error main_core_state_query(kv64p_core_param param, int *rval)
             *rval = (audio.volumeGetLevel == nullptr || audio.volumeGetLevel() == 0) ? 1 : 0;
             break;
         case KV64CORE_INPUT_GAMESHARK:
-            *rval = event_gameshark_active();
+            *rval = machine_host_get().gameshark_active();
             break;
         default:
             return KV64ERR_INPUT_INVALID;
@@ -296,27 +296,11 @@ kv64p_error main_core_state_set(kv64p_core_param param, int val)
             {
                 return KV64ERR_INVALID_STATE;
             }
-            event_set_gameshark(val);
+            machine_host_get().set_gameshark(val);
             return KV64ERR_SUCCESS;
         default:
             return KV64ERR_INPUT_INVALID;
     }
-}
-
-static void audio_set_format(void *aout, unsigned int frequency, unsigned int bits);
-static void audio_push_samples(void *aout, const void *buffer, size_t size);
-
-static const audio_out_backend_interface g_iaudio_out_backend_vantric = {audio_set_format,
-                                                                         audio_push_samples};
-
-static void audio_set_format(void *aout, unsigned int frequency, unsigned int bits)
-{
-    set_audio_format_via_vantric(aout, frequency, bits);
-}
-
-static void audio_push_samples(void *aout, const void *buffer, size_t size)
-{
-    push_audio_samples_via_vantric(aout, buffer, size);
 }
 
 kv64p_error main_run(void)
@@ -352,16 +336,16 @@ kv64p_error main_run(void)
         emumode = 1;
     }
     init_device(&g_dev, g_mem_base, emumode, count_per_op, 0, 0, &g_dev.ai,
-                &g_iaudio_out_backend_vantric, si_dma_duration, rdram_size, in.jbds, in.ijbds,
+                &machine_host_get().audio_out, si_dma_duration, rdram_size, in.jbds, in.ijbds,
                 vi_clock, expected_refresh_rate, nullptr, &g_iclock_ctime_plus_delta,
                 static_cast<size_t>(g_rom_size), eeprom_type, &in.eep, &g_ifile_storage,
                 MX29L1100_ID, &in.fla, &g_ifile_storage, &in.sra, &g_ifile_storage, nullptr,
                 in.dd_iclock, in.dd_rom_size, &in.dd_disk, in.dd_idisk, ROM_SETTINGS.savetype);
     // The RSP emulation was started when the game was loaded, before the memory's size was known
     // (on a first load none was, on a later one the previous game's): it learns it now.
-    if (current_rsp_type == RSP_PLUGIN_HLE && hleSetRdramSize != nullptr)
+    if (current_rsp_type == RSP_PLUGIN_HLE && machine_host_get().rsp_set_rdram_size != nullptr)
     {
-        hleSetRdramSize(static_cast<uint32_t>(g_dev.rdram.dram_size));
+        machine_host_get().rsp_set_rdram_size(static_cast<uint32_t>(g_dev.rdram.dram_size));
     }
 
     if (gfx.romOpen != nullptr && !gfx.romOpen())
@@ -428,6 +412,6 @@ kv64p_error main_run(void)
 
     g_EmulatorRunning = 0;
     StateChanged(KV64CORE_EMU_STATE, KV64EMU_STOPPED);
-    main_run_finished();
+    machine_host_get().run_finished();
     return KV64ERR_SUCCESS;
 }

@@ -37,20 +37,3 @@ kv64p_error main_core_state_set(kv64p_core_param param, int val);
 kv64p_error main_reset(int do_hard_reset);
 void main_message(int level, unsigned int corner, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-
-// GameShark button state (kept by the plug-in glue).
-int event_gameshark_active(void);
-void event_set_gameshark(int active);
-
-// Hands control back to the frontend at a vertical interrupt (the plug-in glue provides it).
-void vexa_return(void);
-// Called when the machine has taken a state job (a save or a load) that the frontend waits for:
-// unless the emulation runs on a thread of its own, control goes back to the frontend at once, so
-// that the job runs no emulated time beyond it. True when it went back and the frontend has
-// resumed the machine since (the plug-in glue provides it).
-bool vexa_state_job_return(void);
-// Called last by main_run: unless the emulation runs on a thread of its own, switches to the
-// frontend for good (the plug-in glue provides it).
-void main_run_finished(void);
-// Polls the frontend's input at a vertical interrupt (the plug-in glue provides it).
-void vexa_poll_input(void);

@@ -7,6 +7,7 @@
 
 #include "api/callbacks.h"
 #include "device/device.h"
+#include "main/host.h"
 #include "main/main.h"
 #include "main/rom.h"
 #include "plugin/plugin.h"
@@ -1068,12 +1069,12 @@ int take_jobs_from(savestates_job first)
     const int result = take_job(first);
     // On a thread of its own the machine simply goes on: a later job waits for its next
     // interrupt check.
-    bool handed_back = vexa_state_job_return();
+    bool handed_back = machine_host_get().state_job_return();
     for (savestates_job next = job;
          handed_back && (next == savestates_job_load || next == savestates_job_save); next = job)
     {
         take_job(next);
-        handed_back = vexa_state_job_return();
+        handed_back = machine_host_get().state_job_return();
     }
     return result;
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "custom/input/input_plugin.h"
 #include "device/device.h"
+#include "main/host.h"
 #include "main/main.h"
 
 gfx_plugin_functions gfx;
@@ -27,24 +27,30 @@ static CONTROL_INFO control_info;
 
 static void EmptyFunc(void) {}
 
-static void ResizeVideoOutput(int, int) {}
+kv64p_error plugin_answer_version(const plugin_version &answer, kv64p_plugin_type *type,
+                                  int *version, int *api_version, const char **name,
+                                  int *capabilities)
+{
+    if (type != nullptr)
+        *type = answer.type;
+    if (version != nullptr)
+        *version = answer.version;
+    if (api_version != nullptr)
+        *api_version = answer.api_version;
+    if (name != nullptr)
+        *name = answer.name;
+    if (capabilities != nullptr)
+        *capabilities = answer.capabilities;
+    return KV64ERR_SUCCESS;
+}
 
 // ---- the do-nothing audio plug-in ----
 
 static kv64p_error dummyaudio_PluginGetVersion(kv64p_plugin_type *type, int *version, int *api,
                                                const char **name, int *caps)
 {
-    if (type != nullptr)
-        *type = KV64PLUGIN_AUDIO;
-    if (version != nullptr)
-        *version = 0x010000;
-    if (api != nullptr)
-        *api = 0x020000;
-    if (name != nullptr)
-        *name = "Kolvinar-NoAudio";
-    if (caps != nullptr)
-        *caps = 0;
-    return KV64ERR_SUCCESS;
+    return plugin_answer_version({KV64PLUGIN_AUDIO, 0x010000, 0x020000, "Kolvinar-NoAudio", 0},
+                                 type, version, api, name, caps);
 }
 static void dummyaudio_AiDacrateChanged(int) {}
 static void dummyaudio_AiLenChanged(void) {}
@@ -78,20 +84,6 @@ static const audio_plugin_functions dummy_audio = {
     dummyaudio_RomOpen,          dummyaudio_SetSpeedFactor,   dummyaudio_VolumeUp,
     dummyaudio_VolumeDown,       dummyaudio_VolumeGetLevel,   dummyaudio_VolumeSetLevel,
     dummyaudio_VolumeMute,       dummyaudio_VolumeGetString};
-
-static void dummyinput_SDL_KeyDown(int, int) {}
-static void dummyinput_SDL_KeyUp(int, int) {}
-static void dummyinput_RenderCallback(void) {}
-
-static gfx_plugin_functions gfx_lum64(void)
-{
-    return gfx_plugin_functions{
-        lum64PluginGetVersion, lum64ChangeWindow,         lum64InitiateGFX,     lum64MoveScreen,
-        lum64ProcessDList,     lum64ProcessRDPList,       lum64RomClosed,       lum64RomOpen,
-        lum64ShowCFB,          lum64UpdateScreen,         lum64ViStatusChanged, lum64ViWidthChanged,
-        lum64ReadScreen2,      lum64SetRenderingCallback, ResizeVideoOutput,    lum64FBRead,
-        lum64FBWrite,          lum64FBGetFrameBufferInfo};
-}
 
 void plugin_connect_rdp_api(rdp_plugin_type type)
 {
@@ -168,9 +160,9 @@ kv64p_error plugin_start_rsp(void)
     if (rsp.initiateRSP != nullptr)
     {
         // The RSP emulation bounds every task address by the memory actually installed.
-        if (current_rsp_type == RSP_PLUGIN_HLE && hleSetRdramSize != nullptr)
+        if (current_rsp_type == RSP_PLUGIN_HLE && machine_host_get().rsp_set_rdram_size != nullptr)
         {
-            hleSetRdramSize(static_cast<uint32_t>(g_dev.rdram.dram_size));
+            machine_host_get().rsp_set_rdram_size(static_cast<uint32_t>(g_dev.rdram.dram_size));
         }
         rsp.initiateRSP(&rsp_info, nullptr);
     }
@@ -179,17 +171,17 @@ kv64p_error plugin_start_rsp(void)
 
 void plugin_connect_all(void)
 {
+    const machine_host &host = machine_host_get();
     if (current_rdp_type == RDP_PLUGIN_LUMENAR64)
     {
-        gfx = gfx_lum64();
+        gfx = host.renderer != nullptr ? *host.renderer : gfx_plugin_functions{};
     }
     l_GfxAttached = 1;
     plugin_start_gfx();
 
     if (current_rsp_type == RSP_PLUGIN_HLE)
     {
-        rsp =
-            rsp_plugin_functions{hlePluginGetVersion, hleDoRspCycles, hleInitiateRSP, hleRomClosed};
+        rsp = host.rsp != nullptr ? *host.rsp : rsp_plugin_functions{};
     }
     l_RspAttached = 1;
     plugin_start_rsp();
@@ -198,11 +190,7 @@ void plugin_connect_all(void)
     l_AudioAttached = 1;
     l_InputAttached = 1;
 
-    input = input_plugin_functions{inputPluginGetVersion, inputControllerCommand,
-                                   inputGetKeys_default,  inputInitiateControllers,
-                                   inputReadController,   inputRomClosed,
-                                   inputRomOpen,          dummyinput_SDL_KeyDown,
-                                   dummyinput_SDL_KeyUp,  dummyinput_RenderCallback};
+    input = machine_host_get().input;
 
     control_info.Controls = Controls;
     for (CONTROL &c : Controls)
@@ -211,5 +199,5 @@ void plugin_connect_all(void)
         c.RawData = 0;
         c.Plugin = 1;
     }
-    inputInitiateControllers(control_info);
+    input.initiateControllers(control_info);
 }

@@ -211,40 +211,23 @@ extern CONTROL Controls[4];
 extern rdp_plugin_type current_rdp_type;
 extern rsp_plugin_type current_rsp_type;
 
+// What a plug-in's getVersion answers.
+struct plugin_version
+{
+    kv64p_plugin_type type;
+    int version;
+    int api_version;
+    const char *name;
+    int capabilities;
+};
+
+// Fills each non-null output of a getVersion call from <answer>; answers success.
+kv64p_error plugin_answer_version(const plugin_version &answer, kv64p_plugin_type *type,
+                                  int *version, int *api_version, const char **name,
+                                  int *capabilities);
+
 void plugin_connect_all(void);
 void plugin_connect_rdp_api(rdp_plugin_type type);
 void plugin_connect_rsp_api(rsp_plugin_type type);
 kv64p_error plugin_start_gfx(void);
 kv64p_error plugin_start_rsp(void);
-
-// The built-in renderer and RSP emulation, linked into the library when they are built.
-extern "C"
-{
-    kv64p_error lum64PluginGetVersion(kv64p_plugin_type *, int *, int *, const char **, int *)
-        __attribute__((weak));
-    void lum64ChangeWindow(void) __attribute__((weak));
-    void lum64ContextLost(void) __attribute__((weak));
-    void lum64ContextRestored(void) __attribute__((weak));
-    int lum64InitiateGFX(const GFX_INFO *info) __attribute__((weak));
-    void lum64MoveScreen(int, int) __attribute__((weak));
-    void lum64ProcessDList(void) __attribute__((weak));
-    void lum64ProcessRDPList(void) __attribute__((weak));
-    void lum64RomClosed(void) __attribute__((weak));
-    int lum64RomOpen(void) __attribute__((weak));
-    void lum64ShowCFB(void) __attribute__((weak));
-    void lum64UpdateScreen(void) __attribute__((weak));
-    void lum64ViStatusChanged(void) __attribute__((weak));
-    void lum64ViWidthChanged(void) __attribute__((weak));
-    void lum64ReadScreen2(void *, int *, int *, int) __attribute__((weak));
-    void lum64SetRenderingCallback(void (*)(int)) __attribute__((weak));
-    void lum64FBRead(uint32_t) __attribute__((weak));
-    void lum64FBWrite(uint32_t, uint32_t) __attribute__((weak));
-    void lum64FBGetFrameBufferInfo(void *) __attribute__((weak));
-
-    kv64p_error hlePluginGetVersion(kv64p_plugin_type *, int *, int *, const char **, int *)
-        __attribute__((weak));
-    unsigned int hleDoRspCycles(unsigned int) __attribute__((weak));
-    void hleSetRdramSize(uint32_t size) __attribute__((weak));
-    void hleInitiateRSP(const RSP_INFO *info, unsigned int *cycle_count) __attribute__((weak));
-    void hleRomClosed(void) __attribute__((weak));
-}
