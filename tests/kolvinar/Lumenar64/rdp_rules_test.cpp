@@ -874,6 +874,180 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
                          caseName<FilterCase>);
 
+// A tile's texel coordinates as the RDP takes them, for each axis: the pixel's coordinate in 10.5
+// (kept to 16 bits) is shifted right by the tile's shift of 1 to 10, or left by 16 - shift for 11
+// to 15; the tile's origin SL (in quarters, as 10.2) is taken off; then a clamped axis (the clamp
+// bit, or a mask of 0) takes a negative coordinate to texel 0 and, where the shifted coordinate
+// has reached SH, the texel SH - SL of whole texels; last a mask keeps the low mask bits, with
+// the mirror bit flipping every other repeat. Texel (s, t) of the tile is TMEM column s of row t.
+struct TileAxis
+{
+    u32 shift, mask;
+    bool mirror, clamp;
+    u32 lo, hi; // SL and SH (or TL and TH) in quarter texels
+    double start, step;
+};
+
+struct TileCoordCase
+{
+    const char *what;
+    TileAxis s, t;
+};
+
+u32 tileTexel(const TileAxis &a, s32 n)
+{
+    const s64 v = std::llround(a.start * 1024.0 + a.step * 1024.0 * n);
+    s32 c = static_cast<s16>(static_cast<u16>(v >> 5));
+    if (a.shift >= 11)
+    {
+        c = static_cast<s16>(static_cast<u16>(c << (16 - a.shift)));
+    }
+    else
+    {
+        c >>= a.shift;
+    }
+    const bool reachedHigh = (c >> 3) >= static_cast<s32>(a.hi);
+    const s32 rel = c - static_cast<s32>(a.lo << 3);
+    s32 texel = rel >> 5;
+    if (a.clamp || a.mask == 0)
+    {
+        texel = rel < 0 ? 0 : reachedHigh ? static_cast<s32>((a.hi >> 2) - (a.lo >> 2)) : texel;
+    }
+    if (a.mask != 0)
+    {
+        if (a.mirror && ((texel >> a.mask) & 1) != 0)
+        {
+            texel = ~texel;
+        }
+        texel &= (1 << a.mask) - 1;
+    }
+    return static_cast<u32>(texel);
+}
+
+// The 16 x 16 texture: red the column, green the row, blue a mix of both.
+u16 gridTexel(u32 s, u32 t)
+{
+    return static_cast<u16>(((s * 2) << 11) | ((t * 2) << 6) | (((s * 3 + t * 5) & 31) << 1) | 1);
+}
+
+constexpr u32 q4(u32 texels)
+{
+    return texels * 4;
+}
+
+const TileCoordCase kTileCoords[] = {
+    {"no mask clamps to the tile",
+     {0, 0, false, false, 0, q4(7), -3, 1},
+     {0, 0, false, false, 0, q4(9), -2, 1}},
+    {"mask wraps", {0, 2, false, false, 0, q4(15), 0, 1}, {0, 3, false, false, 0, q4(15), 0, 1}},
+    {"mask mirrors", {0, 2, true, false, 0, q4(15), 0, 1}, {0, 1, true, false, 0, q4(15), 0, 1}},
+    {"negative coordinates wrap and mirror",
+     {0, 2, false, false, 0, q4(15), -7, 1},
+     {0, 2, true, false, 0, q4(15), -7, 1}},
+    {"clamp then wrap", {0, 2, false, true, 0, q4(9), -3, 1}, {0, 3, false, true, 0, q4(5), -2, 1}},
+    {"clamp then mirror",
+     {0, 2, true, true, 0, q4(10), -3, 1},
+     {0, 2, true, true, 0, q4(6), -1, 1}},
+    {"mask wider than the tile",
+     {0, 3, false, false, 0, q4(3), 0, 1},
+     {0, 3, true, false, 0, q4(3), 0, 1}},
+    {"clamp from the tile's origin",
+     {0, 0, false, false, q4(3), q4(12), 0, 1},
+     {0, 0, false, true, q4(2), q4(8), 0, 1}},
+    {"wrap from the tile's origin",
+     {0, 2, false, false, q4(2), q4(15), 0, 1},
+     {0, 2, true, false, q4(5), q4(15), 0, 1}},
+    {"tile bounds in quarter texels",
+     {0, 0, false, false, 5, 43, 0, 1},
+     {0, 0, false, true, 2, 37, 0, 1}},
+    {"shift right", {1, 3, false, false, 0, q4(15), 0, 1}, {2, 0, false, false, 0, q4(3), 0, 1}},
+    {"shift left",
+     {15, 4, false, false, 0, q4(15), 0, 0.5},
+     {14, 0, false, false, 0, q4(15), 0, 0.25}},
+    {"shift right then clamp",
+     {1, 0, false, false, 0, q4(5), 0, 1},
+     {3, 2, true, true, 0, q4(6), 0, 2}},
+    {"shift left then mirror",
+     {15, 2, true, false, 0, q4(15), 0, 0.5},
+     {13, 2, true, false, 0, q4(15), 0, 0.125}},
+    {"mirror without a mask clamps",
+     {0, 0, true, false, 0, q4(6), -2, 1},
+     {0, 0, true, true, 0, q4(11), -2, 1}},
+    {"shift left past the coordinates' range",
+     {11, 0, false, false, 0, q4(15), 31, 0.03125},
+     {12, 3, true, false, 0, q4(15), 62, 0.0625}},
+    {"shift right of negative coordinates",
+     {2, 2, false, false, 0, q4(15), -6, 1},
+     {1, 0, false, false, 0, q4(15), -6, 1}},
+};
+
+class TileCoordinates : public RdpRules, public ::testing::WithParamInterface<TileCoordCase>
+{
+};
+
+void PrintTo(const TileCoordCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+// A 20 x 20 rectangle over the 16 x 16 texture, point sampled: the case's tile as tile 0 in one
+// cycle, then as tile 1 read by the first of two cycles (the rectangle's tile 0 plain).
+TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
+{
+    const TileCoordCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kSide = 16;
+    for (u32 t = 0; t < kSide; ++t)
+    {
+        for (u32 s = 0; s < kSide; ++s)
+        {
+            r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+        }
+    }
+    const u32 line = kSide * 2 / 8;
+    const auto axisBits = [](const TileAxis &a)
+    { return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift; };
+    const u64 texel1 =
+        (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
+        (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle);
+    for (u32 tile : {0u, 1u})
+    {
+        SCOPED_TRACE(tile == 0 ? "tile 0" : "tile 1");
+        const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) |
+                                     (line << 9),
+                                 (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
+        const Command tileSize{0xF2000000u | (c.s.lo << 12) | c.t.lo,
+                               (tile << 24) | (c.s.hi << 12) | c.t.hi};
+        std::vector<Command> list = clearList();
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, line, 0, 7),
+                      loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, line, 0, 0),
+                      setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize,
+                      rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
+                                            kTextureFilterNoConvert,
+                                        0),
+                      rdp::setCombine(tile == 0 ? kTexel0Both : texel1)});
+        constexpr s32 x0 = 40, y0 = 40, kPixels = 20;
+        append(list, texRect(false, 0, x0, y0, x0 + kPixels, y0 + kPixels, c.s.start, c.t.start,
+                             c.s.step, c.t.step));
+        draw(list);
+        expectPicture(
+            Screen(320, 240), x0 - 2, y0 - 2, x0 + kPixels + 1, y0 + kPixels + 1,
+            [&](s32 x, s32 y)
+            {
+                if (x < x0 || y < y0 || x >= x0 + kPixels || y >= y0 + kPixels)
+                {
+                    return 0u;
+                }
+                return rgb5551(gridTexel(tileTexel(c.s, x - x0), tileTexel(c.t, y - y0)));
+            },
+            0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
+                         caseName<TileCoordCase>);
+
 // Texels of the 4- and 8-bit formats as the RDP loads and reads them. A block load copies the
 // image's 64-bit words to TMEM one after the other and swaps the two 32-bit halves of each word
 // that it counts on an odd line (the line counter steps by dxt a word, a line is 2048); a tile

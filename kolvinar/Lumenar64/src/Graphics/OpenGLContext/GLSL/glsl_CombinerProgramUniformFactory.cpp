@@ -1018,8 +1018,14 @@ public:
             {
                 out.wrap[0] = std::ldexp(1.0f, int(tile->masks)) * texture->hdRatioS;
                 out.wrap[1] = std::ldexp(1.0f, int(tile->maskt)) * texture->hdRatioT;
-                out.clamp[0] = texture->hdRatioS * (tile->flrs + 1.0f - tile->fuls) - 1.0f;
-                out.clamp[1] = texture->hdRatioT * (tile->flrt + 1.0f - tile->fult) - 1.0f;
+                // A clamped coordinate stops at texel SH - SL of whole texels: the tile's
+                // fractions in quarters move the coordinates, not the last texel.
+                out.clamp[0] =
+                    texture->hdRatioS * (std::floor(tile->flrs) + 1.0f - std::floor(tile->fuls)) -
+                    1.0f;
+                out.clamp[1] =
+                    texture->hdRatioT * (std::floor(tile->flrt) + 1.0f - std::floor(tile->fult)) -
+                    1.0f;
                 out.wrapEn[0] = tile->masks != 0 ? 1.0f : 0.0f;
                 out.wrapEn[1] = tile->maskt != 0 ? 1.0f : 0.0f;
                 out.mirrorEn[0] = tile->masks != 0 ? float(tile->mirrors) : 0.0f;
