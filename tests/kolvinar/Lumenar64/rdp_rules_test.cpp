@@ -1843,6 +1843,191 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
                          caseName<AlphaCompareCase>);
 
+// With the dithering pattern option on, a shaded triangle's colour takes the other mode's colour
+// dither before it is kept: the magic square's or the ordered (Bayer) matrix's threshold t, in
+// sixteenths, at the pixel's column and line modulo 4 moves each channel by 7 (t - 1/2) of 255,
+// and with the quantisation option each channel goes to the nearest 32nd. Without the option
+// (every other test here) the picture keeps the 8-bit shade.
+struct DitherCase
+{
+    const char *what;
+    u32 colourDither; // the other mode's rgb_dither_sel: 0 magic square, 1 Bayer, 3 none
+};
+
+const DitherCase kDithers[] = {
+    {"magic square", 0},
+    {"ordered matrix", 1},
+    {"none", 3},
+};
+
+void PrintTo(const DitherCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class DitheredShade : public RdpRules, public ::testing::WithParamInterface<DitherCase>
+{
+protected:
+    void SetUp() override
+    {
+        RdpRules::SetUp();
+        if (IsSkipped())
+        {
+            return;
+        }
+        EnableDitheringPattern = 1;
+        EnableDitheringQuantization = 1;
+        startRenderer(320, 240);
+    }
+};
+
+// A channel's 32nd within a hair of half way may round either way on the GPU, whose shade is
+// exact to the 8-bit value, not to the float; such a channel may take either neighbour.
+TEST_P(DitheredShade, MovesAndQuantisesTheShadeByTheOtherModesMatrix)
+{
+    const DitherCase &c = GetParam();
+    const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
+    const Plane colour[4] = {{64, 2, 0}, {40, 4, 0}, {150, -3, 2}, {255, 0, 0}};
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle | (c.colourDither << 6) | (3u << 4), 0),
+                  rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(t, colour));
+    draw(list);
+    static const u32 kMagic[4][4] = {{0, 11, 12, 7}, {14, 5, 2, 9}, {3, 8, 15, 4}, {13, 6, 1, 10}};
+    static const u32 kBayer[4][4] = {{0, 12, 3, 15}, {8, 4, 11, 7}, {2, 14, 1, 13}, {10, 6, 9, 5}};
+    const Screen screen(320, 240);
+    u32 misses = 0;
+    for (s32 y = 58; y <= 102; ++y)
+    {
+        for (s32 x = 50; x <= 110; ++x)
+        {
+            const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+            if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+            {
+                EXPECT_EQ(got, 0u) << "pixel " << x << ", " << y;
+                continue;
+            }
+            const s32 n = x - 60, m = y - 60;
+            const s32 channels[3] = {64 + 2 * n, 40 + 4 * n, 150 - 3 * n + 2 * m};
+            const u32 *row = c.colourDither == 0 ? kMagic[y & 3] : kBayer[y & 3];
+            for (u32 ch = 0; ch < 3; ++ch)
+            {
+                const s32 have = static_cast<s32>((got >> (16 - 8 * ch)) & 0xFF);
+                double v = channels[ch] / 255.0;
+                s32 low = channels[ch], high = low;
+                if (c.colourDither != 3)
+                {
+                    const double threshold = row[x & 3] / 16.0;
+                    v = std::clamp(v + 7.0 / 255.0 * (threshold - 0.5), 0.0, 1.0) * 32.0;
+                    const double hair = 0.02;
+                    low = static_cast<s32>(std::lround(std::round(v - hair) / 32.0 * 255.0));
+                    high = static_cast<s32>(std::lround(std::round(v + hair) / 32.0 * 255.0));
+                }
+                if (have != low && have != high && ++misses <= 6)
+                {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << ch << ": " << have
+                                  << ", expected " << low;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DitheredShade, ::testing::ValuesIn(kDithers), caseName<DitherCase>);
+
+// Coverage and alpha: the pixels here are fully covered, so with cvg_x_alpha the coverage becomes
+// the alpha's eighths and a pixel of alpha under 32 (an eighth of 256) is left out; the final
+// cycle's alpha counts. With alpha_cvg_sel and no cvg_x_alpha the alpha compare takes an eighth,
+// the renderer's stand-in for the coverage, against the blend alpha; with both set it takes the
+// first cycle's alpha as without them.
+struct CoverageCase
+{
+    const char *what;
+    u32 cycle;
+    u32 firstAlpha, alpha; // the two cycles' alpha (one cycle: alpha)
+    bool cvgXAlpha, alphaCvgSel, compare;
+    u32 blendAlpha;
+    bool drawn;
+};
+
+const CoverageCase kCoverages[] = {
+    {"cvg x alpha leaves out alpha under an eighth", harness::kOneCycle, 0, 0x1F, true, false,
+     false, 0, false},
+    {"cvg x alpha keeps alpha of an eighth", harness::kOneCycle, 0, 0x20, true, false, false, 0,
+     true},
+    {"cvg x alpha takes the second cycle's alpha", harness::kTwoCycle, 0xFF, 0x10, true, false,
+     false, 0, false},
+    {"cvg x alpha keeps a second alpha over a first of 0", harness::kTwoCycle, 0, 0xFF, true, false,
+     false, 0, true},
+    {"cvg x alpha with the compare passing", harness::kOneCycle, 0, 0x40, true, false, true, 0x30,
+     true},
+    {"cvg x alpha with the compare failing", harness::kOneCycle, 0, 0x40, true, false, true, 0x41,
+     false},
+    {"alpha cvg sel compares an eighth: a blend alpha under it passes", harness::kOneCycle, 0, 0,
+     false, true, true, 0x1F, true},
+    {"alpha cvg sel compares an eighth: a blend alpha over it fails", harness::kOneCycle, 0, 0xFF,
+     false, true, true, 0x20, false},
+    {"alpha cvg sel without the compare draws alpha 0", harness::kOneCycle, 0, 0, false, true,
+     false, 0, true},
+    {"alpha cvg sel and cvg x alpha compare the alpha", harness::kOneCycle, 0, 0x80, true, true,
+     true, 0x80, true},
+    {"alpha cvg sel and cvg x alpha compare the alpha and fail", harness::kOneCycle, 0, 0x7F, true,
+     true, true, 0x80, false},
+};
+
+void PrintTo(const CoverageCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class Coverages : public RdpRules, public ::testing::WithParamInterface<CoverageCase>
+{
+};
+
+// A fill rectangle and a triangle of the primitive colour, its alpha from the primitive's in the
+// last cycle and the environment's in the first of two.
+TEST_P(Coverages, KeepOrLeaveOutThePixelsByAlphaAndCoverage)
+{
+    const CoverageCase &c = GetParam();
+    const CombineInputs last{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    const CombineInputs first{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, kEnv};
+    const u32 low =
+        (c.compare ? 1u : 0u) | (c.cvgXAlpha ? 1u << 12 : 0u) | (c.alphaCvgSel ? 1u << 13 : 0u);
+    for (bool triangle : {false, true})
+    {
+        SCOPED_TRACE(triangle ? "triangle" : "rectangle");
+        std::vector<Command> list = clearList();
+        constexpr s32 x0 = 40, y0 = 40, side = 32;
+        append(list, {rdp::setOtherMode(c.cycle, low),
+                      rdp::setCombine(combineCycles(first, last)),
+                      {0xFA000000u, 0xFF800000u | c.alpha},
+                      {0xFB000000u, 0x00000000u | c.firstAlpha},
+                      {0xF9000000u, c.blendAlpha}});
+        if (triangle)
+        {
+            append(list,
+                   fillTriangle(
+                       {true, y0, y0 + side, y0 + side, {x0, 0}, {x0 + side, 0}, {x0 + side, 0}}));
+        }
+        else
+        {
+            append(list, {rdp::fillRect(x0, y0, x0 + side, y0 + side)});
+        }
+        draw(list);
+        expectPicture(
+            Screen(320, 240), x0 - 2, y0 - 2, x0 + side + 1, y0 + side + 1,
+            [&](s32 x, s32 y)
+            {
+                const bool in = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+                return in && c.drawn ? 0xFF8000u : 0u;
+            },
+            0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Coverages, ::testing::ValuesIn(kCoverages), caseName<CoverageCase>);
+
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
 // the lower right column and line as well), and rectangles have no shade (it reads 0). With the
