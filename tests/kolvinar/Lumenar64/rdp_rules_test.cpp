@@ -990,58 +990,78 @@ void PrintTo(const TileCoordCase &c, std::ostream *os)
     *os << c.what;
 }
 
-// A 20 x 20 rectangle over the 16 x 16 texture, point sampled: the case's tile as tile 0 in one
-// cycle, then as tile 1 read by the first of two cycles (the rectangle's tile 0 plain).
+// The 32-bit texture: red the column, green the row, blue a mix of both, in whole bytes.
+u32 gridTexel32(u32 s, u32 t)
+{
+    return ((s * 16) << 24) | ((t * 16) << 16) | (((s * 3 + t * 5) * 8 & 0xFF) << 8) | 0xFF;
+}
+
+// A 20 x 20 rectangle over a 16 x 16 texture of 16- or 32-bit texels, point sampled: the case's
+// tile as tile 0 in one cycle, then as tile 1 read by the first of two cycles (the rectangle's
+// tile 0 plain). A 32-bit tile's line counts the words of one half of TMEM.
 TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 {
     const TileCoordCase &c = GetParam();
     constexpr u32 kTexture = 0x180000, kSide = 16;
-    for (u32 t = 0; t < kSide; ++t)
-    {
-        for (u32 s = 0; s < kSide; ++s)
-        {
-            r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
-        }
-    }
-    const u32 line = kSide * 2 / 8;
     const auto axisBits = [](const TileAxis &a)
     { return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift; };
     const u64 texel1 =
         (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
         (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle);
-    for (u32 tile : {0u, 1u})
+    for (u32 size : {G_IM_SIZ_16b, G_IM_SIZ_32b})
     {
-        SCOPED_TRACE(tile == 0 ? "tile 0" : "tile 1");
-        const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) |
-                                     (line << 9),
-                                 (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
-        const Command tileSize{0xF2000000u | (c.s.lo << 12) | c.t.lo,
-                               (tile << 24) | (c.s.hi << 12) | c.t.hi};
-        std::vector<Command> list = clearList();
-        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
-                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, line, 0, 7),
-                      loadTile(7, 0, 0, kSide - 1, kSide - 1),
-                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, line, 0, 0),
-                      setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize,
-                      rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
-                                            kTextureFilterNoConvert,
-                                        0),
-                      rdp::setCombine(tile == 0 ? kTexel0Both : texel1)});
-        constexpr s32 x0 = 40, y0 = 40, kPixels = 20;
-        append(list, texRect(false, 0, x0, y0, x0 + kPixels, y0 + kPixels, c.s.start, c.t.start,
-                             c.s.step, c.t.step));
-        draw(list);
-        expectPicture(
-            Screen(320, 240), x0 - 2, y0 - 2, x0 + kPixels + 1, y0 + kPixels + 1,
-            [&](s32 x, s32 y)
+        const bool wide = size == G_IM_SIZ_32b;
+        for (u32 t = 0; t < kSide; ++t)
+        {
+            for (u32 s = 0; s < kSide; ++s)
             {
-                if (x < x0 || y < y0 || x >= x0 + kPixels || y >= y0 + kPixels)
+                if (wide)
                 {
-                    return 0u;
+                    r->w32(kTexture + (t * kSide + s) * 4, gridTexel32(s, t));
                 }
-                return rgb5551(gridTexel(tileTexel(c.s, x - x0), tileTexel(c.t, y - y0)));
-            },
-            0);
+                else
+                {
+                    r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+                }
+            }
+        }
+        const u32 line = kSide * 2 / 8;
+        for (u32 tile : {0u, 1u})
+        {
+            SCOPED_TRACE(std::string(wide ? "32-bit" : "16-bit") +
+                         (tile == 0 ? ", tile 0" : ", tile 1"));
+            const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (size << 19) |
+                                         (line << 9),
+                                     (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
+            const Command tileSize{0xF2000000u | (c.s.lo << 12) | c.t.lo,
+                                   (tile << 24) | (c.s.hi << 12) | c.t.hi};
+            std::vector<Command> list = clearList();
+            append(list, {rdp::setTImg(G_IM_FMT_RGBA, size, kSide, kTexture),
+                          setTile(G_IM_FMT_RGBA, size, line, 0, 7),
+                          loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                          setTile(G_IM_FMT_RGBA, size, line, 0, 0),
+                          setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize,
+                          rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
+                                                kTextureFilterNoConvert,
+                                            0),
+                          rdp::setCombine(tile == 0 ? kTexel0Both : texel1)});
+            constexpr s32 x0 = 40, y0 = 40, kPixels = 20;
+            append(list, texRect(false, 0, x0, y0, x0 + kPixels, y0 + kPixels, c.s.start, c.t.start,
+                                 c.s.step, c.t.step));
+            draw(list);
+            expectPicture(
+                Screen(320, 240), x0 - 2, y0 - 2, x0 + kPixels + 1, y0 + kPixels + 1,
+                [&](s32 x, s32 y)
+                {
+                    if (x < x0 || y < y0 || x >= x0 + kPixels || y >= y0 + kPixels)
+                    {
+                        return 0u;
+                    }
+                    const u32 s = tileTexel(c.s, x - x0), t = tileTexel(c.t, y - y0);
+                    return wide ? gridTexel32(s, t) >> 8 : rgb5551(gridTexel(s, t));
+                },
+                0);
+        }
     }
 }
 
