@@ -874,6 +874,200 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
                          caseName<FilterCase>);
 
+// A tile's texel coordinates as the RDP takes them, for each axis: the pixel's coordinate in 10.5
+// (kept to 16 bits) is shifted right by the tile's shift of 1 to 10, or left by 16 - shift for 11
+// to 15; the tile's origin SL (in quarters, as 10.2) is taken off; then a clamped axis (the clamp
+// bit, or a mask of 0) takes a negative coordinate to texel 0 and, where the shifted coordinate
+// has reached SH, the texel SH - SL of whole texels; last a mask keeps the low mask bits, with
+// the mirror bit flipping every other repeat. Texel (s, t) of the tile is TMEM column s of row t.
+struct TileAxis
+{
+    u32 shift, mask;
+    bool mirror, clamp;
+    u32 lo, hi; // SL and SH (or TL and TH) in quarter texels
+    double start, step;
+};
+
+struct TileCoordCase
+{
+    const char *what;
+    TileAxis s, t;
+};
+
+u32 tileTexel(const TileAxis &a, s32 n)
+{
+    const s64 v = std::llround(a.start * 1024.0 + a.step * 1024.0 * n);
+    s32 c = static_cast<s16>(static_cast<u16>(v >> 5));
+    if (a.shift >= 11)
+    {
+        c = static_cast<s16>(static_cast<u16>(c << (16 - a.shift)));
+    }
+    else
+    {
+        c >>= a.shift;
+    }
+    const bool reachedHigh = (c >> 3) >= static_cast<s32>(a.hi);
+    const s32 rel = c - static_cast<s32>(a.lo << 3);
+    s32 texel = rel >> 5;
+    if (a.clamp || a.mask == 0)
+    {
+        texel = rel < 0 ? 0 : reachedHigh ? static_cast<s32>((a.hi >> 2) - (a.lo >> 2)) : texel;
+    }
+    if (a.mask != 0)
+    {
+        if (a.mirror && ((texel >> a.mask) & 1) != 0)
+        {
+            texel = ~texel;
+        }
+        texel &= (1 << a.mask) - 1;
+    }
+    return static_cast<u32>(texel);
+}
+
+// The 16 x 16 texture: red the column, green the row, blue a mix of both.
+u16 gridTexel(u32 s, u32 t)
+{
+    return static_cast<u16>(((s * 2) << 11) | ((t * 2) << 6) | (((s * 3 + t * 5) & 31) << 1) | 1);
+}
+
+constexpr u32 q4(u32 texels)
+{
+    return texels * 4;
+}
+
+const TileCoordCase kTileCoords[] = {
+    {"no mask clamps to the tile",
+     {0, 0, false, false, 0, q4(7), -3, 1},
+     {0, 0, false, false, 0, q4(9), -2, 1}},
+    {"mask wraps", {0, 2, false, false, 0, q4(15), 0, 1}, {0, 3, false, false, 0, q4(15), 0, 1}},
+    {"mask mirrors", {0, 2, true, false, 0, q4(15), 0, 1}, {0, 1, true, false, 0, q4(15), 0, 1}},
+    {"negative coordinates wrap and mirror",
+     {0, 2, false, false, 0, q4(15), -7, 1},
+     {0, 2, true, false, 0, q4(15), -7, 1}},
+    {"clamp then wrap", {0, 2, false, true, 0, q4(9), -3, 1}, {0, 3, false, true, 0, q4(5), -2, 1}},
+    {"clamp then mirror",
+     {0, 2, true, true, 0, q4(10), -3, 1},
+     {0, 2, true, true, 0, q4(6), -1, 1}},
+    {"mask wider than the tile",
+     {0, 3, false, false, 0, q4(3), 0, 1},
+     {0, 3, true, false, 0, q4(3), 0, 1}},
+    {"clamp from the tile's origin",
+     {0, 0, false, false, q4(3), q4(12), 0, 1},
+     {0, 0, false, true, q4(2), q4(8), 0, 1}},
+    {"wrap from the tile's origin",
+     {0, 2, false, false, q4(2), q4(15), 0, 1},
+     {0, 2, true, false, q4(5), q4(15), 0, 1}},
+    {"tile bounds in quarter texels",
+     {0, 0, false, false, 5, 43, 0, 1},
+     {0, 0, false, true, 2, 37, 0, 1}},
+    {"shift right", {1, 3, false, false, 0, q4(15), 0, 1}, {2, 0, false, false, 0, q4(3), 0, 1}},
+    {"shift left",
+     {15, 4, false, false, 0, q4(15), 0, 0.5},
+     {14, 0, false, false, 0, q4(15), 0, 0.25}},
+    {"shift right then clamp",
+     {1, 0, false, false, 0, q4(5), 0, 1},
+     {3, 2, true, true, 0, q4(6), 0, 2}},
+    {"shift left then mirror",
+     {15, 2, true, false, 0, q4(15), 0, 0.5},
+     {13, 2, true, false, 0, q4(15), 0, 0.125}},
+    {"mirror without a mask clamps",
+     {0, 0, true, false, 0, q4(6), -2, 1},
+     {0, 0, true, true, 0, q4(11), -2, 1}},
+    {"shift left past the coordinates' range",
+     {11, 0, false, false, 0, q4(15), 31.5, 0.03125},
+     {12, 3, true, false, 0, q4(15), 63, 0.0625}},
+    {"shift right of negative coordinates",
+     {2, 2, false, false, 0, q4(15), -6, 1},
+     {1, 0, false, false, 0, q4(15), -6, 1}},
+};
+
+class TileCoordinates : public RdpRules, public ::testing::WithParamInterface<TileCoordCase>
+{
+};
+
+void PrintTo(const TileCoordCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+// The 32-bit texture: red the column, green the row, blue a mix of both, in whole bytes.
+u32 gridTexel32(u32 s, u32 t)
+{
+    return ((s * 16) << 24) | ((t * 16) << 16) | (((s * 3 + t * 5) * 8 & 0xFF) << 8) | 0xFF;
+}
+
+// A 20 x 20 rectangle over a 16 x 16 texture of 16- or 32-bit texels, point sampled: the case's
+// tile as tile 0 in one cycle, then as tile 1 read by the first of two cycles (the rectangle's
+// tile 0 plain). A 32-bit tile's line counts the words of one half of TMEM.
+TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
+{
+    const TileCoordCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kSide = 16;
+    const auto axisBits = [](const TileAxis &a)
+    { return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift; };
+    const u64 texel1 =
+        (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
+        (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle);
+    for (u32 size : {G_IM_SIZ_16b, G_IM_SIZ_32b})
+    {
+        const bool wide = size == G_IM_SIZ_32b;
+        for (u32 t = 0; t < kSide; ++t)
+        {
+            for (u32 s = 0; s < kSide; ++s)
+            {
+                if (wide)
+                {
+                    r->w32(kTexture + (t * kSide + s) * 4, gridTexel32(s, t));
+                }
+                else
+                {
+                    r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+                }
+            }
+        }
+        const u32 line = kSide * 2 / 8;
+        for (u32 tile : {0u, 1u})
+        {
+            SCOPED_TRACE(std::string(wide ? "32-bit" : "16-bit") +
+                         (tile == 0 ? ", tile 0" : ", tile 1"));
+            const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (size << 19) |
+                                         (line << 9),
+                                     (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
+            const Command tileSize{0xF2000000u | (c.s.lo << 12) | c.t.lo,
+                                   (tile << 24) | (c.s.hi << 12) | c.t.hi};
+            std::vector<Command> list = clearList();
+            append(list, {rdp::setTImg(G_IM_FMT_RGBA, size, kSide, kTexture),
+                          setTile(G_IM_FMT_RGBA, size, line, 0, 7),
+                          loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                          setTile(G_IM_FMT_RGBA, size, line, 0, 0),
+                          setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize,
+                          rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
+                                                kTextureFilterNoConvert,
+                                            0),
+                          rdp::setCombine(tile == 0 ? kTexel0Both : texel1)});
+            constexpr s32 x0 = 40, y0 = 40, kPixels = 20;
+            append(list, texRect(false, 0, x0, y0, x0 + kPixels, y0 + kPixels, c.s.start, c.t.start,
+                                 c.s.step, c.t.step));
+            draw(list);
+            expectPicture(
+                Screen(320, 240), x0 - 2, y0 - 2, x0 + kPixels + 1, y0 + kPixels + 1,
+                [&](s32 x, s32 y)
+                {
+                    if (x < x0 || y < y0 || x >= x0 + kPixels || y >= y0 + kPixels)
+                    {
+                        return 0u;
+                    }
+                    const u32 s = tileTexel(c.s, x - x0), t = tileTexel(c.t, y - y0);
+                    return wide ? gridTexel32(s, t) >> 8 : rgb5551(gridTexel(s, t));
+                },
+                0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
+                         caseName<TileCoordCase>);
+
 // Texels of the 4- and 8-bit formats as the RDP loads and reads them. A block load copies the
 // image's 64-bit words to TMEM one after the other and swaps the two 32-bit halves of each word
 // that it counts on an odd line (the line counter steps by dxt a word, a line is 2048); a tile
@@ -1668,6 +1862,191 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
 
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
                          caseName<AlphaCompareCase>);
+
+// With the dithering pattern option on, a shaded triangle's colour takes the other mode's colour
+// dither before it is kept: the magic square's or the ordered (Bayer) matrix's threshold t, in
+// sixteenths, at the pixel's column and line modulo 4 moves each channel by 7 (t - 1/2) of 255,
+// and with the quantisation option each channel goes to the nearest 32nd. Without the option
+// (every other test here) the picture keeps the 8-bit shade.
+struct DitherCase
+{
+    const char *what;
+    u32 colourDither; // the other mode's rgb_dither_sel: 0 magic square, 1 Bayer, 3 none
+};
+
+const DitherCase kDithers[] = {
+    {"magic square", 0},
+    {"ordered matrix", 1},
+    {"none", 3},
+};
+
+void PrintTo(const DitherCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class DitheredShade : public RdpRules, public ::testing::WithParamInterface<DitherCase>
+{
+protected:
+    void SetUp() override
+    {
+        RdpRules::SetUp();
+        if (IsSkipped())
+        {
+            return;
+        }
+        EnableDitheringPattern = 1;
+        EnableDitheringQuantization = 1;
+        startRenderer(320, 240);
+    }
+};
+
+// A channel's 32nd within a hair of half way may round either way on the GPU, whose shade is
+// exact to the 8-bit value, not to the float; such a channel may take either neighbour.
+TEST_P(DitheredShade, MovesAndQuantisesTheShadeByTheOtherModesMatrix)
+{
+    const DitherCase &c = GetParam();
+    const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
+    const Plane colour[4] = {{64, 2, 0}, {40, 4, 0}, {150, -3, 2}, {255, 0, 0}};
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle | (c.colourDither << 6) | (3u << 4), 0),
+                  rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(t, colour));
+    draw(list);
+    static const u32 kMagic[4][4] = {{0, 11, 12, 7}, {14, 5, 2, 9}, {3, 8, 15, 4}, {13, 6, 1, 10}};
+    static const u32 kBayer[4][4] = {{0, 12, 3, 15}, {8, 4, 11, 7}, {2, 14, 1, 13}, {10, 6, 9, 5}};
+    const Screen screen(320, 240);
+    u32 misses = 0;
+    for (s32 y = 58; y <= 102; ++y)
+    {
+        for (s32 x = 50; x <= 110; ++x)
+        {
+            const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+            if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+            {
+                EXPECT_EQ(got, 0u) << "pixel " << x << ", " << y;
+                continue;
+            }
+            const s32 n = x - 60, m = y - 60;
+            const s32 channels[3] = {64 + 2 * n, 40 + 4 * n, 150 - 3 * n + 2 * m};
+            const u32 *row = c.colourDither == 0 ? kMagic[y & 3] : kBayer[y & 3];
+            for (u32 ch = 0; ch < 3; ++ch)
+            {
+                const s32 have = static_cast<s32>((got >> (16 - 8 * ch)) & 0xFF);
+                double v = channels[ch] / 255.0;
+                s32 low = channels[ch], high = low;
+                if (c.colourDither != 3)
+                {
+                    const double threshold = row[x & 3] / 16.0;
+                    v = std::clamp(v + 7.0 / 255.0 * (threshold - 0.5), 0.0, 1.0) * 32.0;
+                    const double hair = 0.02;
+                    low = static_cast<s32>(std::lround(std::round(v - hair) / 32.0 * 255.0));
+                    high = static_cast<s32>(std::lround(std::round(v + hair) / 32.0 * 255.0));
+                }
+                if (have != low && have != high && ++misses <= 6)
+                {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << ch << ": " << have
+                                  << ", expected " << low;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DitheredShade, ::testing::ValuesIn(kDithers), caseName<DitherCase>);
+
+// Coverage and alpha: the pixels here are fully covered, so with cvg_x_alpha the coverage becomes
+// the alpha's eighths and a pixel of alpha under 32 (an eighth of 256) is left out; the final
+// cycle's alpha counts. With alpha_cvg_sel and no cvg_x_alpha the alpha compare takes an eighth,
+// the renderer's stand-in for the coverage, against the blend alpha; with both set it takes the
+// first cycle's alpha as without them.
+struct CoverageCase
+{
+    const char *what;
+    u32 cycle;
+    u32 firstAlpha, alpha; // the two cycles' alpha (one cycle: alpha)
+    bool cvgXAlpha, alphaCvgSel, compare;
+    u32 blendAlpha;
+    bool drawn;
+};
+
+const CoverageCase kCoverages[] = {
+    {"cvg x alpha leaves out alpha under an eighth", harness::kOneCycle, 0, 0x1F, true, false,
+     false, 0, false},
+    {"cvg x alpha keeps alpha of an eighth", harness::kOneCycle, 0, 0x20, true, false, false, 0,
+     true},
+    {"cvg x alpha takes the second cycle's alpha", harness::kTwoCycle, 0xFF, 0x10, true, false,
+     false, 0, false},
+    {"cvg x alpha keeps a second alpha over a first of 0", harness::kTwoCycle, 0, 0xFF, true, false,
+     false, 0, true},
+    {"cvg x alpha with the compare passing", harness::kOneCycle, 0, 0x40, true, false, true, 0x30,
+     true},
+    {"cvg x alpha with the compare failing", harness::kOneCycle, 0, 0x40, true, false, true, 0x41,
+     false},
+    {"alpha cvg sel compares an eighth: a blend alpha under it passes", harness::kOneCycle, 0, 0,
+     false, true, true, 0x1F, true},
+    {"alpha cvg sel compares an eighth: a blend alpha over it fails", harness::kOneCycle, 0, 0xFF,
+     false, true, true, 0x20, false},
+    {"alpha cvg sel without the compare draws alpha 0", harness::kOneCycle, 0, 0, false, true,
+     false, 0, true},
+    {"alpha cvg sel and cvg x alpha compare the alpha", harness::kOneCycle, 0, 0x80, true, true,
+     true, 0x80, true},
+    {"alpha cvg sel and cvg x alpha compare the alpha and fail", harness::kOneCycle, 0, 0x7F, true,
+     true, true, 0x80, false},
+};
+
+void PrintTo(const CoverageCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class Coverages : public RdpRules, public ::testing::WithParamInterface<CoverageCase>
+{
+};
+
+// A fill rectangle and a triangle of the primitive colour, its alpha from the primitive's in the
+// last cycle and the environment's in the first of two.
+TEST_P(Coverages, KeepOrLeaveOutThePixelsByAlphaAndCoverage)
+{
+    const CoverageCase &c = GetParam();
+    const CombineInputs last{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    const CombineInputs first{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, kEnv};
+    const u32 low =
+        (c.compare ? 1u : 0u) | (c.cvgXAlpha ? 1u << 12 : 0u) | (c.alphaCvgSel ? 1u << 13 : 0u);
+    for (bool triangle : {false, true})
+    {
+        SCOPED_TRACE(triangle ? "triangle" : "rectangle");
+        std::vector<Command> list = clearList();
+        constexpr s32 x0 = 40, y0 = 40, side = 32;
+        append(list, {rdp::setOtherMode(c.cycle, low),
+                      rdp::setCombine(combineCycles(first, last)),
+                      {0xFA000000u, 0xFF800000u | c.alpha},
+                      {0xFB000000u, 0x00000000u | c.firstAlpha},
+                      {0xF9000000u, c.blendAlpha}});
+        if (triangle)
+        {
+            append(list,
+                   fillTriangle(
+                       {true, y0, y0 + side, y0 + side, {x0, 0}, {x0 + side, 0}, {x0 + side, 0}}));
+        }
+        else
+        {
+            append(list, {rdp::fillRect(x0, y0, x0 + side, y0 + side)});
+        }
+        draw(list);
+        expectPicture(
+            Screen(320, 240), x0 - 2, y0 - 2, x0 + side + 1, y0 + side + 1,
+            [&](s32 x, s32 y)
+            {
+                const bool in = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+                return in && c.drawn ? 0xFF8000u : 0u;
+            },
+            0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Coverages, ::testing::ValuesIn(kCoverages), caseName<CoverageCase>);
 
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes

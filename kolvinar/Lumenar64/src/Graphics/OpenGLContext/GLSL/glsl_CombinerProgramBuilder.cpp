@@ -644,6 +644,8 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     const bool gles2 = glinfo.isGLES2;
     p.textureEngine =
         "uniform highp vec2 uTexSize0;\nuniform highp vec2 uTexSize1;\n"
+        "uniform highp vec2 uTexRange0;\nuniform highp vec2 uTexRange1;\n"
+        "uniform highp vec2 uTexOrigin0;\nuniform highp vec2 uTexOrigin1;\n"
         "highp vec2 clampWrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
         "vClamp,\n"
         "                           in lowp vec2 vWrapEn, in lowp vec2 vClampEn, in lowp vec2 "
@@ -662,7 +664,17 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     {
         const std::string n = std::to_string(i);
         p.textureEngine += "void textureEngine" + n +
-                           "(in highp vec2 texCoord, out highp vec2 tcData[5])\n{\n"
+                           "(in highp vec2 tcIn, out highp vec2 tcData[5])\n{\n"
+                           // A coordinate shifted left keeps 16 bits: where the tile gives a
+                           // range, it wraps into it around the tile's origin.
+                           "  highp vec2 texCoord = tcIn;\n"
+                           "  highp vec2 range = max(uTexRange" +
+                           n +
+                           ", vec2(1.0));\n"
+                           "  texCoord += step(1.0, uTexRange" +
+                           n + ") * (mod(texCoord + uTexOrigin" + n +
+                           " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n +
+                           " - texCoord);\n"
                            "  highp vec2 tcBase = floor(texCoord);\n"
                            "  highp vec2 tc00 = clampWrapMirror(tcBase, uTexWrap" +
                            n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +

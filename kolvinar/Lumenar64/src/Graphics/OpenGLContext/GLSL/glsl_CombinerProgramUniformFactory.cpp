@@ -986,13 +986,17 @@ public:
         LOCATE(uTexMirrorEn[1], "uTexMirrorEn1");
         LOCATE(uTexSize[0], "uTexSize0");
         LOCATE(uTexSize[1], "uTexSize1");
+        LOCATE(uTexRange[0], "uTexRange0");
+        LOCATE(uTexRange[1], "uTexRange1");
+        LOCATE(uTexOrigin[0], "uTexOrigin0");
+        LOCATE(uTexOrigin[1], "uTexOrigin1");
     }
     void update(bool force) override
     {
         struct Values
         {
             float wrap[2] = {0, 0}, clamp[2] = {0, 0}, wrapEn[2] = {0, 0}, clampEn[2] = {0, 0},
-                  mirrorEn[2] = {0, 0}, size[2] = {0, 0};
+                  mirrorEn[2] = {0, 0}, size[2] = {0, 0}, range[2] = {0, 0}, origin[2] = {0, 0};
         } v[2];
         const bool copy = gDP.otherMode.cycleType == 2;
         const u32 u = needReplaceTex1ByTex0() ? 0 : 1;
@@ -1019,12 +1023,30 @@ public:
             {
                 out.wrap[0] = std::ldexp(1.0f, int(tile->masks)) * texture->hdRatioS;
                 out.wrap[1] = std::ldexp(1.0f, int(tile->maskt)) * texture->hdRatioT;
-                out.clamp[0] = texture->hdRatioS * (tile->flrs + 1.0f - tile->fuls) - 1.0f;
-                out.clamp[1] = texture->hdRatioT * (tile->flrt + 1.0f - tile->fult) - 1.0f;
+                // A clamped coordinate stops at texel SH - SL of whole texels: the tile's
+                // fractions in quarters move the coordinates, not the last texel.
+                out.clamp[0] =
+                    texture->hdRatioS * (std::floor(tile->flrs) + 1.0f - std::floor(tile->fuls)) -
+                    1.0f;
+                out.clamp[1] =
+                    texture->hdRatioT * (std::floor(tile->flrt) + 1.0f - std::floor(tile->fult)) -
+                    1.0f;
                 out.wrapEn[0] = tile->masks != 0 ? 1.0f : 0.0f;
                 out.wrapEn[1] = tile->maskt != 0 ? 1.0f : 0.0f;
                 out.mirrorEn[0] = tile->masks != 0 ? float(tile->mirrors) : 0.0f;
                 out.mirrorEn[1] = tile->maskt != 0 ? float(tile->mirrort) : 0.0f;
+                // A shift left (11 to 15) can take a coordinate past its 16 bits (10.5): it
+                // wraps into the 2048 texels around 0 before the tile's origin is taken off.
+                if (tile->shifts > 10)
+                {
+                    out.range[0] = 2048.0f * texture->hdRatioS;
+                    out.origin[0] = tile->fuls * texture->hdRatioS;
+                }
+                if (tile->shiftt > 10)
+                {
+                    out.range[1] = 2048.0f * texture->hdRatioT;
+                    out.origin[1] = tile->fult * texture->hdRatioT;
+                }
                 if (!copy)
                 {
                     out.clampEn[0] = tile->masks != 0 ? float(tile->clamps) : 1.0f;
@@ -1044,12 +1066,16 @@ public:
         uTexMirrorEn[1].set(v[1].mirrorEn[0], v[1].mirrorEn[1], force);
         uTexSize[0].set(v[0].size[0], v[0].size[1], force);
         uTexSize[1].set(v[1].size[0], v[1].size[1], force);
+        uTexRange[0].set(v[0].range[0], v[0].range[1], force);
+        uTexRange[1].set(v[1].range[0], v[1].range[1], force);
+        uTexOrigin[0].set(v[0].origin[0], v[0].origin[1], force);
+        uTexOrigin[1].set(v[1].origin[0], v[1].origin[1], force);
     }
 
 private:
     bool m_useTile[2];
     fv2Uniform uTexWrap[2], uTexClamp[2], uTexWrapEn[2], uTexClampEn[2], uTexMirrorEn[2],
-        uTexSize[2];
+        uTexSize[2], uTexRange[2], uTexOrigin[2];
 };
 
 } // namespace

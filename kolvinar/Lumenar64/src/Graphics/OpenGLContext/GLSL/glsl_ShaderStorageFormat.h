@@ -19,7 +19,8 @@ namespace storage
 // 0x30: the combiner sums in the RDP's 9 bits, its 1.0 and products over 256.
 // 0x31: fill triangles in 8-bit images take a byte of the fill word by column; in two cycles the
 // alpha compare takes the second cycle's alpha.
-constexpr u32 kShadersFormatVersion = 0x31;
+// 0x32: texture coordinates shifted left wrap at their 16 bits.
+constexpr u32 kShadersFormatVersion = 0x32;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
