@@ -15,7 +15,7 @@
 #include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 

@@ -13,7 +13,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_sys.h"
 #include "input/input_overlay.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/menu_driver.h"
 
 // Video context capability: adaptive vsync.

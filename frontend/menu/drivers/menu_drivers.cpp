@@ -8,11 +8,11 @@
 #include "host/core/builtin_cores.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/drivers/menu_driver_paths.h"
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 #include "menu/drivers/ziva/ziva.h"
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 #include "menu/menu_driver.h"
 
 const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva,   &menu_driver_zuviv,

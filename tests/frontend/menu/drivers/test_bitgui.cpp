@@ -22,7 +22,7 @@
 #include "host/core/builtin_cores.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"

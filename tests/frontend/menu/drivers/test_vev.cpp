@@ -36,7 +36,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
 #include "messages/messages.h"

@@ -1,6 +1,6 @@
 // zuviv: the thumbnails of the selected content, the thumbnail bar with its metadata texts, and
 // the fullscreen thumbnail view.
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,8 +7,8 @@
 
 #include <string/stdstring.h>
 
-#include "menu/drivers/vev.h"
-#include "menu/drivers/vev_shared.h"
+#include "menu/drivers/vev/vev.h"
+#include "menu/drivers/vev/vev_shared.h"
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"

@@ -14,7 +14,7 @@
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "messages/messages.h"
 
 // The one bitgui state whose borrowed viewport the configuration save gives back.
