@@ -33,6 +33,7 @@
 #include "host/services/osd_msg.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 
 extern const video_driver_t video_gl;
 extern const video_driver_t video_d3d11;
@@ -408,17 +409,18 @@ static void video_driver_init_gpu_list(void)
 
 void video_driver_init_input(const input_driver *remembered, settings_t *settings, bool verbose)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->current_input)
+    if (ins->current_input)
         return;
     log_warn("[Video]: Graphics driver did not initialize an input driver. Attempting to pick a "
              "suitable "
              "driver.\n");
     if (remembered)
-        st->current_input = remembered;
+        ins->current_input = remembered;
     else
-        find_input_driver(st, settings, verbose);
-    if (!input_driver_init(st, settings))
+        find_input_driver(input_state_get_ptr(), settings, verbose);
+    if (!input_driver_init(input_state_get_ptr(), settings))
     {
         log_error("[Video]: Cannot initialize input driver. Exiting ...\n");
         frontend_fatal("video_driver_init_input()");
@@ -472,6 +474,7 @@ void video_driver_window_size(const settings_t *settings, const vexa_game_geomet
 
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, bool verbose)
 {
+    input_state_t *ins = input_state_get_ptr();
     const vexa_game_geometry *geom = &st->av_info.geometry;
     const core_system_t *sys = core_system_get();
     static uint16_t dummy_pixels[32];
@@ -522,7 +525,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
 
     video_state.started_fullscreen = fullscreen;
     st->video_frame_count = 0;
-    const input_driver *remembered = st->current_input;
+    const input_driver *remembered = ins->current_input;
     video_driver_find_driver(st, settings, verbose);
 
     const input_driver *input = nullptr;
@@ -561,10 +564,10 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     if (input)
     {
         // The video driver's own input driver: the joypad driver starts beside it.
-        st->current_input = input;
-        st->input_data = input_data;
+        ins->current_input = input;
+        ins->input_data = input_data;
         if (input_data)
-            st->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, input_data);
+            ins->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, input_data);
     }
 
     video_state.poke = nullptr;
@@ -610,16 +613,16 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     if (st->mouse_grabbed)
     {
         video_driver_hide_mouse();
-        if (st->current_input && st->current_input->grab_mouse)
-            st->current_input->grab_mouse(st->input_data, true);
+        if (ins->current_input && ins->current_input->grab_mouse)
+            ins->current_input->grab_mouse(ins->input_data, true);
     }
     else if (video_state.started_fullscreen)
     {
         video_driver_hide_mouse();
         if (!settings->bools.video_windowed_fullscreen)
         {
-            if (st->current_input && st->current_input->grab_mouse)
-                st->current_input->grab_mouse(st->input_data, true);
+            if (ins->current_input && ins->current_input->grab_mouse)
+                ins->current_input->grab_mouse(ins->input_data, true);
             st->mouse_grabbed = true;
         }
     }
@@ -628,6 +631,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
 
 void video_driver_deinit(frontend_state_t *st)
 {
+    input_state_t *ins = input_state_get_ptr();
     bool threaded = video_driver_is_threaded() && st->video_threaded;
     bool had_driver = st->video_data != nullptr;
     input_overlay_free(input_overlay_get_ptr());
@@ -635,9 +639,9 @@ void video_driver_deinit(frontend_state_t *st)
     if (!video_state.cache_context)
         video_driver_destroy_hw_context();
     // Input data that is the video driver's own instance goes with the video driver.
-    if (st->input_data == st->video_data)
-        st->input_data = nullptr;
-    input_driver_deinit(st);
+    if (ins->input_data == st->video_data)
+        ins->input_data = nullptr;
+    input_driver_deinit(input_state_get_ptr());
     if (st->video_data && st->current_video && st->current_video->free)
         st->current_video->free(st->video_data);
     st->video_data = nullptr;

@@ -16,6 +16,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/state/state_features.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 namespace
@@ -80,8 +81,7 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
             if (np->hosting && !settings->bools.netplay_use_mitm_server)
                 netplay_discovery_answer_running(np);
             bool lost = false;
-            bool run =
-                netplay_pre_frame(np, frontend_state_get_ptr()->block_core_input, &poll, &lost);
+            bool run = netplay_pre_frame(np, input_state_get_ptr()->block_core_input, &poll, &lost);
             if (lost)
             {
                 netplay_disconnect_instance(np);

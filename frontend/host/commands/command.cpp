@@ -41,6 +41,7 @@
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 
@@ -94,19 +95,21 @@ static void command_video_show_mouse(bool show)
 
 bool input_mouse_grab(frontend_state_t *st)
 {
-    if (!st->current_input || !st->current_input->grab_mouse)
+    input_state_t *ins = input_state_get_ptr();
+    if (!ins->current_input || !ins->current_input->grab_mouse)
         return false;
-    st->current_input->grab_mouse(st->input_data, true);
+    ins->current_input->grab_mouse(ins->input_data, true);
     st->mouse_grabbed = true;
     return true;
 }
 
 bool input_mouse_release(void)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_input || !st->current_input->grab_mouse)
+    if (!ins->current_input || !ins->current_input->grab_mouse)
         return false;
-    st->current_input->grab_mouse(st->input_data, false);
+    ins->current_input->grab_mouse(ins->input_data, false);
     st->mouse_grabbed = false;
     return true;
 }
@@ -229,12 +232,13 @@ bool command_disk_append_image(core_system_t *sys, const char *path)
 
 void command_reinit(unsigned flags)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     // The core's hardware-render request is kept across the re-initialisation.
     video_driver_reinit(settings, flags);
-    if (st->current_input && st->current_input->poll)
-        st->current_input->poll(st->input_data);
+    if (ins->current_input && ins->current_input->poll)
+        ins->current_input->poll(ins->input_data);
     unsigned mode = 3;
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
     ui_notice(UI_NOTICE_REDRAW);
@@ -550,7 +554,7 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
         command_video_show_mouse(true);
     }
     // The input layer's keyboard mapping follows block_hotkey (it has no flag of its own).
-    st->block_hotkey = now;
+    input_state_get_ptr()->block_hotkey = now;
     if (changed)
         push(msg_text_get(now ? MSG_ID_GAME_FOCUS_ON : MSG_ID_GAME_FOCUS_OFF), 60);
     log_info("[Input]: %s => %s\n", "Game Focus", now ? "ON" : "OFF");

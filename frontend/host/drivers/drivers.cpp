@@ -34,6 +34,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 // The instance pointer of every null driver: never dereferenced.
@@ -471,7 +472,7 @@ void drivers_uninit(unsigned flags)
     if (flags & DRIVER_FLAG_AUDIO)
         audio_driver_deinit(st, host_settings());
     if (flags & DRIVER_FLAG_INPUT)
-        st->input_data = nullptr;
+        input_state_get_ptr()->input_data = nullptr;
     if (flags & DRIVER_FLAG_AUDIO)
         st->audio_context_data = nullptr;
 

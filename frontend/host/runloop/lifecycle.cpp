@@ -37,6 +37,7 @@
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 static bool task_queue_running;
@@ -85,6 +86,7 @@ void frontend_task_queue_init(void)
 
 void frontend_state_reset(core_callbacks *cbs)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     widgets_state_t *widgets = widgets_state_get();
     if (widgets->initialised)
@@ -98,8 +100,8 @@ void frontend_state_reset(core_callbacks *cbs)
     st->video_active = false;
     st->audio_active = false;
     st->osk_linefeed = false;
-    st->block_hotkey = false;
-    st->block_core_input = false;
+    ins->block_hotkey = false;
+    ins->block_core_input = false;
     st->input_nonblock = false;
     st->menu_data_own = false;
     st->menu_alive = false;
@@ -107,7 +109,7 @@ void frontend_state_reset(core_callbacks *cbs)
     st->current_video = nullptr;
     st->frame_cache_data = nullptr;
     st->current_audio = nullptr;
-    st->current_input = nullptr;
+    ins->current_input = nullptr;
     st->menu_driver_ctx = nullptr;
     st->menu_userdata = nullptr;
     if (cbs)
@@ -187,7 +189,7 @@ bool frontend_main_deinit(void)
     task_save_state_wait();
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
     cmd_iface_deinit(st->command_handles);
-    input_mapper_reset(&st->input_mapper);
+    input_mapper_reset(&input_state_get_ptr()->input_mapper);
     autosave_deinit();
     st->autosave_active = false;
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
@@ -299,7 +301,7 @@ bool frontend_init(int argc, char *argv[])
         host_cheats_init();
         drivers_init(st, settings, DRIVERS_ALL, verbose);
         cmd_iface_frontend_init();
-        input_mapper_reset(&st->input_mapper);
+        input_mapper_reset(&input_state_get_ptr()->input_mapper);
         command_dispatch(COMMAND_REWIND_INIT, nullptr);
         command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
         if (*st->globals.record_path)

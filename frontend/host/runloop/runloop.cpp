@@ -21,6 +21,7 @@
 #include "host/state/autosave.h"
 #include "host/state/runahead.h"
 #include "host/state/task_save.h"
+#include "input/input_state.h"
 
 void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now)
 {
@@ -62,15 +63,16 @@ int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_
 
 bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     if (running)
     {
-        st->block_core_input = true;
+        ins->block_core_input = true;
         exit_guard_frame_enter();
         core_run();
         exit_guard_frame_leave();
         runloop_runtime_tick(st, slowmotion_ratio, now);
-        st->block_core_input = false;
+        ins->block_core_input = false;
         return false;
     }
     return !st->idle;

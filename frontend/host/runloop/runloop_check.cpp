@@ -30,6 +30,7 @@
 #include "host/state/task_save.h"
 #include "input/input_bits.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 
@@ -218,19 +219,19 @@ static const menu_key_row menu_key_table[] = {
     {VEXAK_BACKSPACE, BIND_B}, {VEXAK_RETURN, BIND_A},  {VEXAK_DELETE, BIND_Y},
 };
 
-static void menu_keyboard_gather(frontend_state_t *st, const settings_t *settings,
+static void menu_keyboard_gather(const input_state_t *ins, const settings_t *settings,
                                  input_bits_t *bits)
 {
-    if (!st->current_input || !st->current_input->input_state)
+    if (!ins->current_input || !ins->current_input->input_state)
         return;
     bool swap = settings->bools.menu_swap_ok_cancel_buttons;
     joypad_info_t info;
     input_joypad_info_for_port(0, &info);
     for (const menu_key_row &row : menu_key_table)
     {
-        if (!st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
-                                            input_binds_table(), st->keyboard_mapping_blocked, 0,
-                                            VEXA_DEVICE_KEYBOARD, 0, row.key))
+        if (!ins->current_input->input_state(ins->input_data, ins->joypad, nullptr, &info,
+                                             input_binds_table(), ins->keyboard_mapping_blocked, 0,
+                                             VEXA_DEVICE_KEYBOARD, 0, row.key))
             continue;
         unsigned bit = row.bit;
         if (swap && row.key == VEXAK_BACKSPACE)
@@ -321,7 +322,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     input_bits_t bits;
 
     // Gather the pressed set.
-    st->block_core_input = false;
+    input_state_get_ptr()->block_core_input = false;
     input_bits_clear(&bits);
     bool menu_input_mode =
         st->menu_alive && (!settings->bools.menu_unified_controls || st->menu_dialog_keyboard);
@@ -332,7 +333,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay,
                                      &bits);
     if (menu_input_mode && !st->menu_dialog_keyboard)
-        menu_keyboard_gather(st, settings, &bits);
+        menu_keyboard_gather(input_state_get_ptr(), settings, &bits);
 
     input_combo_set_last_pressed(bits.data[0] & 0xFFFFu);
     if (settings->uints.input_menu_toggle_gamepad_combo != 0 &&

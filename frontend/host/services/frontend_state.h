@@ -64,18 +64,6 @@ struct frontend_globals_t
     bool cli_load_menu_on_error;
 };
 
-// What remaps and the keyboard mapper produced in the last poll.
-struct input_mapper_t
-{
-    int16_t analog_value[16][8];
-    uint32_t keys[11];      // one bit per vexa_key pressed by the keyboard mapper
-    uint8_t key_owner[324]; // the bind id that pressed the key
-    uint32_t buttons[16];   // buttons produced by remaps, per port
-};
-
-struct joypad_driver_t;
-struct input_keyboard_line_t;
-
 struct frontend_state_t
 {
     vexa_system_av_info av_info;
@@ -96,25 +84,6 @@ struct frontend_state_t
     void *video_data;
     const struct audio_driver *current_audio;
     void *audio_context_data;
-    const struct input_driver *current_input;
-    void *input_data;
-    const struct joypad_driver_t *joypad;
-    // Turbo: frames counted by polls, and per port the turbo bind's state and the buttons turbo is
-    // on for.
-    uint32_t input_turbo_frame_count;
-    bool input_turbo_pressed[16];
-    uint16_t input_turbo_enable[16];
-    uint32_t input_turbo_hold[16];
-    bool input_turbo_on[16];
-    bool keyboard_mapping_blocked;
-    uint32_t input_hotkey_block_counter;
-    // The menu's one-shot key capture and its text line.
-    bool (*keyboard_press_cb)(void *userdata, unsigned code);
-    void *keyboard_press_data;
-    bool keyboard_capture_done;
-    struct input_keyboard_line_t *keyboard_line;
-    bool keyboard_line_active;
-    unsigned keyboard_last_char_len;
     const struct menu_driver *menu_driver_ctx;
     void *menu_userdata;
     void *menu_handle;
@@ -138,7 +107,6 @@ struct frontend_state_t
     int osk_layout;
     enum core_type core_type;
     enum core_type explicit_core_type;
-    input_mapper_t input_mapper;
     uint8_t menu_key_state[324];
     char path_content[QV_PATH_MAX];
     char path_core[QV_PATH_MAX];
@@ -184,8 +152,6 @@ struct frontend_state_t
     bool netplay_enabled;
     bool in_netplay;
     bool osk_linefeed;
-    bool block_hotkey;
-    bool block_core_input;
     bool input_nonblock;
     bool menu_dialog_keyboard;
     bool menu_alive;

@@ -8,6 +8,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
@@ -139,6 +140,7 @@ static void key_event(unsigned code)
 
 void menu_osk_key_press(unsigned *layout, bool extended, const char *key)
 {
+    input_state_t *ins = input_state_get_ptr();
     if (!key || !layout)
         return;
     unsigned last = extended ? 7 : 3;
@@ -154,12 +156,11 @@ void menu_osk_key_press(unsigned *layout, bool extended, const char *key)
         *layout = *layout >= last ? 1 : *layout + 1;
     else
     {
-        frontend_state_t *st = frontend_state_get_ptr();
-        if (st->keyboard_line)
-            input_keyboard_line_append(st->keyboard_line, key);
+        if (ins->keyboard_line)
+            input_keyboard_line_append(ins->keyboard_line, key);
         unsigned len = 0;
         uint32_t cp = 0;
-        st->keyboard_last_char_len = utf8_last_codepoint(&cp, &len, key) ? len : 0;
+        ins->keyboard_last_char_len = utf8_last_codepoint(&cp, &len, key) ? len : 0;
     }
 }
 

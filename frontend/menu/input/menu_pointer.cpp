@@ -14,6 +14,7 @@
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 
@@ -108,14 +109,14 @@ static bool overlay_active(const settings_t *settings)
 
 static int16_t query(unsigned device, unsigned id)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_input || !st->current_input->input_state)
+    input_state_t *ins = input_state_get_ptr();
+    if (!ins->current_input || !ins->current_input->input_state)
         return 0;
     joypad_info_t info;
     input_joypad_info_for_port(0, &info);
-    return st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
-                                          input_binds_table(), st->keyboard_mapping_blocked, 0,
-                                          device, 0, id);
+    return ins->current_input->input_state(ins->input_data, ins->joypad, nullptr, &info,
+                                           input_binds_table(), ins->keyboard_mapping_blocked, 0,
+                                           device, 0, id);
 }
 
 // The size the menu draws at: the frame buffer the display layer holds (a software menu publishes

@@ -20,6 +20,7 @@
 #include "input/input_bits.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
+#include "input/input_state.h"
 
 namespace
 {
@@ -269,7 +270,7 @@ TEST_F(RealWindow, KeysCarryModifiersAndTypedTextFillsALine)
     pump(*window);
     pump(*window);
     EXPECT_EQ(typed_line, "hy");
-    EXPECT_FALSE(frontend_state_get_ptr()->keyboard_line_active);
+    EXPECT_FALSE(input_state_get_ptr()->keyboard_line_active);
 }
 
 // A tap whose press and release arrive between two polls (a quick tap on a slow frame, or keys
@@ -326,17 +327,17 @@ TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
     frontend_state_t *st = frontend_state_get_ptr();
     host_config_set_defaults();
     input_config_reset_binds();
-    const input_driver_t *saved_input = st->current_input;
-    void *saved_data = st->input_data;
-    st->current_input = &input_uwp;
-    st->input_data = input_uwp.init(nullptr);
-    st->joypad = nullptr;
-    st->keyboard_mapping_blocked = false;
+    const input_driver_t *saved_input = input_state_get_ptr()->current_input;
+    void *saved_data = input_state_get_ptr()->input_data;
+    input_state_get_ptr()->current_input = &input_uwp;
+    input_state_get_ptr()->input_data = input_uwp.init(nullptr);
+    input_state_get_ptr()->joypad = nullptr;
+    input_state_get_ptr()->keyboard_mapping_blocked = false;
     ASSERT_EQ(input_binds_get(0)[BIND_MENU_TOGGLE].key, (unsigned)VEXAK_F1);
     input_bits_t bits;
     auto check = [&]()
     {
-        st->block_core_input = false;
+        input_state_get_ptr()->block_core_input = false;
         input_driver_get_pressed_hotkeys(false, 0, &bits);
         return input_bits_test(&bits, BIND_MENU_TOGGLE) ? 1 : 0;
     };
@@ -371,8 +372,8 @@ TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
             EXPECT_EQ(core_saw, 1) << polls << " polls a frame, tap before poll " << at;
             EXPECT_EQ(hotkeys_saw, 1) << polls << " polls a frame, tap before poll " << at;
         }
-    st->current_input = saved_input;
-    st->input_data = saved_data;
+    input_state_get_ptr()->current_input = saved_input;
+    input_state_get_ptr()->input_data = saved_data;
 }
 
 TEST_F(RealWindow, MouseButtonsDeltasAndOneWheelNotch)

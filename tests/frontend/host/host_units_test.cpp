@@ -45,6 +45,7 @@
 #include "host/state/runahead.h"
 #include "host/state/task_save.h"
 #include "input/input_bits.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 namespace
@@ -1136,8 +1137,8 @@ const input_driver held_pad = make_held_pad();
 // during it still runs.
 TEST_F(CheckState, InputFlushKeepsPauseWhilePausedAndLetsCommandsThrough)
 {
-    const input_driver *saved = st->current_input;
-    st->current_input = &held_pad;
+    const input_driver *saved = input_state_get_ptr()->current_input;
+    input_state_get_ptr()->current_input = &held_pad;
     run_loop_check_state(st, settings, 0);
     input_driver_press_bind(BIND_PAUSE_TOGGLE);
     run_loop_check_state(st, settings, 0);
@@ -1165,7 +1166,7 @@ TEST_F(CheckState, InputFlushKeepsPauseWhilePausedAndLetsCommandsThrough)
     EXPECT_TRUE(st->paused);
     EXPECT_EQ(st->flush_input_frames, 3u);
     pad_button_held = false;
-    st->current_input = saved;
+    input_state_get_ptr()->current_input = saved;
 }
 
 TEST_F(CheckState, SlotMinusAtZeroStaysAndShowsTheSlot)

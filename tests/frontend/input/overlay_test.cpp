@@ -29,6 +29,7 @@
 #include "input/drivers/uwp_input.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 
 namespace
 {
@@ -542,7 +543,7 @@ struct touched_overlay
 {
     frontend_state_t *st = frontend_state_get_ptr();
     unsigned saved_w = st->video_width, saved_h = st->video_height;
-    const input_driver_t *saved_input = st->current_input;
+    const input_driver_t *saved_input = input_state_get_ptr()->current_input;
     vexa_keyboard_event_t saved_cb = st->key_event_cb;
     input_driver_t drv{};
     input_overlay_t *ol = nullptr;
@@ -555,7 +556,7 @@ struct touched_overlay
         input_overlay_set_interface_source(fake_source);
         ol = install_overlay(text);
         drv.input_state = touch_state;
-        st->current_input = &drv;
+        input_state_get_ptr()->current_input = &drv;
     }
     void poll()
     {
@@ -566,7 +567,7 @@ struct touched_overlay
         std::memset(g_touches, 0, sizeof(g_touches));
         if (ol)
             input_overlay_free(ol);
-        st->current_input = saved_input;
+        input_state_get_ptr()->current_input = saved_input;
         st->key_event_cb = saved_cb;
         input_overlay_set_interface_source(nullptr);
         st->video_width = saved_w;

@@ -38,6 +38,7 @@
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "netplay/netplay.h"
 #include <winrt/ui/core_application.h>
 
@@ -260,7 +261,7 @@ TEST_F(Dispatch, GameFocusModes)
     for (const auto &c : cases)
     {
         st->game_focus_enabled = c.old;
-        st->block_hotkey = c.old;
+        input_state_get_ptr()->block_hotkey = c.old;
         st->menu_alive = c.menu;
         unsigned mode = (unsigned)c.mode;
         EXPECT_TRUE(command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, c.mode < 0 ? nullptr : &mode));
@@ -273,10 +274,10 @@ TEST_F(Dispatch, GameFocusModes)
         }
         if (c.mode != 7 && (c.message || c.mode == 3))
         {
-            EXPECT_EQ(st->block_hotkey, c.now);
+            EXPECT_EQ(input_state_get_ptr()->block_hotkey, c.now);
         }
     }
-    st->game_focus_enabled = st->block_hotkey = false;
+    st->game_focus_enabled = input_state_get_ptr()->block_hotkey = false;
 }
 
 TEST_F(Dispatch, FrameLimitFollowsTheFastForwardRatio)
@@ -512,8 +513,8 @@ TEST_F(Dispatch, MouseGrabGoesThroughTheInputDriver)
     input_driver fake{};
     fake.grab_mouse = fake_grab;
     fake.ident = "fake";
-    const input_driver *saved = st->current_input;
-    st->current_input = &fake;
+    const input_driver *saved = input_state_get_ptr()->current_input;
+    input_state_get_ptr()->current_input = &fake;
     st->mouse_grabbed = false;
     EXPECT_TRUE(command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr));
     EXPECT_TRUE(st->mouse_grabbed);
@@ -530,8 +531,8 @@ TEST_F(Dispatch, MouseGrabGoesThroughTheInputDriver)
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &off);
     EXPECT_FALSE(st->mouse_grabbed);
     EXPECT_EQ(grab_calls, 4);
-    st->current_input = saved;
-    st->game_focus_enabled = st->block_hotkey = false;
+    input_state_get_ptr()->current_input = saved;
+    st->game_focus_enabled = input_state_get_ptr()->block_hotkey = false;
 }
 
 std::string test_home()

@@ -20,6 +20,7 @@
 #include "host/services/osd_msg.h"
 #include "input/input_bits.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
 #include "support/video_caps.h"
@@ -126,8 +127,8 @@ protected:
         std::memset(held_keys, 0, sizeof(held_keys));
         std::memset(st->menu_key_state, 0, sizeof(st->menu_key_state));
         audio_starts = audio_stops = 0;
-        st->current_input = &test_pad;
-        st->input_data = nullptr;
+        input_state_get_ptr()->current_input = &test_pad;
+        input_state_get_ptr()->input_data = nullptr;
         st->current_audio = &test_audio;
         st->audio_context_data = this;
         st->current_video = nullptr;
@@ -154,7 +155,7 @@ protected:
         st->menu_data_own = false;
         menu_driver_request(MENU_REQ_DEINIT, nullptr);
         osd_msg_queue_deinit();
-        st->current_input = nullptr;
+        input_state_get_ptr()->current_input = nullptr;
         st->current_audio = nullptr;
         st->audio_context_data = nullptr;
         st->current_video = nullptr;

@@ -15,6 +15,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/lists/menu_lists.h"
@@ -394,7 +395,7 @@ TEST_F(Binding, ThePlaylistRowChosenIsTheOneItsActionsChange)
     ASSERT_EQ(entry_ok_rename_entry("", "rename_entry", entries()->list[rename].type, rename,
                                     entries()->list[rename].entry_idx),
               0);
-    input_keyboard_line_t *line = frontend_state_get_ptr()->keyboard_line;
+    input_keyboard_line_t *line = input_state_get_ptr()->keyboard_line;
     ASSERT_NE(line, nullptr);
     line->cb(line->userdata, "Renamed");
     EXPECT_STREQ(playlist_get_index(pl, 2)->label, "Renamed");

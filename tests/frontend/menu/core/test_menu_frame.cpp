@@ -14,6 +14,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/lists/menu_lists.h"
 #include "menu/menu_driver.h"
@@ -470,7 +471,7 @@ TEST_F(MenuFrame, SingleBindCaptureOfTheLastBindOfTheLastUserStaysInTheTable)
     // The next frame ends the capture and pops the dialog.
     EXPECT_EQ(menu_iterate(host_settings(), &handle_, MENU_ACTION_NONE, g_now), 0);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
-    EXPECT_EQ(st()->keyboard_press_cb, nullptr);
+    EXPECT_EQ(input_state_get_ptr()->keyboard_press_cb, nullptr);
 }
 
 TEST_F(MenuFrame, BindCaptureTimesOutAndSkipsTheBind)
@@ -634,8 +635,8 @@ TEST_F(Pointer, TouchMapsOntoTheMenusFrameBuffer)
 {
     static input_driver_t fake = {};
     fake.input_state = touch_state;
-    const input_driver_t *saved = st()->current_input;
-    st()->current_input = &fake;
+    const input_driver_t *saved = input_state_get_ptr()->current_input;
+    input_state_get_ptr()->current_input = &fake;
     settings_t *s = host_settings();
     s->bools.menu_pointer_enable = true;
     s->uints.input_touch_scale = 1;
@@ -652,7 +653,7 @@ TEST_F(Pointer, TouchMapsOntoTheMenusFrameBuffer)
     EXPECT_EQ(hw.y, 119);
     display_set_framebuffer_dims(0, 0, 0);
     s->bools.menu_pointer_enable = false;
-    st()->current_input = saved;
+    input_state_get_ptr()->current_input = saved;
 }
 
 TEST(MenuClock, StylesFormatTheLocalTimeWithTheSeparator)
