@@ -223,7 +223,7 @@ double audio_flush_cost_ms(void)
     st->av_info.timing.sample_rate = 44100.0;
     driver_adjust_system_rates(st, true, 60.0f, 0.05f, false, 1);
     st->paused = false;
-    st->audio_active = true;
+    audio_state_get_ptr()->audio_active = true;
     audio_driver_init_internal(st, settings, false);
     std::vector<uint8_t> file = wav_file(48000, 48000);
     for (unsigned v = 0; v < AUDIO_MIXER_MAX_VOICES; v++)
@@ -251,7 +251,7 @@ double audio_flush_cost_ms(void)
         double ms = seconds_since(t0) * 1e3 / frames;
         best = ms < best ? ms : best;
     }
-    audio_driver_deinit(st, settings);
+    audio_driver_deinit(audio_state_get_ptr(), settings);
     audio_driver_set_list(nullptr);
     if (sink_state.bytes == 0)
         std::puts("the flush wrote nothing");

@@ -27,6 +27,7 @@
 #include <lists/dir_list.h>
 #include <lists/string_list.h>
 
+#include "audio/audio_driver.h"
 #include "audio/audio_mixer.h"
 #include "core_info/core_info.h"
 #include "gfx/menu_animation.h"
@@ -289,6 +290,7 @@ float video_driver_get_core_hz(void)
 
 void driver_set_nonblock_state(void)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool enable = st->input_nonblock;
@@ -299,11 +301,11 @@ void driver_set_nonblock_state(void)
             enable || !settings->bools.video_vsync || video_driver_forced_nonblock(),
             video_driver_test_flag(7) && settings->bools.video_adaptive_vsync,
             settings->uints.video_swap_interval);
-    if (st->audio_active && st->audio_context_data && st->current_audio &&
-        st->current_audio->set_nonblock_state)
-        st->current_audio->set_nonblock_state(st->audio_context_data,
-                                              settings->bools.audio_sync ? enable : true);
-    st->audio_chunk_size = enable ? st->audio_chunk_nonblock_size : st->audio_chunk_block_size;
+    if (aus->audio_active && aus->audio_context_data && aus->current_audio &&
+        aus->current_audio->set_nonblock_state)
+        aus->current_audio->set_nonblock_state(aus->audio_context_data,
+                                               settings->bools.audio_sync ? enable : true);
+    aus->audio_chunk_size = enable ? aus->audio_chunk_nonblock_size : aus->audio_chunk_block_size;
 }
 
 void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew,
@@ -397,7 +399,7 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     {
         audio_driver_init_internal(st, settings,
                                    core_env_get()->audio_callback.callback != nullptr);
-        if (st->audio_active)
+        if (audio_state_get_ptr()->audio_active)
             audio_driver_load_menu_sounds();
     }
 
@@ -470,11 +472,11 @@ void drivers_uninit(unsigned flags)
         st->frame_cache_data = nullptr;
     }
     if (flags & DRIVER_FLAG_AUDIO)
-        audio_driver_deinit(st, host_settings());
+        audio_driver_deinit(audio_state_get_ptr(), host_settings());
     if (flags & DRIVER_FLAG_INPUT)
         input_state_get_ptr()->input_data = nullptr;
     if (flags & DRIVER_FLAG_AUDIO)
-        st->audio_context_data = nullptr;
+        audio_state_get_ptr()->audio_context_data = nullptr;
 
     if (flags & DRIVER_FLAG_MIDI)
         midi_driver_free();

@@ -14,6 +14,7 @@
 #include <queues/task_queue.h>
 #include <time/vtime.h>
 
+#include "audio/audio_driver.h"
 #include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
 #include "content/task_content.h"
@@ -86,6 +87,7 @@ void frontend_task_queue_init(void)
 
 void frontend_state_reset(core_callbacks *cbs)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     widgets_state_t *widgets = widgets_state_get();
@@ -98,7 +100,7 @@ void frontend_state_reset(core_callbacks *cbs)
     st->widgets_active = false;
     video_display_server_destroy();
     st->video_active = false;
-    st->audio_active = false;
+    aus->audio_active = false;
     st->osk_linefeed = false;
     ins->block_hotkey = false;
     ins->block_core_input = false;
@@ -108,7 +110,7 @@ void frontend_state_reset(core_callbacks *cbs)
     st->flush_input_frames = 0;
     st->current_video = nullptr;
     st->frame_cache_data = nullptr;
-    st->current_audio = nullptr;
+    aus->current_audio = nullptr;
     ins->current_input = nullptr;
     st->menu_driver_ctx = nullptr;
     st->menu_userdata = nullptr;
@@ -234,7 +236,7 @@ bool frontend_init(int argc, char *argv[])
     settings_t *settings = host_settings();
     st->osk_layout = 1;
     st->video_active = true;
-    st->audio_active = true;
+    audio_state_get_ptr()->audio_active = true;
 
     try
     {
@@ -347,7 +349,7 @@ int frontend_entry(void)
     if (st->is_inited)
         drivers_uninit(DRIVERS_ALL);
     st->video_active = true;
-    st->audio_active = true;
+    audio_state_get_ptr()->audio_active = true;
     settings_t *settings = host_settings();
     for (unsigned port = 0; port < 16; port++)
     {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "audio/audio_driver.h"
 #include "configuration/input_binds.h"
 #include "content/task_content.h"
 #include "gfx/video_driver.h"
@@ -164,6 +165,7 @@ static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t
 
 int frontend_iterate(void)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     unsigned frame_delay = settings->uints.video_frame_delay;
@@ -281,13 +283,13 @@ int frontend_iterate(void)
             if (st->fastforward_after_frames == 1)
             {
                 audio_driver_set_nonblock(true);
-                st->audio_chunk_size = st->audio_chunk_nonblock_size;
+                aus->audio_chunk_size = aus->audio_chunk_nonblock_size;
             }
             st->fastforward_after_frames++;
             if (st->fastforward_after_frames == 6)
             {
                 audio_driver_set_nonblock(false);
-                st->audio_chunk_size = st->audio_chunk_block_size;
+                aus->audio_chunk_size = aus->audio_chunk_block_size;
                 st->fastforward_after_frames = 0;
             }
         }

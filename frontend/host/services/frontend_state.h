@@ -82,8 +82,6 @@ struct frontend_state_t
     size_t frame_cache_pitch;
     const struct video_driver_t *current_video;
     void *video_data;
-    const struct audio_driver *current_audio;
-    void *audio_context_data;
     const struct menu_driver *menu_driver_ctx;
     void *menu_userdata;
     void *menu_handle;
@@ -94,10 +92,6 @@ struct frontend_state_t
     size_t rewind_state_size;
     core_callbacks core_cb;
     unsigned hw_render_context_type;
-    size_t audio_chunk_size;
-    size_t audio_chunk_nonblock_size;
-    size_t audio_chunk_block_size;
-    size_t audio_buffer_size;
     uint32_t flush_input_frames;
     uint32_t fastforward_after_frames;
     unsigned video_width;
@@ -145,7 +139,6 @@ struct frontend_state_t
     bool ips_pref;
     bool patch_blocked;
     bool video_active;
-    bool audio_active;
     bool block_config_read;
     bool game_focus_enabled;
     bool game_focus_core_requested;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_driver.h"
 #include "content/task_content.h"
 #include "content_aids/disk_control.h"
 #include "gfx/widgets/gfx_widgets.h"
@@ -59,7 +60,7 @@ bool clear_thread_waits_cb(bool starting, void *)
         {
             log_error("%s\n",
                       host_msg(79, "Failed to start audio driver. Will continue without audio."));
-            frontend_state_get_ptr()->audio_active = false;
+            audio_state_get_ptr()->audio_active = false;
         }
     }
     else
@@ -610,7 +611,7 @@ static int env_av_enable_bits(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     int bits = 0;
-    if (st->audio_active && !runahead_audio_suspended())
+    if (audio_state_get_ptr()->audio_active && !runahead_audio_suspended())
         bits |= VEXA_AV_ENABLE_AUDIO;
     if (st->video_active && !video_driver_is_null())
         bits |= VEXA_AV_ENABLE_VIDEO;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app_view.h"
+#include "audio/audio_driver.h"
 #include "configuration/configuration.h"
 #include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
@@ -538,20 +539,21 @@ TEST_F(InProcess, GameRemapFileIsUndoneBeforeTheMainFileIsSaved)
 // the core's rate.
 TEST_F(InProcess, AudioBlocksAgainSixFramesAfterFastForward)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     start();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     settings->bools.vrr_runloop_enable = true;
     settings->bools.audio_sync = true;
-    st->audio_chunk_nonblock_size = 111;
-    st->audio_chunk_block_size = 222;
-    st->audio_chunk_size = 222;
+    aus->audio_chunk_nonblock_size = 111;
+    aus->audio_chunk_block_size = 222;
+    aus->audio_chunk_size = 222;
     st->fastforward_after_frames = 1;
     std::vector<unsigned> sizes;
     for (int i = 0; i < 6; i++)
     {
         ASSERT_NE(frontend_iterate(), -1);
-        sizes.push_back(st->audio_chunk_size);
+        sizes.push_back(aus->audio_chunk_size);
     }
     EXPECT_EQ(sizes, (std::vector<unsigned>{111, 111, 111, 111, 222, 222}));
     EXPECT_EQ(st->fastforward_after_frames, 0u);

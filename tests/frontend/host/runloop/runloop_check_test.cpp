@@ -10,6 +10,7 @@
 
 #include <lists/string_list.h>
 
+#include "audio/audio_driver.h"
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/commands/command.h"
@@ -129,8 +130,8 @@ protected:
         audio_starts = audio_stops = 0;
         input_state_get_ptr()->current_input = &test_pad;
         input_state_get_ptr()->input_data = nullptr;
-        st->current_audio = &test_audio;
-        st->audio_context_data = this;
+        audio_state_get_ptr()->current_audio = &test_audio;
+        audio_state_get_ptr()->audio_context_data = this;
         st->current_video = nullptr;
         st->video_data = nullptr;
         st->shutdown_requested = false;
@@ -156,8 +157,8 @@ protected:
         menu_driver_request(MENU_REQ_DEINIT, nullptr);
         osd_msg_queue_deinit();
         input_state_get_ptr()->current_input = nullptr;
-        st->current_audio = nullptr;
-        st->audio_context_data = nullptr;
+        audio_state_get_ptr()->current_audio = nullptr;
+        audio_state_get_ptr()->audio_context_data = nullptr;
         st->current_video = nullptr;
         st->core_type = CORE_TYPE_LIBRARY;
         st->is_inited = false;
