@@ -431,7 +431,7 @@ static bool command_netplay_start(frontend_state_t *st, settings_t *settings, co
     }
     if (!deferred)
     {
-        rewind_deinit(st);
+        rewind_deinit(rewind_state_get_ptr());
         autosave_deinit();
     }
     return true;
@@ -837,14 +837,14 @@ bool command_dispatch(enum command_id cmd, void *data)
                 cheevos_toggle_hardcore(cheevos_state_get());
             return true;
         case COMMAND_REWIND_DEINIT:
-            rewind_deinit(st);
+            rewind_deinit(rewind_state_get_ptr());
             return true;
         case COMMAND_REWIND_INIT:
             if (cheevos_hardcore_active())
                 return false;
             // Without content (the dummy core) there is nothing to rewind.
             if (settings->bools.rewind_enable && netplay_off() && st->core_type != CORE_TYPE_DUMMY)
-                rewind_init(st, settings->sizes.rewind_buffer_size);
+                rewind_init(rewind_state_get_ptr(), settings->sizes.rewind_buffer_size);
             return true;
         case COMMAND_REWIND_TOGGLE:
             command_dispatch(settings->bools.rewind_enable ? COMMAND_REWIND_INIT

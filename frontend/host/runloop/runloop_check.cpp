@@ -702,9 +702,9 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     {
         char msg[128] = "";
         unsigned duration = 0;
-        bool rewinding = state_manager_check_rewind(st, input_bits_test(&bits, BIND_REWIND),
-                                                    settings->uints.rewind_granularity, st->paused,
-                                                    msg, sizeof(msg), &duration);
+        bool rewinding = state_manager_check_rewind(
+            rewind_state_get_ptr(), input_bits_test(&bits, BIND_REWIND),
+            settings->uints.rewind_granularity, st->paused, msg, sizeof(msg), &duration);
         if (st->widgets_active)
             widgets_state_get()->rewinding = rewinding;
         else if (rewinding)

@@ -19,7 +19,6 @@ struct video_driver_t;
 struct audio_driver;
 struct input_driver;
 struct menu_driver;
-struct rewind_manager;
 
 enum frontend_state_ctl_id
 {
@@ -88,8 +87,6 @@ struct frontend_state_t
     void *command_handles[3];
     settings_t *settings;
     const struct frontend_driver *frontend_driver;
-    struct rewind_manager *rewind_state;
-    size_t rewind_state_size;
     core_callbacks core_cb;
     unsigned hw_render_context_type;
     uint32_t flush_input_frames;

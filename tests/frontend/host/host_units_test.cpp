@@ -798,13 +798,13 @@ TEST(Rewind, BufferTooSmallForOneStateKeepsOnlyTheNewestAndIsRefused)
         return true;
     };
     osd_msg_queue_init();
-    rewind_init(st, 512);
-    EXPECT_EQ(st->rewind_state, nullptr);
+    rewind_init(rewind_state_get_ptr(), 512);
+    EXPECT_EQ(rewind_state_get_ptr()->manager, nullptr);
     ASSERT_EQ(osd_msg_waiting_count(), 1u);
     EXPECT_NE(std::strstr(osd_msg_queue_get()->elems[1]->msg, "too small"), nullptr);
-    rewind_init(st, 100000);
-    EXPECT_NE(st->rewind_state, nullptr);
-    rewind_deinit(st);
+    rewind_init(rewind_state_get_ptr(), 100000);
+    EXPECT_NE(rewind_state_get_ptr()->manager, nullptr);
+    rewind_deinit(rewind_state_get_ptr());
     osd_msg_queue_deinit();
     st->core.vexa_serialize_size = nullptr;
     st->core.vexa_serialize = nullptr;

@@ -37,6 +37,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "host/state/rewind.h"
 #include "input/input_overlay.h"
 #include "input/input_state.h"
 #include "netplay/netplay.h"
@@ -303,7 +304,7 @@ TEST_F(Dispatch, HardcoreModeRefusesLoadsAndRewind)
     // The load key does nothing in hardcore mode, and the screen says why.
     EXPECT_EQ(last_msg(), "Loading a state is disabled in achievements hardcore mode.");
     EXPECT_FALSE(command_dispatch(COMMAND_REWIND_INIT, nullptr));
-    EXPECT_EQ(st->rewind_state, nullptr);
+    EXPECT_EQ(rewind_state_get_ptr()->manager, nullptr);
     // The toggle pauses hardcore mode only while the setting is on.
     command_dispatch(COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE, nullptr);
     EXPECT_FALSE(cheevos_hardcore_active());
