@@ -70,7 +70,7 @@ static void push(const char *msg, unsigned frames)
 // Netplay is off: not re-entered, no instance, not armed.
 static bool netplay_off(void)
 {
-    return !netplay_is_reentered() && !netplay_get() && !frontend_state_get_ptr()->netplay_enabled;
+    return !netplay_is_reentered() && !netplay_get() && !netplay_state_get_ptr()->netplay_enabled;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -417,7 +417,7 @@ static bool command_core_deinit(void)
 static bool command_netplay_start(frontend_state_t *st, settings_t *settings, const char *server,
                                   unsigned port, bool deferred)
 {
-    bool armed = st->netplay_enabled;
+    bool armed = netplay_state_get_ptr()->netplay_enabled;
     bool server_mode = netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr);
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
     if (armed)

@@ -250,7 +250,7 @@ int frontend_iterate(void)
             runloop_analog_dpad_apply(settings, users, &dpad);
             if (frame_delay > 0 && !st->input_nonblock)
                 host_sleep_ms(frame_delay);
-            bool netplay_on = st->netplay_enabled || netplay_is_reentered();
+            bool netplay_on = netplay_state_get_ptr()->netplay_enabled || netplay_is_reentered();
             exit_guard_frame_enter();
             content_frame_lock();
             if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 &&

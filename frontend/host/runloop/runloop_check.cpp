@@ -310,9 +310,10 @@ static void shader_watch_check(settings_t *settings, int64_t now)
         shader_watch_timer.finished = false;
 }
 
-bool run_loop_focus_loss_pauses(const frontend_state_t *st, const settings_t *settings)
+bool run_loop_focus_loss_pauses(const frontend_state_t *, const settings_t *settings)
 {
-    return settings->bools.pause_nonactive && !st->netplay_enabled && !netplay_is_reentered();
+    return settings->bools.pause_nonactive && !netplay_state_get_ptr()->netplay_enabled &&
+           !netplay_is_reentered();
 }
 
 // ---- The check ----------------------------------------------------------------------------------

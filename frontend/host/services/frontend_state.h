@@ -139,8 +139,6 @@ struct frontend_state_t
     bool block_config_read;
     bool game_focus_enabled;
     bool game_focus_core_requested;
-    bool netplay_enabled;
-    bool in_netplay;
     bool osk_linefeed;
     bool input_nonblock;
     bool menu_dialog_keyboard;

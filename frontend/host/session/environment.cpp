@@ -942,7 +942,7 @@ bool core_environment_callback(unsigned cmd, void *data)
                                                  (const vexa_hw_render_interface **)data);
         }
         case VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK:
-            if (st->netplay_enabled)
+            if (netplay_state_get_ptr()->netplay_enabled)
                 return false;
             log_info("[Environ]: SET_FRAME_TIME_CALLBACK.\n");
             if (data)
@@ -953,7 +953,7 @@ bool core_environment_callback(unsigned cmd, void *data)
             }
             return true;
         case VEXA_ENVIRONMENT_SET_AUDIO_CALLBACK:
-            if (st->netplay_enabled || st->recording_data)
+            if (netplay_state_get_ptr()->netplay_enabled || st->recording_data)
                 return false;
             log_info("[Environ]: SET_AUDIO_CALLBACK.\n");
             if (data)

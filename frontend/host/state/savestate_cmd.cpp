@@ -283,8 +283,7 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
 
 void savestate_auto_load(const char *stem)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (state_hardcore_active() || state_netplay_session_active() || st->netplay_enabled)
+    if (state_hardcore_active() || state_netplay_session_active() || state_netplay_enabled())
         return;
     char path[4096];
     std::snprintf(path, sizeof(path), "%.4090s.auto", stem);

@@ -61,7 +61,7 @@ protected:
         osd_msg_queue_deinit();
         s->bools.cheevos_enable = s->bools.cheevos_hardcore_mode_enable = false;
         cheevos_state_get()->hardcore_paused = false;
-        st->netplay_enabled = false;
+        netplay_state_get_ptr()->netplay_enabled = false;
         st->menu_alive = false;
         st->widgets_active = false;
         st->paused = false;
@@ -342,7 +342,7 @@ TEST_F(Dispatch, NetplayCommandsWithoutSessions)
     // Hosting without content waits for content.
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr));
     EXPECT_EQ(last_msg(), "Netplay will start when content is loaded.");
-    EXPECT_TRUE(st->netplay_enabled);
+    EXPECT_TRUE(netplay_state_get_ptr()->netplay_enabled);
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
 
     // Armed as a client of a host that does not answer, the start fails and disarms.
@@ -363,14 +363,14 @@ TEST_F(Dispatch, NetplayCommandsWithoutSessions)
     }
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
     EXPECT_EQ(last_msg(), "Failed to initialize netplay.");
-    EXPECT_FALSE(st->netplay_enabled);
+    EXPECT_FALSE(netplay_state_get_ptr()->netplay_enabled);
     // Not armed, it fails quietly.
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
     EXPECT_EQ(last_msg(), "");
     // Toggling hosting while armed as host disconnects.
     netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
     EXPECT_TRUE(command_dispatch(COMMAND_NETPLAY_HOST_TOGGLE, nullptr));
-    EXPECT_FALSE(st->netplay_enabled);
+    EXPECT_FALSE(netplay_state_get_ptr()->netplay_enabled);
 }
 
 TEST_F(Dispatch, CheatIndexWrapsBothWaysAndToggleFlipsTheCurrentCheat)

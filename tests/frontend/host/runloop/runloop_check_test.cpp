@@ -24,6 +24,7 @@
 #include "input/input_state.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
+#include "netplay/netplay.h"
 #include "support/video_caps.h"
 
 namespace
@@ -213,7 +214,7 @@ TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
     window_focused = false;
     frame(2000);
     EXPECT_TRUE(st->paused);
-    st->netplay_enabled = true;
+    netplay_state_get_ptr()->netplay_enabled = true;
     frame(3000);
     EXPECT_FALSE(st->paused);
     frame(4000);
@@ -223,7 +224,7 @@ TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
     window_focused = false;
     frame(6000);
     EXPECT_FALSE(st->paused);
-    st->netplay_enabled = false;
+    netplay_state_get_ptr()->netplay_enabled = false;
     window_focused = true;
     st->current_video = nullptr;
 }
