@@ -70,7 +70,7 @@ int main()
     fs->current_video = &video;
     fs->video_data = &video_data;
     video_state_get_ptr()->poke = &poke;
-    fs->menu_driver_ctx = &menu_driver_bitgui;
+    menu_state_get_ptr()->menu_driver_ctx = &menu_driver_bitgui;
 
     void *drv = nullptr;
     menu_handle_t *menu = (menu_handle_t *)menu_driver_bitgui.init(&drv, false);
@@ -79,7 +79,7 @@ int main()
         std::fprintf(stderr, "bitgui did not start\n");
         return 1;
     }
-    fs->menu_userdata = drv;
+    menu_state_get_ptr()->menu_userdata = drv;
     menu_state_get_ptr()->menu_list = menu_list_new(&menu_driver_bitgui);
     menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0, 0, 0, 0);
     file_list *list = menu_entries_get_selection_buf_ptr();

@@ -107,8 +107,8 @@ int main()
     void *menu = menu_driver_ziva.init(&zv, false);
     if (!menu || !zv)
         return std::printf("the menu driver did not start\n"), 1;
-    st->menu_driver_ctx = &menu_driver_ziva;
-    st->menu_userdata = zv;
+    menu_state_get_ptr()->menu_driver_ctx = &menu_driver_ziva;
+    menu_state_get_ptr()->menu_userdata = zv;
     ms->menu_list = menu_list_new(&menu_driver_ziva);
     if (!ms->menu_list)
         return std::printf("no menu list\n"), 1;

@@ -62,6 +62,7 @@ void menu_input_key_event(bool down, unsigned keycode, uint32_t, uint16_t)
 void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on,
                         vexa_keyboard_event_t *key_event, vexa_keyboard_event_t *key_event_saved)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     bool pause_core = settings && settings->bools.menu_pause_vantric;
     bool audio_in_menu = settings && settings->bools.audio_enable_menu;
@@ -79,8 +80,8 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
     {
         if (overlay_hide && overlay_enable && input_overlay_get_ptr())
         {
-            st->select_inhibit = true;
-            st->cancel_inhibit = true;
+            ms->select_inhibit = true;
+            ms->cancel_inhibit = true;
         }
         bool nonblocking = false;
         menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
@@ -102,8 +103,8 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
     }
     else
     {
-        st->select_inhibit = false;
-        st->cancel_inhibit = false;
+        ms->select_inhibit = false;
+        ms->cancel_inhibit = false;
         if (!st->shutdown_requested)
             driver_set_nonblock_state();
         if (pause_core && !audio_in_menu)
@@ -146,6 +147,7 @@ void menu_state_enter(void)
 
 void menu_state_leave(bool quiet)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     menu_handle_t *menu = menu_handle_get();
@@ -156,8 +158,8 @@ void menu_state_leave(bool quiet)
             driver->toggle(menu->userdata, false);
         bool was_alive = st->menu_alive;
         st->menu_alive = false;
-        st->select_inhibit = false;
-        st->cancel_inhibit = false;
+        ms->select_inhibit = false;
+        ms->cancel_inhibit = false;
         if (!st->shutdown_requested)
             driver_set_nonblock_state();
         if (settings->bools.menu_pause_vantric && !settings->bools.audio_enable_menu)

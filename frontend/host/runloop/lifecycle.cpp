@@ -112,8 +112,7 @@ void frontend_state_reset(core_callbacks *cbs)
     st->frame_cache_data = nullptr;
     aus->current_audio = nullptr;
     ins->current_input = nullptr;
-    st->menu_driver_ctx = nullptr;
-    st->menu_userdata = nullptr;
+    run_loop_menu_driver_forget();
     if (cbs)
     {
         cbs->frame = [](const void *, unsigned, unsigned, size_t) {};
@@ -276,8 +275,7 @@ bool frontend_init(int argc, char *argv[])
         if (st->frontend_driver && st->frontend_driver->set_screen_brightness)
             st->frontend_driver->set_screen_brightness(settings->uints.screen_brightness);
 
-        st->menu_driver_ctx = run_loop_menu_driver_find(settings, verbose);
-        if (!st->menu_driver_ctx)
+        if (!run_loop_menu_driver_select(settings, verbose))
             frontend_fatal("menu_driver_find_driver()");
 
         unsigned type = st->core_type;

@@ -27,14 +27,18 @@ struct run_loop_menu_hooks
 {
     bool (*frame)(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused,
                   int64_t now);
-    const struct menu_driver *(*find_driver)(const settings_t *settings, bool verbose);
+    // Chooses the menu driver the settings name, for the menu to start with; false for none.
+    bool (*select_driver)(const settings_t *settings, bool verbose);
+    // Forgets the chosen driver and its data (the frontend's state is reset).
+    void (*forget_driver)(void);
     // Whether nothing in the menu has changed or moves (no animation, no recent input): its
     // picture need not be drawn again soon.
     bool (*idle)(int64_t now);
 };
 void run_loop_set_menu_hooks(const run_loop_menu_hooks *hooks);
-// The menu driver the settings name; null without a menu.
-const struct menu_driver *run_loop_menu_driver_find(const settings_t *settings, bool verbose);
+// Has the menu choose the driver the settings name; false without a menu.
+bool run_loop_menu_driver_select(const settings_t *settings, bool verbose);
+void run_loop_menu_driver_forget(void);
 // Whether the menu is up and idle (false without a menu).
 bool run_loop_menu_idle(const frontend_state_t *st, int64_t now);
 // The least time between two menu frames in microseconds, 0 for none: an idle menu draws ten

@@ -272,9 +272,15 @@ int64_t run_loop_menu_frame_time(bool idle, bool throttle, double core_fps, floa
     return (int64_t)std::llround(1000000.0 / fps);
 }
 
-const struct menu_driver *run_loop_menu_driver_find(const settings_t *settings, bool verbose)
+bool run_loop_menu_driver_select(const settings_t *settings, bool verbose)
 {
-    return menu_hooks.find_driver ? menu_hooks.find_driver(settings, verbose) : nullptr;
+    return menu_hooks.select_driver && menu_hooks.select_driver(settings, verbose);
+}
+
+void run_loop_menu_driver_forget(void)
+{
+    if (menu_hooks.forget_driver)
+        menu_hooks.forget_driver();
 }
 
 // ---- Timers -------------------------------------------------------------------------------------

@@ -81,9 +81,6 @@ struct frontend_state_t
     size_t frame_cache_pitch;
     const struct video_driver_t *current_video;
     void *video_data;
-    const struct menu_driver *menu_driver_ctx;
-    void *menu_userdata;
-    void *menu_handle;
     void *command_handles[3];
     settings_t *settings;
     const struct frontend_driver *frontend_driver;
@@ -144,11 +141,8 @@ struct frontend_state_t
     bool menu_dialog_keyboard;
     bool menu_alive;
     bool menu_binding;
-    bool ui_companion_foreground;
     bool video_threaded;
     bool menu_data_own;
-    bool select_inhibit;
-    bool cancel_inhibit;
     bool fullscreen_forced;
     bool mouse_grabbed;
     bool osk_enabled;

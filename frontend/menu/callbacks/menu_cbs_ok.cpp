@@ -182,9 +182,10 @@ static std::string playlist_row_path(size_t index);
 int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
                        size_t idx, size_t entry_idx, unsigned action)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     menu_handle_t *menu = menu_handle_get();
     const frontend_state_t *fs = frontend_state_get_ptr();
-    const menu_driver_t *driver = fs->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     if (!menu || (driver && driver->ident && std::strcmp(driver->ident, "null") == 0))
         return -1;
     menu_cbs_ok_sound();
@@ -208,9 +209,9 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             // The Quick Menu level is appended here and its entries built into the current list.
             const char *text = msg_text_get(MSG_ID_TEXT_QUICK_MENU);
             if (!menu_entries_append(stack, text, "quick_menu", MSG_ID_KEY_QUICK_MENU, 0,
-                                     menu_state_get_ptr()->selection_ptr, 0))
+                                     ms->selection_ptr, 0))
                 return -1;
-            menu_state_get_ptr()->selection_ptr = 0;
+            ms->selection_ptr = 0;
             menu_list_info_t info;
             std::memset(&info, 0, sizeof(info));
             info.path = strdup(text);
@@ -993,12 +994,12 @@ int entry_ok_run_file(const char *, const char *, unsigned, size_t, size_t)
 
 void pop_one_level(void)
 {
-    size_t selection = menu_state_get_ptr()->selection_ptr;
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    if (fs->menu_driver_ctx && fs->menu_driver_ctx->list_cache)
-        fs->menu_driver_ctx->list_cache(fs->menu_userdata, 0, 0);
+    menu_state_t *ms = menu_state_get_ptr();
+    size_t selection = ms->selection_ptr;
+    if (ms->menu_driver_ctx && ms->menu_driver_ctx->list_cache)
+        ms->menu_driver_ctx->list_cache(ms->menu_userdata, 0, 0);
     menu_entries_pop_stack(&selection, false);
-    menu_state_get_ptr()->selection_ptr = selection;
+    ms->selection_ptr = selection;
     bool nonblocking = false;
     menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
 }
@@ -1032,6 +1033,7 @@ int entry_ok_set_core_association(const char *path, const char *, unsigned, size
 int set_path_setting(const char *setting_name, const char *name, const char *flush_label,
                      unsigned flush_type)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     setting_entry_t *s = setting_find_by_name(setting_name);
     if (!s)
         return -1;
@@ -1039,9 +1041,8 @@ int set_path_setting(const char *setting_name, const char *name, const char *flu
     setting_set_from_string(s, name);
     if (s->change_handler)
         s->change_handler(s);
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                          menu_state_get_ptr()->menu_list, flush_label, flush_type);
+    menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                          ms->menu_list, flush_label, flush_type);
     bool changed = before != (s->value.string ? s->value.string : "");
     return (s->flags & 0x40) && changed ? -1 : 0;
 }
@@ -1072,6 +1073,7 @@ bool apply_remap_file(const char *name)
 template <unsigned Kind>
 int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     menu_cbs_ok_sound();
     if (!menu_handle_get())
         return -1;
@@ -1080,11 +1082,10 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
         fill_pathname_join(name, top_path(), path, sizeof(name));
     else
         copy_text(name, sizeof(name), top_path());
-    const frontend_state_t *fs = frontend_state_get_ptr();
     auto flush = [&](const char *label, unsigned type)
     {
-        menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                              menu_state_get_ptr()->menu_list, label, type);
+        menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                              ms->menu_list, label, type);
     };
     switch (Kind)
     {
@@ -1248,11 +1249,11 @@ int entry_ok_scan_this_directory(const char *, const char *, unsigned, size_t, s
 // menu goes back to the manual scan's list.
 int entry_ok_manual_scan_this_directory(const char *, const char *, unsigned, size_t, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     file_browser_mode_set(0);
     manual_content_scan_set_content_dir(menu_cbs_top_path());
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                          menu_state_get_ptr()->menu_list, "deferred_manual_content_scan_list", 0);
+    menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                          ms->menu_list, "deferred_manual_content_scan_list", 0);
     return 0;
 }
 
@@ -1274,6 +1275,7 @@ int entry_select_path_entry(const char *, const char *label, unsigned type, size
 
 int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     if (file_browser_mode_get() == 6)
     {
         // An archive member or file chosen for the subsystem being collected.
@@ -1284,9 +1286,8 @@ int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, si
         fill_pathname_join(base, st->archive_dir, st->archive_file, sizeof(base));
         if (!subsystem_content_add(join_content(base, path, type).c_str()))
             return -1;
-        const frontend_state_t *fs = frontend_state_get_ptr();
-        menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                              menu_state_get_ptr()->menu_list, nullptr, 108);
+        menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                              ms->menu_list, nullptr, 108);
         return 0;
     }
     std::string list_path = top_path(), list_label = top_label();

@@ -228,6 +228,7 @@ bool menu_bind_capture_key_cb(void *, unsigned code)
 
 bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     input_state_t *ins = input_state_get_ptr();
     settings_t *settings = host_settings();
     int64_t duration = timeout_usec(settings);
@@ -237,7 +238,6 @@ bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting)
         return false;
     if (mode != 1 && mode != 2)
         return false;
-    frontend_state_t *st = frontend_state_get_ptr();
     g_bind.port = user_port(settings, setting->index_offset);
     std::memset(g_bind.axis_state, 0, sizeof(g_bind.axis_state));
     if (ins->joypad && ins->joypad->axis && g_bind.port < 16)
@@ -253,13 +253,14 @@ bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting)
     g_bind.timer_hold.timeout_end = now + hold_usec(settings);
     input_keyboard_wait_keys(menu_handle_get(), menu_bind_capture_key_cb);
     ins->keyboard_mapping_blocked = true;
-    st->select_inhibit = true;
-    st->cancel_inhibit = true;
+    ms->select_inhibit = true;
+    ms->cancel_inhibit = true;
     return true;
 }
 
 bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_t now)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     menu_bind_state_t *b = &g_bind;
@@ -321,8 +322,8 @@ bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_
         next_bind(&fresh, settings);
     }
     *b = fresh;
-    menu_state_get_ptr()->input_last_time = menu_state_get_ptr()->current_time;
-    st->select_inhibit = true;
-    st->cancel_inhibit = true;
+    ms->input_last_time = ms->current_time;
+    ms->select_inhibit = true;
+    ms->cancel_inhibit = true;
     return false;
 }

@@ -98,7 +98,7 @@ void menu_input_reset(void)
 
 static bool software_driver(void)
 {
-    const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
+    const menu_driver_t *d = menu_state_get_ptr()->menu_driver_ctx;
     return d && d->set_texture;
 }
 
@@ -271,21 +271,21 @@ static int round_int(float v)
 
 static int entry_action(menu_entry_t *entry, unsigned action)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     if (!driver || !driver->entry_action)
         return -1;
-    return driver->entry_action(st->menu_userdata, entry, menu_state_get_ptr()->selection_ptr,
-                                action);
+    return driver->entry_action(ms->menu_userdata, entry, ms->selection_ptr, action);
 }
 
 static void press_key_at(int16_t x, int16_t y)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     int key =
         driver && driver->osk_ptr_at_pos
-            ? driver->osk_ptr_at_pos(st->menu_userdata, x, y, st->video_width, st->video_height)
+            ? driver->osk_ptr_at_pos(ms->menu_userdata, x, y, st->video_width, st->video_height)
             : 0;
     if (key < 0)
         return;
@@ -340,10 +340,11 @@ static void zero_drag(menu_input_t *in)
 int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_entry_t *entry,
                               unsigned action)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     menu_input_t *in = &g_input;
     const menu_pointer_hw_state_t *hw = &g_hw;
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     menu_handle_t *menu = menu_handle_get();
     bool msgbox = menu && (menu->state & MENU_STATE_MESSAGE) && menu->msg[0];
     bool keyboard = menu_input_dialog_get_display_kb();
@@ -354,14 +355,14 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
     if (keyboard && in->type == MENU_POINTER_MOUSE && hw->active)
     {
         int key = driver && driver->osk_ptr_at_pos
-                      ? driver->osk_ptr_at_pos(st->menu_userdata, hw->x, hw->y, st->video_width,
+                      ? driver->osk_ptr_at_pos(ms->menu_userdata, hw->x, hw->y, st->video_width,
                                                st->video_height)
                       : 0;
         if (key >= 0)
             menu_osk_ptr_set(key);
     }
 
-    if (!st->select_inhibit)
+    if (!ms->select_inhibit)
     {
         if (select && !g_press.select_prev)
         {
@@ -372,7 +373,7 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             g_press.accel0 = g_press.accel1 = 0.0f;
             g_press.last_direction_time = 0;
             if (!keyboard && !msgbox && driver && driver->pointer_down)
-                ret = driver->pointer_down(st->menu_userdata, (unsigned)hw->x, (unsigned)hw->y,
+                ret = driver->pointer_down(ms->menu_userdata, (unsigned)hw->x, (unsigned)hw->y,
                                            in->ptr, cbs, entry, action);
         }
         else if (select)
@@ -468,7 +469,7 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             {
                 unsigned gesture = release_gesture(menu ? menu_display_dpi_get() : 0.0f);
                 if (driver && driver->pointer_up)
-                    ret = driver->pointer_up(st->menu_userdata, (unsigned)x, (unsigned)y, in->ptr,
+                    ret = driver->pointer_up(ms->menu_userdata, (unsigned)x, (unsigned)y, in->ptr,
                                              (menu_pointer_gesture_t)gesture, cbs, entry, action);
             }
             g_press.start_time = 0;
@@ -483,10 +484,10 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
     if (!decayed)
         in->y_accel *= 0.96f;
     if (!select)
-        st->select_inhibit = false;
+        ms->select_inhibit = false;
 
     bool cancel = hw->cancel_pressed;
-    if (!st->cancel_inhibit && cancel && !g_press.cancel_prev)
+    if (!ms->cancel_inhibit && cancel && !g_press.cancel_prev)
     {
         if (msgbox)
             menu_dialog_close();
@@ -494,7 +495,7 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             ret = entry_action(entry, MENU_ACTION_CANCEL);
     }
     if (!cancel)
-        st->cancel_inhibit = false;
+        ms->cancel_inhibit = false;
 
     if (!msgbox)
     {
@@ -517,8 +518,8 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
     g_press.cancel_prev = cancel;
     g_press.left_prev = hw->left_pressed;
     g_press.right_prev = hw->right_pressed;
-    in->select_inhibit = st->select_inhibit;
-    in->cancel_inhibit = st->cancel_inhibit;
+    in->select_inhibit = ms->select_inhibit;
+    in->cancel_inhibit = ms->cancel_inhibit;
     return ret;
 }
 

@@ -168,11 +168,11 @@ bool ends_with(const std::string &s, const char *tail)
 
 std::string thumbnail_system()
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *d = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *d = ms->menu_driver_ctx;
     char buf[256] = "";
     if (d && d->get_thumbnail_system)
-        d->get_thumbnail_system(st->menu_userdata, buf, sizeof(buf));
+        d->get_thumbnail_system(ms->menu_userdata, buf, sizeof(buf));
     return buf;
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
 
 namespace
 {
@@ -312,13 +313,12 @@ int ziva_switch_tab(ziva_handle_t *zv, unsigned action, int target)
     if (target == active && zv->tabs[target].on)
         return 0;
     menu_state_t *ms = menu_state_get_ptr();
-    frontend_state_t *st = frontend_state_get_ptr();
     if (!ms->menu_list || !ms->menu_list->menu_stack || !ms->menu_list->menu_stack[0])
         return -1;
     bool flushed = false;
     if (menu_entries_get_stack_size() > 1)
     {
-        menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list,
+        menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, ms, ms->menu_list,
                               "main_menu", 108);
         flushed = true;
     }

@@ -145,7 +145,7 @@ protected:
         st->core_type = CORE_TYPE_LIBRARY;
         st->game_focus_enabled = false;
         st->game_focus_core_requested = false;
-        st->menu_driver_ctx = menu_driver_find_driver(settings, false);
+        menu_state_get_ptr()->menu_driver_ctx = menu_driver_find_driver(settings, false);
         st->menu_data_own = false;
         ASSERT_TRUE(menu_driver_setup(settings, false));
         osd_msg_queue_init();
@@ -528,9 +528,11 @@ TEST_F(MenuCore, FlushToAnUnknownLabelStopsAtTheFirstLevel)
     ASSERT_TRUE(menu_entries_append(stack, nullptr, "a", 0, 0, 0, 0));
     ASSERT_TRUE(menu_entries_append(stack, nullptr, "b", 0, 0, 0, 0));
     ASSERT_EQ(stack->size, 3u);
-    menu_list_flush_stack(st->menu_driver_ctx, nullptr, ms, ms->menu_list, "a", 0);
+    menu_list_flush_stack(menu_state_get_ptr()->menu_driver_ctx, nullptr, ms, ms->menu_list, "a",
+                          0);
     EXPECT_STREQ(menu_entries_get_label(), "a");
-    menu_list_flush_stack(st->menu_driver_ctx, nullptr, ms, ms->menu_list, "nowhere", 0);
+    menu_list_flush_stack(menu_state_get_ptr()->menu_driver_ctx, nullptr, ms, ms->menu_list,
+                          "nowhere", 0);
     EXPECT_EQ(stack->size, 1u);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
     EXPECT_TRUE(menu_entries_request(MENU_ENTRIES_NEEDS_REFRESH, nullptr));
@@ -817,15 +819,15 @@ TEST_F(RunLoop, OverlayUpInhibitsSelectAndCancelWhileTheMenuIsShown)
     settings->bools.input_overlay_hide_in_menu = true;
     input_overlay_set_ptr((input_overlay_t *)std::calloc(1, sizeof(input_overlay_t)));
     menu_state_enter();
-    EXPECT_TRUE(st->select_inhibit);
-    EXPECT_TRUE(st->cancel_inhibit);
+    EXPECT_TRUE(menu_state_get_ptr()->select_inhibit);
+    EXPECT_TRUE(menu_state_get_ptr()->cancel_inhibit);
     menu_state_leave(true);
-    EXPECT_FALSE(st->select_inhibit);
-    EXPECT_FALSE(st->cancel_inhibit);
+    EXPECT_FALSE(menu_state_get_ptr()->select_inhibit);
+    EXPECT_FALSE(menu_state_get_ptr()->cancel_inhibit);
     input_overlay_free(input_overlay_get_ptr());
     // Without an overlay nothing is inhibited.
     menu_state_enter();
-    EXPECT_FALSE(st->select_inhibit);
+    EXPECT_FALSE(menu_state_get_ptr()->select_inhibit);
 }
 
 TEST_F(RunLoop, PendingQuickMenuOpensOnTheNextMenuFrame)

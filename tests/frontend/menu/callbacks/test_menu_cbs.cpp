@@ -19,6 +19,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
 
@@ -706,7 +707,7 @@ TEST_F(Binding, AMenuStartedWithoutCheatsHasTheCheatRows)
     menu_list_free(&driver_, ms->menu_list);
     ms->settings_list = kept_settings;
     ms->menu_list = kept_list;
-    st()->menu_handle = &handle_;
+    menu_state_get_ptr()->menu_handle = &handle_;
     cheat_manager_free();
 }
 

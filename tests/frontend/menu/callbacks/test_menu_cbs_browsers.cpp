@@ -16,6 +16,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
@@ -147,7 +148,7 @@ TEST_F(ShaderBrowser, APassFileBecomesTheSourceOfTheEditedPass)
     EXPECT_EQ(top_label(), "shader_options") << "back where the browser was opened";
 
     // The pass entry of a browser opened without a menu handle does nothing.
-    st()->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     EXPECT_TRUE(menu_entries_append(entries(), nullptr, "video_shader_pass",
                                     MSG_ID_KEY_VIDEO_SHADER_PASS, ENTRY_TYPE_SHADER_PASS_BEGIN, 0,
                                     0));

@@ -161,7 +161,7 @@ protected:
         st->menu_data_own = false;
         menu_driver_request(MENU_REQ_DEINIT, nullptr);
         st->menu_data_own = own;
-        st->menu_driver_ctx = &g_recorder;
+        menu_state_get_ptr()->menu_driver_ctx = &g_recorder;
         ASSERT_TRUE(menu_driver_setup(host_settings(), false));
         menu_state_enter();
         ASSERT_STREQ(menu_entries_get_label(), "main_menu");

@@ -27,6 +27,7 @@
 
 #include "database/manual_content_scan.h"
 #include "host/services/osd_msg.h"
+#include "menu/menu_driver.h"
 
 namespace
 {
@@ -176,7 +177,7 @@ TEST_F(CbsStart, ShaderPassResetsClearOnePassAndNumPassesClearsTheShader)
     EXPECT_EQ(menu->passes, 0u);
 
     // The pass source reset needs the menu handle.
-    st()->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     EXPECT_EQ(start(pass), -1);
 }
 

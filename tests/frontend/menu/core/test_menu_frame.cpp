@@ -68,8 +68,8 @@ protected:
         g_now = 1000000;
         menu_time_set_source(fake_clock);
         driver_ = recording_driver();
-        st()->menu_driver_ctx = &driver_;
-        st()->menu_handle = &handle_;
+        menu_state_get_ptr()->menu_driver_ctx = &driver_;
+        menu_state_get_ptr()->menu_handle = &handle_;
         handle_.driver_ctx = &driver_;
         ms()->menu_list = menu_list_new(&driver_);
         ms()->selection_ptr = 0;
@@ -77,8 +77,8 @@ protected:
         menu_input_repeat_reset();
         menu_input_reset();
         menu_dialog_reset();
-        st()->select_inhibit = false;
-        st()->cancel_inhibit = false;
+        menu_state_get_ptr()->select_inhibit = false;
+        menu_state_get_ptr()->cancel_inhibit = false;
         ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", 0, 0, 0, 0));
     }
     void TearDown() override
@@ -87,8 +87,8 @@ protected:
         menu_list_free(&driver_, ms()->menu_list);
         ms()->menu_list = nullptr;
         ms()->entries_need_refresh = false;
-        st()->menu_driver_ctx = nullptr;
-        st()->menu_handle = nullptr;
+        menu_state_get_ptr()->menu_driver_ctx = nullptr;
+        menu_state_get_ptr()->menu_handle = nullptr;
         menu_time_set_source(nullptr);
     }
     static frontend_state_t *st()
@@ -348,7 +348,7 @@ TEST_F(MenuFrame, DialogRemembersTheMaskedFlagOnlyWhileOpen)
     line.masked = false;
     ASSERT_TRUE(menu_input_dialog_start(&line));
     EXPECT_EQ(std::strlen(menu_input_dialog_get_label_buffer()), 255u);
-    st()->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     EXPECT_FALSE(menu_input_dialog_start(&line));
     EXPECT_FALSE(menu_search_start());
 }

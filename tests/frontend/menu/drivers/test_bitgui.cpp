@@ -571,10 +571,10 @@ protected:
         s()->bools.menu_bitgui_shadows = false;
         s()->uints.bitgui_particle_effect = 0;
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->menu_driver_ctx = &menu_driver_bitgui;
+        menu_state_get_ptr()->menu_driver_ctx = &menu_driver_bitgui;
         handle_ = (menu_handle_t *)menu_driver_bitgui.init(&drv_, false);
         ASSERT_NE(handle_, nullptr);
-        fs->menu_userdata = drv_;
+        menu_state_get_ptr()->menu_userdata = drv_;
         ms()->menu_list = menu_list_new(&menu_driver_bitgui);
         ASSERT_NE(ms()->menu_list, nullptr);
         ms()->selection_ptr = 0;
@@ -588,8 +588,8 @@ protected:
         std::free(drv_);
         std::free(handle_);
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->menu_driver_ctx = nullptr;
-        fs->menu_userdata = nullptr;
+        menu_state_get_ptr()->menu_driver_ctx = nullptr;
+        menu_state_get_ptr()->menu_userdata = nullptr;
         Bitgui::TearDown();
     }
     void entries(size_t n)

@@ -490,7 +490,7 @@ protected:
             menu_state_enter();
         ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
         ASSERT_STREQ(menu_driver_ident_get(), "vev");
-        vev = (vev_state_t *)frontend_state_get_ptr()->menu_userdata;
+        vev = (vev_state_t *)menu_state_get_ptr()->menu_userdata;
         ASSERT_NE(vev, nullptr);
     }
 

@@ -436,9 +436,9 @@ TEST(ZuvivMetadata, RuntimeLogIsLookedUpOnceAndItsTextsShown)
     menu_playlist_install(playlist);
     frontend_state_t *fs = frontend_state_get_ptr();
     const bool alive = fs->menu_alive;
-    const menu_driver_t *driver = fs->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     fs->menu_alive = true;
-    fs->menu_driver_ctx = &menu_driver_zuviv;
+    ms->menu_driver_ctx = &menu_driver_zuviv;
 
     auto st = blank_state();
     st->is_playlist = true;
@@ -458,7 +458,7 @@ TEST(ZuvivMetadata, RuntimeLogIsLookedUpOnceAndItsTextsShown)
     EXPECT_STREQ(st->runtime_text, "Runtime: 01:02:03");
 
     fs->menu_alive = alive;
-    fs->menu_driver_ctx = driver;
+    ms->menu_driver_ctx = driver;
     menu_playlist_release();
     std::free(st->thumbnail_path_data);
     menu_list_free(&menu_driver_null, ms->menu_list);
@@ -718,7 +718,7 @@ protected:
             menu_state_enter();
         ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
         ASSERT_STREQ(menu_driver_ident_get(), "zuviv");
-        st = (zuviv_state_t *)frontend_state_get_ptr()->menu_userdata;
+        st = (zuviv_state_t *)menu_state_get_ptr()->menu_userdata;
         ASSERT_NE(st, nullptr);
     }
 
