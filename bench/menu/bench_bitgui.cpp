@@ -56,6 +56,7 @@ double frame_ms(void *drv, unsigned frames)
 
 int main()
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_wire();
     config_settings_reset();
     config_set_defaults(config_frontend_get());
@@ -66,10 +67,9 @@ int main()
     video_poke_interface_t poke{};
     poke.set_texture_frame = texture_frame;
     static int video_data;
-    frontend_state_t *fs = frontend_state_get_ptr();
-    fs->current_video = &video;
-    fs->video_data = &video_data;
-    video_state_get_ptr()->poke = &poke;
+    vst->current_video = &video;
+    vst->video_data = &video_data;
+    vst->poke = &poke;
     menu_state_get_ptr()->menu_driver_ctx = &menu_driver_bitgui;
 
     void *drv = nullptr;

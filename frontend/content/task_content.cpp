@@ -208,6 +208,7 @@ static content_lifecycle_hooks lifecycle_hooks;
 // once, on the picture that stays up meanwhile, that the load has begun.
 static void content_load_notice(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     if (!*st->path_content)
         return;
@@ -215,10 +216,10 @@ static void content_load_notice(void)
     std::snprintf(text, sizeof(text), "Loading %s...", path_basename(st->path_content));
     log_info("[Content]: %s\n", text);
     osd_msg_push(text, 2, 180, true, nullptr, 0, 0);
-    if (st->video_active && st->current_video)
+    if (vst->video_active && vst->current_video)
         video_driver_frame(
-            st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-            st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+            vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : vst->frame_cache_data,
+            vst->frame_cache_width, vst->frame_cache_height, vst->frame_cache_pitch);
 }
 
 bool content_load_reinit(content_load_info *info)
@@ -1067,7 +1068,7 @@ bool content_file_copy_to_cache(content_file_list *list, const content_load_para
 static bool core_load_game(core_load_game_info *info)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     runahead_keep_load_info(info);
     unsigned *devices = core_port_devices();
     for (unsigned i = 0; i < 16; i++)

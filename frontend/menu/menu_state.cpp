@@ -6,6 +6,7 @@
 
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
@@ -62,6 +63,7 @@ void menu_input_key_event(bool down, unsigned keycode, uint32_t, uint16_t)
 void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on,
                         vexa_keyboard_event_t *key_event, vexa_keyboard_event_t *key_event_saved)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     bool pause_core = settings && settings->bools.menu_pause_vantric;
@@ -85,10 +87,10 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
         }
         bool nonblocking = false;
         menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
-        if (st->current_video && st->current_video->set_nonblock_state)
-            st->current_video->set_nonblock_state(
-                st->video_data, false, video_driver_test_flag(VIDEO_CAP_ADAPTIVE_VSYNC) && adaptive,
-                swap);
+        if (vst->current_video && vst->current_video->set_nonblock_state)
+            vst->current_video->set_nonblock_state(
+                vst->video_data, false,
+                video_driver_test_flag(VIDEO_CAP_ADAPTIVE_VSYNC) && adaptive, swap);
         command_dispatch(COMMAND_RUMBLE_STOP, nullptr);
         if (pause_core && !audio_in_menu)
             command_dispatch(COMMAND_AUDIO_STOP, nullptr);

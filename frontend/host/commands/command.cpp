@@ -80,9 +80,9 @@ static bool netplay_off(void)
 
 static bool command_video_has_windowed(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return st->current_video && st->current_video->has_windowed &&
-           st->current_video->has_windowed(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    return vst->current_video && vst->current_video->has_windowed &&
+           vst->current_video->has_windowed(vst->video_data);
 }
 
 static void command_video_show_mouse(bool show)
@@ -99,28 +99,28 @@ bool input_mouse_grab(frontend_state_t *st)
     if (!ins->current_input || !ins->current_input->grab_mouse)
         return false;
     ins->current_input->grab_mouse(ins->input_data, true);
-    st->mouse_grabbed = true;
+    video_state_get_ptr()->mouse_grabbed = true;
     return true;
 }
 
 bool input_mouse_release(void)
 {
     input_state_t *ins = input_state_get_ptr();
-    frontend_state_t *st = frontend_state_get_ptr();
     if (!ins->current_input || !ins->current_input->grab_mouse)
         return false;
     ins->current_input->grab_mouse(ins->input_data, false);
-    st->mouse_grabbed = false;
+    video_state_get_ptr()->mouse_grabbed = false;
     return true;
 }
 
 static void video_set_blocking(frontend_state_t *st, settings_t *settings)
 {
-    if (st->current_video && st->current_video->set_nonblock_state)
-        st->current_video->set_nonblock_state(st->video_data, false,
-                                              settings->bools.video_adaptive_vsync &&
-                                                  video_driver_test_flag(7),
-                                              settings->uints.video_swap_interval);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->current_video && vst->current_video->set_nonblock_state)
+        vst->current_video->set_nonblock_state(vst->video_data, false,
+                                               settings->bools.video_adaptive_vsync &&
+                                                   video_driver_test_flag(7),
+                                               settings->uints.video_swap_interval);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,6 +280,7 @@ bool frontend_quit(void)
 
 void pause_state_apply(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->widgets_active)
         widgets_state_get()->paused = st->paused;
@@ -294,8 +295,9 @@ void pause_state_apply(void)
             void *rec = st->recording_data;
             st->recording_data = nullptr;
             st->core_cb.frame(
-                st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-                st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+                vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr
+                                                                    : vst->frame_cache_data,
+                vst->frame_cache_width, vst->frame_cache_height, vst->frame_cache_pitch);
             st->recording_data = rec;
         }
     }
@@ -358,7 +360,7 @@ static bool command_close_content(frontend_state_t *st, settings_t *settings)
         {
             command_video_show_mouse(true);
             input_mouse_release();
-            st->mouse_grabbed = false;
+            video_state_get_ptr()->mouse_grabbed = false;
         }
     }
 
@@ -511,11 +513,12 @@ static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
 
 static bool command_grab_mouse_toggle(frontend_state_t *st)
 {
-    bool ok = st->mouse_grabbed ? input_mouse_release() : input_mouse_grab(st);
+    video_driver_state_t *vst = video_state_get_ptr();
+    bool ok = vst->mouse_grabbed ? input_mouse_release() : input_mouse_grab(st);
     if (!ok)
         return false;
-    log_info("[Input]: %s => %s\n", "Grab mouse state", st->mouse_grabbed ? "ON" : "OFF");
-    command_video_show_mouse(!st->mouse_grabbed);
+    log_info("[Input]: %s => %s\n", "Grab mouse state", vst->mouse_grabbed ? "ON" : "OFF");
+    command_video_show_mouse(!vst->mouse_grabbed);
     return true;
 }
 
@@ -523,7 +526,7 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
                                       const unsigned *arg)
 {
     unsigned mode = arg ? *arg : 2;
-    bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
+    bool fullscreen = settings->bools.video_fullscreen || video_state_get_ptr()->fullscreen_forced;
     bool old = st->game_focus_enabled;
     bool now = old;
     bool changed = false;
@@ -564,12 +567,13 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
 static bool command_fullscreen_toggle(frontend_state_t *st, settings_t *settings,
                                       const bool *redraw)
 {
-    bool now = !(settings->bools.video_fullscreen || st->fullscreen_forced);
+    video_driver_state_t *vst = video_state_get_ptr();
+    bool now = !(settings->bools.video_fullscreen || vst->fullscreen_forced);
     if (!command_video_has_windowed())
         return false;
     settings->modified = true;
     settings->bools.video_fullscreen = now;
-    st->fullscreen_forced = false;
+    vst->fullscreen_forced = false;
     command_dispatch(COMMAND_REINIT, nullptr);
     command_video_show_mouse(!now);
     if (!settings->bools.video_windowed_fullscreen)
@@ -629,7 +633,7 @@ static bool command_reset(frontend_state_t *st)
 {
     log_info("[Core]: %s.\n", msg_text_get(MSG_ID_RESET));
     push(msg_text_get(MSG_ID_RESET), 120);
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     if (st->core.vexa_reset)
         st->core.vexa_reset();
     cheevos_reset_game(st->widgets_active);
@@ -755,6 +759,7 @@ void command_install(void)
 
 bool command_dispatch(enum command_id cmd, void *data)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
 
@@ -817,7 +822,7 @@ bool command_dispatch(enum command_id cmd, void *data)
             // folder that cannot be made) is said on screen like one whose file could not be
             // written.
             if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
-                                 st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
+                                 vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
             {
                 osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1,
                              st->paused ? 1 : 180, true, nullptr, 0, 0);
@@ -829,7 +834,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_REINIT_UNFORCED:
         case COMMAND_REINIT:
             if (cmd == COMMAND_REINIT_UNFORCED)
-                st->fullscreen_forced = false;
+                vst->fullscreen_forced = false;
             command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
             return true;
         case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/runloop/lifecycle.h"
 #include "host/services/cli_overrides.h"
@@ -426,6 +427,7 @@ static char **cli_split_long_values(int *argc, char *argv[])
 
 bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     argv = cli_split_long_values(&argc, argv);
     settings_t *settings = host_settings();
     bool first_call = cli_first_call;
@@ -541,7 +543,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                     config_outside_value_set("log_verbosity", "true");
                     break;
                 case 'f':
-                    st->fullscreen_forced = true;
+                    vst->fullscreen_forced = true;
                     break;
                 case 'L':
                     cli_handle_core_path(st, settings, optarg);
@@ -625,10 +627,10 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                     break;
                 case QV_OPT_SET_SHADER:
                     if (!optarg || !*optarg)
-                        st->cli_shader_disable = true;
+                        vst->cli_shader_disable = true;
                     else if (optarg[0] == '/' || !std::strncmp(optarg, "\\\\", 2) ||
                              (optarg[1] == ':' && (optarg[2] == '/' || optarg[2] == '\\')))
-                        cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), optarg);
+                        cli_copy(vst->cli_shader_path, sizeof(vst->cli_shader_path), optarg);
                     else
                     {
                         char buf[QV_PATH_MAX];
@@ -638,7 +640,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                             std::snprintf(buf + l, sizeof(buf) - l, "/");
                         l = std::strlen(buf);
                         std::snprintf(buf + l, sizeof(buf) - l, "%s", optarg);
-                        cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), buf);
+                        cli_copy(vst->cli_shader_path, sizeof(vst->cli_shader_path), buf);
                     }
                     break;
                 case 'H':

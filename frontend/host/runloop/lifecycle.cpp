@@ -18,6 +18,7 @@
 #include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
 #include "content/task_content.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
@@ -87,6 +88,7 @@ void frontend_task_queue_init(void)
 
 void frontend_state_reset(core_callbacks *cbs)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     audio_state_t *aus = audio_state_get_ptr();
     input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
@@ -99,7 +101,7 @@ void frontend_state_reset(core_callbacks *cbs)
     }
     st->widgets_active = false;
     video_display_server_destroy();
-    st->video_active = false;
+    vst->video_active = false;
     aus->audio_active = false;
     st->osk_linefeed = false;
     ins->block_hotkey = false;
@@ -108,8 +110,8 @@ void frontend_state_reset(core_callbacks *cbs)
     st->menu_data_own = false;
     st->menu_alive = false;
     st->flush_input_frames = 0;
-    st->current_video = nullptr;
-    st->frame_cache_data = nullptr;
+    vst->current_video = nullptr;
+    vst->frame_cache_data = nullptr;
     aus->current_audio = nullptr;
     ins->current_input = nullptr;
     run_loop_menu_driver_forget();
@@ -234,7 +236,7 @@ bool frontend_init(int argc, char *argv[])
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     st->osk_layout = 1;
-    st->video_active = true;
+    video_state_get_ptr()->video_active = true;
     audio_state_get_ptr()->audio_active = true;
 
     try
@@ -346,7 +348,7 @@ int frontend_entry(void)
         st->frontend_driver->init();
     if (st->is_inited)
         drivers_uninit(DRIVERS_ALL);
-    st->video_active = true;
+    video_state_get_ptr()->video_active = true;
     audio_state_get_ptr()->audio_active = true;
     settings_t *settings = host_settings();
     for (unsigned port = 0; port < 16; port++)

@@ -165,6 +165,7 @@ static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t
 
 int frontend_iterate(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     audio_state_t *aus = audio_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
@@ -183,7 +184,7 @@ int frontend_iterate(void)
     if (video_driver_take_queued_reinit())
     {
         command_dispatch(COMMAND_REINIT, nullptr);
-        st->video_active = st->video_data != nullptr;
+        vst->video_active = vst->video_data != nullptr;
     }
 
     if (st->frame_time_cb)

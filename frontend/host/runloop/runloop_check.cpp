@@ -11,6 +11,7 @@
 #include "content/task_content.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/commands/command_interface.h"
@@ -368,7 +369,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     }
 
     // The video driver's state.
-    uint64_t frame_count = st->video_frame_count;
+    uint64_t frame_count = video_state_get_ptr()->video_frame_count;
     bool alive = video_driver_alive();
     bool focused = video_driver_focus();
 
@@ -447,10 +448,11 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         {
             log_info("Taking a screenshot before exiting...\n");
             bool full_path = st->max_frames_screenshot_path[0] != '\0';
-            if (!screenshot_take(settings->paths.screenshot_directory,
-                                 full_path ? st->max_frames_screenshot_path : st->path_basename,
-                                 false, st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID,
-                                 full_path, false))
+            if (!screenshot_take(
+                    settings->paths.screenshot_directory,
+                    full_path ? st->max_frames_screenshot_path : st->path_basename, false,
+                    video_state_get_ptr()->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID,
+                    full_path, false))
                 log_error("Could not take a screenshot before exiting.\n");
         }
         bool restarted = false;
@@ -481,14 +483,14 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     // Animations.
     anim_update(now, settings->bools.menu_timedate_enable, settings->floats.menu_ticker_speed,
                 st->video_width, st->video_height);
-    bool threaded = st->video_threaded && st->hw_render_context_type == 0;
+    bool threaded = st->video_threaded && video_state_get_ptr()->hw_render_context_type == 0;
     if (st->widgets_active)
     {
         osd_msg_lock();
-        widgets_iterate(widgets_state_get(), display_state_get(), settings, st->video_width,
-                        st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
-                        settings->paths.assets_directory, settings->paths.video_font_path,
-                        threaded);
+        widgets_iterate(
+            widgets_state_get(), display_state_get(), settings, st->video_width, st->video_height,
+            settings->bools.video_fullscreen || video_state_get_ptr()->fullscreen_forced,
+            settings->paths.assets_directory, settings->paths.video_font_path, threaded);
         osd_msg_unlock();
     }
 
@@ -665,7 +667,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             }
             driver_set_nonblock_state();
             if (!st->fastmotion && settings->bools.frame_time_counter_reset_after_fastforwarding)
-                st->frame_time_count = 0;
+                video_state_get_ptr()->frame_time_count = 0;
         }
     }
     if (st->ff_override.fastforward && !st->ff_override.notification)

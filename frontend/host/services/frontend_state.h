@@ -15,7 +15,6 @@
 struct settings_t;
 struct frontend_driver;
 struct core_option_manager;
-struct video_driver_t;
 struct audio_driver;
 struct input_driver;
 struct menu_driver;
@@ -72,20 +71,11 @@ struct frontend_state_t
     int64_t core_runtime_usec;
     frontend_globals_t globals;
     core_entry_points core;
-    uint64_t frame_time_count;
-    uint64_t video_frame_count;
     void *recording_data;
-    const void *frame_cache_data;
-    unsigned frame_cache_width;
-    unsigned frame_cache_height;
-    size_t frame_cache_pitch;
-    const struct video_driver_t *current_video;
-    void *video_data;
     void *command_handles[3];
     settings_t *settings;
     const struct frontend_driver *frontend_driver;
     core_callbacks core_cb;
-    unsigned hw_render_context_type;
     uint32_t flush_input_frames;
     uint32_t fastforward_after_frames;
     unsigned video_width;
@@ -110,8 +100,6 @@ struct frontend_state_t
     char dir_current_savefile[QV_PATH_MAX];
     char dir_current_savestate[QV_PATH_MAX];
     char dir_system[QV_PATH_MAX];
-    char cli_shader_path[QV_PATH_MAX];
-    bool cli_shader_disable;
     unsigned record_width;
     unsigned record_height;
 
@@ -132,7 +120,6 @@ struct frontend_state_t
     bool bps_pref;
     bool ips_pref;
     bool patch_blocked;
-    bool video_active;
     bool block_config_read;
     bool game_focus_enabled;
     bool game_focus_core_requested;
@@ -143,8 +130,6 @@ struct frontend_state_t
     bool menu_binding;
     bool video_threaded;
     bool menu_data_own;
-    bool fullscreen_forced;
-    bool mouse_grabbed;
     bool osk_enabled;
     bool recording_enabled;
     bool streaming_enabled;

@@ -11,6 +11,7 @@
 #include "content/task_content.h"
 #include "content_aids/disk_control.h"
 #include "gfx/video_context_driver.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_options_file.h"
@@ -120,7 +121,7 @@ bool core_init(settings_t *settings, enum core_type type)
 
     path_fill_save_names(&st->globals);
     save_paths_resolve(st);
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
 
     st->core.vexa_init();
     st->core.inited = true;
@@ -148,7 +149,7 @@ bool core_unload_game(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     video_driver_destroy_hw_context();
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     if (st->core.game_loaded)
     {
         log_info("[Core]: Unloading game..\n");
@@ -196,7 +197,7 @@ void core_unload(void)
     st->autosave_active = false;
     if (st->core.symbols_inited)
         core_unload_game();
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     if (st->core.inited)
     {
         log_info("[Core]: Unloading core..\n");

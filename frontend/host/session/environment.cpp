@@ -14,6 +14,7 @@
 #include "audio/audio_driver.h"
 #include "content/task_content.h"
 #include "content_aids/disk_control.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
@@ -441,7 +442,6 @@ static void env_core_options_replace(void)
 
 static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     core_env_state *env = core_env_get();
     if (!cb)
@@ -481,7 +481,7 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
     req.get_current_framebuffer = cb->get_current_framebuffer;
     req.get_proc_address = cb->get_proc_address;
     env->hw_render = req;
-    st->hw_render_context_type = req.context_type;
+    video_state_get_ptr()->hw_render_context_type = req.context_type;
     log_info("Reached end of SET_HW_RENDER.\n");
     return true;
 }
@@ -572,7 +572,7 @@ static bool env_set_fastforwarding_override(const vexa_fastforwarding_override *
             st->fastforward_after_frames = 1;
         driver_set_nonblock_state();
         if (!ff->fastforward && settings->bools.frame_time_counter_reset_after_fastforwarding)
-            st->frame_time_count = 0;
+            video_state_get_ptr()->frame_time_count = 0;
         if (!ff->fastforward && st->widgets_active)
             widgets_state_get()->fast_forward = false;
     }
@@ -609,11 +609,10 @@ static const char *env_system_directory(void)
 
 static int env_av_enable_bits(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     int bits = 0;
     if (audio_state_get_ptr()->audio_active && !runahead_audio_suspended())
         bits |= VEXA_AV_ENABLE_AUDIO;
-    if (st->video_active && !video_driver_is_null())
+    if (video_state_get_ptr()->video_active && !video_driver_is_null())
         bits |= VEXA_AV_ENABLE_VIDEO;
     if (runahead_fast_state_request())
         bits |= VEXA_AV_ENABLE_FAST_SAVESTATES;
@@ -820,6 +819,7 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
 
 bool core_environment_callback(unsigned cmd, void *data)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     core_env_state *env = core_env_get();
@@ -935,10 +935,10 @@ bool core_environment_callback(unsigned cmd, void *data)
         {
             // The running driver's record (the Direct3D 11 device and context for a Direct3D 11
             // core).
-            const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-            if (!data || !st->video_data || !poke || !poke->get_hw_render_interface)
+            const video_poke_interface_t *poke = vst->poke;
+            if (!data || !vst->video_data || !poke || !poke->get_hw_render_interface)
                 return false;
-            return poke->get_hw_render_interface(st->video_data,
+            return poke->get_hw_render_interface(vst->video_data,
                                                  (const vexa_hw_render_interface **)data);
         }
         case VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK:

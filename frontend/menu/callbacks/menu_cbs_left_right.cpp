@@ -384,13 +384,13 @@ int entry_disk_index(unsigned, const char *, bool, size_t)
 template <bool Right>
 int entry_video_resolution(unsigned, const char *, bool, size_t)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (!poke || !st->video_data)
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_poke_interface_t *poke = vst->poke;
+    if (!poke || !vst->video_data)
         return 0;
     void (*step)(void *) = Right ? poke->get_video_output_next : poke->get_video_output_prev;
     if (step)
-        step(st->video_data);
+        step(vst->video_data);
     return 0;
 }
 

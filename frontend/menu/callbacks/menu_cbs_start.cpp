@@ -344,16 +344,16 @@ static int entry_start_manual_scan_core_name(const char *, const char *, unsigne
 
 static int entry_start_video_resolution(const char *, const char *, unsigned, size_t, size_t)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_poke_interface_t *poke = vst->poke;
     if (!poke || !poke->get_video_output_size)
         return 0;
     unsigned width = 0, height = 0;
-    poke->get_video_output_size(st->video_data, &width, &height);
+    poke->get_video_output_size(vst->video_data, &width, &height);
     menu_cbs_ok_sound();
     command_dispatch(COMMAND_REINIT, nullptr);
     if (poke->set_video_mode)
-        poke->set_video_mode(st->video_data, width, height, true);
+        poke->set_video_mode(vst->video_data, width, height, true);
     char msg[4096];
     std::snprintf(msg, sizeof(msg), "Resetting to: %dx%d", (int)width, (int)height);
     osd_msg_push(msg, 1, 100, true, nullptr, 0, 0);

@@ -247,6 +247,7 @@ const char *playlist_thumbnail_text(int mode)
 void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigned type, unsigned i,
                 char *s, size_t len, const char *path, char *s2, size_t len2)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     // What nearly every callback starts with: an empty value, the path in the path column.
     auto common = [&](unsigned width)
     {
@@ -479,12 +480,11 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
         case V_SCREEN_RESOLUTION:
         {
             common(19);
-            const frontend_state_t *st = frontend_state_get_ptr();
-            const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+            const video_poke_interface_t *poke = vst->poke;
             unsigned width = 0, height = 0;
-            if (st->video_data && poke && poke->get_video_output_size)
+            if (vst->video_data && poke && poke->get_video_output_size)
             {
-                poke->get_video_output_size(st->video_data, &width, &height);
+                poke->get_video_output_size(vst->video_data, &width, &height);
                 if (s && len)
                     std::snprintf(s, len, "%ux%u", width, height);
             }

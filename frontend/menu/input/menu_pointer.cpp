@@ -133,6 +133,7 @@ static void framebuffer_size(unsigned *w, unsigned *h)
 
 void menu_mouse_poll(menu_pointer_hw_state_t *out)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     std::memset(out, 0, sizeof(*out));
     settings_t *settings = host_settings();
     if (overlay_active(settings) || !settings || !settings->bools.menu_mouse_enable)
@@ -143,11 +144,10 @@ void menu_mouse_poll(menu_pointer_hw_state_t *out)
     out->active = x != g_prev.mouse_x || y != g_prev.mouse_y;
     g_prev.mouse_x = (int16_t)x;
     g_prev.mouse_y = (int16_t)y;
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (software_driver() && st->current_video && st->current_video->viewport_info)
+    if (software_driver() && vst->current_video && vst->current_video->viewport_info)
     {
         video_viewport_t vp{};
-        st->current_video->viewport_info(st->video_data, &vp);
+        vst->current_video->viewport_info(vst->video_data, &vp);
         unsigned fw, fh;
         framebuffer_size(&fw, &fh);
         if (vp.width && vp.height && fw && fh)

@@ -136,7 +136,7 @@ protected:
         st->paused = false;
         st->fastmotion = false;
         st->slowmotion = false;
-        st->video_data = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         audio_state_get_ptr()->audio_active = true;
         set_rates(44100.0, 44100);
     }

@@ -24,6 +24,7 @@
 #include "configuration/configuration.h"
 #include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
 #include "host/commands/config_commands.h"
 #include "host/core/core_impl.h"
@@ -357,10 +358,10 @@ std::string file_text(const std::string &path)
 // counter there.
 unsigned shown_frame()
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->frame_cache_data || st->frame_cache_width < 96 || st->frame_cache_height < 64)
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (!vst->frame_cache_data || vst->frame_cache_width < 96 || vst->frame_cache_height < 64)
         return ~0u;
-    const uint8_t *row = (const uint8_t *)st->frame_cache_data + 40 * st->frame_cache_pitch;
+    const uint8_t *row = (const uint8_t *)vst->frame_cache_data + 40 * vst->frame_cache_pitch;
     return ((const uint32_t *)row)[50] & 0xFFu;
 }
 

@@ -22,6 +22,7 @@
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
 #include "content/task_content.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/commands/config_commands.h"
@@ -1105,12 +1106,13 @@ TEST_F(CheckState, QuitPressedTwiceWithinThreeSeconds)
 
 TEST_F(CheckState, MaxFramesEndsTheRun)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     st->max_frames = 5;
-    st->video_frame_count = 4;
+    vst->video_frame_count = 4;
     EXPECT_EQ(run_loop_check_state(st, settings, 0), RUN_LOOP_ITERATE);
-    st->video_frame_count = 5;
+    vst->video_frame_count = 5;
     EXPECT_EQ(run_loop_check_state(st, settings, 0), RUN_LOOP_QUIT);
-    st->video_frame_count = 0;
+    vst->video_frame_count = 0;
 }
 
 // Port 0's pad with its first button held while `pad_button_held` is set.
@@ -1393,6 +1395,7 @@ static bool parse_args(std::vector<std::string> args)
 
 TEST(CommandLine, OptionsAndTheirErrors)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     char tmpl[] = "/tmp/qv_cli_XXXXXX";
@@ -1459,13 +1462,13 @@ TEST(CommandLine, OptionsAndTheirErrors)
     // Shaders: empty turns automatic presets off, a relative path goes under the shader folder.
     std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir),
                   "/shaders");
-    st->cli_shader_disable = false;
+    vst->cli_shader_disable = false;
     ASSERT_TRUE(parse_args({"--set-shader", ""}));
-    EXPECT_TRUE(st->cli_shader_disable);
+    EXPECT_TRUE(vst->cli_shader_disable);
     ASSERT_TRUE(parse_args({"--set-shader", "crt/a.slangp"}));
-    EXPECT_STREQ(st->cli_shader_path, "/shaders/crt/a.slangp");
+    EXPECT_STREQ(vst->cli_shader_path, "/shaders/crt/a.slangp");
     ASSERT_TRUE(parse_args({"--set-shader", "/abs/b.slangp"}));
-    EXPECT_STREQ(st->cli_shader_path, "/abs/b.slangp");
+    EXPECT_STREQ(vst->cli_shader_path, "/abs/b.slangp");
 
     // A save folder also becomes the run-time save directory; a file name stays only the name.
     runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE)[0] = '\0';
@@ -1479,8 +1482,8 @@ TEST(CommandLine, OptionsAndTheirErrors)
     settings->paths.video_shader_dir[0] = '\0';
     settings->paths.vantric_directory[0] = '\0';
     st->path_core[0] = st->path_content[0] = '\0';
-    st->cli_shader_disable = false;
-    st->cli_shader_path[0] = '\0';
+    vst->cli_shader_disable = false;
+    vst->cli_shader_path[0] = '\0';
     st->max_frames = 0;
     st->record_width = st->record_height = 0;
     for (unsigned &d : settings->uints.input_vantric_device)

@@ -270,7 +270,7 @@ static void bitgui_context_reset(void *data, bool)
 {
     if (!data)
         return;
-    frontend_state_get_ptr()->frame_time_count = 0;
+    video_state_get_ptr()->frame_time_count = 0;
 }
 
 static void bitgui_context_destroy(void *) {}

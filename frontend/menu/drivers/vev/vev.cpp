@@ -420,7 +420,7 @@ static void vev_context_reset(void *data, bool is_threaded)
     if (!vev)
         return;
     vev_context_reset_internal(vev, is_threaded, true);
-    frontend_state_get_ptr()->frame_time_count = 0;
+    video_state_get_ptr()->frame_time_count = 0;
 }
 
 static void vev_context_destroy(void *data)

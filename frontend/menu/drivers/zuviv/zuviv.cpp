@@ -102,7 +102,7 @@ void free_lists(zuviv_state_t *st)
 
 void frame_time_reset(void)
 {
-    frontend_state_get_ptr()->frame_time_count = 0;
+    video_state_get_ptr()->frame_time_count = 0;
 }
 
 void scale_pixel_ticker(float *increment, unsigned width, unsigned height)

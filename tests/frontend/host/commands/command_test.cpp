@@ -28,6 +28,7 @@
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
@@ -111,7 +112,7 @@ TEST_F(Dispatch, ResultsOfCommandsThatNeedNothingOrLackTheirArgument)
         EXPECT_EQ(command_dispatch((enum command_id)c.cmd, nullptr), c.result)
             << "command " << c.cmd;
     EXPECT_EQ(s->bools.video_fullscreen, fullscreen);
-    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_FALSE(video_state_get_ptr()->mouse_grabbed);
     char empty[] = "";
     EXPECT_FALSE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, empty));
 }
@@ -419,11 +420,12 @@ void redraw_frame(const void *data, unsigned, unsigned, size_t)
 
 TEST_F(Dispatch, PauseRedrawsTheCachedFrameUnrecorded)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     static const uint8_t frame[16] = {};
     core_callbacks saved = st->core_cb;
     st->core_cb.frame = redraw_frame;
     st->core.game_loaded = true;
-    st->frame_cache_data = frame;
+    vst->frame_cache_data = frame;
     int rec = 0;
     st->recording_data = &rec;
     st->widgets_active = true;
@@ -433,14 +435,14 @@ TEST_F(Dispatch, PauseRedrawsTheCachedFrameUnrecorded)
     EXPECT_EQ(st->recording_data, &rec);
     EXPECT_TRUE(widgets_state_get()->paused);
     // A hardware-rendered frame is redrawn from the core's framebuffer (null data).
-    st->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
+    vst->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
     command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
     EXPECT_FALSE(widgets_state_get()->paused);
     command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
     EXPECT_EQ(redrawn, nullptr);
     st->core_cb = saved;
     st->core.game_loaded = false;
-    st->frame_cache_data = nullptr;
+    vst->frame_cache_data = nullptr;
     st->recording_data = nullptr;
 }
 
@@ -511,26 +513,27 @@ void fake_grab(void *, bool state)
 
 TEST_F(Dispatch, MouseGrabGoesThroughTheInputDriver)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     input_driver fake{};
     fake.grab_mouse = fake_grab;
     fake.ident = "fake";
     const input_driver *saved = input_state_get_ptr()->current_input;
     input_state_get_ptr()->current_input = &fake;
-    st->mouse_grabbed = false;
+    vst->mouse_grabbed = false;
     EXPECT_TRUE(command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr));
-    EXPECT_TRUE(st->mouse_grabbed);
+    EXPECT_TRUE(vst->mouse_grabbed);
     EXPECT_TRUE(grab_state);
     EXPECT_TRUE(command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr));
-    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_FALSE(vst->mouse_grabbed);
     EXPECT_FALSE(grab_state);
     // Game focus grabs the mouse; leaving it outside full screen releases it.
     s->bools.video_fullscreen = false;
     st->game_focus_enabled = false;
     unsigned on = 1, off = 0;
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &on);
-    EXPECT_TRUE(st->mouse_grabbed);
+    EXPECT_TRUE(vst->mouse_grabbed);
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &off);
-    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_FALSE(vst->mouse_grabbed);
     EXPECT_EQ(grab_calls, 4);
     input_state_get_ptr()->current_input = saved;
     st->game_focus_enabled = input_state_get_ptr()->block_hotkey = false;
@@ -762,7 +765,7 @@ TEST_F(OnTestCore, ResetRestartsTheCoreAndForgetsTheCachedFrame)
     EXPECT_FALSE(command_dispatch(COMMAND_RESET, nullptr));
     EXPECT_EQ(sysram_u32(0x08), 0u);
     EXPECT_EQ(sysram_u32(0x14), 1u);
-    EXPECT_EQ(frontend_state_get_ptr()->frame_cache_data, nullptr);
+    EXPECT_EQ(video_state_get_ptr()->frame_cache_data, nullptr);
 }
 
 TEST_F(OnTestCore, ControllersGetTheirDeviceSettings)

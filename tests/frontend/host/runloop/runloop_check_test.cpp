@@ -133,8 +133,8 @@ protected:
         input_state_get_ptr()->input_data = nullptr;
         audio_state_get_ptr()->current_audio = &test_audio;
         audio_state_get_ptr()->audio_context_data = this;
-        st->current_video = nullptr;
-        st->video_data = nullptr;
+        video_state_get_ptr()->current_video = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         st->shutdown_requested = false;
         st->max_frames = 0;
         st->paused = false;
@@ -160,7 +160,7 @@ protected:
         input_state_get_ptr()->current_input = nullptr;
         audio_state_get_ptr()->current_audio = nullptr;
         audio_state_get_ptr()->audio_context_data = nullptr;
-        st->current_video = nullptr;
+        video_state_get_ptr()->current_video = nullptr;
         st->core_type = CORE_TYPE_LIBRARY;
         st->is_inited = false;
         st->paused = false;
@@ -206,8 +206,9 @@ TEST_F(RunLoop, MenuThrottlingFollowsTheSettingAndTheRatio)
 // before netplay began goes on.
 TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     settings->bools.pause_nonactive = true;
-    st->current_video = &focus_video;
+    vst->current_video = &focus_video;
     window_focused = true;
     frame(1000);
     ASSERT_FALSE(st->paused);
@@ -226,7 +227,7 @@ TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
     EXPECT_FALSE(st->paused);
     netplay_state_get_ptr()->netplay_enabled = false;
     window_focused = true;
-    st->current_video = nullptr;
+    vst->current_video = nullptr;
 }
 
 // The menu's pace: an idle menu draws ten frames a second whatever the throttle; a busy one the
@@ -333,12 +334,13 @@ void record_texture_frame(void *, const void *, bool, unsigned, unsigned, float)
 // picture over the content.
 TEST_F(RunLoop, AMenuClosedByItsOwnActionHidesItsPicture)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     video_poke_interface_t poke{};
     poke.set_texture_enable = record_texture_enable;
     poke.set_texture_frame = record_texture_frame;
-    video_state_get_ptr()->poke = &poke;
+    vst->poke = &poke;
     int video = 0;
-    st->video_data = &video;
+    vst->video_data = &video;
     menu_texture_shown = false;
     menu_texture_uploads = 0;
 
@@ -366,8 +368,8 @@ TEST_F(RunLoop, AMenuClosedByItsOwnActionHidesItsPicture)
     EXPECT_FALSE(menu_texture_shown);
     EXPECT_EQ(menu_texture_uploads, uploads);
 
-    st->video_data = nullptr;
-    video_state_get_ptr()->poke = nullptr;
+    vst->video_data = nullptr;
+    vst->poke = nullptr;
 }
 
 TEST_F(RunLoop, HotkeyHeldThroughAnEarlyReturnFiresWhenItsCheckIsReached)
@@ -709,12 +711,13 @@ TEST(Registry, ShaderListingFiltersByTheContextsShaderTypes)
 
 TEST(Registry, NonblockStateAndSystemRates)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *s = host_settings();
     host_config_set_defaults();
-    st->current_video = &test_video;
-    st->video_data = &video_nonblock_calls;
-    st->video_active = true;
+    vst->current_video = &test_video;
+    vst->video_data = &video_nonblock_calls;
+    vst->video_active = true;
     st->input_nonblock = false;
     s->bools.video_vsync = false;
     driver_set_nonblock_state();
@@ -741,8 +744,8 @@ TEST(Registry, NonblockStateAndSystemRates)
     EXPECT_TRUE(video_last_nonblock);
 
     driver_adjust_system_rates(st, false, 60.0f, 0.05f, false, 1);
-    st->current_video = nullptr;
-    st->video_data = nullptr;
+    vst->current_video = nullptr;
+    vst->video_data = nullptr;
     st->av_info.timing.fps = 0.0;
     st->av_info.timing.sample_rate = 0.0;
 }

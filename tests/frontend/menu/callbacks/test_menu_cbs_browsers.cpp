@@ -41,7 +41,7 @@ protected:
         poke_.get_flags = shader_flags;
         saved_poke_ = video_state_get_ptr()->poke;
         video_state_get_ptr()->poke = &poke_;
-        st()->video_data = &video_data_;
+        video_state_get_ptr()->video_data = &video_data_;
         fs::create_directories(dir_ / "shaders" / "crt");
         std::ofstream(dir_ / "shaders" / "crt" / "look.glslp")
             << "shaders = 1\nshader0 = pass.glsl\n";
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        st()->video_data = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         video_state_get_ptr()->poke = saved_poke_;
         OkTest::TearDown();
     }
@@ -217,14 +217,14 @@ TEST_F(ShaderBrowser, ASingleShaderFileIsListedWithThePresetsAndRunsAsOnePass)
 
     video_driver_t driver{};
     driver.set_shader = take_shader;
-    const video_driver_t *saved_video = st()->current_video;
+    const video_driver_t *saved_video = video_state_get_ptr()->current_video;
     core_system_t *sys = core_system_get();
     const char *saved_name = sys->info.library_name;
-    st()->current_video = &driver;
+    video_state_get_ptr()->current_video = &driver;
     sys->info.library_name = "Test Core";
     given_type = 0;
     const int chosen = choose("pass.glsl", ENTRY_TYPE_SHADER_PRESET);
-    st()->current_video = saved_video;
+    video_state_get_ptr()->current_video = saved_video;
     sys->info.library_name = saved_name;
     ASSERT_EQ(chosen, 0);
     const std::string path = (dir_ / "shaders" / "crt" / "pass.glsl").string();

@@ -221,10 +221,10 @@ TEST_F(OkBinder, ShaderParameterChoicesStayInsideBothShaders)
     g_current_shader = current.get();
     video_driver_state_t *vs = video_state_get_ptr();
     const video_poke_interface_t *saved_poke = vs->poke;
-    void *saved_data = st()->video_data;
+    void *saved_data = video_state_get_ptr()->video_data;
     int token = 0;
     vs->poke = &poke;
-    st()->video_data = &token;
+    video_state_get_ptr()->video_data = &token;
 
     video_shader_t *menu = menu_shader_get();
     ASSERT_NE(menu, nullptr);
@@ -262,7 +262,7 @@ TEST_F(OkBinder, ShaderParameterChoicesStayInsideBothShaders)
         }
     }
     vs->poke = saved_poke;
-    st()->video_data = saved_data;
+    video_state_get_ptr()->video_data = saved_data;
     g_current_shader = nullptr;
 }
 

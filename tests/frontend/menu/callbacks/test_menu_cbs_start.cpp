@@ -73,7 +73,7 @@ protected:
         poke_.get_current_shader = current_shader;
         saved_poke_ = video_state_get_ptr()->poke;
         video_state_get_ptr()->poke = &poke_;
-        st()->video_data = &video_data_;
+        video_state_get_ptr()->video_data = &video_data_;
         g_current_shader = nullptr;
         ASSERT_TRUE(
             menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
@@ -82,7 +82,7 @@ protected:
     void TearDown() override
     {
         g_current_shader = nullptr;
-        st()->video_data = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         video_state_get_ptr()->poke = saved_poke_;
         ListTest::TearDown();
     }

@@ -81,8 +81,8 @@ protected:
         settings_test::fresh_settings();
         g_video = fake_video{};
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->current_video = &g_gl_driver;
-        fs->video_data = &g_video_data;
+        video_state_get_ptr()->current_video = &g_gl_driver;
+        video_state_get_ptr()->video_data = &g_video_data;
         video_state_get_ptr()->poke = &g_poke;
         bitgui_select_pixel_packer_for("gl");
         bitgui_select_blitters(0, false, false);
@@ -95,8 +95,8 @@ protected:
         bitgui_buffers_free(st_);
         std::free(st_);
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->current_video = nullptr;
-        fs->video_data = nullptr;
+        video_state_get_ptr()->current_video = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         video_state_get_ptr()->poke = nullptr;
     }
     // A frame buffer of the given size owned by the state.
