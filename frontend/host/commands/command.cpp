@@ -198,10 +198,11 @@ void command_controllers_init(core_system_t *sys, unsigned users)
 
 static void pending_subsystem_clear(frontend_state_t *st)
 {
-    st->pending_subsystem_id = 0;
-    st->pending_subsystem_init = false;
-    st->pending_subsystem_rom_num = 0;
-    for (char *&rom : st->pending_subsystem_roms)
+    content_state_t *cst = content_state_get_ptr();
+    cst->pending_subsystem_id = 0;
+    cst->pending_subsystem_init = false;
+    cst->pending_subsystem_rom_num = 0;
+    for (char *&rom : cst->pending_subsystem_roms)
     {
         std::free(rom);
         rom = nullptr;

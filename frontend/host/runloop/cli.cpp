@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/runloop/lifecycle.h"
@@ -369,7 +370,7 @@ static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, con
     {
         path_set(PATH_CORE, path);
         cli_setting_override_set(CLI_OVERRIDE_CORE, nullptr);
-        if (!st->has_set_core)
+        if (!content_state_get_ptr()->has_set_core)
             st->core_type = CORE_TYPE_LIBRARY;
     }
     else
@@ -427,6 +428,7 @@ static char **cli_split_long_values(int *argc, char *argv[])
 
 bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])
 {
+    content_state_t *cst = content_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     argv = cli_split_long_values(&argc, argv);
     settings_t *settings = host_settings();
@@ -457,14 +459,14 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
         std::memmove(s, s + lead, std::strlen(s + lead) + 1);
     }
 
-    if (!st->has_set_core)
+    if (!cst->has_set_core)
         st->core_type = CORE_TYPE_DUMMY;
 
     st->path_subsystem[0] = '\0';
     cli_setting_override_unset_all();
     config_outside_values_clear();
     st->has_set_netplay_nickname = false;
-    st->ups_pref = st->bps_pref = st->ips_pref = false;
+    cst->ups_pref = cst->bps_pref = cst->ips_pref = false;
     globals->name_ups[0] = globals->name_bps[0] = globals->name_ips[0] = '\0';
     st->overrides_active = false;
     globals->cli_load_menu_on_error = false;
@@ -513,10 +515,10 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
     st->core.has_subsystems = false;
     st->core.has_input_descriptors = false;
 
-    if (!st->block_config_read)
+    if (!cst->block_config_read)
     {
         host_config_set_defaults();
-        st->block_config_read = true;
+        cst->block_config_read = true;
         host_config_load();
     }
 
@@ -614,9 +616,9 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 }
                 case 'M':
                     if (optarg && !std::strcmp(optarg, "noload-nosave"))
-                        st->sram_load_disabled = st->sram_save_disabled = true;
+                        cst->sram_load_disabled = st->sram_save_disabled = true;
                     else if (optarg && !std::strcmp(optarg, "noload-save"))
-                        st->sram_load_disabled = true;
+                        cst->sram_load_disabled = true;
                     else if (optarg && !std::strcmp(optarg, "load-nosave"))
                         st->sram_save_disabled = true;
                     else if (!optarg || std::strcmp(optarg, "load-save") != 0)
@@ -696,21 +698,21 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                     frontend_fatal("network_cmd_send()");
                 case 'U':
                     cli_copy(globals->name_ups, sizeof(globals->name_ups), optarg);
-                    st->ups_pref = true;
+                    cst->ups_pref = true;
                     cli_setting_override_set(CLI_OVERRIDE_UPS_PREF, nullptr);
                     break;
                 case QV_OPT_BPS:
                     cli_copy(globals->name_bps, sizeof(globals->name_bps), optarg);
-                    st->bps_pref = true;
+                    cst->bps_pref = true;
                     cli_setting_override_set(CLI_OVERRIDE_BPS_PREF, nullptr);
                     break;
                 case QV_OPT_IPS:
                     cli_copy(globals->name_ips, sizeof(globals->name_ips), optarg);
-                    st->ips_pref = true;
+                    cst->ips_pref = true;
                     cli_setting_override_set(CLI_OVERRIDE_IPS_PREF, nullptr);
                     break;
                 case QV_OPT_NO_PATCH:
-                    st->patch_blocked = true;
+                    cst->patch_blocked = true;
                     break;
                 case 'D':
                     break;
@@ -771,14 +773,14 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
             log_error("--menu was used, but content file was passed as well.\n");
             frontend_fatal("quorvane_parse_input()");
         }
-        if (!st->has_set_core)
+        if (!cst->has_set_core)
             st->core_type = CORE_TYPE_DUMMY;
     }
 
     if (argc && optind < argc)
     {
         content_given = true;
-        if (!st->has_set_core)
+        if (!cst->has_set_core)
             st->core_type = CORE_TYPE_LIBRARY;
         // An archive member named relative to the current folder is taken as an absolute path.
         std::vector<std::string> given;

@@ -155,17 +155,18 @@ void frontend_runtime_flags_reset(void)
 
 void frontend_globals_free(void)
 {
+    content_state_t *cst = content_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     content_file_override_free();
     content_deinit();
     path_subsystem_fullpaths_free();
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-    st->block_config_read = false;
-    st->sram_load_disabled = false;
+    cst->block_config_read = false;
+    cst->sram_load_disabled = false;
     st->sram_save_disabled = false;
     st->use_sram = false;
-    st->bps_pref = st->ips_pref = st->ups_pref = false;
-    st->patch_blocked = false;
+    cst->bps_pref = cst->ips_pref = cst->ups_pref = false;
+    cst->patch_blocked = false;
     st->overrides_active = false;
     st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
     st->core.has_subsystems = false;
@@ -233,6 +234,7 @@ static void frontend_print_banner(void)
 
 bool frontend_init(int argc, char *argv[])
 {
+    content_state_t *cst = content_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     st->osk_layout = 1;
@@ -242,7 +244,7 @@ bool frontend_init(int argc, char *argv[])
     try
     {
         st->error_on_init = true;
-        st->init_fell_back_to_dummy = false;
+        cst->init_fell_back_to_dummy = false;
         // Until a log file is opened, log lines go to the standard error stream.
         if (!settings->bools.log_to_file)
             log_file_deinit();
@@ -270,7 +272,7 @@ bool frontend_init(int argc, char *argv[])
             settings->bools.builtin_imageviewer_enable)
         {
             st->core_path_override = true;
-            if (!st->has_set_core)
+            if (!cst->has_set_core)
                 st->core_type = CORE_TYPE_IMAGE_VIEWER;
         }
 
@@ -281,10 +283,10 @@ bool frontend_init(int argc, char *argv[])
             frontend_fatal("menu_driver_find_driver()");
 
         unsigned type = st->core_type;
-        if (st->has_set_core)
+        if (cst->has_set_core)
         {
-            st->has_set_core = false;
-            type = st->explicit_core_type;
+            cst->has_set_core = false;
+            type = cst->explicit_core_type;
         }
         if (!command_dispatch(COMMAND_CORE_INIT, &type))
         {
@@ -297,7 +299,7 @@ bool frontend_init(int argc, char *argv[])
             type = CORE_TYPE_DUMMY;
             if (!command_dispatch(COMMAND_CORE_INIT, &type))
                 goto fail;
-            st->init_fell_back_to_dummy = true;
+            cst->init_fell_back_to_dummy = true;
         }
 
         host_cheats_init();
@@ -401,7 +403,7 @@ void frontend_exit(void)
     st->has_set_netplay_nickname = false;
     st->error_on_init = false;
     st->is_inited = false;
-    st->block_config_read = false;
+    content_state_get_ptr()->block_config_read = false;
     content_history_deinit();
     favorites_playlist_deinit();
     osd_msg_queue_deinit();
@@ -424,17 +426,17 @@ void frontend_exit(void)
 // and the aspect ratio follow the new content.
 static bool frontend_restart(int argc, char *argv[])
 {
+    content_state_t *cst = content_state_get_ptr();
     frontend_main_deinit();
     frontend_runtime_flags_reset();
     if (!frontend_init(argc, argv))
         return false;
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->pending_subsystem_init)
+    if (cst->pending_subsystem_init)
     {
         command_dispatch(COMMAND_CORE_INIT, nullptr);
-        st->pending_subsystem_init = false;
-        st->pending_subsystem_rom_num = 0;
-        for (char *&rom : st->pending_subsystem_roms)
+        cst->pending_subsystem_init = false;
+        cst->pending_subsystem_rom_num = 0;
+        for (char *&rom : cst->pending_subsystem_roms)
         {
             std::free(rom);
             rom = nullptr;

@@ -84,7 +84,6 @@ struct frontend_state_t
     char error_string[255];
     int osk_layout;
     enum core_type core_type;
-    enum core_type explicit_core_type;
     uint8_t menu_key_state[324];
     char path_content[QV_PATH_MAX];
     char path_core[QV_PATH_MAX];
@@ -106,21 +105,12 @@ struct frontend_state_t
     bool widgets_active;
     bool widgets_persisting;
     bool error_on_init;
-    // The last start could not bring up the asked-for core and content and runs without them.
-    bool init_fell_back_to_dummy;
     bool has_set_netplay_nickname;
-    bool has_set_core;
     bool has_set_verbosity;
     bool core_path_override;
     bool is_inited;
-    bool sram_load_disabled;
     bool sram_save_disabled;
     bool use_sram;
-    bool ups_pref;
-    bool bps_pref;
-    bool ips_pref;
-    bool patch_blocked;
-    bool block_config_read;
     bool game_focus_enabled;
     bool game_focus_core_requested;
     bool osk_linefeed;
@@ -164,14 +154,6 @@ struct frontend_state_t
     vexa_keyboard_event_t key_event_cb;
     vexa_keyboard_event_t key_event_cb_saved;
     struct core_option_manager *core_options;
-
-    // The subsystem a multi-content load is being prepared for (chosen in the menu; cleared by
-    // loading a core and by closing content).
-    char pending_subsystem_ident[255];
-    char *pending_subsystem_roms[10];
-    unsigned pending_subsystem_rom_num;
-    unsigned pending_subsystem_id;
-    bool pending_subsystem_init;
 };
 
 frontend_state_t *frontend_state_get_ptr(void);

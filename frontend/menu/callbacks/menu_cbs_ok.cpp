@@ -105,33 +105,33 @@ std::string directory_of(const char *path)
     return p.substr(0, cut + 1);
 }
 
-void subsystem_contents_clear(frontend_state_t *fst)
+void subsystem_contents_clear(content_state_t *cst)
 {
-    for (char *&rom : fst->pending_subsystem_roms)
+    for (char *&rom : cst->pending_subsystem_roms)
     {
         std::free(rom);
         rom = nullptr;
     }
-    fst->pending_subsystem_rom_num = 0;
+    cst->pending_subsystem_rom_num = 0;
 }
 
 // Adds a content to the subsystem being collected; false when no subsystem is being collected or
 // all its slots are taken.
 bool subsystem_content_add(const char *content)
 {
-    frontend_state_t *fst = frontend_state_get_ptr();
-    unsigned n = fst->pending_subsystem_rom_num;
-    if (!fst->pending_subsystem_init || n >= CONTENT_PENDING_SUBSYSTEM_MAX)
+    content_state_t *cst = content_state_get_ptr();
+    unsigned n = cst->pending_subsystem_rom_num;
+    if (!cst->pending_subsystem_init || n >= CONTENT_PENDING_SUBSYSTEM_MAX)
         return false;
     char copy[4096];
     copy_text(copy, sizeof(copy), content);
-    fst->pending_subsystem_roms[n] = strdup(copy);
-    if (!fst->pending_subsystem_roms[n])
+    cst->pending_subsystem_roms[n] = strdup(copy);
+    if (!cst->pending_subsystem_roms[n])
         return false;
     const content_state_t *cs = content_state_get_ptr();
     log_info("[Subsystem]: Subsystem id: %d Subsystem ident: %s Content ID: %d, Content Path: %s\n",
              cs->subsystem_id, cs->subsystem_ident, (int)n, copy);
-    fst->pending_subsystem_rom_num = n + 1;
+    cst->pending_subsystem_rom_num = n + 1;
     return true;
 }
 
@@ -182,6 +182,7 @@ static std::string playlist_row_path(size_t index);
 int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
                        size_t idx, size_t entry_idx, unsigned action)
 {
+    content_state_t *cst = content_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
     menu_handle_t *menu = menu_handle_get();
     const frontend_state_t *fs = frontend_state_get_ptr();
@@ -313,21 +314,20 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         {
             // The browser for the next content of a subsystem; choosing another subsystem than
             // the one being collected drops what was collected for that one.
-            frontend_state_t *fst = frontend_state_get_ptr();
             const core_system_t *sys = core_system_get();
             unsigned index = type - ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN;
             if (!sys || !sys->subsystems || index >= sys->num_subsystems)
                 return -1;
-            if (!fst->pending_subsystem_init || fst->pending_subsystem_id != index)
-                subsystem_contents_clear(fst);
-            fst->pending_subsystem_id = index;
-            fst->pending_subsystem_init = true;
-            copy_text(fst->pending_subsystem_ident, sizeof(fst->pending_subsystem_ident),
+            if (!cst->pending_subsystem_init || cst->pending_subsystem_id != index)
+                subsystem_contents_clear(cst);
+            cst->pending_subsystem_id = index;
+            cst->pending_subsystem_init = true;
+            copy_text(cst->pending_subsystem_ident, sizeof(cst->pending_subsystem_ident),
                       sys->subsystems[index].ident);
             content_set_subsystem(index);
-            unsigned n = fst->pending_subsystem_rom_num;
+            unsigned n = cst->pending_subsystem_rom_num;
             const char *last = n && n <= CONTENT_PENDING_SUBSYSTEM_MAX
-                                   ? fst->pending_subsystem_roms[n - 1]
+                                   ? cst->pending_subsystem_roms[n - 1]
                                    : fs->path_content;
             new_path =
                 last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
@@ -340,7 +340,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         {
             // The collected contents start together with the running core.
             file_browser_mode_set(0);
-            frontend_state_get_ptr()->pending_subsystem_init = true;
+            cst->pending_subsystem_init = true;
             content_load_info load{};
             if (content_load_with_current_core(&load, true))
                 menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);

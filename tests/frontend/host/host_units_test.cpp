@@ -523,6 +523,7 @@ static bool fake_load_game(const vexa_game_info *info)
 // information describes the loaded file.
 TEST(Paths, ContentOverridesAndExtendedInformation)
 {
+    content_state_t *cst = content_state_get_ptr();
     char tmpl[] = "/tmp/qv_ovr_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
@@ -532,7 +533,7 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     std::fclose(f);
     frontend_state_t *st = frontend_state_get_ptr();
     st->core.vexa_load_game = fake_load_game;
-    st->patch_blocked = true;
+    cst->patch_blocked = true;
     core_system_get()->supports_vfs = true;
     std::snprintf(st->path_content, sizeof(st->path_content), "%s", game.c_str());
 
@@ -562,7 +563,7 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     ext = nullptr;
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_GAME_INFO_EXT, &ext));
     st->core.vexa_load_game = nullptr;
-    st->patch_blocked = false;
+    cst->patch_blocked = false;
     core_system_get()->supports_vfs = false;
     st->path_content[0] = '\0';
     std::system(("rm -rf '" + dir + "'").c_str());
@@ -1373,7 +1374,7 @@ TEST(CommandLine, OverrideFlags)
 static bool parse_args(std::vector<std::string> args)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    st->block_config_read = true;
+    content_state_get_ptr()->block_config_read = true;
     st->error_on_init = true;
     args.insert(args.begin(), "quorvane_app");
     std::vector<char *> argv;
@@ -1395,6 +1396,7 @@ static bool parse_args(std::vector<std::string> args)
 
 TEST(CommandLine, OptionsAndTheirErrors)
 {
+    content_state_t *cst = content_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
@@ -1436,13 +1438,13 @@ TEST(CommandLine, OptionsAndTheirErrors)
     ASSERT_TRUE(parse_args({"--size=640x480", "--sram-mode", "noload-save", "--max-frames=120"}));
     EXPECT_EQ(st->record_width, 640u);
     EXPECT_EQ(st->record_height, 480u);
-    EXPECT_TRUE(st->sram_load_disabled);
+    EXPECT_TRUE(cst->sram_load_disabled);
     EXPECT_FALSE(st->sram_save_disabled);
     EXPECT_EQ(st->max_frames, 120u);
-    st->sram_load_disabled = false;
+    cst->sram_load_disabled = false;
 
     // Content before the core: the vector is permuted, the content is the positional element.
-    st->has_set_core = false;
+    cst->has_set_core = false;
     ASSERT_TRUE(parse_args({dir + "/game.bin", "-L", core}));
     EXPECT_EQ(st->core_type, (unsigned)CORE_TYPE_LIBRARY);
     EXPECT_STREQ(st->path_core, core.c_str());

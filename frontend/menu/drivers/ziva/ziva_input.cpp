@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "host/commands/command.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
@@ -252,7 +253,7 @@ void ziva_nav_tabs_build(ziva_handle_t *zv, const char *label)
     zv->nav_last_active = zv->nav_active;
     zv->back_tab = {ZIVA_ICON_TAB_BACK, 1, menu_entries_get_stack_size() > 1};
     zv->resume_tab = {ZIVA_ICON_TAB_RESUME, 2,
-                      st->has_set_core && st->core_type != CORE_TYPE_DUMMY};
+                      content_state_get_ptr()->has_set_core && st->core_type != CORE_TYPE_DUMMY};
     static const struct
     {
         unsigned icon, kind;

@@ -26,6 +26,7 @@
 #include "audio/audio_dspfilter.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "gfx/video_driver.h"
@@ -473,18 +474,19 @@ TEST_F(Dispatch, OverlayNextCyclesPagesAndBlocksTouch)
 
 TEST_F(Dispatch, LoadCoreClearsThePendingSubsystem)
 {
-    st->pending_subsystem_init = true;
-    st->pending_subsystem_rom_num = 2;
-    st->pending_subsystem_id = 3;
-    st->pending_subsystem_roms[0] = strdup("a.bin");
-    st->pending_subsystem_roms[1] = strdup("b.bin");
+    content_state_t *cst = content_state_get_ptr();
+    cst->pending_subsystem_init = true;
+    cst->pending_subsystem_rom_num = 2;
+    cst->pending_subsystem_id = 3;
+    cst->pending_subsystem_roms[0] = strdup("a.bin");
+    cst->pending_subsystem_roms[1] = strdup("b.bin");
     st->path_core[0] = '\0';
     EXPECT_FALSE(command_dispatch(COMMAND_LOAD_CORE, nullptr));
-    EXPECT_FALSE(st->pending_subsystem_init);
-    EXPECT_EQ(st->pending_subsystem_rom_num, 0u);
-    EXPECT_EQ(st->pending_subsystem_id, 0u);
-    EXPECT_EQ(st->pending_subsystem_roms[0], nullptr);
-    EXPECT_EQ(st->pending_subsystem_roms[1], nullptr);
+    EXPECT_FALSE(cst->pending_subsystem_init);
+    EXPECT_EQ(cst->pending_subsystem_rom_num, 0u);
+    EXPECT_EQ(cst->pending_subsystem_id, 0u);
+    EXPECT_EQ(cst->pending_subsystem_roms[0], nullptr);
+    EXPECT_EQ(cst->pending_subsystem_roms[1], nullptr);
 }
 
 TEST_F(Dispatch, ClosingContentWithOverridesKeepsTheCommandLineSaveFoldersAsTheyWere)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/task_content.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/core/core_impl.h"
@@ -255,8 +256,8 @@ protected:
         sys->num_subsystems = 2;
         frontend_state_t *fs = st();
         fs->path_content[0] = '\0';
-        fs->pending_subsystem_init = false;
-        fs->pending_subsystem_rom_num = 0;
+        content_state_get_ptr()->pending_subsystem_init = false;
+        content_state_get_ptr()->pending_subsystem_rom_num = 0;
         fs::create_directories(dir_ / "games");
         std::ofstream(dir_ / "games" / "zelda.rom") << "x";
         std::ofstream(dir_ / "games" / "zelda.dsk") << "x";
@@ -267,13 +268,13 @@ protected:
     void TearDown() override
     {
         frontend_state_t *fs = st();
-        for (char *&rom : fs->pending_subsystem_roms)
+        for (char *&rom : content_state_get_ptr()->pending_subsystem_roms)
         {
             std::free(rom);
             rom = nullptr;
         }
-        fs->pending_subsystem_rom_num = 0;
-        fs->pending_subsystem_init = false;
+        content_state_get_ptr()->pending_subsystem_rom_num = 0;
+        content_state_get_ptr()->pending_subsystem_init = false;
         core_system_get()->subsystems = saved_subsystems_;
         core_system_get()->num_subsystems = saved_count_;
         ShaderBrowser::TearDown();
@@ -281,8 +282,8 @@ protected:
     static std::vector<std::string> collected()
     {
         std::vector<std::string> out;
-        for (unsigned i = 0; i < st()->pending_subsystem_rom_num; i++)
-            out.push_back(st()->pending_subsystem_roms[i]);
+        for (unsigned i = 0; i < content_state_get_ptr()->pending_subsystem_rom_num; i++)
+            out.push_back(content_state_get_ptr()->pending_subsystem_roms[i]);
         return out;
     }
 
@@ -324,8 +325,8 @@ TEST_F(SubsystemBrowser, ContentsAreCollectedPerSubsystemInTheirSlotOrder)
     ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1),
               0);
     EXPECT_TRUE(collected().empty());
-    EXPECT_EQ(st()->pending_subsystem_id, 1u);
-    EXPECT_STREQ(st()->pending_subsystem_ident, "twocarts");
+    EXPECT_EQ(content_state_get_ptr()->pending_subsystem_id, 1u);
+    EXPECT_STREQ(content_state_get_ptr()->pending_subsystem_ident, "twocarts");
 
     // A subsystem the core does not have opens nothing.
     EXPECT_TRUE(menu_entries_append(entries(), nullptr, "subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD,
@@ -355,13 +356,13 @@ TEST_F(SubsystemBrowser, EachSubsystemNamesTheContentItTakesNext)
 
 TEST_F(SubsystemBrowser, TheSlotsEndAtTen)
 {
-    st()->pending_subsystem_init = true;
+    content_state_get_ptr()->pending_subsystem_init = true;
     for (unsigned i = 0; i < 10; i++)
-        st()->pending_subsystem_roms[i] = strdup("/games/x.rom");
-    st()->pending_subsystem_rom_num = 10;
+        content_state_get_ptr()->pending_subsystem_roms[i] = strdup("/games/x.rom");
+    content_state_get_ptr()->pending_subsystem_rom_num = 10;
     file_browser_mode_set(6);
     EXPECT_EQ(entry_ok_file_load("y.rom", "", ENTRY_TYPE_IN_ARCHIVE, 0, 0), -1);
-    EXPECT_EQ(st()->pending_subsystem_rom_num, 10u);
+    EXPECT_EQ(content_state_get_ptr()->pending_subsystem_rom_num, 10u);
     file_browser_mode_set(0);
 }
 } // namespace
