@@ -13,6 +13,7 @@
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_sys.h"
+#include "host/session/core_session.h"
 #include "input/input_overlay.h"
 #include "menu/drivers/bitgui/bitgui.h"
 #include "menu/menu_driver.h"
@@ -177,7 +178,7 @@ void menu_state_leave(bool quiet)
         if (st->core_type != CORE_TYPE_DUMMY)
         {
             unsigned focus = settings->uints.input_auto_game_focus;
-            if (focus == 1 || (focus == 2 && st->game_focus_core_requested))
+            if (focus == 1 || (focus == 2 && session_state_get_ptr()->game_focus_core_requested))
             {
                 int mode = 1;
                 command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);

@@ -771,7 +771,8 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_RESET:
             return command_reset(st);
         case COMMAND_SET_FRAME_LIMIT:
-            core_set_frame_limit(st, core_get_fastforward_ratio(settings, &st->ff_override));
+            core_set_frame_limit(
+                st, core_get_fastforward_ratio(settings, &session_state_get_ptr()->ff_override));
             return true;
         case COMMAND_LOAD_CORE:
             pending_subsystem_clear(st);

@@ -35,6 +35,7 @@
 #include "host/services/perf_counters.h"
 #include "host/services/platform_info.h"
 #include "host/services/ui_notice.h"
+#include "host/session/core_session.h"
 #include "host/state/autosave.h"
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
@@ -128,6 +129,7 @@ void frontend_state_reset(core_callbacks *cbs)
 
 void frontend_runtime_flags_reset(void)
 {
+    session_state_t *ses = session_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     core_env_state *env = core_env_get();
     st->perfcnt_enabled = false;
@@ -136,12 +138,12 @@ void frontend_runtime_flags_reset(void)
     st->slowmotion = false;
     st->overrides_active = false;
     st->autosave_active = false;
-    st->frame_time_cb = nullptr;
-    st->frame_time_reference = 0;
+    ses->frame_time_cb = nullptr;
+    ses->frame_time_reference = 0;
     st->frame_time_last = 0;
     std::memset(&env->frame_time, 0, sizeof(env->frame_time));
     st->max_frames = 0;
-    st->audio_buffer_status_cb = nullptr;
+    ses->audio_buffer_status_cb = nullptr;
     env->audio_latency_min = 0;
     if (st->game_focus_enabled)
     {
@@ -149,8 +151,8 @@ void frontend_runtime_flags_reset(void)
         command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
     }
     st->game_focus_enabled = false;
-    st->game_focus_core_requested = false;
-    fastforward_override_reset(&st->ff_override);
+    ses->game_focus_core_requested = false;
+    fastforward_override_reset(&ses->ff_override);
 }
 
 void frontend_globals_free(void)
@@ -338,7 +340,7 @@ int frontend_entry(void)
     vtime_init();
     // A start of the frontend begins without a pending quit.
     st->shutdown_requested = false;
-    st->core_shutdown_requested = false;
+    session_state_get_ptr()->core_shutdown_requested = false;
     content_history_deinit();
     favorites_playlist_deinit();
     st->settings = host_settings();

@@ -19,6 +19,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
+#include "host/session/core_session.h"
 #include "host/state/autosave.h"
 #include "host/state/runahead.h"
 #include "host/state/task_save.h"
@@ -123,6 +124,7 @@ void runloop_analog_dpad_restore(settings_t *settings, unsigned users,
 
 static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
 {
+    session_state_t *ses = session_state_get_ptr();
     double fps = st->av_info.timing.fps;
     if (!(fps > 0.0))
     {
@@ -131,8 +133,8 @@ static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
     }
     if (st->fastmotion)
     {
-        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
-                          ? st->ff_override.ratio
+        float ratio = (ses->ff_override.fastforward && ses->ff_override.ratio >= 0.0f)
+                          ? ses->ff_override.ratio
                           : settings->floats.fastforward_ratio;
         st->frame_limit_min_time =
             ratio < 1.0f ? 0 : (int64_t)std::lroundf((float)(1000000.0 / (ratio * fps)));
@@ -146,11 +148,12 @@ static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
 // An idle menu over a core that runs behind it keeps the core's pace.
 static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t now)
 {
+    session_state_t *ses = session_state_get_ptr();
     bool core_behind =
         !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
     bool idle = !core_behind && run_loop_menu_idle(st, now);
-    float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
-                      ? st->ff_override.ratio
+    float ratio = (ses->ff_override.fastforward && ses->ff_override.ratio >= 0.0f)
+                      ? ses->ff_override.ratio
                       : settings->floats.fastforward_ratio;
     int64_t saved = st->frame_limit_min_time;
     st->frame_limit_min_time = run_loop_menu_frame_time(
@@ -165,6 +168,7 @@ static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t
 
 int frontend_iterate(void)
 {
+    session_state_t *ses = session_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     audio_state_t *aus = audio_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
@@ -187,12 +191,12 @@ int frontend_iterate(void)
         vst->video_active = vst->video_data != nullptr;
     }
 
-    if (st->frame_time_cb)
+    if (ses->frame_time_cb)
     {
         bool locked = st->paused || st->input_nonblock || st->recording_data;
         int64_t delta;
         if (st->frame_time_last == 0 || locked)
-            delta = st->frame_time_reference;
+            delta = ses->frame_time_reference;
         else
             delta = now - st->frame_time_last;
         if (locked)
@@ -204,16 +208,16 @@ int frontend_iterate(void)
                 delta = (int64_t)((float)delta / slowmotion_ratio);
         }
         if (!core_paused)
-            st->frame_time_cb(delta);
+            ses->frame_time_cb(delta);
     }
 
-    if (st->audio_buffer_status_cb)
+    if (ses->audio_buffer_status_cb)
     {
         unsigned occupancy = 0;
         bool underrun = false;
         bool active = audio_driver_buffer_occupancy(&occupancy, &underrun);
         if (!core_paused)
-            st->audio_buffer_status_cb(active, occupancy, underrun);
+            ses->audio_buffer_status_cb(active, occupancy, underrun);
     }
 
     switch (run_loop_check_state(st, settings, now))

@@ -26,6 +26,7 @@
 #include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/ui_notice.h"
+#include "host/session/core_session.h"
 #include "host/session/environment.h"
 #include "host/state/rewind.h"
 #include "host/state/task_save.h"
@@ -456,13 +457,14 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
                 log_error("Could not take a screenshot before exiting.\n");
         }
         bool restarted = false;
-        if (st->core_shutdown_requested && settings->bools.load_dummy_on_core_shutdown)
+        if (session_state_get_ptr()->core_shutdown_requested &&
+            settings->bools.load_dummy_on_core_shutdown)
         {
             content_load_info empty;
             std::memset(&empty, 0, sizeof(empty));
             // The restart runs with the shutdown flags cleared, so that it is not taken for a quit.
             st->shutdown_requested = false;
-            st->core_shutdown_requested = false;
+            session_state_get_ptr()->core_shutdown_requested = false;
             if (content_restart_without_content(&empty))
             {
                 st->core_running = false;
@@ -561,8 +563,9 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     // The menu is up: the core does not run.
     if (st->menu_alive)
     {
-        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
-                          ? st->ff_override.ratio
+        float ratio = (session_state_get_ptr()->ff_override.fastforward &&
+                       session_state_get_ptr()->ff_override.ratio >= 0.0f)
+                          ? session_state_get_ptr()->ff_override.ratio
                           : settings->floats.fastforward_ratio;
         if (!settings->bools.menu_throttle_framerate && ratio == 0.0f)
             return RUN_LOOP_MENU_ITERATE;
@@ -648,7 +651,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     }
 
     // Fast-forward.
-    if (!st->ff_override.inhibit_toggle)
+    if (!session_state_get_ptr()->ff_override.inhibit_toggle)
     {
         bool ff_press = pressed_once(&bits, BIND_FAST_FORWARD, SLOT_FAST_FORWARD);
         bool ff_hold = changed(&bits, BIND_FAST_FORWARD_HOLD, SLOT_FAST_FORWARD_HOLD);
@@ -670,7 +673,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
                 video_state_get_ptr()->frame_time_count = 0;
         }
     }
-    if (st->ff_override.fastforward && !st->ff_override.notification)
+    if (session_state_get_ptr()->ff_override.fastforward &&
+        !session_state_get_ptr()->ff_override.notification)
         widgets_state_get()->fast_forward = false;
     else if (st->widgets_active)
         widgets_state_get()->fast_forward =

@@ -112,7 +112,6 @@ struct frontend_state_t
     bool sram_save_disabled;
     bool use_sram;
     bool game_focus_enabled;
-    bool game_focus_core_requested;
     bool osk_linefeed;
     bool input_nonblock;
     bool menu_dialog_keyboard;
@@ -131,18 +130,13 @@ struct frontend_state_t
     bool slowmotion;
     bool fastmotion;
     bool shutdown_requested;
-    bool core_shutdown_requested;
     bool core_running;
     bool autosave_active;
     bool perfcnt_enabled;
     uint32_t max_frames;
     bool max_frames_screenshot;
     char max_frames_screenshot_path[QV_PATH_MAX];
-    vexa_frame_time_callback_t frame_time_cb;
-    int64_t frame_time_reference;
     int64_t frame_time_last;
-    vexa_audio_buffer_status_callback_t audio_buffer_status_cb;
-    vexa_fastforwarding_override ff_override;
     bool overrides_active;
     bool remaps_core_active;
     bool remaps_game_active;

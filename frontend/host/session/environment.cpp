@@ -552,18 +552,20 @@ static bool env_set_system_av_info(const vexa_system_av_info *info)
         video_driver_set_aspect_ratio();
     env_restart_recording();
     // A core's new frame rate also changes the frame limit.
-    core_set_frame_limit(st, core_get_fastforward_ratio(host_settings(), &st->ff_override));
+    core_set_frame_limit(
+        st, core_get_fastforward_ratio(host_settings(), &session_state_get_ptr()->ff_override));
     return true;
 }
 
 static bool env_set_fastforwarding_override(const vexa_fastforwarding_override *ff)
 {
+    session_state_t *ses = session_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     if (!ff)
         return true;
-    float before = core_get_fastforward_ratio(settings, &st->ff_override);
-    st->ff_override = *ff;
+    float before = core_get_fastforward_ratio(settings, &ses->ff_override);
+    ses->ff_override = *ff;
     if (ff->fastforward != st->fastmotion)
     {
         st->fastmotion = ff->fastforward;
@@ -576,7 +578,7 @@ static bool env_set_fastforwarding_override(const vexa_fastforwarding_override *
         if (!ff->fastforward && st->widgets_active)
             widgets_state_get()->fast_forward = false;
     }
-    float after = core_get_fastforward_ratio(settings, &st->ff_override);
+    float after = core_get_fastforward_ratio(settings, &ses->ff_override);
     if (after != before)
         core_set_frame_limit(st, after);
     return true;
@@ -819,6 +821,7 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
 
 bool core_environment_callback(unsigned cmd, void *data)
 {
+    session_state_t *ses = session_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
@@ -840,7 +843,7 @@ bool core_environment_callback(unsigned cmd, void *data)
             if (const core_session_command_hooks *commands = core_session_command_hooks_get())
                 commands->flush_runtime_log();
             st->shutdown_requested = true;
-            st->core_shutdown_requested = true;
+            ses->core_shutdown_requested = true;
             return true;
         case VEXA_ENVIRONMENT_PERFORMANCE_LEVEL:
             if (data)
@@ -948,8 +951,8 @@ bool core_environment_callback(unsigned cmd, void *data)
             if (data)
             {
                 env->frame_time = *(const vexa_frame_time_callback *)data;
-                st->frame_time_cb = env->frame_time.callback;
-                st->frame_time_reference = env->frame_time.reference;
+                ses->frame_time_cb = env->frame_time.callback;
+                ses->frame_time_reference = env->frame_time.reference;
             }
             return true;
         case VEXA_ENVIRONMENT_SET_AUDIO_CALLBACK:
@@ -961,7 +964,7 @@ bool core_environment_callback(unsigned cmd, void *data)
             return true;
         case VEXA_ENVIRONMENT_SET_AUDIO_BUFFER_STATUS_CALLBACK:
             log_info("[Environ]: SET_AUDIO_BUFFER_STATUS_CALLBACK.\n");
-            st->audio_buffer_status_cb =
+            ses->audio_buffer_status_cb =
                 data ? ((const vexa_audio_buffer_status_callback *)data)->callback : nullptr;
             return true;
         case VEXA_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY:

@@ -39,6 +39,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "host/session/core_session.h"
 #include "host/state/rewind.h"
 #include "input/input_overlay.h"
 #include "input/input_state.h"
@@ -286,7 +287,7 @@ TEST_F(Dispatch, GameFocusModes)
 TEST_F(Dispatch, FrameLimitFollowsTheFastForwardRatio)
 {
     st->av_info.timing.fps = 60.0;
-    st->ff_override = {};
+    session_state_get_ptr()->ff_override = {};
     s->floats.fastforward_ratio = 0.5f;
     command_dispatch(COMMAND_SET_FRAME_LIMIT, nullptr);
     EXPECT_EQ(st->frame_limit_min_time, 0);

@@ -19,6 +19,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "host/session/core_session.h"
 #include "input/input_bits.h"
 #include "input/input_overlay.h"
 #include "input/input_state.h"
@@ -144,7 +145,7 @@ protected:
         st->is_inited = true;
         st->core_type = CORE_TYPE_LIBRARY;
         st->game_focus_enabled = false;
-        st->game_focus_core_requested = false;
+        session_state_get_ptr()->game_focus_core_requested = false;
         menu_state_get_ptr()->menu_driver_ctx = menu_driver_find_driver(settings, false);
         st->menu_data_own = false;
         ASSERT_TRUE(menu_driver_setup(settings, false));
@@ -451,7 +452,7 @@ TEST_F(RunLoop, LeavingTheMenuTurnsGameFocusOnByTheAutoSetting)
     for (const auto &c : cases)
     {
         settings->uints.input_auto_game_focus = c.auto_focus;
-        st->game_focus_core_requested = c.core_asked;
+        session_state_get_ptr()->game_focus_core_requested = c.core_asked;
         st->core_type = c.type;
         menu_state_enter();
         EXPECT_FALSE(st->game_focus_enabled);
