@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
@@ -180,6 +181,7 @@ static std::bitset<VEXAK_LAST> keys_down;
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod,
                           unsigned device)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     bool repeat = false;
@@ -246,8 +248,8 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
         if (!mapped && (ins->input_hotkey_block_counter != 0 || code == eh->key || no_enable_bind))
             return;
     }
-    if (st->key_event_cb)
-        st->key_event_cb(down, code, character, mod);
+    if (chs->key_event_cb)
+        chs->key_event_cb(down, code, character, mod);
 }
 
 // ---- The text line

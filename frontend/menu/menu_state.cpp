@@ -8,6 +8,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -129,11 +130,12 @@ static void menu_screensaver_off(void)
 
 void menu_state_enter(void)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     menu_handle_t *menu = menu_handle_get();
     if (menu)
-        menu_driver_toggle(menu, settings, true, &st->key_event_cb, &st->key_event_cb_saved);
+        menu_driver_toggle(menu, settings, true, &chs->key_event_cb, &chs->key_event_cb_saved);
     st->flush_input_frames = 1;
     if (settings->bools.audio_enable_menu && settings->bools.audio_enable_menu_bgm)
         audio_mixer_play_menu_music(nullptr, nullptr, nullptr, nullptr);
@@ -150,6 +152,7 @@ void menu_state_enter(void)
 
 void menu_state_leave(bool quiet)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
@@ -170,7 +173,7 @@ void menu_state_leave(bool quiet)
         // Only a menu that was up holds the core's callback aside: leaving one that was not (a
         // content load closes the menu) keeps the callback the core just registered.
         if (was_alive)
-            st->key_event_cb = st->key_event_cb_saved;
+            chs->key_event_cb = chs->key_event_cb_saved;
     }
     st->flush_input_frames = 1;
     if (!quiet)

@@ -41,7 +41,7 @@ void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t 
         st->core_runtime_last = now;
         tick = d < ft ? d : ft;
     }
-    st->core_runtime_usec += tick;
+    core_host_state_get_ptr()->core_runtime_usec += tick;
 }
 
 int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_ms)

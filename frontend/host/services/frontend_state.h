@@ -14,7 +14,6 @@
 
 struct settings_t;
 struct frontend_driver;
-struct core_option_manager;
 struct audio_driver;
 struct input_driver;
 struct menu_driver;
@@ -68,7 +67,6 @@ struct frontend_state_t
     int64_t frame_limit_min_time;
     int64_t frame_limit_last_time;
     int64_t core_runtime_last;
-    int64_t core_runtime_usec;
     frontend_globals_t globals;
     core_entry_points core;
     void *recording_data;
@@ -142,12 +140,7 @@ struct frontend_state_t
     bool remaps_game_active;
     bool remaps_content_dir_active;
     bool missing_firmware;
-    bool game_options_active;
-    bool folder_options_active;
     uint32_t pending_windowed_scale;
-    vexa_keyboard_event_t key_event_cb;
-    vexa_keyboard_event_t key_event_cb_saved;
-    struct core_option_manager *core_options;
 };
 
 frontend_state_t *frontend_state_get_ptr(void);

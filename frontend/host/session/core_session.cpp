@@ -176,7 +176,7 @@ void core_unload_library(core_entry_points *core)
     std::memset(core, 0, sizeof(*core));
     core_env_get()->hw_shared_context = false;
 
-    if (st->core_options)
+    if (core_host_state_get_ptr()->core_options)
         core_options_deinit(*st->path_core_options ? st->path_core_options : nullptr);
 
     core_system_clear();

@@ -395,12 +395,11 @@ static bool env_set_controller_info(const vexa_controller_info *info)
 // and the answer false.
 static bool env_get_variable(vexa_variable *var, bool from_second_instance)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     if (!var)
         return false;
     var->value = nullptr;
-    core_option_manager_t *opts = st->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!opts)
     {
         log_info("[Environ]: GET_VARIABLE %s: not implemented.\n", var->key ? var->key : "");
@@ -436,7 +435,7 @@ static bool env_get_variable(vexa_variable *var, bool from_second_instance)
 static void env_core_options_replace(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->core_options)
+    if (core_host_state_get_ptr()->core_options)
         core_options_deinit(*st->path_core_options ? st->path_core_options : nullptr);
 }
 
@@ -630,6 +629,7 @@ static int env_av_enable_bits(void)
 // Requests that only read: both instances of a core may ask them.
 static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     *handled = true;
@@ -773,7 +773,7 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
             return env_get_variable((vexa_variable *)data, second);
         case VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE:
             if (data)
-                *(bool *)data = st->core_options ? st->core_options->updated : false;
+                *(bool *)data = chs->core_options ? chs->core_options->updated : false;
             return true;
         case VEXA_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION:
             if (data)
@@ -821,6 +821,7 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
 
 bool core_environment_callback(unsigned cmd, void *data)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     session_state_t *ses = session_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
@@ -998,14 +999,14 @@ bool core_environment_callback(unsigned cmd, void *data)
         {
             log_debug("[Environ]: VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY.\n");
             const vexa_core_option_display *disp = (const vexa_core_option_display *)data;
-            if (st->core_options && disp && disp->key && *disp->key)
+            if (chs->core_options && disp && disp->key && *disp->key)
             {
-                for (size_t i = 0; i < st->core_options->count; i++)
+                for (size_t i = 0; i < chs->core_options->count; i++)
                 {
-                    if (st->core_options->options[i].key &&
-                        !std::strcmp(st->core_options->options[i].key, disp->key))
+                    if (chs->core_options->options[i].key &&
+                        !std::strcmp(chs->core_options->options[i].key, disp->key))
                     {
-                        st->core_options->options[i].visible = disp->visible;
+                        chs->core_options->options[i].visible = disp->visible;
                         break;
                     }
                 }
@@ -1094,9 +1095,9 @@ bool core_environment_callback(unsigned cmd, void *data)
                 // While the menu is up it holds the key events; the core's callback takes over when
                 // the menu closes (it restores the saved one).
                 if (st->menu_alive)
-                    st->key_event_cb_saved = env->keyboard_callback.callback;
+                    chs->key_event_cb_saved = env->keyboard_callback.callback;
                 else
-                    st->key_event_cb = env->keyboard_callback.callback;
+                    chs->key_event_cb = env->keyboard_callback.callback;
                 env->has_keyboard_callback = true;
             }
             return true;

@@ -346,7 +346,7 @@ int entry_input_desc_kbd(unsigned type, const char *, bool, size_t)
 template <bool Right>
 int entry_core_option(unsigned type, const char *, bool, size_t)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
     if (!opts || n >= opts->count)
         return 0;

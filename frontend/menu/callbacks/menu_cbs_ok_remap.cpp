@@ -176,7 +176,7 @@ int menu_cbs_remap_file(unsigned op)
 
 int entry_ok_core_option(const char *, const char *, unsigned type, size_t idx, size_t)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (type >= 0x10000u && opts && type - 0x10000u < opts->count)
     {
         core_option_t *o = &opts->options[type - 0x10000u];

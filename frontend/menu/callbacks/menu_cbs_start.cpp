@@ -254,7 +254,7 @@ static int entry_start_input_desc_kbd(const char *, const char *, unsigned type,
 
 static int entry_start_core_option(const char *, const char *, unsigned type, size_t, size_t)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
     if (!opts || n >= opts->count)
         return 0;

@@ -363,7 +363,7 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
 int entry_sublabel_core_option(file_list *, unsigned type, unsigned, const char *, const char *,
                                char *s, size_t len)
 {
-    const core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    const core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
     if (opts && n < opts->count && opts->options[n].info && *opts->options[n].info)
         put(s, len, opts->options[n].info);

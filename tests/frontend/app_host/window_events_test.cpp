@@ -14,6 +14,7 @@
 #include "app/app_view.h"
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/drivers/uwp_input.h"
@@ -137,6 +138,7 @@ void pump(winrt_ui::CoreWindow &w)
 
 TEST(WindowEvents, HeadlessWindowRaisesNothing)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     unsetenv("DISPLAY");
     {
@@ -146,7 +148,7 @@ TEST(WindowEvents, HeadlessWindowRaisesNothing)
         ASSERT_EQ(app.SetWindow(&window), winrt_ui::S_OK);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
         keys.clear();
-        frontend_state_get_ptr()->key_event_cb = record_key;
+        chs->key_event_cb = record_key;
         SDL_Event e;
         SDL_zero(e);
         e.type = SDL_QUIT;
@@ -157,7 +159,7 @@ TEST(WindowEvents, HeadlessWindowRaisesNothing)
         EXPECT_TRUE(keys.empty());
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
-        frontend_state_get_ptr()->key_event_cb = nullptr;
+        chs->key_event_cb = nullptr;
         // Its display answers the fixed metrics.
         float v = 0;
         EXPECT_TRUE(uwp_get_display_metrics(nullptr, 4, &v));
@@ -191,11 +193,11 @@ protected:
         unsigned w = 0, h = 0;
         uwp_check_window(nullptr, &quit, &resized, &w, &h);
         keys.clear();
-        frontend_state_get_ptr()->key_event_cb = record_key;
+        core_host_state_get_ptr()->key_event_cb = record_key;
     }
     void TearDown() override
     {
-        frontend_state_get_ptr()->key_event_cb = nullptr;
+        core_host_state_get_ptr()->key_event_cb = nullptr;
         app.reset();
         window.reset();
     }
@@ -324,7 +326,6 @@ TEST_F(RealWindow, TapsBetweenTwoPollsAreEachSeenByOnePoll)
 // tap falls. With two polls in a frame the second took the tap before the hotkey check saw it.
 TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     host_config_set_defaults();
     input_config_reset_binds();
     const input_driver_t *saved_input = input_state_get_ptr()->current_input;

@@ -414,7 +414,7 @@ TEST_F(InProcess, TheFrameAfterALoadShowsTheLoadedState)
 
 std::string option_value(const char *key)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     for (size_t i = 0; opts && i < opts->count; i++)
         if (opts->options[i].key && !std::strcmp(opts->options[i].key, key))
             return core_options_get_value_text(opts, i);
@@ -426,9 +426,10 @@ std::string option_value(const char *key)
 // file's values, and resetting goes back to the core's defaults.
 TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     start();
     frontend_state_t *st = frontend_state_get_ptr();
-    ASSERT_NE(st->core_options, nullptr);
+    ASSERT_NE(chs->core_options, nullptr);
     char config_dir[4096] = "";
     fill_pathname_app_special(config_dir, sizeof(config_dir), 2);
     std::string core_dir = std::string(config_dir);
@@ -438,7 +439,7 @@ TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
     ASSERT_EQ(option_value("testcore_fps"), "60");
 
     ASSERT_TRUE(core_options_create_override_file(true));
-    EXPECT_TRUE(st->game_options_active);
+    EXPECT_TRUE(chs->game_options_active);
     EXPECT_EQ(std::string(st->path_core_options), core_dir + "/game.opt");
     EXPECT_NE(file_text(core_dir + "/game.opt").find("testcore_fps = \"60\""), std::string::npos);
     EXPECT_FALSE(core_options_create_override_file(false));
@@ -447,16 +448,16 @@ TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
     EXPECT_FALSE(core_options_remove_override_file(false));
     ASSERT_TRUE(core_options_remove_override_file(true));
     EXPECT_FALSE(std::ifstream(core_dir + "/game.opt").good());
-    EXPECT_TRUE(st->folder_options_active);
-    EXPECT_FALSE(st->game_options_active);
+    EXPECT_TRUE(chs->folder_options_active);
+    EXPECT_FALSE(chs->game_options_active);
     EXPECT_EQ(std::string(st->path_core_options), core_dir + "/inproc.opt");
     EXPECT_EQ(option_value("testcore_fps"), "50");
-    EXPECT_TRUE(st->core_options->updated);
+    EXPECT_TRUE(chs->core_options->updated);
 
     ASSERT_TRUE(core_options_remove_override_file(false));
-    EXPECT_FALSE(st->folder_options_active);
+    EXPECT_FALSE(chs->folder_options_active);
     EXPECT_STREQ(st->path_core_options, "");
-    EXPECT_EQ(std::string(st->core_options->config_path), core_dir + "/Test Core.opt");
+    EXPECT_EQ(std::string(chs->core_options->config_path), core_dir + "/Test Core.opt");
     // Nothing in use: nothing to remove.
     EXPECT_TRUE(core_options_remove_override_file(false));
 
@@ -568,24 +569,25 @@ void core_key_callback(bool, unsigned, uint32_t, uint16_t) {}
 // unloaded while the menu is up leaves no callback of its own behind for the menu to restore.
 TEST_F(InProcess, KeyCallbackSetUnderTheMenuTakesOverWhenItCloses)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     start();
     frontend_state_t *st = frontend_state_get_ptr();
     menu_state_enter();
     ASSERT_TRUE(st->menu_alive);
-    vexa_keyboard_event_t menu_hook = st->key_event_cb;
+    vexa_keyboard_event_t menu_hook = chs->key_event_cb;
     ASSERT_NE(menu_hook, nullptr);
     vexa_keyboard_callback cb{core_key_callback};
     ASSERT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &cb));
-    EXPECT_EQ(st->key_event_cb, menu_hook);
+    EXPECT_EQ(chs->key_event_cb, menu_hook);
     menu_state_leave(true);
-    EXPECT_EQ(st->key_event_cb, &core_key_callback);
+    EXPECT_EQ(chs->key_event_cb, &core_key_callback);
 
     menu_state_enter();
     ASSERT_TRUE(st->menu_alive);
     core_system_clear();
-    EXPECT_EQ(st->key_event_cb, menu_hook);
+    EXPECT_EQ(chs->key_event_cb, menu_hook);
     menu_state_leave(true);
-    EXPECT_EQ(st->key_event_cb, nullptr);
+    EXPECT_EQ(chs->key_event_cb, nullptr);
 }
 
 TEST_F(InProcess, CheatsReachTheCoreAndToggleOff)

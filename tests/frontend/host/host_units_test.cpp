@@ -117,12 +117,12 @@ TEST(StateCtl, CoreLoadedComparesBaseNames)
 
 TEST(StateCtl, CoreOptionCyclingWraps)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    core_host_state_t *chs = core_host_state_get_ptr();
     const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480|1280x960"},
                                   {nullptr, nullptr}};
     core_option_manager_t *opts = core_option_manager_new_vars("", "", vars);
     ASSERT_NE(opts, nullptr);
-    st->core_options = opts;
+    chs->core_options = opts;
     size_t idx = 0;
     EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTION_PREV, &idx));
     EXPECT_EQ(opts->options[0].index, 2u);
@@ -136,7 +136,7 @@ TEST(StateCtl, CoreOptionCyclingWraps)
     EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTIONS_COUNT, &count));
     EXPECT_EQ(count, 1u);
     core_option_manager_free(opts);
-    st->core_options = nullptr;
+    chs->core_options = nullptr;
     EXPECT_FALSE(frontend_state_ctl(STATE_CTL_CORE_OPTION_NEXT, &idx));
 }
 
@@ -579,6 +579,7 @@ TEST(Paths, MediaTypes)
 
 TEST(FrameLimit, FromRatioAndFramesPerSecond)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     st->av_info.timing.fps = 60.0;
     core_set_frame_limit(st, 1.0f);
@@ -591,9 +592,9 @@ TEST(FrameLimit, FromRatioAndFramesPerSecond)
     st->av_info.timing.fps = 0.0;
     core_set_frame_limit(st, 1.0f);
     EXPECT_EQ(st->frame_limit_min_time, 0);
-    st->core_runtime_usec = 5;
+    chs->core_runtime_usec = 5;
     runloop_runtime_tick(st, 1.0f, 0);
-    EXPECT_EQ(st->core_runtime_usec, 5);
+    EXPECT_EQ(chs->core_runtime_usec, 5);
 }
 
 TEST(FrameLimit, LimiterSleepsWholeMillisecondsAndDoesNotCatchUp)
@@ -915,28 +916,28 @@ TEST(Environment, InputDescriptorsKeepOnlyKnownPortsAndIds)
 
 TEST(Environment, VariableQueriesWithoutAndWithOptions)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    core_host_state_t *chs = core_host_state_get_ptr();
     // No value is no success: without options, for an unknown key, or with no record at all.
     vexa_variable var{"unknown", "stale"};
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &var));
     EXPECT_EQ(var.value, nullptr);
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, nullptr));
     const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480"}, {nullptr, nullptr}};
-    st->core_options = core_option_manager_new_vars("", "", vars);
-    ASSERT_NE(st->core_options, nullptr);
-    st->core_options->updated = true;
+    chs->core_options = core_option_manager_new_vars("", "", vars);
+    ASSERT_NE(chs->core_options, nullptr);
+    chs->core_options->updated = true;
     bool updated = false;
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated));
     EXPECT_TRUE(updated);
     vexa_variable res{"res", nullptr};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &res));
     EXPECT_STREQ(res.value, "320x240");
-    EXPECT_FALSE(st->core_options->updated);
+    EXPECT_FALSE(chs->core_options->updated);
     vexa_variable none{"nope", "x"};
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &none));
     EXPECT_EQ(none.value, nullptr);
-    core_option_manager_free(st->core_options);
-    st->core_options = nullptr;
+    core_option_manager_free(chs->core_options);
+    chs->core_options = nullptr;
 }
 
 TEST(Environment, StatusMessagesKeepTheHigherPriority)

@@ -11,6 +11,7 @@
 #include <xinput/xinput.h>
 
 #include "configuration/configuration.h"
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
@@ -95,7 +96,7 @@ protected:
         st->game_focus_enabled = false;
         input_state_get_ptr()->keyboard_mapping_blocked = false;
         input_state_get_ptr()->input_hotkey_block_counter = 0;
-        st->key_event_cb = core_key;
+        core_host_state_get_ptr()->key_event_cb = core_key;
         for (unsigned p = 0; p < 16; p++)
         {
             input_state_get_ptr()->input_turbo_enable[p] = 0;
@@ -112,7 +113,7 @@ protected:
         if (input_state_get_ptr()->joypad && input_state_get_ptr()->joypad->destroy)
             input_state_get_ptr()->joypad->destroy();
         input_state_get_ptr()->joypad = nullptr;
-        st->key_event_cb = nullptr;
+        core_host_state_get_ptr()->key_event_cb = nullptr;
         input_state_get_ptr()->current_input = nullptr;
         input_state_get_ptr()->input_data = nullptr;
         xinput_joypad_set_platform(nullptr, nullptr);

@@ -22,6 +22,7 @@
 
 #include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -544,7 +545,7 @@ struct touched_overlay
     frontend_state_t *st = frontend_state_get_ptr();
     unsigned saved_w = st->video_width, saved_h = st->video_height;
     const input_driver_t *saved_input = input_state_get_ptr()->current_input;
-    vexa_keyboard_event_t saved_cb = st->key_event_cb;
+    vexa_keyboard_event_t saved_cb = core_host_state_get_ptr()->key_event_cb;
     input_driver_t drv{};
     input_overlay_t *ol = nullptr;
 
@@ -568,7 +569,7 @@ struct touched_overlay
         if (ol)
             input_overlay_free(ol);
         input_state_get_ptr()->current_input = saved_input;
-        st->key_event_cb = saved_cb;
+        core_host_state_get_ptr()->key_event_cb = saved_cb;
         input_overlay_set_interface_source(nullptr);
         st->video_width = saved_w;
         st->video_height = saved_h;
@@ -644,7 +645,7 @@ TEST(OverlayFixture, AKeyHeldWhenTheOverlayGoesIsLetGo)
     touched_overlay t("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
                       "overlay0_desc0 = \"vexak_g,0.5,0.5,rect,0.1,0.1\"\n");
     ASSERT_NE(t.ol, nullptr);
-    t.st->key_event_cb = keep_key;
+    core_host_state_get_ptr()->key_event_cb = keep_key;
     g_key_events.clear();
     g_touches[0] = {true, 0.5f, 0.5f};
     t.poll();

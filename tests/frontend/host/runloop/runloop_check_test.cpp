@@ -14,6 +14,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
@@ -295,6 +296,7 @@ TEST_F(RunLoop, DummyCoreMenuOpensByItselfAndCannotBeClosed)
 
 TEST_F(RunLoop, MenuToggleAndF1CloseTheMenuOverContent)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     int64_t now = 1000000;
     frame(now += 16000, BIND_MENU_TOGGLE);
     ASSERT_TRUE(st->menu_alive);
@@ -302,10 +304,10 @@ TEST_F(RunLoop, MenuToggleAndF1CloseTheMenuOverContent)
     frame(now += 16000);
     frame(now += 16000);
     ASSERT_TRUE(st->menu_alive);
-    ASSERT_NE(st->key_event_cb, nullptr);
+    ASSERT_NE(chs->key_event_cb, nullptr);
 
     // F1 reaches the menu's keyboard hook: the next check leaves the menu.
-    st->key_event_cb(true, VEXAK_F1, 0, 0);
+    chs->key_event_cb(true, VEXAK_F1, 0, 0);
     frame(now += 16000);
     EXPECT_FALSE(st->menu_alive);
     EXPECT_EQ(st->menu_key_state[VEXAK_F1], 2);
@@ -854,16 +856,17 @@ void core_key_event(bool, unsigned, uint32_t, uint16_t) {}
 
 TEST_F(RunLoop, MenuOwnsTheKeyboardAndGivesTheCoresCallbackBack)
 {
-    st->key_event_cb = core_key_event;
+    core_host_state_t *chs = core_host_state_get_ptr();
+    chs->key_event_cb = core_key_event;
     menu_state_enter();
-    EXPECT_EQ(st->key_event_cb, menu_input_key_event);
+    EXPECT_EQ(chs->key_event_cb, menu_input_key_event);
     // Entering again while up keeps the core's callback saved.
-    menu_driver_toggle(menu_handle_get(), settings, true, &st->key_event_cb,
-                       &st->key_event_cb_saved);
+    menu_driver_toggle(menu_handle_get(), settings, true, &chs->key_event_cb,
+                       &chs->key_event_cb_saved);
     menu_state_leave(false);
-    EXPECT_EQ(st->key_event_cb, core_key_event);
-    st->key_event_cb = nullptr;
-    st->key_event_cb_saved = nullptr;
+    EXPECT_EQ(chs->key_event_cb, core_key_event);
+    chs->key_event_cb = nullptr;
+    chs->key_event_cb_saved = nullptr;
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(CbsLeftRight, CoreOptionsWrapAndAnOptionWithoutValuesStays)
     core_option_manager_t mgr{};
     mgr.options = opts;
     mgr.count = 2;
-    st()->core_options = &mgr;
+    core_host_state_get_ptr()->core_options = &mgr;
 
     size_t three = add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN);
     size_t none = add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 1);
@@ -228,7 +228,7 @@ TEST_F(CbsLeftRight, CoreOptionsWrapAndAnOptionWithoutValuesStays)
     EXPECT_FALSE(mgr.updated);
     EXPECT_EQ(press(past, true), 0);
 
-    st()->core_options = nullptr;
+    core_host_state_get_ptr()->core_options = nullptr;
     string_list_free(opts[0].values);
     string_list_free(opts[1].values);
 }

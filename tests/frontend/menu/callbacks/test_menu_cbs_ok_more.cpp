@@ -13,6 +13,7 @@
 #include "database/playlist.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/host_config.h"
 #include "menu/lists/menu_lists.h"
@@ -161,14 +162,14 @@ protected:
         opts[1].index = 0;
         manager.options = opts;
         manager.count = 2;
-        saved = st()->core_options;
-        st()->core_options = &manager;
+        saved = core_host_state_get_ptr()->core_options;
+        core_host_state_get_ptr()->core_options = &manager;
         open_level("main_menu");
         open_level("core_option_dropdown");
     }
     void TearDown() override
     {
-        st()->core_options = saved;
+        core_host_state_get_ptr()->core_options = saved;
         for (auto &o : opts)
         {
             string_list_free(o.values);
@@ -197,7 +198,7 @@ TEST_F(CoreOptionChoice, PositionWrapsOverTheValuesAndAnEmptyOptionChangesNothin
     EXPECT_EQ(opts[1].index, 0u);
     EXPECT_FALSE(manager.updated);
 
-    st()->core_options = nullptr;
+    core_host_state_get_ptr()->core_options = nullptr;
     EXPECT_EQ(entry_ok_dropdown_core_option("", "0", 136, 2, 0), -1);
 }
 

@@ -287,14 +287,14 @@ TEST_F(CbsStart, RemapsAndCoreOptionsGoBackToTheirDefaults)
     core_option_manager_t mgr{};
     mgr.options = opts;
     mgr.count = 1;
-    st()->core_options = &mgr;
+    core_host_state_get_ptr()->core_options = &mgr;
     EXPECT_EQ(start(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN)), 0);
     EXPECT_EQ(opts[0].index, 1u);
     EXPECT_TRUE(mgr.updated);
     mgr.updated = false;
     EXPECT_EQ(start(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 1)), 0);
     EXPECT_FALSE(mgr.updated) << "an option past the count is not touched";
-    st()->core_options = nullptr;
+    core_host_state_get_ptr()->core_options = nullptr;
     string_list_free(opts[0].values);
 }
 
