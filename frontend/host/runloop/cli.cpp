@@ -20,6 +20,7 @@
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/cli_overrides.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -428,6 +429,7 @@ static char **cli_split_long_values(int *argc, char *argv[])
 
 bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])
 {
+    runloop_state_t *rls = runloop_state_get_ptr();
     content_state_t *cst = content_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     argv = cli_split_long_values(&argc, argv);
@@ -442,16 +444,16 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
         size_t pos = 0;
         for (int i = 0; i < argc && argv[i]; i++)
         {
-            int n = std::snprintf(st->launch_arguments + pos, sizeof(st->launch_arguments) - pos,
+            int n = std::snprintf(rls->launch_arguments + pos, sizeof(rls->launch_arguments) - pos,
                                   "%s ", argv[i]);
-            if (n < 0 || (size_t)n >= sizeof(st->launch_arguments) - pos)
+            if (n < 0 || (size_t)n >= sizeof(rls->launch_arguments) - pos)
             {
-                pos = sizeof(st->launch_arguments) - 1;
+                pos = sizeof(rls->launch_arguments) - 1;
                 break;
             }
             pos += (size_t)n;
         }
-        char *s = st->launch_arguments;
+        char *s = rls->launch_arguments;
         size_t l = std::strlen(s);
         while (l && std::strchr(" \t\r\n", s[l - 1]))
             s[--l] = '\0';
@@ -465,7 +467,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
     st->path_subsystem[0] = '\0';
     cli_setting_override_unset_all();
     config_outside_values_clear();
-    st->has_set_netplay_nickname = false;
+    rls->has_set_netplay_nickname = false;
     cst->ups_pref = cst->bps_pref = cst->ips_pref = false;
     globals->name_ups[0] = globals->name_bps[0] = globals->name_ips[0] = '\0';
     st->overrides_active = false;
@@ -616,11 +618,11 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 }
                 case 'M':
                     if (optarg && !std::strcmp(optarg, "noload-nosave"))
-                        cst->sram_load_disabled = st->sram_save_disabled = true;
+                        cst->sram_load_disabled = rls->sram_save_disabled = true;
                     else if (optarg && !std::strcmp(optarg, "noload-save"))
                         cst->sram_load_disabled = true;
                     else if (optarg && !std::strcmp(optarg, "load-nosave"))
-                        st->sram_save_disabled = true;
+                        rls->sram_save_disabled = true;
                     else if (!optarg || std::strcmp(optarg, "load-save") != 0)
                     {
                         log_error("Invalid argument in --sram-mode.\n");
@@ -689,7 +691,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                     cli_copy(settings->paths.netplay_nickname,
                              sizeof(settings->paths.netplay_nickname), optarg);
                     settings->modified = true;
-                    st->has_set_netplay_nickname = true;
+                    rls->has_set_netplay_nickname = true;
                     config_cli_override_set(CONFIG_CLI_NETPLAY_NICKNAME, true);
                     break;
                 case QV_OPT_COMMAND:
@@ -744,11 +746,11 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                     break;
                 }
                 case QV_OPT_MAX_FRAMES_SCREENSHOT:
-                    st->max_frames_screenshot = true;
+                    rls->max_frames_screenshot = true;
                     break;
                 case QV_OPT_MAX_FRAMES_SCREENSHOT_PATH:
-                    cli_copy(st->max_frames_screenshot_path, sizeof(st->max_frames_screenshot_path),
-                             optarg);
+                    cli_copy(rls->max_frames_screenshot_path,
+                             sizeof(rls->max_frames_screenshot_path), optarg);
                     break;
                 case QV_OPT_LOAD_MENU_ON_ERROR:
                     globals->cli_load_menu_on_error = true;

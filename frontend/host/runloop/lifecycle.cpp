@@ -104,7 +104,7 @@ void frontend_state_reset(core_callbacks *cbs)
     video_display_server_destroy();
     vst->video_active = false;
     aus->audio_active = false;
-    st->osk_linefeed = false;
+    runloop_state_get_ptr()->osk_linefeed = false;
     ins->block_hotkey = false;
     ins->block_core_input = false;
     st->input_nonblock = false;
@@ -165,7 +165,7 @@ void frontend_globals_free(void)
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
     cst->block_config_read = false;
     cst->sram_load_disabled = false;
-    st->sram_save_disabled = false;
+    runloop_state_get_ptr()->sram_save_disabled = false;
     st->use_sram = false;
     cst->bps_pref = cst->ips_pref = cst->ups_pref = false;
     cst->patch_blocked = false;
@@ -313,7 +313,7 @@ bool frontend_init(int argc, char *argv[])
         if (*st->globals.record_path)
             command_dispatch(COMMAND_RECORD_INIT, nullptr);
 
-        st->use_sram = st->use_sram && !st->sram_save_disabled;
+        st->use_sram = st->use_sram && !runloop_state_get_ptr()->sram_save_disabled;
         if (!st->use_sram)
             log_info("[SRAM]: %s\n", msg_text_get(MSG_ID_SRAM_WILL_NOT_BE_SAVED));
         else
@@ -376,6 +376,7 @@ int frontend_entry(void)
 
 void frontend_exit(void)
 {
+    runloop_state_t *rls = runloop_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool save_on_exit = settings->bools.config_save_on_exit;
@@ -401,8 +402,8 @@ void frontend_exit(void)
         st->frontend_driver->deinit();
     if (st->frontend_driver && st->frontend_driver->exitspawn)
         st->frontend_driver->exitspawn(st->path_core, (unsigned)sizeof(st->path_core),
-                                       st->launch_arguments);
-    st->has_set_netplay_nickname = false;
+                                       rls->launch_arguments);
+    rls->has_set_netplay_nickname = false;
     st->error_on_init = false;
     st->is_inited = false;
     content_state_get_ptr()->block_config_read = false;

@@ -25,8 +25,16 @@
 #include "host/state/task_save.h"
 #include "input/input_state.h"
 
+static runloop_state_t runloop_st;
+
+runloop_state_t *runloop_state_get_ptr(void)
+{
+    return &runloop_st;
+}
+
 void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now)
 {
+    runloop_state_t *rls = runloop_state_get_ptr();
     double fps = st->av_info.timing.fps;
     // A core that reports no frame rate accounts no play time rather than dividing by zero.
     if (!(fps > 0.0))
@@ -37,8 +45,8 @@ void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t 
         tick = (int64_t)((double)ft * (double)slowmotion_ratio);
     else if (st->fastmotion)
     {
-        int64_t d = now - st->core_runtime_last;
-        st->core_runtime_last = now;
+        int64_t d = now - rls->core_runtime_last;
+        rls->core_runtime_last = now;
         tick = d < ft ? d : ft;
     }
     core_host_state_get_ptr()->core_runtime_usec += tick;

@@ -19,6 +19,24 @@ enum run_loop_state
 struct input_bits_t;
 struct menu_driver;
 
+// The run loop's own state: what the command line asked of the run (the arguments as one line, a
+// screenshot when the frame limit ends it, no save RAM writes, a netplay nickname of its own), the
+// clock of the play-time count and the overlay's pending restore.
+struct runloop_state_t
+{
+    char launch_arguments[4096];
+    bool max_frames_screenshot;
+    // Empty: the screenshot is named after the content.
+    char max_frames_screenshot_path[4096];
+    bool sram_save_disabled;
+    bool has_set_netplay_nickname;
+    // When the play time was last counted (microseconds).
+    int64_t core_runtime_last;
+    bool osk_linefeed;
+};
+
+runloop_state_t *runloop_state_get_ptr(void);
+
 int frontend_iterate(void);
 // What the run loop asks of the menu, which installs it at start (null: no menu): one menu frame
 // while the menu is up (false: the check ends with a poll and a sleep; without a menu every such

@@ -404,7 +404,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             bool check_rotation = true;
             command_dispatch(COMMAND_OVERLAY_NEXT, &check_rotation);
         }
-        if (st->osk_linefeed)
+        if (runloop_state_get_ptr()->osk_linefeed)
             overlay_restore_pending = true;
         else if (overlay_restore_pending)
         {
@@ -445,14 +445,15 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     bool max_frames_reached = st->max_frames != 0 && frame_count >= st->max_frames;
     if (st->shutdown_requested || quit_counted || !alive || max_frames_reached)
     {
-        if (max_frames_reached && st->max_frames_screenshot)
+        if (max_frames_reached && runloop_state_get_ptr()->max_frames_screenshot)
         {
             log_info("Taking a screenshot before exiting...\n");
-            bool full_path = st->max_frames_screenshot_path[0] != '\0';
+            bool full_path = runloop_state_get_ptr()->max_frames_screenshot_path[0] != '\0';
             if (!screenshot_take(
                     settings->paths.screenshot_directory,
-                    full_path ? st->max_frames_screenshot_path : st->path_basename, false,
-                    video_state_get_ptr()->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID,
+                    full_path ? runloop_state_get_ptr()->max_frames_screenshot_path
+                              : st->path_basename,
+                    false, video_state_get_ptr()->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID,
                     full_path, false))
                 log_error("Could not take a screenshot before exiting.\n");
         }

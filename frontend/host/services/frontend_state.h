@@ -66,7 +66,6 @@ struct frontend_state_t
     vexa_system_av_info av_info;
     int64_t frame_limit_min_time;
     int64_t frame_limit_last_time;
-    int64_t core_runtime_last;
     frontend_globals_t globals;
     core_entry_points core;
     void *recording_data;
@@ -91,7 +90,6 @@ struct frontend_state_t
     char path_spare[QV_PATH_MAX];
     char path_basename[QV_NAME_MAX];
     char path_subsystem[QV_PATH_MAX];
-    char launch_arguments[QV_PATH_MAX];
     char dir_savefile[QV_PATH_MAX];
     char dir_savestate[QV_PATH_MAX];
     char dir_current_savefile[QV_PATH_MAX];
@@ -103,14 +101,11 @@ struct frontend_state_t
     bool widgets_active;
     bool widgets_persisting;
     bool error_on_init;
-    bool has_set_netplay_nickname;
     bool has_set_verbosity;
     bool core_path_override;
     bool is_inited;
-    bool sram_save_disabled;
     bool use_sram;
     bool game_focus_enabled;
-    bool osk_linefeed;
     bool input_nonblock;
     bool menu_dialog_keyboard;
     bool menu_alive;
@@ -132,8 +127,6 @@ struct frontend_state_t
     bool autosave_active;
     bool perfcnt_enabled;
     uint32_t max_frames;
-    bool max_frames_screenshot;
-    char max_frames_screenshot_path[QV_PATH_MAX];
     int64_t frame_time_last;
     bool overrides_active;
     bool remaps_core_active;

@@ -1440,7 +1440,7 @@ TEST(CommandLine, OptionsAndTheirErrors)
     EXPECT_EQ(st->record_width, 640u);
     EXPECT_EQ(st->record_height, 480u);
     EXPECT_TRUE(cst->sram_load_disabled);
-    EXPECT_FALSE(st->sram_save_disabled);
+    EXPECT_FALSE(runloop_state_get_ptr()->sram_save_disabled);
     EXPECT_EQ(st->max_frames, 120u);
     cst->sram_load_disabled = false;
 
