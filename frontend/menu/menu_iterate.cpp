@@ -556,11 +556,11 @@ int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action)
         ms->entries_need_refresh = false;
     }
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->close_content_pending)
+    if (command_state_get_ptr()->close_content_pending)
     {
         // The host's close request and the menu's own flag mean the same.
         ms->pending_close_content = true;
-        st->close_content_pending = false;
+        command_state_get_ptr()->close_content_pending = false;
     }
     if (ms->pending_close_content)
     {

@@ -62,6 +62,13 @@ bool widgets_is_active(void)
     return frontend_state_get_ptr()->widgets_active;
 }
 
+static command_state_t command_st;
+
+command_state_t *command_state_get_ptr(void)
+{
+    return &command_st;
+}
+
 static void push(const char *msg, unsigned frames)
 {
     osd_msg_push(msg, 1, frames, true, nullptr, 0, 0);
@@ -784,7 +791,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_CLOSE_CONTENT_REQUEST:
             if (!st->menu_alive)
             {
-                st->close_content_pending = true;
+                command_state_get_ptr()->close_content_pending = true;
                 command_dispatch(COMMAND_MENU_TOGGLE, nullptr);
             }
             return true;
@@ -1073,7 +1080,7 @@ bool command_dispatch(enum command_id cmd, void *data)
             command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
             return true;
         case COMMAND_OSK_TOGGLE:
-            st->osk_enabled = !st->osk_enabled;
+            command_state_get_ptr()->osk_enabled = !command_state_get_ptr()->osk_enabled;
             return true;
         case COMMAND_RECORDING_TOGGLE:
             command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT,

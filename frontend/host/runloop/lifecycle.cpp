@@ -194,7 +194,7 @@ bool frontend_main_deinit(void)
     // A state still being written needs the core (background save states) and its file.
     task_save_state_wait();
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
-    cmd_iface_deinit(st->command_handles);
+    cmd_iface_deinit(command_state_get_ptr()->command_handles);
     input_mapper_reset(&input_state_get_ptr()->input_mapper);
     autosave_deinit();
     st->autosave_active = false;

@@ -336,7 +336,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     bool menu_input_mode =
         st->menu_alive && (!settings->bools.menu_unified_controls || st->menu_dialog_keyboard);
 
-    cmd_iface_poll_all(st->command_handles, input_driver_press_bind);
+    cmd_iface_poll_all(command_state_get_ptr()->command_handles, input_driver_press_bind);
     input_bits_t commanded;
     input_driver_get_command_presses(&commanded);
     input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay,

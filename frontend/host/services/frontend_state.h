@@ -69,7 +69,6 @@ struct frontend_state_t
     frontend_globals_t globals;
     core_entry_points core;
     void *recording_data;
-    void *command_handles[3];
     settings_t *settings;
     const struct frontend_driver *frontend_driver;
     core_callbacks core_cb;
@@ -112,10 +111,8 @@ struct frontend_state_t
     bool menu_binding;
     bool video_threaded;
     bool menu_data_own;
-    bool osk_enabled;
     bool recording_enabled;
     bool streaming_enabled;
-    bool close_content_pending;
 
     // Run-loop variables.
     bool paused;
