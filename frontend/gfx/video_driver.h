@@ -256,6 +256,8 @@ struct video_driver_state_t
     bool mouse_grabbed;
     char cli_shader_path[4096];
     bool cli_shader_disable;
+    // A frame shown again (a redraw, the paused frame) is not handed to the recording.
+    bool record_suspended;
     const video_poke_interface_t *poke;
     mutex_handle *display_lock;
     mutex_handle *context_lock;

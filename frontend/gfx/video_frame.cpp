@@ -460,7 +460,7 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         osd_msg_unlock();
     }
 
-    if (st->recording_data && record_hook)
+    if (record_hook && !vst->record_suspended)
         record_hook(st, data, width, height, pitch, st->idle);
 
     if (osd_msg_waiting_count() > 0)
@@ -552,11 +552,11 @@ void video_driver_redraw_cached_frame(void)
 {
     video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    void *rec = st->recording_data;
-    st->recording_data = nullptr;
+    bool suspended = vst->record_suspended;
+    vst->record_suspended = true;
     if (st->core.inited && st->core_cb.frame)
         st->core_cb.frame(
             vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : vst->frame_cache_data,
             vst->frame_cache_width, vst->frame_cache_height, vst->frame_cache_pitch);
-    st->recording_data = rec;
+    vst->record_suspended = suspended;
 }

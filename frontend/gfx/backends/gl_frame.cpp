@@ -1089,13 +1089,13 @@ bool gl_read_viewport(void *data, uint8_t *buffer, bool is_idle)
     frontend_state_t *st = frontend_state_get_ptr();
     if (!is_idle && st->core.inited && st->core_cb.frame)
     {
-        void *rec = st->recording_data;
-        st->recording_data = nullptr;
+        bool suspended = vst->record_suspended;
+        vst->record_suspended = true;
         const void *cached =
             vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : vst->frame_cache_data;
         st->core_cb.frame(cached, vst->frame_cache_width, vst->frame_cache_height,
                           vst->frame_cache_pitch);
-        st->recording_data = rec;
+        vst->record_suspended = suspended;
     }
     if (!gl->readback_done)
     {

@@ -300,13 +300,13 @@ void pause_state_apply(void)
         if (!st->idle && st->core.game_loaded && st->core_cb.frame)
         {
             // The repeated frame is shown, not recorded.
-            void *rec = st->recording_data;
-            st->recording_data = nullptr;
+            bool suspended = vst->record_suspended;
+            vst->record_suspended = true;
             st->core_cb.frame(
                 vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr
                                                                     : vst->frame_cache_data,
                 vst->frame_cache_width, vst->frame_cache_height, vst->frame_cache_pitch);
-            st->recording_data = rec;
+            vst->record_suspended = suspended;
         }
     }
     else
@@ -767,6 +767,7 @@ void command_install(void)
 
 bool command_dispatch(enum command_id cmd, void *data)
 {
+    recording_state_t *rec = recording_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
@@ -925,7 +926,7 @@ bool command_dispatch(enum command_id cmd, void *data)
             return true;
         case COMMAND_RECORD_DEINIT:
             st->recording_enabled = false;
-            st->streaming_enabled = false;
+            rec->streaming_enabled = false;
             return recording_deinit();
         case COMMAND_HISTORY_DEINIT:
             content_history_deinit();
@@ -1087,11 +1088,11 @@ bool command_dispatch(enum command_id cmd, void *data)
                              nullptr);
             return true;
         case COMMAND_STREAMING_TOGGLE:
-            if (st->streaming_enabled)
+            if (rec->streaming_enabled)
                 command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
             else
             {
-                st->streaming_enabled = true;
+                rec->streaming_enabled = true;
                 command_dispatch(COMMAND_RECORD_INIT, nullptr);
             }
             return true;

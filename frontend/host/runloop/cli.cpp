@@ -19,6 +19,7 @@
 #include "content/task_content.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
 #include "host/services/cli_overrides.h"
@@ -429,6 +430,7 @@ static char **cli_split_long_values(int *argc, char *argv[])
 
 bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])
 {
+    recording_state_t *rec = recording_state_get_ptr();
     runloop_state_t *rls = runloop_state_get_ptr();
     content_state_t *cst = content_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
@@ -570,8 +572,8 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                         log_error("Wrong format for --size.\n");
                         cli_fail_usage(prog);
                     }
-                    st->record_width = w;
-                    st->record_height = h;
+                    rec->record_width = w;
+                    rec->record_height = h;
                     break;
                 }
                 case 'A':

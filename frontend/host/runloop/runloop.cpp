@@ -14,6 +14,7 @@
 #include "host/drivers/aux_drivers.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/content_aids_glue.h"
 #include "host/runloop/exit_guard.h"
 #include "host/services/frontend_state.h"
@@ -201,7 +202,7 @@ int frontend_iterate(void)
 
     if (ses->frame_time_cb)
     {
-        bool locked = st->paused || st->input_nonblock || st->recording_data;
+        bool locked = st->paused || st->input_nonblock || recording_state_get_ptr()->recording_data;
         int64_t delta;
         if (st->frame_time_last == 0 || locked)
             delta = ses->frame_time_reference;

@@ -68,7 +68,6 @@ struct frontend_state_t
     int64_t frame_limit_last_time;
     frontend_globals_t globals;
     core_entry_points core;
-    void *recording_data;
     settings_t *settings;
     const struct frontend_driver *frontend_driver;
     core_callbacks core_cb;
@@ -94,8 +93,6 @@ struct frontend_state_t
     char dir_current_savefile[QV_PATH_MAX];
     char dir_current_savestate[QV_PATH_MAX];
     char dir_system[QV_PATH_MAX];
-    unsigned record_width;
-    unsigned record_height;
 
     bool widgets_active;
     bool widgets_persisting;
@@ -112,7 +109,6 @@ struct frontend_state_t
     bool video_threaded;
     bool menu_data_own;
     bool recording_enabled;
-    bool streaming_enabled;
 
     // Run-loop variables.
     bool paused;

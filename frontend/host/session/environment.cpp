@@ -21,6 +21,7 @@
 #include "host/core/core_options_file.h"
 #include "host/core/hw_context.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -495,7 +496,7 @@ static void env_reinit_drivers(unsigned flags)
 // Drivers were set up again: a running recording starts anew with them.
 static void env_restart_recording(void)
 {
-    if (!frontend_state_get_ptr()->recording_data)
+    if (!recording_state_get_ptr()->recording_data)
         return;
     osd_msg_push(host_msg(239, "Restarting recording due to driver reinit."), 2, 180, false,
                  nullptr, 0, 0);
@@ -957,7 +958,8 @@ bool core_environment_callback(unsigned cmd, void *data)
             }
             return true;
         case VEXA_ENVIRONMENT_SET_AUDIO_CALLBACK:
-            if (netplay_state_get_ptr()->netplay_enabled || st->recording_data)
+            if (netplay_state_get_ptr()->netplay_enabled ||
+                recording_state_get_ptr()->recording_data)
                 return false;
             log_info("[Environ]: SET_AUDIO_CALLBACK.\n");
             if (data)

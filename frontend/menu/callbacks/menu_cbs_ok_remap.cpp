@@ -18,6 +18,7 @@
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/core/core_options_file.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/state/runahead.h"
@@ -305,7 +306,7 @@ int record(bool streaming, bool start)
 {
     if (start)
     {
-        frontend_state_get_ptr()->streaming_enabled = streaming;
+        recording_state_get_ptr()->streaming_enabled = streaming;
         command_ok(COMMAND_RECORD_INIT);
     }
     else

@@ -24,6 +24,7 @@
 #include "gfx/video_filter.h"
 #include "gfx/video_viewport.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -389,6 +390,42 @@ TEST_F(FramePath, AContentLoadShowsItsNoticeAtOnce)
     EXPECT_EQ(msg_at_start, "Loading some game.z64...");
     content_set_lifecycle_hooks(nullptr);
     st->path_content[0] = '\0';
+}
+
+// A frame shown again (the cached frame redrawn, the paused frame) reaches the driver but not the
+// recording; the next frame of the core is recorded again.
+int recorded_frames;
+void count_recorded(frontend_state_t *, const void *, unsigned, unsigned, size_t, bool)
+{
+    recorded_frames++;
+}
+
+TEST_F(FramePath, AFrameShownAgainIsNotRecorded)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    uint32_t px[4] = {};
+    core_callbacks saved = st->core_cb;
+    bool inited = st->core.inited;
+    st->core_cb.frame = video_driver_frame;
+    st->core.inited = true;
+    vst->frame_cache_data = px;
+    vst->frame_cache_width = vst->frame_cache_height = 2;
+    vst->frame_cache_pitch = 8;
+    recorded_frames = 0;
+    video_driver_set_record_hook(count_recorded);
+    video_driver_frame(px, 2, 2, 8);
+    EXPECT_EQ(recorded_frames, 1);
+    int calls = seen.calls;
+    video_driver_redraw_cached_frame();
+    EXPECT_EQ(seen.calls, calls + 1);
+    EXPECT_EQ(recorded_frames, 1);
+    EXPECT_FALSE(vst->record_suspended);
+    video_driver_frame(px, 2, 2, 8);
+    EXPECT_EQ(recorded_frames, 2);
+    video_driver_set_record_hook(recording_push_video);
+    vst->frame_cache_data = nullptr;
+    st->core.inited = inited;
+    st->core_cb = saved;
 }
 
 TEST_F(FramePath, FirstFrameShowsNotAvailableAndRecordsNoFrameTime)

@@ -30,6 +30,7 @@
 #include "host/core/core_option_manager.h"
 #include "host/core/hw_context.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/cli.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
@@ -1397,6 +1398,7 @@ static bool parse_args(std::vector<std::string> args)
 
 TEST(CommandLine, OptionsAndTheirErrors)
 {
+    recording_state_t *rec = recording_state_get_ptr();
     content_state_t *cst = content_state_get_ptr();
     video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
@@ -1437,8 +1439,8 @@ TEST(CommandLine, OptionsAndTheirErrors)
     EXPECT_FALSE(cli_device_override_is_set(0));
 
     ASSERT_TRUE(parse_args({"--size=640x480", "--sram-mode", "noload-save", "--max-frames=120"}));
-    EXPECT_EQ(st->record_width, 640u);
-    EXPECT_EQ(st->record_height, 480u);
+    EXPECT_EQ(rec->record_width, 640u);
+    EXPECT_EQ(rec->record_height, 480u);
     EXPECT_TRUE(cst->sram_load_disabled);
     EXPECT_FALSE(runloop_state_get_ptr()->sram_save_disabled);
     EXPECT_EQ(st->max_frames, 120u);
@@ -1488,7 +1490,7 @@ TEST(CommandLine, OptionsAndTheirErrors)
     vst->cli_shader_disable = false;
     vst->cli_shader_path[0] = '\0';
     st->max_frames = 0;
-    st->record_width = st->record_height = 0;
+    rec->record_width = rec->record_height = 0;
     for (unsigned &d : settings->uints.input_vantric_device)
         d = VEXA_DEVICE_JOYPAD;
     cli_setting_override_unset_all();

@@ -34,6 +34,7 @@
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
@@ -413,11 +414,11 @@ TEST_F(Dispatch, RunAheadToggleMessages)
 }
 
 const void *redrawn;
-void *recording_seen = (void *)1;
+bool record_suspended_seen;
 void redraw_frame(const void *data, unsigned, unsigned, size_t)
 {
     redrawn = data;
-    recording_seen = frontend_state_get_ptr()->recording_data;
+    record_suspended_seen = video_state_get_ptr()->record_suspended;
 }
 
 TEST_F(Dispatch, PauseRedrawsTheCachedFrameUnrecorded)
@@ -429,12 +430,14 @@ TEST_F(Dispatch, PauseRedrawsTheCachedFrameUnrecorded)
     st->core.game_loaded = true;
     vst->frame_cache_data = frame;
     int rec = 0;
-    st->recording_data = &rec;
+    recording_state_get_ptr()->recording_data = &rec;
     st->widgets_active = true;
     EXPECT_TRUE(command_dispatch(COMMAND_PAUSE, nullptr));
     EXPECT_EQ(redrawn, frame);
-    EXPECT_EQ(recording_seen, nullptr);
-    EXPECT_EQ(st->recording_data, &rec);
+    // The frame shown again is kept from the recording while it is drawn, and only then.
+    EXPECT_TRUE(record_suspended_seen);
+    EXPECT_FALSE(vst->record_suspended);
+    EXPECT_EQ(recording_state_get_ptr()->recording_data, &rec);
     EXPECT_TRUE(widgets_state_get()->paused);
     // A hardware-rendered frame is redrawn from the core's framebuffer (null data).
     vst->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
@@ -445,7 +448,7 @@ TEST_F(Dispatch, PauseRedrawsTheCachedFrameUnrecorded)
     st->core_cb = saved;
     st->core.game_loaded = false;
     vst->frame_cache_data = nullptr;
-    st->recording_data = nullptr;
+    recording_state_get_ptr()->recording_data = nullptr;
 }
 
 TEST_F(Dispatch, OverlayNextCyclesPagesAndBlocksTouch)
