@@ -16,37 +16,10 @@
 #include "host/services/host_sys.h"
 #include "host/session/core_session.h"
 #include "input/input_overlay.h"
-#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/menu_driver.h"
 
 // Video context capability: adaptive vsync.
 #define VIDEO_CAP_ADAPTIVE_VSYNC 7
-
-const menu_driver_t *menu_driver_find_driver(const settings_t *settings, bool verbose)
-{
-    const char *ident = settings ? settings->arrays.menu_driver : "";
-    int i = driver_find_index("menu_driver", ident);
-    if (i >= 0)
-    {
-        const menu_driver_t *d =
-            (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
-        // The default presentation draws nothing yet: the default resolves to the pixel menu,
-        // which does. A presentation chosen by name is kept.
-        if (d && !d->render && !d->frame && std::strcmp(ident, config_get_default_menu()) == 0)
-            return &menu_driver_bitgui;
-        return d;
-    }
-    if (verbose)
-    {
-        log_warn("Couldn't find any %s named \"%s\"\n", "menu driver", ident);
-        log_output("Available %ss are:\n", "menu driver");
-        char buf[256];
-        for (int d = 0; driver_find_handle("menu_driver", d, buf, sizeof(buf)); d++)
-            log_output("\t%s\n", buf);
-        log_warn("Going to default to first %s...\n", "menu driver");
-    }
-    return (const menu_driver_t *)driver_find_handle("menu_driver", 0, nullptr, 0);
-}
 
 void menu_input_key_event(bool down, unsigned keycode, uint32_t, uint16_t)
 {
