@@ -25,6 +25,7 @@
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
+#include "input/input_state.h"
 
 namespace
 {
@@ -100,9 +101,9 @@ double input_poll_cost_us(void)
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "Bench Pad";
     int device = SDL_JoystickAttachVirtualEx(&desc);
-    st->current_input = &input_uwp;
-    st->input_data = input_uwp.init(settings->arrays.input_joypad_driver);
-    st->joypad = joypad_driver_init("xinput", st->input_data);
+    input_state_get_ptr()->current_input = &input_uwp;
+    input_state_get_ptr()->input_data = input_uwp.init(settings->arrays.input_joypad_driver);
+    input_state_get_ptr()->joypad = joypad_driver_init("xinput", input_state_get_ptr()->input_data);
     for (int i = 0; i < 10; i++)
         task_queue_check();
 
@@ -122,10 +123,10 @@ double input_poll_cost_us(void)
         double us = seconds_since(t0) * 1e6 / polls;
         best = us < best ? us : best;
     }
-    if (st->joypad && st->joypad->destroy)
-        st->joypad->destroy();
-    st->joypad = nullptr;
-    st->current_input = nullptr;
+    if (input_state_get_ptr()->joypad && input_state_get_ptr()->joypad->destroy)
+        input_state_get_ptr()->joypad->destroy();
+    input_state_get_ptr()->joypad = nullptr;
+    input_state_get_ptr()->current_input = nullptr;
     if (device >= 0)
         SDL_JoystickDetachVirtual(device);
     task_queue_deinit();
@@ -222,7 +223,7 @@ double audio_flush_cost_ms(void)
     st->av_info.timing.sample_rate = 44100.0;
     driver_adjust_system_rates(st, true, 60.0f, 0.05f, false, 1);
     st->paused = false;
-    st->audio_active = true;
+    audio_state_get_ptr()->audio_active = true;
     audio_driver_init_internal(st, settings, false);
     std::vector<uint8_t> file = wav_file(48000, 48000);
     for (unsigned v = 0; v < AUDIO_MIXER_MAX_VOICES; v++)
@@ -250,7 +251,7 @@ double audio_flush_cost_ms(void)
         double ms = seconds_since(t0) * 1e3 / frames;
         best = ms < best ? ms : best;
     }
-    audio_driver_deinit(st, settings);
+    audio_driver_deinit(audio_state_get_ptr(), settings);
     audio_driver_set_list(nullptr);
     if (sink_state.bytes == 0)
         std::puts("the flush wrote nothing");

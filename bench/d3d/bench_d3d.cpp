@@ -47,6 +47,7 @@ double ms_since(clock_type::time_point t0)
 // driver did not start as itself. *start_ms gets the start's time.
 bool start(const char *driver, const std::string &preset, unsigned preset_type, double *start_ms)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     host_config_set_defaults();
     settings_t *s = host_settings();
     frontend_state_t *st = frontend_state_get_ptr();
@@ -65,7 +66,7 @@ bool start(const char *driver, const std::string &preset, unsigned preset_type, 
     core_env_state *env = core_env_get();
     env->pixel_format = VEXA_PIXEL_FORMAT_XRGB8888;
     std::memset(&env->hw_render, 0, sizeof(env->hw_render));
-    st->video_active = true;
+    vst->video_active = true;
     video_driver_lock_new();
     bool threaded = false;
     auto t0 = clock_type::now();
@@ -80,12 +81,13 @@ bool start(const char *driver, const std::string &preset, unsigned preset_type, 
     }
     if (start_ms)
         *start_ms = ms_since(t0);
-    if (!st->video_data || !st->current_video || std::strcmp(st->current_video->ident, driver) != 0)
+    if (!vst->video_data || !vst->current_video ||
+        std::strcmp(vst->current_video->ident, driver) != 0)
         return false;
     if (!preset.empty() &&
-        !st->current_video->set_shader(st->video_data, preset_type, preset.c_str()))
+        !vst->current_video->set_shader(vst->video_data, preset_type, preset.c_str()))
         return false;
-    st->current_video->set_nonblock_state(st->video_data, true, false, 0);
+    vst->current_video->set_nonblock_state(vst->video_data, true, false, 0);
     return true;
 }
 
@@ -94,7 +96,7 @@ void stop()
     frontend_state_t *st = frontend_state_get_ptr();
     video_driver_deinit(st);
     video_driver_lock_free();
-    st->current_video = nullptr;
+    video_state_get_ptr()->current_video = nullptr;
 }
 
 double median_frame_us(const std::vector<uint32_t> &frame)

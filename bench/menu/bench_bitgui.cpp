@@ -15,7 +15,7 @@
 #include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 
@@ -56,6 +56,7 @@ double frame_ms(void *drv, unsigned frames)
 
 int main()
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_wire();
     config_settings_reset();
     config_set_defaults(config_frontend_get());
@@ -66,11 +67,10 @@ int main()
     video_poke_interface_t poke{};
     poke.set_texture_frame = texture_frame;
     static int video_data;
-    frontend_state_t *fs = frontend_state_get_ptr();
-    fs->current_video = &video;
-    fs->video_data = &video_data;
-    video_state_get_ptr()->poke = &poke;
-    fs->menu_driver_ctx = &menu_driver_bitgui;
+    vst->current_video = &video;
+    vst->video_data = &video_data;
+    vst->poke = &poke;
+    menu_state_get_ptr()->menu_driver_ctx = &menu_driver_bitgui;
 
     void *drv = nullptr;
     menu_handle_t *menu = (menu_handle_t *)menu_driver_bitgui.init(&drv, false);
@@ -79,7 +79,7 @@ int main()
         std::fprintf(stderr, "bitgui did not start\n");
         return 1;
     }
-    fs->menu_userdata = drv;
+    menu_state_get_ptr()->menu_userdata = drv;
     menu_state_get_ptr()->menu_list = menu_list_new(&menu_driver_bitgui);
     menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0, 0, 0, 0);
     file_list *list = menu_entries_get_selection_buf_ptr();

@@ -39,7 +39,7 @@ double rate(const std::vector<row> &rows, size_t *checksum)
     std::vector<double> rounds;
     menu_entry_callbacks_t *cbs =
         (menu_entry_callbacks_t *)std::malloc(sizeof(menu_entry_callbacks_t));
-    const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
+    const menu_driver_t *driver = menu_state_get_ptr()->menu_driver_ctx;
     for (int r = 0; r < 9; r++)
     {
         auto t0 = clock_type::now();
@@ -85,8 +85,8 @@ int main()
     static menu_handle_t handle{};
     handle.driver_ctx = &driver;
     frontend_state_t *st = frontend_state_get_ptr();
-    st->menu_driver_ctx = &driver;
-    st->menu_handle = &handle;
+    menu_state_get_ptr()->menu_driver_ctx = &driver;
+    menu_state_get_ptr()->menu_handle = &handle;
     st->menu_alive = true;
     menu_state_t *ms = menu_state_get_ptr();
     ms->menu_list = menu_list_new(&driver);
@@ -135,7 +135,7 @@ int main()
                 checksum);
     bench::target("bench_menu_cbs", "callbacks bound, rows of the longest settings screen", s,
                   "entries/s", bench::Better::Higher, 1e6);
-    st->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;
     ms->settings_list = nullptr;

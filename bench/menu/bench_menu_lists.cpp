@@ -52,7 +52,7 @@ int main()
     static menu_handle_t handle{};
     handle.driver_ctx = &driver;
     frontend_state_t *st = frontend_state_get_ptr();
-    st->menu_driver_ctx = &driver;
+    menu_state_get_ptr()->menu_driver_ctx = &driver;
     st->menu_alive = true;
     menu_state_t *ms = menu_state_get_ptr();
     ms->menu_list = menu_list_new(&driver);
@@ -93,7 +93,7 @@ int main()
     // One menu frame on the longest screen, with the selection moving down a row every eighth
     // frame so that the visible rows change and the selected row's ticker runs.
     build(longest, list);
-    st->menu_handle = &handle;
+    menu_state_get_ptr()->menu_handle = &handle;
     settings_t *settings = host_settings();
     const size_t visible = std::min<size_t>(list->size, 20);
     int64_t now = 1000000;
@@ -153,7 +153,7 @@ int main()
                 visible, f * 1e3, 100.0 * f * 60.0, checksum);
     bench::target("bench_menu_lists", "menu frame on the longest settings screen", f * 1e3, "ms",
                   bench::Better::Lower, 0.5);
-    st->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;
     ms->settings_list = nullptr;

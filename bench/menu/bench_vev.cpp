@@ -25,7 +25,7 @@
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
 #include "menu_bench_app.h"

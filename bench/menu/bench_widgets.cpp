@@ -49,6 +49,7 @@ double median(std::vector<double> v)
 
 int main()
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_wire();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -65,7 +66,7 @@ int main()
     st->av_info.geometry.base_height = st->av_info.geometry.max_height = 360;
     st->av_info.timing.fps = 60.0;
     core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_XRGB8888;
-    st->video_active = true;
+    vst->video_active = true;
     video_driver_lock_new();
     bool threaded = false;
     try
@@ -76,9 +77,9 @@ int main()
     {
         return std::printf("the GL driver did not start\n"), 1;
     }
-    if (!st->video_data)
+    if (!vst->video_data)
         return std::printf("the GL driver did not start\n"), 1;
-    st->current_video->set_nonblock_state(st->video_data, true, false, 0);
+    vst->current_video->set_nonblock_state(vst->video_data, true, false, 0);
     unsigned w = st->video_width, h = st->video_height;
 
     widgets_state_t *ws = widgets_state_get();

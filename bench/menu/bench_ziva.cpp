@@ -48,6 +48,7 @@ double wall_ms(void)
 
 bool start_video(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     host_config_set_defaults();
     settings_t *s = host_settings();
     frontend_state_t *st = frontend_state_get_ptr();
@@ -64,7 +65,7 @@ bool start_video(void)
     st->av_info.geometry.base_height = st->av_info.geometry.max_height = 360;
     st->av_info.timing.fps = 60.0;
     core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_XRGB8888;
-    st->video_active = true;
+    vst->video_active = true;
     video_driver_lock_new();
     bool threaded = false;
     try
@@ -75,8 +76,8 @@ bool start_video(void)
     {
         return false;
     }
-    st->current_video->set_nonblock_state(st->video_data, true, false, 0);
-    return st->video_data != nullptr;
+    vst->current_video->set_nonblock_state(vst->video_data, true, false, 0);
+    return vst->video_data != nullptr;
 }
 
 double median(std::vector<double> v)
@@ -99,7 +100,6 @@ int main()
     unsetenv("WAYLAND_DISPLAY");
     if (!start_video())
         return std::printf("the GL driver did not start\n"), 1;
-    frontend_state_t *st = frontend_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
     if (!display_driver_find(display_state_get()))
         return std::printf("no display record for the GL driver\n"), 1;
@@ -107,8 +107,8 @@ int main()
     void *menu = menu_driver_ziva.init(&zv, false);
     if (!menu || !zv)
         return std::printf("the menu driver did not start\n"), 1;
-    st->menu_driver_ctx = &menu_driver_ziva;
-    st->menu_userdata = zv;
+    menu_state_get_ptr()->menu_driver_ctx = &menu_driver_ziva;
+    menu_state_get_ptr()->menu_userdata = zv;
     ms->menu_list = menu_list_new(&menu_driver_ziva);
     if (!ms->menu_list)
         return std::printf("no menu list\n"), 1;

@@ -18,7 +18,7 @@
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
 #include "menu_bench_app.h"

@@ -53,7 +53,7 @@ inline void *start(const std::string &dir, const char *driver, const std::string
     }
     if (!frontend_state_get_ptr()->menu_alive)
         menu_state_enter();
-    void *st = frontend_state_get_ptr()->menu_userdata;
+    void *st = menu_state_get_ptr()->menu_userdata;
     const char *ident = menu_driver_ident_get();
     if (!st || !ident || std::strcmp(ident, driver) != 0)
     {

@@ -47,6 +47,7 @@ struct Setup
 // Starts the video layer for a 320 x 240 core in a 640 x 480 window.
 bool start(const Setup &setup)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     host_config_set_defaults();
     settings_t *s = host_settings();
     frontend_state_t *st = frontend_state_get_ptr();
@@ -71,7 +72,7 @@ bool start(const Setup &setup)
         env->hw_render.version_major = 3;
         env->hw_render.bottom_left_origin = true;
     }
-    st->video_active = true;
+    vst->video_active = true;
     video_driver_lock_new();
     bool threaded = false;
     try
@@ -83,11 +84,11 @@ bool start(const Setup &setup)
         return false;
     }
     if (!setup.preset.empty() &&
-        !st->current_video->set_shader(st->video_data, SHADER_TYPE_GLSL, setup.preset.c_str()))
+        !vst->current_video->set_shader(vst->video_data, SHADER_TYPE_GLSL, setup.preset.c_str()))
         return false;
     // Nonblocking presentation: vsync off.
-    st->current_video->set_nonblock_state(st->video_data, true, false, 0);
-    return st->video_data != nullptr;
+    vst->current_video->set_nonblock_state(vst->video_data, true, false, 0);
+    return vst->video_data != nullptr;
 }
 
 void stop()
@@ -95,14 +96,14 @@ void stop()
     frontend_state_t *st = frontend_state_get_ptr();
     video_driver_deinit(st);
     video_driver_lock_free();
-    st->current_video = nullptr;
+    video_state_get_ptr()->current_video = nullptr;
 }
 
 // Median microseconds per frame; finish waits for the GPU after each frame. mean_out gets the mean.
 double median_us(const void *frame, size_t pitch, bool finish, double *mean_out = nullptr)
 {
     std::vector<double> times;
-    void *video_data = frontend_state_get_ptr()->video_data;
+    void *video_data = video_state_get_ptr()->video_data;
     for (unsigned i = 0; i < warmup + measured; i++)
     {
         // With threaded video each hand-over waits (outside the measurement) until the video
@@ -182,7 +183,7 @@ int main()
     double mean = 0.0;
     double handover = median_us(frame.data(), 320 * 4, false, &mean);
     unsigned pushed = 0, dropped = 0;
-    video_thread_get_stats(frontend_state_get_ptr()->video_data, &pushed, &dropped);
+    video_thread_get_stats(video_state_get_ptr()->video_data, &pushed, &dropped);
     stop();
     report("threaded video, main thread's hand-over per frame (median)", handover / 1000.0, "ms",
            bench::Better::Lower, 0.2);

@@ -2,6 +2,7 @@
 #include "audio/audio_driver.h"
 
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,13 @@ const audio_driver audio_null = {audio_null_init,
                                  nullptr,
                                  nullptr,
                                  nullptr};
+
+static audio_state_t audio_public_st;
+
+audio_state_t *audio_state_get_ptr(void)
+{
+    return &audio_public_st;
+}
 
 static const audio_driver *const builtin_audio_drivers[] = {&audio_xa, &audio_null, nullptr};
 static const audio_driver *const *current_audio_list = builtin_audio_drivers;
@@ -197,16 +205,17 @@ static float db_to_gain(float db)
 // Samples reach the driver only while the loop runs, audio is active and the buffers exist.
 static bool audio_flush_allowed(const frontend_state_t *st)
 {
-    return !st->paused && st->audio_active && audio_st.output_buf && audio_st.input_buf;
+    return !st->paused && audio_state_get_ptr()->audio_active && audio_st.output_buf &&
+           audio_st.input_buf;
 }
 
 // Rate control holds the driver's free space at half its buffer. The first write after init
 // fills the buffer to that mark with silence, rather than leaving it to climb there over many
 // seconds at the small rate the delta allows.
-static void audio_prefill(frontend_state_t *st, const audio_driver *drv)
+static void audio_prefill(audio_state_t *aus, const audio_driver *drv)
 {
     audio_st.prefill_pending = false;
-    size_t free_space = drv->write_avail ? drv->write_avail(st->audio_context_data) : 0;
+    size_t free_space = drv->write_avail ? drv->write_avail(aus->audio_context_data) : 0;
     if (free_space <= audio_st.buffer_size / 2)
         return;
     size_t frame_bytes = audio_st.use_float ? 2 * sizeof(float) : 2 * sizeof(int16_t);
@@ -214,12 +223,12 @@ static void audio_prefill(frontend_state_t *st, const audio_driver *drv)
     size_t chunk = audio_st.outsamples_max * sizeof(int16_t) / frame_bytes * frame_bytes;
     // The zeros: the s16 buffer is only ever written just before an int16 write.
     std::memset(audio_st.s16_buf, 0, chunk);
-    while (left > 0 && st->audio_active)
+    while (left > 0 && aus->audio_active)
     {
         size_t n = left < chunk ? left : chunk;
-        ssize_t w = drv->write(st->audio_context_data, audio_st.s16_buf, n);
+        ssize_t w = drv->write(aus->audio_context_data, audio_st.s16_buf, n);
         if (w < 0)
-            st->audio_active = false;
+            aus->audio_active = false;
         if (w <= 0)
             break;
         left -= (size_t)w < n ? (size_t)w : n;
@@ -230,23 +239,24 @@ static void audio_prefill(frontend_state_t *st, const audio_driver *drv)
 // input buffer, or whose resampled output would not fit the output buffer, go in pieces.
 static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, size_t count)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     settings_t *settings = host_settings();
-    const audio_driver *drv = st->current_audio;
-    if (!drv || !drv->write || !st->audio_context_data)
+    const audio_driver *drv = aus->current_audio;
+    if (!drv || !drv->write || !aus->audio_context_data)
         return;
     bool muted = host_audio_muted() || (st->fastmotion && settings->bools.audio_fastforward_mute);
     float gain = muted ? 0.0f : audio_st.volume_gain;
     count &= ~(size_t)1;
 
     if (audio_st.prefill_pending && audio_st.rate_control)
-        audio_prefill(st, drv);
+        audio_prefill(aus, drv);
 
-    while (count > 0 && st->audio_active)
+    while (count > 0 && aus->audio_active)
     {
         if (audio_st.rate_control && drv->write_avail && audio_st.buffer_size >= 2)
         {
             size_t half = audio_st.buffer_size / 2;
-            size_t avail = drv->write_avail(st->audio_context_data);
+            size_t avail = drv->write_avail(aus->audio_context_data);
             audio_st.write_avail_history[audio_st.write_avail_count % AUDIO_HISTORY] =
                 (int32_t)avail;
             audio_st.write_avail_count++;
@@ -324,14 +334,14 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
         if (!audio_st.use_float)
         {
             convert_float_to_s16(audio_st.s16_buf, out, out_count * 2);
-            written = drv->write(st->audio_context_data, audio_st.s16_buf, out_count * 4);
+            written = drv->write(aus->audio_context_data, audio_st.s16_buf, out_count * 4);
         }
         else
-            written = drv->write(st->audio_context_data, out, out_count * 8);
+            written = drv->write(aus->audio_context_data, out, out_count * 8);
         if (written < 0)
         {
             // A failed write leaves the frontend without sound until audio starts again.
-            st->audio_active = false;
+            aus->audio_active = false;
             return;
         }
         samples += frames * 2;
@@ -400,7 +410,11 @@ void audio_driver_sample(int16_t left, int16_t right)
     if (audio_suspended())
         return;
     audio_st.frames_received++;
-    size_t chunk = st->audio_chunk_size;
+    const audio_state_t *aus = audio_state_get_ptr();
+    // The chunk follows the driver's mode (driver_set_nonblock_state, the run loop's fast-forward).
+    assert(aus->audio_chunk_size == aus->audio_chunk_block_size ||
+           aus->audio_chunk_size == aus->audio_chunk_nonblock_size);
+    size_t chunk = aus->audio_chunk_size;
     if (chunk < 2 || chunk > AUDIO_CHUNK_MAX)
         chunk = chunk > AUDIO_CHUNK_MAX ? (size_t)AUDIO_CHUNK_MAX : (size_t)512;
     if (audio_st.staged_count + 2 > AUDIO_CHUNK_MAX)
@@ -487,15 +501,16 @@ void audio_driver_write_silence(void)
 
 bool audio_driver_buffer_occupancy(unsigned *occupancy, bool *underrun)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    const audio_driver *drv = st->current_audio;
-    if (st->paused || !st->audio_active || !audio_st.input_buf || !drv || !drv->write_avail ||
-        !st->audio_context_data || st->audio_buffer_size == 0)
+    const audio_driver *drv = aus->current_audio;
+    if (st->paused || !aus->audio_active || !audio_st.input_buf || !drv || !drv->write_avail ||
+        !aus->audio_context_data || aus->audio_buffer_size == 0)
         return false;
-    size_t avail = drv->write_avail(st->audio_context_data);
-    if (avail > st->audio_buffer_size)
-        avail = st->audio_buffer_size;
-    unsigned occ = (unsigned)(100 - avail * 100 / st->audio_buffer_size);
+    size_t avail = drv->write_avail(aus->audio_context_data);
+    if (avail > aus->audio_buffer_size)
+        avail = aus->audio_buffer_size;
+    unsigned occ = (unsigned)(100 - avail * 100 / aus->audio_buffer_size);
     if (occupancy)
         *occupancy = occ;
     if (underrun)
@@ -546,6 +561,7 @@ void audio_driver_no_device(void)
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 bool core_audio_callback)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     unsigned latency = settings->uints.audio_latency;
     unsigned core_min = core_env_get()->audio_latency_min;
     if (core_min > latency)
@@ -564,33 +580,33 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     audio_st.rewind_buf = (int16_t *)audio_alloc(AUDIO_REWIND_SAMPLES * sizeof(int16_t));
     audio_st.rewind_size = AUDIO_REWIND_SAMPLES;
     audio_st.rewind_pos = AUDIO_REWIND_SAMPLES;
-    st->audio_chunk_block_size = 512;
-    st->audio_chunk_nonblock_size = 2048;
-    st->audio_chunk_size = st->audio_chunk_block_size;
+    aus->audio_chunk_block_size = 512;
+    aus->audio_chunk_nonblock_size = 2048;
+    aus->audio_chunk_size = aus->audio_chunk_block_size;
     audio_st.volume_gain = db_to_gain(settings->floats.audio_volume);
     audio_st.mixer_volume_gain = db_to_gain(settings->floats.audio_mixer_volume);
     audio_st.rate_control = false;
     audio_st.use_float = false;
     audio_st.buffer_size = 0;
-    st->audio_buffer_size = 0;
+    aus->audio_buffer_size = 0;
 
     if (!settings->bools.audio_enable)
     {
-        st->audio_active = false;
+        aus->audio_active = false;
         return false;
     }
     // A failure clears the flag until audio is initialised again.
-    st->audio_active = true;
+    aus->audio_active = true;
 
     const audio_driver *const *list = audio_driver_list();
     int index = driver_list_select(audio_driver_record, "audio driver",
                                    settings->arrays.audio_driver, true);
     const audio_driver *drv = list[0] ? list[index] : nullptr;
-    st->current_audio = drv;
+    aus->current_audio = drv;
     if (!drv || !drv->init)
     {
         log_error("Failed to initialize audio driver. Will continue without audio.\n");
-        st->audio_active = false;
+        aus->audio_active = false;
         return false;
     }
 
@@ -598,8 +614,8 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     const char *device = *settings->arrays.audio_device ? settings->arrays.audio_device : nullptr;
     audio_st.threaded = false;
     if (!core_audio_callback)
-        st->audio_context_data = drv->init(device, settings->uints.audio_out_rate, latency,
-                                           settings->uints.audio_block_frames, &new_rate);
+        aus->audio_context_data = drv->init(device, settings->uints.audio_out_rate, latency,
+                                            settings->uints.audio_block_frames, &new_rate);
     else
     {
         log_info("[Audio]: Starting threaded audio driver ...\n");
@@ -611,14 +627,14 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
         if (audio_init_thread(&wrapper, &data, device, settings->uints.audio_out_rate, &new_rate,
                               latency, settings->uints.audio_block_frames, drv))
         {
-            st->current_audio = drv = wrapper;
-            st->audio_context_data = data;
+            aus->current_audio = drv = wrapper;
+            aus->audio_context_data = data;
             audio_st.threaded = true;
         }
         else
         {
             log_error("Cannot open threaded audio driver.\n");
-            st->audio_context_data = nullptr;
+            aus->audio_context_data = nullptr;
         }
     }
     if (new_rate != 0)
@@ -626,24 +642,24 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
         settings->uints.audio_out_rate = new_rate;
         settings->modified = true;
     }
-    if (!st->audio_context_data)
+    if (!aus->audio_context_data)
     {
         log_error("Failed to initialize audio driver. Will continue without audio.\n");
-        st->audio_active = false;
+        aus->audio_active = false;
         audio_st.use_float = false;
     }
     else
     {
         audio_no_device_said = false;
         audio_st.use_float =
-            st->audio_active && drv->use_float && drv->use_float(st->audio_context_data);
+            aus->audio_active && drv->use_float && drv->use_float(aus->audio_context_data);
     }
 
-    if (!settings->bools.audio_sync && st->audio_active)
+    if (!settings->bools.audio_sync && aus->audio_active)
     {
-        if (drv->set_nonblock_state && st->audio_context_data)
-            drv->set_nonblock_state(st->audio_context_data, true);
-        st->audio_chunk_size = st->audio_chunk_nonblock_size;
+        if (drv->set_nonblock_state && aus->audio_context_data)
+            drv->set_nonblock_state(aus->audio_context_data, true);
+        aus->audio_chunk_size = aus->audio_chunk_nonblock_size;
     }
 
     double out_rate = (double)settings->uints.audio_out_rate;
@@ -663,7 +679,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 audio_st.source_ratio_original))
     {
         log_error("Failed to initialize resampler \"%s\".\n", settings->arrays.audio_resampler);
-        st->audio_active = false;
+        aus->audio_active = false;
     }
 
     audio_st.staged_count = 0;
@@ -673,19 +689,19 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
         log_error(
             "[Audio]: Input rate %.3f Hz is too low for the output rate %u Hz. Audio is off.\n",
             in_rate, settings->uints.audio_out_rate);
-        st->audio_active = false;
+        aus->audio_active = false;
     }
 
     audio_st.output_buf = (float *)audio_alloc(audio_st.outsamples_max * sizeof(float));
 
     audio_st.rate_control_delta =
         settings->bools.audio_rate_control ? config_outside_get()->audio_rate_control_delta : 0.0f;
-    if (st->audio_active && settings->bools.audio_rate_control && !audio_st.threaded)
+    if (aus->audio_active && settings->bools.audio_rate_control && !audio_st.threaded)
     {
-        if (drv->buffer_size && st->audio_context_data)
+        if (drv->buffer_size && aus->audio_context_data)
         {
-            audio_st.buffer_size = drv->buffer_size(st->audio_context_data);
-            st->audio_buffer_size = audio_st.buffer_size;
+            audio_st.buffer_size = drv->buffer_size(aus->audio_context_data);
+            aus->audio_buffer_size = audio_st.buffer_size;
             audio_st.rate_control = true;
         }
         else
@@ -698,8 +714,8 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     audio_mixer_set_output_rate(settings->uints.audio_out_rate);
     audio_mixer_voices_reset();
 
-    if (audio_st.threaded && st->audio_active)
-        audio_driver_start(st, false);
+    if (audio_st.threaded && aus->audio_active)
+        audio_driver_start(audio_state_get_ptr(), false);
     return true;
 }
 
@@ -726,12 +742,12 @@ bool *audio_driver_get_mute_flag_ptr(unsigned kind)
     }
 }
 
-bool audio_driver_deinit(frontend_state_t *st, settings_t *settings)
+bool audio_driver_deinit(audio_state_t *aus, settings_t *settings)
 {
     audio_mixer_deinit();
-    if (st->current_audio && st->audio_context_data && st->current_audio->free)
-        st->current_audio->free(st->audio_context_data);
-    st->audio_context_data = nullptr;
+    if (aus->current_audio && aus->audio_context_data && aus->current_audio->free)
+        aus->current_audio->free(aus->audio_context_data);
+    aus->audio_context_data = nullptr;
     audio_st.threaded = false;
     audio_buffers_free();
     if (audio_st.resampler && audio_st.resampler_data)
@@ -740,9 +756,9 @@ bool audio_driver_deinit(frontend_state_t *st, settings_t *settings)
     audio_st.resampler_data = nullptr;
     audio_driver_dsp_filter_free();
     audio_st.rate_control = false;
-    st->audio_buffer_size = 0;
+    aus->audio_buffer_size = 0;
     if (!settings->bools.audio_enable)
-        st->audio_active = false;
+        aus->audio_active = false;
     return true;
 }
 
@@ -750,50 +766,50 @@ bool audio_driver_deinit(frontend_state_t *st, settings_t *settings)
 
 void audio_driver_stop_if_alive(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->current_audio && st->audio_context_data && st->current_audio->alive &&
-        st->current_audio->alive(st->audio_context_data) && st->current_audio->stop)
-        st->current_audio->stop(st->audio_context_data);
+    audio_state_t *aus = audio_state_get_ptr();
+    if (aus->current_audio && aus->audio_context_data && aus->current_audio->alive &&
+        aus->current_audio->alive(aus->audio_context_data) && aus->current_audio->stop)
+        aus->current_audio->stop(aus->audio_context_data);
 }
 
 bool audio_driver_start_for_thread_waits(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
+    audio_state_t *aus = audio_state_get_ptr();
+    if (!aus->current_audio || !aus->current_audio->start || !aus->audio_context_data)
         return false;
-    return st->current_audio->start(st->audio_context_data, false);
+    return aus->current_audio->start(aus->audio_context_data, false);
 }
 
-bool audio_driver_start(frontend_state_t *st, bool is_shutdown)
+bool audio_driver_start(audio_state_t *aus, bool is_shutdown)
 {
-    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
+    if (!aus->current_audio || !aus->current_audio->start || !aus->audio_context_data)
         return false;
-    if (st->current_audio->start(st->audio_context_data, is_shutdown))
+    if (aus->current_audio->start(aus->audio_context_data, is_shutdown))
         return true;
     log_error("%s\n", msg_text_get(MSG_ID_FAILED_TO_START_AUDIO_DRIVER));
-    st->audio_active = false;
+    aus->audio_active = false;
     return false;
 }
 
 bool audio_driver_command_start(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    return audio_driver_start(st, st->shutdown_requested);
+    return audio_driver_start(audio_state_get_ptr(), st->shutdown_requested);
 }
 
 bool audio_driver_command_stop(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->current_audio && st->current_audio->stop && st->audio_context_data &&
-        st->current_audio->alive && st->current_audio->alive(st->audio_context_data))
-        return st->current_audio->stop(st->audio_context_data);
+    audio_state_t *aus = audio_state_get_ptr();
+    if (aus->current_audio && aus->current_audio->stop && aus->audio_context_data &&
+        aus->current_audio->alive && aus->current_audio->alive(aus->audio_context_data))
+        return aus->current_audio->stop(aus->audio_context_data);
     return false;
 }
 
 void audio_driver_set_nonblock(bool nonblock)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->audio_active && st->audio_context_data && st->current_audio &&
-        st->current_audio->set_nonblock_state)
-        st->current_audio->set_nonblock_state(st->audio_context_data, nonblock);
+    audio_state_t *aus = audio_state_get_ptr();
+    if (aus->audio_active && aus->audio_context_data && aus->current_audio &&
+        aus->current_audio->set_nonblock_state)
+        aus->current_audio->set_nonblock_state(aus->audio_context_data, nonblock);
 }

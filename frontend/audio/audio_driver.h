@@ -37,6 +37,23 @@ struct audio_driver
     void (*device_list_free)(void *data, struct string_list *list);
 };
 
+// The audio layer's share of the frontend's state: the running driver and its instance, the
+// write chunk (audio_chunk_size is the blocking or the non-blocking size, as the driver's mode is)
+// and the driver's buffer size for rate control (0 when rate control is off).
+struct audio_state_t
+{
+    const audio_driver *current_audio;
+    void *audio_context_data;
+    size_t audio_chunk_size;
+    size_t audio_chunk_nonblock_size;
+    size_t audio_chunk_block_size;
+    size_t audio_buffer_size;
+    // Sound is on: the driver was started and no write has failed since.
+    bool audio_active;
+};
+
+audio_state_t *audio_state_get_ptr(void);
+
 // The drivers the layer chooses from (null-terminated; the built-in list ends with "null").
 const audio_driver *const *audio_driver_list(void);
 // Replaces the list the next init chooses from (tests hand in a capture driver); null restores the
@@ -56,9 +73,9 @@ void audio_driver_no_device(void);
 // sound. A core that drives its own audio callback gets the driver behind the audio thread.
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 bool core_audio_callback);
-bool audio_driver_deinit(frontend_state_t *st, settings_t *settings);
+bool audio_driver_deinit(audio_state_t *aus, settings_t *settings);
 // The driver's start; a failure is logged and leaves the frontend without sound.
-bool audio_driver_start(frontend_state_t *st, bool is_shutdown);
+bool audio_driver_start(audio_state_t *aus, bool is_shutdown);
 
 // For the settings list: the drivers' idents joined with "|" (the caller frees it), the rate
 // control delta, and a mute flag by kind (2 the mixer's, 3 the audio's; any other kind null).

@@ -752,7 +752,7 @@ bool cheevos_check_disallowed_settings(void)
         return false;
     const char *name = core_system_get()->info.library_name;
     const ach_disallowed_setting_t *rules = ach_lookup_disallowed_settings(name);
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!rules || !opts)
         return false;
     for (size_t i = 0; i < opts->count; i++)

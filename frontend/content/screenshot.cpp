@@ -15,6 +15,7 @@
 
 #include "content/content_playlists.h"
 #include "database/playlist.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
@@ -402,14 +403,14 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
                             bool is_paused, bool is_idle, bool has_valid_framebuffer,
                             bool full_path, bool use_thread)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     settings_t *settings = host_settings();
     unsigned pixel_format = core_env_get()->pixel_format;
     void *readback_data = nullptr;
     const screenshot_video_readback *ops = screenshot_video_readback_get(&readback_data);
 
     bool can_read_viewport = ops && ops->viewport_info && ops->read_viewport;
-    bool hw_context = st->hw_render_context_type != VEXA_HW_CONTEXT_NONE;
+    bool hw_context = vst->hw_render_context_type != VEXA_HW_CONTEXT_NONE;
     bool has_raw = ops && ops->read_frame_raw;
     if (can_read_viewport && (settings->bools.video_gpu_screenshot || (hw_context && !has_raw)))
         return take_screenshot_viewport(screenshot_dir, name_base, savestate, is_idle, is_paused,
@@ -417,22 +418,22 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
 
     if (!has_valid_framebuffer)
     {
-        const uint8_t *data = (const uint8_t *)st->frame_cache_data;
+        const uint8_t *data = (const uint8_t *)vst->frame_cache_data;
         if (!data || data == (const uint8_t *)VEXA_HW_FRAME_BUFFER_VALID)
         {
             log_error("[Screenshot]: No frame to take a screenshot of.\n");
             return false;
         }
-        unsigned height = st->frame_cache_height;
-        size_t pitch = st->frame_cache_pitch;
+        unsigned height = vst->frame_cache_height;
+        size_t pitch = vst->frame_cache_pitch;
         if (!height || !pitch || pitch > (size_t)INT32_MAX ||
-            pitch < (size_t)st->frame_cache_width * bytes_per_pixel(pixel_format))
+            pitch < (size_t)vst->frame_cache_width * bytes_per_pixel(pixel_format))
         {
             log_error("[Screenshot]: The cached frame's pitch is shorter than its rows.\n");
             return false;
         }
         return screenshot_dump(screenshot_dir, name_base, data + (ptrdiff_t)(height - 1) * pitch,
-                               st->frame_cache_width, height, -(int)pitch, false, nullptr,
+                               vst->frame_cache_width, height, -(int)pitch, false, nullptr,
                                savestate, is_idle, is_paused, full_path, use_thread, pixel_format);
     }
 

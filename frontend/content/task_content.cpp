@@ -104,6 +104,7 @@ void params_fill_firmware(content_load_params *p)
 
 void params_fill(content_load_params *p)
 {
+    content_state_t *cst = content_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     core_system_t *sys = core_system_get();
@@ -119,10 +120,10 @@ void params_fill(content_load_params *p)
     p->block_extract = sys->info.block_extract;
     p->need_fullpath = sys->info.need_fullpath;
     p->set_supports_no_game_enable = settings->bools.core_set_supports_no_game_enable;
-    p->is_ips_pref = st->ips_pref;
-    p->is_bps_pref = st->bps_pref;
-    p->is_ups_pref = st->ups_pref;
-    p->patch_is_blocked = st->patch_blocked;
+    p->is_ips_pref = cst->ips_pref;
+    p->is_bps_pref = cst->bps_pref;
+    p->is_ups_pref = cst->ups_pref;
+    p->patch_is_blocked = cst->patch_blocked;
 }
 
 bool core_does_not_need_content(void)
@@ -208,6 +209,7 @@ static content_lifecycle_hooks lifecycle_hooks;
 // once, on the picture that stays up meanwhile, that the load has begun.
 static void content_load_notice(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     if (!*st->path_content)
         return;
@@ -215,10 +217,10 @@ static void content_load_notice(void)
     std::snprintf(text, sizeof(text), "Loading %s...", path_basename(st->path_content));
     log_info("[Content]: %s\n", text);
     osd_msg_push(text, 2, 180, true, nullptr, 0, 0);
-    if (st->video_active && st->current_video)
+    if (vst->video_active && vst->current_video)
         video_driver_frame(
-            st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-            st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+            vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : vst->frame_cache_data,
+            vst->frame_cache_width, vst->frame_cache_height, vst->frame_cache_pitch);
 }
 
 bool content_load_reinit(content_load_info *info)
@@ -269,7 +271,7 @@ bool content_load_reinit(content_load_info *info)
 // to the history.
 bool content_load_reinit_loaded(content_load_info *info)
 {
-    return content_load_reinit(info) && !frontend_state_get_ptr()->init_fell_back_to_dummy;
+    return content_load_reinit(info) && !content_state_get_ptr()->init_fell_back_to_dummy;
 }
 
 void content_history_push_after_load(bool pending_quick_menu)
@@ -415,15 +417,16 @@ bool content_load_from_playlist(const char *core_path, const char *content_path,
 
 bool content_start_contentless_core(content_load_info *info)
 {
+    content_state_t *cst = content_state_get_ptr();
     if (!info)
         return false;
     frontend_state_t *st = frontend_state_get_ptr();
     default_environment(info);
     st->path_content[0] = '\0';
-    if (!st->has_set_core)
+    if (!cst->has_set_core)
     {
-        st->explicit_core_type = CORE_TYPE_LIBRARY;
-        st->has_set_core = true;
+        cst->explicit_core_type = CORE_TYPE_LIBRARY;
+        cst->has_set_core = true;
     }
     if (content_firmware_blocks())
         return false;
@@ -1067,7 +1070,7 @@ bool content_file_copy_to_cache(content_file_list *list, const content_load_para
 static bool core_load_game(core_load_game_info *info)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     runahead_keep_load_info(info);
     unsigned *devices = core_port_devices();
     for (unsigned i = 0; i < 16; i++)
@@ -1276,6 +1279,7 @@ size_t content_game_info_count(const core_load_game_info *info)
 
 bool core_load_content(settings_t *settings, frontend_state_t *st)
 {
+    content_state_t *cst = content_state_get_ptr();
     savestate_install_hooks();
     if (st->core_type == CORE_TYPE_DUMMY)
     {
@@ -1287,13 +1291,13 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
     bool has_content = *st->path_content != '\0';
     st->use_sram = st->core_type == CORE_TYPE_LIBRARY && has_content;
 
-    if (st->pending_subsystem_init)
+    if (cst->pending_subsystem_init)
     {
-        path_set(PATH_SUBSYSTEM, st->pending_subsystem_ident);
-        unsigned count = st->pending_subsystem_rom_num;
+        path_set(PATH_SUBSYSTEM, cst->pending_subsystem_ident);
+        unsigned count = cst->pending_subsystem_rom_num;
         if (count > 10)
             count = 10;
-        path_set_subsystem_names(st->pending_subsystem_roms, count);
+        path_set_subsystem_names(cst->pending_subsystem_roms, count);
     }
 
     if (has_content)
@@ -1309,7 +1313,7 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
     savestate_find_last_slot(settings, &st->globals);
     if (save_file_list_size())
     {
-        if (st->sram_load_disabled)
+        if (cst->sram_load_disabled)
             log_info("[SRAM]: %s.\n", "Skipping SRAM load.");
         else
             for (size_t i = 0; i < save_file_list_size(); i++)
@@ -1332,7 +1336,7 @@ static bool content_config_restart(void)
     std::snprintf(st->path_config, sizeof(st->path_config), "%s",
                   config_path_get(CONFIG_PATH_CONFIG));
     st->path_core[0] = '\0';
-    st->block_config_read = false;
+    content_state_get_ptr()->block_config_read = false;
     content_load_info info;
     std::memset(&info, 0, sizeof(info));
     return content_restart_without_content(&info);

@@ -74,11 +74,29 @@ enum content_path_bits
 // take larger content ask for its path instead.
 #define CONTENT_MAX_IN_MEMORY_SIZE (512ull * 1024 * 1024)
 
-// The one record of the loaded content. The pending subsystem selection of the menu lives in the
-// frontend state (pending_subsystem_ident, _roms, _rom_num, _id, _init); the core's "runs without
-// content" declaration is the environment state's supports_no_game.
+// The one record of the loaded content, with what the command line and the menu ask of the next
+// load. The core's "runs without content" declaration is the environment state's supports_no_game.
 struct content_state_t
 {
+    // The subsystem a multi-content load is being prepared for (chosen in the menu; cleared by
+    // loading a core and by closing content): pending_subsystem_rom_num of its roms are named.
+    char pending_subsystem_ident[255];
+    char *pending_subsystem_roms[10];
+    unsigned pending_subsystem_rom_num;
+    unsigned pending_subsystem_id;
+    bool pending_subsystem_init;
+    // The core type the command line named (has_set_core) for the next start.
+    enum core_type explicit_core_type;
+    bool has_set_core;
+    // The last start could not bring up the asked-for core and content and runs without them.
+    bool init_fell_back_to_dummy;
+    // The command line's save RAM, patch and configuration choices for the content it loads.
+    bool sram_load_disabled;
+    bool ups_pref;
+    bool bps_pref;
+    bool ips_pref;
+    bool patch_blocked;
+    bool block_config_read;
     content_file_override *overrides;
     size_t override_count;
     content_file_list *file_list;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -467,6 +468,7 @@ void video_driver_draw_text(font_handle_t *font, const char *text, float x, floa
                             unsigned height, uint32_t color, int text_align, float scale,
                             bool shadows_enable, float shadow_offset, bool draw_outside)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     if ((color & 0xFF) == 0)
         return;
     if (!draw_outside &&
@@ -486,8 +488,7 @@ void video_driver_draw_text(font_handle_t *font, const char *text, float x, floa
     params.drop_mod = 0.0f;
     params.text_align = text_align;
     params.full_screen = true;
-    frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (poke && poke->set_osd_msg && st->video_data)
-        poke->set_osd_msg(st->video_data, text, &params, font);
+    const video_poke_interface_t *poke = vst->poke;
+    if (poke && poke->set_osd_msg && vst->video_data)
+        poke->set_osd_msg(vst->video_data, text, &params, font);
 }

@@ -64,8 +64,7 @@ struct screen_scale_cache
 // The video driver data handed to fonts and textures (the wrapped driver's with threaded video).
 void *video_data_for_display(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    void *data = st->video_data;
+    void *data = video_state_get_ptr()->video_data;
     if (data && video_driver_is_threaded())
     {
         void *inner = video_thread_get_ptr_data(data);
@@ -493,6 +492,7 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
                            unsigned video_height, uintptr_t highlight, font_handle_t *font,
                            const char *const *labels, unsigned selected, uint32_t text_colour)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     static const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     static float dark[16] = {0, 0, 0, 0.85f, 0, 0, 0, 0.85f, 0, 0, 0, 0.85f, 0, 0, 0, 0.85f};
     if (!state || !state->driver || !labels || !video_width || !video_height)
@@ -502,7 +502,7 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
     unsigned kw = std::min(w / 11, h / 10), kh = h / 10;
     float x0 = (float)w * 0.5f - (float)kw * 11 * 0.5f;
     float font_size = font ? font->size : 0.0f;
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+    const video_poke_interface_t *poke = vst->poke;
     for (unsigned i = 0; i < 44; i++)
     {
         unsigned col = i % 11, row = i / 11;
@@ -554,7 +554,7 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
         params.color = colour;
         params.full_screen = true;
         params.text_align = TEXT_ALIGN_CENTER;
-        void *data = frontend_state_get_ptr()->video_data;
+        void *data = vst->video_data;
         if (data)
             poke->set_osd_msg(data, labels[i], &params, font);
     }

@@ -202,12 +202,12 @@ unsigned video_driver_get_api_id(void)
 
 bool video_driver_test_flag(unsigned bit)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     if (bit >= 32)
         return false;
-    frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (poke && poke->get_flags && st->video_data &&
-        ((poke->get_flags(st->video_data) >> bit) & 1u))
+    const video_poke_interface_t *poke = vst->poke;
+    if (poke && poke->get_flags && vst->video_data &&
+        ((poke->get_flags(vst->video_data) >> bit) & 1u))
         return true;
     if (current_ctx.get_flags)
     {
@@ -233,23 +233,23 @@ void video_driver_destroy_hw_context(void)
     std::memset(&env->hw_render, 0, sizeof(env->hw_render));
     video_context_unlock();
     env->hw_negotiation = nullptr;
-    frontend_state_get_ptr()->hw_render_context_type = VEXA_HW_CONTEXT_NONE;
+    video_state_get_ptr()->hw_render_context_type = VEXA_HW_CONTEXT_NONE;
 }
 
 uintptr_t video_driver_get_current_framebuffer(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_poke_interface_t *poke = vst->poke;
     if (!poke || !poke->get_current_framebuffer)
         return 0;
-    return poke->get_current_framebuffer(st->video_data);
+    return poke->get_current_framebuffer(vst->video_data);
 }
 
 vexa_proc_address_t video_driver_get_proc_address(const char *sym)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_poke_interface_t *poke = vst->poke;
     if (!poke || !poke->get_proc_address)
         return nullptr;
-    return poke->get_proc_address(st->video_data, sym);
+    return poke->get_proc_address(vst->video_data, sym);
 }

@@ -33,6 +33,7 @@
 #include "host/services/osd_msg.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 
 extern const video_driver_t video_gl;
 extern const video_driver_t video_d3d11;
@@ -259,6 +260,7 @@ static const core_video_context_query video_hw_contexts = {video_driver_renders_
 
 bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     video_context_lock();
     vexa_hw_render_callback hwr = core_env_get()->hw_render;
     video_context_unlock();
@@ -268,12 +270,12 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
         const char *needed = video_driver_for_hw_context(hwr.context_type, hwr.version_major);
         if (needed && std::strcmp(needed, "gl") == 0)
         {
-            st->current_video = nullptr;
+            vst->current_video = nullptr;
             log_info("[Video]: Using HW render, OpenGL driver forced.\n");
             if (std::strcmp(settings->arrays.video_driver, "gl") != 0)
             {
                 video_driver_save_as_cached(settings, "gl");
-                st->current_video = video_driver_by_ident("gl");
+                vst->current_video = video_driver_by_ident("gl");
                 return true;
             }
             log_info("[Video]: Using configured \"%s\" driver for GL HW render.\n",
@@ -288,7 +290,7 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
             // A driver that is not built in leaves the configured driver the choice.
             if (drv)
             {
-                st->current_video = drv;
+                vst->current_video = drv;
                 return true;
             }
         }
@@ -297,7 +299,7 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
     int i = driver_list_index(video_driver_record, settings->arrays.video_driver);
     if (i >= 0)
     {
-        st->current_video =
+        vst->current_video =
             (const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0);
         return true;
     }
@@ -310,22 +312,22 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
             log_output("\t%s\n", video_drivers[d]->ident);
         log_warn("Going to default to first %s...\n", "video driver");
     }
-    st->current_video = video_drivers[0];
+    vst->current_video = video_drivers[0];
     return true;
 }
 
 const char *video_driver_get_ident(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_video)
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (!vst->current_video)
         return nullptr;
-    if (video_driver_is_threaded() && st->video_data)
+    if (video_driver_is_threaded() && vst->video_data)
     {
-        const video_driver_t *inner = video_thread_get_ptr_driver(st->video_data);
+        const video_driver_t *inner = video_thread_get_ptr_driver(vst->video_data);
         if (inner)
             return inner->ident;
     }
-    return st->current_video->ident;
+    return vst->current_video->ident;
 }
 
 char *video_driver_get_ident_list(void)
@@ -408,17 +410,17 @@ static void video_driver_init_gpu_list(void)
 
 void video_driver_init_input(const input_driver *remembered, settings_t *settings, bool verbose)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->current_input)
+    input_state_t *ins = input_state_get_ptr();
+    if (ins->current_input)
         return;
     log_warn("[Video]: Graphics driver did not initialize an input driver. Attempting to pick a "
              "suitable "
              "driver.\n");
     if (remembered)
-        st->current_input = remembered;
+        ins->current_input = remembered;
     else
-        find_input_driver(st, settings, verbose);
-    if (!input_driver_init(st, settings))
+        find_input_driver(input_state_get_ptr(), settings, verbose);
+    if (!input_driver_init(input_state_get_ptr(), settings))
     {
         log_error("[Video]: Cannot initialize input driver. Exiting ...\n");
         frontend_fatal("video_driver_init_input()");
@@ -472,6 +474,8 @@ void video_driver_window_size(const settings_t *settings, const vexa_game_geomet
 
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, bool verbose)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     const vexa_game_geometry *geom = &st->av_info.geometry;
     const core_system_t *sys = core_system_get();
     static uint16_t dummy_pixels[32];
@@ -490,7 +494,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     video_state.aspect_ratio = aspectratio_lut[settings->uints.aspect_ratio_index].value;
 
     unsigned width = 0, height = 0;
-    bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
+    bool fullscreen = settings->bools.video_fullscreen || vst->fullscreen_forced;
     video_driver_window_size(settings, geom, video_state.aspect_ratio, fullscreen, &width, &height);
     if (width && height)
         log_info("[Video]: Video @ %ux%u\n", width, height);
@@ -521,20 +525,20 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     info.font_enable = settings->bools.video_font_enable;
 
     video_state.started_fullscreen = fullscreen;
-    st->video_frame_count = 0;
-    const input_driver *remembered = st->current_input;
+    vst->video_frame_count = 0;
+    const input_driver *remembered = ins->current_input;
     video_driver_find_driver(st, settings, verbose);
 
     const input_driver *input = nullptr;
     void *input_data = nullptr;
-    bool threaded = st->current_video && info.is_threaded;
+    bool threaded = vst->current_video && info.is_threaded;
     st->video_threaded = threaded;
     if (!threaded)
     {
         if (threaded_out)
             *threaded_out = false;
-        if (st->current_video)
-            st->video_data = st->current_video->init(&info, &input, &input_data);
+        if (vst->current_video)
+            vst->video_data = vst->current_video->init(&info, &input, &input_data);
     }
     else
     {
@@ -543,49 +547,49 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
         log_info("[Video]: Starting threaded video driver ...\n");
         const video_driver_t *wrapper = nullptr;
         void *data = nullptr;
-        if (!video_thread_wrapper_init(&wrapper, &data, &input, &input_data, st->current_video,
+        if (!video_thread_wrapper_init(&wrapper, &data, &input, &input_data, vst->current_video,
                                        &info))
         {
             log_error("[Video]: Cannot open threaded video driver ... Exiting ...\n");
             frontend_fatal("init_video()");
         }
-        st->current_video = wrapper;
-        st->video_data = data;
+        vst->current_video = wrapper;
+        vst->video_data = data;
     }
-    if (!st->current_video || !st->video_data)
+    if (!vst->current_video || !vst->video_data)
     {
         log_error("[Video]: Cannot open video driver ... Exiting ...\n");
-        st->video_data = nullptr;
+        vst->video_data = nullptr;
         frontend_fatal("init_video()");
     }
     if (input)
     {
         // The video driver's own input driver: the joypad driver starts beside it.
-        st->current_input = input;
-        st->input_data = input_data;
+        ins->current_input = input;
+        ins->input_data = input_data;
         if (input_data)
-            st->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, input_data);
+            ins->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, input_data);
     }
 
     video_state.poke = nullptr;
-    if (st->current_video->poke_interface)
-        st->current_video->poke_interface(st->video_data, &video_state.poke);
+    if (vst->current_video->poke_interface)
+        vst->current_video->poke_interface(vst->video_data, &video_state.poke);
 
     video_viewport_t *custom = video_viewport_get_custom();
-    if (st->current_video->viewport_info && (!custom->width || !custom->height))
+    if (vst->current_video->viewport_info && (!custom->width || !custom->height))
     {
         custom->width = width;
         custom->height = height;
-        st->current_video->viewport_info(st->video_data, custom);
+        vst->current_video->viewport_info(vst->video_data, custom);
         video_viewport_store_custom(settings);
     }
 
-    if (st->current_video->set_rotation)
-        st->current_video->set_rotation(st->video_data,
-                                        (settings->uints.video_rotation + sys->rotation) % 4);
+    if (vst->current_video->set_rotation)
+        vst->current_video->set_rotation(vst->video_data,
+                                         (settings->uints.video_rotation + sys->rotation) % 4);
 
-    st->current_video->suppress_screensaver(st->video_data,
-                                            settings->bools.suspend_screensaver_enable);
+    vst->current_video->suppress_screensaver(vst->video_data,
+                                             settings->bools.suspend_screensaver_enable);
 
     video_driver_init_input(remembered, settings, verbose);
 
@@ -595,10 +599,10 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
 
     if (!st->core.game_loaded)
     {
-        st->frame_cache_data = dummy_pixels;
-        st->frame_cache_width = 4;
-        st->frame_cache_height = 4;
-        st->frame_cache_pitch = 8;
+        vst->frame_cache_data = dummy_pixels;
+        vst->frame_cache_width = 4;
+        vst->frame_cache_height = 4;
+        vst->frame_cache_pitch = 8;
     }
 
     video_context_driver_ensure_metrics();
@@ -607,20 +611,20 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     if (settings->uints.screen_orientation && video_display_server_can_set_orientation())
         video_display_server_set_screen_orientation(settings->uints.screen_orientation);
 
-    if (st->mouse_grabbed)
+    if (vst->mouse_grabbed)
     {
         video_driver_hide_mouse();
-        if (st->current_input && st->current_input->grab_mouse)
-            st->current_input->grab_mouse(st->input_data, true);
+        if (ins->current_input && ins->current_input->grab_mouse)
+            ins->current_input->grab_mouse(ins->input_data, true);
     }
     else if (video_state.started_fullscreen)
     {
         video_driver_hide_mouse();
         if (!settings->bools.video_windowed_fullscreen)
         {
-            if (st->current_input && st->current_input->grab_mouse)
-                st->current_input->grab_mouse(st->input_data, true);
-            st->mouse_grabbed = true;
+            if (ins->current_input && ins->current_input->grab_mouse)
+                ins->current_input->grab_mouse(ins->input_data, true);
+            vst->mouse_grabbed = true;
         }
     }
     return true;
@@ -628,19 +632,21 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
 
 void video_driver_deinit(frontend_state_t *st)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     bool threaded = video_driver_is_threaded() && st->video_threaded;
-    bool had_driver = st->video_data != nullptr;
+    bool had_driver = vst->video_data != nullptr;
     input_overlay_free(input_overlay_get_ptr());
     input_overlay_set_ptr(nullptr);
     if (!video_state.cache_context)
         video_driver_destroy_hw_context();
     // Input data that is the video driver's own instance goes with the video driver.
-    if (st->input_data == st->video_data)
-        st->input_data = nullptr;
-    input_driver_deinit(st);
-    if (st->video_data && st->current_video && st->current_video->free)
-        st->current_video->free(st->video_data);
-    st->video_data = nullptr;
+    if (ins->input_data == vst->video_data)
+        ins->input_data = nullptr;
+    input_driver_deinit(input_state_get_ptr());
+    if (vst->video_data && vst->current_video && vst->current_video->free)
+        vst->current_video->free(vst->video_data);
+    vst->video_data = nullptr;
     video_driver_pixel_converter_free(video_state.pixel_converter);
     video_state.pixel_converter = nullptr;
     video_softfilter_free((video_softfilter_t *)video_state.filter);
@@ -658,18 +664,18 @@ void video_driver_deinit(frontend_state_t *st)
 // A driver without the slot (the null driver) draws no overlay.
 bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     if (iface)
         *iface = nullptr;
     if (data)
         *data = nullptr;
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
+    if (!iface || !vst->current_video || !vst->video_data || !vst->current_video->overlay_interface)
         return false;
-    st->current_video->overlay_interface(st->video_data, iface);
+    vst->current_video->overlay_interface(vst->video_data, iface);
     if (!*iface)
         return false;
     if (data)
-        *data = st->video_data;
+        *data = vst->video_data;
     return true;
 }
 
@@ -767,156 +773,155 @@ bool video_driver_frame_reversed(void)
 
 static bool have_driver(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return st->current_video && st->video_data;
+    video_driver_state_t *vst = video_state_get_ptr();
+    return vst->current_video && vst->video_data;
 }
 
 bool video_driver_has_windowed(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return have_driver() && st->current_video->has_windowed &&
-           st->current_video->has_windowed(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    return have_driver() && vst->current_video->has_windowed &&
+           vst->current_video->has_windowed(vst->video_data);
 }
 
 bool video_driver_supports_widgets(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return have_driver() && st->current_video->supports_widgets &&
-           st->current_video->supports_widgets(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    return have_driver() && vst->current_video->supports_widgets &&
+           vst->current_video->supports_widgets(vst->video_data);
 }
 
 bool video_driver_can_read_viewport(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return have_driver() && st->current_video->read_viewport && st->current_video->viewport_info;
+    video_driver_state_t *vst = video_state_get_ptr();
+    return have_driver() && vst->current_video->read_viewport && vst->current_video->viewport_info;
 }
 
 bool video_driver_read_viewport(uint8_t *buffer, bool is_idle)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return have_driver() && st->current_video->read_viewport &&
-           st->current_video->read_viewport(st->video_data, buffer, is_idle);
+    video_driver_state_t *vst = video_state_get_ptr();
+    return have_driver() && vst->current_video->read_viewport &&
+           vst->current_video->read_viewport(vst->video_data, buffer, is_idle);
 }
 
 bool video_driver_get_viewport_info(video_viewport_t *vp)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!vp || !have_driver() || !st->current_video->viewport_info)
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (!vp || !have_driver() || !vst->current_video->viewport_info)
         return false;
-    st->current_video->viewport_info(st->video_data, vp);
+    vst->current_video->viewport_info(vst->video_data, vp);
     return true;
 }
 
 void video_driver_show_mouse(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->video_data && video_state.poke && video_state.poke->show_mouse)
-        video_state.poke->show_mouse(st->video_data, true);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->video_data && video_state.poke && video_state.poke->show_mouse)
+        video_state.poke->show_mouse(vst->video_data, true);
 }
 
 void video_driver_hide_mouse(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->video_data && video_state.poke && video_state.poke->show_mouse)
-        video_state.poke->show_mouse(st->video_data, false);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->video_data && video_state.poke && video_state.poke->show_mouse)
+        video_state.poke->show_mouse(vst->video_data, false);
 }
 
 void video_driver_apply_state_changes(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->video_data && video_state.poke && video_state.poke->apply_state_changes)
-        video_state.poke->apply_state_changes(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->video_data && video_state.poke && video_state.poke->apply_state_changes)
+        video_state.poke->apply_state_changes(vst->video_data);
 }
 
 void video_driver_set_texture_enable(bool enable, bool full_screen)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->video_data && video_state.poke && video_state.poke->set_texture_enable)
-        video_state.poke->set_texture_enable(st->video_data, enable, full_screen);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->video_data && video_state.poke && video_state.poke->set_texture_enable)
+        video_state.poke->set_texture_enable(vst->video_data, enable, full_screen);
 }
 
 void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height,
                                     float alpha)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->video_data && video_state.poke && video_state.poke->set_texture_frame)
-        video_state.poke->set_texture_frame(st->video_data, frame, rgb32, width, height, alpha);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->video_data && video_state.poke && video_state.poke->set_texture_frame)
+        video_state.poke->set_texture_frame(vst->video_data, frame, rgb32, width, height, alpha);
 }
 
 bool video_driver_get_current_shader(video_shader_t **shader)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     if (!shader)
         return false;
     *shader = nullptr;
-    if (!st->video_data || !video_state.poke || !video_state.poke->get_current_shader)
+    if (!vst->video_data || !video_state.poke || !video_state.poke->get_current_shader)
         return false;
-    *shader = video_state.poke->get_current_shader(st->video_data);
+    *shader = video_state.poke->get_current_shader(vst->video_data);
     return *shader != nullptr;
 }
 
 float video_driver_get_refresh_rate(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->video_data && video_state.poke && video_state.poke->get_refresh_rate)
-        return video_state.poke->get_refresh_rate(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->video_data && video_state.poke && video_state.poke->get_refresh_rate)
+        return video_state.poke->get_refresh_rate(vst->video_data);
     return 0.0f;
 }
 
 bool video_driver_alive(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || !st->current_video->alive ||
-           st->current_video->alive(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    return !vst->current_video || !vst->current_video->alive ||
+           vst->current_video->alive(vst->video_data);
 }
 
 bool video_driver_focus(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || !st->current_video->focus ||
-           st->current_video->focus(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    return !vst->current_video || !vst->current_video->focus ||
+           vst->current_video->focus(vst->video_data);
 }
 
 bool video_driver_set_rotation(unsigned rotation)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!have_driver() || !st->current_video->set_rotation)
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (!have_driver() || !vst->current_video->set_rotation)
         return false;
-    st->current_video->set_rotation(st->video_data, rotation % 4);
+    vst->current_video->set_rotation(vst->video_data, rotation % 4);
     return true;
 }
 
 bool video_driver_set_viewport(unsigned width, unsigned height, bool force_full, bool allow_rotate)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!have_driver() || !st->current_video->set_viewport)
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (!have_driver() || !vst->current_video->set_viewport)
         return false;
-    st->current_video->set_viewport(st->video_data, width, height, force_full, allow_rotate);
+    vst->current_video->set_viewport(vst->video_data, width, height, force_full, allow_rotate);
     return true;
 }
 
 bool video_driver_is_null(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || std::strcmp(st->current_video->ident, "null") == 0;
+    video_driver_state_t *vst = video_state_get_ptr();
+    return !vst->current_video || std::strcmp(vst->current_video->ident, "null") == 0;
 }
 
 bool video_driver_texture_load(void *image, unsigned filter_type, uintptr_t *id)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     if (!id || !video_state.poke || !video_state.poke->load_texture)
         return false;
-    *id = video_state.poke->load_texture(st->video_data, image, video_driver_is_threaded(),
-                                         filter_type);
+    *id = video_state.poke->load_texture(video_state_get_ptr()->video_data, image,
+                                         video_driver_is_threaded(), filter_type);
     return true;
 }
 
 bool video_driver_texture_unload(uintptr_t *id)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     if (!id || !video_state.poke || !video_state.poke->unload_texture)
         return false;
-    video_state.poke->unload_texture(st->video_data, video_driver_is_threaded(), *id);
+    video_state.poke->unload_texture(video_state_get_ptr()->video_data, video_driver_is_threaded(),
+                                     *id);
     *id = 0;
     return true;
 }

@@ -233,11 +233,31 @@ struct video_gpu_list_entry_t
     string_list *list;
 };
 
-// The video layer's share of the frontend's state beside the fields in frontend_state_t
-// (current_video, video_data, video_active, video_frame_count, frame_time_count, the cached frame
-// and the output size video_width x video_height).
+// The video layer's own state: the running driver and its instance, the frames counted, the
+// core's last frame (kept for redraws and screenshots), the hardware context the core asked for,
+// the command line's forced full screen and shader, and the driver's internals. The output size
+// (video_width x video_height) stays in frontend_state_t, where the input layer reads it.
 struct video_driver_state_t
 {
+    const video_driver_t *current_video;
+    void *video_data;
+    // The driver is up and its frames are shown (init_video to video_driver_deinit).
+    bool video_active;
+    uint64_t video_frame_count;
+    uint64_t frame_time_count;
+    // The core's last frame: its pixels (VEXA_HW_FRAME_BUFFER_VALID for a hardware frame, null
+    // for none), size and pitch.
+    const void *frame_cache_data;
+    unsigned frame_cache_width;
+    unsigned frame_cache_height;
+    size_t frame_cache_pitch;
+    unsigned hw_render_context_type;
+    bool fullscreen_forced;
+    bool mouse_grabbed;
+    char cli_shader_path[4096];
+    bool cli_shader_disable;
+    // A frame shown again (a redraw, the paused frame) is not handed to the recording.
+    bool record_suspended;
     const video_poke_interface_t *poke;
     mutex_handle *display_lock;
     mutex_handle *context_lock;

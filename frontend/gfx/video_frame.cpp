@@ -86,6 +86,7 @@ void video_driver_menu_frame(bool menu_is_alive, video_frame_info_t *video_info)
 
 void video_driver_build_frame_info(video_frame_info_t *info)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     video_driver_state_t *vs = video_state_get_ptr();
@@ -94,10 +95,10 @@ void video_driver_build_frame_info(video_frame_info_t *info)
         video_display_lock();
 
     std::memset(info, 0, sizeof(*info));
-    info->userdata = st->video_data;
-    if (threaded && st->video_data)
+    info->userdata = vst->video_data;
+    if (threaded && vst->video_data)
     {
-        void *inner = video_thread_get_ptr_data(st->video_data);
+        void *inner = video_thread_get_ptr_data(vst->video_data);
         if (inner)
             info->userdata = inner;
     }
@@ -147,7 +148,7 @@ void video_driver_build_frame_info(video_frame_info_t *info)
     info->widgets_is_rewinding = widgets->rewinding;
     info->input_menu_swap_ok_cancel_buttons = settings->bools.menu_swap_ok_cancel_buttons;
     info->input_driver_nonblock_state = st->input_nonblock;
-    info->input_driver_grab_mouse_state = st->mouse_grabbed;
+    info->input_driver_grab_mouse_state = vst->mouse_grabbed;
     info->hard_sync = settings->bools.video_hard_sync;
     info->fps_show = settings->bools.fps_show;
     info->memory_show = settings->bools.memory_show;
@@ -156,7 +157,7 @@ void video_driver_build_frame_info(video_frame_info_t *info)
     info->core_status_msg_show = core_env_get()->status_set;
     info->post_filter_record = settings->bools.video_post_filter_record;
     info->windowed_fullscreen = settings->bools.video_windowed_fullscreen;
-    info->fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
+    info->fullscreen = settings->bools.video_fullscreen || vst->fullscreen_forced;
     info->font_enable = settings->bools.video_font_enable;
     info->use_rgba = vs->use_rgba;
     info->content_running = st->core.game_loaded;
@@ -178,13 +179,13 @@ void video_driver_build_frame_info(video_frame_info_t *info)
 bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation,
                                          unsigned *sample_points)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     if (video_driver_is_threaded())
         return false;
-    uint64_t n = st->frame_time_count < 2048 ? st->frame_time_count : 2048;
+    uint64_t n = vst->frame_time_count < 2048 ? vst->frame_time_count : 2048;
     if (n < 2)
         return false;
-    const int64_t *samples = video_state_get_ptr()->frame_time_samples;
+    const int64_t *samples = vst->frame_time_samples;
     int64_t sum = 0;
     for (uint64_t i = 0; i < n; i++)
         sum += samples[i];
@@ -209,7 +210,7 @@ bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation
 
 void video_driver_log_monitor_refresh_rate(frontend_state_t *st)
 {
-    if (st->frame_time_count < 4096)
+    if (video_state_get_ptr()->frame_time_count < 4096)
     {
         log_info("[Video]: Does not have enough samples for monitor refresh rate estimation. "
                  "Requires to run "
@@ -336,13 +337,14 @@ void video_driver_set_record_hook(video_record_hook_t record)
 
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     video_driver_state_t *vs = video_state_get_ptr();
     char status[128] = "";
     char msg[256] = "";
 
-    if (!st->video_active)
+    if (!vst->video_active)
         return;
 
     int64_t now = cpu_features_get_time_usec();
@@ -352,15 +354,15 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         // Too large for the buffers made at start: the previous frame is shown again.
         data = nullptr;
         pixels = false;
-        width = st->frame_cache_width;
-        height = st->frame_cache_height;
-        pitch = st->frame_cache_pitch;
+        width = vst->frame_cache_width;
+        height = vst->frame_cache_height;
+        pitch = vst->frame_cache_pitch;
     }
     if (data)
-        st->frame_cache_data = data;
-    st->frame_cache_width = width;
-    st->frame_cache_height = height;
-    st->frame_cache_pitch = pitch;
+        vst->frame_cache_data = data;
+    vst->frame_cache_width = width;
+    vst->frame_cache_height = height;
+    vst->frame_cache_pitch = pitch;
 
     if (vs->pixel_converter && pixels && core_env_get()->pixel_format == VEXA_PIXEL_FORMAT_0RGB1555)
     {
@@ -382,7 +384,7 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
     video_driver_build_frame_info(&info);
 
     const fps_meter *rate = fps_meters_frame(&fps_rates, st->menu_alive, now);
-    if (st->video_frame_count == 0)
+    if (vst->video_frame_count == 0)
     {
         fps_meters_reset(&fps_rates);
         fps_meters_frame(&fps_rates, st->menu_alive, now);
@@ -396,8 +398,8 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         float frame_time = (float)(now - fps_state.last_frame_time);
         fps_state.last_frame_time = now;
         fps_state.last_frame_time_us = frame_time;
-        vs->frame_time_samples[st->frame_time_count % 2048] = (int64_t)frame_time;
-        st->frame_time_count++;
+        vs->frame_time_samples[vst->frame_time_count % 2048] = (int64_t)frame_time;
+        vst->frame_time_count++;
 
         if (settings->bools.fps_show)
         {
@@ -412,7 +414,7 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         {
             char piece[64];
             std::snprintf(piece, sizeof(piece), "%s: %llu", msg_text_get(MSG_ID_FRAMES),
-                          (unsigned long long)st->video_frame_count);
+                          (unsigned long long)vst->video_frame_count);
             status_append(status, sizeof(status), piece);
         }
         if (settings->bools.memory_show)
@@ -420,7 +422,7 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
             // A zero interval is taken as 1 so that nothing divides by it.
             unsigned interval =
                 settings->uints.memory_update_interval ? settings->uints.memory_update_interval : 1;
-            if (st->video_frame_count % interval == 0)
+            if (vst->video_frame_count % interval == 0)
             {
                 // The platform driver's figures: nothing without a total, and all of it in use
                 // when it cannot tell what is used.
@@ -458,7 +460,7 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         osd_msg_unlock();
     }
 
-    if (st->recording_data && record_hook)
+    if (record_hook && !vst->record_suspended)
         record_hook(st, data, width, height, pitch, st->idle);
 
     if (osd_msg_waiting_count() > 0)
@@ -520,7 +522,7 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
             "-Size: %u x %u\n -Max Size: %u x %u\n -Aspect: %3.2f\nCore Timing:\n -FPS: %3.2f\n "
             "-Sample Rate: %6.2f\n",
             (double)fps_state.last_fps, (double)fps_state.last_frame_time_us / 1000.0,
-            deviation * 100.0, (unsigned long long)st->video_frame_count, (int)info.width,
+            deviation * 100.0, (unsigned long long)vst->video_frame_count, (int)info.width,
             (int)info.height, (double)info.refresh_rate, (double)audio.average_buffer_saturation,
             (double)audio.std_deviation_percentage, (double)audio.close_to_underrun,
             (double)audio.close_to_blocking, (int)audio.samples, g->base_width, g->base_height,
@@ -528,11 +530,11 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
             st->av_info.timing.sample_rate);
     }
 
-    if (st->current_video && st->current_video->frame)
-        st->video_active =
-            st->current_video->frame(st->video_data, data, width, height, st->video_frame_count,
-                                     pitch, info.menu_screensaver_active ? "" : msg, &info);
-    st->video_frame_count++;
+    if (vst->current_video && vst->current_video->frame)
+        vst->video_active =
+            vst->current_video->frame(vst->video_data, data, width, height, vst->video_frame_count,
+                                      pitch, info.menu_screensaver_active ? "" : msg, &info);
+    vst->video_frame_count++;
 
     bool status_shown = settings->bools.fps_show || settings->bools.framecount_show ||
                         settings->bools.memory_show || info.core_status_msg_show;
@@ -548,12 +550,13 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
 
 void video_driver_redraw_cached_frame(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    void *rec = st->recording_data;
-    st->recording_data = nullptr;
+    bool suspended = vst->record_suspended;
+    vst->record_suspended = true;
     if (st->core.inited && st->core_cb.frame)
-        st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr
-                                                                             : st->frame_cache_data,
-                          st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
-    st->recording_data = rec;
+        st->core_cb.frame(
+            vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : vst->frame_cache_data,
+            vst->frame_cache_width, vst->frame_cache_height, vst->frame_cache_pitch);
+    vst->record_suspended = suspended;
 }

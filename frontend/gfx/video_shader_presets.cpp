@@ -201,16 +201,16 @@ static bool video_shader_find_auto_preset(char *out, size_t size)
 
 const char *video_shader_get_preset_path(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     settings_t *settings = host_settings();
-    frontend_state_t *st = frontend_state_get_ptr();
     if (!settings->bools.video_shader_enable)
     {
         // A preset named on the command line is not used then: say why.
-        if (*st->cli_shader_path && !st->cli_shader_disable && shader_presets_need_reload &&
+        if (*vst->cli_shader_path && !vst->cli_shader_disable && shader_presets_need_reload &&
             core_is_loaded())
             log_warn("[Shaders]: The preset \"%s\" given with --set-shader is not used while "
                      "\"video_shader_enable\" is off.\n",
-                     st->cli_shader_path);
+                     vst->cli_shader_path);
         return nullptr;
     }
     if (settings->uints.video_shader_delay != 0 && !shader_delay.finished)
@@ -219,12 +219,12 @@ const char *video_shader_get_preset_path(void)
         return nullptr;
     if (*runtime_shader_preset)
         return runtime_shader_preset;
-    if (shader_presets_need_reload && !st->cli_shader_disable)
+    if (shader_presets_need_reload && !vst->cli_shader_disable)
     {
         shader_presets_need_reload = false;
         if (video_shader_is_supported(
-                video_shader_parse_type(video_shader_path_extension(st->cli_shader_path))))
-            strlcpy_vexa__(runtime_shader_preset, st->cli_shader_path,
+                video_shader_parse_type(video_shader_path_extension(vst->cli_shader_path))))
+            strlcpy_vexa__(runtime_shader_preset, vst->cli_shader_path,
                            sizeof(runtime_shader_preset));
         else if (settings->bools.auto_shaders_enable)
             video_shader_find_auto_preset(runtime_shader_preset, sizeof(runtime_shader_preset));
@@ -235,6 +235,7 @@ const char *video_shader_get_preset_path(void)
 
 bool video_shader_apply_preset(unsigned type, const char *path, bool message)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     video_shader_t *shader = menu_hooks.shader ? menu_hooks.shader() : nullptr;
@@ -242,8 +243,8 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
         return false;
     video_shader_note_running_preset(path);
     const char *file = path && *path ? path_basename_noarchive(path) : nullptr;
-    if (st->current_video && st->current_video->set_shader &&
-        st->current_video->set_shader(st->video_data, type, path))
+    if (vst->current_video && vst->current_video->set_shader &&
+        vst->current_video->set_shader(vst->video_data, type, path))
     {
         settings->bools.video_shader_enable = true;
         settings->modified = true;

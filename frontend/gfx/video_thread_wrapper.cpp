@@ -11,6 +11,7 @@
 #include <log/log.h>
 #include <rthreads/rthreads.h>
 
+#include "gfx/video_driver.h"
 #include "host/services/frontend_state.h"
 #include "input/overlay_interface.h"
 
@@ -944,7 +945,7 @@ void video_thread_send_and_wait(void *data, video_thread_packet *pkt)
 
 int video_thread_texture_load(void *data, video_thread_custom_t func)
 {
-    thread_video_t *thr = as_thread(frontend_state_get_ptr()->video_data);
+    thread_video_t *thr = as_thread(video_state_get_ptr()->video_data);
     if (!thr)
         return 0;
     video_thread_packet pkt = {};
@@ -959,7 +960,7 @@ bool video_thread_font_init(video_thread_font_init_t func, const void **renderer
                             void **renderer_data, void *video_data, const char *font_path,
                             float font_size, unsigned api, bool is_threaded)
 {
-    thread_video_t *thr = as_thread(frontend_state_get_ptr()->video_data);
+    thread_video_t *thr = as_thread(video_state_get_ptr()->video_data);
     if (!thr)
         return false;
     video_thread_packet pkt = {};

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -102,6 +103,7 @@ void video_viewport_update_from_geometry(settings_t *settings, const vexa_game_g
 
 void video_driver_set_aspect_ratio(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     const vexa_game_geometry *geom = &st->av_info.geometry;
@@ -133,8 +135,8 @@ void video_driver_set_aspect_ratio(void)
     }
     video_driver_state_t *vs = video_state_get_ptr();
     vs->aspect_ratio = aspectratio_lut[index].value;
-    if (st->video_data && vs->poke && vs->poke->set_aspect_ratio)
-        vs->poke->set_aspect_ratio(st->video_data, index);
+    if (vst->video_data && vs->poke && vs->poke->set_aspect_ratio)
+        vs->poke->set_aspect_ratio(vst->video_data, index);
 }
 
 void video_viewport_get_scaled_integer(video_viewport_t *vp, unsigned width, unsigned height,

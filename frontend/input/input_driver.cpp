@@ -15,9 +15,17 @@
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
 #include "input/input_pad_script.h"
+#include "input/input_state.h"
 
 // ---- The null drivers and the lists
 // --------------------------------------------------------------
+
+static input_state_t input_st;
+
+input_state_t *input_state_get_ptr(void)
+{
+    return &input_st;
+}
 
 static void *const input_null_instance = (void *)~(uintptr_t)0;
 
@@ -168,12 +176,12 @@ const void *joypad_driver_record(int index, const char **ident)
     return rec;
 }
 
-bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose)
+bool find_input_driver(input_state_t *ins, settings_t *settings, bool verbose)
 {
     int i = driver_list_index(input_driver_record, settings->arrays.input_driver);
     if (i >= 0)
     {
-        st->current_input = input_drivers[i];
+        ins->current_input = input_drivers[i];
         log_info("[Input]: Found %s: \"%s\".\n", "input driver", input_drivers[i]->ident);
         return true;
     }
@@ -186,7 +194,7 @@ bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose)
             log_output("\t%s\n", input_drivers[d]->ident);
         log_warn("Going to default to first %s...\n", "input driver");
     }
-    st->current_input = input_drivers[0];
+    ins->current_input = input_drivers[0];
     return true;
 }
 
@@ -209,27 +217,27 @@ const joypad_driver_t *joypad_driver_init(const char *ident, void *data)
     return nullptr;
 }
 
-bool input_driver_init(frontend_state_t *st, settings_t *settings)
+bool input_driver_init(input_state_t *ins, settings_t *settings)
 {
-    if (!st->current_input)
-        return st->input_data != nullptr;
-    st->input_data = st->current_input->init
-                         ? st->current_input->init(settings->arrays.input_joypad_driver)
-                         : nullptr;
-    if (!st->input_data)
+    if (!ins->current_input)
+        return ins->input_data != nullptr;
+    ins->input_data = ins->current_input->init
+                          ? ins->current_input->init(settings->arrays.input_joypad_driver)
+                          : nullptr;
+    if (!ins->input_data)
         return false;
-    st->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, st->input_data);
+    ins->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, ins->input_data);
     return true;
 }
 
-void input_driver_deinit(frontend_state_t *st)
+void input_driver_deinit(input_state_t *ins)
 {
-    if (st->current_input && st->input_data && st->current_input->free)
-        st->current_input->free(st->input_data);
-    if (st->joypad && st->joypad->destroy)
-        st->joypad->destroy();
-    st->joypad = nullptr;
-    st->input_data = nullptr;
+    if (ins->current_input && ins->input_data && ins->current_input->free)
+        ins->current_input->free(ins->input_data);
+    if (ins->joypad && ins->joypad->destroy)
+        ins->joypad->destroy();
+    ins->joypad = nullptr;
+    ins->input_data = nullptr;
 }
 
 char *input_driver_get_ident_list(void)
@@ -386,63 +394,63 @@ static unsigned turbo_default_button(unsigned setting)
     return ids[setting > 9 ? 9 : setting];
 }
 
-static int16_t apply_turbo(frontend_state_t *st, const settings_t *settings, unsigned port,
+static int16_t apply_turbo(input_state_t *ins, const settings_t *settings, unsigned port,
                            unsigned id, int16_t res)
 {
     unsigned mode = settings->uints.input_turbo_mode;
     uint16_t bit = (uint16_t)(1u << id);
     if (mode == 1 || mode == 2)
     {
-        if (!st->input_turbo_pressed[port])
+        if (!ins->input_turbo_pressed[port])
         {
-            st->input_turbo_hold[port] &= ~(1u << 31);
-            if (mode == 2 && st->input_turbo_enable[port] && st->input_turbo_on[port])
-                st->input_turbo_on[port] = false;
+            ins->input_turbo_hold[port] &= ~(1u << 31);
+            if (mode == 2 && ins->input_turbo_enable[port] && ins->input_turbo_on[port])
+                ins->input_turbo_on[port] = false;
             if (res)
                 return res;
         }
         else
         {
-            if (!(st->input_turbo_hold[port] & (1u << 31)))
+            if (!(ins->input_turbo_hold[port] & (1u << 31)))
             {
-                st->input_turbo_hold[port] |= 1u << 31;
-                st->input_turbo_enable[port] =
+                ins->input_turbo_hold[port] |= 1u << 31;
+                ins->input_turbo_enable[port] =
                     (uint16_t)(1u << turbo_default_button(
                                    settings->uints.input_turbo_default_button));
-                st->input_turbo_on[port] = !st->input_turbo_on[port];
+                ins->input_turbo_on[port] = !ins->input_turbo_on[port];
             }
             if (res)
             {
-                if (mode == 1 && !(st->input_turbo_hold[port] & bit))
+                if (mode == 1 && !(ins->input_turbo_hold[port] & bit))
                 {
-                    st->input_turbo_hold[port] |= bit;
-                    uint16_t toggled = (uint16_t)(st->input_turbo_enable[port] ^ bit);
+                    ins->input_turbo_hold[port] |= bit;
+                    uint16_t toggled = (uint16_t)(ins->input_turbo_enable[port] ^ bit);
                     if (toggled)
-                        st->input_turbo_enable[port] = toggled;
+                        ins->input_turbo_enable[port] = toggled;
                 }
                 return res;
             }
-            st->input_turbo_hold[port] &= ~(uint32_t)bit;
+            ins->input_turbo_hold[port] &= ~(uint32_t)bit;
         }
-        if (!res && !st->input_turbo_on[port])
+        if (!res && !ins->input_turbo_on[port])
             return 0;
     }
     else
     {
         if (!res)
         {
-            st->input_turbo_enable[port] &= (uint16_t)~bit;
+            ins->input_turbo_enable[port] &= (uint16_t)~bit;
             return 0;
         }
-        if (st->input_turbo_pressed[port])
-            st->input_turbo_enable[port] |= bit;
+        if (ins->input_turbo_pressed[port])
+            ins->input_turbo_enable[port] |= bit;
     }
-    if (st->input_turbo_enable[port] & bit)
+    if (ins->input_turbo_enable[port] & bit)
     {
         // A period of 0 (a configuration file may hold one) counts as 1.
         unsigned period =
             settings->uints.input_turbo_period ? settings->uints.input_turbo_period : 1;
-        res = (st->input_turbo_frame_count % period) < settings->uints.input_duty_cycle ? 1 : 0;
+        res = (ins->input_turbo_frame_count % period) < settings->uints.input_duty_cycle ? 1 : 0;
     }
     return res;
 }
@@ -451,6 +459,7 @@ static int16_t input_state_device(frontend_state_t *st, const settings_t *settin
                                   unsigned port, unsigned device, unsigned index, unsigned id,
                                   bool button_mask)
 {
+    input_state_t *ins = input_state_get_ptr();
     const input_bind_t *binds = input_binds_get(port);
     switch (device & VEXA_DEVICE_MASK)
     {
@@ -462,13 +471,13 @@ static int16_t input_state_device(frontend_state_t *st, const settings_t *settin
             int16_t res = 0;
             if (!binds || !binds[id].valid || r == id)
                 res = button_mask ? (int16_t)((ret & (1 << id)) ? 1 : 0) : ret;
-            if (id < 16 && (st->input_mapper.buttons[port] >> id) & 1u)
+            if (id < 16 && (ins->input_mapper.buttons[port] >> id) & 1u)
                 res = 1;
             if (port == 0 && overlay_button(id) &&
                 (st->menu_alive || !settings->bools.input_remap_binds_enable || r == id))
                 res |= 1;
             if (id < 4 || (id >= 8 && id < 16))
-                res = apply_turbo(st, settings, port, id, res);
+                res = apply_turbo(ins, settings, port, id, res);
             return res;
         }
         case VEXA_DEVICE_MOUSE:
@@ -485,7 +494,7 @@ static int16_t input_state_device(frontend_state_t *st, const settings_t *settin
                 const input_overlay_t *ol = input_overlay_get_ptr();
                 if (port == 0 && ol && ol->alive && input_overlay_state_key(&ol->overlay_state, id))
                     res |= 1;
-                if ((st->input_mapper.keys[id >> 5] >> (id & 31)) & 1u)
+                if ((ins->input_mapper.keys[id >> 5] >> (id & 31)) & 1u)
                     res |= 1;
             }
             return res;
@@ -507,7 +516,7 @@ static int16_t input_state_device(frontend_state_t *st, const settings_t *settin
             const input_overlay_t *ol = input_overlay_get_ptr();
             if (port == 0 && ol && ol->alive)
                 sum += ol->overlay_state.analog[index * 2 + id];
-            const int16_t *slots = st->input_mapper.analog_value[port];
+            const int16_t *slots = ins->input_mapper.analog_value[port];
             unsigned s = 4 * index + 2 * id;
             sum += slots[s] ? slots[s] : slots[s + 1];
             return clamp_analog(sum);
@@ -519,6 +528,7 @@ static int16_t input_state_device(frontend_state_t *st, const settings_t *settin
 
 int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsigned id)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     if (port >= INPUT_MAX_PORTS)
@@ -526,8 +536,8 @@ int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsig
     joypad_info_t info;
     input_joypad_info_for_port(port, &info);
     const input_bind_t *const *table = input_binds_table();
-    int16_t ret = input_state_wrap(st->current_input, st->input_data, st->joypad, &info, table,
-                                   st->keyboard_mapping_blocked, port, device, index, id);
+    int16_t ret = input_state_wrap(ins->current_input, ins->input_data, ins->joypad, &info, table,
+                                   ins->keyboard_mapping_blocked, port, device, index, id);
 
     if ((device & VEXA_DEVICE_MASK) == VEXA_DEVICE_ANALOG && ret == 0 && table[port])
     {
@@ -535,12 +545,13 @@ int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsig
               sens = settings->floats.input_analog_sensitivity;
         if (index == VEXA_DEVICE_INDEX_ANALOG_BUTTON)
         {
-            if (id < 16 && table[port][id].valid && st->joypad)
-                ret = input_joypad_analog_button(dz, sens, st->joypad, &info, id, &table[port][id]);
+            if (id < 16 && table[port][id].valid && ins->joypad)
+                ret =
+                    input_joypad_analog_button(dz, sens, ins->joypad, &info, id, &table[port][id]);
         }
-        else if (st->joypad)
+        else if (ins->joypad)
             ret = input_joypad_analog(settings->uints.input_analog_dpad_mode[port], dz, sens,
-                                      st->joypad, &info, index, id, table[port]);
+                                      ins->joypad, &info, index, id, table[port]);
     }
 
     if (port == 0 && (device & VEXA_DEVICE_MASK) == VEXA_DEVICE_JOYPAD && input_pad_script_active())
@@ -551,7 +562,7 @@ int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsig
                                                : 0;
     }
 
-    if (st->flush_input_frames > 0 || st->block_core_input)
+    if (st->flush_input_frames > 0 || ins->block_core_input)
         return 0;
 
     if ((device & VEXA_DEVICE_MASK) == VEXA_DEVICE_JOYPAD && id == VEXA_DEVICE_ID_JOYPAD_MASK)
@@ -576,29 +587,29 @@ struct input_gather_t
     int16_t analog_buttons[16];
 };
 
-static void gather_port(frontend_state_t *st, const settings_t *settings, unsigned port,
+static void gather_port(const input_state_t *ins, const settings_t *settings, unsigned port,
                         const joypad_info_t *info, input_gather_t *g)
 {
     std::memset(g, 0, sizeof(*g));
-    if (!st->joypad)
+    if (!ins->joypad)
         return;
     const input_bind_t *const *table = input_binds_table();
     const input_bind_t *binds = table[port];
-    const joypad_driver_t *pad = pad_driver(st->joypad, info);
+    const joypad_driver_t *pad = pad_driver(ins->joypad, info);
     float dz = settings->floats.input_analog_deadzone,
           sens = settings->floats.input_analog_sensitivity;
     int32_t mask = pad && pad->state ? pad->state(info, binds, port) : 0;
-    if (st->current_input && st->current_input->input_state)
-        mask |= st->current_input->input_state(st->input_data, st->joypad, nullptr, info, table,
-                                               st->keyboard_mapping_blocked, port,
-                                               VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
+    if (ins->current_input && ins->current_input->input_state)
+        mask |= ins->current_input->input_state(ins->input_data, ins->joypad, nullptr, info, table,
+                                                ins->keyboard_mapping_blocked, port,
+                                                VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
     for (unsigned b = 0; b < 16; b++)
     {
         if (!(mask & (1 << b)))
             continue;
         if (binds[b].valid)
         {
-            int16_t v = input_joypad_analog_button(dz, sens, st->joypad, info, b, &binds[b]);
+            int16_t v = input_joypad_analog_button(dz, sens, ins->joypad, info, b, &binds[b]);
             if (v)
                 g->analog_buttons[b] = v;
         }
@@ -608,18 +619,18 @@ static void gather_port(frontend_state_t *st, const settings_t *settings, unsign
         for (unsigned a = 0; a < 2; a++)
         {
             int16_t v = input_joypad_analog(settings->uints.input_analog_dpad_mode[port], dz, sens,
-                                            st->joypad, info, s, a, binds);
+                                            ins->joypad, info, s, a, binds);
             g->analogs[4 * s + 2 * a + (v < 0 ? 1 : 0)] = v;
         }
 }
 
-static void remap_joypad(frontend_state_t *st, const settings_t *settings, unsigned port,
+static void remap_joypad(input_state_t *ins, const settings_t *settings, unsigned port,
                          const input_gather_t *g)
 {
-    uint32_t &buttons = st->input_mapper.buttons[port];
-    int16_t *slots = st->input_mapper.analog_value[port];
+    uint32_t &buttons = ins->input_mapper.buttons[port];
+    int16_t *slots = ins->input_mapper.analog_value[port];
     buttons = 0;
-    std::memset(slots, 0, sizeof(st->input_mapper.analog_value[port]));
+    std::memset(slots, 0, sizeof(ins->input_mapper.analog_value[port]));
     float threshold = axis_threshold() * 32767.0f;
     for (unsigned b = 0; b < 16; b++)
     {
@@ -651,7 +662,7 @@ static void remap_joypad(frontend_state_t *st, const settings_t *settings, unsig
     }
 }
 
-static void map_keyboard(frontend_state_t *st, const settings_t *settings, unsigned port,
+static void map_keyboard(input_state_t *ins, const settings_t *settings, unsigned port,
                          const input_gather_t *g)
 {
     float threshold = axis_threshold() * 32767.0f;
@@ -668,15 +679,15 @@ static void map_keyboard(frontend_state_t *st, const settings_t *settings, unsig
             pressed = j < 32 && ((g->bits[0] >> j) & 1u);
         if (port == 0 && overlay_button(j))
             pressed = true;
-        uint32_t &word = st->input_mapper.keys[k >> 5];
+        uint32_t &word = ins->input_mapper.keys[k >> 5];
         uint32_t bit = 1u << (k & 31);
         if (pressed && !(word & bit))
         {
-            st->input_mapper.key_owner[k] = (uint8_t)j;
+            ins->input_mapper.key_owner[k] = (uint8_t)j;
             word |= bit;
             input_keyboard_event(true, (unsigned)k, 0, 0, VEXA_DEVICE_KEYBOARD);
         }
-        else if (!pressed && (word & bit) && st->input_mapper.key_owner[k] == j)
+        else if (!pressed && (word & bit) && ins->input_mapper.key_owner[k] == j)
         {
             input_keyboard_event(false, (unsigned)k, 0, 0, VEXA_DEVICE_KEYBOARD);
             word &= ~bit;
@@ -686,21 +697,22 @@ static void map_keyboard(frontend_state_t *st, const settings_t *settings, unsig
 
 void input_driver_poll(void)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
-    if (st->joypad && st->joypad->poll)
-        st->joypad->poll();
-    if (st->current_input && st->current_input->poll && st->input_data)
-        st->current_input->poll(st->input_data);
-    st->input_turbo_frame_count++;
+    if (ins->joypad && ins->joypad->poll)
+        ins->joypad->poll();
+    if (ins->current_input && ins->current_input->poll && ins->input_data)
+        ins->current_input->poll(ins->input_data);
+    ins->input_turbo_frame_count++;
     if (input_pad_script_active())
         input_pad_script_advance();
 
     unsigned users = max_users();
-    if (st->block_core_input)
+    if (ins->block_core_input)
     {
         for (unsigned p = 0; p < users; p++)
-            st->input_turbo_pressed[p] = false;
+            ins->input_turbo_pressed[p] = false;
         return;
     }
 
@@ -709,10 +721,11 @@ void input_driver_poll(void)
     {
         joypad_info_t info;
         input_joypad_info_for_port(p, &info);
-        st->input_turbo_pressed[p] = table[p][INPUT_BIND_TURBO].valid &&
-                                     input_state_wrap(st->current_input, st->input_data, st->joypad,
-                                                      &info, table, st->keyboard_mapping_blocked, p,
-                                                      VEXA_DEVICE_JOYPAD, 0, INPUT_BIND_TURBO) != 0;
+        ins->input_turbo_pressed[p] =
+            table[p][INPUT_BIND_TURBO].valid &&
+            input_state_wrap(ins->current_input, ins->input_data, ins->joypad, &info, table,
+                             ins->keyboard_mapping_blocked, p, VEXA_DEVICE_JOYPAD, 0,
+                             INPUT_BIND_TURBO) != 0;
     }
 
     input_overlay_t *ol = input_overlay_get_ptr();
@@ -723,8 +736,8 @@ void input_driver_poll(void)
     if (st->menu_alive || !settings->bools.input_remap_binds_enable)
     {
         // Nothing stays pressed by remaps that no longer run.
-        std::memset(st->input_mapper.buttons, 0, sizeof(st->input_mapper.buttons));
-        std::memset(st->input_mapper.analog_value, 0, sizeof(st->input_mapper.analog_value));
+        std::memset(ins->input_mapper.buttons, 0, sizeof(ins->input_mapper.buttons));
+        std::memset(ins->input_mapper.analog_value, 0, sizeof(ins->input_mapper.analog_value));
         return;
     }
     for (unsigned p = 0; p < users; p++)
@@ -736,11 +749,11 @@ void input_driver_poll(void)
         joypad_info_t info;
         input_joypad_info_for_port(p, &info);
         input_gather_t g;
-        gather_port(st, settings, p, &info, &g);
+        gather_port(ins, settings, p, &info, &g);
         if (device == VEXA_DEVICE_KEYBOARD)
-            map_keyboard(st, settings, p, &g);
+            map_keyboard(ins, settings, p, &g);
         else
-            remap_joypad(st, settings, p, &g);
+            remap_joypad(ins, settings, p, &g);
     }
 }
 
@@ -749,57 +762,57 @@ void input_driver_poll(void)
 
 bool input_driver_set_rumble(unsigned port, enum vexa_rumble_effect effect, uint16_t strength)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     if (port >= INPUT_MAX_PORTS)
         return false;
     unsigned pad = host_settings()->uints.input_joypad_index[port];
-    if (pad >= INPUT_MAX_PORTS || !st->joypad || !st->joypad->set_rumble)
+    if (pad >= INPUT_MAX_PORTS || !ins->joypad || !ins->joypad->set_rumble)
         return false;
-    return st->joypad->set_rumble(pad, effect, strength);
+    return ins->joypad->set_rumble(pad, effect, strength);
 }
 
 bool input_driver_set_sensor_state(unsigned port, enum vexa_sensor_action action, unsigned rate)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     // The enable actions: accelerometer 0, gyroscope 2, illuminance 4.
     unsigned a = (unsigned)action;
     if (!host_settings()->bools.input_sensors_enable && (a == 0 || a == 2 || a == 4))
         return false;
-    if (!st->current_input || !st->current_input->set_sensor_state || !st->input_data)
+    if (!ins->current_input || !ins->current_input->set_sensor_state || !ins->input_data)
         return false;
-    return st->current_input->set_sensor_state(st->input_data, port, action, rate);
+    return ins->current_input->set_sensor_state(ins->input_data, port, action, rate);
 }
 
 float input_driver_get_sensor_input(unsigned port, unsigned id)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!host_settings()->bools.input_sensors_enable || !st->current_input ||
-        !st->current_input->get_sensor_input || !st->input_data)
+    input_state_t *ins = input_state_get_ptr();
+    if (!host_settings()->bools.input_sensors_enable || !ins->current_input ||
+        !ins->current_input->get_sensor_input || !ins->input_data)
         return 0.0f;
-    return st->current_input->get_sensor_input(st->input_data, port, id);
+    return ins->current_input->get_sensor_input(ins->input_data, port, id);
 }
 
 bool input_driver_joypad_state(unsigned joy_idx, unsigned port, unsigned mouse_id)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (mouse_id < 2 || !st->current_input || !st->current_input->input_state ||
+    input_state_t *ins = input_state_get_ptr();
+    if (mouse_id < 2 || !ins->current_input || !ins->current_input->input_state ||
         port >= INPUT_MAX_PORTS)
         return false;
     joypad_info_t info;
     info.joy_idx = (uint16_t)joy_idx;
     info.auto_binds = joy_idx < INPUT_MAX_PORTS ? input_autoconf_binds_get(joy_idx) : nullptr;
     info.axis_threshold = axis_threshold();
-    return st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
-                                          input_binds_table(), st->keyboard_mapping_blocked, port,
-                                          VEXA_DEVICE_MOUSE, 0, mouse_id) != 0;
+    return ins->current_input->input_state(ins->input_data, ins->joypad, nullptr, &info,
+                                           input_binds_table(), ins->keyboard_mapping_blocked, port,
+                                           VEXA_DEVICE_MOUSE, 0, mouse_id) != 0;
 }
 
 bool input_driver_get_capabilities(uint64_t *caps)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_input || !st->input_data || !st->current_input->get_capabilities)
+    input_state_t *ins = input_state_get_ptr();
+    if (!ins->current_input || !ins->input_data || !ins->current_input->get_capabilities)
         return false;
     if (caps)
-        *caps = st->current_input->get_capabilities(st->input_data);
+        *caps = ins->current_input->get_capabilities(ins->input_data);
     return true;
 }

@@ -14,6 +14,7 @@
 
 struct settings_t;
 struct frontend_state_t;
+struct input_state_t;
 struct input_bits_t;
 
 // What a query needs to know of the pad behind a port. auto_binds is null when the port's joypad
@@ -69,12 +70,12 @@ const void *input_driver_record(int index, const char **ident);
 const void *joypad_driver_record(int index, const char **ident);
 
 // Chooses the input driver by "input_driver" (the first one when the name is unknown).
-bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose);
+bool find_input_driver(input_state_t *ins, settings_t *settings, bool verbose);
 // Starts the chosen input driver and the joypad driver; false when the input driver fails.
-bool input_driver_init(frontend_state_t *st, settings_t *settings);
+bool input_driver_init(input_state_t *ins, settings_t *settings);
 const joypad_driver_t *joypad_driver_init(const char *ident, void *data);
 // Frees the input driver's data and destroys the joypad driver.
-void input_driver_deinit(frontend_state_t *st);
+void input_driver_deinit(input_state_t *ins);
 
 // The core's callbacks.
 void input_driver_poll(void);

@@ -1,15 +1,18 @@
 // Port 0's pressed hotkeys behind the enable gate, and the one entry for key events: the menu's
 // screensaver, the one-shot key capture, the text line and the core's keyboard callback.
 #include <bitset>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 
 // ---- Command-interface presses
 // -------------------------------------------------------------------
@@ -57,9 +60,10 @@ static bool auto_bind_has_anything(const joypad_info_t *info, unsigned id)
 
 void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *bits)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     input_bits_clear(bits);
-    st->block_hotkey = st->keyboard_mapping_blocked;
+    ins->block_hotkey = ins->keyboard_mapping_blocked;
     // Presses since the last check count, even those that came and went between two of the
     // core's polls.
     uwp_input_hotkey_reads(true);
@@ -71,8 +75,8 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
     const input_bind_t *binds = table[0];
     auto wrap = [&](unsigned id)
     {
-        return input_state_wrap(st->current_input, st->input_data, st->joypad, &info, table,
-                                st->keyboard_mapping_blocked, 0, VEXA_DEVICE_JOYPAD, 0, id) != 0;
+        return input_state_wrap(ins->current_input, ins->input_data, ins->joypad, &info, table,
+                                ins->keyboard_mapping_blocked, 0, VEXA_DEVICE_JOYPAD, 0, id) != 0;
     };
 
     if (bind_has_anything(&binds[INPUT_BIND_ENABLE_HOTKEY]) ||
@@ -80,31 +84,31 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
     {
         if (!wrap(INPUT_BIND_ENABLE_HOTKEY))
         {
-            st->input_hotkey_block_counter = 0;
-            st->block_hotkey = true;
+            ins->input_hotkey_block_counter = 0;
+            ins->block_hotkey = true;
         }
-        else if (st->input_hotkey_block_counter < block_delay)
-            st->input_hotkey_block_counter++;
+        else if (ins->input_hotkey_block_counter < block_delay)
+            ins->input_hotkey_block_counter++;
         else
-            st->block_core_input = true;
+            ins->block_core_input = true;
     }
 
     const input_bind_t *focus = &binds[INPUT_BIND_GAME_FOCUS_TOGGLE];
     if (!st->menu_alive && focus->valid &&
         (bind_has_anything(focus) || auto_bind_has_anything(&info, INPUT_BIND_GAME_FOCUS_TOGGLE)) &&
         wrap(INPUT_BIND_GAME_FOCUS_TOGGLE))
-        st->block_hotkey = false;
+        ins->block_hotkey = false;
 
     int32_t mask = 0;
-    if (!st->block_core_input)
+    if (!ins->block_core_input)
     {
-        const joypad_driver_t *pad = info.auto_binds ? st->joypad : nullptr;
+        const joypad_driver_t *pad = info.auto_binds ? ins->joypad : nullptr;
         if (pad && pad->state)
             mask = pad->state(&info, binds, 0);
-        if (st->current_input && st->current_input->input_state)
-            mask |= st->current_input->input_state(
-                st->input_data, st->joypad, nullptr, &info, table, st->keyboard_mapping_blocked, 0,
-                VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
+        if (ins->current_input && ins->current_input->input_state)
+            mask |= ins->current_input->input_state(
+                ins->input_data, ins->joypad, nullptr, &info, table, ins->keyboard_mapping_blocked,
+                0, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
     }
 
     const input_overlay_t *ol = input_overlay_get_ptr();
@@ -115,7 +119,7 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
                   (ol_alive && input_overlay_state_button(&ol->overlay_state, i));
         if (i < 16 && (mask & (1 << i)))
             on = true;
-        if (i >= INPUT_BIND_HOTKEY_FIRST && !st->block_hotkey && binds[i].valid && wrap(i))
+        if (i >= INPUT_BIND_HOTKEY_FIRST && !ins->block_hotkey && binds[i].valid && wrap(i))
             on = true;
         if (on)
             input_bits_set(bits, i);
@@ -159,15 +163,15 @@ void input_keyboard_set_menu_hooks(const input_keyboard_menu_hooks *hooks)
     menu_hooks = hooks ? *hooks : input_keyboard_menu_hooks{};
 }
 
-static void keyboard_line_free(frontend_state_t *st)
+static void keyboard_line_free(input_state_t *ins)
 {
-    if (st->keyboard_line)
+    if (ins->keyboard_line)
     {
-        std::free(st->keyboard_line->buffer);
-        std::free(st->keyboard_line);
+        std::free(ins->keyboard_line->buffer);
+        std::free(ins->keyboard_line);
     }
-    st->keyboard_line = nullptr;
-    st->keyboard_line_active = false;
+    ins->keyboard_line = nullptr;
+    ins->keyboard_line_active = false;
 }
 
 // Keys held by the key events seen so far: a press of a key that is already down is the window's
@@ -177,6 +181,8 @@ static std::bitset<VEXAK_LAST> keys_down;
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod,
                           unsigned device)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     bool repeat = false;
     if (code && code < VEXAK_LAST)
@@ -195,34 +201,38 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
     if (down && menu_hooks.key_pressed)
         menu_hooks.key_pressed();
 
-    if (st->keyboard_capture_done)
+    // A capture that is done is still on until the key is let go; a text line is on exactly while
+    // it exists.
+    assert(!ins->keyboard_capture_done || ins->keyboard_press_cb);
+    assert(ins->keyboard_line_active == (ins->keyboard_line != nullptr));
+    if (ins->keyboard_capture_done)
     {
         if (!down)
         {
-            st->keyboard_press_cb = nullptr;
-            st->keyboard_press_data = nullptr;
-            st->keyboard_mapping_blocked = false;
-            st->keyboard_capture_done = false;
+            ins->keyboard_press_cb = nullptr;
+            ins->keyboard_press_data = nullptr;
+            ins->keyboard_mapping_blocked = false;
+            ins->keyboard_capture_done = false;
         }
         return;
     }
-    if (st->keyboard_press_cb)
+    if (ins->keyboard_press_cb)
     {
-        if (down && code && !repeat && !st->keyboard_press_cb(st->keyboard_press_data, code))
-            st->keyboard_capture_done = true;
+        if (down && code && !repeat && !ins->keyboard_press_cb(ins->keyboard_press_data, code))
+            ins->keyboard_capture_done = true;
         return;
     }
-    if (st->keyboard_line_active)
+    if (ins->keyboard_line_active)
     {
-        if (!down || !st->keyboard_line)
+        if (!down || !ins->keyboard_line)
             return;
         uint32_t c = character;
         if (device == VEXA_DEVICE_POINTER && code != VEXAK_CAPSLOCK)
             c = code & 0xFFu;
-        if (input_keyboard_line_event(st->keyboard_line, c))
+        if (input_keyboard_line_event(ins->keyboard_line, c))
         {
-            keyboard_line_free(st);
-            st->keyboard_mapping_blocked = false;
+            keyboard_line_free(ins);
+            ins->keyboard_mapping_blocked = false;
         }
         return;
     }
@@ -233,13 +243,13 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
     {
         const input_bind_t *eh = &input_binds_get(0)[INPUT_BIND_ENABLE_HOTKEY];
         bool mapped =
-            code < INPUT_KEY_LAST && ((st->input_mapper.keys[code >> 5] >> (code & 31)) & 1u);
+            code < INPUT_KEY_LAST && ((ins->input_mapper.keys[code >> 5] >> (code & 31)) & 1u);
         bool no_enable_bind = eh->key == 0 && eh->joykey == NO_BTN && eh->joyaxis == AXIS_NONE;
-        if (!mapped && (st->input_hotkey_block_counter != 0 || code == eh->key || no_enable_bind))
+        if (!mapped && (ins->input_hotkey_block_counter != 0 || code == eh->key || no_enable_bind))
             return;
     }
-    if (st->key_event_cb)
-        st->key_event_cb(down, code, character, mod);
+    if (chs->key_event_cb)
+        chs->key_event_cb(down, code, character, mod);
 }
 
 // ---- The text line
@@ -247,14 +257,14 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
 
 bool input_keyboard_line_event(input_keyboard_line_t *line, uint32_t character)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     char c = character > 127 ? '?' : (char)character;
     bool complete = false;
     if (c == 8 || c == 127)
     {
         // The last character typed into a line is always one byte (characters above 127 go in
         // as "?").
-        unsigned n = st->keyboard_last_char_len ? st->keyboard_last_char_len : 1;
+        unsigned n = ins->keyboard_last_char_len ? ins->keyboard_last_char_len : 1;
         for (unsigned i = 0; i < n && line->ptr > 0; i++)
         {
             std::memmove(line->buffer + line->ptr - 1, line->buffer + line->ptr,
@@ -283,7 +293,7 @@ bool input_keyboard_line_event(input_keyboard_line_t *line, uint32_t character)
     }
     else
         return false;
-    st->keyboard_last_char_len = 1;
+    ins->keyboard_last_char_len = 1;
     return complete;
 }
 
@@ -305,8 +315,8 @@ void input_keyboard_line_append(input_keyboard_line_t *line, const char *text)
 
 bool input_keyboard_start_line(void *userdata, input_keyboard_line_complete_t cb)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    keyboard_line_free(st);
+    input_state_t *ins = input_state_get_ptr();
+    keyboard_line_free(ins);
     input_keyboard_line_t *line = (input_keyboard_line_t *)std::calloc(1, sizeof(*line));
     if (!line)
         return false;
@@ -318,33 +328,33 @@ bool input_keyboard_start_line(void *userdata, input_keyboard_line_complete_t cb
     }
     line->cb = cb;
     line->userdata = userdata;
-    st->keyboard_line = line;
-    st->keyboard_line_active = true;
-    st->keyboard_last_char_len = 0;
-    st->keyboard_mapping_blocked = true;
+    ins->keyboard_line = line;
+    ins->keyboard_line_active = true;
+    ins->keyboard_last_char_len = 0;
+    ins->keyboard_mapping_blocked = true;
     return true;
 }
 
 const char *input_keyboard_line_text(void)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    return st->keyboard_line ? st->keyboard_line->buffer : nullptr;
+    input_state_t *ins = input_state_get_ptr();
+    return ins->keyboard_line ? ins->keyboard_line->buffer : nullptr;
 }
 
 void input_keyboard_wait_keys(void *userdata, input_keyboard_press_t cb)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    st->keyboard_press_cb = cb;
-    st->keyboard_press_data = userdata;
-    st->keyboard_capture_done = false;
-    st->keyboard_mapping_blocked = true;
+    input_state_t *ins = input_state_get_ptr();
+    ins->keyboard_press_cb = cb;
+    ins->keyboard_press_data = userdata;
+    ins->keyboard_capture_done = false;
+    ins->keyboard_mapping_blocked = true;
 }
 
 void input_keyboard_wait_keys_cancel(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    st->keyboard_press_cb = nullptr;
-    st->keyboard_press_data = nullptr;
-    st->keyboard_capture_done = false;
-    st->keyboard_mapping_blocked = false;
+    input_state_t *ins = input_state_get_ptr();
+    ins->keyboard_press_cb = nullptr;
+    ins->keyboard_press_data = nullptr;
+    ins->keyboard_capture_done = false;
+    ins->keyboard_mapping_blocked = false;
 }

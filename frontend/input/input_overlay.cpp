@@ -19,6 +19,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 static input_overlay_t *overlay_ptr;
@@ -630,14 +631,14 @@ static bool highlight_inputs(input_overlay_t *ol, const settings_t *settings)
 void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity,
                         unsigned analog_dpad_mode, float axis_threshold)
 {
+    input_state_t *ins = input_state_get_ptr();
     if (!ol || !ol->active)
         return;
-    frontend_state_t *st = frontend_state_get_ptr();
     input_overlay_state_t old = ol->overlay_state;
     std::memset(&ol->overlay_state, 0, sizeof(ol->overlay_state));
     bool touched = false;
 
-    const input_driver_t *drv = st->current_input;
+    const input_driver_t *drv = ins->current_input;
     if (drv && drv->input_state)
     {
         unsigned device = ol->active->full_screen ? 0x10006u : (unsigned)VEXA_DEVICE_POINTER;
@@ -646,8 +647,8 @@ void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity
         const input_bind_t *const *table = input_binds_table();
         auto query = [&](unsigned index, unsigned id)
         {
-            return drv->input_state(st->input_data, st->joypad, nullptr, &info, table,
-                                    st->keyboard_mapping_blocked, 0, device, index, id);
+            return drv->input_state(ins->input_data, ins->joypad, nullptr, &info, table,
+                                    ins->keyboard_mapping_blocked, 0, device, index, id);
         };
         float touch_scale = ol->layout.touch_scale > 0.0f ? ol->layout.touch_scale : 1.0f;
         // A lifted finger leaves its entry in the driver's table, free for the next one, so the

@@ -302,6 +302,15 @@ enum
 // The one menu state of the process.
 struct menu_state_t
 {
+    // The menu driver the settings chose at start-up (menu_driver_select) and its instance's data
+    // (set while the menu exists: menu_driver_setup to its teardown), and the menu's handle.
+    const menu_driver_t *menu_driver_ctx;
+    void *menu_userdata;
+    void *menu_handle;
+    // A press that opened or closed the menu is not taken by the menu as a select or a cancel.
+    bool select_inhibit;
+    bool cancel_inhibit;
+    bool ui_companion_foreground;
     int64_t current_time;
     int64_t battery_check_time;
     int64_t clock_update_time;

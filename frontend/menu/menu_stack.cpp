@@ -66,12 +66,12 @@ void menu_stack_install(void)
 
 static const menu_driver_t *active_driver(void)
 {
-    return frontend_state_get_ptr()->menu_driver_ctx;
+    return menu_state_get_ptr()->menu_driver_ctx;
 }
 
 static void *active_userdata(void)
 {
-    return frontend_state_get_ptr()->menu_userdata;
+    return menu_state_get_ptr()->menu_userdata;
 }
 
 // ---- The stack -----------------------------------------------------------------------------

@@ -6,44 +6,20 @@
 
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_sys.h"
+#include "host/session/core_session.h"
 #include "input/input_overlay.h"
-#include "menu/drivers/bitgui.h"
 #include "menu/menu_driver.h"
 
 // Video context capability: adaptive vsync.
 #define VIDEO_CAP_ADAPTIVE_VSYNC 7
-
-const menu_driver_t *menu_driver_find_driver(const settings_t *settings, bool verbose)
-{
-    const char *ident = settings ? settings->arrays.menu_driver : "";
-    int i = driver_find_index("menu_driver", ident);
-    if (i >= 0)
-    {
-        const menu_driver_t *d =
-            (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
-        // The default presentation draws nothing yet: the default resolves to the pixel menu,
-        // which does. A presentation chosen by name is kept.
-        if (d && !d->render && !d->frame && std::strcmp(ident, config_get_default_menu()) == 0)
-            return &menu_driver_bitgui;
-        return d;
-    }
-    if (verbose)
-    {
-        log_warn("Couldn't find any %s named \"%s\"\n", "menu driver", ident);
-        log_output("Available %ss are:\n", "menu driver");
-        char buf[256];
-        for (int d = 0; driver_find_handle("menu_driver", d, buf, sizeof(buf)); d++)
-            log_output("\t%s\n", buf);
-        log_warn("Going to default to first %s...\n", "menu driver");
-    }
-    return (const menu_driver_t *)driver_find_handle("menu_driver", 0, nullptr, 0);
-}
 
 void menu_input_key_event(bool down, unsigned keycode, uint32_t, uint16_t)
 {
@@ -62,6 +38,8 @@ void menu_input_key_event(bool down, unsigned keycode, uint32_t, uint16_t)
 void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on,
                         vexa_keyboard_event_t *key_event, vexa_keyboard_event_t *key_event_saved)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     bool pause_core = settings && settings->bools.menu_pause_vantric;
     bool audio_in_menu = settings && settings->bools.audio_enable_menu;
@@ -79,15 +57,15 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
     {
         if (overlay_hide && overlay_enable && input_overlay_get_ptr())
         {
-            st->select_inhibit = true;
-            st->cancel_inhibit = true;
+            ms->select_inhibit = true;
+            ms->cancel_inhibit = true;
         }
         bool nonblocking = false;
         menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
-        if (st->current_video && st->current_video->set_nonblock_state)
-            st->current_video->set_nonblock_state(
-                st->video_data, false, video_driver_test_flag(VIDEO_CAP_ADAPTIVE_VSYNC) && adaptive,
-                swap);
+        if (vst->current_video && vst->current_video->set_nonblock_state)
+            vst->current_video->set_nonblock_state(
+                vst->video_data, false,
+                video_driver_test_flag(VIDEO_CAP_ADAPTIVE_VSYNC) && adaptive, swap);
         command_dispatch(COMMAND_RUMBLE_STOP, nullptr);
         if (pause_core && !audio_in_menu)
             command_dispatch(COMMAND_AUDIO_STOP, nullptr);
@@ -102,8 +80,8 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
     }
     else
     {
-        st->select_inhibit = false;
-        st->cancel_inhibit = false;
+        ms->select_inhibit = false;
+        ms->cancel_inhibit = false;
         if (!st->shutdown_requested)
             driver_set_nonblock_state();
         if (pause_core && !audio_in_menu)
@@ -125,11 +103,12 @@ static void menu_screensaver_off(void)
 
 void menu_state_enter(void)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     menu_handle_t *menu = menu_handle_get();
     if (menu)
-        menu_driver_toggle(menu, settings, true, &st->key_event_cb, &st->key_event_cb_saved);
+        menu_driver_toggle(menu, settings, true, &chs->key_event_cb, &chs->key_event_cb_saved);
     st->flush_input_frames = 1;
     if (settings->bools.audio_enable_menu && settings->bools.audio_enable_menu_bgm)
         audio_mixer_play_menu_music(nullptr, nullptr, nullptr, nullptr);
@@ -146,6 +125,8 @@ void menu_state_enter(void)
 
 void menu_state_leave(bool quiet)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     menu_handle_t *menu = menu_handle_get();
@@ -156,8 +137,8 @@ void menu_state_leave(bool quiet)
             driver->toggle(menu->userdata, false);
         bool was_alive = st->menu_alive;
         st->menu_alive = false;
-        st->select_inhibit = false;
-        st->cancel_inhibit = false;
+        ms->select_inhibit = false;
+        ms->cancel_inhibit = false;
         if (!st->shutdown_requested)
             driver_set_nonblock_state();
         if (settings->bools.menu_pause_vantric && !settings->bools.audio_enable_menu)
@@ -165,7 +146,7 @@ void menu_state_leave(bool quiet)
         // Only a menu that was up holds the core's callback aside: leaving one that was not (a
         // content load closes the menu) keeps the callback the core just registered.
         if (was_alive)
-            st->key_event_cb = st->key_event_cb_saved;
+            chs->key_event_cb = chs->key_event_cb_saved;
     }
     st->flush_input_frames = 1;
     if (!quiet)
@@ -173,7 +154,7 @@ void menu_state_leave(bool quiet)
         if (st->core_type != CORE_TYPE_DUMMY)
         {
             unsigned focus = settings->uints.input_auto_game_focus;
-            if (focus == 1 || (focus == 2 && st->game_focus_core_requested))
+            if (focus == 1 || (focus == 2 && session_state_get_ptr()->game_focus_core_requested))
             {
                 int mode = 1;
                 command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);

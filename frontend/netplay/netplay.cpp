@@ -16,6 +16,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/state/state_features.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 namespace
@@ -31,14 +32,16 @@ char connect_host[NETPLAY_HOST_MAX + 1];
 unsigned connect_port;
 bool use_connect_address;
 
+netplay_state_t netplay_st;
+
 bool &netplay_enabled_flag(void)
 {
-    return frontend_state_get_ptr()->netplay_enabled;
+    return netplay_st.netplay_enabled;
 }
 
 bool &netplay_guard(void)
 {
-    return frontend_state_get_ptr()->in_netplay;
+    return netplay_st.in_netplay;
 }
 
 // Hangs up every connection, then ends netplay.
@@ -80,8 +83,7 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
             if (np->hosting && !settings->bools.netplay_use_mitm_server)
                 netplay_discovery_answer_running(np);
             bool lost = false;
-            bool run =
-                netplay_pre_frame(np, frontend_state_get_ptr()->block_core_input, &poll, &lost);
+            bool run = netplay_pre_frame(np, input_state_get_ptr()->block_core_input, &poll, &lost);
             if (lost)
             {
                 netplay_disconnect_instance(np);
@@ -201,6 +203,11 @@ const core_callbacks *frontend_callbacks(void)
 
 } // namespace
 
+netplay_state_t *netplay_state_get_ptr(void)
+{
+    return &netplay_st;
+}
+
 bool netplay_ctl(enum netplay_ctl_req req, void *data)
 {
     bool &guard = netplay_guard();
@@ -292,8 +299,13 @@ static void state_rewind_end(void)
     netplay_ctl(NETPLAY_CTL_DESYNC_POP, nullptr);
 }
 
-static const savestate_netplay_hooks state_hooks = {state_session_active, state_loaded,
-                                                    state_rewind_begin, state_rewind_end};
+static bool state_enabled(void)
+{
+    return netplay_st.netplay_enabled;
+}
+
+static const savestate_netplay_hooks state_hooks = {
+    state_session_active, state_enabled, state_loaded, state_rewind_begin, state_rewind_end};
 static void no_command(void) {}
 static void no_connect(const char *, bool) {}
 static netplay_command_hooks command_hooks = {no_command, no_connect, no_command, no_command,
@@ -415,7 +427,7 @@ void netplay_deinit(frontend_state_t *st)
         netplay_instance_free(np);
         netplay_discovery_forget_game();
     }
-    st->netplay_enabled = false;
+    netplay_st.netplay_enabled = false;
     netplay_client = false;
     netplay_relayed = false;
 }

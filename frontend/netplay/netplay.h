@@ -16,6 +16,16 @@
 struct settings_t;
 struct frontend_state_t;
 
+// Netplay's own flags: enabled from the request of a session (host or client) to its end, and
+// in_netplay while netplay is inside a call of its own into the core (netplay_guard_enter).
+struct netplay_state_t
+{
+    bool netplay_enabled;
+    bool in_netplay;
+};
+
+netplay_state_t *netplay_state_get_ptr(void);
+
 enum netplay_ctl_req
 {
     NETPLAY_CTL_NONE = 0,

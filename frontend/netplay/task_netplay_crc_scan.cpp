@@ -133,10 +133,10 @@ void load_content_or_menu(void)
 
 void crc_scan_done(queued_task *, void *task_data, void *, const char *)
 {
+    content_state_t *cst = content_state_get_ptr();
     netplay_crc_scan_state *s = (netplay_crc_scan_state *)task_data;
     if (!s)
         return;
-    frontend_state_t *st = frontend_state_get_ptr();
     if (!s->found)
     {
         // The connection starts when the user loads content by hand.
@@ -150,31 +150,31 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
     {
         path_set(PATH_CORE, s->core_path.c_str());
         netplay_commands().load_core();
-        for (char *&rom : st->pending_subsystem_roms)
+        for (char *&rom : cst->pending_subsystem_roms)
         {
             std::free(rom);
             rom = nullptr;
         }
-        st->pending_subsystem_rom_num = 0;
+        cst->pending_subsystem_rom_num = 0;
         if (!content_set_subsystem_by_name(s->subsystem.c_str()))
             log_info("[Lobby]: Subsystem not found in implementation\n");
         const content_state_t *cs = content_state_get_ptr();
-        std::snprintf(st->pending_subsystem_ident, sizeof(st->pending_subsystem_ident), "%s",
+        std::snprintf(cst->pending_subsystem_ident, sizeof(cst->pending_subsystem_ident), "%s",
                       cs->subsystem_ident);
-        st->pending_subsystem_id = (unsigned)cs->subsystem_id;
+        cst->pending_subsystem_id = (unsigned)cs->subsystem_id;
         size_t n = 0;
         for (const std::string &path : s->content_paths)
         {
-            if (n >= sizeof(st->pending_subsystem_roms) / sizeof(st->pending_subsystem_roms[0]))
+            if (n >= sizeof(cst->pending_subsystem_roms) / sizeof(cst->pending_subsystem_roms[0]))
                 break;
-            st->pending_subsystem_roms[n] = strdup(path.c_str());
+            cst->pending_subsystem_roms[n] = strdup(path.c_str());
             log_info("[Subsystem]: Subsystem id: %d Subsystem ident: %s Content ID: %d, Content "
                      "Path: %s\n",
                      cs->subsystem_id, cs->subsystem_ident, (int)n, path.c_str());
             n++;
         }
-        st->pending_subsystem_rom_num = (unsigned)n;
-        st->pending_subsystem_init = true;
+        cst->pending_subsystem_rom_num = (unsigned)n;
+        cst->pending_subsystem_init = true;
         netplay_commands().connect(s->connect.c_str(), true);
         load_content_or_menu();
         return;

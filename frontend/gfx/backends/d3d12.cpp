@@ -19,6 +19,7 @@
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_context_driver.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_driver_stubs.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
@@ -507,7 +508,7 @@ static void d3d12_reinit_callback(queued_task *, void *, void *, const char *)
 {
     video_driver_restart();
     // The failed frame switched video off; the restarted driver takes frames again.
-    frontend_state_get_ptr()->video_active = true;
+    video_state_get_ptr()->video_active = true;
 }
 
 static bool d3d12_check_lost(d3d12_driver_state *d3d, HRESULT hr)

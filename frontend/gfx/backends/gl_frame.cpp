@@ -14,6 +14,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_readback.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
@@ -1076,6 +1077,7 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
 
 bool gl_read_viewport(void *data, uint8_t *buffer, bool is_idle)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl || !buffer)
         return false;
@@ -1096,13 +1098,13 @@ bool gl_read_viewport(void *data, uint8_t *buffer, bool is_idle)
     frontend_state_t *st = frontend_state_get_ptr();
     if (!is_idle && st->core.inited && st->core_cb.frame)
     {
-        void *rec = st->recording_data;
-        st->recording_data = nullptr;
+        bool suspended = vst->record_suspended;
+        vst->record_suspended = true;
         const void *cached =
-            st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data;
-        st->core_cb.frame(cached, st->frame_cache_width, st->frame_cache_height,
-                          st->frame_cache_pitch);
-        st->recording_data = rec;
+            vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : vst->frame_cache_data;
+        st->core_cb.frame(cached, vst->frame_cache_width, vst->frame_cache_height,
+                          vst->frame_cache_pitch);
+        vst->record_suspended = suspended;
     }
     if (!gl->readback_done)
     {

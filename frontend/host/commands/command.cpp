@@ -41,6 +41,7 @@
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 
@@ -61,6 +62,13 @@ bool widgets_is_active(void)
     return frontend_state_get_ptr()->widgets_active;
 }
 
+static command_state_t command_st;
+
+command_state_t *command_state_get_ptr(void)
+{
+    return &command_st;
+}
+
 static void push(const char *msg, unsigned frames)
 {
     osd_msg_push(msg, 1, frames, true, nullptr, 0, 0);
@@ -69,7 +77,7 @@ static void push(const char *msg, unsigned frames)
 // Netplay is off: not re-entered, no instance, not armed.
 static bool netplay_off(void)
 {
-    return !netplay_is_reentered() && !netplay_get() && !frontend_state_get_ptr()->netplay_enabled;
+    return !netplay_is_reentered() && !netplay_get() && !netplay_state_get_ptr()->netplay_enabled;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -79,9 +87,9 @@ static bool netplay_off(void)
 
 static bool command_video_has_windowed(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    return st->current_video && st->current_video->has_windowed &&
-           st->current_video->has_windowed(st->video_data);
+    video_driver_state_t *vst = video_state_get_ptr();
+    return vst->current_video && vst->current_video->has_windowed &&
+           vst->current_video->has_windowed(vst->video_data);
 }
 
 static void command_video_show_mouse(bool show)
@@ -94,30 +102,32 @@ static void command_video_show_mouse(bool show)
 
 bool input_mouse_grab(frontend_state_t *st)
 {
-    if (!st->current_input || !st->current_input->grab_mouse)
+    input_state_t *ins = input_state_get_ptr();
+    if (!ins->current_input || !ins->current_input->grab_mouse)
         return false;
-    st->current_input->grab_mouse(st->input_data, true);
-    st->mouse_grabbed = true;
+    ins->current_input->grab_mouse(ins->input_data, true);
+    video_state_get_ptr()->mouse_grabbed = true;
     return true;
 }
 
 bool input_mouse_release(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_input || !st->current_input->grab_mouse)
+    input_state_t *ins = input_state_get_ptr();
+    if (!ins->current_input || !ins->current_input->grab_mouse)
         return false;
-    st->current_input->grab_mouse(st->input_data, false);
-    st->mouse_grabbed = false;
+    ins->current_input->grab_mouse(ins->input_data, false);
+    video_state_get_ptr()->mouse_grabbed = false;
     return true;
 }
 
 static void video_set_blocking(frontend_state_t *st, settings_t *settings)
 {
-    if (st->current_video && st->current_video->set_nonblock_state)
-        st->current_video->set_nonblock_state(st->video_data, false,
-                                              settings->bools.video_adaptive_vsync &&
-                                                  video_driver_test_flag(7),
-                                              settings->uints.video_swap_interval);
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (vst->current_video && vst->current_video->set_nonblock_state)
+        vst->current_video->set_nonblock_state(vst->video_data, false,
+                                               settings->bools.video_adaptive_vsync &&
+                                                   video_driver_test_flag(7),
+                                               settings->uints.video_swap_interval);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,10 +205,11 @@ void command_controllers_init(core_system_t *sys, unsigned users)
 
 static void pending_subsystem_clear(frontend_state_t *st)
 {
-    st->pending_subsystem_id = 0;
-    st->pending_subsystem_init = false;
-    st->pending_subsystem_rom_num = 0;
-    for (char *&rom : st->pending_subsystem_roms)
+    content_state_t *cst = content_state_get_ptr();
+    cst->pending_subsystem_id = 0;
+    cst->pending_subsystem_init = false;
+    cst->pending_subsystem_rom_num = 0;
+    for (char *&rom : cst->pending_subsystem_roms)
     {
         std::free(rom);
         rom = nullptr;
@@ -229,12 +240,13 @@ bool command_disk_append_image(core_system_t *sys, const char *path)
 
 void command_reinit(unsigned flags)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     // The core's hardware-render request is kept across the re-initialisation.
     video_driver_reinit(settings, flags);
-    if (st->current_input && st->current_input->poll)
-        st->current_input->poll(st->input_data);
+    if (ins->current_input && ins->current_input->poll)
+        ins->current_input->poll(ins->input_data);
     unsigned mode = 3;
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
     ui_notice(UI_NOTICE_REDRAW);
@@ -276,6 +288,7 @@ bool frontend_quit(void)
 
 void pause_state_apply(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->widgets_active)
         widgets_state_get()->paused = st->paused;
@@ -287,12 +300,13 @@ void pause_state_apply(void)
         if (!st->idle && st->core.game_loaded && st->core_cb.frame)
         {
             // The repeated frame is shown, not recorded.
-            void *rec = st->recording_data;
-            st->recording_data = nullptr;
+            bool suspended = vst->record_suspended;
+            vst->record_suspended = true;
             st->core_cb.frame(
-                st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-                st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
-            st->recording_data = rec;
+                vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr
+                                                                    : vst->frame_cache_data,
+                vst->frame_cache_width, vst->frame_cache_height, vst->frame_cache_pitch);
+            vst->record_suspended = suspended;
         }
     }
     else
@@ -354,7 +368,7 @@ static bool command_close_content(frontend_state_t *st, settings_t *settings)
         {
             command_video_show_mouse(true);
             input_mouse_release();
-            st->mouse_grabbed = false;
+            video_state_get_ptr()->mouse_grabbed = false;
         }
     }
 
@@ -413,7 +427,7 @@ static bool command_core_deinit(void)
 static bool command_netplay_start(frontend_state_t *st, settings_t *settings, const char *server,
                                   unsigned port, bool deferred)
 {
-    bool armed = st->netplay_enabled;
+    bool armed = netplay_state_get_ptr()->netplay_enabled;
     bool server_mode = netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr);
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
     if (armed)
@@ -427,7 +441,7 @@ static bool command_netplay_start(frontend_state_t *st, settings_t *settings, co
     }
     if (!deferred)
     {
-        rewind_deinit(st);
+        rewind_deinit(rewind_state_get_ptr());
         autosave_deinit();
     }
     return true;
@@ -507,11 +521,12 @@ static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
 
 static bool command_grab_mouse_toggle(frontend_state_t *st)
 {
-    bool ok = st->mouse_grabbed ? input_mouse_release() : input_mouse_grab(st);
+    video_driver_state_t *vst = video_state_get_ptr();
+    bool ok = vst->mouse_grabbed ? input_mouse_release() : input_mouse_grab(st);
     if (!ok)
         return false;
-    log_info("[Input]: %s => %s\n", "Grab mouse state", st->mouse_grabbed ? "ON" : "OFF");
-    command_video_show_mouse(!st->mouse_grabbed);
+    log_info("[Input]: %s => %s\n", "Grab mouse state", vst->mouse_grabbed ? "ON" : "OFF");
+    command_video_show_mouse(!vst->mouse_grabbed);
     return true;
 }
 
@@ -519,7 +534,7 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
                                       const unsigned *arg)
 {
     unsigned mode = arg ? *arg : 2;
-    bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
+    bool fullscreen = settings->bools.video_fullscreen || video_state_get_ptr()->fullscreen_forced;
     bool old = st->game_focus_enabled;
     bool now = old;
     bool changed = false;
@@ -550,7 +565,7 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
         command_video_show_mouse(true);
     }
     // The input layer's keyboard mapping follows block_hotkey (it has no flag of its own).
-    st->block_hotkey = now;
+    input_state_get_ptr()->block_hotkey = now;
     if (changed)
         push(msg_text_get(now ? MSG_ID_GAME_FOCUS_ON : MSG_ID_GAME_FOCUS_OFF), 60);
     log_info("[Input]: %s => %s\n", "Game Focus", now ? "ON" : "OFF");
@@ -560,12 +575,13 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
 static bool command_fullscreen_toggle(frontend_state_t *st, settings_t *settings,
                                       const bool *redraw)
 {
-    bool now = !(settings->bools.video_fullscreen || st->fullscreen_forced);
+    video_driver_state_t *vst = video_state_get_ptr();
+    bool now = !(settings->bools.video_fullscreen || vst->fullscreen_forced);
     if (!command_video_has_windowed())
         return false;
     settings->modified = true;
     settings->bools.video_fullscreen = now;
-    st->fullscreen_forced = false;
+    vst->fullscreen_forced = false;
     command_dispatch(COMMAND_REINIT, nullptr);
     command_video_show_mouse(!now);
     if (!settings->bools.video_windowed_fullscreen)
@@ -625,7 +641,7 @@ static bool command_reset(frontend_state_t *st)
 {
     log_info("[Core]: %s.\n", msg_text_get(MSG_ID_RESET));
     push(msg_text_get(MSG_ID_RESET), 120);
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     if (st->core.vexa_reset)
         st->core.vexa_reset();
     cheevos_reset_game(st->widgets_active);
@@ -751,6 +767,8 @@ void command_install(void)
 
 bool command_dispatch(enum command_id cmd, void *data)
 {
+    recording_state_t *rec = recording_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
 
@@ -761,7 +779,8 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_RESET:
             return command_reset(st);
         case COMMAND_SET_FRAME_LIMIT:
-            core_set_frame_limit(st, core_get_fastforward_ratio(settings, &st->ff_override));
+            core_set_frame_limit(
+                st, core_get_fastforward_ratio(settings, &session_state_get_ptr()->ff_override));
             return true;
         case COMMAND_LOAD_CORE:
             pending_subsystem_clear(st);
@@ -773,7 +792,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_CLOSE_CONTENT_REQUEST:
             if (!st->menu_alive)
             {
-                st->close_content_pending = true;
+                command_state_get_ptr()->close_content_pending = true;
                 command_dispatch(COMMAND_MENU_TOGGLE, nullptr);
             }
             return true;
@@ -813,7 +832,7 @@ bool command_dispatch(enum command_id cmd, void *data)
             // folder that cannot be made) is said on screen like one whose file could not be
             // written.
             if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
-                                 st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
+                                 vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
             {
                 osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1,
                              st->paused ? 1 : 180, true, nullptr, 0, 0);
@@ -825,7 +844,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_REINIT_UNFORCED:
         case COMMAND_REINIT:
             if (cmd == COMMAND_REINIT_UNFORCED)
-                st->fullscreen_forced = false;
+                vst->fullscreen_forced = false;
             command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
             return true;
         case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:
@@ -833,14 +852,14 @@ bool command_dispatch(enum command_id cmd, void *data)
                 cheevos_toggle_hardcore(cheevos_state_get());
             return true;
         case COMMAND_REWIND_DEINIT:
-            rewind_deinit(st);
+            rewind_deinit(rewind_state_get_ptr());
             return true;
         case COMMAND_REWIND_INIT:
             if (cheevos_hardcore_active())
                 return false;
             // Without content (the dummy core) there is nothing to rewind.
             if (settings->bools.rewind_enable && netplay_off() && st->core_type != CORE_TYPE_DUMMY)
-                rewind_init(st, settings->sizes.rewind_buffer_size);
+                rewind_init(rewind_state_get_ptr(), settings->sizes.rewind_buffer_size);
             return true;
         case COMMAND_REWIND_TOGGLE:
             command_dispatch(settings->bools.rewind_enable ? COMMAND_REWIND_INIT
@@ -907,7 +926,7 @@ bool command_dispatch(enum command_id cmd, void *data)
             return true;
         case COMMAND_RECORD_DEINIT:
             st->recording_enabled = false;
-            st->streaming_enabled = false;
+            rec->streaming_enabled = false;
             return recording_deinit();
         case COMMAND_HISTORY_DEINIT:
             content_history_deinit();
@@ -1062,18 +1081,18 @@ bool command_dispatch(enum command_id cmd, void *data)
             command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
             return true;
         case COMMAND_OSK_TOGGLE:
-            st->osk_enabled = !st->osk_enabled;
+            command_state_get_ptr()->osk_enabled = !command_state_get_ptr()->osk_enabled;
             return true;
         case COMMAND_RECORDING_TOGGLE:
             command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT,
                              nullptr);
             return true;
         case COMMAND_STREAMING_TOGGLE:
-            if (st->streaming_enabled)
+            if (rec->streaming_enabled)
                 command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
             else
             {
-                st->streaming_enabled = true;
+                rec->streaming_enabled = true;
                 command_dispatch(COMMAND_RECORD_INIT, nullptr);
             }
             return true;

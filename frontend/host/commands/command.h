@@ -42,6 +42,18 @@ void core_system_reset(void);
 float command_audio_gain(void);
 float command_mixer_gain(void);
 
+// The commands' own state: the open command interfaces (stdin in the first slot, the network in
+// the second; null where closed), the on-screen keyboard's toggle and a close of the content that
+// the menu is still to carry out.
+struct command_state_t
+{
+    void *command_handles[3];
+    bool osk_enabled;
+    bool close_content_pending;
+};
+
+command_state_t *command_state_get_ptr(void);
+
 // Has the commands answer the lower layers' requests (frontend_wire() calls it).
 void command_install(void);
 

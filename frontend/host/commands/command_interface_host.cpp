@@ -5,6 +5,7 @@
 #include "configuration/configuration.h"
 #include "content/task_content.h"
 #include "core_info/core_info.h"
+#include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
@@ -128,6 +129,7 @@ void cmd_iface_frontend_init(void)
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *s = config_get_ptr();
     cmd_iface_set_host(&frontend_hooks);
-    cmd_iface_init(st->command_handles, s->bools.stdin_cmd_enable, s->bools.network_cmd_enable,
-                   (uint16_t)s->uints.network_cmd_port, s->arrays.network_cmd_address);
+    cmd_iface_init(command_state_get_ptr()->command_handles, s->bools.stdin_cmd_enable,
+                   s->bools.network_cmd_enable, (uint16_t)s->uints.network_cmd_port,
+                   s->arrays.network_cmd_address);
 }

@@ -142,13 +142,12 @@ void runtime_split(unsigned long long usec, unsigned *hours, unsigned *minutes, 
 void runtime_log_add_session(const char *content, const char *core, const char *runtime_dir,
                              const char *playlist_dir, bool per_core)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     runtime_log_t *log = runtime_log_init(content, core, runtime_dir, playlist_dir, per_core);
     if (!log)
         return;
     uint64_t total =
         ((uint64_t)log->hours * 3600 + (uint64_t)log->minutes * 60 + log->seconds) * 1000000ull +
-        (uint64_t)st->core_runtime_usec;
+        (uint64_t)core_host_state_get_ptr()->core_runtime_usec;
     unsigned h, m, s;
     runtime_split(total, &h, &m, &s);
     log->hours = h;
@@ -162,20 +161,20 @@ void runtime_log_add_session(const char *content, const char *core, const char *
 void runtime_log_flush(bool per_core, bool aggregate, const char *runtime_dir,
                        const char *playlist_dir)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    core_host_state_t *chs = core_host_state_get_ptr();
     // Said once a session: a second flush (the core's unload after the content's) has nothing to
     // tell.
-    if (host_log_verbose() && (st->core_runtime_usec > 0 || *core_runtime_content_path()))
+    if (host_log_verbose() && (chs->core_runtime_usec > 0 || *core_runtime_content_path()))
     {
         unsigned h, m, s;
-        runtime_split((unsigned long long)st->core_runtime_usec, &h, &m, &s);
+        runtime_split((unsigned long long)chs->core_runtime_usec, &h, &m, &s);
         char line[160];
         std::snprintf(line, sizeof(line),
                       "[Core]: Content ran for a total of: %02u hours, %02u minutes, %02u seconds.",
                       h, m, s);
         log_info("%s\n", line);
     }
-    if (st->core_runtime_usec > 0)
+    if (chs->core_runtime_usec > 0)
     {
         if (per_core)
             runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(),
@@ -184,7 +183,7 @@ void runtime_log_flush(bool per_core, bool aggregate, const char *runtime_dir,
             runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(),
                                     runtime_dir, playlist_dir, false);
     }
-    st->core_runtime_usec = 0;
+    chs->core_runtime_usec = 0;
     content_runtime_clear();
 }
 

@@ -20,6 +20,13 @@
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 
+static core_host_state_t core_host_st;
+
+core_host_state_t *core_host_state_get_ptr(void)
+{
+    return &core_host_st;
+}
+
 static void *core_lib_handle;
 static char runtime_content_path[4096];
 static char runtime_core_path[4096];
@@ -77,6 +84,7 @@ void core_library_close(void)
 
 void core_system_clear(void)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     std::free(core_system_get()->subsystems);
     std::free(core_system_get()->controller_info);
     std::free(core_system_get()->memory_map.descriptors);
@@ -87,9 +95,9 @@ void core_system_clear(void)
     // The core's key callback goes with its library, also the copy the menu keeps to restore
     // when it closes; the menu's own hook stays while it is up.
     frontend_state_t *st = frontend_state_get_ptr();
-    st->key_event_cb_saved = nullptr;
+    chs->key_event_cb_saved = nullptr;
     if (!st->menu_alive)
-        st->key_event_cb = nullptr;
+        chs->key_event_cb = nullptr;
 }
 
 static const char *const core_symbol_names[25] = {"vexa_init",
@@ -253,7 +261,7 @@ void core_set_frame_limit(frontend_state_t *st, float ratio)
 void content_runtime_start(frontend_state_t *st)
 {
     runtime_start_time = host_time_usec();
-    st->core_runtime_usec = 0;
+    core_host_state_get_ptr()->core_runtime_usec = 0;
     std::snprintf(runtime_content_path, sizeof(runtime_content_path), "%s", st->path_content);
     std::snprintf(runtime_core_path, sizeof(runtime_core_path), "%s", st->path_core);
 }

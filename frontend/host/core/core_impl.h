@@ -14,6 +14,23 @@
 
 struct frontend_state_t;
 struct settings_t;
+struct core_option_manager;
+
+// What the frontend keeps of the bound core beside its entry points: its options and where the
+// game's or the folder's options file came from, its keyboard callback (and the one put aside
+// while the menu takes the keyboard), and the play time of the running content.
+struct core_host_state_t
+{
+    struct core_option_manager *core_options;
+    bool game_options_active;
+    bool folder_options_active;
+    vexa_keyboard_event_t key_event_cb;
+    vexa_keyboard_event_t key_event_cb_saved;
+    // Microseconds of play since the content started (or the play time was last written).
+    int64_t core_runtime_usec;
+};
+
+core_host_state_t *core_host_state_get_ptr(void);
 
 void core_system_clear(void);
 

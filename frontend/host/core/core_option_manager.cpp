@@ -10,6 +10,7 @@
 #include <file/config_file.h>
 #include <lists/string_list.h>
 
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/frontend_state_hooks.h"
 #include "host/services/host_msg.h"
@@ -396,7 +397,7 @@ vexa_core_option_definition *core_option_definitions_merge_intl(const vexa_core_
 // frontend_state_ctl's requests about the options of the loaded core.
 static bool core_option_step(frontend_state_t *st, void *data, bool next)
 {
-    core_option_manager_t *opts = st->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!opts || !data)
         return false;
     size_t idx = *(size_t *)data;
@@ -419,17 +420,18 @@ static bool core_option_step(frontend_state_t *st, void *data, bool next)
 
 static bool core_options_ctl(frontend_state_t *st, unsigned request, void *data)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     switch (request)
     {
         case STATE_CTL_CORE_OPTIONS_COUNT:
             if (!data)
                 return false;
-            *(unsigned *)data = st->core_options ? (unsigned)st->core_options->count : 0;
+            *(unsigned *)data = chs->core_options ? (unsigned)chs->core_options->count : 0;
             return true;
         case STATE_CTL_GET_CORE_OPTIONS:
-            if (!data || !st->core_options)
+            if (!data || !chs->core_options)
                 return false;
-            *(core_option_manager_t **)data = st->core_options;
+            *(core_option_manager_t **)data = chs->core_options;
             return true;
         case STATE_CTL_CORE_OPTION_PREV:
             return core_option_step(st, data, false);

@@ -146,6 +146,7 @@ void core_options_global_path(char *out, size_t size)
 
 void core_options_get_paths(char *options_path, char *src_path)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     if (settings->bools.game_specific_options)
@@ -156,8 +157,8 @@ void core_options_get_paths(char *options_path, char *src_path)
             std::snprintf(st->path_core_options, sizeof(st->path_core_options), "%s", found);
             std::snprintf(options_path, OPT_PATH_MAX, "%s", found);
             std::free(found);
-            st->game_options_active = true;
-            st->folder_options_active = false;
+            chs->game_options_active = true;
+            chs->folder_options_active = false;
             return;
         }
         if (core_options_find_folder_file(&found))
@@ -165,8 +166,8 @@ void core_options_get_paths(char *options_path, char *src_path)
             std::snprintf(st->path_core_options, sizeof(st->path_core_options), "%s", found);
             std::snprintf(options_path, OPT_PATH_MAX, "%s", found);
             std::free(found);
-            st->game_options_active = false;
-            st->folder_options_active = true;
+            chs->game_options_active = false;
+            chs->folder_options_active = true;
             return;
         }
     }
@@ -184,36 +185,35 @@ void core_options_get_paths(char *options_path, char *src_path)
     }
     if (!built)
         core_options_global_path(options_path, OPT_PATH_MAX);
-    st->game_options_active = false;
-    st->folder_options_active = false;
+    chs->game_options_active = false;
+    chs->folder_options_active = false;
 }
 
 void core_options_init_from_variables(const vexa_variable *vars)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     char path[OPT_PATH_MAX] = "";
     char src[OPT_PATH_MAX] = "";
     core_options_get_paths(path, src);
     if (!*path)
         return;
-    st->core_options = core_option_manager_new_vars(path, src, vars);
+    core_host_state_get_ptr()->core_options = core_option_manager_new_vars(path, src, vars);
 }
 
 void core_options_init_from_definitions(const vexa_core_option_definition *defs)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     char path[OPT_PATH_MAX] = "";
     char src[OPT_PATH_MAX] = "";
     core_options_get_paths(path, src);
     if (!*path)
         return;
-    st->core_options = core_option_manager_new(path, src, defs);
+    core_host_state_get_ptr()->core_options = core_option_manager_new(path, src, defs);
 }
 
 void core_options_deinit(const char *override_path)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    core_option_manager_t *opts = st->core_options;
+    core_option_manager_t *opts = chs->core_options;
     if (!opts)
         return;
     if (override_path && *override_path)
@@ -229,7 +229,7 @@ void core_options_deinit(const char *override_path)
             // Said saved only once the file is in place.
             if (config_file_write(conf, override_path, true))
                 log_info("[Core Options]: Saved %s-specific core options to \"%s\"\n",
-                         st->game_options_active ? "game" : "folder", override_path);
+                         chs->game_options_active ? "game" : "folder", override_path);
             else
                 log_error("[Core Options]: Could not write \"%s\".\n", override_path);
             config_file_free(conf);
@@ -244,10 +244,10 @@ void core_options_deinit(const char *override_path)
         else
             log_error("[Core Options]: Could not write \"%s\".\n", opts->config_path);
     }
-    st->game_options_active = false;
-    st->folder_options_active = false;
+    chs->game_options_active = false;
+    chs->folder_options_active = false;
     core_option_manager_free(opts);
-    st->core_options = nullptr;
+    chs->core_options = nullptr;
 }
 
 static config_file_t *opt_load_record(const char *path)
@@ -266,8 +266,9 @@ static void opt_message(unsigned id, const char *text)
 
 bool core_options_create_override_file(bool game)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    core_option_manager_t *opts = st->core_options;
+    core_option_manager_t *opts = chs->core_options;
     char name[OPT_PATH_MAX];
     char path[OPT_PATH_MAX];
     bool ok = opts != nullptr;
@@ -276,7 +277,7 @@ bool core_options_create_override_file(bool game)
         if (game)
             std::snprintf(name, sizeof(name), "%s", host_path_basename(st->path_basename));
         else
-            ok = !st->game_options_active && *st->path_basename &&
+            ok = !chs->game_options_active && *st->path_basename &&
                  opt_content_dir_name(name, sizeof(name));
     }
     ok = ok && *name && core_options_build_path(path, true, opt_library_name(), name);
@@ -296,19 +297,20 @@ bool core_options_create_override_file(bool game)
     }
     opt_message(189, "Core options file created successfully.");
     std::snprintf(st->path_core_options, sizeof(st->path_core_options), "%s", path);
-    st->game_options_active = game;
-    st->folder_options_active = !game;
+    chs->game_options_active = game;
+    chs->folder_options_active = !game;
     return true;
 }
 
 bool core_options_remove_override_file(bool game)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
-    core_option_manager_t *opts = st->core_options;
-    if (!opts || (!st->game_options_active && !st->folder_options_active))
+    core_option_manager_t *opts = chs->core_options;
+    if (!opts || (!chs->game_options_active && !chs->folder_options_active))
         return true;
-    if ((game && !st->game_options_active) || (!game && !st->folder_options_active) ||
+    if ((game && !chs->game_options_active) || (!game && !chs->folder_options_active) ||
         !*st->path_core_options)
     {
         opt_message(188, "Error deleting core options file.");
@@ -365,13 +367,13 @@ bool core_options_remove_override_file(bool game)
     if (fallback_folder)
     {
         std::snprintf(st->path_core_options, sizeof(st->path_core_options), "%s", fallback);
-        st->folder_options_active = true;
-        st->game_options_active = false;
+        chs->folder_options_active = true;
+        chs->game_options_active = false;
     }
     else
     {
         st->path_core_options[0] = '\0';
-        st->game_options_active = st->folder_options_active = false;
+        chs->game_options_active = chs->folder_options_active = false;
         std::snprintf(opts->config_path, sizeof(opts->config_path), "%s", fallback);
     }
     opt_message(190, "Core options file removed successfully.");
@@ -380,8 +382,7 @@ bool core_options_remove_override_file(bool game)
 
 void core_options_reset_to_defaults(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    core_option_manager_t *opts = st->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!opts || opts->count == 0)
         return;
     for (size_t i = 0; i < opts->count; i++)

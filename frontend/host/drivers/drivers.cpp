@@ -27,13 +27,16 @@
 #include <lists/dir_list.h>
 #include <lists/string_list.h>
 
+#include "audio/audio_driver.h"
 #include "audio/audio_mixer.h"
 #include "core_info/core_info.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 // The instance pointer of every null driver: never dereferenced.
@@ -244,15 +247,16 @@ int driver_select(const char *class_key, const char *what, const char *ident, bo
 
 void video_driver_reinit(settings_t *settings, unsigned flags)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     core_env_state *env = core_env_get();
     vexa_hw_render_callback saved = env->hw_render;
     const void *negotiation = env->hw_negotiation;
-    unsigned type = st->hw_render_context_type;
+    unsigned type = vst->hw_render_context_type;
     drivers_uninit(flags);
     env->hw_render = saved;
     env->hw_negotiation = negotiation;
-    st->hw_render_context_type = type;
+    vst->hw_render_context_type = type;
     drivers_init(st, settings, flags, host_log_verbose());
 }
 
@@ -288,26 +292,29 @@ float video_driver_get_core_hz(void)
 
 void driver_set_nonblock_state(void)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
+    audio_state_t *aus = audio_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool enable = st->input_nonblock;
-    if (st->video_active && st->video_data && st->current_video &&
-        st->current_video->set_nonblock_state)
-        st->current_video->set_nonblock_state(
-            st->video_data,
+    if (vst->video_active && vst->video_data && vst->current_video &&
+        vst->current_video->set_nonblock_state)
+        vst->current_video->set_nonblock_state(
+            vst->video_data,
             enable || !settings->bools.video_vsync || video_driver_forced_nonblock(),
             video_driver_test_flag(7) && settings->bools.video_adaptive_vsync,
             settings->uints.video_swap_interval);
-    if (st->audio_active && st->audio_context_data && st->current_audio &&
-        st->current_audio->set_nonblock_state)
-        st->current_audio->set_nonblock_state(st->audio_context_data,
-                                              settings->bools.audio_sync ? enable : true);
-    st->audio_chunk_size = enable ? st->audio_chunk_nonblock_size : st->audio_chunk_block_size;
+    if (aus->audio_active && aus->audio_context_data && aus->current_audio &&
+        aus->current_audio->set_nonblock_state)
+        aus->current_audio->set_nonblock_state(aus->audio_context_data,
+                                               settings->bools.audio_sync ? enable : true);
+    aus->audio_chunk_size = enable ? aus->audio_chunk_nonblock_size : aus->audio_chunk_block_size;
 }
 
 void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew,
                                 bool adaptive, unsigned swap)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     double fps = st->av_info.timing.fps;
     double sample_rate = st->av_info.timing.sample_rate;
     if (sample_rate > 0.0)
@@ -346,19 +353,20 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
             {
                 video_driver_set_forced_nonblock(true);
                 log_info("[Video]: Game FPS > Monitor FPS. Cannot rely on VSync.\n");
-                if (st->video_data && st->current_video && st->current_video->set_nonblock_state)
-                    st->current_video->set_nonblock_state(
-                        st->video_data, true, video_driver_test_flag(7) && adaptive, swap);
+                if (vst->video_data && vst->current_video && vst->current_video->set_nonblock_state)
+                    vst->current_video->set_nonblock_state(
+                        vst->video_data, true, video_driver_test_flag(7) && adaptive, swap);
             }
             return;
         }
     }
-    if (st->video_data)
+    if (vst->video_data)
         driver_set_nonblock_state();
 }
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     bool font_enable = settings->bools.video_font_enable;
     bool widgets_enable = settings->bools.menu_enable_widgets;
     st->widgets_persisting = true;
@@ -373,14 +381,14 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     if (flags & DRIVER_FLAG_VIDEO)
     {
         video_driver_state_t *vs = video_state_get_ptr();
-        st->frame_time_count = 0;
+        vst->frame_time_count = 0;
         video_driver_lock_new();
         vs->filter = nullptr;
         vs->filter_buffer = nullptr;
         vs->filter_scale = 0;
         vs->filter_bpp = 0;
         vs->filter_rgb32 = false;
-        st->frame_cache_data = nullptr;
+        vst->frame_cache_data = nullptr;
         bool threaded_video = false;
         init_video(st, settings, &threaded_video, verbose);
         core_env_state *env = core_env_get();
@@ -396,7 +404,7 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     {
         audio_driver_init_internal(st, settings,
                                    core_env_get()->audio_callback.callback != nullptr);
-        if (st->audio_active)
+        if (audio_state_get_ptr()->audio_active)
             audio_driver_load_menu_sounds();
     }
 
@@ -413,7 +421,7 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
         st->widgets_active = widgets_init(
             widgets_state_get(), display, anim_get_ptr(), settings, (uintptr_t)&st->widgets_active,
             threaded, st->video_width, st->video_height,
-            settings->bools.video_fullscreen || st->fullscreen_forced,
+            settings->bools.video_fullscreen || vst->fullscreen_forced,
             settings->paths.assets_directory, settings->paths.video_font_path);
 
     if ((flags & DRIVER_FLAG_VIDEO) && (flags & DRIVER_FLAG_MENU))
@@ -440,6 +448,7 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
 void drivers_uninit(unsigned flags)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     core_info_deinit_list();
     core_info_free_current_core();
@@ -465,15 +474,15 @@ void drivers_uninit(unsigned flags)
             menu_hooks.icons_unload();
         video_driver_deinit(st);
         video_driver_lock_free();
-        st->video_data = nullptr;
-        st->frame_cache_data = nullptr;
+        vst->video_data = nullptr;
+        vst->frame_cache_data = nullptr;
     }
     if (flags & DRIVER_FLAG_AUDIO)
-        audio_driver_deinit(st, host_settings());
+        audio_driver_deinit(audio_state_get_ptr(), host_settings());
     if (flags & DRIVER_FLAG_INPUT)
-        st->input_data = nullptr;
+        input_state_get_ptr()->input_data = nullptr;
     if (flags & DRIVER_FLAG_AUDIO)
-        st->audio_context_data = nullptr;
+        audio_state_get_ptr()->audio_context_data = nullptr;
 
     if (flags & DRIVER_FLAG_MIDI)
         midi_driver_free();

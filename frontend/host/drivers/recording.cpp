@@ -88,6 +88,13 @@ void record_refused(const char *why)
 
 } // namespace
 
+static recording_state_t recording_st;
+
+recording_state_t *recording_state_get_ptr(void)
+{
+    return &recording_st;
+}
+
 const record_driver_t *record_drivers[] = {&record_null, nullptr};
 
 const char *recording_last_output_redacted(void)
@@ -102,6 +109,7 @@ bool recording_init(settings_t *settings)
 
 bool recording_init_with(settings_t *settings, const record_driver_t *const *drivers)
 {
+    recording_state_t *rec = recording_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     if (!st->recording_enabled)
         return false;
@@ -124,7 +132,7 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
     std::string output;
     if (*st->globals.record_path)
         output = st->globals.record_path;
-    else if (st->streaming_enabled)
+    else if (rec->streaming_enabled)
     {
         if (*settings->paths.video_stream_url)
             output = settings->paths.video_stream_url;
@@ -151,10 +159,10 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
         params.config = st->globals.record_config;
     else
     {
-        params.config = st->streaming_enabled ? settings->paths.video_stream_config
-                                              : settings->paths.video_record_config;
-        params.preset = st->streaming_enabled ? settings->uints.video_stream_quality
-                                              : settings->uints.video_record_quality;
+        params.config = rec->streaming_enabled ? settings->paths.video_stream_config
+                                               : settings->paths.video_record_config;
+        params.preset = rec->streaming_enabled ? settings->uints.video_stream_quality
+                                               : settings->uints.video_record_quality;
     }
     params.audio_resampler = settings->arrays.audio_resampler;
     params.out_width = av->geometry.base_width;
@@ -201,10 +209,10 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
         gpu_width = vp.width;
         gpu_height = vp.height;
     }
-    else if (st->record_width || st->record_height)
+    else if (rec->record_width || rec->record_height)
     {
-        params.out_width = st->record_width;
-        params.out_height = st->record_height;
+        params.out_width = rec->record_width;
+        params.out_height = rec->record_height;
         recompute_aspect();
     }
 
@@ -222,7 +230,7 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
         if (data)
         {
             running_driver = drivers[i];
-            st->recording_data = data;
+            rec->recording_data = data;
             return true;
         }
     }
@@ -234,15 +242,15 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
 
 bool recording_deinit(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!running_driver || !st->recording_data)
+    recording_state_t *rec = recording_state_get_ptr();
+    if (!running_driver || !rec->recording_data)
         return false;
     if (running_driver->finalize)
-        running_driver->finalize(st->recording_data);
+        running_driver->finalize(rec->recording_data);
     if (running_driver->free)
-        running_driver->free(st->recording_data);
+        running_driver->free(rec->recording_data);
     running_driver = nullptr;
-    st->recording_data = nullptr;
+    rec->recording_data = nullptr;
     gpu_buffer_free();
     return true;
 }
@@ -250,7 +258,8 @@ bool recording_deinit(void)
 void recording_push_video(frontend_state_t *st, const void *data, unsigned width, unsigned height,
                           size_t pitch, bool idle)
 {
-    if (!running_driver || !st->recording_data || !running_driver->push_video)
+    recording_state_t *rec = recording_state_get_ptr();
+    if (!running_driver || !rec->recording_data || !running_driver->push_video)
         return;
     if (gpu_buffer)
     {
@@ -262,7 +271,7 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
                 log_warn("[recording] %s\n", "Recording terminated due to resize.");
                 osd_msg_push("Recording terminated due to resize.", 1, 180, true, nullptr, 0, 0);
                 st->recording_enabled = false;
-                st->streaming_enabled = false;
+                rec->streaming_enabled = false;
                 recording_deinit();
                 return;
             }
@@ -271,7 +280,7 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
             // The read-back holds the picture bottom row first.
             record_video_data video = {gpu_buffer + (size_t)gpu_width * (gpu_height - 1) * 3,
                                        gpu_width, gpu_height, -3 * (int)gpu_width, false};
-            running_driver->push_video(st->recording_data, &video);
+            running_driver->push_video(rec->recording_data, &video);
             return;
         }
         log_warn("[recording] %s \n", "Viewport size calculation failed! Will continue using raw "
@@ -279,16 +288,17 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
         gpu_buffer_free();
     }
     record_video_data video = {data, width, height, (int)pitch, data == nullptr};
-    running_driver->push_video(st->recording_data, &video);
+    running_driver->push_video(rec->recording_data, &video);
 }
 
 void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t frames)
 {
-    if (!running_driver || !st->recording_data || !running_driver->push_audio || !samples ||
+    recording_state_t *rec = recording_state_get_ptr();
+    if (!running_driver || !rec->recording_data || !running_driver->push_audio || !samples ||
         frames == 0)
         return;
     record_audio_data audio = {samples, frames};
-    running_driver->push_audio(st->recording_data, &audio);
+    running_driver->push_audio(rec->recording_data, &audio);
 }
 
 // The audio and video layers hand every frame they play or show to the running recording.

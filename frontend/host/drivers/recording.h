@@ -8,6 +8,19 @@
 struct settings_t;
 struct frontend_state_t;
 
+// The recording's own state in the driver set: the running recording driver's instance (null
+// while nothing records), the size the command line asked to record at (0 x 0: the core's), and
+// whether the recording goes to a stream.
+struct recording_state_t
+{
+    void *recording_data;
+    unsigned record_width;
+    unsigned record_height;
+    bool streaming_enabled;
+};
+
+recording_state_t *recording_state_get_ptr(void);
+
 struct record_params
 {
     double fps;

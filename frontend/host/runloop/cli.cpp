@@ -16,8 +16,12 @@
 #include <unistd.h>
 
 #include "configuration/configuration.h"
+#include "content/task_content.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 #include "host/services/cli_overrides.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -368,7 +372,7 @@ static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, con
     {
         path_set(PATH_CORE, path);
         cli_setting_override_set(CLI_OVERRIDE_CORE, nullptr);
-        if (!st->has_set_core)
+        if (!content_state_get_ptr()->has_set_core)
             st->core_type = CORE_TYPE_LIBRARY;
     }
     else
@@ -424,344 +428,356 @@ static char **cli_split_long_values(int *argc, char *argv[])
     return cli_split_argv().data();
 }
 
-bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])
+// The command line as one line, for the core information screen.
+static void cli_record_launch_arguments(int argc, char **argv)
 {
-    argv = cli_split_long_values(&argc, argv);
-    settings_t *settings = host_settings();
-    bool first_call = cli_first_call;
-    bool explicit_menu = false;
-    bool content_given = false;
-    const char *prog = argc > 0 && argv ? argv[0] : "quorvane_app";
-
-    if (first_call)
+    runloop_state_t *rls = runloop_state_get_ptr();
+    size_t pos = 0;
+    for (int i = 0; i < argc && argv[i]; i++)
     {
-        size_t pos = 0;
-        for (int i = 0; i < argc && argv[i]; i++)
+        int n = std::snprintf(rls->launch_arguments + pos, sizeof(rls->launch_arguments) - pos,
+                              "%s ", argv[i]);
+        if (n < 0 || (size_t)n >= sizeof(rls->launch_arguments) - pos)
         {
-            int n = std::snprintf(st->launch_arguments + pos, sizeof(st->launch_arguments) - pos,
-                                  "%s ", argv[i]);
-            if (n < 0 || (size_t)n >= sizeof(st->launch_arguments) - pos)
-            {
-                pos = sizeof(st->launch_arguments) - 1;
-                break;
-            }
-            pos += (size_t)n;
+            pos = sizeof(rls->launch_arguments) - 1;
+            break;
         }
-        char *s = st->launch_arguments;
-        size_t l = std::strlen(s);
-        while (l && std::strchr(" \t\r\n", s[l - 1]))
-            s[--l] = '\0';
-        size_t lead = std::strspn(s, " \t\r\n");
-        std::memmove(s, s + lead, std::strlen(s + lead) + 1);
+        pos += (size_t)n;
     }
+    char *s = rls->launch_arguments;
+    size_t l = std::strlen(s);
+    while (l && std::strchr(" \t\r\n", s[l - 1]))
+        s[--l] = '\0';
+    size_t lead = std::strspn(s, " \t\r\n");
+    std::memmove(s, s + lead, std::strlen(s + lead) + 1);
+}
 
-    if (!st->has_set_core)
+// Forgets what the last parse asked for.
+static void cli_clear_choices(frontend_state_t *st, frontend_globals_t *globals)
+{
+    runloop_state_t *rls = runloop_state_get_ptr();
+    content_state_t *cst = content_state_get_ptr();
+    if (!cst->has_set_core)
         st->core_type = CORE_TYPE_DUMMY;
 
     st->path_subsystem[0] = '\0';
     cli_setting_override_unset_all();
     config_outside_values_clear();
-    st->has_set_netplay_nickname = false;
-    st->ups_pref = st->bps_pref = st->ips_pref = false;
+    rls->has_set_netplay_nickname = false;
+    cst->ups_pref = cst->bps_pref = cst->ips_pref = false;
     globals->name_ups[0] = globals->name_bps[0] = globals->name_ips[0] = '\0';
     st->overrides_active = false;
     globals->cli_load_menu_on_error = false;
+}
 
-    if (argc)
+// The first pass, before the configuration is read: the configuration files, verbosity, the
+// save paths, usage.
+static void cli_first_pass(int argc, char **argv, frontend_globals_t *globals, const char *prog)
+{
+    optind = 0;
+    int c;
+    while ((c = compat_getopt_long(argc, argv, cli_optstring, cli_options)) != -1)
     {
-        optind = 0;
-        int c;
-        while ((c = compat_getopt_long(argc, argv, cli_optstring, cli_options)) != -1)
+        switch (c)
         {
-            switch (c)
-            {
-                case 'c':
-                    if (optarg)
-                        path_set(PATH_CONFIG, optarg);
-                    break;
-                case QV_OPT_APPENDCONFIG:
-                    if (optarg)
-                        path_set(PATH_CONFIG_APPEND, optarg);
-                    break;
-                case 'v':
-                    // Already on while the configuration is read, so that a file given with -c or
-                    // --appendconfig that cannot be read is named in the log.
-                    verbosity_enable();
-                    config_log_set_verbose(true);
-                    break;
-                case 's':
-                    cli_copy(globals->name_savefile, sizeof(globals->name_savefile), optarg);
-                    cli_setting_override_set(CLI_OVERRIDE_SAVE_PATH, nullptr);
-                    break;
-                case 'S':
-                    cli_copy(globals->name_savestate, sizeof(globals->name_savestate), optarg);
-                    cli_setting_override_set(CLI_OVERRIDE_STATE_PATH, nullptr);
-                    break;
-                case 'h':
-                    cli_print_usage(prog);
-                    std::exit(0);
-                case '?':
-                    cli_fail_usage(prog);
-                default:
-                    break;
-            }
+            case 'c':
+                if (optarg)
+                    path_set(PATH_CONFIG, optarg);
+                break;
+            case QV_OPT_APPENDCONFIG:
+                if (optarg)
+                    path_set(PATH_CONFIG_APPEND, optarg);
+                break;
+            case 'v':
+                // Already on while the configuration is read, so that a file given with -c or
+                // --appendconfig that cannot be read is named in the log.
+                verbosity_enable();
+                config_log_set_verbose(true);
+                break;
+            case 's':
+                cli_copy(globals->name_savefile, sizeof(globals->name_savefile), optarg);
+                cli_setting_override_set(CLI_OVERRIDE_SAVE_PATH, nullptr);
+                break;
+            case 'S':
+                cli_copy(globals->name_savestate, sizeof(globals->name_savestate), optarg);
+                cli_setting_override_set(CLI_OVERRIDE_STATE_PATH, nullptr);
+                break;
+            case 'h':
+                cli_print_usage(prog);
+                std::exit(0);
+            case '?':
+                cli_fail_usage(prog);
+            default:
+                break;
         }
     }
+}
 
-    st->core.has_subsystems = false;
-    st->core.has_input_descriptors = false;
-
-    if (!st->block_config_read)
+// The netplay options of the second pass: true when c was one.
+static bool cli_apply_netplay_option(int c, settings_t *settings)
+{
+    runloop_state_t *rls = runloop_state_get_ptr();
+    switch (c)
     {
-        host_config_set_defaults();
-        st->block_config_read = true;
-        host_config_load();
-    }
-
-    if (argc)
-    {
-        optind = 1;
-        int c;
-        while ((c = compat_getopt_long(argc, argv, cli_optstring, cli_options)) != -1)
+        case 'H':
+            cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
+            netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
+            return true;
+        case 'C':
+            cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
+            cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_ADDRESS, nullptr);
+            netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
+            cli_copy(settings->paths.netplay_ip_address, sizeof(settings->paths.netplay_ip_address),
+                     optarg);
+            settings->modified = true;
+            config_outside_value_set("netplay_ip_address", settings->paths.netplay_ip_address);
+            return true;
+        case QV_OPT_PORT:
         {
-            switch (c)
-            {
-                case 'c':
-                case 'h':
-                case 's':
-                case 'S':
-                case QV_OPT_APPENDCONFIG:
-                case QV_OPT_EOF_EXIT:
-                case QV_OPT_ACCESSIBILITY:
-                    break;
-                case 'v':
-                    verbosity_enable();
-                    config_log_set_verbose(true);
-                    cli_setting_override_set(CLI_OVERRIDE_VERBOSITY, nullptr);
-                    config_outside_value_set("log_verbosity", "true");
-                    break;
-                case 'f':
-                    st->fullscreen_forced = true;
-                    break;
-                case 'L':
-                    cli_handle_core_path(st, settings, optarg);
-                    break;
-                case QV_OPT_MENU:
-                    explicit_menu = true;
-                    break;
-                case 'r':
-                    cli_copy(globals->record_path, sizeof(globals->record_path), optarg);
-                    break;
-                case QV_OPT_RECORDCONFIG:
-                    cli_copy(globals->record_config, sizeof(globals->record_config), optarg);
-                    break;
-                case QV_OPT_SIZE:
-                {
-                    unsigned w = 0, h = 0;
-                    char extra;
-                    if (!optarg || std::sscanf(optarg, "%ux%u%c", &w, &h, &extra) != 2)
-                    {
-                        log_error("Wrong format for --size.\n");
-                        cli_fail_usage(prog);
-                    }
-                    st->record_width = w;
-                    st->record_height = h;
-                    break;
-                }
-                case 'A':
-                case 'N':
-                {
-                    long port = 0;
-                    if (!cli_parse_long(optarg, &port) || port < 1 || port > 16)
-                    {
-                        if (c == 'A')
-                            log_error("Connect dualanalog to a valid port.\n");
-                        else
-                            log_error("%s\n", host_msg(94, "Disconnect device from a valid port."));
-                        cli_fail_usage(prog);
-                    }
-                    cli_set_device(settings, (unsigned)(port - 1),
-                                   c == 'A' ? VEXA_DEVICE_ANALOG : VEXA_DEVICE_NONE);
-                    break;
-                }
-                case 'd':
-                {
-                    long port = 0;
-                    unsigned long id = 0;
-                    const char *colon = optarg ? std::strchr(optarg, ':') : nullptr;
-                    bool ok = false;
-                    if (colon && !std::strchr(colon + 1, ':'))
-                    {
-                        char port_text[64];
-                        size_t n = (size_t)(colon - optarg);
-                        if (n < sizeof(port_text))
-                        {
-                            std::memcpy(port_text, optarg, n);
-                            port_text[n] = '\0';
-                            ok = cli_parse_long(port_text, &port) &&
-                                 cli_parse_ulong(colon + 1, &id, 0);
-                        }
-                    }
-                    if (!ok || port < 1 || port > 16)
-                    {
-                        log_error("%s\n", host_msg(93, "Connect device from a valid port."));
-                        cli_fail_usage(prog);
-                    }
-                    cli_set_device(settings, (unsigned)(port - 1), (unsigned)id);
-                    break;
-                }
-                case 'M':
-                    if (optarg && !std::strcmp(optarg, "noload-nosave"))
-                        st->sram_load_disabled = st->sram_save_disabled = true;
-                    else if (optarg && !std::strcmp(optarg, "noload-save"))
-                        st->sram_load_disabled = true;
-                    else if (optarg && !std::strcmp(optarg, "load-nosave"))
-                        st->sram_save_disabled = true;
-                    else if (!optarg || std::strcmp(optarg, "load-save") != 0)
-                    {
-                        log_error("Invalid argument in --sram-mode.\n");
-                        cli_fail_usage(prog);
-                    }
-                    break;
-                case QV_OPT_SET_SHADER:
-                    if (!optarg || !*optarg)
-                        st->cli_shader_disable = true;
-                    else if (optarg[0] == '/' || !std::strncmp(optarg, "\\\\", 2) ||
-                             (optarg[1] == ':' && (optarg[2] == '/' || optarg[2] == '\\')))
-                        cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), optarg);
-                    else
-                    {
-                        char buf[QV_PATH_MAX];
-                        std::snprintf(buf, sizeof(buf), "%s", settings->paths.video_shader_dir);
-                        size_t l = std::strlen(buf);
-                        if (l && buf[l - 1] != '/' && buf[l - 1] != '\\')
-                            std::snprintf(buf + l, sizeof(buf) - l, "/");
-                        l = std::strlen(buf);
-                        std::snprintf(buf + l, sizeof(buf) - l, "%s", optarg);
-                        cli_copy(st->cli_shader_path, sizeof(st->cli_shader_path), buf);
-                    }
-                    break;
-                case 'H':
-                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
-                    netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
-                    break;
-                case 'C':
-                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
-                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_ADDRESS, nullptr);
-                    netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
-                    cli_copy(settings->paths.netplay_ip_address,
-                             sizeof(settings->paths.netplay_ip_address), optarg);
-                    settings->modified = true;
-                    config_outside_value_set("netplay_ip_address",
-                                             settings->paths.netplay_ip_address);
-                    break;
-                case QV_OPT_PORT:
-                {
-                    unsigned long port = 0;
-                    cli_parse_ulong(optarg, &port, 0);
-                    settings->uints.netplay_ip_port = (unsigned)port;
-                    settings->modified = true;
-                    config_outside_value_set("netplay_ip_port",
-                                             std::to_string((unsigned)port).c_str());
-                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_PORT, nullptr);
-                    break;
-                }
-                case QV_OPT_STATELESS:
-                    settings->bools.netplay_stateless_mode = true;
-                    settings->modified = true;
-                    config_outside_value_set("netplay_stateless_mode", "true");
-                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_STATELESS_MODE, nullptr);
-                    break;
-                case QV_OPT_CHECK_FRAMES:
-                {
-                    unsigned long frames = 0;
-                    cli_parse_ulong(optarg, &frames, 0);
-                    settings->ints.netplay_check_frames = (int)frames;
-                    settings->modified = true;
-                    cli_setting_override_set(CLI_OVERRIDE_NETPLAY_CHECK_FRAMES, nullptr);
-                    break;
-                }
-                case QV_OPT_NICK:
-                    cli_copy(settings->paths.netplay_nickname,
-                             sizeof(settings->paths.netplay_nickname), optarg);
-                    settings->modified = true;
-                    st->has_set_netplay_nickname = true;
-                    config_cli_override_set(CONFIG_CLI_NETPLAY_NICKNAME, true);
-                    break;
-                case QV_OPT_COMMAND:
-                    if (network_cmd_send(optarg))
-                        std::exit(0);
-                    frontend_fatal("network_cmd_send()");
-                case 'U':
-                    cli_copy(globals->name_ups, sizeof(globals->name_ups), optarg);
-                    st->ups_pref = true;
-                    cli_setting_override_set(CLI_OVERRIDE_UPS_PREF, nullptr);
-                    break;
-                case QV_OPT_BPS:
-                    cli_copy(globals->name_bps, sizeof(globals->name_bps), optarg);
-                    st->bps_pref = true;
-                    cli_setting_override_set(CLI_OVERRIDE_BPS_PREF, nullptr);
-                    break;
-                case QV_OPT_IPS:
-                    cli_copy(globals->name_ips, sizeof(globals->name_ips), optarg);
-                    st->ips_pref = true;
-                    cli_setting_override_set(CLI_OVERRIDE_IPS_PREF, nullptr);
-                    break;
-                case QV_OPT_NO_PATCH:
-                    st->patch_blocked = true;
-                    break;
-                case 'D':
-                    break;
-                case QV_OPT_SUBSYSTEM:
-                    if (optarg)
-                        path_set(PATH_SUBSYSTEM, optarg);
-                    break;
-                case QV_OPT_FEATURES:
-                    cli_print_features();
-                    std::exit(0);
-                case QV_OPT_VERSION:
-                    cli_print_version();
-                    std::exit(0);
-                case QV_OPT_LOG_FILE:
-                    settings->bools.log_to_file = true;
-                    settings->modified = true;
-                    cli_setting_override_set(CLI_OVERRIDE_LOG_TO_FILE, nullptr);
-                    log_file_set_override(optarg);
-                    break;
-                case QV_OPT_MAX_FRAMES:
-                {
-                    unsigned long n = 0;
-                    if (!cli_parse_ulong(optarg, &n, 10))
-                    {
-                        log_error("%s\n", host_msg(163, "Error parsing arguments."));
-                        frontend_fatal("quorvane_parse_input()");
-                    }
-                    st->max_frames = (uint32_t)n;
-                    break;
-                }
-                case QV_OPT_MAX_FRAMES_SCREENSHOT:
-                    st->max_frames_screenshot = true;
-                    break;
-                case QV_OPT_MAX_FRAMES_SCREENSHOT_PATH:
-                    cli_copy(st->max_frames_screenshot_path, sizeof(st->max_frames_screenshot_path),
-                             optarg);
-                    break;
-                case QV_OPT_LOAD_MENU_ON_ERROR:
-                    globals->cli_load_menu_on_error = true;
-                    break;
-                case '?':
-                    cli_fail_usage(prog);
-                default:
-                    log_error("%s\n", host_msg(163, "Error parsing arguments."));
-                    frontend_fatal("quorvane_parse_input()");
-            }
+            unsigned long port = 0;
+            cli_parse_ulong(optarg, &port, 0);
+            settings->uints.netplay_ip_port = (unsigned)port;
+            settings->modified = true;
+            config_outside_value_set("netplay_ip_port", std::to_string((unsigned)port).c_str());
+            cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_PORT, nullptr);
+            return true;
         }
+        case QV_OPT_STATELESS:
+            settings->bools.netplay_stateless_mode = true;
+            settings->modified = true;
+            config_outside_value_set("netplay_stateless_mode", "true");
+            cli_setting_override_set(CLI_OVERRIDE_NETPLAY_STATELESS_MODE, nullptr);
+            return true;
+        case QV_OPT_CHECK_FRAMES:
+        {
+            unsigned long frames = 0;
+            cli_parse_ulong(optarg, &frames, 0);
+            settings->ints.netplay_check_frames = (int)frames;
+            settings->modified = true;
+            cli_setting_override_set(CLI_OVERRIDE_NETPLAY_CHECK_FRAMES, nullptr);
+            return true;
+        }
+        case QV_OPT_NICK:
+            cli_copy(settings->paths.netplay_nickname, sizeof(settings->paths.netplay_nickname),
+                     optarg);
+            settings->modified = true;
+            rls->has_set_netplay_nickname = true;
+            config_cli_override_set(CONFIG_CLI_NETPLAY_NICKNAME, true);
+            return true;
+        default:
+            return false;
     }
+}
 
-    if (verbosity_is_enabled())
-        log_file_init(settings->bools.log_to_file, settings->bools.log_to_file_timestamp,
-                      settings->paths.log_dir);
+// The port device options of the second pass: true when c was one.
+static bool cli_apply_device_option(int c, settings_t *settings, const char *prog)
+{
+    switch (c)
+    {
+        case 'A':
+        case 'N':
+        {
+            long port = 0;
+            if (!cli_parse_long(optarg, &port) || port < 1 || port > 16)
+            {
+                if (c == 'A')
+                    log_error("Connect dualanalog to a valid port.\n");
+                else
+                    log_error("%s\n", host_msg(94, "Disconnect device from a valid port."));
+                cli_fail_usage(prog);
+            }
+            cli_set_device(settings, (unsigned)(port - 1),
+                           c == 'A' ? VEXA_DEVICE_ANALOG : VEXA_DEVICE_NONE);
+            return true;
+        }
+        case 'd':
+        {
+            long port = 0;
+            unsigned long id = 0;
+            const char *colon = optarg ? std::strchr(optarg, ':') : nullptr;
+            bool ok = false;
+            if (colon && !std::strchr(colon + 1, ':'))
+            {
+                char port_text[64];
+                size_t n = (size_t)(colon - optarg);
+                if (n < sizeof(port_text))
+                {
+                    std::memcpy(port_text, optarg, n);
+                    port_text[n] = '\0';
+                    ok = cli_parse_long(port_text, &port) && cli_parse_ulong(colon + 1, &id, 0);
+                }
+            }
+            if (!ok || port < 1 || port > 16)
+            {
+                log_error("%s\n", host_msg(93, "Connect device from a valid port."));
+                cli_fail_usage(prog);
+            }
+            cli_set_device(settings, (unsigned)(port - 1), (unsigned)id);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 
+// One option of the second pass, after the configuration was read.
+static void cli_apply_option(int c, frontend_state_t *st, frontend_globals_t *globals,
+                             settings_t *settings, const char *prog, bool *explicit_menu)
+{
+    recording_state_t *rec = recording_state_get_ptr();
+    runloop_state_t *rls = runloop_state_get_ptr();
+    content_state_t *cst = content_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (cli_apply_netplay_option(c, settings) || cli_apply_device_option(c, settings, prog))
+        return;
+    switch (c)
+    {
+        case 'c':
+        case 'h':
+        case 's':
+        case 'S':
+        case QV_OPT_APPENDCONFIG:
+        case QV_OPT_EOF_EXIT:
+        case QV_OPT_ACCESSIBILITY:
+            break;
+        case 'v':
+            verbosity_enable();
+            config_log_set_verbose(true);
+            cli_setting_override_set(CLI_OVERRIDE_VERBOSITY, nullptr);
+            config_outside_value_set("log_verbosity", "true");
+            break;
+        case 'f':
+            vst->fullscreen_forced = true;
+            break;
+        case 'L':
+            cli_handle_core_path(st, settings, optarg);
+            break;
+        case QV_OPT_MENU:
+            *explicit_menu = true;
+            break;
+        case 'r':
+            cli_copy(globals->record_path, sizeof(globals->record_path), optarg);
+            break;
+        case QV_OPT_RECORDCONFIG:
+            cli_copy(globals->record_config, sizeof(globals->record_config), optarg);
+            break;
+        case QV_OPT_SIZE:
+        {
+            unsigned w = 0, h = 0;
+            char extra;
+            if (!optarg || std::sscanf(optarg, "%ux%u%c", &w, &h, &extra) != 2)
+            {
+                log_error("Wrong format for --size.\n");
+                cli_fail_usage(prog);
+            }
+            rec->record_width = w;
+            rec->record_height = h;
+            break;
+        }
+        case 'M':
+            if (optarg && !std::strcmp(optarg, "noload-nosave"))
+                cst->sram_load_disabled = rls->sram_save_disabled = true;
+            else if (optarg && !std::strcmp(optarg, "noload-save"))
+                cst->sram_load_disabled = true;
+            else if (optarg && !std::strcmp(optarg, "load-nosave"))
+                rls->sram_save_disabled = true;
+            else if (!optarg || std::strcmp(optarg, "load-save") != 0)
+            {
+                log_error("Invalid argument in --sram-mode.\n");
+                cli_fail_usage(prog);
+            }
+            break;
+        case QV_OPT_SET_SHADER:
+            if (!optarg || !*optarg)
+                vst->cli_shader_disable = true;
+            else if (optarg[0] == '/' || !std::strncmp(optarg, "\\\\", 2) ||
+                     (optarg[1] == ':' && (optarg[2] == '/' || optarg[2] == '\\')))
+                cli_copy(vst->cli_shader_path, sizeof(vst->cli_shader_path), optarg);
+            else
+            {
+                char buf[QV_PATH_MAX];
+                std::snprintf(buf, sizeof(buf), "%s", settings->paths.video_shader_dir);
+                size_t l = std::strlen(buf);
+                if (l && buf[l - 1] != '/' && buf[l - 1] != '\\')
+                    std::snprintf(buf + l, sizeof(buf) - l, "/");
+                l = std::strlen(buf);
+                std::snprintf(buf + l, sizeof(buf) - l, "%s", optarg);
+                cli_copy(vst->cli_shader_path, sizeof(vst->cli_shader_path), buf);
+            }
+            break;
+        case QV_OPT_COMMAND:
+            if (network_cmd_send(optarg))
+                std::exit(0);
+            frontend_fatal("network_cmd_send()");
+        case 'U':
+            cli_copy(globals->name_ups, sizeof(globals->name_ups), optarg);
+            cst->ups_pref = true;
+            cli_setting_override_set(CLI_OVERRIDE_UPS_PREF, nullptr);
+            break;
+        case QV_OPT_BPS:
+            cli_copy(globals->name_bps, sizeof(globals->name_bps), optarg);
+            cst->bps_pref = true;
+            cli_setting_override_set(CLI_OVERRIDE_BPS_PREF, nullptr);
+            break;
+        case QV_OPT_IPS:
+            cli_copy(globals->name_ips, sizeof(globals->name_ips), optarg);
+            cst->ips_pref = true;
+            cli_setting_override_set(CLI_OVERRIDE_IPS_PREF, nullptr);
+            break;
+        case QV_OPT_NO_PATCH:
+            cst->patch_blocked = true;
+            break;
+        case 'D':
+            break;
+        case QV_OPT_SUBSYSTEM:
+            if (optarg)
+                path_set(PATH_SUBSYSTEM, optarg);
+            break;
+        case QV_OPT_FEATURES:
+            cli_print_features();
+            std::exit(0);
+        case QV_OPT_VERSION:
+            cli_print_version();
+            std::exit(0);
+        case QV_OPT_LOG_FILE:
+            settings->bools.log_to_file = true;
+            settings->modified = true;
+            cli_setting_override_set(CLI_OVERRIDE_LOG_TO_FILE, nullptr);
+            log_file_set_override(optarg);
+            break;
+        case QV_OPT_MAX_FRAMES:
+        {
+            unsigned long n = 0;
+            if (!cli_parse_ulong(optarg, &n, 10))
+            {
+                log_error("%s\n", host_msg(163, "Error parsing arguments."));
+                frontend_fatal("quorvane_parse_input()");
+            }
+            st->max_frames = (uint32_t)n;
+            break;
+        }
+        case QV_OPT_MAX_FRAMES_SCREENSHOT:
+            rls->max_frames_screenshot = true;
+            break;
+        case QV_OPT_MAX_FRAMES_SCREENSHOT_PATH:
+            cli_copy(rls->max_frames_screenshot_path, sizeof(rls->max_frames_screenshot_path),
+                     optarg);
+            break;
+        case QV_OPT_LOAD_MENU_ON_ERROR:
+            globals->cli_load_menu_on_error = true;
+            break;
+        case '?':
+            cli_fail_usage(prog);
+        default:
+            log_error("%s\n", host_msg(163, "Error parsing arguments."));
+            frontend_fatal("quorvane_parse_input()");
+    }
+}
+
+// --menu, or the content named after the options: true when content was named.
+static bool cli_take_content(frontend_state_t *st, int argc, char **argv, bool explicit_menu)
+{
+    content_state_t *cst = content_state_get_ptr();
     if (explicit_menu)
     {
         if (optind < argc)
@@ -769,14 +785,13 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
             log_error("--menu was used, but content file was passed as well.\n");
             frontend_fatal("quorvane_parse_input()");
         }
-        if (!st->has_set_core)
+        if (!cst->has_set_core)
             st->core_type = CORE_TYPE_DUMMY;
     }
 
     if (argc && optind < argc)
     {
-        content_given = true;
-        if (!st->has_set_core)
+        if (!cst->has_set_core)
             st->core_type = CORE_TYPE_LIBRARY;
         // An archive member named relative to the current folder is taken as an absolute path.
         std::vector<std::string> given;
@@ -795,6 +810,47 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
             path_set_subsystem_names(names.data(), names.size());
         }
     }
+    return argc && optind < argc;
+}
+
+bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])
+{
+    argv = cli_split_long_values(&argc, argv);
+    settings_t *settings = host_settings();
+    content_state_t *cst = content_state_get_ptr();
+    bool first_call = cli_first_call;
+    bool explicit_menu = false;
+    const char *prog = argc > 0 && argv ? argv[0] : "quorvane_app";
+
+    if (first_call)
+        cli_record_launch_arguments(argc, argv);
+    cli_clear_choices(st, globals);
+    if (argc)
+        cli_first_pass(argc, argv, globals, prog);
+
+    st->core.has_subsystems = false;
+    st->core.has_input_descriptors = false;
+
+    if (!cst->block_config_read)
+    {
+        host_config_set_defaults();
+        cst->block_config_read = true;
+        host_config_load();
+    }
+
+    if (argc)
+    {
+        optind = 1;
+        int c;
+        while ((c = compat_getopt_long(argc, argv, cli_optstring, cli_options)) != -1)
+            cli_apply_option(c, st, globals, settings, prog, &explicit_menu);
+    }
+
+    if (verbosity_is_enabled())
+        log_file_init(settings->bools.log_to_file, settings->bools.log_to_file_timestamp,
+                      settings->paths.log_dir);
+
+    bool content_given = cli_take_content(st, argc, argv, explicit_menu);
 
     globals->launched_from_cli = first_call && (st->core_type != CORE_TYPE_DUMMY || content_given);
     cli_first_call = false;

@@ -14,6 +14,7 @@
 #include "host/services/host_sys.h"
 #include "host/services/paths.h"
 #include "host/state/task_save.h"
+#include "netplay/netplay.h"
 
 static void glue_cheat_reset(void)
 {
@@ -81,7 +82,7 @@ void host_cheats_init(void)
     core->content_name = host_path_basename(st->path_basename);
 
     cheat_manager_free();
-    if (st->netplay_enabled)
+    if (netplay_state_get_ptr()->netplay_enabled)
         return;
     cheat_manager_alloc_if_empty();
     if (*settings->paths.cheat_database_path)

@@ -44,8 +44,9 @@ void host_wire(void)
     // features: widgets_set_badge_source (the achievements' badge textures).
     cheevos_menu_install();
     // features: core_run_set_frame_hooks (netplay before and after each frame of the core),
-    // savestate_set_netplay_hooks (a session blocks the automatic load, takes every loaded state
-    // and pauses its agreement check while rewinding).
+    // savestate_set_netplay_hooks (an enabled netplay or a session blocks the automatic load and
+    // the autosave, a session takes every loaded state and pauses its agreement check while
+    // rewinding).
     netplay_install();
     // session: core_set_environment_callbacks (the environment callback a probed core and
     // run-ahead's second instance hear).

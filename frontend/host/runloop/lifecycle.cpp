@@ -14,9 +14,11 @@
 #include <queues/task_queue.h>
 #include <time/vtime.h>
 
+#include "audio/audio_driver.h"
 #include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
 #include "content/task_content.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
@@ -33,10 +35,12 @@
 #include "host/services/perf_counters.h"
 #include "host/services/platform_info.h"
 #include "host/services/ui_notice.h"
+#include "host/session/core_session.h"
 #include "host/state/autosave.h"
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 static bool task_queue_running;
@@ -85,6 +89,9 @@ void frontend_task_queue_init(void)
 
 void frontend_state_reset(core_callbacks *cbs)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
+    audio_state_t *aus = audio_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     widgets_state_t *widgets = widgets_state_get();
     if (widgets->initialised)
@@ -95,21 +102,20 @@ void frontend_state_reset(core_callbacks *cbs)
     }
     st->widgets_active = false;
     video_display_server_destroy();
-    st->video_active = false;
-    st->audio_active = false;
-    st->osk_linefeed = false;
-    st->block_hotkey = false;
-    st->block_core_input = false;
+    vst->video_active = false;
+    aus->audio_active = false;
+    runloop_state_get_ptr()->osk_linefeed = false;
+    ins->block_hotkey = false;
+    ins->block_core_input = false;
     st->input_nonblock = false;
     st->menu_data_own = false;
     st->menu_alive = false;
     st->flush_input_frames = 0;
-    st->current_video = nullptr;
-    st->frame_cache_data = nullptr;
-    st->current_audio = nullptr;
-    st->current_input = nullptr;
-    st->menu_driver_ctx = nullptr;
-    st->menu_userdata = nullptr;
+    vst->current_video = nullptr;
+    vst->frame_cache_data = nullptr;
+    aus->current_audio = nullptr;
+    ins->current_input = nullptr;
+    run_loop_menu_driver_forget();
     if (cbs)
     {
         cbs->frame = [](const void *, unsigned, unsigned, size_t) {};
@@ -123,6 +129,7 @@ void frontend_state_reset(core_callbacks *cbs)
 
 void frontend_runtime_flags_reset(void)
 {
+    session_state_t *ses = session_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     core_env_state *env = core_env_get();
     st->perfcnt_enabled = false;
@@ -131,12 +138,12 @@ void frontend_runtime_flags_reset(void)
     st->slowmotion = false;
     st->overrides_active = false;
     st->autosave_active = false;
-    st->frame_time_cb = nullptr;
-    st->frame_time_reference = 0;
+    ses->frame_time_cb = nullptr;
+    ses->frame_time_reference = 0;
     st->frame_time_last = 0;
     std::memset(&env->frame_time, 0, sizeof(env->frame_time));
     st->max_frames = 0;
-    st->audio_buffer_status_cb = nullptr;
+    ses->audio_buffer_status_cb = nullptr;
     env->audio_latency_min = 0;
     if (st->game_focus_enabled)
     {
@@ -144,23 +151,24 @@ void frontend_runtime_flags_reset(void)
         command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
     }
     st->game_focus_enabled = false;
-    st->game_focus_core_requested = false;
-    fastforward_override_reset(&st->ff_override);
+    ses->game_focus_core_requested = false;
+    fastforward_override_reset(&ses->ff_override);
 }
 
 void frontend_globals_free(void)
 {
+    content_state_t *cst = content_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     content_file_override_free();
     content_deinit();
     path_subsystem_fullpaths_free();
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-    st->block_config_read = false;
-    st->sram_load_disabled = false;
-    st->sram_save_disabled = false;
+    cst->block_config_read = false;
+    cst->sram_load_disabled = false;
+    runloop_state_get_ptr()->sram_save_disabled = false;
     st->use_sram = false;
-    st->bps_pref = st->ips_pref = st->ups_pref = false;
-    st->patch_blocked = false;
+    cst->bps_pref = cst->ips_pref = cst->ups_pref = false;
+    cst->patch_blocked = false;
     st->overrides_active = false;
     st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
     st->core.has_subsystems = false;
@@ -186,8 +194,8 @@ bool frontend_main_deinit(void)
     // A state still being written needs the core (background save states) and its file.
     task_save_state_wait();
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
-    cmd_iface_deinit(st->command_handles);
-    input_mapper_reset(&st->input_mapper);
+    cmd_iface_deinit(command_state_get_ptr()->command_handles);
+    input_mapper_reset(&input_state_get_ptr()->input_mapper);
     autosave_deinit();
     st->autosave_active = false;
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
@@ -228,16 +236,17 @@ static void frontend_print_banner(void)
 
 bool frontend_init(int argc, char *argv[])
 {
+    content_state_t *cst = content_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     st->osk_layout = 1;
-    st->video_active = true;
-    st->audio_active = true;
+    video_state_get_ptr()->video_active = true;
+    audio_state_get_ptr()->audio_active = true;
 
     try
     {
         st->error_on_init = true;
-        st->init_fell_back_to_dummy = false;
+        cst->init_fell_back_to_dummy = false;
         // Until a log file is opened, log lines go to the standard error stream.
         if (!settings->bools.log_to_file)
             log_file_deinit();
@@ -265,22 +274,21 @@ bool frontend_init(int argc, char *argv[])
             settings->bools.builtin_imageviewer_enable)
         {
             st->core_path_override = true;
-            if (!st->has_set_core)
+            if (!cst->has_set_core)
                 st->core_type = CORE_TYPE_IMAGE_VIEWER;
         }
 
         if (st->frontend_driver && st->frontend_driver->set_screen_brightness)
             st->frontend_driver->set_screen_brightness(settings->uints.screen_brightness);
 
-        st->menu_driver_ctx = run_loop_menu_driver_find(settings, verbose);
-        if (!st->menu_driver_ctx)
+        if (!run_loop_menu_driver_select(settings, verbose))
             frontend_fatal("menu_driver_find_driver()");
 
         unsigned type = st->core_type;
-        if (st->has_set_core)
+        if (cst->has_set_core)
         {
-            st->has_set_core = false;
-            type = st->explicit_core_type;
+            cst->has_set_core = false;
+            type = cst->explicit_core_type;
         }
         if (!command_dispatch(COMMAND_CORE_INIT, &type))
         {
@@ -293,19 +301,19 @@ bool frontend_init(int argc, char *argv[])
             type = CORE_TYPE_DUMMY;
             if (!command_dispatch(COMMAND_CORE_INIT, &type))
                 goto fail;
-            st->init_fell_back_to_dummy = true;
+            cst->init_fell_back_to_dummy = true;
         }
 
         host_cheats_init();
         drivers_init(st, settings, DRIVERS_ALL, verbose);
         cmd_iface_frontend_init();
-        input_mapper_reset(&st->input_mapper);
+        input_mapper_reset(&input_state_get_ptr()->input_mapper);
         command_dispatch(COMMAND_REWIND_INIT, nullptr);
         command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
         if (*st->globals.record_path)
             command_dispatch(COMMAND_RECORD_INIT, nullptr);
 
-        st->use_sram = st->use_sram && !st->sram_save_disabled;
+        st->use_sram = st->use_sram && !runloop_state_get_ptr()->sram_save_disabled;
         if (!st->use_sram)
             log_info("[SRAM]: %s\n", msg_text_get(MSG_ID_SRAM_WILL_NOT_BE_SAVED));
         else
@@ -332,7 +340,7 @@ int frontend_entry(void)
     vtime_init();
     // A start of the frontend begins without a pending quit.
     st->shutdown_requested = false;
-    st->core_shutdown_requested = false;
+    session_state_get_ptr()->core_shutdown_requested = false;
     content_history_deinit();
     favorites_playlist_deinit();
     st->settings = host_settings();
@@ -344,8 +352,8 @@ int frontend_entry(void)
         st->frontend_driver->init();
     if (st->is_inited)
         drivers_uninit(DRIVERS_ALL);
-    st->video_active = true;
-    st->audio_active = true;
+    video_state_get_ptr()->video_active = true;
+    audio_state_get_ptr()->audio_active = true;
     settings_t *settings = host_settings();
     for (unsigned port = 0; port < 16; port++)
     {
@@ -368,6 +376,7 @@ int frontend_entry(void)
 
 void frontend_exit(void)
 {
+    runloop_state_t *rls = runloop_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool save_on_exit = settings->bools.config_save_on_exit;
@@ -393,11 +402,11 @@ void frontend_exit(void)
         st->frontend_driver->deinit();
     if (st->frontend_driver && st->frontend_driver->exitspawn)
         st->frontend_driver->exitspawn(st->path_core, (unsigned)sizeof(st->path_core),
-                                       st->launch_arguments);
-    st->has_set_netplay_nickname = false;
+                                       rls->launch_arguments);
+    rls->has_set_netplay_nickname = false;
     st->error_on_init = false;
     st->is_inited = false;
-    st->block_config_read = false;
+    content_state_get_ptr()->block_config_read = false;
     content_history_deinit();
     favorites_playlist_deinit();
     osd_msg_queue_deinit();
@@ -420,17 +429,17 @@ void frontend_exit(void)
 // and the aspect ratio follow the new content.
 static bool frontend_restart(int argc, char *argv[])
 {
+    content_state_t *cst = content_state_get_ptr();
     frontend_main_deinit();
     frontend_runtime_flags_reset();
     if (!frontend_init(argc, argv))
         return false;
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->pending_subsystem_init)
+    if (cst->pending_subsystem_init)
     {
         command_dispatch(COMMAND_CORE_INIT, nullptr);
-        st->pending_subsystem_init = false;
-        st->pending_subsystem_rom_num = 0;
-        for (char *&rom : st->pending_subsystem_roms)
+        cst->pending_subsystem_init = false;
+        cst->pending_subsystem_rom_num = 0;
+        for (char *&rom : cst->pending_subsystem_roms)
         {
             std::free(rom);
             rom = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "audio/audio_driver.h"
 #include "configuration/input_binds.h"
 #include "content/task_content.h"
 #include "gfx/video_driver.h"
@@ -13,17 +14,28 @@
 #include "host/drivers/aux_drivers.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/content_aids_glue.h"
 #include "host/runloop/exit_guard.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
+#include "host/session/core_session.h"
 #include "host/state/autosave.h"
 #include "host/state/runahead.h"
 #include "host/state/task_save.h"
+#include "input/input_state.h"
+
+static runloop_state_t runloop_st;
+
+runloop_state_t *runloop_state_get_ptr(void)
+{
+    return &runloop_st;
+}
 
 void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now)
 {
+    runloop_state_t *rls = runloop_state_get_ptr();
     double fps = st->av_info.timing.fps;
     // A core that reports no frame rate accounts no play time rather than dividing by zero.
     if (!(fps > 0.0))
@@ -34,11 +46,11 @@ void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t 
         tick = (int64_t)((double)ft * (double)slowmotion_ratio);
     else if (st->fastmotion)
     {
-        int64_t d = now - st->core_runtime_last;
-        st->core_runtime_last = now;
+        int64_t d = now - rls->core_runtime_last;
+        rls->core_runtime_last = now;
         tick = d < ft ? d : ft;
     }
-    st->core_runtime_usec += tick;
+    core_host_state_get_ptr()->core_runtime_usec += tick;
 }
 
 int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_ms)
@@ -62,15 +74,16 @@ int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_
 
 bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now)
 {
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     if (running)
     {
-        st->block_core_input = true;
+        ins->block_core_input = true;
         exit_guard_frame_enter();
         core_run();
         exit_guard_frame_leave();
         runloop_runtime_tick(st, slowmotion_ratio, now);
-        st->block_core_input = false;
+        ins->block_core_input = false;
         return false;
     }
     return !st->idle;
@@ -120,6 +133,7 @@ void runloop_analog_dpad_restore(settings_t *settings, unsigned users,
 
 static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
 {
+    session_state_t *ses = session_state_get_ptr();
     double fps = st->av_info.timing.fps;
     if (!(fps > 0.0))
     {
@@ -128,8 +142,8 @@ static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
     }
     if (st->fastmotion)
     {
-        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
-                          ? st->ff_override.ratio
+        float ratio = (ses->ff_override.fastforward && ses->ff_override.ratio >= 0.0f)
+                          ? ses->ff_override.ratio
                           : settings->floats.fastforward_ratio;
         st->frame_limit_min_time =
             ratio < 1.0f ? 0 : (int64_t)std::lroundf((float)(1000000.0 / (ratio * fps)));
@@ -143,11 +157,12 @@ static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
 // An idle menu over a core that runs behind it keeps the core's pace.
 static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t now)
 {
+    session_state_t *ses = session_state_get_ptr();
     bool core_behind =
         !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
     bool idle = !core_behind && run_loop_menu_idle(st, now);
-    float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
-                      ? st->ff_override.ratio
+    float ratio = (ses->ff_override.fastforward && ses->ff_override.ratio >= 0.0f)
+                      ? ses->ff_override.ratio
                       : settings->floats.fastforward_ratio;
     int64_t saved = st->frame_limit_min_time;
     st->frame_limit_min_time = run_loop_menu_frame_time(
@@ -162,6 +177,9 @@ static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t
 
 int frontend_iterate(void)
 {
+    session_state_t *ses = session_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
+    audio_state_t *aus = audio_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     unsigned frame_delay = settings->uints.video_frame_delay;
@@ -179,15 +197,15 @@ int frontend_iterate(void)
     if (video_driver_take_queued_reinit())
     {
         command_dispatch(COMMAND_REINIT, nullptr);
-        st->video_active = st->video_data != nullptr;
+        vst->video_active = vst->video_data != nullptr;
     }
 
-    if (st->frame_time_cb)
+    if (ses->frame_time_cb)
     {
-        bool locked = st->paused || st->input_nonblock || st->recording_data;
+        bool locked = st->paused || st->input_nonblock || recording_state_get_ptr()->recording_data;
         int64_t delta;
         if (st->frame_time_last == 0 || locked)
-            delta = st->frame_time_reference;
+            delta = ses->frame_time_reference;
         else
             delta = now - st->frame_time_last;
         if (locked)
@@ -199,16 +217,16 @@ int frontend_iterate(void)
                 delta = (int64_t)((float)delta / slowmotion_ratio);
         }
         if (!core_paused)
-            st->frame_time_cb(delta);
+            ses->frame_time_cb(delta);
     }
 
-    if (st->audio_buffer_status_cb)
+    if (ses->audio_buffer_status_cb)
     {
         unsigned occupancy = 0;
         bool underrun = false;
         bool active = audio_driver_buffer_occupancy(&occupancy, &underrun);
         if (!core_paused)
-            st->audio_buffer_status_cb(active, occupancy, underrun);
+            ses->audio_buffer_status_cb(active, occupancy, underrun);
     }
 
     switch (run_loop_check_state(st, settings, now))
@@ -246,7 +264,7 @@ int frontend_iterate(void)
             runloop_analog_dpad_apply(settings, users, &dpad);
             if (frame_delay > 0 && !st->input_nonblock)
                 host_sleep_ms(frame_delay);
-            bool netplay_on = st->netplay_enabled || netplay_is_reentered();
+            bool netplay_on = netplay_state_get_ptr()->netplay_enabled || netplay_is_reentered();
             exit_guard_frame_enter();
             content_frame_lock();
             if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 &&
@@ -279,13 +297,13 @@ int frontend_iterate(void)
             if (st->fastforward_after_frames == 1)
             {
                 audio_driver_set_nonblock(true);
-                st->audio_chunk_size = st->audio_chunk_nonblock_size;
+                aus->audio_chunk_size = aus->audio_chunk_nonblock_size;
             }
             st->fastforward_after_frames++;
             if (st->fastforward_after_frames == 6)
             {
                 audio_driver_set_nonblock(false);
-                st->audio_chunk_size = st->audio_chunk_block_size;
+                aus->audio_chunk_size = aus->audio_chunk_block_size;
                 st->fastforward_after_frames = 0;
             }
         }

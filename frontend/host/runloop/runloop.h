@@ -19,6 +19,24 @@ enum run_loop_state
 struct input_bits_t;
 struct menu_driver;
 
+// The run loop's own state: what the command line asked of the run (the arguments as one line, a
+// screenshot when the frame limit ends it, no save RAM writes, a netplay nickname of its own), the
+// clock of the play-time count and the overlay's pending restore.
+struct runloop_state_t
+{
+    char launch_arguments[4096];
+    bool max_frames_screenshot;
+    // Empty: the screenshot is named after the content.
+    char max_frames_screenshot_path[4096];
+    bool sram_save_disabled;
+    bool has_set_netplay_nickname;
+    // When the play time was last counted (microseconds).
+    int64_t core_runtime_last;
+    bool osk_linefeed;
+};
+
+runloop_state_t *runloop_state_get_ptr(void);
+
 int frontend_iterate(void);
 // What the run loop asks of the menu, which installs it at start (null: no menu): one menu frame
 // while the menu is up (false: the check ends with a poll and a sleep; without a menu every such
@@ -27,14 +45,18 @@ struct run_loop_menu_hooks
 {
     bool (*frame)(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused,
                   int64_t now);
-    const struct menu_driver *(*find_driver)(const settings_t *settings, bool verbose);
+    // Chooses the menu driver the settings name, for the menu to start with; false for none.
+    bool (*select_driver)(const settings_t *settings, bool verbose);
+    // Forgets the chosen driver and its data (the frontend's state is reset).
+    void (*forget_driver)(void);
     // Whether nothing in the menu has changed or moves (no animation, no recent input): its
     // picture need not be drawn again soon.
     bool (*idle)(int64_t now);
 };
 void run_loop_set_menu_hooks(const run_loop_menu_hooks *hooks);
-// The menu driver the settings name; null without a menu.
-const struct menu_driver *run_loop_menu_driver_find(const settings_t *settings, bool verbose);
+// Has the menu choose the driver the settings name; false without a menu.
+bool run_loop_menu_driver_select(const settings_t *settings, bool verbose);
+void run_loop_menu_driver_forget(void);
 // Whether the menu is up and idle (false without a menu).
 bool run_loop_menu_idle(const frontend_state_t *st, int64_t now);
 // The least time between two menu frames in microseconds, 0 for none: an idle menu draws ten

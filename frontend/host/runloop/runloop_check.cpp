@@ -11,6 +11,7 @@
 #include "content/task_content.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/commands/command_interface.h"
@@ -25,11 +26,13 @@
 #include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/ui_notice.h"
+#include "host/session/core_session.h"
 #include "host/session/environment.h"
 #include "host/state/rewind.h"
 #include "host/state/task_save.h"
 #include "input/input_bits.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 
@@ -218,19 +221,19 @@ static const menu_key_row menu_key_table[] = {
     {VEXAK_BACKSPACE, BIND_B}, {VEXAK_RETURN, BIND_A},  {VEXAK_DELETE, BIND_Y},
 };
 
-static void menu_keyboard_gather(frontend_state_t *st, const settings_t *settings,
+static void menu_keyboard_gather(const input_state_t *ins, const settings_t *settings,
                                  input_bits_t *bits)
 {
-    if (!st->current_input || !st->current_input->input_state)
+    if (!ins->current_input || !ins->current_input->input_state)
         return;
     bool swap = settings->bools.menu_swap_ok_cancel_buttons;
     joypad_info_t info;
     input_joypad_info_for_port(0, &info);
     for (const menu_key_row &row : menu_key_table)
     {
-        if (!st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
-                                            input_binds_table(), st->keyboard_mapping_blocked, 0,
-                                            VEXA_DEVICE_KEYBOARD, 0, row.key))
+        if (!ins->current_input->input_state(ins->input_data, ins->joypad, nullptr, &info,
+                                             input_binds_table(), ins->keyboard_mapping_blocked, 0,
+                                             VEXA_DEVICE_KEYBOARD, 0, row.key))
             continue;
         unsigned bit = row.bit;
         if (swap && row.key == VEXAK_BACKSPACE)
@@ -271,9 +274,15 @@ int64_t run_loop_menu_frame_time(bool idle, bool throttle, double core_fps, floa
     return (int64_t)std::llround(1000000.0 / fps);
 }
 
-const struct menu_driver *run_loop_menu_driver_find(const settings_t *settings, bool verbose)
+bool run_loop_menu_driver_select(const settings_t *settings, bool verbose)
 {
-    return menu_hooks.find_driver ? menu_hooks.find_driver(settings, verbose) : nullptr;
+    return menu_hooks.select_driver && menu_hooks.select_driver(settings, verbose);
+}
+
+void run_loop_menu_driver_forget(void)
+{
+    if (menu_hooks.forget_driver)
+        menu_hooks.forget_driver();
 }
 
 // ---- Timers -------------------------------------------------------------------------------------
@@ -309,40 +318,43 @@ static void shader_watch_check(settings_t *settings, int64_t now)
         shader_watch_timer.finished = false;
 }
 
-bool run_loop_focus_loss_pauses(const frontend_state_t *st, const settings_t *settings)
+bool run_loop_focus_loss_pauses(const frontend_state_t *, const settings_t *settings)
 {
-    return settings->bools.pause_nonactive && !st->netplay_enabled && !netplay_is_reentered();
+    return settings->bools.pause_nonactive && !netplay_state_get_ptr()->netplay_enabled &&
+           !netplay_is_reentered();
 }
 
 // ---- The check ----------------------------------------------------------------------------------
 
-enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now)
-{
-    input_bits_t bits;
+// ---- The per-frame check, section by section ---------------------------------------------------
 
-    // Gather the pressed set.
-    st->block_core_input = false;
-    input_bits_clear(&bits);
+// Gathers the pressed set: the command interfaces' presses, the hotkeys, the menu's keys and the
+// gamepad combo, then the input flush.
+static void gather_pressed(frontend_state_t *st, const settings_t *settings, int64_t now,
+                           input_bits_t *bits)
+{
+    input_state_get_ptr()->block_core_input = false;
+    input_bits_clear(bits);
     bool menu_input_mode =
         st->menu_alive && (!settings->bools.menu_unified_controls || st->menu_dialog_keyboard);
 
-    cmd_iface_poll_all(st->command_handles, input_driver_press_bind);
+    cmd_iface_poll_all(command_state_get_ptr()->command_handles, input_driver_press_bind);
     input_bits_t commanded;
     input_driver_get_command_presses(&commanded);
     input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay,
-                                     &bits);
+                                     bits);
     if (menu_input_mode && !st->menu_dialog_keyboard)
-        menu_keyboard_gather(st, settings, &bits);
+        menu_keyboard_gather(input_state_get_ptr(), settings, bits);
 
-    input_combo_set_last_pressed(bits.data[0] & 0xFFFFu);
+    input_combo_set_last_pressed(bits->data[0] & 0xFFFFu);
     if (settings->uints.input_menu_toggle_gamepad_combo != 0 &&
         input_combo_pressed(settings->uints.input_menu_toggle_gamepad_combo, now))
-        input_bits_set(&bits, BIND_MENU_TOGGLE);
+        input_bits_set(bits, BIND_MENU_TOGGLE);
 
     // Input flush. Commands are requests, not keys still held from before: they pass through it.
     if (st->flush_input_frames > 0)
     {
-        input_bits_t held = bits;
+        input_bits_t held = *bits;
         for (unsigned w = 0; w < 8; w++)
             held.data[w] &= ~commanded.data[w];
         bool any = input_bits_any(&held);
@@ -350,28 +362,24 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             st->flush_input_frames--;
         if (any || st->flush_input_frames > 0)
         {
-            input_bits_clear(&bits);
+            input_bits_clear(bits);
             for (unsigned w = 0; w < 8; w++)
-                bits.data[w] = commanded.data[w];
+                bits->data[w] = commanded.data[w];
             // A pause key held through the flush does not toggle when the flush ends.
             if (st->paused)
-                input_bits_set(&bits, BIND_PAUSE_TOGGLE);
+                input_bits_set(bits, BIND_PAUSE_TOGGLE);
         }
     }
+}
 
-    // The video driver's state.
-    uint64_t frame_count = st->video_frame_count;
-    bool alive = video_driver_alive();
-    bool focused = video_driver_focus();
-
-    if (st->menu_binding)
-        input_bits_clear(&bits);
-
-    // Full screen, mouse grab and the overlay.
-    if (pressed_once(&bits, BIND_FULLSCREEN_TOGGLE, SLOT_FULLSCREEN) &&
+// Full screen, mouse grab and the overlay.
+static void check_screen_and_overlay(frontend_state_t *st, settings_t *settings,
+                                     const input_bits_t *bits)
+{
+    if (pressed_once(bits, BIND_FULLSCREEN_TOGGLE, SLOT_FULLSCREEN) &&
         (!st->paused || st->menu_alive))
         command_dispatch(COMMAND_FULLSCREEN_TOGGLE, nullptr);
-    if (pressed_once(&bits, BIND_GRAB_MOUSE_TOGGLE, SLOT_GRAB_MOUSE))
+    if (pressed_once(bits, BIND_GRAB_MOUSE_TOGGLE, SLOT_GRAB_MOUSE))
         command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr);
 
     if (settings->bools.input_overlay_enable)
@@ -389,12 +397,12 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             }
             overlay_gamepad_connected = connected;
         }
-        if (pressed_once(&bits, BIND_OVERLAY_NEXT, SLOT_OVERLAY_NEXT))
+        if (pressed_once(bits, BIND_OVERLAY_NEXT, SLOT_OVERLAY_NEXT))
         {
             bool check_rotation = true;
             command_dispatch(COMMAND_OVERLAY_NEXT, &check_rotation);
         }
-        if (st->osk_linefeed)
+        if (runloop_state_get_ptr()->osk_linefeed)
             overlay_restore_pending = true;
         else if (overlay_restore_pending)
         {
@@ -412,10 +420,13 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             overlay_prev_height = st->video_height;
         }
     }
+}
 
-    // The quit key.
+// The quit key: true when its press counts (the second within three seconds when asked for).
+static bool check_quit_key(const settings_t *settings, const input_bits_t *bits, int64_t now)
+{
     bool quit_counted = false;
-    if (pressed_once(&bits, BIND_QUIT, SLOT_QUIT))
+    if (pressed_once(bits, BIND_QUIT, SLOT_QUIT))
     {
         if (!settings->bools.quit_press_twice ||
             (quit_has_pressed && now - quit_prev_press_time < 3000000))
@@ -430,29 +441,38 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         quit_has_pressed = true;
         quit_prev_press_time = now;
     }
+    return quit_counted;
+}
 
-    // Time to exit.
+// Time to exit (a shutdown asked for, the quit key, a closed window, the frame limit): true when
+// the frontend quits; a core that shut itself down may restart without content instead.
+static bool check_exit(frontend_state_t *st, settings_t *settings, const input_bits_t *bits,
+                       uint64_t frame_count, bool alive, bool quit_counted)
+{
     bool max_frames_reached = st->max_frames != 0 && frame_count >= st->max_frames;
     if (st->shutdown_requested || quit_counted || !alive || max_frames_reached)
     {
-        if (max_frames_reached && st->max_frames_screenshot)
+        if (max_frames_reached && runloop_state_get_ptr()->max_frames_screenshot)
         {
             log_info("Taking a screenshot before exiting...\n");
-            bool full_path = st->max_frames_screenshot_path[0] != '\0';
-            if (!screenshot_take(settings->paths.screenshot_directory,
-                                 full_path ? st->max_frames_screenshot_path : st->path_basename,
-                                 false, st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID,
-                                 full_path, false))
+            bool full_path = runloop_state_get_ptr()->max_frames_screenshot_path[0] != '\0';
+            if (!screenshot_take(
+                    settings->paths.screenshot_directory,
+                    full_path ? runloop_state_get_ptr()->max_frames_screenshot_path
+                              : st->path_basename,
+                    false, video_state_get_ptr()->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID,
+                    full_path, false))
                 log_error("Could not take a screenshot before exiting.\n");
         }
         bool restarted = false;
-        if (st->core_shutdown_requested && settings->bools.load_dummy_on_core_shutdown)
+        if (session_state_get_ptr()->core_shutdown_requested &&
+            settings->bools.load_dummy_on_core_shutdown)
         {
             content_load_info empty;
             std::memset(&empty, 0, sizeof(empty));
             // The restart runs with the shutdown flags cleared, so that it is not taken for a quit.
             st->shutdown_requested = false;
-            st->core_shutdown_requested = false;
+            session_state_get_ptr()->core_shutdown_requested = false;
             if (content_restart_without_content(&empty))
             {
                 st->core_running = false;
@@ -463,104 +483,81 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         }
         if (!restarted)
         {
-            remembered[SLOT_QUIT] = input_bits_test(&bits, BIND_QUIT);
+            remembered[SLOT_QUIT] = input_bits_test(bits, BIND_QUIT);
             st->core_running = false;
             frontend_quit();
-            return RUN_LOOP_QUIT;
+            return true;
         }
     }
+    return false;
+}
 
-    // Animations.
+// Animations and the widgets.
+static void update_animations(frontend_state_t *st, settings_t *settings, int64_t now)
+{
     anim_update(now, settings->bools.menu_timedate_enable, settings->floats.menu_ticker_speed,
                 st->video_width, st->video_height);
-    bool threaded = st->video_threaded && st->hw_render_context_type == 0;
+    bool threaded = st->video_threaded && video_state_get_ptr()->hw_render_context_type == 0;
     if (st->widgets_active)
     {
         osd_msg_lock();
-        widgets_iterate(widgets_state_get(), display_state_get(), settings, st->video_width,
-                        st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
-                        settings->paths.assets_directory, settings->paths.video_font_path,
-                        threaded);
+        widgets_iterate(
+            widgets_state_get(), display_state_get(), settings, st->video_width, st->video_height,
+            settings->bools.video_fullscreen || video_state_get_ptr()->fullscreen_forced,
+            settings->paths.assets_directory, settings->paths.video_font_path, threaded);
         osd_msg_unlock();
     }
+}
 
-    // The menu frame.
-    if (st->menu_alive)
-    {
-        if (!menu_hooks.frame)
-        {
-            core_poll(st);
-            return RUN_LOOP_POLLED_AND_SLEEP;
-        }
-        if (!menu_hooks.frame(st, settings, &bits, focused, now))
-            return RUN_LOOP_POLLED_AND_SLEEP;
-    }
-    else if (st->idle)
-    {
-        core_poll(st);
-        return RUN_LOOP_POLLED_AND_SLEEP;
-    }
-
-    // Game focus, UI companion, close content.
-    if (pressed_once(&bits, BIND_GAME_FOCUS_TOGGLE, SLOT_GAME_FOCUS))
+// Game focus, UI companion, close content.
+static void check_focus_companion_close(const input_bits_t *bits)
+{
+    if (pressed_once(bits, BIND_GAME_FOCUS_TOGGLE, SLOT_GAME_FOCUS))
     {
         int mode = 2;
         command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
     }
-    if (pressed_once(&bits, BIND_UI_COMPANION_TOGGLE, SLOT_UI_COMPANION))
+    if (pressed_once(bits, BIND_UI_COMPANION_TOGGLE, SLOT_UI_COMPANION))
         command_dispatch(COMMAND_UI_COMPANION_TOGGLE, nullptr);
-    if (pressed_once(&bits, BIND_CLOSE_CONTENT, SLOT_CLOSE_CONTENT))
+    if (pressed_once(bits, BIND_CLOSE_CONTENT, SLOT_CLOSE_CONTENT))
         command_dispatch(COMMAND_CLOSE_CONTENT_REQUEST, nullptr);
+}
 
-    // Menu toggle, with F1 as the menu saw it.
+// Menu toggle, with F1 as the menu saw it.
+static void check_menu_toggle(frontend_state_t *st, const settings_t *settings,
+                              const input_bits_t *bits)
+{
+    bool toggle_held = input_bits_test(bits, BIND_MENU_TOGGLE);
+    bool toggle_edge = toggle_held && !remembered[SLOT_MENU_TOGGLE];
+    bool menu_usable = std::strcmp(settings->arrays.menu_driver, "null") != 0;
+    bool dummy = st->core_type == CORE_TYPE_DUMMY;
+    uint8_t &f1 = st->menu_key_state[VEXAK_F1];
+    if (f1 == 1)
     {
-        bool toggle_held = input_bits_test(&bits, BIND_MENU_TOGGLE);
-        bool toggle_edge = toggle_held && !remembered[SLOT_MENU_TOGGLE];
-        bool menu_usable = std::strcmp(settings->arrays.menu_driver, "null") != 0;
-        bool dummy = st->core_type == CORE_TYPE_DUMMY;
-        uint8_t &f1 = st->menu_key_state[VEXAK_F1];
-        if (f1 == 1)
+        if (st->menu_alive && st->is_inited && !dummy)
         {
-            if (st->menu_alive && st->is_inited && !dummy)
-            {
-                ui_notice(UI_NOTICE_HIDE);
-                f1 = (uint8_t)((f1 & 1) << 1);
-            }
+            ui_notice(UI_NOTICE_HIDE);
+            f1 = (uint8_t)((f1 & 1) << 1);
         }
-        else if ((f1 == 0 && toggle_edge && menu_usable) || dummy)
+    }
+    else if ((f1 == 0 && toggle_edge && menu_usable) || dummy)
+    {
+        if (st->menu_alive)
         {
-            if (st->menu_alive)
-            {
-                if (st->is_inited && !dummy)
-                    ui_notice(UI_NOTICE_HIDE);
-            }
-            else
-                ui_notice(UI_NOTICE_SHOW);
+            if (st->is_inited && !dummy)
+                ui_notice(UI_NOTICE_HIDE);
         }
         else
-            f1 = (uint8_t)((f1 & 1) << 1);
-        remembered[SLOT_MENU_TOGGLE] = toggle_held;
+            ui_notice(UI_NOTICE_SHOW);
     }
+    else
+        f1 = (uint8_t)((f1 & 1) << 1);
+    remembered[SLOT_MENU_TOGGLE] = toggle_held;
+}
 
-    // FPS display and netplay hosting.
-    if (pressed_once(&bits, BIND_FPS_TOGGLE, SLOT_FPS))
-        command_dispatch(COMMAND_FPS_TOGGLE, nullptr);
-    if (pressed_once(&bits, BIND_NETPLAY_HOST_TOGGLE, SLOT_NETPLAY_HOST))
-        command_dispatch(COMMAND_NETPLAY_HOST_TOGGLE, nullptr);
-
-    // The menu is up: the core does not run.
-    if (st->menu_alive)
-    {
-        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f)
-                          ? st->ff_override.ratio
-                          : settings->floats.fastforward_ratio;
-        if (!settings->bools.menu_throttle_framerate && ratio == 0.0f)
-            return RUN_LOOP_MENU_ITERATE;
-        return RUN_LOOP_END;
-    }
-
-    // One-press commands, volume and netplay watching.
-    focused = run_loop_focus_loss_pauses(st, settings) ? video_driver_focus() : true;
+// One-press commands, volume and netplay watching.
+static void check_press_commands(const input_bits_t *bits)
+{
     static const struct
     {
         unsigned bind;
@@ -576,19 +573,22 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         {BIND_AI_SERVICE, SLOT_AI_SERVICE, COMMAND_AI_SERVICE},
     };
     for (const auto &pc : press_commands)
-        if (pressed_once(&bits, pc.bind, pc.slot))
+        if (pressed_once(bits, pc.bind, pc.slot))
             command_dispatch(pc.cmd, nullptr);
-    if (input_bits_test(&bits, BIND_VOLUME_UP))
+    if (input_bits_test(bits, BIND_VOLUME_UP))
         command_dispatch(COMMAND_VOLUME_UP, nullptr);
-    else if (input_bits_test(&bits, BIND_VOLUME_DOWN))
+    else if (input_bits_test(bits, BIND_VOLUME_DOWN))
         command_dispatch(COMMAND_VOLUME_DOWN, nullptr);
-    if (pressed_once(&bits, BIND_NETPLAY_GAME_WATCH, SLOT_NETPLAY_WATCH))
+    if (pressed_once(bits, BIND_NETPLAY_GAME_WATCH, SLOT_NETPLAY_WATCH))
         command_dispatch(COMMAND_NETPLAY_GAME_WATCH, nullptr);
+}
 
-    // Pause and frame advance.
-    bool hardcore = cheevos_hardcore_active();
-    bool pause_pressed = input_bits_test(&bits, BIND_PAUSE_TOGGLE);
-    bool advance = pressed_once(&bits, BIND_FRAMEADVANCE, SLOT_FRAMEADVANCE);
+// Pause and frame advance (in hardcore mode no frame advance, and a pause only from the 21st
+// unpaused frame on): whether the core runs this frame.
+static bool check_pause(frontend_state_t *st, const input_bits_t *bits, bool focused, bool hardcore)
+{
+    bool pause_pressed = input_bits_test(bits, BIND_PAUSE_TOGGLE);
+    bool advance = pressed_once(bits, BIND_FRAMEADVANCE, SLOT_FRAMEADVANCE);
     if (hardcore)
     {
         // No frame advance, and a pause only from the 21st unpaused frame on.
@@ -621,27 +621,24 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         widgets_state_get()->paused = st->paused;
     if (st->paused)
     {
-        if (pressed_once(&bits, BIND_FULLSCREEN_TOGGLE, SLOT_PAUSED_FULLSCREEN))
+        if (pressed_once(bits, BIND_FULLSCREEN_TOGGLE, SLOT_PAUSED_FULLSCREEN))
         {
             bool arg = !st->idle;
             command_dispatch(COMMAND_FULLSCREEN_TOGGLE, &arg);
         }
-        if (!advance && !input_bits_test(&bits, BIND_REWIND))
+        if (!advance && !input_bits_test(bits, BIND_REWIND))
             focused = false;
     }
+    return focused;
+}
 
-    // Not focused: sleep.
-    if (!focused)
+// Fast-forward.
+static void check_fast_forward(frontend_state_t *st, settings_t *settings, const input_bits_t *bits)
+{
+    if (!session_state_get_ptr()->ff_override.inhibit_toggle)
     {
-        core_poll(st);
-        return RUN_LOOP_POLLED_AND_SLEEP;
-    }
-
-    // Fast-forward.
-    if (!st->ff_override.inhibit_toggle)
-    {
-        bool ff_press = pressed_once(&bits, BIND_FAST_FORWARD, SLOT_FAST_FORWARD);
-        bool ff_hold = changed(&bits, BIND_FAST_FORWARD_HOLD, SLOT_FAST_FORWARD_HOLD);
+        bool ff_press = pressed_once(bits, BIND_FAST_FORWARD, SLOT_FAST_FORWARD);
+        bool ff_hold = changed(bits, BIND_FAST_FORWARD_HOLD, SLOT_FAST_FORWARD_HOLD);
         if (ff_press || ff_hold)
         {
             if (st->input_nonblock)
@@ -657,21 +654,25 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             }
             driver_set_nonblock_state();
             if (!st->fastmotion && settings->bools.frame_time_counter_reset_after_fastforwarding)
-                st->frame_time_count = 0;
+                video_state_get_ptr()->frame_time_count = 0;
         }
     }
-    if (st->ff_override.fastforward && !st->ff_override.notification)
+    if (session_state_get_ptr()->ff_override.fastforward &&
+        !session_state_get_ptr()->ff_override.notification)
         widgets_state_get()->fast_forward = false;
     else if (st->widgets_active)
         widgets_state_get()->fast_forward =
             settings->bools.notification_show_fast_forward && st->fastmotion;
     else if (st->fastmotion && settings->bools.notification_show_fast_forward)
         osd_msg_push(msg_text_get(MSG_ID_WIDGET_FAST_FORWARD), 1, 1, false, nullptr, 0, 0);
+}
 
-    // State slots, save and load.
+// State slots, save and load.
+static void check_state_slots(settings_t *settings, const input_bits_t *bits)
+{
     {
-        bool plus = pressed_once(&bits, BIND_STATE_SLOT_PLUS, SLOT_STATE_SLOT_PLUS);
-        bool minus = pressed_once(&bits, BIND_STATE_SLOT_MINUS, SLOT_STATE_SLOT_MINUS);
+        bool plus = pressed_once(bits, BIND_STATE_SLOT_PLUS, SLOT_STATE_SLOT_PLUS);
+        bool minus = pressed_once(bits, BIND_STATE_SLOT_MINUS, SLOT_STATE_SLOT_MINUS);
         if (plus)
         {
             settings->ints.state_slot++;
@@ -691,54 +692,58 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             log_info("%s\n", msg);
         }
     }
-    if (pressed_once(&bits, BIND_SAVE_STATE, SLOT_SAVE_STATE))
+    if (pressed_once(bits, BIND_SAVE_STATE, SLOT_SAVE_STATE))
         command_dispatch(COMMAND_SAVE_STATE, nullptr);
-    if (pressed_once(&bits, BIND_LOAD_STATE, SLOT_LOAD_STATE))
+    if (pressed_once(bits, BIND_LOAD_STATE, SLOT_LOAD_STATE))
         command_dispatch(COMMAND_LOAD_STATE, nullptr);
+}
 
-    // Rewind and slow motion.
-    if (!hardcore)
+// Rewind and slow motion (not in hardcore mode).
+static void check_rewind_and_slowmotion(frontend_state_t *st, settings_t *settings,
+                                        const input_bits_t *bits)
+{
+    char msg[128] = "";
+    unsigned duration = 0;
+    bool rewinding = state_manager_check_rewind(
+        rewind_state_get_ptr(), input_bits_test(bits, BIND_REWIND),
+        settings->uints.rewind_granularity, st->paused, msg, sizeof(msg), &duration);
+    if (st->widgets_active)
+        widgets_state_get()->rewinding = rewinding;
+    else if (rewinding)
+        osd_msg_push(msg, 0, duration, true, nullptr, 0, 0);
+
+    bool slow_press = pressed_once(bits, BIND_SLOWMOTION, SLOT_SLOWMOTION);
+    bool slow_hold_changed = changed(bits, BIND_SLOWMOTION_HOLD, SLOT_SLOWMOTION_HOLD);
+    if (slow_press)
+        st->slowmotion = !st->slowmotion;
+    else if (slow_hold_changed)
+        st->slowmotion = input_bits_test(bits, BIND_SLOWMOTION_HOLD);
+    if (st->widgets_active)
+        widgets_state_get()->slow_motion = st->slowmotion;
+    if (st->slowmotion)
     {
-        char msg[128] = "";
-        unsigned duration = 0;
-        bool rewinding = state_manager_check_rewind(st, input_bits_test(&bits, BIND_REWIND),
-                                                    settings->uints.rewind_granularity, st->paused,
-                                                    msg, sizeof(msg), &duration);
-        if (st->widgets_active)
-            widgets_state_get()->rewinding = rewinding;
-        else if (rewinding)
-            osd_msg_push(msg, 0, duration, true, nullptr, 0, 0);
-
-        bool slow_press = pressed_once(&bits, BIND_SLOWMOTION, SLOT_SLOWMOTION);
-        bool slow_hold_changed = changed(&bits, BIND_SLOWMOTION_HOLD, SLOT_SLOWMOTION_HOLD);
-        if (slow_press)
-            st->slowmotion = !st->slowmotion;
-        else if (slow_hold_changed)
-            st->slowmotion = input_bits_test(&bits, BIND_SLOWMOTION_HOLD);
-        if (st->widgets_active)
-            widgets_state_get()->slow_motion = st->slowmotion;
-        if (st->slowmotion)
-        {
-            if (settings->uints.video_black_frame_insertion != 0 && !st->idle)
-                video_driver_redraw_cached_frame();
-            if (!st->widgets_active)
-                osd_msg_push(rewind_frame_is_reversed() ? msg_text_get(MSG_ID_SLOWMOTION_REWIND)
-                                                        : msg_text_get(MSG_ID_WIDGET_SLOW_MOTION),
-                             1, 1, false, nullptr, 0, 0);
-        }
+        if (settings->uints.video_black_frame_insertion != 0 && !st->idle)
+            video_driver_redraw_cached_frame();
+        if (!st->widgets_active)
+            osd_msg_push(rewind_frame_is_reversed() ? msg_text_get(MSG_ID_SLOWMOTION_REWIND)
+                                                    : msg_text_get(MSG_ID_WIDGET_SLOW_MOTION),
+                         1, 1, false, nullptr, 0, 0);
     }
+}
 
-    // Movie recording, shaders, disks, reset and cheats.
-    if (pressed_once(&bits, BIND_BSV_RECORD_TOGGLE, SLOT_BSV_RECORD))
+// Movie recording, shaders, disks, reset and cheats.
+static void check_misc_commands(const input_bits_t *bits)
+{
+    if (pressed_once(bits, BIND_BSV_RECORD_TOGGLE, SLOT_BSV_RECORD))
         command_dispatch(COMMAND_BSV_RECORD_TOGGLE, nullptr);
-    if (pressed_once(&bits, BIND_SHADER_NEXT, SLOT_SHADER_NEXT))
+    if (pressed_once(bits, BIND_SHADER_NEXT, SLOT_SHADER_NEXT))
         command_dispatch(COMMAND_SHADER_NEXT, nullptr);
-    if (pressed_once(&bits, BIND_SHADER_PREV, SLOT_SHADER_PREV))
+    if (pressed_once(bits, BIND_SHADER_PREV, SLOT_SHADER_PREV))
         command_dispatch(COMMAND_SHADER_PREV, nullptr);
     {
-        bool eject = pressed_once(&bits, BIND_DISK_EJECT_TOGGLE, SLOT_DISK_EJECT);
-        bool next = pressed_once(&bits, BIND_DISK_NEXT, SLOT_DISK_NEXT);
-        bool prev = pressed_once(&bits, BIND_DISK_PREV, SLOT_DISK_PREV);
+        bool eject = pressed_once(bits, BIND_DISK_EJECT_TOGGLE, SLOT_DISK_EJECT);
+        bool next = pressed_once(bits, BIND_DISK_NEXT, SLOT_DISK_NEXT);
+        bool prev = pressed_once(bits, BIND_DISK_PREV, SLOT_DISK_PREV);
         if (eject)
             command_dispatch(COMMAND_DISK_EJECT_TOGGLE, nullptr);
         else if (next)
@@ -746,12 +751,12 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         else if (prev)
             command_dispatch(COMMAND_DISK_PREV, nullptr);
     }
-    if (pressed_once(&bits, BIND_RESET, SLOT_RESET))
+    if (pressed_once(bits, BIND_RESET, SLOT_RESET))
         command_dispatch(COMMAND_RESET, nullptr);
     {
-        bool plus = pressed_once(&bits, BIND_CHEAT_INDEX_PLUS, SLOT_CHEAT_PLUS);
-        bool minus = pressed_once(&bits, BIND_CHEAT_INDEX_MINUS, SLOT_CHEAT_MINUS);
-        bool toggle = pressed_once(&bits, BIND_CHEAT_TOGGLE, SLOT_CHEAT_TOGGLE);
+        bool plus = pressed_once(bits, BIND_CHEAT_INDEX_PLUS, SLOT_CHEAT_PLUS);
+        bool minus = pressed_once(bits, BIND_CHEAT_INDEX_MINUS, SLOT_CHEAT_MINUS);
+        bool toggle = pressed_once(bits, BIND_CHEAT_TOGGLE, SLOT_CHEAT_TOGGLE);
         if (plus)
             command_dispatch(COMMAND_CHEAT_INDEX_PLUS, nullptr);
         else if (minus)
@@ -759,6 +764,84 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         else if (toggle)
             command_dispatch(COMMAND_CHEAT_TOGGLE, nullptr);
     }
+}
+
+enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now)
+{
+    input_bits_t bits;
+    gather_pressed(st, settings, now, &bits);
+
+    // The video driver's state.
+    uint64_t frame_count = video_state_get_ptr()->video_frame_count;
+    bool alive = video_driver_alive();
+    bool focused = video_driver_focus();
+
+    if (st->menu_binding)
+        input_bits_clear(&bits);
+
+    check_screen_and_overlay(st, settings, &bits);
+    bool quit_counted = check_quit_key(settings, &bits, now);
+    if (check_exit(st, settings, &bits, frame_count, alive, quit_counted))
+        return RUN_LOOP_QUIT;
+    update_animations(st, settings, now);
+
+    // The menu frame.
+    if (st->menu_alive)
+    {
+        if (!menu_hooks.frame)
+        {
+            core_poll(st);
+            return RUN_LOOP_POLLED_AND_SLEEP;
+        }
+        if (!menu_hooks.frame(st, settings, &bits, focused, now))
+            return RUN_LOOP_POLLED_AND_SLEEP;
+    }
+    else if (st->idle)
+    {
+        core_poll(st);
+        return RUN_LOOP_POLLED_AND_SLEEP;
+    }
+
+    check_focus_companion_close(&bits);
+    check_menu_toggle(st, settings, &bits);
+
+    // FPS display and netplay hosting.
+    if (pressed_once(&bits, BIND_FPS_TOGGLE, SLOT_FPS))
+        command_dispatch(COMMAND_FPS_TOGGLE, nullptr);
+    if (pressed_once(&bits, BIND_NETPLAY_HOST_TOGGLE, SLOT_NETPLAY_HOST))
+        command_dispatch(COMMAND_NETPLAY_HOST_TOGGLE, nullptr);
+
+    // The menu is up: the core does not run.
+    if (st->menu_alive)
+    {
+        float ratio = (session_state_get_ptr()->ff_override.fastforward &&
+                       session_state_get_ptr()->ff_override.ratio >= 0.0f)
+                          ? session_state_get_ptr()->ff_override.ratio
+                          : settings->floats.fastforward_ratio;
+        if (!settings->bools.menu_throttle_framerate && ratio == 0.0f)
+            return RUN_LOOP_MENU_ITERATE;
+        return RUN_LOOP_END;
+    }
+
+    // One-press commands, volume and netplay watching.
+    focused = run_loop_focus_loss_pauses(st, settings) ? video_driver_focus() : true;
+    check_press_commands(&bits);
+
+    bool hardcore = cheevos_hardcore_active();
+    focused = check_pause(st, &bits, focused, hardcore);
+
+    // Not focused: sleep.
+    if (!focused)
+    {
+        core_poll(st);
+        return RUN_LOOP_POLLED_AND_SLEEP;
+    }
+
+    check_fast_forward(st, settings, &bits);
+    check_state_slots(settings, &bits);
+    if (!hardcore)
+        check_rewind_and_slowmotion(st, settings, &bits);
+    check_misc_commands(&bits);
 
     // Shader timers.
     shader_watch_check(settings, now);

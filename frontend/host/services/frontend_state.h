@@ -14,12 +14,9 @@
 
 struct settings_t;
 struct frontend_driver;
-struct core_option_manager;
-struct video_driver_t;
 struct audio_driver;
 struct input_driver;
 struct menu_driver;
-struct rewind_manager;
 
 enum frontend_state_ctl_id
 {
@@ -64,71 +61,16 @@ struct frontend_globals_t
     bool cli_load_menu_on_error;
 };
 
-// What remaps and the keyboard mapper produced in the last poll.
-struct input_mapper_t
-{
-    int16_t analog_value[16][8];
-    uint32_t keys[11];      // one bit per vexa_key pressed by the keyboard mapper
-    uint8_t key_owner[324]; // the bind id that pressed the key
-    uint32_t buttons[16];   // buttons produced by remaps, per port
-};
-
-struct joypad_driver_t;
-struct input_keyboard_line_t;
-
 struct frontend_state_t
 {
     vexa_system_av_info av_info;
     int64_t frame_limit_min_time;
     int64_t frame_limit_last_time;
-    int64_t core_runtime_last;
-    int64_t core_runtime_usec;
     frontend_globals_t globals;
     core_entry_points core;
-    uint64_t frame_time_count;
-    uint64_t video_frame_count;
-    void *recording_data;
-    const void *frame_cache_data;
-    unsigned frame_cache_width;
-    unsigned frame_cache_height;
-    size_t frame_cache_pitch;
-    const struct video_driver_t *current_video;
-    void *video_data;
-    const struct audio_driver *current_audio;
-    void *audio_context_data;
-    const struct input_driver *current_input;
-    void *input_data;
-    const struct joypad_driver_t *joypad;
-    // Turbo: frames counted by polls, and per port the turbo bind's state and the buttons turbo is
-    // on for.
-    uint32_t input_turbo_frame_count;
-    bool input_turbo_pressed[16];
-    uint16_t input_turbo_enable[16];
-    uint32_t input_turbo_hold[16];
-    bool input_turbo_on[16];
-    bool keyboard_mapping_blocked;
-    uint32_t input_hotkey_block_counter;
-    // The menu's one-shot key capture and its text line.
-    bool (*keyboard_press_cb)(void *userdata, unsigned code);
-    void *keyboard_press_data;
-    bool keyboard_capture_done;
-    struct input_keyboard_line_t *keyboard_line;
-    bool keyboard_line_active;
-    unsigned keyboard_last_char_len;
-    const struct menu_driver *menu_driver_ctx;
-    void *menu_userdata;
-    void *menu_handle;
-    void *command_handles[3];
     settings_t *settings;
     const struct frontend_driver *frontend_driver;
-    struct rewind_manager *rewind_state;
-    size_t rewind_state_size;
     core_callbacks core_cb;
-    unsigned hw_render_context_type;
-    size_t audio_chunk_size;
-    size_t audio_chunk_nonblock_size;
-    size_t audio_chunk_block_size;
-    size_t audio_buffer_size;
     uint32_t flush_input_frames;
     uint32_t fastforward_after_frames;
     unsigned video_width;
@@ -137,8 +79,6 @@ struct frontend_state_t
     char error_string[255];
     int osk_layout;
     enum core_type core_type;
-    enum core_type explicit_core_type;
-    input_mapper_t input_mapper;
     uint8_t menu_key_state[324];
     char path_content[QV_PATH_MAX];
     char path_core[QV_PATH_MAX];
@@ -148,59 +88,27 @@ struct frontend_state_t
     char path_spare[QV_PATH_MAX];
     char path_basename[QV_NAME_MAX];
     char path_subsystem[QV_PATH_MAX];
-    char launch_arguments[QV_PATH_MAX];
     char dir_savefile[QV_PATH_MAX];
     char dir_savestate[QV_PATH_MAX];
     char dir_current_savefile[QV_PATH_MAX];
     char dir_current_savestate[QV_PATH_MAX];
     char dir_system[QV_PATH_MAX];
-    char cli_shader_path[QV_PATH_MAX];
-    bool cli_shader_disable;
-    unsigned record_width;
-    unsigned record_height;
 
     bool widgets_active;
     bool widgets_persisting;
     bool error_on_init;
-    // The last start could not bring up the asked-for core and content and runs without them.
-    bool init_fell_back_to_dummy;
-    bool has_set_netplay_nickname;
-    bool has_set_core;
     bool has_set_verbosity;
     bool core_path_override;
     bool is_inited;
-    bool sram_load_disabled;
-    bool sram_save_disabled;
     bool use_sram;
-    bool ups_pref;
-    bool bps_pref;
-    bool ips_pref;
-    bool patch_blocked;
-    bool video_active;
-    bool audio_active;
-    bool block_config_read;
     bool game_focus_enabled;
-    bool game_focus_core_requested;
-    bool netplay_enabled;
-    bool in_netplay;
-    bool osk_linefeed;
-    bool block_hotkey;
-    bool block_core_input;
     bool input_nonblock;
     bool menu_dialog_keyboard;
     bool menu_alive;
     bool menu_binding;
-    bool ui_companion_foreground;
     bool video_threaded;
     bool menu_data_own;
-    bool select_inhibit;
-    bool cancel_inhibit;
-    bool fullscreen_forced;
-    bool mouse_grabbed;
-    bool osk_enabled;
     bool recording_enabled;
-    bool streaming_enabled;
-    bool close_content_pending;
 
     // Run-loop variables.
     bool paused;
@@ -208,37 +116,17 @@ struct frontend_state_t
     bool slowmotion;
     bool fastmotion;
     bool shutdown_requested;
-    bool core_shutdown_requested;
     bool core_running;
     bool autosave_active;
     bool perfcnt_enabled;
     uint32_t max_frames;
-    bool max_frames_screenshot;
-    char max_frames_screenshot_path[QV_PATH_MAX];
-    vexa_frame_time_callback_t frame_time_cb;
-    int64_t frame_time_reference;
     int64_t frame_time_last;
-    vexa_audio_buffer_status_callback_t audio_buffer_status_cb;
-    vexa_fastforwarding_override ff_override;
     bool overrides_active;
     bool remaps_core_active;
     bool remaps_game_active;
     bool remaps_content_dir_active;
     bool missing_firmware;
-    bool game_options_active;
-    bool folder_options_active;
     uint32_t pending_windowed_scale;
-    vexa_keyboard_event_t key_event_cb;
-    vexa_keyboard_event_t key_event_cb_saved;
-    struct core_option_manager *core_options;
-
-    // The subsystem a multi-content load is being prepared for (chosen in the menu; cleared by
-    // loading a core and by closing content).
-    char pending_subsystem_ident[255];
-    char *pending_subsystem_roms[10];
-    unsigned pending_subsystem_rom_num;
-    unsigned pending_subsystem_id;
-    bool pending_subsystem_init;
 };
 
 frontend_state_t *frontend_state_get_ptr(void);

@@ -11,6 +11,7 @@
 #include "content/task_content.h"
 #include "content_aids/disk_control.h"
 #include "gfx/video_context_driver.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_options_file.h"
@@ -25,6 +26,13 @@
 #include "host/session/environment.h"
 #include "host/state/autosave.h"
 #include "netplay/netplay.h"
+
+static session_state_t session_st;
+
+session_state_t *session_state_get_ptr(void)
+{
+    return &session_st;
+}
 
 static const core_session_command_hooks *g_command_hooks;
 
@@ -81,7 +89,7 @@ bool core_init(settings_t *settings, enum core_type type)
     bool auto_overrides = settings->bools.auto_overrides_enable;
     bool auto_remaps = settings->bools.auto_remaps_enable;
     unsigned poll_behavior = settings->uints.input_poll_type_behavior;
-    float ratio = core_get_fastforward_ratio(settings, &st->ff_override);
+    float ratio = core_get_fastforward_ratio(settings, &session_state_get_ptr()->ff_override);
 
     // A newly bound main core may support achievements again (until it shows it has no memory).
     cheevos_state_get()->core_supports_achievements = true;
@@ -120,7 +128,7 @@ bool core_init(settings_t *settings, enum core_type type)
 
     path_fill_save_names(&st->globals);
     save_paths_resolve(st);
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
 
     st->core.vexa_init();
     st->core.inited = true;
@@ -148,7 +156,7 @@ bool core_unload_game(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     video_driver_destroy_hw_context();
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     if (st->core.game_loaded)
     {
         log_info("[Core]: Unloading game..\n");
@@ -168,13 +176,13 @@ void core_unload_library(core_entry_points *core)
     std::memset(core, 0, sizeof(*core));
     core_env_get()->hw_shared_context = false;
 
-    if (st->core_options)
+    if (core_host_state_get_ptr()->core_options)
         core_options_deinit(*st->path_core_options ? st->path_core_options : nullptr);
 
     core_system_clear();
-    st->frame_time_cb = nullptr;
+    session_state_get_ptr()->frame_time_cb = nullptr;
     std::memset(&core_env_get()->frame_time, 0, sizeof(core_env_get()->frame_time));
-    st->audio_buffer_status_cb = nullptr;
+    session_state_get_ptr()->audio_buffer_status_cb = nullptr;
     st->frame_time_last = 0;
     core_env_get()->audio_latency_min = 0;
     st->max_frames = 0;
@@ -182,8 +190,8 @@ void core_unload_library(core_entry_points *core)
     if (st->game_focus_enabled && g_command_hooks)
         g_command_hooks->leave_game_focus();
     st->game_focus_enabled = false;
-    st->game_focus_core_requested = false;
-    fastforward_override_reset(&st->ff_override);
+    session_state_get_ptr()->game_focus_core_requested = false;
+    fastforward_override_reset(&session_state_get_ptr()->ff_override);
     core_env_get()->camera_wanted = false;
     core_env_get()->location_active = false;
 }
@@ -196,7 +204,7 @@ void core_unload(void)
     st->autosave_active = false;
     if (st->core.symbols_inited)
         core_unload_game();
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     if (st->core.inited)
     {
         log_info("[Core]: Unloading core..\n");

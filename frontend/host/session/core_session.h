@@ -3,11 +3,29 @@
 #ifndef QUORVANE_CORE_SESSION_H
 #define QUORVANE_CORE_SESSION_H
 
+#include <vantric.h>
+
 #include "host/services/core_records.h"
 #include "host/services/core_types.h"
 
 struct frontend_state_t;
 struct settings_t;
+
+// What the running core asked of the frontend through its environment, kept for the run loop:
+// its frame-time and audio-buffer callbacks, its fast-forward override, its own shutdown and its
+// request for game focus.
+struct session_state_t
+{
+    vexa_frame_time_callback_t frame_time_cb;
+    // The frame time handed to frame_time_cb when no time is measured (microseconds).
+    int64_t frame_time_reference;
+    vexa_audio_buffer_status_callback_t audio_buffer_status_cb;
+    vexa_fastforwarding_override ff_override;
+    bool core_shutdown_requested;
+    bool game_focus_core_requested;
+};
+
+session_state_t *session_state_get_ptr(void);
 
 bool core_init(settings_t *settings, enum core_type type);
 void core_unload(void);

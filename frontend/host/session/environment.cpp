@@ -11,14 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_driver.h"
 #include "content/task_content.h"
 #include "content_aids/disk_control.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/core/core_options_file.h"
 #include "host/core/hw_context.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -59,7 +62,7 @@ bool clear_thread_waits_cb(bool starting, void *)
         {
             log_error("%s\n",
                       host_msg(79, "Failed to start audio driver. Will continue without audio."));
-            frontend_state_get_ptr()->audio_active = false;
+            audio_state_get_ptr()->audio_active = false;
         }
     }
     else
@@ -393,12 +396,11 @@ static bool env_set_controller_info(const vexa_controller_info *info)
 // and the answer false.
 static bool env_get_variable(vexa_variable *var, bool from_second_instance)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     if (!var)
         return false;
     var->value = nullptr;
-    core_option_manager_t *opts = st->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!opts)
     {
         log_info("[Environ]: GET_VARIABLE %s: not implemented.\n", var->key ? var->key : "");
@@ -434,13 +436,12 @@ static bool env_get_variable(vexa_variable *var, bool from_second_instance)
 static void env_core_options_replace(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->core_options)
+    if (core_host_state_get_ptr()->core_options)
         core_options_deinit(*st->path_core_options ? st->path_core_options : nullptr);
 }
 
 static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     core_env_state *env = core_env_get();
     if (!cb)
@@ -480,7 +481,7 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
     req.get_current_framebuffer = cb->get_current_framebuffer;
     req.get_proc_address = cb->get_proc_address;
     env->hw_render = req;
-    st->hw_render_context_type = req.context_type;
+    video_state_get_ptr()->hw_render_context_type = req.context_type;
     log_info("Reached end of SET_HW_RENDER.\n");
     return true;
 }
@@ -495,7 +496,7 @@ static void env_reinit_drivers(unsigned flags)
 // Drivers were set up again: a running recording starts anew with them.
 static void env_restart_recording(void)
 {
-    if (!frontend_state_get_ptr()->recording_data)
+    if (!recording_state_get_ptr()->recording_data)
         return;
     osd_msg_push(host_msg(239, "Restarting recording due to driver reinit."), 2, 180, false,
                  nullptr, 0, 0);
@@ -551,18 +552,20 @@ static bool env_set_system_av_info(const vexa_system_av_info *info)
         video_driver_set_aspect_ratio();
     env_restart_recording();
     // A core's new frame rate also changes the frame limit.
-    core_set_frame_limit(st, core_get_fastforward_ratio(host_settings(), &st->ff_override));
+    core_set_frame_limit(
+        st, core_get_fastforward_ratio(host_settings(), &session_state_get_ptr()->ff_override));
     return true;
 }
 
 static bool env_set_fastforwarding_override(const vexa_fastforwarding_override *ff)
 {
+    session_state_t *ses = session_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     if (!ff)
         return true;
-    float before = core_get_fastforward_ratio(settings, &st->ff_override);
-    st->ff_override = *ff;
+    float before = core_get_fastforward_ratio(settings, &ses->ff_override);
+    ses->ff_override = *ff;
     if (ff->fastforward != st->fastmotion)
     {
         st->fastmotion = ff->fastforward;
@@ -571,11 +574,11 @@ static bool env_set_fastforwarding_override(const vexa_fastforwarding_override *
             st->fastforward_after_frames = 1;
         driver_set_nonblock_state();
         if (!ff->fastforward && settings->bools.frame_time_counter_reset_after_fastforwarding)
-            st->frame_time_count = 0;
+            video_state_get_ptr()->frame_time_count = 0;
         if (!ff->fastforward && st->widgets_active)
             widgets_state_get()->fast_forward = false;
     }
-    float after = core_get_fastforward_ratio(settings, &st->ff_override);
+    float after = core_get_fastforward_ratio(settings, &ses->ff_override);
     if (after != before)
         core_set_frame_limit(st, after);
     return true;
@@ -608,11 +611,10 @@ static const char *env_system_directory(void)
 
 static int env_av_enable_bits(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     int bits = 0;
-    if (st->audio_active && !runahead_audio_suspended())
+    if (audio_state_get_ptr()->audio_active && !runahead_audio_suspended())
         bits |= VEXA_AV_ENABLE_AUDIO;
-    if (st->video_active && !video_driver_is_null())
+    if (video_state_get_ptr()->video_active && !video_driver_is_null())
         bits |= VEXA_AV_ENABLE_VIDEO;
     if (runahead_fast_state_request())
         bits |= VEXA_AV_ENABLE_FAST_SAVESTATES;
@@ -628,6 +630,7 @@ static int env_av_enable_bits(void)
 // Requests that only read: both instances of a core may ask them.
 static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     *handled = true;
@@ -771,7 +774,7 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
             return env_get_variable((vexa_variable *)data, second);
         case VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE:
             if (data)
-                *(bool *)data = st->core_options ? st->core_options->updated : false;
+                *(bool *)data = chs->core_options ? chs->core_options->updated : false;
             return true;
         case VEXA_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION:
             if (data)
@@ -819,6 +822,9 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
 
 bool core_environment_callback(unsigned cmd, void *data)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
+    session_state_t *ses = session_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     core_env_state *env = core_env_get();
@@ -839,7 +845,7 @@ bool core_environment_callback(unsigned cmd, void *data)
             if (const core_session_command_hooks *commands = core_session_command_hooks_get())
                 commands->flush_runtime_log();
             st->shutdown_requested = true;
-            st->core_shutdown_requested = true;
+            ses->core_shutdown_requested = true;
             return true;
         case VEXA_ENVIRONMENT_PERFORMANCE_LEVEL:
             if (data)
@@ -934,25 +940,26 @@ bool core_environment_callback(unsigned cmd, void *data)
         {
             // The running driver's record (the Direct3D 11 device and context for a Direct3D 11
             // core).
-            const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-            if (!data || !st->video_data || !poke || !poke->get_hw_render_interface)
+            const video_poke_interface_t *poke = vst->poke;
+            if (!data || !vst->video_data || !poke || !poke->get_hw_render_interface)
                 return false;
-            return poke->get_hw_render_interface(st->video_data,
+            return poke->get_hw_render_interface(vst->video_data,
                                                  (const vexa_hw_render_interface **)data);
         }
         case VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK:
-            if (st->netplay_enabled)
+            if (netplay_state_get_ptr()->netplay_enabled)
                 return false;
             log_info("[Environ]: SET_FRAME_TIME_CALLBACK.\n");
             if (data)
             {
                 env->frame_time = *(const vexa_frame_time_callback *)data;
-                st->frame_time_cb = env->frame_time.callback;
-                st->frame_time_reference = env->frame_time.reference;
+                ses->frame_time_cb = env->frame_time.callback;
+                ses->frame_time_reference = env->frame_time.reference;
             }
             return true;
         case VEXA_ENVIRONMENT_SET_AUDIO_CALLBACK:
-            if (st->netplay_enabled || st->recording_data)
+            if (netplay_state_get_ptr()->netplay_enabled ||
+                recording_state_get_ptr()->recording_data)
                 return false;
             log_info("[Environ]: SET_AUDIO_CALLBACK.\n");
             if (data)
@@ -960,7 +967,7 @@ bool core_environment_callback(unsigned cmd, void *data)
             return true;
         case VEXA_ENVIRONMENT_SET_AUDIO_BUFFER_STATUS_CALLBACK:
             log_info("[Environ]: SET_AUDIO_BUFFER_STATUS_CALLBACK.\n");
-            st->audio_buffer_status_cb =
+            ses->audio_buffer_status_cb =
                 data ? ((const vexa_audio_buffer_status_callback *)data)->callback : nullptr;
             return true;
         case VEXA_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY:
@@ -994,14 +1001,14 @@ bool core_environment_callback(unsigned cmd, void *data)
         {
             log_debug("[Environ]: VEXA_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY.\n");
             const vexa_core_option_display *disp = (const vexa_core_option_display *)data;
-            if (st->core_options && disp && disp->key && *disp->key)
+            if (chs->core_options && disp && disp->key && *disp->key)
             {
-                for (size_t i = 0; i < st->core_options->count; i++)
+                for (size_t i = 0; i < chs->core_options->count; i++)
                 {
-                    if (st->core_options->options[i].key &&
-                        !std::strcmp(st->core_options->options[i].key, disp->key))
+                    if (chs->core_options->options[i].key &&
+                        !std::strcmp(chs->core_options->options[i].key, disp->key))
                     {
-                        st->core_options->options[i].visible = disp->visible;
+                        chs->core_options->options[i].visible = disp->visible;
                         break;
                     }
                 }
@@ -1090,9 +1097,9 @@ bool core_environment_callback(unsigned cmd, void *data)
                 // While the menu is up it holds the key events; the core's callback takes over when
                 // the menu closes (it restores the saved one).
                 if (st->menu_alive)
-                    st->key_event_cb_saved = env->keyboard_callback.callback;
+                    chs->key_event_cb_saved = env->keyboard_callback.callback;
                 else
-                    st->key_event_cb = env->keyboard_callback.callback;
+                    chs->key_event_cb = env->keyboard_callback.callback;
                 env->has_keyboard_callback = true;
             }
             return true;

@@ -13,6 +13,7 @@
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/paths.h"
+#include "host/state/state_features.h"
 #include "host/state/task_save.h"
 #include "messages/messages.h"
 
@@ -152,7 +153,7 @@ bool command_autosave_init(void)
         autosave_deinit();
     st->autosave_active = false;
     // Only save RAM that is saved at all is autosaved ("--sram-mode ...-nosave", no content).
-    if (st->use_sram && host_settings()->uints.autosave_interval != 0 && !st->netplay_enabled)
+    if (st->use_sram && host_settings()->uints.autosave_interval != 0 && !state_netplay_enabled())
         st->autosave_active = autosave_init();
     return true;
 }

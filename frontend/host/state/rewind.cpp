@@ -1,6 +1,7 @@
 // Rewind: a ring buffer of patches that turn each stored state into the one before it.
 #include "host/state/rewind.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,13 @@
 #include "host/state/state_features.h"
 #include "host/state/task_save.h"
 #include "messages/messages.h"
+
+static rewind_state_t rewind_st;
+
+rewind_state_t *rewind_state_get_ptr(void)
+{
+    return &rewind_st;
+}
 
 static bool rewind_first_call = true;
 static unsigned rewind_frame_counter;
@@ -251,62 +259,64 @@ void state_manager_push_do(state_manager_t *m)
     m->entries++;
 }
 
-static void rewind_push(frontend_state_t *st)
+static void rewind_push(rewind_state_t *rw)
 {
-    state_manager_t *m = st->rewind_state;
+    // A state is serialized straight into a block of the buffer.
+    assert(rw->manager && rw->state_size <= rw->manager->blocksize);
+    state_manager_t *m = rw->manager;
     uint8_t *block = state_manager_push_where(m);
-    if (content_serialize_state(block, st->rewind_state_size))
+    if (content_serialize_state(block, rw->state_size))
         state_manager_push_do(m);
 }
 
-void rewind_init(frontend_state_t *st, uint64_t buffer_size)
+void rewind_init(rewind_state_t *rw, uint64_t buffer_size)
 {
-    if (st->rewind_state)
+    if (rw->manager)
         return;
     if (core_env_get()->audio_callback.callback)
     {
         log_error("%s.\n", msg_text_get(MSG_ID_IMPLEMENTATION_USES_THREADED_AUDIO_CANNOT_USE));
         return;
     }
-    st->rewind_state_size = content_state_container_size();
-    if (!st->rewind_state_size)
+    rw->state_size = content_state_container_size();
+    if (!rw->state_size)
     {
         log_error("%s.\n", msg_text_get(MSG_ID_FAILED_TO_INITIALIZE_REWIND_BUFFER_REWINDING));
         return;
     }
     log_info("%s: %u MB\n", msg_text_get(MSG_ID_INITIALIZING_REWIND_BUFFER_WITH_SIZE),
              (unsigned)((uint32_t)buffer_size / 1000000));
-    st->rewind_state = state_manager_new(st->rewind_state_size, (size_t)buffer_size);
-    if (!st->rewind_state)
+    rw->manager = state_manager_new(rw->state_size, (size_t)buffer_size);
+    if (!rw->manager)
     {
         log_warn("%s.\n", msg_text_get(MSG_ID_FAILED_TO_INITIALIZE_REWIND_BUFFER_REWINDING));
         return;
     }
     // The buffer must hold at least one step back of this core's state.
-    if (st->rewind_state->capacity < st->rewind_state->maxcompsize + 8)
+    if (rw->manager->capacity < rw->manager->maxcompsize + 8)
     {
         char msg[256];
         std::snprintf(
             msg, sizeof(msg), "%s (%u MB, a state needs %u MB). Rewinding will be disabled.",
             msg_text_get(MSG_ID_THE_REWIND_BUFFER_IS_TOO_SMALL), (unsigned)(buffer_size / 1000000),
-            (unsigned)((st->rewind_state->maxcompsize + 8 + 999999) / 1000000));
+            (unsigned)((rw->manager->maxcompsize + 8 + 999999) / 1000000));
         log_error("%s\n", msg);
         osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
-        rewind_deinit(st);
+        rewind_deinit(rw);
         return;
     }
-    rewind_push(st);
+    rewind_push(rw);
 }
 
-void rewind_deinit(frontend_state_t *st)
+void rewind_deinit(rewind_state_t *rw)
 {
-    state_manager_destroy(st->rewind_state);
-    st->rewind_state = nullptr;
-    st->rewind_state_size = 0;
+    state_manager_destroy(rw->manager);
+    rw->manager = nullptr;
+    rw->state_size = 0;
 }
 
-bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned granularity,
-                                bool paused, char *msg, size_t msg_size, unsigned *duration)
+bool state_manager_check_rewind(rewind_state_t *rw, bool pressed, unsigned granularity, bool paused,
+                                char *msg, size_t msg_size, unsigned *duration)
 {
     // Achievements hardcore mode allows no rewinding.
     if (state_hardcore_active())
@@ -325,7 +335,9 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         rewind_first_call = false;
         return false;
     }
-    state_manager_t *m = st->rewind_state;
+    state_manager_t *m = rw->manager;
+    // A buffer exists exactly while the size of the states it holds is known.
+    assert((m != nullptr) == (rw->state_size != 0));
     if (!m)
         return false;
     if (pressed)
@@ -339,11 +351,11 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
             audio_driver_setup_rewind();
             std::snprintf(msg, msg_size, "%s", msg_text_get(MSG_ID_WIDGET_REWINDING));
             *duration = paused ? 1 : 30;
-            content_deserialize_state(block, st->rewind_state_size);
+            content_deserialize_state(block, rw->state_size);
         }
         else
         {
-            content_deserialize_state(m->thisblock, st->rewind_state_size);
+            content_deserialize_state(m->thisblock, rw->state_size);
             if (was_reversed)
                 state_netplay_rewind_end();
             std::snprintf(msg, msg_size, "%s", msg_text_get(MSG_ID_REACHED_END_OF_REWIND_BUFFER));
@@ -360,9 +372,10 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         unsigned g = granularity ? granularity : 1;
         rewind_frame_counter = (rewind_frame_counter + 1) % g;
         if (rewind_frame_counter == 0)
-            rewind_push(st);
+            rewind_push(rw);
     }
     // While the frame runs backwards its audio is gathered reversed.
+    frontend_state_t *st = frontend_state_get_ptr();
     if (st->core.vexa_set_audio_sample && st->core.vexa_set_audio_sample_batch)
     {
         st->core.vexa_set_audio_sample(video_driver_frame_reversed() ? audio_driver_sample_rewind

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct frontend_state_t;
-
 struct rewind_manager
 {
     uint8_t *data;
@@ -31,11 +29,21 @@ size_t state_manager_raw_compress(const uint8_t *older, const uint8_t *newer, si
                                   uint8_t *out);
 size_t state_manager_find_change(const uint8_t *a, const uint8_t *b);
 
-void rewind_init(frontend_state_t *st, uint64_t buffer_size);
-void rewind_deinit(frontend_state_t *st);
+// The rewind buffer of the running content: none (and a state size of 0) while rewind is off.
+struct rewind_state_t
+{
+    state_manager_t *manager;
+    // The size of one serialized state, which every block of the buffer holds.
+    size_t state_size;
+};
+
+rewind_state_t *rewind_state_get_ptr(void);
+
+void rewind_init(rewind_state_t *rw, uint64_t buffer_size);
+void rewind_deinit(rewind_state_t *rw);
 // One frame of the run loop: true when a message should be shown (message and duration filled).
-bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned granularity,
-                                bool paused, char *msg, size_t msg_size, unsigned *duration);
+bool state_manager_check_rewind(rewind_state_t *rw, bool pressed, unsigned granularity, bool paused,
+                                char *msg, size_t msg_size, unsigned *duration);
 bool rewind_frame_is_reversed(void);
 
 #endif

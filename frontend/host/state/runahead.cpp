@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/audio_driver.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
@@ -327,7 +328,7 @@ static bool runahead_setup(void)
     ra_state_list = true;
     ra.state_buffer_size = size;
     ra.state_size_checked = true;
-    ra.video_was_active = st->video_active;
+    ra.video_was_active = video_state_get_ptr()->video_active;
     if (size == 0)
     {
         ra.runahead_usable = false;
@@ -644,7 +645,7 @@ static void ra_message(unsigned id, const char *text, unsigned frames)
 
 void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     if (frames == 0 || !ra.runahead_usable)
     {
         ra_plain_frame();
@@ -659,9 +660,9 @@ void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
         ra_plain_frame();
         return;
     }
-    if (st->video_frame_count != ra.last_run_frame + 1)
+    if (vst->video_frame_count != ra.last_run_frame + 1)
         ra.input_refresh_forced = true;
-    ra.last_run_frame = st->video_frame_count;
+    ra.last_run_frame = vst->video_frame_count;
 
     if (use_secondary && ra.secondary_usable)
     {
@@ -675,9 +676,9 @@ void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
             ra_plain_frame();
             return;
         }
-        st->video_active = false;
+        vst->video_active = false;
         ra_run_first();
-        st->video_active = ra.video_was_active;
+        vst->video_active = ra.video_was_active;
         if (ra.input_changed || ra.input_refresh_forced)
         {
             ra.input_changed = false;
@@ -693,12 +694,12 @@ void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
             }
             for (unsigned i = 0; i + 1 < frames; i++)
             {
-                st->video_active = false;
+                vst->video_active = false;
                 ra.audio_suspended = true;
                 ra.secondary_audio_off = true;
                 if (!ra_secondary_frame())
                     ra.secondary_usable = false;
-                st->video_active = ra.video_was_active;
+                vst->video_active = ra.video_was_active;
             }
         }
         ra.audio_suspended = true;
@@ -717,7 +718,7 @@ void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
         if (!last)
         {
             ra.audio_suspended = true;
-            st->video_active = false;
+            vst->video_active = false;
         }
         if (i == 0)
             ra_run_first();
@@ -725,7 +726,7 @@ void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)
             runahead_run_replayed_input();
         if (!last)
         {
-            st->video_active = ra.video_was_active;
+            vst->video_active = ra.video_was_active;
             ra.audio_suspended = false;
             if (i == 0 && !runahead_state_save())
             {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -139,6 +140,7 @@ static void savestate_written(const char *path, bool autosave)
 
 bool command_state_slot(enum state_slot_action action)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     char path[16384];
@@ -165,7 +167,7 @@ bool command_state_slot(enum state_slot_action action)
                 return false;
             }
             if (settings->bools.frame_time_counter_reset_after_load_state)
-                st->frame_time_count = 0;
+                vst->frame_time_count = 0;
             return true;
         case STATE_SLOT_SAVE:
         {
@@ -198,7 +200,7 @@ bool command_state_slot(enum state_slot_action action)
             }
             // Older slots are pruned once the new state is on disk (savestate_written).
             if (settings->bools.frame_time_counter_reset_after_save_state)
-                st->frame_time_count = 0;
+                vst->frame_time_count = 0;
             return true;
         }
         case STATE_SLOT_UNDO_LOAD:
@@ -283,8 +285,7 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
 
 void savestate_auto_load(const char *stem)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (state_hardcore_active() || state_netplay_session_active() || st->netplay_enabled)
+    if (state_hardcore_active() || state_netplay_session_active() || state_netplay_enabled())
         return;
     char path[4096];
     std::snprintf(path, sizeof(path), "%.4090s.auto", stem);

@@ -47,6 +47,11 @@ bool state_netplay_session_active(void)
     return netplay_hooks.session_active && netplay_hooks.session_active();
 }
 
+bool state_netplay_enabled(void)
+{
+    return netplay_hooks.enabled && netplay_hooks.enabled();
+}
+
 void state_netplay_loaded(const void *data, size_t size)
 {
     if (netplay_hooks.state_loaded)

@@ -24,6 +24,9 @@ struct savestate_netplay_hooks
 {
     // A session runs, or netplay is inside a call of its own: no state is loaded automatically.
     bool (*session_active)(void);
+    // Netplay is enabled (a session was asked for and has not ended): no state is loaded
+    // automatically and save RAM is not autosaved.
+    bool (*enabled)(void);
     // The core took a state: the session hands it on.
     void (*state_loaded)(const void *data, size_t size);
     // Rewinding begins and ends: the session stops checking that the peers agree meanwhile.
@@ -39,6 +42,7 @@ bool state_achievements_serialize(uint8_t *buffer, size_t size);
 bool state_achievements_deserialize(const uint8_t *data, size_t size);
 void state_achievements_reset(void);
 bool state_netplay_session_active(void);
+bool state_netplay_enabled(void);
 void state_netplay_loaded(const void *data, size_t size);
 void state_netplay_rewind_begin(void);
 void state_netplay_rewind_end(void);

@@ -24,6 +24,7 @@
 
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -316,13 +317,13 @@ int64_t state_file_limit(void)
 save_task_state *save_state_new(const char *path)
 {
     settings_t *settings = host_settings();
-    frontend_state_t *st = frontend_state_get_ptr();
     save_task_state *s = (save_task_state *)std::calloc(1, sizeof(*s));
     if (!s)
         return nullptr;
     strlcpy_vexa__(s->path, path, sizeof(s->path));
     s->state_slot = settings->ints.state_slot;
-    s->has_valid_framebuffer = st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID;
+    s->has_valid_framebuffer =
+        video_state_get_ptr()->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID;
     s->compress_files = settings->bools.savestate_file_compression;
     s->size_limit = state_file_limit();
     return s;

@@ -7,6 +7,7 @@
 #include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
 
@@ -46,6 +47,7 @@ static void drop_search_term(menu_entry_callbacks_t *top)
 
 int entry_cancel_default(const char *, const char *, unsigned, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     play_cancel_sound();
     const char *menu_label = nullptr;
     unsigned type = 0;
@@ -62,14 +64,13 @@ int entry_cancel_default(const char *, const char *, unsigned, size_t)
     bool first_level = menu_entries_get_stack_size() <= 1;
     if (!first_level)
     {
-        const frontend_state_t *fs = frontend_state_get_ptr();
-        if (fs->menu_driver_ctx && fs->menu_driver_ctx->list_cache)
-            fs->menu_driver_ctx->list_cache(fs->menu_userdata, 0, 0);
-        size_t selection = menu_state_get_ptr()->selection_ptr;
+        if (ms->menu_driver_ctx && ms->menu_driver_ctx->list_cache)
+            ms->menu_driver_ctx->list_cache(ms->menu_userdata, 0, 0);
+        size_t selection = ms->selection_ptr;
         menu_entries_pop_stack(&selection, false);
         bool nonblocking = false;
         menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
-        menu_state_get_ptr()->selection_ptr = selection;
+        ms->selection_ptr = selection;
     }
     menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH, nullptr);
     menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE, nullptr);
@@ -79,6 +80,7 @@ int entry_cancel_default(const char *, const char *, unsigned, size_t)
 // Leaving a download list goes back to the list it was opened from.
 static int entry_cancel_download_list(const char *, const char *, unsigned, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     const char *menu_label = nullptr;
     unsigned type = 0;
     menu_entry_callbacks_t *top = top_record(&menu_label, &type);
@@ -97,9 +99,8 @@ static int entry_cancel_download_list(const char *, const char *, unsigned, size
              std::strcmp(ml, "download_core_content_dirs") == 0 ||
              std::strcmp(ml, "deferred_core_content_list") == 0)
         target = "online_updater";
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                          menu_state_get_ptr()->menu_list, target, 0);
+    menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                          ms->menu_list, target, 0);
     return 0;
 }
 

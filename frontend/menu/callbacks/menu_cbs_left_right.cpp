@@ -27,6 +27,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
@@ -107,29 +108,29 @@ int scroll(bool right)
 
 int tab(bool right)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     const char *ident = menu_driver_ident_get();
     size_t selection =
-        driver && driver->list_get_selection ? driver->list_get_selection(st->menu_userdata) : 0;
+        driver && driver->list_get_selection ? driver->list_get_selection(ms->menu_userdata) : 0;
     bool wrap = wraparound_setting();
     if (!driver || !driver->list_get_size ||
-        driver->list_get_size(st->menu_userdata, MENU_VIEW_PLAIN) != 1 || !ident ||
+        driver->list_get_size(ms->menu_userdata, MENU_VIEW_PLAIN) != 1 || !ident ||
         std::strcmp(ident, "vev") != 0)
         return scroll(right);
     if (!right && selection == 0 && !wrap)
         return 0;
     if (right && !wrap)
     {
-        size_t last = driver->list_get_size(st->menu_userdata, MENU_VIEW_HORIZONTAL) +
-                      driver->list_get_size(st->menu_userdata, MENU_VIEW_TABS);
+        size_t last = driver->list_get_size(ms->menu_userdata, MENU_VIEW_HORIZONTAL) +
+                      driver->list_get_size(ms->menu_userdata, MENU_VIEW_TABS);
         if (selection == last)
             return 0;
     }
     if (driver->list_cache)
-        driver->list_cache(st->menu_userdata, MENU_VIEW_HORIZONTAL,
+        driver->list_cache(ms->menu_userdata, MENU_VIEW_HORIZONTAL,
                            right ? MENU_ACTION_RIGHT : MENU_ACTION_LEFT);
-    menu_state_get_ptr()->selection_ptr = 0;
+    ms->selection_ptr = 0;
     return menu_list_refresh_current() ? 0 : -1;
 }
 
@@ -345,7 +346,7 @@ int entry_input_desc_kbd(unsigned type, const char *, bool, size_t)
 template <bool Right>
 int entry_core_option(unsigned type, const char *, bool, size_t)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
     if (!opts || n >= opts->count)
         return 0;
@@ -383,13 +384,13 @@ int entry_disk_index(unsigned, const char *, bool, size_t)
 template <bool Right>
 int entry_video_resolution(unsigned, const char *, bool, size_t)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (!poke || !st->video_data)
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_poke_interface_t *poke = vst->poke;
+    if (!poke || !vst->video_data)
         return 0;
     void (*step)(void *) = Right ? poke->get_video_output_next : poke->get_video_output_prev;
     if (step)
-        step(st->video_data);
+        step(vst->video_data);
     return 0;
 }
 

@@ -105,33 +105,33 @@ std::string directory_of(const char *path)
     return p.substr(0, cut + 1);
 }
 
-void subsystem_contents_clear(frontend_state_t *fst)
+void subsystem_contents_clear(content_state_t *cst)
 {
-    for (char *&rom : fst->pending_subsystem_roms)
+    for (char *&rom : cst->pending_subsystem_roms)
     {
         std::free(rom);
         rom = nullptr;
     }
-    fst->pending_subsystem_rom_num = 0;
+    cst->pending_subsystem_rom_num = 0;
 }
 
 // Adds a content to the subsystem being collected; false when no subsystem is being collected or
 // all its slots are taken.
 bool subsystem_content_add(const char *content)
 {
-    frontend_state_t *fst = frontend_state_get_ptr();
-    unsigned n = fst->pending_subsystem_rom_num;
-    if (!fst->pending_subsystem_init || n >= CONTENT_PENDING_SUBSYSTEM_MAX)
+    content_state_t *cst = content_state_get_ptr();
+    unsigned n = cst->pending_subsystem_rom_num;
+    if (!cst->pending_subsystem_init || n >= CONTENT_PENDING_SUBSYSTEM_MAX)
         return false;
     char copy[4096];
     copy_text(copy, sizeof(copy), content);
-    fst->pending_subsystem_roms[n] = strdup(copy);
-    if (!fst->pending_subsystem_roms[n])
+    cst->pending_subsystem_roms[n] = strdup(copy);
+    if (!cst->pending_subsystem_roms[n])
         return false;
     const content_state_t *cs = content_state_get_ptr();
     log_info("[Subsystem]: Subsystem id: %d Subsystem ident: %s Content ID: %d, Content Path: %s\n",
              cs->subsystem_id, cs->subsystem_ident, (int)n, copy);
-    fst->pending_subsystem_rom_num = n + 1;
+    cst->pending_subsystem_rom_num = n + 1;
     return true;
 }
 
@@ -182,9 +182,11 @@ static std::string playlist_row_path(size_t index);
 int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
                        size_t idx, size_t entry_idx, unsigned action)
 {
+    content_state_t *cst = content_state_get_ptr();
+    menu_state_t *ms = menu_state_get_ptr();
     menu_handle_t *menu = menu_handle_get();
     const frontend_state_t *fs = frontend_state_get_ptr();
-    const menu_driver_t *driver = fs->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     if (!menu || (driver && driver->ident && std::strcmp(driver->ident, "null") == 0))
         return -1;
     menu_cbs_ok_sound();
@@ -208,9 +210,9 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             // The Quick Menu level is appended here and its entries built into the current list.
             const char *text = msg_text_get(MSG_ID_TEXT_QUICK_MENU);
             if (!menu_entries_append(stack, text, "quick_menu", MSG_ID_KEY_QUICK_MENU, 0,
-                                     menu_state_get_ptr()->selection_ptr, 0))
+                                     ms->selection_ptr, 0))
                 return -1;
-            menu_state_get_ptr()->selection_ptr = 0;
+            ms->selection_ptr = 0;
             menu_list_info_t info;
             std::memset(&info, 0, sizeof(info));
             info.path = strdup(text);
@@ -312,21 +314,20 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         {
             // The browser for the next content of a subsystem; choosing another subsystem than
             // the one being collected drops what was collected for that one.
-            frontend_state_t *fst = frontend_state_get_ptr();
             const core_system_t *sys = core_system_get();
             unsigned index = type - ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN;
             if (!sys || !sys->subsystems || index >= sys->num_subsystems)
                 return -1;
-            if (!fst->pending_subsystem_init || fst->pending_subsystem_id != index)
-                subsystem_contents_clear(fst);
-            fst->pending_subsystem_id = index;
-            fst->pending_subsystem_init = true;
-            copy_text(fst->pending_subsystem_ident, sizeof(fst->pending_subsystem_ident),
+            if (!cst->pending_subsystem_init || cst->pending_subsystem_id != index)
+                subsystem_contents_clear(cst);
+            cst->pending_subsystem_id = index;
+            cst->pending_subsystem_init = true;
+            copy_text(cst->pending_subsystem_ident, sizeof(cst->pending_subsystem_ident),
                       sys->subsystems[index].ident);
             content_set_subsystem(index);
-            unsigned n = fst->pending_subsystem_rom_num;
+            unsigned n = cst->pending_subsystem_rom_num;
             const char *last = n && n <= CONTENT_PENDING_SUBSYSTEM_MAX
-                                   ? fst->pending_subsystem_roms[n - 1]
+                                   ? cst->pending_subsystem_roms[n - 1]
                                    : fs->path_content;
             new_path =
                 last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
@@ -339,7 +340,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         {
             // The collected contents start together with the running core.
             file_browser_mode_set(0);
-            frontend_state_get_ptr()->pending_subsystem_init = true;
+            cst->pending_subsystem_init = true;
             content_load_info load{};
             if (content_load_with_current_core(&load, true))
                 menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
@@ -993,12 +994,12 @@ int entry_ok_run_file(const char *, const char *, unsigned, size_t, size_t)
 
 void pop_one_level(void)
 {
-    size_t selection = menu_state_get_ptr()->selection_ptr;
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    if (fs->menu_driver_ctx && fs->menu_driver_ctx->list_cache)
-        fs->menu_driver_ctx->list_cache(fs->menu_userdata, 0, 0);
+    menu_state_t *ms = menu_state_get_ptr();
+    size_t selection = ms->selection_ptr;
+    if (ms->menu_driver_ctx && ms->menu_driver_ctx->list_cache)
+        ms->menu_driver_ctx->list_cache(ms->menu_userdata, 0, 0);
     menu_entries_pop_stack(&selection, false);
-    menu_state_get_ptr()->selection_ptr = selection;
+    ms->selection_ptr = selection;
     bool nonblocking = false;
     menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
 }
@@ -1032,6 +1033,7 @@ int entry_ok_set_core_association(const char *path, const char *, unsigned, size
 int set_path_setting(const char *setting_name, const char *name, const char *flush_label,
                      unsigned flush_type)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     setting_entry_t *s = setting_find_by_name(setting_name);
     if (!s)
         return -1;
@@ -1039,9 +1041,8 @@ int set_path_setting(const char *setting_name, const char *name, const char *flu
     setting_set_from_string(s, name);
     if (s->change_handler)
         s->change_handler(s);
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                          menu_state_get_ptr()->menu_list, flush_label, flush_type);
+    menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                          ms->menu_list, flush_label, flush_type);
     bool changed = before != (s->value.string ? s->value.string : "");
     return (s->flags & 0x40) && changed ? -1 : 0;
 }
@@ -1072,6 +1073,7 @@ bool apply_remap_file(const char *name)
 template <unsigned Kind>
 int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     menu_cbs_ok_sound();
     if (!menu_handle_get())
         return -1;
@@ -1080,11 +1082,10 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
         fill_pathname_join(name, top_path(), path, sizeof(name));
     else
         copy_text(name, sizeof(name), top_path());
-    const frontend_state_t *fs = frontend_state_get_ptr();
     auto flush = [&](const char *label, unsigned type)
     {
-        menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                              menu_state_get_ptr()->menu_list, label, type);
+        menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                              ms->menu_list, label, type);
     };
     switch (Kind)
     {
@@ -1248,11 +1249,11 @@ int entry_ok_scan_this_directory(const char *, const char *, unsigned, size_t, s
 // menu goes back to the manual scan's list.
 int entry_ok_manual_scan_this_directory(const char *, const char *, unsigned, size_t, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     file_browser_mode_set(0);
     manual_content_scan_set_content_dir(menu_cbs_top_path());
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                          menu_state_get_ptr()->menu_list, "deferred_manual_content_scan_list", 0);
+    menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                          ms->menu_list, "deferred_manual_content_scan_list", 0);
     return 0;
 }
 
@@ -1274,6 +1275,7 @@ int entry_select_path_entry(const char *, const char *label, unsigned type, size
 
 int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     if (file_browser_mode_get() == 6)
     {
         // An archive member or file chosen for the subsystem being collected.
@@ -1284,9 +1286,8 @@ int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, si
         fill_pathname_join(base, st->archive_dir, st->archive_file, sizeof(base));
         if (!subsystem_content_add(join_content(base, path, type).c_str()))
             return -1;
-        const frontend_state_t *fs = frontend_state_get_ptr();
-        menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
-                              menu_state_get_ptr()->menu_list, nullptr, 108);
+        menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, menu_state_get_ptr(),
+                              ms->menu_list, nullptr, 108);
         return 0;
     }
     std::string list_path = top_path(), list_label = top_label();

@@ -21,6 +21,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -118,7 +119,7 @@ int set_input_description(const char *path, const char *label, unsigned type, si
 int entry_ok_dropdown_core_option(const char *path, const char *label, unsigned type, size_t idx,
                                   size_t)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!opts)
         return -1;
     unsigned long n = parse_unsigned(label);

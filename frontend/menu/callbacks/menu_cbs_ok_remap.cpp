@@ -18,6 +18,7 @@
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/core/core_options_file.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/state/runahead.h"
@@ -176,7 +177,7 @@ int menu_cbs_remap_file(unsigned op)
 
 int entry_ok_core_option(const char *, const char *, unsigned type, size_t idx, size_t)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (type >= 0x10000u && opts && type - 0x10000u < opts->count)
     {
         core_option_t *o = &opts->options[type - 0x10000u];
@@ -305,7 +306,7 @@ int record(bool streaming, bool start)
 {
     if (start)
     {
-        frontend_state_get_ptr()->streaming_enabled = streaming;
+        recording_state_get_ptr()->streaming_enabled = streaming;
         command_ok(COMMAND_RECORD_INIT);
     }
     else

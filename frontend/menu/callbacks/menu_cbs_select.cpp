@@ -1,11 +1,13 @@
 // Select callbacks: the secondary confirm, which performs the entry's OK, right or start.
 #include "host/services/frontend_state.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_driver.h"
 #include "menu/settings/setting_entry.h"
 #include <queues/task_queue.h>
 
 int entry_select_default(const char *, const char *, unsigned, size_t idx, size_t)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     file_list *list = menu_entries_get_selection_buf_ptr();
     if (!list || idx >= list->size)
         return -1;
@@ -37,10 +39,9 @@ int entry_select_default(const char *, const char *, unsigned, size_t idx, size_
     entry.path_enabled = true;
     entry.label_enabled = true;
     menu_entry_get(&entry, 0, idx, nullptr, false);
-    const frontend_state_t *fs = frontend_state_get_ptr();
     int ret = -1;
-    if (fs->menu_driver_ctx && fs->menu_driver_ctx->entry_action)
-        ret = fs->menu_driver_ctx->entry_action(fs->menu_userdata, &entry, idx, action);
+    if (ms->menu_driver_ctx && ms->menu_driver_ctx->entry_action)
+        ret = ms->menu_driver_ctx->entry_action(ms->menu_userdata, &entry, idx, action);
     task_queue_check();
     return ret;
 }

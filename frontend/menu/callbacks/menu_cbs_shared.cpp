@@ -44,9 +44,9 @@ bool menu_cbs_playlist_name(const char *path, char *s, size_t len)
 
 video_shader_t *menu_cbs_current_shader(void)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (!st->video_data || !poke || !poke->get_current_shader)
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_poke_interface_t *poke = vst->poke;
+    if (!vst->video_data || !poke || !poke->get_current_shader)
         return nullptr;
-    return poke->get_current_shader(st->video_data);
+    return poke->get_current_shader(vst->video_data);
 }

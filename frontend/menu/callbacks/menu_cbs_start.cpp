@@ -254,7 +254,7 @@ static int entry_start_input_desc_kbd(const char *, const char *, unsigned type,
 
 static int entry_start_core_option(const char *, const char *, unsigned type, size_t, size_t)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
     if (!opts || n >= opts->count)
         return 0;
@@ -344,16 +344,16 @@ static int entry_start_manual_scan_core_name(const char *, const char *, unsigne
 
 static int entry_start_video_resolution(const char *, const char *, unsigned, size_t, size_t)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_poke_interface_t *poke = vst->poke;
     if (!poke || !poke->get_video_output_size)
         return 0;
     unsigned width = 0, height = 0;
-    poke->get_video_output_size(st->video_data, &width, &height);
+    poke->get_video_output_size(vst->video_data, &width, &height);
     menu_cbs_ok_sound();
     command_dispatch(COMMAND_REINIT, nullptr);
     if (poke->set_video_mode)
-        poke->set_video_mode(st->video_data, width, height, true);
+        poke->set_video_mode(vst->video_data, width, height, true);
     char msg[4096];
     std::snprintf(msg, sizeof(msg), "Resetting to: %dx%d", (int)width, (int)height);
     osd_msg_push(msg, 1, 100, true, nullptr, 0, 0);

@@ -12,6 +12,7 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "content_aids/runtime_log.h"
@@ -162,16 +163,16 @@ const vexa_subsystem_info *subsystems(unsigned *count)
 int entry_sublabel_subsystem_add(file_list *, unsigned type, unsigned, const char *, const char *,
                                  char *s, size_t len)
 {
+    content_state_t *cst = content_state_get_ptr();
     unsigned count = 0;
     const vexa_subsystem_info *subs = subsystems(&count);
     unsigned k = type - ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN;
     if (!subs || !count || k >= count)
         return 0;
-    const frontend_state_t *st = frontend_state_get_ptr();
     // The contents collected so far belong to the subsystem being filled; any other starts at its
     // first content.
-    unsigned n = st->pending_subsystem_init && k == st->pending_subsystem_id
-                     ? st->pending_subsystem_rom_num
+    unsigned n = cst->pending_subsystem_init && k == cst->pending_subsystem_id
+                     ? cst->pending_subsystem_rom_num
                      : 0;
     if (n >= subs[k].num_roms || !subs[k].roms)
         return 0;
@@ -184,8 +185,8 @@ int entry_sublabel_subsystem_add(file_list *, unsigned type, unsigned, const cha
 int entry_sublabel_subsystem_load(file_list *, unsigned, unsigned, const char *, const char *,
                                   char *s, size_t len)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    unsigned n = st->pending_subsystem_rom_num;
+    content_state_t *cst = content_state_get_ptr();
+    unsigned n = cst->pending_subsystem_rom_num;
     if (n > 10)
         n = 10;
     char text[4096] = "";
@@ -193,7 +194,7 @@ int entry_sublabel_subsystem_load(file_list *, unsigned, unsigned, const char *,
     {
         strlcat(text, "   ", sizeof(text));
         strlcat(text,
-                st->pending_subsystem_roms[i] ? path_basename(st->pending_subsystem_roms[i]) : "",
+                cst->pending_subsystem_roms[i] ? path_basename(cst->pending_subsystem_roms[i]) : "",
                 sizeof(text));
         if (i + 1 < n)
             strlcat(text, "\n", sizeof(text));
@@ -362,7 +363,7 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
 int entry_sublabel_core_option(file_list *, unsigned type, unsigned, const char *, const char *,
                                char *s, size_t len)
 {
-    const core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    const core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
     if (opts && n < opts->count && opts->options[n].info && *opts->options[n].info)
         put(s, len, opts->options[n].info);

@@ -16,6 +16,7 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "core_info/core_info.h"
+#include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -173,7 +174,7 @@ int title_core_option_choice(const char *path, char *s, size_t len)
 {
     const char *last = std::strrchr(path, '_');
     unsigned k = all_digits_number(last ? last + 1 : path);
-    const core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    const core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!opts)
         return 0;
     const settings_t *settings = host_settings();

@@ -247,6 +247,8 @@ const char *playlist_thumbnail_text(int mode)
 void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigned type, unsigned i,
                 char *s, size_t len, const char *path, char *s2, size_t len2)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     // What nearly every callback starts with: an empty value, the path in the path column.
     auto common = [&](unsigned width)
     {
@@ -325,7 +327,7 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
         case V_CORE_OPTION:
         {
             common(19);
-            const core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+            const core_option_manager_t *opts = chs->core_options;
             size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
             if (opts && n < opts->count)
                 put(s, len, core_options_get_value_label_text((core_option_manager_t *)opts, n));
@@ -463,7 +465,7 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
         {
             common(19);
             const char *file = path_get(PATH_CORE_OPTIONS);
-            const core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+            const core_option_manager_t *opts = chs->core_options;
             if ((!file || !*file) && opts)
                 file = opts->config_path;
             const char *name = file && *file ? path_basename(file) : nullptr;
@@ -479,12 +481,11 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
         case V_SCREEN_RESOLUTION:
         {
             common(19);
-            const frontend_state_t *st = frontend_state_get_ptr();
-            const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+            const video_poke_interface_t *poke = vst->poke;
             unsigned width = 0, height = 0;
-            if (st->video_data && poke && poke->get_video_output_size)
+            if (vst->video_data && poke && poke->get_video_output_size)
             {
-                poke->get_video_output_size(st->video_data, &width, &height);
+                poke->get_video_output_size(vst->video_data, &width, &height);
                 if (s && len)
                     std::snprintf(s, len, "%ux%u", width, height);
             }

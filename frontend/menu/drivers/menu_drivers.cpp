@@ -1,23 +1,54 @@
-// The menu drivers of this frontend (the driver list, in its order), and what the host asks of
-// them: the folders they own (for its paths), how their entries show play time and the width of
-// the frame shown under them without content.
+// The menu drivers of this frontend (the driver list, in its order, and the lookup of the one the
+// settings name), and what the host asks of them: the folders they own (for its paths), how their
+// entries show play time and the width of the frame shown under them without content.
 #include <cstring>
 #include <string>
 
+#include "configuration/configuration.h"
 #include "content_aids/runtime_log.h"
 #include "host/core/builtin_cores.h"
+#include "host/drivers/drivers.h"
 #include "host/services/host_config.h"
+#include "host/services/host_log.h"
 #include "host/services/paths.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/drivers/menu_driver_paths.h"
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 #include "menu/drivers/ziva/ziva.h"
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 #include "menu/menu_driver.h"
 
 const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva,   &menu_driver_zuviv,
                                              &menu_driver_bitgui, &menu_driver_vev,
                                              &menu_driver_null,   nullptr};
+
+// The driver the settings name; a default presentation that draws nothing resolves to the
+// pixel menu.
+const menu_driver_t *menu_driver_find_driver(const settings_t *settings, bool verbose)
+{
+    const char *ident = settings ? settings->arrays.menu_driver : "";
+    int i = driver_find_index("menu_driver", ident);
+    if (i >= 0)
+    {
+        const menu_driver_t *d =
+            (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
+        // The default presentation draws nothing yet: the default resolves to the pixel menu,
+        // which does. A presentation chosen by name is kept.
+        if (d && !d->render && !d->frame && std::strcmp(ident, config_get_default_menu()) == 0)
+            return &menu_driver_bitgui;
+        return d;
+    }
+    if (verbose)
+    {
+        log_warn("Couldn't find any %s named \"%s\"\n", "menu driver", ident);
+        log_output("Available %ss are:\n", "menu driver");
+        char buf[256];
+        for (int d = 0; driver_find_handle("menu_driver", d, buf, sizeof(buf)); d++)
+            log_output("\t%s\n", buf);
+        log_warn("Going to default to first %s...\n", "menu driver");
+    }
+    return (const menu_driver_t *)driver_find_handle("menu_driver", 0, nullptr, 0);
+}
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 #include "menu/settings/setting_entry.h"
@@ -118,23 +119,23 @@ int menu_bind_list_push(menu_bind_state_t *bind, unsigned mode, setting_entry_t 
 
 void menu_bind_state_poll(unsigned pad, menu_bind_state_t *b, bool skip)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     std::memset(b->state, 0, sizeof(b->state));
     unsigned port = b->port < 16 ? b->port : 0;
     menu_bind_port_state_t *ps = &b->state[port];
     for (unsigned id = 0; id < 32; id++)
         ps->mbuttons[id] = id >= 2 && input_driver_joypad_state(pad, b->port, id);
     b->skip = skip;
-    if (st->current_input && st->current_input->input_state)
+    if (ins->current_input && ins->current_input->input_state)
     {
         joypad_info_t info;
         input_joypad_info_for_port(0, &info);
-        if (st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
-                                           input_binds_table(), st->keyboard_mapping_blocked, 0,
-                                           VEXA_DEVICE_KEYBOARD, 0, VEXAK_RETURN))
+        if (ins->current_input->input_state(ins->input_data, ins->joypad, nullptr, &info,
+                                            input_binds_table(), ins->keyboard_mapping_blocked, 0,
+                                            VEXA_DEVICE_KEYBOARD, 0, VEXAK_RETURN))
             b->skip = true;
     }
-    const joypad_driver_t *joy = st->joypad;
+    const joypad_driver_t *joy = ins->joypad;
     if (!joy || b->port >= 16)
         return;
     if (joy->poll)
@@ -227,6 +228,8 @@ bool menu_bind_capture_key_cb(void *, unsigned code)
 
 bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting)
 {
+    menu_state_t *ms = menu_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     settings_t *settings = host_settings();
     int64_t duration = timeout_usec(settings);
     if (!setting || !menu_handle_get())
@@ -235,14 +238,13 @@ bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting)
         return false;
     if (mode != 1 && mode != 2)
         return false;
-    frontend_state_t *st = frontend_state_get_ptr();
     g_bind.port = user_port(settings, setting->index_offset);
     std::memset(g_bind.axis_state, 0, sizeof(g_bind.axis_state));
-    if (st->joypad && st->joypad->axis && g_bind.port < 16)
+    if (ins->joypad && ins->joypad->axis && g_bind.port < 16)
         for (unsigned i = 0; i < 32; i++)
             g_bind.axis_state[g_bind.port].rested_axes[i] =
-                (int16_t)(st->joypad->axis(g_bind.port, AXIS_NEG(i)) +
-                          st->joypad->axis(g_bind.port, AXIS_POS(i)));
+                (int16_t)(ins->joypad->axis(g_bind.port, AXIS_NEG(i)) +
+                          ins->joypad->axis(g_bind.port, AXIS_POS(i)));
     menu_bind_state_poll(user_port(settings, g_bind.port), &g_bind, false);
     timer_arm(&g_bind, duration);
     int64_t now = menu_time_usec();
@@ -250,14 +252,16 @@ bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting)
     g_bind.timer_hold.timeout = hold_usec(settings);
     g_bind.timer_hold.timeout_end = now + hold_usec(settings);
     input_keyboard_wait_keys(menu_handle_get(), menu_bind_capture_key_cb);
-    st->keyboard_mapping_blocked = true;
-    st->select_inhibit = true;
-    st->cancel_inhibit = true;
+    ins->keyboard_mapping_blocked = true;
+    ms->select_inhibit = true;
+    ms->cancel_inhibit = true;
     return true;
 }
 
 bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_t now)
 {
+    menu_state_t *ms = menu_state_get_ptr();
+    input_state_t *ins = input_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     menu_bind_state_t *b = &g_bind;
     if (s && len)
@@ -277,7 +281,7 @@ bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_
     {
         timed_out = true;
         next_bind(b, settings);
-        st->keyboard_mapping_blocked = false;
+        ins->keyboard_mapping_blocked = false;
     }
     if (b->begin > b->last)
     {
@@ -289,9 +293,9 @@ bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_
 
     static menu_bind_state_t fresh;
     fresh = *b;
-    st->keyboard_mapping_blocked = false;
+    ins->keyboard_mapping_blocked = false;
     menu_bind_state_poll(user_port(settings, b->port), &fresh, timed_out);
-    st->keyboard_mapping_blocked = true;
+    ins->keyboard_mapping_blocked = true;
 
     bool done = false;
     if (fresh.skip && !b->skip)
@@ -318,8 +322,8 @@ bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_
         next_bind(&fresh, settings);
     }
     *b = fresh;
-    menu_state_get_ptr()->input_last_time = menu_state_get_ptr()->current_time;
-    st->select_inhibit = true;
-    st->cancel_inhibit = true;
+    ms->input_last_time = ms->current_time;
+    ms->select_inhibit = true;
+    ms->cancel_inhibit = true;
     return false;
 }

@@ -8,6 +8,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
@@ -67,8 +68,9 @@ void menu_osk_layout_load(const char *grid[MENU_OSK_KEYS], unsigned layout)
 
 bool menu_osk_extended_layouts(void)
 {
-    const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
-    if (!driver || !frontend_state_get_ptr()->menu_handle)
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
+    if (!driver || !ms->menu_handle)
         return true;
     uint32_t lang = *msg_language_get_ptr();
     bool asian = lang == MSG_LANGUAGE_JAPANESE || lang == MSG_LANGUAGE_KOREAN ||
@@ -139,6 +141,7 @@ static void key_event(unsigned code)
 
 void menu_osk_key_press(unsigned *layout, bool extended, const char *key)
 {
+    input_state_t *ins = input_state_get_ptr();
     if (!key || !layout)
         return;
     unsigned last = extended ? 7 : 3;
@@ -154,12 +157,11 @@ void menu_osk_key_press(unsigned *layout, bool extended, const char *key)
         *layout = *layout >= last ? 1 : *layout + 1;
     else
     {
-        frontend_state_t *st = frontend_state_get_ptr();
-        if (st->keyboard_line)
-            input_keyboard_line_append(st->keyboard_line, key);
+        if (ins->keyboard_line)
+            input_keyboard_line_append(ins->keyboard_line, key);
         unsigned len = 0;
         uint32_t cp = 0;
-        st->keyboard_last_char_len = utf8_last_codepoint(&cp, &len, key) ? len : 0;
+        ins->keyboard_last_char_len = utf8_last_codepoint(&cp, &len, key) ? len : 0;
     }
 }
 
@@ -279,7 +281,7 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
     }
     in->x = hw->x;
     in->y = hw->y;
-    if (st->select_inhibit || st->cancel_inhibit)
+    if (ms->select_inhibit || ms->cancel_inhibit)
     {
         in->active = false;
         in->pressed = false;
@@ -298,15 +300,15 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
         {
             ms->input_last_time = ms->current_time;
             ms->screensaver_active = false;
-            const menu_driver_t *driver = st->menu_driver_ctx;
+            const menu_driver_t *driver = ms->menu_driver_ctx;
             if (driver && driver->environ)
-                driver->environ(MENU_ENV_SCREENSAVER_OFF, nullptr, st->menu_userdata);
+                driver->environ(MENU_ENV_SCREENSAVER_OFF, nullptr, ms->menu_userdata);
         }
         in->active = false;
         in->pressed = false;
         hw->up_pressed = hw->down_pressed = hw->left_pressed = hw->right_pressed = false;
-        st->select_inhibit = true;
-        st->cancel_inhibit = true;
+        ms->select_inhibit = true;
+        ms->cancel_inhibit = true;
         in->select_inhibit = in->cancel_inhibit = true;
         return MENU_ACTION_NONE;
     }

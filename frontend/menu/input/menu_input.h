@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "configuration/input_binds.h"
+#include "menu/menu_bind_state.h"
 #include "menu/menu_driver.h"
 
 struct settings_t;
@@ -91,41 +92,7 @@ const char *menu_input_dialog_get_label_buffer(void);
 unsigned menu_input_dialog_get_kb_type(void);
 unsigned menu_input_dialog_get_kb_idx(void);
 
-// Bind capture.
-struct menu_bind_port_state_t
-{
-    int16_t axes[32];
-    uint16_t hats[4];
-    bool mbuttons[32];
-    bool buttons[219];
-};
-
-struct menu_bind_axis_state_t
-{
-    int16_t rested_axes[32];
-    int16_t locked_axes[32];
-};
-
-struct menu_bind_state_t
-{
-    struct
-    {
-        int64_t current;
-        int64_t timeout;
-        int64_t timeout_end;
-    } timer_timeout, timer_hold;
-    input_bind_t *output;
-    input_bind_t buffer;
-    menu_bind_port_state_t state[16];
-    menu_bind_axis_state_t axis_state[16];
-    unsigned begin;
-    unsigned last;
-    unsigned user;
-    unsigned port;
-    bool skip;
-};
-
-menu_bind_state_t *menu_bind_state_get_ptr(void);
+// Bind capture (its record is the core's: menu/menu_bind_state.h).
 bool menu_bind_capture_iterate(settings_t *settings, char *s, size_t len, int64_t now);
 bool menu_bind_capture_key_cb(void *userdata, unsigned code);
 int menu_bind_list_push(menu_bind_state_t *bind, unsigned mode, setting_entry_t *setting,

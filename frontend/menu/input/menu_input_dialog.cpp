@@ -81,8 +81,8 @@ void menu_search_input_done(void *, const char *text)
             label = stack->list[stack->size - 1].label;
             type = stack->list[stack->size - 1].type;
         }
-        const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
-        void *ud = frontend_state_get_ptr()->menu_userdata;
+        const menu_driver_t *driver = ms->menu_driver_ctx;
+        void *ud = ms->menu_userdata;
         bool letter = text[1] == '\0' && char_is_alpha(text[0]);
         if (letter || !menu_list_supports_search(label, type))
         {

@@ -14,6 +14,7 @@
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 
@@ -97,7 +98,7 @@ void menu_input_reset(void)
 
 static bool software_driver(void)
 {
-    const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
+    const menu_driver_t *d = menu_state_get_ptr()->menu_driver_ctx;
     return d && d->set_texture;
 }
 
@@ -108,14 +109,14 @@ static bool overlay_active(const settings_t *settings)
 
 static int16_t query(unsigned device, unsigned id)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_input || !st->current_input->input_state)
+    input_state_t *ins = input_state_get_ptr();
+    if (!ins->current_input || !ins->current_input->input_state)
         return 0;
     joypad_info_t info;
     input_joypad_info_for_port(0, &info);
-    return st->current_input->input_state(st->input_data, st->joypad, nullptr, &info,
-                                          input_binds_table(), st->keyboard_mapping_blocked, 0,
-                                          device, 0, id);
+    return ins->current_input->input_state(ins->input_data, ins->joypad, nullptr, &info,
+                                           input_binds_table(), ins->keyboard_mapping_blocked, 0,
+                                           device, 0, id);
 }
 
 // The size the menu draws at: the frame buffer the display layer holds (a software menu publishes
@@ -132,6 +133,7 @@ static void framebuffer_size(unsigned *w, unsigned *h)
 
 void menu_mouse_poll(menu_pointer_hw_state_t *out)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     std::memset(out, 0, sizeof(*out));
     settings_t *settings = host_settings();
     if (overlay_active(settings) || !settings || !settings->bools.menu_mouse_enable)
@@ -142,11 +144,10 @@ void menu_mouse_poll(menu_pointer_hw_state_t *out)
     out->active = x != g_prev.mouse_x || y != g_prev.mouse_y;
     g_prev.mouse_x = (int16_t)x;
     g_prev.mouse_y = (int16_t)y;
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (software_driver() && st->current_video && st->current_video->viewport_info)
+    if (software_driver() && vst->current_video && vst->current_video->viewport_info)
     {
         video_viewport_t vp{};
-        st->current_video->viewport_info(st->video_data, &vp);
+        vst->current_video->viewport_info(vst->video_data, &vp);
         unsigned fw, fh;
         framebuffer_size(&fw, &fh);
         if (vp.width && vp.height && fw && fh)
@@ -270,21 +271,21 @@ static int round_int(float v)
 
 static int entry_action(menu_entry_t *entry, unsigned action)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     if (!driver || !driver->entry_action)
         return -1;
-    return driver->entry_action(st->menu_userdata, entry, menu_state_get_ptr()->selection_ptr,
-                                action);
+    return driver->entry_action(ms->menu_userdata, entry, ms->selection_ptr, action);
 }
 
 static void press_key_at(int16_t x, int16_t y)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     int key =
         driver && driver->osk_ptr_at_pos
-            ? driver->osk_ptr_at_pos(st->menu_userdata, x, y, st->video_width, st->video_height)
+            ? driver->osk_ptr_at_pos(ms->menu_userdata, x, y, st->video_width, st->video_height)
             : 0;
     if (key < 0)
         return;
@@ -339,10 +340,11 @@ static void zero_drag(menu_input_t *in)
 int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_entry_t *entry,
                               unsigned action)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     menu_input_t *in = &g_input;
     const menu_pointer_hw_state_t *hw = &g_hw;
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     menu_handle_t *menu = menu_handle_get();
     bool msgbox = menu && (menu->state & MENU_STATE_MESSAGE) && menu->msg[0];
     bool keyboard = menu_input_dialog_get_display_kb();
@@ -353,14 +355,14 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
     if (keyboard && in->type == MENU_POINTER_MOUSE && hw->active)
     {
         int key = driver && driver->osk_ptr_at_pos
-                      ? driver->osk_ptr_at_pos(st->menu_userdata, hw->x, hw->y, st->video_width,
+                      ? driver->osk_ptr_at_pos(ms->menu_userdata, hw->x, hw->y, st->video_width,
                                                st->video_height)
                       : 0;
         if (key >= 0)
             menu_osk_ptr_set(key);
     }
 
-    if (!st->select_inhibit)
+    if (!ms->select_inhibit)
     {
         if (select && !g_press.select_prev)
         {
@@ -371,7 +373,7 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             g_press.accel0 = g_press.accel1 = 0.0f;
             g_press.last_direction_time = 0;
             if (!keyboard && !msgbox && driver && driver->pointer_down)
-                ret = driver->pointer_down(st->menu_userdata, (unsigned)hw->x, (unsigned)hw->y,
+                ret = driver->pointer_down(ms->menu_userdata, (unsigned)hw->x, (unsigned)hw->y,
                                            in->ptr, cbs, entry, action);
         }
         else if (select)
@@ -467,7 +469,7 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             {
                 unsigned gesture = release_gesture(menu ? menu_display_dpi_get() : 0.0f);
                 if (driver && driver->pointer_up)
-                    ret = driver->pointer_up(st->menu_userdata, (unsigned)x, (unsigned)y, in->ptr,
+                    ret = driver->pointer_up(ms->menu_userdata, (unsigned)x, (unsigned)y, in->ptr,
                                              (menu_pointer_gesture_t)gesture, cbs, entry, action);
             }
             g_press.start_time = 0;
@@ -482,10 +484,10 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
     if (!decayed)
         in->y_accel *= 0.96f;
     if (!select)
-        st->select_inhibit = false;
+        ms->select_inhibit = false;
 
     bool cancel = hw->cancel_pressed;
-    if (!st->cancel_inhibit && cancel && !g_press.cancel_prev)
+    if (!ms->cancel_inhibit && cancel && !g_press.cancel_prev)
     {
         if (msgbox)
             menu_dialog_close();
@@ -493,7 +495,7 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             ret = entry_action(entry, MENU_ACTION_CANCEL);
     }
     if (!cancel)
-        st->cancel_inhibit = false;
+        ms->cancel_inhibit = false;
 
     if (!msgbox)
     {
@@ -516,8 +518,8 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
     g_press.cancel_prev = cancel;
     g_press.left_prev = hw->left_pressed;
     g_press.right_prev = hw->right_pressed;
-    in->select_inhibit = st->select_inhibit;
-    in->cancel_inhibit = st->cancel_inhibit;
+    in->select_inhibit = ms->select_inhibit;
+    in->cancel_inhibit = ms->cancel_inhibit;
     return ret;
 }
 

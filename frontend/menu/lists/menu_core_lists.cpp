@@ -10,6 +10,7 @@
 
 #include "core_info/core_backup.h"
 #include "core_info/core_info.h"
+#include "host/core/core_impl.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "menu/lists/menu_lists.h"
@@ -142,9 +143,10 @@ int menu_list_parse_core_backups(menu_list_info_t *info, bool restore)
 
 int menu_list_parse_core_option_override(menu_list_info_t *info)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     const frontend_state_t *st = frontend_state_get_ptr();
     file_list *list = info->list;
-    if (st->core_type == CORE_TYPE_DUMMY || !st->core_options)
+    if (st->core_type == CORE_TYPE_DUMMY || !chs->core_options)
     {
         menu_list_append_fixed(list, "menu_label_no_settings_found", "No Settings Found",
                                ENTRY_TYPE_NONE);
@@ -159,11 +161,11 @@ int menu_list_parse_core_option_override(menu_list_info_t *info)
     if (st->is_inited)
     {
         add("core_option_override_info", "Active Options File:", ENTRY_TYPE_INFO_LINE);
-        if (st->game_options_active)
+        if (chs->game_options_active)
         {
             add("game_specific_core_options_remove", "Delete Game Options",
                 ENTRY_TYPE_GAME_CORE_OPTIONS_REMOVE);
-            if (st->folder_options_active)
+            if (chs->folder_options_active)
                 add("folder_specific_core_options_remove", "Delete Content Directory Options",
                     ENTRY_TYPE_FOLDER_CORE_OPTIONS_REMOVE);
         }
@@ -171,7 +173,7 @@ int menu_list_parse_core_option_override(menu_list_info_t *info)
         {
             add("game_specific_core_options_create", "Save Game Options",
                 ENTRY_TYPE_GAME_CORE_OPTIONS_CREATE);
-            if (st->folder_options_active)
+            if (chs->folder_options_active)
                 add("folder_specific_core_options_remove", "Delete Content Directory Options",
                     ENTRY_TYPE_FOLDER_CORE_OPTIONS_REMOVE);
             else

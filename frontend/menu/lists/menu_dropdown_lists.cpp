@@ -14,6 +14,7 @@
 #include "database/playlist.h"
 #include "gfx/video_display_server.h"
 #include "gfx/video_shader.h"
+#include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -55,7 +56,7 @@ struct dropdown
 
 int core_option_dropdown(dropdown &d, const char *path, bool special, const settings_t *settings)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (!opts)
         return 0;
     const char *last = std::strrchr(path, '_');

@@ -13,6 +13,7 @@
 #include <lists/string_list.h>
 
 #include "app_host/uwp_storage.h"
+#include "content/task_content.h"
 #include "core_info/core_info.h"
 #include "gfx/video_shader.h"
 #include "host/core/core_impl.h"
@@ -126,6 +127,7 @@ void file_browser_mode_reset(void)
 void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool show_hidden,
                                   bool media_player, bool image_viewer, bool filter_supported)
 {
+    content_state_t *cst = content_state_get_ptr();
     file_list *list = info->list;
     const char *path = info->path ? info->path : "";
     const char *exts = info->extensions;
@@ -136,18 +138,17 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
     if (mode == 6)
     {
         // Content for a core subsystem: the extensions of the slot being filled.
-        const frontend_state_t *st = frontend_state_get_ptr();
         const core_system_t *sys = core_system_get();
         const char *slot_exts = nullptr;
         bool ok = false;
-        if (st->pending_subsystem_init && sys && sys->subsystems &&
-            st->pending_subsystem_id < sys->num_subsystems)
+        if (cst->pending_subsystem_init && sys && sys->subsystems &&
+            cst->pending_subsystem_id < sys->num_subsystems)
         {
-            const vexa_subsystem_info &sub = sys->subsystems[st->pending_subsystem_id];
-            if (sub.roms && st->pending_subsystem_rom_num < sub.num_roms)
+            const vexa_subsystem_info &sub = sys->subsystems[cst->pending_subsystem_id];
+            if (sub.roms && cst->pending_subsystem_rom_num < sub.num_roms)
             {
                 ok = true;
-                slot_exts = sub.roms[st->pending_subsystem_rom_num].valid_extensions;
+                slot_exts = sub.roms[cst->pending_subsystem_rom_num].valid_extensions;
             }
         }
         if (ok && archive)

@@ -11,6 +11,7 @@
 #include <net/net_socket.h>
 #include <vantric.h>
 
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
@@ -247,15 +248,15 @@ bool menu_subsystem_count_nonzero(void)
 int menu_list_parse_subsystems(const vexa_subsystem_info *subsystems, unsigned count,
                                file_list *list)
 {
+    content_state_t *cst = content_state_get_ptr();
     if (!subsystems || !list)
         return 0;
-    const frontend_state_t *st = frontend_state_get_ptr();
     const char *ident = menu_driver_ident_get();
     bool bitgui = ident && std::strcmp(ident, "bitgui") == 0;
     const char *marker = bitgui ? "*" : "\xE2\x98\x85";
     settings_t *settings = host_settings();
     bool annotate = bitgui && settings && !settings->bools.menu_show_sublabels;
-    unsigned added = st->pending_subsystem_rom_num;
+    unsigned added = cst->pending_subsystem_rom_num;
     int n = 0;
     for (unsigned i = 0; i < count; i++)
     {
@@ -275,7 +276,7 @@ int menu_list_parse_subsystems(const vexa_subsystem_info *subsystems, unsigned c
         };
         const char *label;
         uint32_t type;
-        bool filling = st->pending_subsystem_init && st->pending_subsystem_id == i;
+        bool filling = cst->pending_subsystem_init && cst->pending_subsystem_id == i;
         if (filling && added >= sub.num_roms)
         {
             std::snprintf(text, sizeof(text), "Start %s %s", desc, marker);
@@ -286,7 +287,7 @@ int menu_list_parse_subsystems(const vexa_subsystem_info *subsystems, unsigned c
                 {
                     if (r)
                         names += "|";
-                    const char *p = st->pending_subsystem_roms[r];
+                    const char *p = cst->pending_subsystem_roms[r];
                     names += p ? path_basename(p) : "";
                 }
                 if (names.size() > 4095)

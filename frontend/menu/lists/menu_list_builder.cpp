@@ -181,6 +181,7 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
 
 bool menu_list_process(menu_list_info_t *info)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     if (!info)
         return true;
     if (info->need_navigation_clear)
@@ -204,10 +205,9 @@ bool menu_list_process(menu_list_info_t *info)
         if (info->push_no_entries_notice && info->list)
             append_by_id(info->list, MSG_ID_KEY_NO_PLAYLIST_ENTRIES_AVAILABLE,
                          ENTRY_TYPE_EMPTY_NOTICE);
-        frontend_state_t *st = frontend_state_get_ptr();
-        const menu_driver_t *driver = st->menu_driver_ctx;
+        const menu_driver_t *driver = ms->menu_driver_ctx;
         if (driver && driver->populate_entries)
-            driver->populate_entries(st->menu_userdata, info->path, info->label, info->type);
+            driver->populate_entries(ms->menu_userdata, info->path, info->label, info->type);
     }
     return true;
 }

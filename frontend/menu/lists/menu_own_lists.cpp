@@ -101,7 +101,7 @@ void main_menu(menu_list_filler &b)
 bool core_options(menu_list_info_t *info, menu_list_filler &b)
 {
     size_t before = menu_selection_get();
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     if (opts)
     {
         if (menu_setting_on("game_specific_options"))

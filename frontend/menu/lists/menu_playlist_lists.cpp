@@ -66,13 +66,13 @@ std::string without_extension(const std::string &name)
 
 void set_thumbnail_system(const char *text, size_t size)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *d = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *d = ms->menu_driver_ctx;
     if (d && d->set_thumbnail_system)
     {
         char buf[4096];
         std::snprintf(buf, size < sizeof(buf) ? size : sizeof(buf), "%s", text);
-        d->set_thumbnail_system(st->menu_userdata, buf, size);
+        d->set_thumbnail_system(ms->menu_userdata, buf, size);
     }
 }
 
@@ -405,6 +405,7 @@ int menu_list_parse_pl_thumbnails_updater(menu_list_info_t *info, settings_t *se
 bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings,
                               bool *handled)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     *handled = true;
     auto notice = [&](const char *key, const char *text)
     {
@@ -489,19 +490,18 @@ bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t 
         }
         case MENU_LIST_HORIZONTAL_PLAYLIST:
         {
-            const frontend_state_t *st = frontend_state_get_ptr();
-            const menu_driver_t *d = st->menu_driver_ctx;
+            const menu_driver_t *d = ms->menu_driver_ctx;
             info->need_sort = false;
             info->need_scroll_indices = true;
             info->need_push = true;
             if (!d || !d->list_get_entry || !d->list_get_selection || !d->list_get_size)
                 return false;
-            size_t s = d->list_get_selection(st->menu_userdata);
-            size_t fixed = d->list_get_size(st->menu_userdata, MENU_VIEW_TABS);
+            size_t s = d->list_get_selection(ms->menu_userdata);
+            size_t fixed = d->list_get_size(ms->menu_userdata, MENU_VIEW_TABS);
             if (s < fixed + 1)
                 return false;
             auto *tab = (const file_list_item *)d->list_get_entry(
-                st->menu_userdata, MENU_VIEW_HORIZONTAL, (unsigned)(s - fixed - 1));
+                ms->menu_userdata, MENU_VIEW_HORIZONTAL, (unsigned)(s - fixed - 1));
             if (!tab)
                 return false;
             if (tab->path && *tab->path)

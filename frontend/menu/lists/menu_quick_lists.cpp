@@ -10,6 +10,7 @@
 #include "content_aids/disk_control.h"
 #include "database/playlist.h"
 #include "gfx/video_context_driver.h"
+#include "host/drivers/recording.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -43,6 +44,7 @@ bool shaders_reported()
 
 int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_entry_actions)
 {
+    recording_state_t *rec = recording_state_get_ptr();
     const frontend_state_t *st = frontend_state_get_ptr();
     if (!list || st->core_type == CORE_TYPE_DUMMY)
         return 0;
@@ -89,9 +91,9 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
     if (std::strcmp(menu_setting_text("record_driver"), "null") != 0 &&
         *menu_setting_text("record_driver"))
     {
-        if (st->recording_data)
+        if (rec->recording_data)
         {
-            if (st->streaming_enabled)
+            if (rec->streaming_enabled)
                 a.add("quick_menu_show_stop_streaming", "Stop Streaming", ENTRY_TYPE_ACTION);
             else
                 a.add("quick_menu_show_stop_recording", "Stop Recording", ENTRY_TYPE_ACTION);
@@ -168,11 +170,11 @@ bool ends_with(const std::string &s, const char *tail)
 
 std::string thumbnail_system()
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *d = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *d = ms->menu_driver_ctx;
     char buf[256] = "";
     if (d && d->get_thumbnail_system)
-        d->get_thumbnail_system(st->menu_userdata, buf, sizeof(buf));
+        d->get_thumbnail_system(ms->menu_userdata, buf, sizeof(buf));
     return buf;
 }
 } // namespace

@@ -74,6 +74,7 @@ unsigned menu_list_vdb_hash_kind(const char *text)
 int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings,
                                      menu_list_info_t *info)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     const char *db_path = info->path;
     if (!set(db_path))
         return -1;
@@ -89,13 +90,12 @@ int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings,
     size_t dot = system.rfind('.');
     if (dot != std::string::npos)
         system.resize(dot);
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     if (driver && driver->set_thumbnail_system)
     {
         char buf[4096];
         std::snprintf(buf, sizeof(buf), "%s", system.c_str());
-        driver->set_thumbnail_system(st->menu_userdata, buf, sizeof(buf));
+        driver->set_thumbnail_system(ms->menu_userdata, buf, sizeof(buf));
     }
 
     // The playlist of the same system, for the start-game action; not the current menu playlist.
@@ -136,7 +136,7 @@ int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings,
         if (r == 0 && !own_thumbnails)
         {
             if (set(e.name) && driver && driver->set_thumbnail_content)
-                driver->set_thumbnail_content(st->menu_userdata, e.name);
+                driver->set_thumbnail_content(ms->menu_userdata, e.name);
             menu_driver_request(MENU_REQ_UPDATE_THUMBNAIL_PATH, nullptr);
             menu_driver_request(MENU_REQ_UPDATE_THUMBNAIL_IMAGE, nullptr);
         }

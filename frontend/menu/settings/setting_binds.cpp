@@ -8,7 +8,7 @@
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
 #include "host/services/osd_msg.h"
-#include "menu/input/menu_input.h"
+#include "menu/menu_bind_state.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_viewport.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_driver.h"
@@ -47,11 +48,11 @@ float video_driver_get_custom_aspect_ratio(void)
 
 bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling)
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     video_driver_state_t *vs = video_state_get_ptr();
-    if (!st->video_data || !vs->poke || !vs->poke->set_filtering)
+    if (!vst->video_data || !vs->poke || !vs->poke->set_filtering)
         return false;
-    vs->poke->set_filtering(st->video_data, index, smooth, ctx_scaling);
+    vs->poke->set_filtering(vst->video_data, index, smooth, ctx_scaling);
     return true;
 }
 

@@ -14,12 +14,14 @@
 #include "app/app_view.h"
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/drivers/uwp_input.h"
 #include "input/input_bits.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
+#include "input/input_state.h"
 
 namespace
 {
@@ -136,6 +138,7 @@ void pump(winrt_ui::CoreWindow &w)
 
 TEST(WindowEvents, HeadlessWindowRaisesNothing)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     unsetenv("DISPLAY");
     {
@@ -145,7 +148,7 @@ TEST(WindowEvents, HeadlessWindowRaisesNothing)
         ASSERT_EQ(app.SetWindow(&window), winrt_ui::S_OK);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
         keys.clear();
-        frontend_state_get_ptr()->key_event_cb = record_key;
+        chs->key_event_cb = record_key;
         SDL_Event e;
         SDL_zero(e);
         e.type = SDL_QUIT;
@@ -156,7 +159,7 @@ TEST(WindowEvents, HeadlessWindowRaisesNothing)
         EXPECT_TRUE(keys.empty());
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
-        frontend_state_get_ptr()->key_event_cb = nullptr;
+        chs->key_event_cb = nullptr;
         // Its display answers the fixed metrics.
         float v = 0;
         EXPECT_TRUE(uwp_get_display_metrics(nullptr, 4, &v));
@@ -190,11 +193,11 @@ protected:
         unsigned w = 0, h = 0;
         uwp_check_window(nullptr, &quit, &resized, &w, &h);
         keys.clear();
-        frontend_state_get_ptr()->key_event_cb = record_key;
+        core_host_state_get_ptr()->key_event_cb = record_key;
     }
     void TearDown() override
     {
-        frontend_state_get_ptr()->key_event_cb = nullptr;
+        core_host_state_get_ptr()->key_event_cb = nullptr;
         app.reset();
         window.reset();
     }
@@ -269,7 +272,7 @@ TEST_F(RealWindow, KeysCarryModifiersAndTypedTextFillsALine)
     pump(*window);
     pump(*window);
     EXPECT_EQ(typed_line, "hy");
-    EXPECT_FALSE(frontend_state_get_ptr()->keyboard_line_active);
+    EXPECT_FALSE(input_state_get_ptr()->keyboard_line_active);
 }
 
 // A tap whose press and release arrive between two polls (a quick tap on a slow frame, or keys
@@ -323,20 +326,19 @@ TEST_F(RealWindow, TapsBetweenTwoPollsAreEachSeenByOnePoll)
 // tap falls. With two polls in a frame the second took the tap before the hotkey check saw it.
 TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     host_config_set_defaults();
     input_config_reset_binds();
-    const input_driver_t *saved_input = st->current_input;
-    void *saved_data = st->input_data;
-    st->current_input = &input_uwp;
-    st->input_data = input_uwp.init(nullptr);
-    st->joypad = nullptr;
-    st->keyboard_mapping_blocked = false;
+    const input_driver_t *saved_input = input_state_get_ptr()->current_input;
+    void *saved_data = input_state_get_ptr()->input_data;
+    input_state_get_ptr()->current_input = &input_uwp;
+    input_state_get_ptr()->input_data = input_uwp.init(nullptr);
+    input_state_get_ptr()->joypad = nullptr;
+    input_state_get_ptr()->keyboard_mapping_blocked = false;
     ASSERT_EQ(input_binds_get(0)[BIND_MENU_TOGGLE].key, (unsigned)VEXAK_F1);
     input_bits_t bits;
     auto check = [&]()
     {
-        st->block_core_input = false;
+        input_state_get_ptr()->block_core_input = false;
         input_driver_get_pressed_hotkeys(false, 0, &bits);
         return input_bits_test(&bits, BIND_MENU_TOGGLE) ? 1 : 0;
     };
@@ -371,8 +373,8 @@ TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
             EXPECT_EQ(core_saw, 1) << polls << " polls a frame, tap before poll " << at;
             EXPECT_EQ(hotkeys_saw, 1) << polls << " polls a frame, tap before poll " << at;
         }
-    st->current_input = saved_input;
-    st->input_data = saved_data;
+    input_state_get_ptr()->current_input = saved_input;
+    input_state_get_ptr()->input_data = saved_data;
 }
 
 TEST_F(RealWindow, MouseButtonsDeltasAndOneWheelNotch)

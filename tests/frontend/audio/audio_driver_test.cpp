@@ -136,16 +136,16 @@ protected:
         st->paused = false;
         st->fastmotion = false;
         st->slowmotion = false;
-        st->video_data = nullptr;
-        st->audio_active = true;
+        video_state_get_ptr()->video_data = nullptr;
+        audio_state_get_ptr()->audio_active = true;
         set_rates(44100.0, 44100);
     }
     void TearDown() override
     {
-        audio_driver_deinit(st, settings);
+        audio_driver_deinit(audio_state_get_ptr(), settings);
         audio_driver_set_list(nullptr);
-        st->current_audio = nullptr;
-        st->audio_active = false;
+        audio_state_get_ptr()->current_audio = nullptr;
+        audio_state_get_ptr()->audio_active = false;
         if (host_audio_muted())
             host_audio_mute_toggle();
     }
@@ -159,9 +159,9 @@ protected:
     }
     void init()
     {
-        audio_driver_deinit(st, settings);
+        audio_driver_deinit(audio_state_get_ptr(), settings);
         ASSERT_TRUE(audio_driver_init_internal(st, settings, false));
-        ASSERT_TRUE(st->audio_active);
+        ASSERT_TRUE(audio_state_get_ptr()->audio_active);
         capture.samples.clear();
     }
     frontend_state_t *st = nullptr;
@@ -282,7 +282,7 @@ TEST_F(AudioLayer, BatchTakesAtMost1024FramesACall)
 TEST_F(AudioLayer, SingleFramesAreWrittenAChunkAtATime)
 {
     init();
-    ASSERT_EQ(st->audio_chunk_size, 512u);
+    ASSERT_EQ(audio_state_get_ptr()->audio_chunk_size, 512u);
     std::vector<int16_t> in = ramp(256);
     for (size_t i = 0; i < 255; i++)
         audio_driver_sample(in[2 * i], in[2 * i + 1]);
@@ -299,7 +299,7 @@ TEST_F(AudioLayer, NothingIsWrittenWhilePausedOrInactive)
     EXPECT_EQ(audio_driver_sample_batch(in.data(), 10), 10u);
     audio_driver_write_silence();
     st->paused = false;
-    st->audio_active = false;
+    audio_state_get_ptr()->audio_active = false;
     EXPECT_EQ(audio_driver_sample_batch(in.data(), 10), 10u);
     EXPECT_EQ(capture.writes, 0);
 }
@@ -415,7 +415,7 @@ TEST_F(AudioLayer, InputRateTooLowForTheResamplerTurnsAudioOff)
     // Sixteen times below the output rate: the resampler cannot raise it that far.
     set_rates(3000.0, 48000);
     audio_driver_init_internal(st, settings, false);
-    EXPECT_FALSE(st->audio_active);
+    EXPECT_FALSE(audio_state_get_ptr()->audio_active);
     std::vector<int16_t> in = ramp(16);
     EXPECT_EQ(audio_driver_sample_batch(in.data(), 16), 16u);
     EXPECT_EQ(capture.writes, 0);
@@ -427,7 +427,7 @@ TEST_F(AudioLayer, WriteErrorSilencesAudioUntilTheNextInit)
     capture.fail_writes = true;
     std::vector<int16_t> in = ramp(32);
     EXPECT_EQ(audio_driver_sample_batch(in.data(), 32), 32u);
-    EXPECT_FALSE(st->audio_active);
+    EXPECT_FALSE(audio_state_get_ptr()->audio_active);
     EXPECT_EQ(audio_driver_sample_batch(in.data(), 32), 32u);
     EXPECT_EQ(capture.writes, 1);
     capture.fail_writes = false;
@@ -438,12 +438,13 @@ TEST_F(AudioLayer, WriteErrorSilencesAudioUntilTheNextInit)
 
 TEST_F(AudioLayer, FailedStartLeavesTheFrontendWithoutSound)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     init();
     EXPECT_TRUE(command_dispatch(COMMAND_AUDIO_START, nullptr));
-    EXPECT_TRUE(st->audio_active);
+    EXPECT_TRUE(aus->audio_active);
     capture.fail_start = true;
     EXPECT_FALSE(command_dispatch(COMMAND_AUDIO_START, nullptr));
-    EXPECT_FALSE(st->audio_active);
+    EXPECT_FALSE(aus->audio_active);
     std::vector<int16_t> in = ramp(8);
     EXPECT_EQ(audio_driver_sample_batch(in.data(), 8), 8u);
     EXPECT_EQ(capture.writes, 0);
@@ -453,24 +454,25 @@ TEST_F(AudioLayer, FailedStartLeavesTheFrontendWithoutSound)
 // callback (the driver then runs behind the audio thread) or not; a later init opens it again.
 TEST_F(AudioLayer, DriverThatCannotOpenLeavesTheGameSilent)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     for (bool core_callback : {false, true})
     {
         SCOPED_TRACE(core_callback ? "threaded" : "direct");
-        audio_driver_deinit(st, settings);
+        audio_driver_deinit(audio_state_get_ptr(), settings);
         capture.fail_init = true;
         audio_driver_init_internal(st, settings, core_callback);
-        EXPECT_FALSE(st->audio_active);
-        EXPECT_EQ(st->audio_context_data, nullptr);
+        EXPECT_FALSE(aus->audio_active);
+        EXPECT_EQ(aus->audio_context_data, nullptr);
         std::vector<int16_t> in = ramp(64);
         EXPECT_EQ(audio_driver_sample_batch(in.data(), 64), 64u);
         EXPECT_EQ(capture.writes, 0);
         EXPECT_FALSE(command_dispatch(COMMAND_AUDIO_START, nullptr));
 
         capture.fail_init = false;
-        audio_driver_deinit(st, settings);
+        audio_driver_deinit(audio_state_get_ptr(), settings);
         audio_driver_init_internal(st, settings, core_callback);
-        EXPECT_TRUE(st->audio_active);
-        EXPECT_NE(st->audio_context_data, nullptr);
+        EXPECT_TRUE(aus->audio_active);
+        EXPECT_NE(aus->audio_context_data, nullptr);
     }
 }
 
@@ -543,9 +545,9 @@ TEST_F(AudioLayer, NoSoundDeviceIsOneLineAndTheDetailsWaitForVerbose)
     {
         std::snprintf(settings->arrays.audio_driver, sizeof(settings->arrays.audio_driver), "%s",
                       driver);
-        audio_driver_deinit(st, settings);
+        audio_driver_deinit(audio_state_get_ptr(), settings);
         audio_driver_init_internal(st, settings, false);
-        return st->audio_active;
+        return audio_state_get_ptr()->audio_active;
     };
     const std::string line = "No sound device: audio is off.\n";
 

@@ -337,16 +337,16 @@ TEST_F(Integration, ResumingHardcoreWithACheatInForcePausesAgain)
 // the option stays as the user set it, and resuming ends paused again while it is in force.
 TEST_F(Integration, DisallowedCoreOptionPausesHardcore)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     host_settings()->bools.cheevos_hardcore_mode_enable = true;
     const vexa_variable vars[] = {{"dravo_palette", "Palette; default|vivid"},
                                   {"dravo_region", "Region; NTSC|PAL|Dendy"},
                                   {nullptr, nullptr}};
     core_option_manager_t *opts = core_option_manager_new_vars("", "", vars);
     ASSERT_NE(opts, nullptr);
-    frontend_state_t *st = frontend_state_get_ptr();
-    core_option_manager_t *saved_opts = st->core_options;
+    core_option_manager_t *saved_opts = chs->core_options;
     const char *saved_name = core_system_get()->info.library_name;
-    st->core_options = opts;
+    chs->core_options = opts;
     osd_msg_queue_init();
 
     struct Case
@@ -397,7 +397,7 @@ TEST_F(Integration, DisallowedCoreOptionPausesHardcore)
     EXPECT_FALSE(cheevos_check_disallowed_settings());
 
     osd_msg_queue_deinit();
-    st->core_options = saved_opts;
+    chs->core_options = saved_opts;
     core_system_get()->info.library_name = saved_name;
     core_option_manager_free(opts);
 }

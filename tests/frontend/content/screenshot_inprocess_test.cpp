@@ -129,13 +129,13 @@ TEST_F(ScreenshotInProcess, EachPixelFormatIsWrittenExactly)
 
 TEST_F(ScreenshotInProcess, HardwareCoreGetsTheGlDriverAndItsPicture)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     setenv("TESTCORE_HW_RENDER", "full", 1);
     start();
     frames(3);
-    frontend_state_t *st = frontend_state_get_ptr();
-    ASSERT_EQ(st->frame_cache_data, VEXA_HW_FRAME_BUFFER_VALID);
-    ASSERT_NE(st->current_video, nullptr);
-    EXPECT_STREQ(st->current_video->ident, "gl");
+    ASSERT_EQ(vst->frame_cache_data, VEXA_HW_FRAME_BUFFER_VALID);
+    ASSERT_NE(vst->current_video, nullptr);
+    EXPECT_STREQ(vst->current_video->ident, "gl");
     std::string path = dir + "/hw.png";
     ASSERT_TRUE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
     frontend_exit();

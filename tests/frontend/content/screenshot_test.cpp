@@ -17,6 +17,7 @@
 #include "content/content_playlists.h"
 #include "content/screenshot.h"
 #include "database/playlist.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
@@ -74,8 +75,8 @@ protected:
         settings_t *s = host_settings();
         std::memset(&s->bools, 0, sizeof(s->bools));
         st = frontend_state_get_ptr();
-        st->frame_cache_data = nullptr;
-        st->hw_render_context_type = VEXA_HW_CONTEXT_NONE;
+        video_state_get_ptr()->frame_cache_data = nullptr;
+        video_state_get_ptr()->hw_render_context_type = VEXA_HW_CONTEXT_NONE;
         st->path_content[0] = '\0';
         st->path_basename[0] = '\0';
         st->paused = st->idle = false;
@@ -86,7 +87,7 @@ protected:
     }
     void TearDown() override
     {
-        st->frame_cache_data = nullptr;
+        video_state_get_ptr()->frame_cache_data = nullptr;
         screenshot_set_video_readback(nullptr, nullptr);
         screenshot_set_widget_taken(nullptr);
     }
@@ -127,10 +128,10 @@ protected:
                     expect.push_back((x5(r) << 16) | (x5(g) << 8) | x5(b));
                 }
             }
-        st->frame_cache_data = frame.data();
-        st->frame_cache_width = w;
-        st->frame_cache_height = h;
-        st->frame_cache_pitch = pitch;
+        video_state_get_ptr()->frame_cache_data = frame.data();
+        video_state_get_ptr()->frame_cache_width = w;
+        video_state_get_ptr()->frame_cache_height = h;
+        video_state_get_ptr()->frame_cache_pitch = pitch;
         return expect;
     }
 
@@ -188,7 +189,7 @@ TEST_F(Screenshot, GpuReadBackTurnsBottomUpRowsIntoTopDown)
     screenshot_set_video_readback(&ops, nullptr);
     // A hardware-rendered core gets the read-back even with GPU screenshots off, since the
     // driver cannot read raw frames.
-    st->hw_render_context_type = VEXA_HW_CONTEXT_OPENGL;
+    video_state_get_ptr()->hw_render_context_type = VEXA_HW_CONTEXT_OPENGL;
     readback_calls = texture_disabled = 0;
     std::string path = dir + "/gpu.png";
     ASSERT_TRUE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
@@ -202,10 +203,11 @@ TEST_F(Screenshot, GpuReadBackTurnsBottomUpRowsIntoTopDown)
 
 TEST_F(Screenshot, NoPictureGivesFalseAndNoFile)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     std::string path = dir + "/none.png";
     // Hardware frame with the null video driver: nothing can read it back.
-    st->hw_render_context_type = VEXA_HW_CONTEXT_OPENGL;
-    st->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
+    vst->hw_render_context_type = VEXA_HW_CONTEXT_OPENGL;
+    vst->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
     EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
     // A failing read-back.
     static const screenshot_video_readback ops = {fake_viewport_info, failing_read_viewport,
@@ -214,12 +216,12 @@ TEST_F(Screenshot, NoPictureGivesFalseAndNoFile)
     EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
     screenshot_set_video_readback(nullptr, nullptr);
     // No frame at all, no names at all, and a pitch shorter than a row.
-    st->hw_render_context_type = VEXA_HW_CONTEXT_NONE;
-    st->frame_cache_data = nullptr;
+    vst->hw_render_context_type = VEXA_HW_CONTEXT_NONE;
+    vst->frame_cache_data = nullptr;
     EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, false, true, false));
     cache_frame(VEXA_PIXEL_FORMAT_XRGB8888);
     EXPECT_FALSE(screenshot_take("", "", false, false, false, false));
-    st->frame_cache_pitch = 8;
+    vst->frame_cache_pitch = 8;
     EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, false, true, false));
     EXPECT_FALSE(exists(path));
 }
@@ -394,7 +396,7 @@ TEST_F(Screenshot, ThreadedShotIsWrittenByATaskAndRecordedInTheImageHistory)
     ASSERT_TRUE(screenshot_take(nullptr, path.c_str(), false, false, true, true));
     // The task works on its own copy of the frame.
     std::memset(frame.data(), 0, frame.size());
-    st->frame_cache_data = nullptr;
+    video_state_get_ptr()->frame_cache_data = nullptr;
     for (int i = 0; i < 10; i++)
         task_queue_check();
     task_queue_shutdown(0, nullptr);

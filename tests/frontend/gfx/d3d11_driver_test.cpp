@@ -134,7 +134,8 @@ protected:
     bool set_shader(unsigned type, const std::string &path)
     {
         frontend_state_t *st = frontend_state_get_ptr();
-        return st->current_video->set_shader(st->video_data, type, path.c_str());
+        return video_state_get_ptr()->current_video->set_shader(video_state_get_ptr()->video_data,
+                                                                type, path.c_str());
     }
 
     // Pixels more than 1 off the test core's frame n, drawn with each pixel scale x scale times.
@@ -421,20 +422,20 @@ TEST_F(D3d11Driver, FailedTexturesAndMapsLeaveTheLastGoodPicture)
 // One overlay image over the frame's viewport at alpha 0.5: half the image, half the frame.
 TEST_F(D3d11Driver, OverlayImageBlendsWithItsAlpha)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     start();
     frames(1);
-    frontend_state_t *st = frontend_state_get_ptr();
     const video_overlay_interface_t *overlay = nullptr;
-    ASSERT_NE(st->current_video->overlay_interface, nullptr);
-    st->current_video->overlay_interface(st->video_data, &overlay);
+    ASSERT_NE(vst->current_video->overlay_interface, nullptr);
+    vst->current_video->overlay_interface(vst->video_data, &overlay);
     ASSERT_NE(overlay, nullptr);
     uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     texture_image image = {white, 2, 2, false};
-    ASSERT_TRUE(overlay->load(st->video_data, &image, 1));
-    overlay->vertex_geom(st->video_data, 0, 0.0f, 0.0f, 1.0f, 1.0f);
-    overlay->tex_geom(st->video_data, 0, 0.0f, 0.0f, 1.0f, 1.0f);
-    overlay->set_alpha(st->video_data, 0, 0.5f);
-    overlay->enable(st->video_data, true);
+    ASSERT_TRUE(overlay->load(vst->video_data, &image, 1));
+    overlay->vertex_geom(vst->video_data, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+    overlay->tex_geom(vst->video_data, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+    overlay->set_alpha(vst->video_data, 0, 0.5f);
+    overlay->enable(vst->video_data, true);
     frames(1);
     picture p = shot();
     ASSERT_EQ(p.width, 96u);
@@ -446,8 +447,8 @@ TEST_F(D3d11Driver, OverlayImageBlendsWithItsAlpha)
                 EXPECT_NEAR(p.at(x, y)[c], (frame_rgb[c] * 128 + 255 * 127) / 255, 2)
                     << x << "," << y << " " << c;
         }
-    overlay->enable(st->video_data, false);
-    ASSERT_TRUE(overlay->load(st->video_data, nullptr, 0));
+    overlay->enable(vst->video_data, false);
+    ASSERT_TRUE(overlay->load(vst->video_data, nullptr, 0));
 }
 
 TEST_F(D3d11Driver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)

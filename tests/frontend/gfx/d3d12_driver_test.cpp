@@ -257,7 +257,7 @@ TEST_F(D3d12InProcess, AMipmappedTextureLoadsAndUploadsCleanly)
     d3d12_texture_rec *t = (d3d12_texture_rec *)id;
     EXPECT_GT(t->desc.MipLevels, 1u);
     EXPECT_TRUE(t->dirty);
-    d3d12_driver_state *d3d = (d3d12_driver_state *)frontend_state_get_ptr()->video_data;
+    d3d12_driver_state *d3d = (d3d12_driver_state *)video_state_get_ptr()->video_data;
     d3d12_wait_gpu(d3d);
     d3d->allocator->Reset();
     d3d->cmd->Reset(d3d->allocator, d3d->stock_pipe);
@@ -347,13 +347,13 @@ std::string read_file(const std::string &path)
 // drawn with the stock program.
 TEST_F(D3d12InProcess, APassThatDoesNotCompileLeavesExactlyItsTwoDumpFiles)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     ASSERT_NO_FATAL_FAILURE(write_two_pass(dir));
     std::ofstream(dir + "/inv.slang.ps.hlsl") << "old text that must go";
     ASSERT_NO_FATAL_FAILURE(start());
-    frontend_state_t *st = frontend_state_get_ptr();
     qv_d3d_test::fail_call("D3DCompile", 1);
-    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG,
-                                               (dir + "/two.slangp").c_str()));
+    EXPECT_FALSE(vst->current_video->set_shader(vst->video_data, SHADER_TYPE_SLANG,
+                                                (dir + "/two.slangp").c_str()));
     qv_d3d_test::fail_call("D3DCompile", 0);
     EXPECT_EQ(dump_files(dir),
               (std::vector<std::string>{"inv.slang.ps.hlsl", "inv.slang.vs.hlsl"}));
@@ -397,12 +397,12 @@ class D3d12TwoPass : public D3d12InProcess, public ::testing::WithParamInterface
 // it renders into its target, which the stock quad doubles.
 TEST_P(D3d12TwoPass, TenFramesEqualTheCpuModel)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     const two_pass_case &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(write_two_pass(dir));
     ASSERT_NO_FATAL_FAILURE(start(std::string("video_scale = \"") + c.video_scale + "\"\n"));
-    frontend_state_t *st = frontend_state_get_ptr();
-    ASSERT_TRUE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG,
-                                              (dir + "/two.slangp").c_str()));
+    ASSERT_TRUE(vst->current_video->set_shader(vst->video_data, SHADER_TYPE_SLANG,
+                                               (dir + "/two.slangp").c_str()));
     for (unsigned n = 1; n <= 10; n++)
     {
         ASSERT_NO_FATAL_FAILURE(frames(1));

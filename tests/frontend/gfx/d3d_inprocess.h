@@ -45,8 +45,8 @@ protected:
                 "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
-        ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
-        ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, driver_);
+        ASSERT_NE(video_state_get_ptr()->current_video, nullptr);
+        ASSERT_STREQ(video_state_get_ptr()->current_video->ident, driver_);
     }
 
     void TearDown() override

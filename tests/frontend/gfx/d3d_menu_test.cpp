@@ -62,6 +62,7 @@ size_t pixels_changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> 
 // (the setting is read every frame).
 TEST(D3dMenu, BackgroundPipelinesDrawOverTheMenu)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     const char *h = std::getenv("QV_TEST_HOME");
     std::string dir = std::string(h ? h : "/tmp") + "/" MENU_TEST_DRIVER "_menu";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
@@ -78,8 +79,8 @@ TEST(D3dMenu, BackgroundPipelinesDrawOverTheMenu)
                                      "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
-    ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
-    ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, MENU_TEST_DRIVER);
+    ASSERT_NE(vst->current_video, nullptr);
+    ASSERT_STREQ(vst->current_video->ident, MENU_TEST_DRIVER);
     frames(2);
     ASSERT_TRUE(command_dispatch(COMMAND_MENU_TOGGLE, nullptr));
     host_settings()->uints.menu_shader_pipeline = 7;

@@ -24,6 +24,7 @@ namespace
 
 TEST(D3dWallpaper, AMipmappedWallpaperFillsTheMenuBackground)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     const char *h = std::getenv("QV_TEST_HOME");
     std::string dir = std::string(h ? h : "/tmp") + "/" MENU_TEST_DRIVER "_wallpaper";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
@@ -45,8 +46,8 @@ TEST(D3dWallpaper, AMipmappedWallpaperFillsTheMenuBackground)
     std::vector<std::string> args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
-    ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
-    ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, MENU_TEST_DRIVER);
+    ASSERT_NE(vst->current_video, nullptr);
+    ASSERT_STREQ(vst->current_video->ident, MENU_TEST_DRIVER);
 
     // The wallpaper loads in the background: frames (bounded) until most of the picture is red.
     size_t red = 0, pixels = 0;

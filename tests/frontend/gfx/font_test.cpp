@@ -214,11 +214,12 @@ void count_osd(void *, const char *, const font_params *, void *)
 
 TEST_F(Fonts, TextFarOutsideTheScreenIsNotDrawn)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     video_poke_interface_t poke{};
     poke.set_osd_msg = count_osd;
-    video_state_get_ptr()->poke = &poke;
+    vst->poke = &poke;
     int data = 0;
-    frontend_state_get_ptr()->video_data = &data;
+    vst->video_data = &data;
     osd_calls = 0;
     video_driver_draw_text(nullptr, "x", -65.0f, 10.0f, 640, 480, 0xFFFFFFFFu, 0, 1.0f, false, 0.0f,
                            false);
@@ -229,8 +230,8 @@ TEST_F(Fonts, TextFarOutsideTheScreenIsNotDrawn)
     video_driver_draw_text(nullptr, "x", 10.0f, 10.0f, 640, 480, 0xFFFFFF00u, 0, 1.0f, false, 0.0f,
                            false);
     EXPECT_EQ(osd_calls, 1) << "a fully transparent colour draws nothing";
-    video_state_get_ptr()->poke = nullptr;
-    frontend_state_get_ptr()->video_data = nullptr;
+    vst->poke = nullptr;
+    vst->video_data = nullptr;
 }
 
 TEST_F(Fonts, TenByTenFontFilesAreCheckedForSize)

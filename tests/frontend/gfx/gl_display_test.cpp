@@ -58,7 +58,7 @@ protected:
         ASSERT_EQ(display_white_texture(), 0u);
         display_white_texture_init();
         ASSERT_NE(display_white_texture(), 0u);
-        userdata = frontend_state_get_ptr()->video_data;
+        userdata = video_state_get_ptr()->video_data;
         glViewport(0, 0, W, H);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

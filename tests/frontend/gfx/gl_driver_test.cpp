@@ -85,7 +85,7 @@ protected:
                 "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
-        ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
+        ASSERT_NE(video_state_get_ptr()->current_video, nullptr);
     }
 
     void frames(unsigned n)
@@ -389,21 +389,21 @@ TEST_F(GlDriver, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
 
 TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     start("video_scale = \"2.000000\"\n");
     frames(1);
-    frontend_state_t *st = frontend_state_get_ptr();
     const video_overlay_interface_t *ov = nullptr;
-    st->current_video->overlay_interface(st->video_data, &ov);
+    vst->current_video->overlay_interface(vst->video_data, &ov);
     ASSERT_NE(ov, nullptr);
     uint32_t white = 0xFFFFFFFFu;
     texture_image image{&white, 1, 1, false};
-    ASSERT_TRUE(ov->load(st->video_data, &image, 1));
+    ASSERT_TRUE(ov->load(vst->video_data, &image, 1));
     // The left half of the top half, y measured from the top.
-    ov->vertex_geom(st->video_data, 0, 0.0f, 0.0f, 0.5f, 0.5f);
-    ov->vertex_geom(st->video_data, 5, 0.0f, 0.0f, 1.0f, 1.0f);
+    ov->vertex_geom(vst->video_data, 0, 0.0f, 0.0f, 0.5f, 0.5f);
+    ov->vertex_geom(vst->video_data, 5, 0.0f, 0.0f, 1.0f, 1.0f);
     EXPECT_NE(logged.find("[GL]: Invalid overlay id: 5"), std::string::npos);
-    ov->full_screen(st->video_data, true);
-    ov->enable(st->video_data, true);
+    ov->full_screen(vst->video_data, true);
+    ov->enable(vst->video_data, true);
     std::vector<uint8_t> buf = read(false);
     unsigned white_in = 0, white_out = 0;
     for (unsigned row = 0; row < 128; row++)
@@ -416,8 +416,8 @@ TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
         }
     EXPECT_EQ(white_in, 96u * 64u);
     EXPECT_EQ(white_out, 0u);
-    ov->enable(st->video_data, false);
-    EXPECT_TRUE(ov->load(st->video_data, nullptr, 0));
+    ov->enable(vst->video_data, false);
+    EXPECT_TRUE(ov->load(vst->video_data, nullptr, 0));
 }
 
 std::vector<std::vector<uint8_t>> recorded;
@@ -475,6 +475,7 @@ TEST_F(GlDriver, GpuRecordingHandsTheViewportsPixelsEveryFrame)
 
 TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     struct Case
     {
         const char *format;
@@ -495,11 +496,10 @@ TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
         for (int i = 0; i < 3; i++)
             video_driver_frame(big.data(), 300, 300, pitch);
         // Handed to the driver (or the threaded wrapper) directly, the frame is refused there too.
-        frontend_state_t *st = frontend_state_get_ptr();
         video_frame_info_t info;
         video_driver_build_frame_info(&info);
-        EXPECT_TRUE(st->current_video->frame(st->video_data, big.data(), 300, 300, 99, pitch,
-                                             nullptr, &info));
+        EXPECT_TRUE(vst->current_video->frame(vst->video_data, big.data(), 300, 300, 99, pitch,
+                                              nullptr, &info));
         EXPECT_EQ(logged.find("larger than the 256x256"), logged.rfind("larger than the 256x256"))
             << logged;
         EXPECT_NE(logged.find("A 300x300 frame is larger than the 256x256"), std::string::npos);
@@ -520,15 +520,15 @@ TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
 
 TEST_F(GlDriver, ShaderTypesTheDriverCannotRunAreNotReportedApplied)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     start();
     frames(1);
-    frontend_state_t *st = frontend_state_get_ptr();
     // Stock shader (no path): applied.
-    EXPECT_TRUE(st->current_video->set_shader(st->video_data, SHADER_TYPE_GLSL, nullptr));
+    EXPECT_TRUE(vst->current_video->set_shader(vst->video_data, SHADER_TYPE_GLSL, nullptr));
     // A slang preset falls back to the stock shader: the driver says so.
     std::ofstream(dir + "/x.slangp") << "shaders = \"1\"\nshader0 = \"x.slang\"\n";
-    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG,
-                                               (dir + "/x.slangp").c_str()));
+    EXPECT_FALSE(vst->current_video->set_shader(vst->video_data, SHADER_TYPE_SLANG,
+                                                (dir + "/x.slangp").c_str()));
     // The stock shader still draws.
     frames(1);
     EXPECT_EQ(mismatches(read(true), 96, 64, 2), 0u);

@@ -24,6 +24,7 @@
 #include "gfx/video_filter.h"
 #include "gfx/video_viewport.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/recording.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -55,8 +56,8 @@ protected:
     void TearDown() override
     {
         log_set_debugger_output(nullptr);
-        st->current_video = nullptr;
-        st->video_data = nullptr;
+        video_state_get_ptr()->current_video = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         video_state_get_ptr()->poke = nullptr;
     }
     void geometry(unsigned w, unsigned h, float aspect = 0.0f)
@@ -263,10 +264,11 @@ TEST_F(VideoLayer, InputScaleAndWindowSize)
 
 TEST_F(VideoLayer, UnknownDriverNameFallsBackToGlWithTheList)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     std::snprintf(s->arrays.video_driver, sizeof(s->arrays.video_driver), "nosuch");
     ASSERT_TRUE(video_driver_find_driver(st, s, true));
-    ASSERT_NE(st->current_video, nullptr);
-    EXPECT_STREQ(st->current_video->ident, "gl");
+    ASSERT_NE(vst->current_video, nullptr);
+    EXPECT_STREQ(vst->current_video->ident, "gl");
     EXPECT_NE(logged.find("Couldn't find any video driver named \"nosuch\""), std::string::npos)
         << logged;
     size_t list = logged.find("Available video drivers are:");
@@ -284,7 +286,7 @@ TEST_F(VideoLayer, GlCoreForcesGlAndTheConfiguredDriverComesBack)
     std::snprintf(s->arrays.video_driver, sizeof(s->arrays.video_driver), "d3d11");
     env->hw_render.context_type = VEXA_HW_CONTEXT_OPENGLES3;
     ASSERT_TRUE(video_driver_find_driver(st, s, false));
-    EXPECT_STREQ(st->current_video->ident, "gl");
+    EXPECT_STREQ(video_state_get_ptr()->current_video->ident, "gl");
     EXPECT_STREQ(s->arrays.video_driver, "gl");
     EXPECT_NE(logged.find("[Video]: \"d3d11\" saved as cached driver."), std::string::npos)
         << logged;
@@ -341,11 +343,11 @@ protected:
         VideoLayer::SetUp();
         seen = FrameSeen();
         osd_msg_queue_init();
-        st->current_video = &fake_video;
-        st->video_data = &fake_instance;
-        st->video_active = true;
-        st->video_frame_count = 0;
-        st->frame_time_count = 0;
+        video_state_get_ptr()->current_video = &fake_video;
+        video_state_get_ptr()->video_data = &fake_instance;
+        video_state_get_ptr()->video_active = true;
+        video_state_get_ptr()->video_frame_count = 0;
+        video_state_get_ptr()->frame_time_count = 0;
         st->widgets_active = false;
         core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_XRGB8888;
         video_state_get_ptr()->input_scale = 1;
@@ -390,15 +392,52 @@ TEST_F(FramePath, AContentLoadShowsItsNoticeAtOnce)
     st->path_content[0] = '\0';
 }
 
+// A frame shown again (the cached frame redrawn, the paused frame) reaches the driver but not the
+// recording; the next frame of the core is recorded again.
+int recorded_frames;
+void count_recorded(frontend_state_t *, const void *, unsigned, unsigned, size_t, bool)
+{
+    recorded_frames++;
+}
+
+TEST_F(FramePath, AFrameShownAgainIsNotRecorded)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    uint32_t px[4] = {};
+    core_callbacks saved = st->core_cb;
+    bool inited = st->core.inited;
+    st->core_cb.frame = video_driver_frame;
+    st->core.inited = true;
+    vst->frame_cache_data = px;
+    vst->frame_cache_width = vst->frame_cache_height = 2;
+    vst->frame_cache_pitch = 8;
+    recorded_frames = 0;
+    video_driver_set_record_hook(count_recorded);
+    video_driver_frame(px, 2, 2, 8);
+    EXPECT_EQ(recorded_frames, 1);
+    int calls = seen.calls;
+    video_driver_redraw_cached_frame();
+    EXPECT_EQ(seen.calls, calls + 1);
+    EXPECT_EQ(recorded_frames, 1);
+    EXPECT_FALSE(vst->record_suspended);
+    video_driver_frame(px, 2, 2, 8);
+    EXPECT_EQ(recorded_frames, 2);
+    video_driver_set_record_hook(recording_push_video);
+    vst->frame_cache_data = nullptr;
+    st->core.inited = inited;
+    st->core_cb = saved;
+}
+
 TEST_F(FramePath, FirstFrameShowsNotAvailableAndRecordsNoFrameTime)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     s->bools.fps_show = true;
     uint32_t px[4] = {};
     video_driver_frame(px, 2, 2, 8);
-    EXPECT_EQ(st->frame_time_count, 0u);
+    EXPECT_EQ(vst->frame_time_count, 0u);
     EXPECT_EQ(status(), "N/A");
     video_driver_frame(px, 2, 2, 8);
-    EXPECT_EQ(st->frame_time_count, 1u);
+    EXPECT_EQ(vst->frame_time_count, 1u);
 }
 
 TEST_F(FramePath, StatusPiecesInOrderAndZeroIntervalsAreTakenAsOne)
@@ -466,12 +505,13 @@ TEST_F(FramePath, MemoryPieceShowsThePlatformDriversFigures)
 
 TEST_F(FramePath, NullFrameKeepsTheCachedDataAndHardwareFramesAreNotConverted)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     uint32_t px[4] = {1, 2, 3, 4};
     video_driver_frame(px, 2, 2, 8);
     video_driver_frame(nullptr, 3, 1, 12);
-    EXPECT_EQ(st->frame_cache_data, px);
-    EXPECT_EQ(st->frame_cache_width, 3u);
-    EXPECT_EQ(st->frame_cache_pitch, 12u);
+    EXPECT_EQ(vst->frame_cache_data, px);
+    EXPECT_EQ(vst->frame_cache_width, 3u);
+    EXPECT_EQ(vst->frame_cache_pitch, 12u);
     EXPECT_EQ(seen.data, nullptr);
     core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_0RGB1555;
     video_driver_state_t *vs = video_state_get_ptr();
@@ -494,14 +534,15 @@ TEST_F(FramePath, NullFrameKeepsTheCachedDataAndHardwareFramesAreNotConverted)
 
 TEST_F(FramePath, MonitorEstimateNeedsTwoSamplesAndLogsNeedForMore)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     double rate = 0, dev = 0;
     unsigned points = 0;
     EXPECT_FALSE(video_monitor_estimate_refresh_rate(&rate, &dev, &points));
-    int64_t *samples = video_state_get_ptr()->frame_time_samples;
+    int64_t *samples = vst->frame_time_samples;
     samples[0] = 16000;
     samples[1] = 17000;
     samples[2] = 18000;
-    st->frame_time_count = 3;
+    vst->frame_time_count = 3;
     ASSERT_TRUE(video_monitor_estimate_refresh_rate(&rate, &dev, &points));
     EXPECT_NEAR(rate, 1000000.0 / 17000.0, 1e-9);
     EXPECT_NEAR(dev, 1000.0 / 17000.0, 1e-9);
@@ -535,6 +576,7 @@ uint32_t api_get_flags(void *)
 
 TEST_F(VideoLayer, ApiIdsAndCapabilityFlags)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     struct
     {
         const char *ident;
@@ -545,10 +587,10 @@ TEST_F(VideoLayer, ApiIdsAndCapabilityFlags)
     {
         video_driver_t d{};
         d.ident = c.ident;
-        st->current_video = &d;
+        vst->current_video = &d;
         EXPECT_EQ(video_driver_get_api_id(), c.api) << c.ident;
     }
-    st->current_video = nullptr;
+    vst->current_video = nullptr;
     EXPECT_EQ(video_driver_get_api_id(), 0u);
 
     // A context without set_flags keeps flags for the next query only.

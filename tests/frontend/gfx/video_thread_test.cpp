@@ -18,6 +18,7 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -142,14 +143,14 @@ protected:
         info.rgb32 = true;
         ASSERT_TRUE(
             video_thread_wrapper_init(&wrapper, &data, nullptr, nullptr, &fake_driver, &info));
-        frontend_state_get_ptr()->video_data = data;
+        video_state_get_ptr()->video_data = data;
     }
     void TearDown() override
     {
         release();
         if (data)
             wrapper->free(data);
-        frontend_state_get_ptr()->video_data = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         log_set_debugger_output(nullptr);
     }
     void release()

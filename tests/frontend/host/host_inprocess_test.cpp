@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "app/app_view.h"
+#include "audio/audio_driver.h"
 #include "configuration/configuration.h"
 #include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
+#include "gfx/video_driver.h"
 #include "host/commands/command.h"
 #include "host/commands/config_commands.h"
 #include "host/core/core_impl.h"
@@ -356,10 +358,10 @@ std::string file_text(const std::string &path)
 // counter there.
 unsigned shown_frame()
 {
-    const frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->frame_cache_data || st->frame_cache_width < 96 || st->frame_cache_height < 64)
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (!vst->frame_cache_data || vst->frame_cache_width < 96 || vst->frame_cache_height < 64)
         return ~0u;
-    const uint8_t *row = (const uint8_t *)st->frame_cache_data + 40 * st->frame_cache_pitch;
+    const uint8_t *row = (const uint8_t *)vst->frame_cache_data + 40 * vst->frame_cache_pitch;
     return ((const uint32_t *)row)[50] & 0xFFu;
 }
 
@@ -412,7 +414,7 @@ TEST_F(InProcess, TheFrameAfterALoadShowsTheLoadedState)
 
 std::string option_value(const char *key)
 {
-    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    core_option_manager_t *opts = core_host_state_get_ptr()->core_options;
     for (size_t i = 0; opts && i < opts->count; i++)
         if (opts->options[i].key && !std::strcmp(opts->options[i].key, key))
             return core_options_get_value_text(opts, i);
@@ -424,9 +426,10 @@ std::string option_value(const char *key)
 // file's values, and resetting goes back to the core's defaults.
 TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     start();
     frontend_state_t *st = frontend_state_get_ptr();
-    ASSERT_NE(st->core_options, nullptr);
+    ASSERT_NE(chs->core_options, nullptr);
     char config_dir[4096] = "";
     fill_pathname_app_special(config_dir, sizeof(config_dir), 2);
     std::string core_dir = std::string(config_dir);
@@ -436,7 +439,7 @@ TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
     ASSERT_EQ(option_value("testcore_fps"), "60");
 
     ASSERT_TRUE(core_options_create_override_file(true));
-    EXPECT_TRUE(st->game_options_active);
+    EXPECT_TRUE(chs->game_options_active);
     EXPECT_EQ(std::string(st->path_core_options), core_dir + "/game.opt");
     EXPECT_NE(file_text(core_dir + "/game.opt").find("testcore_fps = \"60\""), std::string::npos);
     EXPECT_FALSE(core_options_create_override_file(false));
@@ -445,16 +448,16 @@ TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
     EXPECT_FALSE(core_options_remove_override_file(false));
     ASSERT_TRUE(core_options_remove_override_file(true));
     EXPECT_FALSE(std::ifstream(core_dir + "/game.opt").good());
-    EXPECT_TRUE(st->folder_options_active);
-    EXPECT_FALSE(st->game_options_active);
+    EXPECT_TRUE(chs->folder_options_active);
+    EXPECT_FALSE(chs->game_options_active);
     EXPECT_EQ(std::string(st->path_core_options), core_dir + "/inproc.opt");
     EXPECT_EQ(option_value("testcore_fps"), "50");
-    EXPECT_TRUE(st->core_options->updated);
+    EXPECT_TRUE(chs->core_options->updated);
 
     ASSERT_TRUE(core_options_remove_override_file(false));
-    EXPECT_FALSE(st->folder_options_active);
+    EXPECT_FALSE(chs->folder_options_active);
     EXPECT_STREQ(st->path_core_options, "");
-    EXPECT_EQ(std::string(st->core_options->config_path), core_dir + "/Test Core.opt");
+    EXPECT_EQ(std::string(chs->core_options->config_path), core_dir + "/Test Core.opt");
     // Nothing in use: nothing to remove.
     EXPECT_TRUE(core_options_remove_override_file(false));
 
@@ -538,20 +541,21 @@ TEST_F(InProcess, GameRemapFileIsUndoneBeforeTheMainFileIsSaved)
 // the core's rate.
 TEST_F(InProcess, AudioBlocksAgainSixFramesAfterFastForward)
 {
+    audio_state_t *aus = audio_state_get_ptr();
     start();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     settings->bools.vrr_runloop_enable = true;
     settings->bools.audio_sync = true;
-    st->audio_chunk_nonblock_size = 111;
-    st->audio_chunk_block_size = 222;
-    st->audio_chunk_size = 222;
+    aus->audio_chunk_nonblock_size = 111;
+    aus->audio_chunk_block_size = 222;
+    aus->audio_chunk_size = 222;
     st->fastforward_after_frames = 1;
     std::vector<unsigned> sizes;
     for (int i = 0; i < 6; i++)
     {
         ASSERT_NE(frontend_iterate(), -1);
-        sizes.push_back(st->audio_chunk_size);
+        sizes.push_back(aus->audio_chunk_size);
     }
     EXPECT_EQ(sizes, (std::vector<unsigned>{111, 111, 111, 111, 222, 222}));
     EXPECT_EQ(st->fastforward_after_frames, 0u);
@@ -565,24 +569,25 @@ void core_key_callback(bool, unsigned, uint32_t, uint16_t) {}
 // unloaded while the menu is up leaves no callback of its own behind for the menu to restore.
 TEST_F(InProcess, KeyCallbackSetUnderTheMenuTakesOverWhenItCloses)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     start();
     frontend_state_t *st = frontend_state_get_ptr();
     menu_state_enter();
     ASSERT_TRUE(st->menu_alive);
-    vexa_keyboard_event_t menu_hook = st->key_event_cb;
+    vexa_keyboard_event_t menu_hook = chs->key_event_cb;
     ASSERT_NE(menu_hook, nullptr);
     vexa_keyboard_callback cb{core_key_callback};
     ASSERT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &cb));
-    EXPECT_EQ(st->key_event_cb, menu_hook);
+    EXPECT_EQ(chs->key_event_cb, menu_hook);
     menu_state_leave(true);
-    EXPECT_EQ(st->key_event_cb, &core_key_callback);
+    EXPECT_EQ(chs->key_event_cb, &core_key_callback);
 
     menu_state_enter();
     ASSERT_TRUE(st->menu_alive);
     core_system_clear();
-    EXPECT_EQ(st->key_event_cb, menu_hook);
+    EXPECT_EQ(chs->key_event_cb, menu_hook);
     menu_state_leave(true);
-    EXPECT_EQ(st->key_event_cb, nullptr);
+    EXPECT_EQ(chs->key_event_cb, nullptr);
 }
 
 TEST_F(InProcess, CheatsReachTheCoreAndToggleOff)

@@ -22,6 +22,7 @@
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
 #include "content/task_content.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/commands/config_commands.h"
@@ -29,6 +30,7 @@
 #include "host/core/core_option_manager.h"
 #include "host/core/hw_context.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/cli.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
@@ -45,6 +47,7 @@
 #include "host/state/runahead.h"
 #include "host/state/task_save.h"
 #include "input/input_bits.h"
+#include "input/input_state.h"
 #include "messages/messages.h"
 
 namespace
@@ -115,12 +118,12 @@ TEST(StateCtl, CoreLoadedComparesBaseNames)
 
 TEST(StateCtl, CoreOptionCyclingWraps)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    core_host_state_t *chs = core_host_state_get_ptr();
     const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480|1280x960"},
                                   {nullptr, nullptr}};
     core_option_manager_t *opts = core_option_manager_new_vars("", "", vars);
     ASSERT_NE(opts, nullptr);
-    st->core_options = opts;
+    chs->core_options = opts;
     size_t idx = 0;
     EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTION_PREV, &idx));
     EXPECT_EQ(opts->options[0].index, 2u);
@@ -134,7 +137,7 @@ TEST(StateCtl, CoreOptionCyclingWraps)
     EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTIONS_COUNT, &count));
     EXPECT_EQ(count, 1u);
     core_option_manager_free(opts);
-    st->core_options = nullptr;
+    chs->core_options = nullptr;
     EXPECT_FALSE(frontend_state_ctl(STATE_CTL_CORE_OPTION_NEXT, &idx));
 }
 
@@ -521,6 +524,7 @@ static bool fake_load_game(const vexa_game_info *info)
 // information describes the loaded file.
 TEST(Paths, ContentOverridesAndExtendedInformation)
 {
+    content_state_t *cst = content_state_get_ptr();
     char tmpl[] = "/tmp/qv_ovr_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
@@ -530,7 +534,7 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     std::fclose(f);
     frontend_state_t *st = frontend_state_get_ptr();
     st->core.vexa_load_game = fake_load_game;
-    st->patch_blocked = true;
+    cst->patch_blocked = true;
     core_system_get()->supports_vfs = true;
     std::snprintf(st->path_content, sizeof(st->path_content), "%s", game.c_str());
 
@@ -560,7 +564,7 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     ext = nullptr;
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_GAME_INFO_EXT, &ext));
     st->core.vexa_load_game = nullptr;
-    st->patch_blocked = false;
+    cst->patch_blocked = false;
     core_system_get()->supports_vfs = false;
     st->path_content[0] = '\0';
     std::system(("rm -rf '" + dir + "'").c_str());
@@ -576,6 +580,7 @@ TEST(Paths, MediaTypes)
 
 TEST(FrameLimit, FromRatioAndFramesPerSecond)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     st->av_info.timing.fps = 60.0;
     core_set_frame_limit(st, 1.0f);
@@ -588,9 +593,9 @@ TEST(FrameLimit, FromRatioAndFramesPerSecond)
     st->av_info.timing.fps = 0.0;
     core_set_frame_limit(st, 1.0f);
     EXPECT_EQ(st->frame_limit_min_time, 0);
-    st->core_runtime_usec = 5;
+    chs->core_runtime_usec = 5;
     runloop_runtime_tick(st, 1.0f, 0);
-    EXPECT_EQ(st->core_runtime_usec, 5);
+    EXPECT_EQ(chs->core_runtime_usec, 5);
 }
 
 TEST(FrameLimit, LimiterSleepsWholeMillisecondsAndDoesNotCatchUp)
@@ -797,13 +802,13 @@ TEST(Rewind, BufferTooSmallForOneStateKeepsOnlyTheNewestAndIsRefused)
         return true;
     };
     osd_msg_queue_init();
-    rewind_init(st, 512);
-    EXPECT_EQ(st->rewind_state, nullptr);
+    rewind_init(rewind_state_get_ptr(), 512);
+    EXPECT_EQ(rewind_state_get_ptr()->manager, nullptr);
     ASSERT_EQ(osd_msg_waiting_count(), 1u);
     EXPECT_NE(std::strstr(osd_msg_queue_get()->elems[1]->msg, "too small"), nullptr);
-    rewind_init(st, 100000);
-    EXPECT_NE(st->rewind_state, nullptr);
-    rewind_deinit(st);
+    rewind_init(rewind_state_get_ptr(), 100000);
+    EXPECT_NE(rewind_state_get_ptr()->manager, nullptr);
+    rewind_deinit(rewind_state_get_ptr());
     osd_msg_queue_deinit();
     st->core.vexa_serialize_size = nullptr;
     st->core.vexa_serialize = nullptr;
@@ -912,28 +917,28 @@ TEST(Environment, InputDescriptorsKeepOnlyKnownPortsAndIds)
 
 TEST(Environment, VariableQueriesWithoutAndWithOptions)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    core_host_state_t *chs = core_host_state_get_ptr();
     // No value is no success: without options, for an unknown key, or with no record at all.
     vexa_variable var{"unknown", "stale"};
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &var));
     EXPECT_EQ(var.value, nullptr);
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, nullptr));
     const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480"}, {nullptr, nullptr}};
-    st->core_options = core_option_manager_new_vars("", "", vars);
-    ASSERT_NE(st->core_options, nullptr);
-    st->core_options->updated = true;
+    chs->core_options = core_option_manager_new_vars("", "", vars);
+    ASSERT_NE(chs->core_options, nullptr);
+    chs->core_options->updated = true;
     bool updated = false;
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated));
     EXPECT_TRUE(updated);
     vexa_variable res{"res", nullptr};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &res));
     EXPECT_STREQ(res.value, "320x240");
-    EXPECT_FALSE(st->core_options->updated);
+    EXPECT_FALSE(chs->core_options->updated);
     vexa_variable none{"nope", "x"};
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &none));
     EXPECT_EQ(none.value, nullptr);
-    core_option_manager_free(st->core_options);
-    st->core_options = nullptr;
+    core_option_manager_free(chs->core_options);
+    chs->core_options = nullptr;
 }
 
 TEST(Environment, StatusMessagesKeepTheHigherPriority)
@@ -1104,12 +1109,13 @@ TEST_F(CheckState, QuitPressedTwiceWithinThreeSeconds)
 
 TEST_F(CheckState, MaxFramesEndsTheRun)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     st->max_frames = 5;
-    st->video_frame_count = 4;
+    vst->video_frame_count = 4;
     EXPECT_EQ(run_loop_check_state(st, settings, 0), RUN_LOOP_ITERATE);
-    st->video_frame_count = 5;
+    vst->video_frame_count = 5;
     EXPECT_EQ(run_loop_check_state(st, settings, 0), RUN_LOOP_QUIT);
-    st->video_frame_count = 0;
+    vst->video_frame_count = 0;
 }
 
 // Port 0's pad with its first button held while `pad_button_held` is set.
@@ -1136,8 +1142,8 @@ const input_driver held_pad = make_held_pad();
 // during it still runs.
 TEST_F(CheckState, InputFlushKeepsPauseWhilePausedAndLetsCommandsThrough)
 {
-    const input_driver *saved = st->current_input;
-    st->current_input = &held_pad;
+    const input_driver *saved = input_state_get_ptr()->current_input;
+    input_state_get_ptr()->current_input = &held_pad;
     run_loop_check_state(st, settings, 0);
     input_driver_press_bind(BIND_PAUSE_TOGGLE);
     run_loop_check_state(st, settings, 0);
@@ -1165,7 +1171,7 @@ TEST_F(CheckState, InputFlushKeepsPauseWhilePausedAndLetsCommandsThrough)
     EXPECT_TRUE(st->paused);
     EXPECT_EQ(st->flush_input_frames, 3u);
     pad_button_held = false;
-    st->current_input = saved;
+    input_state_get_ptr()->current_input = saved;
 }
 
 TEST_F(CheckState, SlotMinusAtZeroStaysAndShowsTheSlot)
@@ -1370,7 +1376,7 @@ TEST(CommandLine, OverrideFlags)
 static bool parse_args(std::vector<std::string> args)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    st->block_config_read = true;
+    content_state_get_ptr()->block_config_read = true;
     st->error_on_init = true;
     args.insert(args.begin(), "quorvane_app");
     std::vector<char *> argv;
@@ -1392,6 +1398,9 @@ static bool parse_args(std::vector<std::string> args)
 
 TEST(CommandLine, OptionsAndTheirErrors)
 {
+    recording_state_t *rec = recording_state_get_ptr();
+    content_state_t *cst = content_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     char tmpl[] = "/tmp/qv_cli_XXXXXX";
@@ -1430,15 +1439,15 @@ TEST(CommandLine, OptionsAndTheirErrors)
     EXPECT_FALSE(cli_device_override_is_set(0));
 
     ASSERT_TRUE(parse_args({"--size=640x480", "--sram-mode", "noload-save", "--max-frames=120"}));
-    EXPECT_EQ(st->record_width, 640u);
-    EXPECT_EQ(st->record_height, 480u);
-    EXPECT_TRUE(st->sram_load_disabled);
-    EXPECT_FALSE(st->sram_save_disabled);
+    EXPECT_EQ(rec->record_width, 640u);
+    EXPECT_EQ(rec->record_height, 480u);
+    EXPECT_TRUE(cst->sram_load_disabled);
+    EXPECT_FALSE(runloop_state_get_ptr()->sram_save_disabled);
     EXPECT_EQ(st->max_frames, 120u);
-    st->sram_load_disabled = false;
+    cst->sram_load_disabled = false;
 
     // Content before the core: the vector is permuted, the content is the positional element.
-    st->has_set_core = false;
+    cst->has_set_core = false;
     ASSERT_TRUE(parse_args({dir + "/game.bin", "-L", core}));
     EXPECT_EQ(st->core_type, (unsigned)CORE_TYPE_LIBRARY);
     EXPECT_STREQ(st->path_core, core.c_str());
@@ -1458,13 +1467,13 @@ TEST(CommandLine, OptionsAndTheirErrors)
     // Shaders: empty turns automatic presets off, a relative path goes under the shader folder.
     std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir),
                   "/shaders");
-    st->cli_shader_disable = false;
+    vst->cli_shader_disable = false;
     ASSERT_TRUE(parse_args({"--set-shader", ""}));
-    EXPECT_TRUE(st->cli_shader_disable);
+    EXPECT_TRUE(vst->cli_shader_disable);
     ASSERT_TRUE(parse_args({"--set-shader", "crt/a.slangp"}));
-    EXPECT_STREQ(st->cli_shader_path, "/shaders/crt/a.slangp");
+    EXPECT_STREQ(vst->cli_shader_path, "/shaders/crt/a.slangp");
     ASSERT_TRUE(parse_args({"--set-shader", "/abs/b.slangp"}));
-    EXPECT_STREQ(st->cli_shader_path, "/abs/b.slangp");
+    EXPECT_STREQ(vst->cli_shader_path, "/abs/b.slangp");
 
     // A save folder also becomes the run-time save directory; a file name stays only the name.
     runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE)[0] = '\0';
@@ -1478,10 +1487,10 @@ TEST(CommandLine, OptionsAndTheirErrors)
     settings->paths.video_shader_dir[0] = '\0';
     settings->paths.vantric_directory[0] = '\0';
     st->path_core[0] = st->path_content[0] = '\0';
-    st->cli_shader_disable = false;
-    st->cli_shader_path[0] = '\0';
+    vst->cli_shader_disable = false;
+    vst->cli_shader_path[0] = '\0';
     st->max_frames = 0;
-    st->record_width = st->record_height = 0;
+    rec->record_width = rec->record_height = 0;
     for (unsigned &d : settings->uints.input_vantric_device)
         d = VEXA_DEVICE_JOYPAD;
     cli_setting_override_unset_all();

@@ -11,11 +11,13 @@
 #include <xinput/xinput.h>
 
 #include "configuration/configuration.h"
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
+#include "input/input_state.h"
 #include "menu/menu_driver.h"
 
 namespace
@@ -82,23 +84,24 @@ protected:
         std::memset(pads, 0, sizeof(pads));
         std::memset(tapped, 0, sizeof(tapped));
         std::memset(motors, 0, sizeof(motors));
-        std::memset(&st->input_mapper, 0, sizeof(st->input_mapper));
+        std::memset(&input_state_get_ptr()->input_mapper, 0,
+                    sizeof(input_state_get_ptr()->input_mapper));
         notices.clear();
         core_keys.clear();
-        st->current_input = &input_null;
-        st->input_data = (void *)&input_null;
-        st->block_core_input = false;
+        input_state_get_ptr()->current_input = &input_null;
+        input_state_get_ptr()->input_data = (void *)&input_null;
+        input_state_get_ptr()->block_core_input = false;
         st->flush_input_frames = 0;
         st->menu_alive = false;
         st->game_focus_enabled = false;
-        st->keyboard_mapping_blocked = false;
-        st->input_hotkey_block_counter = 0;
-        st->key_event_cb = core_key;
+        input_state_get_ptr()->keyboard_mapping_blocked = false;
+        input_state_get_ptr()->input_hotkey_block_counter = 0;
+        core_host_state_get_ptr()->key_event_cb = core_key;
         for (unsigned p = 0; p < 16; p++)
         {
-            st->input_turbo_enable[p] = 0;
-            st->input_turbo_hold[p] = 0;
-            st->input_turbo_on[p] = false;
+            input_state_get_ptr()->input_turbo_enable[p] = 0;
+            input_state_get_ptr()->input_turbo_hold[p] = 0;
+            input_state_get_ptr()->input_turbo_on[p] = false;
         }
         task_queue_init(false, notice);
         xinput_joypad_set_platform(fake_get, fake_set);
@@ -107,20 +110,21 @@ protected:
     }
     void TearDown() override
     {
-        if (st->joypad && st->joypad->destroy)
-            st->joypad->destroy();
-        st->joypad = nullptr;
-        st->key_event_cb = nullptr;
-        st->current_input = nullptr;
-        st->input_data = nullptr;
+        if (input_state_get_ptr()->joypad && input_state_get_ptr()->joypad->destroy)
+            input_state_get_ptr()->joypad->destroy();
+        input_state_get_ptr()->joypad = nullptr;
+        core_host_state_get_ptr()->key_event_cb = nullptr;
+        input_state_get_ptr()->current_input = nullptr;
+        input_state_get_ptr()->input_data = nullptr;
         xinput_joypad_set_platform(nullptr, nullptr);
         task_queue_shutdown(0, nullptr);
     }
     // Starts the joypad driver and lets autoconfiguration finish.
     void plug()
     {
-        st->joypad = joypad_driver_init("xinput", st->input_data);
-        ASSERT_NE(st->joypad, nullptr);
+        input_state_get_ptr()->joypad =
+            joypad_driver_init("xinput", input_state_get_ptr()->input_data);
+        ASSERT_NE(input_state_get_ptr()->joypad, nullptr);
         settle();
     }
     void settle()
@@ -181,7 +185,7 @@ TEST_F(Input, TheBuiltInProfileMapsThePad)
     EXPECT_EQ(button(12), 1);
     EXPECT_EQ(input_driver_state(0, VEXA_DEVICE_ANALOG, VEXA_DEVICE_INDEX_ANALOG_BUTTON, 12),
               32767);
-    EXPECT_EQ(st->joypad->axis(0, AXIS_NEG(4)), 0);
+    EXPECT_EQ(input_state_get_ptr()->joypad->axis(0, AXIS_NEG(4)), 0);
 }
 
 TEST_F(Input, SticksAndTheirRemaps)
@@ -191,7 +195,7 @@ TEST_F(Input, SticksAndTheirRemaps)
     input_driver_poll();
     EXPECT_EQ(analog(0, 0), -32767);
     EXPECT_EQ(analog(0, 1), -32767); // the core's Y grows downwards
-    EXPECT_EQ(st->joypad->axis(0, AXIS_POS(0)), 0);
+    EXPECT_EQ(input_state_get_ptr()->joypad->axis(0, AXIS_POS(0)), 0);
 
     // Deadzone: a stick at the deadzone reads nothing; a full one keeps its value.
     settings->floats.input_analog_deadzone = 0.2f;
@@ -266,7 +270,8 @@ TEST_F(Input, TurboAlternatesByPeriodAndDuty)
         SCOPED_TRACE(c.period);
         settings->uints.input_turbo_period = c.period;
         settings->uints.input_duty_cycle = c.duty;
-        st->input_turbo_frame_count = (uint32_t)-1; // the next poll counts frame 0
+        input_state_get_ptr()->input_turbo_frame_count =
+            (uint32_t)-1; // the next poll counts frame 0
         hold(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_X);
         std::string seen;
         for (int f = 0; f < 12; f++)
@@ -285,7 +290,7 @@ TEST_F(Input, TurboAlternatesByPeriodAndDuty)
         hold(0, 0);
         input_driver_poll();
         EXPECT_EQ(button(0), 0);
-        EXPECT_EQ(st->input_turbo_enable[0], 0);
+        EXPECT_EQ(input_state_get_ptr()->input_turbo_enable[0], 0);
     }
 }
 
@@ -312,7 +317,7 @@ TEST_F(Input, XInputErrorsAndHotPlug)
     hold(0, XINPUT_GAMEPAD_A);
     pads[0].error = ERROR_ACCESS_DENIED;
     input_driver_poll();
-    EXPECT_TRUE(st->joypad->query_pad(0));
+    EXPECT_TRUE(input_state_get_ptr()->joypad->query_pad(0));
     EXPECT_EQ(button(0), 0);
     pads[0].error = ERROR_SUCCESS;
     input_driver_poll();
@@ -374,12 +379,12 @@ TEST_F(Input, HotkeyEnableGate)
     auto frame = [&]()
     {
         input_driver_poll();
-        st->block_core_input = false;
+        input_state_get_ptr()->block_core_input = false;
         input_driver_get_pressed_hotkeys(false, 5, &bits);
     };
     hold(0, XINPUT_GAMEPAD_A);
     frame();
-    EXPECT_TRUE(st->block_hotkey);
+    EXPECT_TRUE(input_state_get_ptr()->block_hotkey);
     EXPECT_TRUE(input_bits_test(&bits, 0));
     hold(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_RIGHT_SHOULDER);
     std::string kept;
@@ -389,11 +394,11 @@ TEST_F(Input, HotkeyEnableGate)
         kept += button(0) ? '1' : '0';
     }
     EXPECT_EQ(kept, "11111000");
-    EXPECT_FALSE(st->block_hotkey);
+    EXPECT_FALSE(input_state_get_ptr()->block_hotkey);
     hold(0, XINPUT_GAMEPAD_A);
     frame();
-    EXPECT_EQ(st->input_hotkey_block_counter, 0u);
-    EXPECT_FALSE(st->block_core_input);
+    EXPECT_EQ(input_state_get_ptr()->input_hotkey_block_counter, 0u);
+    EXPECT_FALSE(input_state_get_ptr()->block_core_input);
     // Command-interface presses count once.
     input_driver_press_bind(BIND_PAUSE_TOGGLE);
     input_driver_get_pressed_hotkeys(false, 5, &bits);
@@ -505,7 +510,7 @@ TEST_F(Input, TextLineEditing)
     {
         completed_line = "<none>";
         ASSERT_TRUE(input_keyboard_start_line(nullptr, line_done));
-        EXPECT_TRUE(st->keyboard_mapping_blocked);
+        EXPECT_TRUE(input_state_get_ptr()->keyboard_mapping_blocked);
         bool done = false;
         std::string text;
         for (uint32_t ch : c.chars)
@@ -513,15 +518,15 @@ TEST_F(Input, TextLineEditing)
             if (!done)
                 text = input_keyboard_line_text() ? input_keyboard_line_text() : "";
             input_keyboard_event(true, 0, ch, 0, VEXA_DEVICE_KEYBOARD);
-            done = !st->keyboard_line_active;
+            done = !input_state_get_ptr()->keyboard_line_active;
         }
         if (!done)
             text = input_keyboard_line_text();
         EXPECT_EQ(done, c.complete);
         EXPECT_EQ(c.complete ? completed_line : text, c.text);
-        EXPECT_EQ(st->keyboard_mapping_blocked, !c.complete);
+        EXPECT_EQ(input_state_get_ptr()->keyboard_mapping_blocked, !c.complete);
     }
-    st->keyboard_mapping_blocked = false;
+    input_state_get_ptr()->keyboard_mapping_blocked = false;
 }
 
 TEST_F(Input, AutoconfigurationScoresProfiles)

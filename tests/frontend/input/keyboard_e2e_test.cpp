@@ -23,6 +23,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 #include "menu/settings/setting_entry.h"
@@ -210,7 +211,7 @@ TEST_F(KeyboardE2E, BindCaptureSkipsOnReturnAndTakesTheNextKey)
     EXPECT_EQ(binds[0].key, (unsigned)VEXAK_g);
     push_key(SDL_SCANCODE_G, false);
     step();
-    EXPECT_EQ(st->keyboard_press_cb, nullptr);
+    EXPECT_EQ(input_state_get_ptr()->keyboard_press_cb, nullptr);
 
     // All binds of the user: a new Return press skips the first bind, holding it skips no more,
     // and the next key goes to the second bind.
@@ -250,7 +251,7 @@ TEST_F(KeyboardE2E, BindCaptureSkipsOnReturnAndTakesTheNextKey)
     for (int i = 0; i < 40 && !done; i++)
         done = step(3600LL * 1000000);
     EXPECT_TRUE(done);
-    EXPECT_EQ(st->keyboard_press_cb, nullptr);
+    EXPECT_EQ(input_state_get_ptr()->keyboard_press_cb, nullptr);
 
     std::copy(saved.begin(), saved.end(), binds);
     frontend_exit();

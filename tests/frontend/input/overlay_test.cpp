@@ -22,6 +22,7 @@
 
 #include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -29,6 +30,7 @@
 #include "input/drivers/uwp_input.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 
 namespace
 {
@@ -542,8 +544,8 @@ struct touched_overlay
 {
     frontend_state_t *st = frontend_state_get_ptr();
     unsigned saved_w = st->video_width, saved_h = st->video_height;
-    const input_driver_t *saved_input = st->current_input;
-    vexa_keyboard_event_t saved_cb = st->key_event_cb;
+    const input_driver_t *saved_input = input_state_get_ptr()->current_input;
+    vexa_keyboard_event_t saved_cb = core_host_state_get_ptr()->key_event_cb;
     input_driver_t drv{};
     input_overlay_t *ol = nullptr;
 
@@ -555,7 +557,7 @@ struct touched_overlay
         input_overlay_set_interface_source(fake_source);
         ol = install_overlay(text);
         drv.input_state = touch_state;
-        st->current_input = &drv;
+        input_state_get_ptr()->current_input = &drv;
     }
     void poll()
     {
@@ -566,8 +568,8 @@ struct touched_overlay
         std::memset(g_touches, 0, sizeof(g_touches));
         if (ol)
             input_overlay_free(ol);
-        st->current_input = saved_input;
-        st->key_event_cb = saved_cb;
+        input_state_get_ptr()->current_input = saved_input;
+        core_host_state_get_ptr()->key_event_cb = saved_cb;
         input_overlay_set_interface_source(nullptr);
         st->video_width = saved_w;
         st->video_height = saved_h;
@@ -643,7 +645,7 @@ TEST(OverlayFixture, AKeyHeldWhenTheOverlayGoesIsLetGo)
     touched_overlay t("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
                       "overlay0_desc0 = \"vexak_g,0.5,0.5,rect,0.1,0.1\"\n");
     ASSERT_NE(t.ol, nullptr);
-    t.st->key_event_cb = keep_key;
+    core_host_state_get_ptr()->key_event_cb = keep_key;
     g_key_events.clear();
     g_touches[0] = {true, 0.5f, 0.5f};
     t.poll();

@@ -24,6 +24,7 @@
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 #include "menu/settings/setting_entry.h"
@@ -341,7 +342,7 @@ TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
     ASSERT_TRUE(frames_until([] { return input_device_info_get(0)->autoconfigured; }));
     ASSERT_NE(menu_handle_get(), nullptr);
     frontend_state_t *st = frontend_state_get_ptr();
-    ASSERT_NE(st->joypad, nullptr);
+    ASSERT_NE(input_state_get_ptr()->joypad, nullptr);
     input_bind_t *binds = input_binds_get(0);
     ASSERT_NE(binds, nullptr);
     const input_bind_t saved = binds[0];
@@ -396,8 +397,8 @@ TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
                                              now + 10000 + i * 1000);
         ASSERT_TRUE(done) << "the capture did not end";
         const input_bind_t got = binds[0];
-        if (st->joypad->poll)
-            st->joypad->poll();
+        if (input_state_get_ptr()->joypad->poll)
+            input_state_get_ptr()->joypad->poll();
         switch (r.expect)
         {
             case BUTTON:
@@ -405,19 +406,19 @@ TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
                 EXPECT_EQ(
                     got.joykey & (HAT_UP_MASK | HAT_DOWN_MASK | HAT_LEFT_MASK | HAT_RIGHT_MASK), 0);
                 EXPECT_EQ(got.joyaxis, AXIS_NONE);
-                EXPECT_TRUE(st->joypad->button(0, got.joykey))
+                EXPECT_TRUE(input_state_get_ptr()->joypad->button(0, got.joykey))
                     << "the captured button reads as held";
                 break;
             case AXIS:
                 EXPECT_EQ(got.joykey, NO_BTN);
                 ASSERT_NE(got.joyaxis, AXIS_NONE);
-                EXPECT_GT(std::abs(st->joypad->axis(0, got.joyaxis)), 20000)
+                EXPECT_GT(std::abs(input_state_get_ptr()->joypad->axis(0, got.joyaxis)), 20000)
                     << "the captured axis reads as moved";
                 break;
             case HAT:
                 ASSERT_NE(got.joykey, NO_BTN);
                 EXPECT_NE(got.joykey & HAT_LEFT_MASK, 0);
-                EXPECT_TRUE(st->joypad->button(0, got.joykey))
+                EXPECT_TRUE(input_state_get_ptr()->joypad->button(0, got.joykey))
                     << "the captured direction reads as held";
                 break;
         }

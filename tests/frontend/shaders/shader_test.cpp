@@ -18,6 +18,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/shader_dir_list.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/commands/command.h"
 #include "host/commands/command_interface.h"
@@ -77,11 +78,11 @@ protected:
         osd_msg_queue_init();
         st = frontend_state_get_ptr();
         s = host_settings();
-        saved_video = st->current_video;
-        saved_data = st->video_data;
+        saved_video = video_state_get_ptr()->current_video;
+        saved_data = video_state_get_ptr()->video_data;
         saved_name = core_system_get()->info.library_name;
-        st->current_video = &shader_video;
-        st->video_data = &instance;
+        video_state_get_ptr()->current_video = &shader_video;
+        video_state_get_ptr()->video_data = &instance;
         core_system_get()->info.library_name = "Test Core";
         qvtest::set_video_caps(GLSL_AND_SLANG);
 
@@ -122,8 +123,8 @@ protected:
         shader_dir_list_free(shader_dir_list_get_ptr(), false);
         video_shader_clear_current_preset();
         qvtest::set_video_caps(0);
-        st->current_video = saved_video;
-        st->video_data = saved_data;
+        video_state_get_ptr()->current_video = saved_video;
+        video_state_get_ptr()->video_data = saved_data;
         core_system_get()->info.library_name = saved_name;
         std::string cmd = "rm -rf '" + root + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -309,8 +310,9 @@ TEST_F(Shaders, RefusedPresetsAndMissingCoresFail)
 
 TEST_F(Shaders, PresetAtVideoStart)
 {
-    std::snprintf(st->cli_shader_path, sizeof(st->cli_shader_path), "%s", "/cli/look.slangp");
-    st->cli_shader_disable = false;
+    video_driver_state_t *vst = video_state_get_ptr();
+    std::snprintf(vst->cli_shader_path, sizeof(vst->cli_shader_path), "%s", "/cli/look.slangp");
+    vst->cli_shader_disable = false;
     video_shader_presets_rearm();
     ASSERT_NE(video_shader_get_preset_path(), nullptr);
     EXPECT_STREQ(video_shader_get_preset_path(), "/cli/look.slangp");
@@ -328,13 +330,13 @@ TEST_F(Shaders, PresetAtVideoStart)
     EXPECT_EQ(video_shader_get_preset_path(), nullptr);
 
     // A command-line preset of a type the context cannot compile is not used.
-    std::snprintf(st->cli_shader_path, sizeof(st->cli_shader_path), "%s", "/cli/look.cgp");
+    std::snprintf(vst->cli_shader_path, sizeof(vst->cli_shader_path), "%s", "/cli/look.cgp");
     video_shader_presets_rearm();
     EXPECT_STREQ(video_shader_get_preset_path(), "");
 
     // A delay holds the preset back until its timer ran out: the first check starts it (and ends
     // its frame), the check at the delay's end applies the preset.
-    std::snprintf(st->cli_shader_path, sizeof(st->cli_shader_path), "%s", "/cli/look.slangp");
+    std::snprintf(vst->cli_shader_path, sizeof(vst->cli_shader_path), "%s", "/cli/look.slangp");
     s->uints.video_shader_delay = 500;
     video_shader_presets_rearm();
     EXPECT_EQ(video_shader_get_preset_path(), nullptr);
@@ -351,11 +353,12 @@ TEST_F(Shaders, PresetAtVideoStart)
     // A core that starts again waits anew.
     video_shader_presets_rearm();
     EXPECT_EQ(video_shader_get_preset_path(), nullptr);
-    st->cli_shader_path[0] = '\0';
+    vst->cli_shader_path[0] = '\0';
 }
 
 TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     const std::string menu_dir = root + "/menu", cfg_dir = root + "/cfg",
                       presets = dir_a + "/presets";
     for (const std::string &d : {menu_dir, cfg_dir, presets, menu_dir + "/Test Core",
@@ -365,8 +368,8 @@ TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
                   menu_dir.c_str());
     std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", cfg_dir.c_str());
     std::snprintf(st->path_basename, sizeof(st->path_basename), "%s", "/roms/arcade/pong");
-    st->cli_shader_path[0] = '\0';
-    st->cli_shader_disable = false;
+    vst->cli_shader_path[0] = '\0';
+    vst->cli_shader_disable = false;
     s->bools.auto_shaders_enable = true;
 
     auto lookup = [&]()
@@ -402,9 +405,9 @@ TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
     s->bools.auto_shaders_enable = false;
     EXPECT_EQ(lookup(), "");
     s->bools.auto_shaders_enable = true;
-    st->cli_shader_disable = true;
+    vst->cli_shader_disable = true;
     EXPECT_EQ(lookup(), "(none)");
-    st->cli_shader_disable = false;
+    vst->cli_shader_disable = false;
     st->path_basename[0] = '\0';
 }
 
@@ -480,10 +483,11 @@ TEST_F(Shaders, ClosingContentAndQuittingEmptyTheRunningPresetAndRestoreTheDrive
 
 TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
 {
-    st->current_video = (const video_driver_t *)driver_find_handle(
+    video_driver_state_t *vst = video_state_get_ptr();
+    vst->current_video = (const video_driver_t *)driver_find_handle(
         "video_driver", driver_find_index("video_driver", "null"), nullptr, 0);
-    ASSERT_NE(st->current_video, nullptr);
-    ASSERT_STREQ(st->current_video->ident, "null");
+    ASSERT_NE(vst->current_video, nullptr);
+    ASSERT_STREQ(vst->current_video->ident, "null");
     qvtest::set_video_caps(0);
     std::string replies;
     cmd_iface_t iface{};
@@ -496,7 +500,7 @@ TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
     EXPECT_TRUE(replies.empty());
 
     // With a driver that takes presets the same command applies it.
-    st->current_video = &shader_video;
+    vst->current_video = &shader_video;
     qvtest::set_video_caps(GLSL_AND_SLANG);
     logged.clear();
     cmd_iface_parse_line(&iface, "SET_SHADER alpha.glsl");
@@ -644,7 +648,7 @@ TEST_F(Shaders, AutomaticPresetsAreSavedFoundAndRemoved)
     EXPECT_EQ(stat((root + "/escape/pong.glslp").c_str(), &sb), 0);
     core_system_get()->info.library_name = "../escape";
     s->bools.auto_shaders_enable = true;
-    st->cli_shader_path[0] = '\0';
+    video_state_get_ptr()->cli_shader_path[0] = '\0';
     video_shader_clear_current_preset();
     video_shader_presets_rearm();
     EXPECT_STREQ(video_shader_get_preset_path(), "");

@@ -104,7 +104,7 @@ protected:
         st = frontend_state_get_ptr();
         sys = core_system_get();
         st->core.vexa_load_game = fake_load_game;
-        st->patch_blocked = true;
+        content_state_get_ptr()->patch_blocked = true;
         std::snprintf(sys->valid_extensions, sizeof(sys->valid_extensions), "bin");
         sys->info.valid_extensions = sys->valid_extensions;
         saved_cache = host_settings()->paths.cache_directory;
@@ -116,7 +116,7 @@ protected:
         content_deinit();
         content_file_override_free();
         st->core.vexa_load_game = nullptr;
-        st->patch_blocked = false;
+        content_state_get_ptr()->patch_blocked = false;
         st->path_content[0] = '\0';
         sys->info.need_fullpath = false;
         sys->info.block_extract = false;
@@ -286,11 +286,12 @@ TEST_F(ContentInit, ContentlessStartNeedsTheSetting)
 
 TEST_F(ContentInit, UnreadableFileFailsTheLoad)
 {
+    content_state_t *cst = content_state_get_ptr();
     set_content(dir + "/missing.bin");
     EXPECT_FALSE(content_init());
     EXPECT_FALSE(seen.called);
-    EXPECT_EQ(content_state_get_ptr()->crc, 0u);
-    EXPECT_FALSE(content_state_get_ptr()->pending_crc);
+    EXPECT_EQ(cst->crc, 0u);
+    EXPECT_FALSE(cst->pending_crc);
 }
 
 // Content that is no regular file (a FIFO whose writer never writes, a link to /dev/zero, a
@@ -468,6 +469,7 @@ TEST(ContentRequests, ArgumentVectorOfARestart)
 
 TEST(ContentRequests, SubsystemByName)
 {
+    content_state_t *cst = content_state_get_ptr();
     static const vexa_subsystem_rom_info roms[] = {{"Base", "bin", false, false, true, nullptr, 0}};
     static vexa_subsystem_info subsystems[] = {{"First", "one", roms, 1, 3},
                                                {"Second", "two", roms, 1, 4}};
@@ -475,13 +477,13 @@ TEST(ContentRequests, SubsystemByName)
     sys->subsystems = subsystems;
     sys->num_subsystems = 2;
     EXPECT_TRUE(content_set_subsystem_by_name("two"));
-    EXPECT_EQ(content_state_get_ptr()->subsystem_id, 1);
-    EXPECT_STREQ(content_state_get_ptr()->subsystem_ident, "two");
-    EXPECT_EQ(content_state_get_ptr()->subsystem_content_count, 1);
+    EXPECT_EQ(cst->subsystem_id, 1);
+    EXPECT_STREQ(cst->subsystem_ident, "two");
+    EXPECT_EQ(cst->subsystem_content_count, 1);
     // Idents are compared exactly; an unknown one changes nothing.
     EXPECT_FALSE(content_set_subsystem_by_name("Two"));
     EXPECT_FALSE(content_set_subsystem_by_name(nullptr));
-    EXPECT_EQ(content_state_get_ptr()->subsystem_id, 1);
+    EXPECT_EQ(cst->subsystem_id, 1);
     sys->subsystems = nullptr;
     sys->num_subsystems = 0;
 }

@@ -360,10 +360,10 @@ TEST_F(Downloads, EntryThumbnailFetchedIsShownWhileSelected)
     stub.ident = "stub";
     stub.refresh_thumbnail_image = record_refresh;
     frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *saved_driver = st->menu_driver_ctx;
+    const menu_driver_t *saved_driver = menu_state_get_ptr()->menu_driver_ctx;
     bool saved_alive = st->menu_alive;
     size_t saved_selection = menu_state_get_ptr()->selection_ptr;
-    st->menu_driver_ctx = &stub;
+    menu_state_get_ptr()->menu_driver_ctx = &stub;
     st->menu_alive = true;
     menu_state_get_ptr()->selection_ptr = 0;
     host_settings()->uints.menu_thumbnails = 3; // box art on the right
@@ -382,7 +382,7 @@ TEST_F(Downloads, EntryThumbnailFetchedIsShownWhileSelected)
     EXPECT_TRUE(exists(dir + "/thumbs/Sys/Named_Snaps/Game B.png"));
     EXPECT_TRUE(refreshed.empty());
 
-    st->menu_driver_ctx = saved_driver;
+    menu_state_get_ptr()->menu_driver_ctx = saved_driver;
     st->menu_alive = saved_alive;
     menu_state_get_ptr()->selection_ptr = saved_selection;
     menu_playlist_release();

@@ -26,7 +26,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 
 namespace fs = std::filesystem;
 

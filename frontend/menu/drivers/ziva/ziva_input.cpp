@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "host/commands/command.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "menu/input/menu_input.h"
+#include "menu/menu_driver.h"
 
 namespace
 {
@@ -251,7 +253,7 @@ void ziva_nav_tabs_build(ziva_handle_t *zv, const char *label)
     zv->nav_last_active = zv->nav_active;
     zv->back_tab = {ZIVA_ICON_TAB_BACK, 1, menu_entries_get_stack_size() > 1};
     zv->resume_tab = {ZIVA_ICON_TAB_RESUME, 2,
-                      st->has_set_core && st->core_type != CORE_TYPE_DUMMY};
+                      content_state_get_ptr()->has_set_core && st->core_type != CORE_TYPE_DUMMY};
     static const struct
     {
         unsigned icon, kind;
@@ -312,13 +314,12 @@ int ziva_switch_tab(ziva_handle_t *zv, unsigned action, int target)
     if (target == active && zv->tabs[target].on)
         return 0;
     menu_state_t *ms = menu_state_get_ptr();
-    frontend_state_t *st = frontend_state_get_ptr();
     if (!ms->menu_list || !ms->menu_list->menu_stack || !ms->menu_list->menu_stack[0])
         return -1;
     bool flushed = false;
     if (menu_entries_get_stack_size() > 1)
     {
-        menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list,
+        menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, ms, ms->menu_list,
                               "main_menu", 108);
         flushed = true;
     }

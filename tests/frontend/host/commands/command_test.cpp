@@ -26,18 +26,24 @@
 #include "audio/audio_dspfilter.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/recording.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "host/session/core_session.h"
+#include "host/state/rewind.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "netplay/netplay.h"
 #include <winrt/ui/core_application.h>
 
@@ -59,7 +65,7 @@ protected:
         osd_msg_queue_deinit();
         s->bools.cheevos_enable = s->bools.cheevos_hardcore_mode_enable = false;
         cheevos_state_get()->hardcore_paused = false;
-        st->netplay_enabled = false;
+        netplay_state_get_ptr()->netplay_enabled = false;
         st->menu_alive = false;
         st->widgets_active = false;
         st->paused = false;
@@ -109,7 +115,7 @@ TEST_F(Dispatch, ResultsOfCommandsThatNeedNothingOrLackTheirArgument)
         EXPECT_EQ(command_dispatch((enum command_id)c.cmd, nullptr), c.result)
             << "command " << c.cmd;
     EXPECT_EQ(s->bools.video_fullscreen, fullscreen);
-    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_FALSE(video_state_get_ptr()->mouse_grabbed);
     char empty[] = "";
     EXPECT_FALSE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, empty));
 }
@@ -260,7 +266,7 @@ TEST_F(Dispatch, GameFocusModes)
     for (const auto &c : cases)
     {
         st->game_focus_enabled = c.old;
-        st->block_hotkey = c.old;
+        input_state_get_ptr()->block_hotkey = c.old;
         st->menu_alive = c.menu;
         unsigned mode = (unsigned)c.mode;
         EXPECT_TRUE(command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, c.mode < 0 ? nullptr : &mode));
@@ -273,16 +279,16 @@ TEST_F(Dispatch, GameFocusModes)
         }
         if (c.mode != 7 && (c.message || c.mode == 3))
         {
-            EXPECT_EQ(st->block_hotkey, c.now);
+            EXPECT_EQ(input_state_get_ptr()->block_hotkey, c.now);
         }
     }
-    st->game_focus_enabled = st->block_hotkey = false;
+    st->game_focus_enabled = input_state_get_ptr()->block_hotkey = false;
 }
 
 TEST_F(Dispatch, FrameLimitFollowsTheFastForwardRatio)
 {
     st->av_info.timing.fps = 60.0;
-    st->ff_override = {};
+    session_state_get_ptr()->ff_override = {};
     s->floats.fastforward_ratio = 0.5f;
     command_dispatch(COMMAND_SET_FRAME_LIMIT, nullptr);
     EXPECT_EQ(st->frame_limit_min_time, 0);
@@ -302,7 +308,7 @@ TEST_F(Dispatch, HardcoreModeRefusesLoadsAndRewind)
     // The load key does nothing in hardcore mode, and the screen says why.
     EXPECT_EQ(last_msg(), "Loading a state is disabled in achievements hardcore mode.");
     EXPECT_FALSE(command_dispatch(COMMAND_REWIND_INIT, nullptr));
-    EXPECT_EQ(st->rewind_state, nullptr);
+    EXPECT_EQ(rewind_state_get_ptr()->manager, nullptr);
     // The toggle pauses hardcore mode only while the setting is on.
     command_dispatch(COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE, nullptr);
     EXPECT_FALSE(cheevos_hardcore_active());
@@ -340,7 +346,7 @@ TEST_F(Dispatch, NetplayCommandsWithoutSessions)
     // Hosting without content waits for content.
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr));
     EXPECT_EQ(last_msg(), "Netplay will start when content is loaded.");
-    EXPECT_TRUE(st->netplay_enabled);
+    EXPECT_TRUE(netplay_state_get_ptr()->netplay_enabled);
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
 
     // Armed as a client of a host that does not answer, the start fails and disarms.
@@ -361,14 +367,14 @@ TEST_F(Dispatch, NetplayCommandsWithoutSessions)
     }
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
     EXPECT_EQ(last_msg(), "Failed to initialize netplay.");
-    EXPECT_FALSE(st->netplay_enabled);
+    EXPECT_FALSE(netplay_state_get_ptr()->netplay_enabled);
     // Not armed, it fails quietly.
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
     EXPECT_EQ(last_msg(), "");
     // Toggling hosting while armed as host disconnects.
     netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
     EXPECT_TRUE(command_dispatch(COMMAND_NETPLAY_HOST_TOGGLE, nullptr));
-    EXPECT_FALSE(st->netplay_enabled);
+    EXPECT_FALSE(netplay_state_get_ptr()->netplay_enabled);
 }
 
 TEST_F(Dispatch, CheatIndexWrapsBothWaysAndToggleFlipsTheCurrentCheat)
@@ -408,38 +414,41 @@ TEST_F(Dispatch, RunAheadToggleMessages)
 }
 
 const void *redrawn;
-void *recording_seen = (void *)1;
+bool record_suspended_seen;
 void redraw_frame(const void *data, unsigned, unsigned, size_t)
 {
     redrawn = data;
-    recording_seen = frontend_state_get_ptr()->recording_data;
+    record_suspended_seen = video_state_get_ptr()->record_suspended;
 }
 
 TEST_F(Dispatch, PauseRedrawsTheCachedFrameUnrecorded)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     static const uint8_t frame[16] = {};
     core_callbacks saved = st->core_cb;
     st->core_cb.frame = redraw_frame;
     st->core.game_loaded = true;
-    st->frame_cache_data = frame;
+    vst->frame_cache_data = frame;
     int rec = 0;
-    st->recording_data = &rec;
+    recording_state_get_ptr()->recording_data = &rec;
     st->widgets_active = true;
     EXPECT_TRUE(command_dispatch(COMMAND_PAUSE, nullptr));
     EXPECT_EQ(redrawn, frame);
-    EXPECT_EQ(recording_seen, nullptr);
-    EXPECT_EQ(st->recording_data, &rec);
+    // The frame shown again is kept from the recording while it is drawn, and only then.
+    EXPECT_TRUE(record_suspended_seen);
+    EXPECT_FALSE(vst->record_suspended);
+    EXPECT_EQ(recording_state_get_ptr()->recording_data, &rec);
     EXPECT_TRUE(widgets_state_get()->paused);
     // A hardware-rendered frame is redrawn from the core's framebuffer (null data).
-    st->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
+    vst->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
     command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
     EXPECT_FALSE(widgets_state_get()->paused);
     command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
     EXPECT_EQ(redrawn, nullptr);
     st->core_cb = saved;
     st->core.game_loaded = false;
-    st->frame_cache_data = nullptr;
-    st->recording_data = nullptr;
+    vst->frame_cache_data = nullptr;
+    recording_state_get_ptr()->recording_data = nullptr;
 }
 
 TEST_F(Dispatch, OverlayNextCyclesPagesAndBlocksTouch)
@@ -469,18 +478,19 @@ TEST_F(Dispatch, OverlayNextCyclesPagesAndBlocksTouch)
 
 TEST_F(Dispatch, LoadCoreClearsThePendingSubsystem)
 {
-    st->pending_subsystem_init = true;
-    st->pending_subsystem_rom_num = 2;
-    st->pending_subsystem_id = 3;
-    st->pending_subsystem_roms[0] = strdup("a.bin");
-    st->pending_subsystem_roms[1] = strdup("b.bin");
+    content_state_t *cst = content_state_get_ptr();
+    cst->pending_subsystem_init = true;
+    cst->pending_subsystem_rom_num = 2;
+    cst->pending_subsystem_id = 3;
+    cst->pending_subsystem_roms[0] = strdup("a.bin");
+    cst->pending_subsystem_roms[1] = strdup("b.bin");
     st->path_core[0] = '\0';
     EXPECT_FALSE(command_dispatch(COMMAND_LOAD_CORE, nullptr));
-    EXPECT_FALSE(st->pending_subsystem_init);
-    EXPECT_EQ(st->pending_subsystem_rom_num, 0u);
-    EXPECT_EQ(st->pending_subsystem_id, 0u);
-    EXPECT_EQ(st->pending_subsystem_roms[0], nullptr);
-    EXPECT_EQ(st->pending_subsystem_roms[1], nullptr);
+    EXPECT_FALSE(cst->pending_subsystem_init);
+    EXPECT_EQ(cst->pending_subsystem_rom_num, 0u);
+    EXPECT_EQ(cst->pending_subsystem_id, 0u);
+    EXPECT_EQ(cst->pending_subsystem_roms[0], nullptr);
+    EXPECT_EQ(cst->pending_subsystem_roms[1], nullptr);
 }
 
 TEST_F(Dispatch, ClosingContentWithOverridesKeepsTheCommandLineSaveFoldersAsTheyWere)
@@ -509,29 +519,30 @@ void fake_grab(void *, bool state)
 
 TEST_F(Dispatch, MouseGrabGoesThroughTheInputDriver)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     input_driver fake{};
     fake.grab_mouse = fake_grab;
     fake.ident = "fake";
-    const input_driver *saved = st->current_input;
-    st->current_input = &fake;
-    st->mouse_grabbed = false;
+    const input_driver *saved = input_state_get_ptr()->current_input;
+    input_state_get_ptr()->current_input = &fake;
+    vst->mouse_grabbed = false;
     EXPECT_TRUE(command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr));
-    EXPECT_TRUE(st->mouse_grabbed);
+    EXPECT_TRUE(vst->mouse_grabbed);
     EXPECT_TRUE(grab_state);
     EXPECT_TRUE(command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr));
-    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_FALSE(vst->mouse_grabbed);
     EXPECT_FALSE(grab_state);
     // Game focus grabs the mouse; leaving it outside full screen releases it.
     s->bools.video_fullscreen = false;
     st->game_focus_enabled = false;
     unsigned on = 1, off = 0;
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &on);
-    EXPECT_TRUE(st->mouse_grabbed);
+    EXPECT_TRUE(vst->mouse_grabbed);
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &off);
-    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_FALSE(vst->mouse_grabbed);
     EXPECT_EQ(grab_calls, 4);
-    st->current_input = saved;
-    st->game_focus_enabled = st->block_hotkey = false;
+    input_state_get_ptr()->current_input = saved;
+    st->game_focus_enabled = input_state_get_ptr()->block_hotkey = false;
 }
 
 std::string test_home()
@@ -760,7 +771,7 @@ TEST_F(OnTestCore, ResetRestartsTheCoreAndForgetsTheCachedFrame)
     EXPECT_FALSE(command_dispatch(COMMAND_RESET, nullptr));
     EXPECT_EQ(sysram_u32(0x08), 0u);
     EXPECT_EQ(sysram_u32(0x14), 1u);
-    EXPECT_EQ(frontend_state_get_ptr()->frame_cache_data, nullptr);
+    EXPECT_EQ(video_state_get_ptr()->frame_cache_data, nullptr);
 }
 
 TEST_F(OnTestCore, ControllersGetTheirDeviceSettings)

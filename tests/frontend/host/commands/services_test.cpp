@@ -106,7 +106,7 @@ TEST(Cheevos, AddressesResolveThroughTheMemoryMapOrSystemRam)
 TEST(Netplay, ControlWithoutAnInstance)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    st->netplay_enabled = false;
+    netplay_state_get_ptr()->netplay_enabled = false;
     EXPECT_FALSE(netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr));
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_PRE_FRAME, nullptr));
     EXPECT_FALSE(netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr));
@@ -116,19 +116,19 @@ TEST(Netplay, ControlWithoutAnInstance)
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr));
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr));
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
-    EXPECT_TRUE(st->netplay_enabled);
+    EXPECT_TRUE(netplay_state_get_ptr()->netplay_enabled);
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr));
     EXPECT_FALSE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_DISABLE, nullptr));
     EXPECT_FALSE(netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr));
 
     // A nested call answers true and does nothing.
-    st->in_netplay = true;
+    netplay_state_get_ptr()->in_netplay = true;
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr));
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr));
-    EXPECT_FALSE(st->netplay_enabled);
+    EXPECT_FALSE(netplay_state_get_ptr()->netplay_enabled);
     EXPECT_FALSE(netplay_guard_enter());
-    st->in_netplay = false;
+    netplay_state_get_ptr()->in_netplay = false;
     EXPECT_TRUE(netplay_guard_enter());
     EXPECT_TRUE(netplay_is_reentered());
     netplay_guard_leave();
@@ -138,13 +138,13 @@ TEST(Netplay, ControlWithoutAnInstance)
 TEST(Netplay, InitFailsWithoutASessionProtocolAndDeinitDisarms)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    st->netplay_enabled = false;
+    netplay_state_get_ptr()->netplay_enabled = false;
     EXPECT_FALSE(netplay_init(host_settings(), nullptr, 0));
     netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
     EXPECT_FALSE(netplay_init(host_settings(), "127.0.0.1", 55435));
     EXPECT_EQ(netplay_get(), nullptr);
     netplay_deinit(st);
-    EXPECT_FALSE(st->netplay_enabled);
+    EXPECT_FALSE(netplay_state_get_ptr()->netplay_enabled);
     EXPECT_FALSE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
 }
 

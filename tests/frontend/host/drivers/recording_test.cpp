@@ -42,7 +42,7 @@ protected:
         st = frontend_state_get_ptr();
         st->core_type = CORE_TYPE_LIBRARY;
         st->recording_enabled = true;
-        st->streaming_enabled = false;
+        recording_state_get_ptr()->streaming_enabled = false;
         std::memset(&s, 0, sizeof s);
         s.uints.video_stream_port = 56400;
         logged.clear();
@@ -115,7 +115,7 @@ TEST_F(Recording, OutputChoice)
         EXPECT_EQ(seen.channels, 2u);
         recording_deinit();
     }
-    st->streaming_enabled = true;
+    recording_state_get_ptr()->streaming_enabled = true;
     ASSERT_TRUE(recording_init_with(&s, capture_list));
     EXPECT_EQ(seen_filename, "udp://127.0.0.1:56400");
 }
@@ -128,7 +128,7 @@ TEST_F(Recording, StreamKeyNeverLogged)
     streaming_url_update(&s);
     EXPECT_NE(std::string(s.paths.video_stream_url).find(key), std::string::npos);
 
-    st->streaming_enabled = true;
+    recording_state_get_ptr()->streaming_enabled = true;
     ASSERT_TRUE(recording_init_with(&s, capture_list));
     EXPECT_EQ(seen_filename, s.paths.video_stream_url) << "the driver gets the real URL";
     EXPECT_NE(logged.find("Recording to"), std::string::npos);

@@ -10,18 +10,23 @@
 
 #include <lists/string_list.h>
 
+#include "audio/audio_driver.h"
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "host/session/core_session.h"
 #include "input/input_bits.h"
 #include "input/input_overlay.h"
+#include "input/input_state.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
+#include "netplay/netplay.h"
 #include "support/video_caps.h"
 
 namespace
@@ -126,12 +131,12 @@ protected:
         std::memset(held_keys, 0, sizeof(held_keys));
         std::memset(st->menu_key_state, 0, sizeof(st->menu_key_state));
         audio_starts = audio_stops = 0;
-        st->current_input = &test_pad;
-        st->input_data = nullptr;
-        st->current_audio = &test_audio;
-        st->audio_context_data = this;
-        st->current_video = nullptr;
-        st->video_data = nullptr;
+        input_state_get_ptr()->current_input = &test_pad;
+        input_state_get_ptr()->input_data = nullptr;
+        audio_state_get_ptr()->current_audio = &test_audio;
+        audio_state_get_ptr()->audio_context_data = this;
+        video_state_get_ptr()->current_video = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         st->shutdown_requested = false;
         st->max_frames = 0;
         st->paused = false;
@@ -141,8 +146,8 @@ protected:
         st->is_inited = true;
         st->core_type = CORE_TYPE_LIBRARY;
         st->game_focus_enabled = false;
-        st->game_focus_core_requested = false;
-        st->menu_driver_ctx = menu_driver_find_driver(settings, false);
+        session_state_get_ptr()->game_focus_core_requested = false;
+        menu_state_get_ptr()->menu_driver_ctx = menu_driver_find_driver(settings, false);
         st->menu_data_own = false;
         ASSERT_TRUE(menu_driver_setup(settings, false));
         osd_msg_queue_init();
@@ -154,10 +159,10 @@ protected:
         st->menu_data_own = false;
         menu_driver_request(MENU_REQ_DEINIT, nullptr);
         osd_msg_queue_deinit();
-        st->current_input = nullptr;
-        st->current_audio = nullptr;
-        st->audio_context_data = nullptr;
-        st->current_video = nullptr;
+        input_state_get_ptr()->current_input = nullptr;
+        audio_state_get_ptr()->current_audio = nullptr;
+        audio_state_get_ptr()->audio_context_data = nullptr;
+        video_state_get_ptr()->current_video = nullptr;
         st->core_type = CORE_TYPE_LIBRARY;
         st->is_inited = false;
         st->paused = false;
@@ -203,15 +208,16 @@ TEST_F(RunLoop, MenuThrottlingFollowsTheSettingAndTheRatio)
 // before netplay began goes on.
 TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     settings->bools.pause_nonactive = true;
-    st->current_video = &focus_video;
+    vst->current_video = &focus_video;
     window_focused = true;
     frame(1000);
     ASSERT_FALSE(st->paused);
     window_focused = false;
     frame(2000);
     EXPECT_TRUE(st->paused);
-    st->netplay_enabled = true;
+    netplay_state_get_ptr()->netplay_enabled = true;
     frame(3000);
     EXPECT_FALSE(st->paused);
     frame(4000);
@@ -221,9 +227,9 @@ TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
     window_focused = false;
     frame(6000);
     EXPECT_FALSE(st->paused);
-    st->netplay_enabled = false;
+    netplay_state_get_ptr()->netplay_enabled = false;
     window_focused = true;
-    st->current_video = nullptr;
+    vst->current_video = nullptr;
 }
 
 // The menu's pace: an idle menu draws ten frames a second whatever the throttle; a busy one the
@@ -290,6 +296,7 @@ TEST_F(RunLoop, DummyCoreMenuOpensByItselfAndCannotBeClosed)
 
 TEST_F(RunLoop, MenuToggleAndF1CloseTheMenuOverContent)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     int64_t now = 1000000;
     frame(now += 16000, BIND_MENU_TOGGLE);
     ASSERT_TRUE(st->menu_alive);
@@ -297,10 +304,10 @@ TEST_F(RunLoop, MenuToggleAndF1CloseTheMenuOverContent)
     frame(now += 16000);
     frame(now += 16000);
     ASSERT_TRUE(st->menu_alive);
-    ASSERT_NE(st->key_event_cb, nullptr);
+    ASSERT_NE(chs->key_event_cb, nullptr);
 
     // F1 reaches the menu's keyboard hook: the next check leaves the menu.
-    st->key_event_cb(true, VEXAK_F1, 0, 0);
+    chs->key_event_cb(true, VEXAK_F1, 0, 0);
     frame(now += 16000);
     EXPECT_FALSE(st->menu_alive);
     EXPECT_EQ(st->menu_key_state[VEXAK_F1], 2);
@@ -330,12 +337,13 @@ void record_texture_frame(void *, const void *, bool, unsigned, unsigned, float)
 // picture over the content.
 TEST_F(RunLoop, AMenuClosedByItsOwnActionHidesItsPicture)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     video_poke_interface_t poke{};
     poke.set_texture_enable = record_texture_enable;
     poke.set_texture_frame = record_texture_frame;
-    video_state_get_ptr()->poke = &poke;
+    vst->poke = &poke;
     int video = 0;
-    st->video_data = &video;
+    vst->video_data = &video;
     menu_texture_shown = false;
     menu_texture_uploads = 0;
 
@@ -363,8 +371,8 @@ TEST_F(RunLoop, AMenuClosedByItsOwnActionHidesItsPicture)
     EXPECT_FALSE(menu_texture_shown);
     EXPECT_EQ(menu_texture_uploads, uploads);
 
-    st->video_data = nullptr;
-    video_state_get_ptr()->poke = nullptr;
+    vst->video_data = nullptr;
+    vst->poke = nullptr;
 }
 
 TEST_F(RunLoop, HotkeyHeldThroughAnEarlyReturnFiresWhenItsCheckIsReached)
@@ -446,7 +454,7 @@ TEST_F(RunLoop, LeavingTheMenuTurnsGameFocusOnByTheAutoSetting)
     for (const auto &c : cases)
     {
         settings->uints.input_auto_game_focus = c.auto_focus;
-        st->game_focus_core_requested = c.core_asked;
+        session_state_get_ptr()->game_focus_core_requested = c.core_asked;
         st->core_type = c.type;
         menu_state_enter();
         EXPECT_FALSE(st->game_focus_enabled);
@@ -525,9 +533,11 @@ TEST_F(MenuCore, FlushToAnUnknownLabelStopsAtTheFirstLevel)
     ASSERT_TRUE(menu_entries_append(stack, nullptr, "a", 0, 0, 0, 0));
     ASSERT_TRUE(menu_entries_append(stack, nullptr, "b", 0, 0, 0, 0));
     ASSERT_EQ(stack->size, 3u);
-    menu_list_flush_stack(st->menu_driver_ctx, nullptr, ms, ms->menu_list, "a", 0);
+    menu_list_flush_stack(menu_state_get_ptr()->menu_driver_ctx, nullptr, ms, ms->menu_list, "a",
+                          0);
     EXPECT_STREQ(menu_entries_get_label(), "a");
-    menu_list_flush_stack(st->menu_driver_ctx, nullptr, ms, ms->menu_list, "nowhere", 0);
+    menu_list_flush_stack(menu_state_get_ptr()->menu_driver_ctx, nullptr, ms, ms->menu_list,
+                          "nowhere", 0);
     EXPECT_EQ(stack->size, 1u);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
     EXPECT_TRUE(menu_entries_request(MENU_ENTRIES_NEEDS_REFRESH, nullptr));
@@ -704,12 +714,13 @@ TEST(Registry, ShaderListingFiltersByTheContextsShaderTypes)
 
 TEST(Registry, NonblockStateAndSystemRates)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *s = host_settings();
     host_config_set_defaults();
-    st->current_video = &test_video;
-    st->video_data = &video_nonblock_calls;
-    st->video_active = true;
+    vst->current_video = &test_video;
+    vst->video_data = &video_nonblock_calls;
+    vst->video_active = true;
     st->input_nonblock = false;
     s->bools.video_vsync = false;
     driver_set_nonblock_state();
@@ -736,8 +747,8 @@ TEST(Registry, NonblockStateAndSystemRates)
     EXPECT_TRUE(video_last_nonblock);
 
     driver_adjust_system_rates(st, false, 60.0f, 0.05f, false, 1);
-    st->current_video = nullptr;
-    st->video_data = nullptr;
+    vst->current_video = nullptr;
+    vst->video_data = nullptr;
     st->av_info.timing.fps = 0.0;
     st->av_info.timing.sample_rate = 0.0;
 }
@@ -814,15 +825,15 @@ TEST_F(RunLoop, OverlayUpInhibitsSelectAndCancelWhileTheMenuIsShown)
     settings->bools.input_overlay_hide_in_menu = true;
     input_overlay_set_ptr((input_overlay_t *)std::calloc(1, sizeof(input_overlay_t)));
     menu_state_enter();
-    EXPECT_TRUE(st->select_inhibit);
-    EXPECT_TRUE(st->cancel_inhibit);
+    EXPECT_TRUE(menu_state_get_ptr()->select_inhibit);
+    EXPECT_TRUE(menu_state_get_ptr()->cancel_inhibit);
     menu_state_leave(true);
-    EXPECT_FALSE(st->select_inhibit);
-    EXPECT_FALSE(st->cancel_inhibit);
+    EXPECT_FALSE(menu_state_get_ptr()->select_inhibit);
+    EXPECT_FALSE(menu_state_get_ptr()->cancel_inhibit);
     input_overlay_free(input_overlay_get_ptr());
     // Without an overlay nothing is inhibited.
     menu_state_enter();
-    EXPECT_FALSE(st->select_inhibit);
+    EXPECT_FALSE(menu_state_get_ptr()->select_inhibit);
 }
 
 TEST_F(RunLoop, PendingQuickMenuOpensOnTheNextMenuFrame)
@@ -845,16 +856,17 @@ void core_key_event(bool, unsigned, uint32_t, uint16_t) {}
 
 TEST_F(RunLoop, MenuOwnsTheKeyboardAndGivesTheCoresCallbackBack)
 {
-    st->key_event_cb = core_key_event;
+    core_host_state_t *chs = core_host_state_get_ptr();
+    chs->key_event_cb = core_key_event;
     menu_state_enter();
-    EXPECT_EQ(st->key_event_cb, menu_input_key_event);
+    EXPECT_EQ(chs->key_event_cb, menu_input_key_event);
     // Entering again while up keeps the core's callback saved.
-    menu_driver_toggle(menu_handle_get(), settings, true, &st->key_event_cb,
-                       &st->key_event_cb_saved);
+    menu_driver_toggle(menu_handle_get(), settings, true, &chs->key_event_cb,
+                       &chs->key_event_cb_saved);
     menu_state_leave(false);
-    EXPECT_EQ(st->key_event_cb, core_key_event);
-    st->key_event_cb = nullptr;
-    st->key_event_cb_saved = nullptr;
+    EXPECT_EQ(chs->key_event_cb, core_key_event);
+    chs->key_event_cb = nullptr;
+    chs->key_event_cb_saved = nullptr;
 }
 
 } // namespace

@@ -15,9 +15,11 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
 
@@ -394,7 +396,7 @@ TEST_F(Binding, ThePlaylistRowChosenIsTheOneItsActionsChange)
     ASSERT_EQ(entry_ok_rename_entry("", "rename_entry", entries()->list[rename].type, rename,
                                     entries()->list[rename].entry_idx),
               0);
-    input_keyboard_line_t *line = frontend_state_get_ptr()->keyboard_line;
+    input_keyboard_line_t *line = input_state_get_ptr()->keyboard_line;
     ASSERT_NE(line, nullptr);
     line->cb(line->userdata, "Renamed");
     EXPECT_STREQ(playlist_get_index(pl, 2)->label, "Renamed");
@@ -705,7 +707,7 @@ TEST_F(Binding, AMenuStartedWithoutCheatsHasTheCheatRows)
     menu_list_free(&driver_, ms->menu_list);
     ms->settings_list = kept_settings;
     ms->menu_list = kept_list;
-    st()->menu_handle = &handle_;
+    menu_state_get_ptr()->menu_handle = &handle_;
     cheat_manager_free();
 }
 

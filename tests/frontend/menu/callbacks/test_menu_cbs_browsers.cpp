@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/task_content.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/core/core_impl.h"
@@ -16,6 +17,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
@@ -40,7 +42,7 @@ protected:
         poke_.get_flags = shader_flags;
         saved_poke_ = video_state_get_ptr()->poke;
         video_state_get_ptr()->poke = &poke_;
-        st()->video_data = &video_data_;
+        video_state_get_ptr()->video_data = &video_data_;
         fs::create_directories(dir_ / "shaders" / "crt");
         std::ofstream(dir_ / "shaders" / "crt" / "look.glslp")
             << "shaders = 1\nshader0 = pass.glsl\n";
@@ -57,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        st()->video_data = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         video_state_get_ptr()->poke = saved_poke_;
         OkTest::TearDown();
     }
@@ -147,7 +149,7 @@ TEST_F(ShaderBrowser, APassFileBecomesTheSourceOfTheEditedPass)
     EXPECT_EQ(top_label(), "shader_options") << "back where the browser was opened";
 
     // The pass entry of a browser opened without a menu handle does nothing.
-    st()->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     EXPECT_TRUE(menu_entries_append(entries(), nullptr, "video_shader_pass",
                                     MSG_ID_KEY_VIDEO_SHADER_PASS, ENTRY_TYPE_SHADER_PASS_BEGIN, 0,
                                     0));
@@ -216,14 +218,14 @@ TEST_F(ShaderBrowser, ASingleShaderFileIsListedWithThePresetsAndRunsAsOnePass)
 
     video_driver_t driver{};
     driver.set_shader = take_shader;
-    const video_driver_t *saved_video = st()->current_video;
+    const video_driver_t *saved_video = video_state_get_ptr()->current_video;
     core_system_t *sys = core_system_get();
     const char *saved_name = sys->info.library_name;
-    st()->current_video = &driver;
+    video_state_get_ptr()->current_video = &driver;
     sys->info.library_name = "Test Core";
     given_type = 0;
     const int chosen = choose("pass.glsl", ENTRY_TYPE_SHADER_PRESET);
-    st()->current_video = saved_video;
+    video_state_get_ptr()->current_video = saved_video;
     sys->info.library_name = saved_name;
     ASSERT_EQ(chosen, 0);
     const std::string path = (dir_ / "shaders" / "crt" / "pass.glsl").string();
@@ -254,8 +256,8 @@ protected:
         sys->num_subsystems = 2;
         frontend_state_t *fs = st();
         fs->path_content[0] = '\0';
-        fs->pending_subsystem_init = false;
-        fs->pending_subsystem_rom_num = 0;
+        content_state_get_ptr()->pending_subsystem_init = false;
+        content_state_get_ptr()->pending_subsystem_rom_num = 0;
         fs::create_directories(dir_ / "games");
         std::ofstream(dir_ / "games" / "zelda.rom") << "x";
         std::ofstream(dir_ / "games" / "zelda.dsk") << "x";
@@ -266,13 +268,13 @@ protected:
     void TearDown() override
     {
         frontend_state_t *fs = st();
-        for (char *&rom : fs->pending_subsystem_roms)
+        for (char *&rom : content_state_get_ptr()->pending_subsystem_roms)
         {
             std::free(rom);
             rom = nullptr;
         }
-        fs->pending_subsystem_rom_num = 0;
-        fs->pending_subsystem_init = false;
+        content_state_get_ptr()->pending_subsystem_rom_num = 0;
+        content_state_get_ptr()->pending_subsystem_init = false;
         core_system_get()->subsystems = saved_subsystems_;
         core_system_get()->num_subsystems = saved_count_;
         ShaderBrowser::TearDown();
@@ -280,8 +282,8 @@ protected:
     static std::vector<std::string> collected()
     {
         std::vector<std::string> out;
-        for (unsigned i = 0; i < st()->pending_subsystem_rom_num; i++)
-            out.push_back(st()->pending_subsystem_roms[i]);
+        for (unsigned i = 0; i < content_state_get_ptr()->pending_subsystem_rom_num; i++)
+            out.push_back(content_state_get_ptr()->pending_subsystem_roms[i]);
         return out;
     }
 
@@ -323,8 +325,8 @@ TEST_F(SubsystemBrowser, ContentsAreCollectedPerSubsystemInTheirSlotOrder)
     ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1),
               0);
     EXPECT_TRUE(collected().empty());
-    EXPECT_EQ(st()->pending_subsystem_id, 1u);
-    EXPECT_STREQ(st()->pending_subsystem_ident, "twocarts");
+    EXPECT_EQ(content_state_get_ptr()->pending_subsystem_id, 1u);
+    EXPECT_STREQ(content_state_get_ptr()->pending_subsystem_ident, "twocarts");
 
     // A subsystem the core does not have opens nothing.
     EXPECT_TRUE(menu_entries_append(entries(), nullptr, "subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD,
@@ -354,13 +356,13 @@ TEST_F(SubsystemBrowser, EachSubsystemNamesTheContentItTakesNext)
 
 TEST_F(SubsystemBrowser, TheSlotsEndAtTen)
 {
-    st()->pending_subsystem_init = true;
+    content_state_get_ptr()->pending_subsystem_init = true;
     for (unsigned i = 0; i < 10; i++)
-        st()->pending_subsystem_roms[i] = strdup("/games/x.rom");
-    st()->pending_subsystem_rom_num = 10;
+        content_state_get_ptr()->pending_subsystem_roms[i] = strdup("/games/x.rom");
+    content_state_get_ptr()->pending_subsystem_rom_num = 10;
     file_browser_mode_set(6);
     EXPECT_EQ(entry_ok_file_load("y.rom", "", ENTRY_TYPE_IN_ARCHIVE, 0, 0), -1);
-    EXPECT_EQ(st()->pending_subsystem_rom_num, 10u);
+    EXPECT_EQ(content_state_get_ptr()->pending_subsystem_rom_num, 10u);
     file_browser_mode_set(0);
 }
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(CbsLeftRight, CoreOptionsWrapAndAnOptionWithoutValuesStays)
     core_option_manager_t mgr{};
     mgr.options = opts;
     mgr.count = 2;
-    st()->core_options = &mgr;
+    core_host_state_get_ptr()->core_options = &mgr;
 
     size_t three = add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN);
     size_t none = add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 1);
@@ -228,7 +228,7 @@ TEST_F(CbsLeftRight, CoreOptionsWrapAndAnOptionWithoutValuesStays)
     EXPECT_FALSE(mgr.updated);
     EXPECT_EQ(press(past, true), 0);
 
-    st()->core_options = nullptr;
+    core_host_state_get_ptr()->core_options = nullptr;
     string_list_free(opts[0].values);
     string_list_free(opts[1].values);
 }
@@ -242,7 +242,7 @@ TEST_F(CbsLeftRight, ShaderParametersAreClampedAndBounded)
     const video_poke_interface_t *saved = vs->poke;
     vs->poke = &poke;
     int dummy = 0;
-    st()->video_data = &dummy;
+    video_state_get_ptr()->video_data = &dummy;
     auto *current = new video_shader_t{};
     g_current_shader = current;
     video_shader_t *menu = menu_shader_get();
@@ -273,7 +273,7 @@ TEST_F(CbsLeftRight, ShaderParametersAreClampedAndBounded)
     g_current_shader = nullptr;
     EXPECT_EQ(press(p0, true), -1);
     delete current;
-    st()->video_data = nullptr;
+    video_state_get_ptr()->video_data = nullptr;
     vs->poke = saved;
 }
 
@@ -281,8 +281,8 @@ TEST_F(CbsLeftRight, GpuIndexStepsBothWaysAndMarksTheSettings)
 {
     video_driver_t d3d11{};
     d3d11.ident = "d3d11";
-    const video_driver_t *saved_video = st()->current_video;
-    st()->current_video = &d3d11;
+    const video_driver_t *saved_video = video_state_get_ptr()->current_video;
+    video_state_get_ptr()->current_video = &d3d11;
     video_gpu_list_entry_t &gpus = video_state_get_ptr()->gpu_list[0];
     video_gpu_list_entry_t saved_gpus = gpus;
     gpus.api = 6;
@@ -313,7 +313,7 @@ TEST_F(CbsLeftRight, GpuIndexStepsBothWaysAndMarksTheSettings)
 
     string_list_free(gpus.list);
     gpus = saved_gpus;
-    st()->current_video = saved_video;
+    video_state_get_ptr()->current_video = saved_video;
 }
 
 TEST_F(CbsLeftRight, CheatCountStopsAtTheLastCheatEntryType)

@@ -23,6 +23,7 @@
 #include "database/manual_content_scan.h"
 #include "database/playlist.h"
 #include "frontend/database/msgpack_writer.h"
+#include "gfx/video_driver.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -161,7 +162,7 @@ protected:
         st->menu_data_own = false;
         menu_driver_request(MENU_REQ_DEINIT, nullptr);
         st->menu_data_own = own;
-        st->menu_driver_ctx = &g_recorder;
+        menu_state_get_ptr()->menu_driver_ctx = &g_recorder;
         ASSERT_TRUE(menu_driver_setup(host_settings(), false));
         menu_state_enter();
         ASSERT_STREQ(menu_entries_get_label(), "main_menu");
@@ -283,6 +284,7 @@ void capture_log(const char *text)
 // content and says on screen and in the log why it was not shown.
 TEST_F(MenuLoad, APictureOpensInTheImageViewerOrSaysWhyNot)
 {
+    video_driver_state_t *vst = video_state_get_ptr();
     // Three pixels, blue-green-red as the PNG writer takes them: red, green, blue.
     const uint8_t bgr[9] = {0, 0, 255, 0, 255, 0, 255, 0, 0};
     ASSERT_TRUE(vpng_save_image_bgr24((dir_ / "games" / "pic.png").c_str(), bgr, 3, 1, 9));
@@ -324,10 +326,10 @@ TEST_F(MenuLoad, APictureOpensInTheImageViewerOrSaysWhyNot)
             EXPECT_FALSE(st->menu_alive) << "the menu stays up over the picture";
             st->frame_limit_min_time = 0;
             ASSERT_NE(frontend_iterate(), -1);
-            ASSERT_EQ(st->frame_cache_width, 3u);
-            ASSERT_EQ(st->frame_cache_height, 1u);
-            ASSERT_NE(st->frame_cache_data, nullptr);
-            const uint32_t *shown = (const uint32_t *)st->frame_cache_data;
+            ASSERT_EQ(vst->frame_cache_width, 3u);
+            ASSERT_EQ(vst->frame_cache_height, 1u);
+            ASSERT_NE(vst->frame_cache_data, nullptr);
+            const uint32_t *shown = (const uint32_t *)vst->frame_cache_data;
             EXPECT_EQ(shown[0] & 0xFFFFFFu, 0xFF0000u);
             EXPECT_EQ(shown[1] & 0xFFFFFFu, 0x00FF00u);
             EXPECT_EQ(shown[2] & 0xFFFFFFu, 0x0000FFu);

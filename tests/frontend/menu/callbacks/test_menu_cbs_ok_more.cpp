@@ -13,6 +13,7 @@
 #include "database/playlist.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/host_config.h"
 #include "menu/lists/menu_lists.h"
@@ -161,14 +162,14 @@ protected:
         opts[1].index = 0;
         manager.options = opts;
         manager.count = 2;
-        saved = st()->core_options;
-        st()->core_options = &manager;
+        saved = core_host_state_get_ptr()->core_options;
+        core_host_state_get_ptr()->core_options = &manager;
         open_level("main_menu");
         open_level("core_option_dropdown");
     }
     void TearDown() override
     {
-        st()->core_options = saved;
+        core_host_state_get_ptr()->core_options = saved;
         for (auto &o : opts)
         {
             string_list_free(o.values);
@@ -197,7 +198,7 @@ TEST_F(CoreOptionChoice, PositionWrapsOverTheValuesAndAnEmptyOptionChangesNothin
     EXPECT_EQ(opts[1].index, 0u);
     EXPECT_FALSE(manager.updated);
 
-    st()->core_options = nullptr;
+    core_host_state_get_ptr()->core_options = nullptr;
     EXPECT_EQ(entry_ok_dropdown_core_option("", "0", 136, 2, 0), -1);
 }
 
@@ -221,10 +222,10 @@ TEST_F(OkBinder, ShaderParameterChoicesStayInsideBothShaders)
     g_current_shader = current.get();
     video_driver_state_t *vs = video_state_get_ptr();
     const video_poke_interface_t *saved_poke = vs->poke;
-    void *saved_data = st()->video_data;
+    void *saved_data = video_state_get_ptr()->video_data;
     int token = 0;
     vs->poke = &poke;
-    st()->video_data = &token;
+    video_state_get_ptr()->video_data = &token;
 
     video_shader_t *menu = menu_shader_get();
     ASSERT_NE(menu, nullptr);
@@ -262,7 +263,7 @@ TEST_F(OkBinder, ShaderParameterChoicesStayInsideBothShaders)
         }
     }
     vs->poke = saved_poke;
-    st()->video_data = saved_data;
+    video_state_get_ptr()->video_data = saved_data;
     g_current_shader = nullptr;
 }
 

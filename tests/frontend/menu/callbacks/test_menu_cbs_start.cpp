@@ -27,6 +27,7 @@
 
 #include "database/manual_content_scan.h"
 #include "host/services/osd_msg.h"
+#include "menu/menu_driver.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ protected:
         poke_.get_current_shader = current_shader;
         saved_poke_ = video_state_get_ptr()->poke;
         video_state_get_ptr()->poke = &poke_;
-        st()->video_data = &video_data_;
+        video_state_get_ptr()->video_data = &video_data_;
         g_current_shader = nullptr;
         ASSERT_TRUE(
             menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
@@ -81,7 +82,7 @@ protected:
     void TearDown() override
     {
         g_current_shader = nullptr;
-        st()->video_data = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         video_state_get_ptr()->poke = saved_poke_;
         ListTest::TearDown();
     }
@@ -176,7 +177,7 @@ TEST_F(CbsStart, ShaderPassResetsClearOnePassAndNumPassesClearsTheShader)
     EXPECT_EQ(menu->passes, 0u);
 
     // The pass source reset needs the menu handle.
-    st()->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     EXPECT_EQ(start(pass), -1);
 }
 
@@ -286,14 +287,14 @@ TEST_F(CbsStart, RemapsAndCoreOptionsGoBackToTheirDefaults)
     core_option_manager_t mgr{};
     mgr.options = opts;
     mgr.count = 1;
-    st()->core_options = &mgr;
+    core_host_state_get_ptr()->core_options = &mgr;
     EXPECT_EQ(start(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN)), 0);
     EXPECT_EQ(opts[0].index, 1u);
     EXPECT_TRUE(mgr.updated);
     mgr.updated = false;
     EXPECT_EQ(start(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 1)), 0);
     EXPECT_FALSE(mgr.updated) << "an option past the count is not touched";
-    st()->core_options = nullptr;
+    core_host_state_get_ptr()->core_options = nullptr;
     string_list_free(opts[0].values);
 }
 

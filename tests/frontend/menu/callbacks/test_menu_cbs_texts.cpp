@@ -16,6 +16,7 @@
 #include "core_info/core_info.h"
 #include "core_info/core_updater_list.h"
 #include "database/playlist.h"
+#include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "menu/callbacks/menu_cbs_families.h"
@@ -172,13 +173,13 @@ TEST_F(CbsTexts, CoreOptionsShowTheLabelOfTheirValue)
     core_option_manager_t mgr{};
     mgr.options = opts;
     mgr.count = 2;
-    st()->core_options = &mgr;
+    core_host_state_get_ptr()->core_options = &mgr;
 
     EXPECT_EQ(view(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN)).value, "Dynarec");
     EXPECT_EQ(view(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 1)).value, "640x480");
     EXPECT_EQ(view(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 2)).value, "");
 
-    st()->core_options = nullptr;
+    core_host_state_get_ptr()->core_options = nullptr;
     for (core_option_t &o : opts)
     {
         string_list_free(o.values);

@@ -14,6 +14,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/lists/menu_lists.h"
 #include "menu/menu_driver.h"
@@ -67,8 +68,8 @@ protected:
         g_now = 1000000;
         menu_time_set_source(fake_clock);
         driver_ = recording_driver();
-        st()->menu_driver_ctx = &driver_;
-        st()->menu_handle = &handle_;
+        menu_state_get_ptr()->menu_driver_ctx = &driver_;
+        menu_state_get_ptr()->menu_handle = &handle_;
         handle_.driver_ctx = &driver_;
         ms()->menu_list = menu_list_new(&driver_);
         ms()->selection_ptr = 0;
@@ -76,8 +77,8 @@ protected:
         menu_input_repeat_reset();
         menu_input_reset();
         menu_dialog_reset();
-        st()->select_inhibit = false;
-        st()->cancel_inhibit = false;
+        menu_state_get_ptr()->select_inhibit = false;
+        menu_state_get_ptr()->cancel_inhibit = false;
         ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", 0, 0, 0, 0));
     }
     void TearDown() override
@@ -86,8 +87,8 @@ protected:
         menu_list_free(&driver_, ms()->menu_list);
         ms()->menu_list = nullptr;
         ms()->entries_need_refresh = false;
-        st()->menu_driver_ctx = nullptr;
-        st()->menu_handle = nullptr;
+        menu_state_get_ptr()->menu_driver_ctx = nullptr;
+        menu_state_get_ptr()->menu_handle = nullptr;
         menu_time_set_source(nullptr);
     }
     static frontend_state_t *st()
@@ -379,7 +380,7 @@ TEST_F(MenuFrame, DialogRemembersTheMaskedFlagOnlyWhileOpen)
     line.masked = false;
     ASSERT_TRUE(menu_input_dialog_start(&line));
     EXPECT_EQ(std::strlen(menu_input_dialog_get_label_buffer()), 255u);
-    st()->menu_handle = nullptr;
+    menu_state_get_ptr()->menu_handle = nullptr;
     EXPECT_FALSE(menu_input_dialog_start(&line));
     EXPECT_FALSE(menu_search_start());
 }
@@ -502,7 +503,7 @@ TEST_F(MenuFrame, SingleBindCaptureOfTheLastBindOfTheLastUserStaysInTheTable)
     // The next frame ends the capture and pops the dialog.
     EXPECT_EQ(menu_iterate(host_settings(), &handle_, MENU_ACTION_NONE, g_now), 0);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
-    EXPECT_EQ(st()->keyboard_press_cb, nullptr);
+    EXPECT_EQ(input_state_get_ptr()->keyboard_press_cb, nullptr);
 }
 
 TEST_F(MenuFrame, BindCaptureTimesOutAndSkipsTheBind)
@@ -666,8 +667,8 @@ TEST_F(Pointer, TouchMapsOntoTheMenusFrameBuffer)
 {
     static input_driver_t fake = {};
     fake.input_state = touch_state;
-    const input_driver_t *saved = st()->current_input;
-    st()->current_input = &fake;
+    const input_driver_t *saved = input_state_get_ptr()->current_input;
+    input_state_get_ptr()->current_input = &fake;
     settings_t *s = host_settings();
     s->bools.menu_pointer_enable = true;
     s->uints.input_touch_scale = 1;
@@ -684,7 +685,7 @@ TEST_F(Pointer, TouchMapsOntoTheMenusFrameBuffer)
     EXPECT_EQ(hw.y, 119);
     display_set_framebuffer_dims(0, 0, 0);
     s->bools.menu_pointer_enable = false;
-    st()->current_input = saved;
+    input_state_get_ptr()->current_input = saved;
 }
 
 TEST(MenuClock, StylesFormatTheLocalTimeWithTheSeparator)

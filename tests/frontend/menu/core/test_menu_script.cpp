@@ -138,6 +138,7 @@ private:
 
 TEST(MenuScript, SettingsRunThroughTheRealLists)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     std::string dir = home() + "/menu_script";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
@@ -161,7 +162,7 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     st->menu_data_own = false;
     menu_driver_request(MENU_REQ_DEINIT, nullptr);
     st->menu_data_own = own;
-    st->menu_driver_ctx = &g_recorder;
+    ms->menu_driver_ctx = &g_recorder;
     g_built.clear();
     ASSERT_TRUE(menu_driver_setup(host_settings(), false));
     menu_state_enter();
@@ -179,13 +180,13 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     EXPECT_EQ(entry_labels(), golden_of("main_menu"));
     // Wrap-around: UP from the first entry goes to the last.
     s.press(BIND_UP);
-    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, entry_labels().size() - 1);
+    EXPECT_EQ(ms->selection_ptr, entry_labels().size() - 1);
 
     s.select("settings");
-    size_t main_sel = menu_state_get_ptr()->selection_ptr;
+    size_t main_sel = ms->selection_ptr;
     s.press(BIND_A);
     EXPECT_EQ(stack_path(), (std::vector<std::string>{"main_menu", "settings"}));
-    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 0u);
+    EXPECT_EQ(ms->selection_ptr, 0u);
     EXPECT_EQ(entry_labels(), golden_of("settings"));
 
     s.select("video_settings");
@@ -198,7 +199,7 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     s.press(BIND_A);
     EXPECT_EQ(entry_labels(), golden_of("deferred_video_scaling_settings_list"));
     s.select("aspect_ratio_index");
-    size_t aspect_row = menu_state_get_ptr()->selection_ptr;
+    size_t aspect_row = ms->selection_ptr;
     unsigned aspect_default = host_settings()->uints.aspect_ratio_index;
     for (int i = 0; i < 3; i++)
         s.press(BIND_RIGHT);
@@ -206,7 +207,7 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     // The custom ratio (23) shows the viewport rows below the ratio.
     if (host_settings()->uints.aspect_ratio_index == 23)
         EXPECT_EQ(entry_labels(), golden_of("scaling_custom"));
-    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, aspect_row);
+    EXPECT_EQ(ms->selection_ptr, aspect_row);
     s.press(BIND_START);
     EXPECT_EQ(host_settings()->uints.aspect_ratio_index, aspect_default)
         << "START sets the default back";
@@ -215,9 +216,9 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     // Back out: each level restores the selection it was left with.
     s.press(BIND_B);
     EXPECT_STREQ(menu_entries_get_label(), "deferred_video_settings_list");
-    EXPECT_EQ(entry_labels()[menu_state_get_ptr()->selection_ptr], "video_scaling_settings");
+    EXPECT_EQ(entry_labels()[ms->selection_ptr], "video_scaling_settings");
     s.press(BIND_B);
-    EXPECT_EQ(entry_labels()[menu_state_get_ptr()->selection_ptr], "video_settings");
+    EXPECT_EQ(entry_labels()[ms->selection_ptr], "video_settings");
 
     s.select("latency_settings");
     s.press(BIND_A);
@@ -231,7 +232,7 @@ TEST(MenuScript, SettingsRunThroughTheRealLists)
     s.press(BIND_B);
     s.press(BIND_B);
     EXPECT_EQ(stack_path(), std::vector<std::string>{"main_menu"});
-    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, main_sel);
+    EXPECT_EQ(ms->selection_ptr, main_sel);
 
     // Every list built, in order (a list rebuilt in place, after a change, counts once here).
     std::vector<std::string> built;

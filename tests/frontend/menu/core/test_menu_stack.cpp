@@ -44,7 +44,7 @@ protected:
     {
         g_rec.calls.clear();
         driver_ = recording_driver();
-        frontend_state_get_ptr()->menu_driver_ctx = &driver_;
+        menu_state_get_ptr()->menu_driver_ctx = &driver_;
         ms()->menu_list = menu_list_new(&driver_);
         ASSERT_NE(ms()->menu_list, nullptr);
         ms()->selection_ptr = 0;
@@ -53,7 +53,7 @@ protected:
     {
         menu_list_free(&driver_, ms()->menu_list);
         ms()->menu_list = nullptr;
-        frontend_state_get_ptr()->menu_driver_ctx = nullptr;
+        menu_state_get_ptr()->menu_driver_ctx = nullptr;
         ms()->entries_need_refresh = false;
     }
     static menu_state_t *ms()
@@ -465,8 +465,9 @@ TEST_F(ListBuilder, PlaceholdersOfListsWithoutBuilderAndUnavailableKinds)
 
 TEST_F(ListBuilder, ProcessSortsJumpsResetsAndPushes)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     fill({{"ABD", 0}, {"zed", 0}, {"abc", 0}, {"Mid", 0}});
-    menu_state_get_ptr()->selection_ptr = 2;
+    ms->selection_ptr = 2;
     info_.list = entries();
     info_.need_sort = true;
     info_.need_scroll_indices = true;
@@ -485,10 +486,8 @@ TEST_F(ListBuilder, ProcessSortsJumpsResetsAndPushes)
     EXPECT_EQ(paths, (std::vector<std::string>{"abc", "ABD", "Mid", "zed",
                                                "No Playlist Entries Available"}));
     EXPECT_EQ(entries()->list[4].type, (unsigned)ENTRY_TYPE_EMPTY_NOTICE);
-    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 0u);
-    std::vector<size_t> got(menu_state_get_ptr()->scroll.index_list,
-                            menu_state_get_ptr()->scroll.index_list +
-                                menu_state_get_ptr()->scroll.index_size);
+    EXPECT_EQ(ms->selection_ptr, 0u);
+    std::vector<size_t> got(ms->scroll.index_list, ms->scroll.index_list + ms->scroll.index_size);
     EXPECT_EQ(got, (std::vector<size_t>{0, 2, 3, 3}));
     EXPECT_EQ(populated, 1);
 }

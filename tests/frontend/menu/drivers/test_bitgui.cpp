@@ -22,7 +22,7 @@
 #include "host/core/builtin_cores.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
@@ -81,8 +81,8 @@ protected:
         settings_test::fresh_settings();
         g_video = fake_video{};
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->current_video = &g_gl_driver;
-        fs->video_data = &g_video_data;
+        video_state_get_ptr()->current_video = &g_gl_driver;
+        video_state_get_ptr()->video_data = &g_video_data;
         video_state_get_ptr()->poke = &g_poke;
         bitgui_select_pixel_packer_for("gl");
         bitgui_select_blitters(0, false, false);
@@ -95,8 +95,8 @@ protected:
         bitgui_buffers_free(st_);
         std::free(st_);
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->current_video = nullptr;
-        fs->video_data = nullptr;
+        video_state_get_ptr()->current_video = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
         video_state_get_ptr()->poke = nullptr;
     }
     // A frame buffer of the given size owned by the state.
@@ -571,10 +571,10 @@ protected:
         s()->bools.menu_bitgui_shadows = false;
         s()->uints.bitgui_particle_effect = 0;
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->menu_driver_ctx = &menu_driver_bitgui;
+        menu_state_get_ptr()->menu_driver_ctx = &menu_driver_bitgui;
         handle_ = (menu_handle_t *)menu_driver_bitgui.init(&drv_, false);
         ASSERT_NE(handle_, nullptr);
-        fs->menu_userdata = drv_;
+        menu_state_get_ptr()->menu_userdata = drv_;
         ms()->menu_list = menu_list_new(&menu_driver_bitgui);
         ASSERT_NE(ms()->menu_list, nullptr);
         ms()->selection_ptr = 0;
@@ -588,8 +588,8 @@ protected:
         std::free(drv_);
         std::free(handle_);
         frontend_state_t *fs = frontend_state_get_ptr();
-        fs->menu_driver_ctx = nullptr;
-        fs->menu_userdata = nullptr;
+        menu_state_get_ptr()->menu_driver_ctx = nullptr;
+        menu_state_get_ptr()->menu_userdata = nullptr;
         Bitgui::TearDown();
     }
     void entries(size_t n)

@@ -37,7 +37,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
 #include "messages/messages.h"
@@ -536,7 +536,7 @@ protected:
             menu_state_enter();
         ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
         ASSERT_STREQ(menu_driver_ident_get(), "vev");
-        vev = (vev_state_t *)frontend_state_get_ptr()->menu_userdata;
+        vev = (vev_state_t *)menu_state_get_ptr()->menu_userdata;
         ASSERT_NE(vev, nullptr);
     }
 

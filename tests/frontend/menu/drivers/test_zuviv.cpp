@@ -42,8 +42,8 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
-#include "menu/drivers/vev_shared.h"
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/vev/vev_shared.h"
+#include "menu/drivers/zuviv/zuviv.h"
 #include "menu/input/menu_input.h"
 #include "menu/lists/menu_lists.h"
 #include "menu/menu_driver.h"
@@ -470,9 +470,9 @@ TEST(ZuvivMetadata, RuntimeLogIsLookedUpOnceAndItsTextsShown)
     menu_playlist_install(playlist);
     frontend_state_t *fs = frontend_state_get_ptr();
     const bool alive = fs->menu_alive;
-    const menu_driver_t *driver = fs->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     fs->menu_alive = true;
-    fs->menu_driver_ctx = &menu_driver_zuviv;
+    ms->menu_driver_ctx = &menu_driver_zuviv;
 
     auto st = blank_state();
     st->is_playlist = true;
@@ -492,7 +492,7 @@ TEST(ZuvivMetadata, RuntimeLogIsLookedUpOnceAndItsTextsShown)
     EXPECT_STREQ(st->runtime_text, "Runtime: 01:02:03");
 
     fs->menu_alive = alive;
-    fs->menu_driver_ctx = driver;
+    ms->menu_driver_ctx = driver;
     menu_playlist_release();
     std::free(st->thumbnail_path_data);
     menu_list_free(&menu_driver_null, ms->menu_list);
@@ -733,7 +733,7 @@ protected:
             menu_state_enter();
         ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
         ASSERT_STREQ(menu_driver_ident_get(), "zuviv");
-        st = (zuviv_state_t *)frontend_state_get_ptr()->menu_userdata;
+        st = (zuviv_state_t *)menu_state_get_ptr()->menu_userdata;
         ASSERT_NE(st, nullptr);
     }
 

@@ -26,8 +26,8 @@ protected:
     {
         settings_test::fresh_settings();
         driver_.ident = "recorder";
-        st()->menu_driver_ctx = &driver_;
-        st()->menu_handle = &handle_;
+        menu_state_get_ptr()->menu_driver_ctx = &driver_;
+        menu_state_get_ptr()->menu_handle = &handle_;
         st()->menu_alive = true;
         handle_.driver_ctx = &driver_;
         menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
@@ -48,8 +48,8 @@ protected:
         menu_state_get_ptr()->menu_list = nullptr;
         delete settings_;
         settings_ = nullptr;
-        st()->menu_driver_ctx = nullptr;
-        st()->menu_handle = nullptr;
+        menu_state_get_ptr()->menu_driver_ctx = nullptr;
+        menu_state_get_ptr()->menu_handle = nullptr;
         st()->menu_alive = false;
         std::filesystem::remove_all(dir_);
     }

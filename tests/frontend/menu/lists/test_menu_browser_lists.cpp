@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_info/core_info.h"
+#include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
@@ -351,6 +352,7 @@ TEST_F(CoreLists, TheCoreManagerFiltersByDisplayNameButKeepsCoresWithoutOne)
 
 TEST_F(CoreLists, OptionOverridesFollowTheOptionsInUse)
 {
+    core_host_state_t *chs = core_host_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     menu_list_info_t info{};
     info.list = entries();
@@ -358,13 +360,13 @@ TEST_F(CoreLists, OptionOverridesFollowTheOptionsInUse)
     menu_list_parse_core_option_override(&info);
     EXPECT_EQ(listed(), (rows{{"No Settings Found", ENTRY_TYPE_NONE}}));
 
-    core_option_manager_t *saved = st->core_options;
+    core_option_manager_t *saved = chs->core_options;
     core_option_manager_t fake{};
-    st->core_options = &fake;
+    chs->core_options = &fake;
     st->core_type = CORE_TYPE_LIBRARY;
     st->is_inited = true;
-    st->game_options_active = true;
-    st->folder_options_active = false;
+    chs->game_options_active = true;
+    chs->folder_options_active = false;
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
     menu_list_parse_core_option_override(&info);
     std::vector<unsigned> types;
@@ -373,7 +375,7 @@ TEST_F(CoreLists, OptionOverridesFollowTheOptionsInUse)
     EXPECT_EQ(types,
               (std::vector<unsigned>{ENTRY_TYPE_INFO_LINE, ENTRY_TYPE_GAME_CORE_OPTIONS_REMOVE,
                                      ENTRY_TYPE_CORE_OPTIONS_RESET}));
-    st->game_options_active = false;
+    chs->game_options_active = false;
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
     menu_list_parse_core_option_override(&info);
     types.clear();
@@ -382,7 +384,7 @@ TEST_F(CoreLists, OptionOverridesFollowTheOptionsInUse)
     EXPECT_EQ(types, (std::vector<unsigned>{
                          ENTRY_TYPE_INFO_LINE, ENTRY_TYPE_GAME_CORE_OPTIONS_CREATE,
                          ENTRY_TYPE_FOLDER_CORE_OPTIONS_CREATE, ENTRY_TYPE_CORE_OPTIONS_RESET}));
-    st->core_options = saved;
+    chs->core_options = saved;
     st->core_type = CORE_TYPE_DUMMY;
     st->is_inited = false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "configuration/input_binds.h"
+#include "content/task_content.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_info.h"
@@ -985,15 +986,16 @@ TEST_F(MenuLists, NetplayRoomsShowTheirKindNameAndCountry)
 
 TEST_F(MenuLists, SubsystemEntriesFollowTheContentAdded)
 {
+    content_state_t *cst = content_state_get_ptr();
     static const vexa_subsystem_rom_info roms[] = {
         {"Cart A", "bin", false, false, true, nullptr, 0},
         {"Cart B", "bin", false, false, true, nullptr, 0}};
     static const vexa_subsystem_info subs[] = {{"Link Play", "link", roms, 2, 1},
                                                {"Solo", "solo", roms, 1, 2}};
     frontend_state_t *fs = st();
-    fs->pending_subsystem_init = true;
-    fs->pending_subsystem_id = 0;
-    fs->pending_subsystem_rom_num = 1;
+    cst->pending_subsystem_init = true;
+    cst->pending_subsystem_id = 0;
+    cst->pending_subsystem_rom_num = 1;
     driver_.ident = "bitgui";
     host_settings()->bools.menu_show_sublabels = false;
     ASSERT_EQ(menu_list_parse_subsystems(subs, 2, entries()), 2);
@@ -1002,15 +1004,15 @@ TEST_F(MenuLists, SubsystemEntriesFollowTheContentAdded)
     EXPECT_EQ(types(), (std::vector<unsigned>{ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN,
                                               ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1}));
     // All content added: the start entry; other drivers mark it with the star.
-    fs->pending_subsystem_rom_num = 2;
+    cst->pending_subsystem_rom_num = 2;
     driver_.ident = "vev";
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
     menu_list_parse_subsystems(subs, 2, entries());
     EXPECT_EQ(path(0), "Start Link Play \xE2\x98\x85");
     EXPECT_EQ(keys()[0], "subsystem_load");
     EXPECT_EQ(types()[0], ENTRY_TYPE_SUBSYSTEM_LOAD);
-    fs->pending_subsystem_init = false;
-    fs->pending_subsystem_rom_num = 0;
+    cst->pending_subsystem_init = false;
+    cst->pending_subsystem_rom_num = 0;
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "host/services/frontend_state.h"
+#include "menu/menu_driver.h"
 
 using namespace settings_test;
 
@@ -122,6 +123,7 @@ TEST_F(SettingHandlers, SignedAndFloatStepsHonourTheirBounds)
 
 TEST_F(SettingHandlers, HeldStepsAccelerateForCountsButNotForFloats)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     struct
     {
         float step;
@@ -132,7 +134,7 @@ TEST_F(SettingHandlers, HeldStepsAccelerateForCountsButNotForFloats)
     for (const auto &c : cases)
         EXPECT_FLOAT_EQ(setting_accelerated_step(c.step, c.hold), c.expected) << c.hold;
 
-    menu_state_get_ptr()->action_hold_usec = 7000000;
+    ms->action_hold_usec = 7000000;
     uint32_t v = 0;
     setting_entry_t e = uint_entry(&v, 1, 0, 1000, true, true);
     setting_uint_action_right(&e, 0, false);
@@ -146,7 +148,7 @@ TEST_F(SettingHandlers, HeldStepsAccelerateForCountsButNotForFloats)
     EXPECT_FLOAT_EQ(f, 0.5f);
 
     // The rewind buffer moves in steps of the step setting within 1 MiB and 1 GiB.
-    menu_state_get_ptr()->action_hold_usec = 0;
+    ms->action_hold_usec = 0;
     uint64_t size = 1073741824u - 1048576u;
     setting_entry_t se{};
     se.type = SETTING_TYPE_SIZE;
@@ -344,11 +346,12 @@ TEST_F(SettingHandlers, GenericValueTextsAndTheirTruncation)
 
 TEST_F(SettingHandlers, KeyboardCompletionsFindTheEntryAgainAndCloseTheDialog)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     built_list built;
     frontend_state_t *st = frontend_state_get_ptr();
     menu_handle_t handle{};
-    void *saved_handle = st->menu_handle;
-    st->menu_handle = &handle;
+    void *saved_handle = ms->menu_handle;
+    ms->menu_handle = &handle;
 
     setting_entry_t *port = built.find("udp_stream_port");
     ASSERT_NE(port, nullptr);
@@ -404,6 +407,6 @@ TEST_F(SettingHandlers, KeyboardCompletionsFindTheEntryAgainAndCloseTheDialog)
         EXPECT_FALSE(menu_input_dialog_is_masked()) << name;
     }
 
-    st->menu_handle = saved_handle;
+    ms->menu_handle = saved_handle;
     EXPECT_FALSE(menu_input_dialog_start(&line));
 }

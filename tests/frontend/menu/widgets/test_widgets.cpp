@@ -20,6 +20,7 @@
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "gfx/widgets/gfx_widgets.h"
+#include "host/commands/command.h"
 #include "host/commands/command_interface.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -134,7 +135,7 @@ TEST_F(Widgets, FiveMessagesEnterOnePerStackMoveAndTheFifthAfterTheFirstLeft)
     cmd_iface_t iface{};
     cmd_iface_parse_line(&iface, "SHOW_MSG message 3");
     cmd_iface_parse_line(&iface, "SHOW_MSG message 4");
-    cmd_iface_deinit(frontend_state_get_ptr()->command_handles);
+    cmd_iface_deinit(command_state_get_ptr()->command_handles);
     ASSERT_EQ(widgets_pending_count(w), 5u);
 
     // The frame at which each message first shows, and the one at which the first has left.

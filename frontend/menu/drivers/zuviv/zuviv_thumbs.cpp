@@ -1,6 +1,6 @@
 // zuviv: the thumbnails of the selected content, the thumbnail bar with its metadata texts, and
 // the fullscreen thumbnail view.
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 
 #include <cstdio>
 #include <cstring>
@@ -359,7 +359,7 @@ void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *ud, unsigned w, unsigned 
     settings_t *s = host_settings();
     if (!st || !s)
         return;
-    void *video = frontend_state_get_ptr()->video_data;
+    void *video = video_state_get_ptr()->video_data;
     const zuviv_theme_t *t = st->theme;
     const int p = st->sidebar_icon_padding, c = st->bar_cap_height, hh = st->header_height,
               fh = st->footer_height;
@@ -526,7 +526,7 @@ void zuviv_draw_fullscreen_thumbnails(zuviv_state_t *st, void *ud, unsigned w, u
     zuviv_set_colour_alpha(frame, st->fullscreen_alpha);
     zuviv_quad(ud, w, h, 0, hh, (int)w, st->px1, line);
     zuviv_quad(ud, w, h, 0, (int)h - fh, (int)w, st->px1, line);
-    void *video = frontend_state_get_ptr()->video_data;
+    void *video = video_state_get_ptr()->video_data;
     for (int i = k - 1; i >= 0; i--)
     {
         const int x = bxs[i];

@@ -7,8 +7,8 @@
 
 #include <string/stdstring.h>
 
-#include "menu/drivers/vev.h"
-#include "menu/drivers/vev_shared.h"
+#include "menu/drivers/vev/vev.h"
+#include "menu/drivers/vev/vev_shared.h"
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
@@ -420,7 +420,7 @@ static void vev_context_reset(void *data, bool is_threaded)
     if (!vev)
         return;
     vev_context_reset_internal(vev, is_threaded, true);
-    frontend_state_get_ptr()->frame_time_count = 0;
+    video_state_get_ptr()->frame_time_count = 0;
 }
 
 static void vev_context_destroy(void *data)

@@ -14,7 +14,7 @@
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "messages/messages.h"
 
 // The one bitgui state whose borrowed viewport the configuration save gives back.
@@ -270,7 +270,7 @@ static void bitgui_context_reset(void *data, bool)
 {
     if (!data)
         return;
-    frontend_state_get_ptr()->frame_time_count = 0;
+    video_state_get_ptr()->frame_time_count = 0;
 }
 
 static void bitgui_context_destroy(void *) {}

@@ -9,7 +9,7 @@
 #include <string/stdstring.h>
 
 #include "menu/drivers/menu_driver_paths.h"
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_json.h"

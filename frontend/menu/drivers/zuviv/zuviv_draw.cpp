@@ -1,6 +1,6 @@
 // zuviv: what the frame draws — background, header, footer, sidebar, entries, the selection cursor
 // and its colour pulse, the message box, the keyboard dialog and the mouse cursor.
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // zuviv: state, layout, fonts, life cycle and the driver record.
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,7 @@
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
-#include "menu/drivers/vev_shared.h"
+#include "menu/drivers/vev/vev_shared.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
 
@@ -102,7 +102,7 @@ void free_lists(zuviv_state_t *st)
 
 void frame_time_reset(void)
 {
-    frontend_state_get_ptr()->frame_time_count = 0;
+    video_state_get_ptr()->frame_time_count = 0;
 }
 
 void scale_pixel_ticker(float *increment, unsigned width, unsigned height)

@@ -15,7 +15,7 @@
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/input/menu_input.h"
 #include "messages/messages.h"
 

@@ -9,7 +9,7 @@
 #include <file/file_path.h>
 #include <string/stdstring.h>
 
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"

@@ -67,7 +67,7 @@ const menu_driver_t menu_driver_null = []
 
 menu_handle_t *menu_handle_get(void)
 {
-    return (menu_handle_t *)frontend_state_get_ptr()->menu_handle;
+    return (menu_handle_t *)menu_state_get_ptr()->menu_handle;
 }
 
 // ---- Clock and driver kind --------------------------------------------------------------------
@@ -107,35 +107,36 @@ unsigned menu_driver_kind_get(void)
 
 const char *menu_driver_ident_get(void)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->menu_alive || !st->menu_driver_ctx)
+    if (!st->menu_alive || !ms->menu_driver_ctx)
         return nullptr;
-    return st->menu_driver_ctx->ident;
+    return ms->menu_driver_ctx->ident;
 }
 
 bool menu_driver_list_cache(menu_list_info_t *)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     if (!driver || !driver->list_cache)
         return false;
-    driver->list_cache(st->menu_userdata, 0, 0);
+    driver->list_cache(ms->menu_userdata, 0, 0);
     return true;
 }
 
 void menu_driver_navigation_set(bool scroll)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->menu_driver_ctx && st->menu_driver_ctx->navigation_set)
-        st->menu_driver_ctx->navigation_set(st->menu_userdata, scroll);
+    menu_state_t *ms = menu_state_get_ptr();
+    if (ms->menu_driver_ctx && ms->menu_driver_ctx->navigation_set)
+        ms->menu_driver_ctx->navigation_set(ms->menu_userdata, scroll);
 }
 
 bool menu_driver_list_push(menu_list_info_t *info, unsigned kind)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     return driver && driver->list_push &&
-           driver->list_push(menu_handle_get(), st->menu_userdata, info, kind) == 0;
+           driver->list_push(menu_handle_get(), ms->menu_userdata, info, kind) == 0;
 }
 
 // ---- Header texts ---------------------------------------------------------------------------
@@ -293,11 +294,11 @@ void menu_remember_content_path(const char *path)
 
 static void image_loaded(void *image, void *user_data, menu_image_kind_t kind)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     texture_image *img = (texture_image *)image;
     if (img && driver && driver->load_image)
-        driver->load_image(st->menu_userdata, img, kind);
+        driver->load_image(ms->menu_userdata, img, kind);
     if (img)
     {
         std::free(img->pixels);
@@ -340,17 +341,16 @@ static void menu_assets_extract_check(settings_t *settings)
 
 bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     menu_handle_t *handle = nullptr;
     if (driver && driver->init)
-        handle = (menu_handle_t *)driver->init(&st->menu_userdata, video_is_threaded);
+        handle = (menu_handle_t *)driver->init(&ms->menu_userdata, video_is_threaded);
     if (!handle)
         return false;
-    handle->userdata = st->menu_userdata;
+    handle->userdata = ms->menu_userdata;
     handle->driver_ctx = driver;
-    st->menu_handle = handle;
+    ms->menu_handle = handle;
 
     g_driver_kind = menu_driver_kind_of_ident(driver ? driver->ident : nullptr);
     // The display layer sizes its scale by the driver's kind (zuviv's sidebar takes at most a
@@ -396,15 +396,15 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
 
 bool menu_context_reset(bool video_is_threaded)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
+    menu_state_t *ms = menu_state_get_ptr();
     command_dispatch(COMMAND_CORE_INFO_INIT, nullptr);
     command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
-    const menu_driver_t *driver = st->menu_driver_ctx;
-    if ((st->menu_handle || menu_driver_setup(host_settings(), video_is_threaded)) && driver &&
+    const menu_driver_t *driver = ms->menu_driver_ctx;
+    if ((ms->menu_handle || menu_driver_setup(host_settings(), video_is_threaded)) && driver &&
         driver->context_reset)
     {
         thumbnail_display_attach(display_state_get());
-        driver->context_reset(st->menu_userdata, video_is_threaded);
+        driver->context_reset(ms->menu_userdata, video_is_threaded);
         return true;
     }
     return false;
@@ -421,13 +421,13 @@ static void menu_driver_deinit(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     if (driver && driver->context_destroy)
-        driver->context_destroy(st->menu_userdata);
+        driver->context_destroy(ms->menu_userdata);
     thumbnail_display_detach();
     if (st->menu_data_own)
         return;
-    menu_handle_t *handle = (menu_handle_t *)st->menu_handle;
+    menu_handle_t *handle = (menu_handle_t *)ms->menu_handle;
     if (handle)
     {
         ms->scroll.index_size = 0;
@@ -436,10 +436,10 @@ static void menu_driver_deinit(void)
         std::memset(ms->scroll.index_list, 0, sizeof(ms->scroll.index_list));
         menu_input_reset();
         if (driver && driver->free)
-            driver->free(st->menu_userdata);
+            driver->free(ms->menu_userdata);
         // The driver released what its state owns; the state block itself is the core's to free.
-        std::free(st->menu_userdata);
-        st->menu_userdata = nullptr;
+        std::free(ms->menu_userdata);
+        ms->menu_userdata = nullptr;
         g_driver_kind = 0;
         display_state_get()->menu_driver_kind = 0;
         // The loaded core's library name, version and extensions belong to the host, which
@@ -463,7 +463,7 @@ static void menu_driver_deinit(void)
     menu_settings_list_free(ms);
     explore_free();
     menu_playlist_release();
-    st->menu_handle = nullptr;
+    ms->menu_handle = nullptr;
 }
 
 // The lower layers' notices about what the menu shows.
@@ -526,12 +526,12 @@ bool menu_driver_request(unsigned request, void *data)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     switch (request)
     {
         case MENU_REQ_PENDING_QUICK_MENU:
             if (ms->menu_list)
-                menu_list_flush_stack(driver, st->menu_userdata, ms, ms->menu_list, nullptr, 108);
+                menu_list_flush_stack(driver, ms->menu_userdata, ms, ms->menu_list, nullptr, 108);
             ms->pending_quick_menu = true;
             return true;
         case MENU_REQ_DEINIT:
@@ -550,7 +550,7 @@ bool menu_driver_request(unsigned request, void *data)
             const menu_env_request_t *req = (const menu_env_request_t *)data;
             if (!req || !driver || !driver->environ)
                 return false;
-            return driver->environ(req->type, req->data, st->menu_userdata) == 0;
+            return driver->environ(req->type, req->data, ms->menu_userdata) == 0;
         }
         case MENU_REQ_NAVIGATION_CLEAR:
         {
@@ -559,9 +559,9 @@ bool menu_driver_request(unsigned request, void *data)
             if (!pending_push && driver)
             {
                 if (driver->navigation_set)
-                    driver->navigation_set(st->menu_userdata, true);
+                    driver->navigation_set(ms->menu_userdata, true);
                 if (driver->navigation_clear)
-                    driver->navigation_clear(st->menu_userdata, false);
+                    driver->navigation_clear(ms->menu_userdata, false);
             }
             return true;
         }
@@ -570,7 +570,7 @@ bool menu_driver_request(unsigned request, void *data)
             size_t size = menu_entries_get_size();
             ms->selection_ptr = size ? size - 1 : 0;
             if (driver && driver->navigation_set_last)
-                driver->navigation_set_last(st->menu_userdata);
+                driver->navigation_set_last(ms->menu_userdata);
             return true;
         }
         case MENU_REQ_GET_SCROLL_ACCELERATION:
@@ -587,14 +587,14 @@ bool menu_driver_request(unsigned request, void *data)
                 return false;
             p->retcode = 0;
             if (request == MENU_REQ_POINTER_DOWN && driver && driver->pointer_down)
-                p->retcode = driver->pointer_down(st->menu_userdata, p->x, p->y, p->ptr, p->cbs,
+                p->retcode = driver->pointer_down(ms->menu_userdata, p->x, p->y, p->ptr, p->cbs,
                                                   p->entry, p->action);
             else if (request == MENU_REQ_POINTER_UP && driver && driver->pointer_up)
-                p->retcode = driver->pointer_up(st->menu_userdata, p->x, p->y, p->ptr,
+                p->retcode = driver->pointer_up(ms->menu_userdata, p->x, p->y, p->ptr,
                                                 (menu_pointer_gesture_t)p->gesture, p->cbs,
                                                 p->entry, p->action);
             else if (request == MENU_REQ_OSK_PTR_AT_POS && driver && driver->osk_ptr_at_pos)
-                p->retcode = driver->osk_ptr_at_pos(st->menu_userdata, (int)p->x, (int)p->y,
+                p->retcode = driver->osk_ptr_at_pos(ms->menu_userdata, (int)p->x, (int)p->y,
                                                     st->video_width, st->video_height);
             else
                 return false;
@@ -603,28 +603,28 @@ bool menu_driver_request(unsigned request, void *data)
         case MENU_REQ_UPDATE_THUMBNAIL_PATH:
             if (!driver || !driver->update_thumbnail_path)
                 return false;
-            driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'L');
-            driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'R');
+            driver->update_thumbnail_path(ms->menu_userdata, (unsigned)ms->selection_ptr, 'L');
+            driver->update_thumbnail_path(ms->menu_userdata, (unsigned)ms->selection_ptr, 'R');
             return true;
         case MENU_REQ_UPDATE_THUMBNAIL_IMAGE:
             if (!driver || !driver->update_thumbnail_image)
                 return false;
-            driver->update_thumbnail_image(st->menu_userdata);
+            driver->update_thumbnail_image(ms->menu_userdata);
             return true;
         case MENU_REQ_REFRESH_THUMBNAIL_IMAGE:
             if (!data || !driver || !driver->refresh_thumbnail_image)
                 return false;
-            driver->refresh_thumbnail_image(st->menu_userdata, *(const unsigned *)data);
+            driver->refresh_thumbnail_image(ms->menu_userdata, *(const unsigned *)data);
             return true;
         case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH:
             if (!driver || !driver->update_savestate_thumbnail_path)
                 return false;
-            driver->update_savestate_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr);
+            driver->update_savestate_thumbnail_path(ms->menu_userdata, (unsigned)ms->selection_ptr);
             return true;
         case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE:
             if (!driver || !driver->update_savestate_thumbnail_image)
                 return false;
-            driver->update_savestate_thumbnail_image(st->menu_userdata);
+            driver->update_savestate_thumbnail_image(ms->menu_userdata);
             return true;
         default:
             break;
@@ -634,10 +634,10 @@ bool menu_driver_request(unsigned request, void *data)
 
 void menu_driver_frame(bool menu_is_alive, video_frame_info_t *video_info)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
-    if (menu_is_alive && st->menu_handle && driver && driver->frame)
-        driver->frame(st->menu_userdata, video_info);
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
+    if (menu_is_alive && ms->menu_handle && driver && driver->frame)
+        driver->frame(ms->menu_userdata, video_info);
 }
 
 // The video layer's frames carry the screensaver's state and run the menu driver's frame step;
@@ -649,7 +649,7 @@ static bool screensaver_active(void)
 
 static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigned *entry_index)
 {
-    menu_handle_t *menu = (menu_handle_t *)frontend_state_get_ptr()->menu_handle;
+    menu_handle_t *menu = (menu_handle_t *)menu_state_get_ptr()->menu_handle;
     *playlist = menu_playlist_get_cached();
     *have_menu = menu != nullptr;
     *entry_index = menu ? menu->playlist_entry_index : 0;
@@ -680,10 +680,10 @@ static const drivers_menu_hooks driver_set_hooks = {menu_driver_record, menu_con
 // selected entry's, or any entry's under ziva, which shows a whole playlist's at once.
 static bool menu_shows_thumbnails_of(size_t index)
 {
-    const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
     const char *ident = driver ? driver->ident : "";
-    return (ident && std::strcmp(ident, "ziva") == 0) ||
-           menu_state_get_ptr()->selection_ptr == index;
+    return (ident && std::strcmp(ident, "ziva") == 0) || ms->selection_ptr == index;
 }
 
 static void menu_thumbnails_refresh(size_t index)
@@ -703,9 +703,23 @@ static bool menu_is_idle(int64_t now)
            now - ms->input_last_time > 1000000;
 }
 
+static bool menu_driver_select(const settings_t *settings, bool verbose)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    ms->menu_driver_ctx = menu_driver_find_driver(settings, verbose);
+    return ms->menu_driver_ctx != nullptr;
+}
+
+static void menu_driver_forget(void)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    ms->menu_driver_ctx = nullptr;
+    ms->menu_userdata = nullptr;
+}
+
 // The run loop runs the menu's frame and starts the menu driver the settings name.
-static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver,
-                                                   menu_is_idle};
+static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_select,
+                                                   menu_driver_forget, menu_is_idle};
 void menu_driver_install(void)
 {
     ui_notice_set_handler(menu_ui_notice);

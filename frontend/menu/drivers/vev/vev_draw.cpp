@@ -13,7 +13,7 @@
 #include <file/file_path.h>
 #include <string/stdstring.h>
 
-#include "menu/drivers/vev.h"
+#include "menu/drivers/vev/vev.h"
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"

@@ -41,12 +41,12 @@ void menu_help_push_done(void)
 
 static const menu_driver_t *active_driver(void)
 {
-    return frontend_state_get_ptr()->menu_driver_ctx;
+    return menu_state_get_ptr()->menu_driver_ctx;
 }
 
 static void *active_userdata(void)
 {
-    return frontend_state_get_ptr()->menu_userdata;
+    return menu_state_get_ptr()->menu_userdata;
 }
 
 // ---- Dialog kinds -------------------------------------------------------------------------
@@ -556,11 +556,11 @@ int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action)
         ms->entries_need_refresh = false;
     }
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->close_content_pending)
+    if (command_state_get_ptr()->close_content_pending)
     {
         // The host's close request and the menu's own flag mean the same.
         ms->pending_close_content = true;
-        st->close_content_pending = false;
+        command_state_get_ptr()->close_content_pending = false;
     }
     if (ms->pending_close_content)
     {
@@ -741,7 +741,7 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
 
     unsigned action = menu_input_frame(st, settings, bits, &trigger, st->menu_dialog_keyboard);
     focused =
-        (run_loop_focus_loss_pauses(st, settings) ? focused : true) && !st->ui_companion_foreground;
+        (run_loop_focus_loss_pauses(st, settings) ? focused : true) && !ms->ui_companion_foreground;
 
     if (action == prev_menu_action)
     {
@@ -783,7 +783,7 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
     if (ms->pending_quick_menu)
     {
         if (ms->menu_list)
-            menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list,
+            menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, ms, ms->menu_list,
                                   nullptr, 108);
         ms->msg_force = true;
         entry_ok_push_list(nullptr, nullptr, "", 0, 0, 0, ACTION_OK_DL_CONTENT_SETTINGS);

@@ -13,7 +13,7 @@
 #include "gfx/video_driver.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "menu/drivers/menu_driver_paths.h"
 #include "tasks/task_image.h"
 #include "winrt/storage/vfs_uwp.h"

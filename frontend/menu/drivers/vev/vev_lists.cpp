@@ -8,8 +8,8 @@
 
 #include <file/file_path.h>
 
-#include "menu/drivers/vev.h"
-#include "menu/drivers/vev_shared.h"
+#include "menu/drivers/vev/vev.h"
+#include "menu/drivers/vev/vev_shared.h"
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
@@ -22,6 +22,7 @@
 #include "host/services/platform_info.h"
 #include "menu/input/menu_input.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/menu_driver.h"
 #include "menu/menu_screensaver.h"
 #include "menu/menu_state.h"
 #include "messages/messages.h"
@@ -792,7 +793,7 @@ void vev_list_cache(void *data, unsigned view, unsigned action)
 
 static void clear_for_push(menu_list_info_t *info)
 {
-    const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
+    const menu_driver_t *d = menu_state_get_ptr()->menu_driver_ctx;
     if (d && d->list_clear)
         d->list_clear(info->list);
     for (size_t i = 0; i < info->list->size; i++)
@@ -1049,6 +1050,7 @@ void vev_render(void *data, unsigned width, unsigned height, bool)
 int vev_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
                    menu_entry_callbacks_t *, menu_entry_t *entry, unsigned)
 {
+    menu_state_t *ms = menu_state_get_ptr();
     vev_state_t *vev = (vev_state_t *)data;
     if (!vev)
         return -1;
@@ -1105,7 +1107,7 @@ int vev_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointe
                 else if (n)
                 {
                     menu_selection_set(n - 1);
-                    const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
+                    const menu_driver_t *d = ms->menu_driver_ctx;
                     if (d && d->navigation_set_last)
                         d->navigation_set_last(vev);
                 }
@@ -1136,7 +1138,7 @@ int vev_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointe
                 else
                 {
                     menu_selection_set(0);
-                    const menu_driver_t *d = frontend_state_get_ptr()->menu_driver_ctx;
+                    const menu_driver_t *d = ms->menu_driver_ctx;
                     if (d && d->navigation_set)
                         d->navigation_set(vev, true);
                     if (d && d->navigation_clear)

@@ -1,6 +1,6 @@
 // zuviv: the entries layout and scrolling, list changes, keys and pads, the sidebar, the playlist
 // tabs, the cursor wiggle and the pointer.
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "gfx/menu_display.h"
 #include "gfx/video_driver.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/vev_shared.h"
+#include "menu/drivers/vev/vev_shared.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_screensaver.h"

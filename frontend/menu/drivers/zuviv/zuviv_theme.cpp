@@ -8,7 +8,7 @@
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 #include "menu/drivers/menu_driver_paths.h"
-#include "menu/drivers/zuviv.h"
+#include "menu/drivers/zuviv/zuviv.h"
 #include "menu/lists/menu_explore.h"
 #include "messages/messages.h"
 #include <file/file_path.h>

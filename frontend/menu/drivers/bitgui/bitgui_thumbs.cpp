@@ -15,7 +15,7 @@
 #include "content/thumbnail_path.h"
 #include "gfx/video_driver.h"
 #include "host/services/host_config.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "tasks/task_image.h"
 #include "winrt/storage/vfs_uwp.h"
 

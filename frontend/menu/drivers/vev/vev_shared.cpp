@@ -1,5 +1,5 @@
 // List start-up and the content-actions binding shared by the vev and zuviv drivers.
-#include "menu/drivers/vev_shared.h"
+#include "menu/drivers/vev/vev_shared.h"
 
 #include <cstdlib>
 #include <cstring>

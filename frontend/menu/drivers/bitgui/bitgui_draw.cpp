@@ -10,7 +10,7 @@
 #include "gfx/video_driver.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "menu/drivers/bitgui.h"
+#include "menu/drivers/bitgui/bitgui.h"
 #include "messages/messages.h"
 
 // ---- Pixel packers ---------------------------------------------------------------------------
