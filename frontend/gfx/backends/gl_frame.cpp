@@ -793,10 +793,6 @@ static bool gl_stock_shader(gl_driver_state *gl)
     return shader && shader->passes == 1 && shader->pass[0].path[0] == '\0';
 }
 
-// Whether this frame is a repeat that need not be drawn: a core rendering into the hardware
-// framebuffer sent no new picture (it drew nothing since), and nothing but that picture is on the
-// surface, so the surface shows this frame already. A repeat is still drawn and presented once in
-// a while, so that a window uncovered meanwhile does not stay empty for long.
 // Whether the frame would draw nothing but a hardware core's picture, through the stock program,
 // and nothing reads the surface after it (no screenshot, recording or replay).
 static bool gl_frame_is_plain(gl_driver_state *gl, const char *msg, const video_frame_info_t *info)
@@ -808,6 +804,10 @@ static bool gl_frame_is_plain(gl_driver_state *gl, const char *msg, const video_
            gl_stock_shader(gl);
 }
 
+// Whether this frame is a repeat that need not be drawn: a core rendering into the hardware
+// framebuffer sent no new picture (it drew nothing since), and nothing but that picture is on the
+// surface, so the surface shows this frame already. A repeat is still drawn and presented once in
+// a while, so that a window uncovered meanwhile does not stay empty for long.
 static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame, const char *msg,
                                          const video_frame_info_t *info)
 {
