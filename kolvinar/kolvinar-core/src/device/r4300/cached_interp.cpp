@@ -660,16 +660,20 @@ static enum r4300_opcode install_nop(struct precomp_instr *inst)
     return R4300_OP_NOP;
 }
 
-enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4300,
-                               const struct r4300_idec *idec, uint32_t iw, uint32_t next_iw,
-                               const struct precomp_block *block)
+/* How an r-form instruction treats r0 as its destination: it does nothing when its rd or its rt
+ * is r0, or it runs whatever the registers. */
+enum r_form_rule
 {
-    const enum r4300_opcode id = idec->opcode;
-    uint8_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;
+    R_FORM_NONE,
+    R_FORM_R0_RD,
+    R_FORM_R0_RT,
+    R_FORM_ALWAYS,
+};
 
+static enum r_form_rule r_form_rule_of(enum r4300_opcode id)
+{
     switch (id)
     {
-        /* r form, r0 rule on rd */
         case R4300_OP_ADD:
         case R4300_OP_ADDU:
         case R4300_OP_AND:
@@ -701,7 +705,7 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
         case R4300_OP_SUB:
         case R4300_OP_SUBU:
         case R4300_OP_XOR:
-        /* r form, r0 rule on rt */
+            return R_FORM_R0_RD;
         case R4300_OP_CFC0:
         case R4300_OP_CFC1:
         case R4300_OP_CFC2:
@@ -711,7 +715,7 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
         case R4300_OP_MFC0:
         case R4300_OP_MFC1:
         case R4300_OP_MFC2:
-        /* r form, no r0 rule */
+            return R_FORM_R0_RT;
         case R4300_OP_CTC0:
         case R4300_OP_CTC1:
         case R4300_OP_CTC2:
@@ -739,64 +743,66 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
         case R4300_OP_TLTU:
         case R4300_OP_TNE:
         case R4300_OP_JALR:
-            inst->f.r.rd = (int64_t *)u53_ptr(r4300, iw, idec->u53[0], &f0);
-            inst->f.r.rt = (int64_t *)u53_ptr(r4300, iw, idec->u53[1], &f1);
-            inst->f.r.rs = (int64_t *)u53_ptr(r4300, iw, idec->u53[2], &f2);
-            idec_u53(iw, idec->u53[3], &f3);
-            inst->f.r.sa = f3;
-            inst->f.r.nrd = f0;
-            switch (id)
-            {
-                case R4300_OP_CFC0:
-                case R4300_OP_CFC1:
-                case R4300_OP_CFC2:
-                case R4300_OP_DMFC0:
-                case R4300_OP_DMFC1:
-                case R4300_OP_DMFC2:
-                case R4300_OP_MFC0:
-                case R4300_OP_MFC1:
-                case R4300_OP_MFC2:
-                    return (f1 == 0) ? install_nop(inst) : install(inst, id);
-                case R4300_OP_CTC0:
-                case R4300_OP_CTC1:
-                case R4300_OP_CTC2:
-                case R4300_OP_DDIV:
-                case R4300_OP_DDIVU:
-                case R4300_OP_DIV:
-                case R4300_OP_DIVU:
-                case R4300_OP_DMTC0:
-                case R4300_OP_DMTC1:
-                case R4300_OP_DMTC2:
-                case R4300_OP_DMULT:
-                case R4300_OP_DMULTU:
-                case R4300_OP_MTC0:
-                case R4300_OP_MTC1:
-                case R4300_OP_MTC2:
-                case R4300_OP_MTHI:
-                case R4300_OP_MTLO:
-                case R4300_OP_MULT:
-                case R4300_OP_MULTU:
-                case R4300_OP_NOP:
-                case R4300_OP_TEQ:
-                case R4300_OP_TGE:
-                case R4300_OP_TGEU:
-                case R4300_OP_TLT:
-                case R4300_OP_TLTU:
-                case R4300_OP_TNE:
-                    return install(inst, id);
-                case R4300_OP_JALR:
-                    inst->ops = cached_interp_JALR_OUT;
-                    return R4300_OP_JALR_OUT;
-                default:
-                    return (f0 == 0) ? install_nop(inst) : install(inst, id);
-            }
+            return R_FORM_ALWAYS;
+        default:
+            return R_FORM_NONE;
+    }
+}
 
-        /* i form, r0 rule on rt (the loads read all the same) */
+static enum r4300_opcode decode_r_form(struct precomp_instr *inst, struct r4300_core *r4300,
+                                       const struct r4300_idec *idec, uint32_t iw,
+                                       enum r4300_opcode id, enum r_form_rule rule)
+{
+    uint8_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;
+    inst->f.r.rd = (int64_t *)u53_ptr(r4300, iw, idec->u53[0], &f0);
+    inst->f.r.rt = (int64_t *)u53_ptr(r4300, iw, idec->u53[1], &f1);
+    inst->f.r.rs = (int64_t *)u53_ptr(r4300, iw, idec->u53[2], &f2);
+    idec_u53(iw, idec->u53[3], &f3);
+    inst->f.r.sa = f3;
+    inst->f.r.nrd = f0;
+    if (id == R4300_OP_JALR)
+    {
+        inst->ops = cached_interp_JALR_OUT;
+        return R4300_OP_JALR_OUT;
+    }
+    switch (rule)
+    {
+        case R_FORM_R0_RD:
+            return (f0 == 0) ? install_nop(inst) : install(inst, id);
+        case R_FORM_R0_RT:
+            return (f1 == 0) ? install_nop(inst) : install(inst, id);
+        default:
+            return install(inst, id);
+    }
+}
+
+/* The i-form instructions: those that do nothing when rt is r0, those that run whatever it is (a
+ * load into r0 still reads, and may fault; LL, LLD, SC and SCD link and store with r0 too), JR,
+ * and the branches. */
+enum i_form_rule
+{
+    I_FORM_NONE,
+    I_FORM_R0_RT,
+    I_FORM_ALWAYS,
+    I_FORM_JR,
+    I_FORM_BRANCH,
+};
+
+static enum i_form_rule i_form_rule_of(enum r4300_opcode id)
+{
+    switch (id)
+    {
         case R4300_OP_ADDI:
         case R4300_OP_ADDIU:
         case R4300_OP_ANDI:
         case R4300_OP_DADDI:
         case R4300_OP_DADDIU:
+        case R4300_OP_LUI:
+        case R4300_OP_ORI:
+        case R4300_OP_SLTI:
+        case R4300_OP_SLTIU:
+        case R4300_OP_XORI:
+            return I_FORM_R0_RT;
         case R4300_OP_LB:
         case R4300_OP_LBU:
         case R4300_OP_LD:
@@ -804,16 +810,10 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
         case R4300_OP_LDR:
         case R4300_OP_LH:
         case R4300_OP_LHU:
-        case R4300_OP_LUI:
         case R4300_OP_LW:
         case R4300_OP_LWL:
         case R4300_OP_LWR:
         case R4300_OP_LWU:
-        case R4300_OP_ORI:
-        case R4300_OP_SLTI:
-        case R4300_OP_SLTIU:
-        case R4300_OP_XORI:
-        /* i form (LL, LLD, SC and SCD link and store with r0 too) */
         case R4300_OP_LL:
         case R4300_OP_LLD:
         case R4300_OP_SC:
@@ -836,8 +836,9 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
         case R4300_OP_TLTI:
         case R4300_OP_TLTIU:
         case R4300_OP_TNEI:
+            return I_FORM_ALWAYS;
         case R4300_OP_JR:
-        /* branches */
+            return I_FORM_JR;
         case R4300_OP_BC0F:
         case R4300_OP_BC0FL:
         case R4300_OP_BC0T:
@@ -866,101 +867,139 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
         case R4300_OP_BLTZL:
         case R4300_OP_BNE:
         case R4300_OP_BNEL:
-        {
-            inst->f.i.rt = (int64_t *)u53_ptr(r4300, iw, idec->u53[1], &f1);
-            inst->f.i.rs = (int64_t *)u53_ptr(r4300, iw, idec->u53[2], &f2);
-            inst->f.i.immediate = (int16_t)(iw & 0xFFFF);
-            switch (id)
-            {
-                case R4300_OP_ADDI:
-                case R4300_OP_ADDIU:
-                case R4300_OP_ANDI:
-                case R4300_OP_DADDI:
-                case R4300_OP_DADDIU:
-                case R4300_OP_LUI:
-                case R4300_OP_ORI:
-                case R4300_OP_SLTI:
-                case R4300_OP_SLTIU:
-                case R4300_OP_XORI:
-                    return (f1 == 0) ? install_nop(inst) : install(inst, id);
-                case R4300_OP_JR:
-                    inst->ops = cached_interp_JR_OUT;
-                    return R4300_OP_JR_OUT;
-                /* A load into r0 still reads, and may fault. */
-                case R4300_OP_LB:
-                case R4300_OP_LBU:
-                case R4300_OP_LD:
-                case R4300_OP_LDL:
-                case R4300_OP_LDR:
-                case R4300_OP_LH:
-                case R4300_OP_LHU:
-                case R4300_OP_LW:
-                case R4300_OP_LWL:
-                case R4300_OP_LWR:
-                case R4300_OP_LWU:
-                case R4300_OP_LL:
-                case R4300_OP_LLD:
-                case R4300_OP_SC:
-                case R4300_OP_LDC2:
-                case R4300_OP_LWC2:
-                case R4300_OP_SB:
-                case R4300_OP_SCD:
-                case R4300_OP_SD:
-                case R4300_OP_SDC2:
-                case R4300_OP_SDL:
-                case R4300_OP_SDR:
-                case R4300_OP_SH:
-                case R4300_OP_SW:
-                case R4300_OP_SWC2:
-                case R4300_OP_SWL:
-                case R4300_OP_SWR:
-                case R4300_OP_TEQI:
-                case R4300_OP_TGEI:
-                case R4300_OP_TGEIU:
-                case R4300_OP_TLTI:
-                case R4300_OP_TLTIU:
-                case R4300_OP_TNEI:
-                    return install(inst, id);
-                default:
-                    break;
-            }
-            const uint32_t target = inst->addr + 4 + (uint32_t)idec_imm(iw, idec);
-            if (target == inst->addr && next_iw == 0)
-            {
-                return install(inst, (enum r4300_opcode)(id + 1));
-            }
-            if (target != inst->addr &&
-                (target < block->start || target >= block->end || inst->addr == block->end - 4))
-            {
-                return install(inst, (enum r4300_opcode)(id + 2));
-            }
-            install(inst, id);
-            /* A loop inside the page, its delay slot too. */
-            if (target <= inst->addr && inst->addr != block->end - 4 &&
-                polling_loop(r4300, target, inst->addr))
-            {
-                inst->f.i.poll_branch = inst->ops;
-                inst->ops = cached_interp_POLL_BRANCH;
-            }
-            return id;
-        }
+            return I_FORM_BRANCH;
+        default:
+            return I_FORM_NONE;
+    }
+}
 
+/* A branch to itself over an empty delay slot is an idle loop (id + 1); a branch that leaves the
+ * block, or sits in its last slot, goes out (id + 2); a loop inside the page that only polls is
+ * marked as such. */
+static enum r4300_opcode decode_branch(struct precomp_instr *inst, struct r4300_core *r4300,
+                                       const struct r4300_idec *idec, uint32_t iw, uint32_t next_iw,
+                                       const struct precomp_block *block, enum r4300_opcode id)
+{
+    const uint32_t target = inst->addr + 4 + (uint32_t)idec_imm(iw, idec);
+    if (target == inst->addr && next_iw == 0)
+    {
+        return install(inst, (enum r4300_opcode)(id + 1));
+    }
+    if (target != inst->addr &&
+        (target < block->start || target >= block->end || inst->addr == block->end - 4))
+    {
+        return install(inst, (enum r4300_opcode)(id + 2));
+    }
+    install(inst, id);
+    /* A loop inside the page, its delay slot too. */
+    if (target <= inst->addr && inst->addr != block->end - 4 &&
+        polling_loop(r4300, target, inst->addr))
+    {
+        inst->f.i.poll_branch = inst->ops;
+        inst->ops = cached_interp_POLL_BRANCH;
+    }
+    return id;
+}
+
+static enum r4300_opcode decode_i_form(struct precomp_instr *inst, struct r4300_core *r4300,
+                                       const struct r4300_idec *idec, uint32_t iw, uint32_t next_iw,
+                                       const struct precomp_block *block, enum r4300_opcode id,
+                                       enum i_form_rule rule)
+{
+    uint8_t f1 = 0, f2 = 0;
+    inst->f.i.rt = (int64_t *)u53_ptr(r4300, iw, idec->u53[1], &f1);
+    inst->f.i.rs = (int64_t *)u53_ptr(r4300, iw, idec->u53[2], &f2);
+    inst->f.i.immediate = (int16_t)(iw & 0xFFFF);
+    switch (rule)
+    {
+        case I_FORM_R0_RT:
+            return (f1 == 0) ? install_nop(inst) : install(inst, id);
+        case I_FORM_JR:
+            inst->ops = cached_interp_JR_OUT;
+            return R4300_OP_JR_OUT;
+        case I_FORM_BRANCH:
+            return decode_branch(inst, r4300, idec, iw, next_iw, block, id);
+        default:
+            return install(inst, id);
+    }
+}
+
+/* J and JAL: to itself over an empty delay slot is an idle loop, out of the block goes out. */
+static enum r4300_opcode decode_jump(struct precomp_instr *inst, const struct r4300_idec *idec,
+                                     uint32_t iw, uint32_t next_iw,
+                                     const struct precomp_block *block, enum r4300_opcode id)
+{
+    inst->f.j.inst_index = iw & 0x3FFFFFFu;
+    const uint32_t target =
+        ((uint32_t)idec_imm(iw, idec) & 0x0FFFFFFFu) | (inst->addr & 0xF0000000u);
+    if (target == inst->addr)
+    {
+        return install(inst, (next_iw == 0) ? (enum r4300_opcode)(id + 1) : id);
+    }
+    if (target < block->start || target >= block->end || inst->addr == block->end - 4)
+    {
+        return install(inst, (enum r4300_opcode)(id + 2));
+    }
+    return install(inst, id);
+}
+
+/* The CP1 arithmetic: the handler is chosen by the format field (single, double, or the word and
+ * long conversions); a format the instruction lacks is reserved. */
+static enum r4300_opcode decode_cp1(struct precomp_instr *inst, uint32_t iw, enum r4300_opcode id)
+{
+    inst->f.cf.fs = (uint8_t)((iw >> 11) & 0x1F);
+    inst->f.cf.ft = (uint8_t)((iw >> 16) & 0x1F);
+    inst->f.cf.fd = (uint8_t)((iw >> 6) & 0x1F);
+    const unsigned int fmt = (iw >> 21) & 0x1F;
+    const unsigned int k = (unsigned int)(id - R4300_OP_CP1_ABS);
+    void (*h)(void) = NULL;
+    if (id == R4300_OP_CP1_CVT_D && (fmt == 20 || fmt == 21))
+    {
+        h = (fmt == 20) ? cached_interp_CVT_D_W : cached_interp_CVT_D_L;
+    }
+    else if (id == R4300_OP_CP1_CVT_S && (fmt == 20 || fmt == 21))
+    {
+        h = (fmt == 20) ? cached_interp_CVT_S_W : cached_interp_CVT_S_L;
+    }
+    else if (fmt == 16)
+    {
+        h = ci_cp1_s[k];
+    }
+    else if (fmt == 17)
+    {
+        h = ci_cp1_d[k];
+    }
+    if (h == NULL)
+    {
+        inst->ops = cached_interp_RESERVED;
+        return R4300_OP_RESERVED;
+    }
+    inst->ops = h;
+    return id;
+}
+
+enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4300,
+                               const struct r4300_idec *idec, uint32_t iw, uint32_t next_iw,
+                               const struct precomp_block *block)
+{
+    const enum r4300_opcode id = idec->opcode;
+
+    const enum r_form_rule r_rule = r_form_rule_of(id);
+    if (r_rule != R_FORM_NONE)
+    {
+        return decode_r_form(inst, r4300, idec, iw, id, r_rule);
+    }
+    const enum i_form_rule i_rule = i_form_rule_of(id);
+    if (i_rule != I_FORM_NONE)
+    {
+        return decode_i_form(inst, r4300, idec, iw, next_iw, block, id, i_rule);
+    }
+
+    switch (id)
+    {
         case R4300_OP_J:
         case R4300_OP_JAL:
-        {
-            inst->f.j.inst_index = iw & 0x3FFFFFFu;
-            const uint32_t target =
-                ((uint32_t)idec_imm(iw, idec) & 0x0FFFFFFFu) | (inst->addr & 0xF0000000u);
-            if (target == inst->addr)
-            {
-                return install(inst, (next_iw == 0) ? (enum r4300_opcode)(id + 1) : id);
-            }
-            if (target < block->start || target >= block->end || inst->addr == block->end - 4)
-            {
-                return install(inst, (enum r4300_opcode)(id + 2));
-            }
-            return install(inst, id);
-        }
+            return decode_jump(inst, idec, iw, next_iw, block, id);
 
         case R4300_OP_LDC1:
         case R4300_OP_LWC1:
@@ -989,35 +1028,7 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
 
     if (id >= R4300_OP_CP1_ABS && id <= R4300_OP_CP1_TRUNC_W)
     {
-        inst->f.cf.fs = (uint8_t)((iw >> 11) & 0x1F);
-        inst->f.cf.ft = (uint8_t)((iw >> 16) & 0x1F);
-        inst->f.cf.fd = (uint8_t)((iw >> 6) & 0x1F);
-        const unsigned int fmt = (iw >> 21) & 0x1F;
-        const unsigned int k = (unsigned int)(id - R4300_OP_CP1_ABS);
-        void (*h)(void) = NULL;
-        if (id == R4300_OP_CP1_CVT_D && (fmt == 20 || fmt == 21))
-        {
-            h = (fmt == 20) ? cached_interp_CVT_D_W : cached_interp_CVT_D_L;
-        }
-        else if (id == R4300_OP_CP1_CVT_S && (fmt == 20 || fmt == 21))
-        {
-            h = (fmt == 20) ? cached_interp_CVT_S_W : cached_interp_CVT_S_L;
-        }
-        else if (fmt == 16)
-        {
-            h = ci_cp1_s[k];
-        }
-        else if (fmt == 17)
-        {
-            h = ci_cp1_d[k];
-        }
-        if (h == NULL)
-        {
-            inst->ops = cached_interp_RESERVED;
-            return R4300_OP_RESERVED;
-        }
-        inst->ops = h;
-        return id;
+        return decode_cp1(inst, iw, id);
     }
 
     DebugMessage(KV64MSG_ERROR, "invalid instruction: %08x", iw);
