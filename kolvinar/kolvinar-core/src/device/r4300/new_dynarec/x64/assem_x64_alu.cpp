@@ -157,6 +157,289 @@ static void sub64_32(int s1l, int s1h, int s2l, int s2h, int tl, int th)
     }
 }
 
+/* The operands of an ALU instruction: its index, the host registers of the target (low, high) and
+ * of the two sources (-1 where unallocated or r0), the sources' numbers and whether both were
+ * 32-bit. */
+struct alu_operands
+{
+    int i;
+    int op;
+    int a, b;
+    int tl, th;
+    int s1l, s1h, s2l, s2h;
+    int both32;
+};
+
+/* ADD, ADDU, SUB and SUBU: 32-bit results. */
+static void alu_add32(const struct alu_operands *o)
+{
+    const int sub = o->op & 2;
+    if (o->a && o->b)
+    {
+        if (sub)
+        {
+            emit_sub(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+        }
+        else
+        {
+            emit_add(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+        }
+    }
+    else if (o->a)
+    {
+        load_into(o->a, o->s1l, o->tl);
+    }
+    else if (o->b)
+    {
+        if (sub)
+        {
+            if (o->s2l >= 0)
+            {
+                emit_neg(o->s2l, o->tl);
+            }
+            else
+            {
+                emit_loadreg(o->b, o->tl);
+                emit_neg(o->tl, o->tl);
+            }
+        }
+        else
+        {
+            load_into(o->b, o->s2l, o->tl);
+        }
+    }
+    else
+    {
+        emit_zeroreg(o->tl);
+    }
+}
+
+/* DADD, DADDU, DSUB and DSUBU: 64-bit results, the high word only where it is allocated. */
+static void alu_add64(const struct alu_operands *o)
+{
+    const int sub = o->op & 2;
+    if (o->a && o->b)
+    {
+        if (o->th >= 0)
+        {
+            if (sub)
+            {
+                sub64_32(need(o->s1l, o->i), need(o->s1h, o->i), need(o->s2l, o->i),
+                         need(o->s2h, o->i), o->tl, o->th);
+            }
+            else
+            {
+                emit_adds(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+                emit_adc(need(o->s1h, o->i), need(o->s2h, o->i), o->th);
+            }
+        }
+        else if (sub)
+        {
+            emit_subs(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+        }
+        else
+        {
+            emit_adds(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+        }
+    }
+    else if (o->a)
+    {
+        load_into(o->a, o->s1l, o->tl);
+        if (o->th >= 0)
+        {
+            load_into(o->a | 64, o->s1h, o->th);
+        }
+    }
+    else if (o->b)
+    {
+        if (sub)
+        {
+            if (o->s2l >= 0)
+            {
+                emit_negs(o->s2l, o->tl);
+            }
+            else
+            {
+                emit_loadreg(o->b, o->tl);
+                emit_negs(o->tl, o->tl);
+            }
+            if (o->th >= 0)
+            {
+                load_into(o->b | 64, o->s2h, o->th);
+                emit_adcimm(-1, o->th);
+                emit_not(o->th, o->th);
+            }
+        }
+        else
+        {
+            load_into(o->b, o->s2l, o->tl);
+            if (o->th >= 0)
+            {
+                load_into(o->b | 64, o->s2h, o->th);
+            }
+        }
+    }
+    else
+    {
+        emit_zeroreg(o->tl);
+        if (o->th >= 0)
+        {
+            emit_zeroreg(o->th);
+        }
+    }
+}
+
+/* SLT and SLTU: a 32-bit compare where both sources were 32-bit, else a 64-bit one. */
+static void alu_set_less(const struct alu_operands *o)
+{
+    const int carry = o->op == 0x2B;
+    if (!o->a && !o->b)
+    {
+        emit_zeroreg(o->tl);
+    }
+    else if (o->both32)
+    {
+        if (o->a && o->b)
+        {
+            set_if_less32(need(o->s1l, o->i), need(o->s2l, o->i), o->tl, carry);
+        }
+        else if (!o->b)
+        {
+            if (carry)
+            {
+                emit_zeroreg(o->tl);
+            }
+            else
+            {
+                emit_shrimm(need(o->s1l, o->i), 31, o->tl);
+            }
+        }
+        else if (carry)
+        {
+            set_nz32(need(o->s2l, o->i), o->tl);
+        }
+        else
+        {
+            set_gz32(need(o->s2l, o->i), o->tl);
+        }
+    }
+    else if (o->a && o->b)
+    {
+        set_if_less64_32(need(o->s1h, o->i), need(o->s1l, o->i), need(o->s2h, o->i),
+                         need(o->s2l, o->i), o->tl, carry);
+    }
+    else if (!o->b)
+    {
+        if (carry)
+        {
+            emit_zeroreg(o->tl);
+        }
+        else
+        {
+            emit_shrimm(need(o->s1h, o->i), 31, o->tl);
+        }
+    }
+    else if (carry)
+    {
+        set_nz64_32(need(o->s2h, o->i), need(o->s2l, o->i), o->tl);
+    }
+    else
+    {
+        set_gz64_32(need(o->s2h, o->i), need(o->s2l, o->i), o->tl);
+    }
+}
+
+/* AND, OR, XOR and NOR: the high word only where it is allocated and a source was 64-bit. */
+static void alu_logic(const struct alu_operands *o)
+{
+    const int wide = o->th >= 0 && !o->both32;
+    if (o->a && o->b)
+    {
+        switch (o->op)
+        {
+            case 0x24:
+                emit_and(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+                if (wide)
+                {
+                    emit_and(need(o->s1h, o->i), need(o->s2h, o->i), o->th);
+                }
+                break;
+            case 0x25:
+            case 0x27:
+                emit_or(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+                if (wide)
+                {
+                    emit_or(need(o->s1h, o->i), need(o->s2h, o->i), o->th);
+                }
+                if (o->op == 0x27)
+                {
+                    emit_not(o->tl, o->tl);
+                    if (wide)
+                    {
+                        emit_not(o->th, o->th);
+                    }
+                }
+                break;
+            default:
+                emit_xor(need(o->s1l, o->i), need(o->s2l, o->i), o->tl);
+                if (wide)
+                {
+                    emit_xor(need(o->s1h, o->i), need(o->s2h, o->i), o->th);
+                }
+                break;
+        }
+    }
+    else if (o->a || o->b)
+    {
+        const int x = o->a ? o->a : o->b;
+        const int xl = o->a ? o->s1l : o->s2l;
+        const int xh = o->a ? o->s1h : o->s2h;
+        if (o->op == 0x24)
+        {
+            emit_zeroreg(o->tl);
+            if (wide)
+            {
+                emit_zeroreg(o->th);
+            }
+        }
+        else
+        {
+            load_into(x, xl, o->tl);
+            if (wide)
+            {
+                load_into(x | 64, xh, o->th);
+            }
+            if (o->op == 0x27)
+            {
+                emit_not(o->tl, o->tl);
+                if (wide)
+                {
+                    emit_not(o->th, o->th);
+                }
+            }
+        }
+    }
+    else
+    {
+        if (o->op == 0x27)
+        {
+            emit_movimm(0xFFFFFFFFu, o->tl);
+            if (wide)
+            {
+                emit_movimm(0xFFFFFFFFu, o->th);
+            }
+        }
+        else
+        {
+            emit_zeroreg(o->tl);
+            if (wide)
+            {
+                emit_zeroreg(o->th);
+            }
+        }
+    }
+}
+
 void alu_assemble(int i, const struct regstat *i_regs)
 {
     const int8_t *map = i_regs->regmap;
@@ -169,277 +452,34 @@ void alu_assemble(int i, const struct regstat *i_regs)
     {
         return;
     }
-    const int th = get_reg(map, rt1[i] | 64);
-    const int a = rs1[i], b = rs2[i];
-    const int s1l = a ? get_reg(map, a) : -1;
-    const int s1h = a ? get_reg(map, a | 64) : -1;
-    const int s2l = b ? get_reg(map, b) : -1;
-    const int s2h = b ? get_reg(map, b | 64) : -1;
-    const int op = opcode2[i];
-    const int both32 = ((i_regs->was32 >> a) & 1) && ((i_regs->was32 >> b) & 1);
+    struct alu_operands o;
+    o.i = i;
+    o.op = opcode2[i];
+    o.a = rs1[i];
+    o.b = rs2[i];
+    o.tl = tl;
+    o.th = get_reg(map, rt1[i] | 64);
+    o.s1l = o.a ? get_reg(map, o.a) : -1;
+    o.s1h = o.a ? get_reg(map, o.a | 64) : -1;
+    o.s2l = o.b ? get_reg(map, o.b) : -1;
+    o.s2h = o.b ? get_reg(map, o.b | 64) : -1;
+    o.both32 = ((i_regs->was32 >> o.a) & 1) && ((i_regs->was32 >> o.b) & 1);
 
-    if (op >= 0x20 && op <= 0x23)
+    if (o.op >= 0x20 && o.op <= 0x23)
     {
-        const int sub = op & 2;
-        if (a && b)
-        {
-            if (sub)
-            {
-                emit_sub(need(s1l, i), need(s2l, i), tl);
-            }
-            else
-            {
-                emit_add(need(s1l, i), need(s2l, i), tl);
-            }
-        }
-        else if (a)
-        {
-            load_into(a, s1l, tl);
-        }
-        else if (b)
-        {
-            if (sub)
-            {
-                if (s2l >= 0)
-                {
-                    emit_neg(s2l, tl);
-                }
-                else
-                {
-                    emit_loadreg(b, tl);
-                    emit_neg(tl, tl);
-                }
-            }
-            else
-            {
-                load_into(b, s2l, tl);
-            }
-        }
-        else
-        {
-            emit_zeroreg(tl);
-        }
-        return;
+        alu_add32(&o);
     }
-    if (op >= 0x2C && op <= 0x2F)
+    else if (o.op >= 0x2C && o.op <= 0x2F)
     {
-        const int sub = op & 2;
-        if (a && b)
-        {
-            if (th >= 0)
-            {
-                if (sub)
-                {
-                    sub64_32(need(s1l, i), need(s1h, i), need(s2l, i), need(s2h, i), tl, th);
-                }
-                else
-                {
-                    emit_adds(need(s1l, i), need(s2l, i), tl);
-                    emit_adc(need(s1h, i), need(s2h, i), th);
-                }
-            }
-            else if (sub)
-            {
-                emit_subs(need(s1l, i), need(s2l, i), tl);
-            }
-            else
-            {
-                emit_adds(need(s1l, i), need(s2l, i), tl);
-            }
-        }
-        else if (a)
-        {
-            load_into(a, s1l, tl);
-            if (th >= 0)
-            {
-                load_into(a | 64, s1h, th);
-            }
-        }
-        else if (b)
-        {
-            if (sub)
-            {
-                if (s2l >= 0)
-                {
-                    emit_negs(s2l, tl);
-                }
-                else
-                {
-                    emit_loadreg(b, tl);
-                    emit_negs(tl, tl);
-                }
-                if (th >= 0)
-                {
-                    load_into(b | 64, s2h, th);
-                    emit_adcimm(-1, th);
-                    emit_not(th, th);
-                }
-            }
-            else
-            {
-                load_into(b, s2l, tl);
-                if (th >= 0)
-                {
-                    load_into(b | 64, s2h, th);
-                }
-            }
-        }
-        else
-        {
-            emit_zeroreg(tl);
-            if (th >= 0)
-            {
-                emit_zeroreg(th);
-            }
-        }
-        return;
+        alu_add64(&o);
     }
-    if (op == 0x2A || op == 0x2B)
+    else if (o.op == 0x2A || o.op == 0x2B)
     {
-        const int carry = op == 0x2B;
-        if (!a && !b)
-        {
-            emit_zeroreg(tl);
-        }
-        else if (both32)
-        {
-            if (a && b)
-            {
-                set_if_less32(need(s1l, i), need(s2l, i), tl, carry);
-            }
-            else if (!b)
-            {
-                if (carry)
-                {
-                    emit_zeroreg(tl);
-                }
-                else
-                {
-                    emit_shrimm(need(s1l, i), 31, tl);
-                }
-            }
-            else if (carry)
-            {
-                set_nz32(need(s2l, i), tl);
-            }
-            else
-            {
-                set_gz32(need(s2l, i), tl);
-            }
-        }
-        else if (a && b)
-        {
-            set_if_less64_32(need(s1h, i), need(s1l, i), need(s2h, i), need(s2l, i), tl, carry);
-        }
-        else if (!b)
-        {
-            if (carry)
-            {
-                emit_zeroreg(tl);
-            }
-            else
-            {
-                emit_shrimm(need(s1h, i), 31, tl);
-            }
-        }
-        else if (carry)
-        {
-            set_nz64_32(need(s2h, i), need(s2l, i), tl);
-        }
-        else
-        {
-            set_gz64_32(need(s2h, i), need(s2l, i), tl);
-        }
-        return;
+        alu_set_less(&o);
     }
-    if (op >= 0x24 && op <= 0x27)
+    else if (o.op >= 0x24 && o.op <= 0x27)
     {
-        const int wide = th >= 0 && !both32;
-        if (a && b)
-        {
-            switch (op)
-            {
-                case 0x24:
-                    emit_and(need(s1l, i), need(s2l, i), tl);
-                    if (wide)
-                    {
-                        emit_and(need(s1h, i), need(s2h, i), th);
-                    }
-                    break;
-                case 0x25:
-                case 0x27:
-                    emit_or(need(s1l, i), need(s2l, i), tl);
-                    if (wide)
-                    {
-                        emit_or(need(s1h, i), need(s2h, i), th);
-                    }
-                    if (op == 0x27)
-                    {
-                        emit_not(tl, tl);
-                        if (wide)
-                        {
-                            emit_not(th, th);
-                        }
-                    }
-                    break;
-                default:
-                    emit_xor(need(s1l, i), need(s2l, i), tl);
-                    if (wide)
-                    {
-                        emit_xor(need(s1h, i), need(s2h, i), th);
-                    }
-                    break;
-            }
-        }
-        else if (a || b)
-        {
-            const int x = a ? a : b;
-            const int xl = a ? s1l : s2l;
-            const int xh = a ? s1h : s2h;
-            if (op == 0x24)
-            {
-                emit_zeroreg(tl);
-                if (wide)
-                {
-                    emit_zeroreg(th);
-                }
-            }
-            else
-            {
-                load_into(x, xl, tl);
-                if (wide)
-                {
-                    load_into(x | 64, xh, th);
-                }
-                if (op == 0x27)
-                {
-                    emit_not(tl, tl);
-                    if (wide)
-                    {
-                        emit_not(th, th);
-                    }
-                }
-            }
-        }
-        else
-        {
-            if (op == 0x27)
-            {
-                emit_movimm(0xFFFFFFFFu, tl);
-                if (wide)
-                {
-                    emit_movimm(0xFFFFFFFFu, th);
-                }
-            }
-            else
-            {
-                emit_zeroreg(tl);
-                if (wide)
-                {
-                    emit_zeroreg(th);
-                }
-            }
-        }
+        alu_logic(&o);
     }
 }
 
