@@ -548,6 +548,282 @@ void branch_state(struct regstat *cur, int i)
 
 } // namespace
 
+/* At a branch target: no constant survives, and a register is 32-bit only where every branch
+ * to here (and the code before it) has it so. After a branch on a register compared with r0, that
+ * register is 32-bit. */
+static void allocate_entry_state(struct regstat *cur, int i, int ds)
+{
+    if (bt[i])
+    {
+        for (int hr = 0; hr < HOST_REGS; ++hr)
+        {
+            if (cur->regmap[hr] == 0)
+            {
+                cur->regmap[hr] = -1;
+            }
+        }
+        cur->isconst = 0;
+    }
+    if (i > 1 && (opcode[i - 2] & 0x2F) == 0x05 && itype[i - 2] == ITYPE_BRANCH &&
+        ((rs1[i - 2] == 0) != (rs2[i - 2] == 0)))
+    {
+        const int r = rs1[i - 2] ? rs1[i - 2] : rs2[i - 2];
+        cur->is32 |= bit(r);
+        const int hr = get_reg(cur->regmap, r | 64);
+        if (hr >= 0)
+        {
+            cur->regmap[hr] = -1;
+        }
+    }
+    if (bt[i])
+    {
+        uint64_t t = cur->is32;
+        const uint32_t here = start + 4u * (uint32_t)i;
+        for (int j = i - 1; j >= 0; --j)
+        {
+            if (ba[j] == here)
+            {
+                t &= branch_regs[j].is32;
+            }
+        }
+        for (int j = i; j < slen; ++j)
+        {
+            if (ba[j] == here)
+            {
+                t &= p32[j];
+            }
+        }
+        if (t != cur->is32 && ds)
+        {
+            for (int r = 1; r < 64; ++r)
+            {
+                if (((cur->is32 >> r) & 1) && !((t >> r) & 1))
+                {
+                    for (int hr = 0; hr < HOST_REGS; ++hr)
+                    {
+                        if (hr != EXCLUDE_REG && cur->regmap[hr] == r && ((cur->dirty >> hr) & 1))
+                        {
+                            t |= bit(r);
+                        }
+                    }
+                }
+            }
+        }
+        cur->is32 = t | 1;
+    }
+}
+
+/* The registers live after instruction i; a jump's take its delay slot's reads too. */
+static void allocate_liveness(struct regstat *cur, int i)
+{
+    if (is_jump(i))
+    {
+        if (i + 1 >= slen)
+        {
+            compile_fatal("oops, branch at end of block with no delay slot");
+        }
+        cur->u = branch_unneeded_reg[i] &
+                 ~(bit(rs1[i]) | bit(rs2[i]) | bit(rs1[i + 1]) | bit(rs2[i + 1]));
+        cur->u |= 1;
+        cur->uu = branch_unneeded_reg_upper[i] & ~(bit(us1[i + 1]) | bit(us2[i + 1]));
+        if (!((cur->uu >> rt1[i + 1]) & 1))
+        {
+            cur->uu &= ~(bit(dep1[i + 1]) | bit(dep2[i + 1]));
+        }
+        cur->uu &= ~(bit(us1[i]) | bit(us2[i]));
+        cur->uu |= 1;
+    }
+    else
+    {
+        liveness_after(cur, i);
+    }
+}
+
+/* Allocates the host registers for instruction i (not a delay slot); returns 1 where the next
+ * instruction is its delay slot. */
+static int allocate_instruction(struct regstat *cur, int i)
+{
+    int ds = 0;
+    switch (itype[i])
+    {
+        case ITYPE_SYSCALL:
+            alloc_cc(cur, i);
+            dirty_reg(cur, PREG_CYCLES);
+            alloc_all(cur, i);
+            minimum_free_regs[i] = HOST_REGS;
+            cur->isconst = 0;
+            break;
+        case ITYPE_SPAN:
+            span_alloc(cur, i);
+            break;
+        case ITYPE_JUMP_REG:
+        case ITYPE_JUMP:
+        case ITYPE_BRANCH:
+        case ITYPE_BRANCH_REGIMM:
+        case ITYPE_BRANCH_FPU:
+            branch_alloc(cur, i);
+            ds = 1;
+            break;
+        default:
+            class_alloc(cur, i);
+            break;
+    }
+    return ds;
+}
+
+/* What instruction i leaves: the dirty registers it kept, the upper halves still needed, and the
+ * map it is entered with (a register held before but no longer needed is dropped). */
+static void allocate_exit_state(struct regstat *cur, int i)
+{
+    /* Dirty carry-over */
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        if (hr != EXCLUDE_REG && cur->regmap[hr] >= 0 && cur->regmap[hr] == regmap_pre[i][hr] &&
+            ((regs[i].wasdirty >> hr) & 1))
+        {
+            cur->dirty |= 1ull << hr;
+        }
+    }
+    /* Upper-half liveness after the allocation */
+    cur->uu |= cur->is32 & (bit(rt1[i]) | bit(rt2[i]));
+    if (is_jump(i))
+    {
+        cur->uu |= cur->is32 & (bit(rt1[i + 1]) | bit(rt2[i + 1]));
+        cur->uu &= ~(bit(us1[i + 1]) | bit(us2[i + 1]));
+        if (!((cur->uu >> rt1[i + 1]) & 1))
+        {
+            cur->uu &= ~(bit(dep1[i + 1]) | bit(dep2[i + 1]));
+        }
+        cur->uu &= ~(bit(us1[i]) | bit(us2[i]));
+    }
+    else
+    {
+        cur->uu &= ~(bit(us1[i]) | bit(us2[i]));
+        if (!((cur->uu >> rt1[i]) & 1))
+        {
+            cur->uu &= ~(bit(dep1[i]) | bit(dep2[i]));
+        }
+    }
+    cur->uu |= 1;
+    /* Entry map */
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        const int r = cur->regmap[hr];
+        const int p = regmap_pre[i][hr];
+        if (r < 0)
+        {
+            regs[i].regmap_entry[hr] = (p == PREG_CYCLES) ? PREG_CYCLES : -1;
+        }
+        else if (r == p)
+        {
+            if (r == 0)
+            {
+                regs[i].regmap_entry[hr] = 0;
+            }
+            else
+            {
+                const int unneeded =
+                    (r < 64) ? (int)((cur->u >> r) & 1) : (int)((cur->uu >> (r - 64)) & 1);
+                if (unneeded && (r & 63) < PREG_FCR31)
+                {
+                    regs[i].regmap_entry[hr] = -1;
+                    cur->regmap[hr] = -1;
+                }
+                else
+                {
+                    regs[i].regmap_entry[hr] = (int8_t)r;
+                }
+            }
+        }
+        else
+        {
+            const int held = get_reg(regmap_pre[i], r);
+            if ((r & 63) > 39 || held < 0)
+            {
+                regs[i].regmap_entry[hr] = -1;
+            }
+            else
+            {
+                regs[i].regmap_entry[hr] = (int8_t)r;
+                if (((regs[i].wasdirty >> held) & 1) && (r & 63) != 0)
+                {
+                    dirty_reg(cur, r);
+                }
+            }
+        }
+    }
+    memcpy(regs[i].regmap, cur->regmap, HOST_REGS);
+    regs[i].u = cur->u;
+    regs[i].uu = cur->uu;
+}
+
+/* After a jump's delay slot: the state the branch leaves, and after an unconditional jump, a
+ * fresh one. */
+static void allocate_after_jump(struct regstat *cur, int i)
+{
+    /* Delay-slot bookkeeping */
+    if (i > 0 && is_jump(i - 1) && !is_ds[i - 1])
+    {
+        cur->was32 = cur->is32;
+        cur->wasdirty = cur->dirty;
+        branch_state(cur, i);
+    }
+    /* State reset after an unconditional jump */
+    if (i > 0 && is_unconditional(i - 1) && !is_ds[i - 1])
+    {
+        if (rt1[i - 1] == 31)
+        {
+            cur->is32 = 1;
+            cur->dirty = 0;
+            clear_all_regs(cur->regmap);
+            alloc_reg(cur, i, PREG_CYCLES);
+            dirty_reg(cur, PREG_CYCLES);
+        }
+        else if (i + 1 < slen)
+        {
+            cur->is32 = 0x3FFFFFFFFull;
+            cur->dirty = 0;
+            clear_all_regs(cur->regmap);
+            alloc_reg(cur, i, PREG_CYCLES);
+            dirty_reg(cur, PREG_CYCLES);
+        }
+    }
+}
+
+/* The cycle count of instruction i from the block's last branch, and the state it records. */
+static void allocate_record(struct regstat *cur, int i, int *cc)
+{
+    /* Cycles */
+    ccadj[i] = *cc;
+    if ((i > 0 && is_jump(i - 1) && !is_ds[i - 1]) || itype[i] == ITYPE_SYSCALL)
+    {
+        *cc = 0;
+    }
+    else
+    {
+        ++*cc;
+    }
+    flush_dirty_uppers(cur);
+    if (!is_ds[i])
+    {
+        regs[i].is32 = cur->is32;
+        regs[i].dirty = cur->dirty;
+        regs[i].isconst = cur->isconst;
+        memcpy(constmap[i], cur->constmap, sizeof(constmap[i]));
+    }
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        if (regs[i].regmap[hr] >= 0 && regs[i].regmap[hr] != regmap_pre[i][hr])
+        {
+            regs[i].wasconst &= ~(1u << hr);
+        }
+    }
+    if (cur->regmap[HOST_BTREG] == PREG_BTARGET)
+    {
+        cur->regmap[HOST_BTREG] = -1;
+    }
+}
+
 void allocate_block(int ds_entry)
 {
     struct regstat current;
@@ -577,91 +853,13 @@ void allocate_block(int ds_entry)
 
     for (int i = 0; i < slen; ++i)
     {
-        if (bt[i])
-        {
-            for (int hr = 0; hr < HOST_REGS; ++hr)
-            {
-                if (current.regmap[hr] == 0)
-                {
-                    current.regmap[hr] = -1;
-                }
-            }
-            current.isconst = 0;
-        }
-        if (i > 1 && (opcode[i - 2] & 0x2F) == 0x05 && itype[i - 2] == ITYPE_BRANCH &&
-            ((rs1[i - 2] == 0) != (rs2[i - 2] == 0)))
-        {
-            const int r = rs1[i - 2] ? rs1[i - 2] : rs2[i - 2];
-            current.is32 |= bit(r);
-            const int hr = get_reg(current.regmap, r | 64);
-            if (hr >= 0)
-            {
-                current.regmap[hr] = -1;
-            }
-        }
-        if (bt[i])
-        {
-            uint64_t t = current.is32;
-            const uint32_t here = start + 4u * (uint32_t)i;
-            for (int j = i - 1; j >= 0; --j)
-            {
-                if (ba[j] == here)
-                {
-                    t &= branch_regs[j].is32;
-                }
-            }
-            for (int j = i; j < slen; ++j)
-            {
-                if (ba[j] == here)
-                {
-                    t &= p32[j];
-                }
-            }
-            if (t != current.is32 && ds)
-            {
-                for (int r = 1; r < 64; ++r)
-                {
-                    if (((current.is32 >> r) & 1) && !((t >> r) & 1))
-                    {
-                        for (int hr = 0; hr < HOST_REGS; ++hr)
-                        {
-                            if (hr != EXCLUDE_REG && current.regmap[hr] == r &&
-                                ((current.dirty >> hr) & 1))
-                            {
-                                t |= bit(r);
-                            }
-                        }
-                    }
-                }
-            }
-            current.is32 = t | 1;
-        }
+        allocate_entry_state(&current, i, ds);
         regs[i].was32 = current.is32;
         regs[i].wasdirty = current.dirty;
         memcpy(regmap_pre[i], current.regmap, HOST_REGS);
         regs[i].wasconst = current.isconst;
 
-        if (is_jump(i))
-        {
-            if (i + 1 >= slen)
-            {
-                compile_fatal("oops, branch at end of block with no delay slot");
-            }
-            current.u = branch_unneeded_reg[i] &
-                        ~(bit(rs1[i]) | bit(rs2[i]) | bit(rs1[i + 1]) | bit(rs2[i + 1]));
-            current.u |= 1;
-            current.uu = branch_unneeded_reg_upper[i] & ~(bit(us1[i + 1]) | bit(us2[i + 1]));
-            if (!((current.uu >> rt1[i + 1]) & 1))
-            {
-                current.uu &= ~(bit(dep1[i + 1]) | bit(dep2[i + 1]));
-            }
-            current.uu &= ~(bit(us1[i]) | bit(us2[i]));
-            current.uu |= 1;
-        }
-        else
-        {
-            liveness_after(&current, i);
-        }
+        allocate_liveness(&current, i);
         is_ds[i] = (int8_t)ds;
 
         if (ds)
@@ -671,167 +869,10 @@ void allocate_block(int ds_entry)
         }
         else
         {
-            switch (itype[i])
-            {
-                case ITYPE_SYSCALL:
-                    alloc_cc(&current, i);
-                    dirty_reg(&current, PREG_CYCLES);
-                    alloc_all(&current, i);
-                    minimum_free_regs[i] = HOST_REGS;
-                    current.isconst = 0;
-                    break;
-                case ITYPE_SPAN:
-                    span_alloc(&current, i);
-                    break;
-                case ITYPE_JUMP_REG:
-                case ITYPE_JUMP:
-                case ITYPE_BRANCH:
-                case ITYPE_BRANCH_REGIMM:
-                case ITYPE_BRANCH_FPU:
-                    branch_alloc(&current, i);
-                    ds = 1;
-                    break;
-                default:
-                    class_alloc(&current, i);
-                    break;
-            }
-            /* Dirty carry-over */
-            for (int hr = 0; hr < HOST_REGS; ++hr)
-            {
-                if (hr != EXCLUDE_REG && current.regmap[hr] >= 0 &&
-                    current.regmap[hr] == regmap_pre[i][hr] && ((regs[i].wasdirty >> hr) & 1))
-                {
-                    current.dirty |= 1ull << hr;
-                }
-            }
-            /* Upper-half liveness after the allocation */
-            current.uu |= current.is32 & (bit(rt1[i]) | bit(rt2[i]));
-            if (is_jump(i))
-            {
-                current.uu |= current.is32 & (bit(rt1[i + 1]) | bit(rt2[i + 1]));
-                current.uu &= ~(bit(us1[i + 1]) | bit(us2[i + 1]));
-                if (!((current.uu >> rt1[i + 1]) & 1))
-                {
-                    current.uu &= ~(bit(dep1[i + 1]) | bit(dep2[i + 1]));
-                }
-                current.uu &= ~(bit(us1[i]) | bit(us2[i]));
-            }
-            else
-            {
-                current.uu &= ~(bit(us1[i]) | bit(us2[i]));
-                if (!((current.uu >> rt1[i]) & 1))
-                {
-                    current.uu &= ~(bit(dep1[i]) | bit(dep2[i]));
-                }
-            }
-            current.uu |= 1;
-            /* Entry map */
-            for (int hr = 0; hr < HOST_REGS; ++hr)
-            {
-                const int r = current.regmap[hr];
-                const int p = regmap_pre[i][hr];
-                if (r < 0)
-                {
-                    regs[i].regmap_entry[hr] = (p == PREG_CYCLES) ? PREG_CYCLES : -1;
-                }
-                else if (r == p)
-                {
-                    if (r == 0)
-                    {
-                        regs[i].regmap_entry[hr] = 0;
-                    }
-                    else
-                    {
-                        const int unneeded = (r < 64) ? (int)((current.u >> r) & 1)
-                                                      : (int)((current.uu >> (r - 64)) & 1);
-                        if (unneeded && (r & 63) < PREG_FCR31)
-                        {
-                            regs[i].regmap_entry[hr] = -1;
-                            current.regmap[hr] = -1;
-                        }
-                        else
-                        {
-                            regs[i].regmap_entry[hr] = (int8_t)r;
-                        }
-                    }
-                }
-                else
-                {
-                    const int held = get_reg(regmap_pre[i], r);
-                    if ((r & 63) > 39 || held < 0)
-                    {
-                        regs[i].regmap_entry[hr] = -1;
-                    }
-                    else
-                    {
-                        regs[i].regmap_entry[hr] = (int8_t)r;
-                        if (((regs[i].wasdirty >> held) & 1) && (r & 63) != 0)
-                        {
-                            dirty_reg(&current, r);
-                        }
-                    }
-                }
-            }
-            memcpy(regs[i].regmap, current.regmap, HOST_REGS);
-            regs[i].u = current.u;
-            regs[i].uu = current.uu;
+            ds = allocate_instruction(&current, i);
+            allocate_exit_state(&current, i);
         }
-
-        /* Delay-slot bookkeeping */
-        if (i > 0 && is_jump(i - 1) && !is_ds[i - 1])
-        {
-            current.was32 = current.is32;
-            current.wasdirty = current.dirty;
-            branch_state(&current, i);
-        }
-        /* State reset after an unconditional jump */
-        if (i > 0 && is_unconditional(i - 1) && !is_ds[i - 1])
-        {
-            if (rt1[i - 1] == 31)
-            {
-                current.is32 = 1;
-                current.dirty = 0;
-                clear_all_regs(current.regmap);
-                alloc_reg(&current, i, PREG_CYCLES);
-                dirty_reg(&current, PREG_CYCLES);
-            }
-            else if (i + 1 < slen)
-            {
-                current.is32 = 0x3FFFFFFFFull;
-                current.dirty = 0;
-                clear_all_regs(current.regmap);
-                alloc_reg(&current, i, PREG_CYCLES);
-                dirty_reg(&current, PREG_CYCLES);
-            }
-        }
-        /* Cycles */
-        ccadj[i] = cc;
-        if ((i > 0 && is_jump(i - 1) && !is_ds[i - 1]) || itype[i] == ITYPE_SYSCALL)
-        {
-            cc = 0;
-        }
-        else
-        {
-            ++cc;
-        }
-        flush_dirty_uppers(&current);
-        if (!is_ds[i])
-        {
-            regs[i].is32 = current.is32;
-            regs[i].dirty = current.dirty;
-            regs[i].isconst = current.isconst;
-            memcpy(constmap[i], current.constmap, sizeof(constmap[i]));
-        }
-        for (int hr = 0; hr < HOST_REGS; ++hr)
-        {
-            if (regs[i].regmap[hr] >= 0 && regs[i].regmap[hr] != regmap_pre[i][hr])
-            {
-                regs[i].wasconst &= ~(1u << hr);
-            }
-        }
-        if (current.regmap[HOST_BTREG] == PREG_BTARGET)
-        {
-            current.regmap[HOST_BTREG] = -1;
-        }
+        allocate_after_jump(&current, i);
+        allocate_record(&current, i, &cc);
     }
 }
