@@ -625,6 +625,273 @@ inline int unneeded_at(int code, int i)
 
 } // namespace
 
+/* A jump out of the range: what the registers it leaves must hold, as the code past it wants
+ * nothing of them. */
+static void clean_at_outside_jump(int i, int wr, uint32_t wont_next, uint32_t *will, uint32_t *wont)
+{
+    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
+    if (is_unconditional(i))
+    {
+        *will = *wont = 0;
+        merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
+        merge_writes(regs[i].regmap, *will, a, b, c, d);
+    }
+    else
+    {
+        *will = 0;
+        *wont = wont_next;
+        if (!likely[i])
+        {
+            merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
+            merge_writes(regs[i].regmap, *will, c, d, 0, 0);
+        }
+    }
+    *wont |=
+        target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+    if (wr)
+    {
+        branch_regs[i].dirty = (branch_regs[i].dirty & *wont) | *will;
+    }
+}
+
+/* A jump back into the range, to t: the loop's body is cleaned again with what the jump leaves
+ * (or, on the first pass, its target is marked as wanting nothing). */
+static void clean_loop_back(int i, int iend, int wr, int t, uint32_t will_next, uint32_t wont_next)
+{
+    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
+    uint32_t tw, tn;
+    if (is_unconditional(i))
+    {
+        tw = tn = 0;
+        merge_writes(branch_regs[i].regmap, tw, a, b, c, d);
+        merge_writes(regs[i].regmap, tw, a, b, c, d);
+    }
+    else
+    {
+        tw = will_next;
+        tn = wont_next;
+        if (!likely[i])
+        {
+            merge_writes(branch_regs[i].regmap, tw, a, b, c, d);
+            merge_writes(regs[i].regmap, tw, c, d, 0, 0);
+        }
+    }
+    tn |=
+        target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+    if (i < iend)
+    {
+        for (int hr = 0; hr < HOST_REGS; ++hr)
+        {
+            if (hr == EXCLUDE_REG || regs[i].regmap[hr] == regmap_pre[i][hr])
+            {
+                continue;
+            }
+            tw &= ~(1u << hr);
+            tn &= ~(1u << hr);
+            const int p = regmap_pre[i][hr];
+            const int pr = p & 63;
+            if (p >= 0 && pr >= 1 && pr <= 33)
+            {
+                if (unneeded_at(p, i))
+                {
+                    tw |= 1u << hr;
+                    tn |= 1u << hr;
+                }
+            }
+            else
+            {
+                tw |= 1u << hr;
+                tn |= 1u << hr;
+            }
+        }
+    }
+    if (wr)
+    {
+        will_dirty[i] = tw;
+        wont_dirty[i] = tn;
+        clean_registers(t, i - 1, 0);
+    }
+    else
+    {
+        will_dirty[t] = 0;
+        wont_dirty[t] = 0xFFFFFFFFu;
+    }
+}
+
+/* A jump to t inside the range: the registers keep what t's entry wants of them. */
+static void clean_at_internal_jump(int i, int wr, int t, uint32_t will_next, uint32_t wont_next,
+                                   uint32_t *will, uint32_t *wont)
+{
+    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
+    if (is_unconditional(i))
+    {
+        *will = *wont = 0;
+        for (int hr = 0; hr < HOST_REGS; ++hr)
+        {
+            if (hr == EXCLUDE_REG)
+            {
+                continue;
+            }
+            const int code = branch_regs[i].regmap[hr];
+            if (code == regs[t].regmap_entry[hr])
+            {
+                *will |= will_dirty[t] & (1u << hr);
+                *wont |= wont_dirty[t] & (1u << hr);
+            }
+            if (code >= 0 && unneeded_at(code, t))
+            {
+                *will |= 1u << hr;
+                *wont |= 1u << hr;
+            }
+        }
+        merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
+        merge_writes(regs[i].regmap, *will, a, b, c, d);
+    }
+    else
+    {
+        *will = will_next;
+        *wont = wont_next;
+        for (int hr = 0; hr < HOST_REGS; ++hr)
+        {
+            if (hr == EXCLUDE_REG)
+            {
+                continue;
+            }
+            const int code = branch_regs[i].regmap[hr];
+            if (code == regs[t].regmap_entry[hr])
+            {
+                *will &= will_dirty[t] & (1u << hr);
+                *wont |= wont_dirty[t] & (1u << hr);
+            }
+            else if (code >= 0)
+            {
+                const uint32_t b2 = unneeded_at(code, t) ? (1u << hr) : 0u;
+                *will &= b2;
+                *wont |= b2;
+            }
+        }
+        if (!likely[i])
+        {
+            merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
+            merge_writes(regs[i].regmap, *will, c, d, 0, 0);
+        }
+    }
+    *wont |=
+        target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+    if (wr)
+    {
+        branch_regs[i].dirty = (branch_regs[i].dirty & *wont) | *will;
+    }
+}
+
+/* Instruction i's own writes, and the dirty flags it leaves to the next instruction. */
+static void clean_own_effect(int i, int istart, int iend, int wr, uint32_t *will, uint32_t *wont)
+{
+    merge_writes(regs[i].regmap, *will, rt1[i], rt2[i], 0, 0);
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        if (hr == EXCLUDE_REG)
+        {
+            continue;
+        }
+        const int code = regs[i].regmap[hr];
+        if (code < 0)
+        {
+            continue;
+        }
+        const int r = code & 63;
+        if ((rt1[i] && r == rt1[i]) || (rt2[i] && r == rt2[i]) || code == PREG_CYCLES)
+        {
+            *wont |= 1u << hr;
+        }
+        if (i > istart && !is_jump(i) &&
+            ((rt1[i - 1] && r == rt1[i - 1]) || (rt2[i - 1] && r == rt2[i - 1])))
+        {
+            *wont |= 1u << hr;
+        }
+    }
+    will_dirty[i] = *will;
+    wont_dirty[i] = *wont;
+    if (wr)
+    {
+        regs[i].dirty = (regs[i].dirty | *will) & *wont;
+        if (is_conditional_branch(i) && i < iend - 1)
+        {
+            for (int hr = 0; hr < HOST_REGS; ++hr)
+            {
+                if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 2][hr] &&
+                    !((*wont >> hr) & 1))
+                {
+                    regs[i + 2].wasdirty &= ~(1ull << hr);
+                }
+            }
+        }
+        else if (!is_jump(i) && i < iend)
+        {
+            for (int hr = 0; hr < HOST_REGS; ++hr)
+            {
+                if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 1][hr] &&
+                    !((*wont >> hr) & 1))
+                {
+                    regs[i + 1].wasdirty &= ~(1ull << hr);
+                }
+            }
+        }
+    }
+}
+
+/* Registers whose mapping changes at instruction i take the flags of where their value was. */
+static void clean_changed_mappings(int i, int wr, uint32_t *will, uint32_t *wont)
+{
+    const uint32_t saved_will = *will, saved_wont = *wont;
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        if (hr == EXCLUDE_REG)
+        {
+            continue;
+        }
+        if (regs[i].regmap[hr] == regmap_pre[i][hr])
+        {
+            if (wr)
+            {
+                regs[i].wasdirty &= (uint64_t)*wont | ~(1ull << hr);
+                regs[i].wasdirty |= (uint64_t)(*will & (1u << hr));
+            }
+            continue;
+        }
+        *will &= ~(1u << hr);
+        *wont &= ~(1u << hr);
+        const int p = regmap_pre[i][hr];
+        const int n = get_reg(regs[i].regmap, p);
+        if (n >= 0)
+        {
+            *will |= ((saved_will >> n) & 1) << hr;
+            *wont |= ((saved_wont >> n) & 1) << hr;
+            if (wr)
+            {
+                regs[i].wasdirty &= ~(1ull << hr) | ((uint64_t)((saved_wont >> n) & 1) << hr);
+                regs[i].wasdirty |= (uint64_t)((saved_will >> n) & 1) << hr;
+            }
+        }
+        else
+        {
+            const int pr = p & 63;
+            if (p >= 0 && pr >= 1 && pr <= 33)
+            {
+                if (unneeded_at(p, i))
+                {
+                    *will |= 1u << hr;
+                    *wont |= 1u << hr;
+                }
+            }
+            else
+            {
+                *wont |= 1u << hr;
+            }
+        }
+    }
+}
+
 void clean_registers(int istart, int iend, int wr)
 {
     uint32_t will, wont, will_next, wont_next;
@@ -643,154 +910,18 @@ void clean_registers(int istart, int iend, int wr)
     {
         if (is_jump(i))
         {
-            const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
             if (!internal_target(i))
             {
-                if (is_unconditional(i))
-                {
-                    will = wont = 0;
-                    merge_writes(branch_regs[i].regmap, will, a, b, c, d);
-                    merge_writes(regs[i].regmap, will, a, b, c, d);
-                }
-                else
-                {
-                    will = 0;
-                    wont = wont_next;
-                    if (!likely[i])
-                    {
-                        merge_writes(branch_regs[i].regmap, will, a, b, c, d);
-                        merge_writes(regs[i].regmap, will, c, d, 0, 0);
-                    }
-                }
-                wont |= target_slots(regs[i].regmap, a, b, c, d) |
-                        target_slots(branch_regs[i].regmap, a, b, c, d);
-                if (wr)
-                {
-                    branch_regs[i].dirty = (branch_regs[i].dirty & wont) | will;
-                }
+                clean_at_outside_jump(i, wr, wont_next, &will, &wont);
             }
             else
             {
                 const int t = (int)((ba[i] - start) >> 2);
                 if (ba[i] <= start + 4u * (uint32_t)i)
                 {
-                    uint32_t tw, tn;
-                    if (is_unconditional(i))
-                    {
-                        tw = tn = 0;
-                        merge_writes(branch_regs[i].regmap, tw, a, b, c, d);
-                        merge_writes(regs[i].regmap, tw, a, b, c, d);
-                    }
-                    else
-                    {
-                        tw = will_next;
-                        tn = wont_next;
-                        if (!likely[i])
-                        {
-                            merge_writes(branch_regs[i].regmap, tw, a, b, c, d);
-                            merge_writes(regs[i].regmap, tw, c, d, 0, 0);
-                        }
-                    }
-                    tn |= target_slots(regs[i].regmap, a, b, c, d) |
-                          target_slots(branch_regs[i].regmap, a, b, c, d);
-                    if (i < iend)
-                    {
-                        for (int hr = 0; hr < HOST_REGS; ++hr)
-                        {
-                            if (hr == EXCLUDE_REG || regs[i].regmap[hr] == regmap_pre[i][hr])
-                            {
-                                continue;
-                            }
-                            tw &= ~(1u << hr);
-                            tn &= ~(1u << hr);
-                            const int p = regmap_pre[i][hr];
-                            const int pr = p & 63;
-                            if (p >= 0 && pr >= 1 && pr <= 33)
-                            {
-                                if (unneeded_at(p, i))
-                                {
-                                    tw |= 1u << hr;
-                                    tn |= 1u << hr;
-                                }
-                            }
-                            else
-                            {
-                                tw |= 1u << hr;
-                                tn |= 1u << hr;
-                            }
-                        }
-                    }
-                    if (wr)
-                    {
-                        will_dirty[i] = tw;
-                        wont_dirty[i] = tn;
-                        clean_registers(t, i - 1, 0);
-                    }
-                    else
-                    {
-                        will_dirty[t] = 0;
-                        wont_dirty[t] = 0xFFFFFFFFu;
-                    }
+                    clean_loop_back(i, iend, wr, t, will_next, wont_next);
                 }
-                if (is_unconditional(i))
-                {
-                    will = wont = 0;
-                    for (int hr = 0; hr < HOST_REGS; ++hr)
-                    {
-                        if (hr == EXCLUDE_REG)
-                        {
-                            continue;
-                        }
-                        const int code = branch_regs[i].regmap[hr];
-                        if (code == regs[t].regmap_entry[hr])
-                        {
-                            will |= will_dirty[t] & (1u << hr);
-                            wont |= wont_dirty[t] & (1u << hr);
-                        }
-                        if (code >= 0 && unneeded_at(code, t))
-                        {
-                            will |= 1u << hr;
-                            wont |= 1u << hr;
-                        }
-                    }
-                    merge_writes(branch_regs[i].regmap, will, a, b, c, d);
-                    merge_writes(regs[i].regmap, will, a, b, c, d);
-                }
-                else
-                {
-                    will = will_next;
-                    wont = wont_next;
-                    for (int hr = 0; hr < HOST_REGS; ++hr)
-                    {
-                        if (hr == EXCLUDE_REG)
-                        {
-                            continue;
-                        }
-                        const int code = branch_regs[i].regmap[hr];
-                        if (code == regs[t].regmap_entry[hr])
-                        {
-                            will &= will_dirty[t] & (1u << hr);
-                            wont |= wont_dirty[t] & (1u << hr);
-                        }
-                        else if (code >= 0)
-                        {
-                            const uint32_t b2 = unneeded_at(code, t) ? (1u << hr) : 0u;
-                            will &= b2;
-                            wont |= b2;
-                        }
-                    }
-                    if (!likely[i])
-                    {
-                        merge_writes(branch_regs[i].regmap, will, a, b, c, d);
-                        merge_writes(regs[i].regmap, will, c, d, 0, 0);
-                    }
-                }
-                wont |= target_slots(regs[i].regmap, a, b, c, d) |
-                        target_slots(branch_regs[i].regmap, a, b, c, d);
-                if (wr)
-                {
-                    branch_regs[i].dirty = (branch_regs[i].dirty & wont) | will;
-                }
+                clean_at_internal_jump(i, wr, t, will_next, wont_next, &will, &wont);
             }
         }
         else if (itype[i] == ITYPE_SYSCALL || is_eret(i))
@@ -799,106 +930,7 @@ void clean_registers(int istart, int iend, int wr)
         }
         will_next = will;
         wont_next = wont;
-
-        /* Own effect of instruction i */
-        merge_writes(regs[i].regmap, will, rt1[i], rt2[i], 0, 0);
-        for (int hr = 0; hr < HOST_REGS; ++hr)
-        {
-            if (hr == EXCLUDE_REG)
-            {
-                continue;
-            }
-            const int code = regs[i].regmap[hr];
-            if (code < 0)
-            {
-                continue;
-            }
-            const int r = code & 63;
-            if ((rt1[i] && r == rt1[i]) || (rt2[i] && r == rt2[i]) || code == PREG_CYCLES)
-            {
-                wont |= 1u << hr;
-            }
-            if (i > istart && !is_jump(i) &&
-                ((rt1[i - 1] && r == rt1[i - 1]) || (rt2[i - 1] && r == rt2[i - 1])))
-            {
-                wont |= 1u << hr;
-            }
-        }
-        will_dirty[i] = will;
-        wont_dirty[i] = wont;
-        if (wr)
-        {
-            regs[i].dirty = (regs[i].dirty | will) & wont;
-            if (is_conditional_branch(i) && i < iend - 1)
-            {
-                for (int hr = 0; hr < HOST_REGS; ++hr)
-                {
-                    if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 2][hr] &&
-                        !((wont >> hr) & 1))
-                    {
-                        regs[i + 2].wasdirty &= ~(1ull << hr);
-                    }
-                }
-            }
-            else if (!is_jump(i) && i < iend)
-            {
-                for (int hr = 0; hr < HOST_REGS; ++hr)
-                {
-                    if (hr != EXCLUDE_REG && regs[i].regmap[hr] == regmap_pre[i + 1][hr] &&
-                        !((wont >> hr) & 1))
-                    {
-                        regs[i + 1].wasdirty &= ~(1ull << hr);
-                    }
-                }
-            }
-        }
-        /* Changed mappings */
-        const uint32_t saved_will = will, saved_wont = wont;
-        for (int hr = 0; hr < HOST_REGS; ++hr)
-        {
-            if (hr == EXCLUDE_REG)
-            {
-                continue;
-            }
-            if (regs[i].regmap[hr] == regmap_pre[i][hr])
-            {
-                if (wr)
-                {
-                    regs[i].wasdirty &= (uint64_t)wont | ~(1ull << hr);
-                    regs[i].wasdirty |= (uint64_t)(will & (1u << hr));
-                }
-                continue;
-            }
-            will &= ~(1u << hr);
-            wont &= ~(1u << hr);
-            const int p = regmap_pre[i][hr];
-            const int n = get_reg(regs[i].regmap, p);
-            if (n >= 0)
-            {
-                will |= ((saved_will >> n) & 1) << hr;
-                wont |= ((saved_wont >> n) & 1) << hr;
-                if (wr)
-                {
-                    regs[i].wasdirty &= ~(1ull << hr) | ((uint64_t)((saved_wont >> n) & 1) << hr);
-                    regs[i].wasdirty |= (uint64_t)((saved_will >> n) & 1) << hr;
-                }
-            }
-            else
-            {
-                const int pr = p & 63;
-                if (p >= 0 && pr >= 1 && pr <= 33)
-                {
-                    if (unneeded_at(p, i))
-                    {
-                        will |= 1u << hr;
-                        wont |= 1u << hr;
-                    }
-                }
-                else
-                {
-                    wont |= 1u << hr;
-                }
-            }
-        }
+        clean_own_effect(i, istart, iend, wr, &will, &wont);
+        clean_changed_mappings(i, wr, &will, &wont);
     }
 }
