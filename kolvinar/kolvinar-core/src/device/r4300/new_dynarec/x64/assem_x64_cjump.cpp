@@ -473,23 +473,31 @@ void cjump_assemble(int i, const struct regstat *i_regs)
     }
 }
 
-/* A branch or jump whose delay slot starts the next page: the block ends with the branch. Its
-   target goes to rbp and execution continues at the next page's delay-slot entry (its first
-   address + 1), which runs the delay slot and then leaves for rbp. A likely branch not taken
-   leaves for the instruction after the delay slot instead. */
-void pagespan_assemble(int i, const struct regstat *i_regs)
+/* A branch or jump whose delay slot starts the next page, as it is assembled: the host registers
+ * of its operands (-1 where none), three work registers (the target address goes to addr), and
+ * what the branch does. to_ba: the branch goes to ba[i] whatever happens; likely_form: a not-taken
+ * outcome skips the delay slot and jumps to the not-taken sites. */
+struct pagespan
 {
-    const int8_t *map = i_regs->regmap;
-    const int cpo = (int)count_per_op();
-    const uint32_t f = start + (uint32_t)i * 4 + 8;
-    const int op = opcode[i];
+    int i;
+    int op;
+    uint32_t f; /* the address after the delay slot */
+    const int8_t *map;
+    int addr, alt, ntaddr;
+    int s1l, s1h, s2l, s2h;
+    bool to_ba;
+    bool likely_form;
+    Sites s;
+};
 
-    /* Work registers: never rsp or rsi, nor a host register holding an operand. */
+/* Work registers: never rsp or rsi, nor a host register holding an operand. */
+static void pagespan_work_registers(struct pagespan *ps)
+{
     static const int order[6] = {0, 1, 2, 3, 5, 7};
     auto eligible = [&](int hr)
     {
-        const int c = map[hr];
-        return c < 0 || ((c & 63) != rs1[i] && (c & 63) != rs2[i]);
+        const int c = ps->map[hr];
+        return c < 0 || ((c & 63) != rs1[ps->i] && (c & 63) != rs2[ps->i]);
     };
     auto next_after = [&](int from, int skip5)
     {
@@ -503,300 +511,369 @@ void pagespan_assemble(int i, const struct regstat *i_regs)
         }
         return -1;
     };
-    int addr;
-    int alt;
-    if (map[5] < 0)
+    if (ps->map[5] < 0)
     {
-        addr = 5;
-        alt = next_after(-1, 1);
+        ps->addr = 5;
+        ps->alt = next_after(-1, 1);
     }
     else
     {
-        addr = next_after(-1, 0);
-        alt = next_after(addr, 1);
+        ps->addr = next_after(-1, 0);
+        ps->alt = next_after(ps->addr, 1);
     }
-    const int ntaddr = next_after(alt, 1);
-    if (addr < 0 || alt < 0 || ntaddr < 0)
+    ps->ntaddr = next_after(ps->alt, 1);
+    if (ps->addr < 0 || ps->alt < 0 || ps->ntaddr < 0)
     {
-        compile_fatal("No work registers for the page-spanning branch at %x", start + i * 4);
+        compile_fatal("No work registers for the page-spanning branch at %x", start + ps->i * 4);
     }
+}
 
-    int s1l = get_reg(map, rs1[i]);
-    int s1h = get_reg(map, rs1[i] | 64);
-    int s2l = get_reg(map, rs2[i]);
-    int s2h = get_reg(map, rs2[i] | 64);
-    if (rs1[i] == 0)
+/* The operands' registers: a compare with r0 keeps the other operand first; 32-bit operands
+ * have no high word. */
+static void pagespan_operands_of(struct pagespan *ps, const struct regstat *i_regs)
+{
+    ps->s1l = get_reg(ps->map, rs1[ps->i]);
+    ps->s1h = get_reg(ps->map, rs1[ps->i] | 64);
+    ps->s2l = get_reg(ps->map, rs2[ps->i]);
+    ps->s2h = get_reg(ps->map, rs2[ps->i] | 64);
+    if (rs1[ps->i] == 0)
     {
-        s1l = s2l;
-        s1h = s2h;
-        s2l = s2h = -1;
+        ps->s1l = ps->s2l;
+        ps->s1h = ps->s2h;
+        ps->s2l = ps->s2h = -1;
     }
-    else if (rs2[i] == 0)
+    else if (rs2[ps->i] == 0)
     {
-        s2l = s2h = -1;
+        ps->s2l = ps->s2h = -1;
     }
-    if (((i_regs->is32 >> rs1[i]) & 1) && ((i_regs->is32 >> rs2[i]) & 1))
+    if (((i_regs->is32 >> rs1[ps->i]) & 1) && ((i_regs->is32 >> rs2[ps->i]) & 1))
     {
-        s1h = s2h = -1;
+        ps->s1h = ps->s2h = -1;
     }
+}
+
+static void pagespan_need_operand(const struct pagespan *ps)
+{
+    if (ps->s1l < 0)
+    {
+        compile_fatal("No operand register for the page-spanning branch at %x", start + ps->i * 4);
+    }
+}
+
+/* JR, JALR. */
+static void pagespan_jump_register(struct pagespan *ps)
+{
+    const int r = get_reg(ps->map, rs1[ps->i]);
+    if (r < 0)
+    {
+        compile_fatal("No jump register for the page-spanning jump at %x", start + ps->i * 4);
+    }
+    emit_mov(r, ps->addr);
+    if (rt1[ps->i] != 0)
+    {
+        write_link_value(rt1[ps->i], ps->map, ps->f);
+    }
+}
+
+/* BNE/BNEL of a register with itself: never taken. */
+static void pagespan_never_taken(struct pagespan *ps)
+{
+    emit_movimm(ps->f, ps->addr);
+    if (ps->op & 0x10)
+    {
+        ps->likely_form = true;
+        ps->s.nt[ps->s.n_nt++] = emit_jmp_site();
+    }
+}
+
+/* BEQ, BNE: the target chosen by conditional moves. */
+static void pagespan_equal(struct pagespan *ps)
+{
+    pagespan_need_operand(ps);
+    if (ps->op == 4)
+    {
+        emit_mov2imm_compact((int)ba[ps->i], ps->addr, (int)ps->f, ps->alt);
+    }
+    else
+    {
+        emit_mov2imm_compact((int)ps->f, ps->addr, (int)ba[ps->i], ps->alt);
+    }
+    if (ps->s1h >= 0)
+    {
+        cmp_or_test(ps->s1h, ps->s2h);
+        emit_cmovne_reg(ps->alt, ps->addr);
+    }
+    cmp_or_test(ps->s1l, ps->s2l);
+    emit_cmovne_reg(ps->alt, ps->addr);
+}
+
+/* BEQL, BNEL: not taken skips the delay slot. */
+static void pagespan_equal_likely(struct pagespan *ps)
+{
+    pagespan_need_operand(ps);
+    ps->likely_form = true;
+    ps->to_ba = true;
+    intptr_t over = 0;
+    if (ps->s1h >= 0)
+    {
+        cmp_or_test(ps->s1h, ps->s2h);
+        if (ps->op == 0x14)
+        {
+            ps->s.nt[ps->s.n_nt++] = emit_jcc_site(CC_NE);
+        }
+        else
+        {
+            over = emit_jcc_site(CC_NE);
+        }
+    }
+    cmp_or_test(ps->s1l, ps->s2l);
+    ps->s.nt[ps->s.n_nt++] = emit_jcc_site(ps->op == 0x14 ? CC_NE : CC_E);
+    if (over)
+    {
+        set_jump_target(over, (intptr_t)out);
+    }
+}
+
+/* BLEZ, BGTZ: the target chosen by conditional moves. */
+static void pagespan_less_equal_zero(struct pagespan *ps)
+{
+    pagespan_need_operand(ps);
+    if (ps->op == 6)
+    {
+        emit_mov2imm_compact((int)ba[ps->i], ps->alt, (int)ps->f, ps->addr);
+        emit_cmpimm(ps->s1l, 1);
+        if (ps->s1h >= 0)
+        {
+            emit_mov(ps->addr, ps->ntaddr);
+        }
+        emit_cmov_reg(ps->s1h >= 0 ? CC_B : CC_L, ps->alt, ps->addr);
+        if (ps->s1h >= 0)
+        {
+            emit_test(ps->s1h, ps->s1h);
+            emit_cmovne_reg(ps->ntaddr, ps->addr);
+            emit_cmovs_reg(ps->alt, ps->addr);
+        }
+    }
+    else
+    {
+        emit_mov2imm_compact((int)ba[ps->i], ps->addr, (int)ps->f, ps->ntaddr);
+        emit_cmpimm(ps->s1l, 1);
+        if (ps->s1h >= 0)
+        {
+            emit_mov(ps->addr, ps->alt);
+        }
+        emit_cmov_reg(ps->s1h >= 0 ? CC_B : CC_L, ps->ntaddr, ps->addr);
+        if (ps->s1h >= 0)
+        {
+            emit_test(ps->s1h, ps->s1h);
+            emit_cmovne_reg(ps->alt, ps->addr);
+            emit_cmovs_reg(ps->ntaddr, ps->addr);
+        }
+    }
+}
+
+/* BLEZL, BGTZL: taken leaves for ba[i], not taken skips the delay slot. */
+static void pagespan_less_equal_zero_likely(struct pagespan *ps)
+{
+    /* BLEZL, BGTZL: taken leaves for ba[ps->i], not taken skips the delay slot. */
+    pagespan_need_operand(ps);
+    ps->likely_form = true;
+    ps->to_ba = true;
+    intptr_t taken = 0;
+    if (ps->s1h >= 0)
+    {
+        emit_test(ps->s1h, ps->s1h);
+        if (ps->op == 0x16)
+        {
+            taken = emit_jcc_site(CC_S);
+            ps->s.nt[ps->s.n_nt++] = emit_jcc_site(CC_NE);
+        }
+        else
+        {
+            ps->s.nt[ps->s.n_nt++] = emit_jcc_site(CC_S);
+            taken = emit_jcc_site(CC_NE);
+        }
+    }
+    emit_cmpimm(ps->s1l, 1);
+    const bool u = ps->s1h >= 0;
+    ps->s.nt[ps->s.n_nt++] =
+        emit_jcc_site(ps->op == 0x16 ? (u ? CC_AE : CC_GE) : (u ? CC_B : CC_L));
+    if (taken)
+    {
+        set_jump_target(taken, (intptr_t)out);
+    }
+}
+
+/* The sign tests: bit 0 of the rt field selects >= 0, bit 1 the likely form, bit 4 the
+ * link. */
+static void pagespan_sign_test(struct pagespan *ps)
+{
+    /* The sign tests: bit 0 of the rt field selects >= 0, bit 1 the likely form, bit 4 the
+     * link. */
+    const int sub = opcode2[ps->i];
+    const bool ge = (sub & 1) != 0;
+    if (sub & 0x10)
+    {
+        write_branch_link(ps->i, ps->map);
+    }
+    if (sub & 2)
+    {
+        ps->likely_form = true;
+        ps->to_ba = true;
+        if (rs1[ps->i] == 0)
+        {
+            if (!ge)
+            {
+                ps->s.nt[ps->s.n_nt++] = emit_jmp_site();
+            }
+        }
+        else
+        {
+            pagespan_need_operand(ps);
+            const int r = ps->s1h >= 0 ? ps->s1h : ps->s1l;
+            emit_test(r, r);
+            ps->s.nt[ps->s.n_nt++] = emit_jcc_site(ge ? CC_S : CC_NS);
+        }
+    }
+    else if (rs1[ps->i] == 0)
+    {
+        if (ge)
+        {
+            ps->to_ba = true;
+        }
+        else
+        {
+            emit_movimm(ps->f, ps->addr);
+        }
+    }
+    else
+    {
+        pagespan_need_operand(ps);
+        const int r = ps->s1h >= 0 ? ps->s1h : ps->s1l;
+        emit_mov2imm_compact((int)ba[ps->i], ps->alt, (int)ps->f, ps->addr);
+        emit_test(r, r);
+        emit_cmov_reg(ge ? CC_NS : CC_S, ps->alt, ps->addr);
+    }
+}
+
+/* BC1F, BC1T, BC1FL, BC1TL. */
+static void pagespan_fpu(struct pagespan *ps)
+{
+    pagespan_need_operand(ps);
+    const int kind = (int)((source[ps->i] >> 16) & 3);
+    if (kind == 0)
+    {
+        emit_mov2imm_compact((int)ba[ps->i], ps->addr, (int)ps->f, ps->alt);
+    }
+    else if (kind == 1)
+    {
+        emit_mov2imm_compact((int)ba[ps->i], ps->alt, (int)ps->f, ps->addr);
+    }
+    emit_testimm(ps->s1l, 0x800000);
+    if (kind < 2)
+    {
+        emit_cmovne_reg(ps->alt, ps->addr);
+    }
+    else
+    {
+        ps->likely_form = true;
+        ps->to_ba = true;
+        ps->s.nt[ps->s.n_nt++] = emit_jcc_site(kind == 2 ? CC_NE : CC_E);
+    }
+}
+
+/* The block ends here: the target goes to rbp, and the exit stubs are linked at run time by
+ * the delay-slot linker. */
+static void pagespan_exit(struct pagespan *ps)
+{
+    wb_dirtys(regs[ps->i].regmap, regs[ps->i].is32, regs[ps->i].dirty);
+    if (ps->to_ba)
+    {
+        emit_movimm(ba[ps->i], HOST_BTREG);
+    }
+    else if (ps->addr != HOST_BTREG)
+    {
+        emit_mov(ps->addr, HOST_BTREG);
+    }
+    const intptr_t site = emit_jmp_site();
+    set_jump_target(site, (intptr_t)out);
+    emit_extjump_ds(site, start + (uint32_t)ps->i * 4 + 5);
+    if (ps->likely_form && ps->s.n_nt > 0)
+    {
+        patch_all(ps->s.nt, ps->s.n_nt);
+        wb_dirtys(regs[ps->i].regmap, regs[ps->i].is32, regs[ps->i].dirty);
+        const intptr_t nt_site = emit_jmp_site();
+        set_jump_target(nt_site, (intptr_t)out);
+        emit_extjump(nt_site, ps->f);
+    }
+}
+
+/* A branch or jump whose delay slot starts the next page: the block ends with the branch. Its
+   target goes to rbp and execution continues at the next page's delay-slot entry (its first
+   address + 1), which runs the delay slot and then leaves for rbp. A likely branch not taken
+   leaves for the instruction after the delay slot instead. */
+void pagespan_assemble(int i, const struct regstat *i_regs)
+{
+    struct pagespan ps;
+    ps.i = i;
+    ps.op = opcode[i];
+    ps.f = start + (uint32_t)i * 4 + 8;
+    ps.map = i_regs->regmap;
+    ps.to_ba = false;
+    ps.likely_form = false;
+    pagespan_work_registers(&ps);
+    pagespan_operands_of(&ps, i_regs);
 
     load_regs(regs[i].regmap_entry, regs[i].regmap, regs[i].was32, PREG_CYCLES, PREG_CYCLES);
-    emit_addimm(HOST_CCREG, cpo * (ccadj[i] + 2), HOST_CCREG);
+    emit_addimm(HOST_CCREG, (int)count_per_op() * (ccadj[i] + 2), HOST_CCREG);
 
-    /* to_ba: the branch goes to ba[i] whatever happens; likely: a not-taken outcome skips the
-       delay slot and jumps to the not-taken sites. */
-    bool to_ba = false;
-    bool likely_form = false;
-    Sites s;
-    auto need_operand = [&]
-    {
-        if (s1l < 0)
-        {
-            compile_fatal("No operand register for the page-spanning branch at %x", start + i * 4);
-        }
-    };
+    const int op = ps.op;
     if (op == 2)
     {
-        to_ba = true;
+        ps.to_ba = true;
     }
     else if (op == 3)
     {
-        write_link_value(31, map, f);
-        to_ba = true;
+        write_link_value(31, ps.map, ps.f);
+        ps.to_ba = true;
     }
     else if (op == 0)
     {
-        /* JR, JALR */
-        const int r = get_reg(map, rs1[i]);
-        if (r < 0)
-        {
-            compile_fatal("No jump register for the page-spanning jump at %x", start + i * 4);
-        }
-        emit_mov(r, addr);
-        if (rt1[i] != 0)
-        {
-            write_link_value(rt1[i], map, f);
-        }
+        pagespan_jump_register(&ps);
     }
     else if ((op & 0x3E) == 0x04 && rs1[i] == rs2[i] && !(op & 1))
     {
-        to_ba = true; /* BEQ/BEQL of a register with itself */
+        ps.to_ba = true; /* BEQ/BEQL of a register with itself */
     }
     else if ((op & 0x3E) == 0x04 && rs1[i] == rs2[i])
     {
-        /* BNE/BNEL of a register with itself: never taken */
-        emit_movimm(f, addr);
-        if (op & 0x10)
-        {
-            likely_form = true;
-            s.nt[s.n_nt++] = emit_jmp_site();
-        }
+        pagespan_never_taken(&ps);
     }
     else if (op == 4 || op == 5)
     {
-        need_operand();
-        if (op == 4)
-        {
-            emit_mov2imm_compact((int)ba[i], addr, (int)f, alt);
-        }
-        else
-        {
-            emit_mov2imm_compact((int)f, addr, (int)ba[i], alt);
-        }
-        if (s1h >= 0)
-        {
-            cmp_or_test(s1h, s2h);
-            emit_cmovne_reg(alt, addr);
-        }
-        cmp_or_test(s1l, s2l);
-        emit_cmovne_reg(alt, addr);
+        pagespan_equal(&ps);
     }
     else if (op == 0x14 || op == 0x15)
     {
-        need_operand();
-        likely_form = true;
-        to_ba = true;
-        intptr_t over = 0;
-        if (s1h >= 0)
-        {
-            cmp_or_test(s1h, s2h);
-            if (op == 0x14)
-            {
-                s.nt[s.n_nt++] = emit_jcc_site(CC_NE);
-            }
-            else
-            {
-                over = emit_jcc_site(CC_NE);
-            }
-        }
-        cmp_or_test(s1l, s2l);
-        s.nt[s.n_nt++] = emit_jcc_site(op == 0x14 ? CC_NE : CC_E);
-        if (over)
-        {
-            set_jump_target(over, (intptr_t)out);
-        }
+        pagespan_equal_likely(&ps);
     }
     else if (op == 6 || op == 7)
     {
-        need_operand();
-        if (op == 6)
-        {
-            emit_mov2imm_compact((int)ba[i], alt, (int)f, addr);
-            emit_cmpimm(s1l, 1);
-            if (s1h >= 0)
-            {
-                emit_mov(addr, ntaddr);
-            }
-            emit_cmov_reg(s1h >= 0 ? CC_B : CC_L, alt, addr);
-            if (s1h >= 0)
-            {
-                emit_test(s1h, s1h);
-                emit_cmovne_reg(ntaddr, addr);
-                emit_cmovs_reg(alt, addr);
-            }
-        }
-        else
-        {
-            emit_mov2imm_compact((int)ba[i], addr, (int)f, ntaddr);
-            emit_cmpimm(s1l, 1);
-            if (s1h >= 0)
-            {
-                emit_mov(addr, alt);
-            }
-            emit_cmov_reg(s1h >= 0 ? CC_B : CC_L, ntaddr, addr);
-            if (s1h >= 0)
-            {
-                emit_test(s1h, s1h);
-                emit_cmovne_reg(alt, addr);
-                emit_cmovs_reg(ntaddr, addr);
-            }
-        }
+        pagespan_less_equal_zero(&ps);
     }
     else if (op == 0x16 || op == 0x17)
     {
-        /* BLEZL, BGTZL: taken leaves for ba[i], not taken skips the delay slot. */
-        need_operand();
-        likely_form = true;
-        to_ba = true;
-        intptr_t taken = 0;
-        if (s1h >= 0)
-        {
-            emit_test(s1h, s1h);
-            if (op == 0x16)
-            {
-                taken = emit_jcc_site(CC_S);
-                s.nt[s.n_nt++] = emit_jcc_site(CC_NE);
-            }
-            else
-            {
-                s.nt[s.n_nt++] = emit_jcc_site(CC_S);
-                taken = emit_jcc_site(CC_NE);
-            }
-        }
-        emit_cmpimm(s1l, 1);
-        const bool u = s1h >= 0;
-        s.nt[s.n_nt++] = emit_jcc_site(op == 0x16 ? (u ? CC_AE : CC_GE) : (u ? CC_B : CC_L));
-        if (taken)
-        {
-            set_jump_target(taken, (intptr_t)out);
-        }
+        pagespan_less_equal_zero_likely(&ps);
     }
     else if (op == 1)
     {
-        /* The sign tests: bit 0 of the rt field selects >= 0, bit 1 the likely form, bit 4 the
-         * link. */
-        const int sub = opcode2[i];
-        const bool ge = (sub & 1) != 0;
-        if (sub & 0x10)
-        {
-            write_branch_link(i, map);
-        }
-        if (sub & 2)
-        {
-            likely_form = true;
-            to_ba = true;
-            if (rs1[i] == 0)
-            {
-                if (!ge)
-                {
-                    s.nt[s.n_nt++] = emit_jmp_site();
-                }
-            }
-            else
-            {
-                need_operand();
-                const int r = s1h >= 0 ? s1h : s1l;
-                emit_test(r, r);
-                s.nt[s.n_nt++] = emit_jcc_site(ge ? CC_S : CC_NS);
-            }
-        }
-        else if (rs1[i] == 0)
-        {
-            if (ge)
-            {
-                to_ba = true;
-            }
-            else
-            {
-                emit_movimm(f, addr);
-            }
-        }
-        else
-        {
-            need_operand();
-            const int r = s1h >= 0 ? s1h : s1l;
-            emit_mov2imm_compact((int)ba[i], alt, (int)f, addr);
-            emit_test(r, r);
-            emit_cmov_reg(ge ? CC_NS : CC_S, alt, addr);
-        }
+        pagespan_sign_test(&ps);
     }
     else
     {
-        /* BC1F, BC1T, BC1FL, BC1TL */
-        need_operand();
-        const int kind = (int)((source[i] >> 16) & 3);
-        if (kind == 0)
-        {
-            emit_mov2imm_compact((int)ba[i], addr, (int)f, alt);
-        }
-        else if (kind == 1)
-        {
-            emit_mov2imm_compact((int)ba[i], alt, (int)f, addr);
-        }
-        emit_testimm(s1l, 0x800000);
-        if (kind < 2)
-        {
-            emit_cmovne_reg(alt, addr);
-        }
-        else
-        {
-            likely_form = true;
-            to_ba = true;
-            s.nt[s.n_nt++] = emit_jcc_site(kind == 2 ? CC_NE : CC_E);
-        }
+        pagespan_fpu(&ps);
     }
-
-    wb_dirtys(regs[i].regmap, regs[i].is32, regs[i].dirty);
-    if (to_ba)
-    {
-        emit_movimm(ba[i], HOST_BTREG);
-    }
-    else if (addr != HOST_BTREG)
-    {
-        emit_mov(addr, HOST_BTREG);
-    }
-    /* The exit stubs are linked at run time by the delay-slot linker. */
-    const intptr_t site = emit_jmp_site();
-    set_jump_target(site, (intptr_t)out);
-    emit_extjump_ds(site, start + (uint32_t)i * 4 + 5);
-    if (likely_form && s.n_nt > 0)
-    {
-        patch_all(s.nt, s.n_nt);
-        wb_dirtys(regs[i].regmap, regs[i].is32, regs[i].dirty);
-        const intptr_t nt_site = emit_jmp_site();
-        set_jump_target(nt_site, (intptr_t)out);
-        emit_extjump(nt_site, f);
-    }
+    pagespan_exit(&ps);
 }
 
 /* A delay slot that reads or writes the register its jump links sees the link, which the jump
