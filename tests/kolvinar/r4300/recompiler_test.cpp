@@ -1,4 +1,6 @@
 // Programs run on the recompiler must leave exactly the state the pure interpreter leaves.
+#include <cstdio>
+
 #include "programs.h"
 
 #include "device/r4300/new_dynarec/dynarec_internal.h"
@@ -562,6 +564,106 @@ TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
     // bnez taken and not taken, bnel taken and not taken (slot skipped), j.
     EXPECT_EQ(r.pure_state.regs[17],
               (1 + 10 + 1000) + (1 + 10 + 100) + (2 + 20 + 2000) + (2 + 200) + (3 + 30 + 3000));
+}
+
+// Every kind of branch and register jump in the last word of a TLB page, its delay slot the
+// first word of the next virtual page, which maps elsewhere; the recompiler ends its block with
+// the branch. Each runs with operands that take it and that do not, among them 64-bit values
+// whose low words alone would decide otherwise. The word before the branch adds 1, its delay
+// slot 10; the branch's target adds 1000, the fall-through 100, and a likely branch not taken
+// skips the slot. Each call's sum lands in a register of its own.
+struct SpanningBranch
+{
+    const char *name;
+    uint32_t word; // rs = $t2, rt = $t3, offset 4 (to 0x00401010); JR and JALR jump to $t7
+};
+
+const SpanningBranch spanning_branches[] = {
+    {"beq", 0x114B0004},       {"bne", 0x154B0004},       {"beq_self", 0x114A0004},
+    {"bne_self", 0x154A0004},  {"beql_self", 0x514A0004}, {"bnel_self", 0x554A0004},
+    {"beq_zero", 0x11400004},  {"blez", 0x19400004},      {"bgtz", 0x1D400004},
+    {"beql", 0x514B0004},      {"bnel", 0x554B0004},      {"blezl", 0x59400004},
+    {"bgtzl", 0x5D400004},     {"bltz", 0x05400004},      {"bgez", 0x05410004},
+    {"bltzl", 0x05420004},     {"bgezl", 0x05430004},     {"bltzal", 0x05500004},
+    {"bgezal", 0x05510004},    {"bltzall", 0x05520004},   {"bgezall", 0x05530004},
+    {"bltz_zero", 0x04000004}, {"bgez_zero", 0x04010004}, {"bgezl_zero", 0x04030004},
+    {"bc1f", 0x45000004},      {"bc1t", 0x45010004},      {"bc1fl", 0x45020004},
+    {"bc1tl", 0x45030004},     {"jr", 0x01E00008},        {"jalr", 0x01E0F809},
+};
+
+std::string spanning_branch_program(uint32_t word)
+{
+    // $t2, $t3 and the FP condition of each call.
+    static const char *const operands[] = {
+        "li $t2, 3\n li $t3, 3\n c.eq.s $f0, $f0\n",
+        "li $t2, 3\n li $t3, 5\n c.lt.s $f0, $f0\n",
+        "li $t2, 0\n li $t3, 0\n c.eq.s $f0, $f0\n",
+        "li $t2, -1\n li $t3, 0\n c.lt.s $f0, $f0\n",
+        "li $t2, 1\n dsll32 $t2, $t2, 0\n li $t3, 0\n c.eq.s $f0, $f0\n",
+        "li $t2, -1\n dsll32 $t2, $t2, 0\n li $t3, 0\n c.lt.s $f0, $f0\n",
+        "li $t2, 1\n dsll $t2, $t2, 31\n li $t3, 0\n c.eq.s $f0, $f0\n",
+    };
+    static const char *const results[] = {"$s0", "$s2", "$s3", "$s4", "$s5", "$s6", "$a0"};
+    std::string p = R"(
+    mtc1 $zero, $f0
+    li $t4, 0x00400000
+    mtc0 $t4, $10
+    li $t1, 0x406
+    mtc0 $t1, $2
+    li $t1, 0x806
+    mtc0 $t1, $3
+    mtc0 $zero, $5
+    mtc0 $zero, $0
+    nop
+    tlbwi
+    li $t7, 0x00401010
+)";
+    for (size_t n = 0; n < std::size(operands); ++n)
+    {
+        p += std::string(" li $s1, 0\n") + operands[n] + " li $t0, 0x00400FF8\n la $s7, 1f\n" +
+             " jr $t0\n nop\n1: move " + results[n] + ", $s1\n";
+    }
+    char branch[64];
+    std::snprintf(branch, sizeof(branch), "    .word 0x%08X\n", word);
+    p += R"(
+    b 9f
+    nop
+    .org 0x10FF8
+    addiu $s1, $s1, 1
+)" + std::string(branch) +
+         R"(
+    .org 0x20000
+    addiu $s1, $s1, 10
+    addiu $s1, $s1, 100
+    jr $s7
+    nop
+    addiu $s1, $s1, 1000
+    jr $s7
+    nop
+9:
+)";
+    return p;
+}
+
+TEST_F(ProgramTest, EveryBranchKindWhoseDelaySlotStartsTheNextTlbPage)
+{
+    for (const SpanningBranch &b : spanning_branches)
+    {
+        SCOPED_TRACE(b.name);
+        const std::string image = "    .org 0x0\nEXIT\n    .org 0x180\n" +
+                                  std::string(general_handler()) + "    .org 0x1000\nmain:\n" +
+                                  spanning_branch_program(b.word) + "\n    EXIT\n";
+        RecompilerRuns r = run_on_recompiler(image);
+        expect_same_state(r.pure_state, r.dynarec_state);
+        // Every call went through the spanning word and its delay slot (or, likely and not
+        // taken, skipped the slot).
+        for (int reg : {16, 18, 19, 20, 21, 22, 4})
+        {
+            const uint64_t v = r.pure_state.regs[reg];
+            EXPECT_TRUE(v == 1 + 10 + 1000 || v == 1 + 10 + 100 || v == 1 + 100)
+                << "gpr " << reg << " = " << v;
+        }
+    }
 }
 
 // Stale code after a write: a copy in by DMA, a store of the same value, and a store to the

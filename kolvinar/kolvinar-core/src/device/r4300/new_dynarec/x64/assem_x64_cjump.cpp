@@ -490,14 +490,18 @@ struct pagespan
     Sites s;
 };
 
-/* Work registers: never rsp or rsi, nor a host register holding an operand. */
+/* Work registers: never rsp or rsi, nor a host register holding an operand or the link register
+ * (whose value is written before the target is chosen). Only BLEZ and BGTZ need the third; a
+ * compare of two 64-bit operands holds four of the six and leaves two. */
 static void pagespan_work_registers(struct pagespan *ps)
 {
     static const int order[6] = {0, 1, 2, 3, 5, 7};
+    const int link = rt1[ps->i];
     auto eligible = [&](int hr)
     {
         const int c = ps->map[hr];
-        return c < 0 || ((c & 63) != rs1[ps->i] && (c & 63) != rs2[ps->i]);
+        return c < 0 || ((c & 63) != rs1[ps->i] && (c & 63) != rs2[ps->i] &&
+                         !(link != 0 && (c & 63) == link));
     };
     auto next_after = [&](int from, int skip5)
     {
@@ -521,8 +525,9 @@ static void pagespan_work_registers(struct pagespan *ps)
         ps->addr = next_after(-1, 0);
         ps->alt = next_after(ps->addr, 1);
     }
-    ps->ntaddr = next_after(ps->alt, 1);
-    if (ps->addr < 0 || ps->alt < 0 || ps->ntaddr < 0)
+    const bool needs_third = ps->op == 6 || ps->op == 7;
+    ps->ntaddr = needs_third ? next_after(ps->alt, 1) : -1;
+    if (ps->addr < 0 || ps->alt < 0 || (needs_third && ps->ntaddr < 0))
     {
         compile_fatal("No work registers for the page-spanning branch at %x", start + ps->i * 4);
     }
@@ -714,7 +719,9 @@ static void pagespan_sign_test(struct pagespan *ps)
     const bool ge = (sub & 1) != 0;
     if (sub & 0x10)
     {
-        write_branch_link(ps->i, ps->map);
+        /* The instruction's type is the span's, not a REGIMM branch's, so the link is written
+         * here rather than by write_branch_link. */
+        write_link_value(31, ps->map, ps->f);
     }
     if (sub & 2)
     {
