@@ -625,29 +625,49 @@ inline int unneeded_at(int code, int i)
 
 } // namespace
 
+/* A jump's and its delay slot's writes (both taken and not). */
+static void jump_writes(int i, uint32_t *will)
+{
+    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
+    merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
+    merge_writes(regs[i].regmap, *will, a, b, c, d);
+}
+
+/* A conditional branch's writes: a likely branch not taken skips its delay slot. */
+static void branch_writes(int i, uint32_t *will)
+{
+    if (!likely[i])
+    {
+        const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
+        merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
+        merge_writes(regs[i].regmap, *will, c, d, 0, 0);
+    }
+}
+
+/* The host registers a jump or its delay slot write, in either state. */
+static uint32_t jump_target_slots(int i)
+{
+    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
+    return target_slots(regs[i].regmap, a, b, c, d) |
+           target_slots(branch_regs[i].regmap, a, b, c, d);
+}
+
 /* A jump out of the range: what the registers it leaves must hold, as the code past it wants
  * nothing of them. */
 static void clean_at_outside_jump(int i, int wr, uint32_t wont_next, uint32_t *will, uint32_t *wont)
 {
-    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
     if (is_unconditional(i))
     {
         *will = *wont = 0;
-        merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
-        merge_writes(regs[i].regmap, *will, a, b, c, d);
+        jump_writes(i, will);
     }
     else
     {
         *will = 0;
         *wont = wont_next;
-        if (!likely[i])
-        {
-            merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
-            merge_writes(regs[i].regmap, *will, c, d, 0, 0);
-        }
+        branch_writes(i, will);
     }
-    *wont |=
-        target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+    *wont |= jump_target_slots(i);
     if (wr)
     {
         branch_regs[i].dirty = (branch_regs[i].dirty & *wont) | *will;
@@ -658,26 +678,19 @@ static void clean_at_outside_jump(int i, int wr, uint32_t wont_next, uint32_t *w
  * (or, on the first pass, its target is marked as wanting nothing). */
 static void clean_loop_back(int i, int iend, int wr, int t, uint32_t will_next, uint32_t wont_next)
 {
-    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
     uint32_t tw, tn;
     if (is_unconditional(i))
     {
         tw = tn = 0;
-        merge_writes(branch_regs[i].regmap, tw, a, b, c, d);
-        merge_writes(regs[i].regmap, tw, a, b, c, d);
+        jump_writes(i, &tw);
     }
     else
     {
         tw = will_next;
         tn = wont_next;
-        if (!likely[i])
-        {
-            merge_writes(branch_regs[i].regmap, tw, a, b, c, d);
-            merge_writes(regs[i].regmap, tw, c, d, 0, 0);
-        }
+        branch_writes(i, &tw);
     }
-    tn |=
-        target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+    tn |= jump_target_slots(i);
     if (i < iend)
     {
         for (int hr = 0; hr < HOST_REGS; ++hr)
@@ -722,7 +735,6 @@ static void clean_loop_back(int i, int iend, int wr, int t, uint32_t will_next, 
 static void clean_at_internal_jump(int i, int wr, int t, uint32_t will_next, uint32_t wont_next,
                                    uint32_t *will, uint32_t *wont)
 {
-    const int a = rt1[i], b = rt2[i], c = rt1[i + 1], d = rt2[i + 1];
     if (is_unconditional(i))
     {
         *will = *wont = 0;
@@ -744,8 +756,7 @@ static void clean_at_internal_jump(int i, int wr, int t, uint32_t will_next, uin
                 *wont |= 1u << hr;
             }
         }
-        merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
-        merge_writes(regs[i].regmap, *will, a, b, c, d);
+        jump_writes(i, will);
     }
     else
     {
@@ -770,14 +781,9 @@ static void clean_at_internal_jump(int i, int wr, int t, uint32_t will_next, uin
                 *wont |= b2;
             }
         }
-        if (!likely[i])
-        {
-            merge_writes(branch_regs[i].regmap, *will, a, b, c, d);
-            merge_writes(regs[i].regmap, *will, c, d, 0, 0);
-        }
+        branch_writes(i, will);
     }
-    *wont |=
-        target_slots(regs[i].regmap, a, b, c, d) | target_slots(branch_regs[i].regmap, a, b, c, d);
+    *wont |= jump_target_slots(i);
     if (wr)
     {
         branch_regs[i].dirty = (branch_regs[i].dirty & *wont) | *will;

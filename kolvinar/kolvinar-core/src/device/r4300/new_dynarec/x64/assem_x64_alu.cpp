@@ -30,14 +30,17 @@ static int need(int hr, int i)
     return hr;
 }
 
+/* The host register of instruction i's target, or -1 where it writes r0 or its target is not
+ * allocated (nothing to assemble). */
+static int target_register(const int8_t *map, int i)
+{
+    return rt1[i] == 0 ? -1 : get_reg(map, rt1[i]);
+}
+
 void mov_assemble(int i, const struct regstat *i_regs)
 {
     const int8_t *map = i_regs->regmap;
-    if (rt1[i] == 0)
-    {
-        return;
-    }
-    const int tl = get_reg(map, rt1[i]);
+    const int tl = target_register(map, i);
     if (tl < 0)
     {
         return;
@@ -170,6 +173,20 @@ struct alu_operands
     int both32;
 };
 
+/* tl = -rs2, from its host register or from its home. */
+static void negate_into(const struct alu_operands *o, void (*neg)(int, int))
+{
+    if (o->s2l >= 0)
+    {
+        neg(o->s2l, o->tl);
+    }
+    else
+    {
+        emit_loadreg(o->b, o->tl);
+        neg(o->tl, o->tl);
+    }
+}
+
 /* ADD, ADDU, SUB and SUBU: 32-bit results. */
 static void alu_add32(const struct alu_operands *o)
 {
@@ -193,15 +210,7 @@ static void alu_add32(const struct alu_operands *o)
     {
         if (sub)
         {
-            if (o->s2l >= 0)
-            {
-                emit_neg(o->s2l, o->tl);
-            }
-            else
-            {
-                emit_loadreg(o->b, o->tl);
-                emit_neg(o->tl, o->tl);
-            }
+            negate_into(o, emit_neg);
         }
         else
         {
@@ -254,15 +263,7 @@ static void alu_add64(const struct alu_operands *o)
     {
         if (sub)
         {
-            if (o->s2l >= 0)
-            {
-                emit_negs(o->s2l, o->tl);
-            }
-            else
-            {
-                emit_loadreg(o->b, o->tl);
-                emit_negs(o->tl, o->tl);
-            }
+            negate_into(o, emit_negs);
             if (o->th >= 0)
             {
                 load_into(o->b | 64, o->s2h, o->th);
@@ -293,59 +294,55 @@ static void alu_add64(const struct alu_operands *o)
 static void alu_set_less(const struct alu_operands *o)
 {
     const int carry = o->op == 0x2B;
+    const int i = o->i;
+    const bool wide = !o->both32;
     if (!o->a && !o->b)
     {
         emit_zeroreg(o->tl);
     }
-    else if (o->both32)
+    else if (o->a && o->b)
     {
-        if (o->a && o->b)
+        if (wide)
         {
-            set_if_less32(need(o->s1l, o->i), need(o->s2l, o->i), o->tl, carry);
-        }
-        else if (!o->b)
-        {
-            if (carry)
-            {
-                emit_zeroreg(o->tl);
-            }
-            else
-            {
-                emit_shrimm(need(o->s1l, o->i), 31, o->tl);
-            }
-        }
-        else if (carry)
-        {
-            set_nz32(need(o->s2l, o->i), o->tl);
+            set_if_less64_32(need(o->s1h, i), need(o->s1l, i), need(o->s2h, i), need(o->s2l, i),
+                             o->tl, carry);
         }
         else
         {
-            set_gz32(need(o->s2l, o->i), o->tl);
+            set_if_less32(need(o->s1l, i), need(o->s2l, i), o->tl, carry);
         }
-    }
-    else if (o->a && o->b)
-    {
-        set_if_less64_32(need(o->s1h, o->i), need(o->s1l, o->i), need(o->s2h, o->i),
-                         need(o->s2l, o->i), o->tl, carry);
     }
     else if (!o->b)
     {
+        /* rs < 0: its sign bit; unsigned, never. */
         if (carry)
         {
             emit_zeroreg(o->tl);
         }
         else
         {
-            emit_shrimm(need(o->s1h, o->i), 31, o->tl);
+            emit_shrimm(need(wide ? o->s1h : o->s1l, i), 31, o->tl);
         }
     }
     else if (carry)
     {
-        set_nz64_32(need(o->s2h, o->i), need(o->s2l, o->i), o->tl);
+        /* 0 < rt unsigned: rt is not zero. */
+        if (wide)
+        {
+            set_nz64_32(need(o->s2h, i), need(o->s2l, i), o->tl);
+        }
+        else
+        {
+            set_nz32(need(o->s2l, i), o->tl);
+        }
+    }
+    else if (wide)
+    {
+        set_gz64_32(need(o->s2h, i), need(o->s2l, i), o->tl);
     }
     else
     {
-        set_gz64_32(need(o->s2h, o->i), need(o->s2l, o->i), o->tl);
+        set_gz32(need(o->s2l, i), o->tl);
     }
 }
 
@@ -443,11 +440,7 @@ static void alu_logic(const struct alu_operands *o)
 void alu_assemble(int i, const struct regstat *i_regs)
 {
     const int8_t *map = i_regs->regmap;
-    if (rt1[i] == 0)
-    {
-        return;
-    }
-    const int tl = get_reg(map, rt1[i]);
+    const int tl = target_register(map, i);
     if (tl < 0)
     {
         return;
@@ -928,11 +921,7 @@ static void shift_r15_cl(int op, int wide)
 void shift_assemble_x64(int i, const struct regstat *i_regs)
 {
     const int8_t *map = i_regs->regmap;
-    if (rt1[i] == 0)
-    {
-        return;
-    }
-    const int tl = get_reg(map, rt1[i]);
+    const int tl = target_register(map, i);
     if (tl < 0)
     {
         return;
