@@ -665,31 +665,28 @@ static void read_dir_setting(const config_file_t *conf, const char *key, char *h
         log_warn("[Config]: '%s' is not a directory, ignoring ...\n", key);
 }
 
-static bool load_into(config_frontend_t *front, const char *path, settings_t *s, bool scratch)
+// Opens the main file with the files appended to it. A main file that is missing or unreadable
+// (*missing) gives an empty file, so the defaults stay but the settings derived from the file's
+// place (the history and favourites files beside it) are still worked out. Null without a file.
+static config_file_t *load_open(const char *path, bool scratch, bool *missing)
 {
-    config_tables_t t;
-    config_tables_build(s, &t);
-
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(nullptr, config_file_free);
-    // A main file that is missing or unreadable leaves the defaults, but the settings derived from
-    // the file's place (the history and favourites files beside it) are still worked out.
-    bool missing = false;
     if (path && *path)
     {
         conf.reset(config_file_new_from_path_to_string(path));
         if (!conf)
         {
-            missing = true;
+            *missing = true;
             conf.reset(config_file_new_alloc());
         }
     }
     else
         conf.reset(config_create_default_file());
     if (!conf)
-        return !(path && *path);
+        return nullptr;
 
     const char *append = config_path_get(CONFIG_PATH_CONFIG_APPEND);
-    if (*append && !missing)
+    if (*append && !*missing)
     {
         char copy[CONFIG_PATH_MAX];
         config_strlcpy(copy, append, sizeof(copy));
@@ -704,13 +701,14 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
                 log_error("[Config]: Failed to append config \"%s\".\n", piece);
         }
     }
-    const config_file_t *c = conf.get();
+    return conf.release();
+}
 
-    std::string nickname;
-    bool keep_nickname = config_cli_override_is_set(CONFIG_CLI_NETPLAY_NICKNAME);
-    if (keep_nickname)
-        nickname = s->paths.netplay_nickname;
-
+// The numbers: the tables' booleans, integers, sizes and floats, the log's verbosity and level,
+// each user's pad, mouse and device, the LED map and the message colour.
+static void load_numbers(const config_file_t *c, const config_tables_t &t, settings_t *s,
+                         bool scratch)
+{
     for (const auto &r : t.bools)
         config_get_bool(c, r.key, r.ptr);
 
@@ -768,7 +766,25 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
 
     for (const auto &r : t.floats)
         config_get_float(c, r.key, r.ptr);
+}
 
+// A secret as stored: read back into dst, or left empty (with a warning) when it cannot be. The
+// clear text passes through `clear`, which is wiped after.
+static void load_secret(const char *key, const char *stored, char *dst, size_t width,
+                        std::string &clear)
+{
+    if (!secret_store_unprotect(stored, &clear))
+    {
+        log_warn("[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n", key);
+        clear.clear();
+    }
+    config_strlcpy(dst, clear.c_str(), width);
+    std::fill(clear.begin(), clear.end(), '\0');
+}
+
+// The texts: the tables' strings and paths (the paths expanded, the secrets read back).
+static void load_texts(const config_file_t *c, const config_tables_t &t)
+{
     std::string clear;
     for (const auto &r : t.arrays)
     {
@@ -776,17 +792,7 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         if (!v || !r.read)
             continue;
         if (r.secret)
-        {
-            if (!secret_store_unprotect(v, &clear))
-            {
-                log_warn(
-                    "[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n",
-                    r.key);
-                clear.clear();
-            }
-            config_strlcpy(r.ptr, clear.c_str(), r.width);
-            std::fill(clear.begin(), clear.end(), '\0');
-        }
+            load_secret(r.key, v, r.ptr, r.width, clear);
         else
             config_strlcpy(r.ptr, v, r.width);
     }
@@ -796,17 +802,7 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         if (!v || !r.read)
             continue;
         if (r.secret)
-        {
-            if (!secret_store_unprotect(v, &clear))
-            {
-                log_warn(
-                    "[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n",
-                    r.key);
-                clear.clear();
-            }
-            config_strlcpy(r.ptr, clear.c_str(), r.width);
-            std::fill(clear.begin(), clear.end(), '\0');
-        }
+            load_secret(r.key, v, r.ptr, r.width, clear);
         else
         {
             char expanded[CONFIG_PATH_MAX];
@@ -814,12 +810,11 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
             config_strlcpy(r.ptr, expanded, r.width);
         }
     }
-    if (const char *v = config_get_value(c, "vantric_directory"))
-        config_expand_special(s->paths.vantric_directory, v, sizeof(s->paths.vantric_directory));
+}
 
-    if (keep_nickname)
-        config_strlcpy(s->paths.netplay_nickname, nickname.c_str(), 32);
-
+// The frame pacing and run-ahead settings, kept to their ranges.
+static void load_clamp_frames(settings_t *s)
+{
     if (s->uints.video_hard_sync_frames > 3)
         s->uints.video_hard_sync_frames = 3;
     if (s->uints.video_frame_delay > 19)
@@ -832,10 +827,12 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         s->uints.run_ahead_frames = 1;
     if (s->uints.run_ahead_frames > 12)
         s->uints.run_ahead_frames = 12;
+}
 
-    if (!scratch)
-        recompute_audio_gains(s);
-
+// The favourites and history files: in their folder when one is set, else beside the
+// configuration file cfg_path.
+static void load_playlist_files(settings_t *s, const char *cfg_path)
+{
     struct
     {
         char *file;
@@ -852,7 +849,6 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         {s->paths.content_video_history_path, s->paths.content_video_directory,
          "content_video_history.vpl"},
     };
-    const char *cfg_path = path && *path ? path : config_path_get(CONFIG_PATH_CONFIG);
     for (const auto &p : playlists)
     {
         if (!*p.file)
@@ -864,7 +860,12 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
             f = config_path_resolve_relative(cfg_path, p.name);
         config_strlcpy(p.file, f.c_str(), CONFIG_PATH_MAX);
     }
+}
 
+// The folders stored as "default": empty (the platform's own), the log folder the platform's;
+// a screenshot folder that does not exist is dropped.
+static void load_default_dirs(settings_t *s)
+{
     if (!std::strcmp(s->paths.screenshot_directory, "default"))
         s->paths.screenshot_directory[0] = '\0';
     else if (*s->paths.screenshot_directory && !path_is_directory(s->paths.screenshot_directory))
@@ -899,12 +900,11 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     if (!std::strcmp(s->paths.log_dir, "default"))
         config_strlcpy(s->paths.log_dir, g_platform.dirs[CONFIG_DEFAULT_DIR_LOGS],
                        sizeof(s->paths.log_dir));
+}
 
-    if (s->floats.slowmotion_ratio < 1.0f)
-        s->floats.slowmotion_ratio = 1.0f;
-    if (s->floats.fastforward_ratio < 0.0f)
-        s->floats.fastforward_ratio = 0.0f;
-
+// The save file and save state folders, unless the command line set them.
+static void load_save_dirs(const config_file_t *c, config_frontend_t *front)
+{
     if (!config_cli_override_is_set(CONFIG_CLI_SAVE_PATH))
         read_dir_setting(c, "savefile_directory", config_frontend_state.dir_savefile,
                          front ? front->name_savefile : nullptr,
@@ -915,9 +915,12 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
                          front ? front->name_savestate : nullptr,
                          front ? sizeof(front->name_savestate) : 0,
                          g_platform.dirs[CONFIG_DEFAULT_DIR_SAVESTATE], ".state", front);
+}
 
-    input_config_read_binds(c);
-
+// A menu driver this build cannot run falls back to bitgui (the one wanted is remembered); the
+// platform's sustained performance mode follows the setting.
+static void load_menu_driver_and_platform(settings_t *s, bool scratch)
+{
     if (!config_check_menu_driver_compat(s))
     {
         if (!scratch)
@@ -930,6 +933,51 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
 
     if (!scratch && g_platform.set_sustained_performance)
         g_platform.set_sustained_performance(s->bools.sustained_performance_mode);
+}
+
+static bool load_into(config_frontend_t *front, const char *path, settings_t *s, bool scratch)
+{
+    config_tables_t t;
+    config_tables_build(s, &t);
+
+    bool missing = false;
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(
+        load_open(path, scratch, &missing), config_file_free);
+    if (!conf)
+        return !(path && *path);
+    const config_file_t *c = conf.get();
+
+    std::string nickname;
+    bool keep_nickname = config_cli_override_is_set(CONFIG_CLI_NETPLAY_NICKNAME);
+    if (keep_nickname)
+        nickname = s->paths.netplay_nickname;
+
+    load_numbers(c, t, s, scratch);
+    load_texts(c, t);
+    if (const char *v = config_get_value(c, "vantric_directory"))
+        config_expand_special(s->paths.vantric_directory, v, sizeof(s->paths.vantric_directory));
+
+    if (keep_nickname)
+        config_strlcpy(s->paths.netplay_nickname, nickname.c_str(), 32);
+
+    load_clamp_frames(s);
+
+    if (!scratch)
+        recompute_audio_gains(s);
+
+    load_playlist_files(s, path && *path ? path : config_path_get(CONFIG_PATH_CONFIG));
+    load_default_dirs(s);
+
+    if (s->floats.slowmotion_ratio < 1.0f)
+        s->floats.slowmotion_ratio = 1.0f;
+    if (s->floats.fastforward_ratio < 0.0f)
+        s->floats.fastforward_ratio = 0.0f;
+
+    load_save_dirs(c, front);
+
+    input_config_read_binds(c);
+
+    load_menu_driver_and_platform(s, scratch);
 
     if (!config_entry_exists(c, "user_language"))
         *msg_language_get_ptr() = g_platform.get_user_language ? g_platform.get_user_language() : 0;

@@ -335,6 +335,184 @@ void video_driver_set_record_hook(video_record_hook_t record)
     record_hook = record;
 }
 
+// The 0RGB1555 frame converted to RGB565 in the converter's buffer, which *data and *pitch then
+// name.
+static void frame_convert_0rgb1555(video_driver_state_t *vs, const void **data, unsigned width,
+                                   unsigned height, size_t *pitch)
+{
+    scaler_ctx *s = vs->pixel_converter->scaler;
+    s->in_width = s->out_width = (int)width;
+    s->in_height = s->out_height = (int)height;
+    s->in_stride = (int)*pitch;
+    s->out_stride = (int)width * 2;
+    if (s->unscaled && s->direct_converter)
+        s->direct_converter(vs->pixel_converter->scaler_out, *data, (int)width, (int)height,
+                            s->out_stride, s->in_stride);
+    else
+        scaler_ctx_scale(s, vs->pixel_converter->scaler_out, *data);
+    *data = vs->pixel_converter->scaler_out;
+    *pitch = (size_t)width * 2;
+}
+
+// The frame time and rate of this frame (the first resets the meters), and the counters the
+// settings show (frame rate, frame count, memory) appended to the status text.
+static void frame_count_and_status(const frontend_state_t *st, const settings_t *settings,
+                                   int64_t now, char *status, size_t status_size)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    const fps_meter *rate = fps_meters_frame(&fps_rates, st->menu_alive, now);
+    if (vst->video_frame_count == 0)
+    {
+        fps_meters_reset(&fps_rates);
+        fps_meters_frame(&fps_rates, st->menu_alive, now);
+        fps_state.last_fps_update = now;
+        fps_state.last_frame_time = now;
+        if (settings->bools.fps_show)
+            strlcpy_vexa__(status, msg_text_get(MSG_ID_NOT_AVAILABLE), status_size);
+        return;
+    }
+
+    float frame_time = (float)(now - fps_state.last_frame_time);
+    fps_state.last_frame_time = now;
+    fps_state.last_frame_time_us = frame_time;
+    vst->frame_time_samples[vst->frame_time_count % 2048] = (int64_t)frame_time;
+    vst->frame_time_count++;
+
+    if (settings->bools.fps_show)
+    {
+        char piece[32];
+        if (rate->has_rate)
+            std::snprintf(piece, sizeof(piece), "FPS: %6.2f", (double)rate->rate);
+        else
+            std::snprintf(piece, sizeof(piece), "FPS: %s", msg_text_get(MSG_ID_NOT_AVAILABLE));
+        status_append(status, status_size, piece);
+    }
+    if (settings->bools.framecount_show)
+    {
+        char piece[64];
+        std::snprintf(piece, sizeof(piece), "%s: %llu", msg_text_get(MSG_ID_FRAMES),
+                      (unsigned long long)vst->video_frame_count);
+        status_append(status, status_size, piece);
+    }
+    if (settings->bools.memory_show)
+    {
+        // A zero interval is taken as 1 so that nothing divides by it.
+        unsigned interval =
+            settings->uints.memory_update_interval ? settings->uints.memory_update_interval : 1;
+        if (vst->video_frame_count % interval == 0)
+        {
+            // The platform driver's figures: nothing without a total, and all of it in use
+            // when it cannot tell what is used.
+            const frontend_driver_t *drv = st->frontend_driver;
+            fps_state.mem_total = drv && drv->get_total_memory ? drv->get_total_memory() : 0;
+            fps_state.mem_used = fps_state.mem_total;
+            if (fps_state.mem_total && drv->get_used_memory)
+                fps_state.mem_used = drv->get_used_memory();
+        }
+        char piece[64];
+        std::snprintf(piece, sizeof(piece), "MEM: %.2f/%.2fMB",
+                      (double)fps_state.mem_used / 1048576.0,
+                      (double)fps_state.mem_total / 1048576.0);
+        status_append(status, status_size, piece);
+    }
+    if (rate->has_rate)
+        fps_state.last_fps = rate->rate;
+    fps_state.last_fps_update = now;
+}
+
+// The core's status message, appended to the status text until its time runs out.
+static void frame_core_status(char *status, size_t status_size)
+{
+    core_env_state *env = core_env_get();
+    if (!env->status_set)
+        return;
+    osd_msg_lock();
+    env->status_duration -= anim_frame_delta_ms();
+    if (env->status_duration < 0.0f)
+    {
+        env->status_msg[0] = '\0';
+        env->status_prio = 0;
+        env->status_duration = 0.0f;
+        env->status_set = false;
+    }
+    else
+        status_append(status, status_size, env->status_msg);
+    osd_msg_unlock();
+}
+
+// The next waiting on-screen message: handed to the widgets, or into msg for the driver's font.
+static void frame_take_message(const frontend_state_t *st, const settings_t *settings, char *msg,
+                               size_t msg_size)
+{
+    if (osd_msg_waiting_count() <= 0)
+        return;
+    osd_msg_lock();
+    message_queue *queue = osd_msg_queue_get();
+    if (queue)
+    {
+        if (st->widgets_active)
+        {
+            message_queue_entry *entry =
+                (message_queue_entry *)std::malloc(sizeof(message_queue_entry));
+            if (entry && message_queue_extract(queue, entry))
+                widgets_message_push(widgets_state_get(), nullptr, entry->msg,
+                                     (unsigned)roundf((float)entry->duration / 60.0f * 1000.0f),
+                                     st->menu_alive);
+            std::free(entry);
+        }
+        else if (settings->bools.video_font_enable)
+        {
+            const char *text = message_queue_pull(queue);
+            if (text)
+                strlcpy_vexa__(msg, text, msg_size);
+        }
+    }
+    osd_msg_unlock();
+}
+
+// The statistics shown over the picture: video, audio, the core's geometry and timing.
+static void frame_statistics(const frontend_state_t *st, video_frame_info_t *info)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    double rate = 0.0, deviation = 0.0;
+    unsigned points = 0;
+    video_monitor_estimate_refresh_rate(&rate, &deviation, &points);
+    audio_statistics audio = {};
+    audio_compute_buffer_statistics(&audio);
+    font_params *p = &info->osd_stat_params;
+    p->x = 0.01f;
+    p->y = 0.95f;
+    p->scale = 1.0f;
+    p->drop_x = -2;
+    p->drop_y = -2;
+    p->drop_mod = 0.3f;
+    p->drop_alpha = 1.0f;
+    p->color = 0xFFFFFFFFu;
+    p->full_screen = true;
+    p->text_align = TEXT_ALIGN_LEFT;
+    info->osd_stat_params_ptr = p;
+    const vexa_game_geometry *g = &st->av_info.geometry;
+    std::snprintf(
+        info->stat_text, sizeof(info->stat_text),
+        "Video Statistics:\n -Frame rate: %6.2f fps\n -Frame time: %6.2f ms\n -Frame time "
+        "deviation: "
+        "%.3f %%\n -Frame count: %llu\n -Viewport: %d x %d x %3.2f\nAudio Statistics:\n "
+        "-Average "
+        "buffer saturation: %.2f %%\n -Standard deviation: %.2f %%\n -Time spent close to "
+        "underrun: "
+        "%.2f %%\n -Time spent close to blocking: %.2f %%\n -Sample count: %d\nCore "
+        "Geometry:\n "
+        "-Size: %u x %u\n -Max Size: %u x %u\n -Aspect: %3.2f\nCore Timing:\n -FPS: %3.2f\n "
+        "-Sample Rate: %6.2f\n",
+        (double)fps_state.last_fps, (double)fps_state.last_frame_time_us / 1000.0,
+        deviation * 100.0, (unsigned long long)vst->video_frame_count, (int)info->width,
+        (int)info->height, (double)info->refresh_rate, (double)audio.average_buffer_saturation,
+        (double)audio.std_deviation_percentage, (double)audio.close_to_underrun,
+        (double)audio.close_to_blocking, (int)audio.samples, g->base_width, g->base_height,
+        g->max_width, g->max_height, (double)g->aspect_ratio, st->av_info.timing.fps,
+        st->av_info.timing.sample_rate);
+}
+
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch)
 {
     video_driver_state_t *vst = video_state_get_ptr();
@@ -365,170 +543,21 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
     vst->frame_cache_pitch = pitch;
 
     if (vs->pixel_converter && pixels && core_env_get()->pixel_format == VEXA_PIXEL_FORMAT_0RGB1555)
-    {
-        scaler_ctx *s = vs->pixel_converter->scaler;
-        s->in_width = s->out_width = (int)width;
-        s->in_height = s->out_height = (int)height;
-        s->in_stride = (int)pitch;
-        s->out_stride = (int)width * 2;
-        if (s->unscaled && s->direct_converter)
-            s->direct_converter(vs->pixel_converter->scaler_out, data, (int)width, (int)height,
-                                s->out_stride, s->in_stride);
-        else
-            scaler_ctx_scale(s, vs->pixel_converter->scaler_out, data);
-        data = vs->pixel_converter->scaler_out;
-        pitch = (size_t)width * 2;
-    }
+        frame_convert_0rgb1555(vs, &data, width, height, &pitch);
 
     video_frame_info_t info;
     video_driver_build_frame_info(&info);
 
-    const fps_meter *rate = fps_meters_frame(&fps_rates, st->menu_alive, now);
-    if (vst->video_frame_count == 0)
-    {
-        fps_meters_reset(&fps_rates);
-        fps_meters_frame(&fps_rates, st->menu_alive, now);
-        fps_state.last_fps_update = now;
-        fps_state.last_frame_time = now;
-        if (settings->bools.fps_show)
-            strlcpy_vexa__(status, msg_text_get(MSG_ID_NOT_AVAILABLE), sizeof(status));
-    }
-    else
-    {
-        float frame_time = (float)(now - fps_state.last_frame_time);
-        fps_state.last_frame_time = now;
-        fps_state.last_frame_time_us = frame_time;
-        vs->frame_time_samples[vst->frame_time_count % 2048] = (int64_t)frame_time;
-        vst->frame_time_count++;
-
-        if (settings->bools.fps_show)
-        {
-            char piece[32];
-            if (rate->has_rate)
-                std::snprintf(piece, sizeof(piece), "FPS: %6.2f", (double)rate->rate);
-            else
-                std::snprintf(piece, sizeof(piece), "FPS: %s", msg_text_get(MSG_ID_NOT_AVAILABLE));
-            status_append(status, sizeof(status), piece);
-        }
-        if (settings->bools.framecount_show)
-        {
-            char piece[64];
-            std::snprintf(piece, sizeof(piece), "%s: %llu", msg_text_get(MSG_ID_FRAMES),
-                          (unsigned long long)vst->video_frame_count);
-            status_append(status, sizeof(status), piece);
-        }
-        if (settings->bools.memory_show)
-        {
-            // A zero interval is taken as 1 so that nothing divides by it.
-            unsigned interval =
-                settings->uints.memory_update_interval ? settings->uints.memory_update_interval : 1;
-            if (vst->video_frame_count % interval == 0)
-            {
-                // The platform driver's figures: nothing without a total, and all of it in use
-                // when it cannot tell what is used.
-                const frontend_driver_t *drv = st->frontend_driver;
-                fps_state.mem_total = drv && drv->get_total_memory ? drv->get_total_memory() : 0;
-                fps_state.mem_used = fps_state.mem_total;
-                if (fps_state.mem_total && drv->get_used_memory)
-                    fps_state.mem_used = drv->get_used_memory();
-            }
-            char piece[64];
-            std::snprintf(piece, sizeof(piece), "MEM: %.2f/%.2fMB",
-                          (double)fps_state.mem_used / 1048576.0,
-                          (double)fps_state.mem_total / 1048576.0);
-            status_append(status, sizeof(status), piece);
-        }
-        if (rate->has_rate)
-            fps_state.last_fps = rate->rate;
-        fps_state.last_fps_update = now;
-    }
-
-    core_env_state *env = core_env_get();
-    if (env->status_set)
-    {
-        osd_msg_lock();
-        env->status_duration -= anim_frame_delta_ms();
-        if (env->status_duration < 0.0f)
-        {
-            env->status_msg[0] = '\0';
-            env->status_prio = 0;
-            env->status_duration = 0.0f;
-            env->status_set = false;
-        }
-        else
-            status_append(status, sizeof(status), env->status_msg);
-        osd_msg_unlock();
-    }
+    frame_count_and_status(st, settings, now, status, sizeof(status));
+    frame_core_status(status, sizeof(status));
 
     if (record_hook && !vst->record_suspended)
         record_hook(st, data, width, height, pitch, st->idle);
 
-    if (osd_msg_waiting_count() > 0)
-    {
-        osd_msg_lock();
-        message_queue *queue = osd_msg_queue_get();
-        if (queue)
-        {
-            if (st->widgets_active)
-            {
-                message_queue_entry *entry =
-                    (message_queue_entry *)std::malloc(sizeof(message_queue_entry));
-                if (entry && message_queue_extract(queue, entry))
-                    widgets_message_push(widgets_state_get(), nullptr, entry->msg,
-                                         (unsigned)roundf((float)entry->duration / 60.0f * 1000.0f),
-                                         st->menu_alive);
-                std::free(entry);
-            }
-            else if (settings->bools.video_font_enable)
-            {
-                const char *text = message_queue_pull(queue);
-                if (text)
-                    strlcpy_vexa__(msg, text, sizeof(msg));
-            }
-        }
-        osd_msg_unlock();
-    }
+    frame_take_message(st, settings, msg, sizeof(msg));
 
     if (settings->bools.statistics_show)
-    {
-        double rate = 0.0, deviation = 0.0;
-        unsigned points = 0;
-        video_monitor_estimate_refresh_rate(&rate, &deviation, &points);
-        audio_statistics audio = {};
-        audio_compute_buffer_statistics(&audio);
-        font_params *p = &info.osd_stat_params;
-        p->x = 0.01f;
-        p->y = 0.95f;
-        p->scale = 1.0f;
-        p->drop_x = -2;
-        p->drop_y = -2;
-        p->drop_mod = 0.3f;
-        p->drop_alpha = 1.0f;
-        p->color = 0xFFFFFFFFu;
-        p->full_screen = true;
-        p->text_align = TEXT_ALIGN_LEFT;
-        info.osd_stat_params_ptr = p;
-        const vexa_game_geometry *g = &st->av_info.geometry;
-        std::snprintf(
-            info.stat_text, sizeof(info.stat_text),
-            "Video Statistics:\n -Frame rate: %6.2f fps\n -Frame time: %6.2f ms\n -Frame time "
-            "deviation: "
-            "%.3f %%\n -Frame count: %llu\n -Viewport: %d x %d x %3.2f\nAudio Statistics:\n "
-            "-Average "
-            "buffer saturation: %.2f %%\n -Standard deviation: %.2f %%\n -Time spent close to "
-            "underrun: "
-            "%.2f %%\n -Time spent close to blocking: %.2f %%\n -Sample count: %d\nCore "
-            "Geometry:\n "
-            "-Size: %u x %u\n -Max Size: %u x %u\n -Aspect: %3.2f\nCore Timing:\n -FPS: %3.2f\n "
-            "-Sample Rate: %6.2f\n",
-            (double)fps_state.last_fps, (double)fps_state.last_frame_time_us / 1000.0,
-            deviation * 100.0, (unsigned long long)vst->video_frame_count, (int)info.width,
-            (int)info.height, (double)info.refresh_rate, (double)audio.average_buffer_saturation,
-            (double)audio.std_deviation_percentage, (double)audio.close_to_underrun,
-            (double)audio.close_to_blocking, (int)audio.samples, g->base_width, g->base_height,
-            g->max_width, g->max_height, (double)g->aspect_ratio, st->av_info.timing.fps,
-            st->av_info.timing.sample_rate);
-    }
+        frame_statistics(st, &info);
 
     if (vst->current_video && vst->current_video->frame)
         vst->video_active =

@@ -765,17 +765,17 @@ void command_install(void)
     netplay_set_command_hooks(&netplay_hooks);
 }
 
-bool command_dispatch(enum command_id cmd, void *data)
+// The commands are run in groups, one a subsystem; each group's helper runs the commands of its
+// own and clears *handled for any other.
+
+// Content, the core and its information, the history and favourites, disks and save files.
+static bool command_dispatch_content(enum command_id cmd, void *data, bool *handled)
 {
-    recording_state_t *rec = recording_state_get_ptr();
-    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
 
     switch (cmd)
     {
-        case COMMAND_NONE:
-            return false;
         case COMMAND_RESET:
             return command_reset(st);
         case COMMAND_SET_FRAME_LIMIT:
@@ -796,6 +796,55 @@ bool command_dispatch(enum command_id cmd, void *data)
                 command_dispatch(COMMAND_MENU_TOGGLE, nullptr);
             }
             return true;
+        case COMMAND_QUIT:
+            return frontend_quit();
+        case COMMAND_HISTORY_DEINIT:
+            content_history_deinit();
+            return true;
+        case COMMAND_HISTORY_INIT:
+            return content_history_init();
+        case COMMAND_CORE_INFO_DEINIT:
+            core_info_deinit_list();
+            core_info_free_current_core();
+            return true;
+        case COMMAND_CORE_INFO_INIT:
+            core_info_reload(settings);
+            return true;
+        case COMMAND_CORE_DEINIT:
+            return command_core_deinit();
+        case COMMAND_CORE_INIT:
+            return command_core_init(data);
+        case COMMAND_RESTART:
+            return frontend_driver_restart();
+        case COMMAND_ADD_TO_FAVORITES:
+            return favorites_add((const struct string_list *)data);
+        case COMMAND_RESET_CORE_ASSOCIATION:
+            if (data)
+                playlist_reset_core_association(*(const size_t *)data);
+            return true;
+        case COMMAND_DISK_EJECT_TOGGLE:
+        case COMMAND_DISK_NEXT:
+        case COMMAND_DISK_PREV:
+        case COMMAND_DISK_INDEX:
+        case COMMAND_DISK_APPEND_IMAGE:
+            return command_disk(st, cmd, data);
+        case COMMAND_SAVE_FILES:
+            content_save_files(st->use_sram);
+            return true;
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// Save states and their slot, rewind, autosave and run-ahead.
+static bool command_dispatch_states(enum command_id cmd, void *, bool *handled)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
         case COMMAND_LOAD_STATE:
             if (cheevos_hardcore_active())
             {
@@ -827,30 +876,6 @@ bool command_dispatch(enum command_id cmd, void *data)
             settings->modified = true;
             settings->ints.state_slot++;
             return true;
-        case COMMAND_TAKE_SCREENSHOT:
-            // A screenshot that cannot even be started (no content, so no picture; no frame; a
-            // folder that cannot be made) is said on screen like one whose file could not be
-            // written.
-            if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
-                                 vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
-            {
-                osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1,
-                             st->paused ? 1 : 180, true, nullptr, 0, 0);
-                return false;
-            }
-            return true;
-        case COMMAND_QUIT:
-            return frontend_quit();
-        case COMMAND_REINIT_UNFORCED:
-        case COMMAND_REINIT:
-            if (cmd == COMMAND_REINIT_UNFORCED)
-                vst->fullscreen_forced = false;
-            command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
-            return true;
-        case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:
-            if (settings->bools.cheevos_hardcore_mode_enable)
-                cheevos_toggle_hardcore(cheevos_state_get());
-            return true;
         case COMMAND_REWIND_DEINIT:
             rewind_deinit(rewind_state_get_ptr());
             return true;
@@ -869,6 +894,23 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_AUTOSAVE_INIT:
             command_autosave_init();
             return true;
+        case COMMAND_RUNAHEAD_TOGGLE:
+            command_runahead_toggle(settings);
+            return true;
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// The audio driver, its filter, the volume and the mixer's.
+static bool command_dispatch_audio(enum command_id cmd, void *, bool *handled)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
         case COMMAND_AUDIO_STOP:
             midi_driver_all_sounds_off();
             return audio_driver_command_stop();
@@ -883,17 +925,143 @@ bool command_dispatch(enum command_id cmd, void *data)
                                         : msg_text_get(MSG_ID_AUDIO_UNMUTED),
                      180);
             return true;
+        case COMMAND_DSP_FILTER_INIT:
+            return audio_driver_dsp_filter_reload(settings->paths.audio_dsp_plugin);
+        case COMMAND_AUDIO_REINIT:
+            drivers_uninit(DRIVER_FLAG_AUDIO);
+            drivers_init(st, settings, DRIVER_FLAG_AUDIO, host_log_verbose());
+            return true;
+        case COMMAND_VOLUME_UP:
+        case COMMAND_VOLUME_DOWN:
+            command_audio_volume_step(settings, cmd == COMMAND_VOLUME_UP ? 0.5f : -0.5f,
+                                      st->widgets_active, host_audio_muted());
+            return true;
+        case COMMAND_MIXER_VOLUME_UP:
+        case COMMAND_MIXER_VOLUME_DOWN:
+            command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
+            return true;
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// The video driver, the window, screenshots and shaders.
+static bool command_dispatch_video(enum command_id cmd, void *data, bool *handled)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
+        case COMMAND_TAKE_SCREENSHOT:
+            // A screenshot that cannot even be started (no content, so no picture; no frame; a
+            // folder that cannot be made) is said on screen like one whose file could not be
+            // written.
+            if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
+                                 vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
+            {
+                osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1,
+                             st->paused ? 1 : 180, true, nullptr, 0, 0);
+                return false;
+            }
+            return true;
+        case COMMAND_REINIT_UNFORCED:
+        case COMMAND_REINIT:
+            if (cmd == COMMAND_REINIT_UNFORCED)
+                vst->fullscreen_forced = false;
+            command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
+            return true;
         case COMMAND_FPS_TOGGLE:
             settings->bools.fps_show = !settings->bools.fps_show;
             return true;
-        case COMMAND_NETPLAY_HOST_TOGGLE:
-            if (netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr) &&
-                (netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr) ||
-                 netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr)))
-                command_dispatch(COMMAND_NETPLAY_DISCONNECT, nullptr);
-            else
-                command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr);
+        case COMMAND_VIDEO_APPLY_STATE_CHANGES:
+            // A driver without the poke operation (the null driver) has nothing to apply.
+            video_driver_apply_state_changes();
             return true;
+        case COMMAND_VIDEO_SET_BLOCKING_STATE:
+            video_set_blocking(st, settings);
+            return true;
+        case COMMAND_VIDEO_SET_ASPECT_RATIO:
+            video_driver_set_aspect_ratio();
+            return true;
+        case COMMAND_SET_WINDOWED_SCALE:
+            if (st->pending_windowed_scale == 0)
+                return false;
+            settings->modified = true;
+            settings->floats.video_scale = (float)st->pending_windowed_scale;
+            if (!settings->bools.video_fullscreen)
+                command_dispatch(COMMAND_REINIT, nullptr);
+            st->pending_windowed_scale = 0;
+            return true;
+        case COMMAND_FULLSCREEN_TOGGLE:
+            return command_fullscreen_toggle(st, settings, (const bool *)data);
+        case COMMAND_SHADERS_APPLY:
+            ui_notice(UI_NOTICE_SHADER_PRESET_APPLY);
+            return true;
+        case COMMAND_SHADER_PRESET_NOTIFY:
+            // The UI companion of this frontend has no operations.
+            return true;
+        case COMMAND_SHADER_NEXT:
+        case COMMAND_SHADER_PREV:
+            shader_dir_list_cycle(settings, shader_dir_list_get_ptr(), cmd == COMMAND_SHADER_NEXT,
+                                  cmd == COMMAND_SHADER_PREV);
+            return true;
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// Recording and streaming.
+static bool command_dispatch_recording(enum command_id cmd, void *, bool *handled)
+{
+    recording_state_t *rec = recording_state_get_ptr();
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
+        case COMMAND_RECORD_INIT:
+            st->recording_enabled = true;
+            if (!recording_init(settings))
+            {
+                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+                return false;
+            }
+            return true;
+        case COMMAND_RECORD_DEINIT:
+            st->recording_enabled = false;
+            rec->streaming_enabled = false;
+            return recording_deinit();
+        case COMMAND_RECORDING_TOGGLE:
+            command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT,
+                             nullptr);
+            return true;
+        case COMMAND_STREAMING_TOGGLE:
+            if (rec->streaming_enabled)
+                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+            else
+            {
+                rec->streaming_enabled = true;
+                command_dispatch(COMMAND_RECORD_INIT, nullptr);
+            }
+            return true;
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// The overlay, the pads and their rumble, the mouse grab, game focus and the on-screen keyboard.
+static bool command_dispatch_input(enum command_id cmd, void *data, bool *handled)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
         case COMMAND_OVERLAY_INIT:
             input_overlay_init(st);
             return true;
@@ -914,56 +1082,39 @@ bool command_dispatch(enum command_id cmd, void *data)
             return true;
         case COMMAND_OVERLAY_NEXT:
             return input_overlay_next(settings, data && *(const bool *)data);
-        case COMMAND_DSP_FILTER_INIT:
-            return audio_driver_dsp_filter_reload(settings->paths.audio_dsp_plugin);
-        case COMMAND_RECORD_INIT:
-            st->recording_enabled = true;
-            if (!recording_init(settings))
+        case COMMAND_RUMBLE_STOP:
+            for (unsigned port = 0; port < 16; port++)
             {
-                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-                return false;
+                input_driver_set_rumble(port, VEXA_RUMBLE_STRONG, 0);
+                input_driver_set_rumble(port, VEXA_RUMBLE_WEAK, 0);
             }
             return true;
-        case COMMAND_RECORD_DEINIT:
-            st->recording_enabled = false;
-            rec->streaming_enabled = false;
-            return recording_deinit();
-        case COMMAND_HISTORY_DEINIT:
-            content_history_deinit();
+        case COMMAND_GRAB_MOUSE_TOGGLE:
+            return command_grab_mouse_toggle(st);
+        case COMMAND_GAME_FOCUS_TOGGLE:
+            return command_game_focus_toggle(st, settings, (const unsigned *)data);
+        case COMMAND_OSK_TOGGLE:
+            command_state_get_ptr()->osk_enabled = !command_state_get_ptr()->osk_enabled;
             return true;
-        case COMMAND_HISTORY_INIT:
-            return content_history_init();
-        case COMMAND_CORE_INFO_DEINIT:
-            core_info_deinit_list();
-            core_info_free_current_core();
+        case COMMAND_CONTROLLERS_INIT:
+            command_controllers_init(core_system_get(), host_input_max_users());
             return true;
-        case COMMAND_CORE_INFO_INIT:
-            core_info_reload(settings);
-            return true;
-        case COMMAND_CORE_DEINIT:
-            return command_core_deinit();
-        case COMMAND_CORE_INIT:
-            return command_core_init(data);
-        case COMMAND_VIDEO_APPLY_STATE_CHANGES:
-            // A driver without the poke operation (the null driver) has nothing to apply.
-            video_driver_apply_state_changes();
-            return true;
-        case COMMAND_VIDEO_SET_BLOCKING_STATE:
-            video_set_blocking(st, settings);
-            return true;
-        case COMMAND_VIDEO_SET_ASPECT_RATIO:
-            video_driver_set_aspect_ratio();
-            return true;
-        case COMMAND_RESTART:
-            return frontend_driver_restart();
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// The menu, pausing, the configuration files and the UI companion.
+static bool command_dispatch_menu(enum command_id cmd, void *, bool *handled)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
         case COMMAND_RESUME:
             ui_notice(UI_NOTICE_HIDE);
-            return true;
-        case COMMAND_ADD_TO_FAVORITES:
-            return favorites_add((const struct string_list *)data);
-        case COMMAND_RESET_CORE_ASSOCIATION:
-            if (data)
-                playlist_reset_core_association(*(const size_t *)data);
             return true;
         case COMMAND_PAUSE_TOGGLE:
             st->paused = !st->paused;
@@ -1001,14 +1152,29 @@ bool command_dispatch(enum command_id cmd, void *data)
         case COMMAND_MENU_TOGGLE:
             ui_notice(st->menu_alive ? UI_NOTICE_HIDE : UI_NOTICE_SHOW);
             return true;
-        case COMMAND_SHADERS_APPLY:
-            ui_notice(UI_NOTICE_SHADER_PRESET_APPLY);
+        case COMMAND_UI_COMPANION_TOGGLE:
             return true;
-        case COMMAND_SHADER_PRESET_NOTIFY:
-            // The UI companion of this frontend has no operations.
-            return true;
-        case COMMAND_CHEATS_APPLY:
-            cheat_manager_apply_cheats();
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// The network and netplay.
+static bool command_dispatch_netplay(enum command_id cmd, void *data, bool *handled)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
+        case COMMAND_NETPLAY_HOST_TOGGLE:
+            if (netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr) &&
+                (netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr) ||
+                 netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr)))
+                command_dispatch(COMMAND_NETPLAY_DISCONNECT, nullptr);
+            else
+                command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr);
             return true;
         case COMMAND_NETWORK_INIT:
             network_init();
@@ -1037,86 +1203,51 @@ bool command_dispatch(enum command_id cmd, void *data)
             if (settings->uints.autosave_interval != 0)
                 command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
             return true;
-        case COMMAND_AUDIO_REINIT:
-            drivers_uninit(DRIVER_FLAG_AUDIO);
-            drivers_init(st, settings, DRIVER_FLAG_AUDIO, host_log_verbose());
+        default:
+            *handled = false;
+            return false;
+    }
+}
+
+// The achievements' hardcore mode and the cheats.
+static bool command_dispatch_cheevos_cheats(enum command_id cmd, void *, bool *handled)
+{
+    switch (cmd)
+    {
+        case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:
+            if (host_settings()->bools.cheevos_hardcore_mode_enable)
+                cheevos_toggle_hardcore(cheevos_state_get());
             return true;
-        case COMMAND_SET_WINDOWED_SCALE:
-            if (st->pending_windowed_scale == 0)
-                return false;
-            settings->modified = true;
-            settings->floats.video_scale = (float)st->pending_windowed_scale;
-            if (!settings->bools.video_fullscreen)
-                command_dispatch(COMMAND_REINIT, nullptr);
-            st->pending_windowed_scale = 0;
-            return true;
-        case COMMAND_DISK_EJECT_TOGGLE:
-        case COMMAND_DISK_NEXT:
-        case COMMAND_DISK_PREV:
-        case COMMAND_DISK_INDEX:
-        case COMMAND_DISK_APPEND_IMAGE:
-            return command_disk(st, cmd, data);
-        case COMMAND_RUMBLE_STOP:
-            for (unsigned port = 0; port < 16; port++)
-            {
-                input_driver_set_rumble(port, VEXA_RUMBLE_STRONG, 0);
-                input_driver_set_rumble(port, VEXA_RUMBLE_WEAK, 0);
-            }
-            return true;
-        case COMMAND_GRAB_MOUSE_TOGGLE:
-            return command_grab_mouse_toggle(st);
-        case COMMAND_GAME_FOCUS_TOGGLE:
-            return command_game_focus_toggle(st, settings, (const unsigned *)data);
-        case COMMAND_UI_COMPANION_TOGGLE:
-            return true;
-        case COMMAND_FULLSCREEN_TOGGLE:
-            return command_fullscreen_toggle(st, settings, (const bool *)data);
-        case COMMAND_VOLUME_UP:
-        case COMMAND_VOLUME_DOWN:
-            command_audio_volume_step(settings, cmd == COMMAND_VOLUME_UP ? 0.5f : -0.5f,
-                                      st->widgets_active, host_audio_muted());
-            return true;
-        case COMMAND_MIXER_VOLUME_UP:
-        case COMMAND_MIXER_VOLUME_DOWN:
-            command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
-            return true;
-        case COMMAND_OSK_TOGGLE:
-            command_state_get_ptr()->osk_enabled = !command_state_get_ptr()->osk_enabled;
-            return true;
-        case COMMAND_RECORDING_TOGGLE:
-            command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT,
-                             nullptr);
-            return true;
-        case COMMAND_STREAMING_TOGGLE:
-            if (rec->streaming_enabled)
-                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-            else
-            {
-                rec->streaming_enabled = true;
-                command_dispatch(COMMAND_RECORD_INIT, nullptr);
-            }
-            return true;
-        case COMMAND_RUNAHEAD_TOGGLE:
-            command_runahead_toggle(settings);
-            return true;
-        case COMMAND_SHADER_NEXT:
-        case COMMAND_SHADER_PREV:
-            shader_dir_list_cycle(settings, shader_dir_list_get_ptr(), cmd == COMMAND_SHADER_NEXT,
-                                  cmd == COMMAND_SHADER_PREV);
+        case COMMAND_CHEATS_APPLY:
+            cheat_manager_apply_cheats();
             return true;
         case COMMAND_CHEAT_INDEX_PLUS:
         case COMMAND_CHEAT_INDEX_MINUS:
         case COMMAND_CHEAT_TOGGLE:
             command_cheat(cmd);
             return true;
-        case COMMAND_SAVE_FILES:
-            content_save_files(st->use_sram);
-            return true;
-        case COMMAND_CONTROLLERS_INIT:
-            command_controllers_init(core_system_get(), host_input_max_users());
-            return true;
         default:
-            break;
+            *handled = false;
+            return false;
+    }
+}
+
+bool command_dispatch(enum command_id cmd, void *data)
+{
+    using command_group = bool (*)(enum command_id, void *, bool *);
+    static const command_group groups[] = {
+        command_dispatch_content, command_dispatch_states,    command_dispatch_audio,
+        command_dispatch_video,   command_dispatch_recording, command_dispatch_input,
+        command_dispatch_menu,    command_dispatch_netplay,   command_dispatch_cheevos_cheats};
+
+    if (cmd == COMMAND_NONE)
+        return false;
+    for (command_group group : groups)
+    {
+        bool handled = true;
+        bool ok = group(cmd, data, &handled);
+        if (handled)
+            return ok;
     }
     // The table's no-op commands succeed; a number outside the table is no command.
     return cmd > COMMAND_NONE && cmd <= COMMAND_LAST;

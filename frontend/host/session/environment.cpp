@@ -820,24 +820,15 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
     return false;
 }
 
-bool core_environment_callback(unsigned cmd, void *data)
+// What the core declares of itself and asks of the session: shutdown, its needs, its content and
+// its memory.
+static bool env_core_traits(unsigned cmd, void *data, bool *handled)
 {
-    core_host_state_t *chs = core_host_state_get_ptr();
     session_state_t *ses = session_state_get_ptr();
-    video_driver_state_t *vst = video_state_get_ptr();
     frontend_state_t *st = frontend_state_get_ptr();
-    settings_t *settings = host_settings();
     core_env_state *env = core_env_get();
     core_system_t *sys = core_system_get();
-
-    if (env->ignore_environment)
-        return false;
-
-    bool handled = false;
-    bool result = env_query(cmd, data, false, &handled);
-    if (handled)
-        return result;
-
+    *handled = true;
     switch (cmd)
     {
         case VEXA_ENVIRONMENT_SHUTDOWN:
@@ -881,6 +872,28 @@ bool core_environment_callback(unsigned cmd, void *data)
             if (!data)
                 return true;
             return content_file_override_set(data);
+        case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
+            return env_set_subsystem_info((const vexa_subsystem_info *)data);
+        case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
+            return env_set_memory_maps((const vexa_memory_map *)data);
+        default:
+            break;
+    }
+    *handled = false;
+    return false;
+}
+
+// The picture: rotation, pixel format, geometry and timing, the hardware renderer.
+static bool env_video(unsigned cmd, void *data, bool *handled)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    core_env_state *env = core_env_get();
+    core_system_t *sys = core_system_get();
+    *handled = true;
+    switch (cmd)
+    {
         case VEXA_ENVIRONMENT_SET_ROTATION:
         {
             unsigned rot = data ? *(const unsigned *)data : 0;
@@ -946,6 +959,21 @@ bool core_environment_callback(unsigned cmd, void *data)
             return poke->get_hw_render_interface(vst->video_data,
                                                  (const vexa_hw_render_interface **)data);
         }
+        default:
+            break;
+    }
+    *handled = false;
+    return false;
+}
+
+// The frame-time and audio callbacks, the audio latency and fast-forwarding.
+static bool env_audio_timing(unsigned cmd, void *data, bool *handled)
+{
+    session_state_t *ses = session_state_get_ptr();
+    core_env_state *env = core_env_get();
+    *handled = true;
+    switch (cmd)
+    {
         case VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK:
             if (netplay_state_get_ptr()->netplay_enabled)
                 return false;
@@ -974,6 +1002,20 @@ bool core_environment_callback(unsigned cmd, void *data)
             return env_set_minimum_audio_latency((const unsigned *)data);
         case VEXA_ENVIRONMENT_SET_FASTFORWARDING_OVERRIDE:
             return env_set_fastforwarding_override((const vexa_fastforwarding_override *)data);
+        default:
+            break;
+    }
+    *handled = false;
+    return false;
+}
+
+// The core's options and their display.
+static bool env_core_options(unsigned cmd, void *data, bool *handled)
+{
+    core_host_state_t *chs = core_host_state_get_ptr();
+    *handled = true;
+    switch (cmd)
+    {
         case VEXA_ENVIRONMENT_SET_VARIABLES:
             log_info("[Environ]: SET_VARIABLES.\n");
             env_core_options_replace();
@@ -1015,13 +1057,20 @@ bool core_environment_callback(unsigned cmd, void *data)
             }
             return true;
         }
-        case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
-            env_set_input_descriptors((const vexa_input_descriptor *)data);
-            return true;
-        case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
-            return env_set_subsystem_info((const vexa_subsystem_info *)data);
-        case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
-            return env_set_controller_info((const vexa_controller_info *)data);
+        default:
+            break;
+    }
+    *handled = false;
+    return false;
+}
+
+// The core's messages on screen and the performance counters.
+static bool env_messages(unsigned cmd, void *data, bool *handled)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    *handled = true;
+    switch (cmd)
+    {
         case VEXA_ENVIRONMENT_SET_MESSAGE:
         {
             const vexa_message *msg = (const vexa_message *)data;
@@ -1046,6 +1095,30 @@ bool core_environment_callback(unsigned cmd, void *data)
                 host_perf_interface_fill(cb);
             return true;
         }
+        default:
+            break;
+    }
+    *handled = false;
+    return false;
+}
+
+// Input and the devices: descriptors, controllers, rumble, sensors, location, camera, LEDs, MIDI,
+// the keyboard.
+static bool env_devices(unsigned cmd, void *data, bool *handled)
+{
+    core_host_state_t *chs = core_host_state_get_ptr();
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    core_env_state *env = core_env_get();
+    core_system_t *sys = core_system_get();
+    *handled = true;
+    switch (cmd)
+    {
+        case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
+            env_set_input_descriptors((const vexa_input_descriptor *)data);
+            return true;
+        case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
+            return env_set_controller_info((const vexa_controller_info *)data);
         case VEXA_ENVIRONMENT_GET_RUMBLE_INTERFACE:
             log_info("[Environ]: GET_RUMBLE_INTERFACE.\n");
             if (data)
@@ -1103,6 +1176,20 @@ bool core_environment_callback(unsigned cmd, void *data)
                 env->has_keyboard_callback = true;
             }
             return true;
+        default:
+            break;
+    }
+    *handled = false;
+    return false;
+}
+
+// The disk control interfaces.
+static bool env_disk_control(unsigned cmd, void *data, bool *handled)
+{
+    core_system_t *sys = core_system_get();
+    *handled = true;
+    switch (cmd)
+    {
         case VEXA_ENVIRONMENT_SET_DISK_CONTROL_INTERFACE:
             log_info("[Environ]: SET_DISK_CONTROL_INTERFACE.\n");
             std::memset(&sys->disk_control, 0, sizeof(sys->disk_control));
@@ -1119,10 +1206,34 @@ bool core_environment_callback(unsigned cmd, void *data)
             disk_control_set_callback(disk_control_get(),
                                       (const vexa_disk_control_ext_callback *)data);
             return true;
-        case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
-            return env_set_memory_maps((const vexa_memory_map *)data);
         default:
             break;
+    }
+    *handled = false;
+    return false;
+}
+
+bool core_environment_callback(unsigned cmd, void *data)
+{
+    core_env_state *env = core_env_get();
+
+    if (env->ignore_environment)
+        return false;
+
+    bool handled = false;
+    bool result = env_query(cmd, data, false, &handled);
+    if (handled)
+        return result;
+
+    using env_group = bool (*)(unsigned, void *, bool *);
+    static const env_group groups[] = {env_core_traits,  env_video,    env_audio_timing,
+                                       env_core_options, env_messages, env_devices,
+                                       env_disk_control};
+    for (env_group group : groups)
+    {
+        result = group(cmd, data, &handled);
+        if (handled)
+            return result;
     }
     log_info("[Environ]: UNSUPPORTED (#%u).\n", cmd);
     return false;

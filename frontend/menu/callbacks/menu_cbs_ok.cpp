@@ -179,30 +179,57 @@ uint32_t simple_push_list(unsigned action)
 // The content path of row `index` of the playlist the menu shows, or "" without one.
 static std::string playlist_row_path(size_t index);
 
-int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
-                       size_t idx, size_t entry_idx, unsigned action)
+namespace
 {
-    content_state_t *cst = content_state_get_ptr();
-    menu_state_t *ms = menu_state_get_ptr();
-    menu_handle_t *menu = menu_handle_get();
-    const frontend_state_t *fs = frontend_state_get_ptr();
-    const menu_driver_t *driver = ms->menu_driver_ctx;
-    if (!menu || (driver && driver->ident && std::strcmp(driver->ident, "null") == 0))
-        return -1;
-    menu_cbs_ok_sound();
-    file_list *stack = menu_entries_get_menu_stack_ptr();
-    file_list *entries = menu_entries_get_selection_buf_ptr();
-    if (!stack || !entries)
-        return -1;
-    menu_cbs_state_t *st = menu_cbs_state_get();
-    std::string dir = top_path(), menu_label = top_label();
+// What a group of push actions made of a push: not one of the group's actions, a new level to
+// build, or the push already done (or failed) by the action itself.
+enum push_step
+{
+    PUSH_NOT_OURS,
+    PUSH_BUILD,
+    PUSH_DONE,
+    PUSH_FAILED
+};
 
-    std::string new_path = path ? path : "", new_label = label ? label : "";
-    bool has_path = path != nullptr;
-    unsigned kind = MENU_LIST_SETTING_PATH_BROWSER;
-    unsigned new_type = type;
-    auto set_label_id = [&](uint32_t id) { new_label = msg_text_en(id); };
+// One list push: the chosen entry and its action, the level the menu shows, and the new level
+// (its path when it has one, its label, type and list kind), which the action's group fills in.
+struct list_push
+{
+    const char *path, *start_path, *label;
+    unsigned type;
+    size_t idx, entry_idx;
+    unsigned action;
+    content_state_t *cst;
+    menu_state_t *ms;
+    menu_handle_t *menu;
+    const frontend_state_t *fs;
+    file_list *stack, *entries;
+    menu_cbs_state_t *st;
+    std::string dir, menu_label;
 
+    std::string new_path, new_label;
+    bool has_path;
+    unsigned kind, new_type;
+
+    void set_label_id(uint32_t id)
+    {
+        new_label = msg_text_en(id);
+    }
+    push_step named_level(void);
+    push_step dropdown_level(void);
+    push_step setting_file_level(void);
+    push_step setting_folder_level(void);
+    push_step browser_level(void);
+    push_step subsystem_level(void);
+    push_step cheat_level(void);
+    push_step download_level(void);
+    push_step archive_level(void);
+    push_step entry_level(void);
+};
+
+// The lists named by the entry or its action, the Quick Menu built into the current list.
+push_step list_push::named_level(void)
+{
     switch (action)
     {
         case ACTION_OK_DL_CONTENT_SETTINGS:
@@ -211,7 +238,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             const char *text = msg_text_get(MSG_ID_TEXT_QUICK_MENU);
             if (!menu_entries_append(stack, text, "quick_menu", MSG_ID_KEY_QUICK_MENU, 0,
                                      ms->selection_ptr, 0))
-                return -1;
+                return PUSH_FAILED;
             ms->selection_ptr = 0;
             menu_list_info_t info;
             std::memset(&info, 0, sizeof(info));
@@ -223,8 +250,75 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             bool ok = menu_list_build(MENU_LIST_QUICK_MENU, &info, host_settings()) &&
                       menu_list_process(&info);
             menu_list_info_free(&info);
-            return ok ? 0 : -1;
+            return ok ? PUSH_DONE : PUSH_FAILED;
         }
+        case 37:
+        case 38:
+            set_label_id(action == 37 ? MSG_ID_KEY_DEFERRED_VIDEO_LIST
+                                      : MSG_ID_KEY_DEFERRED_EXPLORE_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 40:
+            has_path = false;
+            new_type = ENTRY_TYPE_ACTION;
+            break;
+        case 51:
+            set_label_id(MSG_ID_KEY_DEFERRED_REMAPPINGS_PORT_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            new_type = 0;
+            break;
+        case 121:
+            set_label_id(MSG_ID_KEY_DEFERRED_MIXER_STREAM_SETTINGS_LIST);
+            new_type = type + 21;
+            break;
+        case 156:
+            set_label_id(MSG_ID_KEY_DEFERRED_BROWSE_URL_START);
+            has_path = false;
+            break;
+        case 158:
+            set_label_id(MSG_ID_KEY_DEFERRED_CDROM_INFO_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 162:
+        case 163:
+            set_label_id(action == 162 ? MSG_ID_KEY_DEFERRED_CORE_RESTORE_BACKUP_LIST
+                                       : MSG_ID_KEY_DEFERRED_CORE_DELETE_BACKUP_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 25:
+            // A help screen: its kind (the type passed) tells the dialog which text to show.
+            if (menu_dialog_t *dialog = menu_dialog_get_ptr())
+                dialog->current_type = type;
+            has_path = false;
+            kind = MENU_LIST_INFO_SCREEN;
+            break;
+        case 28:
+            new_type = 0;
+            break;
+        case ACTION_OK_DL_PUSH_NEW_LIST:
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 87:
+            set_label_id(MSG_ID_KEY_DEFERRED_USER_BINDS_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// The drop-down lists.
+push_step list_push::dropdown_level(void)
+{
+    switch (action)
+    {
         case 1:
             set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST);
             break;
@@ -254,13 +348,17 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             else if (action <= 14)
                 new_type = 0;
             break;
-        case 21:
-            set_label_id(MSG_ID_KEY_DEFERRED_MUSIC);
-            if (path && *path)
-                copy_text(st->archive_file, sizeof(st->archive_file), path);
-            if (!dir.empty())
-                copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
-            break;
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// The file browsers that open where a setting's file (or the running content) is.
+push_step list_push::setting_file_level(void)
+{
+    switch (action)
+    {
         case 30:
         case 31:
         case 32:
@@ -310,61 +408,16 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             kind = MENU_LIST_KIND_40;
             break;
         }
-        case 93:
+        case 159:
         {
-            // The browser for the next content of a subsystem; choosing another subsystem than
-            // the one being collected drops what was collected for that one.
-            const core_system_t *sys = core_system_get();
-            unsigned index = type - ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN;
-            if (!sys || !sys->subsystems || index >= sys->num_subsystems)
-                return -1;
-            if (!cst->pending_subsystem_init || cst->pending_subsystem_id != index)
-                subsystem_contents_clear(cst);
-            cst->pending_subsystem_id = index;
-            cst->pending_subsystem_init = true;
-            copy_text(cst->pending_subsystem_ident, sizeof(cst->pending_subsystem_ident),
-                      sys->subsystems[index].ident);
-            content_set_subsystem(index);
-            unsigned n = cst->pending_subsystem_rom_num;
-            const char *last = n && n <= CONTENT_PENDING_SUBSYSTEM_MAX
-                                   ? cst->pending_subsystem_roms[n - 1]
-                                   : fs->path_content;
-            new_path =
-                last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
+            char bitgui[4096];
+            fill_pathname_join(bitgui, setting_text("assets_directory"), "bitgui", sizeof(bitgui));
+            new_path = start_at_remembered(setting_text("bitgui_menu_theme_preset"), bitgui);
             has_path = true;
-            file_browser_mode_set(6);
+            file_browser_mode_set(0);
             kind = MENU_LIST_KIND_40;
             break;
         }
-        case 94:
-        {
-            // The collected contents start together with the running core.
-            file_browser_mode_set(0);
-            cst->pending_subsystem_init = true;
-            content_load_info load{};
-            if (content_load_with_current_core(&load, true))
-                menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
-            else
-                menu_state_enter();
-            return 0;
-        }
-        case 37:
-        case 38:
-            set_label_id(action == 37 ? MSG_ID_KEY_DEFERRED_VIDEO_LIST
-                                      : MSG_ID_KEY_DEFERRED_EXPLORE_LIST);
-            new_path = label ? label : "";
-            has_path = true;
-            break;
-        case 40:
-            has_path = false;
-            new_type = ENTRY_TYPE_ACTION;
-            break;
-        case 51:
-            set_label_id(MSG_ID_KEY_DEFERRED_REMAPPINGS_PORT_LIST);
-            new_path = label ? label : "";
-            has_path = true;
-            new_type = 0;
-            break;
         case 89:
         {
             const char *remaps = setting_text("input_remapping_directory");
@@ -379,14 +432,6 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             kind = MENU_LIST_KIND_40;
             break;
         }
-        case 90:
-        case 91:
-            new_path = setting_text("recording_config_directory");
-            has_path = true;
-            if (action == 90)
-                file_browser_mode_set(0);
-            kind = MENU_LIST_KIND_40;
-            break;
         case 92:
         {
             // Next to the running content, else the browser's start directory.
@@ -403,30 +448,25 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             kind = MENU_LIST_KIND_40;
             break;
         }
-        case 73:
-        {
-            // A cheat of the list: its details edit a working copy, whose value ranges follow
-            // the cheat's memory-search size.
-            if (!cheat_manager_copy_to_working(type - ENTRY_TYPE_CHEAT_BEGIN))
-                return -1;
-            cheat_manager_t *cm = cheat_manager_get();
-            unsigned size = cm->working_cheat.memory_search_size;
-            set_setting_max("cheat_idx", cm->size ? cm->size - 1 : 0);
-            set_setting_max("cheat_value", cheat_manager_search_size_mask(size));
-            set_setting_max("cheat_rumble_value", cheat_manager_search_size_mask(size));
-            set_setting_max("cheat_address_bit_position", size < 3 ? 7 : 0);
-            set_label_id(MSG_ID_KEY_DEFERRED_CHEAT_DETAILS_SETTINGS_LIST);
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// The browsers and lists that open at a setting's folder.
+push_step list_push::setting_folder_level(void)
+{
+    switch (action)
+    {
+        case 90:
+        case 91:
+            new_path = setting_text("recording_config_directory");
+            has_path = true;
+            if (action == 90)
+                file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
             break;
-        }
-        case 74:
-        {
-            unsigned mask = cheat_manager_search_size_mask(cheat_manager_get()->search_bit_size);
-            for (const char *key :
-                 {"cheat_search_exact", "cheat_search_eqplus", "cheat_search_eqminus"})
-                set_setting_max(key, mask);
-            set_label_id(MSG_ID_KEY_DEFERRED_CHEAT_SEARCH_SETTINGS_LIST);
-            break;
-        }
         case 97:
         case 98:
             new_path = setting_text("cheat_database_path");
@@ -461,61 +501,28 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             new_type = 0;
             break;
         }
-        case 109:
-        case 111:
-        case 112:
-        case 114:
-        case 115:
-        {
-            // The download listings: a level that a fetch fills later, kept where the menu is.
-            static const uint32_t ids[] = {MSG_ID_KEY_CORE_UPDATER,
-                                           0,
-                                           MSG_ID_KEY_DEFERRED_THUMBNAILS_UPDATER_LIST,
-                                           MSG_ID_KEY_DEFERRED_PL_THUMBNAILS_UPDATER_LIST,
-                                           0,
-                                           MSG_ID_KEY_DEFERRED_CORE_CONTENT_LIST,
-                                           MSG_ID_KEY_DEFERRED_CORE_CONTENT_DIRS_LIST};
-            set_label_id(ids[action - 109]);
-            kind = MENU_LIST_KIND_186;
+        case 96:
+            new_path = setting_text("playlist_directory");
+            has_path = true;
+            kind = MENU_LIST_KIND_43;
             break;
-        }
-        case 159:
-        {
-            char bitgui[4096];
-            fill_pathname_join(bitgui, setting_text("assets_directory"), "bitgui", sizeof(bitgui));
-            new_path = start_at_remembered(setting_text("bitgui_menu_theme_preset"), bitgui);
+        case 99:
+            new_path = setting_text("vantric_dir_path");
             has_path = true;
             file_browser_mode_set(0);
-            kind = MENU_LIST_KIND_40;
+            kind = MENU_LIST_KIND_41;
             break;
-        }
-        case 121:
-            set_label_id(MSG_ID_KEY_DEFERRED_MIXER_STREAM_SETTINGS_LIST);
-            new_type = type + 21;
-            break;
-        case 156:
-            set_label_id(MSG_ID_KEY_DEFERRED_BROWSE_URL_START);
-            has_path = false;
-            break;
-        case 158:
-            set_label_id(MSG_ID_KEY_DEFERRED_CDROM_INFO_LIST);
-            new_path = label ? label : "";
-            has_path = true;
-            break;
-        case 162:
-        case 163:
-            set_label_id(action == 162 ? MSG_ID_KEY_DEFERRED_CORE_RESTORE_BACKUP_LIST
-                                       : MSG_ID_KEY_DEFERRED_CORE_DELETE_BACKUP_LIST);
-            new_path = label ? label : "";
-            has_path = true;
-            break;
-        case 19:
-        case 20:
-            set_label_id(action == 19 ? MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN
-                                      : MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE);
-            fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file,
-                               sizeof(st->archive_path));
-            break;
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// The content and folder browsers, and moves up and down their folders.
+push_step list_push::browser_level(void)
+{
+    switch (action)
+    {
         case 23:
             new_path = start_path ? start_path : "";
             has_path = true;
@@ -537,51 +544,6 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             kind = MENU_LIST_KIND_38;
             break;
         }
-        case 25:
-            // A help screen: its kind (the type passed) tells the dialog which text to show.
-            if (menu_dialog_t *dialog = menu_dialog_get_ptr())
-                dialog->current_type = type;
-            has_path = false;
-            kind = MENU_LIST_INFO_SCREEN;
-            break;
-        case 26:
-            set_label_id(MSG_ID_KEY_DEFERRED_RPL_ENTRY_ACTIONS);
-            copy_text(st->detail_path, sizeof(st->detail_path), label);
-            st->entry_actions_index = (unsigned)entry_idx;
-            // The action list and the entry's information read the chosen row from the menu.
-            if (menu_handle_t *menu = menu_handle_get())
-                menu->playlist_entry_index = (unsigned)entry_idx;
-            has_path = false;
-            new_type = 0;
-            break;
-        case 27:
-            new_label = std::string(msg_text_en(MSG_ID_KEY_DEFERRED_VDB_ENTRY_DETAIL)) + "|" +
-                        (path ? path : "");
-            new_path = label ? label : "";
-            has_path = true;
-            new_type = 0;
-            break;
-        case 28:
-            new_type = 0;
-            break;
-        case 44:
-            copy_text(st->detail_path, sizeof(st->detail_path), path);
-            has_path = false;
-            break;
-        case ACTION_OK_DL_PUSH_NEW_LIST:
-            new_path = label ? label : "";
-            has_path = true;
-            break;
-        case 47:
-            copy_text(st->detail_path, sizeof(st->detail_path), path);
-            has_path = false;
-            kind = MENU_LIST_KIND_38;
-            break;
-        case 87:
-            set_label_id(MSG_ID_KEY_DEFERRED_USER_BINDS_LIST);
-            new_path = label ? label : "";
-            has_path = true;
-            break;
         case 88:
             new_path = start_path ? start_path : "";
             has_path = true;
@@ -596,29 +558,6 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
                                                                   : nullptr);
             }
             new_type = type == 166 ? 166 : ENTRY_TYPE_DIRECTORY;
-            break;
-        case 95:
-            set_label_id(MSG_ID_KEY_DEFERRED_PLAYLIST_LIST);
-            break;
-        case 96:
-            new_path = setting_text("playlist_directory");
-            has_path = true;
-            kind = MENU_LIST_KIND_43;
-            break;
-        case 99:
-            new_path = setting_text("vantric_dir_path");
-            has_path = true;
-            file_browser_mode_set(0);
-            kind = MENU_LIST_KIND_41;
-            break;
-        case 103:
-        case 104:
-            set_label_id(action == 103 ? MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION
-                                       : MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION_DETECT_CORE);
-            if (path && *path)
-                copy_text(st->archive_file, sizeof(st->archive_file), path);
-            if (!dir.empty())
-                copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
             break;
         case 105:
             new_label = menu_label;
@@ -637,8 +576,197 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             has_path = true;
             break;
         }
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// The contents of a subsystem: the browser for the next one, and their start.
+push_step list_push::subsystem_level(void)
+{
+    switch (action)
+    {
+        case 93:
+        {
+            // The browser for the next content of a subsystem; choosing another subsystem than
+            // the one being collected drops what was collected for that one.
+            const core_system_t *sys = core_system_get();
+            unsigned index = type - ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN;
+            if (!sys || !sys->subsystems || index >= sys->num_subsystems)
+                return PUSH_FAILED;
+            if (!cst->pending_subsystem_init || cst->pending_subsystem_id != index)
+                subsystem_contents_clear(cst);
+            cst->pending_subsystem_id = index;
+            cst->pending_subsystem_init = true;
+            copy_text(cst->pending_subsystem_ident, sizeof(cst->pending_subsystem_ident),
+                      sys->subsystems[index].ident);
+            content_set_subsystem(index);
+            unsigned n = cst->pending_subsystem_rom_num;
+            const char *last = n && n <= CONTENT_PENDING_SUBSYSTEM_MAX
+                                   ? cst->pending_subsystem_roms[n - 1]
+                                   : fs->path_content;
+            new_path =
+                last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
+            has_path = true;
+            file_browser_mode_set(6);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 94:
+        {
+            // The collected contents start together with the running core.
+            file_browser_mode_set(0);
+            cst->pending_subsystem_init = true;
+            content_load_info load{};
+            if (content_load_with_current_core(&load, true))
+                menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+            else
+                menu_state_enter();
+            return PUSH_DONE;
+        }
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// A cheat's details and the cheat search.
+push_step list_push::cheat_level(void)
+{
+    switch (action)
+    {
+        case 73:
+        {
+            // A cheat of the list: its details edit a working copy, whose value ranges follow
+            // the cheat's memory-search size.
+            if (!cheat_manager_copy_to_working(type - ENTRY_TYPE_CHEAT_BEGIN))
+                return PUSH_FAILED;
+            cheat_manager_t *cm = cheat_manager_get();
+            unsigned size = cm->working_cheat.memory_search_size;
+            set_setting_max("cheat_idx", cm->size ? cm->size - 1 : 0);
+            set_setting_max("cheat_value", cheat_manager_search_size_mask(size));
+            set_setting_max("cheat_rumble_value", cheat_manager_search_size_mask(size));
+            set_setting_max("cheat_address_bit_position", size < 3 ? 7 : 0);
+            set_label_id(MSG_ID_KEY_DEFERRED_CHEAT_DETAILS_SETTINGS_LIST);
+            break;
+        }
+        case 74:
+        {
+            unsigned mask = cheat_manager_search_size_mask(cheat_manager_get()->search_bit_size);
+            for (const char *key :
+                 {"cheat_search_exact", "cheat_search_eqplus", "cheat_search_eqminus"})
+                set_setting_max(key, mask);
+            set_label_id(MSG_ID_KEY_DEFERRED_CHEAT_SEARCH_SETTINGS_LIST);
+            break;
+        }
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// The download listings.
+push_step list_push::download_level(void)
+{
+    switch (action)
+    {
+        case 109:
+        case 111:
+        case 112:
+        case 114:
+        case 115:
+        {
+            // The download listings: a level that a fetch fills later, kept where the menu is.
+            static const uint32_t ids[] = {MSG_ID_KEY_CORE_UPDATER,
+                                           0,
+                                           MSG_ID_KEY_DEFERRED_THUMBNAILS_UPDATER_LIST,
+                                           MSG_ID_KEY_DEFERRED_PL_THUMBNAILS_UPDATER_LIST,
+                                           0,
+                                           MSG_ID_KEY_DEFERRED_CORE_CONTENT_LIST,
+                                           MSG_ID_KEY_DEFERRED_CORE_CONTENT_DIRS_LIST};
+            set_label_id(ids[action - 109]);
+            kind = MENU_LIST_KIND_186;
+            break;
+        }
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// An archive's contents and what to do with it.
+push_step list_push::archive_level(void)
+{
+    switch (action)
+    {
+        case 21:
+            set_label_id(MSG_ID_KEY_DEFERRED_MUSIC);
+            if (path && *path)
+                copy_text(st->archive_file, sizeof(st->archive_file), path);
+            if (!dir.empty())
+                copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
+            break;
+        case 19:
+        case 20:
+            set_label_id(action == 19 ? MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN
+                                      : MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE);
+            fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file,
+                               sizeof(st->archive_path));
+            break;
+        case 103:
+        case 104:
+            set_label_id(action == 103 ? MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION
+                                       : MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION_DETECT_CORE);
+            if (path && *path)
+                copy_text(st->archive_file, sizeof(st->archive_file), path);
+            if (!dir.empty())
+                copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
+            break;
+        default:
+            return PUSH_NOT_OURS;
+    }
+    return PUSH_BUILD;
+}
+
+// A playlist's or database's entry, its details, and the cores for its content.
+push_step list_push::entry_level(void)
+{
+    switch (action)
+    {
+        case 26:
+            set_label_id(MSG_ID_KEY_DEFERRED_RPL_ENTRY_ACTIONS);
+            copy_text(st->detail_path, sizeof(st->detail_path), label);
+            st->entry_actions_index = (unsigned)entry_idx;
+            // The action list and the entry's information read the chosen row from the menu.
+            if (menu_handle_t *menu = menu_handle_get())
+                menu->playlist_entry_index = (unsigned)entry_idx;
+            has_path = false;
+            new_type = 0;
+            break;
+        case 27:
+            new_label = std::string(msg_text_en(MSG_ID_KEY_DEFERRED_VDB_ENTRY_DETAIL)) + "|" +
+                        (path ? path : "");
+            new_path = label ? label : "";
+            has_path = true;
+            new_type = 0;
+            break;
+        case 44:
+            copy_text(st->detail_path, sizeof(st->detail_path), path);
+            has_path = false;
+            break;
+        case 47:
+            copy_text(st->detail_path, sizeof(st->detail_path), path);
+            has_path = false;
+            kind = MENU_LIST_KIND_38;
+            break;
+        case 95:
+            set_label_id(MSG_ID_KEY_DEFERRED_PLAYLIST_LIST);
+            break;
         case 119:
+            // The core list offers the cores for the content named by the path.
             set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST);
+            new_type = 0;
             break;
         case 120:
         {
@@ -654,31 +782,89 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             break;
         }
         default:
-            if (uint32_t list_id = simple_push_list(action))
-                set_label_id(list_id);
-            else
-                return -1;
-            break;
+            return PUSH_NOT_OURS;
     }
-    if (action == 119)
-    {
-        // The core list offers the cores for the content named by the path.
-        new_type = 0;
-    }
+    return PUSH_BUILD;
+}
 
+// Builds and shows the new level the push filled in.
+int push_new_level(const list_push &p)
+{
     menu_list_info_t info;
     std::memset(&info, 0, sizeof(info));
-    info.path = has_path ? strdup(new_path.c_str()) : nullptr;
-    info.label = strdup(new_label.c_str());
+    info.path = p.has_path ? strdup(p.new_path.c_str()) : nullptr;
+    info.label = strdup(p.new_label.c_str());
     // The new level carries the id of its label key (none for the database entry's detail).
-    info.enum_idx = action == 27 ? 0 : menu_msg_id_of_key(new_label.c_str());
-    info.type = new_type;
-    info.directory_ptr = idx;
-    info.list = stack;
-    info.menu_stack = stack;
-    bool ok = menu_list_build(kind, &info, host_settings()) && menu_list_process(&info);
+    info.enum_idx = p.action == 27 ? 0 : menu_msg_id_of_key(p.new_label.c_str());
+    info.type = p.new_type;
+    info.directory_ptr = p.idx;
+    info.list = p.stack;
+    info.menu_stack = p.stack;
+    bool ok = menu_list_build(p.kind, &info, host_settings()) && menu_list_process(&info);
     menu_list_info_free(&info);
     return ok ? 0 : -1;
+}
+} // namespace
+
+int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
+                       size_t idx, size_t entry_idx, unsigned action)
+{
+    content_state_t *cst = content_state_get_ptr();
+    menu_state_t *ms = menu_state_get_ptr();
+    menu_handle_t *menu = menu_handle_get();
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
+    if (!menu || (driver && driver->ident && std::strcmp(driver->ident, "null") == 0))
+        return -1;
+    menu_cbs_ok_sound();
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    file_list *entries = menu_entries_get_selection_buf_ptr();
+    if (!stack || !entries)
+        return -1;
+    list_push p{path,
+                start_path,
+                label,
+                type,
+                idx,
+                entry_idx,
+                action,
+                cst,
+                ms,
+                menu,
+                fs,
+                stack,
+                entries,
+                menu_cbs_state_get(),
+                top_path(),
+                top_label(),
+                path ? path : "",
+                label ? label : "",
+                path != nullptr,
+                MENU_LIST_SETTING_PATH_BROWSER,
+                type};
+
+    using push_group = push_step (list_push::*)(void);
+    static const push_group groups[] = {
+        &list_push::named_level,        &list_push::dropdown_level,
+        &list_push::setting_file_level, &list_push::setting_folder_level,
+        &list_push::browser_level,      &list_push::subsystem_level,
+        &list_push::cheat_level,        &list_push::download_level,
+        &list_push::archive_level,      &list_push::entry_level};
+    push_step step = PUSH_NOT_OURS;
+    for (push_group group : groups)
+        if ((step = (p.*group)()) != PUSH_NOT_OURS)
+            break;
+    if (step == PUSH_NOT_OURS)
+    {
+        // The fixed pushes: a list of the action's own.
+        uint32_t list_id = simple_push_list(action);
+        if (!list_id)
+            return -1;
+        p.set_label_id(list_id);
+    }
+    else if (step != PUSH_BUILD)
+        return step == PUSH_DONE ? 0 : -1;
+    return push_new_level(p);
 }
 
 int menu_cbs_push_info_screen(const char *label, unsigned type, size_t idx)

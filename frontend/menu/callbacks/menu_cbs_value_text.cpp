@@ -244,21 +244,48 @@ const char *playlist_thumbnail_text(int mode)
     }
 }
 
-void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigned type, unsigned i,
-                char *s, size_t len, const char *path, char *s2, size_t len2)
+// One entry's value: what it is (its kind, the list and row, the entry's type and path) and where
+// its text goes (the value s, the path column s2, the value's width w). A group of kinds writes it.
+struct value_cell
 {
-    core_host_state_t *chs = core_host_state_get_ptr();
-    video_driver_state_t *vst = video_state_get_ptr();
-    // What nearly every callback starts with: an empty value, the path in the path column.
-    auto common = [&](unsigned width)
+    int kind;
+    const char *tag;
+    file_list *list;
+    unsigned *w;
+    unsigned type, i;
+    char *s;
+    size_t len;
+    const char *path;
+    char *s2;
+    size_t len2;
+    core_host_state_t *chs;
+    video_driver_state_t *vst;
+    setting_entry_t *setting;
+
+    // What nearly every kind starts with: an empty value, the path in the path column.
+    void common(unsigned width)
     {
         if (s && len)
             *s = '\0';
         put(s2, len2, path);
         if (w)
             *w = width;
-    };
-    setting_entry_t *setting = setting_of(list, i);
+    }
+    bool setting_value(void);
+    bool plain_value(void);
+    bool option_file_value(void);
+    bool shader_value(void);
+    bool mixer_input_value(void);
+    bool cheat_perf_value(void);
+    bool device_value(void);
+    bool core_list_value(void);
+    bool playlist_value(void);
+    bool manual_scan_value(void);
+};
+
+// A setting's own value.
+bool value_cell::setting_value(void)
+{
     switch (kind)
     {
         case V_SETTING:
@@ -266,11 +293,11 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
             common(kind == V_SETTING ? 19 : 2);
             if (setting && len)
                 setting_get_string(setting, s, len);
-            return;
+            return true;
         case V_SETTING_BOOL:
             common(19);
             put(s, len, text(setting_bool(setting) ? 3363 : 3366));
-            return;
+            return true;
         case V_SETTING_STRING:
             common(19);
             // A secret never shows its text, only the settings' own mask.
@@ -278,20 +305,36 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
                 setting_get_string(setting, s, len);
             else if (setting && setting->value.string)
                 put(s, len, setting->value.string);
-            return;
+            return true;
         case V_SETTING_PATH:
             common(19);
             if (setting && setting->value.string && *setting->value.string)
                 put(s, len, path_basename(setting->value.string));
-            return;
+            return true;
         case V_TRUE_FALSE:
             common(19);
             put(s, len, text(setting_bool(setting) ? 3373 : 3374));
-            return;
+            return true;
         case V_LINEAR_NEAREST:
             common(19);
             put(s, len, text(setting_bool(setting) ? 2290 : 2291));
-            return;
+            return true;
+        case V_RELAY_SERVER:
+            common(19);
+            if (setting && setting->value.string && *setting->value.string)
+                if (const char *where = setting_relay_location_description(setting->value.string))
+                    put(s, len, where);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The values every kind of list shows: a submenu's mark, none, the path, a tag.
+bool value_cell::plain_value(void)
+{
+    switch (kind)
+    {
         case V_SUBMENU:
         case V_SUBMENU_NARROW:
             if (s && len)
@@ -301,29 +344,39 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
             if (w)
                 *w = kind == V_SUBMENU ? 19 : 10;
             put(s, len, text(3282));
-            return;
+            return true;
         case V_NONE:
             common(0);
-            return;
+            return true;
         case V_EMPTY:
             common(19);
-            return;
+            return true;
         case V_EMPTY_NARROW:
             common(8);
-            return;
+            return true;
         case V_ALT_PATH:
             common(8);
             put(s2, len2, display_path(list, i, path));
-            return;
+            return true;
         case V_CORE_FILE:
             common(6);
             put(s, len, "(CORE)");
             put(s2, len2, display_path(list, i, path));
-            return;
+            return true;
         case V_TAG:
             common((unsigned)std::strlen(tag));
             put(s, len, tag);
-            return;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A core option, and the files of the configuration, remaps and core options in use.
+bool value_cell::option_file_value(void)
+{
+    switch (kind)
+    {
         case V_CORE_OPTION:
         {
             common(19);
@@ -331,135 +384,22 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
             size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
             if (opts && n < opts->count)
                 put(s, len, core_options_get_value_label_text((core_option_manager_t *)opts, n));
-            return;
+            return true;
         }
-        case V_SHADER_PARAMETER:
-            common(19);
-            shader_parameter_text(type, ENTRY_TYPE_SHADER_PARAMETER_BEGIN, s, len);
-            return;
-        case V_SHADER_PRESET_PARAMETER:
-            common(19);
-            shader_parameter_text(type, ENTRY_TYPE_SHADER_PRESET_PARAMETER_BEGIN, s, len);
-            return;
-        case V_SHADER_NUM_PASSES:
-        {
-            common(19);
-            const video_shader_t *shader = menu_shader_get();
-            if (s && len)
-                std::snprintf(s, len, "%u", shader ? shader->passes : 0u);
-            return;
-        }
-        case V_SHADER_PASS_PATH:
-        {
-            common(19);
-            const video_shader_t *shader = menu_shader_get();
-            unsigned n = type - ENTRY_TYPE_SHADER_PASS_BEGIN;
-            const char *src = shader && n < GFX_MAX_SHADERS ? shader->pass[n].path : nullptr;
-            put(s, len, src && *src ? src : text(MSG_ID_NOT_AVAILABLE));
-            return;
-        }
-        case V_SHADER_PASS_FILTER:
-        {
-            common(19);
-            const video_shader_t *shader = menu_shader_get();
-            unsigned n = type - ENTRY_TYPE_SHADER_PASS_FILTER_BEGIN;
-            if (!shader || n >= GFX_MAX_SHADERS)
-                return;
-            unsigned f = (unsigned)shader->pass[n].filter;
-            if (f <= 2)
-                put(s, len, text(2289 + f));
-            return;
-        }
-        case V_SHADER_PASS_SCALE:
-        {
-            common(19);
-            const video_shader_t *shader = menu_shader_get();
-            unsigned n = type - ENTRY_TYPE_SHADER_PASS_SCALE_BEGIN;
-            if (!shader || n >= GFX_MAX_SHADERS)
-                return;
-            unsigned scale = (unsigned)shader->pass[n].fbo.scale_x;
-            if (scale)
-                std::snprintf(s, len, "%ux", scale);
-            else
-                put(s, len, text(2289));
-            return;
-        }
-        case V_MIXER_STREAM_NAME:
-        {
-            common(19);
-            audio_mixer_slot_info_t slot{};
-            if (audio_mixer_slot_info(type - ENTRY_TYPE_MIXER_STREAM_BEGIN, &slot) && slot.name[0])
-                put(s, len, slot.name);
-            else
-                put(s, len, text(MSG_ID_NOT_AVAILABLE));
-            return;
-        }
-        case V_MIXER_STREAM_VOLUME:
-        {
-            common(19);
-            audio_mixer_slot_info_t slot{};
-            if (audio_mixer_slot_info(type - ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN, &slot) && s &&
-                len)
-                std::snprintf(s, len, "%.2f dB", slot.volume);
-            return;
-        }
-        case V_INPUT_DESC:
-            common(19);
-            input_desc_text(type, s, len);
-            return;
-        case V_INPUT_DESC_KBD:
-            common(19);
-            input_desc_kbd_text(type, s, len);
-            return;
-        case V_CHEAT:
-            common(19);
-            cheat_text(type, s, len);
-            return;
-        case V_CHEAT_COUNT:
-            common(19);
-            if (s && len)
-                std::snprintf(s, len, "%u", cheat_manager_get_size());
-            return;
-        case V_CHEAT_MATCH:
-        {
-            common(19);
-            const cheat_manager_t *cm = cheat_manager_get();
-            unsigned address = 0, mask = 0, prev = 0, curr = 0;
-            if (cm)
-                cheat_manager_match_action(0, cm->match_idx, &address, &mask, &prev, &curr);
-            if (s && len)
-                std::snprintf(s, len, "Prev: %u Curr: %u", prev, curr);
-            return;
-        }
-        case V_PERF_FRONTEND:
-            common(19);
-            perf_text(type - ENTRY_TYPE_FRONTEND_COUNTER_BEGIN, perf_counters_frontend_get(),
-                      perf_counters_frontend_count(), s, len);
-            return;
-        case V_PERF_CORE:
-            common(19);
-            perf_text(type - ENTRY_TYPE_CORE_COUNTER_BEGIN, perf_counters_core_get(),
-                      perf_counters_core_count(), s, len);
-            return;
-        case V_ACHIEVEMENT_STATE:
-            common(19);
-            if (s && len)
-                cheevos_menu_get_state(type - ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN, s, len);
-            return;
         case V_REMAP_FILE:
         {
             common(19);
             const char *remap = config_frontend_get()->remap_file;
             if (remap && *remap)
                 put(s, len, path_basename(remap));
-            return;
+            return true;
         }
         case V_CONFIG_FILE:
         {
             common(19);
             const char *config = path_get(PATH_CONFIG);
             put(s, len, config && *config ? path_basename(config) : text(2299));
-            return;
+            return true;
         }
         case V_CORE_OPTIONS_FILE:
         {
@@ -470,14 +410,161 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
                 file = opts->config_path;
             const char *name = file && *file ? path_basename(file) : nullptr;
             put(s, len, name && *name ? name : text(MSG_ID_NOT_AVAILABLE));
-            return;
+            return true;
         }
-        case V_RELAY_SERVER:
+        default:
+            return false;
+    }
+}
+
+// The shader's passes and parameters.
+bool value_cell::shader_value(void)
+{
+    switch (kind)
+    {
+        case V_SHADER_PARAMETER:
             common(19);
-            if (setting && setting->value.string && *setting->value.string)
-                if (const char *where = setting_relay_location_description(setting->value.string))
-                    put(s, len, where);
-            return;
+            shader_parameter_text(type, ENTRY_TYPE_SHADER_PARAMETER_BEGIN, s, len);
+            return true;
+        case V_SHADER_PRESET_PARAMETER:
+            common(19);
+            shader_parameter_text(type, ENTRY_TYPE_SHADER_PRESET_PARAMETER_BEGIN, s, len);
+            return true;
+        case V_SHADER_NUM_PASSES:
+        {
+            common(19);
+            const video_shader_t *shader = menu_shader_get();
+            if (s && len)
+                std::snprintf(s, len, "%u", shader ? shader->passes : 0u);
+            return true;
+        }
+        case V_SHADER_PASS_PATH:
+        {
+            common(19);
+            const video_shader_t *shader = menu_shader_get();
+            unsigned n = type - ENTRY_TYPE_SHADER_PASS_BEGIN;
+            const char *src = shader && n < GFX_MAX_SHADERS ? shader->pass[n].path : nullptr;
+            put(s, len, src && *src ? src : text(MSG_ID_NOT_AVAILABLE));
+            return true;
+        }
+        case V_SHADER_PASS_FILTER:
+        {
+            common(19);
+            const video_shader_t *shader = menu_shader_get();
+            unsigned n = type - ENTRY_TYPE_SHADER_PASS_FILTER_BEGIN;
+            if (!shader || n >= GFX_MAX_SHADERS)
+                return true;
+            unsigned f = (unsigned)shader->pass[n].filter;
+            if (f <= 2)
+                put(s, len, text(2289 + f));
+            return true;
+        }
+        case V_SHADER_PASS_SCALE:
+        {
+            common(19);
+            const video_shader_t *shader = menu_shader_get();
+            unsigned n = type - ENTRY_TYPE_SHADER_PASS_SCALE_BEGIN;
+            if (!shader || n >= GFX_MAX_SHADERS)
+                return true;
+            unsigned scale = (unsigned)shader->pass[n].fbo.scale_x;
+            if (scale)
+                std::snprintf(s, len, "%ux", scale);
+            else
+                put(s, len, text(2289));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// The mixer's streams and the input descriptions.
+bool value_cell::mixer_input_value(void)
+{
+    switch (kind)
+    {
+        case V_MIXER_STREAM_NAME:
+        {
+            common(19);
+            audio_mixer_slot_info_t slot{};
+            if (audio_mixer_slot_info(type - ENTRY_TYPE_MIXER_STREAM_BEGIN, &slot) && slot.name[0])
+                put(s, len, slot.name);
+            else
+                put(s, len, text(MSG_ID_NOT_AVAILABLE));
+            return true;
+        }
+        case V_MIXER_STREAM_VOLUME:
+        {
+            common(19);
+            audio_mixer_slot_info_t slot{};
+            if (audio_mixer_slot_info(type - ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN, &slot) && s &&
+                len)
+                std::snprintf(s, len, "%.2f dB", slot.volume);
+            return true;
+        }
+        case V_INPUT_DESC:
+            common(19);
+            input_desc_text(type, s, len);
+            return true;
+        case V_INPUT_DESC_KBD:
+            common(19);
+            input_desc_kbd_text(type, s, len);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The cheats, the performance counters and the achievements.
+bool value_cell::cheat_perf_value(void)
+{
+    switch (kind)
+    {
+        case V_CHEAT:
+            common(19);
+            cheat_text(type, s, len);
+            return true;
+        case V_CHEAT_COUNT:
+            common(19);
+            if (s && len)
+                std::snprintf(s, len, "%u", cheat_manager_get_size());
+            return true;
+        case V_CHEAT_MATCH:
+        {
+            common(19);
+            const cheat_manager_t *cm = cheat_manager_get();
+            unsigned address = 0, mask = 0, prev = 0, curr = 0;
+            if (cm)
+                cheat_manager_match_action(0, cm->match_idx, &address, &mask, &prev, &curr);
+            if (s && len)
+                std::snprintf(s, len, "Prev: %u Curr: %u", prev, curr);
+            return true;
+        }
+        case V_PERF_FRONTEND:
+            common(19);
+            perf_text(type - ENTRY_TYPE_FRONTEND_COUNTER_BEGIN, perf_counters_frontend_get(),
+                      perf_counters_frontend_count(), s, len);
+            return true;
+        case V_PERF_CORE:
+            common(19);
+            perf_text(type - ENTRY_TYPE_CORE_COUNTER_BEGIN, perf_counters_core_get(),
+                      perf_counters_core_count(), s, len);
+            return true;
+        case V_ACHIEVEMENT_STATE:
+            common(19);
+            if (s && len)
+                cheevos_menu_get_state(type - ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN, s, len);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The screen, the disk tray and the Bluetooth and Wi-Fi lists.
+bool value_cell::device_value(void)
+{
+    switch (kind)
+    {
         case V_SCREEN_RESOLUTION:
         {
             common(19);
@@ -491,21 +578,36 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
             }
             else
                 put(s, len, text(MSG_ID_NOT_AVAILABLE));
-            return;
+            return true;
         }
         case V_DISK_INDEX:
         {
             const disk_control_interface_t *dc = disk_control_get();
             if (!dc || !disk_control_enabled(dc))
-                return;
+                return true;
             common(19);
             unsigned index = disk_control_get_image_index(dc);
             if (index < disk_control_get_num_images(dc))
                 std::snprintf(s, len, "%u", index + 1);
             else
                 put(s, len, text(3278));
-            return;
+            return true;
         }
+        case V_BLUETOOTH_DEVICE:
+        case V_WIFI_NETWORK:
+            // The null Bluetooth and Wi-Fi drivers know no device and no network.
+            common(19);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The core updater's and manager's entries and a core's lock.
+bool value_cell::core_list_value(void)
+{
+    switch (kind)
+    {
         case V_CORE_UPDATER_ENTRY:
         {
             common(0);
@@ -519,7 +621,7 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
                 if (w)
                     *w = core->is_locked ? 4 : 3;
             }
-            return;
+            return true;
         }
         case V_CORE_MANAGER_ENTRY:
         {
@@ -532,7 +634,7 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
                 if (w)
                     *w = 3;
             }
-            return;
+            return true;
         }
         case V_CORE_LOCK:
         {
@@ -544,13 +646,18 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
             put(s, len, state);
             if (w)
                 *w = (unsigned)std::strlen(state);
-            return;
+            return true;
         }
-        case V_BLUETOOTH_DEVICE:
-        case V_WIFI_NETWORK:
-            // The null Bluetooth and Wi-Fi drivers know no device and no network.
-            common(19);
-            return;
+        default:
+            return false;
+    }
+}
+
+// The playlist being managed.
+bool value_cell::playlist_value(void)
+{
+    switch (kind)
+    {
         case V_PLAYLIST_DEFAULT_CORE:
         {
             common(19);
@@ -560,17 +667,17 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
                 put(s, len,
                     !name || !*name || std::strcmp(name, "DETECT") == 0 ? text(MSG_ID_NOT_AVAILABLE)
                                                                         : name);
-            return;
+            return true;
         }
         case V_PLAYLIST_LABEL_DISPLAY_MODE:
         {
             const playlist_t *pl = menu_playlist_get_cached();
             if (!pl)
-                return;
+                return true;
             common(19);
             int mode = playlist_get_label_display_mode(pl);
             put(s, len, text(mode >= 1 && mode <= 6 ? 3931 + (uint32_t)mode : 3931));
-            return;
+            return true;
         }
         case V_PLAYLIST_RIGHT_THUMBNAIL_MODE:
         case V_PLAYLIST_LEFT_THUMBNAIL_MODE:
@@ -582,53 +689,84 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
                     playlist_thumbnail_text(kind == V_PLAYLIST_RIGHT_THUMBNAIL_MODE
                                                 ? pl->right_thumbnail_mode
                                                 : pl->left_thumbnail_mode));
-            return;
+            return true;
         }
         case V_PLAYLIST_SORT_MODE:
         {
             const playlist_t *pl = menu_playlist_get_cached();
             if (!pl)
-                return;
+                return true;
             common(19);
             int mode = playlist_get_sort_mode(pl);
             put(s, len, text(mode == 1 ? 3949 : mode == 2 ? 3950 : 3948));
-            return;
+            return true;
         }
+        default:
+            return false;
+    }
+}
+
+// The manual content scan.
+bool value_cell::manual_scan_value(void)
+{
+    switch (kind)
+    {
         case V_MANUAL_SCAN_DIR:
         {
             common(19);
             const manual_content_scan_settings *scan = manual_content_scan_get_ptr();
             if (scan && *scan->content_dir)
                 put(s, len, scan->content_dir);
-            return;
+            return true;
         }
         case V_MANUAL_SCAN_SYSTEM_NAME:
         {
             common(19);
             const manual_content_scan_settings *scan = manual_content_scan_get_ptr();
             if (!scan)
-                return;
+                return true;
             if (scan->system_name_type == 0)
                 put(s, len, text(4988));
             else if (scan->system_name_type == 1)
                 put(s, len, text(4989));
             else if (scan->system_name_type == 2 && *scan->system_name_database)
                 put(s, len, scan->system_name_database);
-            return;
+            return true;
         }
         case V_MANUAL_SCAN_CORE_NAME:
         {
             common(19);
             const manual_content_scan_settings *scan = manual_content_scan_get_ptr();
             if (!scan)
-                return;
+                return true;
             if (scan->core_type == 0)
                 put(s, len, text(4990));
             else if (scan->core_type == 1 && *scan->core_name)
                 put(s, len, scan->core_name);
-            return;
+            return true;
         }
+        default:
+            return false;
     }
+}
+
+void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigned type, unsigned i,
+                char *s, size_t len, const char *path, char *s2, size_t len2)
+{
+    core_host_state_t *chs = core_host_state_get_ptr();
+    video_driver_state_t *vst = video_state_get_ptr();
+    value_cell cell{kind, tag,  list, w,    type, i,   s,
+                    len,  path, s2,   len2, chs,  vst, setting_of(list, i)};
+    using value_group = bool (value_cell::*)(void);
+    static const value_group groups[] = {
+        &value_cell::setting_value,     &value_cell::plain_value,
+        &value_cell::option_file_value, &value_cell::shader_value,
+        &value_cell::mixer_input_value, &value_cell::cheat_perf_value,
+        &value_cell::device_value,      &value_cell::core_list_value,
+        &value_cell::playlist_value,    &value_cell::manual_scan_value};
+    for (value_group group : groups)
+        if ((cell.*group)())
+            return;
 }
 
 template <int Kind>

@@ -156,14 +156,20 @@ static void menu_music_apply(const settings_t *s)
 
 // ---- The general handlers --------------------------------------------------------------------
 
-void setting_general_write_handler(setting_entry_t *e)
+// What a group of settings made of a change: not one of the group's settings, done (the commands
+// the setting names are then due), or done with the commands left out.
+enum write_step
 {
-    if (!e)
-        return;
+    WRITE_OTHER,
+    WRITE_FIRE,
+    WRITE_DONE
+};
+
+// The picture, the window and the screen.
+static write_step write_video(setting_entry_t *e)
+{
     settings_t *s = host_settings();
     frontend_state_t *st = frontend_state_get_ptr();
-    uint32_t due = command_due(e);
-
     switch (e->label_msg)
     {
         case MSG_ID_KEY_VIDEO_SHADER_ENABLE:
@@ -183,22 +189,6 @@ void setting_general_write_handler(setting_entry_t *e)
                     video_shader_restore_disabled_preset();
                 setting_list_refresh();
             }
-            break;
-        case MSG_ID_KEY_INPUT_MAX_USERS:
-            command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
-            break;
-        case MSG_ID_KEY_INPUT_SENSORS_ENABLE:
-            if (e->value.boolean && !*e->value.boolean)
-                // The disable actions of the accelerometer, the gyroscope and the illuminance
-                // sensor.
-                for (unsigned port = 0; port < 4; port++)
-                    for (unsigned action : {1u, 3u, 5u})
-                        input_driver_set_sensor_state(port, static_cast<vexa_sensor_action>(action),
-                                                      0);
-            break;
-        case MSG_ID_KEY_INPUT_POLL_TYPE_BEHAVIOR:
-            if (e->value.unsigned_integer)
-                st->core.poll_type = *e->value.unsigned_integer;
             break;
         case MSG_ID_KEY_SCREEN_BRIGHTNESS:
         {
@@ -235,7 +225,7 @@ void setting_general_write_handler(setting_entry_t *e)
             if (!s->bools.video_fullscreen)
             {
                 command_dispatch(COMMAND_REINIT, nullptr);
-                return;
+                return WRITE_DONE;
             }
             break;
         case MSG_ID_KEY_VIDEO_SMOOTH:
@@ -257,26 +247,50 @@ void setting_general_write_handler(setting_entry_t *e)
         case MSG_ID_KEY_VIDEO_REFRESH_RATE_POLLED:
             if (e->value.fraction)
                 setting_refresh_rate_apply(*e->value.fraction);
-            return;
-        case MSG_ID_KEY_CONTENT_FAVORITES_SIZE:
-            if (e->value.integer)
-                favorites_resize(*e->value.integer);
+            return WRITE_DONE;
+        case MSG_ID_KEY_VIDEO_WINDOW_SHOW_DECORATIONS:
+            video_display_server_set_window_decorations(s->bools.video_window_show_decorations);
             break;
-        case MSG_ID_KEY_WIFI_ENABLED:
-            if (e->value.boolean)
-            {
-                bool on = *e->value.boolean;
-                task_push_wifi_switch(
-                    on, msg_text_get(on ? MSG_ID_ENABLING_WIFI : MSG_ID_DISABLING_WIFI));
-            }
+        default:
+            return WRITE_OTHER;
+    }
+    return WRITE_FIRE;
+}
+
+// The pads and their sensors.
+static write_step write_input(setting_entry_t *e)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    switch (e->label_msg)
+    {
+        case MSG_ID_KEY_INPUT_MAX_USERS:
+            command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
             break;
-        case MSG_ID_KEY_CHEEVOS_USERNAME:
-            s->arrays.cheevos_password[0] = '\0';
-            s->arrays.cheevos_token[0] = '\0';
+        case MSG_ID_KEY_INPUT_SENSORS_ENABLE:
+            if (e->value.boolean && !*e->value.boolean)
+                // The disable actions of the accelerometer, the gyroscope and the illuminance
+                // sensor.
+                for (unsigned port = 0; port < 4; port++)
+                    for (unsigned action : {1u, 3u, 5u})
+                        input_driver_set_sensor_state(port, static_cast<vexa_sensor_action>(action),
+                                                      0);
             break;
-        case MSG_ID_KEY_CHEEVOS_PASSWORD:
-            s->arrays.cheevos_token[0] = '\0';
+        case MSG_ID_KEY_INPUT_POLL_TYPE_BEHAVIOR:
+            if (e->value.unsigned_integer)
+                st->core.poll_type = *e->value.unsigned_integer;
             break;
+        default:
+            return WRITE_OTHER;
+    }
+    return WRITE_FIRE;
+}
+
+// Sound: the audio driver, its volumes, the menu's sounds and music, MIDI.
+static write_step write_audio(setting_entry_t *e)
+{
+    settings_t *s = host_settings();
+    switch (e->label_msg)
+    {
         case MSG_ID_KEY_CHEEVOS_UNLOCK_SOUND_ENABLE:
             if (e->value.boolean && *e->value.boolean)
                 audio_driver_load_menu_sounds();
@@ -295,7 +309,7 @@ void setting_general_write_handler(setting_entry_t *e)
         case MSG_ID_KEY_AUDIO_OUTPUT_RATE:
         case MSG_ID_KEY_AUDIO_LATENCY:
             command_dispatch(COMMAND_AUDIO_REINIT, nullptr);
-            return;
+            return WRITE_DONE;
         case MSG_ID_KEY_AUDIO_VOLUME:
             if (e->value.fraction)
                 audio_driver_set_volume_gain(std::pow(10.0f, *e->value.fraction / 20.0f));
@@ -304,11 +318,36 @@ void setting_general_write_handler(setting_entry_t *e)
             if (e->value.fraction)
                 audio_driver_set_mixer_volume_gain(std::pow(10.0f, *e->value.fraction / 20.0f));
             break;
-        case MSG_ID_KEY_REWIND_BUFFER_SIZE_STEP:
-            if (setting_entry_t *size = setting_find_by_msg_id(MSG_ID_KEY_REWIND_BUFFER_SIZE))
-                if (e->value.unsigned_integer)
-                    size->step =
-                        static_cast<float>(static_cast<uint64_t>(*e->value.unsigned_integer) << 20);
+        case MSG_ID_KEY_MIDI_INPUT:
+            midi_driver_set_input(s->arrays.midi_input);
+            break;
+        case MSG_ID_KEY_MIDI_OUTPUT:
+            midi_driver_set_output(s->arrays.midi_output);
+            break;
+        case MSG_ID_KEY_MIDI_VOLUME:
+            midi_driver_set_volume(s->uints.midi_volume);
+            break;
+        case MSG_ID_KEY_MENU_SOUND_BGM:
+            menu_music_apply(s);
+            break;
+        default:
+            return WRITE_OTHER;
+    }
+    return WRITE_FIRE;
+}
+
+// The achievements' account and the cheat search.
+static write_step write_cheevos_cheats(setting_entry_t *e)
+{
+    settings_t *s = host_settings();
+    switch (e->label_msg)
+    {
+        case MSG_ID_KEY_CHEEVOS_USERNAME:
+            s->arrays.cheevos_password[0] = '\0';
+            s->arrays.cheevos_token[0] = '\0';
+            break;
+        case MSG_ID_KEY_CHEEVOS_PASSWORD:
+            s->arrays.cheevos_token[0] = '\0';
             break;
         case MSG_ID_KEY_CHEAT_MEMORY_SEARCH_SIZE:
             if (e->value.unsigned_integer)
@@ -328,6 +367,19 @@ void setting_general_write_handler(setting_entry_t *e)
                 set_value_and_max(MSG_ID_KEY_CHEAT_SEARCH_EQMINUS, mask);
             }
             break;
+        default:
+            return WRITE_OTHER;
+    }
+    return WRITE_FIRE;
+}
+
+// The log file, the core information cache, favourites, rewind, Wi-Fi and the manual scan's
+// entries.
+static write_step write_files(setting_entry_t *e)
+{
+    settings_t *s = host_settings();
+    switch (e->label_msg)
+    {
         case MSG_ID_KEY_LOG_TO_FILE:
             if (verbosity_is_enabled())
             {
@@ -352,20 +404,23 @@ void setting_general_write_handler(setting_entry_t *e)
                                                   ? s->paths.vantric_info_path
                                                   : s->paths.vantric_directory);
             break;
-        case MSG_ID_KEY_VIDEO_WINDOW_SHOW_DECORATIONS:
-            video_display_server_set_window_decorations(s->bools.video_window_show_decorations);
+        case MSG_ID_KEY_CONTENT_FAVORITES_SIZE:
+            if (e->value.integer)
+                favorites_resize(*e->value.integer);
             break;
-        case MSG_ID_KEY_MIDI_INPUT:
-            midi_driver_set_input(s->arrays.midi_input);
+        case MSG_ID_KEY_REWIND_BUFFER_SIZE_STEP:
+            if (setting_entry_t *size = setting_find_by_msg_id(MSG_ID_KEY_REWIND_BUFFER_SIZE))
+                if (e->value.unsigned_integer)
+                    size->step =
+                        static_cast<float>(static_cast<uint64_t>(*e->value.unsigned_integer) << 20);
             break;
-        case MSG_ID_KEY_MIDI_OUTPUT:
-            midi_driver_set_output(s->arrays.midi_output);
-            break;
-        case MSG_ID_KEY_MIDI_VOLUME:
-            midi_driver_set_volume(s->uints.midi_volume);
-            break;
-        case MSG_ID_KEY_MENU_SOUND_BGM:
-            menu_music_apply(s);
+        case MSG_ID_KEY_WIFI_ENABLED:
+            if (e->value.boolean)
+            {
+                bool on = *e->value.boolean;
+                task_push_wifi_switch(
+                    on, msg_text_get(on ? MSG_ID_ENABLING_WIFI : MSG_ID_DISABLING_WIFI));
+            }
             break;
         case MSG_ID_KEY_MANUAL_CONTENT_SCAN_SYSTEM_NAME_CUSTOM:
             scrub_system_name(e->value.string);
@@ -377,6 +432,26 @@ void setting_general_write_handler(setting_entry_t *e)
             dat_file_check(e->value.string);
             break;
         default:
+            return WRITE_OTHER;
+    }
+    return WRITE_FIRE;
+}
+
+void setting_general_write_handler(setting_entry_t *e)
+{
+    if (!e)
+        return;
+    uint32_t due = command_due(e);
+
+    using write_group = write_step (*)(setting_entry_t *);
+    static const write_group groups[] = {write_video, write_input, write_audio,
+                                         write_cheevos_cheats, write_files};
+    for (write_group group : groups)
+    {
+        write_step step = group(e);
+        if (step == WRITE_DONE)
+            return;
+        if (step == WRITE_FIRE)
             break;
     }
     fire(due);

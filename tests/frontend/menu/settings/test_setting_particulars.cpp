@@ -22,6 +22,7 @@
 #include "file/config_file.h"
 #include "gfx/video_viewport.h"
 #include "host/core/core_impl.h"
+#include "host/services/command_request.h"
 #include "host/services/frontend_state.h"
 #include "menu/settings/settings_services.h"
 
@@ -653,6 +654,41 @@ TEST_F(SettingParticulars, ChangingTheAchievementsNameEmptiesPasswordAndTokenInT
     EXPECT_STREQ(config_get_value(file, "cheevos_password"), "");
     EXPECT_STREQ(config_get_value(file, "cheevos_token"), "");
     config_file_free(file);
+}
+
+// After its own work a change runs the command its setting names, whichever subsystem the
+// setting belongs to (or none), except where that work already did what is needed: a refresh
+// rate is applied at once and its command is not run.
+TEST_F(SettingParticulars, ChangesRunTheSettingsCommandUnlessTheirWorkReplacesIt)
+{
+    built_list built;
+    settings_t *s = config_get_ptr();
+    struct
+    {
+        const char *name;
+        bool runs_command;
+    } const cases[] = {
+        {"video_refresh_rate_auto", false},
+        {"midi_volume", true},
+        {"cheevos_password", true},
+        {"video_font_size", true},
+    };
+    for (const auto &c : cases)
+    {
+        setting_entry_t *e = built.find(c.name);
+        ASSERT_NE(e, nullptr) << c.name;
+        uint32_t command = e->command;
+        uint64_t flags = e->flags;
+        // A command whose effect shows: the frame rate display turns over.
+        e->command = COMMAND_FPS_TOGGLE;
+        e->flags |= SETTING_FLAG_COMMAND_ON_CHANGE;
+        bool shown = s->bools.fps_show;
+        setting_general_write_handler(e);
+        EXPECT_EQ(s->bools.fps_show != shown, c.runs_command) << c.name;
+        s->bools.fps_show = shown;
+        e->command = command;
+        e->flags = flags;
+    }
 }
 
 TEST_F(SettingParticulars, NoHandlerWritesASecretToTheLog)
