@@ -436,14 +436,9 @@ bool d3d11_enumerate_adapters(d3d11_driver_state *d3d)
         if (e.api == 6)
             e.list = d3d->gpu_list;
 
-    int index = host_settings()->ints.d3d11_gpu_index;
-    if (index < 0 || index >= (int)d3d->adapter_count || index > 15)
-    {
-        log_warn("[D3D11]: Invalid GPU index %d, using first device found.\n", index);
-        index = 0;
-    }
-    else
-        log_info("[D3D11]: Using GPU index %d.\n", index);
+    int index = 0;
+    dxgi_gpu_index_choose(host_settings()->ints.d3d11_gpu_index, d3d->adapter_count, "D3D11",
+                          &index);
     d3d->current_adapter = d3d->adapter_count ? d3d->adapters[index] : nullptr;
     if (d3d->gpu_list && (size_t)index < d3d->gpu_list->size)
         std::snprintf(vs->current_gpu_name, sizeof(vs->current_gpu_name), "%.127s",
