@@ -115,43 +115,35 @@ void d3d_font_render_msg(const d3d_font_face *face, const char *msg, const font_
 {
     if (!msg || !*msg)
         return;
-    float x, y, scale, drop_mod, drop_alpha;
-    int drop_x, drop_y, align;
-    uint32_t color;
+    // Without parameters: the on-screen message settings, with a shadow 2 pixels left and down.
+    font_params p{};
     if (params)
-    {
-        x = params->x;
-        y = params->y;
-        scale = params->scale;
-        drop_x = params->drop_x;
-        drop_y = params->drop_y;
-        drop_mod = params->drop_mod;
-        drop_alpha = params->drop_alpha;
-        align = params->text_align;
-        color = params->color;
-    }
+        p = *params;
     else
     {
         const settings_t *settings = host_settings();
-        x = settings->floats.video_message_pos_x;
-        y = settings->floats.video_message_pos_y;
-        scale = 1.0f;
-        drop_x = -2;
-        drop_y = -2;
-        drop_mod = 0.3f;
-        drop_alpha = 1.0f;
-        align = TEXT_ALIGN_LEFT;
+        p.x = settings->floats.video_message_pos_x;
+        p.y = settings->floats.video_message_pos_y;
+        p.scale = 1.0f;
+        p.drop_x = -2;
+        p.drop_y = -2;
+        p.drop_mod = 0.3f;
+        p.drop_alpha = 1.0f;
+        p.text_align = TEXT_ALIGN_LEFT;
         uint32_t r = (uint32_t)(settings->floats.video_msg_color_r * 255.0f) & 0xFF;
         uint32_t g = (uint32_t)(settings->floats.video_msg_color_g * 255.0f) & 0xFF;
         uint32_t b = (uint32_t)(settings->floats.video_msg_color_b * 255.0f) & 0xFF;
-        color = (r << 24) | (g << 16) | (b << 8) | 0xFF;
+        p.color = (r << 24) | (g << 16) | (b << 8) | 0xFF;
     }
+    const float x = p.x, y = p.y, scale = p.scale;
+    const int drop_x = p.drop_x, drop_y = p.drop_y, align = p.text_align;
+    const uint32_t color = p.color;
     if (drop_x || drop_y)
     {
-        uint32_t r = (uint32_t)((float)((color >> 24) & 0xFF) * drop_mod);
-        uint32_t g = (uint32_t)((float)((color >> 16) & 0xFF) * drop_mod);
-        uint32_t b = (uint32_t)((float)((color >> 8) & 0xFF) * drop_mod);
-        uint32_t a = (uint32_t)((float)(color & 0xFF) * drop_alpha);
+        uint32_t r = (uint32_t)((float)((color >> 24) & 0xFF) * p.drop_mod);
+        uint32_t g = (uint32_t)((float)((color >> 16) & 0xFF) * p.drop_mod);
+        uint32_t b = (uint32_t)((float)((color >> 8) & 0xFF) * p.drop_mod);
+        uint32_t a = (uint32_t)((float)(color & 0xFF) * p.drop_alpha);
         uint32_t shadow = ((r & 0xFF) << 24) | ((g & 0xFF) << 16) | ((b & 0xFF) << 8) | (a & 0xFF);
         render_lines(face, msg, scale, shadow, x + (float)drop_x * scale / width,
                      y + (float)drop_y * scale / height, align, height, rounding, draw_line, user);
