@@ -24,6 +24,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_window.h"
 #include "input/overlay_interface.h"
 
 #include <formats/image.h>
@@ -510,26 +511,6 @@ bool d3d11_drv_create_device(d3d11_driver_state *d3d, const video_info_t *video)
     return ok;
 }
 
-} // namespace
-
-void d3d_input_driver_init(const input_driver **input, void **input_data)
-{
-    const settings_t *settings = host_settings();
-    const char *wanted =
-        std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
-    int index = driver_list_index(input_driver_record, wanted);
-    const input_driver *rec =
-        index >= 0
-            ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0)
-            : nullptr;
-    void *data = rec && rec->init ? rec->init(settings->arrays.input_joypad_driver) : nullptr;
-    *input = data ? rec : nullptr;
-    *input_data = data;
-}
-
-namespace
-{
-
 bool d3d11_make_states(d3d11_driver_state *d3d)
 {
     ID3D11Device *dev = d3d->device;
@@ -605,7 +586,8 @@ void *d3d11_drv_init(const video_info_t *video, const input_driver **input, void
         return fail();
     }
     if (input && input_data)
-        d3d_input_driver_init(input, input_data);
+        input_driver_init_for_window(host_settings()->arrays.input_joypad_driver, input,
+                                     input_data);
 
     // Adapters come first, so that the device is made on the one the GPU index names.
     d3d11_enumerate_adapters(d3d);

@@ -39,9 +39,6 @@ bool d3d_menu_program_text(unsigned id, std::string *text, bool *quad);
 // in the log ("D3D11").
 bool dxgi_gpu_index_choose(int setting, unsigned count, const char *tag, int *index);
 
-struct input_driver;
-// The Direct3D drivers' input: "xinput" when `input_driver` names it, else "uwp" (the window's
-// keyboard and pointer with the pads); both outputs null when it cannot start.
-void d3d_input_driver_init(const input_driver **input, void **input_data);
+// The Direct3D drivers' input is the window's (input_driver_init_for_window, input/input_window.h).
 
 #endif
