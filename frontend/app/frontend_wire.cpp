@@ -2,8 +2,10 @@
 
 #include "app/app_view.h"
 #include "host/runloop/host_wire.h"
+#include "menu/lists/menu_list_builder.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_shader.h"
+#include "menu/settings/setting_entry.h"
 
 void frontend_wire(void)
 {
@@ -17,6 +19,10 @@ void frontend_wire(void)
     menu_driver_install();
     // menu: input_keyboard_set_menu_hooks (the screensaver wakes on a key).
     menu_stack_install();
+    // menu: menu_stack_set_setting_hooks (the setting a new entry edits, the text it shows).
+    menu_settings_install();
+    // menu: menu_list_set_builder_hooks (the lists the settings and the menu input ask for).
+    menu_list_builder_install();
     // menu: video_shader_set_menu_hooks (the menu's copy of the running preset).
     menu_shader_install();
     // menu: app_special_set_provider (the folders each menu driver owns),

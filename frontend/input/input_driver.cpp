@@ -16,6 +16,7 @@
 #include "input/input_overlay.h"
 #include "input/input_pad_script.h"
 #include "input/input_state.h"
+#include "input/input_window.h"
 
 // ---- The null drivers and the lists
 // --------------------------------------------------------------
@@ -815,4 +816,20 @@ bool input_driver_get_capabilities(uint64_t *caps)
     if (caps)
         *caps = ins->current_input->get_capabilities(ins->input_data);
     return true;
+}
+
+void input_driver_init_for_window(const char *joypad_name, const input_driver_t **input,
+                                  void **input_data)
+{
+    const settings_t *settings = host_settings();
+    const char *wanted =
+        std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
+    int index = driver_list_index(input_driver_record, wanted);
+    const input_driver_t *rec =
+        index >= 0
+            ? (const input_driver_t *)driver_list_handle(input_driver_record, index, nullptr, 0)
+            : nullptr;
+    void *data = rec && rec->init ? rec->init(joypad_name) : nullptr;
+    *input = data ? rec : nullptr;
+    *input_data = data;
 }

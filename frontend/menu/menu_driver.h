@@ -11,7 +11,7 @@
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "input/input_bits.h"
-#include "menu/lists/menu_list_builder.h"
+#include "menu/menu_list_info.h"
 
 struct settings_t;
 struct frontend_state_t;
@@ -600,5 +600,16 @@ void menu_driver_frame(bool menu_is_alive, video_frame_info_t *video_info);
 void menu_driver_install(void);
 void menu_stack_install(void);
 void menu_drivers_install(void);
+
+// What the stack asks the settings (menu/settings/) of a new entry: the setting it edits, by its
+// label id or by its label text (null for none), and the text the setting shows in the entry's
+// path (null when it shows none). Set by menu_settings_install().
+struct menu_entry_setting_hooks
+{
+    setting_entry_t *(*find_by_msg_id)(uint32_t id);
+    setting_entry_t *(*find_by_name)(const char *name);
+    const char *(*path_text)(const setting_entry_t *setting);
+};
+void menu_stack_set_setting_hooks(const menu_entry_setting_hooks *hooks);
 
 #endif

@@ -15,7 +15,6 @@
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 
 static menu_state_t g_menu_state;
@@ -177,6 +176,51 @@ static menu_entry_callbacks_t *top_record(void)
     return (menu_entry_callbacks_t *)s->list[s->size - 1].actiondata;
 }
 
+// ---- The list builder and the settings, as the stack reaches them ---------------------------
+
+static const menu_list_builder_hooks *g_list_builder = nullptr;
+static const menu_entry_setting_hooks *g_entry_settings = nullptr;
+
+void menu_list_set_builder_hooks(const menu_list_builder_hooks *hooks)
+{
+    g_list_builder = hooks;
+}
+
+bool menu_list_build_and_process(unsigned kind, menu_list_info_t *info, settings_t *settings)
+{
+    if (!g_list_builder || !info || !info->list || !g_list_builder->build(kind, info, settings))
+        return false;
+    return g_list_builder->process(info);
+}
+
+void menu_list_info_free(menu_list_info_t *info)
+{
+    if (!info)
+        return;
+    char **owned[] = {&info->extensions, &info->path_secondary, &info->query, &info->label,
+                      &info->path};
+    for (char **p : owned)
+    {
+        std::free(*p);
+        *p = nullptr;
+    }
+}
+
+void menu_stack_set_setting_hooks(const menu_entry_setting_hooks *hooks)
+{
+    g_entry_settings = hooks;
+}
+
+static const setting_entry_t *setting_of_id(unsigned enum_idx)
+{
+    return g_entry_settings ? g_entry_settings->find_by_msg_id(enum_idx) : nullptr;
+}
+
+static const setting_entry_t *setting_of_name(const char *label)
+{
+    return g_entry_settings ? g_entry_settings->find_by_name(label) : nullptr;
+}
+
 // ---- Appending entries ---------------------------------------------------------------------
 
 // Label ids whose entries never edit a setting, even where a setting shares the id.
@@ -222,7 +266,7 @@ bool menu_entries_append(file_list *list, const char *path, const char *label, u
     if (!cbs)
         return false;
     if (!label_id_has_no_setting(enum_idx))
-        cbs->setting = setting_find_by_msg_id(enum_idx);
+        cbs->setting = setting_of_id(enum_idx);
     menu_entry_bind_callbacks(&g_menu_state, active_driver(), nullptr, cbs, path, label, type, idx);
     return true;
 }
@@ -238,7 +282,7 @@ void menu_entries_append_by_name(file_list *list, const char *path, const char *
     menu_entry_callbacks_t *cbs = attach_record(list, idx, path, label, 0, type);
     if (!cbs)
         return;
-    cbs->setting = setting_find_by_name(label);
+    cbs->setting = setting_of_name(label);
     menu_entry_bind_callbacks(&g_menu_state, active_driver(), list, cbs, path, label, type, idx);
 }
 
@@ -252,7 +296,7 @@ void menu_entries_prepend(file_list *list, const char *path, const char *label, 
     menu_entry_callbacks_t *cbs = attach_record(list, 0, path, label, enum_idx, type);
     if (!cbs)
         return;
-    cbs->setting = setting_find_by_msg_id(enum_idx);
+    cbs->setting = setting_of_id(enum_idx);
     menu_entry_bind_callbacks(&g_menu_state, active_driver(), list, cbs, path, label, type, 0);
 }
 
@@ -382,10 +426,12 @@ void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list
     if (!path_enabled)
         return;
     const setting_entry_t *setting = cbs ? (const setting_entry_t *)cbs->setting : nullptr;
+    const char *setting_text =
+        setting && g_entry_settings ? g_entry_settings->path_text(setting) : nullptr;
     if (item.path && *item.path && !use_representation)
         menu_copy_text(entry->path, sizeof(entry->path), item.path);
-    else if (setting && setting->text_msg && !setting->literal_texts)
-        menu_copy_text(entry->path, sizeof(entry->path), msg_text_get(setting->text_msg));
+    else if (setting_text)
+        menu_copy_text(entry->path, sizeof(entry->path), setting_text);
     else if (scratch[0])
         menu_copy_text(entry->path, sizeof(entry->path), scratch);
 }

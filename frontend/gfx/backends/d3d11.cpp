@@ -24,6 +24,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_window.h"
 #include "input/overlay_interface.h"
 
 #include <formats/image.h>
@@ -436,14 +437,9 @@ bool d3d11_enumerate_adapters(d3d11_driver_state *d3d)
         if (e.api == 6)
             e.list = d3d->gpu_list;
 
-    int index = host_settings()->ints.d3d11_gpu_index;
-    if (index < 0 || index >= (int)d3d->adapter_count || index > 15)
-    {
-        log_warn("[D3D11]: Invalid GPU index %d, using first device found.\n", index);
-        index = 0;
-    }
-    else
-        log_info("[D3D11]: Using GPU index %d.\n", index);
+    int index = 0;
+    dxgi_gpu_index_choose(host_settings()->ints.d3d11_gpu_index, d3d->adapter_count, "D3D11",
+                          &index);
     d3d->current_adapter = d3d->adapter_count ? d3d->adapters[index] : nullptr;
     if (d3d->gpu_list && (size_t)index < d3d->gpu_list->size)
         std::snprintf(vs->current_gpu_name, sizeof(vs->current_gpu_name), "%.127s",
@@ -514,26 +510,6 @@ bool d3d11_drv_create_device(d3d11_driver_state *d3d, const video_info_t *video)
     d3d11_release(dxgi_device);
     return ok;
 }
-
-} // namespace
-
-void d3d_input_driver_init(const input_driver **input, void **input_data)
-{
-    const settings_t *settings = host_settings();
-    const char *wanted =
-        std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
-    int index = driver_list_index(input_driver_record, wanted);
-    const input_driver *rec =
-        index >= 0
-            ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0)
-            : nullptr;
-    void *data = rec && rec->init ? rec->init(settings->arrays.input_joypad_driver) : nullptr;
-    *input = data ? rec : nullptr;
-    *input_data = data;
-}
-
-namespace
-{
 
 bool d3d11_make_states(d3d11_driver_state *d3d)
 {
@@ -610,7 +586,8 @@ void *d3d11_drv_init(const video_info_t *video, const input_driver **input, void
         return fail();
     }
     if (input && input_data)
-        d3d_input_driver_init(input, input_data);
+        input_driver_init_for_window(host_settings()->arrays.input_joypad_driver, input,
+                                     input_data);
 
     // Adapters come first, so that the device is made on the one the GPU index names.
     d3d11_enumerate_adapters(d3d);

@@ -27,6 +27,8 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
+#include "input/input_window.h"
 #include "input/overlay_interface.h"
 
 static const D3D12_INPUT_ELEMENT_DESC stock_layout[] = {
@@ -1397,7 +1399,8 @@ static void *d3d12_drv_init(const video_info_t *video, const input_driver **inpu
         d3d12_drv_set_shader(d3d, video_shader_parse_type(ext ? ext : ""), preset);
     }
     if (input && input_data)
-        d3d_input_driver_init(input, input_data);
+        input_driver_init_for_window(host_settings()->arrays.input_joypad_driver, input,
+                                     input_data);
     return d3d;
 }
 

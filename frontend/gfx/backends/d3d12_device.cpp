@@ -98,20 +98,13 @@ bool d3d12_create_device(d3d12_driver_state *d3d)
     }
     d3d12_publish_gpu_list(d3d->gpu_list);
 
-    int index = host_settings()->ints.d3d12_gpu_index;
-    if (index < 0 || index >= (int)d3d->adapter_count || index > 15)
-    {
-        log_warn("[D3D12]: Invalid GPU index %d, using first device found.\n", index);
-        index = 0;
-    }
-    else
-    {
-        log_info("[D3D12]: Using GPU index %d.\n", index);
-        if (index < (int)d3d->gpu_list->size)
-            std::snprintf(video_state_get_ptr()->current_gpu_name,
-                          sizeof(video_state_get_ptr()->current_gpu_name), "%.127s",
-                          d3d->gpu_list->elems[index].data);
-    }
+    int index = 0;
+    if (dxgi_gpu_index_choose(host_settings()->ints.d3d12_gpu_index, d3d->adapter_count, "D3D12",
+                              &index) &&
+        index < (int)d3d->gpu_list->size)
+        std::snprintf(video_state_get_ptr()->current_gpu_name,
+                      sizeof(video_state_get_ptr()->current_gpu_name), "%.127s",
+                      d3d->gpu_list->elems[index].data);
     d3d->adapter = d3d->adapter_count ? d3d->adapters[index] : nullptr;
 
     if (FAILED(D3D12CreateDevice(d3d->adapter, D3D_FEATURE_LEVEL_11_0, qv_uuidof<ID3D12Device>(),

@@ -1,5 +1,6 @@
 // The "d3d12" display record for the menu and widgets, and the "d3d12font" font renderer. Both
-// draw one point sprite per rectangle or glyph into the driver's shared sprite buffer.
+// draw one point sprite per rectangle or glyph into the driver's shared sprite buffer; the
+// renderer's text layout is the one both Direct3D drivers share (d3d_common/d3d_font).
 #include "gfx/backends/d3d12_common.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
+#include "gfx/backends/d3d_common/d3d_font.h"
+#include "gfx/backends/d3d_common/d3d_sprites.h"
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/font_backend.h"
 #include "gfx/font_driver.h"
@@ -15,12 +18,6 @@
 
 #include "host/services/host_config.h"
 #include <log/log.h>
-
-static uint32_t pack_color(const float *c)
-{
-    auto ch = [](float v) { return (uint32_t)(uint8_t)(v * 255.0f); };
-    return ch(c[0]) | (ch(c[1]) << 8) | (ch(c[2]) << 16) | (ch(c[3]) << 24);
-}
 
 // Maps the sprite buffer for `count` vertices at the driver's index (restarting at 0 when the
 // batch would not fit); null when sprites are off or the batch is too large.
@@ -75,36 +72,13 @@ static void d3d12_display_draw(display_draw_record *draw, void *data, unsigned, 
         return;
     if (count == 1)
     {
-        float w = d3d->chain_viewport.Width, h = d3d->chain_viewport.Height;
-        v->pos[0] = draw->x / w;
-        v->pos[1] = (h - draw->y - (float)draw->height) / h;
-        v->pos[2] = (float)draw->width / w;
-        v->pos[3] = (float)draw->height / h;
-        v->coords[0] = 0;
-        v->coords[1] = 0;
-        v->coords[2] = 1;
-        v->coords[3] = 1;
+        d3d_sprite_from_draw(v, draw, d3d->chain_viewport.Width, d3d->chain_viewport.Height);
         v->scaling = draw->scale_factor != 0.0f ? draw->scale_factor : 1.0f;
         v->rotation = draw->rotation;
-        static const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-        const float *c = draw->coords && draw->coords->color ? draw->coords->color : white;
-        v->colors[3] = pack_color(c + 0);
-        v->colors[2] = pack_color(c + 4);
-        v->colors[1] = pack_color(c + 8);
-        v->colors[0] = pack_color(c + 12);
     }
     else
     {
-        // The textured-quad program's vertex layout, read with the sprite stride.
-        for (unsigned i = 0; i < count; i++)
-        {
-            float *rec = (float *)&v[i];
-            rec[0] = draw->coords->vertex[i * 2];
-            rec[1] = draw->coords->vertex[i * 2 + 1];
-            rec[2] = draw->coords->tex_coord[i * 2];
-            rec[3] = draw->coords->tex_coord[i * 2 + 1];
-            std::memcpy(rec + 4, draw->coords->color + i * 4, 4 * sizeof(float));
-        }
+        d3d_sprite_quad_vertices(v, draw, count);
         cmd->SetPipelineState(d3d->stock_pipe);
         cmd->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
         cmd->SetGraphicsRootConstantBufferView(2, d3d->ubo_address);
@@ -256,23 +230,31 @@ const display_driver_interface gfx_display_ctx_d3d12 = {
 struct d3d12_font_t
 {
     d3d12_texture_rec texture;
-    const font_backend_t *backend;
-    void *backend_data;
-    font_atlas *atlas;
+    d3d_font_face face;
     d3d12_driver_state *d3d;
 };
+
+// The pen in whole pixels, and a line's offset multiplied out in one.
+static const d3d_font_rounding k_rounding = {true, true};
 
 static void d3d12_font_free(void *data, bool)
 {
     d3d12_font_t *font = (d3d12_font_t *)data;
     if (!font)
         return;
-    if (font->backend && font->backend_data && font->backend->free)
-        font->backend->free(font->backend_data);
+    d3d_font_face_free(&font->face);
     if (font->d3d)
         d3d12_wait_gpu(font->d3d);
     d3d12_texture_free(&font->texture);
     std::free(font);
+}
+
+static void upload_atlas(d3d12_font_t *font)
+{
+    font_atlas *atlas = font->face.atlas;
+    d3d12_texture_update(atlas->width, atlas->height, atlas->width, DXGI_FORMAT_A8_UNORM,
+                         atlas->buffer, &font->texture);
+    atlas->dirty = false;
 }
 
 static void *d3d12_font_init(void *video_data, const char *font_path, float font_size, bool)
@@ -280,19 +262,9 @@ static void *d3d12_font_init(void *video_data, const char *font_path, float font
     d3d12_driver_state *d3d = (d3d12_driver_state *)video_data;
     if (!d3d || !d3d->device)
         return nullptr;
-    d3d12_font_t *font = (d3d12_font_t *)std::calloc(1, sizeof(*font));
+    d3d12_font_t *font = d3d_font_new<d3d12_font_t>(d3d, font_path, font_size);
     if (!font)
         return nullptr;
-    font->d3d = d3d;
-    if (!font_backend_create_default(&font->backend, &font->backend_data, font_path, font_size))
-    {
-        log_warn("Couldn't initialize font renderer.\n");
-        std::free(font);
-        return nullptr;
-    }
-    font->atlas = font->backend->get_atlas(font->backend_data);
-    font->texture.desc.Width = font->atlas->width;
-    font->texture.desc.Height = font->atlas->height;
     font->texture.desc.Format = DXGI_FORMAT_A8_UNORM;
     font->texture.desc.MipLevels = 1;
     font->texture.srv_heap = &d3d->srv_heap;
@@ -302,99 +274,42 @@ static void *d3d12_font_init(void *video_data, const char *font_path, float font
         d3d12_font_free(font, false);
         return nullptr;
     }
-    d3d12_texture_update(font->atlas->width, font->atlas->height, font->atlas->width,
-                         DXGI_FORMAT_A8_UNORM, font->atlas->buffer, &font->texture);
-    font->atlas->dirty = false;
+    upload_atlas(font);
     return font;
-}
-
-static const font_glyph *d3d12_font_glyph(d3d12_font_t *font, uint32_t code)
-{
-    const font_glyph *g = font->backend->get_glyph(font->backend_data, code);
-    if (!g)
-        g = font->backend->get_glyph(font->backend_data, '?');
-    return g;
-}
-
-// The next code point of a UTF-8 text, or false at its end.
-static bool next_code(const char *&p, const char *end, uint32_t *code)
-{
-    if (p >= end)
-        return false;
-    unsigned char c = (unsigned char)*p;
-    unsigned n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if ((size_t)(end - p) < n)
-        return false;
-    uint32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (unsigned i = 1; i < n; i++)
-        v = (v << 6) | ((unsigned char)p[i] & 0x3F);
-    p += n;
-    *code = v;
-    return true;
 }
 
 static int d3d12_font_message_width(void *data, const char *msg, size_t len, float scale)
 {
     d3d12_font_t *font = (d3d12_font_t *)data;
-    if (!font || !msg)
-        return 0;
-    int width = 0;
-    const char *p = msg, *end = msg + len;
-    uint32_t code;
-    while (next_code(p, end, &code))
-        if (const font_glyph *g = d3d12_font_glyph(font, code))
-            width += g->advance_x;
-    return (int)((float)width * scale);
+    return font ? d3d_font_message_width(&font->face, msg, len, scale) : 0;
 }
 
-static void d3d12_font_render_line(d3d12_font_t *font, const char *msg, size_t len, float scale,
+static void d3d12_font_render_line(void *user, const char *msg, size_t len, float scale,
                                    uint32_t color, float pos_x, float pos_y, int align)
 {
+    d3d12_font_t *font = (d3d12_font_t *)user;
     d3d12_driver_state *d3d = font->d3d;
     float w = d3d->chain_viewport.Width, h = d3d->chain_viewport.Height;
     if (!d3d->sprites_enabled || len > d3d->sprite_capacity || !w || !h)
         return;
-    int x = (int)roundf(pos_x * w), y = (int)roundf((1.0f - pos_y) * h);
-    if (align == TEXT_ALIGN_RIGHT)
-        x -= d3d12_font_message_width(font, msg, len, scale);
-    else if (align == TEXT_ALIGN_CENTER)
-        x += d3d12_font_message_width(font, msg, len, scale) / -2;
     d3d12_sprite_t *v = map_sprites(d3d, (unsigned)len);
     if (!v)
         return;
-    unsigned count = 0;
-    const char *p = msg, *end = msg + len;
-    uint32_t code;
-    float aw = (float)font->atlas->width, ah = (float)font->atlas->height;
-    while (next_code(p, end, &code))
-    {
-        const font_glyph *g = d3d12_font_glyph(font, code);
-        if (!g)
-            continue;
-        d3d12_sprite_t &s = v[count++];
-        s.pos[0] = ((float)x + (float)g->draw_offset_x * scale) / w;
-        s.pos[1] = ((float)y + (float)g->draw_offset_y * scale) / h;
-        s.pos[2] = (float)g->width * scale / w;
-        s.pos[3] = (float)g->height * scale / h;
-        s.coords[0] = (float)g->atlas_offset_x / aw;
-        s.coords[1] = (float)g->atlas_offset_y / ah;
-        s.coords[2] = (float)g->width / aw;
-        s.coords[3] = (float)g->height / ah;
-        s.scaling = 1.0f;
-        s.rotation = 0.0f;
-        s.colors[0] = s.colors[1] = s.colors[2] = s.colors[3] = color;
-        x += (int)((float)g->advance_x * scale);
-        y += (int)((float)g->advance_y * scale);
-    }
+    uint32_t packed = d3d_font_sprite_color(color);
+    unsigned count =
+        d3d_font_layout_line(&font->face, msg, len, scale, pos_x, pos_y, align, w, h, k_rounding,
+                             [&](const d3d_font_quad &q)
+                             {
+                                 d3d_font_sprite_fill(v, q, packed);
+                                 v->scaling = 1.0f;
+                                 v->rotation = 0.0f;
+                                 v++;
+                             });
     unmap_sprites(d3d, count);
     if (!count)
         return;
-    if (font->atlas->dirty)
-    {
-        d3d12_texture_update(font->atlas->width, font->atlas->height, font->atlas->width,
-                             DXGI_FORMAT_A8_UNORM, font->atlas->buffer, &font->texture);
-        font->atlas->dirty = false;
-    }
+    if (font->face.atlas->dirty)
+        upload_atlas(font);
     ID3D12GraphicsCommandList *cmd = d3d->cmd;
     if (font->texture.dirty)
         d3d12_texture_upload(cmd, &font->texture, d3d);
@@ -406,29 +321,6 @@ static void d3d12_font_render_line(d3d12_font_t *font, const char *msg, size_t l
     d3d->sprite_offset += count;
 }
 
-static void d3d12_font_render_message(d3d12_font_t *font, const char *msg, float scale,
-                                      uint32_t color, float x, float y, int align)
-{
-    font_line_metrics_t metrics;
-    if (!font->backend->get_line_metrics ||
-        !font->backend->get_line_metrics(font->backend_data, &metrics))
-    {
-        d3d12_font_render_line(font, msg, std::strlen(msg), scale, color, x, y, align);
-        return;
-    }
-    float h = font->d3d->chain_viewport.Height ? font->d3d->chain_viewport.Height : 1.0f;
-    for (int line = 0;; line++)
-    {
-        const char *delim = std::strchr(msg, '\n');
-        size_t len = delim ? (size_t)(delim - msg) : std::strlen(msg);
-        d3d12_font_render_line(font, msg, len, scale, color, x,
-                               y - (float)line * scale * metrics.height / h, align);
-        if (!delim)
-            break;
-        msg = delim + 1;
-    }
-}
-
 static void d3d12_font_render_msg(void *video_data, void *data, const char *msg,
                                   const font_params *params)
 {
@@ -438,66 +330,21 @@ static void d3d12_font_render_msg(void *video_data, void *data, const char *msg,
         return;
     if (d3d)
         font->d3d = d3d;
-    settings_t *settings = host_settings();
-    float x, y, scale, drop_mod, drop_alpha;
-    int drop_x, drop_y, align;
-    uint8_t r, g, b, a;
-    if (params)
-    {
-        x = params->x;
-        y = params->y;
-        scale = params->scale;
-        align = params->text_align;
-        drop_x = params->drop_x;
-        drop_y = params->drop_y;
-        drop_mod = params->drop_mod;
-        drop_alpha = params->drop_alpha;
-        r = (uint8_t)(params->color >> 24);
-        g = (uint8_t)(params->color >> 16);
-        b = (uint8_t)(params->color >> 8);
-        a = (uint8_t)params->color;
-    }
-    else
-    {
-        x = settings->floats.video_message_pos_x;
-        y = settings->floats.video_message_pos_y;
-        scale = 1.0f;
-        align = TEXT_ALIGN_LEFT;
-        drop_x = drop_y = -2;
-        drop_mod = 0.3f;
-        drop_alpha = 1.0f;
-        r = (uint8_t)(settings->floats.video_msg_color_r * 255.0f);
-        g = (uint8_t)(settings->floats.video_msg_color_g * 255.0f);
-        b = (uint8_t)(settings->floats.video_msg_color_b * 255.0f);
-        a = 255;
-    }
-    auto pack = [](unsigned cr, unsigned cg, unsigned cb, unsigned ca)
-    { return (uint32_t)cr | ((uint32_t)cg << 8) | ((uint32_t)cb << 16) | ((uint32_t)ca << 24); };
     float w = font->d3d->chain_viewport.Width ? font->d3d->chain_viewport.Width : 1.0f;
     float h = font->d3d->chain_viewport.Height ? font->d3d->chain_viewport.Height : 1.0f;
-    if (drop_x || drop_y)
-        d3d12_font_render_message(font, msg, scale,
-                                  pack((unsigned)(r * drop_mod), (unsigned)(g * drop_mod),
-                                       (unsigned)(b * drop_mod), (unsigned)(a * drop_alpha)),
-                                  x + scale * (float)drop_x / w, y + scale * (float)drop_y / h,
-                                  align);
-    d3d12_font_render_message(font, msg, scale, pack(r, g, b, a), x, y, align);
+    d3d_font_render_msg(&font->face, msg, params, w, h, k_rounding, d3d12_font_render_line, font);
 }
 
 static const font_glyph *d3d12_font_get_glyph(void *data, uint32_t code)
 {
     d3d12_font_t *font = (d3d12_font_t *)data;
-    if (!font || !font->backend || !font->backend->get_glyph)
-        return nullptr;
-    return font->backend->get_glyph(font->backend_data, code);
+    return font ? d3d_font_face_get_glyph(&font->face, code) : nullptr;
 }
 
 static bool d3d12_font_line_metrics(void *data, font_line_metrics_t *metrics)
 {
     d3d12_font_t *font = (d3d12_font_t *)data;
-    if (!font || !font->backend || !font->backend->get_line_metrics)
-        return false;
-    return font->backend->get_line_metrics(font->backend_data, metrics);
+    return font && d3d_font_face_line_metrics(&font->face, metrics);
 }
 
 const font_renderer_t d3d12_font = {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <log/log.h>
+
 namespace
 {
 
@@ -338,4 +340,17 @@ DXGI_FORMAT pass_format_to_dxgi(int pass_format)
     if (pass_format < 0 || pass_format >= (int)(sizeof(table) / sizeof(table[0])))
         return DXGI_FORMAT_UNKNOWN;
     return table[pass_format];
+}
+
+bool dxgi_gpu_index_choose(int setting, unsigned count, const char *tag, int *index)
+{
+    if (setting < 0 || setting >= (int)count || setting > 15)
+    {
+        log_warn("[%s]: Invalid GPU index %d, using first device found.\n", tag, setting);
+        *index = 0;
+        return false;
+    }
+    log_info("[%s]: Using GPU index %d.\n", tag, setting);
+    *index = setting;
+    return true;
 }

@@ -34,9 +34,11 @@ DXGI_FORMAT pass_format_to_dxgi(int pass_format);
 // POSITION of the ribbon mesh (61, 62). False for any other id.
 bool d3d_menu_program_text(unsigned id, std::string *text, bool *quad);
 
-struct input_driver;
-// The Direct3D drivers' input: "xinput" when `input_driver` names it, else "uwp" (the window's
-// keyboard and pointer with the pads); both outputs null when it cannot start.
-void d3d_input_driver_init(const input_driver **input, void **input_data);
+// The adapter a driver's GPU-index setting picks among `count`, in *index: the setting itself
+// when it names one (and is below 16; true), else 0 with a warning (false). `tag` names the driver
+// in the log ("D3D11").
+bool dxgi_gpu_index_choose(int setting, unsigned count, const char *tag, int *index);
+
+// The Direct3D drivers' input is the window's (input_driver_init_for_window, input/input_window.h).
 
 #endif

@@ -17,6 +17,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_window.h"
 
 namespace
 {
@@ -345,17 +346,7 @@ void egl_uwp_swap_buffers(void *)
 void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **input,
                           void **input_data)
 {
-    const settings_t *settings = host_settings();
-    const char *wanted =
-        std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
-    int index = driver_list_index(input_driver_record, wanted);
-    const input_driver *rec =
-        index >= 0
-            ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0)
-            : nullptr;
-    void *data = rec && rec->init ? rec->init(joypad_name) : nullptr;
-    *input = data ? rec : nullptr;
-    *input_data = data;
+    input_driver_init_for_window(joypad_name, input, input_data);
 }
 
 vexa_proc_address_t egl_uwp_get_proc_address(const char *sym)

@@ -9,13 +9,6 @@
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
 
-static menu_cbs_state_t g_cbs_state;
-
-menu_cbs_state_t *menu_cbs_state_get(void)
-{
-    return &g_cbs_state;
-}
-
 size_t menu_cbs_split_bar(const char *text, char fields[][4096], size_t max)
 {
     if (!text || !max)

@@ -1,36 +1,15 @@
-// The entry callbacks: the binders that fill an entry's callbacks record, the shared browser state
-// the OK actions keep, and the callbacks other parts of the menu call directly.
+// The entry callbacks: the binders that fill an entry's callbacks record and the callbacks other
+// parts of the menu call directly.
 #ifndef MENU_CALLBACKS_MENU_CBS_H
 #define MENU_CALLBACKS_MENU_CBS_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "menu/lists/menu_shared_state.h"
 #include "menu/menu_driver.h"
 
-// What the list pushes remember between one list and the next: the archive picked in a browser and
-// the directory it was picked in, their join, and the entry whose detail list is open.
-struct menu_cbs_state_t
-{
-    char archive_dir[4096];
-    char archive_file[4096];
-    char archive_path[4096];
-    char detail_path[4096];
-    char directory_setting_label[256];
-    unsigned entry_actions_index;
-    unsigned edit_index;
-    // The shader pass whose source the last pass entry acted on.
-    unsigned shader_pass_index;
-    // Where the last shader preset and the last single pass were chosen, and their shader types.
-    char last_shader_preset_dir[4096];
-    char last_shader_preset_file[4096];
-    char last_shader_pass_dir[4096];
-    char last_shader_pass_file[4096];
-    unsigned last_shader_preset_type;
-    unsigned last_shader_pass_type;
-};
-
-menu_cbs_state_t *menu_cbs_state_get(void);
+// The list pushes' picks (menu_cbs_state_get) are the lists' record (menu_shared_state.h).
 
 // Binders: 0 when they bound a callback, -1 when nothing matched (or no record was given).
 int menu_entry_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label);

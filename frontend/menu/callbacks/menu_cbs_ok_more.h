@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "menu/lists/menu_shared_state.h"
 #include "menu/menu_driver.h"
 
 struct queued_task;
@@ -139,8 +140,7 @@ int entry_ok_file_access_settings(const char *path, const char *label, unsigned 
 bool menu_netplay_fetch_rooms(void);
 void entry_ok_netplay_rooms_done(queued_task *task, void *task_data, void *user_data,
                                  const char *error);
-// The lobby room list the menu shows: rooms of the lobby first, then one per LAN host.
-const netplay_room *menu_netplay_rooms(size_t *count);
+// The room list the menu shows is the lists' (menu/lists/menu_shared_state.h).
 // What the last join asked for: the address text "host|port" (empty before any).
 const char *menu_netplay_last_join(void);
 

@@ -17,6 +17,7 @@
 #include "host/drivers/task_wifi.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/input/menu_input.h"
+#include "menu/lists/menu_shared_state.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_discovery.h"
@@ -29,18 +30,6 @@ namespace
 std::string &g_lobby_url(void)
 {
     static std::string value = "http://lobby.quorvane.invalid/list/";
-    return value;
-}
-// The lobby's rooms of its last reply, and the list the menu shows: those rooms, then one room per
-// LAN host that answered the last scan (folded in whenever the list is read).
-std::vector<netplay_room> &g_lobby_rooms(void)
-{
-    static std::vector<netplay_room> value;
-    return value;
-}
-std::vector<netplay_room> &g_rooms(void)
-{
-    static std::vector<netplay_room> value;
     return value;
 }
 std::string &g_last_join(void)
@@ -57,17 +46,6 @@ const char *top_label()
     return label ? label : "";
 }
 
-// The LAN hosts that answered the last discovery query, or none.
-netplay_host_list *lan_hosts()
-{
-    netplay_host_list *hosts = nullptr;
-    if (!netplay_discovery_client_port() || !netplay_discovery_poll_answers())
-        return nullptr;
-    if (!netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &hosts))
-        return nullptr;
-    return hosts;
-}
-
 // Leaves a running session and asks for a client the next time netplay starts.
 void prepare_client()
 {
@@ -77,45 +55,6 @@ void prepare_client()
         command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
     }
     netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
-}
-
-// Copies at most max characters of a field of src_size bytes (terminated or not) into dst.
-void copy_text(char *dst, size_t size, const char *src, size_t src_size, size_t max)
-{
-    if (max + 1 < size)
-        size = max + 1;
-    size_t n = src ? strnlen(src, src_size) : 0;
-    std::snprintf(dst, size, "%.*s", (int)n, src ? src : "");
-}
-
-// One room per LAN host, as the lobby's rooms are.
-netplay_room lan_room(const netplay_host &h)
-{
-    netplay_room room{};
-    copy_text(room.nickname, sizeof(room.nickname), h.nick, sizeof(h.nick), 32);
-    copy_text(room.address, sizeof(room.address), h.address, sizeof(h.address), 64);
-    copy_text(room.core_name, sizeof(room.core_name), h.core, sizeof(h.core), 255);
-    copy_text(room.frontend, sizeof(room.frontend), h.frontend, sizeof(h.frontend), 255);
-    copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version),
-              255);
-    copy_text(room.game_name, sizeof(room.game_name), h.content, sizeof(h.content), 255);
-    copy_text(room.version, sizeof(room.version), h.version, sizeof(h.version), 32);
-    copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name,
-              sizeof(h.subsystem_name), 255);
-    room.port = (int32_t)h.port;
-    room.game_crc = (uint32_t)h.content_crc;
-    room.lan = true;
-    return room;
-}
-
-// The shown list again: the lobby's rooms, then the LAN hosts that answered so far.
-void rebuild_rooms()
-{
-    netplay_host_list *hosts = lan_hosts();
-    std::vector<netplay_room> rooms = g_lobby_rooms();
-    for (size_t i = 0; hosts && i < hosts->size; i++)
-        rooms.push_back(lan_room(hosts->hosts[i]));
-    g_rooms().swap(rooms);
 }
 
 bool netplay_list_shown()
@@ -132,7 +71,7 @@ void lan_answers_arrived(queued_task *, void *, void *, const char *)
 {
     if (netplay_list_shown())
     {
-        rebuild_rooms();
+        menu_netplay_rooms_rebuild();
         menu_cbs_refresh_prevent_populate();
     }
 }
@@ -169,7 +108,8 @@ void wifi_passphrase_done(void *, const char *text)
     if (list && idx < list->count && text)
     {
         wifi_network_info *net = &list->networks[idx];
-        copy_text(net->passphrase, sizeof(net->passphrase), text, 33, 32);
+        std::snprintf(net->passphrase, sizeof(net->passphrase), "%.*s", (int)strnlen(text, 32),
+                      text);
         task_push_wifi_connect(nullptr, net);
     }
     menu_input_dialog_end();
@@ -179,14 +119,6 @@ void wifi_passphrase_done(void *, const char *text)
 void menu_netplay_set_lobby_url(const char *url)
 {
     g_lobby_url() = url ? url : "";
-}
-
-const netplay_room *menu_netplay_rooms(size_t *count)
-{
-    rebuild_rooms();
-    if (count)
-        *count = g_rooms().size();
-    return g_rooms().empty() ? nullptr : g_rooms().data();
 }
 
 const char *menu_netplay_last_join(void)
@@ -220,8 +152,7 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     reply->data = grown;
     if (!*grown)
     {
-        g_lobby_rooms().clear();
-        rebuild_rooms();
+        menu_netplay_lobby_rooms_set(nullptr, 0);
         menu_cbs_refresh_prevent_populate();
         return;
     }
@@ -235,8 +166,7 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
         rooms.back().next = nullptr;
     }
     netplay_rooms_free();
-    g_lobby_rooms().swap(rooms);
-    rebuild_rooms();
+    menu_netplay_lobby_rooms_set(rooms.data(), rooms.size());
     menu_cbs_refresh_prevent_populate();
 }
 
@@ -258,9 +188,10 @@ int entry_ok_netplay_refresh_rooms(const char *, const char *, unsigned, size_t,
 
 int entry_ok_netplay_connect_room(const char *, const char *, unsigned type, size_t, size_t)
 {
-    if (type < 0x80000u || type - 0x80000u >= g_rooms().size())
+    const netplay_room *shown = type >= 0x80000u ? menu_netplay_room_at(type - 0x80000u) : nullptr;
+    if (!shown)
         return -1;
-    const netplay_room &room = g_rooms()[type - 0x80000u];
+    const netplay_room &room = *shown;
     prepare_client();
     char address[4115];
     if (room.host_method == 3)
@@ -275,7 +206,7 @@ int entry_ok_netplay_connect_room(const char *, const char *, unsigned type, siz
 
 int entry_ok_netplay_lan_host(const char *, const char *, unsigned, size_t, size_t entry_idx)
 {
-    netplay_host_list *hosts = lan_hosts();
+    netplay_host_list *hosts = menu_netplay_lan_hosts();
     if (!hosts || entry_idx >= hosts->size)
         return -1;
     char address[4115];

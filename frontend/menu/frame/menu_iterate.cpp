@@ -21,6 +21,7 @@
 #include "input/input_bits.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/input/menu_input.h"
+#include "menu/lists/menu_list_builder.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_state.h"

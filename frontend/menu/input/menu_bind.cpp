@@ -111,8 +111,7 @@ int menu_bind_list_push(menu_bind_state_t *bind, unsigned mode, setting_entry_t 
     info.directory_ptr = menu_state_get_ptr()->selection_ptr;
     info.label = strdup(label);
     info.enum_idx = label_id;
-    if (info.list && menu_list_build(MENU_LIST_CUSTOM_BIND, &info, host_settings()))
-        menu_list_process(&info);
+    menu_list_build_and_process(MENU_LIST_CUSTOM_BIND, &info, host_settings());
     menu_list_info_free(&info);
     return 0;
 }

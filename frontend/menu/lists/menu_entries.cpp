@@ -6,6 +6,7 @@
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "menu/lists/menu_list_builder.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"

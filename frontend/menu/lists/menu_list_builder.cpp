@@ -212,15 +212,8 @@ bool menu_list_process(menu_list_info_t *info)
     return true;
 }
 
-void menu_list_info_free(menu_list_info_t *info)
+void menu_list_builder_install(void)
 {
-    if (!info)
-        return;
-    char **owned[] = {&info->extensions, &info->path_secondary, &info->query, &info->label,
-                      &info->path};
-    for (char **p : owned)
-    {
-        std::free(*p);
-        *p = nullptr;
-    }
+    static const menu_list_builder_hooks hooks = {menu_list_build, menu_list_process};
+    menu_list_set_builder_hooks(&hooks);
 }

@@ -253,6 +253,9 @@ void settings_list_free(setting_entry_t *list);
 // handler first.
 setting_entry_t *setting_find_by_name(const char *name);
 setting_entry_t *setting_find_by_msg_id(uint32_t id);
+// Hands the two finders, and the text a setting shows in its entry's path, to the menu's stack
+// (menu_stack_set_setting_hooks; frontend_wire() calls it).
+void menu_settings_install(void);
 // The same in a given list.
 setting_entry_t *settings_list_find_name(setting_entry_t *list, const char *name);
 setting_entry_t *settings_list_find_msg_id(setting_entry_t *list, uint32_t id);

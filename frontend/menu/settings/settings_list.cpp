@@ -778,6 +778,19 @@ setting_entry_t *setting_find_by_msg_id(uint32_t id)
     return settings_list_find_msg_id(menu_settings_list(), id);
 }
 
+// The text a setting shows in its entry's path: its own label text unless its texts are literal.
+static const char *entry_path_text(const setting_entry_t *e)
+{
+    return e->text_msg && !e->literal_texts ? msg_text_get(e->text_msg) : nullptr;
+}
+
+void menu_settings_install(void)
+{
+    static const menu_entry_setting_hooks hooks = {setting_find_by_msg_id, setting_find_by_name,
+                                                   entry_path_text};
+    menu_stack_set_setting_hooks(&hooks);
+}
+
 // ---- Actions ---------------------------------------------------------------------------------
 
 static void browse_for_path(setting_entry_t *e, unsigned menu_type)
@@ -788,8 +801,7 @@ static void browse_for_path(setting_entry_t *e, unsigned menu_type)
     info.type = menu_type;
     info.directory_ptr = menu_state_get_ptr()->selection_ptr;
     info.list = menu_entries_get_selection_buf_ptr();
-    if (info.list && menu_list_build(MENU_LIST_SETTING_PATH_BROWSER, &info, host_settings()))
-        menu_list_process(&info);
+    menu_list_build_and_process(MENU_LIST_SETTING_PATH_BROWSER, &info, host_settings());
     menu_list_info_free(&info);
 }
 

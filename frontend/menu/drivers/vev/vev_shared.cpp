@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/services/host_config.h"
+#include "menu/lists/menu_list_builder.h"
 #include "messages/messages.h"
 
 bool vev_lists_init(void *)

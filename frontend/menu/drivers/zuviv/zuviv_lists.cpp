@@ -21,6 +21,7 @@
 #include "host/services/host_config.h"
 #include "menu/drivers/vev/vev_shared.h"
 #include "menu/input/menu_input.h"
+#include "menu/lists/menu_list_builder.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"

@@ -8,6 +8,7 @@
 
 #include "../settings/settings_test_support.h"
 #include "host/services/frontend_state.h"
+#include "menu/lists/menu_list_builder.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
