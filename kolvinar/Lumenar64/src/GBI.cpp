@@ -301,7 +301,7 @@ void GBIInfo::_makeCurrent(MicrocodeInfo *pCurrent)
         f = GBI_Unknown;
     }
     RDP_Init();
-    G_QUAD = G_TRIX = G_TRI2 = G_TRI1 = 0xFFFFFFFFu;
+    G_QUAD = G_TRIX = G_TRI2 = G_TRI1 = G_VTX = 0xFFFFFFFFu;
     gSP.clipRatio = 1;
 
     const TypeRow row = typeRow(pCurrent->type);

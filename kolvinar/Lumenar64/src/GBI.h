@@ -104,7 +104,7 @@ void GBI_Unknown(u32 w0, u32 w1);
 extern u32 G_MTX_STACKSIZE;
 extern u32 G_MTX_MODELVIEW, G_MTX_PROJECTION, G_MTX_MUL, G_MTX_LOAD, G_MTX_NOPUSH, G_MTX_PUSH;
 extern u32 G_TEXTURE_ENABLE, G_SHADING_SMOOTH, G_CULL_FRONT, G_CULL_BACK, G_CULL_BOTH, G_CLIPPING;
-extern u32 G_TRI1, G_TRI2, G_TRIX, G_QUAD;
+extern u32 G_TRI1, G_TRI2, G_TRIX, G_QUAD, G_VTX;
 extern u32 G_PERSPNORM, G_RDPHALF_1, G_RDPHALF_2;
 
 // The decoder families' initialisations (display-list decoders). A family that is not linked

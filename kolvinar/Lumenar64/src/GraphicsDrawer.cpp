@@ -38,6 +38,11 @@ namespace
 // The DMA vertex list never grows beyond this many vertices; more are dropped.
 const u32 kMaxDMAVertices = 1u << 20;
 
+// The triangles held across vertex loads go out once they would pass these (their elements are
+// 16-bit).
+const size_t kMaxHeldVertices = 8192;
+const size_t kMaxHeldElements = 3 * 8192;
+
 f32 roundf_(f32 v)
 {
     return std::floor(v + 0.5f);
@@ -168,33 +173,110 @@ void GraphicsDrawer::_drawTrianglesBookkeeping(f32 maxY)
     }
 }
 
-void GraphicsDrawer::drawTriangles()
+void GraphicsDrawer::_drawIndexedTriangles(SPVertex *vertices, u32 verticesCount, u16 *elements,
+                                           u32 elementsCount)
 {
-    if (triangles.num == 0 || (fbEmulation() && frameBufferList().getCurrent() == nullptr))
-    {
-        triangles.num = 0;
-        triangles.maxElement = 0;
-        return;
-    }
     _prepareDrawTriangle(DrawingState::Triangle);
 
     Context::DrawTriangleParameters params;
     params.mode = drawmode::TRIANGLES;
     params.elementsType = datatype::UNSIGNED_SHORT;
-    params.verticesCount = static_cast<u32>(triangles.maxElement) + 1;
-    params.elementsCount = triangles.num;
+    params.verticesCount = verticesCount;
+    params.elementsCount = elementsCount;
     params.flatColors = m_bFlatColors;
-    params.vertices = triangles.vertices;
-    params.elements = triangles.elements;
+    params.vertices = vertices;
+    params.elements = elements;
     params.combiner = currentCombiner();
     gfxContext.drawTriangles(params);
     g_debugger.addTriangles(params);
 
     if (fbEmulation())
     {
-        _drawTrianglesBookkeeping(
-            renderTriangles(triangles.vertices, triangles.elements, triangles.num));
+        _drawTrianglesBookkeeping(renderTriangles(vertices, elements, elementsCount));
     }
+}
+
+bool GraphicsDrawer::_heldTakesTriangles() const
+{
+    return m_heldVertices.size() + static_cast<size_t>(triangles.maxElement) + 1 <=
+               kMaxHeldVertices &&
+           m_heldElements.size() + triangles.num <= kMaxHeldElements;
+}
+
+void GraphicsDrawer::_appendToHeld()
+{
+    const u16 base = static_cast<u16>(m_heldVertices.size());
+    m_heldVertices.insert(m_heldVertices.end(), triangles.vertices,
+                          triangles.vertices + triangles.maxElement + 1);
+    for (u32 i = 0; i < triangles.num; ++i)
+    {
+        m_heldElements.push_back(static_cast<u16>(base + triangles.elements[i]));
+    }
+    m_heldModify = m_modifyVertices;
+    m_modifyVertices = 0;
+    triangles.num = 0;
+    triangles.maxElement = 0;
+}
+
+void GraphicsDrawer::_drawHeld()
+{
+    // The held triangles' own modify flags for their draw; those of the triangles since stay.
+    const u32 modify = m_modifyVertices;
+    m_modifyVertices = m_heldModify;
+    _drawIndexedTriangles(m_heldVertices.data(), static_cast<u32>(m_heldVertices.size()),
+                          m_heldElements.data(), static_cast<u32>(m_heldElements.size()));
+    m_modifyVertices = modify;
+    m_heldVertices.clear();
+    m_heldElements.clear();
+    m_heldModify = 0;
+}
+
+void GraphicsDrawer::holdTriangles()
+{
+    if (triangles.num == 0)
+    {
+        return;
+    }
+    // With lighting on the GPU a draw takes its light count from its first vertex: such
+    // triangles are drawn as they come, as are those that would be dropped.
+    if (isHWLightingAllowed() || (fbEmulation() && frameBufferList().getCurrent() == nullptr))
+    {
+        drawTriangles();
+        return;
+    }
+    if (hasHeldTriangles() && (m_modifyVertices != m_heldModify || !_heldTakesTriangles()))
+    {
+        _drawHeld();
+    }
+    _appendToHeld();
+}
+
+void GraphicsDrawer::drawTriangles()
+{
+    if (fbEmulation() && frameBufferList().getCurrent() == nullptr)
+    {
+        triangles.num = 0;
+        triangles.maxElement = 0;
+        m_heldVertices.clear();
+        m_heldElements.clear();
+        return;
+    }
+    if (hasHeldTriangles())
+    {
+        // One draw for the held triangles and these when their vertices' flags agree.
+        if (triangles.num > 0 && m_modifyVertices == m_heldModify && _heldTakesTriangles())
+        {
+            _appendToHeld();
+        }
+        _drawHeld();
+    }
+    if (triangles.num == 0)
+    {
+        triangles.maxElement = 0;
+        return;
+    }
+    _drawIndexedTriangles(triangles.vertices, static_cast<u32>(triangles.maxElement) + 1,
+                          triangles.elements, triangles.num);
     triangles.num = 0;
     triangles.maxElement = 0;
 }
@@ -919,6 +1001,9 @@ void GraphicsDrawer::_initData()
     std::memset(triangles.elements, 0, sizeof(triangles.elements));
     triangles.num = 0;
     triangles.maxElement = 0;
+    m_heldVertices.clear();
+    m_heldElements.clear();
+    m_heldModify = 0;
     m_dmaVerticesNum = 0;
     m_dmaEdges.clear();
     m_edgeDepthSpans.clear();

@@ -25,6 +25,14 @@ public:
 
     void addTriangle(s32 v0, s32 v1, s32 v2);
     void drawTriangles();
+    // In place of drawTriangles where the next command only loads vertices: the triangles so far
+    // keep copies of their vertices and go out in one draw with the ones after the load (the
+    // display-list loop draws them before any command that is neither a load nor a triangle).
+    void holdTriangles();
+    bool hasHeldTriangles() const
+    {
+        return !m_heldElements.empty();
+    }
     void drawDMATriangles(u32 numVtx);
     void drawScreenSpaceTriangle(u32 numVtx, graphics::DrawModeParam mode);
     void drawLine(s32 v0, s32 v1, f32 width);
@@ -171,6 +179,12 @@ public:
         s32 maxElement;
     } triangles;
 
+    // The triangles held across vertex loads: copies of their vertices, their elements into
+    // them, and the vertices' modify flags (one draw takes one set).
+    std::vector<SPVertex> m_heldVertices;
+    std::vector<u16> m_heldElements;
+    u32 m_heldModify = 0;
+
     std::vector<SPVertex> m_dmaVertices;
     u32 m_dmaVerticesNum = 0;
     std::vector<TriangleEdges> m_dmaEdges;
@@ -197,6 +211,11 @@ private:
     void _initStates();
     bool _setUnsupportedBlendMode() const;
     void _drawTrianglesBookkeeping(f32 maxY);
+    void _drawIndexedTriangles(SPVertex *vertices, u32 verticesCount, u16 *elements,
+                               u32 elementsCount);
+    bool _heldTakesTriangles() const;
+    void _appendToHeld();
+    void _drawHeld();
 };
 
 // The textured-rectangle handler chosen for the running game (null when none applies).

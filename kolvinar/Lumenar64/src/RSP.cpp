@@ -99,9 +99,13 @@ void standardLoop()
         {
             RSP.nextCmd = commandByteAt(pc + 8);
         }
+        gSPDrawHeldTriangles(RSP.cmd);
+        RSP.holdTriangles = true;
         GBI.cmd[RSP.cmd](RSP.w0, RSP.w1);
+        RSP.holdTriangles = false;
         countStep();
     }
+    gSPDrawHeldTriangles(~0u);
 }
 
 void f5Loop()

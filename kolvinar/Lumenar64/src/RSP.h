@@ -13,6 +13,9 @@ struct RSPInfo
     s32 count;
     bool busy, halt, infloop;
     bool LLE;
+    // Set while the display-list loop runs a command of its own: its triangles may then wait
+    // across a vertex load (gSPDrawHeldTriangles draws them before any other command).
+    bool holdTriangles;
     char romname[21];
     wchar_t pluginpath[260];
 };

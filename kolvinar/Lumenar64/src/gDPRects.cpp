@@ -368,39 +368,9 @@ bool fitsEdgeArithmetic(const Walk &w, s64 n)
     return true;
 }
 
-} // namespace
-
-void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
+// The attribute planes of the command: the shade, texture and depth words it carries.
+Planes readPlanes(bool shade, bool texture, bool zbuffer, const u32 *data)
 {
-    gSP.texture.level = (data[0] >> 19) & 7;
-    const u32 tile = (data[0] >> 16) & 7;
-    GraphicsDrawer &d = drawer();
-    if (tile != m_tile)
-    {
-        if (!m_flushed)
-        {
-            if (d.getDMAVerticesCount() > 0)
-            {
-                d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
-            }
-            _restore();
-            m_flushed = true;
-        }
-        m_tile = tile;
-    }
-    if (m_flushed)
-    {
-        start(tile);
-    }
-
-    // The attribute planes start on the whole line of yh, at the major edge H.
-    const f32 yh = static_cast<f32>(signExtend(data[1] & 0x3FFF, 14) & ~3);
-    auto xOf = [](u32 w)
-    { return static_cast<f32>(signExtend(w & 0x0FFFFFFF, 28) & ~1) / 65536.0f; };
-    auto slopeOf = [](u32 w)
-    { return static_cast<f32>((signExtend(w & 0x3FFFFFFF, 30) >> 2) & ~1) / 65536.0f; };
-    const EdgeLine H{xOf(data[4]), yh, slopeOf(data[5])};
-
     Planes p{};
     if (shade)
     {
@@ -439,13 +409,22 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
         p.dZdx = (static_cast<s32>(data[41]) >> 2) * kw;
         p.dZde = (static_cast<s32>(data[42]) >> 2) * kw;
     }
+    return p;
+}
 
-    const bool persp = gDP.otherMode.texturePersp != 0;
-    const gDPTile *tile0 = gSP.textureTile[0];
+// The vertices of a triangle's primitives, their attributes taken from its planes.
+struct PlaneVertices
+{
+    Planes p;
+    f32 yh;
+    EdgeLine H;
+    bool shade, texture, zbuffer, persp;
+    const gDPTile *tile0;
+    f32 toCorner;
 
     // The attributes at a pixel position (x in pixels, y in quarter lines); the shade clamped to
     // 0-1 or (where the program clamps it at each pixel) left on its plane.
-    auto makeVertex = [&](f32 x, f32 y, bool clampShade)
+    SPVertex at(f32 x, f32 y, bool clampShade) const
     {
         SPVertex v{};
         const f32 dy = y - yh;
@@ -498,56 +477,13 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
             }
         }
         return v;
-    };
-
-    // Fill mode draws the fill colour; a 16-bit fill word holds the even columns' pixel in its
-    // high half and the odd columns' in its low half, an 8-bit image takes byte x & 3 of it (from
-    // the top) at column x.
-    const bool fillMode = gDP.otherMode.cycleType == G_CYC_FILL;
-    const bool coverageFree = gDP.otherMode.cycleType >= G_CYC_COPY;
-    f32 fillColumns[4][4] = {};
-    u32 fillPeriod = 1;
-    if (fillMode)
-    {
-        const u32 word = gDP.fillColor.color;
-        if (gDP.colorImage.size == G_IM_SIZ_16b)
-        {
-            const auto pixel = [](u32 px, f32 out[4])
-            {
-                out[0] = ((px >> 11) & 0x1F) / 31.0f;
-                out[1] = ((px >> 6) & 0x1F) / 31.0f;
-                out[2] = ((px >> 1) & 0x1F) / 31.0f;
-                out[3] = static_cast<f32>(px & 1);
-            };
-            pixel(word >> 16, fillColumns[0]);
-            pixel(word & 0xFFFF, fillColumns[1]);
-            fillPeriod = (word >> 16) != (word & 0xFFFF) ? 2 : 1;
-        }
-        else if (gDP.colorImage.size == G_IM_SIZ_8b)
-        {
-            for (u32 phase = 0; phase < 4; ++phase)
-            {
-                const f32 v = static_cast<f32>((word >> (24 - 8 * phase)) & 0xFF) / 255.0f;
-                std::fill(fillColumns[phase], fillColumns[phase] + 4, v);
-            }
-            fillPeriod = word != ((word >> 24) * 0x01010101u) ? 4 : 1;
-        }
-        else
-        {
-            gDPGetFillColor(fillColumns[0]);
-        }
     }
 
-    // In a buffer drawn at a scale of n screen pixels to an N64 pixel, each N64 pixel is drawn as
-    // n x n samples taken by the same rule at their own upper-left corners.
-    const FrameBuffer *pBuffer = frameBufferList().getDrawBuffer();
-    const u32 samples = GraphicsDrawer::edgeSamples(pBuffer);
-    // The pixel centre the GPU samples at lies half a screen pixel right of and below the corner
-    // where the RDP takes a pixel's attributes: the planes are evaluated that much earlier.
-    const f32 toCorner = 0.5f / static_cast<f32>(samples);
-    auto corner = [&](f32 x, f32 y, const f32 *colour, bool clampShade)
+    // A primitive's corner at (x, y) in pixels, in the colour given (the fill colour) or the
+    // planes' own.
+    SPVertex corner(f32 x, f32 y, const f32 *colour, bool clampShade) const
     {
-        SPVertex v = makeVertex(x - toCorner, (y - toCorner) * 4.0f, clampShade);
+        SPVertex v = at(x - toCorner, (y - toCorner) * 4.0f, clampShade);
         v.x = x;
         v.y = y;
         if (colour != nullptr)
@@ -562,13 +498,82 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
         v.flat_b = v.b;
         v.flat_a = v.a;
         return v;
-    };
+    }
+};
 
-    const bool leftMajor = ((data[0] >> 23) & 1) != 0;
+PlaneVertices planeVertices(bool shade, bool texture, bool zbuffer, const u32 *data, u32 samples)
+{
+    PlaneVertices pv{};
+    // The attribute planes start on the whole line of yh, at the major edge H.
+    pv.yh = static_cast<f32>(signExtend(data[1] & 0x3FFF, 14) & ~3);
+    auto xOf = [](u32 w)
+    { return static_cast<f32>(signExtend(w & 0x0FFFFFFF, 28) & ~1) / 65536.0f; };
+    auto slopeOf = [](u32 w)
+    { return static_cast<f32>((signExtend(w & 0x3FFFFFFF, 30) >> 2) & ~1) / 65536.0f; };
+    pv.H = EdgeLine{xOf(data[4]), pv.yh, slopeOf(data[5])};
+    pv.p = readPlanes(shade, texture, zbuffer, data);
+    pv.shade = shade;
+    pv.texture = texture;
+    pv.zbuffer = zbuffer;
+    pv.persp = gDP.otherMode.texturePersp != 0;
+    pv.tile0 = gSP.textureTile[0];
+    // In a buffer drawn at a scale of n screen pixels to an N64 pixel, each N64 pixel is drawn as
+    // n x n samples taken by the same rule at their own upper-left corners. The pixel centre the
+    // GPU samples at lies half a screen pixel right of and below the corner where the RDP takes a
+    // pixel's attributes: the planes are evaluated that much earlier.
+    pv.toCorner = 0.5f / static_cast<f32>(samples);
+    return pv;
+}
+
+// Fill mode draws the fill colour; a 16-bit fill word holds the even columns' pixel in its high
+// half and the odd columns' in its low half, an 8-bit image takes byte x & 3 of it (from the top)
+// at column x.
+struct FillColours
+{
+    f32 columns[4][4] = {};
+    u32 period = 1;
+};
+
+FillColours readFillColours()
+{
+    FillColours fill;
+    const u32 word = gDP.fillColor.color;
+    if (gDP.colorImage.size == G_IM_SIZ_16b)
+    {
+        const auto pixel = [](u32 px, f32 out[4])
+        {
+            out[0] = ((px >> 11) & 0x1F) / 31.0f;
+            out[1] = ((px >> 6) & 0x1F) / 31.0f;
+            out[2] = ((px >> 1) & 0x1F) / 31.0f;
+            out[3] = static_cast<f32>(px & 1);
+        };
+        pixel(word >> 16, fill.columns[0]);
+        pixel(word & 0xFFFF, fill.columns[1]);
+        fill.period = (word >> 16) != (word & 0xFFFF) ? 2 : 1;
+    }
+    else if (gDP.colorImage.size == G_IM_SIZ_8b)
+    {
+        for (u32 phase = 0; phase < 4; ++phase)
+        {
+            const f32 v = static_cast<f32>((word >> (24 - 8 * phase)) & 0xFF) / 255.0f;
+            std::fill(fill.columns[phase], fill.columns[phase] + 4, v);
+        }
+        fill.period = word != ((word >> 24) * 0x01010101u) ? 4 : 1;
+    }
+    else
+    {
+        gDPGetFillColor(fill.columns[0]);
+    }
+    return fill;
+}
+
+// The command's edges, within the scissor.
+Walk readWalk(const u32 *data)
+{
     const s64 yhQ = signExtend(data[1] & 0x3FFF, 14);
     const s64 ylQ = signExtend(data[0] & 0x3FFF, 14);
     Walk walk{};
-    walk.leftMajor = leftMajor;
+    walk.leftMajor = ((data[0] >> 23) & 1) != 0;
     walk.yStart = yhQ & ~3;
     walk.ym = signExtend((data[1] >> 16) & 0x3FFF, 14);
     walk.top = std::max<s64>(yhQ, gDP.scissor.yh);
@@ -579,175 +584,233 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     walk.dh = (signExtend(data[5] & 0x3FFFFFFF, 30) >> 2) & ~1;
     walk.dm = (signExtend(data[7] & 0x3FFFFFFF, 30) >> 2) & ~1;
     walk.dl = (signExtend(data[3] & 0x3FFFFFFF, 30) >> 2) & ~1;
+    return walk;
+}
+
+// A draw that grew this large goes out before more is added.
+void flushIfFull(GraphicsDrawer &d)
+{
+    if (d.getDMAVerticesCount() > (1u << 19))
+    {
+        d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
+    }
+}
+
+// The walk's own spans as quads, each in the fill colour of its column in fill mode (fill not
+// null); with edge records (zero ones: the programs draw these vertices as they are) where the
+// back end takes them.
+void addSpanQuads(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 samples,
+                  const FillColours *fill, const PlaneVertices &pv, bool edges)
+{
+    const TriangleEdges none{};
+    walkSpans(walk, coverageFree, samples, fill != nullptr ? fill->period : 1,
+              [&](f32 x0, f32 x1, f32 y0, f32 y1, u32 phase)
+              {
+                  flushIfFull(d);
+                  const f32 *colour = fill != nullptr ? fill->columns[phase] : nullptr;
+                  const SPVertex a = pv.corner(x0, y0, colour, true);
+                  const SPVertex b = pv.corner(x1, y0, colour, true);
+                  const SPVertex c = pv.corner(x0, y1, colour, true);
+                  const SPVertex e = pv.corner(x1, y1, colour, true);
+                  for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
+                  {
+                      if (edges)
+                      {
+                          d.addEdgeVertex(*v, none);
+                      }
+                      else
+                      {
+                          d.getCurrentDMAVertex() = *v;
+                      }
+                  }
+              });
+}
+
+// The record the triangle programs walk the edges by.
+TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 fillPeriod)
+{
+    using namespace graphics::triangleEdges;
+    TriangleEdges record{};
+    record.x[0] = static_cast<s32>(walk.xh);
+    record.x[1] = static_cast<s32>(walk.xm);
+    record.x[2] = static_cast<s32>(walk.xl);
+    record.x[3] = (coverageFree ? ReachRule : CornerRule) | (walk.leftMajor ? LeftMajor : 0) |
+                  (fillPeriod == 2 ? TwoFillPixels : 0) | (fillPeriod == 4 ? FourFillBytes : 0) |
+                  static_cast<s32>(samples << SamplesShift);
+    record.slope[0] = static_cast<s32>(walk.dh);
+    record.slope[1] = static_cast<s32>(walk.dm);
+    record.slope[2] = static_cast<s32>(walk.dl);
+    record.slope[3] =
+        static_cast<s32>(fillPeriod == 4 ? gDP.fillColor.color : gDP.fillColor.color & 0xFFFF);
+    record.y[0] = static_cast<s32>(walk.yStart);
+    record.y[1] = static_cast<s32>(walk.ym);
+    record.y[2] = static_cast<s32>(walk.top);
+    record.y[3] = static_cast<s32>(walk.bottom);
+    return record;
+}
+
+// The lines drawn, in three bands: above the line where the minor edge turns from M to L, that
+// line, and below it. In a band each edge is one straight line, so its pixels lie between the
+// lines through the edges' x at the band's top and bottom, widened by a pixel and the x an edge
+// moves in a line (pixels and samples are taken up to a line below the top of theirs). A side
+// reaching beyond the buffer stands upright at its far end.
+void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &record,
+                  const PlaneVertices &pv, const f32 *colour, const FrameBuffer *pBuffer)
+{
+    const s64 rowTop = walk.top >> 2, rowEnd = ((walk.bottom - 1) >> 2) + 1, rowM = walk.ym >> 2;
+    const f64 xMin = std::min<f64>(gDP.scissor.ulx, 0.0) - 2.0;
+    const f64 xMax =
+        std::max<f64>({gDP.scissor.lrx, static_cast<f64>(gDP.colorImage.width),
+                       pBuffer != nullptr ? static_cast<f64>(pBuffer->m_width) : 0.0}) +
+        2.0;
+    struct Line
+    {
+        s64 x, d, y0;
+        f64 at(f64 y) const
+        {
+            return (static_cast<f64>(x) + (4.0 * y - static_cast<f64>(y0)) * d) / 65536.0;
+        }
+        f64 perLine() const
+        {
+            return std::abs(static_cast<f64>(d)) * 4.0 / 65536.0;
+        }
+    };
+    const Line lineH{walk.xh, walk.dh, walk.yStart}, lineM{walk.xm, walk.dm, walk.yStart},
+        lineL{walk.xl, walk.dl, walk.ym};
+    struct Band
+    {
+        s64 r0, r1;
+        bool m, l;
+    };
+    const Band bands[3] = {{rowTop, std::min(rowM, rowEnd), true, false},
+                           {std::max(rowM, rowTop), std::min(rowM + 1, rowEnd), true, true},
+                           {std::max(rowM + 1, rowTop), rowEnd, false, true}};
+    for (const Band &band : bands)
+    {
+        if (band.r0 >= band.r1)
+        {
+            continue;
+        }
+        f64 margin = 1.0 + lineH.perLine();
+        margin = std::max(margin, band.m ? 1.0 + lineM.perLine() : 0.0);
+        margin = std::max(margin, band.l ? 1.0 + lineL.perLine() : 0.0);
+        f64 lo[2], hi[2];
+        for (u32 i = 0; i < 2; ++i)
+        {
+            const f64 y = static_cast<f64>(i == 0 ? band.r0 : band.r1);
+            f64 a = lineH.at(y), b = a;
+            for (const Line *line : {band.m ? &lineM : nullptr, band.l ? &lineL : nullptr})
+            {
+                if (line != nullptr)
+                {
+                    a = std::min(a, line->at(y));
+                    b = std::max(b, line->at(y));
+                }
+            }
+            lo[i] = a - margin;
+            hi[i] = b + margin;
+        }
+        auto outside = [&](const f64(&v)[2])
+        { return v[0] < xMin || v[1] < xMin || v[0] > xMax || v[1] > xMax; };
+        if (outside(lo))
+        {
+            lo[0] = lo[1] = std::clamp(std::min(lo[0], lo[1]), xMin, xMax);
+        }
+        if (outside(hi))
+        {
+            hi[0] = hi[1] = std::clamp(std::max(hi[0], hi[1]), xMin, xMax);
+        }
+        flushIfFull(d);
+        const f32 y0 = static_cast<f32>(band.r0), y1 = static_cast<f32>(band.r1);
+        const SPVertex a = pv.corner(static_cast<f32>(lo[0]), y0, colour, false);
+        const SPVertex b = pv.corner(static_cast<f32>(hi[0]), y0, colour, false);
+        const SPVertex c = pv.corner(static_cast<f32>(lo[1]), y1, colour, false);
+        const SPVertex e = pv.corner(static_cast<f32>(hi[1]), y1, colour, false);
+        for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
+        {
+            d.addEdgeVertex(*v, record);
+        }
+    }
+}
+
+// The software depth render draws the walk's own spans (where it runs and the triangle writes
+// depth).
+void addDepthSpans(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 samples,
+                   const PlaneVertices &pv)
+{
+    if (config.frameBufferEmulation.enable == 0 || depthBufferList().getCurrent() == nullptr ||
+        config.frameBufferEmulation.copyDepthToRDRAM != Config::cdSoftwareRender ||
+        gDP.otherMode.depthUpdate == 0)
+    {
+        return;
+    }
+    std::vector<SPVertex> &spans = d.edgeDepthSpans();
+    walkSpans(walk, coverageFree, samples, 1,
+              [&](f32 x0, f32 x1, f32 y0, f32 y1, u32)
+              {
+                  if (spans.size() >= (1u << 20))
+                  {
+                      return;
+                  }
+                  SPVertex q[4] = {
+                      pv.corner(x0, y0, nullptr, true), pv.corner(x1, y0, nullptr, true),
+                      pv.corner(x0, y1, nullptr, true), pv.corner(x1, y1, nullptr, true)};
+                  for (SPVertex &v : q)
+                  {
+                      v.modify = MODIFY_ALL;
+                      v.clip = 0;
+                  }
+                  for (u32 i : {0u, 1u, 2u, 1u, 3u, 2u})
+                  {
+                      spans.push_back(q[i]);
+                  }
+              });
+}
+
+} // namespace
+
+void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
+{
+    gSP.texture.level = (data[0] >> 19) & 7;
+    // A triangle of another tile starts a draw of its own.
+    const u32 tile = (data[0] >> 16) & 7;
+    if (tile != m_tile)
+    {
+        drawPending();
+        m_tile = tile;
+    }
+    if (m_flushed)
+    {
+        start(tile);
+    }
+
+    const FrameBuffer *pBuffer = frameBufferList().getDrawBuffer();
+    const u32 samples = GraphicsDrawer::edgeSamples(pBuffer);
+    const PlaneVertices pv = planeVertices(shade, texture, zbuffer, data, samples);
+    const bool fillMode = gDP.otherMode.cycleType == G_CYC_FILL;
+    const bool coverageFree = gDP.otherMode.cycleType >= G_CYC_COPY;
+    FillColours fill;
+    if (fillMode)
+    {
+        fill = readFillColours();
+    }
+    const Walk walk = readWalk(data);
 
     // Where the back end takes edge records, the triangle is drawn as up to three trapezoids that
     // bound it, and the triangle programs keep the pixels the walk covers; the walk's own spans
     // remain for triangles beyond their arithmetic and for the software depth render.
+    GraphicsDrawer &d = drawer();
     const bool edges = graphics::Context::EdgeCoverage;
     const bool bounded = edges && fitsEdgeArithmetic(walk, coverageFree ? 1 : samples);
-    const TriangleEdges none{};
-    auto flushIfFull = [&]()
-    {
-        if (d.getDMAVerticesCount() > (1u << 19))
-        {
-            d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
-        }
-    };
-    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, u32 phase)
-    {
-        flushIfFull();
-        const f32 *colour = fillMode ? fillColumns[phase] : nullptr;
-        const SPVertex a = corner(x0, y0, colour, true);
-        const SPVertex b = corner(x1, y0, colour, true);
-        const SPVertex c = corner(x0, y1, colour, true);
-        const SPVertex e = corner(x1, y1, colour, true);
-        for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
-        {
-            if (edges)
-            {
-                d.addEdgeVertex(*v, none);
-            }
-            else
-            {
-                d.getCurrentDMAVertex() = *v;
-            }
-        }
-    };
-
     if (!bounded)
     {
-        walkSpans(walk, coverageFree, samples, fillPeriod, quadF);
+        addSpanQuads(d, walk, coverageFree, samples, fillMode ? &fill : nullptr, pv, edges);
     }
     else if (walk.top < walk.bottom)
     {
-        using namespace graphics::triangleEdges;
-        TriangleEdges record{};
-        record.x[0] = static_cast<s32>(walk.xh);
-        record.x[1] = static_cast<s32>(walk.xm);
-        record.x[2] = static_cast<s32>(walk.xl);
-        record.x[3] = (coverageFree ? ReachRule : CornerRule) | (leftMajor ? LeftMajor : 0) |
-                      (fillPeriod == 2 ? TwoFillPixels : 0) |
-                      (fillPeriod == 4 ? FourFillBytes : 0) |
-                      static_cast<s32>(samples << SamplesShift);
-        record.slope[0] = static_cast<s32>(walk.dh);
-        record.slope[1] = static_cast<s32>(walk.dm);
-        record.slope[2] = static_cast<s32>(walk.dl);
-        record.slope[3] =
-            static_cast<s32>(fillPeriod == 4 ? gDP.fillColor.color : gDP.fillColor.color & 0xFFFF);
-        record.y[0] = static_cast<s32>(walk.yStart);
-        record.y[1] = static_cast<s32>(walk.ym);
-        record.y[2] = static_cast<s32>(walk.top);
-        record.y[3] = static_cast<s32>(walk.bottom);
-
-        // The lines drawn, in three bands: above the line where the minor edge turns from M to L,
-        // that line, and below it. In a band each edge is one straight line, so its pixels lie
-        // between the lines through the edges' x at the band's top and bottom, widened by a pixel
-        // and the x an edge moves in a line (pixels and samples are taken up to a line below the
-        // top of theirs). A side reaching beyond the buffer stands upright at its far end.
-        const s64 rowTop = walk.top >> 2, rowEnd = ((walk.bottom - 1) >> 2) + 1,
-                  rowM = walk.ym >> 2;
-        const f64 xMin = std::min<f64>(gDP.scissor.ulx, 0.0) - 2.0;
-        const f64 xMax =
-            std::max<f64>({gDP.scissor.lrx, static_cast<f64>(gDP.colorImage.width),
-                           pBuffer != nullptr ? static_cast<f64>(pBuffer->m_width) : 0.0}) +
-            2.0;
-        struct Line
-        {
-            s64 x, d, y0;
-            f64 at(f64 y) const
-            {
-                return (static_cast<f64>(x) + (4.0 * y - static_cast<f64>(y0)) * d) / 65536.0;
-            }
-            f64 perLine() const
-            {
-                return std::abs(static_cast<f64>(d)) * 4.0 / 65536.0;
-            }
-        };
-        const Line lineH{walk.xh, walk.dh, walk.yStart}, lineM{walk.xm, walk.dm, walk.yStart},
-            lineL{walk.xl, walk.dl, walk.ym};
-        struct Band
-        {
-            s64 r0, r1;
-            bool m, l;
-        };
-        const Band bands[3] = {{rowTop, std::min(rowM, rowEnd), true, false},
-                               {std::max(rowM, rowTop), std::min(rowM + 1, rowEnd), true, true},
-                               {std::max(rowM + 1, rowTop), rowEnd, false, true}};
-        const f32 *colour = fillMode ? fillColumns[0] : nullptr;
-        for (const Band &band : bands)
-        {
-            if (band.r0 >= band.r1)
-            {
-                continue;
-            }
-            f64 margin = 1.0 + lineH.perLine();
-            margin = std::max(margin, band.m ? 1.0 + lineM.perLine() : 0.0);
-            margin = std::max(margin, band.l ? 1.0 + lineL.perLine() : 0.0);
-            f64 lo[2], hi[2];
-            for (u32 i = 0; i < 2; ++i)
-            {
-                const f64 y = static_cast<f64>(i == 0 ? band.r0 : band.r1);
-                f64 a = lineH.at(y), b = a;
-                for (const Line *line : {band.m ? &lineM : nullptr, band.l ? &lineL : nullptr})
-                {
-                    if (line != nullptr)
-                    {
-                        a = std::min(a, line->at(y));
-                        b = std::max(b, line->at(y));
-                    }
-                }
-                lo[i] = a - margin;
-                hi[i] = b + margin;
-            }
-            auto outside = [&](const f64(&v)[2])
-            { return v[0] < xMin || v[1] < xMin || v[0] > xMax || v[1] > xMax; };
-            if (outside(lo))
-            {
-                lo[0] = lo[1] = std::clamp(std::min(lo[0], lo[1]), xMin, xMax);
-            }
-            if (outside(hi))
-            {
-                hi[0] = hi[1] = std::clamp(std::max(hi[0], hi[1]), xMin, xMax);
-            }
-            flushIfFull();
-            const f32 y0 = static_cast<f32>(band.r0), y1 = static_cast<f32>(band.r1);
-            const SPVertex a = corner(static_cast<f32>(lo[0]), y0, colour, false);
-            const SPVertex b = corner(static_cast<f32>(hi[0]), y0, colour, false);
-            const SPVertex c = corner(static_cast<f32>(lo[1]), y1, colour, false);
-            const SPVertex e = corner(static_cast<f32>(hi[1]), y1, colour, false);
-            for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
-            {
-                d.addEdgeVertex(*v, record);
-            }
-        }
-
-        // The software depth render draws the walk's own spans.
-        if (config.frameBufferEmulation.enable != 0 && depthBufferList().getCurrent() != nullptr &&
-            config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
-            gDP.otherMode.depthUpdate != 0)
-        {
-            std::vector<SPVertex> &spans = d.edgeDepthSpans();
-            walkSpans(walk, coverageFree, samples, 1,
-                      [&](f32 x0, f32 x1, f32 y0, f32 y1, u32)
-                      {
-                          if (spans.size() >= (1u << 20))
-                          {
-                              return;
-                          }
-                          SPVertex q[4] = {
-                              corner(x0, y0, nullptr, true), corner(x1, y0, nullptr, true),
-                              corner(x0, y1, nullptr, true), corner(x1, y1, nullptr, true)};
-                          for (SPVertex &v : q)
-                          {
-                              v.modify = MODIFY_ALL;
-                              v.clip = 0;
-                          }
-                          for (u32 i : {0u, 1u, 2u, 1u, 3u, 2u})
-                          {
-                              spans.push_back(q[i]);
-                          }
-                      });
-        }
+        addEdgeBands(d, walk, edgeRecord(walk, coverageFree, samples, fill.period), pv,
+                     fillMode ? fill.columns[0] : nullptr, pBuffer);
+        addDepthSpans(d, walk, coverageFree, samples, pv);
     }
 
     if (zbuffer)

@@ -213,6 +213,9 @@ void gSP4Triangles(s32 v00, s32 v01, s32 v02, s32 v10, s32 v11, s32 v12, s32 v20
                    s32 v30, s32 v31, s32 v32);
 void gSP1Quadrangle(s32 v0, s32 v1, s32 v2, s32 v3);
 void gSPFlushTriangles();
+// Before the display-list loop runs a command (and after its last, with ~0u): triangles held
+// across vertex loads are drawn unless the command is another load or a triangle.
+void gSPDrawHeldTriangles(u32 cmd);
 void gSPNoOp();
 void gSPLine3D(s32 v0, s32 v1, s32 flag);
 void gSPLineW3D(s32 v0, s32 v1, s32 wd, s32 flag);

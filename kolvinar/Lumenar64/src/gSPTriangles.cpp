@@ -19,17 +19,29 @@ bool validIndex(s32 v)
     return v >= 0 && v < MICROCODE_VERTICES;
 }
 
+bool isTriangle(u32 cmd)
+{
+    return cmd == G_TRI1 || cmd == G_TRI2 || cmd == G_TRIX || cmd == G_QUAD;
+}
+
 bool nextIsTriangle()
 {
-    const u32 next = RSP.nextCmd;
-    return next == G_TRI1 || next == G_TRI2 || next == G_TRIX || next == G_QUAD;
+    return isTriangle(RSP.nextCmd);
 }
 
 void flushUnlessMoreTriangles()
 {
     if ((gSP.geometryMode & G_SHADING_SMOOTH) == 0 || !nextIsTriangle())
     {
-        drawer().drawTriangles();
+        // A vertex load changes no state the draw takes: the triangles wait for those after it.
+        if (RSP.holdTriangles && RSP.nextCmd == G_VTX)
+        {
+            drawer().holdTriangles();
+        }
+        else
+        {
+            drawer().drawTriangles();
+        }
     }
 }
 
@@ -83,6 +95,15 @@ void gSP1Quadrangle(s32 v0, s32 v1, s32 v2, s32 v3)
     gSPTriangle(v0, v1, v2);
     gSPTriangle(v0, v2, v3);
     flushUnlessMoreTriangles();
+}
+
+void gSPDrawHeldTriangles(u32 cmd)
+{
+    GraphicsDrawer &d = drawer();
+    if (d.hasHeldTriangles() && cmd != G_VTX && !isTriangle(cmd))
+    {
+        d.drawTriangles();
+    }
 }
 
 void gSPFlushTriangles()

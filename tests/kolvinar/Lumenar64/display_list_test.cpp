@@ -424,6 +424,57 @@ TEST(GeometryDraw, FlatShadingDrawsEveryTriangleAndSmoothOnesBatch)
     EXPECT_EQ(recording::log().triangles[0].elements.size(), 6u);
 }
 
+// The display-list loop holds triangles across a vertex load: those before it and after it go out
+// in one draw, each with its own vertices (the load overwrites the slots), and any other command
+// draws the held ones first.
+TEST(GeometryDraw, TrianglesOnBothSidesOfAVertexLoadGoOutInOneDraw)
+{
+    Renderer r;
+    prepareScene(r);
+    G_VTX = 0x01;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        writeVertex(r, 0x8400 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i), 0, 10, 20,
+                    30, 255);
+        writeVertex(r, 0x8440 + i * 16, static_cast<s16>(i * 10 + 50), static_cast<s16>(i), 0, 200,
+                    20, 30, 255);
+    }
+    gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
+    gSPVertex(0x8400, 3, 0);
+    recording::reset();
+    RSP.holdTriangles = true;
+    RSP.nextCmd = G_VTX;
+    gSP1Triangle(0, 1, 2);
+    EXPECT_TRUE(recording::log().triangles.empty()) << "held across the load";
+    gSPDrawHeldTriangles(G_VTX);
+    gSPVertex(0x8440, 3, 0);
+    RSP.nextCmd = 0;
+    gSP1Triangle(0, 1, 2);
+    const auto &tris = recording::log().triangles;
+    ASSERT_EQ(tris.size(), 1u);
+    ASSERT_EQ(tris[0].elements.size(), 6u);
+    ASSERT_EQ(tris[0].vertices.size(), 6u);
+    EXPECT_FLOAT_EQ(tris[0].vertices[tris[0].elements[1]].x, 10.0f) << "the first triangle's own";
+    EXPECT_FLOAT_EQ(tris[0].vertices[tris[0].elements[4]].x, 60.0f);
+
+    // A command other than a load or a triangle draws the held triangles before it runs.
+    recording::reset();
+    RSP.nextCmd = G_VTX;
+    gSP1Triangle(0, 1, 2);
+    EXPECT_TRUE(recording::log().triangles.empty());
+    gSPDrawHeldTriangles(0xE7);
+    ASSERT_EQ(recording::log().triangles.size(), 1u);
+    EXPECT_EQ(recording::log().triangles[0].elements.size(), 3u);
+
+    // Outside the loop's own commands triangles are drawn before a load.
+    recording::reset();
+    RSP.holdTriangles = false;
+    RSP.nextCmd = G_VTX;
+    gSP1Triangle(0, 1, 2);
+    EXPECT_EQ(recording::log().triangles.size(), 1u);
+    G_VTX = 0xFFFFFFFFu;
+}
+
 TEST(GeometryDraw, FullTriangleBatchDrawsBeforeItOverflows)
 {
     Renderer r;
