@@ -13,6 +13,7 @@
 #include "kolvinar/gl/threaded_workload.h"
 #include "support/egl_headless.h"
 #include "vantric/libco/co.h"
+#include "vantric/vantric_glue.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ double direct(qvtest::EglHeadless &gl, std::chrono::microseconds work)
 double threaded(qvtest::EglHeadless &gl, std::chrono::microseconds work)
 {
     cothread_t loop = co_create(0x800000, lum64_thr_gl_invoke_command_loop);
+    renderer_set_host(kolvinar_glue_renderer_host()); // the loop switches back through it
     FunctionWrapper::attachCommandLoop(co_active(), nullptr);
     workload::Output out;
     const auto start = Clock::now();

@@ -17,6 +17,7 @@
 #include "main/main.h"
 #include "plugin/plugin.h"
 #include "vantric/options.h"
+#include "vantric/vantric_glue.h"
 
 extern "C"
 {
@@ -99,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     lum64InitiateGFX(&info);
 
     rdram_size = rdramBytes;
+    renderer_set_host(kolvinar_glue_renderer_host()); // the options below reach the renderer
     EnableFBEmulation = (flags & 16) != 0 ? 0 : 1;
     EnableCopyDepthToRDRAM = (flags & 32) != 0 ? 2 : 0;
     EnableCopyColorToRDRAM = (flags & 64) != 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "RendererHost.h"
 #include "glsm/glsmsym.h"
 #include "glsm/vglgen.h"
 
@@ -18,11 +19,22 @@
 void initGLFunctions();
 // The renderer rebuilds its window and GL objects on a later context reset.
 extern "C" void vexaChangeWindow(void) __attribute__((weak));
-// The core option of frame-buffer emulation.
-extern uint32_t EnableFBEmulation;
-
 namespace
 {
+
+// The core option of frame-buffer emulation, from the renderer's host (on without options, as the
+// renderer's own default).
+bool fb_emulation_option()
+{
+    const renderer_host &host = renderer_host_get();
+    if (host.read_options == nullptr)
+    {
+        return true;
+    }
+    renderer_options options;
+    host.read_options(&options);
+    return options.enableFBEmulation != 0;
+}
 
 constexpr int MAX_TEXTURE_UNITS = 32;
 constexpr int MAX_ATTRIBS = 8;
@@ -554,7 +566,7 @@ void state_bind(void)
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_state.pixelstore.unpack);
     glPixelStorei(GL_PACK_ALIGNMENT, gl_state.pixelstore.pack);
 
-    if (!EnableFBEmulation)
+    if (!fb_emulation_option())
     {
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(default_framebuffer));
         gl_state.framebuf[DRAW].location = gl_state.framebuf[READ].location =

@@ -24,6 +24,7 @@
 #include "api/callbacks.h"
 #include "api/frontend.h"
 #include "custom/audio/audio_backend_vantric.h"
+#include "custom/frontend_callbacks.h"
 #include "custom/input/input_plugin.h"
 #include "custom/video/vi_framebuffer.h"
 #include "device/cart/cart.h"
@@ -1038,6 +1039,65 @@ const machine_host *kolvinar_glue_host(void)
     return &host;
 }
 
+namespace
+{
+
+// The frontend's system folder as the renderer asks for it: the frontend's answer each time.
+const char *renderer_system_directory(void)
+{
+    const char *sys = nullptr;
+    if (environ_cb == nullptr || !environ_cb(VEXA_ENVIRONMENT_SYSTEM_DIRECTORY, &sys))
+    {
+        return nullptr;
+    }
+    return sys;
+}
+
+uint32_t threaded_renderer_option(void)
+{
+    return EnableThreadedRenderer;
+}
+
+vexa_environment_t frontend_environment(void)
+{
+    return environ_cb;
+}
+vexa_input_state_t frontend_input(void)
+{
+    return input_cb;
+}
+vexa_audio_sample_batch_t frontend_audio(void)
+{
+    return audio_batch_cb;
+}
+const struct vexa_rumble_interface *frontend_rumble(void)
+{
+    return &rumble;
+}
+
+} // namespace
+
+const renderer_host *kolvinar_glue_renderer_host(void)
+{
+    static const renderer_host host = {
+        read_renderer_options,
+        renderer_system_directory,
+        get_vexa_screen_width,
+        get_vexa_screen_height,
+        threaded_renderer_option,
+        vantric_swap_buffers,
+        co_switch,
+    };
+    return &host;
+}
+
+const backends_frontend *kolvinar_glue_backends_frontend(void)
+{
+    static const backends_frontend frontend = {frontend_environment, frontend_input, frontend_audio,
+                                               frontend_rumble};
+    return &frontend;
+}
+
 // ---- entry points ----
 
 VEXA_API unsigned vexa_api_version(void)
@@ -1095,6 +1155,8 @@ VEXA_API void vexa_set_input_state(vexa_input_state_t cb)
 VEXA_API void vexa_init(void)
 {
     machine_set_host(kolvinar_glue_host());
+    renderer_set_host(kolvinar_glue_renderer_host());
+    backends_set_frontend(kolvinar_glue_backends_frontend());
     if (environ_cb != nullptr)
     {
         if (const char *dir = vexa_system_directory())

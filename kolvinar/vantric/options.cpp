@@ -541,3 +541,44 @@ void free_legacy_variables(vexa_variable *vars)
     }
     std::free(vars);
 }
+
+void read_renderer_options(renderer_options *out)
+{
+    *out = renderer_options{AspectRatio,
+                            EnableFBEmulation,
+                            EnableN64DepthCompare,
+                            bilinearMode,
+                            EnableHybridFilter,
+                            EnableDitheringPattern,
+                            EnableDitheringQuantization,
+                            RDRAMImageDitheringMode,
+                            EnableLODEmulation,
+                            EnableCopyDepthToRDRAM,
+                            EnableCopyColorToRDRAM,
+                            EnableHWLighting,
+                            CorrectTexrectCoords,
+                            enableNativeResTexrects,
+                            BackgroundMode,
+                            txEnhancementMode,
+                            txFilterMode,
+                            txFilterIgnoreBG,
+                            txHiresEnable,
+                            EnableTxCacheCompression,
+                            txHiresFullAlphaChannel,
+                            EnableTextureCache,
+                            EnableEnhancedTextureStorage,
+                            EnableEnhancedHighResStorage,
+                            EnableFXAA,
+                            MultiSampling,
+                            enableLegacyBlending,
+                            EnableFragmentDepthWrite,
+                            EnableShadersStorage,
+                            EnableCopyAuxToRDRAM,
+                            EnableNativeResFactor,
+                            EnableOverscan,
+                            OverscanLeft,
+                            OverscanRight,
+                            OverscanTop,
+                            OverscanBottom,
+                            MaxTxCacheSize};
+}

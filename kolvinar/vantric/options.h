@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "RendererHost.h"
 #include "vantric.h"
 
 extern struct vexa_core_option_definition option_defs_us[];
@@ -23,6 +24,9 @@ extern uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern,
     EnableNativeResFactor, EnableOverscan, OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
 
 void update_variables(bool startup);
+// The renderer's options as the globals above hold them now (the renderer's host record reads
+// them through this).
+void read_renderer_options(renderer_options *out);
 void update_controllers(void);
 
 // The legacy variable list ("description; default|other|...") for frontends without core options.

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RendererHost.h"
 #include "backends/backends.h"
+#include "custom/frontend_callbacks.h"
 #include "main/host.h"
 #include "vantric.h"
 
@@ -41,6 +43,11 @@ void vantric_swap_buffers(void);
 
 // The record through which the machine reaches the glue; vexa_init hands it to the machine.
 const machine_host *kolvinar_glue_host(void);
+// The record through which the renderer and its GL back end reach the glue; vexa_init hands it to
+// the renderer.
+const renderer_host *kolvinar_glue_renderer_host(void);
+// The frontend's callbacks for the machine's input and audio back ends; vexa_init hands them on.
+const backends_frontend *kolvinar_glue_backends_frontend(void);
 
 uint32_t get_vexa_screen_width(void);
 uint32_t get_vexa_screen_height(void);

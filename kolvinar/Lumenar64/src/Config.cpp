@@ -11,9 +11,9 @@
 
 #include "PluginAPI.h"
 #include "RSP.h"
+#include "RendererHost.h"
 #include "api/config.h"
 #include "main/util.h"
-#include "vantric/options.h"
 
 Config config;
 
@@ -149,6 +149,19 @@ std::string escapeSectionName(const char *name)
     return out;
 }
 
+// Whether the host's options turn on the N64 depth compare (a game's setting of it counts then).
+bool depthCompareOffered()
+{
+    const renderer_host &host = renderer_host_get();
+    if (host.read_options == nullptr)
+    {
+        return false;
+    }
+    renderer_options options;
+    host.read_options(&options);
+    return options.enableN64DepthCompare != 0;
+}
+
 void applySetting(const char *key, const char *value)
 {
     struct Key
@@ -194,7 +207,7 @@ void applySetting(const char *key, const char *value)
         {
             *k.field = v;
         }
-        else if (EnableN64DepthCompare != 0)
+        else if (depthCompareOffered())
         {
             config.frameBufferEmulation.N64DepthCompare = v;
         }
@@ -270,43 +283,49 @@ extern "C" void Config_LoadConfig()
     config.resetToDefaults();
     config.generalEmulation.hacks = hacks;
 
-    config.frameBufferEmulation.aspect = AspectRatio;
-    config.frameBufferEmulation.enable = EnableFBEmulation;
-    config.frameBufferEmulation.N64DepthCompare = EnableN64DepthCompare;
-    config.texture.bilinearMode = bilinearMode;
-    config.generalEmulation.enableHybridFilter = EnableHybridFilter;
-    config.generalEmulation.enableDitheringPattern = EnableDitheringPattern;
-    config.generalEmulation.enableDitheringQuantization = EnableDitheringQuantization;
-    config.generalEmulation.rdramImageDitheringMode = RDRAMImageDitheringMode;
-    config.generalEmulation.enableLOD = EnableLODEmulation;
-    config.frameBufferEmulation.copyDepthToRDRAM = EnableCopyDepthToRDRAM;
-    config.frameBufferEmulation.copyToRDRAM = EnableCopyColorToRDRAM;
-    config.generalEmulation.enableHWLighting = EnableHWLighting;
-    config.graphics2D.correctTexrectCoords = CorrectTexrectCoords;
-    config.graphics2D.enableNativeResTexrects = enableNativeResTexrects;
-    config.graphics2D.bgMode = BackgroundMode;
-    config.textureFilter.txEnhancementMode = txEnhancementMode;
-    config.textureFilter.txFilterMode = txFilterMode;
-    config.textureFilter.txFilterIgnoreBG = txFilterIgnoreBG;
-    config.textureFilter.txHiresEnable = txHiresEnable;
-    config.textureFilter.txCacheCompression = EnableTxCacheCompression;
-    config.textureFilter.txHiresFullAlphaChannel = txHiresFullAlphaChannel;
-    config.textureFilter.txSaveCache = EnableTextureCache;
-    config.textureFilter.txEnhancedTextureFileStorage = EnableEnhancedTextureStorage;
-    config.textureFilter.txHiresTextureFileStorage = EnableEnhancedHighResStorage;
-    config.video.fxaa = EnableFXAA;
-    config.video.multisampling = MultiSampling;
-    config.generalEmulation.enableLegacyBlending = enableLegacyBlending;
-    config.generalEmulation.enableFragmentDepthWrite = EnableFragmentDepthWrite;
-    config.generalEmulation.enableShadersStorage = EnableShadersStorage;
-    config.frameBufferEmulation.copyAuxToRDRAM = EnableCopyAuxToRDRAM;
-    config.frameBufferEmulation.nativeResFactor = EnableNativeResFactor;
-    config.frameBufferEmulation.enableOverscan = EnableOverscan;
-    config.frameBufferEmulation.overscanPAL.left = static_cast<s32>(OverscanLeft);
-    config.frameBufferEmulation.overscanPAL.right = static_cast<s32>(OverscanRight);
-    config.frameBufferEmulation.overscanPAL.top = static_cast<s32>(OverscanTop);
-    config.frameBufferEmulation.overscanPAL.bottom = static_cast<s32>(OverscanBottom);
-    config.frameBufferEmulation.overscanNTSC = config.frameBufferEmulation.overscanPAL;
+    const renderer_host &host = renderer_host_get();
+    if (host.read_options != nullptr)
+    {
+        renderer_options options;
+        host.read_options(&options);
+        config.frameBufferEmulation.aspect = options.aspectRatio;
+        config.frameBufferEmulation.enable = options.enableFBEmulation;
+        config.frameBufferEmulation.N64DepthCompare = options.enableN64DepthCompare;
+        config.texture.bilinearMode = options.bilinearMode;
+        config.generalEmulation.enableHybridFilter = options.enableHybridFilter;
+        config.generalEmulation.enableDitheringPattern = options.enableDitheringPattern;
+        config.generalEmulation.enableDitheringQuantization = options.enableDitheringQuantization;
+        config.generalEmulation.rdramImageDitheringMode = options.rdramImageDitheringMode;
+        config.generalEmulation.enableLOD = options.enableLODEmulation;
+        config.frameBufferEmulation.copyDepthToRDRAM = options.enableCopyDepthToRDRAM;
+        config.frameBufferEmulation.copyToRDRAM = options.enableCopyColorToRDRAM;
+        config.generalEmulation.enableHWLighting = options.enableHWLighting;
+        config.graphics2D.correctTexrectCoords = options.correctTexrectCoords;
+        config.graphics2D.enableNativeResTexrects = options.enableNativeResTexrects;
+        config.graphics2D.bgMode = options.backgroundMode;
+        config.textureFilter.txEnhancementMode = options.txEnhancementMode;
+        config.textureFilter.txFilterMode = options.txFilterMode;
+        config.textureFilter.txFilterIgnoreBG = options.txFilterIgnoreBG;
+        config.textureFilter.txHiresEnable = options.txHiresEnable;
+        config.textureFilter.txCacheCompression = options.enableTxCacheCompression;
+        config.textureFilter.txHiresFullAlphaChannel = options.txHiresFullAlphaChannel;
+        config.textureFilter.txSaveCache = options.enableTextureCache;
+        config.textureFilter.txEnhancedTextureFileStorage = options.enableEnhancedTextureStorage;
+        config.textureFilter.txHiresTextureFileStorage = options.enableEnhancedHighResStorage;
+        config.video.fxaa = options.enableFXAA;
+        config.video.multisampling = options.multiSampling;
+        config.generalEmulation.enableLegacyBlending = options.enableLegacyBlending;
+        config.generalEmulation.enableFragmentDepthWrite = options.enableFragmentDepthWrite;
+        config.generalEmulation.enableShadersStorage = options.enableShadersStorage;
+        config.frameBufferEmulation.copyAuxToRDRAM = options.enableCopyAuxToRDRAM;
+        config.frameBufferEmulation.nativeResFactor = options.enableNativeResFactor;
+        config.frameBufferEmulation.enableOverscan = options.enableOverscan;
+        config.frameBufferEmulation.overscanPAL.left = static_cast<s32>(options.overscanLeft);
+        config.frameBufferEmulation.overscanPAL.right = static_cast<s32>(options.overscanRight);
+        config.frameBufferEmulation.overscanPAL.top = static_cast<s32>(options.overscanTop);
+        config.frameBufferEmulation.overscanPAL.bottom = static_cast<s32>(options.overscanBottom);
+        config.frameBufferEmulation.overscanNTSC = config.frameBufferEmulation.overscanPAL;
+    }
     config.frameBufferEmulation.bufferSwapMode = 0;
 
     LoadCustomSettings(true);

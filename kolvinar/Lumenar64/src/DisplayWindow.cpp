@@ -11,14 +11,13 @@
 
 #include "Config.h"
 #include "FrameBuffer.h"
-#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
-#include "Graphics/OpenGLContext/opengl_Utils.h"
+#include "Graphics/Window.h"
 #include "N64Regs.h"
 #include "PluginAPI.h"
 #include "RSP.h"
+#include "RendererHost.h"
 #include "VI.h"
 #include "gDP.h"
-#include "vantric/vantric_glue.h"
 
 using namespace graphics;
 
@@ -93,7 +92,7 @@ bool DisplayWindow::restoreContext()
 
 bool DisplayWindow::swapsEveryFrame() const
 {
-    return opengl::FunctionWrapper::isThreaded();
+    return graphics::window::threaded();
 }
 
 void DisplayWindow::swapBuffers()
@@ -264,23 +263,23 @@ void DisplayWindow::_setBufferSize()
 
 bool DisplayWindowKolvinar::_start()
 {
-    opengl::FunctionWrapper::setThreadedMode(EnableThreadedRenderer);
+    const renderer_host &host = renderer_host_get();
+    graphics::window::setThreadedMode(host.threaded_renderer());
     m_bFullscreen = false;
-    m_screenWidth = get_vexa_screen_width();
-    m_screenHeight = get_vexa_screen_height();
+    m_screenWidth = host.screen_width();
+    m_screenHeight = host.screen_height();
     _setBufferSize();
     return true;
 }
 
 void DisplayWindowKolvinar::_stop()
 {
-    opengl::FunctionWrapper::CoreVideo_Quit();
+    graphics::window::quit();
 }
 
 void DisplayWindowKolvinar::_swapBuffers()
 {
-    opengl::FunctionWrapper::WaitForSwapBuffersQueued();
-    opengl::FunctionWrapper::CoreVideo_GL_SwapBuffers();
+    graphics::window::swapBuffers();
 }
 
 bool DisplayWindowKolvinar::_resizeWindow()
@@ -288,7 +287,7 @@ bool DisplayWindowKolvinar::_resizeWindow()
     m_screenWidth = m_width = m_resizeWidth;
     m_screenHeight = m_height = m_resizeHeight;
     m_bFullscreen = true;
-    opengl::Utils::isGLError();
+    graphics::window::checkError();
     return true;
 }
 
@@ -308,14 +307,11 @@ void DisplayWindowKolvinar::_readScreen(void **dest, long *width, long *height)
     // GLES reads RGBA from the back buffer only: the pixels are read as RGBA with byte rows and
     // turned into the BGR bytes the caller expects.
     std::vector<u8> rgba(static_cast<size_t>(m_width) * m_height * 4);
-    GLint oldMode = 0;
-    opengl::FunctionWrapper::wrGetIntegerv(GL_READ_BUFFER, &oldMode);
+    const s32 oldMode = graphics::window::readBuffer();
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
-    opengl::FunctionWrapper::wrReadBuffer(GL_BACK);
-    opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-    opengl::FunctionWrapper::wrReadPixels(
-        0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_width),
-        static_cast<GLsizei>(m_height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    graphics::window::setReadBuffer(GL_BACK);
+    graphics::window::readPixels(0, static_cast<s32>(m_heightOffset), static_cast<s32>(m_width),
+                                 static_cast<s32>(m_height), rgba.data());
     u8 *out = static_cast<u8 *>(*dest);
     for (size_t i = 0, n = static_cast<size_t>(m_width) * m_height; i < n; ++i)
     {
@@ -331,7 +327,7 @@ void DisplayWindowKolvinar::_readScreen(void **dest, long *width, long *height)
             gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, pBuffer->m_FBO);
         }
     }
-    opengl::FunctionWrapper::wrReadBuffer(static_cast<GLenum>(oldMode));
+    graphics::window::setReadBuffer(oldMode);
 }
 
 void DisplayWindowKolvinar::_readScreen2(void *dest, int *width, int *height, int)
@@ -347,15 +343,13 @@ void DisplayWindowKolvinar::_readScreen2(void *dest, int *width, int *height, in
         return;
     }
     std::vector<u8> rgba(static_cast<size_t>(m_screenWidth) * m_screenHeight * 4);
-    GLint oldMode = 0;
-    opengl::FunctionWrapper::wrGetIntegerv(GL_READ_BUFFER, &oldMode);
+    const s32 oldMode = graphics::window::readBuffer();
     // GLES has no front read buffer: the back buffer holds the last frame drawn.
-    opengl::FunctionWrapper::wrReadBuffer(GL_BACK);
-    opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-    opengl::FunctionWrapper::wrReadPixels(
-        0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_screenWidth),
-        static_cast<GLsizei>(m_screenHeight), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    opengl::FunctionWrapper::wrReadBuffer(static_cast<GLenum>(oldMode));
+    graphics::window::setReadBuffer(GL_BACK);
+    graphics::window::readPixels(0, static_cast<s32>(m_heightOffset),
+                                 static_cast<s32>(m_screenWidth), static_cast<s32>(m_screenHeight),
+                                 rgba.data());
+    graphics::window::setReadBuffer(oldMode);
     u8 *out = static_cast<u8 *>(dest);
     for (size_t i = 0, n = static_cast<size_t>(m_screenWidth) * m_screenHeight; i < n; ++i)
     {

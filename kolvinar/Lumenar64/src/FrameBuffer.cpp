@@ -11,7 +11,7 @@
 #include "DepthBuffer.h"
 #include "DisplayWindow.h"
 #include "FBInfo.h"
-#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "Graphics/Window.h"
 #include "GuestMemory.h"
 #include "N64Regs.h"
 #include "Textures.h"
@@ -858,10 +858,8 @@ void FrameBufferList::keepScreenPicture()
     m_keptHeight = pTexture->height;
     m_keptPicture.assign(static_cast<size_t>(m_keptWidth) * m_keptHeight * 4, 0);
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, readBuffer);
-    opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-    opengl::FunctionWrapper::wrReadPixels(0, 0, static_cast<GLsizei>(m_keptWidth),
-                                          static_cast<GLsizei>(m_keptHeight), GL_RGBA,
-                                          GL_UNSIGNED_BYTE, m_keptPicture.data());
+    graphics::window::readPixels(0, 0, static_cast<s32>(m_keptWidth),
+                                 static_cast<s32>(m_keptHeight), m_keptPicture.data());
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
 }
 

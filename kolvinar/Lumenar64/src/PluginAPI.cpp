@@ -11,15 +11,15 @@
 #include "DisplayWindow.h"
 #include "FBInfo.h"
 #include "GBI.h"
-#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "Graphics/Window.h"
 #include "N64Regs.h"
 #include "RDP.h"
 #include "RSP.h"
+#include "RendererHost.h"
 #include "TextureFilterHandler.h"
 #include "VI.h"
 #include "gDP.h"
 #include "plugin/plugin.h"
-#include "vantric/vantric_glue.h"
 #include "win32/libloaderapi.h"
 #include "win32/winuser.h"
 
@@ -162,9 +162,8 @@ void PluginAPI::FBGetFrameBufferInfo(void *p)
 static void getQuorvaneDir(wchar_t *path)
 {
     std::string dir;
-    const char *sys = nullptr;
-    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_SYSTEM_DIRECTORY, &sys) &&
-        sys != nullptr && sys[0] != '\0')
+    const char *sys = renderer_host_get().system_directory();
+    if (sys != nullptr && sys[0] != '\0')
     {
         dir = sys;
     }
@@ -272,7 +271,7 @@ extern "C" void vexaChangeWindow()
     // frontend's thread, which runs the GL command loop: rebuilding here would wait on a loop
     // that only this thread can run. The context is kept across resets (the core asks the
     // frontend to cache it), so the renderer's objects stay valid.
-    if (opengl::FunctionWrapper::isThreaded())
+    if (graphics::window::threaded())
     {
         return;
     }

@@ -19,13 +19,13 @@
 #include "PluginAPI.h"
 #include "RDP.h"
 #include "RSP.h"
+#include "RendererHost.h"
 #include "TextDrawer.h"
 #include "TextureFilterHandler.h"
 #include "TextureFormats.h"
 #include "gDP.h"
 #include "gSP.h"
 #include "txfilter.h"
-#include "vantric/options.h"
 
 using namespace graphics;
 
@@ -187,7 +187,13 @@ void setDummySampler(CachedTexture *pTexture, u32 t, bool multisample)
 
 u32 maxCachedTextures()
 {
-    return MaxTxCacheSize != 0 ? MaxTxCacheSize : 8000;
+    const renderer_host &host = renderer_host_get();
+    renderer_options options{};
+    if (host.read_options != nullptr)
+    {
+        host.read_options(&options);
+    }
+    return options.maxTxCacheSize != 0 ? options.maxTxCacheSize : 8000;
 }
 
 bool isBackgroundSkippedByFilter()

@@ -6,7 +6,7 @@
 
 #include "audio/audio_conversion.h"
 #include "audio/audio_resampler.h"
-#include "vantric/vantric_glue.h"
+#include "custom/frontend_callbacks.h"
 
 int GameFreq = 33600;
 
@@ -101,7 +101,8 @@ void push_audio_samples_via_vantric(void *, const void *buffer, size_t size)
         convert_float_to_s16(audio_out_buffer_s16.data(), audio_out_buffer_float.data(), out * 2);
         size_t sent = 0;
         unsigned stalls = 0;
-        while (sent < out && audio_batch_cb != nullptr)
+        vexa_audio_sample_batch_t audio_batch_cb = nullptr;
+        while (sent < out && (audio_batch_cb = backends_frontend_get().audio_batch()) != nullptr)
         {
             size_t taken = audio_batch_cb(audio_out_buffer_s16.data() + 2 * sent, out - sent);
             if (taken == 0 && ++stalls > 16)

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "custom/frontend_callbacks.h"
 #include "device/controllers/game_controller.h"
 #include "device/pif/pif.h"
 #include "main/machine_assembly.h"
-#include "vantric/vantric_glue.h"
 
 int astick_deadzone = 0;
 int astick_sensitivity = 100;
@@ -30,6 +30,7 @@ static void (*getKeys)(int, BUTTONS *) = nullptr;
 
 static void set_input_descriptors(void)
 {
+    const vexa_environment_t environ_cb = backends_frontend_get().environment();
     if (environ_cb == nullptr)
     {
         return;
@@ -133,6 +134,7 @@ void compute_stick_axes(int x, int y, int deadzone, int sensitivity, int8_t *out
 void inputGetKeys_default(int control, BUTTONS *keys)
 {
     keys->Value = 0;
+    const vexa_input_state_t input_cb = backends_frontend_get().input_state();
     if (input_cb == nullptr || control < 0 || control > 3)
     {
         return;
@@ -242,12 +244,13 @@ static void pak_command(int control, unsigned char *command)
             break;
         case 3:
             command[37] = pak_data_crc(data, 32);
-            if (address == 0xC000 && rumble.set_rumble_state != nullptr)
+            if (address == 0xC000 && backends_frontend_get().rumble()->set_rumble_state != nullptr)
             {
+                const vexa_set_rumble_state_t set =
+                    backends_frontend_get().rumble()->set_rumble_state;
                 uint16_t strength = data[0] != 0 ? 0xFFFF : 0;
-                rumble.set_rumble_state(static_cast<unsigned>(control), VEXA_RUMBLE_WEAK, strength);
-                rumble.set_rumble_state(static_cast<unsigned>(control), VEXA_RUMBLE_STRONG,
-                                        strength);
+                set(static_cast<unsigned>(control), VEXA_RUMBLE_WEAK, strength);
+                set(static_cast<unsigned>(control), VEXA_RUMBLE_STRONG, strength);
             }
             break;
         default:

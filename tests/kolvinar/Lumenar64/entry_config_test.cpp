@@ -116,9 +116,56 @@ TEST(RendererConfig, EmbeddedGameSettingsApplyOnlyToTheirSection)
     }
 }
 
+// The renderer reaches the glue only through the host record handed in: without one it keeps its
+// own defaults and has no folder, whatever the glue's options hold; with the glue's, they apply.
+TEST(RendererHost, OptionsAndFolderComeFromTheRecordHandedIn)
+{
+    const u32 savedFb = EnableFBEmulation, savedFilter = bilinearMode, savedFxaa = EnableFXAA;
+    const vexa_environment_t savedEnv = environ_cb;
+    EnableFBEmulation = 0;
+    bilinearMode = Config::bl3point;
+    EnableFXAA = 1;
+    environ_cb = [](unsigned cmd, void *data)
+    {
+        if (cmd != VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
+        {
+            return false;
+        }
+        *static_cast<const char **>(data) = "/frontend/system";
+        return true;
+    };
+    struct Case
+    {
+        const renderer_host *host;
+        u32 fbEmulation, filter, fxaa;
+        const wchar_t *folder;
+    };
+    for (const Case &c : {Case{nullptr, 1, Config::blStandard, 0, L"./Kolvinar"},
+                          Case{kolvinar_glue_renderer_host(), 0, Config::bl3point, 1,
+                               L"/frontend/system/Kolvinar"}})
+    {
+        SCOPED_TRACE(c.host != nullptr ? "the glue's record" : "no record");
+        renderer_set_host(c.host);
+        Config_LoadConfig();
+        EXPECT_EQ(config.frameBufferEmulation.enable, c.fbEmulation);
+        EXPECT_EQ(config.texture.bilinearMode, c.filter);
+        EXPECT_EQ(config.video.fxaa, c.fxaa);
+        wchar_t path[PLUGIN_PATH_SIZE];
+        PluginAPI::get().GetUserDataPath(path);
+        EXPECT_STREQ(path, c.folder);
+    }
+
+    EnableFBEmulation = savedFb;
+    bilinearMode = savedFilter;
+    EnableFXAA = savedFxaa;
+    environ_cb = savedEnv;
+    Config_LoadConfig();
+}
+
 TEST(RendererConfig, UserDataPathHasForwardSlashesAndNoTrailingSeparator)
 {
     vexa_environment_t saved = environ_cb;
+    renderer_set_host(kolvinar_glue_renderer_host());
     environ_cb = [](unsigned cmd, void *data)
     {
         if (cmd == VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)

@@ -8,6 +8,7 @@
 #include "RSP.h"
 #include "gSP.h"
 #include "vantric/options.h"
+#include "vantric/vantric_glue.h"
 
 extern "C"
 {
@@ -67,6 +68,8 @@ Renderer::Renderer(const std::string &romName, bool fbEmulation)
     recording::reset();
 #endif
     g_current = this;
+    // The renderer reads the glue's options and screen size, as after vexa_init.
+    renderer_set_host(kolvinar_glue_renderer_host());
     // The internal name at header bytes 0x20..0x33 (bytes held in host-order words).
     u8 *h = reinterpret_cast<u8 *>(header.data());
     for (u32 i = 0; i < 20; ++i)

@@ -119,7 +119,7 @@ TEST(EntryPoints, ConnectedRendererAndRspAreTheCoresOwn)
     environ_cb = nullptr;
     machine_set_host(nullptr);
 
-    const void *renderer = address_of(kolvinar_glue_host);
+    const void *renderer = address_of(renderer_set_host);
     expect_core_definitions(renderer,
                             {
                                 {"lum64PluginGetVersion", address_of(g.getVersion)},
@@ -155,7 +155,7 @@ TEST(EntryPoints, RecompilerDecodersAndWindowHookAreTheCoresOwn)
 {
     expect_core_definitions(address_of(plugin_connect_all),
                             {{"kolvinar_dynarec_available", &kolvinar_dynarec_available}});
-    expect_core_definitions(address_of(kolvinar_glue_host),
+    expect_core_definitions(address_of(renderer_set_host),
                             {
                                 {"vexaChangeWindow", address_of(vexaChangeWindow)},
                                 {"_Z8F3D_Initv", address_of(F3D_Init)},

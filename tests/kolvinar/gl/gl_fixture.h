@@ -83,6 +83,7 @@ inline bool bindCoreState(qvtest::EglHeadless &egl)
 {
     currentEgl() = &egl;
     environ_cb = environment;
+    renderer_set_host(kolvinar_glue_renderer_host());
     glsm_ctx_params_t params{};
     params.environ_cb = environment;
     if (!glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params))

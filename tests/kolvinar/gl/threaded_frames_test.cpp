@@ -14,6 +14,7 @@
 #include "kolvinar/gl/threaded_workload.h"
 #include "support/egl_headless.h"
 #include "vantric/libco/co.h"
+#include "vantric/vantric_glue.h"
 
 using opengl::FunctionWrapper;
 
@@ -46,6 +47,7 @@ protected:
     {
         FunctionWrapper::setThreadedMode(0);
         FunctionWrapper::detachCommandLoop();
+        renderer_set_host(nullptr);
     }
 
     // The glue's part: a co-thread for the loop, entered once per frame until it has finished;
@@ -55,6 +57,7 @@ protected:
     {
         cothread_t loop = co_create(0x800000, lum64_thr_gl_invoke_command_loop);
         EXPECT_NE(loop, nullptr);
+        renderer_set_host(kolvinar_glue_renderer_host()); // the loop switches back through it
         FunctionWrapper::attachCommandLoop(co_active(), [] { return g_savestateComplete; });
         std::thread producer(
             [&]

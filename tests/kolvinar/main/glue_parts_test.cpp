@@ -266,6 +266,7 @@ TEST(Options, ThreadedRendererAsksForEarlyPollingAtTheFirstStart)
 
 TEST(AudioBackend, ChunksLeavesRdramAloneAndNeverHangs)
 {
+    backends_set_frontend(kolvinar_glue_backends_frontend());
     init_audio_vantric(2048);
     std::vector<uint32_t> block(4000, 0x12345678);
     audio_batch_cb = take_all;
@@ -296,6 +297,7 @@ TEST(AudioBackend, ChunksLeavesRdramAloneAndNeverHangs)
     }
     audio_batch_cb = nullptr;
     deinit_audio_vantric();
+    backends_set_frontend(nullptr);
 }
 
 namespace
@@ -313,6 +315,43 @@ void co_entry(void)
     }
 }
 } // namespace
+
+// The input and audio back ends reach the frontend's callbacks only through the record handed in:
+// without one no pad is read and no sound goes out, whatever the glue holds.
+TEST(BackEnds, TheFrontendsCallbacksComeFromTheRecordHandedIn)
+{
+    input_cb = [](unsigned, unsigned device, unsigned, unsigned id) -> int16_t
+    {
+        if (device != VEXA_DEVICE_JOYPAD)
+        {
+            return 0;
+        }
+        return id == VEXA_DEVICE_ID_JOYPAD_MASK ? 1 << 3 : id == 3; // Start
+    };
+    audio_batch_cb = take_all;
+    std::vector<uint32_t> block(400, 0x12345678);
+    BUTTONS keys;
+
+    backends_set_frontend(nullptr);
+    inputGetKeys_default(0, &keys);
+    EXPECT_EQ(keys.Value, 0u);
+    init_audio_vantric(2048);
+    set_audio_format_via_vantric(nullptr, 33600, 16);
+    batches.clear();
+    push_audio_samples_via_vantric(nullptr, block.data(), block.size() * 4);
+    EXPECT_TRUE(batches.empty());
+
+    backends_set_frontend(kolvinar_glue_backends_frontend());
+    inputGetKeys_default(0, &keys);
+    EXPECT_TRUE(keys.START_BUTTON);
+    push_audio_samples_via_vantric(nullptr, block.data(), block.size() * 4);
+    EXPECT_FALSE(batches.empty());
+
+    deinit_audio_vantric();
+    backends_set_frontend(nullptr);
+    input_cb = nullptr;
+    audio_batch_cb = nullptr;
+}
 
 TEST(CoThread, SwitchesBackAndForthKeepingTheHostFloatState)
 {

@@ -7,9 +7,9 @@
 #include "Combiner.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "Graphics/OpenGLContext/opengl_Utils.h"
+#include "RendererHost.h"
 #include "Textures.h"
 #include "gDP.h"
-#include "vantric/libco/co.h"
 
 namespace recording
 {
@@ -741,7 +741,7 @@ extern "C" void lum64_thr_gl_invoke_command_loop(void)
     threaded_gl_safe_shutdown = true;
     for (;;)
     {
-        co_switch(opengl::g_loopFrontend);
+        renderer_host_get().switch_to(opengl::g_loopFrontend);
     }
 }
 

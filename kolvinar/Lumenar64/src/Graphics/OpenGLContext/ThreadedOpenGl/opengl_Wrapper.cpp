@@ -21,10 +21,9 @@
 #endif
 
 #include "Log.h"
+#include "RendererHost.h"
 #include "api/callbacks.h"
 #include "api/frontend.h"
-#include "vantric/libco/co.h"
-#include "vantric/vantric_glue.h"
 
 bool threaded_gl_safe_shutdown = false;
 
@@ -40,7 +39,7 @@ CommandQueue m_commandQueueHighPriority;
 std::mutex m_condvarMutex;
 std::condition_variable m_condition;
 
-cothread_t frontendThread = nullptr;
+void *frontendThread = nullptr;
 bool loopAttached = false;
 std::atomic<uint64_t> presentedCount{0};
 // Empty 10 ms waits after which the loop hands control back without a swap, so that the
@@ -83,10 +82,10 @@ public:
     }
     void commandToExecute() override
     {
-        vantric_swap_buffers();
+        renderer_host_get().present();
         ++presentedCount;
         if (m_threaded && frontendThread != nullptr)
-            co_switch(frontendThread);
+            renderer_host_get().switch_to(frontendThread);
         m_swapBuffersCallback();
     }
 
@@ -161,7 +160,7 @@ void FunctionWrapper::detachCommandLoop()
 void FunctionWrapper::returnToFrontend()
 {
     if (frontendThread != nullptr)
-        co_switch(frontendThread);
+        renderer_host_get().switch_to(frontendThread);
 }
 
 namespace
