@@ -166,6 +166,23 @@ bool playlist_path_equal(const char *real_path, const char *entry_path,
     return false;
 }
 
+// Whether two paths name one file once their links are followed: the cores folder links its
+// libraries to the build's lib/, so one core is loaded through either path, and its content is
+// one entry. Both must exist; the resolved paths are only compared, never stored.
+static bool same_file_through_links(const char *a, const char *b)
+{
+    if (is_special_core_path(a) || is_special_core_path(b))
+        return false;
+    char *real_a = realpath(a, nullptr);
+    if (!real_a)
+        return false;
+    char *real_b = realpath(b, nullptr);
+    bool same = real_b && std::strcmp(real_a, real_b) == 0;
+    std::free(real_b);
+    std::free(real_a);
+    return same;
+}
+
 bool playlist_core_path_equal(const char *real_core_path, const char *entry_core_path,
                               const playlist_config_t *config)
 {
@@ -176,6 +193,8 @@ bool playlist_core_path_equal(const char *real_core_path, const char *entry_core
     if (!entry_real[0])
         return false;
     if (string_is_equal_noncase(real_core_path, entry_real))
+        return true;
+    if (same_file_through_links(real_core_path, entry_real))
         return true;
     if (config && config->autofix_paths)
         return core_info_paths_same_core(real_core_path, entry_core_path);

@@ -2,8 +2,10 @@
 // settings and the sort order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,38 @@ TEST(PlaylistPush, KnownContentIsRefreshedAndMovedToTheTop)
     EXPECT_TRUE(push(pl, {"/roms/5.sfc", "/cores/other.so", "Other"}));
     EXPECT_EQ(playlist_size(pl), 7u);
     playlist_free(pl);
+}
+
+// One core library reached through a link (the cores folder links to the build's lib/) is one
+// core: its content stays one entry, and the path the entry was made with is kept. A link to
+// another library is another core.
+TEST(PlaylistPush, ACoreReachedThroughALinkIsTheSameCore)
+{
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/playlist_link_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    fs::create_directories(dir / "lib");
+    fs::create_directories(dir / "cores");
+    for (const char *name : {"lib/n64.so", "lib/other.so"})
+        if (FILE *f = std::fopen((dir / name).c_str(), "wb"))
+            std::fclose(f);
+    fs::create_symlink("../lib/n64.so", dir / "cores/n64.so");
+    fs::create_symlink("../lib/other.so", dir / "cores/other.so");
+    const std::string real = (dir / "lib/n64.so").string(), link = (dir / "cores/n64.so").string(),
+                      other = (dir / "cores/other.so").string();
+
+    playlist_t *pl = fresh(10);
+    EXPECT_TRUE(push(pl, {"/roms/a.z64", real.c_str(), "N64"}));
+    EXPECT_TRUE(push(pl, {"/roms/b.z64", real.c_str(), "N64"}));
+    // a.z64 again, through the link: it moves to the top, no second entry.
+    EXPECT_TRUE(push(pl, {"/roms/a.z64", link.c_str(), "N64"}));
+    EXPECT_EQ(paths(pl), (std::vector<std::string>{"/roms/a.z64", "/roms/b.z64"}));
+    EXPECT_EQ(std::string(playlist_get_index(pl, 0)->core_path), real);
+    EXPECT_TRUE(push(pl, {"/roms/a.z64", other.c_str(), "Other"}));
+    EXPECT_EQ(playlist_size(pl), 3u);
+    playlist_free(pl);
+    fs::remove_all(dir);
 }
 
 TEST(PlaylistPush, FullPlaylistDropsItsLastEntry)
