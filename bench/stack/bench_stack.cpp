@@ -29,7 +29,8 @@
 // The first picture: the time from starting quorvane_app to the end of the frame in which the VI
 // first shows a picture (that frame's number found with kolvinar-run), with warm caches (the file
 // cache and, when it is on, the shader storage, filled by a run before), best of three, each run
-// printed. With --first-picture only the first-picture cases run.
+// printed. With --first-picture only the first-picture cases run; with --window only the window's
+// frame rates (the core alone not measured beside them).
 //
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
 // headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
@@ -672,8 +673,11 @@ void first_picture(const fs::path &dir, const Mode &mode, const Rom &r, const st
 
 int main(int argc, char **argv)
 {
-    // --first-picture: only the two first-picture cases (for alternating runs of two builds).
-    const bool only_first = argc > 1 && std::string(argv[1]) == "--first-picture";
+    // --first-picture: only the two first-picture cases; --window: only the window's frame rates
+    // (both for alternating runs of two builds).
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool only_first = only == "--first-picture";
+    const bool only_window = only == "--window";
     const fs::path roms = QV_TESTROMS_DIR;
     const fs::path dir = fs::path(QV_BINARY_DIR) / "bench_stack";
     fs::remove_all(dir);
@@ -741,7 +745,7 @@ int main(int argc, char **argv)
     };
     const Mode defaults = make_mode(dir, "defaults headless", "", 30, 390, 2);
     std::vector<double> core_every;
-    if (!only_first)
+    if (!only_first && !only_window)
     {
         const std::vector<double> core_first = core_of(first);
         core_every = core_of(every);
@@ -763,7 +767,11 @@ int main(int argc, char **argv)
                           bench::Better::Higher, 200);
         }
     }
-    first_picture(dir, defaults, every[3], "first picture, defaults headless, " + every[3].label);
+    if (!only_window)
+    {
+        first_picture(dir, defaults, every[3],
+                      "first picture, defaults headless, " + every[3].label);
+    }
 
     Mode window = make_mode(dir, "window at defaults (640 x 480 screen)", "", 30, 390, 2);
     const char *display = std::getenv("DISPLAY");
@@ -792,8 +800,16 @@ int main(int argc, char **argv)
     }
     if (!only_first)
     {
+        if (core_every.empty())
+        {
+            core_every.assign(every.size(), NAN);
+        }
         run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");
     }
-    first_picture(dir, window, every[3], "first picture, window at defaults, " + every[3].label);
+    if (!only_window)
+    {
+        first_picture(dir, window, every[3],
+                      "first picture, window at defaults, " + every[3].label);
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/socket.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -105,6 +106,23 @@ bool x11_of_window(winrt_ui::CoreWindow *window, void **display, unsigned long *
     return true;
 }
 
+// Mesa's software rasteriser shows each frame by writing the whole picture to the X connection (a
+// 640 x 480 window's is 1.2 MB). With the socket's default send buffer (about 200 KB) that write
+// waits for the X server to read most of it, hand-off after hand-off; with room for a few frames
+// it returns at once and the server takes the picture while the next frame is made. The requests
+// and their order are the same.
+void make_room_for_frames(void *x_display)
+{
+    const int fd = XConnectionNumber(static_cast<Display *>(x_display));
+    int size = 0;
+    socklen_t len = sizeof(size);
+    const int wanted = 4 << 20;
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &len) != 0 || size >= wanted)
+        return;
+    // The system caps the size (net.core.wmem_max); a smaller buffer than asked is no failure.
+    (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof(wanted));
+}
+
 bool attrib_present(const EGLint *attribs, EGLint name)
 {
     for (const EGLint *a = attribs; a && *a != EGL_NONE; a += 2)
@@ -131,6 +149,7 @@ EGLDisplay get_platform_display(EGLenum platform_type, void *native, const EGLin
         EGLDisplay dpy = real(EGL_PLATFORM_X11_KHR, x_display, nullptr);
         if (dpy != EGL_NO_DISPLAY)
         {
+            make_room_for_frames(x_display);
             last_platform = platform::x11;
             return dpy;
         }
