@@ -827,6 +827,9 @@ static void load_clamp_frames(settings_t *s)
         s->uints.run_ahead_frames = 1;
     if (s->uints.run_ahead_frames > 12)
         s->uints.run_ahead_frames = 12;
+    // -1 is the automatic slot; a slot below it would name no state file the menu can reach.
+    if (s->ints.state_slot < -1)
+        s->ints.state_slot = -1;
 }
 
 // The favourites and history files: in their folder when one is set, else beside the

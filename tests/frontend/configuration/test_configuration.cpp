@@ -138,7 +138,8 @@ TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)
                                        "menu_driver = \"vev\"\n"
                                        "user_language = \"4\"\n"
                                        "input_player2_joypad_index = \"6\"\n"
-                                       "run_ahead_frames = \"99999\"\n");
+                                       "run_ahead_frames = \"99999\"\n"
+                                       "state_slot = \"-5\"\n");
     EXPECT_EQ(s->sizes.rewind_buffer_size, 20971520u);
     EXPECT_EQ(s->uints.video_swap_interval, 1u);
     EXPECT_EQ(s->uints.video_frame_delay, 19u);
@@ -157,6 +158,7 @@ TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)
     EXPECT_EQ(*msg_language_get_ptr(), 4u);
     EXPECT_EQ(s->uints.input_joypad_index[1], 6u);
     EXPECT_EQ(s->uints.run_ahead_frames, 12u);
+    EXPECT_EQ(s->ints.state_slot, -1); // the automatic slot, the lowest there is
     // Playlists land next to the configuration file.
     EXPECT_EQ(std::string(s->paths.content_history_path), dir + "/content_history.vpl");
     EXPECT_STREQ(s->paths.content_history_directory, "");
