@@ -81,19 +81,36 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
     frame = ntohl(frame);
     size_t slot;
     uint32_t expected;
+    uint32_t sender;
     if (netplay->hosting)
     {
-        uint32_t client = netplay_connection_client(netplay, conn);
-        slot = netplay->received_slot[client];
-        expected = netplay->received_frame[client];
+        sender = netplay_connection_client(netplay, conn);
+        slot = netplay->received_slot[sender];
+        expected = netplay->received_frame[sender];
     }
     else
     {
+        sender = 0;
         slot = netplay->host_slot;
         expected = netplay->host_frame;
     }
+    // A peer that stalls on a frame has sent that frame's input already, and a reset or a state
+    // from it then names the frame of that input: a frame whose input arrived is taken too.
+    while (frame < expected && sender < NETPLAY_MAX_CLIENTS)
+    {
+        size_t before = netplay_prev_slot(netplay, slot);
+        const netplay_frame *f = &netplay->ring[before];
+        if (!f->occupied || f->frame != expected - 1 || !f->client_done[sender])
+            break;
+        slot = before;
+        expected--;
+    }
     if (frame != expected)
-        return refuse(netplay, conn, "CMD_LOAD_SAVESTATE loading a state out of order!\n"), -1;
+    {
+        log_error("CMD_LOAD_SAVESTATE loading a state out of order (frame %u, expected %u)!\n",
+                  frame, expected);
+        return netplay_send_nak(netplay, conn), -1;
+    }
     netplay_frame *dframe = &netplay->ring[slot];
     if (!netplay_frame_prepare(netplay, dframe, frame))
         return 0;

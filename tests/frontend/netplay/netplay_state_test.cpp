@@ -201,6 +201,37 @@ TEST(NetplayState, AResetMovesTheRunCursorBeforeItsFrame)
     EXPECT_EQ(r.np->confirmed_frame, 10u);
 }
 
+// A peer stalled on frame 10 has sent its input for it; its reset there, and the state after it,
+// are taken. A frame this side moved past without the peer's input is still out of order.
+TEST(NetplayState, AResetForAFrameWhoseInputArrivedIsTaken)
+{
+    std::string state = pattern_state(STATE, 3);
+    std::string wire = sent_state(state, 1);
+    for (bool input_arrived : {true, false})
+    {
+        SCOPED_TRACE(input_arrived ? "the input of frame 10 arrived" : "frame 10 was skipped");
+        state_receiver r(1);
+        ASSERT_TRUE(netplay_frame_prepare(r.np, &r.np->ring[10], 10));
+        r.np->ring[10].client_done[1] = input_arrived;
+        r.np->received_frame[1] = 11;
+        r.np->received_slot[1] = 11;
+        r.send_words({NETPLAY_CMD_RESET, 4, 10});
+        r.send_bytes(wire.data(), wire.size());
+        bool ok = true;
+        for (int i = 0; i < 100 && ok && !r.np->rewind_needed; i++)
+            ok = r.get_cmd();
+        EXPECT_EQ(ok, input_arrived);
+        EXPECT_EQ(r.np->rewind_needed, input_arrived);
+        if (!input_arrived)
+            continue;
+        EXPECT_TRUE(r.np->reset_pending);
+        EXPECT_EQ(r.np->run_frame, 9u);
+        EXPECT_EQ(r.np->received_frame[1], 11u); // the input already here is not asked for again
+        EXPECT_EQ(r.np->confirmed_frame, 10u);
+        EXPECT_EQ(std::string((const char *)r.np->ring[10].state, STATE), state);
+    }
+}
+
 // A client whose frame 20 holds the state "123456789" (CRC-32 0xCBF43926).
 struct crc_client : raw_session
 {
