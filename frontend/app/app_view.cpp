@@ -19,6 +19,7 @@
 
 #include "app_host/path_watch.h"
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "host/runloop/exit_guard.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
@@ -310,7 +311,13 @@ HRESULT App::Load(const char *)
 {
     if (frontend_entry() != 0)
     {
-        log_error("Init failed\n");
+        // Said whatever the verbosity: without it a start from the command line that ends here
+        // would end without a word.
+        const char *why = content_last_error();
+        if (*why)
+            log_output("Init failed: %s\n", why);
+        else
+            log_output("Init failed\n");
         load_failed = true;
         CoreApplication_Exit();
         return S_OK;

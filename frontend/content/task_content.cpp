@@ -1197,9 +1197,17 @@ void content_init_failed(void)
 
 } // namespace
 
+static char content_error_text[256];
+
+const char *content_last_error(void)
+{
+    return content_error_text;
+}
+
 bool content_init(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
+    content_error_text[0] = '\0';
     content_file_list_free(content_st.file_list);
     content_st.file_list = nullptr;
 
@@ -1244,11 +1252,13 @@ bool content_init(void)
         const char *text = msg_text_get(err.id);
         log_error("[CONTENT LOAD]: %s\n", text);
         osd_msg_push(text, 2, 180, false, nullptr, 0, 0);
+        strlcpy(content_error_text, text, sizeof(content_error_text));
     }
     if (err.has_text)
     {
         log_error("[CONTENT LOAD]: %s\n", err.text);
         osd_msg_push(err.text, 2, 180, false, nullptr, 0, 0);
+        strlcpy(content_error_text, err.text, sizeof(content_error_text));
     }
     return ok;
 }

@@ -298,4 +298,22 @@ TEST_F(ContentE2E, StateSaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn)
     EXPECT_EQ(read_file(states + "/content.state"), "the old state");
 }
 
+// A start from the command line whose content cannot be loaded ends with status 1, and says why
+// without -v (the log's errors are written only when it is verbose).
+TEST_F(ContentE2E, AStartWhoseContentFailsSaysWhyWithoutVerbosity)
+{
+    std::string cfg = dir + "/plain.cfg";
+    write_file(cfg, "config_save_on_exit = \"false\"\n");
+    app_process::Process app({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg, dir + "/missing.bin"},
+                             dir + "/stdout.txt", {"XDG_DATA_HOME=" + dir + "/data"});
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.wait_exit());
+    EXPECT_EQ(app.exit_code(), 1);
+    const std::string out = read_file(dir + "/stdout.txt");
+    const size_t at = out.find("Init failed: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string why = out.substr(at + 13, out.find('\n', at) - at - 13);
+    EXPECT_FALSE(why.empty()) << out;
+}
+
 } // namespace
