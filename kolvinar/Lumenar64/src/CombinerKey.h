@@ -48,7 +48,9 @@ public:
         m_key.mux = 0;
     }
     // With setModeBits the rectangle flag, cycle type and bilinear flags of the current state
-    // go into bits 56-60, and into bit 61 whether the legacy blender table serves its mode.
+    // go into bits 56-60, into bit 61 whether the legacy blender table serves its mode, into
+    // bit 62 whether the mode leaves noise out of its dither and alpha compare, and into bit 63
+    // whether a triangle comes without edge records.
     CombinerKey(u64 mux, bool setModeBits = true);
     CombinerKey(const CombinerKey &other) = default;
     CombinerKey &operator=(const CombinerKey &other) = default;
@@ -89,6 +91,16 @@ public:
     bool isLegacyBlenderKey() const
     {
         return ((m_key.mux >> 61) & 1) != 0;
+    }
+    // Programs of these keys leave out what their draws cannot use: a software rasteriser runs
+    // every branch of a program whatever its uniforms, so code for another mode costs each pixel.
+    bool isNoiseFreeKey() const
+    {
+        return ((m_key.mux >> 62) & 1) != 0;
+    }
+    bool isEdgeFreeKey() const
+    {
+        return ((m_key.mux >> 63) & 1) != 0;
     }
     u64 getMux() const
     {

@@ -353,6 +353,12 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     // every such draw, with the state or not. (A program left with it set draws the vertices of a
     // later draw as they are: their records are zero.)
     m_drawEdges = edges;
+    if (edges)
+    {
+        // Triangles with records take a program of their own (the combiner key says whether a
+        // draw has them): the program is chosen again even when no other state changed.
+        gDP.changed |= DPCHG_COMBINE;
+    }
     _prepareDrawTriangle(DrawingState::ScreenSpaceTriangle);
     if (edges)
     {

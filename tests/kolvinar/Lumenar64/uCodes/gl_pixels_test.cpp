@@ -3,6 +3,7 @@
 // in one piece and in strips reach the screen with their texels in place.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,33 @@ void image16(Machine &m, u32 address, u32 w, u32 h, u16 a, u16 b, Pick pick)
     }
 }
 
+// An F3DEX2 display list at kList that clears the frame and draws a green square from (20, 20)
+// to (100, 100) in the shade colour, with the given other-mode low word and geometry mode.
+void greenSquare(Machine &m, u32 otherModeL, u32 geometryMode)
+{
+    // Model x and y are screen pixels: screen y = 120 - clip y / w * 160.
+    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {-160, 120, 0, 160}};
+    m.matrix(0x10000, projection);
+    m.matrix(0x10040, identity);
+    m.viewport(0x10100, 160, 160, 160, 120);
+    const s16 xy[4][2] = {{20, 20}, {100, 20}, {100, 100}, {20, 100}};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        m.vertex16(0x20000 + 16 * i, xy[i][0], xy[i][1], 0, 0x00FF00FF);
+    }
+    std::vector<Command> l = clearedFrame(kShade, 0, otherModeL);
+    l.insert(l.end(), {{0xDA380007u, 0x10000},
+                       {0xDA380002u, 0x10040},
+                       {0xDC080008u, 0x10100},
+                       {0xD9000000u, geometryMode},
+                       {0x01004008u, 0x20000},
+                       {0x06000204u, 0x00000406u},
+                       {0xDF000000u, 0}});
+    m.commands(kList, l);
+    m.useVersionText(ucode::gfxText("F3DEX", "fo 2.06"));
+}
+
 } // namespace
 
 TEST_F(DecodersOnGL, S2DEXSpriteReachesTheScreenWithItsTexels)
@@ -233,27 +261,7 @@ TEST_F(DecodersOnGL, S2DEXBackgroundInOnePieceAndInStripsReachesTheScreen)
 
 TEST_F(DecodersOnGL, F3DEX2SceneReachesTheScreenAndItsDepthRdram)
 {
-    // Model x and y are screen pixels: screen y = 120 - clip y / w * 160.
-    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {-160, 120, 0, 160}};
-    m->matrix(0x10000, projection);
-    m->matrix(0x10040, identity);
-    m->viewport(0x10100, 160, 160, 160, 120);
-    const s16 xy[4][2] = {{20, 20}, {100, 20}, {100, 100}, {20, 100}};
-    for (u32 i = 0; i < 4; ++i)
-    {
-        m->vertex16(0x20000 + 16 * i, xy[i][0], xy[i][1], 0, 0x00FF00FF);
-    }
-    std::vector<Command> l = clearedFrame(kShade, 0, 0x30);
-    l.insert(l.end(), {{0xDA380007u, 0x10000},
-                       {0xDA380002u, 0x10040},
-                       {0xDC080008u, 0x10100},
-                       {0xD9000000u, 0x00200005u}, // shade, smooth, z buffer; no culling
-                       {0x01004008u, 0x20000},
-                       {0x06000204u, 0x00000406u},
-                       {0xDF000000u, 0}});
-    m->commands(kList, l);
-    m->useVersionText(ucode::gfxText("F3DEX", "fo 2.06"));
+    greenSquare(*m, 0x30, 0x00200005u); // shade, smooth, z buffer; no culling
     config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
     m->runTask(kList); // a first frame makes the buffers
     m->runTask(kList);
@@ -265,4 +273,38 @@ TEST_F(DecodersOnGL, F3DEX2SceneReachesTheScreenAndItsDepthRdram)
     EXPECT_EQ(screenPixel(60, 60), (std::vector<u8>{0, 255, 0, 255}));
     const std::vector<u8> outside = screenPixel(150, 150);
     EXPECT_EQ(outside[1], 0);
+}
+
+// A triangle the RDP draws from a list of its own, with no state set since the display list's
+// last triangle, still covers only its own pixels: the triangles of a display list and those of
+// the RDP's commands take different programs.
+TEST_F(DecodersOnGL, AnRdpTriangleAfterADisplayListsTriangleCoversOnlyItsPixels)
+{
+    greenSquare(*m, 0, 0x00200004u); // shade, smooth; no culling
+    m->runTask(kList);
+    m->runTask(kList);
+    // A shaded triangle in red, left major, lines 30 to 39 between x 150.45 and 154.55 (both
+    // edges upright): the RDP samples the pixels' corners, so column 150, whose centre lies
+    // inside, is left out, and 151 to 154 are drawn. Its shade is the same at every pixel.
+    const auto fixed = [](double pixels) { return static_cast<u32>(std::lround(pixels * 65536)); };
+    std::vector<Command> tri = {{0xCC800000u | (40u * 4), ((40u * 4) << 16) | (30u * 4)},
+                                {fixed(154.55), 0},
+                                {fixed(150.45), 0},
+                                {fixed(154.55), 0},
+                                {0x00FF0000u, 0x000000FFu}};
+    for (int i = 0; i < 7; ++i)
+    {
+        tri.push_back({0, 0});
+    }
+    tri.push_back({0xE9000000u, 0}); // full sync
+    m->rdpList(0x380000, tri);
+    m->updateScreen();
+    EXPECT_EQ(screenPixel(60, 60), kGreenPixel) << "the display list's square";
+    for (s32 y : {30, 35, 39})
+    {
+        EXPECT_EQ(screenPixel(150, y)[0], 0) << "column 150, line " << y;
+        EXPECT_EQ(screenPixel(151, y), (std::vector<u8>{255, 0, 0, 255})) << "line " << y;
+        EXPECT_EQ(screenPixel(154, y), (std::vector<u8>{255, 0, 0, 255})) << "line " << y;
+        EXPECT_EQ(screenPixel(155, y)[0], 0) << "column 155, line " << y;
+    }
 }

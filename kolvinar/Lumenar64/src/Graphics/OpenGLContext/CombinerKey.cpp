@@ -1,6 +1,8 @@
 #include "CombinerKey.h"
 
 #include "Combiner.h"
+#include "DisplayWindow.h"
+#include "GraphicsDrawer.h"
 #include "gDP.h"
 
 CombinerKey::CombinerKey(u64 mux, bool setModeBits)
@@ -15,6 +17,14 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits)
     mode |= u64(gDP.otherMode.bi_lerp1 & 1) << 3;
     mode |= u64(gDP.otherMode.bi_lerp0 & 1) << 4;
     mode |= u64(gDPLegacyBlenderTable() ? 1 : 0) << 5;
+    // Copy and fill dither and compare without noise; the other cycle types take it for the
+    // noise dither (2) of colour or alpha and for the compare against noise (3).
+    const bool noise = gDP.otherMode.cycleType < 2 &&
+                       (gDP.otherMode.colorDither == 2 || gDP.otherMode.alphaDither == 2 ||
+                        gDP.otherMode.alphaCompare == 3);
+    mode |= u64(noise ? 0 : 1) << 6;
+    const bool rect = (mode & 1) != 0;
+    mode |= u64(!rect && !DisplayWindow::get().getDrawer().hasDrawEdges() ? 1 : 0) << 7;
     m_key.mux |= mode << 56;
 }
 

@@ -141,8 +141,9 @@ struct CombinerProgramBuilder::Parts
     std::string edgeCornerFunctions, edgeReachFunctions;
     std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp,
         alphaTest;
+    // callDitherNoNoise: for keys whose mode dithers without noise.
     std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither,
-        fragmentBlendMux;
+        callDitherNoNoise, fragmentBlendMux;
     std::string headerDither, shaderDither;
     std::string headerNoise, shaderNoise;
     std::string headerWriteDepth, shaderWriteDepth, headerDepthCompare, shaderN64DepthCompare,
@@ -448,19 +449,29 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
             "  if (uColorDitherMode == 0) colorDither(vec3(mSquareThreshold), clampedColor.rgb);\n"
             "  else if (uColorDitherMode == 1) colorDither(vec3(bayerThreshold), "
             "clampedColor.rgb);\n"
-            "  else if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n"
+            "  ${colorNoise}"
             "  bool squareFirst = uColorDitherMode == 0 || uColorDitherMode == 2;\n"
             "  if (uAlphaDitherMode == 0) alphaDither(squareFirst ? mSquareThreshold : "
             "bayerThreshold, clampedColor.a);\n"
             "  else if (uAlphaDitherMode == 1) alphaDither(squareFirst ? bayerThreshold : "
             "mSquareThreshold, "
             "clampedColor.a);\n"
-            "  else if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
+            "  ${alphaNoise}";
+        p.callDitherNoNoise = p.callDither;
+        auto put = [](std::string &text, const std::string &name, const std::string &value)
+        { text.replace(text.find(name), name.size(), value); };
+        put(p.callDither, "  ${colorNoise}",
+            "  else if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n");
+        put(p.callDither, "  ${alphaNoise}",
+            "  else if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n");
+        put(p.callDitherNoNoise, "  ${colorNoise}", "");
+        put(p.callDitherNoNoise, "  ${alphaNoise}", "");
     }
     else
     {
         p.callDither = "  if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n"
                        "  if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
+        p.callDitherNoNoise.clear();
     }
 }
 
@@ -716,10 +727,13 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
             "  return texelFetch(tex, ivec2(tcData[0]), 0);\n}\n";
         fetch = "texelFetch(tex, ivec2(tcData[K]), 0)";
     }
+    // The filter takes the first texel from its caller, which fetches it for the nearest texel
+    // as well: a software rasteriser runs both sides of a branch.
     std::string filter = "uniform lowp int uTextureFilterMode;\n"
-                         "lowp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+                         "lowp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5], in lowp "
+                         "vec4 c00)\n{\n"
                          "  mediump vec2 f = tcData[4];\n";
-    for (int k = 0; k < 4; ++k)
+    for (int k = 1; k < 4; ++k)
     {
         std::string f = fetch;
         f.replace(f.find('K'), 1, std::to_string(k));
@@ -749,16 +763,18 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     p.texFilterFunctions +=
         "lowp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
         "in lowp int fbFixedAlpha)\n{\n"
-        "  lowp vec4 texColor;\n";
+        "  lowp vec4 texColor";
     if (!gles2)
         p.texFilterFunctions +=
-            "  if (fbMonochrome == 3) texColor = texelFetch(tex, ivec2(gl_FragCoord.xy), 0);\n"
-            "  else ";
+            " = texelFetch(tex, fbMonochrome == 3 ? ivec2(gl_FragCoord.xy) : ivec2(tcData[0]), "
+            "0);\n"
+            "  if (fbMonochrome != 3 && uTextureFilterMode != 0) texColor = texFilter(tex, tcData, "
+            "texColor);\n";
     else
-        p.texFilterFunctions += "  ";
-    p.texFilterFunctions += "if (uTextureFilterMode == 0) texColor = texNearest(tex, tcData);\n"
-                            "  else texColor = texFilter(tex, tcData);\n" +
-                            readTexBody(glinfo, "", false);
+        p.texFilterFunctions +=
+            " = texNearest(tex, tcData);\n"
+            "  if (uTextureFilterMode != 0) texColor = texFilter(tex, tcData, texColor);\n";
+    p.texFilterFunctions += readTexBody(glinfo, "", false);
 
     // The texture filter's conversion (tiles the key marks as unfiltered): of the texel it fetches,
     // or with convert set of the first cycle's texel. A YUV texel comes from the fetch as
@@ -1063,17 +1079,19 @@ const char *const kCombinedForTheSecondCycle =
     "  combined_color = vec4(SEXT9ABD(color1), SEXT9ABD(alpha1));\n"
     "  combined_c = vec4(SEXT9C(color1), SEXT9C(alpha1));\n";
 const char *const kClamp = "  lowp vec4 clampedColor = CLAMP9(cmbRes);\n";
-const char *const kAlphaTest =
-    "  if (uEnableAlphaTest != 0) {\n"
-    "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n"
-    "    lowp float alphaValue;\n"
-    "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
-    "      alphaValue = 0.125;\n"
-    "    } else {\n"
-    "      alphaValue = CLAMP9(alpha1);\n"
-    "    }\n"
-    "    if (alphaValue < alphaTestValue) discard;\n"
-    "  }\n";
+// The alpha test, with its value from noise (compare mode 3) unless the key's mode compares
+// without noise.
+const char *const kAlphaTestValue =
+    "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n";
+const char *const kAlphaTestValueNoNoise = "    lowp float alphaTestValue = uAlphaTestValue;\n";
+const char *const kAlphaTestRest = "    lowp float alphaValue;\n"
+                                   "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
+                                   "      alphaValue = 0.125;\n"
+                                   "    } else {\n"
+                                   "      alphaValue = CLAMP9(alpha1);\n"
+                                   "    }\n"
+                                   "    if (alphaValue < alphaTestValue) discard;\n"
+                                   "  }\n";
 
 } // namespace
 
@@ -1108,7 +1126,8 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
 
     if (cycleType <= 2)
-        out << kAlphaTest;
+        out << "  if (uEnableAlphaTest != 0) {\n"
+            << (key.isNoiseFreeKey() ? kAlphaTestValueNoNoise : kAlphaTestValue) << kAlphaTestRest;
 
     out << "  color1 = ";
     inputs += compileStage(color.stage[0], ColorInput, out);
@@ -1302,7 +1321,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     }
     if (H)
         out << p.headerCalcLight;
-    if (R)
+    if (R || key.isEdgeFreeKey())
         out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
     else
         out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions)
@@ -1404,7 +1423,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     out << body;
     if (C <= 1)
     {
-        out << p.callDither;
+        out << (key.isNoiseFreeKey() ? p.callDitherNoNoise : p.callDither);
         if (legacy)
         {
             out << "  fragColor = clampedColor;\n" << p.legacyBlender;

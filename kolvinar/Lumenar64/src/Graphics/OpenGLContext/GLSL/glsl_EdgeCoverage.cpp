@@ -43,8 +43,14 @@ std::string edgeFragmentFunctions(bool reachRule)
         "flat IN highp ivec4 vEdgeX;\nflat IN highp ivec4 vEdgeSlope;\nflat IN highp ivec4 "
         "vEdgeY;\n"
         "uniform highp vec4 uEdgeScreen;\nuniform highp int uEdgeSamples;\n"
+        // floor(a / n) for n from 1 to 8 without an integer division, which a software
+        // rasteriser does lane by lane: a float quotient, exact to one while |a| < 2^24, made
+        // exact by the remainder. Past that the quotient is more than 2^21 eighths, off any
+        // screen, and only its side counts; it is bounded so that its product with n fits.
         "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
-        "  return a >= 0 ? a / n : -((n - 1 - a) / n);\n}\n"
+        "  highp int q = int(clamp(floor(float(a) / float(n)), -134217728.0, 134217728.0));\n"
+        "  highp int r = a - q * n;\n"
+        "  return q + (r >= n ? 1 : 0) - (r < 0 ? 1 : 0);\n}\n"
         // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n.
         "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
         "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
@@ -66,18 +72,13 @@ std::string edgeFragmentFunctions(bool reachRule)
         return s +
                "  highp int k = 4 * s.y;\n"
                "  if (k < vEdgeY.z * n || k >= vEdgeY.w * n) discard;\n"
-               "  highp int major, minor;\n"
-               "  if (n == 1) {\n"
-               "    major = edgeEighths1(vEdgeX.x, vEdgeSlope.x, k - vEdgeY.x);\n"
-               "    minor = k < vEdgeY.y ? edgeEighths1(vEdgeX.y, vEdgeSlope.y, k - vEdgeY.x)\n"
-               "                         : edgeEighths1(vEdgeX.z, vEdgeSlope.z, k - vEdgeY.y);\n"
-               "  } else {\n"
-               "    major = edgeEighths(vEdgeX.x, vEdgeSlope.x, k - n * vEdgeY.x, n);\n"
-               "    minor = k < vEdgeY.y * n ? edgeEighths(vEdgeX.y, vEdgeSlope.y, k - n * "
-               "vEdgeY.x, n)\n"
-               "                             : edgeEighths(vEdgeX.z, vEdgeSlope.z, k - n * "
-               "vEdgeY.y, n);\n"
-               "  }\n"
+               // One walk of the major edge and one of the minor edge's half that holds the
+               // row: both halves of a select are computed, so the half is chosen first.
+               "  bool upper = k < vEdgeY.y * n;\n"
+               "  highp int major = edgeEighths(vEdgeX.x, vEdgeSlope.x, k - n * vEdgeY.x, n);\n"
+               "  highp int minor = edgeEighths(upper ? vEdgeX.y : vEdgeX.z, upper ? vEdgeSlope.y "
+               ": vEdgeSlope.z,\n"
+               "                                k - n * (upper ? vEdgeY.x : vEdgeY.y), n);\n"
                "  left = leftMajor ? major : minor;\n"
                "  right = leftMajor ? minor : major;\n"
                "  highp int limit = 4096 * n;\n"
@@ -88,16 +89,16 @@ std::string edgeFragmentFunctions(bool reachRule)
                "}\n";
     // Every pixel from the left edge's to the right edge's that one of the line's quarter lines
     // reaches, on the line's quarter lines within the triangle.
-    return s + "  highp ivec2 p = n == 1 ? s : ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n"
+    return s + "  highp ivec2 p = ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n"
                "  highp int lo = 32768, hi = -32768;\n"
                "  for (int q = 0; q < 4; ++q) {\n"
                "    highp int k = 4 * p.y + q;\n"
                "    if (k < vEdgeY.z || k >= vEdgeY.w) continue;\n"
                "    highp int major = edgeEighths1(vEdgeX.x, vEdgeSlope.x, k - vEdgeY.x);\n"
-               "    highp int minor = k < vEdgeY.y ? edgeEighths1(vEdgeX.y, vEdgeSlope.y, k - "
-               "vEdgeY.x)\n"
-               "                                   : edgeEighths1(vEdgeX.z, vEdgeSlope.z, k - "
-               "vEdgeY.y);\n"
+               "    bool upper = k < vEdgeY.y;\n"
+               "    highp int minor = edgeEighths1(upper ? vEdgeX.y : vEdgeX.z, upper ? "
+               "vEdgeSlope.y : vEdgeSlope.z,\n"
+               "                                   k - (upper ? vEdgeY.x : vEdgeY.y));\n"
                "    left = leftMajor ? major : minor;\n"
                "    right = leftMajor ? minor : major;\n"
                "    if (left > right) continue;\n"
