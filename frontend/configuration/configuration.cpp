@@ -681,7 +681,11 @@ static config_file_t *load_open(const char *path, bool scratch, bool *missing)
         }
     }
     else
+    {
         conf.reset(config_create_default_file());
+        if (!conf)
+            log_info("[Config]: No config file was read; using the defaults.\n");
+    }
     if (!conf)
         return nullptr;
 
@@ -1013,9 +1017,14 @@ void config_load(config_frontend_t *front)
 {
     const char *path = config_path_get(CONFIG_PATH_CONFIG);
     if (!*path)
+    {
+        // The default file's reading names the file it read, or says that there was none.
         log_info("[Config]: Loading default config.\n");
+        config_load_file(front, nullptr, &g_settings);
+        return;
+    }
     log_info("[Config]: Loading config from: \"%s\".\n", path);
-    if (!config_load_file(front, *path ? path : nullptr, &g_settings))
+    if (!config_load_file(front, path, &g_settings))
         log_error("[Config]: Couldn't find config at path: \"%s\".\n", path);
 }
 
@@ -1240,6 +1249,7 @@ config_file_t *config_create_default_file(void)
         config_file_t *conf = config_file_new_from_path_to_string(candidate.c_str());
         if (conf)
         {
+            log_info("[Config]: Loading config from: \"%s\".\n", candidate.c_str());
             config_path_set(CONFIG_PATH_CONFIG, candidate.c_str());
             return conf;
         }
@@ -1264,6 +1274,9 @@ config_file_t *config_create_default_file(void)
         log_warn("[Config]: \"%s\" could not be read; it was kept as \"%s\".\n", candidate.c_str(),
                  aside);
     }
+    else
+        log_info("[Config]: No config file found at \"%s\"; using the defaults.\n",
+                 candidate.c_str());
     path_mkdir(config_data_dir().c_str());
     config_file_t *conf = config_file_new_alloc();
     config_set_bool(conf, "config_save_on_exit", true);

@@ -35,6 +35,7 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "host/services/host_log.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
@@ -70,11 +71,13 @@ struct content_load_params
     bool check_firmware_before_loading;
 };
 
-// A failure of content_init: one of the catalogue ids, or a text made on the spot.
+// A failure of content_init: one of the catalogue ids, or a text made on the spot; and what the
+// core logged as its error while it refused the content.
 struct content_error
 {
     uint32_t id;
     char text[1024];
+    char core_said[512];
     bool has_id;
     bool has_text;
 };
@@ -1173,9 +1176,13 @@ bool content_file_load(content_file_list *list, const content_load_params *p,
     load.info = list->game_info;
     load.content = paths;
     load.special = sub;
-    if (!core_load_game(&load))
+    host_log_core_error_watch(true);
+    bool loaded = core_load_game(&load);
+    host_log_core_error_watch(false);
+    if (!loaded)
     {
         error_id(err, copied ? MSG_ID_CORE_VFS_LOCAL_COPY_FAILED : MSG_ID_FAILED_TO_LOAD_CONTENT);
+        strlcpy(err->core_said, host_log_core_error(), sizeof(err->core_said));
         return false;
     }
     if (sub == nullptr && list->entries[0].full_path && media == MEDIA_TYPE_NONE)
@@ -1197,7 +1204,24 @@ void content_init_failed(void)
 
 } // namespace
 
-static char content_error_text[256];
+static char content_error_text[2048];
+
+// The one notice of a failed load: the failure's text, then after a colon why, as the log said it
+// (the failure's own detail, else the core's error). A detail alone is the notice.
+static void content_error_notice(const content_error *err, char *out, size_t size)
+{
+    char detail[sizeof(err->text)];
+    strlcpy(detail, err->has_text ? err->text : err->core_said, sizeof(detail));
+    size_t n = std::strlen(detail);
+    while (n && (detail[n - 1] == '\n' || detail[n - 1] == ' '))
+        detail[--n] = '\0';
+    if (!err->has_id)
+        strlcpy(out, detail, size);
+    else if (!*detail)
+        strlcpy(out, msg_text_get(err->id), size);
+    else
+        std::snprintf(out, size, "%s: %s", msg_text_get(err->id), detail);
+}
 
 const char *content_last_error(void)
 {
@@ -1248,17 +1272,13 @@ bool content_init(void)
     string_list_free(paths);
     params_free(&params);
     if (err.has_id)
-    {
-        const char *text = msg_text_get(err.id);
-        log_error("[CONTENT LOAD]: %s\n", text);
-        osd_msg_push(text, 2, 180, false, nullptr, 0, 0);
-        strlcpy(content_error_text, text, sizeof(content_error_text));
-    }
+        log_error("[CONTENT LOAD]: %s\n", msg_text_get(err.id));
     if (err.has_text)
-    {
         log_error("[CONTENT LOAD]: %s\n", err.text);
-        osd_msg_push(err.text, 2, 180, false, nullptr, 0, 0);
-        strlcpy(content_error_text, err.text, sizeof(content_error_text));
+    if (err.has_id || err.has_text)
+    {
+        content_error_notice(&err, content_error_text, sizeof(content_error_text));
+        osd_msg_push(content_error_text, 2, 180, false, nullptr, 0, 0);
     }
     return ok;
 }

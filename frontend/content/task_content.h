@@ -135,8 +135,9 @@ int content_load_build_argv(const content_environment_params *env, char *argv[32
 
 // Loads the content into the core (called by the core's initialisation).
 bool content_init(void);
-// The reason the last content_init failed, as its log said it ("" when it did not fail): a start
-// that ends for want of its content says it whatever the log's verbosity.
+// The notice of the last content_init that failed ("" when it did not fail): what failed, then why
+// as its log said it. A start that ends for want of its content says it whatever the log's
+// verbosity, and the on-screen notice of a load from the menu is this text.
 const char *content_last_error(void);
 // The core's initialisation of its content: the save RAM list, content_init, the last state slot,
 // the save RAM files, the automatic state and netplay.

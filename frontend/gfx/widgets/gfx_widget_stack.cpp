@@ -485,8 +485,11 @@ static void paint_task_box(widgets_state_t *state, display_state_t *display, voi
     widgets_set_alpha(state->colour_white, msg->alpha);
     if (display->driver->blend_begin)
         display->driver->blend_begin(userdata);
-    widgets_blit_icon(userdata, display, w, h, half, half,
-                      state->icons[msg->finished ? WIDGET_ICON_CHECK : WIDGET_ICON_HOURGLASS],
+    // A running task turns its hourglass; an ended one shows the check, or the cross if it failed.
+    widget_icon_t icon = !msg->finished ? WIDGET_ICON_HOURGLASS
+                         : msg->failed  ? WIDGET_ICON_FAILED
+                                        : WIDGET_ICON_CHECK;
+    widgets_blit_icon(userdata, display, w, h, half, half, state->icons[icon],
                       (float)state->task_icon_x, top, msg->finished ? 0.0f : msg->hourglass_angle,
                       1.0f, state->colour_white);
     if (display->driver->blend_end)

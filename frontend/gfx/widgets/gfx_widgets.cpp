@@ -33,8 +33,9 @@ const widget_hooks_t *const widget_list[] = {
 };
 
 const char *const icon_files[WIDGET_ICON_COUNT] = {
-    "menu_pause.png",     "menu_frameskip.png", "menu_rewind.png", "resume.png",
-    "menu_hourglass.png", "menu_check.png",     "menu_info.png",   "menu_achievements.png",
+    "menu_pause.png", "menu_frameskip.png",    "menu_rewind.png",
+    "resume.png",     "menu_hourglass.png",    "menu_check.png",
+    "menu_info.png",  "menu_achievements.png", "close.png",
 };
 
 void set_colours(widgets_state_t *state)

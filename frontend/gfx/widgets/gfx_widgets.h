@@ -43,6 +43,8 @@ enum widget_icon_t
     WIDGET_ICON_CHECK,
     WIDGET_ICON_INFO,
     WIDGET_ICON_ACHIEVEMENT,
+    // The mark of a task that failed, where a finished one shows the check.
+    WIDGET_ICON_FAILED,
     WIDGET_ICON_COUNT
 };
 

@@ -42,6 +42,13 @@ static const char *env_yes_no(const void *data)
 
 void core_log_printf(enum vexa_log_level level, const char *fmt, ...)
 {
+    if (level == VEXA_LOG_ERROR)
+    {
+        va_list ap;
+        va_start(ap, fmt);
+        host_log_core_error_note(fmt, ap);
+        va_end(ap);
+    }
     settings_t *settings = host_settings();
     if ((unsigned)level < settings->uints.vantric_log_level || !host_log_verbose() ||
         (unsigned)level > 3)

@@ -441,6 +441,47 @@ struct LogCapture
 };
 } // namespace
 
+// Without a path from the command line the log names the default file it read, or says plainly
+// that it read none and the defaults are used; it never names an empty path.
+TEST(ConfigLoad, DefaultStartNamesTheFileItReadOrSaysThereWasNone)
+{
+    const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/quorvane";
+    const std::string path = data + "/quorvane.cfg";
+    enum
+    {
+        FILE_THERE,
+        NO_FILE,
+        FOLDER_IN_ITS_PLACE
+    };
+    struct
+    {
+        int what;
+        std::string said;
+    } cases[] = {
+        {FILE_THERE, "[Config]: Loading config from: \"" + path + "\"."},
+        {NO_FILE, "[Config]: No config file found at \"" + path + "\"; using the defaults."},
+        {FOLDER_IN_ITS_PLACE, "[Config]: No config file was read; using the defaults."},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        fresh_start();
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(data);
+        if (c.what == FILE_THERE)
+            write_file(path, "state_slot = \"3\"\n");
+        else if (c.what == FOLDER_IN_ITS_PLACE)
+            std::filesystem::create_directory(path);
+        LogCapture log;
+        config_load(config_frontend_get());
+        EXPECT_EQ(log.count(c.said), 1u);
+        EXPECT_EQ(log.count("Loading config from: \"\""), 0u);
+        if (c.what == FILE_THERE)
+            EXPECT_EQ(config_get_ptr()->ints.state_slot, 3);
+    }
+    std::filesystem::remove_all(path);
+}
+
 // The default file past the size limit is the user's: it is kept aside (the log says where) and a
 // new default file takes its place; the kept file is whole.
 TEST(ConfigLoad, OversizedDefaultFileIsKeptAsideNotOverwritten)

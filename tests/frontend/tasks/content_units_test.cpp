@@ -25,6 +25,7 @@
 #include "host/core/hw_context.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
 #include "host/session/environment.h"
@@ -327,6 +328,67 @@ TEST_F(ContentInit, NonRegularContentIsRefusedAndSaidSo)
     log_set_debugger_output(nullptr);
     if (!was_verbose)
         verbosity_disable();
+}
+
+namespace
+{
+std::vector<std::string> notices;
+void notice_capture(const void *, const char *msg, unsigned, bool)
+{
+    notices.emplace_back(msg);
+}
+bool fake_load_says_why(const vexa_game_info *)
+{
+    core_log_printf(VEXA_LOG_WARN, "fake: this ROM has no header\n");
+    core_log_printf(VEXA_LOG_ERROR, "fake: failed to load ROM: the file is empty\n");
+    core_log_printf(VEXA_LOG_ERROR, "fake: failed to load ROM\n");
+    return false;
+}
+} // namespace
+
+// A load that fails puts one notice on screen: what failed, then why as the log says it (the
+// failure's own detail, else the first error the core logged while it refused the content, not one
+// from before), whatever the log's verbosity. The command line's start says the same.
+TEST_F(ContentInit, AFailedLoadSaysWhyOnScreen)
+{
+    const bool was_verbose = verbosity_is_enabled();
+    verbosity_disable();
+    osd_msg_set_widgets_push(notice_capture);
+    st->widgets_active = true;
+    write_file(dir + "/game.bin", "abcdef");
+    mkdir((dir + "/folder.bin").c_str(), 0700);
+    struct
+    {
+        const char *content;
+        bool (*load)(const vexa_game_info *);
+        std::string notice;
+    } cases[] = {
+        {"game.bin", fake_load_says_why,
+         "Failed to load content: fake: failed to load ROM: the file is empty"},
+        {"game.bin", fake_load_fails, "Failed to load content"},
+        {"folder.bin", fake_load_game,
+         "Failed to load content: \"" + dir +
+             "/folder.bin\" is not a regular file; it is not loaded."},
+        {"missing.bin", fake_load_game, "Could not read content file \"" + dir + "/missing.bin\""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.notice);
+        // An error the core logged before the load is no reason for its failure.
+        core_log_printf(VEXA_LOG_ERROR, "fake: an error before the load\n");
+        st->core.vexa_load_game = c.load;
+        set_content(dir + "/" + c.content);
+        notices.clear();
+        EXPECT_FALSE(content_init());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], c.notice);
+        EXPECT_EQ(std::string(content_last_error()), c.notice);
+        content_deinit();
+    }
+    st->widgets_active = false;
+    osd_msg_set_widgets_push(nullptr);
+    if (was_verbose)
+        verbosity_enable();
 }
 
 // A member whose bytes no longer match the CRC its directory gives (one bit flipped in a stored

@@ -52,11 +52,12 @@ struct quad
 {
     float x, y;
     unsigned w, h;
+    uintptr_t texture;
 };
 std::vector<quad> quads;
 void rec_draw(display_draw_record *d, void *, unsigned, unsigned)
 {
-    quads.push_back({d->x, d->y, d->width, d->height});
+    quads.push_back({d->x, d->y, d->width, d->height, d->texture});
 }
 const display_driver_interface recording = {
     rec_draw, nullptr, nullptr,
@@ -104,6 +105,16 @@ struct Widgets : ::testing::Test
         now += 16667;
         anim_update(now, false, 1.0f, W, H);
         widgets_iterate(w, &display, s, W, H, false, "", "", false);
+    }
+    // What a frame of W x H hands the widgets to draw through the display.
+    video_frame_info_t frame_info()
+    {
+        video_frame_info_t info = {};
+        info.widgets_userdata = w;
+        info.disp_userdata = &display;
+        info.width = W;
+        info.height = H;
+        return info;
     }
     std::string text(size_t i)
     {
@@ -216,6 +227,69 @@ TEST_F(Widgets, TaskBoxFollowsItsTaskAndLeavesThreeSecondsAfterItEnds)
     EXPECT_EQ(task.frontend_data, (void *)box);
 }
 
+// A task's box shows its hourglass while the task runs, then the check when the task did its work
+// and the failure mark when it failed ("Task failed" beside it); never the other two.
+TEST_F(Widgets, TaskBoxIconSaysHowTheTaskEnded)
+{
+    display.driver = &recording;
+    // Stand-in handles: an icon is known by the texture its quad is drawn with. They are no
+    // textures, so the teardown must not unload them.
+    struct fake_icons
+    {
+        widgets_state_t *w;
+        ~fake_icons()
+        {
+            std::memset(w->icons, 0, sizeof(w->icons));
+        }
+    } guard{w};
+    for (int i = 0; i < WIDGET_ICON_COUNT; i++)
+        w->icons[i] = 0x1000 + (uintptr_t)i;
+    char error[] = "disk full";
+    struct
+    {
+        const char *name;
+        bool finished;
+        char *error;
+        widget_icon_t icon;
+    } cases[] = {{"running", false, nullptr, WIDGET_ICON_HOURGLASS},
+                 {"done", true, nullptr, WIDGET_ICON_CHECK},
+                 {"failed", true, error, WIDGET_ICON_FAILED}};
+    const widget_icon_t task_icons[] = {WIDGET_ICON_HOURGLASS, WIDGET_ICON_CHECK,
+                                        WIDGET_ICON_FAILED};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        queued_task task = {};
+        char title[] = "Saving state";
+        task.title = title;
+        widgets_message_push(w, &task, nullptr, 0, false);
+        task.finished = c.finished;
+        task.error = c.error;
+        widgets_message_push(w, &task, nullptr, 0, false);
+        for (int f = 0; f < 30; f++)
+            frame();
+        ASSERT_EQ(w->visible_count, 1u);
+        EXPECT_EQ(w->visible[0]->failed, c.error != nullptr);
+
+        video_frame_info_t info = frame_info();
+        quads.clear();
+        widgets_frame(&info);
+        for (widget_icon_t icon : task_icons)
+        {
+            size_t drawn = 0;
+            for (const quad &q : quads)
+                drawn += q.texture == w->icons[icon];
+            EXPECT_EQ(drawn, icon == c.icon ? 1u : 0u) << "icon " << icon;
+        }
+        // The box leaves before the next case: 3 s after the end, a running task when it ends.
+        task.finished = 1;
+        widgets_message_push(w, &task, nullptr, 0, false);
+        for (int f = 0; f < 60 * 5 && w->visible_count; f++)
+            frame();
+        ASSERT_EQ(w->visible_count, 0u);
+    }
+}
+
 TEST_F(Widgets, AFullRingStillTakesTheLastUpdateOfAShownTask)
 {
     queued_task task = {};
@@ -266,11 +340,7 @@ TEST_F(Widgets, PlainBoxIsDrawnAtItsStackPlace)
     EXPECT_FLOAT_EQ(msg->stack_y, (float)(w->box_height + w->box_gap));
 
     display.driver = &recording;
-    video_frame_info_t info = {};
-    info.widgets_userdata = w;
-    info.disp_userdata = &display;
-    info.width = W;
-    info.height = H;
+    video_frame_info_t info = frame_info();
     quads.clear();
     widgets_frame(&info);
     ASSERT_EQ(quads.size(), 1u);
@@ -438,11 +508,7 @@ TEST_F(Widgets, LeaderboardTrackersAndChallengeIndicators)
     widgets_challenge_indicator_set(5, "badge");
     widgets_leaderboard_tracker_set(7, "1234");
     display.driver = &recording;
-    video_frame_info_t info = {};
-    info.widgets_userdata = w;
-    info.disp_userdata = &display;
-    info.width = W;
-    info.height = H;
+    video_frame_info_t info = frame_info();
     quads.clear();
     widgets_frame(&info);
     // Without badges or the achievement icon the indicator draws nothing; the tracker's box does.
@@ -561,11 +627,7 @@ TEST_F(Widgets, StatisticsBoxAndIndicatorsFromTheTopRight)
 {
     display.driver = &recording;
     std::snprintf(w->stats_text, sizeof(w->stats_text), "%s", "60.0 fps");
-    video_frame_info_t info = {};
-    info.widgets_userdata = w;
-    info.disp_userdata = &display;
-    info.width = W;
-    info.height = H;
+    video_frame_info_t info = frame_info();
     info.fps_show = true;
     info.widgets_is_paused = true;
     info.widgets_is_fast_forwarding = true;
