@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "api/callbacks.h"
@@ -157,6 +158,24 @@ namespace
 alignas(4096) r4300_core static_record;
 bool static_record_taken = false;
 
+constexpr size_t BLOCK_BYTES = (MB_MAX_SIZE + 4095) & ~size_t(4095);
+constexpr size_t RECORD_BYTES = (sizeof(r4300_core) + 4095) & ~size_t(4095);
+
+// Fresh zeroed pages, touched only where a program reaches them (as the core maps its own memory
+// block). Through the allocator each machine would clear and poison tens of megabytes: a test
+// that powers on hundreds of machines spent most of its time there.
+void *map_zeroed(size_t bytes)
+{
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+    {
+        std::fprintf(stderr, "no memory for a test machine\n");
+        std::abort();
+    }
+    return p;
+}
+
 } // namespace
 
 TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
@@ -175,15 +194,11 @@ TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
     }
     else
     {
-        // calloc hands out zeroed pages lazily; the record wants page alignment.
-        r4300_allocation = std::calloc(1, sizeof(r4300_core) + 4096);
-        r4300 = reinterpret_cast<r4300_core *>(
-            (reinterpret_cast<uintptr_t>(r4300_allocation) + 4095) & ~uintptr_t(4095));
+        r4300_allocation = map_zeroed(RECORD_BYTES);
+        r4300 = static_cast<r4300_core *>(r4300_allocation);
     }
     mem = static_cast<memory *>(std::calloc(1, sizeof(memory)));
-    block = static_cast<uint8_t *>(std::aligned_alloc(4096, (MB_MAX_SIZE + 4095) & ~size_t(4095)));
-    std::memset(block, 0, RDRAM_MAX_SIZE);
-    std::memset(block + MB_RSP_MEM, 0, SP_MEM_SIZE);
+    block = static_cast<uint8_t *>(map_zeroed(BLOCK_BYTES));
 
     for (auto &h : mem->handlers)
     {
@@ -198,7 +213,6 @@ TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
     mem->handlers[DMA_PHYS >> 16] = mem_handler{this, read_open_bus, dma_write};
     mem->handlers[ROM_PHYS >> 16] = mem_handler{this, rom_read, write_open_bus};
     mem->base = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(block) | 1);
-    std::memset(mem_base_u32(mem->base, ROM_PHYS), 0, ROM_TEST_BYTES);
     mi.r4300 = r4300;
     SetDebugCallback(log_sink, this);
 }
@@ -206,7 +220,7 @@ TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
 TestMachine::~TestMachine()
 {
     SetDebugCallback(nullptr, nullptr);
-    std::free(block);
+    munmap(block, BLOCK_BYTES);
     std::free(mem);
     if (static_cpu)
     {
@@ -214,7 +228,7 @@ TestMachine::~TestMachine()
     }
     else
     {
-        std::free(r4300_allocation);
+        munmap(r4300_allocation, RECORD_BYTES);
     }
 }
 

@@ -1150,6 +1150,12 @@ struct FpuCase
     int mode;
 };
 
+// The cases run in straight runs of this many, each ended by a register jump to the next. A case
+// that traps (an unimplemented operation, say) returns past itself into the middle of its run,
+// where the recompiler starts a new block that reaches to the run's end: in one long run every
+// such return translated the hundreds of cases after it again.
+constexpr int FPU_CASES_PER_RUN = 16;
+
 // The program: for each rounding mode and operation, each operand value (with three partners
 // for two-operand arithmetic, two for compares) is loaded from the table, the result stored at
 // 0x80002000 onwards (8 bytes) followed by FCR31 (4 bytes). The code lies above the compared RDRAM.
@@ -1200,6 +1206,10 @@ std::string fpu_edge_program(std::vector<FpuCase> *cases)
                         continue;
                     }
                     const size_t b = (a + partner) % n;
+                    if (!cases->empty() && cases->size() % FPU_CASES_PER_RUN == 0)
+                    {
+                        code += "    la $t9, 3f\n    jr $t9\n    nop\n3:\n";
+                    }
                     if (out_offset > 0x7000)
                     {
                         std::snprintf(line, sizeof(line), "    addiu $s1, $s1, %d\n", out_offset);
