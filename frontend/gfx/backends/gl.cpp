@@ -321,6 +321,7 @@ static void gl_init_textures(gl_driver_state *gl)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)gl->wrap_mode);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)gl->tex_mag_filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)gl->tex_min_filter);
+        gl->tex_nearest[i] = false;
         if (!gl->chain->egl_images)
             gl_tex_image_2d(gl, internal, gl->tex_w, gl->tex_h, fmt, type, initial);
     }
@@ -529,6 +530,7 @@ static void gl_update_tex_filter_frame(gl_driver_state *gl)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)gl->wrap_mode);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)gl->tex_mag_filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)gl->tex_min_filter);
+        gl->tex_nearest[i] = false;
     }
     glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
 }

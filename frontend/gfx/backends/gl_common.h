@@ -70,6 +70,9 @@ struct gl_driver_state
     unsigned tex_h;
     GLenum tex_min_filter;
     GLenum tex_mag_filter;
+    // Texture i samples nearest in place of tex_min_filter and tex_mag_filter: a core's picture
+    // drawn pixel for pixel (gl_frame).
+    bool tex_nearest[GL_MAX_TEXTURES];
     GLenum wrap_mode;
 
     unsigned video_width;

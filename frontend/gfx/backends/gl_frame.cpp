@@ -827,6 +827,25 @@ static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame,
     return true;
 }
 
+// A core's picture drawn pixel for pixel by the stock program (the viewport of its size, not
+// turned, no preset) reads at each pixel centre the one texel under it whichever the filter: the
+// bound texture samples nearest then, a quarter of the texel reads of linear filtering on a
+// software rasteriser. Any other frame gets the texture's filter back.
+static void gl_set_frame_filter(gl_driver_state *gl, unsigned frame_width, unsigned frame_height)
+{
+    const bool pixel_for_pixel = gl->hw_render_fbo_init && !gl->fbo_inited && !gl->tex_mipmap &&
+                                 gl->rotation == 0 && gl->vp.width == frame_width &&
+                                 gl->vp.height == frame_height && gl_stock_shader(gl);
+    const bool nearest = pixel_for_pixel && gl->tex_min_filter != GL_NEAREST;
+    if (gl->tex_nearest[gl->tex_index] == nearest)
+        return;
+    gl->tex_nearest[gl->tex_index] = nearest;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    (GLint)(nearest ? GL_NEAREST : gl->tex_mag_filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    (GLint)(nearest ? GL_NEAREST : gl->tex_min_filter));
+}
+
 bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned frame_height,
               uint64_t frame_count, size_t pitch, const char *msg, video_frame_info_t *video_info)
 {
@@ -921,6 +940,7 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
         glBlendEquation(GL_FUNC_ADD);
         glClearColor(0, 0, 0, 1);
     }
+    gl_set_frame_filter(gl, frame_width, frame_height);
 
     gl->tex_info.tex = gl->texture[gl->tex_index];
     gl->tex_info.input_size[0] = frame_width;

@@ -2,6 +2,7 @@
 // rectangle, post-processing, the copy into the output and the swap.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "Combiner.h"
 #include "Config.h"
@@ -311,6 +312,24 @@ graphics::ShaderProgram *copyProgram(bool upscale, bool withDepth)
     return p;
 }
 
+// The hybrid filter setting samples the picture linearly. A copy that puts each source pixel on
+// one output pixel reads, at every pixel centre, the one texel under it whichever the filter:
+// it samples nearest, a quarter of the texel reads (most of what a full-screen copy costs a
+// software rasteriser). The upscale programs filter by their own rule and keep linear sampling.
+graphics::TextureParam copyFilter(const GraphicsDrawer::CopyRectParams &_params,
+                                  bool _upscaleProgram)
+{
+    if (config.generalEmulation.enableHybridFilter == 0)
+    {
+        return textureParameters::FILTER_NEAREST;
+    }
+    const bool oneToOne =
+        std::abs(_params.srcX1 - _params.srcX0) == std::abs(_params.dstX1 - _params.dstX0) &&
+        std::abs(_params.srcY1 - _params.srcY0) == std::abs(_params.dstY1 - _params.dstY0);
+    return oneToOne && !_upscaleProgram ? textureParameters::FILTER_NEAREST
+                                        : textureParameters::FILTER_LINEAR;
+}
+
 } // namespace
 
 namespace
@@ -538,9 +557,6 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
     params.dstWidth = m_overscan.getBufferWidth();
     params.dstHeight = m_overscan.getBufferHeight();
     params.invertY = !m_overscan.isEnabled();
-    params.filter = config.generalEmulation.enableHybridFilter != 0
-                        ? textureParameters::FILTER_LINEAR
-                        : textureParameters::FILTER_NEAREST;
     params.tex[0] = pBufferTexture;
     if (withDepth)
     {
@@ -549,6 +565,7 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
     const bool upscale =
         pBufferTexture->width < params.dstWidth || pBufferTexture->height < params.dstHeight;
     params.combiner = copyProgram(upscale, withDepth && params.tex[1] != nullptr);
+    params.filter = copyFilter(params, upscale);
     drawer().copyTexturedRect(params);
 
     if (pNextBuffer != nullptr)
@@ -575,6 +592,7 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
             params.dstY1 = static_cast<s32>((dstY1 + srcY0) * dstScaleY) + vOffset;
             params.tex[0] = pNextTexture;
             params.tex[1] = withDepth ? pNextBuffer->m_pDepthTexture : nullptr;
+            params.filter = copyFilter(params, upscale);
             drawer().copyTexturedRect(params);
         }
     }
@@ -640,11 +658,9 @@ void FrameBufferList::_renderScreenSizeBuffer()
     params.dstY1 = params.dstY0 + height;
     params.dstWidth = static_cast<u32>(screenWidth);
     params.dstHeight = static_cast<u32>(heightOffset + screenHeight);
-    params.filter = config.generalEmulation.enableHybridFilter != 0
-                        ? textureParameters::FILTER_LINEAR
-                        : textureParameters::FILTER_NEAREST;
     params.tex[0] = pTexture;
     params.combiner = copyProgram(width < screenWidth, false);
+    params.filter = copyFilter(params, width < screenWidth);
     drawer().copyTexturedRect(params);
     wnd.swapBuffers();
     gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, pBuffer->m_FBO);

@@ -109,6 +109,18 @@ protected:
         return buf;
     }
 
+    // The displayed viewport read back as read() does, once its size is the one given (else a
+    // failure and a buffer of that size that matches no picture).
+    std::vector<uint8_t> read_sized(unsigned width, unsigned height)
+    {
+        video_viewport_t vp{};
+        std::vector<uint8_t> buf = read(false, &vp);
+        if (vp.width == width && vp.height == height)
+            return buf;
+        ADD_FAILURE() << "viewport " << vp.width << " x " << vp.height;
+        return std::vector<uint8_t>((size_t)width * height * 3, 0xAB);
+    }
+
     // Pixels of a read-back that differ from the pattern of frame n scaled by an integer factor.
     unsigned mismatches(const std::vector<uint8_t> &buf, unsigned width, unsigned height,
                         unsigned n, unsigned scale = 1)
@@ -155,6 +167,7 @@ protected:
         log_set_debugger_output(nullptr);
         unsetenv("TESTCORE_PIXEL_FORMAT");
         unsetenv("TESTCORE_MESSAGE");
+        unsetenv("TESTCORE_HW_RENDER");
     }
 
     std::string dir;
@@ -189,6 +202,33 @@ TEST_F(GlDriver, IntegerScalingDoublesEveryPixel)
     ASSERT_EQ(vp.width, 192u);
     ASSERT_EQ(vp.height, 128u);
     EXPECT_EQ(mismatches(buf, 192, 128, 3, 2), 0u);
+}
+
+// A hardware core's frame with smoothing on: shown pixel for pixel it is the core's picture
+// exactly, and once the viewport scales it (a 16:9 band in the 3:2 window) it is filtered again:
+// rows of the band fall between the picture's rows and blend them.
+TEST_F(GlDriver, AHardwareFrameShownPixelForPixelIsExactAndAScaledOneIsFilteredAgain)
+{
+    setenv("TESTCORE_HW_RENDER", "full", 1);
+    start("video_smooth = \"true\"\nvideo_force_aspect = \"true\"\n");
+    frames(3);
+    EXPECT_EQ(mismatches(read_sized(96, 64), 96, 64, 3), 0u);
+
+    host_settings()->uints.aspect_ratio_index = 1; // 16:9
+    video_driver_set_aspect_ratio();
+    frames(2);
+    const std::vector<uint8_t> buf = read_sized(96, 54);
+    // Green is the picture's row (y * 255 / 64): a row sampled nearest shows one of those values.
+    unsigned blended = 0;
+    for (unsigned row = 0; row < 54; row++)
+    {
+        const uint8_t green = buf[((size_t)row * 96 + 10) * 3 + 1];
+        bool a_picture_row = false;
+        for (unsigned y = 0; y < 64; y++)
+            a_picture_row = a_picture_row || green == (uint8_t)(y * 255u / 64);
+        blended += a_picture_row ? 0 : 1;
+    }
+    EXPECT_GT(blended, 10u);
 }
 
 TEST_F(GlDriver, LetterboxedFrameSitsWhereTheAspectArithmeticPutsIt)

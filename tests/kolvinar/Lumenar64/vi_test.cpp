@@ -2,11 +2,13 @@
 // and screen reads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "Config.h"
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
+#include "Graphics/Parameters.h"
 #include "N64Regs.h"
 #include "VI.h"
 #include "renderer_harness.h"
@@ -95,17 +97,24 @@ TEST(DisplayWindowSize, ScreenReadOfAnOddWidthFitsItsBuffer)
     vexa_screen_height = h;
 }
 
-TEST(FrameDisplay, ShownFramesSwapAndAZeroViWidthIsSafe)
+// The RDP fills the 320 x 240 buffer at 0x100000, which the VI set up before shows: what the
+// screen update asked of the context.
+const recording::Log &showFilledBuffer(Renderer &r)
 {
-    Renderer r;
-    r.vi320x240(0x100000);
     VI_UpdateSize();
     r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000),
                          rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
                          rdp::setFillColor(0x00010001), rdp::fillRect(0, 0, 319, 239)});
     recording::reset();
     r.updateScreen();
-    EXPECT_EQ(recording::log().swaps, 1u);
+    return recording::log();
+}
+
+TEST(FrameDisplay, ShownFramesSwapAndAZeroViWidthIsSafe)
+{
+    Renderer r;
+    r.vi320x240(0x100000);
+    EXPECT_EQ(showFilledBuffer(r).swaps, 1u);
     ASSERT_FALSE(recording::log().rects.empty());
     EXPECT_TRUE(recording::log().rects.back().texrect) << "the frame is copied into the output";
 
@@ -171,6 +180,54 @@ TEST(FrameDisplay, ACpuPictureIsUploadedAgainOnlyWhenItsPixelsChange)
     r.updateScreen();
     EXPECT_FALSE(recording::log().rects.empty()) << "a pixel changed";
     EXPECT_EQ(recording::log().swaps, 1u);
+}
+
+// The picture is copied into the output with the hybrid filter's linear sampling where the copy
+// scales it, and sampled nearest where each pixel lands on one output pixel (the same picture).
+TEST(FrameDisplay, AOneToOneCopySamplesNearest)
+{
+    const unsigned savedWidth = vexa_screen_width, savedHeight = vexa_screen_height;
+    vexa_screen_width = 640;
+    vexa_screen_height = 480;
+    struct Case
+    {
+        const char *what;
+        u32 hybrid;
+        u32 xScale;    // VI_X_SCALE: 0x200 shows 320 pixels on the 640 output pixels, twice each
+        bool oneToOne; // at the 640 x 480 output the copy maps its pixels one to one
+        bool nearest;
+    };
+    const Case cases[] = {
+        {"one to one, hybrid filter", 1, 0x200, true, true},
+        {"scaled, hybrid filter", 1, 0x1E0, false, false},
+        {"one to one, no hybrid filter", 0, 0x200, true, true},
+        {"scaled, no hybrid filter", 0, 0x1E0, false, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Renderer r; // reads the configuration from the options
+        config.generalEmulation.enableHybridFilter = c.hybrid;
+        r.vi320x240(0x100000);
+        r.reg(Renderer::VI_X_SCALE) = c.xScale;
+        ASSERT_EQ(showFilledBuffer(r).swaps, 1u);
+        ASSERT_FALSE(recording::log().rects.empty());
+        ASSERT_TRUE(recording::log().rects.back().texrect);
+        // The copy's corners: output pixels across (clip-space x) against picture pixels
+        // (texture s of the 640-wide buffer texture).
+        const std::vector<RectVertex> &v = recording::log().rects.back().vertices;
+        ASSERT_EQ(v.size(), 4u);
+        const f32 outPixels = (v[1].x - v[0].x) / 2.0f * 640.0f;
+        const f32 inPixels = (v[1].s0 - v[0].s0) * 640.0f;
+        EXPECT_EQ(std::lround(outPixels) == std::lround(inPixels), c.oneToOne)
+            << "output " << outPixels << " pixels for " << inPixels << " of the picture";
+        const u32 filter = static_cast<u32>(c.nearest ? graphics::textureParameters::FILTER_NEAREST
+                                                      : graphics::textureParameters::FILTER_LINEAR);
+        EXPECT_EQ(recording::log().rects.back().minFilter, filter);
+        EXPECT_EQ(recording::log().rects.back().magFilter, filter);
+    }
+    vexa_screen_width = savedWidth;
+    vexa_screen_height = savedHeight;
 }
 
 TEST(FrameDisplay, BlankedViShowsBlack)

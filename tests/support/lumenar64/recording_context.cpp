@@ -389,7 +389,11 @@ void Context::update2DTexture(const UpdateTextureDataParams &)
 {
     noteTexture();
 }
-void Context::setTextureParameters(const TexParameters &) {}
+void Context::setTextureParameters(const TexParameters &params)
+{
+    g_log.minFilter = params.minFilter.isValid() ? static_cast<u32>(params.minFilter) : 0;
+    g_log.magFilter = params.magFilter.isValid() ? static_cast<u32>(params.magFilter) : 0;
+}
 void Context::bindTexture(const BindTextureParameters &) {}
 void Context::setTextureUnpackAlignment(s32) {}
 s32 Context::getTextureUnpackAlignment()
@@ -565,6 +569,8 @@ void Context::drawRects(const DrawRectParameters &params)
     recording::RectDraw d;
     d.mode = static_cast<u32>(params.mode);
     d.texrect = params.texrect;
+    d.minFilter = g_log.minFilter;
+    d.magFilter = g_log.magFilter;
     if (params.vertices != nullptr)
     {
         d.vertices.assign(params.vertices, params.vertices + params.verticesCount);

@@ -29,6 +29,7 @@ struct RectDraw
     u32 mode = 0;
     bool texrect = false;
     std::vector<RectVertex> vertices;
+    u32 minFilter = 0, magFilter = 0; // of the last texture parameters set before the draw
 };
 
 struct CombinerUpdate
@@ -61,6 +62,8 @@ struct Log
     s32 viewport[4] = {};
     s32 scissor[4] = {};
     u32 colorClears = 0, depthClears = 0;
+    // The filters of the last texture parameters set (GL enum values).
+    u32 minFilter = 0, magFilter = 0;
     u32 swaps = 0;
     u32 inits = 0, destroys = 0;
     std::map<u32, Texture> textures;
