@@ -1212,9 +1212,7 @@ static void content_error_notice(const content_error *err, char *out, size_t siz
 {
     char detail[sizeof(err->text)];
     strlcpy(detail, err->has_text ? err->text : err->core_said, sizeof(detail));
-    size_t n = std::strlen(detail);
-    while (n && (detail[n - 1] == '\n' || detail[n - 1] == ' '))
-        detail[--n] = '\0';
+    string_trim_whitespace(detail);
     if (!err->has_id)
         strlcpy(out, detail, size);
     else if (!*detail)

@@ -2,8 +2,9 @@
 #include "host/services/host_log.h"
 
 #include <cstdio>
-#include <cstring>
 #include <mutex>
+
+#include <string/stdstring.h>
 
 namespace
 {
@@ -50,9 +51,7 @@ void host_log_core_error_note(const char *fmt, va_list ap)
     if (!w.open || w.text[0])
         return;
     std::vsnprintf(w.text, sizeof(w.text), fmt, ap);
-    size_t n = std::strlen(w.text);
-    while (n && (w.text[n - 1] == '\n' || w.text[n - 1] == '\r' || w.text[n - 1] == ' '))
-        w.text[--n] = '\0';
+    string_trim_whitespace(w.text);
 }
 
 const char *host_log_core_error(void)

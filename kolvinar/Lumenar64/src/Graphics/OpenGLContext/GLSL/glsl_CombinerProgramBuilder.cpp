@@ -433,9 +433,14 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
         "lowp float snoiseA()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
         mult +
         "  return texture(uTexNoise, mult * gl_FragCoord.xy / uScreenScale / texSize).r;\n}\n";
+    // The noise dither of colour and alpha (mode 2), which keys of modes without noise leave out.
+    const std::string colorNoise =
+        "if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n";
+    const std::string alphaNoise =
+        "if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
     if (config.generalEmulation.enableDitheringPattern)
     {
-        p.callDither =
+        const std::string colorPattern =
             "  mediump float divider = 1.0 + step(3.0, uScreenScale.x);\n"
             "  mediump ivec2 position = ivec2(mod((gl_FragCoord.xy - 0.5) / divider, 4.0));\n"
             "  lowp mat4 bayer = mat4(0.0, 12.0, 3.0, 15.0, 8.0, 4.0, 11.0, 7.0, 2.0, 14.0, 1.0, "
@@ -448,29 +453,21 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
             "  lowp float mSquareThreshold = mSquare[position.y][position.x];\n"
             "  if (uColorDitherMode == 0) colorDither(vec3(mSquareThreshold), clampedColor.rgb);\n"
             "  else if (uColorDitherMode == 1) colorDither(vec3(bayerThreshold), "
-            "clampedColor.rgb);\n"
-            "  ${colorNoise}"
+            "clampedColor.rgb);\n";
+        const std::string alphaPattern =
             "  bool squareFirst = uColorDitherMode == 0 || uColorDitherMode == 2;\n"
             "  if (uAlphaDitherMode == 0) alphaDither(squareFirst ? mSquareThreshold : "
             "bayerThreshold, clampedColor.a);\n"
             "  else if (uAlphaDitherMode == 1) alphaDither(squareFirst ? bayerThreshold : "
             "mSquareThreshold, "
-            "clampedColor.a);\n"
-            "  ${alphaNoise}";
-        p.callDitherNoNoise = p.callDither;
-        auto put = [](std::string &text, const std::string &name, const std::string &value)
-        { text.replace(text.find(name), name.size(), value); };
-        put(p.callDither, "  ${colorNoise}",
-            "  else if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n");
-        put(p.callDither, "  ${alphaNoise}",
-            "  else if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n");
-        put(p.callDitherNoNoise, "  ${colorNoise}", "");
-        put(p.callDitherNoNoise, "  ${alphaNoise}", "");
+            "clampedColor.a);\n";
+        p.callDither =
+            colorPattern + "  else " + colorNoise + alphaPattern + "  else " + alphaNoise;
+        p.callDitherNoNoise = colorPattern + alphaPattern;
     }
     else
     {
-        p.callDither = "  if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n"
-                       "  if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
+        p.callDither = "  " + colorNoise + "  " + alphaNoise;
         p.callDitherNoNoise.clear();
     }
 }
