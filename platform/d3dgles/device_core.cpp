@@ -91,8 +91,8 @@ struct device_core::impl
         surface_w = surface_h = 0;
         if (surface != EGL_NO_SURFACE)
         {
-            ::eglQuerySurface(display, surface, EGL_WIDTH, &surface_w);
-            ::eglQuerySurface(display, surface, EGL_HEIGHT, &surface_h);
+            uwp_egl::eglQuerySurface(display, surface, EGL_WIDTH, &surface_w);
+            uwp_egl::eglQuerySurface(display, surface, EGL_HEIGHT, &surface_h);
         }
     }
 

@@ -3,8 +3,11 @@
 
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,6 +21,9 @@
 #include <SDL_syswm.h>
 
 #include <winrt/ui/core_application.h>
+
+#include "copied_window.h"
+#include "x11_picture_sink.h"
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
@@ -69,6 +75,35 @@ void pin_egl_libraries(void)
     for (const std::string &lib : now)
         if (!libraries_before_egl.count(lib))
             dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// The displays whose window surfaces are pbuffers copied into the X11 window, and those surfaces.
+std::vector<EGLDisplay> copied_displays;
+std::vector<std::unique_ptr<CopiedWindow>> copied_windows;
+
+bool is_copied_display(EGLDisplay dpy)
+{
+    std::lock_guard<std::mutex> guard(displays_lock);
+    for (EGLDisplay d : copied_displays)
+        if (d == dpy)
+            return true;
+    return false;
+}
+
+CopiedWindow *copied_window(EGLSurface surface)
+{
+    std::lock_guard<std::mutex> guard(displays_lock);
+    for (const auto &w : copied_windows)
+        if ((EGLSurface)w.get() == surface)
+            return w.get();
+    return nullptr;
+}
+
+// The surface EGL knows for one handed out here.
+EGLSurface real_surface(EGLSurface surface)
+{
+    CopiedWindow *w = copied_window(surface);
+    return w ? w->surface() : surface;
 }
 
 bool is_surfaceless(EGLDisplay dpy)
@@ -123,6 +158,45 @@ void make_room_for_frames(void *x_display)
     (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof(wanted));
 }
 
+// Whether the display draws with a software rasteriser (Mesa names its device so).
+bool draws_in_software(EGLDisplay dpy)
+{
+    auto query_display =
+        (PFNEGLQUERYDISPLAYATTRIBEXTPROC)::eglGetProcAddress("eglQueryDisplayAttribEXT");
+    auto query_device =
+        (PFNEGLQUERYDEVICESTRINGEXTPROC)::eglGetProcAddress("eglQueryDeviceStringEXT");
+    EGLAttrib device = 0;
+    if (!query_display || !query_device || !query_display(dpy, EGL_DEVICE_EXT, &device) ||
+        device == 0)
+        return false;
+    const char *ext = query_device((EGLDeviceEXT)device, EGL_EXTENSIONS);
+    return ext && std::strstr(ext, "EGL_MESA_device_software") != nullptr;
+}
+
+// The surfaceless display, initialised, when it draws in software and the window can take its
+// pictures; else none (and the display is left as it was found). QV_EGL_X11_COPY=0 asks for the
+// X11 window surface in any case.
+EGLDisplay copying_display(PFNEGLGETPLATFORMDISPLAYEXTPROC real, void *x_display,
+                           unsigned long xwindow)
+{
+    if (const char *v = std::getenv("QV_EGL_X11_COPY"); v && std::strcmp(v, "0") == 0)
+        return EGL_NO_DISPLAY;
+    EGLDisplay dpy = real(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (dpy == EGL_NO_DISPLAY)
+        return EGL_NO_DISPLAY;
+    const bool was_initialized = ::eglQueryString(dpy, EGL_VERSION) != nullptr;
+    if (!was_initialized && !::eglInitialize(dpy, nullptr, nullptr))
+        return EGL_NO_DISPLAY;
+    std::string why;
+    if (draws_in_software(dpy) &&
+        X11PictureSink::open(XDisplayString(static_cast<Display *>(x_display)), uint32_t(xwindow),
+                             &why))
+        return dpy;
+    if (!was_initialized)
+        ::eglTerminate(dpy);
+    return EGL_NO_DISPLAY;
+}
+
 bool attrib_present(const EGLint *attribs, EGLint name)
 {
     for (const EGLint *a = attribs; a && *a != EGL_NONE; a += 2)
@@ -143,9 +217,21 @@ EGLDisplay get_platform_display(EGLenum platform_type, void *native, const EGLin
     // window's X display when there is one.
     bool software = attrib_present(attribs, EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE);
     void *x_display = nullptr;
+    unsigned long xwindow = 0;
     if (!software &&
-        x11_of_window(winrt_ui::CoreWindow::GetForCurrentThread(), &x_display, nullptr))
+        x11_of_window(winrt_ui::CoreWindow::GetForCurrentThread(), &x_display, &xwindow))
     {
+        // A software rasteriser's window is drawn off screen and copied into the window.
+        if (EGLDisplay copying = copying_display(real, x_display, xwindow);
+            copying != EGL_NO_DISPLAY)
+        {
+            std::lock_guard<std::mutex> guard(displays_lock);
+            if (std::find(copied_displays.begin(), copied_displays.end(), copying) ==
+                copied_displays.end())
+                copied_displays.push_back(copying);
+            last_platform = platform::x11;
+            return copying;
+        }
         EGLDisplay dpy = real(EGL_PLATFORM_X11_KHR, x_display, nullptr);
         if (dpy != EGL_NO_DISPLAY)
         {
@@ -191,6 +277,13 @@ EGLBoolean eglInitialize(EGLDisplay dpy, EGLint *major, EGLint *minor)
 
 EGLBoolean eglTerminate(EGLDisplay dpy)
 {
+    {
+        // Their threads wait on the display's fences.
+        std::lock_guard<std::mutex> guard(displays_lock);
+        for (const auto &w : copied_windows)
+            if (w->display() == dpy)
+                w->stop();
+    }
     return ::eglTerminate(dpy);
 }
 
@@ -202,9 +295,10 @@ EGLBoolean eglGetConfigs(EGLDisplay dpy, EGLConfig *configs, EGLint config_size,
 EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint *attrib_list, EGLConfig *configs,
                            EGLint config_size, EGLint *num_config)
 {
-    if (!attrib_list || !is_surfaceless(dpy))
+    if (!attrib_list || (!is_surfaceless(dpy) && !is_copied_display(dpy)))
         return ::eglChooseConfig(dpy, attrib_list, configs, config_size, num_config);
-    // A surfaceless display has no window surfaces: the window becomes a pbuffer.
+    // A surfaceless display has no window surfaces: the window becomes a pbuffer (copied into the
+    // X11 window when there is one).
     std::vector<EGLint> attribs;
     for (const EGLint *a = attrib_list; *a != EGL_NONE; a += 2)
     {
@@ -234,7 +328,29 @@ EGLSurface eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWin
         const EGLint pbuffer[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
         return ::eglCreatePbufferSurface(dpy, config, pbuffer);
     }
+    void *x_display = nullptr;
     unsigned long xwindow = 0;
+    if (is_copied_display(dpy))
+    {
+        if (!x11_of_window(window, &x_display, &xwindow))
+            return EGL_NO_SURFACE;
+        const EGLint pbuffer[] = {EGL_WIDTH, window->Width() > 0 ? window->Width() : 640,
+                                  EGL_HEIGHT, window->Height() > 0 ? window->Height() : 480,
+                                  EGL_NONE};
+        EGLSurface surface = ::eglCreatePbufferSurface(dpy, config, pbuffer);
+        if (surface == EGL_NO_SURFACE)
+            return EGL_NO_SURFACE;
+        std::string why;
+        auto sink = X11PictureSink::open(XDisplayString(static_cast<Display *>(x_display)),
+                                         uint32_t(xwindow), &why);
+        if (!sink)
+            std::fprintf(stderr, "[EGL]: The window cannot be shown: %s.\n", why.c_str());
+        auto copied = std::make_unique<CopiedWindow>(dpy, config, surface, window, std::move(sink));
+        EGLSurface handle = (EGLSurface)copied.get();
+        std::lock_guard<std::mutex> guard(displays_lock);
+        copied_windows.push_back(std::move(copied));
+        return handle;
+    }
     if (!x11_of_window(window, nullptr, &xwindow))
         return ::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)0, attrib_list);
     return ::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)xwindow, attrib_list);
@@ -242,7 +358,25 @@ EGLSurface eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWin
 
 EGLBoolean eglDestroySurface(EGLDisplay dpy, EGLSurface surface)
 {
+    std::unique_ptr<CopiedWindow> gone;
+    {
+        std::lock_guard<std::mutex> guard(displays_lock);
+        for (auto it = copied_windows.begin(); it != copied_windows.end(); ++it)
+            if ((EGLSurface)it->get() == surface)
+            {
+                gone = std::move(*it);
+                copied_windows.erase(it);
+                break;
+            }
+    }
+    if (gone)
+        return EGL_TRUE; // its pbuffer goes with it
     return ::eglDestroySurface(dpy, surface);
+}
+
+EGLBoolean eglQuerySurface(EGLDisplay dpy, EGLSurface surface, EGLint attribute, EGLint *value)
+{
+    return ::eglQuerySurface(dpy, real_surface(surface), attribute, value);
 }
 
 EGLBoolean eglSwapInterval(EGLDisplay dpy, EGLint interval)
@@ -258,12 +392,17 @@ EGLContext eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share_c
 
 EGLBoolean eglDestroyContext(EGLDisplay dpy, EGLContext ctx)
 {
+    {
+        std::lock_guard<std::mutex> guard(displays_lock);
+        for (const auto &w : copied_windows)
+            w->forget_context(ctx);
+    }
     return ::eglDestroyContext(dpy, ctx);
 }
 
 EGLBoolean eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLContext ctx)
 {
-    return ::eglMakeCurrent(dpy, draw, read, ctx);
+    return ::eglMakeCurrent(dpy, real_surface(draw), real_surface(read), ctx);
 }
 
 EGLContext eglGetCurrentContext(void)
@@ -283,7 +422,29 @@ EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface)
             gl_flush();
         return EGL_TRUE;
     }
+    if (CopiedWindow *w = copied_window(surface))
+        return w->swap();
     return ::eglSwapBuffers(dpy, surface);
+}
+
+bool wait_until_shown(EGLSurface surface, int timeout_ms)
+{
+    if (surface != EGL_NO_SURFACE)
+    {
+        CopiedWindow *w = copied_window(surface);
+        return !w || w->wait_until_shown(timeout_ms);
+    }
+    // Their threads never take this lock.
+    std::lock_guard<std::mutex> guard(displays_lock);
+    bool shown = true;
+    for (const auto &w : copied_windows)
+        shown = w->wait_until_shown(timeout_ms) && shown;
+    return shown;
+}
+
+bool copies_into_window(EGLSurface surface)
+{
+    return copied_window(surface) != nullptr;
 }
 
 __eglMustCastToProperFunctionPointerType eglGetProcAddress(const char *procname)

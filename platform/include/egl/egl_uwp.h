@@ -36,6 +36,7 @@ EGLBoolean eglGetConfigAttrib(EGLDisplay dpy, EGLConfig config, EGLint attribute
 EGLSurface eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWindowType win,
                                   const EGLint *attrib_list);
 EGLBoolean eglDestroySurface(EGLDisplay dpy, EGLSurface surface);
+EGLBoolean eglQuerySurface(EGLDisplay dpy, EGLSurface surface, EGLint attribute, EGLint *value);
 EGLBoolean eglSwapInterval(EGLDisplay dpy, EGLint interval);
 EGLContext eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share_context,
                             const EGLint *attrib_list);
@@ -54,6 +55,13 @@ enum class platform
 };
 // The platform the last display request was mapped onto.
 platform platform_in_use(void);
+
+// A software rasteriser's X11 window surface is a pbuffer whose frames are copied into the window
+// by a thread of its own, each as soon as it is drawn: whether the surface is one, and a wait (up
+// to timeout_ms) until every frame swapped on it (on every such surface for EGL_NO_SURFACE) has
+// been shown or given way to a later one.
+bool copies_into_window(EGLSurface surface);
+bool wait_until_shown(EGLSurface surface, int timeout_ms);
 
 } // namespace uwp_egl
 

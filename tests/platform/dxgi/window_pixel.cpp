@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "winrt/ui/core_application.h"
+#include <egl/egl_uwp.h>
 
 std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &w, int x, int y)
 {
@@ -18,6 +19,9 @@ std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &w, int x, int y)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo((SDL_Window *)w.NativeWindow(), &info) ||
         info.subsystem != SDL_SYSWM_X11)
+        return {};
+    // A software rasteriser's frames reach the window from a thread of their own.
+    if (!uwp_egl::wait_until_shown(EGL_NO_SURFACE, 10000))
         return {};
     Display *d = info.info.x11.display;
     XSync(d, False);

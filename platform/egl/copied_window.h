@@ -1,0 +1,109 @@
+// A window surface of a software GL driver drawn off screen and copied into its X11 window.
+//
+// Mesa's software rasteriser shows an X11 window surface's frame at the swap itself: it waits
+// until every tile of the frame is drawn, writes the picture into the connection and asks the
+// server for the window's size, so the program and the rasteriser's threads take turns. Here the
+// frame is drawn into a pbuffer; the swap only asks for the picture to be read into a buffer and
+// returns, and a thread of the window's own shows each picture once it is ready, in the window,
+// through shared memory. The program goes on with the next frame meanwhile; when it swaps faster
+// than pictures can be shown, a picture not yet shown gives way to the newer one.
+#ifndef PLATFORM_EGL_COPIED_WINDOW_H
+#define PLATFORM_EGL_COPIED_WINDOW_H
+
+#include <EGL/egl.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "x11_picture_sink.h"
+
+namespace winrt_ui
+{
+class CoreWindow;
+}
+
+namespace uwp_egl
+{
+
+class CopiedWindow
+{
+public:
+    // Takes the pbuffer (made at the window's size) and the sink of the window.
+    CopiedWindow(EGLDisplay display, EGLConfig config, EGLSurface pbuffer,
+                 winrt_ui::CoreWindow *window, std::unique_ptr<X11PictureSink> sink);
+    ~CopiedWindow();
+    CopiedWindow(const CopiedWindow &) = delete;
+    CopiedWindow &operator=(const CopiedWindow &) = delete;
+
+    EGLDisplay display() const
+    {
+        return display_;
+    }
+    // The pbuffer drawn into now (a new one once the window's size moved).
+    EGLSurface surface() const
+    {
+        return surface_;
+    }
+    // Called with the surface current: hands the frame over to be shown; a pbuffer of the
+    // window's new size follows when the window was resized.
+    EGLBoolean swap();
+    // The context is about to go: its buffers are given up (deleted when it is current).
+    void forget_context(EGLContext context);
+    // Ends the showing thread; a picture not yet shown is dropped. Swaps after it show nothing.
+    void stop();
+    // Waits, up to timeout_ms, until every picture swapped has been shown or given way to a later
+    // one. False on the timeout.
+    bool wait_until_shown(int timeout_ms);
+
+private:
+    enum class SlotState
+    {
+        free,
+        pending,
+        showing
+    };
+    struct Slot
+    {
+        SlotState state = SlotState::free;
+        unsigned buffer = 0; // pixel buffer object; 0 when the slot reads into memory
+        const uint8_t *mapped = nullptr;
+        size_t bytes = 0;
+        std::vector<uint8_t> memory; // the synchronous read's pixels
+        void *fence = nullptr;       // EGLSyncKHR
+        int width = 0, height = 0;
+        bool bgra = false;
+    };
+
+    void show_pictures();
+    bool read_frame(Slot &slot, int width, int height);
+    void give_up_buffers(bool delete_them);
+    void follow_window_size(EGLContext context);
+    void drain(std::unique_lock<std::mutex> &lock);
+
+    EGLDisplay display_;
+    EGLConfig config_;
+    EGLSurface surface_;
+    int surface_w_ = 0, surface_h_ = 0;
+    winrt_ui::CoreWindow *window_;
+    std::unique_ptr<X11PictureSink> sink_;
+
+    // The context the buffers belong to, and what it can do.
+    EGLContext context_ = EGL_NO_CONTEXT;
+    bool async_ = false; // pixel buffers mapped for good, and fences
+    bool bgra_ = false;  // reads in the window's byte order
+
+    std::mutex lock_;
+    std::condition_variable wake_, shown_;
+    Slot slots_[3];
+    bool stopping_ = false;
+    bool sink_lost_ = false;
+    std::thread thread_;
+};
+
+} // namespace uwp_egl
+
+#endif

@@ -1,0 +1,211 @@
+// A software rasteriser's window under Xvfb: the window context driver's surface is a pbuffer
+// whose frames a thread copies into the X11 window. What the X server then shows is each frame
+// right side up, a resized window's frames at its new size, and the program's GL state as it was.
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <egl/egl_uwp.h>
+
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include <winrt/ui/core_application.h>
+
+// What the X server shows of the window at (x, y), y from the top, as RGB; empty when headless.
+std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &window, int x, int y);
+
+namespace
+{
+
+typedef EGLDisplay(EGLAPIENTRY *get_platform_display_t)(EGLenum, void *, const EGLint *);
+
+EGLDisplay window_display()
+{
+    auto get_display =
+        (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE,
+                            EGL_NONE};
+    return get_display ? get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11)
+                       : EGL_NO_DISPLAY;
+}
+
+// The window context driver's display, context and window surface, torn down in its order.
+struct WindowGl
+{
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    EGLContext ctx = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+
+    bool make(winrt_ui::CoreWindow &window)
+    {
+        dpy = window_display();
+        if (dpy == EGL_NO_DISPLAY || !uwp_egl::eglInitialize(dpy, nullptr, nullptr))
+            return false;
+        const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_ES3_BIT,
+                                  EGL_SURFACE_TYPE,
+                                  EGL_WINDOW_BIT,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint matched = 0;
+        if (!uwp_egl::eglChooseConfig(dpy, attribs, &config, 1, &matched) || matched != 1)
+            return false;
+        const EGLint ctx_attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
+        eglBindAPI(EGL_OPENGL_ES_API);
+        ctx = uwp_egl::eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctx_attribs);
+        surface =
+            uwp_egl::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)&window, nullptr);
+        return ctx != EGL_NO_CONTEXT && surface != EGL_NO_SURFACE &&
+               uwp_egl::eglMakeCurrent(dpy, surface, surface, ctx);
+    }
+    ~WindowGl()
+    {
+        if (dpy == EGL_NO_DISPLAY)
+            return;
+        uwp_egl::eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (ctx != EGL_NO_CONTEXT)
+            uwp_egl::eglDestroyContext(dpy, ctx);
+        if (surface != EGL_NO_SURFACE)
+            uwp_egl::eglDestroySurface(dpy, surface);
+        uwp_egl::eglTerminate(dpy);
+    }
+};
+
+// The whole surface in one colour, and its top rows (GL's last ones) in another.
+void paint(int width, int height, const float rgb[3], int top_rows, const float top[3])
+{
+    glViewport(0, 0, width, height);
+    glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, height - top_rows, width, top_rows);
+    glClearColor(top[0], top[1], top[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+const float red[3] = {1, 0, 0}, green[3] = {0, 1, 0}, blue[3] = {0, 0, 1}, white[3] = {1, 1, 1};
+const std::vector<uint8_t> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
+    kWhite{255, 255, 255};
+
+class X11Copy : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.TryResizeView(96, 64));
+        ASSERT_FALSE(window.IsHeadless()) << "no X display";
+        ASSERT_TRUE(gl.make(window));
+        if (!uwp_egl::copies_into_window(gl.surface))
+            GTEST_SKIP() << "the GL driver draws in hardware: its window surface is used";
+    }
+
+    winrt_ui::CoreWindow window;
+    WindowGl gl;
+};
+
+struct Spot
+{
+    int x, y; // from the window's top left
+    std::vector<uint8_t> rgb;
+};
+
+TEST_F(X11Copy, EachSwappedFrameIsShownRightSideUpAndTheNextReplacesIt)
+{
+    paint(96, 64, red, 16, green);
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+    for (const Spot &s :
+         {Spot{5, 2, kGreen}, Spot{5, 15, kGreen}, Spot{5, 16, kRed}, Spot{95, 63, kRed}})
+        EXPECT_EQ(window_pixel(window, s.x, s.y), s.rgb) << s.x << "," << s.y;
+
+    // Frames swapped faster than they are shown: the last one is what the window keeps.
+    for (int i = 0; i < 5; ++i)
+    {
+        paint(96, 64, i % 2 ? white : red, 8, green);
+        ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    }
+    paint(96, 64, blue, 8, white);
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+    EXPECT_EQ(window_pixel(window, 40, 3), kWhite);
+    EXPECT_EQ(window_pixel(window, 40, 30), kBlue);
+
+    // A resized window: the swap after the resize hands over the old frame and makes the
+    // surface the window's new size, at which the next frame is shown.
+    ASSERT_TRUE(window.TryResizeView(160, 120));
+    ASSERT_EQ(window.Width(), 160);
+    paint(96, 64, red, 4, red);
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    EGLint w = 0, h = 0;
+    ASSERT_TRUE(uwp_egl::eglQuerySurface(gl.dpy, gl.surface, EGL_WIDTH, &w));
+    ASSERT_TRUE(uwp_egl::eglQuerySurface(gl.dpy, gl.surface, EGL_HEIGHT, &h));
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    paint(160, 120, blue, 10, green);
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+    for (const Spot &s : {Spot{150, 5, kGreen}, Spot{150, 115, kBlue}, Spot{2, 110, kBlue}})
+        EXPECT_EQ(window_pixel(window, s.x, s.y), s.rgb) << s.x << "," << s.y;
+}
+
+TEST_F(X11Copy, TheSwapLeavesTheProgramsReadStateAsItWas)
+{
+    GLuint fbo = 0, tex = 0, pack = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glGenBuffers(1, &pack);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 7);
+
+    paint(96, 64, green, 1, green);
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    GLint read_fbo = -1, pack_buffer = -1, alignment = -1, row_length = -1;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+    EXPECT_EQ(read_fbo, GLint(fbo));
+    EXPECT_EQ(pack_buffer, GLint(pack));
+    EXPECT_EQ(alignment, 1);
+    EXPECT_EQ(row_length, 7);
+    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+    EXPECT_EQ(window_pixel(window, 50, 50), kGreen);
+
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteBuffers(1, &pack);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+}
+
+TEST(X11CopySetting, ZeroKeepsTheX11WindowSurface)
+{
+    setenv("QV_EGL_X11_COPY", "0", 1);
+    winrt_ui::CoreWindow window;
+    ASSERT_TRUE(window.TryResizeView(96, 64));
+    ASSERT_FALSE(window.IsHeadless()) << "no X display";
+    {
+        WindowGl gl;
+        ASSERT_TRUE(gl.make(window));
+        EXPECT_FALSE(uwp_egl::copies_into_window(gl.surface));
+        paint(96, 64, blue, 1, blue);
+        EXPECT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    }
+    unsetenv("QV_EGL_X11_COPY");
+}
+
+} // namespace
