@@ -46,7 +46,7 @@ bool thirty_two_bits_a_pixel(xcb_connection_t *conn, uint8_t depth)
 } // namespace
 
 std::unique_ptr<X11PictureSink> X11PictureSink::open(const char *display_name, uint32_t window,
-                                                     std::string *why)
+                                                     std::string *why, bool use_shared_memory)
 {
     std::unique_ptr<X11PictureSink> sink(new X11PictureSink());
     sink->conn_ = xcb_connect(display_name, nullptr);
@@ -87,7 +87,7 @@ std::unique_ptr<X11PictureSink> X11PictureSink::open(const char *display_name, u
     sink->max_request_bytes_ = xcb_get_maximum_request_length(c) * 4;
 
     const xcb_query_extension_reply_t *shm = xcb_get_extension_data(c, &xcb_shm_id);
-    if (shm && shm->present)
+    if (use_shared_memory && shm && shm->present)
     {
         xcb_shm_query_version_reply_t *version =
             xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);

@@ -20,8 +20,9 @@ public:
     // A sink for the window on the named display (its Xlib name, e.g. ":0"), or null with *why set
     // when the window cannot take 32-bit pixels with red, green and blue in the bytes 2, 1 and 0
     // of each (the layout of the usual 24- and 32-bit TrueColor visuals).
+    // With use_shared_memory false, plain requests in any case.
     static std::unique_ptr<X11PictureSink> open(const char *display_name, uint32_t window,
-                                                std::string *why);
+                                                std::string *why, bool use_shared_memory = true);
     ~X11PictureSink();
     X11PictureSink(const X11PictureSink &) = delete;
     X11PictureSink &operator=(const X11PictureSink &) = delete;

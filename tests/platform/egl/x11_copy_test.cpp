@@ -13,6 +13,11 @@
 
 #include <winrt/ui/core_application.h>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "../../../platform/egl/x11_picture_sink.h"
+
 // What the X server shows of the window at (x, y), y from the top, as RGB; empty when headless.
 std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &window, int x, int y);
 
@@ -190,6 +195,47 @@ TEST_F(X11Copy, TheSwapLeavesTheProgramsReadStateAsItWas)
     glDeleteBuffers(1, &pack);
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &tex);
+}
+
+// The picture sink alone, through shared memory and through plain image requests (for a server
+// that cannot attach our memory): the pixels reach the window either way, and a picture larger
+// than the first segment takes a larger one.
+TEST(X11PictureSink, BothWaysShowTheSamePixels)
+{
+    winrt_ui::CoreWindow window;
+    ASSERT_TRUE(window.TryResizeView(200, 150));
+    ASSERT_FALSE(window.IsHeadless()) << "no X display";
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info));
+    for (bool shm : {true, false})
+    {
+        std::string why;
+        auto sink = uwp_egl::X11PictureSink::open(std::getenv("DISPLAY"),
+                                                  uint32_t(info.info.x11.window), &why, shm);
+        ASSERT_TRUE(sink) << why;
+        EXPECT_EQ(sink->shared_memory(), shm);
+        for (int size : {100, 200})
+        {
+            const int w = size, h = size * 3 / 4;
+            uint8_t *p = sink->picture(w, h);
+            ASSERT_NE(p, nullptr);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x, p += 4)
+                {
+                    // Blue, green, red, unused: red on the left half, green below row 10.
+                    p[0] = uint8_t(shm ? 0 : 255);
+                    p[1] = uint8_t(y >= 10 ? 255 : 0);
+                    p[2] = uint8_t(x < w / 2 ? 255 : 0);
+                    p[3] = 0;
+                }
+            ASSERT_TRUE(sink->show());
+            const uint8_t b = shm ? 0 : 255;
+            EXPECT_EQ(window_pixel(window, 1, 1), (std::vector<uint8_t>{255, 0, b})) << size;
+            EXPECT_EQ(window_pixel(window, w - 1, h - 1), (std::vector<uint8_t>{0, 255, b}))
+                << size;
+        }
+    }
 }
 
 TEST(X11CopySetting, ZeroKeepsTheX11WindowSurface)
