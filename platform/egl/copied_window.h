@@ -1,12 +1,13 @@
 // A window surface of a software GL driver drawn off screen and copied into its X11 window.
 //
 // Mesa's software rasteriser shows an X11 window surface's frame at the swap itself: it waits
-// until every tile of the frame is drawn, writes the picture into the connection and asks the
-// server for the window's size, so the program and the rasteriser's threads take turns. Here the
-// frame is drawn into a pbuffer; the swap only asks for the picture to be read into a buffer and
-// returns, and a thread of the window's own shows each picture once it is ready, in the window,
-// through shared memory. The program goes on with the next frame meanwhile; when it swaps faster
-// than pictures can be shown, a picture not yet shown gives way to the newer one.
+// until every tile of the frame is drawn, writes the whole picture into the connection and, at
+// the next frame's first call, waits for the server to answer the window's size. Here the frame
+// is drawn into a pbuffer; the swap reads it into a buffer and returns, and a thread of the
+// window's own turns each picture into the window's rows and shows it there through shared
+// memory while the program goes on with the next frame. A fence tells that thread when a read is
+// done, for drivers that read later. When the program swaps faster than pictures can be shown, a
+// picture not yet shown gives way to the newer one.
 #ifndef PLATFORM_EGL_COPIED_WINDOW_H
 #define PLATFORM_EGL_COPIED_WINDOW_H
 
