@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "configuration/configuration.h"
+#include "gfx/backends/d3d_common/d3d_sprites.h"
 #include "gfx/menu_display.h"
 #include "host/services/host_config.h"
 
@@ -34,6 +35,30 @@ const display_driver_interface recording = {
     nullptr,  rec_mvp, nullptr,
     nullptr,  nullptr, GFX_VIDEO_DRIVER_GENERIC,
     "rec",    false,   rec_scissor,
+    nullptr,
+};
+
+// The Direct3D drivers' sprite of each draw, made while the draw's coordinates live.
+struct Sprite
+{
+    float pos[4];
+    float coords[4];
+    uint32_t colors[4];
+};
+std::vector<Sprite> sprites;
+
+void sprite_draw(display_draw_record *d, void *, unsigned, unsigned)
+{
+    Sprite v{};
+    d3d_sprite_from_draw(&v, d, 1280.0f, 720.0f);
+    sprites.push_back(v);
+}
+
+const display_driver_interface sprite_recording = {
+    sprite_draw, nullptr, nullptr,
+    nullptr,     rec_mvp, nullptr,
+    nullptr,     nullptr, GFX_VIDEO_DRIVER_GENERIC,
+    "sprites",   false,   rec_scissor,
     nullptr,
 };
 
@@ -183,4 +208,40 @@ TEST(Display, QuadAndNineSliceDraws)
                                     draws[row * 3 + 2].width),
                   51.0f + 203.0f);
     }
+}
+
+// Each piece of a nine-slice box shows its own part of the texture in the Direct3D drivers'
+// sprites too (they drew the whole texture in each piece); a plain quad shows all of it.
+TEST(Display, NineSlicePiecesAreTheirPartsOfTheTextureAsDirect3DSprites)
+{
+    display_state_t st = {};
+    st.driver = &sprite_recording;
+    float colour[16] = {};
+    sprites.clear();
+    display_draw_quad(&st, nullptr, 1280, 720, 10, 20, 100, 30, 1280, 720, colour);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(std::vector<float>(sprites[0].coords, sprites[0].coords + 4),
+              (std::vector<float>{0, 0, 1, 1}));
+
+    // 16-pixel borders of a 64 x 64 texture: a quarter of it at each side, the middle half.
+    sprites.clear();
+    display_draw_texture_slice(&st, nullptr, 1280, 720, 50, 300, 64, 64, 200, 100, 1280, 720,
+                               nullptr, 16, 1.0f, 5);
+    ASSERT_EQ(sprites.size(), 9u);
+    const float start[3] = {0.0f, 0.25f, 0.75f}, span[3] = {0.25f, 0.5f, 0.25f};
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+        {
+            const Sprite &v = sprites[row * 3 + col];
+            EXPECT_EQ(std::vector<float>(v.coords, v.coords + 4),
+                      (std::vector<float>{start[col], start[row], span[col], span[row]}))
+                << row << ", " << col;
+            // The top row is the top of the box on screen.
+            EXPECT_NEAR(v.pos[1],
+                        row == 0   ? (300.0f - 16) / 720
+                        : row == 1 ? 300.0f / 720
+                                   : 368.0f / 720,
+                        1e-6)
+                << row << ", " << col;
+        }
 }

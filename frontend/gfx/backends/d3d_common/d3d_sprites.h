@@ -16,8 +16,9 @@ inline uint32_t d3d_sprite_pack_color(const float *c)
 }
 
 // The rectangle of the draw (x, y from the bottom left, in pixels of a viewport of width x
-// height) as one sprite: position and size in 0..1 from the top left, the whole texture, and the
-// corner colours of the draw's coordinates (white without them), the top left last.
+// height) as one sprite: position and size in 0..1 from the top left, the part of the texture the
+// draw's texture coordinates name (the whole texture without them), and the corner colours of
+// the draw's coordinates (white without them), the top left last.
 template <typename Sprite>
 void d3d_sprite_from_draw(Sprite *v, const display_draw_record *draw, float width, float height)
 {
@@ -29,6 +30,17 @@ void d3d_sprite_from_draw(Sprite *v, const display_draw_record *draw, float widt
     v->coords[1] = 0;
     v->coords[2] = 1;
     v->coords[3] = 1;
+    if (draw->coords && draw->coords->tex_coord && draw->coords->vertices >= 4)
+    {
+        // A strip's corners, bottom left first, with texture rows from the top: the top left
+        // corner (the third) is the sprite's origin, the bottom right (the second) its far corner.
+        // A nine-slice box names a part of its texture for each of its pieces.
+        const float *t = draw->coords->tex_coord;
+        v->coords[0] = t[4];
+        v->coords[1] = t[5];
+        v->coords[2] = t[2] - t[4];
+        v->coords[3] = t[3] - t[5];
+    }
     static const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     const float *c = draw->coords && draw->coords->color ? draw->coords->color : white;
     v->colors[3] = d3d_sprite_pack_color(c + 0);
