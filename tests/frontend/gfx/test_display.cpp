@@ -214,15 +214,16 @@ TEST(Display, QuadAndNineSliceDraws)
 // sprites too (they drew the whole texture in each piece); a plain quad shows all of it.
 TEST(Display, NineSlicePiecesAreTheirPartsOfTheTextureAsDirect3DSprites)
 {
+    // A draw without texture coordinates: the whole texture.
+    display_draw_record plain = {};
+    plain.width = 100;
+    plain.height = 30;
+    Sprite whole{};
+    d3d_sprite_from_draw(&whole, &plain, 1280.0f, 720.0f);
+    EXPECT_EQ(std::vector<float>(whole.coords, whole.coords + 4), (std::vector<float>{0, 0, 1, 1}));
+
     display_state_t st = {};
     st.driver = &sprite_recording;
-    float colour[16] = {};
-    sprites.clear();
-    display_draw_quad(&st, nullptr, 1280, 720, 10, 20, 100, 30, 1280, 720, colour);
-    ASSERT_EQ(sprites.size(), 1u);
-    EXPECT_EQ(std::vector<float>(sprites[0].coords, sprites[0].coords + 4),
-              (std::vector<float>{0, 0, 1, 1}));
-
     // 16-pixel borders of a 64 x 64 texture: a quarter of it at each side, the middle half.
     sprites.clear();
     display_draw_texture_slice(&st, nullptr, 1280, 720, 50, 300, 64, 64, 200, 100, 1280, 720,
