@@ -78,8 +78,11 @@ void pin_egl_libraries(void)
 }
 
 // The displays whose window surfaces are pbuffers copied into the X11 window, and those surfaces.
+// The surfaces live on the heap for the life of the process: one not destroyed before the
+// process ends (an X connection lost, exit() from a handler) is not torn down after EGL itself.
 std::vector<EGLDisplay> copied_displays;
-std::vector<std::unique_ptr<CopiedWindow>> copied_windows;
+std::vector<std::unique_ptr<CopiedWindow>> &copied_windows =
+    *new std::vector<std::unique_ptr<CopiedWindow>>;
 
 bool is_copied_display(EGLDisplay dpy)
 {
