@@ -11,6 +11,8 @@
 
 #include <winrt/ui/core_application.h>
 
+#include <SDL.h>
+
 namespace uwp_egl
 {
 
@@ -98,6 +100,7 @@ CopiedWindow::CopiedWindow(EGLDisplay display, EGLConfig config, EGLSurface pbuf
 {
     ::eglQuerySurface(display_, surface_, EGL_WIDTH, &surface_w_);
     ::eglQuerySurface(display_, surface_, EGL_HEIGHT, &surface_h_);
+    set_swap_interval(1); // EGL's default for a window surface
     if (sink_)
         thread_ = std::thread([this] { show_pictures(); });
 }
@@ -281,7 +284,40 @@ EGLBoolean CopiedWindow::swap()
     // The frame's work goes to the rasteriser now, as a swap would hand it over.
     glFlush();
     follow_window_size(context);
+    pace();
     return EGL_TRUE;
+}
+
+void CopiedWindow::set_swap_interval(int interval)
+{
+    swap_interval_ = interval > 0 ? interval : 0;
+    // The refresh of the display the window is on; 60 Hz where it has none (a virtual screen).
+    int hz = 0;
+    SDL_DisplayMode mode;
+    SDL_Window *w = window_ ? (SDL_Window *)window_->NativeWindow() : nullptr;
+    const int index = w ? SDL_GetWindowDisplayIndex(w) : -1;
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
+        hz = mode.refresh_rate;
+    if (hz <= 0 || hz > 1000)
+        hz = 60;
+    refresh_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::nanoseconds(1000000000ll / hz));
+    next_swap_ = {};
+}
+
+// Swaps at most one a refresh interval: a late swap starts the count again from itself.
+void CopiedWindow::pace()
+{
+    if (swap_interval_ == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (next_swap_ > now)
+    {
+        std::this_thread::sleep_until(next_swap_);
+        next_swap_ += refresh_ * swap_interval_;
+        return;
+    }
+    next_swap_ = now + refresh_ * swap_interval_;
 }
 
 void CopiedWindow::follow_window_size(EGLContext context)

@@ -13,6 +13,7 @@
 
 #include <EGL/egl.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     // Called with the surface current: hands the frame over to be shown; a pbuffer of the
     // window's new size follows when the window was resized.
     EGLBoolean swap();
+    // Swaps wait for the next of the display's refreshes after `interval` of them since the last
+    // swap, as a swap chain's present does (0: they do not wait).
+    void set_swap_interval(int interval);
     // The context is about to go: its buffers are given up (deleted when it is current).
     void forget_context(EGLContext context);
     // Ends the showing thread; a picture not yet shown is dropped. Swaps after it show nothing.
@@ -84,6 +88,7 @@ private:
     void give_up_buffers(bool delete_them);
     void follow_window_size(EGLContext context);
     void drain(std::unique_lock<std::mutex> &lock);
+    void pace();
 
     EGLDisplay display_;
     EGLConfig config_;
@@ -91,6 +96,10 @@ private:
     int surface_w_ = 0, surface_h_ = 0;
     winrt_ui::CoreWindow *window_;
     std::unique_ptr<X11PictureSink> sink_;
+
+    int swap_interval_ = 0;
+    std::chrono::steady_clock::duration refresh_{};
+    std::chrono::steady_clock::time_point next_swap_{};
 
     // The context the buffers belong to, and what it can do.
     EGLContext context_ = EGL_NO_CONTEXT;

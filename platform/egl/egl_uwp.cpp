@@ -384,6 +384,18 @@ EGLBoolean eglQuerySurface(EGLDisplay dpy, EGLSurface surface, EGLint attribute,
 
 EGLBoolean eglSwapInterval(EGLDisplay dpy, EGLint interval)
 {
+    // The interval is the current draw surface's; a copied window keeps its own pace, as the
+    // software rasteriser has no refreshes to wait for.
+    EGLSurface draw = ::eglGetCurrentSurface(EGL_DRAW);
+    {
+        std::lock_guard<std::mutex> guard(displays_lock);
+        for (const auto &w : copied_windows)
+            if (w->surface() == draw && draw != EGL_NO_SURFACE)
+            {
+                w->set_swap_interval(interval);
+                return EGL_TRUE;
+            }
+    }
     return ::eglSwapInterval(dpy, interval);
 }
 

@@ -316,7 +316,16 @@ bool egl_uwp_set_video_mode(void *data, unsigned width, unsigned height, bool fu
     if (!win32_set_video_mode(width, height, fullscreen))
         log_error("[UWP EGL]: win32_set_video_mode failed.\n");
     if (create_gles_context())
+    {
+        // The interval asked for before there was a context (the driver asks first) applies to
+        // the new surface, which would otherwise keep EGL's default of 1.
+        if (data && !eglSwapInterval(egl.display, ((egl_uwp_ctx_data *)data)->interval))
+        {
+            log_error("[EGL]: eglSwapInterval(%i) failed.\n", ((egl_uwp_ctx_data *)data)->interval);
+            egl_report_error();
+        }
         return true;
+    }
     log_error("[UWP EGL]: create_gles_context failed.\n");
     if (data)
     {

@@ -8,6 +8,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -195,6 +196,31 @@ TEST_F(X11Copy, TheSwapLeavesTheProgramsReadStateAsItWas)
     glDeleteBuffers(1, &pack);
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &tex);
+}
+
+// A window surface's swaps keep the display's pace at EGL's default interval of 1 (the
+// software rasteriser's own window surface has none to keep), and do not wait at 0.
+TEST_F(X11Copy, SwapsAtIntervalOneComeARefreshApart)
+{
+    SDL_DisplayMode mode;
+    int hz = 0;
+    const int index = SDL_GetWindowDisplayIndex((SDL_Window *)window.NativeWindow());
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
+        hz = mode.refresh_rate;
+    if (hz <= 0 || hz > 1000)
+        hz = 60;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 7; ++i)
+    {
+        paint(96, 64, i % 2 ? red : blue, 1, green);
+        ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    }
+    // Six intervals at least between the first swap and the seventh.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(6000000 / hz));
+    ASSERT_TRUE(uwp_egl::eglSwapInterval(gl.dpy, 0));
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+    EXPECT_EQ(window_pixel(window, 50, 50), kBlue);
 }
 
 // The picture sink alone, through shared memory and through plain image requests (for a server
