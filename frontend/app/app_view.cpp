@@ -269,7 +269,9 @@ HRESULT App::SetWindow(CoreWindow *window)
         {
             window_resized = true;
             uwp_window_mark_resized();
+            uwp_window_remember_placement();
         });
+    window->Moved.push_back([](int, int) { uwp_window_remember_placement(); });
     window->DpiChanged.push_back(
         [this]()
         {

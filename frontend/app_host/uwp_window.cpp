@@ -2,6 +2,7 @@
 #include "app_host/uwp_window.h"
 #include "app_host/platform_driver.h"
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -70,9 +71,44 @@ bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen)
     if (window->IsFullScreen() != fullscreen)
         window->SetFullScreen(fullscreen);
     if (!fullscreen && width && height)
+    {
         window->TryResizeView((int)width, (int)height);
+        // The place the user left the window at (its size came with the mode).
+        const settings_t *settings = host_settings();
+        if (settings->bools.video_window_save_positions)
+        {
+            auto coordinate = [](unsigned v) { return v > (unsigned)INT_MAX ? INT_MAX : (int)v; };
+            window->MoveView(coordinate(settings->uints.video_windowed_position_x),
+                             coordinate(settings->uints.video_windowed_position_y));
+        }
+    }
     pending_resize = true;
     return true;
+}
+
+void uwp_window_remember_placement(void)
+{
+    settings_t *settings = host_settings();
+    CoreWindow *window = CoreWindow::GetForCurrentThread();
+    int x = 0, y = 0, w = 0, h = 0;
+    // A window the frontend has not sized yet has the launch's size and place, not the user's.
+    if (!settings->bools.video_window_save_positions || !window || !window->SizedByApplication() ||
+        !window->WindowedPlacement(&x, &y, &w, &h))
+        return;
+    // The settings hold no negative place; a window that reaches past the desktop's left or top
+    // edge comes back at that edge (it is moved inside the work area when it opens in any case).
+    const uint32_t place[4] = {x > 0 ? (uint32_t)x : 0u, y > 0 ? (uint32_t)y : 0u, (uint32_t)w,
+                               (uint32_t)h};
+    uint32_t *kept[4] = {&settings->uints.video_windowed_position_x,
+                         &settings->uints.video_windowed_position_y,
+                         &settings->uints.video_windowed_position_width,
+                         &settings->uints.video_windowed_position_height};
+    for (int i = 0; i < 4; i++)
+        if (*kept[i] != place[i])
+        {
+            *kept[i] = place[i];
+            settings->modified = true;
+        }
 }
 
 void uwp_check_window(void *, bool *quit, bool *resize, unsigned *width, unsigned *height)

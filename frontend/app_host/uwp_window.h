@@ -8,8 +8,15 @@ namespace winrt_ui
 class CoreWindow;
 }
 
-// Enters or leaves full-screen mode, asks for the window size and marks a resize as pending.
+// Enters or leaves full-screen mode, asks for the window size and marks a resize as pending. With
+// "video_window_save_positions" on, a windowed mode also puts the window at the remembered place
+// ("video_windowed_position_x" and "_y"), inside the work area.
 bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen);
+// With "video_window_save_positions" on, keeps the window's place and size as an ordinary window
+// in "video_windowed_position_x", "_y", "_width" and "_height" (the settings marked modified when
+// they change, so that a save on exit writes them). Nothing is kept from a full-screen, minimised
+// or headless window, nor from one the frontend has not yet given a mode.
+void uwp_window_remember_placement(void);
 // Quit = the window was closed. Resized = the pending-resize flag (cleared when read); only then
 // the size is written (or always the forced size with "video_force_resolution").
 void uwp_check_window(void *data, bool *quit, bool *resize, unsigned *width, unsigned *height);

@@ -137,6 +137,15 @@ CoreWindow::~CoreWindow()
         current_window = nullptr;
 }
 
+// Where along one side of an area a window of a size starts so that it lies inside the area (at the
+// area's start when it is longer), closest to where it asks to start.
+static int inside_area(int pos, int size, int start, int length)
+{
+    if ((int64_t)pos + size > (int64_t)start + length)
+        pos = (int)((int64_t)start + length - size);
+    return pos < start ? start : pos;
+}
+
 // Moves a window that runs past the work area of its display back inside it (its top left
 // corner first when it is larger). A window placed for one size keeps that place when it grows,
 // so a larger size, or the windowed size after a full screen the program started in, would
@@ -151,13 +160,7 @@ static void keep_on_display(SDL_Window *window)
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
-    auto inside = [](int pos, int size, int start, int length)
-    {
-        if (pos + size > start + length)
-            pos = start + length - size;
-        return pos < start ? start : pos;
-    };
-    const int nx = inside(x, w, area.x, area.w), ny = inside(y, h, area.y, area.h);
+    const int nx = inside_area(x, w, area.x, area.w), ny = inside_area(y, h, area.y, area.h);
     if (nx != x || ny != y)
         SDL_SetWindowPosition(window, nx, ny);
 }
@@ -178,10 +181,55 @@ bool CoreWindow::WorkArea(int *width, int *height) const
     return true;
 }
 
+bool CoreWindow::WindowedPlacement(int *x, int *y, int *width, int *height) const
+{
+    SDL_Window *window = (SDL_Window *)sdl_window_;
+    if (!window || fullscreen_ ||
+        (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0)
+        return false;
+    int px = 0, py = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &px, &py);
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0)
+        return false;
+    if (x)
+        *x = px;
+    if (y)
+        *y = py;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return true;
+}
+
+void CoreWindow::MoveView(int x, int y)
+{
+    SDL_Window *window = (SDL_Window *)sdl_window_;
+    if (!window || fullscreen_)
+        return;
+    // The display under the corner asked for, else the window's own (a place from an earlier
+    // start may lie beyond the displays there are now); the window goes inside its work area
+    // there, so no place from a setting sends it off the displays.
+    SDL_Point corner{x, y};
+    int display = SDL_GetPointDisplayIndex(&corner);
+    if (display < 0)
+        display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect area{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 ||
+        area.h <= 0)
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_SetWindowPosition(window, inside_area(x, w, area.x, area.w),
+                          inside_area(y, h, area.y, area.h));
+}
+
 bool CoreWindow::TryResizeView(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return false;
+    sized_ = true;
     if (sdl_window_)
     {
         // A view is never made larger than the work area of its display: such a request fails and
@@ -599,6 +647,9 @@ void CoreWindow::dispatch(const SDL_Event &ev)
                     width_ = ev.window.data1;
                     height_ = ev.window.data2;
                     raise(SizeChanged, width_, height_);
+                    break;
+                case SDL_WINDOWEVENT_MOVED:
+                    raise(Moved, (int)ev.window.data1, (int)ev.window.data2);
                     break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                     raise(DpiChanged);

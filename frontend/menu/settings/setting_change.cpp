@@ -12,6 +12,7 @@
 #include <log/log.h>
 #include <queues/task_queue.h>
 
+#include "app_host/uwp_window.h"
 #include "audio/audio_driver.h"
 #include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
@@ -250,6 +251,11 @@ static write_step write_video(setting_entry_t *e)
             return WRITE_DONE;
         case MSG_ID_KEY_VIDEO_WINDOW_SHOW_DECORATIONS:
             video_display_server_set_window_decorations(s->bools.video_window_show_decorations);
+            break;
+        case MSG_ID_KEY_VIDEO_WINDOW_SAVE_POSITION:
+            // Turned on, the window is kept where and as large as it is now, not where the
+            // settings last had it, until the user moves or resizes it.
+            uwp_window_remember_placement();
             break;
         default:
             return WRITE_OTHER;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/app_view.h"
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -22,6 +24,8 @@
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 #include "input/input_state.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -662,6 +666,198 @@ TEST_F(RealWindow, AGamesWindowIsTheSameAfterTheMenuAndStaysCentred)
     EXPECT_EQ(x11_size(*window), direct_size);
     EXPECT_EQ(x11_origin(*window), direct_at);
     expect_inside();
+}
+
+// The place and size kept for the next start ("video_windowed_position_x", "_y", "_width",
+// "_height").
+std::array<uint32_t, 4> kept_placement(void)
+{
+    const settings_t *s = host_settings();
+    return {s->uints.video_windowed_position_x, s->uints.video_windowed_position_y,
+            s->uints.video_windowed_position_width, s->uints.video_windowed_position_height};
+}
+
+// Where and how large the X server has the window, in the order of kept_placement.
+std::array<uint32_t, 4> x11_placement(winrt_ui::CoreWindow &window)
+{
+    const std::pair<int, int> at = x11_origin(window), size = x11_size(window);
+    return {(uint32_t)at.first, (uint32_t)at.second, (uint32_t)size.first, (uint32_t)size.second};
+}
+
+// What a window manager does when the user drags or resizes the window: the X window is
+// configured behind SDL's back, and its events reach the window at the next pass.
+void user_configures(winrt_ui::CoreWindow &window, unsigned mask, int x, int y, int w, int h)
+{
+    Display *d = nullptr;
+    Window xw = 0;
+    ASSERT_TRUE(x11_window(window, &d, &xw));
+    XWindowChanges changes{};
+    changes.x = x;
+    changes.y = y;
+    changes.width = w;
+    changes.height = h;
+    XConfigureWindow(d, xw, mask, &changes);
+    XSync(d, False);
+    pump(window);
+}
+
+// The size init_video asks for, for a 320 x 240 picture.
+std::pair<unsigned, unsigned> opening_size(void)
+{
+    vexa_game_geometry geom{320, 240, 320, 240, 4.0f / 3.0f};
+    unsigned w = 0, h = 0;
+    video_driver_window_size(host_settings(), &geom, 4.0f / 3.0f, false, &w, &h);
+    return {w, h};
+}
+
+// A real X11 window with a roomy work area and the default settings (again after the test).
+class RememberedWindow : public RealWindow
+{
+protected:
+    void SetUp() override
+    {
+        RealWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (x11_origin(*window).first < 0)
+            GTEST_SKIP() << "not an X11 window";
+        ASSERT_NO_FATAL_FAILURE(roomy_work_area(*window, &area));
+        host_config_set_defaults();
+        s = host_settings();
+    }
+    void TearDown() override
+    {
+        host_config_set_defaults();
+        RealWindow::TearDown();
+    }
+    void set_kept(const std::array<uint32_t, 4> &kept)
+    {
+        s->uints.video_windowed_position_x = kept[0];
+        s->uints.video_windowed_position_y = kept[1];
+        s->uints.video_windowed_position_width = kept[2];
+        s->uints.video_windowed_position_height = kept[3];
+    }
+    SDL_Rect area{};
+    settings_t *s = nullptr;
+};
+
+// With "Remember Window Position and Size" on, each move and resize of the window (not of a
+// full screen, nor of the window the program launched with before the frontend sized it) goes into
+// the settings, marked modified; saved and loaded again, the window of the next start opens there
+// at that size.
+TEST_F(RememberedWindow, WithSavePositionsTheNextWindowOpensWhereTheUserLeftIt)
+{
+    s->bools.video_window_save_positions = true;
+    const std::array<uint32_t, 4> defaults = kept_placement();
+    s->modified = false;
+
+    // The launch window, which the frontend has not sized yet, is not the user's.
+    ASSERT_NO_FATAL_FAILURE(user_configures(*window, CWX | CWY, area.x + 5, area.y + 5, 0, 0));
+    EXPECT_EQ(kept_placement(), defaults);
+    EXPECT_FALSE(s->modified);
+
+    ASSERT_TRUE(win32_set_video_mode((unsigned)area.w / 2, (unsigned)area.h / 2, false));
+    pump(*window);
+    EXPECT_EQ(kept_placement(), x11_placement(*window));
+    // The user resizes it, then drags it.
+    const int x = area.x + area.w / 8, y = area.y + area.h / 10, w = area.w / 3, h = area.h / 4;
+    ASSERT_NO_FATAL_FAILURE(user_configures(*window, CWWidth | CWHeight, 0, 0, w, h));
+    EXPECT_EQ(kept_placement()[2], (uint32_t)w);
+    EXPECT_EQ(kept_placement()[3], (uint32_t)h);
+    EXPECT_TRUE(s->modified);
+    ASSERT_NO_FATAL_FAILURE(user_configures(*window, CWX | CWY, x, y, 0, 0));
+    const std::array<uint32_t, 4> left = {(uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h};
+    ASSERT_EQ(x11_placement(*window), left);
+    EXPECT_EQ(kept_placement(), left);
+
+    // Full screen and back: the display's size is never kept as the window's.
+    int screen_w = 0, screen_h = 0;
+    window->ScreenSize(&screen_w, &screen_h);
+    ASSERT_TRUE(win32_set_video_mode((unsigned)screen_w, (unsigned)screen_h, true));
+    pump(*window);
+    ASSERT_EQ(x11_size(*window), std::make_pair(screen_w, screen_h));
+    EXPECT_EQ(kept_placement(), left);
+    const std::pair<unsigned, unsigned> size = opening_size();
+    ASSERT_TRUE(win32_set_video_mode(size.first, size.second, false));
+    pump(*window);
+    EXPECT_EQ(x11_placement(*window), left);
+    EXPECT_EQ(kept_placement(), left);
+
+    // The next start reads what the exit saved.
+    const std::string path = std::string(std::getenv("QV_TEST_HOME")) + "/save_positions.cfg";
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    host_config_set_defaults();
+    ASSERT_EQ(kept_placement(), defaults);
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), host_settings()));
+    ASSERT_TRUE(host_settings()->bools.video_window_save_positions);
+    EXPECT_EQ(kept_placement(), left);
+    window.reset();
+    window.reset(new winrt_ui::CoreWindow());
+    ASSERT_EQ(app->SetWindow(window.get()), winrt_ui::S_OK);
+    pump(*window);
+    ASSERT_NE(x11_placement(*window), left) << "the launch window opens elsewhere";
+    EXPECT_EQ(opening_size(), std::make_pair((unsigned)w, (unsigned)h));
+    ASSERT_TRUE(win32_set_video_mode(opening_size().first, opening_size().second, false));
+    pump(*window);
+    EXPECT_EQ(x11_placement(*window), left);
+    EXPECT_EQ(kept_placement(), left);
+}
+
+// A place and size kept on a larger desktop (or written by hand) open the window no larger than
+// the work area, and inside it: against its far edges when the place lies beyond them.
+TEST_F(RememberedWindow, ARememberedPlaceOffTheDisplayOpensInsideItsWorkArea)
+{
+    const uint32_t beyond_x = (uint32_t)(area.x + area.w + 500), beyond_y = 4000000000u;
+    const uint32_t aw = (uint32_t)area.w, ah = (uint32_t)area.h;
+    struct Case
+    {
+        std::array<uint32_t, 4> kept, opens;
+    } cases[] = {
+        {{beyond_x, beyond_y, aw * 2, ah * 2}, {(uint32_t)area.x, (uint32_t)area.y, aw, ah}},
+        {{beyond_x, beyond_y, aw / 2, ah / 2},
+         {(uint32_t)area.x + aw - aw / 2, (uint32_t)area.y + ah - ah / 2, aw / 2, ah / 2}},
+    };
+    s->bools.video_window_save_positions = true;
+    for (const Case &c : cases)
+    {
+        set_kept(c.kept);
+        ASSERT_TRUE(win32_set_video_mode(opening_size().first, opening_size().second, false));
+        pump(*window);
+        EXPECT_EQ(x11_placement(*window), c.opens) << c.kept[2] << "x" << c.kept[3];
+        EXPECT_EQ(kept_placement(), c.opens) << c.kept[2] << "x" << c.kept[3];
+    }
+}
+
+// With it off (the default), moves and resizes leave the settings alone and the next window opens
+// centred at the scale's size. Turned on from the menu, the window is kept as it is then.
+TEST_F(RememberedWindow, WithoutSavePositionsNothingIsKeptUntilItIsTurnedOn)
+{
+    ASSERT_FALSE(s->bools.video_window_save_positions);
+    set_kept({(uint32_t)area.x + 10, (uint32_t)area.y + 10, 200, 150});
+    const std::array<uint32_t, 4> before = kept_placement();
+    s->modified = false;
+
+    const std::pair<unsigned, unsigned> size = opening_size();
+    EXPECT_EQ(size, std::make_pair(960u, 720u)) << "the scale's size, not the kept one";
+    ASSERT_TRUE(win32_set_video_mode((unsigned)area.w / 2, (unsigned)area.h / 2, false));
+    pump(*window);
+    const std::pair<int, int> at = x11_origin(*window);
+    EXPECT_NEAR(at.first + area.w / 4, area.x + area.w / 2, 1) << "centred";
+    EXPECT_NEAR(at.second + area.h / 4, area.y + area.h / 2, 1) << "centred";
+    ASSERT_NO_FATAL_FAILURE(user_configures(*window, CWX | CWY | CWWidth | CWHeight, area.x + 30,
+                                            area.y + 20, 300, 200));
+    EXPECT_EQ(kept_placement(), before);
+    EXPECT_FALSE(s->modified);
+
+    s->bools.video_window_save_positions = true;
+    setting_entry_t entry{};
+    entry.type = SETTING_TYPE_BOOL;
+    entry.label_msg = MSG_ID_KEY_VIDEO_WINDOW_SAVE_POSITION;
+    entry.value.boolean = &s->bools.video_window_save_positions;
+    setting_general_write_handler(&entry);
+    const std::array<uint32_t, 4> now = {(uint32_t)area.x + 30, (uint32_t)area.y + 20, 300, 200};
+    EXPECT_EQ(kept_placement(), now);
+    EXPECT_TRUE(s->modified);
 }
 
 // Last: closing marks the application as ending for the rest of the process.

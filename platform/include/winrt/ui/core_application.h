@@ -120,6 +120,19 @@ public:
     // area of the window's display is refused: false, and the window keeps its size. Otherwise
     // the window keeps its centre, moved only as far as staying inside the work area needs.
     bool TryResizeView(int width, int height);
+    // Whether the application has asked for a size (TryResizeView) since the window opened: until
+    // then it has the size and place it was launched with.
+    bool SizedByApplication() const
+    {
+        return sized_;
+    }
+    // Moves the window's top left corner to (x, y) on the desktop, then only as far as staying
+    // inside the work area of the display under that corner needs (of the window's own display
+    // when no display is there). Nothing happens headless or in full screen.
+    void MoveView(int x, int y);
+    // The place (top left corner on the desktop) and size of the window as an ordinary window;
+    // false when headless, full screen or minimised, where there is no such place.
+    bool WindowedPlacement(int *x, int *y, int *width, int *height) const;
     // Enters or leaves full-screen mode (desktop resolution); a headless window stays as it is.
     // On an X display without a window manager, which would leave the request unanswered, the
     // window itself covers its display and gets its place and size back afterwards.
@@ -146,6 +159,8 @@ public:
     bool WorkArea(int *width, int *height) const;
 
     std::vector<std::function<void(int, int)>> SizeChanged;
+    // The window's top left corner moved on the desktop (its new place).
+    std::vector<std::function<void(int, int)>> Moved;
     // The window moved to another display, or the display's DPI or orientation changed.
     std::vector<std::function<void()>> DpiChanged;
     std::vector<std::function<void()>> OrientationChanged;
@@ -193,6 +208,7 @@ private:
     int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
     bool windowed_bordered_ = true;
     bool pointer_visible_ = true;
+    bool sized_ = false;
 };
 
 class CoreApplicationView
