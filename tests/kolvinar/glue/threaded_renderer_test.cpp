@@ -463,17 +463,28 @@ TEST_F(ThreadedRenderer, AContextResetWhileTheGameRunsLeavesTheRendererAlone)
 TEST_F(ThreadedRenderer, AResetRestartsTheGameOnItsThread)
 {
     const Game direct = play("False", 40);
+    // How many frames a game takes to draw depends on how fast its boot runs (a frame without a
+    // vertical interrupt ends after a frame's worth of time): the runs go on until the picture
+    // is there, is gone after the reset, and is back, each within kMaxRuns.
     const Game reset =
         play("True", 10,
-             []
+             [&direct]
              {
-                 vexa_reset();
-                 const unsigned before = g_hw_frames;
-                 for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 120; ++runs)
+                 auto run_until = [](const std::function<bool()> &done)
                  {
-                     vexa_run();
-                 }
-                 EXPECT_GE(g_hw_frames, before + 120) << "no frames after the reset";
+                     unsigned runs = 0;
+                     for (; runs < kMaxRuns && !done(); ++runs)
+                     {
+                         vexa_run();
+                     }
+                     return runs < kMaxRuns;
+                 };
+                 auto drawn = [&direct] { return g_egl->read_rgba() == direct.picture; };
+                 ASSERT_TRUE(run_until(drawn)) << "the game never drew its picture";
+                 vexa_reset();
+                 EXPECT_TRUE(run_until([&drawn] { return !drawn(); }))
+                     << "the picture stayed: the game did not start again";
+                 EXPECT_TRUE(run_until(drawn)) << "the picture did not come back after the reset";
              });
     EXPECT_TRUE(reset.picture == direct.picture);
     EXPECT_TRUE(threaded_gl_safe_shutdown);
