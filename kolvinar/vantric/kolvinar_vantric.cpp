@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,17 @@ struct input_copy
 std::mutex input_copy_mutex;
 input_copy input_seen{};
 
+// A rumble pak's rumble, made on the emulation thread with the threaded renderer: the latest
+// strength of each port's effects is held here and handed on from the frontend's thread at the
+// end of each run.
+std::mutex rumble_relay_mutex;
+struct rumble_setting
+{
+    uint16_t strength = 0;
+    bool changed = false;
+};
+rumble_setting rumble_relay[4][2]; // [port][effect]
+
 // While the threaded renderer's machine runs it is its thread's alone: a state job or a cheat
 // change the frontend's thread asks for is handed over here, and the emulation thread takes it
 // between two of its frames (vexa_return). A state job goes through a buffer of the glue's own,
@@ -118,6 +130,21 @@ int state_result = 0;
 std::vector<uint8_t> state_buffer;
 // How long the frontend's thread waits for a state job before it gives up on it.
 constexpr std::chrono::seconds STATE_JOB_WAIT{10};
+
+// The threaded renderer's machine runs only while the frontend's thread is in one of the core's
+// calls, as the machine on the co-thread does: the frontend reads and writes the machine's memory
+// (save RAM, system RAM) between its runs, through the pointers vexa_get_memory_data hands out.
+// Each run lets the machine run one frame and waits until it is parked at the frame's end; a
+// state job wakes the parked machine, which parks again once the job is done. All under
+// handover_mutex.
+std::condition_variable machine_wakes;
+bool frame_granted = false;    // the machine may run its next frame
+bool in_granted_frame = false; // the emulation thread's own: it runs a frame a run let it run
+std::atomic<bool> machine_parked{false}; // waits for the frontend, queues no GL call
+// A machine that did not end its frame within FRAME_WAIT (stuck in a wait) runs on by itself,
+// and the runs do not wait for it again until it has parked.
+std::atomic<bool> machine_adrift{false};
+constexpr std::chrono::seconds FRAME_WAIT{2};
 
 // Flags shared with the emulation (a thread of its own with the threaded renderer).
 std::atomic<bool> initializing{true};
@@ -282,6 +309,57 @@ void copy_input(void)
     input_seen = next;
 }
 
+bool relay_rumble(unsigned port, enum vexa_rumble_effect effect, uint16_t strength)
+{
+    if (port > 3 || (effect != VEXA_RUMBLE_STRONG && effect != VEXA_RUMBLE_WEAK))
+    {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(rumble_relay_mutex);
+    rumble_relay[port][effect] = rumble_setting{strength, true};
+    return true;
+}
+
+// Hands the frontend each rumble strength that changed since the last run, on its thread.
+void flush_rumble_relay(void)
+{
+    rumble_setting settings[4][2];
+    {
+        std::lock_guard<std::mutex> lock(rumble_relay_mutex);
+        std::copy(&rumble_relay[0][0], &rumble_relay[0][0] + 8, &settings[0][0]);
+        for (auto &port : rumble_relay)
+        {
+            for (auto &effect : port)
+            {
+                effect.changed = false;
+            }
+        }
+    }
+    for (unsigned port = 0; port < 4; ++port)
+    {
+        for (unsigned effect = 0; effect < 2; ++effect)
+        {
+            if (settings[port][effect].changed && rumble.set_rumble_state != nullptr)
+            {
+                rumble.set_rumble_state(port, vexa_rumble_effect(effect),
+                                        settings[port][effect].strength);
+            }
+        }
+    }
+}
+
+void clear_rumble_relay(void)
+{
+    std::lock_guard<std::mutex> lock(rumble_relay_mutex);
+    for (auto &port : rumble_relay)
+    {
+        for (auto &effect : port)
+        {
+            effect = rumble_setting{};
+        }
+    }
+}
+
 // The input callback the machine uses: the frontend's, or the copy. Set only while no emulation
 // thread runs.
 void route_input(void)
@@ -324,6 +402,13 @@ void on_machine(std::function<void()> call)
     call();
 }
 
+// An option change a running game takes at once: read on the frontend's thread, set where the
+// machine runs.
+void hand_over_input_options(const input_option_values &values)
+{
+    on_machine([values] { apply_input_options(values); });
+}
+
 // The emulation thread's side of the hand-over, between two of its frames.
 void take_handovers(void)
 {
@@ -357,6 +442,54 @@ void settle_handovers(void)
     state_stage = handover_stage::idle;
     state_abandoned = false;
     state_buffer = std::vector<uint8_t>();
+}
+
+// The emulation thread between two frames, or after a state job outside a frame: parked until
+// the frontend's thread lets it run a frame, asks it to stop, or hands it a state job (a job it
+// took and has not done yet, one it could not take at once, keeps it running).
+void park_machine(void)
+{
+    std::unique_lock<std::mutex> lock(handover_mutex);
+    const auto woken = []
+    {
+        return frame_granted || stop_requested || state_stage == handover_stage::posted ||
+               (state_stage == handover_stage::taken && !state_abandoned);
+    };
+    if (woken())
+    {
+        in_granted_frame = frame_granted;
+        frame_granted = false;
+        return;
+    }
+    machine_parked = true;
+    machine_adrift = false;
+    // The command loop hands back once it has run what the frame queued.
+    opengl::FunctionWrapper::wakeCommandLoop();
+    machine_wakes.wait(lock, woken);
+    machine_parked = false;
+    in_granted_frame = frame_granted;
+    frame_granted = false;
+}
+
+// The frontend's thread wakes the parked machine for a frame, or for a stop.
+void grant_frame(void)
+{
+    std::lock_guard<std::mutex> lock(handover_mutex);
+    frame_granted = true;
+    machine_parked = false; // parked again only at the end of this frame
+    machine_wakes.notify_all();
+}
+
+void request_stop(void)
+{
+    std::lock_guard<std::mutex> lock(handover_mutex);
+    stop_requested = true;
+    machine_wakes.notify_all();
+}
+
+bool machine_waits(void)
+{
+    return machine_parked;
 }
 
 void glue_log(enum vexa_log_level level, const char *fmt, ...)
@@ -494,7 +627,14 @@ bool create_loop_thread(void)
         return false;
     }
     game_thread_runs_loop = true;
-    opengl::FunctionWrapper::attachCommandLoop(vexa_thread, savestate_done);
+    {
+        std::lock_guard<std::mutex> lock(handover_mutex);
+        frame_granted = false;
+        in_granted_frame = false;
+        machine_parked = false;
+        machine_adrift = false;
+    }
+    opengl::FunctionWrapper::attachCommandLoop(vexa_thread, savestate_done, machine_waits);
     return true;
 }
 
@@ -551,6 +691,28 @@ bool start_emu_thread(void)
     }
 }
 
+// One of the threaded renderer's runs: the machine runs its frame while the command loop runs its
+// GL calls on this thread, and the run ends once the machine is parked at the frame's end. A
+// machine that has just started runs its first frame without being let.
+void run_threaded_frame(bool started)
+{
+    if (!started)
+    {
+        grant_frame();
+    }
+    const auto give_up = std::chrono::steady_clock::now() + FRAME_WAIT;
+    do
+    {
+        enter_command_loop();
+    } while (!machine_parked && !machine_adrift && emulation_thread_runs() &&
+             !threaded_gl_safe_shutdown && std::chrono::steady_clock::now() < give_up);
+    if (!machine_parked && !machine_adrift && emulation_thread_runs() && !threaded_gl_safe_shutdown)
+    {
+        glue_log(VEXA_LOG_WARN, "kolvinar: the emulation thread did not end its frame in time\n");
+        machine_adrift = true;
+    }
+}
+
 // Stops the machine on its own thread: its run loop ends with the renderer's shutdown, which
 // queues the loop's last commands. The loop is entered until it has run them, so that the
 // emulation thread's waits on it end, then the thread is joined.
@@ -562,7 +724,7 @@ void stop_threaded_machine(void)
     }
     // The machine takes the stop between two of its frames, once it runs (its renderer may still
     // be starting, its GL calls waiting for the loop): the loop is entered until then.
-    stop_requested = true;
+    request_stop();
     for (int i = 0; i < SHUTDOWN_ENTRIES && !threaded_gl_safe_shutdown; ++i)
     {
         // A machine that ended before its renderer turned threaded mode on queues nothing more.
@@ -577,6 +739,7 @@ void stop_threaded_machine(void)
         emu_thread.join();
         threaded_renderer = false;
         settle_handovers();
+        flush_rumble_relay();
     }
     else
     {
@@ -588,6 +751,7 @@ void stop_threaded_machine(void)
     drop_game_thread();
     route_audio();
     route_input();
+    clear_rumble_relay();
 }
 
 // The renderer's objects live in the frontend's context, which the frontend may replace while a
@@ -734,6 +898,7 @@ bool run_threaded_job(savestates_job job, void *buffer, size_t size)
         state_abandoned = false;
         state_result = 0;
         state_stage = handover_stage::posted;
+        machine_wakes.notify_all();
     }
     // The job is taken within a frame; a machine that gets nowhere (its thread stuck in a wait)
     // is given up on after a while.
@@ -970,6 +1135,8 @@ static void vexa_return(void)
         co_switch(vexa_thread);
         return;
     }
+    in_granted_frame = false;
+    park_machine();
     take_handovers();
     if (stop_requested.exchange(false))
     {
@@ -984,12 +1151,19 @@ static void vexa_return(void)
 // A state job runs at the machine's next interrupt check; the frontend's run_job waits for it on
 // the emulation co-thread, which hands back right after it instead of running on to the end of
 // the next frame (a save would otherwise move the game on by a frame the frontend never shows).
-// The threaded renderer's emulation thread simply goes on.
+// The threaded renderer's emulation thread goes on in a frame a run let it run; a job it took while
+// parked between two runs parks it again, and it takes a job handed over meanwhile at once.
 static bool vexa_state_job_return(void)
 {
     if (threaded_renderer)
     {
-        return false;
+        if (in_granted_frame)
+        {
+            return false;
+        }
+        park_machine();
+        take_handovers();
+        return true;
     }
     co_switch(vexa_thread);
     return true;
@@ -1070,9 +1244,11 @@ vexa_audio_sample_batch_t frontend_audio(void)
 {
     return audio_batch_cb;
 }
+// The frontend's rumble, or the relay while the threaded renderer's machine runs on its thread.
 const struct vexa_rumble_interface *frontend_rumble(void)
 {
-    return &rumble;
+    static const struct vexa_rumble_interface relayed = {relay_rumble};
+    return threaded_renderer && rumble.set_rumble_state != nullptr ? &relayed : &rumble;
 }
 
 } // namespace
@@ -1275,7 +1451,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
         format_mempak(pak);
     }
 
-    update_variables(true);
+    update_variables(true, hand_over_input_options);
 
     // A machine still running from an earlier game is stopped and its ROM closed first.
     stop_threaded_machine();
@@ -1358,7 +1534,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
             plugin_connect_all();
         }
     }
-    update_variables(false);
+    update_variables(false, hand_over_input_options);
     return true;
 }
 
@@ -1403,8 +1579,7 @@ VEXA_API void vexa_run(void)
     if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated) &&
         updated)
     {
-        update_variables(false);
-        update_controllers();
+        update_variables(false, hand_over_input_options);
     }
     if (!game_loaded || game_thread == nullptr)
     {
@@ -1414,17 +1589,16 @@ VEXA_API void vexa_run(void)
     {
         copy_input();
         // The machine starts on its own thread once the frontend has handed over its context;
-        // each run then executes the renderer's queued GL calls up to its next swap (or a few
-        // idle waits without one). The loop is never entered after its last hand-back.
-        if (!emu_thread.joinable() && !emu_finished && !first_context_reset)
-        {
-            start_emu_thread();
-        }
+        // each run then lets it run a frame and executes the renderer's queued GL calls until
+        // it has ended it. The loop is never entered after its last hand-back.
+        const bool started =
+            !emu_thread.joinable() && !emu_finished && !first_context_reset && start_emu_thread();
         if (emu_thread.joinable() && !threaded_gl_safe_shutdown)
         {
-            enter_command_loop();
+            run_threaded_frame(started);
         }
         flush_audio_relay();
+        flush_rumble_relay();
     }
     // The machine ends its frame at a vertical interrupt, or after a frame's worth of time
     // without one. A machine that has stopped is not entered again.

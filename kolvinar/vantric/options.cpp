@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,28 +178,11 @@ void tell_of_changes_for_next_start(void)
     }
 }
 
-void update_input_options(void)
+std::optional<int> cbutton_option(const char *key)
 {
-    if (const char *t = get_option("kolvinar-astick-deadzone"))
-    {
-        astick_deadzone = static_cast<int>(leading_number(t) * 327.68);
-    }
-    if (const char *t = get_option("kolvinar-astick-sensitivity"))
-    {
-        astick_sensitivity = static_cast<int>(leading_number(t));
-    }
-    if (const char *t = get_option("kolvinar-r-cbutton"))
-        r_cbutton = cbutton_id(t, r_cbutton);
-    if (const char *t = get_option("kolvinar-l-cbutton"))
-        l_cbutton = cbutton_id(t, l_cbutton);
-    if (const char *t = get_option("kolvinar-d-cbutton"))
-        d_cbutton = cbutton_id(t, d_cbutton);
-    if (const char *t = get_option("kolvinar-u-cbutton"))
-        u_cbutton = cbutton_id(t, u_cbutton);
-    if (const char *t = get_option("kolvinar-alt-map"))
-    {
-        alternate_mapping = !is(t, "False");
-    }
+    const char *t = get_option(key);
+    const int id = t != nullptr ? cbutton_id(t, -1) : -1;
+    return id >= 0 ? std::optional<int>(id) : std::nullopt;
 }
 
 } // namespace
@@ -235,30 +219,65 @@ const vexa_core_option_definition *option_defs_for_frontend(void)
     return defs.data();
 }
 
-void update_controllers(void)
+input_option_values read_input_options(void)
 {
-    static const char *const keys[4] = {"kolvinar-pak1", "kolvinar-pak2", "kolvinar-pak3",
+    input_option_values v;
+    if (const char *t = get_option("kolvinar-astick-deadzone"))
+    {
+        v.deadzone = static_cast<int>(leading_number(t) * 327.68);
+    }
+    if (const char *t = get_option("kolvinar-astick-sensitivity"))
+    {
+        v.sensitivity = static_cast<int>(leading_number(t));
+    }
+    v.r_cbutton = cbutton_option("kolvinar-r-cbutton");
+    v.l_cbutton = cbutton_option("kolvinar-l-cbutton");
+    v.d_cbutton = cbutton_option("kolvinar-d-cbutton");
+    v.u_cbutton = cbutton_option("kolvinar-u-cbutton");
+    if (const char *t = get_option("kolvinar-alt-map"))
+    {
+        v.alternate_mapping = !is(t, "False");
+    }
+    static const char *const paks[4] = {"kolvinar-pak1", "kolvinar-pak2", "kolvinar-pak3",
                                         "kolvinar-pak4"};
     for (int i = 0; i < 4; ++i)
     {
-        const char *v = get_option(keys[i]);
-        if (v == nullptr || v[0] == '\0')
+        const char *t = get_option(paks[i]);
+        if (t != nullptr && t[0] != '\0')
+        {
+            v.pak_types[i] = is(t, "rumble") ? 5 : (is(t, "memory") ? 2 : 1);
+        }
+    }
+    return v;
+}
+
+void apply_input_options(const input_option_values &v)
+{
+    astick_deadzone = v.deadzone.value_or(astick_deadzone);
+    astick_sensitivity = v.sensitivity.value_or(astick_sensitivity);
+    r_cbutton = v.r_cbutton.value_or(r_cbutton);
+    l_cbutton = v.l_cbutton.value_or(l_cbutton);
+    d_cbutton = v.d_cbutton.value_or(d_cbutton);
+    u_cbutton = v.u_cbutton.value_or(u_cbutton);
+    alternate_mapping = v.alternate_mapping.value_or(alternate_mapping);
+    for (int i = 0; i < 4; ++i)
+    {
+        if (v.pak_types[i] == 0)
         {
             continue;
         }
-        int type = is(v, "rumble") ? 5 : (is(v, "memory") ? 2 : 1);
         if (controller[i] != nullptr)
         {
-            controller[i]->Plugin = type;
+            controller[i]->Plugin = v.pak_types[i];
         }
         else
         {
-            pad_pak_types[i] = type;
+            pad_pak_types[i] = v.pak_types[i];
         }
     }
 }
 
-void update_variables(bool startup)
+void update_variables(bool startup, void (*apply)(const input_option_values &))
 {
     if (startup)
     {
@@ -473,8 +492,7 @@ void update_variables(bool startup)
     {
         tell_of_changes_for_next_start();
     }
-    update_input_options();
-    update_controllers();
+    apply(read_input_options());
 }
 
 vexa_variable *build_legacy_variables(const vexa_core_option_definition *defs)

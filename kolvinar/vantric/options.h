@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "RendererHost.h"
 #include "vantric.h"
@@ -23,11 +24,28 @@ extern uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern,
     EnableEnhancedTextureStorage, EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio,
     EnableNativeResFactor, EnableOverscan, OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
 
-void update_variables(bool startup);
+// The options a running game takes at once: the analog stick, the C buttons, the alternate
+// mapping and each port's pak (0: no value, else the pak type). An option the frontend answers
+// nothing for (or a C button it answers an unknown text for) is left as it is.
+struct input_option_values
+{
+    std::optional<int> deadzone, sensitivity;
+    std::optional<int> r_cbutton, l_cbutton, d_cbutton, u_cbutton;
+    std::optional<bool> alternate_mapping;
+    int pak_types[4] = {0, 0, 0, 0};
+};
+// Asks the frontend for them (on the thread the environment callback may be called on).
+input_option_values read_input_options(void);
+// Sets them in the input plug-in and the bound controllers (where the machine runs).
+void apply_input_options(const input_option_values &values);
+
+// Reads the options: all of them at start, else those a running game takes at once (the player
+// is told of a change to any other). The ones a running game takes at once go to `apply`.
+void update_variables(bool startup,
+                      void (*apply)(const input_option_values &) = apply_input_options);
 // The renderer's options as the globals above hold them now (the renderer's host record reads
 // them through this).
 void read_renderer_options(renderer_options *out);
-void update_controllers(void);
 
 // The legacy variable list ("description; default|other|...") for frontends without core options.
 // The texts are allocated; free_legacy_variables releases them.

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
@@ -38,6 +39,20 @@ vexa_hw_render_callback g_hw{};
 unsigned g_hw_frames = 0;
 unsigned g_frames = 0;
 std::map<std::string, std::string> g_defaults; // each option's first value, as a frontend starts
+std::map<std::string, std::string> g_changed;  // options the player changed while the game runs
+bool g_options_updated = false;                // answered once to the next update query
+
+std::thread::id g_frontend_thread;
+// The frontend's rumble: each port's effects at the strength last set, and whether it was ever
+// called on another thread than the frontend's.
+std::map<std::pair<unsigned, unsigned>, uint16_t> g_rumble;
+bool g_rumble_off_thread = false;
+bool set_rumble(unsigned port, vexa_rumble_effect effect, uint16_t strength)
+{
+    g_rumble_off_thread = g_rumble_off_thread || std::this_thread::get_id() != g_frontend_thread;
+    g_rumble[{port, unsigned(effect)}] = strength;
+    return true;
+}
 
 uintptr_t current_framebuffer(void)
 {
@@ -56,6 +71,11 @@ bool environment(unsigned cmd, void *data)
         case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
             vexa_variable *var = static_cast<vexa_variable *>(data);
+            if (auto c = g_changed.find(var->key); c != g_changed.end())
+            {
+                var->value = c->second.c_str();
+                return true;
+            }
             const struct
             {
                 const char *key;
@@ -99,6 +119,13 @@ bool environment(unsigned cmd, void *data)
         case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
             *static_cast<const char **>(data) = g_sysdir.c_str();
             return true;
+        case VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE:
+            *static_cast<bool *>(data) = g_options_updated;
+            g_options_updated = false;
+            return true;
+        case VEXA_ENVIRONMENT_GET_RUMBLE_INTERFACE:
+            static_cast<vexa_rumble_interface *>(data)->set_rumble_state = set_rumble;
+            return true;
         default:
             return false;
     }
@@ -112,7 +139,6 @@ void video(const void *data, unsigned, unsigned, size_t)
 }
 std::vector<int16_t> g_audio;
 bool g_audio_off_thread = false;
-std::thread::id g_frontend_thread;
 size_t audio(const int16_t *data, size_t frames)
 {
     g_audio_off_thread = g_audio_off_thread || std::this_thread::get_id() != g_frontend_thread;
@@ -123,10 +149,15 @@ void poll(void) {}
 // The frontend's pad: port 0's buttons held (bits of the joypad ids). The frontend's input
 // callbacks are not made for a second thread: they must only ever run on its own.
 unsigned g_pad = 0;
+int16_t g_stick_x = 0; // port 0's left stick
 bool g_input_off_thread = false;
-int16_t input(unsigned port, unsigned device, unsigned, unsigned id)
+int16_t input(unsigned port, unsigned device, unsigned index, unsigned id)
 {
     g_input_off_thread = g_input_off_thread || std::this_thread::get_id() != g_frontend_thread;
+    if (port == 0 && device == VEXA_DEVICE_ANALOG && index == 0 && id == 0)
+    {
+        return g_stick_x;
+    }
     if (port != 0 || device != VEXA_DEVICE_JOYPAD)
     {
         return 0;
@@ -225,6 +256,33 @@ uint32_t state_rdram_word(const std::vector<uint8_t> &state, const std::vector<u
     return word;
 }
 
+// Runs until the game has presented n more frames: enough for the machine to have run a whole
+// frame since the last run's input and options.
+void run_presented(unsigned n)
+{
+    const unsigned before = g_hw_frames;
+    for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + n; ++runs)
+    {
+        vexa_run();
+    }
+    EXPECT_GE(g_hw_frames, before + n) << "the game stopped presenting frames";
+}
+
+// Controller 1's answer as the frontend reads it in the machine's memory between two runs.
+BUTTONS pad_answer(void)
+{
+    BUTTONS keys{};
+    const auto *ram = static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+    EXPECT_NE(ram, nullptr);
+    if (ram != nullptr && vexa_get_memory_size(VEXA_MEMORY_SYSTEM_RAM) >= kPadAnswer + 4)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, ram + kPadAnswer, 4);
+        keys.Value = __builtin_bswap32(word);
+    }
+    return keys;
+}
+
 struct Game
 {
     std::vector<uint8_t> picture;
@@ -255,10 +313,10 @@ protected:
 
     // One game from load to unload, as the frontend runs it: the context is handed over after
     // the load and taken back before the unload. The threaded renderer runs until it has
-    // presented `frames` frames (at most kMaxRuns runs: a run is no emulated frame there, the
-    // machine goes at its own pace, and it swaps every frame); the direct one runs `frames`
-    // runs, one emulated frame each, presenting the frames that changed and repeating the
-    // others. Then `during` runs before the unload.
+    // presented `frames` frames (at most kMaxRuns runs: the runs while its renderer starts
+    // present nothing, then it swaps every frame); the direct one runs `frames` runs, one
+    // emulated frame each, presenting the frames that changed and repeating the others. Then
+    // `during` runs before the unload.
     Game play(const char *threaded, unsigned frames, const std::function<void()> &during = nullptr)
     {
         g_threaded = threaded;
@@ -399,21 +457,34 @@ TEST_F(ThreadedRenderer, AContextResetWhileTheGameRunsLeavesTheRendererAlone)
 }
 
 // A reset asked for on the frontend's thread is taken by the machine on its own thread: the game
-// starts again and draws its picture again.
+// starts again and draws its picture again. The game blanks its picture for a while after the
+// reset and draws it again some 60 to 80 frames later; each run is one of the machine's frames,
+// and it presents at most one.
 TEST_F(ThreadedRenderer, AResetRestartsTheGameOnItsThread)
 {
     const Game direct = play("False", 40);
+    // How many frames a game takes to draw depends on how fast its boot runs (a frame without a
+    // vertical interrupt ends after a frame's worth of time): the runs go on until the picture
+    // is there, is gone after the reset, and is back, each within kMaxRuns.
     const Game reset =
         play("True", 10,
-             []
+             [&direct]
              {
-                 vexa_reset();
-                 const unsigned before = g_hw_frames;
-                 for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 40; ++runs)
+                 auto run_until = [](const std::function<bool()> &done)
                  {
-                     vexa_run();
-                 }
-                 EXPECT_GE(g_hw_frames, before + 40) << "no frames after the reset";
+                     unsigned runs = 0;
+                     for (; runs < kMaxRuns && !done(); ++runs)
+                     {
+                         vexa_run();
+                     }
+                     return runs < kMaxRuns;
+                 };
+                 auto drawn = [&direct] { return g_egl->read_rgba() == direct.picture; };
+                 ASSERT_TRUE(run_until(drawn)) << "the game never drew its picture";
+                 vexa_reset();
+                 EXPECT_TRUE(run_until([&drawn] { return !drawn(); }))
+                     << "the picture stayed: the game did not start again";
+                 EXPECT_TRUE(run_until(drawn)) << "the picture did not come back after the reset";
              });
     EXPECT_TRUE(reset.picture == direct.picture);
     EXPECT_TRUE(threaded_gl_safe_shutdown);
@@ -425,17 +496,6 @@ TEST_F(ThreadedRenderer, StatesCheatsAndPadsReachTheMachineOnItsThread)
 {
     m_rom = pad_reading(m_rom);
     const size_t size = vexa_serialize_size();
-    auto run_frames = [](unsigned n)
-    {
-        // The machine may be a few frames ahead of the frames presented: enough of them for it to
-        // have run a whole frame since the last run's input.
-        const unsigned before = g_hw_frames;
-        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + n; ++runs)
-        {
-            vexa_run();
-        }
-        EXPECT_GE(g_hw_frames, before + n) << "the game stopped presenting frames";
-    };
     // Cheats act from the 60th frame on.
     play(
         "True", 70,
@@ -447,7 +507,7 @@ TEST_F(ThreadedRenderer, StatesCheatsAndPadsReachTheMachineOnItsThread)
             g_pad = (1u << VEXA_DEVICE_ID_JOYPAD_START) | (1u << VEXA_DEVICE_ID_JOYPAD_UP);
             g_input_off_thread = false;
             vexa_cheat_set(0, true, "81300100 5A17 81300102 C0DE");
-            run_frames(8);
+            run_presented(8);
             std::vector<uint8_t> first(size);
             ASSERT_TRUE(vexa_serialize(first.data(), first.size()));
             EXPECT_EQ(state_rdram_word(first, m_rom, kCheatWord), 0x5A17C0DEu)
@@ -458,7 +518,7 @@ TEST_F(ThreadedRenderer, StatesCheatsAndPadsReachTheMachineOnItsThread)
             g_pad = 0;
             vexa_cheat_reset();
             vexa_cheat_set(1, true, "81300100 1234 81300102 5678");
-            run_frames(8);
+            run_presented(8);
             std::vector<uint8_t> second(size);
             ASSERT_TRUE(vexa_serialize(second.data(), second.size()));
             EXPECT_EQ(state_rdram_word(second, m_rom, kCheatWord), 0x12345678u)
@@ -475,5 +535,52 @@ TEST_F(ThreadedRenderer, StatesCheatsAndPadsReachTheMachineOnItsThread)
             EXPECT_FALSE(g_input_off_thread)
                 << "the frontend's input callback ran on another thread";
         });
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
+}
+
+// An option change the game takes at once reaches the machine between two of its frames, the
+// frontend reads the machine's memory between its runs while the machine is parked, and a rumble
+// pak's rumble reaches the frontend on its own thread at the end of a run.
+TEST_F(ThreadedRenderer, OptionsMemoryAndRumbleCrossBetweenTwoFrames)
+{
+    m_rom = pad_reading(m_rom);
+    g_changed = {{"kolvinar-astick-deadzone", "0"}};
+    g_stick_x = 16384;
+    play("True", 8,
+         []
+         {
+             EXPECT_GT(pad_answer().X_AXIS, 0) << "the machine did not see the stick";
+             // Past the stick's position.
+             g_changed["kolvinar-astick-deadzone"] = "60";
+             g_options_updated = true;
+             run_presented(8);
+             EXPECT_EQ(pad_answer().X_AXIS, 0) << "the new dead zone did not reach the machine";
+
+             // The frontend's rumble acts only for a port with a rumble pak.
+             g_changed["kolvinar-pak1"] = "rumble";
+             g_options_updated = true;
+             run_presented(2);
+             g_rumble.clear();
+             g_rumble_off_thread = false;
+             for (const rumble_action action : {RUMBLE_START, RUMBLE_STOP, RUMBLE_START})
+             {
+                 // The rumble pak's rumble, made where the machine runs.
+                 std::thread machine(
+                     [action]
+                     {
+                         int port = 0;
+                         machine_host_get().rumble->exec(&port, action);
+                     });
+                 machine.join();
+             }
+             EXPECT_TRUE(g_rumble.empty()) << "the rumble was handed on before the run's end";
+             vexa_run();
+             EXPECT_FALSE(g_rumble_off_thread) << "the frontend's rumble ran on another thread";
+             const std::map<std::pair<unsigned, unsigned>, uint16_t> full = {
+                 {{0, VEXA_RUMBLE_STRONG}, 0xFFFF}, {{0, VEXA_RUMBLE_WEAK}, 0xFFFF}};
+             EXPECT_EQ(g_rumble, full);
+         });
+    g_changed.clear();
+    g_stick_x = 0;
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }

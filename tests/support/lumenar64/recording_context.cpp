@@ -707,7 +707,7 @@ namespace
 {
 void *g_loopFrontend = nullptr;
 }
-void FunctionWrapper::attachCommandLoop(void *_frontend, bool (*)())
+void FunctionWrapper::attachCommandLoop(void *_frontend, bool (*)(), bool (*)())
 {
     g_loopFrontend = _frontend;
 }
@@ -715,6 +715,7 @@ void FunctionWrapper::detachCommandLoop()
 {
     g_loopFrontend = nullptr;
 }
+void FunctionWrapper::wakeCommandLoop() {}
 void FunctionWrapper::CoreVideo_GL_SwapBuffers()
 {
     ++g_log.swaps;

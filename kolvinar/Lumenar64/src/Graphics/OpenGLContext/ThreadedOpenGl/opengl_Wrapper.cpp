@@ -50,6 +50,7 @@ constexpr int kIdleWaitsPerFrame = 5;
 constexpr std::chrono::milliseconds kFrameSlice{100};
 constexpr unsigned kCommandsPerClockCheck = 64;
 bool (*savestateComplete)() = nullptr;
+bool (*producerWaits)() = nullptr;
 
 // The unpack state as the producer last set it; sizes the copies of texture uploads.
 GLint unpackAlignment = 4;
@@ -65,6 +66,11 @@ bool loggedOnce(bool &flag)
 bool savestateDone()
 {
     return savestateComplete == nullptr || savestateComplete();
+}
+
+bool producerWaiting()
+{
+    return producerWaits != nullptr && producerWaits();
 }
 
 // Hands control back to the frontend at each swap (the loop resumes inside it next frame).
@@ -143,10 +149,12 @@ void FunctionWrapper::setThreadedMode(uint32_t _threaded)
         ResetRenderMirrorsCommand::get()->performCommandSingleThreaded();
 }
 
-void FunctionWrapper::attachCommandLoop(void *_frontend, bool (*_savestateComplete)())
+void FunctionWrapper::attachCommandLoop(void *_frontend, bool (*_savestateComplete)(),
+                                        bool (*_producerWaits)())
 {
     frontendThread = _frontend;
     savestateComplete = _savestateComplete;
+    producerWaits = _producerWaits;
     loopAttached = true;
 }
 
@@ -154,7 +162,15 @@ void FunctionWrapper::detachCommandLoop()
 {
     frontendThread = nullptr;
     savestateComplete = nullptr;
+    producerWaits = nullptr;
     loopAttached = false;
+}
+
+void FunctionWrapper::wakeCommandLoop()
+{
+    // The loop skips the empty entry after its look.
+    if (m_threaded_wrapper)
+        m_commandQueue.enqueue(std::shared_ptr<OpenGlCommand>());
 }
 
 void FunctionWrapper::returnToFrontend()
@@ -257,7 +273,7 @@ void FunctionWrapper::commandLoop()
             // A wake-up entry left by a priority call is no empty wait.
             if (!arrived && ++idleWaits >= kIdleWaitsPerFrame)
                 handBack();
-            else if (!savestateDone() || (!arrived && sliceUsed()))
+            else if (!savestateDone() || producerWaiting() || (!arrived && sliceUsed()))
                 handBack();
             continue;
         }

@@ -184,9 +184,15 @@ public:
     // A command loop will run (on a co-thread that hands control back to _frontend, or on a
     // thread of its own when _frontend is null): only then may threaded mode be turned on.
     // _savestateComplete answers "no save-state job is pending" (the loop then hands back only
-    // at swaps); null means none is ever pending.
-    static void attachCommandLoop(void *_frontend, bool (*_savestateComplete)());
+    // at swaps); null means none is ever pending. _producerWaits answers "the producer waits for
+    // the frontend and queues nothing more": the loop then hands back once it has run what is
+    // queued (the producer wakes it with wakeCommandLoop); null means the producer never waits.
+    static void attachCommandLoop(void *_frontend, bool (*_savestateComplete)(),
+                                  bool (*_producerWaits)() = nullptr);
     static void detachCommandLoop();
+    // Called by the producer: the loop looks at once whether to hand back, instead of at the end
+    // of its next empty wait. Nothing outside threaded mode.
+    static void wakeCommandLoop();
 
     // The consumer: runs queued commands until a shutdown command.
     static void commandLoop();
