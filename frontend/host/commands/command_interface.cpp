@@ -805,12 +805,17 @@ void cmd_iface_poll_all(void **handles, void (*press)(unsigned bind_id))
             continue;
         std::memset(iface->state, 0, sizeof(iface->state));
         iface->poll(iface);
+        // A hotkey asked for in two polls in a row is released now and pressed in a later poll;
+        // the others asked for with it wait for that poll too, so that the commands of one
+        // datagram (a frame advance and a state load) still act on the same frame.
+        bool wait = false;
+        for (unsigned b = 0; b < CMD_IFACE_BINDS && !wait; b++)
+            wait = iface->pressed[b] && (iface->again[b] || iface->state[b]);
         for (unsigned b = 0; b < CMD_IFACE_BINDS; b++)
         {
             const unsigned asked = iface->again[b] + (iface->state[b] ? 1u : 0u);
-            if (asked && iface->pressed[b])
+            if (asked && wait)
             {
-                // Asked for in two polls in a row: released now, pressed in a later poll.
                 iface->pressed[b] = 0;
                 iface->again[b] = (uint8_t)(asked < 255 ? asked : 255);
             }

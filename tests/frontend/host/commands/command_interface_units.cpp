@@ -226,27 +226,43 @@ void record_press(unsigned bind)
 
 // Every command is a press of its own: a hotkey asked for in polls that follow each other is
 // released in between (two frame advances in a row once ran one frame, the second taken as the
-// first one held down), and none is lost.
+// first one held down), and none is lost. The hotkeys of one poll act together: a state load
+// sent with a frame advance that must wait for its release waits with it (it once acted on a
+// poll without the advance, where a paused game takes no state key, and was lost).
 TEST(CommandPresses, CommandsInPollsInARowArePressesWithReleasesBetween)
 {
-    cmd_iface_t iface{};
-    iface.poll = scripted_poll;
-    void *handles[3] = {&iface, nullptr, nullptr};
-    script = {{"FRAMEADVANCE", "PAUSE_TOGGLE"},
-              {"FRAMEADVANCE"},
-              {"FRAMEADVANCE"},
-              {},
-              {},
-              {},
-              {},
-              {"PAUSE_TOGGLE"}};
-    script_at = 0;
-    presses.clear();
-    for (poll_now = 0; poll_now < script.size(); poll_now++)
-        cmd_iface_poll_all(handles, record_press);
-    const std::vector<std::pair<size_t, unsigned>> want = {
-        {0, 49u}, {0, 50u}, {2, 50u}, {4, 50u}, {7, 49u}};
-    EXPECT_EQ(presses, want);
+    const struct
+    {
+        const char *what;
+        std::vector<std::vector<const char *>> script;
+        std::vector<std::pair<size_t, unsigned>> presses;
+    } cases[] = {
+        {"frame advances in a row",
+         {{"FRAMEADVANCE", "PAUSE_TOGGLE"},
+          {"FRAMEADVANCE"},
+          {"FRAMEADVANCE"},
+          {},
+          {},
+          {},
+          {},
+          {"PAUSE_TOGGLE"}},
+         {{0, 49u}, {0, 50u}, {2, 50u}, {4, 50u}, {7, 49u}}},
+        {"a state load with the next frame advance",
+         {{"FRAMEADVANCE"}, {"FRAMEADVANCE", "LOAD_STATE"}, {}},
+         {{0, 50u}, {2, 40u}, {2, 50u}}},
+    };
+    for (const auto &c : cases)
+    {
+        cmd_iface_t iface{};
+        iface.poll = scripted_poll;
+        void *handles[3] = {&iface, nullptr, nullptr};
+        script = c.script;
+        script_at = 0;
+        presses.clear();
+        for (poll_now = 0; poll_now < script.size(); poll_now++)
+            cmd_iface_poll_all(handles, record_press);
+        EXPECT_EQ(presses, c.presses) << c.what;
+    }
 }
 
 // A sender that keeps the socket full cannot hold one poll: the datagrams beyond the per-poll
