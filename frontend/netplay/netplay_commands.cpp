@@ -274,7 +274,7 @@ void netplay_flush_queues(netplay_t *netplay)
             continue;
         // Read after the flush, which may have set the waiting time itself.
         uint64_t now = netplay_time_usec();
-        if (conn->paused)
+        if (conn->paused || conn->watch_paused)
             buf->waiting_since = now;
         else if (now > buf->waiting_since && now - buf->waiting_since >= NETPLAY_SEND_TIMEOUT_US)
         {

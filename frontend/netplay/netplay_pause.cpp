@@ -77,7 +77,10 @@ bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t
     }
     netplay_clean_nick(nick, sizeof(nick));
     if (conn->mode != NETPLAY_CONN_PLAYER)
+    {
+        conn->watch_paused = true;
         return true;
+    }
     conn->paused = true;
     netplay->paused_remote = true;
     if (netplay->hosting)
@@ -100,6 +103,7 @@ bool netplay_handle_resume(netplay_t *netplay, netplay_connection *conn, uint32_
         log_error("NETPLAY_CMD_RESUME received invalid payload size.\n");
         return netplay_send_nak(netplay, conn);
     }
+    conn->watch_paused = false;
     netplay_peer_resumed(netplay, conn);
     return true;
 }

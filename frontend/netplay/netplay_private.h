@@ -135,6 +135,9 @@ struct netplay_connection
     uint64_t handshake_since;
     // Hung up without a message (a joining connection that gave way to a newer one).
     bool quiet_hangup;
+    // A spectator or slave announced a pause: it holds nobody's game (it is not `paused`), but it
+    // reads nothing until it resumes, so its queue is given time as a paused player's is.
+    bool watch_paused;
     // Where the last state queued for this peer ends in its byte stream (netplay_buffer_total):
     // the state still waits in the queue while fewer bytes were handed to the socket.
     uint64_t state_end;

@@ -194,6 +194,10 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
 
 int handle_crc(netplay_t *netplay, netplay_connection *conn, uint32_t size)
 {
+    // The server's states are the reference: a client's CRC would have the server ask its first
+    // client for a state, which, with other clients connected, gets that client hung up.
+    if (netplay->hosting)
+        return refuse(netplay, conn, "NETPLAY_CMD_CRC from a client.\n"), -1;
     if (size != 8)
         return refuse(netplay, conn, "NETPLAY_CMD_CRC received unexpected payload size.\n"), -1;
     uint32_t payload[2];

@@ -51,7 +51,7 @@ bool core_run(void)
         // The session holds this frame back: the last picture is shown again.
         input_driver_poll();
         video_driver_redraw_cached_frame();
-        return true;
+        return false;
     }
     if (poll == POLL_TYPE_EARLY)
     {

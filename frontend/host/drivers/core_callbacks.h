@@ -10,6 +10,7 @@
 bool core_callbacks_init(core_callbacks *cbs);
 void core_input_poll_cb(void);
 int16_t core_input_state_late_poll_cb(unsigned port, unsigned device, unsigned index, unsigned id);
+// One frame of the core; false when the session in front of it (below) held the frame back.
 bool core_run(void);
 
 // A session that stands in front of the core's frames (netplay registers it): before a frame,

@@ -229,6 +229,8 @@ int frontend_iterate(void)
             ses->audio_buffer_status_cb(active, occupancy, underrun);
     }
 
+    // A netplay session held the core's frame back: the pass only showed the last picture.
+    bool held_back = false;
     switch (run_loop_check_state(st, settings, now))
     {
         case RUN_LOOP_QUIT:
@@ -273,7 +275,7 @@ int frontend_iterate(void)
                                settings->bools.run_ahead_hide_warnings,
                                settings->bools.run_ahead_secondary_instance);
             else
-                core_run();
+                held_back = !core_run();
             content_frame_unlock();
             exit_guard_frame_leave();
             runloop_runtime_tick(st, slowmotion_ratio, now);
@@ -310,14 +312,14 @@ int frontend_iterate(void)
         runloop_vrr_frame_limit(st, settings);
     }
 
-    // The null video driver has no vertical sync to wait on: without a limit of its own the
-    // core is paced at its own frame rate (fast-forward still runs unthrottled).
-    if (st->frame_limit_min_time == 0 && !st->fastmotion && video_driver_is_null() &&
-        st->av_info.timing.fps > 0.0)
+    // Without a limit of its own the core is paced at its own frame rate where nothing else
+    // paces it: on the null video driver, and while a netplay session holds frames back.
+    int64_t pace = run_loop_core_pace_time(held_back, st->fastmotion, video_driver_is_null(),
+                                           st->frame_limit_min_time, st->av_info.timing.fps);
+    if (pace != 0)
     {
         int64_t saved = st->frame_limit_min_time;
-        st->frame_limit_min_time =
-            (int64_t)std::lroundf((float)(1000000.0 / st->av_info.timing.fps));
+        st->frame_limit_min_time = pace;
         unsigned paced = 0;
         int r = frame_limiter_step(st, host_time_usec(), &paced);
         st->frame_limit_min_time = saved;

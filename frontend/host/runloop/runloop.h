@@ -64,6 +64,13 @@ bool run_loop_menu_idle(const frontend_state_t *st, int64_t now);
 // rate (the core's frame rate, times a fast-forward ratio above 1, or 60 without a core rate)
 // when menu_throttle_framerate is on, else as fast as it can.
 int64_t run_loop_menu_frame_time(bool idle, bool throttle, double core_fps, float ratio);
+// The time a pass of the core's frames is paced at in microseconds when no frame limit is set
+// (`limit`, the frontend's own, 0 for none), 0 for none: the core's frame rate on the null video
+// driver, which has no vertical sync to wait on (fast-forward still runs unthrottled there), and
+// for a frame a netplay session held back, which makes no sound and may have no vertical sync to
+// wait on either, so that waiting for a peer does not spin.
+int64_t run_loop_core_pace_time(bool held_back, bool fastmotion, bool null_video, int64_t limit,
+                                double core_fps);
 bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now);
 enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now);
 enum input_toggle_combo

@@ -274,6 +274,14 @@ int64_t run_loop_menu_frame_time(bool idle, bool throttle, double core_fps, floa
     return (int64_t)std::llround(1000000.0 / fps);
 }
 
+int64_t run_loop_core_pace_time(bool held_back, bool fastmotion, bool null_video, int64_t limit,
+                                double core_fps)
+{
+    if (limit != 0 || !(core_fps > 0.0) || !(held_back || (null_video && !fastmotion)))
+        return 0;
+    return (int64_t)std::lroundf((float)(1000000.0 / core_fps));
+}
+
 bool run_loop_menu_driver_select(const settings_t *settings, bool verbose)
 {
     return menu_hooks.select_driver && menu_hooks.select_driver(settings, verbose);

@@ -620,15 +620,25 @@ TEST(NetplayStuckPeer, APeerThatStopsReadingIsHungUpWithoutHoldingTheFrames)
 }
 
 // A peer whose queue has not moved for the time-out is hung up, with a message; one that
-// announced a pause is given time until it resumes.
+// announced a pause is given time until it resumes: a paused player, and a spectator whose pause
+// holds nobody else's game (it reads nothing while paused all the same).
 TEST(NetplayStuckPeer, AQueueThatDoesNotMoveForTheTimeOutHangsThePeerUp)
 {
     // Netplay's clock, far enough on for the times below.
     test_clock clock(60000000);
     const uint64_t now = clock.now();
-    for (bool paused : {false, true})
+    enum pause_kind
     {
-        SCOPED_TRACE(paused ? "paused" : "not paused");
+        NOT_PAUSED,
+        PAUSED_PLAYER,
+        PAUSED_SPECTATOR
+    };
+    for (pause_kind kind : {NOT_PAUSED, PAUSED_PLAYER, PAUSED_SPECTATOR})
+    {
+        const bool paused = kind != NOT_PAUSED;
+        SCOPED_TRACE(kind == NOT_PAUSED      ? "not paused"
+                     : kind == PAUSED_PLAYER ? "a paused player"
+                                             : "a paused spectator");
         loopback_host host(64 * 1024);
         ASSERT_NE(host.np, nullptr);
         tcp_peer good(host.port, "good");
@@ -642,7 +652,16 @@ TEST(NetplayStuckPeer, AQueueThatDoesNotMoveForTheTimeOutHangsThePeerUp)
             ASSERT_TRUE(host.frame());
         ASSERT_TRUE(conn->active);
         ASSERT_NE(conn->send_buf.waiting_since, 0u);
-        conn->paused = paused;
+        if (kind == PAUSED_PLAYER)
+            conn->paused = true;
+        if (kind == PAUSED_SPECTATOR)
+        {
+            ASSERT_EQ(conn->mode, NETPLAY_CONN_SPECTATOR);
+            std::string pause = std::string("\0\0\0\x43\0\0\0\x20", 8) + tcp_peer::field("stuck");
+            ASSERT_EQ(write(stuck.fd, pause.data(), pause.size()), (ssize_t)pause.size());
+            ASSERT_TRUE(host.frame());
+            EXPECT_FALSE(host.np->paused_remote);
+        }
         // The queue's clock is set back before each turn: a turn in which the sockets still took
         // a few bytes restarts it, but they cannot take bytes for ever.
         for (int turn = 0; turn < 100 && conn->active; turn++)

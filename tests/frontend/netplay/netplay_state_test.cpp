@@ -325,6 +325,25 @@ TEST(NetplayState, ServerSendsCrcsEveryIntervalFrames)
     }
 }
 
+// Only the server's CRCs count: one from a client is a protocol error, and it never makes the
+// server ask a client for a state (with other clients connected, that client would be hung up
+// for sending it).
+TEST(NetplayState, AServerRefusesCrcsFromClients)
+{
+    raw_session s(true, NETPLAY_CONN_SPECTATOR);
+    ASSERT_TRUE(netplay_init_state_buffers(s.np, 9));
+    netplay_frame_prepare(s.np, &s.np->ring[20], 20);
+    std::memcpy(netplay_frame_state(s.np, &s.np->ring[20]), "123456789", 9);
+    s.np->run_slot = 21;
+    s.np->confirmed_frame = 30;
+    s.send_words({NETPLAY_CMD_CRC, 8, 20, 7});
+    EXPECT_FALSE(s.get_cmd());
+    std::string got = s.received();
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_EQ(word_at(got, 0), (uint32_t)NETPLAY_CMD_NAK);
+    EXPECT_FALSE(s.np->state_request_sent);
+}
+
 TEST(NetplayState, ARequestForAStateMarksItPending)
 {
     raw_session s(true, NETPLAY_CONN_PLAYER);

@@ -254,6 +254,30 @@ TEST(MenuPace, IdleMenusDrawTenFramesASecondAndTheThrottleSetsTheRest)
             << c.idle << c.throttle << " " << c.fps << " " << c.ratio;
 }
 
+// The core's pace where nothing else paces it: the null video driver (not while fast-forwarding),
+// and a frame a netplay session holds back, whatever the video driver and fast-forward, since
+// such a pass makes no sound and a driver without vertical sync would let it spin. A frame
+// limit of the frontend's own, or no core rate, leaves it alone.
+TEST(CorePace, TheNullVideoDriverAndHeldBackFramesKeepTheCoresRate)
+{
+    struct
+    {
+        bool held_back, fastmotion, null_video;
+        int64_t limit;
+        double fps;
+        int64_t expect;
+    } cases[] = {
+        {false, false, false, 0, 60.0, 0},   {false, false, true, 0, 60.0, 16667},
+        {false, true, true, 0, 60.0, 0},     {true, false, false, 0, 60.0, 16667},
+        {true, true, false, 0, 50.0, 20000}, {true, false, true, 8000, 60.0, 0},
+        {false, false, true, 8000, 60.0, 0}, {true, false, false, 0, 0.0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run_loop_core_pace_time(c.held_back, c.fastmotion, c.null_video, c.limit, c.fps),
+                  c.expect)
+            << c.held_back << c.fastmotion << c.null_video << " " << c.limit << " " << c.fps;
+}
+
 TEST_F(RunLoop, HoldStartTogglesTheMenuOnceEveryTwoSeconds)
 {
     settings->uints.input_menu_toggle_gamepad_combo = INPUT_COMBO_HOLD_START;
