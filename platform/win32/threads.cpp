@@ -22,6 +22,12 @@ struct win32_thread
     pthread_mutex_t mutex;
     pthread_cond_t done_cond;
     volatile bool done;
+    // The pthread is joinable: the first wait that sees it done joins it, so that a wait ends
+    // only once the thread has ended whole (its thread-local destructors, which free what
+    // libraries keep for it, run after its start routine); closing the handle without a wait
+    // detaches it. Both under the mutex.
+    bool reaping; // joined, being joined, or detached
+    bool reaped;  // joined
     DWORD exit_code;
     // One reference for the handle, one for the running thread; the last one frees the record.
     std::atomic<int> refs;
@@ -65,7 +71,15 @@ static void *win32_thread_main(void *arg)
 
 static BOOL win32_thread_close(win32_object *obj)
 {
-    win32_thread_release(reinterpret_cast<win32_thread *>(obj));
+    win32_thread *t = reinterpret_cast<win32_thread *>(obj);
+    pthread_mutex_lock(&t->mutex);
+    if (!t->reaping)
+    {
+        t->reaping = t->reaped = true; // nothing waits on it any more
+        pthread_detach(t->thread);
+    }
+    pthread_mutex_unlock(&t->mutex);
+    win32_thread_release(t);
     return TRUE;
 }
 
@@ -74,6 +88,23 @@ static DWORD win32_thread_wait(win32_object *obj, DWORD ms)
     win32_thread *t = reinterpret_cast<win32_thread *>(obj);
     pthread_mutex_lock(&t->mutex);
     bool done = win32_wait_flag(&t->done_cond, &t->mutex, &t->done, ms);
+    if (done && !t->reaping)
+    {
+        // Its start routine has returned: what is left of the thread ends without waiting on
+        // anything of ours.
+        t->reaping = true;
+        pthread_mutex_unlock(&t->mutex);
+        pthread_join(t->thread, nullptr);
+        pthread_mutex_lock(&t->mutex);
+        t->reaped = true;
+        pthread_cond_broadcast(&t->done_cond);
+    }
+    else if (done)
+    {
+        // Another wait joins it.
+        while (!t->reaped)
+            pthread_cond_wait(&t->done_cond, &t->mutex);
+    }
     pthread_mutex_unlock(&t->mutex);
     return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
@@ -121,7 +152,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size,
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     if (stack_size)
     {
         if (stack_size < (SIZE_T)PTHREAD_STACK_MIN)

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include <pthread.h>
+
 namespace
 {
 DWORD wait_for_event_then_return(LPVOID param)
@@ -65,6 +67,64 @@ TEST(Win32Threads, HandleClosedWhileThreadRuns)
     Sleep(5);
     CloseHandle(r.release);
     CloseHandle(r.done);
+}
+
+// A thread handle is signalled once the thread has ended whole: the destructors of what
+// libraries keep per thread run after its start routine has returned, and a wait that ended
+// before them let the process exit under them (a library's exit-time teardown then freed the
+// same memory twice).
+std::atomic<bool> thread_data_freed{false};
+void free_thread_data(void *)
+{
+    Sleep(50); // long enough that a wait ending before this destructor shows
+    thread_data_freed = true;
+}
+
+TEST(Win32Threads, AWaitEndsAfterTheThreadsOwnDestructors)
+{
+    pthread_key_t key;
+    ASSERT_EQ(pthread_key_create(&key, free_thread_data), 0);
+    for (int waiters : {1, 2})
+    {
+        thread_data_freed = false;
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](LPVOID k) -> DWORD
+            {
+                pthread_setspecific(*static_cast<pthread_key_t *>(k), k);
+                return 0;
+            },
+            &key, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        // A second waiter on another thread ends no sooner than the one that joins it.
+        std::atomic<bool> other_saw_freed{false};
+        HANDLE other = nullptr;
+        if (waiters == 2)
+        {
+            static HANDLE shared;
+            shared = thread;
+            other = CreateThread(
+                nullptr, 0,
+                [](LPVOID seen) -> DWORD
+                {
+                    WaitForSingleObject(shared, INFINITE);
+                    static_cast<std::atomic<bool> *>(seen)->store(thread_data_freed.load());
+                    return 0;
+                },
+                &other_saw_freed, 0, nullptr);
+            ASSERT_NE(other, nullptr);
+        }
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        EXPECT_TRUE(thread_data_freed) << waiters << " waiter(s)";
+        if (other != nullptr)
+        {
+            EXPECT_EQ(WaitForSingleObject(other, INFINITE), WAIT_OBJECT_0);
+            EXPECT_TRUE(other_saw_freed);
+            CloseHandle(other);
+        }
+        CloseHandle(thread);
+    }
+    pthread_key_delete(key);
 }
 
 TEST(Win32Threads, BadHandlesAndArguments)
