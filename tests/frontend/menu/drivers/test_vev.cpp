@@ -6,6 +6,7 @@
 #include "window_shot.h"
 
 #include "explore_icon_fixture.h"
+#include "kept_lists_close.h"
 #include "support/inprocess_host.h"
 
 #include <GLES2/gl2.h>
@@ -1095,12 +1096,7 @@ TEST_F(VevMenu, AListKeptAsItWasFollowsTheLevelTheStackDroppedTo)
     ASSERT_FLOAT_EQ(vev->x, (float)(-2 * vev->icon_size));
     ASSERT_FLOAT_EQ(vev->arrow_alpha, 1.0f);
 
-    menu_state_t *ms = menu_state_get_ptr();
-    ms->prevent_populate = true;
-    menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, ms, ms->menu_list, "main_menu",
-                          0);
-    ASSERT_TRUE(menu_list_refresh_current());
-    ms->entries_need_refresh = false;
+    ASSERT_NO_FATAL_FAILURE(close_content_keeping_lists());
     settle();
     ASSERT_EQ(menu_entries_get_stack_size(), 1u);
     EXPECT_EQ(vev->depth, 1);

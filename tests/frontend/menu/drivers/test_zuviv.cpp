@@ -8,6 +8,7 @@
 
 #include "../settings/settings_test_support.h"
 #include "explore_icon_fixture.h"
+#include "kept_lists_close.h"
 #include "support/frame_clock.h"
 #include "support/inprocess_host.h"
 
@@ -862,6 +863,18 @@ protected:
         zuviv_build_playlist_tabs(st, host_settings());
     }
 
+    // A playlist "roms" of one game on a core yet to be detected, with the playlist tabs built.
+    void use_one_game_playlist()
+    {
+        const std::string lists = use_playlist_folder();
+        std::ofstream(lists + "/roms.vpl")
+            << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
+            << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", "
+               "\"core_name\": \"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  "
+               "]\n}\n";
+        rebuild_playlist_tabs();
+    }
+
     // Lines before the fixture's own configuration (the first line of a key wins).
     std::string extra_config;
     std::string dir;
@@ -1175,12 +1188,7 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
 TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
 {
     settle();
-    const std::string lists = use_playlist_folder();
-    std::ofstream(lists + "/roms.vpl")
-        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
-        << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", \"core_name\": "
-           "\"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  ]\n}\n";
-    rebuild_playlist_tabs();
+    use_one_game_playlist();
     ASSERT_EQ(st->horizontal_list.size, 1u);
 
     zuviv_sidebar_select(st, st->tab_count + 1);
@@ -1201,12 +1209,7 @@ TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
 TEST_F(ZuvivGl, ThePlaylistAGameRanFromComesBackWithItsSidebar)
 {
     settle();
-    const std::string lists = use_playlist_folder();
-    std::ofstream(lists + "/roms.vpl")
-        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
-        << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", \"core_name\": "
-           "\"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  ]\n}\n";
-    rebuild_playlist_tabs();
+    use_one_game_playlist();
     // Into the sidebar, down to the playlist's tab and back into its list, as the keys go.
     settings_t *s = host_settings();
     ASSERT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_LEFT), 17u);
@@ -1223,12 +1226,7 @@ TEST_F(ZuvivGl, ThePlaylistAGameRanFromComesBackWithItsSidebar)
 
     // The close: the menu is back with its lists kept, then the stack drops and the list left on
     // top is rebuilt once.
-    menu_state_t *ms = menu_state_get_ptr();
-    ms->prevent_populate = true;
-    menu_list_flush_stack(ms->menu_driver_ctx, ms->menu_userdata, ms, ms->menu_list, "main_menu",
-                          0);
-    ASSERT_TRUE(menu_list_refresh_current());
-    ms->entries_need_refresh = false;
+    ASSERT_NO_FATAL_FAILURE(close_content_keeping_lists());
     settle();
     ASSERT_EQ(menu_entries_get_stack_size(), 1u);
     EXPECT_EQ(st->depth, 1);
