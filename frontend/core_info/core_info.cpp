@@ -3,6 +3,7 @@
 #include "configuration/config_paths.h"
 #include "configuration/configuration.h"
 #include "core_info/json_lite.h"
+#include <file/archive_file.h>
 #include <file/file_path.h>
 #include <log/log.h>
 #include <streams/file_stream.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <lists/dir_list.h>
+#include <lists/string_list.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -837,6 +839,16 @@ void core_info_list_get_supported_cores(core_info_list_t *list, const char *path
     std::vector<std::string> exts;
     if (path && *path)
         exts.push_back(extension_of(path));
+    // An archive is also supported by the cores that take one of its members (the member is
+    // what such a core is handed).
+    if (path && *path && path_is_compressed_file(path))
+        if (string_list *members = file_archive_get_file_list(path, nullptr))
+        {
+            for (size_t i = 0; i < members->size; i++)
+                if (members->elems[i].data)
+                    exts.push_back(extension_of(members->elems[i].data));
+            string_list_free(members);
+        }
     auto supports = [&](const core_info_t &r)
     {
         for (const std::string &e : exts)

@@ -189,6 +189,40 @@ TEST(CoreInfoList, AnInformationFileBesideTheCoreServesWhenTheInfoFolderHasNone)
     core_info_list_free(list);
 }
 
+// An archive is supported by the cores that take one of its members ("Load Archive" on a zip
+// holding a game found no core for it); a member named in the path is what counts then.
+TEST(CoreInfoList, AnArchiveIsSupportedByTheCoresThatTakeOneOfItsMembers)
+{
+    const std::string cores = fresh_dir("archive_cores"), infos = fresh_dir("archive_infos");
+    write(cores + "/n64_core.so", "N");
+    write(cores + "/n64.info", "display_name = \"N64\"\nsupported_extensions = \"n64|z64\"\n");
+    write(cores + "/zipper_core.so", "Z");
+    write(cores + "/zipper.info", "display_name = \"Zipper\"\nsupported_extensions = \"zip\"\n");
+    write(cores + "/other_core.so", "O");
+    write(cores + "/other.info", "display_name = \"Other\"\nsupported_extensions = \"bin\"\n");
+    const std::string zip = infos + "/game.zip";
+    ASSERT_EQ(run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + zip +
+                  "', 'w'); z.writestr('notes.txt', 'x'); z.writestr('Game.Z64', 'rom'); "
+                  "z.close()\" && echo made"),
+              "made\n");
+
+    core_info_list_t *list =
+        core_info_list_new(cores.c_str(), infos.c_str(), CORE_INFO_LIBRARY_EXT, false, false);
+    ASSERT_NE(list, nullptr);
+    const core_info_t *supported = nullptr;
+    size_t n = 0;
+    core_info_list_get_supported_cores(list, zip.c_str(), &supported, &n);
+    ASSERT_EQ(n, 2u);
+    EXPECT_STREQ(supported[0].display_name, "N64");
+    EXPECT_STREQ(supported[1].display_name, "Zipper");
+    core_info_list_get_supported_cores(list, (zip + "#notes.txt").c_str(), &supported, &n);
+    EXPECT_EQ(n, 0u);
+    core_info_list_get_supported_cores(list, (zip + "#Game.Z64").c_str(), &supported, &n);
+    ASSERT_EQ(n, 1u);
+    EXPECT_STREQ(supported[0].display_name, "N64");
+    core_info_list_free(list);
+}
+
 TEST(CoreInfoList, CacheNoticesAReplacedLibraryAndDropsRemovedCores)
 {
     std::string dir = fresh_dir("updated");

@@ -653,12 +653,15 @@ void vev_populate_entries(void *data, const char *, const char *label, unsigned)
     vev_update_title(vev);
 
     menu_state_t *ms = menu_state_get_ptr();
-    if (ms->prevent_populate)
+    // A list kept as it is keeps its layout, unless the stack moved while the menu was away (a
+    // game started from a playlist leaves its entry's actions): that level change is laid out.
+    if (ms->prevent_populate && vev->depth == vev->old_depth)
     {
         vev_selection_changed(vev, false);
         ms->prevent_populate = false;
         return;
     }
+    ms->prevent_populate = false;
     if (vev->categories_active_idx_old == vev->categories_selection_ptr)
         vev_depth_changed(vev);
     else

@@ -18,6 +18,7 @@
 #include "database/playlist.h"
 #include "gfx/menu_animation.h"
 #include "gfx/video_driver.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
@@ -556,7 +557,8 @@ int ziva_list_push(void *, void *userdata, menu_list_info_t *info, unsigned kind
             auto action = [&](const char *key) { b.setting(key, MENU_SETTING_FILTER_ACTION); };
             if (!content)
             {
-                if (st->path_core[0])
+                // As in the menu core's main menu: only a core that starts without content.
+                if (st->path_core[0] && core_system_get()->supports_no_game)
                     action("start_core");
                 if (menu_setting_on("menu_show_load_core"))
                     action("load_core");

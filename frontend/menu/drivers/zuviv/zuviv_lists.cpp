@@ -1138,6 +1138,10 @@ static void zuviv_populate_entries(void *data, const char *, const char *label, 
         return;
     update_title(st);
     menu_state_t *ms = menu_state_get_ptr();
+    // A list kept as it is keeps its layout, unless the stack moved while the menu was away (a
+    // game started from a playlist leaves its entry's actions): that list is laid out anew.
+    if (ms->prevent_populate && (int)stack_size() != st->depth)
+        ms->prevent_populate = false;
     if (ms->prevent_populate)
     {
         ms->prevent_populate = false;

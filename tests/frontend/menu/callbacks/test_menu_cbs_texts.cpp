@@ -266,6 +266,8 @@ TEST_F(CbsTexts, SublabelsByTypeAndLabelId)
                   c.text ? msg_text_get(c.text) : "")
             << c.label << " " << c.type;
     EXPECT_STREQ(msg_text_get(946), "Switches between fast-forward and normal speed.");
+    // The Rewind entry of the quick menu and the settings opens the rewind settings.
+    EXPECT_EQ(view(add(nullptr, "rewind_settings", 3883, 0)).sublabel, "Change rewind settings.");
 
     menu_entry_callbacks_t probe{};
     probe.label_msg_id = 399;

@@ -6,6 +6,7 @@
 #include "window_shot.h"
 
 #include "explore_icon_fixture.h"
+#include "kept_lists_close.h"
 #include "support/inprocess_host.h"
 
 #include <GLES2/gl2.h>
@@ -1073,6 +1074,34 @@ TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)
     press(MENU_ACTION_LEFT);
     EXPECT_EQ(vev->categories_selection_ptr, vev_last_tab_position(vev));
     s->bools.menu_navigation_wraparound_enable = wrap;
+}
+
+// Closing a game started from a list below the tabs (a playlist entry's actions) brings the menu
+// back with its lists kept as they were, and then drops it to the tab's own list. That list is
+// laid out at the tab's level: the entries move back under the tab and the back arrow goes.
+TEST_F(VevMenu, AListKeptAsItWasFollowsTheLevelTheStackDroppedTo)
+{
+    settle();
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    size_t at = 0;
+    while (at < list->size && std::strcmp(list->list[at].label, "load_content") != 0)
+        at++;
+    ASSERT_LT(at, list->size);
+    menu_selection_set(at);
+    menu_entry_t e{};
+    menu_entry_get(&e, 0, at, nullptr, false);
+    menu_entry_action(&e, at, MENU_ACTION_OK);
+    settle();
+    ASSERT_EQ(vev->depth, 2);
+    ASSERT_FLOAT_EQ(vev->x, (float)(-2 * vev->icon_size));
+    ASSERT_FLOAT_EQ(vev->arrow_alpha, 1.0f);
+
+    ASSERT_NO_FATAL_FAILURE(close_content_keeping_lists());
+    settle();
+    ASSERT_EQ(menu_entries_get_stack_size(), 1u);
+    EXPECT_EQ(vev->depth, 1);
+    EXPECT_FLOAT_EQ(vev->x, 0.0f);
+    EXPECT_FLOAT_EQ(vev->arrow_alpha, 0.0f);
 }
 
 TEST_F(VevMenu, ResizeRebuildsTheLayoutButKeepsTheIcons)

@@ -3,6 +3,7 @@
 // playlist icon names on a hand-made handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,12 @@
 
 #include <string/stdstring.h>
 
+#include "../lists/lists_fixture.h"
 #include "../settings/settings_test_support.h"
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
+#include "host/services/core_records.h"
+#include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "stats_box_fixture.h"
@@ -494,6 +498,53 @@ TEST_F(ZivaHandle, ListViewModesAndThumbnailBoxes)
                         c.view == ZIVA_VIEW_DESKTOP ? 166.66667f : 83.333336f);
     }
     zv->thumbnail_path_data = nullptr;
+}
+
+} // namespace
+
+namespace
+{
+
+// With the navigation bar ziva builds the main tab itself; like the menu core's main menu it
+// offers Start Core only for a chosen core that says it starts without content (choosing it for
+// another core did nothing).
+class ZivaMainTab : public lists_test::ListTest
+{
+protected:
+    void SetUp() override
+    {
+        ListTest::SetUp();
+        zv = (ziva_handle_t *)std::calloc(1, sizeof(ziva_handle_t));
+        zv->last_show_nav_bar = true;
+        driver_.list_push = ziva_list_push;
+        menu_state_get_ptr()->menu_userdata = zv;
+    }
+    void TearDown() override
+    {
+        menu_state_get_ptr()->menu_userdata = nullptr;
+        st()->path_core[0] = '\0';
+        core_system_get()->supports_no_game = false;
+        std::free(zv);
+        ListTest::TearDown();
+    }
+    ziva_handle_t *zv = nullptr;
+};
+
+TEST_F(ZivaMainTab, OffersStartCoreOnlyForACoreThatRunsWithoutContent)
+{
+    std::snprintf(st()->path_core, sizeof(st()->path_core), "%s", "/cores/a_core.so");
+    st()->core_type = CORE_TYPE_DUMMY;
+    st()->is_inited = false;
+    for (bool no_game : {false, true})
+    {
+        core_system_get()->supports_no_game = no_game;
+        ASSERT_TRUE(build(MENU_LIST_MAIN_MENU));
+        lists_test::strings rows = label_keys();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0] == "start_core", no_game) << rows[0];
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "start_core"), no_game ? 1 : 0);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "load_core"), rows.end());
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "../settings/settings_test_support.h"
 #include "explore_icon_fixture.h"
+#include "kept_lists_close.h"
 #include "support/frame_clock.h"
 #include "support/inprocess_host.h"
 
@@ -862,6 +863,18 @@ protected:
         zuviv_build_playlist_tabs(st, host_settings());
     }
 
+    // A playlist "roms" of one game on a core yet to be detected, with the playlist tabs built.
+    void use_one_game_playlist()
+    {
+        const std::string lists = use_playlist_folder();
+        std::ofstream(lists + "/roms.vpl")
+            << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
+            << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", "
+               "\"core_name\": \"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  "
+               "]\n}\n";
+        rebuild_playlist_tabs();
+    }
+
     // Lines before the fixture's own configuration (the first line of a key wins).
     std::string extra_config;
     std::string dir;
@@ -1175,12 +1188,7 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
 TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
 {
     settle();
-    const std::string lists = use_playlist_folder();
-    std::ofstream(lists + "/roms.vpl")
-        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"" << dir
-        << "/game.bin\", \"label\": \"The Game\", \"core_path\": \"DETECT\", \"core_name\": "
-           "\"DETECT\", \"crc32\": \"DETECT\", \"db_name\": \"roms.vpl\"}\n  ]\n}\n";
-    rebuild_playlist_tabs();
+    use_one_game_playlist();
     ASSERT_EQ(st->horizontal_list.size, 1u);
 
     zuviv_sidebar_select(st, st->tab_count + 1);
@@ -1192,6 +1200,39 @@ TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
     ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
     EXPECT_EQ(st->sidebar_selection, st->tab_count + 1) << "the playlist's tab stays chosen";
     EXPECT_STREQ(st->title, "Quick Menu");
+}
+
+// Closing a game started from a playlist entry's actions brings the menu back with its lists kept
+// as they were (the driver is told not to lay them out again), and then drops it from the actions
+// to the playlist. The playlist is still laid out at its own level: its sidebar shows beside it,
+// and is not left hidden as it was for the actions.
+TEST_F(ZuvivGl, ThePlaylistAGameRanFromComesBackWithItsSidebar)
+{
+    settle();
+    use_one_game_playlist();
+    // Into the sidebar, down to the playlist's tab and back into its list, as the keys go.
+    settings_t *s = host_settings();
+    ASSERT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_LEFT), 17u);
+    for (size_t guard = 0; st->sidebar_selection != st->tab_count + 1 && guard < 16; guard++)
+        menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_DOWN);
+    ASSERT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_OK), 18u);
+    settle();
+    ASSERT_FALSE(st->cursor_in_sidebar);
+    menu_driver_zuviv.entry_action(st, nullptr, 0, MENU_ACTION_OK);
+    settle();
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_rpl_entry_actions");
+    ASSERT_EQ(st->depth, 2);
+    ASSERT_FALSE(st->sidebar_visible);
+
+    // The close: the menu is back with its lists kept, then the stack drops and the list left on
+    // top is rebuilt once.
+    ASSERT_NO_FATAL_FAILURE(close_content_keeping_lists());
+    settle();
+    ASSERT_EQ(menu_entries_get_stack_size(), 1u);
+    EXPECT_EQ(st->depth, 1);
+    EXPECT_TRUE(st->is_playlist);
+    EXPECT_TRUE(st->sidebar_visible);
+    EXPECT_EQ(st->sidebar_offset, 0.0f);
 }
 
 TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
