@@ -193,6 +193,8 @@ private:
     int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
     bool windowed_bordered_ = true;
     bool pointer_visible_ = true;
+    // The window was closed because the connection to its X server broke.
+    bool closed_for_loss_ = false;
 };
 
 class CoreApplicationView
