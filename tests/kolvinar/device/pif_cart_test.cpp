@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <utility>
 
 #include "custom/input/input_plugin.h"
 #include "machine_fixture.h"
@@ -170,15 +171,14 @@ TEST(Cartridge, UnknownRomTakesSramOrFlashFromTheFirstAccess)
         EXPECT_EQ(m.read(0x08000000), 0x11118001u);
         // Erase then program page 0 from RDRAM: the flash array changes, SRAM stays as it was.
         m.rdram_bytes_ptr()[0x4000 ^ 3] = 0x24;
-        m.write(0x08010000, 0x4B000000);
-        m.write(0x08010000, 0x78000000);
-        m.write(0x08010000, 0xD2000000);
-        m.write(0x08010000, 0xB4000000);
-        m.write(0x04600000, 0x4000);
-        m.write(0x04600004, 0x08000000);
-        m.write(0x04600008, 127);
-        m.write(0x08010000, 0xA5000000);
-        m.write(0x08010000, 0xD2000000);
+        const std::pair<uint32_t, uint32_t> steps[] = {
+            {0x08010000, 0x4B000000}, {0x08010000, 0x78000000}, {0x08010000, 0xD2000000},
+            {0x08010000, 0xB4000000}, {0x04600000, 0x4000},     {0x04600004, 0x08000000},
+            {0x04600008, 127},        {0x08010000, 0xA5000000}, {0x08010000, 0xD2000000}};
+        for (const auto &[address, value] : steps)
+        {
+            m.write(address, value);
+        }
         EXPECT_EQ(m.flash[0 ^ 3], 0x24);
         EXPECT_EQ(m.sram[0 ^ 3], 0xFF);
     }
