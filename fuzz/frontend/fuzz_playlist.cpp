@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     playlist_t *pl = playlist_init(&config);
     if (!pl)
         return 0;
-    if (playlist_size(pl) > playlist_capacity(pl))
-        std::abort();
+    // Every stored entry is read, also past the capacity (which bounds additions only).
     playlist_qsort(pl);
     if (playlist_size(pl) > 0)
     {
@@ -55,8 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     playlist_config_set_path(playlist_get_config(pl), out.c_str());
     playlist_get_config(pl)->old_format = (size & 4) != 0;
     playlist_get_config(pl)->compress = (size & 8) != 0;
-    playlist_write_file(pl);
+    const size_t kept = playlist_size(pl);
+    const bool written = playlist_write_file(pl);
     playlist_free(pl);
+    // What was written in the JSON form reads back whole (a playlist left empty may not be written
+    // at all). The old form is no such check: a first path that begins with "{" reads back as
+    // the JSON form.
+    if (written && kept > 0 && !(size & 4))
+    {
+        playlist_config_t back;
+        std::memset(&back, 0, sizeof(back));
+        back.capacity = 64;
+        playlist_config_set_path(&back, out.c_str());
+        playlist_t *again = playlist_init(&back);
+        if (!again || playlist_size(again) != kept)
+            std::abort();
+        playlist_free(again);
+    }
     std::remove(in.c_str());
     std::remove(out.c_str());
     return 0;

@@ -29,6 +29,9 @@ static std::vector<std::function<void()>> resuming_handlers;
 // Set from any thread or a signal handler; taken by the main thread.
 static std::atomic<bool> suspend_requested;
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Set by Xlib's I/O error exit handler when the connection to the X server broke; the next pass
+// of the event pump closes the window.
+static std::atomic<bool> display_lost;
 
 static int launch_width, launch_height;
 static bool launch_fullscreen;
@@ -91,6 +94,33 @@ bool display_available(void)
     return (x && *x) || (w && *w);
 }
 
+// Xlib's default on a broken connection to the X server (the server ended, or its machine went
+// away) ends the program inside an Xlib call, without its exit work: the save RAM the game wrote
+// since the start and the configuration would be lost. Both of its steps return instead: the
+// error handler (for every display) and the exit handler (set on SDL's display, which the event
+// pump reads). Xlib then leaves the connection dead, its later calls on it return at once, and the
+// window closes as if the user had closed it.
+static int x11_connection_lost(Display *)
+{
+    if (!display_lost.exchange(true))
+        std::fprintf(stderr, "[Window]: The connection to the X server was lost; the window "
+                             "closes.\n");
+    return 0;
+}
+
+static void x11_connection_lost_exit(Display *, void *) {}
+
+static void x11_keep_running_on_loss(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return;
+    XSetIOErrorHandler(x11_connection_lost);
+    XSetIOErrorExitHandler(info.info.x11.display, x11_connection_lost_exit, nullptr);
+}
+
 CoreWindow::CoreWindow()
     : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(false), width_(640), height_(480)
 {
@@ -119,8 +149,13 @@ CoreWindow::CoreWindow()
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             sdl_inited_ = false;
         }
-        else if (launch_fullscreen)
-            SetFullScreen(true);
+        else
+        {
+            display_lost.store(false);
+            x11_keep_running_on_loss((SDL_Window *)sdl_window_);
+            if (launch_fullscreen)
+                SetFullScreen(true);
+        }
     }
     current_window = this;
     storage_ui_install(sdl_window_ != nullptr);
@@ -129,10 +164,15 @@ CoreWindow::CoreWindow()
 CoreWindow::~CoreWindow()
 {
     delete held_event_;
-    if (sdl_window_)
-        SDL_DestroyWindow((SDL_Window *)sdl_window_);
-    if (sdl_inited_)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // With its X server gone the window is left to the process's end: SDL's teardown waits for
+    // the server's answers (the unmap of the window), which never come.
+    if (!display_lost.load())
+    {
+        if (sdl_window_)
+            SDL_DestroyWindow((SDL_Window *)sdl_window_);
+        if (sdl_inited_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     if (current_window == this)
         current_window = nullptr;
 }
@@ -551,6 +591,16 @@ void CoreWindow::pump()
     CoreApplication_PollSuspending();
     if (!sdl_window_)
         return;
+    if (display_lost.load())
+    {
+        // Once: the window stays closed, and SDL has nothing more to read from the display.
+        if (!closed_for_loss_)
+        {
+            closed_for_loss_ = true;
+            raise(Closed);
+        }
+        return;
+    }
     // Each key, mouse button and touch contact changes at most once a pass, so that the frame after
     // it sees every press: a press and its release inside one pass (a quick tap on a slow frame, or
     // two taps of one key) left the key up for every poll. The event that would change one a second

@@ -21,6 +21,7 @@
 #include <formats/image.h>
 
 #include "support/two_pass_preset.h"
+#include "support/xvfb.h"
 
 namespace
 {
@@ -213,74 +214,9 @@ TEST_F(VideoE2E, TwoPassPresetFromTheCommandLineMatchesItsCpuModel)
     EXPECT_EQ(bad, 0u);
 }
 
-// An X server of its own for the window test, stopped when the test ends.
-class Xvfb
-{
-public:
-    bool start()
-    {
-        for (int n = 91; n < 140 && pid_ <= 0; n++)
-        {
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat sb;
-            if (::stat(sock.c_str(), &sb) == 0 || ::stat(lock.c_str(), &sb) == 0)
-                continue;
-            display_ = ":" + std::to_string(n);
-            pid_t pid = fork();
-            if (pid == 0)
-            {
-                int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
-                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                       "tcp", (char *)nullptr);
-                _exit(127);
-            }
-            pid_ = pid;
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < deadline)
-            {
-                if (::stat(sock.c_str(), &sb) == 0)
-                    return true;
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_)
-                {
-                    pid_ = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            stop();
-        }
-        return false;
-    }
-    void stop()
-    {
-        if (pid_ > 0)
-        {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    ~Xvfb()
-    {
-        stop();
-    }
-    const std::string &display() const
-    {
-        return display_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST_F(VideoE2E, RealWindowUnderXvfbTakesTheX11Path)
 {
-    Xvfb x;
+    testsupport::Xvfb x;
     if (!x.start())
         GTEST_SKIP() << "Xvfb could not be started";
     ASSERT_EQ(run(60, "", "DISPLAY=" + x.display() + " WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11"), 0)

@@ -1,10 +1,12 @@
 // Interrupt, terminate and hang-up signals end quorvane_app with its exit work done, also while the
-// core's frames are slow or never return. How quickly it ends is a figure for a benchmark, not a
-// deadline here: the waits below only guard against a hang, and the slow frame is far longer than
-// they are, so that only the take-over can end it.
+// core's frames are slow or never return; so does the loss of the X server its window is on. How
+// quickly it ends is a figure for a benchmark, not a deadline here: the waits below only guard
+// against a hang, and the slow frame is far longer than they are, so that only the take-over can
+// end it.
 #include <gtest/gtest.h>
 
 #include "support/app_process.h"
+#include "support/xvfb.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,6 +160,28 @@ TEST_F(StopSignal, SecondSignalEndsAtOnce)
         << "status " << p->status();
     EXPECT_EQ(read_file(config).find("video_fullscreen"), std::string::npos)
         << "no exit work after the second";
+}
+
+// The X server of the window goes away (ended, or its machine lost): the program does not end
+// inside Xlib, but closes the window and ends as after a close, with the save RAM and the
+// configuration written.
+TEST_F(StopSignal, LossOfTheXServerEndsWithConfigAndSaveRamWritten)
+{
+    testsupport::Xvfb x;
+    if (!x.start())
+        GTEST_SKIP() << "Xvfb could not be started";
+    Process *p = start({"DISPLAY=" + x.display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
+    ASSERT_TRUE(p->started());
+    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3", 30s));
+    x.stop();
+    ASSERT_TRUE(p->wait_exit(120s)) << "still running two minutes after the X server ended";
+    EXPECT_EQ(p->term_signal(), 0) << "ended by signal " << p->term_signal();
+    EXPECT_EQ(p->exit_code(), 0) << read_file(dir + "/stdout.txt");
+    EXPECT_NE(read_file(dir + "/stdout.txt").find("connection to the X server was lost"),
+              std::string::npos);
+    EXPECT_NE(read_file(config).find("video_fullscreen = "), std::string::npos)
+        << "configuration not written";
+    EXPECT_GE(save_ram_frame(srm()), 3);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <utility>
 
 #include "custom/input/input_plugin.h"
 #include "machine_fixture.h"
@@ -141,6 +142,46 @@ TEST(Cartridge, SramDmaStaysInsideTheArray)
     EXPECT_EQ(m.sram[0x7FFF ^ 3], 0x5A);
     EXPECT_EQ(m.read(0x08007FFC), 0x5A5A5A5Au);
     EXPECT_EQ(m.read(0x0800FFFC), 0u) << "reads past the array";
+}
+
+// A ROM the catalogue does not know (save type NONE) gets its domain-2 memory from the game's
+// first access: a DMA makes it SRAM, a command word at the chip's register makes it FlashRAM, and
+// the choice stays for the rest of the run.
+TEST(Cartridge, UnknownRomTakesSramOrFlashFromTheFirstAccess)
+{
+    {
+        SCOPED_TRACE("SRAM");
+        TestMachine m(0x100000, NONE);
+        m.rdram_bytes_ptr()[0x8000 ^ 3] = 0x42;
+        m.write(0x04600000, 0x8000);
+        m.write(0x04600004, 0x08000000);
+        m.write(0x04600008, 7);
+        EXPECT_EQ(m.sram[0 ^ 3], 0x42);
+        EXPECT_EQ(m.dev->cart.use_flashram, -1);
+        // Later word accesses at the flash registers' addresses are SRAM's.
+        m.write(0x08000000, 0x01020304);
+        EXPECT_EQ(m.read(0x08000000), 0x01020304u);
+        EXPECT_EQ(m.flash[0], 0xFF);
+    }
+    {
+        SCOPED_TRACE("FlashRAM");
+        TestMachine m(0x100000, NONE);
+        m.write(0x08010000, 0xE1000000);
+        EXPECT_EQ(m.dev->cart.use_flashram, 1);
+        EXPECT_EQ(m.read(0x08000000), 0x11118001u);
+        // Erase then program page 0 from RDRAM: the flash array changes, SRAM stays as it was.
+        m.rdram_bytes_ptr()[0x4000 ^ 3] = 0x24;
+        const std::pair<uint32_t, uint32_t> steps[] = {
+            {0x08010000, 0x4B000000}, {0x08010000, 0x78000000}, {0x08010000, 0xD2000000},
+            {0x08010000, 0xB4000000}, {0x04600000, 0x4000},     {0x04600004, 0x08000000},
+            {0x04600008, 127},        {0x08010000, 0xA5000000}, {0x08010000, 0xD2000000}};
+        for (const auto &[address, value] : steps)
+        {
+            m.write(address, value);
+        }
+        EXPECT_EQ(m.flash[0 ^ 3], 0x24);
+        EXPECT_EQ(m.sram[0 ^ 3], 0xFF);
+    }
 }
 
 TEST(Cartridge, EepromAndClockCommands)

@@ -209,6 +209,8 @@ private:
     bool windowed_bordered_ = true;
     bool pointer_visible_ = true;
     bool sized_ = false;
+    // The window was closed because the connection to its X server broke.
+    bool closed_for_loss_ = false;
 };
 
 class CoreApplicationView

@@ -652,6 +652,23 @@ static uint32_t jump_target_slots(int i)
            target_slots(branch_regs[i].regmap, a, b, c, d);
 }
 
+/* The upper halves the delay slot reads as 64-bit values: the sign word of a 32-bit value made
+ * there (dirty, see alloc_reg64) is in memory nowhere yet, and the jump must leave it dirty. */
+static uint32_t ds_upper_slots(int i)
+{
+    uint32_t x = 0;
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        const int c = branch_regs[i].regmap[hr];
+        if (hr != EXCLUDE_REG && c >= 0 && (c & 64) && (c & 63) != 0 &&
+            ((c & 63) == us1[i + 1] || (c & 63) == us2[i + 1]))
+        {
+            x |= 1u << hr;
+        }
+    }
+    return x;
+}
+
 /* A jump out of the range: what the registers it leaves must hold, as the code past it wants
  * nothing of them. */
 static void clean_at_outside_jump(int i, int wr, uint32_t wont_next, uint32_t *will, uint32_t *wont)
@@ -667,7 +684,7 @@ static void clean_at_outside_jump(int i, int wr, uint32_t wont_next, uint32_t *w
         *wont = wont_next;
         branch_writes(i, will);
     }
-    *wont |= jump_target_slots(i);
+    *wont |= jump_target_slots(i) | ds_upper_slots(i);
     if (wr)
     {
         branch_regs[i].dirty = (branch_regs[i].dirty & *wont) | *will;
@@ -783,7 +800,7 @@ static void clean_at_internal_jump(int i, int wr, int t, uint32_t will_next, uin
         }
         branch_writes(i, will);
     }
-    *wont |= jump_target_slots(i);
+    *wont |= jump_target_slots(i) | ds_upper_slots(i);
     if (wr)
     {
         branch_regs[i].dirty = (branch_regs[i].dirty & *wont) | *will;

@@ -537,6 +537,8 @@ void alloc_reg(struct regstat *cur, int i, int r)
     evict(cur, i, r, p == EXCLUDE_REG ? -1 : p, "This shouldn't happen (alloc_reg)");
 }
 
+static void alloc_upper(struct regstat *cur, int i, int r);
+
 void alloc_reg64(struct regstat *cur, int i, int r)
 {
     alloc_reg(cur, i, r);
@@ -544,8 +546,24 @@ void alloc_reg64(struct regstat *cur, int i, int r)
     {
         return;
     }
-    const int code = r + 64;
+    /* A 32-bit value whose word is dirty has no upper half in memory yet: the host register the
+     * upper half gets here (filled with the sign word as the instruction loads its operands) is
+     * dirty too, or the write-back of the 64-bit value would store only its word. */
+    const int lower = get_reg(cur->regmap, r);
+    const bool sign_word_unstored = ((cur->is32 >> r) & 1) && lower >= 0 &&
+                                    ((cur->dirty >> lower) & 1) && get_reg(cur->regmap, r + 64) < 0;
     cur->is32 &= ~(1ull << r);
+    alloc_upper(cur, i, r);
+    const int upper = get_reg(cur->regmap, r + 64);
+    if (sign_word_unstored && upper >= 0)
+    {
+        cur->dirty |= 1ull << upper;
+    }
+}
+
+static void alloc_upper(struct regstat *cur, int i, int r)
+{
+    const int code = r + 64;
     if (get_reg(cur->regmap, code) >= 0)
     {
         return;
