@@ -84,15 +84,6 @@ std::vector<EGLDisplay> copied_displays;
 std::vector<std::unique_ptr<CopiedWindow>> &copied_windows =
     *new std::vector<std::unique_ptr<CopiedWindow>>;
 
-bool is_copied_display(EGLDisplay dpy)
-{
-    std::lock_guard<std::mutex> guard(displays_lock);
-    for (EGLDisplay d : copied_displays)
-        if (d == dpy)
-            return true;
-    return false;
-}
-
 CopiedWindow *copied_window(EGLSurface surface)
 {
     std::lock_guard<std::mutex> guard(displays_lock);
@@ -109,22 +100,28 @@ EGLSurface real_surface(EGLSurface surface)
     return w ? w->surface() : surface;
 }
 
-bool is_surfaceless(EGLDisplay dpy)
+// Whether a display is in one of the lists above, and adding it to one (once).
+bool listed(const std::vector<EGLDisplay> &list, EGLDisplay dpy)
 {
     std::lock_guard<std::mutex> guard(displays_lock);
-    for (EGLDisplay d : surfaceless_displays)
-        if (d == dpy)
-            return true;
-    return false;
+    return std::find(list.begin(), list.end(), dpy) != list.end();
 }
 
-void remember_surfaceless(EGLDisplay dpy)
+void remember(std::vector<EGLDisplay> &list, EGLDisplay dpy)
 {
     std::lock_guard<std::mutex> guard(displays_lock);
-    for (EGLDisplay d : surfaceless_displays)
-        if (d == dpy)
-            return;
-    surfaceless_displays.push_back(dpy);
+    if (std::find(list.begin(), list.end(), dpy) == list.end())
+        list.push_back(dpy);
+}
+
+bool is_surfaceless(EGLDisplay dpy)
+{
+    return listed(surfaceless_displays, dpy);
+}
+
+bool is_copied_display(EGLDisplay dpy)
+{
+    return listed(copied_displays, dpy);
 }
 
 // The X display and window of the core window's SDL window, when it has one on X11.
@@ -228,10 +225,7 @@ EGLDisplay get_platform_display(EGLenum platform_type, void *native, const EGLin
         if (EGLDisplay copying = copying_display(real, x_display, xwindow);
             copying != EGL_NO_DISPLAY)
         {
-            std::lock_guard<std::mutex> guard(displays_lock);
-            if (std::find(copied_displays.begin(), copied_displays.end(), copying) ==
-                copied_displays.end())
-                copied_displays.push_back(copying);
+            remember(copied_displays, copying);
             last_platform = platform::x11;
             return copying;
         }
@@ -246,7 +240,7 @@ EGLDisplay get_platform_display(EGLenum platform_type, void *native, const EGLin
     EGLDisplay dpy = real(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (dpy != EGL_NO_DISPLAY)
     {
-        remember_surfaceless(dpy);
+        remember(surfaceless_displays, dpy);
         last_platform = platform::surfaceless;
     }
     return dpy;
