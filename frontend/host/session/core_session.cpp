@@ -17,6 +17,7 @@
 #include "host/core/core_options_file.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/frame_split.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -161,6 +162,7 @@ bool core_unload_game(void)
     {
         log_info("[Core]: Unloading game..\n");
         st->core.vexa_unload_game();
+        frame_split_write();
         core_env_get()->poll_type_override = 0;
         st->core.game_loaded = false;
     }

@@ -594,6 +594,14 @@ bool Context::isFramebufferError() const
 {
     return false;
 }
+// Nothing is queued: no wait and no pixels counted.
+void Context::beginWorkMeasure()
+{
+}
+u64 Context::endWorkMeasure()
+{
+    return 0;
+}
 
 } // namespace graphics
 

@@ -321,3 +321,11 @@ bool Context::isFramebufferError() const
 {
     return m_impl->isFramebufferError();
 }
+void Context::beginWorkMeasure()
+{
+    m_impl->beginWorkMeasure();
+}
+u64 Context::endWorkMeasure()
+{
+    return m_impl->endWorkMeasure();
+}

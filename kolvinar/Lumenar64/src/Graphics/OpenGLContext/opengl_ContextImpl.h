@@ -95,6 +95,8 @@ public:
     bool isSupported(graphics::SpecialFeatures feature) const override;
     bool isError() const override;
     bool isFramebufferError() const override;
+    void beginWorkMeasure() override;
+    u64 endWorkMeasure() override;
 
     const GLInfo &getGLInfo() const
     {

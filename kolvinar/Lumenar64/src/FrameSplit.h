@@ -1,0 +1,36 @@
+// The renderer's share of a frame, for a benchmark: with KOLVINAR_FRAME_SPLIT naming a file, the
+// renderer times each of the machine's requests (display lists, RDP lists, the VI's picture, frame
+// buffer reads and writes) and, at its end, waits for the GL driver to finish the work it queued,
+// counting the pixels the draws wrote. The wait makes the driver's work a figure of its own (its
+// cost is that of a frame whose work can no longer overlap the next request), so the mode is for
+// measuring only. At the ROM's close one line is added to the file:
+//   renderer <requests> <CPU seconds> <GL seconds> <pixels written>
+#pragma once
+
+#include <chrono>
+
+#include "Types.h"
+
+namespace frame_split
+{
+
+// At the ROM's open: on when the variable names a file (its counts start from zero).
+void start();
+// At the ROM's close: the line is added and the split is off.
+void stop();
+
+// One request, timed when it is the outermost one.
+class Scope
+{
+public:
+    Scope();
+    ~Scope();
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+private:
+    bool m_outer = false;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+} // namespace frame_split
