@@ -101,8 +101,8 @@ double run_seconds(const fs::path &dir, const Mode &mode, const fs::path &rom, u
 {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> env = {"XDG_DATA_HOME=" + (mode.data / "data").string(),
-                                    "DISPLAY=" + mode.display, "WAYLAND_DISPLAY=",
-                                    "SDL_AUDIODRIVER=dummy"};
+                                    "DISPLAY=" + mode.display,
+                                    "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
     if (!split.empty())
     {
         env.push_back("QUORVANE_FRAME_SPLIT=" + split.string());
@@ -571,7 +571,8 @@ Mode make_mode(const fs::path &dir, const std::string &name, const std::string &
     app_process::write_file(
         (m.data / "app.cfg").string(),
         std::string("load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                    "video_vsync = \"") + (vsync ? "true" : "false") +
+                    "video_vsync = \"") +
+            (vsync ? "true" : "false") +
             "\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
     return m;
 }
@@ -703,8 +704,8 @@ Split read_split(const fs::path &file)
         in >> who;
         if (who == "frontend")
         {
-            frontend = static_cast<bool>(in >> s.frames >> s.loop >> s.run >> s.picture >>
-                                         s.deviation);
+            frontend =
+                static_cast<bool>(in >> s.frames >> s.loop >> s.run >> s.picture >> s.deviation);
         }
         else if (who == "renderer")
         {
@@ -757,8 +758,8 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
         char per_pixel[64] = "pixels not counted";
         if (pixels > 0)
         {
-            std::snprintf(per_pixel, sizeof(per_pixel), "%.0f pixels, %.1f ns a pixel",
-                          pixels / n, gl / pixels * 1e9);
+            std::snprintf(per_pixel, sizeof(per_pixel), "%.0f pixels, %.1f ns a pixel", pixels / n,
+                          gl / pixels * 1e9);
         }
         std::printf("%s: %.2f ms a frame: core %.2f, renderer CPU %.2f, GL %.2f (%s), "
                     "presentation %.2f\n",
@@ -791,8 +792,8 @@ void vsync_deviation(const fs::path &dir, const Mode &mode, const std::vector<Ro
         if (!s.ok)
         {
             bench::not_measured("bench_stack", what,
-                                "quorvane_app failed (see " + (dir / "app.txt").string() + ")",
-                                "%", bench::Better::Lower, 5);
+                                "quorvane_app failed (see " + (dir / "app.txt").string() + ")", "%",
+                                bench::Better::Lower, 5);
             continue;
         }
         std::printf("%s: %.1f frames per second, frame time deviation %.2f %%\n", r.label.c_str(),
@@ -918,9 +919,9 @@ std::string pin_cores(const std::string &asked, std::string *error)
         {
             if (CPU_ISSET(c, &allowed) && after[c].second > before[c].second)
             {
-                busy.push_back({(after[c].first - before[c].first) /
-                                    (after[c].second - before[c].second),
-                                int(c)});
+                busy.push_back(
+                    {(after[c].first - before[c].first) / (after[c].second - before[c].second),
+                     int(c)});
             }
         }
         std::sort(busy.begin(), busy.end());
@@ -1149,8 +1150,9 @@ int main(int argc, char **argv)
             std::printf("-- %s: not measured: %s\n", large.name.c_str(), wide.why.c_str());
             for (const Rom &r : every)
             {
-                bench::not_measured("bench_stack", "1280 x 720 screen's window at defaults, " +
-                                    r.label, wide.why, "frames/s", bench::Better::Higher, 60);
+                bench::not_measured("bench_stack",
+                                    "1280 x 720 screen's window at defaults, " + r.label, wide.why,
+                                    "frames/s", bench::Better::Higher, 60);
             }
         }
         else

@@ -354,11 +354,10 @@ inline std::string cube_blend_colour_triangles()
         // The background in fill mode, then 1-cycle mode: blender P = blend colour, A = the
         // combined alpha, M = the pixel, B = 1 - A (both cycles alike); the primitive colour
         // combiner.
-        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0,
-                                   0x2F300000, 0,          0x37000000, 0x101830FF,
-                                   0x364FC3BC, 0,          0x27000000, 0,
-                                   0x2F000000, 0xA0000000, 0x3CFFFFFF, 0xFFFDF6FB,
-                                   0x3A000000, 0x808080FF};
+        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000,
+                                   0,          0x37000000, 0x101830FF, 0x364FC3BC, 0,
+                                   0x27000000, 0,          0x2F000000, 0xA0000000, 0x3CFFFFFF,
+                                   0xFFFDF6FB, 0x3A000000, 0x808080FF};
         for (int k = 0; k < 6; ++k)
         {
             const int *q = faces[k];
@@ -435,10 +434,9 @@ inline std::string scene_shaded_triangles()
             const double d = 300.0 / (400.0 + z);
             return Vertex2{160 + x * d, 120 + v[1] * d, rgb[0], rgb[1], rgb[2], 255};
         };
-        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000,
-                                   0,          0x37000000, 0x000000FF, 0x364FC3BC, 0,
-                                   0x27000000, 0,          0x2F000000, 0x0F0A0000, 0x3CFFFFFF,
-                                   0xFFFDF6FB};
+        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000, 0,
+                                   0x37000000, 0x000000FF, 0x364FC3BC, 0,          0x27000000, 0,
+                                   0x2F000000, 0x0F0A0000, 0x3CFFFFFF, 0xFFFDF6FB};
         for (unsigned i = 0; i < scene_triangles; ++i)
         {
             const Shape &s = shapes[i];
@@ -624,12 +622,14 @@ dl_cimg:
     .word 0xF7000000, 0x18C718C7
     .word 0xF64FC3BC, 0
     .word 0xE7000000, 0
-)" + std::string(fogged ? R"(
+)" +
+            std::string(fogged ? R"(
     .word 0xEF182C00, 0xCB022230 # 2-cycle, perspective, bilinear; fog, then a depth-tested opaque surface
     .word 0xFC127FFF, 0xFFFFF238 # texel times shade, then the combined colour
     .word 0xF8000000, 0x8090A0FF # fog colour
     .word 0xDB080000, 0x0355FDAB # fog from depth 850 to 1000
-)" : R"(
+)"
+                               : R"(
     .word 0xEF082C00, 0x0F0A2230 # 1-cycle, perspective, bilinear; depth-tested opaque surface
     .word 0xFC127E24, 0xFFFFF9FC # texel times shade
 )") + R"(    .word 0xD7000002, 0xFFFFFFFF # texture on, tile 0, scale 1
@@ -644,9 +644,11 @@ dl_cimg:
     .word 0xDA380007, projection
 dl_mv:
     .word 0xDA380003, modelviews # this frame's modelview (written each frame)
-)" + std::string(fogged ? R"(
+)" +
+            std::string(fogged ? R"(
     .word 0xD9000000, 0x00210005 # depth buffer, shade, smooth shading, fog
-)" : R"(
+)"
+                               : R"(
     .word 0xD9000000, 0x00200005 # depth buffer, shade, smooth shading
 )") + R"()";
     // Two rows of vertices at a time (14), then the strip's 12 triangles, two a command.

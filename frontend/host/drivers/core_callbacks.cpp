@@ -3,8 +3,8 @@
 
 #include "audio/audio_driver.h"
 #include "gfx/video_driver.h"
-#include "host/drivers/frame_split.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/frame_split.h"
 #include "host/services/frontend_state.h"
 #include "input/input_driver.h"
 

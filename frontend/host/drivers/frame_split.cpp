@@ -92,10 +92,10 @@ void frame_split_write(void)
             const double variance = (g_split.squares - n * mean * mean) / (n - 1);
             deviation = variance > 0 ? std::sqrt(variance) / mean : 0;
         }
-        std::fprintf(f, "frontend %llu %.6f %.6f %.6f %.6f\n", (unsigned long long)(g_split.runs - 1),
-                     (double)(g_split.last_end - g_split.first_end) / 1e6,
-                     (double)g_split.run_total / 1e6, (double)g_split.picture_total / 1e6,
-                     deviation);
+        std::fprintf(
+            f, "frontend %llu %.6f %.6f %.6f %.6f\n", (unsigned long long)(g_split.runs - 1),
+            (double)(g_split.last_end - g_split.first_end) / 1e6, (double)g_split.run_total / 1e6,
+            (double)g_split.picture_total / 1e6, deviation);
         std::fclose(f);
     }
     const std::string path = g_split.path;

@@ -53,7 +53,7 @@ bool core_set_default_callbacks(frontend_state_t *st, core_callbacks *cbs)
                                       ? core_input_state_late_poll_cb
                                       : input_driver_state;
     core_callbacks_init(cbs);
-    st->core.vexa_set_video_refresh(video_driver_frame);
+    st->core.vexa_set_video_refresh(cbs->frame);
     st->core.vexa_set_audio_sample(audio_driver_sample);
     st->core.vexa_set_audio_sample_batch(audio_driver_sample_batch);
     st->core.vexa_set_input_state(state_cb);

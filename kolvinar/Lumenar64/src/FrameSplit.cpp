@@ -1,10 +1,15 @@
 #include "FrameSplit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
+#include "FrameBuffer.h"
 #include "Graphics/Context.h"
+#include "gSP.h"
 
 namespace frame_split
 {
@@ -17,17 +22,25 @@ struct State
 {
     bool on = false;
     std::string path;
-    unsigned depth = 0;  // requests under way (a frame buffer read inside a display list)
-    u64 requests = 0;    // outermost requests timed
-    double cpu = 0;      // seconds of the renderer's own work
-    double gl = 0;       // seconds waited for the driver's work
-    u64 pixels = 0;      // pixels the draws wrote
+    unsigned depth = 0; // requests under way (a frame buffer read inside a display list)
+    u64 requests = 0;   // outermost requests timed
+    double cpu = 0;     // seconds this thread ran (the renderer and the driver's calls on it)
+    double gl = 0;      // seconds it waited (for the driver's rasterising threads)
+    double pixels = 0;  // pixels of the triangles drawn
 };
 State state;
 
 double seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+// The CPU time this thread has run.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -49,11 +62,56 @@ void stop()
         return;
     if (FILE *f = std::fopen(state.path.c_str(), "a"))
     {
-        std::fprintf(f, "renderer %llu %.6f %.6f %llu\n", (unsigned long long)state.requests,
-                     state.cpu, state.gl, (unsigned long long)state.pixels);
+        std::fprintf(f, "renderer %llu %.6f %.6f %.0f\n", (unsigned long long)state.requests,
+                     state.cpu, state.gl, state.pixels);
         std::fclose(f);
     }
     state = State();
+}
+
+bool on()
+{
+    return state.on;
+}
+
+void countTriangles(const graphics::Context::DrawTriangleParameters &params)
+{
+    if (!state.on || params.vertices == nullptr)
+        return;
+    const auto &vp = gSP.viewport;
+    // A vertex in the buffer's N64 pixels: screen-space ones as they are, the others projected.
+    auto screen = [&](const SPVertex &v, double *x, double *y)
+    {
+        if ((v.modify & MODIFY_XY) != 0)
+        {
+            *x = v.x;
+            *y = v.y;
+            return true;
+        }
+        if (!(v.w > 0.0f))
+            return false;
+        *x = v.x / v.w * vp.vscale[0] + vp.vtrans[0];
+        *y = vp.vtrans[1] - v.y / v.w * vp.vscale[1];
+        return true;
+    };
+    const u16 *elements = static_cast<const u16 *>(params.elements);
+    const u32 count = elements != nullptr ? params.elementsCount : params.verticesCount;
+    double area = 0;
+    for (u32 i = 0; i + 2 < count; i += 3)
+    {
+        double x[3], y[3];
+        bool visible = true;
+        for (u32 k = 0; k < 3 && visible; ++k)
+        {
+            const u32 at = elements != nullptr ? elements[i + k] : i + k;
+            visible = at < params.verticesCount && screen(params.vertices[at], &x[k], &y[k]);
+        }
+        if (visible)
+            area += std::abs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+    }
+    const FrameBuffer *buffer = frameBufferList().getDrawBuffer();
+    const double scale = buffer != nullptr ? buffer->m_scale : 1.0;
+    state.pixels += area * scale * scale;
 }
 
 Scope::Scope()
@@ -61,8 +119,8 @@ Scope::Scope()
     if (!state.on || state.depth++ != 0 || !gfxContext.ready())
         return;
     m_outer = true;
-    gfxContext.beginWorkMeasure();
     m_start = std::chrono::steady_clock::now();
+    m_thread = threadSeconds();
 }
 
 Scope::~Scope()
@@ -72,11 +130,11 @@ Scope::~Scope()
     --state.depth;
     if (!m_outer)
         return;
-    const auto work = std::chrono::steady_clock::now();
-    state.pixels += gfxContext.endWorkMeasure();
-    const auto done = std::chrono::steady_clock::now();
-    state.cpu += seconds(work - m_start);
-    state.gl += seconds(done - work);
+    gfxContext.finishWork();
+    const double wall = seconds(std::chrono::steady_clock::now() - m_start);
+    const double cpu = threadSeconds() - m_thread;
+    state.cpu += cpu;
+    state.gl += std::max(0.0, wall - cpu);
     ++state.requests;
 }
 

@@ -594,14 +594,8 @@ bool Context::isFramebufferError() const
 {
     return false;
 }
-// Nothing is queued: no wait and no pixels counted.
-void Context::beginWorkMeasure()
-{
-}
-u64 Context::endWorkMeasure()
-{
-    return 0;
-}
+// Nothing is queued: nothing to wait for.
+void Context::finishWork() {}
 
 } // namespace graphics
 

@@ -340,11 +340,8 @@ public:
     bool isError() const;
     bool isFramebufferError() const;
 
-    // The measured frame split (a benchmark's mode): beginWorkMeasure starts counting the pixels
-    // that draws write, endWorkMeasure waits until the driver has done all the work queued so far
-    // and answers the pixels written since the begin (0 where the driver cannot count them).
-    void beginWorkMeasure();
-    u64 endWorkMeasure();
+    // Waits until the driver has done all the work queued so far (the measured frame split).
+    void finishWork();
 
     // Feature flags published by init; the renderer reads them instead of asking the back end.
     static bool Multisampling;
@@ -455,8 +452,7 @@ public:
     virtual bool isSupported(SpecialFeatures feature) const = 0;
     virtual bool isError() const = 0;
     virtual bool isFramebufferError() const = 0;
-    virtual void beginWorkMeasure() = 0;
-    virtual u64 endWorkMeasure() = 0;
+    virtual void finishWork() = 0;
 };
 
 } // namespace graphics

@@ -11,15 +11,9 @@
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "Graphics/OpenGLContext/opengl_ColorBufferReaders.h"
 #include "Graphics/OpenGLContext/opengl_Utils.h"
-#include "glsm/glsm.h"
 
 namespace opengl
 {
-
-namespace
-{
-void resetWorkQuery();
-} // namespace
 
 ContextImpl::ContextImpl() = default;
 
@@ -27,7 +21,6 @@ ContextImpl::~ContextImpl() = default;
 
 void ContextImpl::init()
 {
-    resetWorkQuery();
     m_clampMode = graphics::ClampMode::ClippingEnabled;
     m_glInfo.init();
     if (m_glInfo.isGLES2)
@@ -640,79 +633,9 @@ bool ContextImpl::isFramebufferError() const
     return Utils::isFramebufferError();
 }
 
-#ifndef GL_SAMPLES_PASSED
-#define GL_SAMPLES_PASSED 0x8914 // desktop GL's counting occlusion query
-#endif
-
-namespace
+void ContextImpl::finishWork()
 {
-
-// The occlusion query of the measured frame split, looked up at its first use. It counts on the
-// renderer's own thread only, where the context is current: in threaded mode nothing is counted.
-struct WorkQuery
-{
-    bool looked = false;
-    PFNGLGENQUERIESPROC gen = nullptr;
-    PFNGLBEGINQUERYPROC begin = nullptr;
-    PFNGLENDQUERYPROC end = nullptr;
-    PFNGLGETQUERYOBJECTUIVPROC get = nullptr;
-    GLuint name = 0;
-    bool running = false;
-};
-WorkQuery work_query;
-
-// A new context holds none of the old one's objects.
-void resetWorkQuery()
-{
-    work_query = WorkQuery();
-}
-
-template <typename T>
-void lookup_query(T &ptr, const char *name)
-{
-    vexa_proc_address_t addr = glsm_get_proc_address(name);
-    static_assert(sizeof(T) == sizeof(addr), "function pointers have one size");
-    std::memcpy(&ptr, &addr, sizeof(ptr));
-}
-
-} // namespace
-
-void ContextImpl::beginWorkMeasure()
-{
-    WorkQuery &q = work_query;
-    if (FunctionWrapper::isThreaded() || m_glInfo.isGLES2 || q.running)
-        return;
-    if (!q.looked)
-    {
-        q.looked = true;
-        lookup_query(q.gen, "glGenQueries");
-        lookup_query(q.begin, "glBeginQuery");
-        lookup_query(q.end, "glEndQuery");
-        lookup_query(q.get, "glGetQueryObjectuiv");
-        if (q.gen != nullptr && q.begin != nullptr && q.end != nullptr && q.get != nullptr)
-            q.gen(1, &q.name);
-    }
-    if (q.name == 0)
-        return;
-    // Any samples passed: GLES 3 has only the boolean form, GL counts them.
-    q.begin(m_glInfo.isGLESX ? GL_ANY_SAMPLES_PASSED : GL_SAMPLES_PASSED, q.name);
-    q.running = true;
-}
-
-u64 ContextImpl::endWorkMeasure()
-{
-    WorkQuery &q = work_query;
-    GLuint samples = 0;
-    if (q.running)
-    {
-        q.end(m_glInfo.isGLESX ? GL_ANY_SAMPLES_PASSED : GL_SAMPLES_PASSED);
-        q.running = false;
-        FunctionWrapper::wrFinish();
-        q.get(q.name, GL_QUERY_RESULT, &samples);
-        return m_glInfo.isGLESX ? 0 : samples;
-    }
     FunctionWrapper::wrFinish();
-    return 0;
 }
 
 } // namespace opengl
