@@ -40,6 +40,18 @@ protected:
         EXPECT_TRUE(menu_entries_append(entries(), "p", label, id, type, 0, 0));
         return (menu_entry_callbacks_t *)entries()->list[entries()->size - 1].actiondata;
     }
+    // A menu set up by the test (menu_driver_setup) is ended, and the fixture's lists put back.
+    void end_setup_menu(menu_list_t *kept_list, setting_entry_t *kept_settings)
+    {
+        menu_state_t *ms = menu_state_get_ptr();
+        settings_list_free(ms->settings_list);
+        std::free(ms->settings_list);
+        menu_list_free(&driver_, ms->menu_list);
+        ms->settings_list = kept_settings;
+        ms->menu_list = kept_list;
+        ms->menu_handle = &handle_;
+        cheat_manager_free();
+    }
     void SetUp() override
     {
         ListTest::SetUp();
@@ -705,13 +717,7 @@ TEST_F(Binding, AMenuStartedWithoutCheatsHasTheCheatRows)
     ASSERT_TRUE(menu_driver_setup(host_settings(), false));
     EXPECT_NE(setting_find_by_name("cheat_code"), nullptr);
     EXPECT_NE(setting_find_by_name("cheat_search_exact"), nullptr);
-    settings_list_free(ms->settings_list);
-    std::free(ms->settings_list);
-    menu_list_free(&driver_, ms->menu_list);
-    ms->settings_list = kept_settings;
-    ms->menu_list = kept_list;
-    menu_state_get_ptr()->menu_handle = &handle_;
-    cheat_manager_free();
+    end_setup_menu(kept_list, kept_settings);
 }
 
 // A new version with bundled assets: the menu's start queues the archive's extraction and shows
@@ -740,16 +746,7 @@ TEST_F(Binding, AMenuStartOfANewVersionQueuesTheAssetsBehindItsDialog)
     menu_state_t *ms = menu_state_get_ptr();
     menu_list_t *kept_list = ms->menu_list;
     setting_entry_t *kept_settings = ms->settings_list;
-    auto restore = [&]
-    {
-        settings_list_free(ms->settings_list);
-        std::free(ms->settings_list);
-        menu_list_free(&driver_, ms->menu_list);
-        ms->settings_list = kept_settings;
-        ms->menu_list = kept_list;
-        menu_state_get_ptr()->menu_handle = &handle_;
-        cheat_manager_free();
-    };
+    auto restore = [&] { end_setup_menu(kept_list, kept_settings); };
     driver_.init = [](void **, bool) -> void * { return &g_setup_handle; };
     ASSERT_TRUE(menu_driver_setup(settings, false));
     menu_dialog_t *dialog = menu_dialog_get_ptr();
