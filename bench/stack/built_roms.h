@@ -228,9 +228,10 @@ inline std::string draw_rdp_table(size_t count, size_t list_bytes)
 
 const unsigned table_frames = 120;
 
-// A cube turning about two axes, its faces that look to the viewer drawn as RDP triangles in
-// fill mode, one fill colour a face, into a 32-bit frame buffer.
-inline std::string cube_fill_triangles_32()
+// A cube turning about two axes, its faces that look to the viewer drawn as two RDP triangles
+// each, into a 32-bit frame buffer: after the list's head, each face's colour as the fill colour
+// (fill mode) or as the blend colour (1-cycle mode, blend set).
+inline std::string turning_cube(const std::vector<uint32_t> &head, bool blend)
 {
     const double pi = std::acos(-1.0);
     const double corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
@@ -256,8 +257,7 @@ inline std::string cube_fill_triangles_32()
             p[i][1] = 120 + y1 * d * 70;
             p[i][2] = z2;
         }
-        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000,
-                                   0,          0x37000000, 0x101830FF, 0x364FC3BC, 0};
+        std::vector<uint32_t> l = head;
         for (int k = 0; k < 6; ++k)
         {
             const int *q = faces[k];
@@ -267,7 +267,14 @@ inline std::string cube_fill_triangles_32()
             {
                 continue; // turned away
             }
-            l.insert(l.end(), {0x27000000, 0, 0x37000000, colours[k]});
+            if (blend)
+            {
+                l.insert(l.end(), {0x39000000, colours[k]});
+            }
+            else
+            {
+                l.insert(l.end(), {0x27000000, 0, 0x37000000, colours[k]});
+            }
             auto at = [&](int i) { return Vertex2{p[q[i]][0], p[q[i]][1], 0, 0, 0, 0}; };
             rdp_triangle(l, {at(0), at(1), at(2)}, false);
             rdp_triangle(l, {at(0), at(2), at(3)}, false);
@@ -278,6 +285,26 @@ inline std::string cube_fill_triangles_32()
     size_t bytes = 0;
     const std::string data = rdp_lists_data(lists, &bytes);
     return draw_rdp_table(lists.size(), bytes) + frame_loop(3, 19) + data;
+}
+
+// The cube in fill mode, one fill colour a face.
+inline std::string cube_fill_triangles_32()
+{
+    return turning_cube({0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000,
+                         0x101830FF, 0x364FC3BC, 0},
+                        false);
+}
+
+// The cube in 1-cycle triangles whose colour is the blend colour: the background in fill mode,
+// then the blender's first input the blend colour register (P = blend colour, A = the combined
+// alpha, M = the pixel, B = 1 - A, both cycles alike) and the combiner passing the primitive
+// colour.
+inline std::string cube_blend_colour_triangles()
+{
+    return turning_cube({0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000,
+                         0x101830FF, 0x364FC3BC, 0, 0x27000000, 0, 0x2F000000, 0xA0000000,
+                         0x3CFFFFFF, 0xFFFDF6FB, 0x3A000000, 0x808080FF},
+                        true);
 }
 
 // One large triangle turning about the screen's centre: in fill mode into a 16-bit frame buffer,
@@ -321,63 +348,6 @@ inline std::string rotating_triangle(bool shaded)
     const std::string data = rdp_lists_data(lists, &bytes);
     return draw_rdp_table(lists.size(), bytes) + (shaded ? frame_loop(3, 19) : frame_loop(2, 18)) +
            data;
-}
-
-// A cube turning about two axes, its faces that look to the viewer drawn as 1-cycle RDP
-// triangles whose colour is the blend colour: the blender's first input is the blend colour
-// register (set once a face), the combiner passes the primitive colour, into a 32-bit buffer.
-inline std::string cube_blend_colour_triangles()
-{
-    const double pi = std::acos(-1.0);
-    const double corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    const uint32_t colours[6] = {0xF04030FF, 0x30C050FF, 0x3060F0FF,
-                                 0xF0D030FF, 0xD040D0FF, 0x30D0D0FF};
-    std::vector<std::vector<uint32_t>> lists;
-    for (unsigned f = 0; f < table_frames; ++f)
-    {
-        const double a = 2 * pi * f / table_frames, b = 4 * pi * f / table_frames;
-        double p[8][2];
-        for (int i = 0; i < 8; ++i)
-        {
-            const double x = corners[i][0], y = corners[i][1], z = corners[i][2];
-            const double x1 = x * std::cos(a) + z * std::sin(a),
-                         z1 = -x * std::sin(a) + z * std::cos(a);
-            const double y1 = y * std::cos(b) - z1 * std::sin(b),
-                         z2 = y * std::sin(b) + z1 * std::cos(b);
-            const double d = 4.0 / (5.0 + z2);
-            p[i][0] = 160 + x1 * d * 70;
-            p[i][1] = 120 + y1 * d * 70;
-        }
-        // The background in fill mode, then 1-cycle mode: blender P = blend colour, A = the
-        // combined alpha, M = the pixel, B = 1 - A (both cycles alike); the primitive colour
-        // combiner.
-        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000,
-                                   0,          0x37000000, 0x101830FF, 0x364FC3BC, 0,
-                                   0x27000000, 0,          0x2F000000, 0xA0000000, 0x3CFFFFFF,
-                                   0xFFFDF6FB, 0x3A000000, 0x808080FF};
-        for (int k = 0; k < 6; ++k)
-        {
-            const int *q = faces[k];
-            const double ux = p[q[1]][0] - p[q[0]][0], uy = p[q[1]][1] - p[q[0]][1];
-            const double vx = p[q[2]][0] - p[q[0]][0], vy = p[q[2]][1] - p[q[0]][1];
-            if (ux * vy - uy * vx >= 0)
-            {
-                continue; // turned away
-            }
-            l.insert(l.end(), {0x39000000, colours[k]});
-            auto at = [&](int i) { return Vertex2{p[q[i]][0], p[q[i]][1], 0, 0, 0, 0}; };
-            rdp_triangle(l, {at(0), at(1), at(2)}, false);
-            rdp_triangle(l, {at(0), at(2), at(3)}, false);
-        }
-        l.insert(l.end(), {0x29000000, 0});
-        lists.push_back(l);
-    }
-    size_t bytes = 0;
-    const std::string data = rdp_lists_data(lists, &bytes);
-    return draw_rdp_table(lists.size(), bytes) + frame_loop(3, 19) + data;
 }
 
 const unsigned scene_triangles = 300;
