@@ -10,6 +10,21 @@
 //   window         defaults in an X window: an Xvfb of our own with a 640 x 480 screen (started
 //                  when DISPLAY is unset, on a free display number, ended by its PID), so the
 //                  default window size is clamped to the screen: a 640 x 480 window
+//   split          in that window, each frame's time split into the core (the machine), the
+//                  renderer's CPU side, the GL driver's work the renderer waits for and the
+//                  presentation, with the GL work per pixel of the triangles drawn: the frontend
+//                  and the renderer time their parts when QUORVANE_FRAME_SPLIT and
+//                  KOLVINAR_FRAME_SPLIT name a file (frontend/host/drivers/frame_split.h, the
+//                  renderer's FrameSplit.h), the renderer waiting for the driver at the end of
+//                  each request; a short and a long run take the start-up out
+//   vsync          in that window with vsync on: the frame time deviation of each ROM whose
+//                  unthrottled rate there is above 120
+//   wide screen    defaults in the default window of a 1280 x 720 screen (an Xvfb of our own)
+//
+// The whole stack runs pinned to 4 cores, as a player's machine has them: this program pins
+// itself (sched_setaffinity, which the programs it starts inherit) to the 4 least busy of the
+// cores it may use, and sets LP_NUM_THREADS=4 for Mesa's software rasteriser unless it is set.
+// --cores=LIST (or QV_BENCH_CORES) names the cores ("0-3,8"), "all" leaves the affinity alone.
 // Beside each figure: the core alone (kolvinar-run on the same ROM with the same CPU core, no GL)
 // and the share of a frame's time spent outside the core.
 //
@@ -18,8 +33,10 @@
 // in turn: a list of fill rectangles whose colours and box move (the renderer draws every frame);
 // the CPU writing every pixel (the renderer shows the frame buffer from RDRAM every frame); a cube
 // of RDP fill-mode triangles turning in a 32-bit buffer; a turning triangle in fill mode (16-bit)
-// and shaded (32-bit); and a cube of 432 shaded, textured, depth-tested triangles a frame sent as
-// an F3DEX2 display list through a graphics task, as a 3D game does (bench/stack/built_roms.h).
+// and shaded (32-bit); a cube of 432 shaded, textured, depth-tested triangles a frame sent as an
+// F3DEX2 display list through a graphics task, as a 3D game does; the same list fogged in 2-cycle
+// mode; a cube of 1-cycle triangles in the blend colour; and a scene of 300 overlapping flat and
+// Gouraud triangles a frame that the CPU sends as RDP lists (bench/stack/built_roms.h).
 // They boot through the boot code of a test ROM (its first 4 KiB, read from the test ROM folder
 // at run time) and are assembled with the mips64 binutils; without those they are reported as not
 // measured. Mandelbrot32BPP320X240 computes its picture on the CPU over many frames.
@@ -34,8 +51,9 @@
 //
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
 // headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
-// defaults for every ROM; at least 200 headless at defaults on the cube; the first picture within
-// 1 s of the start.
+// defaults for every ROM; at least 60 in the 1280 x 720 screen's default window; a frame time
+// deviation under 5 % with vsync on; at least 200 headless at defaults on the cube; the first
+// picture within 1 s of the start.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
