@@ -28,12 +28,18 @@ struct frame_split_state
 
 const uint64_t settle_frames = 30;
 
-frame_split_state g_split;
+// Made at its first use: the program runs no code of ours before main.
+frame_split_state &split_state(void)
+{
+    static frame_split_state state;
+    return state;
+}
 
 } // namespace
 
 bool frame_split_enabled(void)
 {
+    frame_split_state &g_split = split_state();
     if (!g_split.looked)
     {
         g_split.looked = true;
@@ -46,11 +52,13 @@ bool frame_split_enabled(void)
 
 void frame_split_run_begin(void)
 {
+    frame_split_state &g_split = split_state();
     g_split.run_start = host_time_usec();
 }
 
 void frame_split_run_end(void)
 {
+    frame_split_state &g_split = split_state();
     const int64_t now = host_time_usec();
     if (g_split.runs == 0)
     {
@@ -74,6 +82,7 @@ void frame_split_run_end(void)
 
 void frame_split_video_frame(const void *data, unsigned width, unsigned height, size_t pitch)
 {
+    frame_split_state &g_split = split_state();
     const int64_t start = host_time_usec();
     video_driver_frame(data, width, height, pitch);
     g_split.picture_total += host_time_usec() - start;
@@ -81,6 +90,7 @@ void frame_split_video_frame(const void *data, unsigned width, unsigned height, 
 
 void frame_split_write(void)
 {
+    frame_split_state &g_split = split_state();
     if (g_split.path.empty() || g_split.runs < 2)
         return;
     if (FILE *f = std::fopen(g_split.path.c_str(), "a"))

@@ -28,7 +28,12 @@ struct State
     double gl = 0;      // seconds it waited (for the driver's rasterising threads)
     double pixels = 0;  // pixels of the triangles drawn
 };
-State state;
+// Made at its first use (no code runs before main).
+State &splitState()
+{
+    static State s;
+    return s;
+}
 
 double seconds(std::chrono::steady_clock::duration d)
 {
@@ -47,6 +52,7 @@ double threadSeconds()
 
 void start()
 {
+    State &state = splitState();
     const char *path = std::getenv("KOLVINAR_FRAME_SPLIT");
     state = State();
     if (path != nullptr && *path != '\0')
@@ -58,6 +64,7 @@ void start()
 
 void stop()
 {
+    State &state = splitState();
     if (!state.on)
         return;
     if (FILE *f = std::fopen(state.path.c_str(), "a"))
@@ -71,11 +78,13 @@ void stop()
 
 bool on()
 {
+    State &state = splitState();
     return state.on;
 }
 
 void countTriangles(const graphics::Context::DrawTriangleParameters &params)
 {
+    State &state = splitState();
     if (!state.on || params.vertices == nullptr)
         return;
     const auto &vp = gSP.viewport;
@@ -116,6 +125,7 @@ void countTriangles(const graphics::Context::DrawTriangleParameters &params)
 
 Scope::Scope()
 {
+    State &state = splitState();
     if (!state.on || state.depth++ != 0 || !gfxContext.ready())
         return;
     m_outer = true;
@@ -125,6 +135,7 @@ Scope::Scope()
 
 Scope::~Scope()
 {
+    State &state = splitState();
     if (!state.on)
         return;
     --state.depth;
