@@ -311,6 +311,92 @@ miss:
     EXPECT_NE(uint64_t(s.regs[20]) & 0x80000000u, 0u); // no match for 0x20000000
 }
 
+// A TLB miss inside the refill handler (EXL still 1) goes to the general vector and leaves EPC and
+// Cause.BD as the first miss set them, whether either miss is in a delay slot. Each refill logs
+// (EPC, Cause) at 0x900 + 16 n, the general handler what it then sees at 0x908 + 16 n, and resumes
+// at the address stored at 0x8FC.
+TEST_F(ProgramTest, ATlbMissInsideTheHandlerKeepsTheFirstMissesEpcAndBd)
+{
+    const std::string image = R"(
+    .org 0x0
+    lui $k1, 0x8000
+    lw $k0, 0x8F8($k1)
+    sll $k0, $k0, 4
+    addu $k0, $k0, $k1
+    mfc0 $at, $14
+    sw $at, 0x900($k0)
+    mfc0 $at, $13
+    sw $at, 0x904($k0)
+    lw $k0, 0x8F8($k1)
+    li $at, 2
+    beq $k0, $at, 1f
+    lui $k1, 0x2000
+    lw $k0, 0($k1)
+1:  beq $zero, $zero, 2f
+    lw $k0, 4($k1)
+2:  EXIT
+    .org 0x180
+    lui $k1, 0x8000
+    lw $k0, 0x8F8($k1)
+    sll $k0, $k0, 4
+    addu $k0, $k0, $k1
+    mfc0 $at, $14
+    sw $at, 0x908($k0)
+    mfc0 $at, $13
+    sw $at, 0x90C($k0)
+    lw $k0, 0x8F8($k1)
+    addiu $k0, $k0, 1
+    sw $k0, 0x8F8($k1)
+    lw $k0, 0x8FC($k1)
+    mtc0 $k0, $14
+    nop
+    eret
+    .org 0x1000
+    lui $k1, 0x8000
+    lui $a0, 0x1000
+    la $t0, 1f
+    sw $t0, 0x8FC($k1)
+miss0:
+    lw $t1, 0($a0)
+1:  la $t0, 2f
+    sw $t0, 0x8FC($k1)
+branch1:
+    beq $zero, $zero, 2f
+    lw $t1, 8($a0)
+2:  la $t0, 3f
+    sw $t0, 0x8FC($k1)
+miss2:
+    sw $t1, 12($a0)
+3:  la $s0, miss0
+    la $s1, branch1
+    la $s2, miss2
+    EXIT
+)";
+    const Runs r = run_both(image);
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState &s = r.pure_state;
+    ASSERT_EQ(s.ram[0x8F8 / 4], 3u) << "three misses, each with one nested miss";
+    const struct
+    {
+        const char *what;
+        uint32_t epc, cause;
+    } misses[] = {
+        {"load, nested load", uint32_t(s.regs[16]), 0x00000008},
+        {"load in a delay slot, nested load", uint32_t(s.regs[17]), 0x80000008},
+        {"store, nested load in a delay slot", uint32_t(s.regs[18]), 0x0000000C},
+    };
+    for (unsigned n = 0; n < 3; ++n)
+    {
+        SCOPED_TRACE(misses[n].what);
+        const uint32_t *entry = &s.ram[(0x900 + 16 * n) / 4];
+        EXPECT_EQ(entry[0], misses[n].epc) << "EPC at the refill";
+        EXPECT_EQ(entry[1] & 0x8000007Cu, misses[n].cause) << "Cause at the refill";
+        EXPECT_EQ(entry[2], misses[n].epc) << "EPC after the nested miss";
+        EXPECT_EQ(entry[3] & 0x8000007Cu, (misses[n].cause & 0x80000000u) | 0x8)
+            << "Cause after the nested miss: its own code, the first miss's BD";
+    }
+}
+
 TEST_F(ProgramTest, CompareInterruptArrivesAtTheProgrammedCount)
 {
     const Runs r = run_both(program(R"(

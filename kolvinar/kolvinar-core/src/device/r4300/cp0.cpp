@@ -184,6 +184,8 @@ void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w)
     note_bad_page(regs, address);
     regs[CP0_ENTRYHI_REG] = address & 0xFFFFE000;
 
+    /* A miss inside a handler (EXL already 1) goes to the general vector and leaves EPC and
+       Cause.BD as the first exception set them. */
     if (regs[CP0_STATUS_REG] & CP0_STATUS_EXL)
     {
         generic_jump_to(r4300, 0x80000180);
@@ -203,20 +205,19 @@ void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w)
         const int unmapped = (address & 0xC0000000u) == 0x80000000u;
         generic_jump_to(r4300, (unmapped || covered_by_tlb(&r4300->cp0.tlb, address)) ? 0x80000180
                                                                                       : 0x80000000);
-    }
-
-    if (in_delay_slot(r4300))
-    {
-        regs[CP0_EPC_REG] -= 4;
-        regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
-    }
-    else
-    {
-        regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
-    }
-    if (w != 2)
-    {
-        regs[CP0_EPC_REG] -= 4;
+        if (in_delay_slot(r4300))
+        {
+            regs[CP0_EPC_REG] -= 4;
+            regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
+        }
+        else
+        {
+            regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
+        }
+        if (w != 2)
+        {
+            regs[CP0_EPC_REG] -= 4;
+        }
     }
     finish_exception_entry(r4300);
 }
