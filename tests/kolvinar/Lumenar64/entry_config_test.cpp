@@ -157,26 +157,34 @@ struct RendererLog
     }
 };
 
-// The machine's host with the system folder pointed at a folder of the test's own.
+// The glue's machine host, with the frontend's system folder a folder of the test's own.
 struct SystemFolder
 {
-    const machine_host *previous;
-    machine_host host;
+    vexa_environment_t savedEnvironment = environ_cb;
     std::string kolvinar;
-    SystemFolder() : previous(&machine_host_get()), host(machine_host_get())
+    SystemFolder()
     {
         char pattern[] = "/tmp/lum64-system-XXXXXX";
         g_systemFolder = mkdtemp(pattern);
         kolvinar = g_systemFolder + "/Kolvinar";
         mkdir(kolvinar.c_str(), 0700);
-        host.system_directory = testSystemFolder;
-        machine_set_host(&host);
+        environ_cb = [](unsigned cmd, void *data)
+        {
+            if (cmd != VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
+            {
+                return false;
+            }
+            *static_cast<const char **>(data) = testSystemFolder();
+            return true;
+        };
+        machine_set_host(kolvinar_glue_host());
         SetDebugCallback(RendererLog::callback, nullptr);
         RendererLog::lines().clear();
     }
     ~SystemFolder()
     {
-        machine_set_host(previous);
+        machine_set_host(nullptr);
+        environ_cb = savedEnvironment;
         SetDebugCallback(nullptr, nullptr);
         std::filesystem::remove_all(g_systemFolder);
     }

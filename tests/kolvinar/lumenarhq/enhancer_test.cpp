@@ -611,6 +611,7 @@ TEST_F(Enhancer, FilesThatAreNoRegularFilesAreNotWaitedOn)
         int options;
         bool link;
     } cases[] = {
+        // (The storage file holds the pack's textures itself: without it none are kept.)
         {"a pack member", pack / "Game#44440002#0#3_all.png", kHiresLoading, false},
         {"the hi-res cache file", root / "cache" / "Game_HIRESTEXTURES.htc",
          kHiresLoading | kSaveHires, false},
@@ -638,7 +639,7 @@ TEST_F(Enhancer, FilesThatAreNoRegularFilesAreNotWaitedOn)
             ASSERT_GE(writer, 0);
         }
         ASSERT_TRUE(init(c.options, L"Game", 1 << 20, 256));
-        if ((c.options & kHiresLoading) != 0)
+        if ((c.options & kHiresLoading) != 0 && (c.options & 0x00200000) == 0)
         {
             LHQTexInfo info{};
             EXPECT_TRUE(txfilter_hirestex(0, 0x44440001, nullptr, &info)) << "the rest loads";

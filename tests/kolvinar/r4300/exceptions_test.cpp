@@ -681,3 +681,27 @@ TEST_F(ProgramTest, AFetchFaultThatReturnsIntoItselfIsCountedInOneStep)
         }
     }
 }
+
+// A refill handler that faults again with EXL set lands at the general vector, which faults
+// again: a loop of exception entries without a branch. Each engine still serves its events there,
+// and a guard event far away ends the run.
+TEST_F(ProgramTest, ALoopOfFaultsWithoutABranchStillReachesTheNextEvent)
+{
+    std::string log;
+    const std::vector<uint32_t> words = assemble("    .org 0x0\n    lw $k0, 0($zero)\n"
+                                                 "    .org 0x180\n    lw $k0, 4($zero)\n"
+                                                 "    .org 0x1000\n    lw $t0, 8($zero)\n",
+                                                 0x80000000, &log);
+    ASSERT_FALSE(words.empty()) << log;
+    for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER, EMUMODE_DYNAREC})
+    {
+        SCOPED_TRACE(mode);
+        TestMachine m(mode == EMUMODE_DYNAREC);
+        m.load(0, words);
+        m.run(mode, 2, 2000000);
+        EXPECT_TRUE(m.guard_hit);
+        const uint32_t *cp0 = r4300_cp0_regs(&m.r4300->cp0);
+        EXPECT_EQ(cp0[CP0_EPC_REG], 0x80001000u) << "the first miss's EPC stays";
+        EXPECT_EQ(cp0[CP0_BADVADDR_REG], 4u);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "device/r4300/cached_interp.h"
 #include "device/r4300/r4300_core.h"
 #include "device/rcp/mi/mi_controller.h"
 #include "device/rdram/rdram.h"
@@ -78,20 +79,43 @@ static uint32_t current_pc(struct r4300_core *r4300)
     return *r4300_pc(r4300);
 }
 
+/* Exception entries in a row, without the event queue served, after which an entry serves the
+   events that are due (see r4300_core.exceptions_unserved). */
+enum
+{
+    EXCEPTIONS_BEFORE_SERVING = 8
+};
+
 static void finish_exception_entry(struct r4300_core *r4300)
 {
     struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;
 
     r4300->cp0.last_addr = current_pc(r4300);
+    const int serve = ++r4300->exceptions_unserved >= EXCEPTIONS_BEFORE_SERVING;
     if (r4300->emumode == EMUMODE_DYNAREC)
     {
+        /* Served where translated code leaves for the vector (dynarec_do_interrupt). */
         r4300->delay_slot = 0;
+        r4300->serve_events = serve;
     }
     else if (r4300->delay_slot != 0)
     {
+        /* Served by the branch's own event check, after it has jumped to the vector. */
         r4300->skip_jump = current_pc(r4300);
         hot->next_interrupt = 0;
         hot->cycle_count = 0;
+        r4300->serve_events = serve;
+    }
+    else if (serve)
+    {
+        /* Served by the run loop before the vector's first instruction. */
+        r4300->serve_events = 1;
+        if (r4300->emumode == EMUMODE_INTERPRETER)
+        {
+            r4300->serve_slot.addr = current_pc(r4300);
+            r4300->serve_slot.ops = cached_interp_SERVE_EVENTS;
+            hot->pc = &r4300->serve_slot;
+        }
     }
 }
 
