@@ -14,9 +14,9 @@
 #include "RSP.h"
 #include "RendererHost.h"
 #include "api/callbacks.h"
-#include <streams/file_stream.h>
 #include "api/config.h"
 #include "main/util.h"
+#include <streams/file_stream.h>
 
 Config config;
 
@@ -224,9 +224,10 @@ void applySetting(const char *key, const char *value)
         if (end == value || end == nullptr || *end != '\0' || errno != 0 || parsed < 0 ||
             static_cast<unsigned long>(parsed) > k.highest)
         {
-            DebugMessage(KV64MSG_WARNING,
-                         "Per-game renderer setting %s=%.32s is refused: a whole number from 0 to %u",
-                         key, value, k.highest);
+            DebugMessage(
+                KV64MSG_WARNING,
+                "Per-game renderer setting %s=%.32s is refused: a whole number from 0 to %u", key,
+                value, k.highest);
             return;
         }
         const u32 v = static_cast<u32>(parsed);

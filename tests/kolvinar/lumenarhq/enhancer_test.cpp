@@ -602,7 +602,8 @@ TEST_F(Enhancer, DamagedCacheFilesAreRefused)
 TEST_F(Enhancer, FilesThatAreNoRegularFilesAreNotWaitedOn)
 {
     const fs::path pack = root / "pack" / "Game";
-    writePng(pack / "Game#44440001#0#3_all.png", 2, 2, std::vector<uint32_t>(4, rgba(1, 2, 3, 255)));
+    writePng(pack / "Game#44440001#0#3_all.png", 2, 2,
+             std::vector<uint32_t>(4, rgba(1, 2, 3, 255)));
     const int storage = kStorageEnhanced | kSaveEnhanced | kBrz2x;
     struct Case
     {

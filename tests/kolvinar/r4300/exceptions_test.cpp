@@ -312,23 +312,23 @@ miss:
 }
 
 // A TLB miss inside the refill handler (EXL still 1) goes to the general vector and leaves EPC and
-// Cause.BD as the first miss set them, whether either miss is in a delay slot. Each refill logs
-// (EPC, Cause) at 0x900 + 16 n, the general handler what it then sees at 0x908 + 16 n, and resumes
-// at the address stored at 0x8FC.
+// Cause.BD as the first miss set them, whether either miss is in a delay slot. 0x8F8 points at the
+// next 16-byte record from 0x900 on: the refill stores (EPC, Cause) there, the general handler
+// what it then sees, moves the pointer on and resumes at the address stored at 0x8FC.
 TEST_F(ProgramTest, ATlbMissInsideTheHandlerKeepsTheFirstMissesEpcAndBd)
 {
     const std::string image = R"(
-    .org 0x0
+    .macro note_epc_and_cause slot
     lui $k1, 0x8000
     lw $k0, 0x8F8($k1)
-    sll $k0, $k0, 4
-    addu $k0, $k0, $k1
     mfc0 $at, $14
-    sw $at, 0x900($k0)
+    sw $at, \slot($k0)
     mfc0 $at, $13
-    sw $at, 0x904($k0)
-    lw $k0, 0x8F8($k1)
-    li $at, 2
+    sw $at, \slot + 4($k0)
+    .endm
+    .org 0x0
+    note_epc_and_cause 0
+    li $at, 0x80000920
     beq $k0, $at, 1f
     lui $k1, 0x2000
     lw $k0, 0($k1)
@@ -336,16 +336,8 @@ TEST_F(ProgramTest, ATlbMissInsideTheHandlerKeepsTheFirstMissesEpcAndBd)
     lw $k0, 4($k1)
 2:  EXIT
     .org 0x180
-    lui $k1, 0x8000
-    lw $k0, 0x8F8($k1)
-    sll $k0, $k0, 4
-    addu $k0, $k0, $k1
-    mfc0 $at, $14
-    sw $at, 0x908($k0)
-    mfc0 $at, $13
-    sw $at, 0x90C($k0)
-    lw $k0, 0x8F8($k1)
-    addiu $k0, $k0, 1
+    note_epc_and_cause 8
+    addiu $k0, $k0, 16
     sw $k0, 0x8F8($k1)
     lw $k0, 0x8FC($k1)
     mtc0 $k0, $14
@@ -353,6 +345,8 @@ TEST_F(ProgramTest, ATlbMissInsideTheHandlerKeepsTheFirstMissesEpcAndBd)
     eret
     .org 0x1000
     lui $k1, 0x8000
+    li $t0, 0x80000900
+    sw $t0, 0x8F8($k1)
     lui $a0, 0x1000
     la $t0, 1f
     sw $t0, 0x8FC($k1)
@@ -375,7 +369,7 @@ miss2:
     const Runs r = run_both(image);
     expect_same_state(r.pure_state, r.cached_state);
     const ArchState &s = r.pure_state;
-    ASSERT_EQ(s.ram[0x8F8 / 4], 3u) << "three misses, each with one nested miss";
+    ASSERT_EQ(s.ram[0x8F8 / 4], 0x80000930u) << "three misses, each with one nested miss";
     const struct
     {
         const char *what;
