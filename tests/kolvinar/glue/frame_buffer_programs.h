@@ -1,8 +1,8 @@
 // Boot-code programs that draw into the frame buffer the VI shows with the CPU as well as the RDP,
-// as simple demos do: text written by the CPU under an RDP rectangle, and a background scrolled by
-// moving the VI's origin from frame to frame. Both set a 320x240 32-bit NTSC mode on a frame
-// buffer at kFrameBuffer, write kDoneValue to kDone when their picture is complete, and go on
-// waiting for fields, so that the VI keeps showing it.
+// as simple demos do: text written by the CPU under an RDP rectangle or over what the RDP drew,
+// and a background scrolled by moving the VI's origin from frame to frame. All set a 320x240 32-bit
+// NTSC mode on a frame buffer at kFrameBuffer, write kDoneValue to kDone when their picture is
+// complete, and go on waiting for fields, so that the VI keeps showing it.
 #pragma once
 
 #include <cstdint>
@@ -82,17 +82,23 @@ start:
 )";
 }
 
-// The VI shows the black buffer for a few fields; then the CPU writes its block and at once the
-// RDP fills its rectangle.
-inline std::string cpu_then_rdp()
+// Four fields of waiting.
+inline std::string four_fields()
 {
-    return vi_setup() + R"(
+    return R"(
     li $s0, 4
 1:  jal field_wait
     nop
     addiu $s0, $s0, -1
     bnez $s0, 1b
     nop
+)";
+}
+
+// The CPU's block, red, written through the uncached segment.
+inline std::string cpu_block()
+{
+    return R"(
     li $t0, 0xA0100000 + (20 * 320 + 20) * 4
     li $t7, 0xFF0000FF        # the CPU's block, red
     li $t4, 40
@@ -105,6 +111,43 @@ inline std::string cpu_then_rdp()
     addiu $t4, $t4, -1
     bnez $t4, 2b
     addiu $t0, $t0, 1280
+)";
+}
+
+// The RDP's list, run to its end: with `clear`, a fill of the whole screen in kClearColour, then
+// the fill rectangle.
+inline std::string rdp_list(bool clear)
+{
+    std::string fills = R"(
+    lui $t1, 0x3700           # fill colour: green
+    sw $t1, 24($s5)
+    li $t1, 0x00FF00FF
+    sw $t1, 28($s5)
+    li $t1, 0x36000000 | (259 << 14) | (159 << 2) # fill rectangle 200,100 - 259,159
+    sw $t1, 32($s5)
+    li $t1, (200 << 14) | (100 << 2)
+    sw $t1, 36($s5)
+    lui $t1, 0x2900           # full sync
+    sw $t1, 40($s5)
+    sw $zero, 44($s5)
+    li $t9, 0x00200030
+)";
+    if (clear)
+    {
+        fills = R"(
+    lui $t1, 0x3700           # fill colour: blue
+    sw $t1, 24($s5)
+    li $t1, 0x0000FFFF
+    sw $t1, 28($s5)
+    li $t1, 0x36000000 | (319 << 14) | (239 << 2) # fill rectangle 0,0 - 319,239
+    sw $t1, 32($s5)
+    sw $zero, 36($s5)
+    addiu $s5, $s5, 16
+)" + fills + R"(
+    li $t9, 0x00200040
+)";
+    }
+    return R"(
     lui $s5, 0xA020           # the RDP's list
     li $t1, 0x3F18013F        # colour image: RGBA 32-bit, 320 wide, at the frame buffer
     sw $t1, 0($s5)
@@ -117,26 +160,23 @@ inline std::string cpu_then_rdp()
     lui $t1, 0x2F30           # other modes: fill
     sw $t1, 16($s5)
     sw $zero, 20($s5)
-    lui $t1, 0x3700           # fill colour: green
-    sw $t1, 24($s5)
-    li $t1, 0x00FF00FF
-    sw $t1, 28($s5)
-    li $t1, 0x36000000 | (259 << 14) | (159 << 2) # fill rectangle 200,100 - 259,159
-    sw $t1, 32($s5)
-    li $t1, (200 << 14) | (100 << 2)
-    sw $t1, 36($s5)
-    lui $t1, 0x2900           # full sync
-    sw $t1, 40($s5)
-    sw $zero, 44($s5)
+)" + fills +
+           R"(
     lui $a0, 0xA410           # DPC
     li $t0, 0x00200000
     sw $t0, 0($a0)
-    li $t9, 0x00200030
     sw $t9, 4($a0)
     lw $t9, 4($a0)
 4:  lw $t0, 8($a0)
     bne $t0, $t9, 4b
     nop
+)";
+}
+
+// The picture is complete: the done flag, then fields for ever.
+inline std::string done_and_wait()
+{
+    return R"(
     li $t1, 0x600D
     sw $t1, 0($a3)
 5:  jal field_wait
@@ -144,6 +184,22 @@ inline std::string cpu_then_rdp()
     b 5b
     nop
 )";
+}
+
+// The VI shows the black buffer for a few fields; then the CPU writes its block and at once the
+// RDP fills its rectangle.
+inline std::string cpu_then_rdp()
+{
+    return vi_setup() + four_fields() + cpu_block() + rdp_list(false) + done_and_wait();
+}
+
+// The VI shows the black buffer for a few fields; then an RDP list clears the screen to
+// kClearColour and fills its rectangle, and after it the CPU writes its block into the same
+// colour image, as a demo prints its text over what the RDP drew.
+constexpr uint32_t kClearColour = 0x0000FF;
+inline std::string rdp_then_cpu()
+{
+    return vi_setup() + four_fields() + rdp_list(true) + cpu_block() + done_and_wait();
 }
 
 // The CPU writes a buffer of kScrollLines lines, each its own colour, then shows it from line
