@@ -683,6 +683,23 @@ static void gl_overlay_tex_geom(void *data, unsigned image, float x, float y, fl
     quad_corners(&gl->overlay_tex_coord[image * 8], x, y, w, h);
 }
 
+// Fills an overlay texture: clamped at its edges, filtered linearly, in the driver's byte order.
+static void gl_overlay_upload(GLuint texture, unsigned width, unsigned height,
+                              const uint32_t *pixels, unsigned alignment)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLenum params[4][2] = {{GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                 {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+                                 {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                                 {GL_TEXTURE_MIN_FILTER, GL_LINEAR}};
+    for (const auto &p : params)
+        glTexParameteri(GL_TEXTURE_2D, p[0], (GLint)p[1]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
+    GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)width, (GLsizei)height, 0, fmt,
+                 GL_UNSIGNED_BYTE, pixels);
+}
+
 // Packs the images into one texture of at most max_size a side, rows of images each with a border
 // of its edge pixels (so that linear filtering at an edge samples the image's own edge, as a
 // texture of its own clamps to it). False when they do not fit (each then gets a texture).
@@ -757,15 +774,7 @@ static bool gl_overlay_pack(gl_driver_state *gl, const texture_image *images, un
         rect[3] = (float)h / (float)height;
     }
     glGenTextures(1, &gl->overlay_atlas);
-    glBindTexture(GL_TEXTURE_2D, gl->overlay_atlas);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
-    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)width, (GLsizei)height, 0, fmt,
-                 GL_UNSIGNED_BYTE, atlas.data());
+    gl_overlay_upload(gl->overlay_atlas, width, height, atlas.data(), 4);
     // The triangles of every image, two a rectangle, built each frame from the corners.
     gl->overlay_batch = (float *)std::calloc((size_t)count * 6 * 8, sizeof(float));
     if (!gl->overlay_batch)
@@ -842,16 +851,8 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
             image.width = image.height = 1;
             image.pixels = (uint32_t *)&clear_pixel;
         }
-        unsigned alignment = (image.width & 1) ? 4 : 8;
-        glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
-        GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
-        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)image.width, (GLsizei)image.height, 0,
-                     fmt, GL_UNSIGNED_BYTE, image.pixels);
+        gl_overlay_upload(gl->overlay_tex[i], image.width, image.height, image.pixels,
+                          (image.width & 1) ? 4 : 8);
     }
     glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
     gl_bind_hw_render(gl, true);

@@ -88,6 +88,17 @@ protected:
         ASSERT_NE(video_state_get_ptr()->current_video, nullptr);
     }
 
+    // The frontend at scale 2 after its first frame, and the GL driver's overlay interface.
+    const video_overlay_interface_t *start_for_overlay()
+    {
+        start("video_scale = \"2.000000\"\n");
+        frames(1);
+        const video_overlay_interface_t *ov = nullptr;
+        video_driver_state_t *vst = video_state_get_ptr();
+        vst->current_video->overlay_interface(vst->video_data, &ov);
+        return ov;
+    }
+
     void frames(unsigned n)
     {
         for (unsigned i = 0; i < n; i++)
@@ -430,10 +441,7 @@ TEST_F(GlDriver, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
 TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
 {
     video_driver_state_t *vst = video_state_get_ptr();
-    start("video_scale = \"2.000000\"\n");
-    frames(1);
-    const video_overlay_interface_t *ov = nullptr;
-    vst->current_video->overlay_interface(vst->video_data, &ov);
+    const video_overlay_interface_t *ov = start_for_overlay();
     ASSERT_NE(ov, nullptr);
     uint32_t white = 0xFFFFFFFFu;
     texture_image image{&white, 1, 1, false};
@@ -466,10 +474,7 @@ TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
 TEST_F(GlDriver, OverlayImagesOfDifferentSizesEachCoverTheirRectangle)
 {
     video_driver_state_t *vst = video_state_get_ptr();
-    start("video_scale = \"2.000000\"\n");
-    frames(1);
-    const video_overlay_interface_t *ov = nullptr;
-    vst->current_video->overlay_interface(vst->video_data, &ov);
+    const video_overlay_interface_t *ov = start_for_overlay();
     ASSERT_NE(ov, nullptr);
     // Colours that read the same in RGBA and BGRA order.
     const uint32_t white = 0xFFFFFFFFu, green = 0xFF00FF00u, magenta = 0xFFFF00FFu;
