@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace fbprograms
@@ -114,39 +115,47 @@ inline std::string cpu_block()
 )";
 }
 
-// The RDP's list, run to its end: with `clear`, a fill of the whole screen in kClearColour, then
-// the fill rectangle.
+// A fill colour (a 32-bit word) and a fill rectangle (inclusive corners) written at byte `at` of
+// the list at $s5.
+inline std::string fill(uint32_t colour, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
+                        unsigned at)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), R"(
+    lui $t1, 0x3700           # fill colour
+    sw $t1, %u($s5)
+    li $t1, 0x%08X
+    sw $t1, %u($s5)
+    li $t1, 0x36000000 | (%u << 14) | (%u << 2) # fill rectangle
+    sw $t1, %u($s5)
+    li $t1, (%u << 14) | (%u << 2)
+    sw $t1, %u($s5)
+)",
+                  at, colour, at + 4, x1, y1, at + 8, x0, y0, at + 12);
+    return text;
+}
+
+// The RDP's list, run to its end: with `clear`, a fill of the whole screen in kClearColour (blue),
+// then the green fill rectangle and a full sync.
 inline std::string rdp_list(bool clear)
 {
-    std::string fills = R"(
-    lui $t1, 0x3700           # fill colour: green
-    sw $t1, 24($s5)
-    li $t1, 0x00FF00FF
-    sw $t1, 28($s5)
-    li $t1, 0x36000000 | (259 << 14) | (159 << 2) # fill rectangle 200,100 - 259,159
-    sw $t1, 32($s5)
-    li $t1, (200 << 14) | (100 << 2)
-    sw $t1, 36($s5)
-    lui $t1, 0x2900           # full sync
-    sw $t1, 40($s5)
-    sw $zero, 44($s5)
-    li $t9, 0x00200030
-)";
+    unsigned at = 24;
+    std::string fills;
     if (clear)
     {
-        fills = R"(
-    lui $t1, 0x3700           # fill colour: blue
-    sw $t1, 24($s5)
-    li $t1, 0x0000FFFF
-    sw $t1, 28($s5)
-    li $t1, 0x36000000 | (319 << 14) | (239 << 2) # fill rectangle 0,0 - 319,239
-    sw $t1, 32($s5)
-    sw $zero, 36($s5)
-    addiu $s5, $s5, 16
-)" + fills + R"(
-    li $t9, 0x00200040
-)";
+        fills = fill(0x0000FFFF, 0, 0, 319, 239, at);
+        at += 16;
     }
+    fills += fill(0x00FF00FF, 200, 100, 259, 159, at);
+    char end[256];
+    std::snprintf(end, sizeof(end), R"(
+    lui $t1, 0x2900           # full sync
+    sw $t1, %u($s5)
+    sw $zero, %u($s5)
+    li $t9, 0x%08X
+)",
+                  at + 16, at + 20, 0x00200000 + at + 24);
+    fills += end;
     return R"(
     lui $s5, 0xA020           # the RDP's list
     li $t1, 0x3F18013F        # colour image: RGBA 32-bit, 320 wide, at the frame buffer
