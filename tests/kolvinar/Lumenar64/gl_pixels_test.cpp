@@ -529,21 +529,7 @@ TEST_P(CpuPictureColours, AreTheVisValues)
     }
     r->updateScreen();
     r->updateScreen();
-    const Screen screen(320, 240);
-    u32 misses = 0;
-    for (u32 y = 0; y < 237; ++y)
-    {
-        for (u32 x = 0; x < 320; ++x)
-        {
-            const u32 got = screen.at(x, y);
-            if (got != pixel(x, y) && ++misses <= 6)
-            {
-                ADD_FAILURE() << "screen pixel " << x << ", " << y << ": " << std::hex << got
-                              << ", expected " << pixel(x, y);
-            }
-        }
-    }
-    EXPECT_EQ(misses, 0u);
+    EXPECT_EQ(screenMisses(Screen(320, 240), 0, 0, 320, 237, pixel, 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, CpuPictureColours, ::testing::Bool(),

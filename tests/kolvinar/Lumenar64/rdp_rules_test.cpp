@@ -589,6 +589,7 @@ struct YuvCase
     bool converted;  // what the texel shows: converted, or the filter's raw (U, V, Y)
     bool block;      // a block load, else a tile load
     bool lumaTerms;  // the combiner adds (TEXEL0 - K4) K5 (one cycle)
+    bool image32;    // drawn into a 32-bit colour image, else a 16-bit one
 };
 
 constexpr u32 kYuvWidth = 8, kYuvHeight = 2;
@@ -645,15 +646,19 @@ u32 withLumaTerms(u32 rgb)
 }
 
 const YuvCase kYuv[] = {
-    {"one cycle converted", harness::kOneCycle, 0, true, true, false},
-    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false},
-    {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false},
-    {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false},
+    {"one cycle converted", harness::kOneCycle, 0, true, true, false, false},
+    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false, false},
+    {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false, false},
+    {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false, false},
     {"one cycle filtered and converted with the luma terms", harness::kOneCycle, 5u << 9, true,
-     true, true},
-    {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true},
+     true, true, false},
+    {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true, false},
     // Cycle 0 filters, cycle 1 converts texel 0: the combiner's first cycle takes texel 1.
-    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false},
+    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false, false},
+    // Into a 32-bit colour image: the 8-bit channels the filter gives are kept whole.
+    {"one cycle filtered into a 32 bit image", harness::kOneCycle, kTextureFilterNoConvert, false,
+     true, false, true},
+    {"one cycle converted into a 32 bit image", harness::kOneCycle, 0, true, true, false, true},
 };
 
 void PrintTo(const YuvCase &c, std::ostream *os)
@@ -685,6 +690,13 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
     const Command convert{0xEC000000u | (k9(0) << 13) | (k9(1) << 4) | (k9(2) >> 5),
                           ((k9(2) & 0x1F) << 27) | (k9(3) << 18) | (k9(4) << 9) | k9(5)};
     std::vector<Command> list = clearList();
+    if (c.image32)
+    {
+        list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
+                rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                rdp::setFillColor(0x000000FFu), rdp::fillRect(0, 0, 319, 239)};
+        r->reg(harness::Renderer::VI_STATUS) = 0x00003203;
+    }
     // The render tile's line: a 64-bit word for each 8 texels.
     const u32 line = (kYuvWidth + 7) / 8;
     append(list, {convert, rdp::setTImg(G_IM_FMT_YUV, G_IM_SIZ_16b, kYuvWidth, kTexture)});
