@@ -1770,6 +1770,48 @@ TEST_P(PaletteLoads, FillEveryHalfOfTheirWords)
 INSTANTIATE_TEST_SUITE_P(Rules, PaletteLoads, ::testing::ValuesIn(kPaletteLoads),
                          caseName<PaletteLoadCase>);
 
+// A palette drawn back from upper TMEM by a 16-bit tile of one word a line: row t of the tile is
+// word tmem + t, entry t four times over, a strip four texels wide down the tile. The tile's own
+// size and line say what it reads, whatever an earlier texture load left at that TMEM address.
+TEST_F(RdpRules, APaletteLoadDrawnBackByATileOfOneWordALine)
+{
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000, kEntries = 48;
+    const auto entry = [](u32 k) { return static_cast<u16>((((k + 9) * 2246822519u) >> 16) | 1); };
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, entry(k));
+        r->w16(kTexture + k * 2, static_cast<u16>(0xF801 + k));
+    }
+    std::vector<Command> list = clearList();
+    // A 64 x 2 texture loaded at the palette's place first.
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 64, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 16, 256, 7), loadTile(7, 0, 0, 63, 1)});
+    // Wrapped at 4 texels across and 64 rows down.
+    Command drawTile = setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 256, 0);
+    drawTile.second |= (6u << 14) | (2u << 4);
+    for (const s32 x0 : {40, 60})
+    {
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, 256, 7),
+                      {0xF0000000u, (7u << 24) | (((kEntries - 1) * 4) << 12)},
+                      drawTile,
+                      setTileSize(0, 0, 0, 3, kEntries - 1),
+                      rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                      rdp::setCombine(kTexel0Both)});
+        append(list, texRect(false, 0, x0, 40, x0 + 4, 40 + kEntries, 0, 0, 1, 1));
+    }
+    draw(list);
+    expectPicture(
+        Screen(320, 240), 38, 38, 66, 40 + kEntries + 2,
+        [&](s32 x, s32 y)
+        {
+            const bool in = y >= 40 && y < 40 + static_cast<s32>(kEntries) &&
+                            ((x >= 40 && x < 44) || (x >= 60 && x < 64));
+            return in ? rgb5551(entry(static_cast<u32>(y - 40))) : 0u;
+        },
+        3);
+}
+
 // A texture loaded as 16-bit RGBA and read by a colour-index tile: TMEM holds the image's bytes as
 // they are, so the tile reads four 4-bit or two 8-bit indices from each loaded texel, from the high
 // bits down, and draws them through the palette (in one cycle with bi_lerp0 set: no conversion).
