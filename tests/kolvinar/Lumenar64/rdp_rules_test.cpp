@@ -590,7 +590,10 @@ struct YuvCase
     bool block;      // a block load, else a tile load
     bool lumaTerms;  // the combiner adds (TEXEL0 - K4) K5 (one cycle)
     bool image32;    // drawn into a 32-bit colour image, else a 16-bit one
+    bool triangle;   // drawn as a texture triangle, else a texture rectangle
 };
+
+std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH);
 
 constexpr u32 kYuvWidth = 8, kYuvHeight = 2;
 constexpr s32 kK[6] = {175, -43, -89, 222, 114, 42};
@@ -646,19 +649,30 @@ u32 withLumaTerms(u32 rgb)
 }
 
 const YuvCase kYuv[] = {
-    {"one cycle converted", harness::kOneCycle, 0, true, true, false, false},
-    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false, false},
-    {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false, false},
-    {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false, false},
+    {"one cycle converted", harness::kOneCycle, 0, true, true, false, false, false},
+    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false, false,
+     false},
+    {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false, false, false},
+    {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false, false,
+     false},
     {"one cycle filtered and converted with the luma terms", harness::kOneCycle, 5u << 9, true,
-     true, true, false},
-    {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true, false},
+     true, true, false, false},
+    {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true, false,
+     false},
     // Cycle 0 filters, cycle 1 converts texel 0: the combiner's first cycle takes texel 1.
-    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false, false},
+    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false, false,
+     false},
     // Into a 32-bit colour image: the 8-bit channels the filter gives are kept whole.
     {"one cycle filtered into a 32 bit image", harness::kOneCycle, kTextureFilterNoConvert, false,
-     true, false, true},
-    {"one cycle converted into a 32 bit image", harness::kOneCycle, 0, true, true, false, true},
+     true, false, true, false},
+    {"one cycle converted into a 32 bit image", harness::kOneCycle, 0, true, true, false, true,
+     false},
+    // A triangle of the rectangle's pixels with the rectangle's s and t planes.
+    {"one cycle converted triangle", harness::kOneCycle, 0, true, true, false, false, true},
+    {"one cycle filtered triangle", harness::kOneCycle, kTextureFilterNoConvert, false, true, false,
+     false, true},
+    {"one cycle converted triangle into a 32 bit image", harness::kOneCycle, 0, true, true, false,
+     true, true},
 };
 
 void PrintTo(const YuvCase &c, std::ostream *os)
@@ -723,8 +737,25 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
                       : kTexel0Both;
     append(list, {rdp::setOtherMode(c.cycle | c.convertBits, 0), rdp::setCombine(mux)});
     constexpr s32 x0 = 40, y0 = 40;
-    append(list,
-           texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25, 0.25));
+    if (c.triangle)
+    {
+        const Triangle square{true,
+                              y0,
+                              y0 + kYuvHeight * 4,
+                              y0 + kYuvHeight * 4,
+                              {x0, 0},
+                              {x0 + kYuvWidth * 4, 0},
+                              {x0 + kYuvWidth * 4, 0}};
+        std::vector<u32> words = edgeWords(0xCA, square);
+        const std::vector<u32> tex = textureWords({0, 0.25, 0}, {0, 0, 0.25}, 0);
+        words.insert(words.end(), tex.begin(), tex.end());
+        append(list, pairs(words));
+    }
+    else
+    {
+        append(list, texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25,
+                             0.25));
+    }
     draw(list);
     expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x0 + kYuvWidth * 4 + 2, y0 + kYuvHeight * 4 + 2,
                   [&](s32 x, s32 y)
