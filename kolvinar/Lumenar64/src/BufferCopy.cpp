@@ -1058,7 +1058,8 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     {
         upload = false;
     }
-    if (upload && sum != 0)
+    // A few pixels the CPU wrote are taken in even when they are black.
+    if (upload && (sum != 0 || !m_vecAddress.empty()))
     {
         const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
         if (formats.colorType == datatype::FLOAT)
@@ -1132,6 +1133,11 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     }
 
     gSP.clipRatio = clipRatio;
+    if (m_vecAddress.empty())
+    {
+        // The buffer object holds the RDRAM's picture now.
+        pBuffer->takeRdramShadow();
+    }
     reset();
     fbList.m_pCurrent = pCurrent;
 }
