@@ -17,8 +17,8 @@
 //                  KOLVINAR_FRAME_SPLIT name a file (frontend/host/drivers/frame_split.h, the
 //                  renderer's FrameSplit.h), the renderer waiting for the driver at the end of
 //                  each request; a short and a long run take the start-up out
-//   vsync          in that window with vsync on: the frame time deviation of each ROM whose
-//                  unthrottled rate there is above 120
+//   vsync          in that window with vsync on: the frame time deviation of each ROM, the
+//                  target for those whose unthrottled rate there is above 120
 //   wide screen    defaults in the default window of a 1280 x 720 screen (an Xvfb of our own)
 //
 // The whole stack runs pinned to 4 cores, as a player's machine has them: this program pins
@@ -773,7 +773,7 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
         const double run = b.run - a.run, picture = b.picture - a.picture, cpu = b.cpu - a.cpu,
                      gl = b.gl - a.gl, loop = b.loop - a.loop, pixels = b.pixels - a.pixels;
         const double core = std::max(0.0, run - picture - cpu - gl);
-        char per_pixel[64] = "pixels not counted";
+        char per_pixel[64] = "no triangles";
         if (pixels > 0)
         {
             std::snprintf(per_pixel, sizeof(per_pixel), "%.0f pixels, %.1f ns a pixel", pixels / n,
@@ -786,8 +786,8 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
     }
 }
 
-// With vsync on: the deviation of the frame times over their mean, for each ROM whose
-// unthrottled rate in the window is above 120 frames a second.
+// With vsync on: the deviation of the frame times over their mean for each ROM, a target for
+// those whose unthrottled rate in the window is above 120 frames a second.
 void vsync_deviation(const fs::path &dir, const Mode &mode, const std::vector<Rom> &table,
                      const std::vector<Figure> &unthrottled)
 {
@@ -800,23 +800,27 @@ void vsync_deviation(const fs::path &dir, const Mode &mode, const std::vector<Ro
         {
             continue;
         }
-        if (i >= unthrottled.size() || !(unthrottled[i].fps > 120))
-        {
-            std::printf("%s: not measured: unthrottled below 120 frames per second\n",
-                        r.label.c_str());
-            continue;
-        }
+        const bool fast = i < unthrottled.size() && unthrottled[i].fps > 120;
         const Split s = split_run(dir, mode, r.path, mode.long_run);
-        if (!s.ok)
+        if (!s.ok && fast)
         {
             bench::not_measured("bench_stack", what,
                                 "quorvane_app failed (see " + (dir / "app.txt").string() + ")", "%",
                                 bench::Better::Lower, 5);
             continue;
         }
-        std::printf("%s: %.1f frames per second, frame time deviation %.2f %%\n", r.label.c_str(),
-                    s.frames / s.loop, s.deviation * 100);
-        bench::target("bench_stack", what, s.deviation * 100, "%", bench::Better::Lower, 5);
+        if (!s.ok)
+        {
+            std::printf("%s: not measured\n", r.label.c_str());
+            continue;
+        }
+        std::printf("%s: %.1f frames per second, frame time deviation %.2f %%%s\n", r.label.c_str(),
+                    s.frames / s.loop, s.deviation * 100,
+                    fast ? "" : " (unthrottled below 120: no target)");
+        if (fast)
+        {
+            bench::target("bench_stack", what, s.deviation * 100, "%", bench::Better::Lower, 5);
+        }
     }
 }
 
