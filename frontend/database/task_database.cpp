@@ -719,14 +719,13 @@ void task_dbscan_handler(queued_task *task)
             if (!db->match.databases || db->match.databases->size == 0)
             {
                 // Nothing to match against: the scan would end "finished" having made nothing.
-                char text[PATH_MAX_LENGTH + 256];
-                std::snprintf(text, sizeof(text),
-                              "No content databases (.vdb) in \"%s\": nothing was scanned. Manual "
-                              "Scan builds a "
-                              "playlist from the installed cores' file extensions.",
-                              db->database_directory);
-                log_warn("[Scanner]: %s\n", text);
-                set_title(task, text);
+                // The notice names no folder, so that it fits a small window on one line; the
+                // log says which folder held none.
+                log_warn("[Scanner]: No content databases (.vdb) in \"%s\": nothing was scanned. "
+                         "Manual Scan builds a playlist from the installed cores' file "
+                         "extensions.\n",
+                         db->database_directory);
+                set_title(task, "No content databases: nothing scanned. Try Manual Scan.");
                 task_set_progress(task, 100);
                 dbscan_end(task, db);
                 return;

@@ -1026,6 +1026,34 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
     EXPECT_EQ(vev->playlist_default_icons[1], 0u);
 }
 
+// A playlist tab's name titles the playlist. A game started from it opens its Quick Menu above the
+// playlist's level with the tab still chosen: the header says "Quick Menu" there, not the
+// playlist's name (a scanned folder's, such as "roms").
+TEST_F(VevMenu, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+{
+    settle();
+    settings_t *s = host_settings();
+    const std::string lists = dir + "/playlists";
+    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
+    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
+                  lists.c_str());
+    s->bools.content_show_playlists = true;
+    std::ofstream(lists + "/roms.vpl")
+        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
+           "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+    vev_reset_horizontal_list(vev);
+    ASSERT_EQ(vev->horizontal_list.size, 1u);
+    vev->categories_selection_ptr = vev_last_tab_position(vev);
+    menu_state_get_ptr()->menu_driver_ctx->populate_entries(vev, "", "", 0);
+    EXPECT_STREQ(vev->title_name, "roms");
+
+    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+    settle();
+    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
+    EXPECT_EQ(vev->categories_selection_ptr, vev_last_tab_position(vev));
+    EXPECT_STREQ(vev->title_name, "Quick Menu");
+}
+
 TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)
 {
     settle();
