@@ -708,8 +708,7 @@ void task_dbscan_handler(queued_task *task)
                 break;
             delete db->walk;
             db->walk = nullptr;
-            std::qsort(it->list->elems, it->list->size, sizeof(it->list->elems[0]),
-                       sheets_first);
+            std::qsort(it->list->elems, it->list->size, sizeof(it->list->elems[0]), sheets_first);
             it->status = DBSCAN_BEGIN_FILE;
             break;
         case DBSCAN_START:

@@ -142,10 +142,10 @@ uint32_t behind_allowance(const netplay_connection *conn)
 }
 
 // A player whose machine is no faster than the server's runs fast to catch up and still gains
-// nothing: the server, which would run on as far ahead of it, holds its frames instead once a player
-// has trailed it for a second (beyond what the network accounts for) without closing the gap, until
-// every player is level (NETPLAY_STALL_PLAYER_BEHIND, left in the poll). A player that gains
-// restarts its watch, as a catching-up client's does.
+// nothing: the server, which would run on as far ahead of it, holds its frames instead once a
+// player has trailed it for a second (beyond what the network accounts for) without closing the
+// gap, until every player is level (NETPLAY_STALL_PLAYER_BEHIND, left in the poll). A player that
+// gains restarts its watch, as a catching-up client's does.
 void wait_for_players_behind(netplay_t *netplay)
 {
     uint64_t now = netplay_time_usec();

@@ -191,8 +191,7 @@ void bitmap_font_lut_free(bitmap_font *font)
 
 bitmap_font *bitmap_font_lut_new_default(void)
 {
-    bitmap_font *font =
-        bitmap_font_alloc(0, BITMAP_FONT_5X10_GLYPHS - 1, FONT_WIDTH * FONT_HEIGHT);
+    bitmap_font *font = bitmap_font_alloc(0, BITMAP_FONT_5X10_GLYPHS - 1, FONT_WIDTH * FONT_HEIGHT);
     if (!font)
         return nullptr;
     const uint8_t *data = bitmap_font_5x10();

@@ -17,8 +17,8 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
-#include "host/services/frontend_state.h"
 #include "host/runloop/runloop.h"
+#include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/drivers/uwp_input.h"
 #include "input/input_bits.h"
@@ -204,11 +204,33 @@ protected:
     void TearDown() override
     {
         core_host_state_get_ptr()->key_event_cb = nullptr;
+        if (input_taken)
+        {
+            input_state_get_ptr()->current_input = saved_input;
+            input_state_get_ptr()->input_data = saved_data;
+        }
         app.reset();
         window.reset();
     }
+    // The default settings and binds, and the window's input driver reading this window (the
+    // one before it comes back at the end).
+    void use_window_input()
+    {
+        host_config_set_defaults();
+        input_config_reset_binds();
+        saved_input = input_state_get_ptr()->current_input;
+        saved_data = input_state_get_ptr()->input_data;
+        input_taken = true;
+        input_state_get_ptr()->current_input = &input_uwp;
+        input_state_get_ptr()->input_data = input_uwp.init(nullptr);
+        input_state_get_ptr()->joypad = nullptr;
+        input_state_get_ptr()->keyboard_mapping_blocked = false;
+    }
     std::unique_ptr<winrt_ui::CoreWindow> window;
     std::unique_ptr<App> app;
+    bool input_taken = false;
+    const input_driver_t *saved_input = nullptr;
+    void *saved_data = nullptr;
 };
 
 TEST_F(RealWindow, SizeDpiFocusAndVisibilityReachTheFlags)
@@ -332,14 +354,7 @@ TEST_F(RealWindow, TapsBetweenTwoPollsAreEachSeenByOnePoll)
 // tap falls. With two polls in a frame the second took the tap before the hotkey check saw it.
 TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
 {
-    host_config_set_defaults();
-    input_config_reset_binds();
-    const input_driver_t *saved_input = input_state_get_ptr()->current_input;
-    void *saved_data = input_state_get_ptr()->input_data;
-    input_state_get_ptr()->current_input = &input_uwp;
-    input_state_get_ptr()->input_data = input_uwp.init(nullptr);
-    input_state_get_ptr()->joypad = nullptr;
-    input_state_get_ptr()->keyboard_mapping_blocked = false;
+    use_window_input();
     ASSERT_EQ(input_binds_get(0)[BIND_MENU_TOGGLE].key, (unsigned)VEXAK_F1);
     input_bits_t bits;
     auto check = [&]()
@@ -379,8 +394,6 @@ TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
             EXPECT_EQ(core_saw, 1) << polls << " polls a frame, tap before poll " << at;
             EXPECT_EQ(hotkeys_saw, 1) << polls << " polls a frame, tap before poll " << at;
         }
-    input_state_get_ptr()->current_input = saved_input;
-    input_state_get_ptr()->input_data = saved_data;
 }
 
 // The menu over a running core: each frame the check reads the menu's keys, then the core's frame
@@ -395,17 +408,10 @@ bool record_menu_frame(frontend_state_t *, settings_t *, input_bits_t *bits, boo
 
 TEST_F(RealWindow, MenuKeyTapsOverARunningCoreAreEachAPress)
 {
-    host_config_set_defaults();
-    input_config_reset_binds();
+    use_window_input();
     settings_t *settings = host_settings();
     settings->bools.menu_unified_controls = false;
     frontend_state_t *st = frontend_state_get_ptr();
-    const input_driver_t *saved_input = input_state_get_ptr()->current_input;
-    void *saved_data = input_state_get_ptr()->input_data;
-    input_state_get_ptr()->current_input = &input_uwp;
-    input_state_get_ptr()->input_data = input_uwp.init(nullptr);
-    input_state_get_ptr()->joypad = nullptr;
-    input_state_get_ptr()->keyboard_mapping_blocked = false;
     run_loop_menu_hooks hooks{};
     hooks.frame = record_menu_frame;
     run_loop_set_menu_hooks(&hooks);
@@ -434,8 +440,6 @@ TEST_F(RealWindow, MenuKeyTapsOverARunningCoreAreEachAPress)
     }
     st->menu_alive = false;
     menu_driver_install(); // the menu's own hooks again
-    input_state_get_ptr()->current_input = saved_input;
-    input_state_get_ptr()->input_data = saved_data;
 }
 
 TEST_F(RealWindow, MouseButtonsDeltasAndOneWheelNotch)

@@ -230,8 +230,9 @@ TEST_F(Scans, ALargeFolderIsWalkedInStepsAndEachFolderOnce)
     const unsigned folders = 150;
     make_looping_tree(dir + "/content", folders);
     const uint32_t crc_of_game_7 = 0xAA086704; // CRC-32 of "game 7"
-    mp::write(dir + "/db/Sys A.vdb",
-              mp::database({mp::map({{"name", mp::str("Seven")}, {"crc", mp::crc(crc_of_game_7)}})}));
+    mp::write(
+        dir + "/db/Sys A.vdb",
+        mp::database({mp::map({{"name", mp::str("Seven")}, {"crc", mp::crc(crc_of_game_7)}})}));
     host_settings()->bools.scan_without_core_match = true;
     ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
                                  (dir + "/content").c_str(), true, false));

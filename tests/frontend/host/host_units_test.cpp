@@ -474,9 +474,8 @@ TEST(Paths, ShippedShaderPresetsSeedAnEmptyDataShaderFolder)
     const std::string data = root + "/data/shaders/";
     const std::string program = root + "/release/bin/";
 
-    EXPECT_EQ(app_seed_beside_program(data.c_str(), data.c_str(), program.c_str(),
-                                      "assets/shaders"),
-              2u);
+    EXPECT_EQ(
+        app_seed_beside_program(data.c_str(), data.c_str(), program.c_str(), "assets/shaders"), 2u);
     EXPECT_EQ(slurp("data/shaders/scanlines.glslp"), "shaders = 1\n");
     EXPECT_EQ(slurp("data/shaders/shaders/scanlines.glsl"), "void main() {}\n");
     // Now it holds files: they are the user's.
@@ -488,9 +487,9 @@ TEST(Paths, ShippedShaderPresetsSeedAnEmptyDataShaderFolder)
     EXPECT_EQ(app_seed_beside_program((root + "/mine").c_str(), fresh.c_str(), program.c_str(),
                                       "assets/shaders"),
               0u);
-    EXPECT_EQ(app_seed_beside_program("", fresh.c_str(), (root + "/mine/").c_str(),
-                                      "assets/shaders"),
-              0u);
+    EXPECT_EQ(
+        app_seed_beside_program("", fresh.c_str(), (root + "/mine/").c_str(), "assets/shaders"),
+        0u);
 
     // The start-up step seeds the platform's default shader folder when the setting names it.
     settings_t *settings = host_settings();

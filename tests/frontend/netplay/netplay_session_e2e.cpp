@@ -662,9 +662,9 @@ TEST_F(NetplaySession, APlayerNoFasterThanTheHostCatchesUpAsTheHostWaits)
     Process *host = start("host", {"-H", host_port()}, {"TESTCORE_FRAME_MS=40"});
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_runs("host", 60)) << log_of("host");
-    Process *client =
-        start("client", {"-C", "127.0.0.1", host_port()},
-              {"TESTCORE_FRAME_MS=150", "TESTCORE_FRAME_MS_LOADED=40", "TESTCORE_FRAME_MS_REST=40"});
+    Process *client = start(
+        "client", {"-C", "127.0.0.1", host_port()},
+        {"TESTCORE_FRAME_MS=150", "TESTCORE_FRAME_MS_LOADED=40", "TESTCORE_FRAME_MS_REST=40"});
     ASSERT_TRUE(client->started());
     EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: "))
         << log_of("client");

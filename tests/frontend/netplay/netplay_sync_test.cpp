@@ -86,17 +86,27 @@ void seat_two_players(netplay_t *np)
     frames_run = 0;
 }
 
-TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
+// The host of a two-player session on the fake core, which saves and loads its states.
+bool seat_with_states(raw_session &s)
 {
-    raw_session s(true, NETPLAY_CONN_PLAYER);
-    netplay_t *np = running = s.np;
+    running = s.np;
     netplay_local_info *info = netplay_local_info_get();
     *info = netplay_local_info{};
     info->serialize = serialize;
     info->unserialize = unserialize;
     info->run_core = run_core;
-    ASSERT_TRUE(netplay_init_state_buffers(np, sizeof(fake_core)));
-    seat_two_players(np);
+    if (!netplay_init_state_buffers(s.np, sizeof(fake_core)))
+        return false;
+    seat_two_players(s.np);
+    return true;
+}
+
+TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
+{
+    raw_session s(true, NETPLAY_CONN_PLAYER);
+    netplay_t *np = s.np;
+    netplay_local_info *info = netplay_local_info_get();
+    ASSERT_TRUE(seat_with_states(s));
     netplay_poll_settings settings = {};
 
     const uint32_t frames = 21;
@@ -340,13 +350,9 @@ TEST(NetplaySync, AClientThatFallsBehindCatchesUpAtFullSpeed)
 TEST(NetplaySync, AServerWaitsForAPlayerThatStaysBehind)
 {
     raw_session s(true, NETPLAY_CONN_PLAYER);
-    netplay_t *np = running = s.np;
+    netplay_t *np = s.np;
     netplay_local_info *info = netplay_local_info_get();
-    *info = netplay_local_info{};
-    info->serialize = serialize;
-    info->unserialize = unserialize;
-    ASSERT_TRUE(netplay_init_state_buffers(np, sizeof(fake_core)));
-    seat_two_players(np);
+    ASSERT_TRUE(seat_with_states(s));
     std::snprintf(s.conn->nick, sizeof(s.conn->nick), "Guest");
     netplay_poll_settings settings = {};
     bool lost = false;

@@ -7,6 +7,7 @@
 
 #include "explore_icon_fixture.h"
 #include "kept_lists_close.h"
+#include "playlist_folder.h"
 #include "support/inprocess_host.h"
 
 #include <GLES2/gl2.h>
@@ -552,6 +553,16 @@ protected:
             frontend_exit();
     }
 
+    // The playlist folder, shown as tabs, holding the playlist `name` of one game.
+    std::string use_one_game_playlist(const std::string &name)
+    {
+        const std::string lists = use_playlist_folder_in(dir);
+        std::ofstream(lists + "/" + name)
+            << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
+               "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+        return lists;
+    }
+
     void wrap_font()
     {
         ASSERT_NE(vev->font, nullptr);
@@ -980,15 +991,7 @@ TEST_F(VevMenu, TabsWrapAroundAndTheHighlightFollows)
 TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
 {
     settle();
-    settings_t *s = host_settings();
-    const std::string lists = dir + "/playlists";
-    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
-    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
-                  lists.c_str());
-    s->bools.content_show_playlists = true;
-    std::ofstream(lists + "/Sys.vpl")
-        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
-           "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+    const std::string lists = use_one_game_playlist("Sys.vpl");
     const std::string png = dir + "/assets/vev/monochrome/png/";
     std::vector<uint8_t> px(16 * 16 * 3, 90);
     ASSERT_TRUE(vpng_save_image_bgr24((png + "Sys.png").c_str(), px.data(), 16, 16, 48));
@@ -1032,15 +1035,7 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
 TEST_F(VevMenu, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
 {
     settle();
-    settings_t *s = host_settings();
-    const std::string lists = dir + "/playlists";
-    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
-    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
-                  lists.c_str());
-    s->bools.content_show_playlists = true;
-    std::ofstream(lists + "/roms.vpl")
-        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
-           "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+    use_one_game_playlist("roms.vpl");
     vev_reset_horizontal_list(vev);
     ASSERT_EQ(vev->horizontal_list.size, 1u);
     vev->categories_selection_ptr = vev_last_tab_position(vev);
