@@ -55,7 +55,9 @@ unsigned free_port()
 }
 
 // What one frontend's core ran: per frame the hash of the state after it (the last run of a frame
-// counts, as replays run frames again), and how many runs there were.
+// counts, as replays run frames again), and how many runs there were. A client that joins runs
+// frames of its own before it takes the host's state, and may have run the state's frame itself:
+// the session's frames on it begin with the one after first_loaded (session_from).
 struct trace
 {
     std::map<unsigned, std::string> crc;
@@ -65,12 +67,22 @@ struct trace
     unsigned runs = 0;
     unsigned first_loaded = 0; // frame of the first state loaded from the peer, 0 when none
     unsigned desync_at = 0;
+
+    // The first frame run from the peer's state.
+    unsigned session_from() const
+    {
+        return first_loaded + 1;
+    }
 };
 
 trace read_trace(const std::string &path)
 {
     trace t;
-    std::istringstream in(read_file(path));
+    std::string text = read_file(path);
+    // A line the core is still writing is left for the next reading: its numbers may be cut.
+    size_t end = text.rfind('\n');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
     {
@@ -114,7 +126,7 @@ protected:
     void SetUp() override
     {
         dir = test_home() + "/netplay_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + dir_suffix;
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::string content;
         for (int i = 0; i < 700; i++)
@@ -179,6 +191,7 @@ protected:
     }
 
     std::string dir;
+    std::string dir_suffix; // a test that starts over in a new folder (SetUp again) names it
     unsigned port = 0;
     std::vector<std::unique_ptr<Process>> procs;
 };
@@ -225,7 +238,7 @@ void expect_in_step(const std::string &host_trace, const std::string &client_tra
     trace h = read_trace(host_trace);
     trace c = read_trace(client_trace);
     ASSERT_GT(c.first_loaded, 0u) << "the client never loaded the host's state";
-    agreement a = compare(h, c, c.first_loaded);
+    agreement a = compare(h, c, c.session_from());
     EXPECT_GE(a.common, frames);
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
@@ -288,7 +301,7 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
     // Before the flip the two agree; after it they differ until a state from the host is loaded.
     trace c_before = c;
     c_before.crc.erase(c_before.crc.lower_bound(c.desync_at), c_before.crc.end());
-    agreement before = compare(h, c_before, c.first_loaded);
+    agreement before = compare(h, c_before, c.session_from());
     EXPECT_GE(before.common, 100u);
     EXPECT_EQ(before.differ, 0u) << "first differing frame " << before.first_differ;
 
@@ -339,10 +352,10 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
     // Frames the sides ran ahead on predicted input when they stopped are not compared.
     unsigned settled =
         std::min({h.crc.rbegin()->first, p.crc.rbegin()->first, l.crc.rbegin()->first}) - 120;
-    agreement players = compare(h, p, p.first_loaded, settled);
+    agreement players = compare(h, p, p.session_from(), settled);
     EXPECT_GE(players.common, 600u);
     EXPECT_EQ(players.differ, 0u) << "first differing frame " << players.first_differ;
-    agreement spectator = compare(h, l, l.first_loaded, settled);
+    agreement spectator = compare(h, l, l.session_from(), settled);
     EXPECT_GE(spectator.common, 400u);
     EXPECT_EQ(spectator.differ, 0u) << "first differing frame " << spectator.first_differ;
 }
@@ -520,11 +533,18 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         const char *what;
         bool proxied;
         const char *host_config;
+        std::vector<std::string> host_env;
     } runs[] = {
-        {"direct", false, ""},
-        {"through the delaying relay", true, ""},
+        {"direct", false, "", {}},
+        {"through the delaying relay", true, "", {}},
         // A slave's input is taken as it arrives: the host never waits for it.
-        {"the client seated as a slave", false, "netplay_require_slaves = \"true\"\n"},
+        {"the client seated as a slave", false, "netplay_require_slaves = \"true\"\n", {}},
+        // The host's first frames are slow: the client joins it there, and while it waits for
+        // the host's answers it runs frames of its own past the one whose state it then takes.
+        {"a client joining the host in its first frames",
+         false,
+         "",
+         {"TESTCORE_FRAME_MS=100", "TESTCORE_FRAME_MS_UNTIL=40"}},
     };
     for (const auto &run : runs)
     {
@@ -532,14 +552,17 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         const bool proxied = run.proxied;
         if (&run != &runs[0])
         {
+            // Each run in a folder of its own: a failed run's traces stay.
             procs.clear();
+            dir_suffix = "_" + std::to_string(&run - runs);
             SetUp();
         }
         write_file(dir + "/host.pad", "7 1\n5 0\n11 2\n3 3\n9 0\n");
         write_file(dir + "/client.pad", "4 100\n9 200\n6 0\n13 300\n2 0\n");
-        Process *host =
-            start("host", {"-H", host_port()},
-                  {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"}, run.host_config);
+        std::vector<std::string> host_env = {"TESTCORE_FPS=0",
+                                             "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"};
+        host_env.insert(host_env.end(), run.host_env.begin(), run.host_env.end());
+        Process *host = start("host", {"-H", host_port()}, host_env, run.host_config);
         ASSERT_TRUE(host->started());
         ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
         std::unique_ptr<DelayingProxy> proxy;
@@ -556,8 +579,10 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         ASSERT_TRUE(client->started());
         // The host runs alone until the client is seated; from the state the client loads, the
         // two play `frames` frames together.
-        ASSERT_TRUE(wait_for_text(trace_path("client"), " unserialize frame=")) << log_of("client");
-        const unsigned joined = read_trace(trace_path("client")).first_loaded;
+        unsigned joined = 0;
+        ASSERT_TRUE(
+            wait_until([&] { return (joined = read_trace(trace_path("client")).first_loaded); }))
+            << log_of("client");
         const unsigned last = joined + frames;
         bool reached = false;
         for (auto end = std::chrono::steady_clock::now() + 240s;
@@ -580,7 +605,7 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         trace c = read_trace(trace_path("client"));
         ASSERT_EQ(c.first_loaded, joined);
         EXPECT_NE(log_of("client").find("You have joined as player 2"), std::string::npos);
-        agreement a = compare(h, c, joined, last);
+        agreement a = compare(h, c, c.session_from(), last);
         EXPECT_GE(a.common, frames);
         EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 
@@ -648,7 +673,7 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     trace h = read_trace(trace_path("host"));
     trace c = read_trace(trace_path("client"));
     ASSERT_GT(c.first_loaded, 0u);
-    agreement a = compare(h, c, c.first_loaded);
+    agreement a = compare(h, c, c.session_from());
     // Every frame from the join through the slow stretch and the 60 runs after catching up.
     EXPECT_GE(a.common, slow_frames + 60u);
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
