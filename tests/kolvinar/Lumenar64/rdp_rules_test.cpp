@@ -1030,6 +1030,12 @@ const TileCoordCase kTileCoords[] = {
     {"shift left past the coordinates' range",
      {11, 0, false, false, 0, q4(15), 31.5, 0.03125},
      {12, 3, true, false, 0, q4(15), 63, 0.0625}},
+    {"clamp past the loaded rows then wrap",
+     {0, 4, false, true, 0, q4(31), -3, 1},
+     {0, 4, false, true, 0, q4(31), -2, 1}},
+    {"shift left then clamp",
+     {15, 3, false, true, 0, q4(9), -1, 0.5},
+     {15, 3, true, true, 0, q4(11), 0, 0.5}},
     {"shift right of negative coordinates",
      {2, 2, false, false, 0, q4(15), -6, 1},
      {1, 0, false, false, 0, q4(15), -6, 1}},
@@ -1080,10 +1086,14 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
             }
         }
         const u32 line = kSide * 2 / 8;
-        for (u32 tile : {0u, 1u})
+        for (u32 pass = 0; pass < (wide ? 2u : 3u); ++pass)
         {
+            // Tile 0 and tile 1 from a tile load; a 16-bit texture also as tile 0 from a block
+            // load.
+            const u32 tile = pass & 1;
+            const bool block = pass == 2;
             SCOPED_TRACE(std::string(wide ? "32-bit" : "16-bit") +
-                         (tile == 0 ? ", tile 0" : ", tile 1"));
+                         (tile == 0 ? ", tile 0" : ", tile 1") + (block ? ", block load" : ""));
             const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (size << 19) |
                                          (line << 9),
                                      (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
@@ -1092,7 +1102,8 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
             std::vector<Command> list = clearList();
             append(list, {rdp::setTImg(G_IM_FMT_RGBA, size, kSide, kTexture),
                           setTile(G_IM_FMT_RGBA, size, line, 0, 7),
-                          loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                          block ? loadBlock(7, kSide * kSide - 1, 2048 / line)
+                                : loadTile(7, 0, 0, kSide - 1, kSide - 1),
                           setTile(G_IM_FMT_RGBA, size, line, 0, 0),
                           setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize,
                           rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
@@ -1121,6 +1132,99 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
                          caseName<TileCoordCase>);
+
+// Texture rectangles at fractional positions, point sampled. The RDP walks a rectangle as a
+// triangle whose left edge is ulx and right edge lrx: pixel (x, y) is drawn when its corner lies
+// within, ulx <= x < lrx and uly <= y < lry (in quarters). Along a line the coordinate starts at
+// the pixel of ulx, taken back by ulx's fraction (in 256ths) times the step, and adds the step a
+// pixel; down the rectangle it starts on the line of uly and adds the step a line, with nothing
+// taken off for a fractional uly. Flipped, s steps down and t along.
+struct FractionalRectCase
+{
+    const char *what;
+    bool flip;
+    double x0, y0, x1, y1, s, t, dsdx, dtdy;
+};
+
+const FractionalRectCase kFractionalRects[] = {
+    {"a quarter past the corner", false, 40.25, 40.5, 60.75, 57.25, 1, 2, 1, 1},
+    {"magnified from fractions", false, 40.75, 41.25, 62.5, 58.75, 0.5, 0.25, 0.5, 0.5},
+    {"minified from fractions", false, 40.25, 40.75, 60.25, 56.5, 0, 0, 2, 1.5},
+    {"flipped from fractions", true, 40.5, 40.75, 58.25, 61.5, 3, 1, 1, 1},
+};
+
+// The texel of pixel p (a column when along, else a line) from the rectangle's edge e (pixels)
+// with start and step in texels, through the RDP's 16.16 of its 10.5 coordinate.
+u32 fractionalRectTexel(bool along, double e, double start, double step, s32 p)
+{
+    const s64 start16 = static_cast<s64>(std::lround(start * 32.0)) << 16;
+    const s64 step16 = static_cast<s64>(std::lround(step * 1024.0)) << 11;
+    const s64 edge = static_cast<s64>(std::lround(e * 4.0)), first = edge >> 2;
+    s64 v;
+    if (along)
+    {
+        const s64 xfrac = (edge & 3) << 6;
+        v = (((start16 & ~0x1FF) - xfrac * ((step16 >> 8) & ~1)) & ~0x3FF) +
+            (p - first) * (step16 & ~0x1F);
+    }
+    else
+    {
+        v = (start16 + (p - first) * step16) & ~0x3FF;
+    }
+    return static_cast<u32>(v >> 21) & 15;
+}
+
+class FractionalRects : public RdpRules, public ::testing::WithParamInterface<FractionalRectCase>
+{
+};
+
+void PrintTo(const FractionalRectCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+TEST_P(FractionalRects, DrawTheCornersWithinAndTheTexelsTheRdpSteps)
+{
+    const FractionalRectCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
+    for (u32 t = 0; t < kSide; ++t)
+    {
+        for (u32 s = 0; s < kSide; ++s)
+        {
+            r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+                  loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                  {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                   (4u << 14) | (4u << 4)},
+                  setTileSize(0, 0, 0, kSide - 1, kSide - 1),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    append(list, texRect(c.flip, 0, c.x0, c.y0, c.x1, c.y1, c.s, c.t, c.dsdx, c.dtdy));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), 36, 36, 68, 66,
+        [&](s32 x, s32 y) -> u32
+        {
+            if (4 * x < std::lround(c.x0 * 4) || 4 * x >= std::lround(c.x1 * 4) ||
+                4 * y < std::lround(c.y0 * 4) || 4 * y >= std::lround(c.y1 * 4))
+            {
+                return 0;
+            }
+            const u32 along =
+                fractionalRectTexel(true, c.x0, c.flip ? c.t : c.s, c.flip ? c.dtdy : c.dsdx, x);
+            const u32 down =
+                fractionalRectTexel(false, c.y0, c.flip ? c.s : c.t, c.flip ? c.dsdx : c.dtdy, y);
+            return rgb5551(c.flip ? gridTexel(down, along) : gridTexel(along, down));
+        },
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FractionalRects, ::testing::ValuesIn(kFractionalRects),
+                         caseName<FractionalRectCase>);
 
 // Texels of the 4- and 8-bit formats as the RDP loads and reads them. A block load copies the
 // image's 64-bit words to TMEM one after the other and swaps the two 32-bit halves of each word
