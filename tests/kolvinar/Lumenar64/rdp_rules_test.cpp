@@ -1133,6 +1133,28 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
                          caseName<TileCoordCase>);
 
+// The list that clears the picture and loads the 16 x 16 texture of gridTexel (written to RDRAM)
+// as tile 0, with masks of 16 texels on s and t.
+std::vector<Command> gridTile(harness::Renderer &renderer)
+{
+    constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
+    for (u32 t = 0; t < kSide; ++t)
+    {
+        for (u32 s = 0; s < kSide; ++s)
+        {
+            renderer.w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+                  loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                  {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                   (4u << 14) | (4u << 4)},
+                  setTileSize(0, 0, 0, kSide - 1, kSide - 1)});
+    return list;
+}
+
 // Texture rectangles at fractional positions, point sampled. The RDP walks a rectangle as a
 // triangle whose left edge is ulx and right edge lrx: pixel (x, y) is drawn when its corner lies
 // within, ulx <= x < lrx and uly <= y < lry (in quarters). Along a line the coordinate starts at
@@ -1186,22 +1208,8 @@ void PrintTo(const FractionalRectCase &c, std::ostream *os)
 TEST_P(FractionalRects, DrawTheCornersWithinAndTheTexelsTheRdpSteps)
 {
     const FractionalRectCase &c = GetParam();
-    constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
-    for (u32 t = 0; t < kSide; ++t)
-    {
-        for (u32 s = 0; s < kSide; ++s)
-        {
-            r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
-        }
-    }
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
-                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
-                  loadTile(7, 0, 0, kSide - 1, kSide - 1),
-                  {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
-                   (4u << 14) | (4u << 4)},
-                  setTileSize(0, 0, 0, kSide - 1, kSide - 1),
-                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+    std::vector<Command> list = gridTile(*r);
+    append(list, {rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
                   rdp::setCombine(kTexel0Both)});
     append(list, texRect(c.flip, 0, c.x0, c.y0, c.x1, c.y1, c.s, c.t, c.dsdx, c.dtdy));
     draw(list);
@@ -1604,26 +1612,11 @@ void PrintTo(const TexturedTriangleCase &c, std::ostream *os)
 class GridTriangles : public RdpRules, public ::testing::WithParamInterface<TexturedTriangleCase>
 {
 protected:
-    // The grid texture (gridTexel) as tile 0 with masks of 16 texels on s and t, then the case's
-    // triangle in the modes given.
+    // The grid texture as tile 0, then the case's triangle in the modes given.
     void drawOnGrid(const std::vector<Command> &modes)
     {
         const TexturedTriangleCase &c = GetParam();
-        constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
-        for (u32 t = 0; t < kSide; ++t)
-        {
-            for (u32 s = 0; s < kSide; ++s)
-            {
-                r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
-            }
-        }
-        std::vector<Command> list = clearList();
-        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
-                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
-                      loadTile(7, 0, 0, kSide - 1, kSide - 1),
-                      {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
-                       (4u << 14) | (4u << 4)},
-                      setTileSize(0, 0, 0, kSide - 1, kSide - 1)});
+        std::vector<Command> list = gridTile(*r);
         append(list, modes);
         std::vector<u32> words = edgeWords(0xCA, c.t);
         const std::vector<u32> tex = textureWords(c.s, c.tt, c.t.h.slope);
