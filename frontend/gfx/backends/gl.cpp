@@ -545,6 +545,31 @@ static void gl_set_default_viewports(gl_driver_state *gl)
     }
 }
 
+// A preset whose passes ask for more than a frame can afford (a pass a hundred times the window,
+// say) is refused with one line, and the stock shader takes its place; true then.
+static bool gl_refuse_costly_chain(gl_driver_state *gl, const char *path)
+{
+    const gl_fbo_chain *chain = gl->chain;
+    if (!chain || !chain->too_large)
+        return false;
+    if (chain->too_large_pass >= 0)
+        log_error("[GL]: The shader preset \"%s\" is refused: its pass %d would be %.0f x %.0f, "
+                  "more than %g times the output; the stock shader is used.\n",
+                  path ? path : "", chain->too_large_pass, chain->too_large_width,
+                  chain->too_large_height, GL_FBO_PASS_SCALE_MAX);
+    else
+        log_error("[GL]: The shader preset \"%s\" is refused: its passes would take more than "
+                  "%llu MiB; the stock shader is used.\n",
+                  path ? path : "", (unsigned long long)(GL_FBO_CHAIN_MAX_BYTES >> 20));
+    gl_fbo_chain_deinit(gl);
+    if (gl->shader && gl->shader_data)
+        gl->shader->deinit(gl->shader_data);
+    gl->shader_data = nullptr;
+    gl_shader_driver_init(gl, nullptr);
+    gl_fbo_chain_init(gl, gl->tex_w, gl->tex_h);
+    return true;
+}
+
 static bool gl_set_shader(void *data, unsigned type, const char *path)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
@@ -602,9 +627,12 @@ static bool gl_set_shader(void *data, unsigned type, const char *path)
             gl_create_hw_render_fbos(gl, gl->tex_w, gl->tex_h);
     }
     gl_fbo_chain_init(gl, gl->tex_w, gl->tex_h);
+    if (gl_refuse_costly_chain(gl, path))
+        dropped = true;
     gl_set_default_viewports(gl);
     gl_bind_hw_render(gl, true);
-    // A preset of a type the driver cannot run was replaced by the stock shader: not applied.
+    // A preset of a type the driver cannot run, or one it cannot afford, was replaced by the
+    // stock shader: not applied.
     return !dropped;
 }
 
@@ -1291,6 +1319,7 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
         return fail();
     gl_init_textures(gl);
     gl_fbo_chain_init(gl, gl->tex_w, gl->tex_h);
+    gl_refuse_costly_chain(gl, video_shader_get_preset_path());
 
     if (gl->have_fbo && gl->hw_render_use && !gl_init_hw_render(gl, gl->tex_w, gl->tex_h))
     {

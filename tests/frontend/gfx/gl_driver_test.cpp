@@ -574,6 +574,61 @@ TEST_F(GlDriver, ShaderTypesTheDriverCannotRunAreNotReportedApplied)
     EXPECT_EQ(mismatches(read(true), 96, 64, 2), 0u);
 }
 
+// A preset whose pass asks for far more than a frame can afford (a hundred times the window, a
+// thousand times its source, 100000 pixels square) is refused with one line: the stock shader
+// draws the picture, and no pass is made at the GPU's largest size. A preset of sane scales is
+// applied.
+TEST_F(GlDriver, PresetsAskingMoreThanAFrameAffordsAreRefusedOnce)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    start();
+    frames(1);
+    unsigned frame = 1;
+    std::ofstream(dir + "/copy.glsl")
+        << "#if defined(VERTEX)\nattribute vec2 VertexCoord;\nattribute vec2 TexCoord;\n"
+           "uniform mat4 MVPMatrix;\nvarying vec2 uv;\nvoid main()\n{\n"
+           "    gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0);\n    uv = TexCoord;\n}\n"
+           "#elif defined(FRAGMENT)\nprecision highp float;\nuniform sampler2D Texture;\n"
+           "varying vec2 uv;\nvoid main()\n{\n"
+           "    gl_FragColor = vec4(texture2D(Texture, uv).rgb, 1.0);\n}\n#endif\n";
+    const struct
+    {
+        const char *name;
+        const char *scale;
+        bool applied;
+    } cases[] = {
+        {"viewport x100", "scale_type0 = \"viewport\"\nscale0 = \"100.0\"\n", false},
+        {"source x1000", "scale_type0 = \"source\"\nscale0 = \"1000.0\"\n", false},
+        {"absolute 100000",
+         "scale_type0 = \"absolute\"\nscale_x0 = \"100000\"\n"
+         "scale_y0 = \"100000\"\n",
+         false},
+        {"source x2", "scale_type0 = \"source\"\nscale0 = \"2.0\"\n", true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string preset = dir + "/big.glslp";
+        std::ofstream(preset) << "shaders = \"2\"\nshader0 = \"copy.glsl\"\n"
+                                 "shader1 = \"copy.glsl\"\nfilter_linear0 = \"false\"\n"
+                                 "filter_linear1 = \"false\"\n"
+                              << c.scale;
+        logged.clear();
+        EXPECT_EQ(vst->current_video->set_shader(vst->video_data, SHADER_TYPE_GLSL, preset.c_str()),
+                  c.applied);
+        frames(3);
+        frame += 3;
+        size_t refused = 0;
+        for (size_t at = logged.find("is refused"); at != std::string::npos;
+             at = logged.find("is refused", at + 1))
+            refused++;
+        EXPECT_EQ(refused, c.applied ? 0u : 1u) << logged;
+        EXPECT_EQ(logged.find("exceeded maximum size"), std::string::npos) << logged;
+        if (!c.applied)
+            EXPECT_EQ(mismatches(read(true), 96, 64, frame), 0u);
+    }
+}
+
 // What the last frame drew into the window, read as it is (read_viewport draws the frame again
 // for its read, and so would hide a frame that presented nothing): R, G, B, A per pixel.
 std::vector<uint8_t> window_as_presented(unsigned width, unsigned height)
