@@ -1694,18 +1694,19 @@ TEST_P(CopyModeTriangles, CopyFourTexelsAtATimeFromTheMajorEdge)
 INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTriangles, ::testing::ValuesIn(kCopyTriangles),
                          caseName<TexturedTriangleCase>);
 
-// A one-cycle triangle's s or t at pixel x of line y as the RDP steps it, in 16.16 of its 10.5
-// texel coordinate: the line's value on the H edge (the start value plus DsDe a line), taken to
-// the pixel of the H edge on the line's first quarter line (the last one where H runs left in a
-// left-major triangle or right in a right-major one, with three quarters of the change along
-// the edge's x added back, DsDe - DsDy) by the edge's fraction in 256ths times DsDx, its low bits
-// cleared; then DsDx a pixel from there.
-s64 rdpTexelCoordinate(const Triangle &t, const Plane &plane, s32 x, s32 y)
+// A one-cycle triangle's attribute at pixel x of line y as the RDP steps it, in 16.16 of its
+// unit (texels in 10.5 for s and t, so a unit of 32; colour levels with a unit of 1): the line's
+// value on the H edge (the start value plus DsDe a line), taken to the pixel of the H edge on the
+// line's first quarter line (the last one where H runs left in a left-major triangle or right in
+// a right-major one, with three quarters of the change along the edge's x added back, DsDe -
+// DsDy) by the edge's fraction in 256ths times DsDx, its low bits cleared; then DsDx a pixel from
+// there.
+s64 rdpPlaneValue(const Triangle &t, const Plane &plane, double unit, s32 x, s32 y)
 {
     const auto q = [](double v) { return static_cast<s64>(std::lround(v * 4.0)); };
-    const s64 value = fixed16(plane.value * 32.0), dsdx = fixed16(plane.dx * 32.0) & ~0x1F;
-    const s64 dsde = fixed16(plane.de * 32.0),
-              dsdy = fixed16((plane.de - t.h.slope * plane.dx) * 32.0);
+    const s64 value = fixed16(plane.value * unit), dsdx = fixed16(plane.dx * unit) & ~0x1F;
+    const s64 dsde = fixed16(plane.de * unit),
+              dsdy = fixed16((plane.de - t.h.slope * plane.dx) * unit);
     const s64 xh = static_cast<s64>(fixed16(t.h.x)) & ~1;
     const s64 dxhdy = static_cast<s64>(fixed16(t.h.slope));
     const s64 start = q(t.yh) & ~3;
@@ -1758,7 +1759,7 @@ TEST_P(TexturedTriangles, ShowTheTexelOfTheRdpsFixedPointCoordinates)
                 return 0;
             }
             const auto texel = [&](const Plane &p)
-            { return static_cast<u32>(rdpTexelCoordinate(c.t, p, x, y) >> 21) & 15; };
+            { return static_cast<u32>(rdpPlaneValue(c.t, p, 32.0, x, y) >> 21) & 15; };
             return rgb5551(gridTexel(texel(c.s), texel(c.tt)));
         },
         0);
@@ -1766,6 +1767,38 @@ TEST_P(TexturedTriangles, ShowTheTexelOfTheRdpsFixedPointCoordinates)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TexturedTriangles, ::testing::ValuesIn(kTexturedTriangles),
                          caseName<TexturedTriangleCase>);
+
+// The shade at a pixel is the integer part of the RDP's fixed-point value, as a 9-bit number:
+// 256 to 383 saturate to 255, 384 to 511 (and so values a little below 0) give 0, and the
+// values beyond wrap, so a shade that falls far below 0 shows white.
+TEST_F(RdpRules, ShadeTakesTheNineBitIntegerPartOfItsFixedPointValue)
+{
+    const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
+    const Plane colour[4] = {
+        {100.75, 7.375, 0}, {20.5, 0.375, 0.625}, {230.5, -9.5, 0}, {255, 0, 0}};
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(t, colour));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), 50, 58, 110, 102,
+        [&](s32 x, s32 y)
+        {
+            if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+            {
+                return 0u;
+            }
+            u32 out = 0;
+            for (u32 c = 0; c < 3; ++c)
+            {
+                const u32 v =
+                    static_cast<u32>(rdpPlaneValue(t, colour[c], 1.0, x, y) >> 16) & 0x1FF;
+                out |= (v < 256 ? v : v < 384 ? 255u : 0u) << (16 - 8 * c);
+            }
+            return out;
+        },
+        0);
+}
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
 // halves of TMEM word tmem + k, the words wrapping at the end of TMEM; below the upper half it
