@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LumenarHQ/TxDbg.h"
 #include "LumenarHQ/TxUtil.h"
 #include "osal/osal_files.h"
 #include "txfilter.h"
@@ -777,3 +778,27 @@ TEST(TextureHashes, KnownTextures)
 }
 
 } // namespace
+
+// The debug log writes "lumenarhq.dbg" in the current folder, anew for each log: each line
+// is its level, a tab and the formatted wide text; lines above level 80 are left out.
+TEST(EnhancerDebugLog, WritesTheLinesUpToItsLevelIntoTheCurrentFolder)
+{
+    const char *home = std::getenv("QV_TEST_HOME");
+    const std::filesystem::path dir =
+        std::filesystem::path(home ? home : "/tmp") / "txdbg" / std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        std::ofstream(dir / "lumenarhq.dbg") << "an older run's log\n";
+        TxDbg log;
+        log.output(80, L"texture %ls at %d\n", L"abc", 5);
+        log.output(81, L"too detailed\n");
+        log.output(0, L"%x\n", 0xBEEFu);
+        std::ifstream in(dir / "lumenarhq.dbg");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text, "80:\ttexture abc at 5\n0:\tbeef\n") << "flushed at each line";
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+}
