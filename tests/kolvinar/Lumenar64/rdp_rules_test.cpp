@@ -486,6 +486,15 @@ TEST_F(RdpRules, ADrawLargerThanTheFirstVertexBufferIsDrawnWhole)
                   });
 }
 
+// A shaded triangle over the cleared picture, in one cycle with the combiner passing the shade.
+std::vector<Command> shadeList(const Triangle &t, const Plane (&colour)[4])
+{
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(t, colour));
+    return list;
+}
+
 // Shade in one-cycle mode: the colour at each pixel is the shade planes' value at its corner, and
 // the pixels are the edges' (the combiner reads the second cycle's inputs in one-cycle mode).
 TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
@@ -493,10 +502,7 @@ TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
     // H vertical at x 60 from line 60 to 100, the right edge one pixel a line.
     const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
     const Plane colour[4] = {{64, 2, 0}, {40, 0, 4}, {200, -1, 0}, {255, 0, 0}};
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
-    append(list, shadeTriangle(t, colour));
-    draw(list);
+    draw(shadeList(t, colour));
     expectPicture(
         Screen(320, 240), 50, 58, 110, 102,
         [](s32 x, s32 y)
@@ -1776,10 +1782,7 @@ TEST_F(RdpRules, ShadeTakesTheNineBitIntegerPartOfItsFixedPointValue)
     const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
     const Plane colour[4] = {
         {100.75, 7.375, 0}, {20.5, 0.375, 0.625}, {230.5, -9.5, 0}, {255, 0, 0}};
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
-    append(list, shadeTriangle(t, colour));
-    draw(list);
+    draw(shadeList(t, colour));
     expectPicture(
         Screen(320, 240), 50, 58, 110, 102,
         [&](s32 x, s32 y)
