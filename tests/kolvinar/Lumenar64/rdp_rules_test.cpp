@@ -934,6 +934,52 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
                          caseName<FilterCase>);
 
+// The bilinear filter weighs two texels by the five bits of fraction the 10.5 coordinate holds,
+// however finely the rectangle's steps fall between them: black and white columns under steps of
+// 307/1024 of a texel show the levels of whole 32nds.
+class FilterFractions : public RdpRules
+{
+protected:
+    void SetUp() override
+    {
+        bilinearMode = 0;
+        RdpRules::SetUp();
+    }
+};
+
+TEST_F(FilterFractions, BilinearWeightsAreTheCoordinatesFiveBitFraction)
+{
+    constexpr u32 kTexture = 0x180000;
+    const auto white = [](u32 s) { return (s & 1) != 0; };
+    for (u32 t = 0; t < 4; ++t)
+    {
+        for (u32 s = 0; s < 4; ++s)
+        {
+            r->w16(kTexture + (t * 4 + s) * 2, white(s) ? 0xFFFFu : 0x0001u);
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 7), loadTile(7, 0, 0, 3, 3),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 0), setTileSize(0, 0, 0, 3, 3),
+                  rdp::setOtherMode(
+                      harness::kOneCycle | (G_TF_BILERP << 12) | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 x0 = 40, y0 = 40, kPixels = 8;
+    append(list, texRect(false, 0, x0, y0, x0 + kPixels, y0 + 2, 3.0 / 32, 0, 307.0 / 1024, 0));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0, y0, x0 + kPixels - 1, y0 + 1,
+        [&](s32 x, s32)
+        {
+            const s64 s = (96 + 307 * (x - x0)) >> 5;
+            const u32 s0 = static_cast<u32>(s >> 5), fs = static_cast<u32>(s & 31);
+            const double a = white(s0) ? 255 : 0, b = white(s0 + 1) ? 255 : 0;
+            return static_cast<u32>(std::lround(a + fs * (b - a) / 32.0)) * 0x010101u;
+        },
+        1);
+}
+
 // A tile's texel coordinates as the RDP takes them, for each axis: the pixel's coordinate in 10.5
 // (kept to 16 bits) is shifted right by the tile's shift of 1 to 10, or left by 16 - shift for 11
 // to 15; the tile's origin SL (in quarters, as 10.2) is taken off; then a clamped axis (the clamp
@@ -1092,27 +1138,39 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
             }
         }
         const u32 line = kSide * 2 / 8;
-        for (u32 pass = 0; pass < (wide ? 2u : 3u); ++pass)
+        for (u32 pass = 0; pass < (wide ? 2u : 4u); ++pass)
         {
             // Tile 0 and tile 1 from a tile load; a 16-bit texture also as tile 0 from a block
-            // load.
-            const u32 tile = pass & 1;
-            const bool block = pass == 2;
+            // load, and (where the tile spans the whole texture) loaded by the tile it draws with.
+            const bool block = pass == 2, own = pass == 3;
+            const u32 tile = own ? 0 : pass & 1;
+            if (own && (c.s.lo != 0 || c.t.lo != 0 || c.s.hi != q4(15) || c.t.hi != q4(15)))
+            {
+                continue;
+            }
             SCOPED_TRACE(std::string(wide ? "32-bit" : "16-bit") +
-                         (tile == 0 ? ", tile 0" : ", tile 1") + (block ? ", block load" : ""));
+                         (tile == 0 ? ", tile 0" : ", tile 1") + (block ? ", block load" : "") +
+                         (own ? ", loaded by its own tile" : ""));
             const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (size << 19) |
                                          (line << 9),
                                      (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
             const Command tileSize{0xF2000000u | (c.s.lo << 12) | c.t.lo,
                                    (tile << 24) | (c.s.hi << 12) | c.t.hi};
             std::vector<Command> list = clearList();
-            append(list, {rdp::setTImg(G_IM_FMT_RGBA, size, kSide, kTexture),
-                          setTile(G_IM_FMT_RGBA, size, line, 0, 7),
-                          block ? loadBlock(7, kSide * kSide - 1, 2048 / line)
-                                : loadTile(7, 0, 0, kSide - 1, kSide - 1),
-                          setTile(G_IM_FMT_RGBA, size, line, 0, 0),
-                          setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize,
-                          rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
+            append(list, {rdp::setTImg(G_IM_FMT_RGBA, size, kSide, kTexture)});
+            if (own)
+            {
+                append(list, {renderTile, loadTile(0, 0, 0, kSide - 1, kSide - 1)});
+            }
+            else
+            {
+                append(list, {setTile(G_IM_FMT_RGBA, size, line, 0, 7),
+                              block ? loadBlock(7, kSide * kSide - 1, 2048 / line)
+                                    : loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                              setTile(G_IM_FMT_RGBA, size, line, 0, 0),
+                              setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize});
+            }
+            append(list, {rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
                                                 kTextureFilterNoConvert,
                                             0),
                           rdp::setCombine(tile == 0 ? kTexel0Both : texel1)});
