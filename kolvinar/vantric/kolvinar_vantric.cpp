@@ -1435,7 +1435,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
     if (vexa_dd_path_img == nullptr && game->path != nullptr)
     {
         std::string dd = std::string(game->path) + ".ndd";
-        if (FILE *f = std::fopen(dd.c_str(), "rb"))
+        if (FILE *f = fopen_regular(dd.c_str()))
         {
             std::fclose(f);
             vexa_dd_path_img = strdup(dd.c_str());

@@ -2,6 +2,7 @@
 // texture dumps fed back as a pack, the storage file, damaged cache files and hostile names.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -593,6 +594,64 @@ TEST_F(Enhancer, DamagedCacheFilesAreRefused)
         LHQTexInfo got{};
         EXPECT_FALSE(txfilter_hirestex(0x42, 0, nullptr, &got));
         txfilter_shutdown();
+    }
+}
+
+// The enhancer reads only regular files: a pack member and each cache file as a FIFO held open
+// by a writer that never writes (or a link to a device) are passed over, and the start goes on
+// with the rest of the pack.
+TEST_F(Enhancer, FilesThatAreNoRegularFilesAreNotWaitedOn)
+{
+    const fs::path pack = root / "pack" / "Game";
+    writePng(pack / "Game#44440001#0#3_all.png", 2, 2,
+             std::vector<uint32_t>(4, rgba(1, 2, 3, 255)));
+    const int storage = kStorageEnhanced | kSaveEnhanced | kBrz2x;
+    struct Case
+    {
+        const char *what;
+        fs::path path;
+        int options;
+        bool link;
+    } cases[] = {
+        // (The storage file holds the pack's textures itself: without it none are kept.)
+        {"a pack member", pack / "Game#44440002#0#3_all.png", kHiresLoading, false},
+        {"the hi-res cache file", root / "cache" / "Game_HIRESTEXTURES.htc",
+         kHiresLoading | kSaveHires, false},
+        {"the hi-res storage file", root / "cache" / "Game_HIRESTEXTURES.hts",
+         kHiresLoading | kSaveHires | 0x00200000, false},
+        {"the enhanced-texture cache file", root / "cache" / "Game_MEMORYCACHE.htc",
+         kSaveEnhanced | kBrz2x, false},
+        {"the enhanced-texture storage file", root / "cache" / "Game_MEMORYCACHE.hts", storage,
+         false},
+        {"a pack member linked to /dev/zero", pack / "Game#44440003#0#3_all.png", kHiresLoading,
+         true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int writer = -1;
+        if (c.link)
+        {
+            fs::create_symlink("/dev/zero", c.path);
+        }
+        else
+        {
+            ASSERT_EQ(mkfifo(c.path.c_str(), 0600), 0);
+            writer = open(c.path.c_str(), O_RDWR | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+        }
+        ASSERT_TRUE(init(c.options, L"Game", 1 << 20, 256));
+        if ((c.options & kHiresLoading) != 0 && (c.options & 0x00200000) == 0)
+        {
+            LHQTexInfo info{};
+            EXPECT_TRUE(txfilter_hirestex(0, 0x44440001, nullptr, &info)) << "the rest loads";
+        }
+        txfilter_shutdown();
+        if (writer >= 0)
+        {
+            close(writer);
+        }
+        fs::remove(c.path);
     }
 }
 

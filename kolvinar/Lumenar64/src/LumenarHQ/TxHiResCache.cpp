@@ -14,6 +14,7 @@
 #include <win32/winuser.h>
 
 #include "TxUtil.h"
+#include "main/util.h"
 #include "osal/osal_files.h"
 
 using namespace graphics;
@@ -255,7 +256,8 @@ uint8 *TxHiResCache::readImage(const tx_wstring &dir_path, const tx_wstring &nam
     *width = *height = 0;
     *format = internalcolorFormat::NOCOLOR;
     const std::string path = osal_to_utf8((dir_path + L"/" + name).c_str());
-    FILE *fp = std::fopen(path.c_str(), "rb");
+    // A pack member that is no regular file (a FIFO, a device) is passed over.
+    FILE *fp = fopen_regular(path.c_str());
     if (fp == nullptr)
         return nullptr;
     uint8 *image = png ? _txImage->readPNG(fp, width, height, format)
