@@ -392,14 +392,15 @@ Planes readPlanes(bool shade, bool texture, bool zbuffer, const u32 *data)
         {
             const u32 iw = 8 + c / 2, fw = 12 + c / 2;
             const bool high = (c & 1) == 0;
-            const s32 base = fixed1616(data, iw, fw, high);
-            const s32 integer = base >> 16;
-            p.color[c] = std::clamp(integer, 0, 255) / 255.0f;
-            p.dcdx[c] = static_cast<f32>(fixed1616(data, 10 + c / 2, 14 + c / 2, high)) * 257.0f /
-                        4294967296.0f;
+            // 16.16 levels, the start value with its fraction (the RDP takes the integer part
+            // at each pixel) and the step a pixel with its lowest bits cleared, as the RDP steps.
+            constexpr f32 kLevels = 1.0f / (65536.0f * 255.0f);
+            p.color[c] = static_cast<f32>(fixed1616(data, iw, fw, high)) * kLevels;
+            p.dcdx[c] =
+                static_cast<f32>(fixed1616(data, 10 + c / 2, 14 + c / 2, high) & ~0x1F) * kLevels;
             p.dcde[c] =
                 static_cast<f32>((fixed1616(data, 16 + c / 2, 20 + c / 2, high) >> 2) & ~1) *
-                257.0f / 4294967296.0f;
+                kLevels;
         }
     }
     const u32 *tex = data + 24;
@@ -854,9 +855,8 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
         const f32 fa = static_cast<f32>(ya), fb = static_cast<f32>(yb);
         const f32 La = static_cast<f32>(la), Lb = static_cast<f32>(lb), Ra = static_cast<f32>(rA),
                   Rb = static_cast<f32>(rB);
-        const SPVertex in[4] = {
-            pv.corner(La, fa, nullptr, false), pv.corner(Ra, fa, nullptr, false),
-            pv.corner(Lb, fb, nullptr, false), pv.corner(Rb, fb, nullptr, false)};
+        SPVertex in[4] = {pv.corner(La, fa, nullptr, false), pv.corner(Ra, fa, nullptr, false),
+                          pv.corner(Lb, fb, nullptr, false), pv.corner(Rb, fb, nullptr, false)};
         bool inRange = true;
         for (const SPVertex &v : in)
         {
@@ -869,6 +869,17 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
         {
             quad(lo0, hi0, y0, lo1, hi1, y1);
             continue;
+        }
+        // The records' programs take the shade's integer part at each pixel; the inner part's
+        // shade is lowered by just under half a level, so that the output's rounding to the
+        // nearest level gives the same where the shade is passed on.
+        constexpr f32 kToIntegerPart = (0.5f - 1.0f / 512.0f) / 255.0f;
+        for (SPVertex &v : in)
+        {
+            for (f32 *c : {&v.r, &v.g, &v.b, &v.a, &v.flat_r, &v.flat_g, &v.flat_b, &v.flat_a})
+            {
+                *c -= kToIntegerPart;
+            }
         }
         // What is pending goes first (the triangles before this one), then the inner part.
         if (d.getDMAVerticesCount() > 0)
