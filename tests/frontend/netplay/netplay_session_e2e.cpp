@@ -114,6 +114,43 @@ trace read_trace(const std::string &path)
     return t;
 }
 
+// Holds a loopback port for a frontend that is still starting, which only then listens on it: a
+// port merely found free could meanwhile be taken by any program on the machine (its outgoing
+// connections pick free ports too). The socket is bound with SO_REUSEADDR and never listens, so
+// the frontend, which listens with SO_REUSEADDR, gets the port and its connections, while other
+// binds and the system's choice of ports for outgoing connections pass it by.
+class port_reservation
+{
+public:
+    port_reservation()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) == 0 &&
+            bind(fd, (sockaddr *)&a, sizeof(a)) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
+            held = ntohs(a.sin_port);
+    }
+    ~port_reservation()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    port_reservation(const port_reservation &) = delete;
+    port_reservation &operator=(const port_reservation &) = delete;
+    unsigned port() const
+    {
+        return held;
+    }
+
+private:
+    int fd = -1;
+    unsigned held = 0;
+};
+
 class NetplaySession : public ::testing::Test
 {
 protected:
@@ -126,7 +163,8 @@ protected:
         for (int i = 0; i < 700; i++)
             content += (char)(i * 13 + 7);
         write_file(dir + "/content.bin", content);
-        port = free_port();
+        host_port_held.reset(new port_reservation);
+        port = host_port_held->port();
         ASSERT_NE(port, 0u);
     }
     // One frontend in its own data folder ("host", "client", ...) with the session's settings.
@@ -186,7 +224,8 @@ protected:
 
     std::string dir;
     std::string dir_suffix; // a test that starts over in a new folder (SetUp again) names it
-    unsigned port = 0;
+    std::unique_ptr<port_reservation> host_port_held;
+    unsigned port = 0; // the host's
     std::vector<std::unique_ptr<Process>> procs;
 };
 
