@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "BufferCopy.h"
 #include "Config.h"
 #include "Debugger.h"
 #include "DepthBuffer.h"
@@ -12,6 +13,8 @@
 #include "FrameBuffer.h"
 #include "N64Regs.h"
 #include "Performance.h"
+#include "TextureFilterHandler.h"
+#include "Textures.h"
 #include "gDP.h"
 
 VIInfo VI;
@@ -154,6 +157,12 @@ void show(bool cfb)
 void VI_UpdateScreen()
 {
     perf.increaseVICount();
+    // A hi-res texture pack is read a part a frame; once it is read whole, the textures made
+    // meanwhile are made again with their replacements.
+    if (TFH.loadStep())
+    {
+        textureCache().remake();
+    }
     DisplayWindow &wnd = DisplayWindow::get();
     if (wnd.changeWindow() || wnd.resizeWindow())
     {
@@ -191,6 +200,22 @@ void VI_UpdateScreen()
             // background it wrote): the picture is the RDRAM from the new origin, as for a buffer
             // not seen before, and not the old copy's lines from there on.
             pBuffer = nullptr;
+        }
+        if (pBuffer != nullptr && pBuffer->m_size < G_IM_SIZ_16b)
+        {
+            // The VI shows 16- or 32-bit pixels: an 8-bit colour image under its origin is seen as
+            // its bytes in pairs (or fours), read from RDRAM, where the picture drawn since the
+            // last copy is put first.
+            if (!pBuffer->m_copiedToRdram)
+            {
+                ColorBufferToRDRAM::get().copyToRDRAM(pBuffer->m_startAddress, true);
+            }
+            pBuffer = nullptr;
+        }
+        if (pBuffer != nullptr && pBuffer->m_startAddress == (*REG.VI_ORIGIN & 0xFFFFFF))
+        {
+            // What the CPU wrote to the shown buffer after the RDP drew it joins the picture.
+            pBuffer->takeInCpuWrites();
         }
         bool cfb = false;
         bool skipChoice = false;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -653,6 +654,57 @@ TEST_F(Enhancer, FilesThatAreNoRegularFilesAreNotWaitedOn)
         }
         fs::remove(c.path);
     }
+}
+
+// A pack read in steps: the start lists it and reads none of its files; each step reads the
+// files it is given, in the walk's order, and the last one saves the cache file. What the steps
+// have read is found meanwhile; a pack closed before its last step leaves no cache file.
+TEST_F(Enhancer, APackReadInStepsIsReadWholeByItsSteps)
+{
+    const fs::path pack = root / "pack" / "Game";
+    constexpr int kFiles = 25;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "Game#%08X#0#3_all.png", 0x55550000 + i);
+        writePng(pack / (i % 2 == 0 ? "" : "sub") / name, 2, 2,
+                 std::vector<uint32_t>(4, rgba(uint8_t(i), 2, 3, 255)));
+    }
+    constexpr int kInSteps = 0x08000000;
+    const fs::path htc = root / "cache" / "Game_HIRESTEXTURES.htc";
+    // Closed during its steps: no cache file stands for the part read.
+    ASSERT_TRUE(init(kHiresLoading | kSaveHires | kInSteps, L"Game"));
+    int read = -1, total = -1, steps = 0;
+    EXPECT_EQ(txfilter_load_step(10, &read, &total), 1);
+    txfilter_shutdown();
+    EXPECT_FALSE(fs::exists(htc));
+
+    ASSERT_TRUE(init(kHiresLoading | kSaveHires | kInSteps, L"Game"));
+    auto found = [&]
+    {
+        int n = 0;
+        for (int i = 0; i < kFiles; ++i)
+        {
+            LHQTexInfo info{};
+            n += txfilter_hirestex(0, 0x55550000 + i, nullptr, &info) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(found(), 0) << "the start reads no file";
+    while (txfilter_load_step(10, &read, &total) != 0)
+    {
+        ++steps;
+        EXPECT_EQ(read, 10 * steps);
+        EXPECT_EQ(found(), read);
+        EXPECT_FALSE(fs::exists(htc)) << "saved before the pack was read whole";
+        ASSERT_LT(steps, kFiles);
+    }
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(read, kFiles);
+    EXPECT_EQ(total, kFiles);
+    EXPECT_EQ(found(), kFiles);
+    EXPECT_TRUE(fs::exists(htc));
+    EXPECT_EQ(txfilter_load_step(10, &read, &total), 0) << "nothing is left";
 }
 
 // A ROM name with path characters stays inside the roots; a folder link loop in the pack ends;
