@@ -1,6 +1,7 @@
 // The XAudio2 engine over an SDL audio device. SDL's audio thread asks for the next block of
 // samples; the engine fills it from the queued buffers of its started source voices, in order,
 // and calls OnBufferEnd for every buffer it used up.
+#include <xaudio2/device_pace.h>
 #include <xaudio2/xaudio2.h>
 
 #include <SDL.h>
@@ -197,9 +198,20 @@ std::string utf16_to_utf8(LPCWSTR text)
 // to the standard error stream for every step of a failed device open (eight for a machine without
 // a card). Its error handler is process-wide: it is set here, on the same library (loaded first
 // and kept loaded, so that the handler outlives SDL's own unloading), and hands the lines to the
-// sink instead.
+// sink instead. Only the lines of the engine's own start and device open go there: SDL's ALSA
+// driver also lists the devices again every few seconds on a thread of its own while a device
+// plays, and on a machine whose configuration names cards it lacks each listing repeats the same
+// few dozen lines about them, which are dropped.
 
 std::atomic<qv_xaudio2::diagnostic_sink> g_diagnostic_sink{nullptr};
+thread_local bool t_opening = false;
+
+// Marks the calling thread's start of the sound library or open of a device for its scope.
+struct opening_scope
+{
+    opening_scope() { t_opening = true; }
+    ~opening_scope() { t_opening = false; }
+};
 
 typedef void (*alsa_error_handler)(const char *file, int line, const char *function, int err,
                                    const char *fmt, ...);
@@ -211,7 +223,7 @@ void alsa_diagnostic(const char *file, int line, const char *function, int err, 
                      ...)
 {
     qv_xaudio2::diagnostic_sink sink = g_diagnostic_sink.load();
-    if (!sink)
+    if (!sink || !t_opening)
         return;
     char text[512];
     int n = std::snprintf(text, sizeof(text), "ALSA lib %s:%d:(%s) ", file ? file : "?", line,
@@ -263,6 +275,7 @@ public:
     HRESULT init()
     {
         alsa_diagnostics_redirect();
+        opening_scope opening;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return XAUDIO2_E_DEVICE_INVALIDATED;
         sdl_audio_ = true;
@@ -304,10 +317,15 @@ public:
         want.callback = &Engine::sdl_callback;
         want.userdata = this;
         std::string name = device_id ? utf16_to_utf8(device_id) : std::string();
-        device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        rate_ = sample_rate;
+        pace_ = qv_xaudio2::device_pace((double)sample_rate);
+        {
+            opening_scope opening;
+            device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have,
+                                          0);
+        }
         if (!device_)
             return XAUDIO2_E_NO_DEVICE;
-        rate_ = sample_rate;
         block_ = have.samples ? have.samples : want.samples;
         scratch_.assign((size_t)sample_rate / 5 * 2, 0.0f);
         master_ = new Master(this);
@@ -441,6 +459,15 @@ private:
         }
         for (Source *s : e->sources_)
             s->mix(reinterpret_cast<float *>(stream), frames);
+        if (!e->virtual_clock_)
+        {
+            double now = std::chrono::duration<double>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+            double wait = e->pace_.after_block(now, frames);
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
     }
 
     SDL_AudioDeviceID device_ = 0;
@@ -456,6 +483,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     uint64_t frames_played_ = 0;
     std::vector<float> scratch_; // 200 ms of stereo frames, for the time a driver fell behind
+    qv_xaudio2::device_pace pace_{0.0}; // a device's hold to the wall clock (SDL's thread)
 };
 
 void Source::DestroyVoice()
