@@ -165,7 +165,8 @@ static void uwp_on_suspending(void)
         return;
     frontend_state_t *st = frontend_state_get_ptr();
     const char *path = *st->path_config ? st->path_config : config_path_get(CONFIG_PATH_CONFIG);
-    if (!path || !*path)
+    // A file that could not be read at start is not saved over (the log said so then).
+    if (!path || !*path || config_save_is_withheld(path))
         return;
     if (config_save_file(path))
         log_info("[config] %s \"%s\".\n", msg_text_get(MSG_ID_SAVED_NEW_CONFIG_TO), path);

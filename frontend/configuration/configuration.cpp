@@ -1013,6 +1013,13 @@ bool config_load_file(config_frontend_t *front, const char *path, settings_t *se
     return ok;
 }
 
+// The main file named at start that is there but could not be read: it is not saved over.
+static std::string &g_unreadable_main(void)
+{
+    static std::string value;
+    return value;
+}
+
 void config_load(config_frontend_t *front)
 {
     const char *path = config_path_get(CONFIG_PATH_CONFIG);
@@ -1024,8 +1031,24 @@ void config_load(config_frontend_t *front)
         return;
     }
     log_info("[Config]: Loading config from: \"%s\".\n", path);
-    if (!config_load_file(front, path, &g_settings))
+    if (config_load_file(front, path, &g_settings))
+        return;
+    if (!path_is_valid(path))
+    {
         log_error("[Config]: Couldn't find config at path: \"%s\".\n", path);
+        return;
+    }
+    // A file that is there but could not be read (too large, say) is the user's: this run keeps
+    // to the defaults and never writes over it (said here once; the saves are silent).
+    g_unreadable_main() = path;
+    log_error("[Config]: \"%s\" could not be read; this run uses the defaults and does not save "
+              "over it.\n",
+              path);
+}
+
+bool config_save_is_withheld(const char *path)
+{
+    return path && *path && g_unreadable_main() == path;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1099,7 +1122,7 @@ bool config_save_file_whole(const char *path)
 
 bool config_save_file(const char *path)
 {
-    if (!path || !*path)
+    if (!path || !*path || config_save_is_withheld(path))
         return false;
     // A file the user marked read-only is left as it is (said once, not at every save).
     static std::string told_read_only;

@@ -294,6 +294,9 @@ bool config_check_menu_driver_compat(const settings_t *settings);
 // pixel menu's locked viewport) can give the user's values back first.
 extern void (*config_before_save_hook)(void);
 bool config_save_file(const char *path);
+// True for the main file named at start that was there but could not be read (too large, say):
+// this run uses the defaults and never saves over it.
+bool config_save_is_withheld(const char *path);
 // The same, but the values in force for this run only are written too (a new configuration file
 // holds everything in force).
 bool config_save_file_whole(const char *path);

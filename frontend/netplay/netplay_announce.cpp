@@ -4,6 +4,7 @@
 #include "netplay/netplay_lobby.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,16 @@ std::string &lobby_base(void)
 void announce_done(queued_task *, void *task_data, void *, const char *error)
 {
     const http_transfer_result *reply = (const http_transfer_result *)task_data;
+    if (reply && reply->too_large)
+    {
+        // Said once: a lobby that answers so every time would fill the log.
+        static bool told;
+        if (!told)
+            log_warn("[Lobby] The lobby's reply is longer than %u bytes; it is not read.\n",
+                     NETPLAY_ANNOUNCE_REPLY_MAX_BYTES);
+        told = true;
+        return;
+    }
     if ((error && *error) || !reply || !reply->data || !reply->len)
         return;
     netplay_announce_reply(reply->data, reply->len);
@@ -61,6 +72,18 @@ const char *netplay_lobby_base(void)
     return lobby_base().c_str();
 }
 
+bool netplay_lobby_from_environment(void)
+{
+    const char *text = std::getenv("QUORVANE_NETPLAY_LOBBY");
+    if (!text || (std::strncmp(text, "http://", 7) != 0 && std::strncmp(text, "https://", 8) != 0))
+        return false;
+    std::string base = text;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    lobby_base() = base;
+    return true;
+}
+
 bool netplay_announce_post(const netplay_announce_info *info)
 {
     static char form[NETPLAY_ANNOUNCE_FORM_MAX];
@@ -71,8 +94,10 @@ bool netplay_announce_post(const netplay_announce_info *info)
     if (!conn)
         return false;
     http_connection_set_content_type(conn, "application/x-www-form-urlencoded");
-    return task_push_http_transfer_with_connection(conn, url.c_str(), true, nullptr, announce_done,
-                                                   nullptr) != nullptr;
+    // The reply carries two short fields: no more than a few KiB of it is read.
+    return task_push_http_transfer_with_connection_limit(conn, url.c_str(), true, nullptr,
+                                                         NETPLAY_ANNOUNCE_REPLY_MAX_BYTES,
+                                                         announce_done, nullptr) != nullptr;
 }
 
 namespace
@@ -140,6 +165,7 @@ bool lan_game_known;
 
 bool netplay_announce(void)
 {
+    netplay_lobby_from_environment();
     const settings_t *settings = config_get_ptr();
     running_game g = describe_running_game();
     netplay_announce_info info = {};

@@ -159,3 +159,31 @@ netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay,
     }
     return oldest;
 }
+
+unsigned netplay_auth_seats_of(const netplay_t *netplay, const struct sockaddr_storage *addr)
+{
+    unsigned seats = 0;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        const netplay_connection *c = &netplay->connections[i];
+        seats += c->active && same_sender(&c->address, addr);
+    }
+    return seats;
+}
+
+netplay_connection *netplay_idle_spectator(netplay_t *netplay, const struct sockaddr_storage *addr)
+{
+    uint64_t now = netplay_time_usec();
+    netplay_connection *best = nullptr;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *c = &netplay->connections[i];
+        if (!c->active || c->mode != NETPLAY_CONN_SPECTATOR ||
+            (addr && !same_sender(&c->address, addr)) || now < c->heard_since ||
+            now - c->heard_since < NETPLAY_SPECTATOR_IDLE_US)
+            continue;
+        if (!best || c->heard_since < best->heard_since)
+            best = c;
+    }
+    return best;
+}

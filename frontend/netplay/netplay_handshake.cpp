@@ -205,6 +205,7 @@ bool send_sync(netplay_t *netplay, netplay_connection *conn)
     if (!ok || !netplay_buffer_flush(&conn->send_buf, conn->fd))
         return false;
     conn->mode = NETPLAY_CONN_SPECTATOR;
+    conn->heard_since = netplay_time_usec();
     announce(netplay, conn);
     return true;
 }

@@ -361,9 +361,14 @@ uint64_t netplay_buffer_total(const netplay_buffer *buf)
 
 netplay_recv_result netplay_recv_exact(netplay_connection *conn, void *dst, size_t len)
 {
+    // New bytes from the socket move the buffer's end (what is read again after a short read
+    // does not): the peer was heard.
+    size_t end_before = conn->recv_buf.end;
     ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, dst, len);
     if (n < 0)
         return NETPLAY_RECV_ERROR;
+    if (conn->recv_buf.end != end_before)
+        conn->heard_since = netplay_time_usec();
     return (size_t)n < len ? NETPLAY_RECV_SHORT : NETPLAY_RECV_OK;
 }
 
@@ -451,6 +456,24 @@ bool netplay_accept_client(netplay_t *netplay)
         gives_way->quiet_hangup = true;
         netplay_hangup(netplay, gives_way);
     }
+    else if (netplay_auth_seats_of(netplay, &addr) >= NETPLAY_MAX_SEATS_PER_ADDRESS)
+    {
+        // An address with all its seats taken gets one more only from an idle spectator of its own.
+        netplay_connection *idle = netplay_idle_spectator(netplay, &addr);
+        char where[NI_MAXHOST];
+        netplay_address_text(&addr, where, sizeof(where));
+        if (!idle)
+        {
+            if (netplay->seat_refusals++ % 64 == 0)
+                log_warn("[netplay] %s already holds %u seats; a connection was refused.\n", where,
+                         (unsigned)NETPLAY_MAX_SEATS_PER_ADDRESS);
+            close(fd);
+            return false;
+        }
+        log_warn("[netplay] %s already holds %u seats; its idle spectator gives way.\n", where,
+                 (unsigned)NETPLAY_MAX_SEATS_PER_ADDRESS);
+        netplay_hangup(netplay, idle);
+    }
 
     size_t slot = netplay->connection_count;
     for (size_t i = 0; i < netplay->connection_count; i++)
@@ -465,17 +488,23 @@ bool netplay_accept_client(netplay_t *netplay)
     // Client numbers are slot index + 1 and end at 31. A full server gives the newcomer the slot
     // of the joining connection that has waited longest for its next handshake step, so that
     // connections that never finish their handshake cannot keep players out.
+    // Then, when no connection is joining, the spectator that has been idle longest.
     if (slot >= NETPLAY_MAX_CLIENTS - 1)
     {
         netplay_connection *idle = longest_idle_joiner(netplay);
-        if (!idle)
+        if (idle)
+            log_warn("[netplay] The netplay server is full; the joining connection that waited "
+                     "longest makes room.\n");
+        else if ((idle = netplay_idle_spectator(netplay, nullptr)) != nullptr)
+            log_warn("[netplay] The netplay server is full; the spectator idle longest makes "
+                     "room.\n");
+        else
         {
-            log_warn("[netplay] The netplay server is full; a connection was refused.\n");
+            if (netplay->seat_refusals++ % 64 == 0)
+                log_warn("[netplay] The netplay server is full; a connection was refused.\n");
             close(fd);
             return false;
         }
-        log_warn("[netplay] The netplay server is full; the joining connection that waited longest "
-                 "makes room.\n");
         netplay_hangup(netplay, idle);
         slot = (size_t)(idle - netplay->connections);
     }
@@ -504,6 +533,7 @@ bool netplay_accept_client(netplay_t *netplay)
     std::memcpy(&conn->address, &addr, sizeof(addr));
     conn->mode = NETPLAY_CONN_AWAIT_HEADER;
     conn->handshake_since = netplay_time_usec();
+    conn->heard_since = conn->handshake_since;
     if (!netplay_buffer_init(&conn->send_buf, netplay->packet_buffer_size) ||
         !netplay_buffer_init(&conn->recv_buf, netplay->packet_buffer_size))
     {

@@ -14,8 +14,11 @@
 namespace
 {
 
-netplay_room *rooms_first;
-netplay_room *rooms_last;
+std::vector<netplay_room> &room_list(void)
+{
+    static std::vector<netplay_room> value;
+    return value;
+}
 
 std::string encoded(const char *text)
 {
@@ -100,6 +103,10 @@ struct room_parser
     unsigned nesting;
     // The text was not valid JSON: no room of it is kept.
     bool failed;
+    // The room being read, or null for one past the list's limit (its fields are skipped).
+    netplay_room *room;
+    // Rooms the list held beyond the limit.
+    size_t skipped;
 };
 
 void copy_bounded(char *dst, size_t size, const char *text, size_t len)
@@ -110,30 +117,32 @@ void copy_bounded(char *dst, size_t size, const char *text, size_t len)
     dst[len] = '\0';
 }
 
-char *text_field(netplay_room *room, room_field field, size_t *size)
+// The room's text for a field, and the most bytes it keeps.
+std::string *text_field(netplay_room *room, room_field field, size_t *max)
 {
+    *max = 255;
     switch (field)
     {
         case FIELD_COUNTRY:
-            return *size = sizeof(room->country), room->country;
+            return *max = 2, &room->country;
         case FIELD_VERSION:
-            return *size = sizeof(room->version), room->version;
+            return *max = 32, &room->version;
         case FIELD_NICKNAME:
-            return *size = sizeof(room->nickname), room->nickname;
+            return *max = 32, &room->nickname;
         case FIELD_SUBSYSTEM:
-            return *size = sizeof(room->subsystem_name), room->subsystem_name;
+            return &room->subsystem_name;
         case FIELD_CORE_NAME:
-            return *size = sizeof(room->core_name), room->core_name;
+            return &room->core_name;
         case FIELD_FRONTEND:
-            return *size = sizeof(room->frontend), room->frontend;
+            return &room->frontend;
         case FIELD_CORE_VERSION:
-            return *size = sizeof(room->core_version), room->core_version;
+            return &room->core_version;
         case FIELD_GAME_NAME:
-            return *size = sizeof(room->game_name), room->game_name;
+            return &room->game_name;
         case FIELD_ADDRESS:
-            return *size = sizeof(room->address), room->address;
+            return &room->address;
         case FIELD_MITM_ADDRESS:
-            return *size = sizeof(room->mitm_address), room->mitm_address;
+            return &room->mitm_address;
         default:
             return nullptr;
     }
@@ -141,7 +150,7 @@ char *text_field(netplay_room *room, room_field field, size_t *size)
 
 bool in_room(const room_parser *p)
 {
-    return p->state == PARSE_FIELDS && p->nesting == 0 && rooms_last;
+    return p->state == PARSE_FIELDS && p->nesting == 0 && p->room;
 }
 
 bool on_member(void *ctx, const char *text, size_t len)
@@ -172,10 +181,10 @@ bool on_string(void *ctx, const char *text, size_t len)
     not_an_object(p);
     if (!in_room(p))
         return true;
-    netplay_room *room = rooms_last;
-    size_t size = 0;
-    if (char *dst = text_field(room, p->field, &size))
-        copy_bounded(dst, size, text, len);
+    netplay_room *room = p->room;
+    size_t max = 0;
+    if (std::string *dst = text_field(room, p->field, &max))
+        dst->assign(text, strnlen(text, len < max ? len : max));
     else if (p->field == FIELD_GAME_CRC)
     {
         char hex[16];
@@ -195,7 +204,7 @@ bool on_number(void *ctx, const char *text, size_t len)
     char num[32];
     copy_bounded(num, sizeof(num), text, len);
     int32_t value = (int32_t)std::strtol(num, nullptr, 10);
-    netplay_room *room = rooms_last;
+    netplay_room *room = p->room;
     if (p->field == FIELD_PORT)
         room->port = value;
     else if (p->field == FIELD_MITM_PORT)
@@ -212,7 +221,7 @@ bool on_bool(void *ctx, bool value)
     not_an_object(p);
     if (!in_room(p))
         return true;
-    netplay_room *room = rooms_last;
+    netplay_room *room = p->room;
     if (p->field == FIELD_HAS_PASSWORD)
         room->has_password = value;
     else if (p->field == FIELD_HAS_SPECTATE_PASSWORD)
@@ -241,14 +250,17 @@ bool on_object_start(void *ctx)
             break;
         case PARSE_AFTER_FIELDS:
         {
-            netplay_room *room = (netplay_room *)std::calloc(1, sizeof(netplay_room));
-            if (!room)
-                return false;
-            if (rooms_last)
-                rooms_last->next = room;
+            std::vector<netplay_room> &rooms = room_list();
+            if (rooms.size() < NETPLAY_ROOMS_MAX)
+            {
+                rooms.emplace_back();
+                p->room = &rooms.back();
+            }
             else
-                rooms_first = room;
-            rooms_last = room;
+            {
+                p->room = nullptr;
+                p->skipped++;
+            }
             p->state = PARSE_FIELDS;
             p->nesting = 0;
             break;
@@ -372,14 +384,7 @@ bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requ
 
 void netplay_rooms_free(void)
 {
-    netplay_room *room = rooms_first;
-    while (room)
-    {
-        netplay_room *next = room->next;
-        std::free(room);
-        room = next;
-    }
-    rooms_first = rooms_last = nullptr;
+    std::vector<netplay_room>().swap(room_list());
 }
 
 // Whether the last text given to netplay_rooms_parse was not valid JSON.
@@ -388,10 +393,24 @@ static bool rooms_parse_failed;
 void netplay_rooms_parse(const char *text)
 {
     netplay_rooms_free();
-    room_parser parser = {PARSE_START, FIELD_NONE, 0, false};
-    json_parse_string(text ? text : "", &parser, 0, on_member, on_string, on_number,
-                      on_object_start, on_object_end, on_array_start, on_array_end, on_bool,
-                      on_null, on_error);
+    room_parser parser = {PARSE_START, FIELD_NONE, 0, false, nullptr, 0};
+    try
+    {
+        // The room being read is the vector's last: no growth past the limit moves it.
+        room_list().reserve(NETPLAY_ROOMS_MAX);
+        json_parse_string(text ? text : "", &parser, 0, on_member, on_string, on_number,
+                          on_object_start, on_object_end, on_array_start, on_array_end, on_bool,
+                          on_null, on_error);
+    }
+    catch (const std::bad_alloc &)
+    {
+        netplay_rooms_free();
+        parser.failed = true;
+        log_error("[netplay] The lobby's room list could not be held in memory.\n");
+    }
+    if (parser.skipped)
+        log_warn("[netplay] The lobby listed %zu rooms; only the first %d are shown.\n",
+                 (size_t)NETPLAY_ROOMS_MAX + parser.skipped, NETPLAY_ROOMS_MAX);
     rooms_parse_failed = parser.failed;
 }
 
@@ -400,15 +419,19 @@ bool netplay_rooms_parse_failed(void)
     return rooms_parse_failed;
 }
 
-netplay_room *netplay_room_get_list(void)
+const std::vector<netplay_room> &netplay_rooms(void)
 {
-    return rooms_first;
+    return room_list();
+}
+
+std::vector<netplay_room> netplay_rooms_take(void)
+{
+    std::vector<netplay_room> rooms;
+    rooms.swap(room_list());
+    return rooms;
 }
 
 size_t netplay_rooms_count(void)
 {
-    size_t n = 0;
-    for (netplay_room *r = rooms_first; r; r = r->next)
-        n++;
-    return n;
+    return room_list().size();
 }

@@ -5,29 +5,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+// One room of the lobby's list (or one LAN host shown as a room). Each text holds what the lobby
+// sent, cut to its field's length: country 2, version and nickname 32, the others 255 bytes.
 struct netplay_room
 {
-    netplay_room *next;
-    int32_t port;
-    int32_t mitm_port;
-    uint32_t game_crc;
-    int32_t host_method;
-    char country[3];
-    char version[33];
-    char nickname[33];
-    char subsystem_name[256];
-    char core_name[256];
-    char frontend[256];
-    char core_version[256];
-    char game_name[256];
-    char address[256];
-    char mitm_address[256];
-    bool has_password;
-    bool has_spectate_password;
-    bool lan;
-    bool fixed;
+    int32_t port = 0;
+    int32_t mitm_port = 0;
+    uint32_t game_crc = 0;
+    int32_t host_method = 0;
+    std::string country;
+    std::string version;
+    std::string nickname;
+    std::string subsystem_name;
+    std::string core_name;
+    std::string frontend;
+    std::string core_version;
+    std::string game_name;
+    std::string address;
+    std::string mitm_address;
+    bool has_password = false;
+    bool has_spectate_password = false;
+    bool lan = false;
+    bool fixed = false;
 };
+
+// At most this many rooms of a lobby's list are kept (the rest are named in the log), and a list
+// longer than NETPLAY_ROOMS_MAX_BYTES is not read at all.
+#define NETPLAY_ROOMS_MAX 1024
+#define NETPLAY_ROOMS_MAX_BYTES (4u << 20)
+// The most of an announcement's reply that is read: it carries two short fields.
+#define NETPLAY_ANNOUNCE_REPLY_MAX_BYTES (8u << 10)
 
 // What a host tells the lobby about its room. Null texts are sent as empty; a null game or
 // subsystem as "N/A".
@@ -60,6 +70,9 @@ bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requ
 // The lobby server's base address (without a trailing '/'); the announcement goes to its "/add/".
 void netplay_lobby_set_base(const char *base);
 const char *netplay_lobby_base(void);
+// Takes the base address from QUORVANE_NETPLAY_LOBBY (an http:// or https:// address) when it is
+// set; true then.
+bool netplay_lobby_from_environment(void);
 // Posts the announce form as a muted HTTP task; the reply goes to netplay_announce_reply on the
 // main thread. False when the form does not fit or the task cannot be queued.
 bool netplay_announce_post(const netplay_announce_info *info);
@@ -69,11 +82,14 @@ bool netplay_announce(void);
 // for one. True when it was followed.
 bool netplay_announce_reply(const char *reply, size_t len);
 
-// Replaces the room list with the rooms of the JSON text.
+// Replaces the room list with the rooms of the JSON text (the first NETPLAY_ROOMS_MAX of them).
 void netplay_rooms_parse(const char *text);
 // True when the last text parsed was not valid JSON (the rooms read before the fault stay).
 bool netplay_rooms_parse_failed(void);
-netplay_room *netplay_room_get_list(void);
+// The rooms of the last text parsed, in its order.
+const std::vector<netplay_room> &netplay_rooms(void);
+// Hands the rooms over to the caller (the list is empty after).
+std::vector<netplay_room> netplay_rooms_take(void);
 size_t netplay_rooms_count(void);
 void netplay_rooms_free(void);
 

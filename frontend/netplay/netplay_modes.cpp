@@ -197,6 +197,7 @@ void decide_spectate(netplay_t *netplay, uint32_t client, netplay_connection *co
     {
         conn->leave_frame = frame;
         conn->mode = NETPLAY_CONN_SPECTATOR;
+        conn->heard_since = netplay_time_usec();
     }
     else
     {

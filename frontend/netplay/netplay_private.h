@@ -42,6 +42,11 @@
 #define NETPLAY_AUTH_FORGET_US 3600000000ull
 #define NETPLAY_AUTH_RECORDS 64
 #define NETPLAY_MAX_JOINING_PER_ADDRESS 4
+// Seats: one address holds at most this many connections, joining or seated. A spectator that has
+// sent nothing for NETPLAY_SPECTATOR_IDLE_US is idle: a newcomer that finds its address's seats
+// or the whole server taken gets the seat of the idle spectator heard from longest ago.
+#define NETPLAY_MAX_SEATS_PER_ADDRESS 8
+#define NETPLAY_SPECTATOR_IDLE_US 10000000ull
 // The ring's frames keep their input for the ring's whole length, but full states only within a
 // byte budget (0 in the instance's state_budget: this default): at least NETPLAY_STATES_MIN of
 // them, at most one a frame. The frames that need a state keep it first: the newest one at or
@@ -133,6 +138,8 @@ struct netplay_connection
     bool active;
     // On a server, a joining client: when its handshake last moved on (0: no limit is kept).
     uint64_t handshake_since;
+    // On a server, when the peer last sent a byte (or was seated as a spectator).
+    uint64_t heard_since;
     // Hung up without a message (a joining connection that gave way to a newer one).
     bool quiet_hangup;
     // A spectator or slave announced a pause: it holds nobody's game (it is not `paused`), but it
@@ -296,6 +303,8 @@ struct netplay_t
     uint32_t input_wait_logged;
     // A server's record of the addresses wrong passwords came from.
     netplay_auth_record auth_records[NETPLAY_AUTH_RECORDS];
+    // Connections refused for want of a seat (the log tells of every 64th).
+    uint32_t seat_refusals;
 };
 
 // What the handshake compares and sends of this frontend: its content and core, and the
@@ -411,6 +420,11 @@ void netplay_auth_failed(netplay_t *netplay, const netplay_connection *conn);
 void netplay_auth_passed(netplay_t *netplay, const netplay_connection *conn);
 netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay,
                                                    const struct sockaddr_storage *addr);
+// The connections (joining or seated) that addr holds.
+unsigned netplay_auth_seats_of(const netplay_t *netplay, const struct sockaddr_storage *addr);
+// The spectator of addr (any address when null) that has been idle longest, at least
+// NETPLAY_SPECTATOR_IDLE_US; null when none is.
+netplay_connection *netplay_idle_spectator(netplay_t *netplay, const struct sockaddr_storage *addr);
 void netplay_address_text(const struct sockaddr_storage *addr, char *out, size_t size);
 
 // The frame ring.

@@ -6,7 +6,7 @@
 
 #include <queues/task_queue.h>
 
-// What the completion receives on success (the receiver frees the record and its path).
+// What the completion receives on success (the task's cleanup frees the record and its path).
 struct decompress_task_data
 {
     char *source_file;

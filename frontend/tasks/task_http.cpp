@@ -60,6 +60,7 @@ void http_task_finish(queued_task *task, http_task_state *state)
             if (r)
             {
                 r->status = t->error ? -1 : t->status;
+                r->too_large = t->too_large;
                 task_set_data(task, r);
             }
             if (!task_get_mute(task))

@@ -15,6 +15,8 @@ struct http_transfer_result
     char *data;
     size_t len;
     int status;
+    // The answer was longer than the transfer's body limit (and is not kept).
+    bool too_large;
 };
 
 // The user data that callers commonly pass; the task reads only path (for its title).

@@ -1,6 +1,6 @@
 // The lobby reply as the room-list completion receives it: an unterminated body of any bytes,
 // grown and read in place while the netplay list is shown. Every room it keeps holds terminated
-// texts, and the body stays the task's to free.
+// texts cut to their fields, and the body stays the task's to free.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (n > size)
         __builtin_trap();
     for (size_t i = 0; i < n; i++)
-        if (!std::memchr(rooms[i].nickname, 0, sizeof(rooms[i].nickname)) ||
-            !std::memchr(rooms[i].address, 0, sizeof(rooms[i].address)) ||
-            !std::memchr(rooms[i].mitm_address, 0, sizeof(rooms[i].mitm_address)))
+        if (rooms[i].nickname.size() > 32 || rooms[i].address.size() > 255 ||
+            rooms[i].mitm_address.size() > 255)
             __builtin_trap();
     if (n &&
         entry_ok_netplay_connect_room("", "connect_room", 0x80000u + (unsigned)(n - 1), 0, 0) != 0)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "netplay/netplay_lobby.h"
 
@@ -10,13 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string text((const char *)data, size);
     netplay_rooms_parse(text.c_str());
-    size_t n = 0;
-    for (netplay_room *r = netplay_room_get_list(); r && n <= size; r = r->next, n++)
-        if (std::strlen(r->nickname) >= sizeof(r->nickname) ||
-            std::strlen(r->game_name) >= sizeof(r->game_name))
+    const std::vector<netplay_room> &rooms = netplay_rooms();
+    for (const netplay_room &r : rooms)
+        if (r.nickname.size() > 32 || r.game_name.size() > 255 || r.country.size() > 2)
             __builtin_trap();
-    if (n > size)
-        __builtin_trap(); // more rooms than bytes: the list loops
+    if (rooms.size() > size || rooms.size() > NETPLAY_ROOMS_MAX)
+        __builtin_trap(); // more rooms than bytes or than the limit
     char address[64];
     unsigned port;
     netplay_announce_reply_relay(text.c_str(), text.size(), true, address, sizeof(address), &port);

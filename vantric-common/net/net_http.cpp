@@ -1,4 +1,5 @@
 /* HTTP/1.1 client: stepped transfers with length-delimited, chunked and close-delimited bodies. */
+#include <log/log.h>
 #include <net/net_http.h>
 #include <net/net_socket.h>
 
@@ -20,6 +21,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <pthread.h>
 
 #define HTTP_CONNECT_MS 15000
 #define HTTP_TLS_HANDSHAKE_MS 15000
@@ -333,6 +335,27 @@ static void http_tls_free(struct http_socket_state *s)
     }
 }
 
+/* A refused certificate is named in the log with the verification's reason, once for each host
+ * and reason: a caller that tries again and again (the achievements login tries five times)
+ * writes one line, not one a try. */
+static void http_tls_report_refused(const char *host, long result)
+{
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    static char told_host[256];
+    static long told_result = X509_V_OK;
+    pthread_mutex_lock(&lock);
+    bool told = told_result == result && strncmp(told_host, host, sizeof(told_host)) == 0;
+    if (!told)
+    {
+        strlcpy(told_host, host, sizeof(told_host));
+        told_result = result;
+    }
+    pthread_mutex_unlock(&lock);
+    if (!told)
+        log_error("[HTTP] The certificate of \"%s\" was refused: %s.\n", host,
+                  X509_verify_cert_error_string(result));
+}
+
 /* Sets up a verified TLS session over the connected socket. */
 static bool http_tls_start(struct http_socket_state *s, const char *host)
 {
@@ -377,13 +400,20 @@ static bool http_tls_start(struct http_socket_state *s, const char *host)
             err == SSL_ERROR_WANT_READ ? POLLIN : (err == SSL_ERROR_WANT_WRITE ? POLLOUT : 0);
         if (!ev || !http_wait_fd(s->fd, ev, HTTP_TLS_HANDSHAKE_MS))
         {
+            /* A handshake that the certificate's check ended says why; others end quietly as
+             * a silent server does. */
+            long verified = SSL_get_verify_result(ssl);
+            if (err == SSL_ERROR_SSL && verified != X509_V_OK)
+                http_tls_report_refused(host, verified);
             ERR_clear_error();
             http_tls_free(s);
             return false;
         }
     }
-    if (SSL_get_verify_result(ssl) != X509_V_OK)
+    long verified = SSL_get_verify_result(ssl);
+    if (verified != X509_V_OK)
     {
+        http_tls_report_refused(host, verified);
         http_tls_free(s);
         return false;
     }
@@ -690,6 +720,7 @@ static bool http_header_line(http_transfer_t *t, char *line)
         unsigned long long len = strtoull(value, &end, 10);
         if (errno || *end || len > t->max_body)
         {
+            t->too_large = !errno && !*end;
             return false;
         }
         t->body_kind = HTTP_BODY_LENGTH;
@@ -747,6 +778,7 @@ static bool http_chunked_step(http_transfer_t *t, size_t nb, bool *failed)
                 size = size * 16 + (unsigned)d;
                 if (size > t->max_body)
                 {
+                    t->too_large = true;
                     *failed = true;
                     return false;
                 }
@@ -763,6 +795,7 @@ static bool http_chunked_step(http_transfer_t *t, size_t nb, bool *failed)
             }
             if (t->position + size > t->max_body)
             {
+                t->too_large = true;
                 *failed = true;
                 return false;
             }
@@ -921,6 +954,7 @@ bool http_transfer_update(http_transfer_t *t, size_t *progress, size_t *total)
             t->length = t->position;
             if (t->position > t->max_body)
             {
+                t->too_large = true;
                 http_transfer_failed(t);
             }
         }

@@ -144,9 +144,67 @@ void *ach_alloc(ach_parse_state_t *parse, size_t size, size_t alignment)
     return ptr;
 }
 
+/* The interned strings of a parse, in a hash table of their own in scratch memory (freed with the
+ * parse state): a script of tens of thousands of labels finds each one in a few steps. */
+struct ach_interned_table_t
+{
+    ach_interned_t **buckets;
+    size_t bucket_count; /* a power of two */
+    size_t count;
+};
+
+static size_t ach_string_hash(const char *text, size_t length)
+{
+    uint64_t h = 1469598103934665603ull; /* FNV-1a */
+    for (size_t i = 0; i < length; i++)
+        h = (h ^ (unsigned char)text[i]) * 1099511628211ull;
+    return (size_t)h;
+}
+
+/* The table, grown to keep its chains short (the old bucket array stays in scratch memory). */
+static ach_interned_table_t *ach_interned_table(ach_parse_state_t *parse)
+{
+    ach_interned_table_t *table = (ach_interned_table_t *)parse->strings;
+    if (!table)
+    {
+        table = (ach_interned_table_t *)ach_scratch_alloc(parse, sizeof(*table),
+                                                          alignof(ach_interned_table_t));
+        if (!table)
+            return nullptr;
+        parse->strings = table;
+    }
+    if (table->buckets && table->count < table->bucket_count * 2)
+        return table;
+    size_t grown = table->bucket_count ? table->bucket_count * 4 : 64;
+    ach_interned_t **buckets = (ach_interned_t **)ach_scratch_alloc(
+        parse, grown * sizeof(ach_interned_t *), alignof(ach_interned_t *));
+    if (!buckets)
+        return table->buckets ? table : nullptr;
+    for (size_t b = 0; b < table->bucket_count; b++)
+        for (ach_interned_t *s = table->buckets[b], *next; s; s = next)
+        {
+            next = s->next;
+            ach_interned_t **chain = &buckets[ach_string_hash(s->text, s->length) & (grown - 1)];
+            s->next = *chain;
+            *chain = s;
+        }
+    table->buckets = buckets;
+    table->bucket_count = grown;
+    return table;
+}
+
 const char *ach_alloc_str(ach_parse_state_t *parse, const char *text, size_t length)
 {
-    for (ach_interned_t *s = (ach_interned_t *)parse->strings; s; s = s->next)
+    ach_interned_table_t *table = ach_interned_table(parse);
+    if (!table)
+    {
+        if (parse->offset >= 0)
+            parse->offset = ACH_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    ach_interned_t **chain =
+        &table->buckets[ach_string_hash(text, length) & (table->bucket_count - 1)];
+    for (ach_interned_t *s = *chain; s; s = s->next)
         if (s->length == length && memcmp(s->text, text, length) == 0)
             return s->text;
     char *copy = (char *)ach_alloc(parse, length + 1, 1);
@@ -160,8 +218,9 @@ const char *ach_alloc_str(ach_parse_state_t *parse, const char *text, size_t len
         return nullptr;
     node->text = copy;
     node->length = length;
-    node->next = (ach_interned_t *)parse->strings;
-    parse->strings = node;
+    node->next = *chain;
+    *chain = node;
+    table->count++;
     return copy;
 }
 

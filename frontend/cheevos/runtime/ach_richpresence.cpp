@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,39 +44,43 @@ static int ach_starts_with(const char *line, const char *end, const char *prefix
 
 /* ---- lookups ---- */
 
-static int ach_lookup_insert(ach_richpresence_lookup_t *lookup, uint32_t first, uint32_t last,
-                             const char *label, ach_parse_state_t *parse, uint32_t *count)
+/* The items of one lookup while its lines are read, keyed by their first value. The ranges are
+ * disjoint, so each insert is a search of the ordered map (O(log n)); the tree the display walks is
+ * built from it in one pass once the last line is read. */
+struct ach_lookup_range
 {
-    ach_richpresence_lookup_item_t **link = &lookup->root;
-    while (*link)
+    uint32_t last;
+    const char *label;
+};
+typedef std::map<uint32_t, ach_lookup_range> ach_lookup_ranges;
+
+static int ach_lookup_insert(ach_lookup_ranges &ranges, uint32_t first, uint32_t last,
+                             const char *label)
+{
+    /* The range that starts last at or before `last` is the only one that can overlap. */
+    auto after = ranges.upper_bound(last);
+    if (after != ranges.begin())
     {
-        ach_richpresence_lookup_item_t *n = *link;
-        if (first <= n->last && last >= n->first)
+        auto before = std::prev(after);
+        if (before->second.last >= first)
             return ACH_DUPLICATED_VALUE;
-        if (n->label == label)
+        /* Values of one line that run on from each other share one item. */
+        if (before->second.label == label && before->second.last != 0xFFFFFFFFu &&
+            before->second.last + 1 == first)
         {
-            if (n->last != 0xFFFFFFFFu && n->last + 1 == first)
-            {
-                n->last = last;
-                return ACH_OK;
-            }
-            if (last != 0xFFFFFFFFu && last + 1 == n->first)
-            {
-                n->first = first;
-                return ACH_OK;
-            }
+            before->second.last = last;
+            return ACH_OK;
         }
-        link = last < n->first ? &n->left : &n->right;
     }
-    ach_richpresence_lookup_item_t *item = (ach_richpresence_lookup_item_t *)ach_alloc(
-        parse, sizeof(ach_richpresence_lookup_item_t), 8);
-    if (!item)
-        return parse->offset;
-    item->first = first;
-    item->last = last;
-    item->label = label;
-    *link = item;
-    (*count)++;
+    if (after != ranges.end() && after->second.label == label && last != 0xFFFFFFFFu &&
+        last + 1 == after->first)
+    {
+        ach_lookup_range merged = {after->second.last, label};
+        ranges.erase(after);
+        ranges.emplace(first, merged);
+        return ACH_OK;
+    }
+    ranges.emplace_hint(after, first, ach_lookup_range{last, label});
     return ACH_OK;
 }
 
@@ -90,22 +96,23 @@ ach_build_balanced(std::vector<ach_richpresence_lookup_item_t *> &items, size_t 
     return root;
 }
 
-static void ach_lookup_rebalance(ach_richpresence_lookup_t *lookup)
+/* The lookup's tree from its ranges in order: the middle item at the root, so a value is found in
+ * log2(n) steps. */
+static void ach_lookup_build(ach_richpresence_lookup_t *lookup, const ach_lookup_ranges &ranges,
+                             ach_parse_state_t *parse)
 {
-    /* in-order walk without recursion: the tree may be a long chain before the rebuild */
-    std::vector<ach_richpresence_lookup_item_t *> items, stack;
-    ach_richpresence_lookup_item_t *n = lookup->root;
-    while (n || !stack.empty())
+    std::vector<ach_richpresence_lookup_item_t *> items;
+    items.reserve(ranges.size());
+    for (const auto &r : ranges)
     {
-        while (n)
-        {
-            stack.push_back(n);
-            n = n->left;
-        }
-        n = stack.back();
-        stack.pop_back();
-        items.push_back(n);
-        n = n->right;
+        ach_richpresence_lookup_item_t *item = (ach_richpresence_lookup_item_t *)ach_alloc(
+            parse, sizeof(ach_richpresence_lookup_item_t), 8);
+        if (!item)
+            return;
+        item->first = r.first;
+        item->last = r.second.last;
+        item->label = r.second.label;
+        items.push_back(item);
     }
     lookup->root = ach_build_balanced(items, 0, items.size());
 }
@@ -151,7 +158,7 @@ static int ach_parse_lookup_number(const char **p, const char *end, uint32_t *ou
 static const char *ach_parse_lookup_items(ach_richpresence_lookup_t *lookup, const char *line,
                                           ach_parse_state_t *parse)
 {
-    uint32_t count = 0;
+    ach_lookup_ranges ranges;
     while (*line)
     {
         const char *end;
@@ -210,7 +217,7 @@ static const char *ach_parse_lookup_items(ach_richpresence_lookup_t *lookup, con
                 first = last;
                 last = t;
             }
-            ret = ach_lookup_insert(lookup, first, last, label, parse, &count);
+            ret = ach_lookup_insert(ranges, first, last, label);
             if (ret < 0)
             {
                 parse->offset = ret;
@@ -227,8 +234,7 @@ static const char *ach_parse_lookup_items(ach_richpresence_lookup_t *lookup, con
         }
         line = next;
     }
-    if (count >= 3)
-        ach_lookup_rebalance(lookup);
+    ach_lookup_build(lookup, ranges, parse);
     return line;
 }
 

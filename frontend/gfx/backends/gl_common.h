@@ -42,7 +42,21 @@ struct gl_fbo_chain
     bool egl_images;
     bool has_fp_fbo;
     bool hw_render_depth_init;
+    // A pass asked for more than a frame can afford (gl_fbo_chain_recompute): the pass and the
+    // size it asked for. The preset is then refused.
+    bool too_large;
+    int too_large_pass;
+    double too_large_width;
+    double too_large_height;
+    // The GPU's size limit cut a pass (said once a chain).
+    bool told_clamped;
 };
+
+// What a frame can afford of a pass chain: in each direction a pass is at most this many times
+// the larger of the output (viewport or window) and the frame texture, and the chain's
+// textures together take at most GL_FBO_CHAIN_MAX_BYTES.
+#define GL_FBO_PASS_SCALE_MAX 8.0
+#define GL_FBO_CHAIN_MAX_BYTES (512ull << 20)
 
 struct gl_driver_state
 {
@@ -114,6 +128,11 @@ struct gl_driver_state
     float *overlay_vertex_coord;
     float *overlay_tex_coord;
     float *overlay_color_coord;
+    // The overlay's images packed into one texture (0: each image has its own), each image's place
+    // in it (u, v, width, height: 4 floats an image), and the triangles a frame draws in one call.
+    GLuint overlay_atlas;
+    float *overlay_atlas_rect;
+    float *overlay_batch;
     bool overlay_enable;
     bool overlay_full_screen;
 

@@ -3,6 +3,7 @@
 // draw the menu texture, overlays, widgets and the message, read back and swap.
 #include "gfx/backends/gl_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,63 +146,95 @@ void gl_fbo_chain_recompute(gl_driver_state *gl, unsigned width, unsigned height
     gl_fbo_chain *chain = gl->chain;
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    unsigned limit = max_size > 0 ? (unsigned)max_size : 4096;
-    unsigned src_w = width, src_h = height;
-    unsigned prev_max_w = gl->tex_w, prev_max_h = gl->tex_h;
-    bool clamped = false;
+    const double gpu_limit = max_size > 0 ? (double)max_size : 4096.0;
+    double src_w = width, src_h = height;
+    double prev_max_w = gl->tex_w, prev_max_h = gl->tex_h;
     if (gl->rotation % 180 == 90)
     {
         unsigned t = vp_width;
         vp_width = vp_height;
         vp_height = t;
     }
+    // What a frame affords a pass in each direction (see GL_FBO_PASS_SCALE_MAX).
+    auto larger = [](unsigned a, unsigned b, unsigned c) { return std::max(a, std::max(b, c)); };
+    const double afford_w =
+        GL_FBO_PASS_SCALE_MAX * larger(vp_width, gl->video_width, std::max(gl->tex_w, width));
+    const double afford_h =
+        GL_FBO_PASS_SCALE_MAX * larger(vp_height, gl->video_height, std::max(gl->tex_h, height));
+    bool clamped = false;
+    uint64_t bytes = 0;
     for (int i = 0; i < chain->fbo_pass; i++)
     {
         const video_shader_fbo_scale_t *scale = &chain->fbo_scale[i];
         gl_fbo_rect *rect = &chain->fbo_rect[i];
+        double w, h, max_w, max_h;
         switch (scale->type_x)
         {
             case SHADER_SCALE_ABSOLUTE:
-                rect->img_width = rect->max_img_width = scale->abs_x;
+                w = max_w = scale->abs_x;
                 break;
             case SHADER_SCALE_VIEWPORT:
-                rect->img_width = rect->max_img_width =
-                    (unsigned)(scale->scale_x * (float)vp_width);
+                w = max_w = (double)scale->scale_x * vp_width;
                 break;
             default:
-                rect->img_width = (unsigned)((float)src_w * scale->scale_x);
-                rect->max_img_width = (unsigned)((float)prev_max_w * scale->scale_x);
+                w = src_w * scale->scale_x;
+                max_w = prev_max_w * scale->scale_x;
                 break;
         }
         switch (scale->type_y)
         {
             case SHADER_SCALE_ABSOLUTE:
-                rect->img_height = rect->max_img_height = scale->abs_y;
+                h = max_h = scale->abs_y;
                 break;
             case SHADER_SCALE_VIEWPORT:
-                rect->img_height = rect->max_img_height =
-                    (unsigned)(scale->scale_y * (float)vp_height);
+                h = max_h = (double)scale->scale_y * vp_height;
                 break;
             default:
-                rect->img_height = (unsigned)((float)src_h * scale->scale_y);
-                rect->max_img_height = (unsigned)((float)prev_max_h * scale->scale_y);
+                h = src_h * scale->scale_y;
+                max_h = prev_max_h * scale->scale_y;
                 break;
         }
-        unsigned *values[4] = {&rect->img_width, &rect->img_height, &rect->max_img_width,
-                               &rect->max_img_height};
-        for (unsigned *v : values)
-            if (*v > limit)
-            {
-                *v = limit;
-                clamped = true;
-            }
-        if (clamped)
-            log_warn("[GL]: FBO textures exceeded maximum size of GPU (%dx%d). Resizing to fit.\n",
-                     (int)limit, (int)limit);
-        src_w = rect->img_width;
-        src_h = rect->img_height;
-        prev_max_w = rect->max_img_width;
-        prev_max_h = rect->max_img_height;
+        if (!chain->too_large && (!(max_w <= afford_w) || !(max_h <= afford_h)))
+        {
+            chain->too_large = true;
+            chain->too_large_pass = i;
+            chain->too_large_width = max_w;
+            chain->too_large_height = max_h;
+        }
+        // No pass takes more than a frame affords, nor more than the GPU holds.
+        double *values[4] = {&w, &h, &max_w, &max_h};
+        const double limits[4] = {afford_w, afford_h, afford_w, afford_h};
+        for (int v = 0; v < 4; v++)
+        {
+            double limit = std::min(limits[v], gpu_limit);
+            clamped |= !(*values[v] <= gpu_limit);
+            if (!(*values[v] <= limit))
+                *values[v] = limit;
+            if (*values[v] < 0)
+                *values[v] = 0;
+        }
+        rect->img_width = (unsigned)w;
+        rect->img_height = (unsigned)h;
+        rect->max_img_width = (unsigned)max_w;
+        rect->max_img_height = (unsigned)max_h;
+        uint64_t side = next_pow2(std::max(rect->max_img_width, rect->max_img_height));
+        bytes += side * side * 4;
+        src_w = w;
+        src_h = h;
+        prev_max_w = max_w;
+        prev_max_h = max_h;
+    }
+    if (!chain->too_large && bytes > GL_FBO_CHAIN_MAX_BYTES)
+    {
+        chain->too_large = true;
+        chain->too_large_pass = -1;
+        chain->too_large_width = chain->too_large_height = 0;
+    }
+    if (clamped && !chain->too_large && !chain->told_clamped)
+    {
+        log_warn("[GL]: FBO textures exceeded maximum size of GPU (%dx%d). Resizing to fit.\n",
+                 (int)gpu_limit, (int)gpu_limit);
+        chain->told_clamped = true;
     }
 }
 
@@ -275,6 +308,8 @@ void gl_fbo_chain_init(gl_driver_state *gl, unsigned fbo_width, unsigned fbo_hei
     unsigned shaders = gl->shader->num_shaders(gl->shader_data);
     if (shaders == 0)
         return;
+    chain->too_large = false;
+    chain->told_clamped = false;
     video_shader_fbo_scale_t scale = {}, scale_last = {};
     gl->shader->shader_scale(gl->shader_data, 1, &scale);
     gl->shader->shader_scale(gl->shader_data, shaders, &scale_last);
@@ -309,6 +344,12 @@ void gl_fbo_chain_init(gl_driver_state *gl, unsigned fbo_width, unsigned fbo_hei
         }
     }
     gl_fbo_chain_recompute(gl, fbo_width, fbo_height, gl->vp_out_width, gl->vp_out_height);
+    // A chain a frame cannot afford gets no textures: its preset is refused (gl_set_shader).
+    if (chain->too_large)
+    {
+        chain->fbo_pass = 0;
+        return;
+    }
     for (int i = 0; i < chain->fbo_pass; i++)
     {
         chain->fbo_rect[i].width = next_pow2(chain->fbo_rect[i].img_width);
@@ -644,15 +685,45 @@ static void gl_draw_overlays(gl_driver_state *gl)
     if (gl->overlay_full_screen)
         glViewport(0, 0, (GLsizei)gl->video_width, (GLsizei)gl->video_height);
     gl->shader->use(gl, gl->shader_data, VIDEO_SHADER_STOCK_BLEND, true);
-    gl->coords.vertex = gl->overlay_vertex_coord;
-    gl->coords.tex_coord = gl->overlay_tex_coord;
-    gl->coords.color = gl->overlay_color_coord;
-    gl->coords.vertices = 4 * gl->overlays;
-    gl_set_coords(gl, gl->mvp_no_rot);
-    for (unsigned i = 0; i < gl->overlays; i++)
+    if (gl->overlay_atlas)
     {
-        glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
-        glDrawArrays(GL_TRIANGLE_STRIP, (GLint)(4 * i), 4);
+        // One texture holds every image: all rectangles go out as triangles in one draw.
+        const unsigned n = gl->overlays;
+        float *vertex = gl->overlay_batch;
+        float *tex = vertex + (size_t)n * 12;
+        float *color = tex + (size_t)n * 12;
+        static const unsigned corner_of[6] = {0, 1, 2, 2, 1, 3};
+        for (unsigned i = 0; i < n; i++)
+            for (unsigned k = 0; k < 6; k++)
+            {
+                unsigned c = corner_of[k];
+                std::memcpy(&vertex[(i * 6 + k) * 2], &gl->overlay_vertex_coord[i * 8 + c * 2],
+                            2 * sizeof(float));
+                std::memcpy(&tex[(i * 6 + k) * 2], &gl->overlay_tex_coord[i * 8 + c * 2],
+                            2 * sizeof(float));
+                std::memcpy(&color[(i * 6 + k) * 4], &gl->overlay_color_coord[i * 16 + c * 4],
+                            4 * sizeof(float));
+            }
+        gl->coords.vertex = vertex;
+        gl->coords.tex_coord = tex;
+        gl->coords.color = color;
+        gl->coords.vertices = 6 * n;
+        gl_set_coords(gl, gl->mvp_no_rot);
+        glBindTexture(GL_TEXTURE_2D, gl->overlay_atlas);
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(6 * n));
+    }
+    else
+    {
+        gl->coords.vertex = gl->overlay_vertex_coord;
+        gl->coords.tex_coord = gl->overlay_tex_coord;
+        gl->coords.color = gl->overlay_color_coord;
+        gl->coords.vertices = 4 * gl->overlays;
+        gl_set_coords(gl, gl->mvp_no_rot);
+        for (unsigned i = 0; i < gl->overlays; i++)
+        {
+            glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
+            glDrawArrays(GL_TRIANGLE_STRIP, (GLint)(4 * i), 4);
+        }
     }
     glDisable(GL_BLEND);
     gl->coords.vertex = gl->vertex_ptr;

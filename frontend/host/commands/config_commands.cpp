@@ -35,6 +35,9 @@ bool command_config_save(unsigned type)
             config_msg("[Config]: Config directory not set, cannot save configuration.");
             return false;
         }
+        // A file that could not be read at start is not saved over (the log said so then).
+        if (config_save_is_withheld(st->path_config))
+            return false;
         bool ok = config_save_file(st->path_config);
         std::snprintf(
             msg, sizeof(msg), "%s \"%.100s\".",

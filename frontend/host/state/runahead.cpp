@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "audio/audio_driver.h"
+#include "gfx/video_context_driver.h"
 #include "gfx/video_driver.h"
+#include "gfx/video_hw_instance.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
@@ -94,6 +96,80 @@ static std::string &ra_load_path(void)
 }
 static unsigned long ra_first_runs;
 static unsigned long ra_second_runs;
+
+// A second instance of a core that renders through the hardware context draws in a context and
+// frame buffer of its own: its request (kept here, not handed to the frontend, whose record
+// belongs to the first instance), and the context made for it once its game is loaded.
+static bool ra_second_hw_requested;
+static vexa_hw_render_callback ra_second_hw;
+static video_hw_instance *ra_second_gl;
+
+// The second instance's calls run in its context (nothing changes without one).
+struct ra_second_context
+{
+    ra_second_context()
+    {
+        video_hw_instance_enter(ra_second_gl);
+    }
+    ~ra_second_context()
+    {
+        video_hw_instance_leave(ra_second_gl);
+    }
+    ra_second_context(const ra_second_context &) = delete;
+    ra_second_context &operator=(const ra_second_context &) = delete;
+};
+
+static uintptr_t ra_second_hw_framebuffer(void)
+{
+    return video_hw_instance_framebuffer(ra_second_gl);
+}
+
+// A frame the second instance shows: its picture goes into the frontend's frame buffer, and the
+// frontend takes it there in its own context as it takes the first instance's.
+static void ra_second_video_frame(const void *data, unsigned width, unsigned height, size_t pitch)
+{
+    if (!ra_second_gl)
+    {
+        ra_second_cbs.frame(data, width, height, pitch);
+        return;
+    }
+    video_hw_instance_leave(ra_second_gl);
+    if (data == VEXA_HW_FRAME_BUFFER_VALID && video_state_get_ptr()->video_active)
+        video_hw_instance_copy_to_frontend(ra_second_gl);
+    ra_second_cbs.frame(data, width, height, pitch);
+    video_hw_instance_enter(ra_second_gl);
+}
+
+// Gives the loaded second instance its context and frame buffer, of the size of its largest
+// frame, and lets it make its objects there.
+static bool ra_second_hw_start(void)
+{
+    if (!ra_second_hw_requested)
+        return true;
+    if (ra_second_hw.context_type != VEXA_HW_CONTEXT_OPENGLES3 &&
+        ra_second_hw.context_type != VEXA_HW_CONTEXT_OPENGLES2 &&
+        ra_second_hw.context_type != VEXA_HW_CONTEXT_OPENGLES_VERSION)
+    {
+        log_warn("[Run-Ahead]: The second instance asks for a context of a kind it cannot have "
+                 "(%u).\n",
+                 (unsigned)ra_second_hw.context_type);
+        return false;
+    }
+    vexa_system_av_info av{};
+    if (ra_second.vexa_get_system_av_info)
+        ra_second.vexa_get_system_av_info(&av);
+    unsigned width = av.geometry.max_width ? av.geometry.max_width : av.geometry.base_width;
+    unsigned height = av.geometry.max_height ? av.geometry.max_height : av.geometry.base_height;
+    ra_second_gl = video_hw_instance_new(width, height, ra_second_hw.depth, ra_second_hw.stencil);
+    if (!ra_second_gl)
+        return false;
+    if (ra_second_hw.context_reset)
+    {
+        ra_second_context in_context;
+        ra_second_hw.context_reset();
+    }
+    return true;
+}
 
 static void ra_secondary_stop(void);
 
@@ -499,12 +575,9 @@ static bool ra_secondary_start(void)
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->core_type != CORE_TYPE_LIBRARY || !ra_have_load_info)
         return false;
-    // The second instance gets no hardware context of its own: a core that renders through the
-    // frontend's context would show frames of another kind from it. It runs ahead on one instance.
-    if (core_env_get()->hw_render.context_type != VEXA_HW_CONTEXT_NONE)
-        return false;
     if (!ra_copy_and_bind())
         return false;
+    ra_second_hw_requested = false;
     ra_second.symbols_inited = true;
     ra_second_exists = true;
     ra_second.vexa_set_environment(runahead_environment_callback);
@@ -522,13 +595,15 @@ static bool ra_secondary_start(void)
     else if (core_env_get()->supports_no_game)
         loaded = ra_second.vexa_load_game(nullptr);
     ra_second.game_loaded = loaded;
-    if (!loaded || !(ra_content_inited && ra_content_inited()))
+    // A core that renders through the hardware context asked for one while it loaded: the
+    // second instance draws in a context of its own, or not at all.
+    if (!loaded || !(ra_content_inited && ra_content_inited()) || !ra_second_hw_start())
     {
         ra_secondary_stop();
         return false;
     }
     core_callbacks_init(&ra_second_cbs);
-    ra_second.vexa_set_video_refresh(ra_second_cbs.frame);
+    ra_second.vexa_set_video_refresh(ra_second_video_frame);
     ra_second.vexa_set_audio_sample(ra_second_cbs.sample);
     ra_second.vexa_set_audio_sample_batch(ra_second_cbs.sample_batch);
     ra_second.vexa_set_input_state(ra_second_cbs.state);
@@ -551,12 +626,19 @@ static void ra_secondary_stop(void)
 {
     if (ra_second_exists)
     {
+        ra_second_context in_context;
+        if (ra_second_gl && ra_second_hw.context_destroy)
+            ra_second_hw.context_destroy();
         if (ra_second.game_loaded && ra_second.vexa_unload_game)
             ra_second.vexa_unload_game();
         core_env_get()->poll_type_override = 0;
         if (ra_second.inited && ra_second.vexa_deinit)
             ra_second.vexa_deinit();
     }
+    video_hw_instance_free(ra_second_gl);
+    ra_second_gl = nullptr;
+    ra_second_hw_requested = false;
+    std::memset(&ra_second_hw, 0, sizeof(ra_second_hw));
     std::memset(&ra_second, 0, sizeof(ra_second));
     if (ra_second_lib)
         host_dylib_close(ra_second_lib);
@@ -565,8 +647,21 @@ static void ra_secondary_stop(void)
     ra_remove_copy();
 }
 
+// A second instance whose context was made beside a frontend context that has since been made
+// anew (the video driver started again) shares nothing with the new one: it starts again.
+static void ra_second_drop_stale_context(void)
+{
+    if (ra_second_exists && ra_second_gl && !video_hw_instance_beside_current(ra_second_gl))
+    {
+        log_info("[Run-Ahead]: The video context was made anew: the second instance starts "
+                 "again.\n");
+        ra_secondary_stop();
+    }
+}
+
 static bool ra_secondary_frame(void)
 {
+    ra_second_drop_stale_context();
     if (!ra_second_exists && !ra_secondary_start())
     {
         ra_secondary_stop();
@@ -575,6 +670,7 @@ static bool ra_secondary_frame(void)
     ra_second.vexa_set_input_poll(ra_poll_nothing);
     ra_second.vexa_set_input_state(input_record_get);
     ra_second_runs++;
+    ra_second_context in_context;
     ra_second.vexa_run();
     ra_second.vexa_set_input_poll(ra_second_cbs.poll);
     ra_second.vexa_set_input_state(ra_second_cbs.state);
@@ -583,13 +679,18 @@ static bool ra_secondary_frame(void)
 
 static bool ra_state_load_secondary(void)
 {
+    ra_second_drop_stale_context();
     if (!ra_second_exists && !ra_secondary_start())
     {
         ra_secondary_stop();
         return false;
     }
     ra.fast_state_request = true;
-    bool ok = ra_second.vexa_unserialize(ra_state_buffer().data(), ra_state_buffer().size());
+    bool ok = false;
+    {
+        ra_second_context in_context;
+        ok = ra_second.vexa_unserialize(ra_state_buffer().data(), ra_state_buffer().size());
+    }
     ra.fast_state_request = false;
     if (!ok)
     {
@@ -615,6 +716,29 @@ void runahead_keep_load_info(const core_load_game_info *info)
 
 bool runahead_environment_callback(unsigned cmd, void *data)
 {
+    // The second instance's request for a hardware context is its own: the frontend's record
+    // and context stay the first instance's, and the second gets a context of its own after its
+    // load (a kind other than the first instance's is refused).
+    const bool old_record = cmd == VEXA_ENVIRONMENT_SET_HW_RENDER_OLD;
+    if ((cmd == VEXA_ENVIRONMENT_SET_HW_RENDER || old_record ||
+         cmd == (VEXA_ENVIRONMENT_SET_HW_RENDER | VEXA_ENVIRONMENT_EXPERIMENTAL)) &&
+        data)
+    {
+        vexa_hw_render_callback *cb = (vexa_hw_render_callback *)data;
+        if (cb->context_type != core_env_get()->hw_render.context_type)
+            return false;
+        std::memset(&ra_second_hw, 0, sizeof(ra_second_hw));
+        std::memcpy(&ra_second_hw, cb,
+                    old_record ? VEXA_HW_RENDER_CALLBACK_OLD_SIZE : sizeof(ra_second_hw));
+        cb->get_current_framebuffer = ra_second_hw_framebuffer;
+        cb->get_proc_address = video_driver_get_proc_address;
+        ra_second_hw.get_current_framebuffer = cb->get_current_framebuffer;
+        ra_second_hw.get_proc_address = cb->get_proc_address;
+        ra_second_hw_requested = true;
+        return true;
+    }
+    if (cmd == VEXA_ENVIRONMENT_SET_HW_SHARED_CONTEXT)
+        return false;
     const core_environment_callbacks *env = core_environment_callbacks_get();
     bool result = env && env->second ? env->second(cmd, data) : false;
     if (ra.secondary_option_update)

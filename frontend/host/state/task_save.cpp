@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -1084,13 +1087,100 @@ void content_frame_unlock(void)
 // Save RAM
 // ---------------------------------------------------------------------------------------------
 
-// A save file is written beside the file it replaces and renamed over it, through a link to the
-// link's target (so the link stays); a read-only file, or one that is no regular file, is left as
-// it is.
-bool content_write_file(const char *path, const void *data, size_t size, bool compress)
+// What a save file on disk was when this program last read or wrote it: a file that differs at
+// the next write (another file renamed over it, or one written in place while the game ran) is the
+// user's, and is kept aside before the game's save RAM replaces it.
+struct save_file_seen
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {0, 0};
+};
+
+static std::mutex &save_files_seen_lock(void)
+{
+    static std::mutex value;
+    return value;
+}
+
+static std::map<std::string, save_file_seen> &save_files_seen(void)
+{
+    static std::map<std::string, save_file_seen> value;
+    return value;
+}
+
+// The file at path now (through a link to its target).
+static save_file_seen save_file_look(const char *path)
+{
+    save_file_seen seen;
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return seen;
+    seen.exists = true;
+    seen.device = st.st_dev;
+    seen.inode = st.st_ino;
+    seen.size = st.st_size;
+    seen.modified = st.st_mtim;
+    return seen;
+}
+
+static bool save_file_same(const save_file_seen &a, const save_file_seen &b)
+{
+    if (a.exists != b.exists)
+        return false;
+    return !a.exists ||
+           (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+            a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec);
+}
+
+void content_save_file_note(const char *path)
 {
     if (string_is_empty(path))
+        return;
+    std::lock_guard<std::mutex> hold(save_files_seen_lock());
+    save_files_seen()[path] = save_file_look(path);
+}
+
+// Keeps the file at target under a name of its own when it is no longer what this program last
+// saw there; false when it changed and could not be kept (it is then not written over).
+static bool save_file_keep_if_changed(const char *path, const char *target)
+{
+    auto known = save_files_seen().find(path);
+    if (known == save_files_seen().end())
+        return true;
+    save_file_seen now = save_file_look(target);
+    if (!now.exists || save_file_same(known->second, now))
+        return true;
+    char aside[PATH_MAX_LENGTH + 96];
+    char msg[sizeof(aside) * 2 + 128];
+    if (!filestream_aside_path(target, aside, sizeof(aside)) ||
+        filestream_rename(target, aside) != 0)
+    {
+        std::snprintf(msg, sizeof(msg),
+                      "The save file \"%s\" changed on disk and could not be kept aside; it is "
+                      "not written over.",
+                      path);
+        log_error("[SRAM]: %s\n", msg);
+        osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
         return false;
+    }
+    std::snprintf(msg, sizeof(msg),
+                  "The save file \"%s\" changed on disk since it was loaded; it was kept as "
+                  "\"%s\".",
+                  path, aside);
+    log_warn("[SRAM]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    return true;
+}
+
+// A save file is written beside the file it replaces and renamed over it, through a link to the
+// link's target (so the link stays); a read-only file, or one that is no regular file, is left as
+// it is. A file that changed on disk since this program last read or wrote it is kept aside first.
+static bool content_write_file_locked(const char *path, const void *data, size_t size,
+                                      bool compress)
+{
     char target[PATH_MAX_LENGTH];
     int mode = -1;
     enum filestream_status status = filestream_replace_target(path, target, sizeof(target), &mode);
@@ -1099,7 +1189,7 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
         log_warn("[SRAM]: \"%s\" %s; it is left as it is.\n", path, filestream_status_text(status));
         return false;
     }
-    if (status != FILESTREAM_OK)
+    if (status != FILESTREAM_OK || !save_file_keep_if_changed(path, target))
         return false;
     if (!compress)
         return filestream_write_file(target, data, (int64_t)size);
@@ -1111,6 +1201,18 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
               filestream_rename(temp, target) == 0;
     if (!ok)
         filestream_delete(temp);
+    return ok;
+}
+
+bool content_write_file(const char *path, const void *data, size_t size, bool compress)
+{
+    if (string_is_empty(path))
+        return false;
+    // The exit save and the periodic one may meet: one check and write at a time.
+    std::lock_guard<std::mutex> hold(save_files_seen_lock());
+    bool ok = content_write_file_locked(path, data, size, compress);
+    // What is there now is this program's own (or, after a failure, what it has seen).
+    save_files_seen()[path] = save_file_look(path);
     return ok;
 }
 
@@ -1174,6 +1276,8 @@ bool content_load_ram_file(size_t index)
     core_memory_request mem{nullptr, 0, entry->type};
     if (!core_get_memory(&mem) || !mem.data || mem.size == 0 || !*entry->path)
         return false;
+    // What is on disk now is what the game's save RAM will replace at the next write.
+    content_save_file_note(entry->path);
     int32_t on_disk = 0;
     int flags = vfs_uwp_stat(entry->path, &on_disk);
     // Nothing to load: no file, a folder, or an empty file (or one that is no file, as a FIFO).

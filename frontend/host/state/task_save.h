@@ -59,7 +59,10 @@ bool content_save_ram_file(size_t index, bool compress);
 bool content_save_ram_recovery(const void *data, size_t size, unsigned type);
 bool content_save_files(bool save_ram);
 // Writes a whole file (through the chunked compressed stream when compress is set) to a temporary
-// name renamed into place; false on any error, the old file then stays.
+// name renamed into place; false on any error, the old file then stays. A file that changed on
+// disk since content_save_file_note or the last write of this path is kept aside first.
 bool content_write_file(const char *path, const void *data, size_t size, bool compress);
+// Remembers what the file at path is now (loading a save notes it).
+void content_save_file_note(const char *path);
 
 #endif

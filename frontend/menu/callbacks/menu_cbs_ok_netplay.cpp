@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <features/features_cpu.h>
@@ -142,6 +143,12 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
         log_error("%s: %s\n", "Download failed", error);
         return;
     }
+    if (reply && reply->too_large)
+    {
+        log_error("[netplay] The lobby's room list is larger than %u bytes; it is not read.\n",
+                  NETPLAY_ROOMS_MAX_BYTES);
+        return;
+    }
     if (!reply || !reply->data)
         return;
     // The body becomes a terminated text in a grown buffer that the task keeps owning.
@@ -152,35 +159,32 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     reply->data = grown;
     if (!*grown)
     {
-        menu_netplay_lobby_rooms_set(nullptr, 0);
+        menu_netplay_lobby_rooms_set({});
         menu_cbs_refresh_prevent_populate();
         return;
     }
     netplay_rooms_parse(grown);
-    std::vector<netplay_room> rooms;
     // A reply that is not valid JSON lists no room at all, not the ones read before the fault.
-    for (netplay_room *r = netplay_rooms_parse_failed() ? nullptr : netplay_room_get_list(); r;
-         r = r->next)
-    {
-        rooms.push_back(*r);
-        rooms.back().next = nullptr;
-    }
-    netplay_rooms_free();
-    menu_netplay_lobby_rooms_set(rooms.data(), rooms.size());
+    std::vector<netplay_room> rooms = netplay_rooms_take();
+    if (netplay_rooms_parse_failed())
+        rooms.clear();
+    menu_netplay_lobby_rooms_set(std::move(rooms));
     menu_cbs_refresh_prevent_populate();
 }
 
 bool menu_netplay_fetch_rooms(void)
 {
     http_connection_t *conn = http_connection_new(g_lobby_url().c_str(), "GET", nullptr);
-    return conn &&
-           task_push_http_transfer_with_connection(conn, g_lobby_url().c_str(), true, nullptr,
-                                                   entry_ok_netplay_rooms_done, nullptr);
+    return conn && task_push_http_transfer_with_connection_limit(
+                       conn, g_lobby_url().c_str(), true, nullptr, NETPLAY_ROOMS_MAX_BYTES,
+                       entry_ok_netplay_rooms_done, nullptr);
 }
 
 int entry_ok_netplay_refresh_rooms(const char *, const char *, unsigned, size_t, size_t)
 {
     netplay_discovery_port_from_environment();
+    if (netplay_lobby_from_environment())
+        g_lobby_url() = std::string(netplay_lobby_base()) + "/list/";
     task_push_netplay_lan_scan(entry_ok_netplay_lan_scan_done);
     menu_netplay_fetch_rooms();
     return 0;
@@ -195,12 +199,12 @@ int entry_ok_netplay_connect_room(const char *, const char *, unsigned type, siz
     prepare_client();
     char address[4115];
     if (room.host_method == 3)
-        std::snprintf(address, sizeof(address), "%s|%d", room.mitm_address, room.mitm_port);
+        std::snprintf(address, sizeof(address), "%s|%d", room.mitm_address.c_str(), room.mitm_port);
     else
-        std::snprintf(address, sizeof(address), "%s|%d", room.address, room.port);
+        std::snprintf(address, sizeof(address), "%s|%d", room.address.c_str(), room.port);
     g_last_join() = address;
-    task_push_netplay_crc_scan(room.game_crc, room.game_name, address, room.core_name,
-                               room.subsystem_name);
+    task_push_netplay_crc_scan(room.game_crc, room.game_name.c_str(), address,
+                               room.core_name.c_str(), room.subsystem_name.c_str());
     return 0;
 }
 

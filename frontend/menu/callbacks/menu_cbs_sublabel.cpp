@@ -25,6 +25,7 @@
 #include "host/services/host_config.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/lists/menu_lists.h"
+#include "menu/lists/menu_shared_state.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
 #include "netplay/netplay_lobby.h"
@@ -270,28 +271,29 @@ int entry_sublabel_cheat_handler(file_list *, unsigned type, unsigned, const cha
 int entry_sublabel_netplay_room(file_list *, unsigned type, unsigned, const char *, const char *,
                                 char *s, size_t len)
 {
-    size_t k = type - ENTRY_TYPE_NETPLAY_ROOM_BEGIN;
-    const netplay_room *room = netplay_room_get_list();
-    for (size_t i = 0; room && i < k; i++)
-        room = room->next;
-    if (!room || k >= netplay_rooms_count() || !s || !len)
+    // The room the entry shows: the lobby's rooms, then the LAN hosts, as the list was built.
+    const netplay_room *room = menu_netplay_room_at(type - ENTRY_TYPE_NETPLAY_ROOM_BEGIN);
+    if (!room || !s || !len)
         return -1;
-    const char *version = room->version[0] ? room->version : not_available();
-    const char *frontend = room->frontend[0] ? room->frontend : not_available();
+    const char *version = !room->version.empty() ? room->version.c_str() : not_available();
+    const char *frontend = !room->frontend.empty() ? room->frontend.c_str() : not_available();
+    const char *subsystem_name = room->subsystem_name.c_str();
+    const char *core_name = room->core_name.c_str();
+    const char *core_version = room->core_version.c_str();
+    const char *game_name = room->game_name.c_str();
     const char *product = msg_text_get(122);
     const char *core = msg_text_get(3251);
-    if (!room->subsystem_name[0] || std::strcmp(room->subsystem_name, "N/A") == 0)
+    if (!subsystem_name[0] || std::strcmp(subsystem_name, "N/A") == 0)
         std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nGame: %s (%08x)", product, version,
-                      frontend, core, room->core_name, room->core_version, room->game_name,
-                      room->game_crc);
-    else if (!std::strchr(room->game_name, '|'))
+                      frontend, core, core_name, core_version, game_name, room->game_crc);
+    else if (!std::strchr(game_name, '|'))
         std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nSubsystem: %s\nGame: %s (%08x)", product,
-                      version, frontend, core, room->core_name, room->core_version,
-                      room->subsystem_name, room->game_name, room->game_crc);
+                      version, frontend, core, core_name, core_version, subsystem_name, game_name,
+                      room->game_crc);
     else
     {
         char games[4096] = "";
-        const char *p = room->game_name;
+        const char *p = game_name;
         while (*p)
         {
             size_t n = std::strcspn(p, "|");
@@ -308,8 +310,7 @@ int entry_sublabel_netplay_room(file_list *, unsigned type, unsigned, const char
                 p++;
         }
         std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nSubsystem: %s\nGames:\n%s", product,
-                      version, frontend, core, room->core_name, room->core_version,
-                      room->subsystem_name, games);
+                      version, frontend, core, core_name, core_version, subsystem_name, games);
     }
     return 0;
 }

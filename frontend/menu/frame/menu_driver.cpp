@@ -13,6 +13,7 @@
 
 #include <file/file_path.h>
 #include <formats/image.h>
+#include <log/log.h>
 #include <time/vtime.h>
 
 #include "content/task_pl_thumbnail_download.h"
@@ -37,6 +38,7 @@
 #include "menu/menu_state.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
+#include "tasks/task_decompress.h"
 #include "tasks/task_powerstate.h"
 
 // ---- Driver records -------------------------------------------------------------------------
@@ -326,8 +328,28 @@ void menu_wallpaper_loaded(queued_task *, void *image, void *user_data, const ch
 
 // ---- Creation and teardown ------------------------------------------------------------------
 
-// Asset extraction at the first start of a new version: the extract dialog shows until the
-// archive task reports back.
+// The asset extraction's completion: the version extracted is recorded (and saved), and the
+// extract dialog, which waits for this, closes.
+static void menu_assets_extracted_cb(queued_task *, void *task_data, void *, const char *err)
+{
+    if (err)
+        log_error("%s\n", err);
+    // The record of a finished extraction is the task's own (its cleanup frees it): the drivers
+    // start again on the new assets.
+    if (task_data && !err)
+        command_dispatch(COMMAND_REINIT, nullptr);
+    if (settings_t *settings = host_settings())
+    {
+        settings->uints.bundle_assets_extract_last_version =
+            settings->uints.bundle_assets_extract_version_current;
+        settings->modified = true;
+    }
+    menu_assets_extracted_set(true);
+    command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
+}
+
+// Asset extraction at the first start of a new version: the extract dialog shows (pushed at the
+// menu's next frame) until the archive task reports back.
 static void menu_assets_extract_check(settings_t *settings)
 {
     if (!settings || !settings->bools.bundle_assets_extract_enable ||
@@ -336,7 +358,22 @@ static void menu_assets_extract_check(settings_t *settings)
         settings->uints.bundle_assets_extract_version_current ==
             settings->uints.bundle_assets_extract_last_version)
         return;
-    // No archive task runs from the menu yet: the dialog would wait forever, so it is not shown.
+    menu_dialog_t *dialog = menu_dialog_get_ptr();
+    menu_assets_extracted_set(false);
+    if (!task_push_decompress(settings->arrays.bundle_assets_src_path,
+                              settings->arrays.bundle_assets_dst_path, nullptr,
+                              settings->arrays.bundle_assets_dst_path_subdir, nullptr,
+                              menu_assets_extracted_cb, nullptr, nullptr, false))
+    {
+        // Nothing was queued (no archive there): no dialog waits for a task that never ends.
+        log_error("[Menu]: The assets archive \"%s\" cannot be extracted.\n",
+                  settings->arrays.bundle_assets_src_path);
+        return;
+    }
+    dialog->current_type = MENU_HELP_EXTRACT;
+    dialog->pending_push = true;
+    settings->modified = true;
+    settings->uints.bundle_assets_extract_last_version = 1;
 }
 
 bool menu_driver_setup(settings_t *settings, bool video_is_threaded)

@@ -13,6 +13,7 @@
 #include "configuration/input_binds.h"
 #include "content/task_content.h"
 #include "core_info/core_info.h"
+#include "core_info/core_updater_list.h"
 #include "gfx/video_driver.h"
 #include "host/commands/command.h"
 #include "host/runloop/runloop.h"
@@ -22,6 +23,7 @@
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/input/menu_input.h"
 #include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_state.h"
@@ -235,8 +237,21 @@ static void info_screen_text(char *s, size_t len)
     {
         if (cbs->label_msg_id == 702)
         {
-            // The core updater's list carries no descriptions yet.
-            menu_copy_text(s, len, none);
+            // The core updater's entry of this remote file name, with the description its
+            // information file gave.
+            const core_updater_list_t *updates = menu_core_updater_list_get();
+            const char *text = nullptr;
+            for (size_t k = 0; updates && item->path && k < core_updater_list_size(updates); ++k)
+            {
+                const core_updater_list_entry_t *entry = nullptr;
+                if (core_updater_list_get_index(updates, k, &entry) && entry &&
+                    entry->remote_filename && std::strcmp(entry->remote_filename, item->path) == 0)
+                {
+                    text = entry->description;
+                    break;
+                }
+            }
+            menu_copy_text(s, len, text && *text ? text : none);
             return;
         }
         if (cbs->label_msg_id == 708)

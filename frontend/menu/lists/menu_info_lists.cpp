@@ -440,8 +440,8 @@ int menu_info_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
             const netplay_room *rooms = menu_netplay_rooms(&count);
             std::vector<menu_netplay_room> views(count);
             for (size_t i = 0; i < count; i++)
-                views[i] = {rooms[i].nickname, rooms[i].country, rooms[i].host_method,
-                            rooms[i].lan};
+                views[i] = {rooms[i].nickname.c_str(), rooms[i].country.c_str(),
+                            rooms[i].host_method, rooms[i].lan};
             return menu_list_parse_netplay(list, views.data(), count);
         }
         case MENU_LIST_MANUAL_CONTENT_SCAN:

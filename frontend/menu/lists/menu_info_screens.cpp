@@ -28,6 +28,9 @@
 
 namespace
 {
+// The catalogue's text of the core information's "License" label (it has no name of its own).
+constexpr uint32_t MSG_ID_CORE_INFO_LICENSE = 4153;
+
 struct lines
 {
     file_list *list;
@@ -142,17 +145,19 @@ int menu_list_parse_core_info(menu_list_info_t *info)
     if (set(core->systemname))
         l.pair("System Name", core->systemname, bound);
     if (set(core->system_manufacturer))
-        l.pair("System Manufacturer", core->system_manufacturer, bound);
+        l.pair(msg_text_get(MSG_ID_CORE_INFO_SYSTEM_MANUFACTURER), core->system_manufacturer,
+               bound);
     if (core->categories_list)
-        l.pair("Categories", joined(core->categories_list), bound);
+        l.pair(msg_text_get(MSG_ID_CORE_INFO_CATEGORIES), joined(core->categories_list), bound);
     if (core->authors_list)
-        l.pair("Author", joined(core->authors_list), bound);
+        l.pair(msg_text_get(MSG_ID_CORE_INFO_AUTHOR), joined(core->authors_list), bound);
     if (core->permissions_list)
-        l.pair("Permissions", joined(core->permissions_list), bound);
+        l.pair(msg_text_get(MSG_ID_CORE_INFO_PERMISSIONS), joined(core->permissions_list), bound);
     if (core->licenses_list)
-        l.pair("License", joined(core->licenses_list), bound);
+        l.pair(msg_text_get(MSG_ID_CORE_INFO_LICENSE), joined(core->licenses_list), bound);
     if (core->supported_extensions_list)
-        l.pair("Supported Extensions", joined(core->supported_extensions_list), bound);
+        l.pair(msg_text_get(MSG_ID_CORE_INFO_SUPPORTED_EXTENSIONS),
+               joined(core->supported_extensions_list), bound);
     if (set(core->required_hw_api))
         l.pair("Required Graphics API", joined(core->required_hw_api_list), bound);
     if (core->firmware_count > 0 && core->firmware)
@@ -166,16 +171,18 @@ int menu_list_parse_core_info(menu_list_info_t *info)
             core_info_list_update_missing_firmware(cores, core->path, system_dir, &missing))
         {
             st->missing_firmware = missing;
-            l.line("Firmware: ");
+            l.line(std::string(msg_text_get(MSG_ID_CORE_INFO_FIRMWARE)) + ": ");
             for (size_t i = 0; i < core->firmware_count && i < CORE_INFO_MAX_FIRMWARE; i++)
             {
                 const core_info_firmware_t &fw = core->firmware[i];
                 if (!set(fw.desc))
                     continue;
                 char text[4096];
-                std::snprintf(text, sizeof(text), "(!) %s, %s: %s",
-                              fw.missing ? "Missing" : "Present",
-                              fw.optional ? "Optional" : "Required", fw.desc);
+                std::snprintf(
+                    text, sizeof(text), "(!) %s, %s: %s",
+                    msg_text_get(fw.missing ? MSG_ID_FIRMWARE_MISSING : MSG_ID_FIRMWARE_PRESENT),
+                    msg_text_get(fw.optional ? MSG_ID_FIRMWARE_OPTIONAL : MSG_ID_FIRMWARE_REQUIRED),
+                    fw.desc);
                 l.line(text);
             }
         }

@@ -2,8 +2,8 @@
 // rooms.
 #include "menu/lists/menu_shared_state.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "netplay/netplay_discovery.h"
@@ -18,40 +18,33 @@ menu_cbs_state_t *menu_cbs_state_get(void)
 
 namespace
 {
-std::vector<netplay_room> &g_lobby_rooms(void)
-{
-    static std::vector<netplay_room> value;
-    return value;
-}
+// The shown list: the lobby's rooms first, then one room per LAN host. The lobby's rooms are held
+// here only (taken over from the parser, not copied); a rebuild replaces the LAN rooms after them.
 std::vector<netplay_room> &g_rooms(void)
 {
     static std::vector<netplay_room> value;
     return value;
 }
+size_t g_lobby_room_count;
 
-// Copies at most max characters of a field of src_size bytes (terminated or not) into dst.
-void copy_text(char *dst, size_t size, const char *src, size_t src_size, size_t max)
+// At most max characters of a field of src_size bytes (terminated or not).
+std::string text_of(const char *src, size_t src_size, size_t max)
 {
-    if (max + 1 < size)
-        size = max + 1;
-    size_t n = src ? strnlen(src, src_size) : 0;
-    std::snprintf(dst, size, "%.*s", (int)n, src ? src : "");
+    return std::string(src, strnlen(src, src_size < max ? src_size : max));
 }
 
 // One room per LAN host, as the lobby's rooms are.
 netplay_room lan_room(const netplay_host &h)
 {
-    netplay_room room{};
-    copy_text(room.nickname, sizeof(room.nickname), h.nick, sizeof(h.nick), 32);
-    copy_text(room.address, sizeof(room.address), h.address, sizeof(h.address), 64);
-    copy_text(room.core_name, sizeof(room.core_name), h.core, sizeof(h.core), 255);
-    copy_text(room.frontend, sizeof(room.frontend), h.frontend, sizeof(h.frontend), 255);
-    copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version),
-              255);
-    copy_text(room.game_name, sizeof(room.game_name), h.content, sizeof(h.content), 255);
-    copy_text(room.version, sizeof(room.version), h.version, sizeof(h.version), 32);
-    copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name,
-              sizeof(h.subsystem_name), 255);
+    netplay_room room;
+    room.nickname = text_of(h.nick, sizeof(h.nick), 32);
+    room.address = text_of(h.address, sizeof(h.address), 64);
+    room.core_name = text_of(h.core, sizeof(h.core), 255);
+    room.frontend = text_of(h.frontend, sizeof(h.frontend), 255);
+    room.core_version = text_of(h.core_version, sizeof(h.core_version), 255);
+    room.game_name = text_of(h.content, sizeof(h.content), 255);
+    room.version = text_of(h.version, sizeof(h.version), 32);
+    room.subsystem_name = text_of(h.subsystem_name, sizeof(h.subsystem_name), 255);
     room.port = (int32_t)h.port;
     room.game_crc = (uint32_t)h.content_crc;
     room.lan = true;
@@ -72,15 +65,17 @@ netplay_host_list *menu_netplay_lan_hosts(void)
 void menu_netplay_rooms_rebuild(void)
 {
     netplay_host_list *hosts = menu_netplay_lan_hosts();
-    std::vector<netplay_room> rooms = g_lobby_rooms();
+    std::vector<netplay_room> &rooms = g_rooms();
+    rooms.resize(g_lobby_room_count);
     for (size_t i = 0; hosts && i < hosts->size; i++)
         rooms.push_back(lan_room(hosts->hosts[i]));
-    g_rooms().swap(rooms);
 }
 
-void menu_netplay_lobby_rooms_set(const netplay_room *rooms, size_t count)
+void menu_netplay_lobby_rooms_set(std::vector<netplay_room> &&rooms)
 {
-    g_lobby_rooms().assign(rooms, rooms + (rooms ? count : 0));
+    g_rooms().swap(rooms);
+    g_lobby_room_count = g_rooms().size();
+    std::vector<netplay_room>().swap(rooms);
     menu_netplay_rooms_rebuild();
 }
 

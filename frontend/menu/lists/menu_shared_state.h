@@ -5,6 +5,7 @@
 #define MENU_LISTS_MENU_SHARED_STATE_H
 
 #include <cstddef>
+#include <vector>
 
 struct netplay_room;
 struct netplay_host_list;
@@ -40,8 +41,8 @@ menu_cbs_state_t *menu_cbs_state_get(void);
 
 // The LAN hosts that answered the last discovery query, or none.
 netplay_host_list *menu_netplay_lan_hosts(void);
-// Replaces the lobby's rooms (count 0: none) and rebuilds the shown list.
-void menu_netplay_lobby_rooms_set(const netplay_room *rooms, size_t count);
+// Takes over the lobby's rooms (an empty list: none) and rebuilds the shown list.
+void menu_netplay_lobby_rooms_set(std::vector<netplay_room> &&rooms);
 // Folds the LAN answers that came since into the shown list.
 void menu_netplay_rooms_rebuild(void);
 // The shown list, rebuilt first: its rooms (null when none) and their count.

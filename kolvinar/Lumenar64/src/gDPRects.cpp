@@ -234,14 +234,22 @@ struct Walk
     s64 yStart, ym, top, bottom;
     s64 xh, xm, xl, dh, dm, dl;
 
-    // The left and right edges at quarter line k, in eighths of a pixel, the precision of the
-    // RDP's coverage.
+    // An edge's x in eighths of a pixel, the precision of the RDP's coverage: the eighth it lies
+    // in, with the lowest bit set when it lies past a quarter by any fraction (the RDP's sticky
+    // bit). A corner sample at column c then lies at or right of the edge only when the edge's x
+    // is at most c, and left of it only when the edge's x is more than c.
+    static s64 eighths(s64 x)
+    {
+        return (x >> 13) | ((x & 8191) != 0 ? 1 : 0);
+    }
+
+    // The left and right edges at quarter line k, in eighths of a pixel.
     void at(s64 k, s64 &left, s64 &right) const
     {
         const s64 h = xh + (k - yStart) * dh;
         const s64 minor = k < ym ? xm + (k - yStart) * dm : xl + (k - ym) * dl;
-        left = (leftMajor ? h : minor) >> 13;
-        right = (leftMajor ? minor : h) >> 13;
+        left = eighths(leftMajor ? h : minor);
+        right = eighths(leftMajor ? minor : h);
     }
 };
 
@@ -299,9 +307,15 @@ void walkSpans(const Walk &w, bool coverageFree, u32 samples, u32 fillPeriod, Qu
                                                                      static_cast<f64>(w.dm)
                                       : static_cast<f64>(w.xl) +
                                             (k - static_cast<f64>(w.ym)) * static_cast<f64>(w.dl);
-                // The edges to an eighth of a pixel, as on the line's own quarter lines.
-                const f64 left = std::floor((w.leftMajor ? h : minor) / 8192.0) / 8.0;
-                const f64 right = std::floor((w.leftMajor ? minor : h) / 8192.0) / 8.0;
+                // The edges to an eighth of a pixel with the sticky bit, as on the line's own
+                // quarter lines.
+                const auto eighths = [](f64 x)
+                {
+                    const f64 e = std::floor(x / 8192.0);
+                    return (e * 8192.0 != x ? static_cast<f64>(static_cast<s64>(e) | 1) : e) / 8.0;
+                };
+                const f64 left = eighths(w.leftMajor ? h : minor);
+                const f64 right = eighths(w.leftMajor ? minor : h);
                 const f64 u0 = std::clamp(std::ceil(left * n), -4096.0 * n, 4096.0 * n);
                 const f64 u1 = std::clamp(std::ceil(right * n), -4096.0 * n, 4096.0 * n);
                 if (u1 > u0)
@@ -472,8 +486,12 @@ struct PlaneVertices
             }
             else
             {
-                v.s = (p.S + p.dSde * dy + p.dSdx * dx) * 0.125f;
-                v.t = (p.T + p.dTde * dy + p.dTdx * dx) * 0.125f;
+                // The RDP steps s and t in fixed point, so a pixel whose coordinate lies on a
+                // texel's edge shows that texel: a 2048th of a texel more keeps the interpolated
+                // value from falling into the texel before.
+                constexpr f32 kPastTheEdge = 1.0f / 2048.0f;
+                v.s = (p.S + p.dSde * dy + p.dSdx * dx) * 0.125f + kPastTheEdge;
+                v.t = (p.T + p.dTde * dy + p.dTdx * dx) * 0.125f + kPastTheEdge;
             }
         }
         return v;
@@ -612,6 +630,54 @@ void addSpanQuads(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 sa
                   const SPVertex b = pv.corner(x1, y0, colour, true);
                   const SPVertex c = pv.corner(x0, y1, colour, true);
                   const SPVertex e = pv.corner(x1, y1, colour, true);
+                  for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
+                  {
+                      if (edges)
+                      {
+                          d.addEdgeVertex(*v, none);
+                      }
+                      else
+                      {
+                          d.getCurrentDMAVertex() = *v;
+                      }
+                  }
+              });
+}
+
+// Copy mode takes a 64-bit word of texels at a time (four 16-bit texels, or eight bytes into an
+// 8-bit image): each line starts at the major edge's pixel with the planes' s and t at its corner
+// (the step DsDx of one word moves them from the edge to the pixel), and each further word adds
+// DsDx and DtDx. The texels of a word lie one a pixel, so along the line s moves DsDx over a word's
+// pixels; the texture's masks wrap them, and nothing is clamped.
+void addCopySpans(GraphicsDrawer &d, const Walk &walk, const PlaneVertices &planes, bool edges)
+{
+    PlaneVertices pv = planes;
+    pv.persp = false;
+    const f32 pixelsPerWord = gDP.colorImage.size == G_IM_SIZ_8b ? 8.0f : 4.0f;
+    const f32 dsdx = pv.p.dSdx * 0.125f / pixelsPerWord, dtdx = pv.p.dTdx * 0.125f / pixelsPerWord;
+    const TriangleEdges none{};
+    walkSpans(walk, true, 1, 1,
+              [&](f32 x0, f32 x1, f32 y0, f32 y1, u32)
+              {
+                  flushIfFull(d);
+                  const f32 start = walk.leftMajor ? x0 : x1 - 1.0f;
+                  const SPVertex origin = pv.at(start, y0 * 4.0f, true);
+                  const auto corner = [&](f32 x, f32 y)
+                  {
+                      SPVertex v = origin;
+                      const f32 along = x - pv.toCorner - start;
+                      v.s += along * dsdx;
+                      v.t += along * dtdx;
+                      v.x = x;
+                      v.y = y;
+                      v.flat_r = v.r;
+                      v.flat_g = v.g;
+                      v.flat_b = v.b;
+                      v.flat_a = v.a;
+                      return v;
+                  };
+                  const SPVertex a = corner(x0, y0), b = corner(x1, y0), c = corner(x0, y1),
+                                 e = corner(x1, y1);
                   for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
                   {
                       if (edges)
@@ -802,7 +868,11 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     GraphicsDrawer &d = drawer();
     const bool edges = graphics::Context::EdgeCoverage;
     const bool bounded = edges && fitsEdgeArithmetic(walk, coverageFree ? 1 : samples);
-    if (!bounded)
+    if (coverageFree && !fillMode && texture)
+    {
+        addCopySpans(d, walk, pv, edges);
+    }
+    else if (!bounded)
     {
         addSpanQuads(d, walk, coverageFree, samples, fillMode ? &fill : nullptr, pv, edges);
     }

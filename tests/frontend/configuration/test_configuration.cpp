@@ -514,6 +514,35 @@ TEST(ConfigLoad, OversizedDefaultFileIsKeptAsideNotOverwritten)
     std::filesystem::remove(aside);
 }
 
+// A file named at start that is past the size limit is the user's too: the run uses the defaults,
+// the log says so once, and no save (the exit's, the suspension's, a menu request) writes over it.
+TEST(ConfigLoad, OversizedNamedFileRunsOnDefaultsAndIsNeverSavedOver)
+{
+    fresh_start();
+    std::string dir = fresh_dir("load_named_oversized");
+    std::string path = dir + "/big.cfg";
+    write_file(path, "state_slot = \"7\"\n");
+    ASSERT_EQ(truncate(path.c_str(), CONFIG_FILE_MAX_SIZE + 1), 0);
+    std::string before = read_file(path);
+    config_path_set(CONFIG_PATH_CONFIG, path.c_str());
+    LogCapture log;
+    config_load(config_frontend_get());
+    EXPECT_EQ(config_get_ptr()->ints.state_slot, 0);
+    config_get_ptr()->bools.fps_show = true;
+    EXPECT_TRUE(config_save_is_withheld(path.c_str()));
+    EXPECT_FALSE(config_save_file(path.c_str()));
+    EXPECT_FALSE(config_save_file(path.c_str()));
+    EXPECT_TRUE(read_file(path) == before);
+    EXPECT_EQ(log.count("could not be read; this run uses the defaults and does not save over it"),
+              1u);
+    EXPECT_EQ(log.count("Couldn't find config"), 0u);
+    EXPECT_EQ(log.count("is larger than"), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
+    std::filesystem::remove(path);
+}
+
 // A read-only configuration file is not rewritten; the log says so once, however often a save is
 // asked for.
 TEST(ConfigSave, ReadOnlyFileIsLeftAsItIsAndSaidOnce)

@@ -88,6 +88,17 @@ protected:
         ASSERT_NE(video_state_get_ptr()->current_video, nullptr);
     }
 
+    // The frontend at scale 2 after its first frame, and the GL driver's overlay interface.
+    const video_overlay_interface_t *start_for_overlay()
+    {
+        start("video_scale = \"2.000000\"\n");
+        frames(1);
+        const video_overlay_interface_t *ov = nullptr;
+        video_driver_state_t *vst = video_state_get_ptr();
+        vst->current_video->overlay_interface(vst->video_data, &ov);
+        return ov;
+    }
+
     void frames(unsigned n)
     {
         for (unsigned i = 0; i < n; i++)
@@ -430,10 +441,7 @@ TEST_F(GlDriver, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
 TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
 {
     video_driver_state_t *vst = video_state_get_ptr();
-    start("video_scale = \"2.000000\"\n");
-    frames(1);
-    const video_overlay_interface_t *ov = nullptr;
-    vst->current_video->overlay_interface(vst->video_data, &ov);
+    const video_overlay_interface_t *ov = start_for_overlay();
     ASSERT_NE(ov, nullptr);
     uint32_t white = 0xFFFFFFFFu;
     texture_image image{&white, 1, 1, false};
@@ -456,6 +464,41 @@ TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
         }
     EXPECT_EQ(white_in, 96u * 64u);
     EXPECT_EQ(white_out, 0u);
+    ov->enable(vst->video_data, false);
+    EXPECT_TRUE(ov->load(vst->video_data, nullptr, 0));
+}
+
+// An overlay of several images of different sizes (drawn from one texture in one call): each
+// rectangle shows its own image's colour to its edges, with nothing of a neighbour's bleeding in
+// through the filtering.
+TEST_F(GlDriver, OverlayImagesOfDifferentSizesEachCoverTheirRectangle)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_overlay_interface_t *ov = start_for_overlay();
+    ASSERT_NE(ov, nullptr);
+    // Colours that read the same in RGBA and BGRA order.
+    const uint32_t white = 0xFFFFFFFFu, green = 0xFF00FF00u, magenta = 0xFFFF00FFu;
+    std::vector<uint32_t> a(1, white), b(2 * 2, green), c(16 * 16, magenta);
+    texture_image images[3] = {
+        {a.data(), 1, 1, false}, {b.data(), 2, 2, false}, {c.data(), 16, 16, false}};
+    ASSERT_TRUE(ov->load(vst->video_data, images, 3));
+    // Top left quarter, top right quarter, bottom half (y from the top).
+    ov->vertex_geom(vst->video_data, 0, 0.0f, 0.0f, 0.5f, 0.5f);
+    ov->vertex_geom(vst->video_data, 1, 0.5f, 0.0f, 0.5f, 0.5f);
+    ov->vertex_geom(vst->video_data, 2, 0.0f, 0.5f, 1.0f, 0.5f);
+    ov->full_screen(vst->video_data, true);
+    ov->enable(vst->video_data, true);
+    std::vector<uint8_t> buf = read(false);
+    unsigned wrong = 0;
+    for (unsigned row = 0; row < 128; row++)
+        for (unsigned x = 0; x < 192; x++)
+        {
+            const uint8_t *px = &buf[((size_t)row * 192 + x) * 3]; // B, G, R; bottom row first
+            uint32_t want = row < 64 ? magenta : x < 96 ? white : green;
+            wrong += px[0] != (want & 0xFF) || px[1] != ((want >> 8) & 0xFF) ||
+                     px[2] != ((want >> 16) & 0xFF);
+        }
+    EXPECT_EQ(wrong, 0u);
     ov->enable(vst->video_data, false);
     EXPECT_TRUE(ov->load(vst->video_data, nullptr, 0));
 }
@@ -572,6 +615,61 @@ TEST_F(GlDriver, ShaderTypesTheDriverCannotRunAreNotReportedApplied)
     // The stock shader still draws.
     frames(1);
     EXPECT_EQ(mismatches(read(true), 96, 64, 2), 0u);
+}
+
+// A preset whose pass asks for far more than a frame can afford (a hundred times the window, a
+// thousand times its source, 100000 pixels square) is refused with one line: the stock shader
+// draws the picture, and no pass is made at the GPU's largest size. A preset of sane scales is
+// applied.
+TEST_F(GlDriver, PresetsAskingMoreThanAFrameAffordsAreRefusedOnce)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    start();
+    frames(1);
+    unsigned frame = 1;
+    std::ofstream(dir + "/copy.glsl")
+        << "#if defined(VERTEX)\nattribute vec2 VertexCoord;\nattribute vec2 TexCoord;\n"
+           "uniform mat4 MVPMatrix;\nvarying vec2 uv;\nvoid main()\n{\n"
+           "    gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0);\n    uv = TexCoord;\n}\n"
+           "#elif defined(FRAGMENT)\nprecision highp float;\nuniform sampler2D Texture;\n"
+           "varying vec2 uv;\nvoid main()\n{\n"
+           "    gl_FragColor = vec4(texture2D(Texture, uv).rgb, 1.0);\n}\n#endif\n";
+    const struct
+    {
+        const char *name;
+        const char *scale;
+        bool applied;
+    } cases[] = {
+        {"viewport x100", "scale_type0 = \"viewport\"\nscale0 = \"100.0\"\n", false},
+        {"source x1000", "scale_type0 = \"source\"\nscale0 = \"1000.0\"\n", false},
+        {"absolute 100000",
+         "scale_type0 = \"absolute\"\nscale_x0 = \"100000\"\n"
+         "scale_y0 = \"100000\"\n",
+         false},
+        {"source x2", "scale_type0 = \"source\"\nscale0 = \"2.0\"\n", true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string preset = dir + "/big.glslp";
+        std::ofstream(preset) << "shaders = \"2\"\nshader0 = \"copy.glsl\"\n"
+                                 "shader1 = \"copy.glsl\"\nfilter_linear0 = \"false\"\n"
+                                 "filter_linear1 = \"false\"\n"
+                              << c.scale;
+        logged.clear();
+        EXPECT_EQ(vst->current_video->set_shader(vst->video_data, SHADER_TYPE_GLSL, preset.c_str()),
+                  c.applied);
+        frames(3);
+        frame += 3;
+        size_t refused = 0;
+        for (size_t at = logged.find("is refused"); at != std::string::npos;
+             at = logged.find("is refused", at + 1))
+            refused++;
+        EXPECT_EQ(refused, c.applied ? 0u : 1u) << logged;
+        EXPECT_EQ(logged.find("exceeded maximum size"), std::string::npos) << logged;
+        if (!c.applied)
+            EXPECT_EQ(mismatches(read(true), 96, 64, frame), 0u);
+    }
 }
 
 // What the last frame drew into the window, read as it is (read_viewport draws the frame again

@@ -178,6 +178,28 @@ INSTANTIATE_TEST_SUITE_P(
                (std::strcmp(info.param.hw, "full") == 0 ? "_hardware" : "_software");
     });
 
+// Run-ahead of a core that renders through the hardware context shows the frame two ahead of
+// the real one, on one instance or on a second one: the second draws in a context and frame
+// buffer of its own, and the frame it shows reaches the screen (it used to stay on one).
+TEST_F(VideoE2E, HardwareRenderedRunAheadShowsTheFrameAheadOnEitherInstanceMode)
+{
+    for (bool second : {false, true})
+    {
+        SCOPED_TRACE(second ? "second instance" : "one instance");
+        const std::string config =
+            std::string("run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
+                        "run_ahead_secondary_instance = \"") +
+            (second ? "true" : "false") + "\"\n";
+        ASSERT_EQ(run(60, config, "DISPLAY= WAYLAND_DISPLAY= TESTCORE_HW_RENDER=full"), 0) << log;
+        EXPECT_EQ(count_of(log, "[GL]: A second instance renders through a context of its own "
+                                "(96 x 64)."),
+                  second ? 1u : 0u)
+            << log;
+        EXPECT_EQ(count_of(log, "Failed to create second instance"), 0u) << log;
+        EXPECT_EQ(mismatches(dir + "/shot.png", "xrgb8888", 62), 0u);
+    }
+}
+
 TEST_F(VideoE2E, ThreadedVideoGivesTheSamePictureAndLogsItsCountsOnce)
 {
     ASSERT_EQ(run(60, "video_threaded = \"true\"\n", "DISPLAY= WAYLAND_DISPLAY="), 0) << log;

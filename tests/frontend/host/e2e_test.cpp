@@ -429,6 +429,40 @@ TEST_F(E2E, HardwareRenderOlderRecordIsNotReadPastItsEnd)
     EXPECT_NE(r.log.find("SET_HW_RENDER"), std::string::npos);
 }
 
+// At the first start of a version with bundled assets the menu unpacks the archive into the
+// target folder; the drivers start again on the new assets, and the version extracted is saved,
+// so the next start extracts nothing.
+TEST_F(E2E, BundledAssetsAreExtractedOnceForAVersion)
+{
+    ASSERT_EQ(std::system(("cd '" + dir +
+                           "' && python3 -c \"import zipfile; z = zipfile.ZipFile('assets.zip', "
+                           "'w'); z.writestr('fonts/menu.ttf', 'font'); z.writestr('readme.txt', "
+                           "'hi'); z.close()\"")
+                              .c_str()),
+              0);
+    write_text(config, read_text(config) +
+                           "bundle_assets_extract_enable = \"true\"\n"
+                           "bundle_assets_src_path = \"" +
+                           dir +
+                           "/assets.zip\"\n"
+                           "bundle_assets_dst_path = \"" +
+                           dir +
+                           "/unpacked\"\n"
+                           "bundle_assets_extract_version_current = \"7\"\n"
+                           "bundle_assets_extract_last_version = \"0\"\n");
+    AppRun r = run("content.bin --max-frames=30");
+    ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
+    EXPECT_EQ(read_text(dir + "/unpacked/readme.txt"), "hi");
+    EXPECT_EQ(read_text(dir + "/unpacked/fonts/menu.ttf"), "font");
+    EXPECT_NE(read_text(config).find("bundle_assets_extract_last_version = \"7\""),
+              std::string::npos)
+        << read_text(config);
+    std::remove((dir + "/unpacked/readme.txt").c_str());
+    r = run("content.bin --max-frames=10");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(read_text(dir + "/unpacked/readme.txt"), "") << "extracted again";
+}
+
 TEST_F(E2E, RunAheadSingleInstanceRunsTwicePerFrame)
 {
     write_text(config, read_text(config) +
@@ -479,20 +513,29 @@ TEST_F(E2E, RunAheadSecondInstanceRunsAheadAndLeavesNoCopyBehind)
     EXPECT_EQ(entries, 0);
 }
 
-// The second instance gets no hardware context of its own, so its frames could not show what the
-// first one draws through the frontend's: a core that renders through the context runs ahead on
-// one instance.
-TEST_F(E2E, RunAheadOfAHardwareRenderedCoreStaysOnOneInstance)
+// A core that renders through the hardware context runs ahead on a second instance as well: the
+// copy's request for a context is its own (the first instance keeps the frontend's), it gets a
+// context of its own and makes its objects there, and ends them before it is unloaded.
+TEST_F(E2E, RunAheadOfAHardwareRenderedCoreRunsOnASecondInstance)
 {
     const std::string rundir = second_instance_run_ahead_in(dir, config);
     AppRun r = run("content.bin --max-frames=30",
                    "TESTCORE_HW_RENDER=full XDG_RUNTIME_DIR='" + rundir + "'");
     ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
     auto lines = trace_by_instance(r.trace);
-    ASSERT_EQ(lines.size(), 1u) << r.trace;
-    EXPECT_EQ(count_prefix(lines.begin()->second, "hw_render full accepted"), 1u) << r.trace;
-    // Each frame runs the frame shown and the two ahead of it.
-    EXPECT_GE(count_prefix(lines.begin()->second, "run "), 85u);
+    ASSERT_EQ(lines.size(), 2u) << r.trace;
+    std::vector<size_t> runs;
+    for (auto &kv : lines)
+    {
+        EXPECT_EQ(count_prefix(kv.second, "hw_render full accepted"), 1u) << r.trace;
+        EXPECT_EQ(count_prefix(kv.second, "context_reset"), 1u) << r.trace;
+        EXPECT_EQ(count_prefix(kv.second, "context_destroy"), 1u) << r.trace;
+        runs.push_back(count_prefix(kv.second, "run "));
+    }
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs[0], 30u);
+    EXPECT_EQ(runs[1], 31u);
+    EXPECT_EQ(r.log.find("Failed to create second instance"), std::string::npos) << r.log;
 }
 
 TEST_F(E2E, RunAheadWithoutStatesFallsBackToPlainFrames)

@@ -771,6 +771,83 @@ TEST(NetplayStuckPeer, SilentConnectionsDoNotKeepAPlayerOut)
     EXPECT_EQ(still, silent.size() - 1);
 }
 
+// Spectators that finish the handshake and then only read: one address holds only a few seats,
+// and a newcomer that finds its address's seats or the whole server taken gets the seat of the
+// spectator idle longest, once it has been idle a while; until then it is refused.
+TEST(NetplayStuckPeer, IdleSpectatorsDoNotKeepAPlayerOut)
+{
+    test_clock clock;
+    loopback_host host(0);
+    ASSERT_NE(host.np, nullptr);
+    std::vector<std::unique_ptr<tcp_peer>> peers;
+    std::vector<tcp_peer *> readers;
+    auto join = [&](const std::string &nick, const char *from)
+    {
+        peers.emplace_back(new tcp_peer(host.port, nick.c_str(), true, 0, from));
+        readers.push_back(peers.back().get());
+    };
+    // Frames until the peer is seated, or a bounded number of them.
+    auto seated = [&](const std::string &nick)
+    {
+        for (int i = 0; i < 60; i++)
+        {
+            host.frame();
+            for (tcp_peer *r : readers)
+                r->read_all();
+            netplay_connection *conn = host.peer(nick.c_str());
+            if (conn && conn->mode >= NETPLAY_CONN_CONNECTED)
+                return true;
+            struct pollfd pfd = {host.np->listen_fd, POLLIN, 0};
+            poll(&pfd, 1, 5);
+        }
+        return false;
+    };
+    auto active = [&]
+    {
+        size_t n = 0;
+        for (size_t c = 0; c < host.np->connection_count; c++)
+            n += host.np->connections[c].active;
+        return n;
+    };
+
+    // Every seat a spectator's: first from other addresses, a second later from one address
+    // up to its limit. The next one from that address, and one from anywhere, are refused
+    // while the spectators are fresh.
+    for (int i = 0; active() < NETPLAY_MAX_CLIENTS - 1 - NETPLAY_MAX_SEATS_PER_ADDRESS; i++)
+    {
+        std::string from = "127.0.5." + std::to_string(1 + i / NETPLAY_MAX_SEATS_PER_ADDRESS);
+        join("b" + std::to_string(i), from.c_str());
+        ASSERT_TRUE(seated("b" + std::to_string(i))) << i;
+    }
+    clock.advance(1000000);
+    for (unsigned i = 0; i < NETPLAY_MAX_SEATS_PER_ADDRESS; i++)
+    {
+        join("a" + std::to_string(i), "127.0.4.1");
+        ASSERT_TRUE(seated("a" + std::to_string(i))) << i;
+    }
+    ASSERT_EQ(active(), (size_t)NETPLAY_MAX_CLIENTS - 1);
+    join("a-extra", "127.0.4.1");
+    EXPECT_FALSE(seated("a-extra"));
+    join("early", "127.0.6.1");
+    EXPECT_FALSE(seated("early"));
+    EXPECT_EQ(active(), (size_t)NETPLAY_MAX_CLIENTS - 1);
+
+    // Idle a while: the player gets the seat of the spectator heard from longest ago.
+    clock.advance(NETPLAY_SPECTATOR_IDLE_US);
+    join("player", "127.0.6.1");
+    ASSERT_TRUE(seated("player"));
+    EXPECT_EQ(host.peer("player")->mode, NETPLAY_CONN_SPECTATOR);
+    EXPECT_EQ(active(), (size_t)NETPLAY_MAX_CLIENTS - 1);
+    EXPECT_EQ(host.peer("b0"), nullptr);
+    // An address at its limit gets a seat only from an idle spectator of its own.
+    join("a-late", "127.0.4.1");
+    ASSERT_TRUE(seated("a-late"));
+    EXPECT_EQ(host.peer("a0"), nullptr);
+    EXPECT_NE(host.peer("b1"), nullptr);
+    EXPECT_NE(host.peer("player"), nullptr);
+    EXPECT_EQ(active(), (size_t)NETPLAY_MAX_CLIENTS - 1);
+}
+
 // One address holds at most a few connections that are still joining: a further one takes the
 // place of the one of them that waited longest, which is closed without a message, and the log
 // tells of it only at the first and every power-of-two-th time. Other addresses are not touched.

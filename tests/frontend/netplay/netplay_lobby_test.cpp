@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include <log/log.h>
 #include <string>
 
 #include "netplay/netplay_lobby.h"
@@ -88,22 +91,21 @@ TEST(NetplayLobby, RoomListsAreReadFieldByField)
       {"fields": {"username": "Bob", "game_crc": "12zz", "port": "55435"}}
     ])");
     ASSERT_EQ(netplay_rooms_count(), 2u);
-    netplay_room *a = netplay_room_get_list();
-    EXPECT_STREQ(a->nickname, "Ann");
+    const netplay_room *a = &netplay_rooms()[0];
+    EXPECT_EQ(a->nickname, "Ann");
     EXPECT_EQ(a->port, 55435);
     EXPECT_EQ(a->game_crc, 0xABCDu);
     EXPECT_EQ(a->host_method, 3);
-    EXPECT_STREQ(a->mitm_address, "203.0.113.7");
+    EXPECT_EQ(a->mitm_address, "203.0.113.7");
     EXPECT_EQ(a->mitm_port, 40000);
-    EXPECT_STREQ(a->country, "NZ");
+    EXPECT_EQ(a->country, "NZ");
     EXPECT_TRUE(a->has_password);
-    EXPECT_STREQ(a->core_name, ""); // a number for a text key is ignored
-    EXPECT_STREQ(a->version, "0.1.0");
-    netplay_room *b = a->next;
-    EXPECT_STREQ(b->nickname, "Bob");
+    EXPECT_EQ(a->core_name, ""); // a number for a text key is ignored
+    EXPECT_EQ(a->version, "0.1.0");
+    const netplay_room *b = &netplay_rooms()[1];
+    EXPECT_EQ(b->nickname, "Bob");
     EXPECT_EQ(b->game_crc, 0x12u); // read as far as it is hexadecimal
     EXPECT_EQ(b->port, 0);         // a string for a number key is ignored
-    EXPECT_EQ(b->next, nullptr);
 
     // Oversized strings are cut to their fields.
     std::string big(1000, 'n');
@@ -111,8 +113,8 @@ TEST(NetplayLobby, RoomListsAreReadFieldByField)
         ("[{\"fields\": {\"username\": \"" + big + "\", \"game_name\": \"" + big + "\"}}]")
             .c_str());
     ASSERT_EQ(netplay_rooms_count(), 1u);
-    EXPECT_EQ(std::strlen(netplay_room_get_list()->nickname), 32u);
-    EXPECT_EQ(std::strlen(netplay_room_get_list()->game_name), 255u);
+    EXPECT_EQ(netplay_rooms()[0].nickname.size(), 32u);
+    EXPECT_EQ(netplay_rooms()[0].game_name.size(), 255u);
 
     netplay_rooms_parse("[]");
     EXPECT_EQ(netplay_rooms_count(), 0u);
@@ -122,9 +124,39 @@ TEST(NetplayLobby, RoomListsAreReadFieldByField)
     // A syntax error keeps the rooms read before it.
     netplay_rooms_parse(R"([{"fields": {"username": "One"}}, {"fields": {"username": )");
     ASSERT_GE(netplay_rooms_count(), 1u);
-    EXPECT_STREQ(netplay_room_get_list()->nickname, "One");
+    EXPECT_EQ(netplay_rooms()[0].nickname, "One");
     netplay_rooms_free();
-    EXPECT_EQ(netplay_room_get_list(), nullptr);
+    EXPECT_EQ(netplay_rooms_count(), 0u);
+}
+
+// A hostile lobby lists 200,000 empty rooms: the first NETPLAY_ROOMS_MAX are kept, the log says
+// the rest were left out, and an empty room holds no text buffers of its own.
+TEST(NetplayLobby, LongRoomListsAreCut)
+{
+    std::string text = "[";
+    for (int i = 0; i < 200000; i++)
+        text += i ? ",{\"fields\":{\"port\":" + std::to_string(i) + "}}" : "{\"fields\":{}}";
+    text += "]";
+    static std::string logged;
+    logged.clear();
+    bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *line) { logged += line; });
+    netplay_rooms_parse(text.c_str());
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
+    ASSERT_EQ(netplay_rooms_count(), (size_t)NETPLAY_ROOMS_MAX);
+    EXPECT_FALSE(netplay_rooms_parse_failed());
+    EXPECT_EQ(netplay_rooms().back().port, NETPLAY_ROOMS_MAX - 1);
+    EXPECT_NE(logged.find("The lobby listed 200000 rooms; only the first 1024 are shown."),
+              std::string::npos)
+        << logged;
+    EXPECT_LE(sizeof(netplay_room), 400u);
+    EXPECT_EQ(netplay_rooms().back().game_name.capacity(), std::string().capacity());
+    std::vector<netplay_room> taken = netplay_rooms_take();
+    EXPECT_EQ(taken.size(), (size_t)NETPLAY_ROOMS_MAX);
+    EXPECT_EQ(netplay_rooms_count(), 0u);
 }
 
 } // namespace

@@ -672,3 +672,52 @@ TEST_F(SaveRam, LinksAreWrittenThroughAndReadOnlyFilesKept)
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
+
+// A save file the user puts in place while the game runs (renamed over it, or written anew) is
+// kept aside before the game's save RAM replaces it; one that only this program wrote is not.
+TEST_F(SaveRam, FileChangedOnDiskIsKeptAsideBeforeItIsWritten)
+{
+    std::string path = dir + "/game.srm";
+    const struct
+    {
+        const char *name;
+        bool before_load; // the file is there when the game starts
+        bool rename;      // the user's file is renamed over the save (else written in place)
+    } cases[] = {{"renamed over a loaded save", true, true},
+                 {"written over a loaded save", true, false},
+                 {"put where there was no save", false, true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::system(("rm -f '" + dir + "'/game.srm*").c_str()), 0);
+        if (c.before_load)
+            write_file(path, std::string(sizeof(fake_sram), 'o'));
+        content_load_ram_file(0);
+        std::memset(fake_sram, 'g', sizeof(fake_sram));
+        // A save of the game's own is no change of the user's.
+        ASSERT_TRUE(content_save_ram_file(0, false));
+        EXPECT_EQ(names(), (std::vector<std::string>{"game.srm", "real"}));
+
+        std::string users(sizeof(fake_sram), 'u');
+        if (c.rename)
+        {
+            write_file(dir + "/real/new.srm", users);
+            ASSERT_EQ(rename((dir + "/real/new.srm").c_str(), path.c_str()), 0);
+        }
+        else
+            write_file(path, users + "longer");
+        log_lines.clear();
+        ASSERT_TRUE(content_save_ram_file(0, false));
+        EXPECT_EQ(read_file(path), std::string(sizeof(fake_sram), 'g'));
+        std::vector<std::string> now = names();
+        ASSERT_EQ(now.size(), 3u);
+        EXPECT_EQ(read_file(dir + "/" + now[1]), c.rename ? users : users + "longer");
+        EXPECT_TRUE(logged("changed on disk since it was loaded; it was kept as"));
+
+        // The next save finds only its own file: nothing more is kept.
+        log_lines.clear();
+        ASSERT_TRUE(content_save_ram_file(0, false));
+        EXPECT_EQ(names().size(), 3u);
+        EXPECT_FALSE(logged("kept as"));
+    }
+}

@@ -259,9 +259,33 @@ struct TriangleCase
     std::function<Span(s32 y)> span;
 };
 
+// The span the corner rule gives on line y, from the edges' exact x (16.16, bit 0 clear): the
+// pixels whose upper-left corner lies on the line's first quarter line within the triangle, at or
+// right of the left edge and left of the right one.
+Span cornerSpan(const Triangle &t, s32 y)
+{
+    const auto q = [](double v) { return static_cast<s64>(std::lround(v * 4.0)); };
+    const auto x = [](double v) { return static_cast<s64>(fixed16(v)) & ~1; };
+    const auto d = [](double v) { return (static_cast<s64>(fixed16(v)) >> 2) & ~1; };
+    const s64 yh = q(t.yh), ym = q(t.ym), yl = q(t.yl), start = yh & ~3, k = 4 * y;
+    if (k < yh || k >= yl)
+    {
+        return {0, 0};
+    }
+    const s64 major = x(t.h.x) + (k - start) * d(t.h.slope);
+    const s64 minor =
+        k < ym ? x(t.m.x) + (k - start) * d(t.m.slope) : x(t.l.x) + (k - ym) * d(t.l.slope);
+    const s64 left = t.leftMajor ? major : minor, right = t.leftMajor ? minor : major;
+    // The first column at or right of the left edge, and the first at or right of the right one.
+    const auto ceil16 = [](s64 v) { return static_cast<s32>((v + 65535) >> 16); };
+    return {ceil16(left), ceil16(right)};
+}
+
 // In one- and two-cycle mode the RDP draws a pixel when the sample at its upper-left corner lies
 // on the triangle: on the line's first quarter, at or right of the left edge and left of the right
-// edge, the edges' x taken to an eighth of a pixel. In fill mode it fills every pixel that some
+// edge. The edges' x are taken to an eighth of a pixel with a sticky lowest bit set by any
+// fraction below a quarter, so the sample is compared with the edge's exact x: an edge a
+// sixteenth past a column lies past its corner. In fill mode it fills every pixel that some
 // quarter line of the triangle reaches, from the left edge's pixel to the right edge's.
 const TriangleCase kTriangles[] = {
     {"left major, right edge one pixel a line",
@@ -295,12 +319,42 @@ const TriangleCase kTriangles[] = {
      [](s32 y) {
          return Span{40, 41 + (y - 40) / 2};
      }},
-    // Edges a sixteenth past a column: at an eighth of a pixel they lie on it.
+    // Edges a sixteenth past a column lie past its corner: the left one leaves the column out,
+    // the right one takes it in.
     {"edges at a sixteenth",
      false,
      {true, 30, 40, 40, {38.0625, 0}, {42.0625, 0}, {42.0625, 0}},
      [](s32) {
+         return Span{39, 43};
+     }},
+    {"edges on a column",
+     false,
+     {true, 30, 40, 40, {38, 0}, {42, 0}, {42, 0}},
+     [](s32) {
          return Span{38, 42};
+     }},
+    {"edges a little before a column",
+     false,
+     {true, 30, 40, 40, {37.97, 0}, {41.97, 0}, {41.97, 0}},
+     [](s32) {
+         return Span{38, 42};
+     }},
+    // Slanted edges from fractional vertices, the minor edge turning at a fractional line: on
+    // each line the edges' x at its first quarter line against the corners.
+    {"slanted edges from fractional vertices",
+     false,
+     {true, 50.25, 70.5, 90.75, {60.3, -0.45}, {60.3, 0.8}, {76.7, -0.35}},
+     [](s32 y) {
+         return cornerSpan({true, 50.25, 70.5, 90.75, {60.3, -0.45}, {60.3, 0.8}, {76.7, -0.35}},
+                           y);
+     }},
+    {"right major, slanted edges from fractional vertices",
+     false,
+     {false, 100.5, 112.75, 130.25, {130.6, 0.1875}, {130.6, -1.3}, {114.65, 0.55}},
+     [](s32 y)
+     {
+         return cornerSpan(
+             {false, 100.5, 112.75, 130.25, {130.6, 0.1875}, {130.6, -1.3}, {114.65, 0.55}}, y);
      }},
     // A left edge at x .45 covers the centre of pixel x but not its corner.
     {"left edge before the centre",
@@ -1402,6 +1456,219 @@ TEST_F(RdpRules, CopyModeTextureRectangleShowsEachTexelOnItsPixel)
         },
         0);
 }
+
+// The sixteen texture words of an RDP triangle: s and t (texels) at the start of the H edge, and
+// their steps a pixel along x, a line along H and (from those and H's slope) a line down; w is 0.
+std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH)
+{
+    const auto v = [](double texels) { return fixed16(texels * 32.0); };
+    const auto hi = [](s32 a, s32 b)
+    { return (static_cast<u32>(a) & 0xFFFF0000u) | (static_cast<u32>(b) >> 16); };
+    const auto lo = [](s32 a, s32 b)
+    { return (static_cast<u32>(a) << 16) | (static_cast<u32>(b) & 0xFFFF); };
+    return {hi(v(s.value), v(t.value)),
+            0,
+            hi(v(s.dx), v(t.dx)),
+            0,
+            lo(v(s.value), v(t.value)),
+            0,
+            lo(v(s.dx), v(t.dx)),
+            0,
+            hi(v(s.de), v(t.de)),
+            0,
+            hi(v(s.de - slopeH * s.dx), v(t.de - slopeH * t.dx)),
+            0,
+            lo(v(s.de), v(t.de)),
+            0,
+            lo(v(s.de - slopeH * s.dx), v(t.de - slopeH * t.dx)),
+            0};
+}
+
+// A triangle over the 16 x 16 grid texture, its s and t planes in texels.
+struct TexturedTriangleCase
+{
+    const char *what;
+    Triangle t;
+    Plane s, tt;
+};
+
+void PrintTo(const TexturedTriangleCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class GridTriangles : public RdpRules, public ::testing::WithParamInterface<TexturedTriangleCase>
+{
+protected:
+    // The grid texture (gridTexel) as tile 0 with masks of 16 texels on s and t, then the case's
+    // triangle in the modes given.
+    void drawOnGrid(const std::vector<Command> &modes)
+    {
+        const TexturedTriangleCase &c = GetParam();
+        constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
+        for (u32 t = 0; t < kSide; ++t)
+        {
+            for (u32 s = 0; s < kSide; ++s)
+            {
+                r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+            }
+        }
+        std::vector<Command> list = clearList();
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+                      loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                      {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                       (4u << 14) | (4u << 4)},
+                      setTileSize(0, 0, 0, kSide - 1, kSide - 1)});
+        append(list, modes);
+        std::vector<u32> words = edgeWords(0xCA, c.t);
+        const std::vector<u32> tex = textureWords(c.s, c.tt, c.t.h.slope);
+        words.insert(words.end(), tex.begin(), tex.end());
+        append(list, pairs(words));
+        draw(list);
+    }
+};
+
+// Copy mode takes four 16-bit texels at a time: on each line it starts at the major edge's pixel
+// with the planes' s and t at that pixel's corner (DsDx, the step of one such word, moving s from
+// the edge to the pixel), shows texels s .. s + 3 on four pixels one for one, then adds DsDx and
+// DtDx for the next four. A left edge upright gives the texture upright whatever the other edge
+// does; a slanted one starts each line's texels at the s of its first pixel.
+const TexturedTriangleCase kCopyTriangles[] = {
+    {"upright major edge", {true, 40, 72, 72, {40, 0}, {40, 1}, {40, 1}}, {3, 4, 0}, {2, 0, 1}},
+    {"major edge moving left",
+     {true, 40, 72, 72, {80, -0.5}, {96, 0}, {96, 0}},
+     {40, 4, -2},
+     {0, 0, 1}},
+    {"major edge moving right",
+     {true, 40, 72, 72, {40, 0.75}, {90, 0}, {90, 0}},
+     {1, 4, 3},
+     {5, 0, 1}},
+};
+
+class CopyModeTriangles : public GridTriangles
+{
+};
+
+TEST_P(CopyModeTriangles, CopyFourTexelsAtATimeFromTheMajorEdge)
+{
+    const TexturedTriangleCase &c = GetParam();
+    drawOnGrid({rdp::setOtherMode(harness::kCopy, 0)});
+    // The planes in 16.16 texels as the RDP holds them; the edges in 16.16 pixels.
+    const auto fx = [](double v) { return static_cast<s64>(fixed16(v)); };
+    const Triangle &g = c.t;
+    expectPicture(
+        Screen(320, 240), 20, 36, 140, 76,
+        [&](s32 x, s32 y) -> u32
+        {
+            if (y < 40 || y >= 72)
+            {
+                return 0;
+            }
+            // The edges at the line's four quarter lines, in 16.16 pixels (slopes a quarter line).
+            // The line starts at the leftmost pixel the major edge reaches.
+            s64 first = 1 << 30, hi = -(1 << 30);
+            for (s32 q = 0; q < 4; ++q)
+            {
+                const s64 k = (y - 40) * 4 + q;
+                const s64 h = (fx(g.h.x) & ~1) + k * ((fx(g.h.slope) >> 2) & ~1);
+                const s64 m = (fx(g.m.x) & ~1) + k * ((fx(g.m.slope) >> 2) & ~1);
+                first = std::min(first, h >> 16);
+                hi = std::max(hi, m >> 16);
+            }
+            if (x < first || x > hi)
+            {
+                return 0;
+            }
+            const double line = y - 40, edge = g.h.x + g.h.slope * line;
+            const double s0 =
+                c.s.value + c.s.de * line + c.s.dx * (static_cast<double>(first) - edge);
+            const double t0 =
+                c.tt.value + c.tt.de * line + c.tt.dx * (static_cast<double>(first) - edge);
+            const s32 word = (x - static_cast<s32>(first)) / 4,
+                      i = (x - static_cast<s32>(first)) % 4;
+            const s32 s = static_cast<s32>(std::floor(s0 + c.s.dx * word + 1e-9)) + i;
+            const s32 t = static_cast<s32>(std::floor(t0 + c.tt.dx * word + 1e-9));
+            return rgb5551(gridTexel(static_cast<u32>(s) & 15, static_cast<u32>(t) & 15));
+        },
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTriangles, ::testing::ValuesIn(kCopyTriangles),
+                         caseName<TexturedTriangleCase>);
+
+// A one-cycle triangle's s or t at pixel x of line y as the RDP steps it, in 16.16 of its 10.5
+// texel coordinate: the line's value on the H edge (the start value plus DsDe a line), taken to
+// the pixel of the H edge on the line's first quarter line (the last one where H runs left in a
+// left-major triangle or right in a right-major one, with three quarters of the change along
+// the edge's x added back, DsDe - DsDy) by the edge's fraction in 256ths times DsDx, its low bits
+// cleared; then DsDx a pixel from there.
+s64 rdpTexelCoordinate(const Triangle &t, const Plane &plane, s32 x, s32 y)
+{
+    const auto q = [](double v) { return static_cast<s64>(std::lround(v * 4.0)); };
+    const s64 value = fixed16(plane.value * 32.0), dsdx = fixed16(plane.dx * 32.0) & ~0x1F;
+    const s64 dsde = fixed16(plane.de * 32.0),
+              dsdy = fixed16((plane.de - t.h.slope * plane.dx) * 32.0);
+    const s64 xh = static_cast<s64>(fixed16(t.h.x)) & ~1;
+    const s64 dxhdy = static_cast<s64>(fixed16(t.h.slope));
+    const s64 start = q(t.yh) & ~3;
+    const bool mirrored = (dxhdy < 0) != t.leftMajor;
+    const s64 k = 4 * y + (mirrored ? 0 : 3);
+    const s64 major = xh + (k - start) * ((dxhdy >> 2) & ~1);
+    const s64 xfrac = (major >> 8) & 0xFF, column = major >> 16;
+    const s64 dsdiff = mirrored ? 0
+                                : ((dsde >> 9) << 8) + ((dsde >> 9) << 7) - ((dsdy >> 9) << 8) -
+                                      ((dsdy >> 9) << 7);
+    const s64 line = value + (y - start / 4) * dsde;
+    const s64 span = ((line & ~0x1FF) + dsdiff - xfrac * ((dsdx >> 8) & ~1)) & ~0x3FF;
+    return span + (x - column) * dsdx;
+}
+
+// Point-sampled one-cycle triangles with fractional vertices whose planes put the pixels' corners
+// on texels' edges: each pixel shows the texel of the RDP's fixed-point s and t, so the texture
+// stands on the pixels without steps of a texel more or less.
+const TexturedTriangleCase kTexturedTriangles[] = {
+    {"left major, H running right",
+     {true, 40, 60, 72, {40.25, 0.5}, {40.25, 1.5}, {70.25, -0.5}},
+     {0.25, 1, 0.5},
+     {0, 0, 1}},
+    {"left major, H running left",
+     {true, 40.5, 60, 72, {80.75, -0.25}, {80.75, 0.75}, {95.75, 0}},
+     {3.75, 1, -0.25},
+     {1, 0.5, 0.875}},
+    {"right major, H running left",
+     {false, 41, 55.25, 70.75, {120.5, -0.75}, {120.5, -2}, {92.5, 0.25}},
+     {0.5, -1, 0.75},
+     {0, 0, 1}},
+};
+
+class TexturedTriangles : public GridTriangles
+{
+};
+
+TEST_P(TexturedTriangles, ShowTheTexelOfTheRdpsFixedPointCoordinates)
+{
+    const TexturedTriangleCase &c = GetParam();
+    drawOnGrid({rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                rdp::setCombine(kTexel0Both)});
+    expectPicture(
+        Screen(320, 240), 20, 36, 140, 76,
+        [&](s32 x, s32 y) -> u32
+        {
+            const Span span = cornerSpan(c.t, y);
+            if (x < span.x0 || x >= span.x1)
+            {
+                return 0;
+            }
+            const auto texel = [&](const Plane &p)
+            { return static_cast<u32>(rdpTexelCoordinate(c.t, p, x, y) >> 21) & 15; };
+            return rgb5551(gridTexel(texel(c.s), texel(c.tt)));
+        },
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TexturedTriangles, ::testing::ValuesIn(kTexturedTriangles),
+                         caseName<TexturedTriangleCase>);
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
 // halves of TMEM word tmem + k, the words wrapping at the end of TMEM; below the upper half it

@@ -200,7 +200,8 @@ class RdpPicture : public ::testing::TestWithParam<Case>
 // Runs quorvane_app on the ROM for 60 frames into a window of the reference's size and reads the
 // screenshot and the reference picture. Skips when there is no headless GL.
 void run_rom(const char *rom_file, Picture *got, Picture *want,
-             const std::string &extra_options = "", unsigned scale = 1)
+             const std::string &extra_options = "", unsigned scale = 1,
+             const std::string &app_config = "")
 {
     const fs::path roms = testroms_dir();
     {
@@ -216,9 +217,10 @@ void run_rom(const char *rom_file, Picture *got, Picture *want,
     ASSERT_TRUE((want->width == 320u && want->height == 240u) ||
                 (want->width == 640u && want->height == 480u));
 
-    const fs::path dir = fs::path(app_process::test_home()) /
-                         ("rdp_" + name + (extra_options.empty() ? "" : "_opt") +
-                          (scale == 1 ? "" : "_x" + std::to_string(scale)));
+    const fs::path dir =
+        fs::path(app_process::test_home()) /
+        ("rdp_" + name + (extra_options.empty() ? "" : "_opt") +
+         (scale == 1 ? "" : "_x" + std::to_string(scale)) + (app_config.empty() ? "" : "_app"));
     fs::remove_all(dir);
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
@@ -232,8 +234,9 @@ void run_rom(const char *rom_file, Picture *got, Picture *want,
     const fs::path cfg = dir / "app.cfg";
     app_process::write_file(
         cfg.string(),
-        "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-        "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
+        app_config + "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                     "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = "
+                     "\"1.000000\"\n");
     const fs::path shot = dir / "shot.png";
     const std::string log = (dir / "app.log").string();
     // The leak checker's thread-stopping step crashes at this app's exit when it runs as a child
@@ -472,6 +475,36 @@ TEST(RdpPictureAreas, ThreadedRendererOptionShowsTheSameColours)
     EXPECT_NE(log.find("threaded renderer: the emulation runs on a thread of its own"),
               std::string::npos)
         << log;
+    for (const auto &[x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
+    {
+        const size_t i = static_cast<size_t>(y) * want.width + x;
+        for (int shift : {16, 8, 0})
+        {
+            EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 1)
+                << x << ", " << y;
+        }
+    }
+}
+
+// Run-ahead on a second instance of the N64 core: the copy renders in a context and frame buffer
+// of its own, and the frames it shows reach the screen with the colours the RDP drew.
+TEST(RdpPictureAreas, RunAheadOnASecondInstanceShowsTheSameColours)
+{
+    Picture got, want;
+    run_rom("FillRectangle16BPP320X240.N64", &got, &want, "", 1,
+            "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+            "run_ahead_secondary_instance = \"true\"\n");
+    if (HasFatalFailure() || IsSkipped())
+    {
+        return;
+    }
+    const std::string log = app_process::read_file(
+        (fs::path(app_process::test_home()) / "rdp_FillRectangle16BPP320X240_app" / "app.log")
+            .string());
+    EXPECT_NE(log.find("[GL]: A second instance renders through a context of its own"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Failed to create second instance"), std::string::npos) << log;
     for (const auto &[x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
     {
         const size_t i = static_cast<size_t>(y) * want.width + x;

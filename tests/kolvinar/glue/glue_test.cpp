@@ -435,6 +435,142 @@ TEST_F(Core, SaveRamBlockIsWhatTheMachineUses)
     EXPECT_EQ(save[133120 + (0x10 ^ 3)], 0x99);
 }
 
+namespace
+{
+
+// A test ROM whose header declares its save memory as homebrew does ("ED" at 0x3C, the type in
+// byte 0x3F), with its checksums changed so that the catalogue does not know it.
+std::vector<uint8_t> rom_declaring(uint8_t declared)
+{
+    std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+    rom[0x3C] = 'E';
+    rom[0x3D] = 'D';
+    rom[0x3F] = declared;
+    for (int i = 0x10; i < 0x18; ++i)
+    {
+        rom[i] ^= 0x5A;
+    }
+    return rom;
+}
+
+// RDRAM -> SRAM (to_cart) or back by PI DMA of `length` bytes at a domain-2 address.
+void pi_dma(uint32_t dram, uint32_t cart, uint32_t length, bool to_cart)
+{
+    mem_write32(&g_dev.mem, 0x04600010, 1, 0xFFFFFFFF); // the PI idle again, as at a DMA's end
+    mem_write32(&g_dev.mem, 0x04600000, dram, 0xFFFFFFFF);
+    mem_write32(&g_dev.mem, 0x04600004, cart, 0xFFFFFFFF);
+    mem_write32(&g_dev.mem, to_cart ? 0x04600008 : 0x0460000C, length - 1, 0xFFFFFFFF);
+}
+
+// The bytes of the save-RAM block a game changed from the erased state: the first and one past
+// the last, or {0, 0}.
+std::pair<size_t, size_t> written_span(const uint8_t *save, size_t from, size_t to)
+{
+    size_t first = to, last = from;
+    for (size_t i = from; i < to; ++i)
+    {
+        if (save[i] != 0xFF)
+        {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    }
+    return first < last ? std::make_pair(first, last) : std::make_pair(size_t(0), size_t(0));
+}
+
+constexpr size_t kSram = 133120; // the SRAM's area in the save-RAM block
+
+} // namespace
+
+// Each save type a header declares gives the game its save memory in the save-RAM block: the
+// EEPROM answers as a 4 or a 16 Kbit one, SRAM is one 32 KiB chip (which ignores the bank bits)
+// or three or four banks (reaching on from the SRAM's area into the FlashRAM's, which such a
+// cartridge lacks), FlashRAM takes the domain from the first access on. The clock answers only
+// on a cartridge that declares one.
+TEST_F(Core, EachDeclaredSaveTypeTakesItsSizeOfTheSaveRam)
+{
+    struct Case
+    {
+        uint8_t declared;
+        uint16_t eeprom_status; // JDT_EEPROM_4K or _16K in the cartridge's status answer
+        size_t sram_bytes;      // how much of the SRAM's and FlashRAM's areas a DMA to each bank
+                                // reaches
+        bool rtc;
+    } cases[] = {
+        {0x10, JDT_EEPROM_4K, 0x8000, false},     {0x21, JDT_EEPROM_16K, 0x8000, true},
+        {0x30, JDT_EEPROM_4K, 0x8000, false},     {0x40, JDT_EEPROM_4K, 3 * 0x8000, false},
+        {0x60, JDT_EEPROM_4K, 4 * 0x8000, false}, {0x51, JDT_EEPROM_4K, 0, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "declared 0x" << std::hex << int(c.declared));
+        ASSERT_TRUE(load(rom_declaring(c.declared)));
+        run(1);
+        uint8_t *save = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+
+        uint8_t tx = 1, rx = 3, status_cmd[1] = {0x00}, answer[9] = {};
+        process_cart_command(&g_dev.cart, &tx, status_cmd, &rx, answer);
+        EXPECT_EQ(answer[0] | (answer[1] << 8), c.eeprom_status);
+
+        // A DMA of 16 bytes to the start of each of the four banks.
+        uint8_t *ram = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+        std::memset(ram + 0x600000, 0x42, 16);
+        for (uint32_t bank = 0; bank < 4; ++bank)
+        {
+            pi_dma(0x600000, 0x08000000 + (bank << 18), 16, true);
+        }
+        std::pair<size_t, size_t> span = written_span(save, kSram, sizeof(saved_memory));
+        EXPECT_EQ(span.second == 0 ? 0 : span.second - kSram,
+                  c.sram_bytes == 0 ? 0 : c.sram_bytes - 0x8000 + 16);
+        if (c.sram_bytes == 0)
+        {
+            EXPECT_EQ(g_dev.cart.use_flashram, 1) << "FlashRAM from the first access";
+        }
+
+        tx = 1, rx = 3;
+        uint8_t rtc_cmd[1] = {0x06};
+        process_cart_command(&g_dev.cart, &tx, rtc_cmd, &rx, answer);
+        EXPECT_EQ((rx & 0x80) == 0, c.rtc);
+        vexa_unload_game();
+    }
+}
+
+// A game's save is the save-RAM block: the frontend writes it to the save file when the game
+// ends and copies it back after the next load, and the game reads what it wrote (here in the
+// third bank of a 96 KiB SRAM, which a block of the old 32 KiB could not hold).
+TEST_F(Core, AGamesSaveSurvivesARestart)
+{
+    const std::vector<uint8_t> rom = rom_declaring(0x40);
+    ASSERT_TRUE(load(rom));
+    run(1);
+    uint8_t *ram = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+    for (int i = 0; i < 64; ++i)
+    {
+        ram[0x600000 + i] = static_cast<uint8_t>(i * 3 + 1);
+    }
+    pi_dma(0x600000, 0x08080100, 64, true);
+    const uint8_t *block = static_cast<const uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+    std::vector<uint8_t> file(block, block + vexa_get_memory_size(VEXA_MEMORY_SAVE_RAM));
+    EXPECT_EQ(file.size(), 296960u);
+    vexa_unload_game();
+    vexa_deinit();
+
+    vexa_init();
+    ASSERT_TRUE(load(rom));
+    ASSERT_EQ(vexa_get_memory_size(VEXA_MEMORY_SAVE_RAM), file.size());
+    std::memcpy(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM), file.data(), file.size());
+    run(1);
+    ram = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+    std::memset(ram + 0x700000, 0, 64);
+    pi_dma(0x700000, 0x08080100, 64, false);
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ(ram[0x700000 + i], static_cast<uint8_t>(i * 3 + 1)) << i;
+    }
+    pi_dma(0x700000, 0x08000100, 64, false);
+    EXPECT_EQ(ram[0x700000], 0xFF) << "the first bank is another chip";
+}
+
 TEST_F(Core, PadButtonsMapToTheController)
 {
     ASSERT_TRUE(load(read_rom("CPUADD.N64")));

@@ -2,12 +2,14 @@
 // texture dumps fed back as a pack, the storage file, damaged cache files and hostile names.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "LumenarHQ/TxDbg.h"
 #include "LumenarHQ/TxUtil.h"
 #include "osal/osal_files.h"
 #include "txfilter.h"
@@ -595,6 +598,115 @@ TEST_F(Enhancer, DamagedCacheFilesAreRefused)
     }
 }
 
+// The enhancer reads only regular files: a pack member and each cache file as a FIFO held open
+// by a writer that never writes (or a link to a device) are passed over, and the start goes on
+// with the rest of the pack.
+TEST_F(Enhancer, FilesThatAreNoRegularFilesAreNotWaitedOn)
+{
+    const fs::path pack = root / "pack" / "Game";
+    writePng(pack / "Game#44440001#0#3_all.png", 2, 2,
+             std::vector<uint32_t>(4, rgba(1, 2, 3, 255)));
+    const int storage = kStorageEnhanced | kSaveEnhanced | kBrz2x;
+    struct Case
+    {
+        const char *what;
+        fs::path path;
+        int options;
+        bool link;
+    } cases[] = {
+        // (The storage file holds the pack's textures itself: without it none are kept.)
+        {"a pack member", pack / "Game#44440002#0#3_all.png", kHiresLoading, false},
+        {"the hi-res cache file", root / "cache" / "Game_HIRESTEXTURES.htc",
+         kHiresLoading | kSaveHires, false},
+        {"the hi-res storage file", root / "cache" / "Game_HIRESTEXTURES.hts",
+         kHiresLoading | kSaveHires | 0x00200000, false},
+        {"the enhanced-texture cache file", root / "cache" / "Game_MEMORYCACHE.htc",
+         kSaveEnhanced | kBrz2x, false},
+        {"the enhanced-texture storage file", root / "cache" / "Game_MEMORYCACHE.hts", storage,
+         false},
+        {"a pack member linked to /dev/zero", pack / "Game#44440003#0#3_all.png", kHiresLoading,
+         true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int writer = -1;
+        if (c.link)
+        {
+            fs::create_symlink("/dev/zero", c.path);
+        }
+        else
+        {
+            ASSERT_EQ(mkfifo(c.path.c_str(), 0600), 0);
+            writer = open(c.path.c_str(), O_RDWR | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+        }
+        ASSERT_TRUE(init(c.options, L"Game", 1 << 20, 256));
+        if ((c.options & kHiresLoading) != 0 && (c.options & 0x00200000) == 0)
+        {
+            LHQTexInfo info{};
+            EXPECT_TRUE(txfilter_hirestex(0, 0x44440001, nullptr, &info)) << "the rest loads";
+        }
+        txfilter_shutdown();
+        if (writer >= 0)
+        {
+            close(writer);
+        }
+        fs::remove(c.path);
+    }
+}
+
+// A pack read in steps: the start lists it and reads none of its files; each step reads the
+// files it is given, in the walk's order, and the last one saves the cache file. What the steps
+// have read is found meanwhile; a pack closed before its last step leaves no cache file.
+TEST_F(Enhancer, APackReadInStepsIsReadWholeByItsSteps)
+{
+    const fs::path pack = root / "pack" / "Game";
+    constexpr int kFiles = 25;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "Game#%08X#0#3_all.png", 0x55550000 + i);
+        writePng(pack / (i % 2 == 0 ? "" : "sub") / name, 2, 2,
+                 std::vector<uint32_t>(4, rgba(uint8_t(i), 2, 3, 255)));
+    }
+    constexpr int kInSteps = 0x08000000;
+    const fs::path htc = root / "cache" / "Game_HIRESTEXTURES.htc";
+    // Closed during its steps: no cache file stands for the part read.
+    ASSERT_TRUE(init(kHiresLoading | kSaveHires | kInSteps, L"Game"));
+    int read = -1, total = -1, steps = 0;
+    EXPECT_EQ(txfilter_load_step(10, &read, &total), 1);
+    txfilter_shutdown();
+    EXPECT_FALSE(fs::exists(htc));
+
+    ASSERT_TRUE(init(kHiresLoading | kSaveHires | kInSteps, L"Game"));
+    auto found = [&]
+    {
+        int n = 0;
+        for (int i = 0; i < kFiles; ++i)
+        {
+            LHQTexInfo info{};
+            n += txfilter_hirestex(0, 0x55550000 + i, nullptr, &info) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(found(), 0) << "the start reads no file";
+    while (txfilter_load_step(10, &read, &total) != 0)
+    {
+        ++steps;
+        EXPECT_EQ(read, 10 * steps);
+        EXPECT_EQ(found(), read);
+        EXPECT_FALSE(fs::exists(htc)) << "saved before the pack was read whole";
+        ASSERT_LT(steps, kFiles);
+    }
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(read, kFiles);
+    EXPECT_EQ(total, kFiles);
+    EXPECT_EQ(found(), kFiles);
+    EXPECT_TRUE(fs::exists(htc));
+    EXPECT_EQ(txfilter_load_step(10, &read, &total), 0) << "nothing is left";
+}
+
 // A ROM name with path characters stays inside the roots; a folder link loop in the pack ends;
 // an image too large to read and a BMP with short rows are skipped.
 TEST_F(Enhancer, HostileNamesLinksAndImages)
@@ -777,3 +889,27 @@ TEST(TextureHashes, KnownTextures)
 }
 
 } // namespace
+
+// The debug log writes "lumenarhq.dbg" in the current folder, anew for each log: each line
+// is its level, a tab and the formatted wide text; lines above level 80 are left out.
+TEST(EnhancerDebugLog, WritesTheLinesUpToItsLevelIntoTheCurrentFolder)
+{
+    const char *home = std::getenv("QV_TEST_HOME");
+    const std::filesystem::path dir =
+        std::filesystem::path(home ? home : "/tmp") / "txdbg" / std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        std::ofstream(dir / "lumenarhq.dbg") << "an older run's log\n";
+        TxDbg log;
+        log.output(80, L"texture %ls at %d\n", L"abc", 5);
+        log.output(81, L"too detailed\n");
+        log.output(0, L"%x\n", 0xBEEFu);
+        std::ifstream in(dir / "lumenarhq.dbg");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text, "80:\ttexture abc at 5\n0:\tbeef\n") << "flushed at each line";
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+}

@@ -1,3 +1,4 @@
+#include <log/log.h>
 #include <net/net_http.h>
 
 #include <gtest/gtest.h>
@@ -373,9 +374,20 @@ TEST(HttpClient, TlsVerifiesCertificateAndHostName)
     ASSERT_GT(peer.port(), 0);
     const std::string port = std::to_string(peer.port());
 
-    /* Not trusted: the handshake fails and no transfer exists. */
+    /* Not trusted: the handshake fails and no transfer exists. The log names the refusal and
+     * its reason once, however often the caller tries. */
+    static std::string logged;
+    logged.clear();
+    bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { logged += text; });
     setenv("SSL_CERT_FILE", "/nonexistent", 1);
-    EXPECT_FALSE(fetch("https://localhost:" + port + "/length").created);
+    for (int attempt = 0; attempt < 3; attempt++)
+        EXPECT_FALSE(fetch("https://localhost:" + port + "/length").created);
+    const std::string refused =
+        "The certificate of \"localhost\" was refused: self-signed certificate.";
+    EXPECT_NE(logged.find(refused), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(refused), logged.rfind(refused)) << logged;
 
     setenv("SSL_CERT_FILE", (dir + "/cert.pem").c_str(), 1);
     Result ok = fetch("https://localhost:" + port + "/echo");
@@ -383,6 +395,12 @@ TEST(HttpClient, TlsVerifiesCertificateAndHostName)
     EXPECT_NE(ok.body.find("Host: localhost\r\n"), std::string::npos);
     /* Trusted certificate, wrong name. */
     EXPECT_FALSE(fetch("https://127.0.0.1:" + port + "/length").created);
+    EXPECT_NE(logged.find("The certificate of \"127.0.0.1\" was refused: IP address mismatch."),
+              std::string::npos)
+        << logged;
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
     unsetenv("SSL_CERT_FILE");
 }
 

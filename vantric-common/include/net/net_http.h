@@ -69,6 +69,8 @@ extern "C"
         enum http_phase phase;
         enum http_body_kind body_kind;
         bool error;
+        /* The failure was a body longer than max_body. */
+        bool too_large;
         size_t header_bytes;
         size_t max_body;
         /* Monotonic milliseconds of the last byte received, and how long the peer may be silent. */

@@ -252,7 +252,10 @@ void assemble_machine_inputs(machine_inputs *in)
     set_storage(&in->eep, saved_memory.eeprom, sizeof(saved_memory.eeprom));
     set_storage(&in->mpk, &saved_memory.mempack[0][0], sizeof(saved_memory.mempack));
     set_storage(&in->fla, saved_memory.flashram, sizeof(saved_memory.flashram));
-    set_storage(&in->sra, saved_memory.sram, sizeof(saved_memory.sram));
+    // An SRAM of several banks (only the cartridges that have one, which use no FlashRAM) reaches
+    // on from the SRAM's area into the FlashRAM's, so that the block keeps its size and layout.
+    set_storage(&in->sra, save_memory_sram(&saved_memory),
+                save_memory_sram_bytes(ROM_PARAMS.sram_bytes));
     for (int i = 0; i < 4; ++i)
     {
         set_storage(&in->mpk_sub[i], saved_memory.mempack[i], sizeof(saved_memory.mempack[i]));

@@ -34,6 +34,20 @@ struct save_memory_data
 };
 static_assert(sizeof(save_memory_data) == 296960, "save-RAM block layout");
 
+// The SRAM's bytes in the block and the size a cartridge's SRAM takes there: one 32 KiB chip in
+// the SRAM's area, or a larger SRAM of banks on into the FlashRAM's area (at most both areas).
+inline uint8_t *save_memory_sram(save_memory_data *block)
+{
+    return reinterpret_cast<uint8_t *>(block) + offsetof(save_memory_data, sram);
+}
+inline size_t save_memory_sram_bytes(size_t wanted)
+{
+    const size_t most = sizeof(save_memory_data) - offsetof(save_memory_data, sram);
+    const size_t bytes =
+        wanted < sizeof(save_memory_data::sram) ? sizeof(save_memory_data::sram) : wanted;
+    return bytes < most ? bytes : most;
+}
+
 extern save_memory_data saved_memory;
 
 struct machine_inputs

@@ -341,6 +341,7 @@ kv64p_error main_run(void)
                 static_cast<size_t>(g_rom_size), eeprom_type, &in.eep, &g_ifile_storage,
                 MX29L1100_ID, &in.fla, &g_ifile_storage, &in.sra, &g_ifile_storage, nullptr,
                 in.dd_iclock, in.dd_rom_size, &in.dd_disk, in.dd_idisk, ROM_SETTINGS.savetype);
+    g_dev.cart.has_rtc = ROM_PARAMS.has_rtc;
     // The RSP emulation was started when the game was loaded, before the memory's size was known
     // (on a first load none was, on a later one the previous game's): it learns it now.
     if (current_rsp_type == RSP_PLUGIN_HLE && machine_host_get().rsp_set_rdram_size != nullptr)

@@ -8,6 +8,7 @@
 #include "device/cart/cart.h"
 #include "device/memory/memory.h"
 #include "device/rcp/vi/vi_controller.h"
+#include "main/cartridge_saves.h"
 #include "main/main.h"
 #include "main/util.h"
 
@@ -107,6 +108,8 @@ kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
     ROM_PARAMS.sidmaduration = 0x900;
     ROM_PARAMS.countperop = 2;
     ROM_PARAMS.cheats = nullptr;
+    ROM_PARAMS.sram_bytes = SRAM_SIZE;
+    ROM_PARAMS.has_rtc = 1;
     std::memcpy(ROM_PARAMS.headername, ROM_HEADER.Name, 20);
     ROM_PARAMS.headername[20] = '\0';
     trim(ROM_PARAMS.headername);
@@ -145,6 +148,21 @@ kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
         ROM_SETTINGS.transferpak = 0;
         ROM_SETTINGS.mempak = 1;
         ROM_SETTINGS.biopak = 0;
+        // A ROM the catalogue does not list takes its save memory and paks from what its header
+        // declares (homebrew) or from the table of retail cartridges by its game id.
+        cartridge_saves saves;
+        if (cartridge_saves_lookup(rom, &saves))
+        {
+            ROM_SETTINGS.savetype = saves.savetype;
+            ROM_SETTINGS.mempak = saves.mempak;
+            ROM_SETTINGS.rumble = saves.rumble;
+            ROM_SETTINGS.transferpak = saves.transferpak;
+            if (saves.sram_bytes != 0)
+            {
+                ROM_PARAMS.sram_bytes = saves.sram_bytes;
+            }
+            ROM_PARAMS.has_rtc = saves.rtc;
+        }
     }
 
     char buffer[256];
@@ -172,6 +190,10 @@ kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
     DebugMessage(KV64MSG_INFO, "Country: %s", buffer);
     DebugMessage(KV64MSG_VERBOSE, "PC = %X", __builtin_bswap32(ROM_HEADER.PC));
     DebugMessage(KV64MSG_VERBOSE, "Save type: %d", ROM_SETTINGS.savetype);
+    if (ROM_SETTINGS.savetype == SRAM && ROM_PARAMS.sram_bytes != SRAM_SIZE)
+    {
+        DebugMessage(KV64MSG_VERBOSE, "SRAM: %u bytes", ROM_PARAMS.sram_bytes);
+    }
     return KV64ERR_SUCCESS;
 }
 

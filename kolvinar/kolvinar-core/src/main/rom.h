@@ -21,6 +21,8 @@ struct rom_params
     unsigned char countperop;
     int disableextramem;
     unsigned int sidmaduration;
+    unsigned int sram_bytes; // the cartridge's SRAM: 32 KiB, or the banks of a larger one
+    int has_rtc;             // the cartridge answers the real-time clock's commands
 };
 
 extern int g_rom_size;

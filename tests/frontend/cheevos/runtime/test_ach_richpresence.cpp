@@ -1,6 +1,8 @@
 // Rich presence scripts: lookups, formatters, conditional displays and macros.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frontend/cheevos/runtime/ach_test_memory.h"
 
 namespace
@@ -78,6 +80,49 @@ TEST(AchRichPresence, MergedRangesStayBalanced)
     big.mem[0x10] = 0xE6; // 998
     big.mem[0x11] = 0x03;
     EXPECT_EQ(big.text(), "L998");
+}
+
+// Generated scripts list their items in order: 50,000 of them, ascending or descending, load
+// into a tree of logarithmic depth (one insert no longer walks the chain built so far) and each
+// value still finds its own label.
+TEST(AchRichPresence, LongSortedLookupsLoadBalanced)
+{
+    for (bool ascending : {true, false})
+    {
+        std::string script = "Lookup:Big\n";
+        for (int k = 0; k < 50000; k++)
+        {
+            int i = ascending ? k : 49999 - k;
+            script += std::to_string(i * 3) + "=P" + std::to_string(i) + "\n";
+        }
+        script += "\nDisplay:\n@Big(0xX10)";
+        Script big(script.c_str());
+        ASSERT_NE(big.rp, nullptr) << big.size;
+        std::vector<std::pair<const ach_richpresence_lookup_item_t *, int>> stack{
+            {big.rp->first_lookup->root, 1}};
+        int depth = 0;
+        size_t items = 0;
+        while (!stack.empty())
+        {
+            auto [n, d] = stack.back();
+            stack.pop_back();
+            if (!n)
+                continue;
+            items++;
+            depth = std::max(depth, d);
+            stack.push_back({n->left, d + 1});
+            stack.push_back({n->right, d + 1});
+        }
+        EXPECT_EQ(items, 50000u);
+        EXPECT_LE(depth, 16) << ascending;
+        for (uint32_t i : {0u, 1u, 12345u, 49999u})
+        {
+            big.mem.put32(0x10, i * 3);
+            EXPECT_EQ(big.text(), "P" + std::to_string(i)) << i;
+        }
+        big.mem.put32(0x10, 4);
+        EXPECT_EQ(big.text(), "");
+    }
 }
 
 TEST(AchRichPresence, ConditionalDisplaysMacrosAndEscapes)

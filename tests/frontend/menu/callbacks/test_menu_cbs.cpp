@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -22,6 +23,8 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
+#include "queues/task_queue.h"
+#include "tasks/task_decompress.h"
 
 namespace
 {
@@ -36,6 +39,18 @@ protected:
     {
         EXPECT_TRUE(menu_entries_append(entries(), "p", label, id, type, 0, 0));
         return (menu_entry_callbacks_t *)entries()->list[entries()->size - 1].actiondata;
+    }
+    // A menu set up by the test (menu_driver_setup) is ended, and the fixture's lists put back.
+    void end_setup_menu(menu_list_t *kept_list, setting_entry_t *kept_settings)
+    {
+        menu_state_t *ms = menu_state_get_ptr();
+        settings_list_free(ms->settings_list);
+        std::free(ms->settings_list);
+        menu_list_free(&driver_, ms->menu_list);
+        ms->settings_list = kept_settings;
+        ms->menu_list = kept_list;
+        ms->menu_handle = &handle_;
+        cheat_manager_free();
     }
     void SetUp() override
     {
@@ -702,13 +717,73 @@ TEST_F(Binding, AMenuStartedWithoutCheatsHasTheCheatRows)
     ASSERT_TRUE(menu_driver_setup(host_settings(), false));
     EXPECT_NE(setting_find_by_name("cheat_code"), nullptr);
     EXPECT_NE(setting_find_by_name("cheat_search_exact"), nullptr);
-    settings_list_free(ms->settings_list);
-    std::free(ms->settings_list);
-    menu_list_free(&driver_, ms->menu_list);
-    ms->settings_list = kept_settings;
-    ms->menu_list = kept_list;
-    menu_state_get_ptr()->menu_handle = &handle_;
-    cheat_manager_free();
+    end_setup_menu(kept_list, kept_settings);
+}
+
+// A new version with bundled assets: the menu's start queues the archive's extraction and shows
+// the extract dialog, which closes once the task has reported back (here cancelled: a finished
+// extraction starts the drivers again, which the end-to-end test sees) and the version is
+// recorded; a start with the version already extracted queues nothing.
+TEST_F(Binding, AMenuStartOfANewVersionQueuesTheAssetsBehindItsDialog)
+{
+    namespace fs = std::filesystem;
+    const fs::path zip = dir_ / "assets.zip", out = dir_ / "assets";
+    const std::string py = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                           "z.writestr('readme.txt', 'hi')\nz.close()\n";
+    std::ofstream(dir_ / "mkzip.py") << py;
+    ASSERT_EQ(std::system(("python3 " + (dir_ / "mkzip.py").string() + " " + zip.string()).c_str()),
+              0);
+    settings_t *settings = host_settings();
+    settings->bools.bundle_assets_extract_enable = true;
+    std::snprintf(settings->arrays.bundle_assets_src_path,
+                  sizeof(settings->arrays.bundle_assets_src_path), "%s", zip.c_str());
+    std::snprintf(settings->arrays.bundle_assets_dst_path,
+                  sizeof(settings->arrays.bundle_assets_dst_path), "%s", out.c_str());
+    settings->arrays.bundle_assets_dst_path_subdir[0] = '\0';
+    settings->uints.bundle_assets_extract_version_current = 7;
+    settings->uints.bundle_assets_extract_last_version = 0;
+
+    menu_state_t *ms = menu_state_get_ptr();
+    menu_list_t *kept_list = ms->menu_list;
+    setting_entry_t *kept_settings = ms->settings_list;
+    auto restore = [&] { end_setup_menu(kept_list, kept_settings); };
+    driver_.init = [](void **, bool) -> void * { return &g_setup_handle; };
+    ASSERT_TRUE(menu_driver_setup(settings, false));
+    menu_dialog_t *dialog = menu_dialog_get_ptr();
+    EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_EXTRACT);
+    EXPECT_TRUE(dialog->pending_push) << "the dialog shows at the menu's next frame";
+    EXPECT_EQ(settings->uints.bundle_assets_extract_last_version, 1u);
+    EXPECT_TRUE(task_queue_find(task_decompress_finder, (void *)zip.c_str()));
+    char text[8192];
+    EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 0) << "open while extracting";
+    EXPECT_NE(std::strstr(text, "Extracting assets, please wait."), nullptr);
+
+    task_queue_reset();
+    task_queue_wait(nullptr, nullptr);
+    task_queue_check();
+    EXPECT_FALSE(task_queue_find(task_decompress_finder, (void *)zip.c_str()));
+    EXPECT_EQ(settings->uints.bundle_assets_extract_last_version, 7u);
+    EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 1) << "closes once reported";
+    EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_NONE);
+    restore();
+
+    // The same version again: nothing is queued and no dialog shows.
+    dialog->pending_push = false;
+    ASSERT_TRUE(menu_driver_setup(settings, false));
+    EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_NONE);
+    EXPECT_FALSE(dialog->pending_push);
+    EXPECT_FALSE(task_queue_find(task_decompress_finder, (void *)zip.c_str()));
+    restore();
+
+    // A new version whose archive is missing queues nothing and shows no dialog that would wait
+    // for ever.
+    settings->uints.bundle_assets_extract_version_current = 8;
+    fs::remove(zip);
+    ASSERT_TRUE(menu_driver_setup(settings, false));
+    EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_NONE);
+    EXPECT_FALSE(dialog->pending_push);
+    restore();
+    settings->bools.bundle_assets_extract_enable = false;
 }
 
 // The overlay screen's "Overlay Preset" row opens the overlay browser (a new level), as the

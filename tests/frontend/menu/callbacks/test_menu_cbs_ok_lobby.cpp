@@ -81,7 +81,7 @@ TEST_F(Lobby, RoomsAreListedAndARelayedRoomIsJoinedThroughItsRelay)
     size_t n = 0;
     const netplay_room *rooms = menu_netplay_rooms(&n);
     ASSERT_EQ(n, 2u);
-    EXPECT_STREQ(rooms[0].nickname, "relayed");
+    EXPECT_EQ(rooms[0].nickname, "relayed");
     EXPECT_EQ(rooms[0].host_method, 3);
     EXPECT_TRUE(rooms[0].has_password);
     EXPECT_FALSE(rooms[0].has_spectate_password);
@@ -201,8 +201,8 @@ TEST_F(Lobby, LanHostsAreListedBesideTheLobbysRooms)
         ASSERT_EQ(n, c.lobby_rooms + 1);
         const netplay_room &lan = rooms[c.lobby_rooms];
         EXPECT_TRUE(lan.lan);
-        EXPECT_STREQ(lan.nickname, "LanHost");
-        EXPECT_STREQ(lan.game_name, "Game C");
+        EXPECT_EQ(lan.nickname, "LanHost");
+        EXPECT_EQ(lan.game_name, "Game C");
         EXPECT_EQ(lan.port, 41000);
         EXPECT_EQ(std::string(lan.address), ours);
         ASSERT_TRUE(build(MENU_LIST_NETPLAY));

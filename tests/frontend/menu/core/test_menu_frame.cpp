@@ -10,6 +10,7 @@
 
 #include "../settings/settings_test_support.h"
 #include "configuration/input_binds.h"
+#include "core_info/core_updater_list.h"
 #include "gfx/menu_display.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -471,6 +472,44 @@ TEST_F(MenuFrame, EntriesThatBorrowAKeyExplainThemselves)
         menu_iterate(host_settings(), &handle_, MENU_ACTION_CANCEL, g_now);
         ASSERT_EQ(menu_entries_get_stack_size(), 1u);
     }
+}
+
+// The information screen of a core updater entry shows the description of the list's entry of
+// that remote file name, and "No Information Available" for one without a description or not
+// in the list.
+TEST_F(MenuFrame, CoreUpdaterEntriesShowTheirDescription)
+{
+    core_updater_list_entry_t rows[2]{};
+    rows[0].remote_filename = const_cast<char *>("fast_vexa.so.zip");
+    rows[0].description = const_cast<char *>("A fast core for tests.");
+    rows[1].remote_filename = const_cast<char *>("slow_vexa.so.zip");
+    core_updater_list_t list{rows, 2, 2, 0};
+    core_updater_list_t *saved = menu_core_updater_list_get();
+    menu_core_updater_list_set(&list);
+    const struct
+    {
+        const char *path;
+        const char *text;
+    } cases[] = {
+        {"slow_vexa.so.zip", "No Information Available"},
+        {"fast_vexa.so.zip", "A fast core for tests."},
+        {"gone_vexa.so.zip", "No Information Available"},
+    };
+    for (const auto &c : cases)
+    {
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+        ASSERT_TRUE(
+            menu_entries_append(entries(), c.path, "", 702, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0));
+        ms()->selection_ptr = 0;
+        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "info_screen", 0, 0, 0, 0));
+        handle_.state = 0;
+        menu_iterate(host_settings(), &handle_, MENU_ACTION_NONE, g_now);
+        EXPECT_STREQ(handle_.msg, c.text) << c.path;
+        handle_.state = 0;
+        menu_iterate(host_settings(), &handle_, MENU_ACTION_CANCEL, g_now);
+        ASSERT_EQ(menu_entries_get_stack_size(), 1u);
+    }
+    menu_core_updater_list_set(saved);
 }
 
 TEST_F(MenuFrame, ClosingContentFlushesToTheMainMenu)

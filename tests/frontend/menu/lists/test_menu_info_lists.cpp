@@ -20,6 +20,7 @@
 #include "menu/lists/menu_lists.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
+#include "messages/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +146,17 @@ TEST_F(InfoLists, ACoreRecordGivesItsLinesAndItsFirmware)
     ASSERT_NE(fw + 1, p.end());
     EXPECT_EQ(*(fw + 1), "(!) Missing, Required: bios.bin (World)");
     EXPECT_EQ(fw + 2, p.end());
+
+    // The labels are the catalogue's, in the language chosen.
+    uint32_t *language = msg_language_get_ptr();
+    const uint32_t saved_language = *language;
+    *language = MSG_LANGUAGE_GERMAN;
+    menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+    menu_list_parse_core_info(&info);
+    *language = saved_language;
+    p = paths();
+    EXPECT_NE(std::find(p.begin(), p.end(), "Autor: a, b"), p.end());
+    EXPECT_NE(std::find(p.begin(), p.end(), "(!) Fehlt, Erforderlich: bios.bin (World)"), p.end());
     menu_list_info_free(&info);
 
     // A core without record.

@@ -1,6 +1,7 @@
 #include "device/cart/cart.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "api/callbacks.h"
@@ -163,6 +164,9 @@ static bool check_format(const uint8_t *tx, uint8_t *rx, uint8_t cmd, uint8_t wa
     return true;
 }
 
+static void process_rtc_command(cart *c, const uint8_t *tx, const uint8_t *tx_buf, uint8_t *rx,
+                                uint8_t *rx_buf);
+
 void process_cart_command(void *jbd, const uint8_t *tx, const uint8_t *tx_buf, uint8_t *rx,
                           uint8_t *rx_buf)
 {
@@ -192,6 +196,29 @@ void process_cart_command(void *jbd, const uint8_t *tx, const uint8_t *tx_buf, u
             }
             break;
         case JCMD_AF_RTC_STATUS:
+        case JCMD_AF_RTC_READ:
+        case JCMD_AF_RTC_WRITE:
+            if (!c->has_rtc)
+            {
+                // A cartridge without a clock does not answer its commands.
+                *rx |= 0x80;
+                break;
+            }
+            process_rtc_command(c, tx, tx_buf, rx, rx_buf);
+            break;
+        default:
+            DebugMessage(KV64MSG_WARNING, "cart: Unknown command %02x %02x %02x", *tx, *rx, cmd);
+            break;
+    }
+}
+
+static void process_rtc_command(cart *c, const uint8_t *tx, const uint8_t *tx_buf, uint8_t *rx,
+                                uint8_t *rx_buf)
+{
+    uint8_t cmd = tx_buf[0];
+    switch (cmd)
+    {
+        case JCMD_AF_RTC_STATUS:
             if (check_format(tx, rx, cmd, 1, 3))
             {
                 rx_buf[0] = 0x00;
@@ -212,7 +239,6 @@ void process_cart_command(void *jbd, const uint8_t *tx, const uint8_t *tx_buf, u
             }
             break;
         default:
-            DebugMessage(KV64MSG_WARNING, "cart: Unknown command %02x %02x %02x", *tx, *rx, cmd);
             break;
     }
 }
@@ -317,10 +343,24 @@ static void sram_save(sram *s)
     }
 }
 
+// The byte of the SRAM at a domain-2 address, or SIZE_MAX outside the chips. A cartridge of
+// several 32 KiB banks selects the bank by address bits 18-19; a single chip ignores them.
+static size_t sram_offset(sram *s, uint32_t address)
+{
+    const size_t banks = sram_size(s) / SRAM_SIZE;
+    const size_t bank = banks > 1 ? (address >> 18) & 3 : 0;
+    const size_t in_bank = address & 0xFFFF;
+    if (bank >= banks || in_bank >= SRAM_SIZE)
+    {
+        return SIZE_MAX;
+    }
+    return bank * SRAM_SIZE + in_bank;
+}
+
 static void read_sram(sram *s, uint32_t address, uint32_t *value)
 {
-    uint32_t offset = address & 0xFFFC;
-    if (offset + 4 > sram_size(s))
+    size_t offset = sram_offset(s, address & ~3u);
+    if (offset == SIZE_MAX)
     {
         *value = 0;
         return;
@@ -330,8 +370,8 @@ static void read_sram(sram *s, uint32_t address, uint32_t *value)
 
 static void write_sram(sram *s, uint32_t address, uint32_t value, uint32_t mask)
 {
-    uint32_t offset = address & 0xFFFC;
-    if (offset + 4 > sram_size(s))
+    size_t offset = sram_offset(s, address & ~3u);
+    if (offset == SIZE_MAX)
     {
         return;
     }
@@ -342,17 +382,16 @@ static void write_sram(sram *s, uint32_t address, uint32_t value, uint32_t mask)
     sram_save(s);
 }
 
-// SRAM DMA: bytes outside the 32 KiB array are skipped (reads give 0).
+// SRAM DMA: bytes outside the chips' 32 KiB banks are skipped (reads give 0).
 static void sram_copy(sram *s, uint8_t *dram, uint32_t dram_addr, uint32_t cart_addr,
                       uint32_t length, bool to_sram)
 {
     uint8_t *mem = sram_data(s);
-    size_t size = sram_size(s);
-    uint32_t offset = cart_addr & 0xFFFF;
     for (uint32_t i = 0; i < length; ++i)
     {
-        size_t o = (size_t(offset) + i) ^ 3;
-        bool inside = size_t(offset) + i < size;
+        size_t at = sram_offset(s, cart_addr + i);
+        bool inside = at != SIZE_MAX;
+        size_t o = at ^ 3;
         if (to_sram)
         {
             if (inside)
@@ -606,6 +645,7 @@ void init_cart(cart *cart, void *af_rtc_clock, const clock_backend_interface *ia
     cart->sram.storage = sram_storage;
     cart->sram.istorage = isram_storage;
     cart->use_flashram = save_type == SRAM ? -1 : (save_type == FLASH_RAM ? 1 : 0);
+    cart->has_rtc = 1;
 }
 
 void poweron_cart(cart *cart)

@@ -119,6 +119,7 @@ struct cart
     struct flashram flashram;
     struct sram sram;
     int use_flashram;
+    int has_rtc; // answers the real-time clock's joybus commands (init_cart sets it)
 };
 
 extern const joybus_device_interface g_ijoybus_device_cart;

@@ -32,7 +32,8 @@ std::string edgeVertexCopy()
 // byte x & 3 of the fill word), vEdgeSlope the three slopes and the second fill pixel or the fill
 // word, vEdgeY the walk's first quarter line, YM, and the first and end quarter lines drawn. An
 // edge is walked as x + (k - y0) * slope in 16.16 pixels at quarter line k and taken to an eighth
-// of a pixel; at n samples a pixel the k of sample row J is 4 J / n.
+// of a pixel, its lowest bit set where the edge lies past the eighth (the corner rule compares
+// the samples with the edges' exact x so); at n samples a pixel the k of sample row J is 4 J / n.
 // The products need more than 32 bits: x and the slope are split at bit 13, where the eighths
 // start, and the parts summed (the renderer keeps each part's range within 31 bits).
 std::string edgeFragmentFunctions(bool reachRule)
@@ -51,11 +52,15 @@ std::string edgeFragmentFunctions(bool reachRule)
         "  highp int q = int(clamp(floor(float(a) / float(n)), -134217728.0, 134217728.0));\n"
         "  highp int r = a - q * n;\n"
         "  return q + (r >= n ? 1 : 0) - (r < 0 ? 1 : 0);\n}\n"
-        // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n.
+        // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n, the lowest bit set
+        // where a remainder is left (the RDP's sticky bit: an edge past a sample's eighth by any
+        // fraction lies past the sample).
         "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
         "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
         "  highp int b = (x & 8191) * n + m * (d & 8191);\n"
-        "  return edgeFloorDiv(a + (b >> 13), n);\n}\n"
+        "  highp int c = a + (b >> 13);\n"
+        "  highp int e = edgeFloorDiv(c, n);\n"
+        "  return e | ((b & 8191) != 0 || c != e * n ? 1 : 0);\n}\n"
         "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
         "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n"
         "highp int edgeCoverage()\n{\n"
