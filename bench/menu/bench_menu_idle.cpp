@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include "bench_target.h"
 #include "menu_bench_app.h"

@@ -4,16 +4,17 @@
 //
 // Cases (frames per second, start-up taken out by a short and a long run of each):
 //   sound        a ROM whose CPU draws a new picture every frame, drawn at 1280 x 960 (the
-//                rasteriser holds it below the display's rate): sound off, sound on with ALSA's null PCM
-//                as the default device (an ~/.asoundrc of our own), and sound on with a
+//                rasteriser holds it below the display's rate): sound off, sound on with ALSA's
+//                null PCM as the default device (an ~/.asoundrc of our own), and sound on with a
 //                PulseAudio null sink (our own pulseaudio daemon, started here with its socket in
 //                our folder, `pactl load-module module-null-sink`, ended by its PID). Target: sound
 //                on reaches at least 90 % of sound off.
 //   fast-forward sound on (ALSA's null PCM), normal play against fast-forward (the FAST_FORWARD
 //                command on standard input at the start) on a ROM whose CPU draws a new picture
 //                every frame: at the defaults, where fast-forward runs past the display's rate,
-//                and drawn at 2560 x 1920, where the rasteriser holds both far below it. Target: fast-forward at least 95 % of normal
-//                play (the spread of the runs; it should never be slower).
+//                and drawn at 2560 x 1920, where the rasteriser holds both far below it. Target:
+//                fast-forward at least 95 % of normal play (the spread of the runs; it should never
+//                be slower).
 // The runs of the cases being compared alternate, each figure the best of its runs. QV_BENCH_APP
 // and QV_BENCH_CORE name other builds to measure; QV_BENCH_CPUS the cores (e.g. "4-7").
 #include <sched.h>
@@ -195,8 +196,8 @@ struct OwnPulse
             return;
         }
         server = "unix:" + socket;
-        for (const char *step : {"load-module module-null-sink sink_name=bench_null",
-                                 "set-default-sink bench_null"})
+        for (const char *step :
+             {"load-module module-null-sink sink_name=bench_null", "set-default-sink bench_null"})
         {
             const std::string cmd = std::string("PULSE_SERVER='") + server + "' pactl " + step +
                                     " >> '" + (run / "pactl.txt").string() + "' 2>&1";
@@ -259,8 +260,11 @@ int main()
         std::vector<Way> ways = {{"sound off", "audio_enable = \"false\"\n", large, {}, ""},
                                  {"sound on, ALSA null PCM", on, large, alsa_env, ""}};
         if (!pulse.server.empty())
-            ways.push_back({"sound on, PulseAudio null sink", on, large,
-                            {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=" + pulse.server}, ""});
+            ways.push_back({"sound on, PulseAudio null sink",
+                            on,
+                            large,
+                            {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=" + pulse.server},
+                            ""});
         std::printf("-- sound (%s, %s)\n", b.rom.filename().c_str(), load().c_str());
         const std::vector<double> fps = compare(b, ways, 2);
         const double off = fps[0];
@@ -268,8 +272,8 @@ int main()
                       fps[1] / off * 100.0, "%", bench::Better::Higher, 90);
         if (pulse.server.empty())
             bench::not_measured("bench_play",
-                                std::string(sound_goal_text) + ", PulseAudio null sink",
-                                pulse.why, "%", bench::Better::Higher, 90);
+                                std::string(sound_goal_text) + ", PulseAudio null sink", pulse.why,
+                                "%", bench::Better::Higher, 90);
         else
             bench::target("bench_play", std::string(sound_goal_text) + ", PulseAudio null sink",
                           fps[2] / off * 100.0, "%", bench::Better::Higher, 90);

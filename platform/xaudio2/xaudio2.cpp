@@ -210,8 +210,14 @@ thread_local bool t_opening = false;
 // Marks the calling thread's start of the sound library or open of a device for its scope.
 struct opening_scope
 {
-    opening_scope() { t_opening = true; }
-    ~opening_scope() { t_opening = false; }
+    opening_scope()
+    {
+        t_opening = true;
+    }
+    ~opening_scope()
+    {
+        t_opening = false;
+    }
 };
 
 typedef void (*alsa_error_handler)(const char *file, int line, const char *function, int err,
@@ -348,8 +354,8 @@ public:
         pace_ = qv_xaudio2::device_pace((double)sample_rate);
         {
             opening_scope opening;
-            device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have,
-                                          0);
+            device_ =
+                SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
         }
         if (!device_)
             return XAUDIO2_E_NO_DEVICE;
@@ -503,9 +509,9 @@ private:
         }
         if (!e->virtual_clock_)
         {
-            double now = std::chrono::duration<double>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
+            double now =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
             double wait = e->pace_.after_block(now, frames);
             if (wait > 0 && !e->closing_.load())
                 std::this_thread::sleep_for(std::chrono::duration<double>(wait));
