@@ -358,9 +358,10 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
 // part whose coverage is certain comes as draws of their own without records (their program
 // leaves the edge walk out): each pixel centre they hold is one the RDP draws, and every pixel
 // the RDP draws is held by exactly one primitive of all the draws (none drawn twice). The pixels
-// are the edge walk's: a quarter line at a time, x in 16.16 pixels taken to an eighth; one-cycle
-// mode draws a pixel whose corner sample lies at or right of the left edge and left of the right
-// one, fill mode every pixel a quarter line of the line reaches.
+// are the edge walk's: a quarter line at a time, x in 16.16 pixels taken to an eighth with a
+// sticky lowest bit where the edge lies past the eighth; one-cycle mode draws a pixel whose corner
+// sample lies at or right of the left edge and left of the right one, fill mode every pixel a
+// quarter line of the line reaches.
 struct EdgeTriangle
 {
     const char *what;
