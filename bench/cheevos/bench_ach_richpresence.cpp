@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,32 +17,37 @@ namespace
 
 std::string script_of(bool ascending)
 {
-    std::string text = "Lookup:Place\n";
     std::vector<std::string> lines;
-    for (uint32_t i = 0; text.size() < (4u << 20) - 64; i++)
+    size_t bytes = 0;
+    for (uint32_t i = 0; i < 50000; i++)
     {
         char line[128];
-        // Each item its own label, so that no two run on into one range.
-        int n = snprintf(line, sizeof line, "%u=Place number %u in the long list of places\n",
-                         i * 2, i);
+        // Each item its own label, so that no two run on into one range: 50,000 lines of about
+        // 84 bytes make the 4 MiB script.
+        int n = snprintf(
+            line, sizeof line,
+            "%u=Place number %u in the long list of the places of this game, very far off\n", i * 2,
+            i);
         lines.emplace_back(line, (size_t)n);
-        text += lines.back();
+        bytes += (size_t)n;
     }
-    if (!ascending)
-    {
-        text = "Lookup:Place\n";
+    std::string text = "Lookup:Place\n";
+    text.reserve(bytes + 64);
+    if (ascending)
+        for (const std::string &l : lines)
+            text += l;
+    else
         for (auto it = lines.rbegin(); it != lines.rend(); ++it)
             text += *it;
-    }
     text += "\nDisplay:\nAt @Place(0x 10)\n";
     return text;
 }
 
-// The best of five loads, in milliseconds.
-double load_ms(const std::string &text, size_t *items_out)
+// The best of `runs` loads, in milliseconds.
+double load_ms(const std::string &text, size_t *items_out, int runs)
 {
     double best = 1e9;
-    for (int run = 0; run < 5; run++)
+    for (int run = 0; run < runs; run++)
     {
         auto t0 = std::chrono::steady_clock::now();
         int size = ach_richpresence_size(text.c_str());
@@ -74,14 +80,16 @@ double load_ms(const std::string &text, size_t *items_out)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    // The number of loads of each script whose best is reported (5 unless given).
+    int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     bool ok = true;
     for (bool ascending : {true, false})
     {
         std::string text = script_of(ascending);
         size_t items = 0;
-        double ms = load_ms(text, &items);
+        double ms = load_ms(text, &items, runs);
         const char *order = ascending ? "ascending" : "descending";
         printf("rich presence of %.1f MiB, one lookup of %zu items %s: loaded in %.1f ms\n",
                text.size() / 1048576.0, items, order, ms);

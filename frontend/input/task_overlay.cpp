@@ -7,8 +7,10 @@
 
 #include <file/config_file.h>
 #include <file/file_path.h>
+#include <formats/image.h>
 #include <lists/string_list.h>
 #include <queues/task_queue.h>
+#include <streams/file_stream.h>
 
 #include "configuration/input_binds.h"
 #include "host/services/host_log.h"
@@ -49,7 +51,18 @@ struct overlay_loader_t
     overlay_layout_desc_t layout;
     // Images are decoded in the byte order the video driver uploads (RGBA or BGRA).
     bool rgba;
+    // The pixels of the images loaded so far (bounded by OVERLAY_MAX_PIXELS).
+    uint64_t pixels;
 };
+
+// What an overlay may hold: a page at most OVERLAY_MAX_DESCS descriptors, an image at most
+// OVERLAY_IMAGE_MAX_SIDE pixels a side, and all its images together OVERLAY_MAX_PIXELS pixels
+// (128 MiB). A page beyond the first is refused; an image beyond the others is not drawn.
+#define OVERLAY_MAX_DESCS 512
+#define OVERLAY_IMAGE_MAX_SIDE 4096u
+#define OVERLAY_MAX_PIXELS (32ull << 20)
+// The largest image file read (a regular file only).
+#define OVERLAY_IMAGE_MAX_FILE ((int64_t)64 << 20)
 
 // ---- Reading values
 // ------------------------------------------------------------------------------
@@ -116,6 +129,50 @@ static void resolve_path(const overlay_loader_t *loader, const char *value, char
         fill_pathname_resolve_relative(out, loader->path, expanded, size);
 }
 
+// Decodes an image of the overlay when its declared size is within what an overlay may hold; the
+// size is read from the file's header before anything is decoded.
+static bool load_bounded_image(overlay_loader_t *loader, struct texture_image *img,
+                               const char *path)
+{
+    enum image_type type = image_texture_get_type(path);
+    void *data = nullptr;
+    int64_t len = 0;
+    enum filestream_status status;
+    if (type == IMAGE_TYPE_NONE ||
+        !filestream_read_file_limited(path, OVERLAY_IMAGE_MAX_FILE, &data, &len, &status) ||
+        len <= 0)
+    {
+        std::free(data);
+        return false;
+    }
+    uint64_t w = 0, h = 0;
+    bool known = image_texture_get_declared_size(type, data, (size_t)len, &w, &h);
+    if (!known || w > OVERLAY_IMAGE_MAX_SIDE || h > OVERLAY_IMAGE_MAX_SIDE ||
+        loader->pixels + w * h > OVERLAY_MAX_PIXELS)
+    {
+        if (known)
+            log_error("[Overlay]: \"%s\" is %llu x %llu pixels: more than an overlay may hold (%u "
+                      "a side, %llu pixels in all); it is not drawn.\n",
+                      path, (unsigned long long)w, (unsigned long long)h, OVERLAY_IMAGE_MAX_SIDE,
+                      (unsigned long long)OVERLAY_MAX_PIXELS);
+        std::free(data);
+        return false;
+    }
+    unsigned r_shift = loader->rgba ? 0 : 16;
+    unsigned b_shift = loader->rgba ? 16 : 0;
+    img->supports_rgba = loader->rgba;
+    bool ok = image_texture_load_buffer(type, data, (size_t)len, img, 24, r_shift, 8, b_shift);
+    std::free(data);
+    if (!ok)
+    {
+        img->pixels = nullptr;
+        img->width = img->height = 0;
+        return false;
+    }
+    loader->pixels += (uint64_t)img->width * img->height;
+    return true;
+}
+
 // ---- Page headers
 // --------------------------------------------------------------------------------
 
@@ -136,6 +193,13 @@ static bool load_page_header(overlay_loader_t *loader, size_t index)
     if (count > entry_count(conf) || count >= SIZE_MAX / sizeof(overlay_desc_t))
     {
         log_error("[Overlay]: Failed to allocate descs.\n");
+        return false;
+    }
+    if (count > OVERLAY_MAX_DESCS)
+    {
+        log_error("[Overlay]: %s is %zu: more than the %d descriptors a page may hold; the overlay "
+                  "is not loaded.\n",
+                  key, count, OVERLAY_MAX_DESCS);
         return false;
     }
     page->descs = count ? (overlay_desc_t *)std::calloc(count, sizeof(overlay_desc_t)) : nullptr;
@@ -173,8 +237,7 @@ static bool load_page_header(overlay_loader_t *loader, size_t index)
         struct texture_image img
         {
         };
-        img.supports_rgba = loader->rgba;
-        if (!image_texture_load(&img, path))
+        if (!load_bounded_image(loader, &img, path))
         {
             log_error("[Overlay]: Failed to load image: %s.\n", path);
             return false;
@@ -244,8 +307,7 @@ static void load_desc_image(overlay_loader_t *loader, size_t page_index, size_t 
     struct texture_image img
     {
     };
-    img.supports_rgba = loader->rgba;
-    if (!image_texture_load(&img, path))
+    if (!load_bounded_image(loader, &img, path))
     {
         // The descriptor still works, only without its picture; the log says which one.
         log_warn("[Overlay]: Failed to load image: %s.\n", path);

@@ -1232,6 +1232,35 @@ uint32_t threaded_renderer_option(void)
     return EnableThreadedRenderer;
 }
 
+// The renderer's line for the frontend's screen: kept until the run ends, and handed over on the
+// frontend's thread then (the threaded renderer's machine has a thread of its own).
+std::mutex renderer_message_mutex;
+std::string renderer_message_text;
+unsigned renderer_message_frames = 0;
+
+void renderer_message(const char *text, unsigned frames)
+{
+    std::lock_guard<std::mutex> lock(renderer_message_mutex);
+    renderer_message_text = text != nullptr ? text : "";
+    renderer_message_frames = frames;
+}
+
+void flush_renderer_message(void)
+{
+    std::string text;
+    unsigned frames = 0;
+    {
+        std::lock_guard<std::mutex> lock(renderer_message_mutex);
+        text.swap(renderer_message_text);
+        frames = renderer_message_frames;
+    }
+    if (!text.empty() && environ_cb != nullptr)
+    {
+        vexa_message msg = {text.c_str(), frames};
+        environ_cb(VEXA_ENVIRONMENT_SET_MESSAGE, &msg);
+    }
+}
+
 vexa_environment_t frontend_environment(void)
 {
     return environ_cb;
@@ -1263,6 +1292,7 @@ const renderer_host *kolvinar_glue_renderer_host(void)
         threaded_renderer_option,
         vantric_swap_buffers,
         co_switch,
+        renderer_message,
     };
     return &host;
 }
@@ -1435,7 +1465,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
     if (vexa_dd_path_img == nullptr && game->path != nullptr)
     {
         std::string dd = std::string(game->path) + ".ndd";
-        if (FILE *f = std::fopen(dd.c_str(), "rb"))
+        if (FILE *f = fopen_regular(dd.c_str()))
         {
             std::fclose(f);
             vexa_dd_path_img = strdup(dd.c_str());
@@ -1606,6 +1636,7 @@ VEXA_API void vexa_run(void)
     {
         enter_command_loop();
     }
+    flush_renderer_message();
     // The renderer draws only once the frontend has handed over its context; until then (a
     // frontend that accepted the request but never resets a context) the VI's picture shows.
     if (hardware_renderer() && !first_context_reset)

@@ -90,6 +90,13 @@ inline const std::vector<Damage> &all()
              put_boot_code(r, std::vector<uint32_t>(std::begin(kUnmappedEntryLoop),
                                                     std::end(kUnmappedEntryLoop)));
          }},
+        // Entry points the boot code cannot run at: odd, the last halfword of RDRAM, the top of
+        // the mapped segment and address 0. The game's load lands over the exception vectors,
+        // whose code then faults again and again without a branch.
+        {"entry_odd", [](std::vector<uint8_t> &r) { put_be32(r, 0x08, 0xA4000041); }},
+        {"entry_rdram_end", [](std::vector<uint8_t> &r) { put_be32(r, 0x08, 0x807FFFFE); }},
+        {"entry_top", [](std::vector<uint8_t> &r) { put_be32(r, 0x08, 0xFFFFFFFC); }},
+        {"entry_zero", [](std::vector<uint8_t> &r) { put_be32(r, 0x08, 0); }},
         // A reserved instruction: the machine stops itself.
         {"reserved_instruction", [](std::vector<uint8_t> &r) { put_boot_code(r, {0x4C000000}); }},
     };

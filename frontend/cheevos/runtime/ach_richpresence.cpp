@@ -80,7 +80,7 @@ static int ach_lookup_insert(ach_lookup_ranges &ranges, uint32_t first, uint32_t
         ranges.emplace(first, merged);
         return ACH_OK;
     }
-    ranges.emplace(first, ach_lookup_range{last, label});
+    ranges.emplace_hint(after, first, ach_lookup_range{last, label});
     return ACH_OK;
 }
 

@@ -3,10 +3,12 @@
 // the poke operations. The frame path is in gl_frame.cpp.
 #include "gfx/backends/gl_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <compat/strl.h>
 #include <formats/image.h>
@@ -642,12 +644,18 @@ static void gl_free_overlay(gl_driver_state *gl)
 {
     if (gl->overlay_tex && gl->overlays)
         glDeleteTextures((GLsizei)gl->overlays, gl->overlay_tex);
+    if (gl->overlay_atlas)
+        glDeleteTextures(1, &gl->overlay_atlas);
     std::free(gl->overlay_tex);
     std::free(gl->overlay_vertex_coord);
     std::free(gl->overlay_tex_coord);
     std::free(gl->overlay_color_coord);
+    std::free(gl->overlay_atlas_rect);
+    std::free(gl->overlay_batch);
     gl->overlay_tex = nullptr;
     gl->overlay_vertex_coord = gl->overlay_tex_coord = gl->overlay_color_coord = nullptr;
+    gl->overlay_atlas_rect = gl->overlay_batch = nullptr;
+    gl->overlay_atlas = 0;
     gl->overlays = 0;
 }
 
@@ -663,7 +671,122 @@ static void gl_overlay_tex_geom(void *data, unsigned image, float x, float y, fl
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl || image >= gl->overlays)
         return;
+    // In the atlas, the image's own coordinates map into its place there.
+    if (gl->overlay_atlas_rect)
+    {
+        const float *r = &gl->overlay_atlas_rect[image * 4];
+        x = r[0] + x * r[2];
+        y = r[1] + y * r[3];
+        w *= r[2];
+        h *= r[3];
+    }
     quad_corners(&gl->overlay_tex_coord[image * 8], x, y, w, h);
+}
+
+// Fills an overlay texture: clamped at its edges, filtered linearly, in the driver's byte order.
+static void gl_overlay_upload(GLuint texture, unsigned width, unsigned height,
+                              const uint32_t *pixels, unsigned alignment)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLenum params[4][2] = {{GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                 {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+                                 {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                                 {GL_TEXTURE_MIN_FILTER, GL_LINEAR}};
+    for (const auto &p : params)
+        glTexParameteri(GL_TEXTURE_2D, p[0], (GLint)p[1]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
+    GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)width, (GLsizei)height, 0, fmt,
+                 GL_UNSIGNED_BYTE, pixels);
+}
+
+// Packs the images into one texture of at most max_size a side, rows of images each with a border
+// of its edge pixels (so that linear filtering at an edge samples the image's own edge, as a
+// texture of its own clamps to it). False when they do not fit (each then gets a texture).
+static bool gl_overlay_pack(gl_driver_state *gl, const texture_image *images, unsigned count,
+                            unsigned max_size)
+{
+    if (count < 2 || max_size == 0)
+        return false;
+    uint64_t area = 0;
+    unsigned widest = 0;
+    for (unsigned i = 0; i < count; i++)
+    {
+        unsigned w = images[i].pixels ? images[i].width : 1,
+                 h = images[i].pixels ? images[i].height : 1;
+        if (w + 2 > max_size || h + 2 > max_size)
+            return false;
+        area += (uint64_t)(w + 2) * (h + 2);
+        widest = std::max(widest, w + 2);
+    }
+    unsigned width = 64;
+    while (width < max_size && ((uint64_t)width * width < area || width < widest))
+        width *= 2;
+    width = std::min(width, max_size);
+    // Shelf packing in the images' order.
+    std::vector<unsigned> at_x(count), at_y(count);
+    unsigned x = 0, y = 0, row = 0;
+    for (unsigned i = 0; i < count; i++)
+    {
+        unsigned w = (images[i].pixels ? images[i].width : 1) + 2;
+        unsigned h = (images[i].pixels ? images[i].height : 1) + 2;
+        if (x + w > width)
+        {
+            x = 0;
+            y += row;
+            row = 0;
+        }
+        at_x[i] = x;
+        at_y[i] = y;
+        x += w;
+        row = std::max(row, h);
+    }
+    unsigned height = 1;
+    while (height < y + row)
+        height *= 2;
+    if (height > max_size)
+        return false;
+    std::vector<uint32_t> atlas((size_t)width * height, 0);
+    gl->overlay_atlas_rect = (float *)std::calloc(4 * (size_t)count, sizeof(float));
+    if (!gl->overlay_atlas_rect)
+        return false;
+    static const uint32_t clear_pixel = 0;
+    for (unsigned i = 0; i < count; i++)
+    {
+        bool has = images[i].pixels && images[i].width && images[i].height;
+        unsigned w = has ? images[i].width : 1, h = has ? images[i].height : 1;
+        const uint32_t *src = has ? images[i].pixels : &clear_pixel;
+        // The image and its border: row -1 and h repeat the edge rows, column -1 and w the edge
+        // columns.
+        for (unsigned r = 0; r < h + 2; r++)
+        {
+            unsigned sr = r == 0 ? 0 : r > h ? h - 1 : r - 1;
+            uint32_t *dst = &atlas[(size_t)(at_y[i] + r) * width + at_x[i]];
+            const uint32_t *line = src + (size_t)sr * w;
+            dst[0] = line[0];
+            std::memcpy(dst + 1, line, (size_t)w * sizeof(uint32_t));
+            dst[w + 1] = line[w - 1];
+        }
+        float *rect = &gl->overlay_atlas_rect[i * 4];
+        rect[0] = (float)(at_x[i] + 1) / (float)width;
+        rect[1] = (float)(at_y[i] + 1) / (float)height;
+        rect[2] = (float)w / (float)width;
+        rect[3] = (float)h / (float)height;
+    }
+    glGenTextures(1, &gl->overlay_atlas);
+    gl_overlay_upload(gl->overlay_atlas, width, height, atlas.data(), 4);
+    // The triangles of every image, two a rectangle, built each frame from the corners.
+    gl->overlay_batch = (float *)std::calloc((size_t)count * 6 * 8, sizeof(float));
+    if (!gl->overlay_batch)
+    {
+        glDeleteTextures(1, &gl->overlay_atlas);
+        gl->overlay_atlas = 0;
+        std::free(gl->overlay_atlas_rect);
+        gl->overlay_atlas_rect = nullptr;
+        return false;
+    }
+    log_info("[GL]: The overlay's %u images share one %u x %u texture.\n", count, width, height);
+    return true;
 }
 
 static void gl_overlay_vertex_geom(void *data, unsigned image, float x, float y, float w, float h)
@@ -705,8 +828,15 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
     gl->overlays = num_images;
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    bool packed = gl_overlay_pack(gl, images, num_images, max_size > 0 ? (unsigned)max_size : 0);
     for (unsigned i = 0; i < num_images; i++)
     {
+        for (unsigned j = 0; j < 16; j++)
+            gl->overlay_color_coord[16 * i + j] = 1.0f;
+        gl_overlay_tex_geom(gl, i, 0, 0, 1, 1);
+        gl_overlay_vertex_geom(gl, i, 0, 0, 1, 1);
+        if (packed)
+            continue;
         // An image the GL cannot hold would leave its texture incomplete, which samples as opaque
         // black over the game: it becomes one clear pixel instead, and the log says why.
         static const uint32_t clear_pixel = 0;
@@ -721,20 +851,8 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
             image.width = image.height = 1;
             image.pixels = (uint32_t *)&clear_pixel;
         }
-        unsigned alignment = (image.width & 1) ? 4 : 8;
-        glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
-        GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
-        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)image.width, (GLsizei)image.height, 0,
-                     fmt, GL_UNSIGNED_BYTE, image.pixels);
-        gl_overlay_tex_geom(gl, i, 0, 0, 1, 1);
-        gl_overlay_vertex_geom(gl, i, 0, 0, 1, 1);
-        for (unsigned j = 0; j < 16; j++)
-            gl->overlay_color_coord[16 * i + j] = 1.0f;
+        gl_overlay_upload(gl->overlay_tex[i], image.width, image.height, image.pixels,
+                          (image.width & 1) ? 4 : 8);
     }
     glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
     gl_bind_hw_render(gl, true);

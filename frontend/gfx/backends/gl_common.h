@@ -128,6 +128,11 @@ struct gl_driver_state
     float *overlay_vertex_coord;
     float *overlay_tex_coord;
     float *overlay_color_coord;
+    // The overlay's images packed into one texture (0: each image has its own), each image's place
+    // in it (u, v, width, height: 4 floats an image), and the triangles a frame draws in one call.
+    GLuint overlay_atlas;
+    float *overlay_atlas_rect;
+    float *overlay_batch;
     bool overlay_enable;
     bool overlay_full_screen;
 

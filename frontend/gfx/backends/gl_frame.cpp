@@ -685,15 +685,45 @@ static void gl_draw_overlays(gl_driver_state *gl)
     if (gl->overlay_full_screen)
         glViewport(0, 0, (GLsizei)gl->video_width, (GLsizei)gl->video_height);
     gl->shader->use(gl, gl->shader_data, VIDEO_SHADER_STOCK_BLEND, true);
-    gl->coords.vertex = gl->overlay_vertex_coord;
-    gl->coords.tex_coord = gl->overlay_tex_coord;
-    gl->coords.color = gl->overlay_color_coord;
-    gl->coords.vertices = 4 * gl->overlays;
-    gl_set_coords(gl, gl->mvp_no_rot);
-    for (unsigned i = 0; i < gl->overlays; i++)
+    if (gl->overlay_atlas)
     {
-        glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
-        glDrawArrays(GL_TRIANGLE_STRIP, (GLint)(4 * i), 4);
+        // One texture holds every image: all rectangles go out as triangles in one draw.
+        const unsigned n = gl->overlays;
+        float *vertex = gl->overlay_batch;
+        float *tex = vertex + (size_t)n * 12;
+        float *color = tex + (size_t)n * 12;
+        static const unsigned corner_of[6] = {0, 1, 2, 2, 1, 3};
+        for (unsigned i = 0; i < n; i++)
+            for (unsigned k = 0; k < 6; k++)
+            {
+                unsigned c = corner_of[k];
+                std::memcpy(&vertex[(i * 6 + k) * 2], &gl->overlay_vertex_coord[i * 8 + c * 2],
+                            2 * sizeof(float));
+                std::memcpy(&tex[(i * 6 + k) * 2], &gl->overlay_tex_coord[i * 8 + c * 2],
+                            2 * sizeof(float));
+                std::memcpy(&color[(i * 6 + k) * 4], &gl->overlay_color_coord[i * 16 + c * 4],
+                            4 * sizeof(float));
+            }
+        gl->coords.vertex = vertex;
+        gl->coords.tex_coord = tex;
+        gl->coords.color = color;
+        gl->coords.vertices = 6 * n;
+        gl_set_coords(gl, gl->mvp_no_rot);
+        glBindTexture(GL_TEXTURE_2D, gl->overlay_atlas);
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(6 * n));
+    }
+    else
+    {
+        gl->coords.vertex = gl->overlay_vertex_coord;
+        gl->coords.tex_coord = gl->overlay_tex_coord;
+        gl->coords.color = gl->overlay_color_coord;
+        gl->coords.vertices = 4 * gl->overlays;
+        gl_set_coords(gl, gl->mvp_no_rot);
+        for (unsigned i = 0; i < gl->overlays; i++)
+        {
+            glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
+            glDrawArrays(GL_TRIANGLE_STRIP, (GLint)(4 * i), 4);
+        }
     }
     glDisable(GL_BLEND);
     gl->coords.vertex = gl->vertex_ptr;

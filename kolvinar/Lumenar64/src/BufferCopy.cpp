@@ -1055,7 +1055,8 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     {
         upload = false;
     }
-    if (upload && sum != 0)
+    // A few pixels the CPU wrote are taken in even when they are black.
+    if (upload && (sum != 0 || !m_vecAddress.empty()))
     {
         const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
         if (formats.colorType == datatype::FLOAT)
@@ -1129,6 +1130,11 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     }
 
     gSP.clipRatio = clipRatio;
+    if (m_vecAddress.empty())
+    {
+        // The buffer object holds the RDRAM's picture now.
+        pBuffer->takeRdramShadow();
+    }
     reset();
     fbList.m_pCurrent = pCurrent;
 }

@@ -2,6 +2,7 @@
 #include "Config.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,10 @@
 #include "PluginAPI.h"
 #include "RSP.h"
 #include "RendererHost.h"
+#include "api/callbacks.h"
 #include "api/config.h"
 #include "main/util.h"
+#include <streams/file_stream.h>
 
 Config config;
 
@@ -162,39 +165,48 @@ bool depthCompareOffered()
     return options.enableN64DepthCompare != 0;
 }
 
+// A per-game setting from the embedded table or the user's file: each value must be a whole number
+// within the range its option allows; any other is refused with a line in the log, and the
+// setting keeps what it had.
 void applySetting(const char *key, const char *value)
 {
     struct Key
     {
         const char *name;
         u32 *field;
+        u32 highest;
     };
     const Key keys[] = {
-        {"video\\multisampling", &config.video.multisampling},
+        {"video\\multisampling", &config.video.multisampling, 16},
         {"generalEmulation\\enableDitheringPattern",
-         &config.generalEmulation.enableDitheringPattern},
+         &config.generalEmulation.enableDitheringPattern, 1},
         {"generalEmulation\\enableHiresNoiseDithering",
-         &config.generalEmulation.enableHiresNoiseDithering},
+         &config.generalEmulation.enableHiresNoiseDithering, 1},
         {"generalEmulation\\enableDitheringQuantization",
-         &config.generalEmulation.enableDitheringQuantization},
+         &config.generalEmulation.enableDitheringQuantization, 1},
         {"generalEmulation\\rdramImageDitheringMode",
-         &config.generalEmulation.rdramImageDitheringMode},
-        {"frameBufferEmulation\\aspect", &config.frameBufferEmulation.aspect},
-        {"frameBufferEmulation\\nativeResFactor", &config.frameBufferEmulation.nativeResFactor},
-        {"frameBufferEmulation\\copyToRDRAM", &config.frameBufferEmulation.copyToRDRAM},
-        {"frameBufferEmulation\\copyFromRDRAM", &config.frameBufferEmulation.copyFromRDRAM},
-        {"frameBufferEmulation\\copyDepthToRDRAM", &config.frameBufferEmulation.copyDepthToRDRAM},
-        {"frameBufferEmulation\\copyAuxToRDRAM", &config.frameBufferEmulation.copyAuxToRDRAM},
-        {"frameBufferEmulation\\fbInfoDisabled", &config.frameBufferEmulation.fbInfoDisabled},
-        {"frameBufferEmulation\\N64DepthCompare", nullptr},
-        {"frameBufferEmulation\\bufferSwapMode", &config.frameBufferEmulation.bufferSwapMode},
-        {"texture\\bilinearMode", &config.texture.bilinearMode},
-        {"texture\\maxAnisotropy", &config.texture.maxAnisotropy},
-        {"generalEmulation\\enableNativeResTexrects", &config.graphics2D.enableNativeResTexrects},
-        {"generalEmulation\\correctTexrectCoords", &config.graphics2D.correctTexrectCoords},
-        {"generalEmulation\\enableLegacyBlending", &config.generalEmulation.enableLegacyBlending},
+         &config.generalEmulation.rdramImageDitheringMode, Config::bdmBlueNoise},
+        {"frameBufferEmulation\\aspect", &config.frameBufferEmulation.aspect, Config::aAdjust},
+        {"frameBufferEmulation\\nativeResFactor", &config.frameBufferEmulation.nativeResFactor, 8},
+        {"frameBufferEmulation\\copyToRDRAM", &config.frameBufferEmulation.copyToRDRAM,
+         Config::ctTripleBuffer},
+        {"frameBufferEmulation\\copyFromRDRAM", &config.frameBufferEmulation.copyFromRDRAM, 1},
+        {"frameBufferEmulation\\copyDepthToRDRAM", &config.frameBufferEmulation.copyDepthToRDRAM,
+         Config::cdSoftwareRender},
+        {"frameBufferEmulation\\copyAuxToRDRAM", &config.frameBufferEmulation.copyAuxToRDRAM, 1},
+        {"frameBufferEmulation\\fbInfoDisabled", &config.frameBufferEmulation.fbInfoDisabled, 1},
+        {"frameBufferEmulation\\N64DepthCompare", nullptr, Config::dcCompatible},
+        {"frameBufferEmulation\\bufferSwapMode", &config.frameBufferEmulation.bufferSwapMode, 2},
+        {"texture\\bilinearMode", &config.texture.bilinearMode, Config::blStandard},
+        {"texture\\maxAnisotropy", &config.texture.maxAnisotropy, 16},
+        {"generalEmulation\\enableNativeResTexrects", &config.graphics2D.enableNativeResTexrects,
+         Config::ntUnptimized},
+        {"generalEmulation\\correctTexrectCoords", &config.graphics2D.correctTexrectCoords,
+         Config::tcForce},
+        {"generalEmulation\\enableLegacyBlending", &config.generalEmulation.enableLegacyBlending,
+         1},
         {"generalEmulation\\enableFragmentDepthWrite",
-         &config.generalEmulation.enableFragmentDepthWrite},
+         &config.generalEmulation.enableFragmentDepthWrite, 1},
     };
     for (const Key &k : keys)
     {
@@ -202,7 +214,23 @@ void applySetting(const char *key, const char *value)
         {
             continue;
         }
-        const u32 v = static_cast<u32>(std::atoi(value));
+        char *end = nullptr;
+        errno = 0;
+        const long parsed = std::strtol(value, &end, 10);
+        while (end != nullptr && end != value && std::isspace(static_cast<unsigned char>(*end)))
+        {
+            ++end;
+        }
+        if (end == value || end == nullptr || *end != '\0' || errno != 0 || parsed < 0 ||
+            static_cast<unsigned long>(parsed) > k.highest)
+        {
+            DebugMessage(
+                KV64MSG_WARNING,
+                "Per-game renderer setting %s=%.32s is refused: a whole number from 0 to %u", key,
+                value, k.highest);
+            return;
+        }
+        const u32 v = static_cast<u32>(parsed);
         if (k.field != nullptr)
         {
             *k.field = v;
@@ -238,6 +266,29 @@ void parseLine(char *line, const std::string &sought, bool &inSection)
 
 } // namespace
 
+namespace
+{
+// Feeds each line of a settings text to the reader.
+void parseText(const char *text, size_t size, const std::string &sought)
+{
+    bool inSection = false;
+    const char *const end = text + size;
+    std::vector<char> line;
+    while (text < end)
+    {
+        const char *nl = static_cast<const char *>(std::memchr(text, '\n', end - text));
+        const char *stop = nl != nullptr ? nl : end;
+        line.assign(text, stop);
+        line.push_back('\0');
+        parseLine(line.data(), sought, inSection);
+        text = nl != nullptr ? nl + 1 : end;
+    }
+}
+
+// The user's per-game settings file is read only when it is a regular file of at most this size.
+constexpr int64_t kCustomSettingsLimit = 4 << 20;
+} // namespace
+
 void LoadCustomSettings(bool internal)
 {
     std::string sought = escapeSectionName(RSP.romname);
@@ -245,36 +296,27 @@ void LoadCustomSettings(bool internal)
     {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    bool inSection = false;
     if (internal)
     {
-        const char *text = customGameSettingsIni;
-        while (*text != '\0')
+        parseText(customGameSettingsIni, std::strlen(customGameSettingsIni), sought);
+        return;
+    }
+    const char *path = ConfigGetSharedDataFilepath("Lumenar64.custom.ini");
+    void *data = nullptr;
+    int64_t size = 0;
+    filestream_status status = FILESTREAM_OK;
+    if (path[0] == '\0' ||
+        !filestream_read_file_limited(path, kCustomSettingsLimit, &data, &size, &status))
+    {
+        if (status != FILESTREAM_MISSING)
         {
-            const char *end = std::strchr(text, '\n');
-            const size_t n = end != nullptr ? static_cast<size_t>(end - text) : std::strlen(text);
-            std::vector<char> line(text, text + n);
-            line.push_back('\0');
-            parseLine(line.data(), sought, inSection);
-            text += n;
-            if (*text == '\n')
-            {
-                ++text;
-            }
+            DebugMessage(KV64MSG_WARNING, "\"%s\" %s; its per-game settings are not read", path,
+                         filestream_status_text(status));
         }
         return;
     }
-    FILE *f = std::fopen(ConfigGetSharedDataFilepath("Lumenar64.custom.ini"), "rb");
-    if (f == nullptr)
-    {
-        return;
-    }
-    char buffer[256];
-    while (std::fgets(buffer, 255, f) != nullptr)
-    {
-        parseLine(buffer, sought, inSection);
-    }
-    std::fclose(f);
+    parseText(static_cast<const char *>(data), static_cast<size_t>(size), sought);
+    std::free(data);
 }
 
 extern "C" void Config_LoadConfig()

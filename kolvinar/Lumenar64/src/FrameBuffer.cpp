@@ -240,6 +240,7 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
         _setAndAttachTexture(m_resolveFBO, m_pResolveTexture, 0, false);
         gfxContext.bindFramebuffer(bufferTarget::FRAMEBUFFER, m_FBO);
     }
+    takeRdramShadow();
 }
 
 void FrameBuffer::updateEndAddress()
@@ -291,6 +292,7 @@ void FrameBuffer::copyRdram()
         m_fingerprint = false;
         m_RdramCopy.resize(dataSize);
         std::memcpy(m_RdramCopy.data(), RDRAM + m_startAddress, dataSize);
+        takeRdramShadow();
         return;
     }
     // A fingerprint: the words 2, 6, 4, 3 and zeros up to dataSize / 200 words.
@@ -304,6 +306,60 @@ void FrameBuffer::copyRdram()
     }
     m_cleared = false;
     m_fingerprint = true;
+    takeRdramShadow();
+}
+
+void FrameBuffer::takeRdramShadow()
+{
+    m_rdramShadow.clear();
+    if (m_isDepthBuffer || m_size < G_IM_SIZ_16b || m_width != VI.width || VI.real_height == 0 ||
+        m_startAddress > RDRAMSize || (m_startAddress & 3) != 0)
+    {
+        return;
+    }
+    const u32 bytes = guest::rdramClip(m_startAddress, VI.real_height * stride()) & ~3u;
+    const u32 *words = guest::rdramWords() + (m_startAddress >> 2);
+    m_rdramShadow.assign(words, words + bytes / 4);
+}
+
+bool FrameBuffer::takeInCpuWrites()
+{
+    if (m_rdramShadow.empty() || m_isDepthBuffer || m_size < G_IM_SIZ_16b || m_width != VI.width ||
+        m_startAddress > RDRAMSize)
+    {
+        return false;
+    }
+    const u32 n = std::min<u32>(static_cast<u32>(m_rdramShadow.size()),
+                                guest::rdramClip(m_startAddress, VI.real_height * stride()) / 4);
+    const u32 *words = guest::rdramWords() + (m_startAddress >> 2);
+    u32 *shadow = m_rdramShadow.data();
+    if (std::memcmp(words, shadow, static_cast<size_t>(n) * 4) == 0)
+    {
+        return false;
+    }
+    RDRAMtoColorBuffer &copier = RDRAMtoColorBuffer::get();
+    copier.reset();
+    const bool is32 = m_size == G_IM_SIZ_32b;
+    for (u32 i = 0; i < n; ++i)
+    {
+        if (words[i] == shadow[i])
+        {
+            continue;
+        }
+        const u32 address = m_startAddress + i * 4;
+        if (is32)
+        {
+            copier.addAddress(address, 4);
+        }
+        else
+        {
+            copier.addAddress(address, 2);
+            copier.addAddress(address + 2, 2);
+        }
+        shadow[i] = words[i];
+    }
+    copier.copyFromRDRAM(m_startAddress, true);
+    return true;
 }
 
 bool FrameBuffer::isValid(bool _forceCheck) const
@@ -1045,6 +1101,12 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
                     RDRAMtoColorBuffer::get().copyFromRDRAM(m_pCurrent);
                     m_pCurrent->copyRdram();
                 }
+                else
+                {
+                    // What the CPU wrote over the RDP's picture since goes under what the RDP
+                    // draws next.
+                    m_pCurrent->takeInCpuWrites();
+                }
                 if (m_pCurrent->m_size != _size)
                 {
                     f32 fillColor[4];
@@ -1251,6 +1313,9 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
     const u32 base = gDP.colorImage.address >> 2;
     const u32 maxWord = RDRAMSize >> 2;
     u32 *words = guest::rdramWords();
+    // The fill is the renderer's own write: the buffer's shadow takes it too.
+    std::vector<u32> &shadow = m_pCurrent->m_rdramShadow;
+    const u64 shadowBase = m_pCurrent->m_startAddress >> 2;
     const s32 lastWord = (endPixel - 1) >> shift;
     for (s32 y = firstLine; y < endLine; ++y)
     {
@@ -1266,6 +1331,10 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
             const s32 to = std::min(endPixel, (x + 1) << shift);
             const u32 mask = pixelBits(from, to);
             words[w] = (words[w] & ~mask) | (color & mask);
+            if (w >= shadowBase && w - shadowBase < shadow.size())
+            {
+                shadow[w - shadowBase] = words[w];
+            }
         }
     }
     m_pCurrent->setBufferClearParams(color, firstWord, firstLine, endWord, endLine);

@@ -24,6 +24,14 @@ struct FrameBuffer
     void updateEndAddress();
     void setBufferClearParams(u32 _fillcolor, s32 _ulx, s32 _uly, s32 _lrx, s32 _lry);
     void copyRdram();
+    // The shadow: the words of the buffer's RDRAM (the lines the VI shows) as the renderer last
+    // knew them, its own writes there included. A word that differs from it was written by the
+    // CPU since.
+    void takeRdramShadow();
+    // Takes the pixels the CPU wrote since the shadow into the buffer object, as the picture of
+    // the CPU's writes after the RDP's (text printed over a drawn screen); true when there were
+    // any. One compare of the shown lines when there were none.
+    bool takeInCpuWrites();
     void setDirty();
     bool isValid(bool _forceCheck) const;
     bool isAuxiliary() const;
@@ -84,6 +92,7 @@ struct FrameBuffer
     CachedTexture *m_pFrameBufferCopyTexture = nullptr;
 
     std::vector<u8> m_RdramCopy;
+    std::vector<u32> m_rdramShadow;
 
     struct
     {

@@ -23,9 +23,10 @@ uint32_t direct_calls(void)
 }
 void nothing(void) {}
 void no_switch(void *) {}
+void no_message(const char *, unsigned) {}
 
 const renderer_host own_host = {
-    nullptr, no_directory, own_width, own_height, direct_calls, nothing, no_switch,
+    nullptr, no_directory, own_width, own_height, direct_calls, nothing, no_switch, no_message,
 };
 
 const renderer_host *current = &own_host;
@@ -40,7 +41,8 @@ void renderer_set_host(const renderer_host *host)
         return;
     }
     assert(host->read_options && host->system_directory && host->screen_width &&
-           host->screen_height && host->threaded_renderer && host->present && host->switch_to);
+           host->screen_height && host->threaded_renderer && host->present && host->switch_to &&
+           host->show_message);
     current = host;
 }
 

@@ -42,6 +42,8 @@ struct renderer_host
     // Switches to the frontend's co-thread (the GL command loop runs on the frontend's thread and
     // hands control back there at each swap).
     void (*switch_to)(void *cothread);
+    // Shows a line on the frontend's screen for about this many frames.
+    void (*show_message)(const char *text, unsigned frames);
 };
 
 // Hands the renderer its host; every entry must be set. Null puts back the renderer's own record.

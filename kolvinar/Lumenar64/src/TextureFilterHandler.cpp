@@ -1,5 +1,7 @@
 #include "TextureFilterHandler.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -7,7 +9,9 @@
 #include "Graphics/Context.h"
 #include "PluginAPI.h"
 #include "RSP.h"
+#include "RendererHost.h"
 #include "TextDrawer.h"
+#include "api/callbacks.h"
 #include "txfilter.h"
 
 TextureFilterHandler TFH;
@@ -49,7 +53,8 @@ u32 TextureFilterHandler::_getConfigOptions() const
     }
     if (tf.txHiresEnable != 0)
     {
-        options |= 0x20000;
+        // Its files are read in steps (loadStep).
+        options |= 0x20000 | 0x08000000;
     }
     if (tf.txEnhancedTextureFileStorage != 0)
     {
@@ -162,7 +167,52 @@ u32 TextureFilterHandler::init()
                                               static_cast<int>(m_options),
                                               static_cast<int>(tf.txCacheSize), txCachePath,
                                               txDumpPath, txPath, ident, displayLoadProgress));
+    m_loading = m_inited != 0 && tf.txHiresEnable != 0;
+    m_steps = 0;
+    m_loadSeconds = 0;
     return m_inited;
+}
+
+bool TextureFilterHandler::loadStep()
+{
+    if (m_inited == 0 || !m_loading)
+    {
+        return false;
+    }
+    // A step reads files for at most a few milliseconds of the frame.
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    int read = 0, total = 0, more = 0;
+    do
+    {
+        more = txfilter_load_step(16, &read, &total);
+    } while (more != 0 && clock::now() - start < std::chrono::milliseconds(8));
+    m_loadSeconds += std::chrono::duration<double>(clock::now() - start).count();
+    char text[160];
+    if (more != 0)
+    {
+        if (m_steps == 0)
+        {
+            DebugMessage(KV64MSG_INFO, "Reading the hi-res texture pack: %d files", total);
+        }
+        // The line on screen is renewed twice a second of frames.
+        if (m_steps++ % 30 == 0)
+        {
+            std::snprintf(text, sizeof(text), "Reading hi-res textures: %d of %d files", read,
+                          total);
+            renderer_host_get().show_message(text, 40);
+        }
+        return false;
+    }
+    m_loading = false;
+    std::snprintf(text, sizeof(text), "Hi-res textures: %d files read in %.1f s", total,
+                  m_loadSeconds);
+    DebugMessage(KV64MSG_INFO, "%s", text);
+    if (m_steps != 0)
+    {
+        renderer_host_get().show_message(text, 120);
+    }
+    return true;
 }
 
 void TextureFilterHandler::shutdown()

@@ -14,9 +14,16 @@ public:
         return _getConfigOptions() != m_options;
     }
     u32 _getConfigOptions() const;
+    // Reads the next part of a hi-res texture pack, which is read a few milliseconds a frame
+    // after the start, with its progress on the frontend's screen and in the log. True at the
+    // step that has read its last file: textures made before then are to be made again.
+    bool loadStep();
 
     u32 m_inited = 0;
     u32 m_options = 0;
+    bool m_loading = false;
+    u32 m_steps = 0;
+    double m_loadSeconds = 0;
 };
 
 extern TextureFilterHandler TFH;

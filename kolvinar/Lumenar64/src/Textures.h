@@ -53,6 +53,11 @@ public:
 
     void init();
     void destroy();
+    // Drops every texture made so far: each is made again at its next use.
+    void remake()
+    {
+        _clear();
+    }
     void update(u32 _t);
     void activateTexture(u32 _t, CachedTexture *_pTexture);
     void activateDummy(u32 _t);

@@ -12,6 +12,8 @@
 #include "FrameBuffer.h"
 #include "N64Regs.h"
 #include "Performance.h"
+#include "TextureFilterHandler.h"
+#include "Textures.h"
 #include "gDP.h"
 
 VIInfo VI;
@@ -154,6 +156,12 @@ void show(bool cfb)
 void VI_UpdateScreen()
 {
     perf.increaseVICount();
+    // A hi-res texture pack is read a part a frame; once it is read whole, the textures made
+    // meanwhile are made again with their replacements.
+    if (TFH.loadStep())
+    {
+        textureCache().remake();
+    }
     DisplayWindow &wnd = DisplayWindow::get();
     if (wnd.changeWindow() || wnd.resizeWindow())
     {
@@ -191,6 +199,11 @@ void VI_UpdateScreen()
             // background it wrote): the picture is the RDRAM from the new origin, as for a buffer
             // not seen before, and not the old copy's lines from there on.
             pBuffer = nullptr;
+        }
+        if (pBuffer != nullptr && pBuffer->m_startAddress == (*REG.VI_ORIGIN & 0xFFFFFF))
+        {
+            // What the CPU wrote to the shown buffer after the RDP drew it joins the picture.
+            pBuffer->takeInCpuWrites();
         }
         bool cfb = false;
         bool skipChoice = false;

@@ -42,6 +42,9 @@ extern "C"
     bool txfilter_dmptx(uint8_t *src, int width, int height, int rowStridePixel, uint16_t gfmt,
                         uint16_t n64fmt, uint64_t r_crc64);
     bool txfilter_reloadhirestex();
+    // For a pack read in steps (option 0x08000000 at init): reads up to maxFiles more of its
+    // files; 1 while files remain. *read and *total count the pack's files.
+    int txfilter_load_step(int maxFiles, int *read, int *total);
     // Saves both caches where their options ask for it; false when there is no enhancer.
     bool txfilter_dumpcache();
 

@@ -88,6 +88,17 @@ protected:
         ASSERT_NE(video_state_get_ptr()->current_video, nullptr);
     }
 
+    // The frontend at scale 2 after its first frame, and the GL driver's overlay interface.
+    const video_overlay_interface_t *start_for_overlay()
+    {
+        start("video_scale = \"2.000000\"\n");
+        frames(1);
+        const video_overlay_interface_t *ov = nullptr;
+        video_driver_state_t *vst = video_state_get_ptr();
+        vst->current_video->overlay_interface(vst->video_data, &ov);
+        return ov;
+    }
+
     void frames(unsigned n)
     {
         for (unsigned i = 0; i < n; i++)
@@ -430,10 +441,7 @@ TEST_F(GlDriver, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
 TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
 {
     video_driver_state_t *vst = video_state_get_ptr();
-    start("video_scale = \"2.000000\"\n");
-    frames(1);
-    const video_overlay_interface_t *ov = nullptr;
-    vst->current_video->overlay_interface(vst->video_data, &ov);
+    const video_overlay_interface_t *ov = start_for_overlay();
     ASSERT_NE(ov, nullptr);
     uint32_t white = 0xFFFFFFFFu;
     texture_image image{&white, 1, 1, false};
@@ -456,6 +464,41 @@ TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
         }
     EXPECT_EQ(white_in, 96u * 64u);
     EXPECT_EQ(white_out, 0u);
+    ov->enable(vst->video_data, false);
+    EXPECT_TRUE(ov->load(vst->video_data, nullptr, 0));
+}
+
+// An overlay of several images of different sizes (drawn from one texture in one call): each
+// rectangle shows its own image's colour to its edges, with nothing of a neighbour's bleeding in
+// through the filtering.
+TEST_F(GlDriver, OverlayImagesOfDifferentSizesEachCoverTheirRectangle)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    const video_overlay_interface_t *ov = start_for_overlay();
+    ASSERT_NE(ov, nullptr);
+    // Colours that read the same in RGBA and BGRA order.
+    const uint32_t white = 0xFFFFFFFFu, green = 0xFF00FF00u, magenta = 0xFFFF00FFu;
+    std::vector<uint32_t> a(1, white), b(2 * 2, green), c(16 * 16, magenta);
+    texture_image images[3] = {
+        {a.data(), 1, 1, false}, {b.data(), 2, 2, false}, {c.data(), 16, 16, false}};
+    ASSERT_TRUE(ov->load(vst->video_data, images, 3));
+    // Top left quarter, top right quarter, bottom half (y from the top).
+    ov->vertex_geom(vst->video_data, 0, 0.0f, 0.0f, 0.5f, 0.5f);
+    ov->vertex_geom(vst->video_data, 1, 0.5f, 0.0f, 0.5f, 0.5f);
+    ov->vertex_geom(vst->video_data, 2, 0.0f, 0.5f, 1.0f, 0.5f);
+    ov->full_screen(vst->video_data, true);
+    ov->enable(vst->video_data, true);
+    std::vector<uint8_t> buf = read(false);
+    unsigned wrong = 0;
+    for (unsigned row = 0; row < 128; row++)
+        for (unsigned x = 0; x < 192; x++)
+        {
+            const uint8_t *px = &buf[((size_t)row * 192 + x) * 3]; // B, G, R; bottom row first
+            uint32_t want = row < 64 ? magenta : x < 96 ? white : green;
+            wrong += px[0] != (want & 0xFF) || px[1] != ((want >> 8) & 0xFF) ||
+                     px[2] != ((want >> 16) & 0xFF);
+        }
+    EXPECT_EQ(wrong, 0u);
     ov->enable(vst->video_data, false);
     EXPECT_TRUE(ov->load(vst->video_data, nullptr, 0));
 }

@@ -266,6 +266,47 @@ TEST(OverlayLoader, WhatAButtonLoadsWithoutIsNamedInTheLog)
         verbosity_disable();
 }
 
+// What an overlay may hold is bounded: a page of more than 512 descriptors is refused (one of
+// 512 loads), and an image wider than 4096 pixels is refused from its header, before it is
+// decoded: its control works without it, and the log names it.
+TEST(OverlayLoader, WhatAnOverlayMayHoldIsBounded)
+{
+    for (unsigned count : {512u, 513u, 10000u})
+    {
+        SCOPED_TRACE(count);
+        std::string text =
+            "overlays = 1\noverlay0_normalized = true\noverlay0_descs = " + std::to_string(count) +
+            "\n";
+        for (unsigned i = 0; i < count; i++)
+            text += "overlay0_desc" + std::to_string(i) + " = \"a,0.5,0.5,rect,0.01,0.01\"\n";
+        overlay_task_data_t *d = load_text(text);
+        EXPECT_EQ(d != nullptr, count <= 512);
+        free_data(d);
+    }
+
+    std::string dir = home() + "/overlay_bounds";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::vector<uint8_t> bgr((size_t)4097 * 3, 0x80);
+    ASSERT_TRUE(vpng_save_image_bgr24((dir + "/wide.png").c_str(), bgr.data(), 4097, 1, 4097 * 3));
+    bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    g_log.clear();
+    log_set_debugger_output([](const char *text) { g_log += text; });
+    overlay_task_data_t *d =
+        load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                  "overlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\noverlay0_desc0_overlay = \"" +
+                  dir + "/wide.png\"\n");
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->overlays[0].descs[0].image.pixels, nullptr);
+    EXPECT_EQ(d->overlays[0].descs[0].button_mask[0], 1u << 8);
+    EXPECT_NE(g_log.find("is 4097 x 1 pixels: more than an overlay may hold"), std::string::npos)
+        << g_log;
+    free_data(d);
+}
+
 // What the layout and alpha passes hand to the video driver's overlay interface, by image index.
 struct recorded_geom
 {

@@ -1,15 +1,25 @@
 // Entry points, settings, per-game flags and paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "Config.h"
 #include "DisplayWindow.h"
 #include "PluginAPI.h"
 #include "RSP.h"
 #include "TextureFilterHandler.h"
+#include "api/callbacks.h"
 #include "gDP.h"
+#include "main/host.h"
 #include "renderer_harness.h"
 #include "vantric/options.h"
 #include "vantric/vantric_glue.h"
@@ -113,6 +123,143 @@ TEST(RendererConfig, EmbeddedGameSettingsApplyOnlyToTheirSection)
         harness::Renderer r("TWINE");
         EXPECT_EQ(config.frameBufferEmulation.N64DepthCompare, 0u)
             << "ignored while the option is off";
+    }
+}
+
+namespace
+{
+std::string g_systemFolder;
+
+const char *testSystemFolder()
+{
+    return g_systemFolder.c_str();
+}
+
+struct RendererLog
+{
+    static std::vector<std::string> &lines()
+    {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static void callback(void *, int, const char *message)
+    {
+        lines().push_back(message);
+    }
+    static size_t count(const std::string &text)
+    {
+        size_t n = 0;
+        for (const std::string &l : lines())
+        {
+            n += l.find(text) != std::string::npos;
+        }
+        return n;
+    }
+};
+
+// The glue's machine host, with the frontend's system folder a folder of the test's own.
+struct SystemFolder
+{
+    vexa_environment_t savedEnvironment = environ_cb;
+    std::string kolvinar;
+    SystemFolder()
+    {
+        char pattern[] = "/tmp/lum64-system-XXXXXX";
+        g_systemFolder = mkdtemp(pattern);
+        kolvinar = g_systemFolder + "/Kolvinar";
+        mkdir(kolvinar.c_str(), 0700);
+        environ_cb = [](unsigned cmd, void *data)
+        {
+            if (cmd != VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
+            {
+                return false;
+            }
+            *static_cast<const char **>(data) = testSystemFolder();
+            return true;
+        };
+        machine_set_host(kolvinar_glue_host());
+        SetDebugCallback(RendererLog::callback, nullptr);
+        RendererLog::lines().clear();
+    }
+    ~SystemFolder()
+    {
+        machine_set_host(nullptr);
+        environ_cb = savedEnvironment;
+        SetDebugCallback(nullptr, nullptr);
+        std::filesystem::remove_all(g_systemFolder);
+    }
+    std::string settings() const
+    {
+        return kolvinar + "/Lumenar64.custom.ini";
+    }
+};
+} // namespace
+
+// The user's per-game settings: each value is taken only within the range its option allows (a
+// wild one is refused with a line in the log and the setting keeps what it had), and the file is
+// read only when it is a regular file: a link to a device or a FIFO whose writer never writes is
+// refused without waiting on it.
+TEST(RendererConfig, UserGameSettingsAreBoundedAndReadOnlyFromARegularFile)
+{
+    SystemFolder folder;
+    u32 factor = 0, copyToRdram = 0, filter = 0;
+    {
+        harness::Renderer r;
+        factor = config.frameBufferEmulation.nativeResFactor;
+        copyToRdram = config.frameBufferEmulation.copyToRDRAM;
+        filter = config.texture.bilinearMode;
+    }
+    {
+        std::ofstream out(folder.settings());
+        out << "[RENDERER%20TEST]\n"
+               "frameBufferEmulation\\nativeResFactor=-1\n"
+               "frameBufferEmulation\\copyToRDRAM=7\n"
+               "texture\\bilinearMode=soft\n"
+               "frameBufferEmulation\\aspect=99999999999999999999\n"
+               "video\\multisampling=4\r\n"
+               "generalEmulation\\correctTexrectCoords= 2\n";
+    }
+    {
+        harness::Renderer r;
+        EXPECT_EQ(config.frameBufferEmulation.nativeResFactor, factor);
+        EXPECT_EQ(config.frameBufferEmulation.copyToRDRAM, copyToRdram);
+        EXPECT_EQ(config.texture.bilinearMode, filter);
+        EXPECT_EQ(config.video.multisampling, 4u) << "a value in range is taken";
+        EXPECT_EQ(config.graphics2D.correctTexrectCoords, 2u);
+    }
+    EXPECT_EQ(RendererLog::count("is refused"), 4u);
+    EXPECT_EQ(RendererLog::count("nativeResFactor=-1 is refused"), 1u);
+
+    struct Case
+    {
+        const char *what;
+        bool fifo;
+    };
+    for (const Case &c : {Case{"a link to /dev/zero", false}, Case{"a FIFO held open", true}})
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(folder.settings());
+        int writer = -1;
+        if (c.fifo)
+        {
+            ASSERT_EQ(mkfifo(folder.settings().c_str(), 0600), 0);
+            writer = open(folder.settings().c_str(), O_RDWR | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+        }
+        else
+        {
+            ASSERT_EQ(symlink("/dev/zero", folder.settings().c_str()), 0);
+        }
+        RendererLog::lines().clear();
+        {
+            harness::Renderer r;
+            EXPECT_EQ(config.frameBufferEmulation.nativeResFactor, factor);
+        }
+        EXPECT_EQ(RendererLog::count("is not a regular file"), 1u);
+        if (writer >= 0)
+        {
+            close(writer);
+        }
     }
 }
 

@@ -276,6 +276,8 @@ TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
     ASSERT_TRUE(png_image_write_to_file(&image, (pack / name).c_str(), 0, replacement.data(), 8 * 4,
                                         nullptr));
     ASSERT_NE(TFH.init(), 0u);
+    ASSERT_TRUE(TFH.loadStep()) << "the pack's one file is read at the first step";
+    EXPECT_FALSE(TFH.loadStep()) << "and nothing is left";
 
     struct Drawn
     {

@@ -259,8 +259,8 @@ TEST(PeripheralInterface, BusyRefusalUnknownDeviceAndRdramBound)
     EXPECT_EQ(m.read(0x04600014), 0x34u);
 }
 
-// PI_DRAM_ADDR keeps every bit but bit 0 (a KSEG0 address reads back whole); the transfer
-// addresses RDRAM with the low 24 bits and counts there, the upper bits staying as written.
+// PI_DRAM_ADDR is 24 bits wide with bit 0 clear (a KSEG0 address reads back without its segment);
+// the transfer counts there.
 // PI_STATUS shows the interrupt of a finished transfer (bit 3) until a write of bit 1 clears it.
 // A processor read of the cartridge bus leaves PI_CART_ADDR at the word after the one it read, as
 // the boot code's last read (the entry point, at 0x10000008) leaves it at 0x1000000C.
@@ -268,11 +268,13 @@ TEST(PeripheralInterface, AddressWidthsInterruptBitAndProcessorReads)
 {
     TestMachine m(0x1000);
     fill_rom(m, 0x1000);
+    m.write(0x04600000, 0xFFFFFFFF);
+    EXPECT_EQ(m.read(0x04600000), 0x00FFFFFEu);
     m.write(0x04600000, 0x80024401);
-    EXPECT_EQ(m.read(0x04600000), 0x80024400u);
+    EXPECT_EQ(m.read(0x04600000), 0x00024400u);
     m.write(0x04600004, 0x10000020);
     m.write(0x0460000C, 7);
-    EXPECT_EQ(m.read(0x04600000), 0x80024408u);
+    EXPECT_EQ(m.read(0x04600000), 0x00024408u);
     EXPECT_EQ(m.rdram_byte(0x24400), rom_byte(0x20)) << "the data lands at the low 24 bits";
     EXPECT_EQ(m.rdram_byte(0x24407), rom_byte(0x27));
     EXPECT_EQ(m.read(0x04600010), uint32_t(PI_STATUS_DMA_BUSY));

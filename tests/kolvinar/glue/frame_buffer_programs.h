@@ -1,11 +1,12 @@
 // Boot-code programs that draw into the frame buffer the VI shows with the CPU as well as the RDP,
-// as simple demos do: text written by the CPU under an RDP rectangle, and a background scrolled by
-// moving the VI's origin from frame to frame. Both set a 320x240 32-bit NTSC mode on a frame
-// buffer at kFrameBuffer, write kDoneValue to kDone when their picture is complete, and go on
-// waiting for fields, so that the VI keeps showing it.
+// as simple demos do: text written by the CPU under an RDP rectangle or over what the RDP drew,
+// and a background scrolled by moving the VI's origin from frame to frame. All set a 320x240 32-bit
+// NTSC mode on a frame buffer at kFrameBuffer, write kDoneValue to kDone when their picture is
+// complete, and go on waiting for fields, so that the VI keeps showing it.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace fbprograms
@@ -82,17 +83,23 @@ start:
 )";
 }
 
-// The VI shows the black buffer for a few fields; then the CPU writes its block and at once the
-// RDP fills its rectangle.
-inline std::string cpu_then_rdp()
+// Four fields of waiting.
+inline std::string four_fields()
 {
-    return vi_setup() + R"(
+    return R"(
     li $s0, 4
 1:  jal field_wait
     nop
     addiu $s0, $s0, -1
     bnez $s0, 1b
     nop
+)";
+}
+
+// The CPU's block, red, written through the uncached segment.
+inline std::string cpu_block()
+{
+    return R"(
     li $t0, 0xA0100000 + (20 * 320 + 20) * 4
     li $t7, 0xFF0000FF        # the CPU's block, red
     li $t4, 40
@@ -105,6 +112,51 @@ inline std::string cpu_then_rdp()
     addiu $t4, $t4, -1
     bnez $t4, 2b
     addiu $t0, $t0, 1280
+)";
+}
+
+// A fill colour (a 32-bit word) and a fill rectangle (inclusive corners) written at byte `at` of
+// the list at $s5.
+inline std::string fill(uint32_t colour, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
+                        unsigned at)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), R"(
+    lui $t1, 0x3700           # fill colour
+    sw $t1, %u($s5)
+    li $t1, 0x%08X
+    sw $t1, %u($s5)
+    li $t1, 0x36000000 | (%u << 14) | (%u << 2) # fill rectangle
+    sw $t1, %u($s5)
+    li $t1, (%u << 14) | (%u << 2)
+    sw $t1, %u($s5)
+)",
+                  at, colour, at + 4, x1, y1, at + 8, x0, y0, at + 12);
+    return text;
+}
+
+// The RDP's list, run to its end: with `clear`, a fill of the whole screen in kClearColour (blue),
+// then the green fill rectangle and a full sync.
+inline std::string rdp_list(bool clear)
+{
+    unsigned at = 24;
+    std::string fills;
+    if (clear)
+    {
+        fills = fill(0x0000FFFF, 0, 0, 319, 239, at);
+        at += 16;
+    }
+    fills += fill(0x00FF00FF, 200, 100, 259, 159, at);
+    char end[256];
+    std::snprintf(end, sizeof(end), R"(
+    lui $t1, 0x2900           # full sync
+    sw $t1, %u($s5)
+    sw $zero, %u($s5)
+    li $t9, 0x%08X
+)",
+                  at + 16, at + 20, 0x00200000 + at + 24);
+    fills += end;
+    return R"(
     lui $s5, 0xA020           # the RDP's list
     li $t1, 0x3F18013F        # colour image: RGBA 32-bit, 320 wide, at the frame buffer
     sw $t1, 0($s5)
@@ -117,26 +169,23 @@ inline std::string cpu_then_rdp()
     lui $t1, 0x2F30           # other modes: fill
     sw $t1, 16($s5)
     sw $zero, 20($s5)
-    lui $t1, 0x3700           # fill colour: green
-    sw $t1, 24($s5)
-    li $t1, 0x00FF00FF
-    sw $t1, 28($s5)
-    li $t1, 0x36000000 | (259 << 14) | (159 << 2) # fill rectangle 200,100 - 259,159
-    sw $t1, 32($s5)
-    li $t1, (200 << 14) | (100 << 2)
-    sw $t1, 36($s5)
-    lui $t1, 0x2900           # full sync
-    sw $t1, 40($s5)
-    sw $zero, 44($s5)
+)" + fills +
+           R"(
     lui $a0, 0xA410           # DPC
     li $t0, 0x00200000
     sw $t0, 0($a0)
-    li $t9, 0x00200030
     sw $t9, 4($a0)
     lw $t9, 4($a0)
 4:  lw $t0, 8($a0)
     bne $t0, $t9, 4b
     nop
+)";
+}
+
+// The picture is complete: the done flag, then fields for ever.
+inline std::string done_and_wait()
+{
+    return R"(
     li $t1, 0x600D
     sw $t1, 0($a3)
 5:  jal field_wait
@@ -144,6 +193,22 @@ inline std::string cpu_then_rdp()
     b 5b
     nop
 )";
+}
+
+// The VI shows the black buffer for a few fields; then the CPU writes its block and at once the
+// RDP fills its rectangle.
+inline std::string cpu_then_rdp()
+{
+    return vi_setup() + four_fields() + cpu_block() + rdp_list(false) + done_and_wait();
+}
+
+// The VI shows the black buffer for a few fields; then an RDP list clears the screen to
+// kClearColour and fills its rectangle, and after it the CPU writes its block into the same
+// colour image, as a demo prints its text over what the RDP drew.
+constexpr uint32_t kClearColour = 0x0000FF;
+inline std::string rdp_then_cpu()
+{
+    return vi_setup() + four_fields() + rdp_list(true) + cpu_block() + done_and_wait();
 }
 
 // The CPU writes a buffer of kScrollLines lines, each its own colour, then shows it from line

@@ -877,7 +877,7 @@ TEST(MachinePrograms, BootLeavesCauseAndThePiAsTheConsoleDoes)
         {0x50, 0x00, "byte at 4"},
         {0x54, 0x00, "byte at 5"},
         {0x60, 0x8, "PI_STATUS after a transfer"},
-        {0x64, 0x80024408, "PI_DRAM_ADDR after it"},
+        {0x64, 0x00024408, "PI_DRAM_ADDR after it"},
         {0x68, 0, "PI_STATUS after clearing the interrupt"},
     };
     for (const char *cpu : kEngines)

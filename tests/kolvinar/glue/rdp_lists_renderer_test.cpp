@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <tuple>
@@ -268,47 +269,44 @@ TEST(RdpListsThroughTheRenderer, EveryListEndsAndThePictureShowsTheCells)
     g_egl = nullptr;
 }
 
-// A frame buffer the VI has shown (the renderer keeps a buffer object for it) gets a block written
-// by the CPU and then, at once, an RDP fill rectangle: the picture shows both, the CPU's pixels
-// around the rectangle as well as the rectangle (the buffer object took in what the CPU had
-// written to RDRAM before the RDP drew on it).
-TEST(FrameBufferThroughTheRenderer, CpuPixelsSurviveAnRdpRectangle)
+namespace
+{
+
+// A point of a picture and the colour it should show.
+struct Expected
+{
+    unsigned x, y;
+    uint32_t colour;
+    const char *what;
+};
+
+// Runs a frame-buffer program on the cached interpreter to its done flag and a few frames more;
+// the points of the last picture that do not show their colours, described.
+std::string wrong_points(const std::string &source, std::initializer_list<Expected> points)
 {
     qvtest::EglHeadless egl;
     if (!egl.create(kWidth, kHeight, 3, 2))
     {
-        GTEST_SKIP() << "no headless GL: " << egl.error();
+        return std::string("skip: no headless GL: ") + egl.error();
     }
     g_egl = &egl;
     g_sysdir = std::getenv("QV_TEST_HOME");
-    const std::vector<uint8_t> rom = rom_of(fbprograms::cpu_then_rdp());
-    ASSERT_FALSE(rom.empty());
+    const std::vector<uint8_t> rom = rom_of(source);
+    if (rom.empty())
+    {
+        g_egl = nullptr;
+        return "the program did not assemble";
+    }
     const Outcome out =
         play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 60, 3);
     g_egl = nullptr;
-    ASSERT_TRUE(out.done) << "the program did not finish in " << out.runs << " frames";
-    ASSERT_GT(out.hw_frames, 0u) << "the renderer presented no frame";
-    using namespace fbprograms;
-    const unsigned cpu_x1 = kCpuX0 + kCpuSize - 1, cpu_y1 = kCpuY0 + kCpuSize - 1;
-    const struct
+    if (!out.done || out.hw_frames == 0)
     {
-        unsigned x, y;
-        uint32_t colour;
-        const char *what;
-    } points[] = {
-        {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
-        {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour, "the CPU block's middle"},
-        {cpu_x1, cpu_y1, kCpuColour, "the CPU block's last pixel"},
-        {cpu_x1 + 1, kCpuY0, 0, "right of the CPU block"},
-        {kCpuX0, kCpuY0 - 1, 0, "above the CPU block"},
-        {kRdpX0, kRdpY0, kRdpColour, "the rectangle's first pixel"},
-        {(kRdpX0 + kRdpX1) / 2, (kRdpY0 + kRdpY1) / 2, kRdpColour, "the rectangle's middle"},
-        {kRdpX1, kRdpY1, kRdpColour, "the rectangle's last pixel"},
-        {kRdpX1 + 1, kRdpY1, 0, "right of the rectangle"},
-        {kRdpX0, kRdpY1 + 1, 0, "below the rectangle"},
-    };
+        return "the program did not finish in " + std::to_string(out.runs) +
+               " frames, or the renderer presented none";
+    }
     std::string wrong;
-    for (const auto &p : points)
+    for (const Expected &p : points)
     {
         const uint32_t got = pixel(out.picture, p.x, p.y);
         if (!near(got, p.colour))
@@ -317,7 +315,55 @@ TEST(FrameBufferThroughTheRenderer, CpuPixelsSurviveAnRdpRectangle)
                      ") " + hex(got) + " for " + hex(p.colour) + "; ";
         }
     }
-    EXPECT_EQ(wrong, "");
+    return wrong;
+}
+
+} // namespace
+
+// A frame buffer the VI has shown (the renderer keeps a buffer object for it) gets a block written
+// by the CPU and then, at once, an RDP fill rectangle: the picture shows both, the CPU's pixels
+// around the rectangle as well as the rectangle (the buffer object took in what the CPU had
+// written to RDRAM before the RDP drew on it). Then the other order: an RDP list clears the
+// screen and fills the rectangle, after which the CPU writes its block into the same colour image
+// (as a demo prints text over what the RDP drew): the picture shows all three.
+TEST(FrameBufferThroughTheRenderer, CpuPixelsAndAnRdpRectangleInEitherOrder)
+{
+    using namespace fbprograms;
+    const unsigned cpu_x1 = kCpuX0 + kCpuSize - 1, cpu_y1 = kCpuY0 + kCpuSize - 1;
+    const struct
+    {
+        const char *what;
+        std::string source;
+        uint32_t background;
+    } programs[] = {
+        {"the CPU, then the RDP", cpu_then_rdp(), 0},
+        {"the RDP, then the CPU", rdp_then_cpu(), kClearColour},
+    };
+    for (const auto &program : programs)
+    {
+        SCOPED_TRACE(program.what);
+        const uint32_t bg = program.background;
+        const std::string wrong = wrong_points(
+            program.source, {
+                                {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
+                                {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour,
+                                 "the CPU block's middle"},
+                                {cpu_x1, cpu_y1, kCpuColour, "the CPU block's last pixel"},
+                                {cpu_x1 + 1, kCpuY0, bg, "right of the CPU block"},
+                                {kCpuX0, kCpuY0 - 1, bg, "above the CPU block"},
+                                {kRdpX0, kRdpY0, kRdpColour, "the rectangle's first pixel"},
+                                {(kRdpX0 + kRdpX1) / 2, (kRdpY0 + kRdpY1) / 2, kRdpColour,
+                                 "the rectangle's middle"},
+                                {kRdpX1, kRdpY1, kRdpColour, "the rectangle's last pixel"},
+                                {kRdpX1 + 1, kRdpY1, bg, "right of the rectangle"},
+                                {kRdpX0, kRdpY1 + 1, bg, "below the rectangle"},
+                            });
+        if (wrong.rfind("skip: ", 0) == 0)
+        {
+            GTEST_SKIP() << wrong.substr(6);
+        }
+        EXPECT_EQ(wrong, "");
+    }
 }
 
 // A background the CPU wrote once, scrolled by moving the VI's origin down the buffer a few lines

@@ -2,12 +2,14 @@
 // texture dumps fed back as a pack, the storage file, damaged cache files and hostile names.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -594,6 +596,115 @@ TEST_F(Enhancer, DamagedCacheFilesAreRefused)
         EXPECT_FALSE(txfilter_hirestex(0x42, 0, nullptr, &got));
         txfilter_shutdown();
     }
+}
+
+// The enhancer reads only regular files: a pack member and each cache file as a FIFO held open
+// by a writer that never writes (or a link to a device) are passed over, and the start goes on
+// with the rest of the pack.
+TEST_F(Enhancer, FilesThatAreNoRegularFilesAreNotWaitedOn)
+{
+    const fs::path pack = root / "pack" / "Game";
+    writePng(pack / "Game#44440001#0#3_all.png", 2, 2,
+             std::vector<uint32_t>(4, rgba(1, 2, 3, 255)));
+    const int storage = kStorageEnhanced | kSaveEnhanced | kBrz2x;
+    struct Case
+    {
+        const char *what;
+        fs::path path;
+        int options;
+        bool link;
+    } cases[] = {
+        // (The storage file holds the pack's textures itself: without it none are kept.)
+        {"a pack member", pack / "Game#44440002#0#3_all.png", kHiresLoading, false},
+        {"the hi-res cache file", root / "cache" / "Game_HIRESTEXTURES.htc",
+         kHiresLoading | kSaveHires, false},
+        {"the hi-res storage file", root / "cache" / "Game_HIRESTEXTURES.hts",
+         kHiresLoading | kSaveHires | 0x00200000, false},
+        {"the enhanced-texture cache file", root / "cache" / "Game_MEMORYCACHE.htc",
+         kSaveEnhanced | kBrz2x, false},
+        {"the enhanced-texture storage file", root / "cache" / "Game_MEMORYCACHE.hts", storage,
+         false},
+        {"a pack member linked to /dev/zero", pack / "Game#44440003#0#3_all.png", kHiresLoading,
+         true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int writer = -1;
+        if (c.link)
+        {
+            fs::create_symlink("/dev/zero", c.path);
+        }
+        else
+        {
+            ASSERT_EQ(mkfifo(c.path.c_str(), 0600), 0);
+            writer = open(c.path.c_str(), O_RDWR | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+        }
+        ASSERT_TRUE(init(c.options, L"Game", 1 << 20, 256));
+        if ((c.options & kHiresLoading) != 0 && (c.options & 0x00200000) == 0)
+        {
+            LHQTexInfo info{};
+            EXPECT_TRUE(txfilter_hirestex(0, 0x44440001, nullptr, &info)) << "the rest loads";
+        }
+        txfilter_shutdown();
+        if (writer >= 0)
+        {
+            close(writer);
+        }
+        fs::remove(c.path);
+    }
+}
+
+// A pack read in steps: the start lists it and reads none of its files; each step reads the
+// files it is given, in the walk's order, and the last one saves the cache file. What the steps
+// have read is found meanwhile; a pack closed before its last step leaves no cache file.
+TEST_F(Enhancer, APackReadInStepsIsReadWholeByItsSteps)
+{
+    const fs::path pack = root / "pack" / "Game";
+    constexpr int kFiles = 25;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "Game#%08X#0#3_all.png", 0x55550000 + i);
+        writePng(pack / (i % 2 == 0 ? "" : "sub") / name, 2, 2,
+                 std::vector<uint32_t>(4, rgba(uint8_t(i), 2, 3, 255)));
+    }
+    constexpr int kInSteps = 0x08000000;
+    const fs::path htc = root / "cache" / "Game_HIRESTEXTURES.htc";
+    // Closed during its steps: no cache file stands for the part read.
+    ASSERT_TRUE(init(kHiresLoading | kSaveHires | kInSteps, L"Game"));
+    int read = -1, total = -1, steps = 0;
+    EXPECT_EQ(txfilter_load_step(10, &read, &total), 1);
+    txfilter_shutdown();
+    EXPECT_FALSE(fs::exists(htc));
+
+    ASSERT_TRUE(init(kHiresLoading | kSaveHires | kInSteps, L"Game"));
+    auto found = [&]
+    {
+        int n = 0;
+        for (int i = 0; i < kFiles; ++i)
+        {
+            LHQTexInfo info{};
+            n += txfilter_hirestex(0, 0x55550000 + i, nullptr, &info) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(found(), 0) << "the start reads no file";
+    while (txfilter_load_step(10, &read, &total) != 0)
+    {
+        ++steps;
+        EXPECT_EQ(read, 10 * steps);
+        EXPECT_EQ(found(), read);
+        EXPECT_FALSE(fs::exists(htc)) << "saved before the pack was read whole";
+        ASSERT_LT(steps, kFiles);
+    }
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(read, kFiles);
+    EXPECT_EQ(total, kFiles);
+    EXPECT_EQ(found(), kFiles);
+    EXPECT_TRUE(fs::exists(htc));
+    EXPECT_EQ(txfilter_load_step(10, &read, &total), 0) << "nothing is left";
 }
 
 // A ROM name with path characters stays inside the roots; a folder link loop in the pack ends;

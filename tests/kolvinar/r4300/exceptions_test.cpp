@@ -311,6 +311,86 @@ miss:
     EXPECT_NE(uint64_t(s.regs[20]) & 0x80000000u, 0u); // no match for 0x20000000
 }
 
+// A TLB miss inside the refill handler (EXL still 1) goes to the general vector and leaves EPC and
+// Cause.BD as the first miss set them, whether either miss is in a delay slot. 0x8F8 points at the
+// next 16-byte record from 0x900 on: the refill stores (EPC, Cause) there, the general handler
+// what it then sees, moves the pointer on and resumes at the address stored at 0x8FC.
+TEST_F(ProgramTest, ATlbMissInsideTheHandlerKeepsTheFirstMissesEpcAndBd)
+{
+    const std::string image = R"(
+    .macro note_epc_and_cause slot
+    lui $k1, 0x8000
+    lw $k0, 0x8F8($k1)
+    mfc0 $at, $14
+    sw $at, \slot($k0)
+    mfc0 $at, $13
+    sw $at, \slot + 4($k0)
+    .endm
+    .org 0x0
+    note_epc_and_cause 0
+    li $at, 0x80000920
+    beq $k0, $at, 1f
+    lui $k1, 0x2000
+    lw $k0, 0($k1)
+1:  beq $zero, $zero, 2f
+    lw $k0, 4($k1)
+2:  EXIT
+    .org 0x180
+    note_epc_and_cause 8
+    addiu $k0, $k0, 16
+    sw $k0, 0x8F8($k1)
+    lw $k0, 0x8FC($k1)
+    mtc0 $k0, $14
+    nop
+    eret
+    .org 0x1000
+    lui $k1, 0x8000
+    li $t0, 0x80000900
+    sw $t0, 0x8F8($k1)
+    lui $a0, 0x1000
+    la $t0, 1f
+    sw $t0, 0x8FC($k1)
+miss0:
+    lw $t1, 0($a0)
+1:  la $t0, 2f
+    sw $t0, 0x8FC($k1)
+branch1:
+    beq $zero, $zero, 2f
+    lw $t1, 8($a0)
+2:  la $t0, 3f
+    sw $t0, 0x8FC($k1)
+miss2:
+    sw $t1, 12($a0)
+3:  la $s0, miss0
+    la $s1, branch1
+    la $s2, miss2
+    EXIT
+)";
+    const Runs r = run_both(image);
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState &s = r.pure_state;
+    ASSERT_EQ(s.ram[0x8F8 / 4], 0x80000930u) << "three misses, each with one nested miss";
+    const struct
+    {
+        const char *what;
+        uint32_t epc, cause;
+    } misses[] = {
+        {"load, nested load", uint32_t(s.regs[16]), 0x00000008},
+        {"load in a delay slot, nested load", uint32_t(s.regs[17]), 0x80000008},
+        {"store, nested load in a delay slot", uint32_t(s.regs[18]), 0x0000000C},
+    };
+    for (unsigned n = 0; n < 3; ++n)
+    {
+        SCOPED_TRACE(misses[n].what);
+        const uint32_t *entry = &s.ram[(0x900 + 16 * n) / 4];
+        EXPECT_EQ(entry[0], misses[n].epc) << "EPC at the refill";
+        EXPECT_EQ(entry[1] & 0x8000007Cu, misses[n].cause) << "Cause at the refill";
+        EXPECT_EQ(entry[2], misses[n].epc) << "EPC after the nested miss";
+        EXPECT_EQ(entry[3] & 0x8000007Cu, (misses[n].cause & 0x80000000u) | 0x8)
+            << "Cause after the nested miss: its own code, the first miss's BD";
+    }
+}
+
 TEST_F(ProgramTest, CompareInterruptArrivesAtTheProgrammedCount)
 {
     const Runs r = run_both(program(R"(
@@ -593,5 +673,29 @@ TEST_F(ProgramTest, AFetchFaultThatReturnsIntoItselfIsCountedInOneStep)
                     << reference[0];
             }
         }
+    }
+}
+
+// A refill handler that faults again with EXL set lands at the general vector, which faults
+// again: a loop of exception entries without a branch. Each engine still serves its events there,
+// and a guard event far away ends the run.
+TEST_F(ProgramTest, ALoopOfFaultsWithoutABranchStillReachesTheNextEvent)
+{
+    std::string log;
+    const std::vector<uint32_t> words = assemble("    .org 0x0\n    lw $k0, 0($zero)\n"
+                                                 "    .org 0x180\n    lw $k0, 4($zero)\n"
+                                                 "    .org 0x1000\n    lw $t0, 8($zero)\n",
+                                                 0x80000000, &log);
+    ASSERT_FALSE(words.empty()) << log;
+    for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER, EMUMODE_DYNAREC})
+    {
+        SCOPED_TRACE(mode);
+        TestMachine m(mode == EMUMODE_DYNAREC);
+        m.load(0, words);
+        m.run(mode, 2, 2000000);
+        EXPECT_TRUE(m.guard_hit);
+        const uint32_t *cp0 = r4300_cp0_regs(&m.r4300->cp0);
+        EXPECT_EQ(cp0[CP0_EPC_REG], 0x80001000u) << "the first miss's EPC stays";
+        EXPECT_EQ(cp0[CP0_BADVADDR_REG], 4u);
     }
 }

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "TxUtil.h"
+#include "main/util.h"
 #include "osal/osal_files.h"
 
 namespace
@@ -71,7 +72,9 @@ bool TxFileStorage::open(bool forRead)
         _infile.close();
     if (_outfile.is_open())
         _outfile.close();
-    if (_fullPath.empty())
+    // The storage file is used only when it is a regular file (or not there yet): a FIFO or
+    // device in its place is left alone.
+    if (_fullPath.empty() || !regular_or_missing(_fullPath.c_str()))
         return false;
     if (forRead)
     {
@@ -344,6 +347,8 @@ void TxFileStorage::clear()
         _infile.close();
     if (_outfile.is_open())
         _outfile.close();
+    if (!regular_or_missing(_fullPath.c_str()))
+        return;
     std::ofstream out(_fullPath, std::ios::out | std::ios::binary | std::ios::trunc);
     writeValue<int32_t>(out, _fakeConfig);
     _storagePos = _initialPos;

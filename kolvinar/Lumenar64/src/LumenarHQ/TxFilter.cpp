@@ -86,7 +86,7 @@ TxFilter::TxFilter(int maxwidth, int maxheight, int maxbpp, int options, int cac
         clear();
         throw;
     }
-    if (_txHiResCache->empty())
+    if (_txHiResCache->empty() && !_txHiResCache->loading())
         _options &= ~static_cast<int>(HIRES_PACK_FIELD);
     if (_tex1 != nullptr && _tex2 != nullptr)
         _initialized = 1;
@@ -292,6 +292,18 @@ boolean TxFilter::reloadhirestex()
     }
     _options |= static_cast<int>(HIRES_PACK_FIELD);
     return 1;
+}
+
+bool TxFilter::loadStep(size_t maxFiles, size_t *read, size_t *total)
+{
+    if (_txHiResCache == nullptr)
+        return false;
+    const bool more = _txHiResCache->loadStep(maxFiles);
+    *read = _txHiResCache->filesRead();
+    *total = _txHiResCache->filesTotal();
+    if (!more && _txHiResCache->empty())
+        _options &= ~static_cast<int>(HIRES_PACK_FIELD);
+    return more;
 }
 
 void TxFilter::dumpcache()

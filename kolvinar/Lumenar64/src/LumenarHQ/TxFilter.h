@@ -32,6 +32,9 @@ public:
     boolean dmptx(uint8 *src, int width, int height, int rowStridePixel, ColorFormat gfmt,
                   uint16 n64fmt, uint64 r_crc64);
     boolean reloadhirestex();
+    // Reads up to maxFiles more files of a pack read in steps; true while files remain. read and
+    // total count the pack's files.
+    bool loadStep(size_t maxFiles, size_t *read, size_t *total);
     void dumpcache();
 
 private:

@@ -103,6 +103,24 @@ extern "C"
         }
     }
 
+    int txfilter_load_step(int maxFiles, int *read, int *total)
+    {
+        *read = *total = 0;
+        if (txFilter == nullptr || maxFiles <= 0)
+            return 0;
+        try
+        {
+            size_t r = 0, t = 0;
+            const bool more = txFilter->loadStep(static_cast<size_t>(maxFiles), &r, &t);
+            *read = static_cast<int>(r);
+            *total = static_cast<int>(t);
+            return more ? 1 : 0;
+        }
+        catch (...)
+        {
+            return 0;
+        }
+    }
     bool txfilter_reloadhirestex()
     {
         if (txFilter == nullptr)

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <win32/winuser.h>
 
 #include "TxUtil.h"
+#include "main/util.h"
 #include "osal/osal_files.h"
 
 using namespace graphics;
@@ -135,8 +137,16 @@ TxHiResCache::TxHiResCache(int maxwidth, int maxheight, int maxbpp, int options,
         _cacheDumped = TxCache::load(!_HiResTexPackPathExists());
     if (!_cacheDumped)
     {
-        if (load(false) && (getOptions() & (SAVE_HIRES_CACHE | STORAGE_FILE_HIRES_CACHE)) != 0)
+        const bool saves = (getOptions() & (SAVE_HIRES_CACHE | STORAGE_FILE_HIRES_CACHE)) != 0;
+        if ((static_cast<uint32>(options) & HIRES_LOAD_IN_STEPS) != 0)
+        {
+            // The files are read by loadStep; the cache file is saved once they all are.
+            _saveWhenRead = startLoad(false) == resOk && saves;
+        }
+        else if (load(false) && saves)
+        {
             _cacheDumped = save();
+        }
     }
 }
 
@@ -165,34 +175,57 @@ boolean TxHiResCache::_HiResTexPackPathExists() const
 
 void TxHiResCache::dump()
 {
+    // A pack not read whole yet (the game closed during its steps) is not saved: the cache file
+    // would stand for the whole pack at the next start.
     if ((getOptions() & (SAVE_HIRES_CACHE | STORAGE_FILE_HIRES_CACHE)) != 0 && !_cacheDumped &&
-        !_abortLoad && !empty())
+        !_abortLoad && !loading() && !empty())
         _cacheDumped = save();
 }
 
 bool TxHiResCache::load(boolean replace)
 {
-    if (_texPackPath.empty() || _ident.empty())
+    _saveWhenRead = false;
+    const LoadResult listed = startLoad(replace);
+    if (listed != resOk)
         return false;
+    while (loadStep(SIZE_MAX))
+    {
+    }
+    return !_loadFailed;
+}
+
+TxHiResCache::LoadResult TxHiResCache::startLoad(boolean replace)
+{
+    _folders.clear();
+    _pending.clear();
+    _next = 0;
+    _replace = replace;
+    _loadFailed = false;
+    if (_texPackPath.empty() || _ident.empty())
+        return resNotFound;
     // The pack is read anew: what the cache file holds no longer matches it.
     _cacheDumped = false;
     if (!replace)
         clear();
     if ((getOptions() & HIRES_PACK_FIELD) != HIRES_PACK_LOADING)
-        return false;
+        return resNotFound;
     _walkPath.clear();
-    const LoadResult result = loadHiResTextures(_texPackPath + L"/" + _ident, replace);
+    const LoadResult result = listFolder(_texPackPath + L"/" + _ident);
     if (result == resError)
     {
         if (_callback != nullptr)
             _callback(L"Texture pack load failed. Clear hiresolution texture cache.\n");
         clear();
     }
-    return result == resOk;
+    if (result != resOk)
+    {
+        _folders.clear();
+        _pending.clear();
+    }
+    return result;
 }
 
-TxHiResCache::LoadResult TxHiResCache::loadHiResTextures(const tx_wstring &dir_path,
-                                                         boolean replace)
+TxHiResCache::LoadResult TxHiResCache::listFolder(const tx_wstring &dir_path)
 {
     const std::string narrowDir = osal_to_utf8(dir_path.c_str());
     struct stat dirStat;
@@ -204,7 +237,8 @@ TxHiResCache::LoadResult TxHiResCache::loadHiResTextures(const tx_wstring &dir_p
 
     // The folder's entries, each with its lower-cased narrow form for matching; a name that
     // has none is not used.
-    std::vector<std::pair<std::string, tx_wstring>> entries;
+    Folder folder;
+    folder.path = dir_path;
     void *search = osal_search_dir_open(dir_path.c_str());
     if (search == nullptr)
         return resError;
@@ -213,13 +247,41 @@ TxHiResCache::LoadResult TxHiResCache::loadHiResTextures(const tx_wstring &dir_p
         char lower[260];
         if (name[0] == L'.' || !lowerNarrow(name, lower))
             continue;
-        entries.emplace_back(lower, name);
+        folder.entries.emplace_back(lower, name);
     }
     osal_search_dir_close(search);
+    const uint32 index = static_cast<uint32>(_folders.size());
+    const size_t count = folder.entries.size();
+    _folders.push_back(std::move(folder));
 
+    // Files in walk order, a sub-folder's files where the folder stands (the folder list may
+    // grow meanwhile: entries are reached by index).
     _walkPath.push_back(id);
     LoadResult result = resOk;
-    for (const auto &entry : entries)
+    for (size_t i = 0; i < count; ++i)
+    {
+        const tx_wstring texturefilename = dir_path + L"/" + _folders[index].entries[i].second;
+        const std::string narrowPath = osal_to_utf8(texturefilename.c_str());
+        struct stat st;
+        if (::stat(narrowPath.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+        {
+            result = listFolder(texturefilename);
+            if (result != resOk)
+                break;
+            continue;
+        }
+        _pending.emplace_back(index, static_cast<uint32>(i));
+    }
+    _walkPath.pop_back();
+    return result;
+}
+
+bool TxHiResCache::loadStep(size_t maxFiles)
+{
+    size_t done = 0;
+    while (_next < _pending.size() && done < maxFiles)
     {
         if (escapePressed())
         {
@@ -228,25 +290,34 @@ TxHiResCache::LoadResult TxHiResCache::loadHiResTextures(const tx_wstring &dir_p
                 _callback(L"Aborted loading hiresolution texture!\n");
         }
         if (_abortLoad)
-            break;
-        const tx_wstring texturefilename = dir_path + L"/" + entry.second;
-        const std::string narrowPath = osal_to_utf8(texturefilename.c_str());
-        struct stat st;
-        if (::stat(narrowPath.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
         {
-            result = loadHiResTextures(texturefilename, replace);
-            if (result != resOk)
-                break;
-            continue;
-        }
-        result = loadFile(dir_path, entry.second, entries, replace);
-        if (result != resOk)
+            _next = _pending.size();
             break;
+        }
+        const std::pair<uint32, uint32> file = _pending[_next++];
+        ++done;
+        const Folder &folder = _folders[file.first];
+        if (loadFile(folder.path, folder.entries[file.second].second, folder.entries, _replace) ==
+            resError)
+        {
+            if (_callback != nullptr)
+                _callback(L"Texture pack load failed. Clear hiresolution texture cache.\n");
+            clear();
+            _next = _pending.size();
+            _saveWhenRead = false;
+            _loadFailed = true;
+            break;
+        }
     }
-    _walkPath.pop_back();
-    return result;
+    if (_next < _pending.size())
+        return true;
+    if (_saveWhenRead)
+    {
+        _saveWhenRead = false;
+        if (!_abortLoad && !empty())
+            _cacheDumped = save();
+    }
+    return false;
 }
 
 uint8 *TxHiResCache::readImage(const tx_wstring &dir_path, const tx_wstring &name, bool png,
@@ -255,7 +326,8 @@ uint8 *TxHiResCache::readImage(const tx_wstring &dir_path, const tx_wstring &nam
     *width = *height = 0;
     *format = internalcolorFormat::NOCOLOR;
     const std::string path = osal_to_utf8((dir_path + L"/" + name).c_str());
-    FILE *fp = std::fopen(path.c_str(), "rb");
+    // A pack member that is no regular file (a FIFO, a device) is passed over.
+    FILE *fp = fopen_regular(path.c_str());
     if (fp == nullptr)
         return nullptr;
     uint8 *image = png ? _txImage->readPNG(fp, width, height, format)
@@ -498,7 +570,8 @@ TxHiResCache::loadFile(const tx_wstring &dir_path, const tx_wstring &name,
     std::free(image);
     if (!added)
         return resError;
-    if (_callback != nullptr)
+    // Progress for each thousandth texture: a report may cost a whole frame's drawing.
+    if (_callback != nullptr && size() % 1000 == 1)
     {
         char shown[260];
         wchar_t wide[260];

@@ -22,6 +22,23 @@ public:
     // Walks the pack again: with replace false the cache is emptied first and the first file
     // met for a key wins. True when the walk ran to its end (or was aborted).
     bool load(boolean replace);
+    // Reads up to maxFiles more files of a pack whose reading runs in steps (HIRES_LOAD_IN_STEPS
+    // at construction); true while files remain. Once all are read, the cache file is saved
+    // where the options ask for it.
+    bool loadStep(size_t maxFiles);
+    bool loading() const
+    {
+        return _next < _pending.size();
+    }
+    // The files of the running or last reading: read so far, and in all.
+    size_t filesRead() const
+    {
+        return _next;
+    }
+    size_t filesTotal() const
+    {
+        return _pending.size();
+    }
     // Saves the cache file when it is in use, not up to date, complete and not empty.
     void dump();
 
@@ -36,7 +53,10 @@ private:
     tx_wstring _getFileName() const override;
     int _getConfig() const override;
     boolean _HiResTexPackPathExists() const;
-    LoadResult loadHiResTextures(const tx_wstring &dir_path, boolean replace);
+    // Lists the pack: its folders, and each file to read in walk order. resOk when it holds
+    // something to read.
+    LoadResult startLoad(boolean replace);
+    LoadResult listFolder(const tx_wstring &dir_path);
     // One file of the pack: skipped silently, stored, or resError.
     LoadResult loadFile(const tx_wstring &dir_path, const tx_wstring &name,
                         const std::vector<std::pair<std::string, tx_wstring>> &entries,
@@ -56,4 +76,17 @@ private:
     // Folders on the path of the running walk (device, inode), so that a folder link that
     // leads back up is not walked again.
     std::vector<std::pair<dev_t, ino_t>> _walkPath;
+    // The pack's listing: each folder with its entries (lower-cased narrow name, own name), and
+    // the files to read as (folder, entry); _next is the next one.
+    struct Folder
+    {
+        tx_wstring path;
+        std::vector<std::pair<std::string, tx_wstring>> entries;
+    };
+    std::vector<Folder> _folders;
+    std::vector<std::pair<uint32, uint32>> _pending;
+    size_t _next = 0;
+    boolean _replace = 0;
+    bool _saveWhenRead = false;
+    bool _loadFailed = false;
 };

@@ -37,6 +37,8 @@ enum : uint32
     SAVE_ENHANCED_CACHE = 0x01000000,
     SAVE_HIRES_CACHE = 0x02000000,
     HIRES_CONFIG_SPARE = 0x04000000,
+    // The pack's files are read in steps (txfilter_load_step), not all at the start.
+    HIRES_LOAD_IN_STEPS = 0x08000000,
     HIRES_16BIT = 0x10000000,
     ENHANCED_16BIT = 0x20000000,
     HIRES_FULL_ALPHA = 0x40000000,

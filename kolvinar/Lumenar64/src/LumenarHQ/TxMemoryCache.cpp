@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "TxUtil.h"
+#include "main/util.h"
 #include "osal/osal_files.h"
 
 namespace
@@ -242,9 +244,16 @@ bool TxMemoryCache::load(const wchar_t *path, const wchar_t *filename, int confi
     const std::string full = txJoinPath(path, filename);
     if (full.empty())
         return false;
-    gzFile file = gzopen(full.c_str(), "rb");
-    if (file == nullptr)
+    // Only a regular file is read: a FIFO or device in its place is passed over.
+    const int fd = open_regular_file(full.c_str());
+    if (fd < 0)
         return false;
+    gzFile file = gzdopen(fd, "rb");
+    if (file == nullptr)
+    {
+        ::close(fd);
+        return false;
+    }
     bool damaged = false;
     uint8 word[4];
     if (gzread(file, word, 4) != 4)

@@ -1,5 +1,9 @@
 #include "main/util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -136,9 +140,72 @@ void to_big_endian_buffer(void *buffer, size_t length, size_t count)
     swap_buffer(buffer, length, count);
 }
 
+int open_regular_file(const char *path, bool *not_regular)
+{
+    if (not_regular != nullptr)
+    {
+        *not_regular = false;
+    }
+    if (path == nullptr || path[0] == '\0')
+    {
+        errno = ENOENT;
+        return -1;
+    }
+    // Non-blocking, so that a FIFO without a writer does not hold the open.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        if (not_regular != nullptr)
+        {
+            *not_regular = true;
+        }
+        errno = EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FILE *fopen_regular(const char *path, bool *not_regular)
+{
+    const int fd = open_regular_file(path, not_regular);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    FILE *f = ::fdopen(fd, "rb");
+    if (f == nullptr)
+    {
+        ::close(fd);
+    }
+    return f;
+}
+
+bool regular_or_missing(const char *path)
+{
+    bool not_regular = false;
+    const int fd = open_regular_file(path, &not_regular);
+    if (fd >= 0)
+    {
+        ::close(fd);
+    }
+    return !not_regular;
+}
+
 file_status_t read_from_file(const char *filename, void *data, size_t size)
 {
-    FILE *f = std::fopen(filename, "rb");
+    FILE *f = fopen_regular(filename);
     if (f == nullptr)
     {
         return file_open_error;
@@ -150,14 +217,14 @@ file_status_t read_from_file(const char *filename, void *data, size_t size)
 
 file_status_t load_file(const char *filename, void **buffer, size_t *size)
 {
-    FILE *f = std::fopen(filename, "rb");
+    FILE *f = fopen_regular(filename);
     if (f == nullptr)
     {
         return file_open_error;
     }
     file_status_t status = file_ok;
     long end = -1;
-    if (std::fseek(f, 0, SEEK_END) != 0 || (end = std::ftell(f)) < 0 ||
+    if (std::fseek(f, 0, SEEK_END) != 0 || (end = std::ftell(f)) < 0 || end > (256L << 20) ||
         std::fseek(f, 0, SEEK_SET) != 0)
     {
         std::fclose(f);

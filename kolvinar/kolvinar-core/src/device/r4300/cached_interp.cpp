@@ -564,6 +564,24 @@ void cached_interp_NOTCOMPILED2(void)
     cached_interp_NOTCOMPILED();
 }
 
+void cached_interp_SERVE_EVENTS(void)
+{
+    struct r4300_core *const r4300 = g_ci_r4300;
+    struct precomp_instr *const slot = PC;
+    const uint32_t vector = slot->addr;
+    r4300_update_count(r4300);
+    if (r4300->new_dynarec_hot_state.cycle_count >= 0)
+    {
+        gen_interrupt(r4300);
+        if (PC != slot || r4300->new_dynarec_hot_state.stop)
+        {
+            return;
+        }
+    }
+    r4300->serve_events = 0;
+    generic_jump_to(r4300, vector);
+}
+
 void cached_interp_FIN_BLOCK(void)
 {
     struct r4300_core *const r4300 = g_ci_r4300;

@@ -33,6 +33,9 @@ enum r4300_opcode r4300_decode(struct precomp_instr *inst, struct r4300_core *r4
                                const struct precomp_block *block);
 
 void cached_interp_FIN_BLOCK(void);
+/* The slot an exception entry leaves the program counter at when the due events are to be served
+   before the vector runs (r4300_core.serve_slot, whose address is the vector's). */
+void cached_interp_SERVE_EVENTS(void);
 void cached_interp_NOTCOMPILED(void);
 void cached_interp_NOTCOMPILED2(void);
 void cached_interp_NOP(void);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "device/r4300/cached_interp.h"
 #include "device/r4300/r4300_core.h"
 #include "device/rcp/mi/mi_controller.h"
 #include "device/rdram/rdram.h"
@@ -78,20 +79,43 @@ static uint32_t current_pc(struct r4300_core *r4300)
     return *r4300_pc(r4300);
 }
 
+/* Exception entries in a row, without the event queue served, after which an entry serves the
+   events that are due (see r4300_core.exceptions_unserved). */
+enum
+{
+    EXCEPTIONS_BEFORE_SERVING = 8
+};
+
 static void finish_exception_entry(struct r4300_core *r4300)
 {
     struct new_dynarec_hot_state *hot = &r4300->new_dynarec_hot_state;
 
     r4300->cp0.last_addr = current_pc(r4300);
+    const int serve = ++r4300->exceptions_unserved >= EXCEPTIONS_BEFORE_SERVING;
     if (r4300->emumode == EMUMODE_DYNAREC)
     {
+        /* Served where translated code leaves for the vector (dynarec_do_interrupt). */
         r4300->delay_slot = 0;
+        r4300->serve_events = serve;
     }
     else if (r4300->delay_slot != 0)
     {
+        /* Served by the branch's own event check, after it has jumped to the vector. */
         r4300->skip_jump = current_pc(r4300);
         hot->next_interrupt = 0;
         hot->cycle_count = 0;
+        r4300->serve_events = serve;
+    }
+    else if (serve)
+    {
+        /* Served by the run loop before the vector's first instruction. */
+        r4300->serve_events = 1;
+        if (r4300->emumode == EMUMODE_INTERPRETER)
+        {
+            r4300->serve_slot.addr = current_pc(r4300);
+            r4300->serve_slot.ops = cached_interp_SERVE_EVENTS;
+            hot->pc = &r4300->serve_slot;
+        }
     }
 }
 
@@ -184,6 +208,8 @@ void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w)
     note_bad_page(regs, address);
     regs[CP0_ENTRYHI_REG] = address & 0xFFFFE000;
 
+    /* A miss inside a handler (EXL already 1) goes to the general vector and leaves EPC and
+       Cause.BD as the first exception set them. */
     if (regs[CP0_STATUS_REG] & CP0_STATUS_EXL)
     {
         generic_jump_to(r4300, 0x80000180);
@@ -203,20 +229,19 @@ void TLB_refill_exception(struct r4300_core *r4300, uint32_t address, int w)
         const int unmapped = (address & 0xC0000000u) == 0x80000000u;
         generic_jump_to(r4300, (unmapped || covered_by_tlb(&r4300->cp0.tlb, address)) ? 0x80000180
                                                                                       : 0x80000000);
-    }
-
-    if (in_delay_slot(r4300))
-    {
-        regs[CP0_EPC_REG] -= 4;
-        regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
-    }
-    else
-    {
-        regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
-    }
-    if (w != 2)
-    {
-        regs[CP0_EPC_REG] -= 4;
+        if (in_delay_slot(r4300))
+        {
+            regs[CP0_EPC_REG] -= 4;
+            regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
+        }
+        else
+        {
+            regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
+        }
+        if (w != 2)
+        {
+            regs[CP0_EPC_REG] -= 4;
+        }
     }
     finish_exception_entry(r4300);
 }

@@ -416,13 +416,20 @@ void gen_interrupt(struct r4300_core *r4300)
         update_next_from_head(cp0);
         cp0->last_addr = dest;
         generic_jump_to(r4300, dest);
-        return;
+        /* An exception in a delay slot that is to serve the due events goes on to them here, at
+           the vector, as a jump's own check does. */
+        if (!r4300->serve_events || hot->cycle_count < 0 || hot->stop)
+        {
+            return;
+        }
     }
+    r4300->serve_events = 0;
 
     if (cp0->q.first == NULL)
     {
         return;
     }
+    r4300->exceptions_unserved = 0;
 
     const int type = cp0->q.first->data.type;
     switch (type)

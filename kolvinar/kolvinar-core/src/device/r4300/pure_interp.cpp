@@ -442,8 +442,19 @@ void run_pure_interpreter(struct r4300_core *r4300)
         /* Straight-line code that runs on into the next page checks for due events there (a jump
            has just checked them itself), as the cached interpreter does where it runs off the end
            of a decoded run: code without a branch cannot hold events off for ever. */
-        if ((pc & 0xFFCu) == 0xFFCu && PCADDR == pc + 4 && r4300->cp0.last_addr != PCADDR &&
-            !hot->stop)
+        if (r4300->serve_events && !r4300->skip_jump && !hot->stop)
+        {
+            /* A run of exception entries without a branch: the due events are served at the
+               vector (r4300_core.exceptions_unserved). */
+            r4300->serve_events = 0;
+            r4300_update_count(r4300);
+            if (hot->cycle_count >= 0)
+            {
+                gen_interrupt(r4300);
+            }
+        }
+        else if ((pc & 0xFFCu) == 0xFFCu && PCADDR == pc + 4 && r4300->cp0.last_addr != PCADDR &&
+                 !hot->stop)
         {
             r4300_update_count(r4300);
             r4300->cp0.last_addr = PCADDR;

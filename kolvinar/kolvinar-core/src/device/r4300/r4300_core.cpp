@@ -40,6 +40,8 @@ void poweron_r4300(struct r4300_core *r4300)
     hot->pc = NULL;
     r4300->delay_slot = 0;
     r4300->skip_jump = 0;
+    r4300->exceptions_unserved = 0;
+    r4300->serve_events = 0;
     r4300->reset_hard_job = 0;
 
     poweron_cp0(&r4300->cp0);

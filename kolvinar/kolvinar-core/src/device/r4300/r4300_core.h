@@ -89,6 +89,15 @@ struct r4300_core
 
     struct poll_state poll;
 
+    /* Exception entries since the event queue was last served. A program that faults in a loop
+       without a branch (a vector that faults again) would hold due events off for ever, the end
+       of the frame among them: after a few such entries in a row, the engine serves the due
+       events at the vector (serve_events set, and for the cached interpreter its program counter
+       at serve_slot, which stands at the vector's address). */
+    uint32_t exceptions_unserved;
+    int serve_events;
+    struct precomp_instr serve_slot;
+
     /* The recompiler's translation cache: inside the record, so that translated code reaches the
        state above and the routines it calls with 32-bit displacements. */
     alignas(4096) uint8_t extra_memory[33554432];

@@ -22,6 +22,7 @@
 #include "PluginAPI.h"
 #include "RSP.h"
 #include "TextDrawer.h"
+#include "main/util.h"
 #include "osal/osal_files.h"
 
 namespace glsl
@@ -35,6 +36,8 @@ constexpr size_t kMaxFileSize = size_t(512) << 20;
 
 bool readWholeFile(const std::string &path, std::string &out)
 {
+    if (!regular_or_missing(path.c_str()))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

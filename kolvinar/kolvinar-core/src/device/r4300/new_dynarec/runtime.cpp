@@ -671,6 +671,29 @@ extern "C"
         r4300_check_interrupt(g_dr, CP0_CAUSE_IP2, (mi[MI_INTR_REG] & mi[MI_INTR_MASK_REG]) != 0);
     }
 
+    /* After a run of exception entries without a branch, the due events are served at the vector
+       (r4300_core.exceptions_unserved); Count is up to date here. */
+    void serve_due_events(void)
+    {
+        struct new_dynarec_hot_state *h = hot();
+        if (!g_dr->serve_events)
+        {
+            return;
+        }
+        g_dr->serve_events = 0;
+        h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
+        if (h->cycle_count < 0 || h->stop)
+        {
+            return;
+        }
+        h->pending_exception = 0;
+        gen_interrupt(g_dr);
+        if (h->pending_exception)
+        {
+            dynarec_load_fpu_cw();
+        }
+    }
+
     /* Bodies of the hand-written exits: each returns the code to continue at (null: return to the
        caller) and leaves the cycle counter for esi in cycle_count. */
 
@@ -752,6 +775,11 @@ extern "C"
         {
             return (uint8_t *)dyna_stop_exit;
         }
+        serve_due_events();
+        if (h->stop)
+        {
+            return (uint8_t *)dyna_stop_exit;
+        }
         uint8_t *code = get_addr_ht((uint32_t)h->pcaddr);
         h->cycle_count = (int)(cp0_reg(CP0_COUNT_REG) - h->next_interrupt);
         return h->stop ? (uint8_t *)dyna_stop_exit : code;
@@ -779,6 +807,11 @@ extern "C"
         g_dr->delay_slot = ds ? 1 : 0;
         exception_general(g_dr);
         g_dr->delay_slot = 0;
+        serve_due_events();
+        if (h->stop)
+        {
+            return (uint8_t *)dyna_stop_exit;
+        }
         uint8_t *code = get_addr_ht((uint32_t)h->pcaddr);
         return h->stop ? (uint8_t *)dyna_stop_exit : code;
     }

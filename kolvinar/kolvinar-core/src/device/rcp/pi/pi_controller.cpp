@@ -179,11 +179,9 @@ static void dma_pi(pi_controller *pi, uint32_t reg)
                                    inside_rdram(first_dram, dram_addr - first_dram));
         }
     }
-    // The address registers are the transfer's counters and end past the data (the DRAM
-    // address's upper byte, which RDRAM does not decode, stays as written); both length
+    // The address registers are the transfer's counters and end past the data; both length
     // registers read 0x7F afterwards.
-    pi->regs[PI_DRAM_ADDR_REG] =
-        (pi->regs[PI_DRAM_ADDR_REG] & 0xFF000000u) | (dram_addr & 0xFFFFFE);
+    pi->regs[PI_DRAM_ADDR_REG] = dram_addr & 0xFFFFFE;
     pi->regs[PI_CART_ADDR_REG] = cart_addr;
     pi->regs[PI_RD_LEN_REG] = 0x7F;
     pi->regs[PI_WR_LEN_REG] = 0x7F;
@@ -227,11 +225,10 @@ void write_pi_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask
             }
             break;
         case PI_DRAM_ADDR_REG:
-            // The DMA engine works on halfwords: bit 0 of both addresses is not kept. The register
-            // keeps the other 31 bits (a KSEG0 pointer reads back whole); transfers address RDRAM
-            // with the low 24.
+            // The DMA engine works on halfwords and RDRAM's 24 address bits: the register keeps
+            // bits 1-23 (a KSEG0 pointer reads back without its segment).
             masked_write(&pi->regs[reg], value, mask);
-            pi->regs[reg] &= ~1u;
+            pi->regs[reg] &= 0xFFFFFEu;
             break;
         default:
             if (reg < PI_REGS_COUNT)
