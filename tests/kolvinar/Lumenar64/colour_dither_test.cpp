@@ -89,16 +89,17 @@ u32 ditherAt(u32 mode, u32 x, u32 y)
 TEST_P(ColourDither, SixteenBitPixelsTakeTheRdpsSteps)
 {
     const StepCase &c = GetParam();
-    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
-                                 rdp::setScissor(0, 0, 320, 240),
-                                 rdp::setOtherMode(harness::kFill, 0),
-                                 rdp::setFillColor(0x00010001u),
-                                 rdp::fillRect(0, 0, 319, 239),
-                                 rdp::setOtherMode(c.otherModeHigh, 0),
-                                 rdp::setCombine(kPrimBothCycles),
-                                 {0xFA000000u, (c.red << 24) | (c.green << 16) | (c.blue << 8) | 255},
-                                 rdp::fillRect(8, 4, 32, 16),
-                                 rdp::fullSync()};
+    std::vector<Command> list = {
+        rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+        rdp::setScissor(0, 0, 320, 240),
+        rdp::setOtherMode(harness::kFill, 0),
+        rdp::setFillColor(0x00010001u),
+        rdp::fillRect(0, 0, 319, 239),
+        rdp::setOtherMode(c.otherModeHigh, 0),
+        rdp::setCombine(kPrimBothCycles),
+        {0xFA000000u, (c.red << 24) | (c.green << 16) | (c.blue << 8) | 255},
+        rdp::fillRect(8, 4, 32, 16),
+        rdp::fullSync()};
     r->rdpList(0x2000, list);
     r->updateScreen();
     const u32 mode = (c.otherModeHigh >> 6) & 3;
