@@ -976,11 +976,14 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         }
         else
         {
+            // Each 5-bit channel widened as the VI widens it, its top bits repeated below: a
+            // channel of 31 shows 255.
             const u16 v = guest::rdramHalf(address + pixelIndex * 2);
             sum += v;
-            d[0] = static_cast<u8>(((v >> 11) & 31) << 3);
-            d[1] = static_cast<u8>(((v >> 6) & 31) << 3);
-            d[2] = static_cast<u8>(((v >> 1) & 31) << 3);
+            const auto widen = [](u32 c) { return static_cast<u8>((c << 3) | (c >> 2)); };
+            d[0] = widen((v >> 11) & 31);
+            d[1] = widen((v >> 6) & 31);
+            d[2] = widen((v >> 1) & 31);
             d[3] = _fullAlpha ? 255 : ((v & 1) != 0 ? 255 : 0);
         }
     };

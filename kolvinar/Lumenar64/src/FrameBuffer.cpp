@@ -192,7 +192,10 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
         std::min<u64>(RDRAMSize, static_cast<u64>(_address) +
                                      (((static_cast<u64>(lines) * _width) << _size) >> 1) - 1));
 
-    if (_width != VI.width && config.frameBufferEmulation.copyAuxToRDRAM != 0)
+    // An 8-bit image holds bytes (colour indices, the VI shows them in pairs), not a picture to
+    // scale: it is drawn at the N64's resolution, as are auxiliary buffers copied to RDRAM.
+    if (_size < G_IM_SIZ_16b ||
+        (_width != VI.width && config.frameBufferEmulation.copyAuxToRDRAM != 0))
     {
         m_scale = 1.0f;
     }
@@ -1083,7 +1086,8 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
         {
             const f32 bufferScale = std::max(1.0f, scale);
             if (m_pCurrent->m_width != _width || m_pCurrent->m_size < _size ||
-                (m_pCurrent->m_scale != bufferScale && m_pCurrent->m_scale != scale))
+                (m_pCurrent->m_scale != bufferScale && m_pCurrent->m_scale != scale &&
+                 _size >= G_IM_SIZ_16b))
             {
                 removeBuffer(m_pCurrent->m_startAddress);
                 m_pCurrent = nullptr;

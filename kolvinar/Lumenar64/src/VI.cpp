@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "BufferCopy.h"
 #include "Config.h"
 #include "Debugger.h"
 #include "DepthBuffer.h"
@@ -198,6 +199,17 @@ void VI_UpdateScreen()
             // The VI moved its origin into a buffer taken from RDRAM (a program scrolling the
             // background it wrote): the picture is the RDRAM from the new origin, as for a buffer
             // not seen before, and not the old copy's lines from there on.
+            pBuffer = nullptr;
+        }
+        if (pBuffer != nullptr && pBuffer->m_size < G_IM_SIZ_16b)
+        {
+            // The VI shows 16- or 32-bit pixels: an 8-bit colour image under its origin is seen as
+            // its bytes in pairs (or fours), read from RDRAM, where the picture drawn since the
+            // last copy is put first.
+            if (!pBuffer->m_copiedToRdram)
+            {
+                ColorBufferToRDRAM::get().copyToRDRAM(pBuffer->m_startAddress, true);
+            }
             pBuffer = nullptr;
         }
         if (pBuffer != nullptr && pBuffer->m_startAddress == (*REG.VI_ORIGIN & 0xFFFFFF))

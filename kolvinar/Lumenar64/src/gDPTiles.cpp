@@ -521,6 +521,20 @@ void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
     const u16 count = static_cast<u16>((t.lrs - t.uls + 1) * (t.lrt - t.ult + 1));
     const u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl +
                         ((t.uls << gDP.textureImage.size) >> 1);
+    // What lies at its TMEM start is the palette now, one entry a word: a tile that reads it back
+    // takes its size from its own bounds and masks, as after a block load, not from a texture
+    // loaded there before.
+    gDPLoadTileInfo &info = gDP.loadInfo[t.tmem & 0x1FF];
+    info = gDPLoadTileInfo{};
+    info.size = static_cast<u8>(gDP.textureImage.size);
+    info.loadType = LOADTYPE_BLOCK;
+    info.uls = static_cast<u16>(t.uls);
+    info.ult = static_cast<u16>(t.ult);
+    info.lrs = static_cast<u16>(t.lrs);
+    info.lrt = static_cast<u16>(t.lrt);
+    info.texWidth = static_cast<u16>(gDP.textureImage.width);
+    info.texAddress = address;
+    info.bytes = std::min<u32>(count, 512) * 8;
     u16 *tmem16 = tmemHalves();
     // Only the last 512 entries can remain: earlier ones are written over.
     const u32 first = count > 512 ? count - 512u : 0u;

@@ -485,6 +485,57 @@ INSTANTIATE_TEST_SUITE_P(Display, StandardModeGeometry, ::testing::Values(1u, 2u
                          [](const ::testing::TestParamInfo<unsigned> &info)
                          { return "x" + std::to_string(info.param); });
 
+// A frame buffer the CPU wrote shows the values the VI gives its pixels: a 16-bit pixel's 5-bit
+// channels widened by repeating their top bits, (c << 3) | (c >> 2), so that 31 is 255; a 32-bit
+// pixel's bytes as they are. Column x holds the channel values x, x + 1 and x + 2 (16-bit) or
+// three bytes of no pattern (32-bit), each shown on its own screen pixel.
+class CpuPictureColours : public RendererOnGL, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CpuPictureColours, AreTheVisValues)
+{
+    const bool is32 = GetParam();
+    const auto pixel = [&](u32 x, u32 y) -> u32 // 0xRRGGBB
+    {
+        if (is32)
+        {
+            return ((x * 2654435761u + y * 40503u) >> 8) & 0xFFFFFF;
+        }
+        const auto widen = [](u32 c) { return (c << 3) | (c >> 2); };
+        const u32 c = x + y;
+        return (widen(c & 31) << 16) | (widen((c + 1) & 31) << 8) | widen((c + 2) & 31);
+    };
+    for (u32 y = 0; y < 240; ++y)
+    {
+        for (u32 x = 0; x < 320; ++x)
+        {
+            const u32 c = x + y;
+            if (is32)
+            {
+                r->w32(kColour + (y * 320 + x) * 4, (pixel(x, y) << 8) | 0xFF);
+            }
+            else
+            {
+                r->w16(kColour + (y * 320 + x) * 2,
+                       static_cast<u16>(((c & 31) << 11) | (((c + 1) & 31) << 6) |
+                                        (((c + 2) & 31) << 1) | 1));
+            }
+        }
+    }
+    if (is32)
+    {
+        r->reg(Renderer::VI_STATUS) = 0x00003203;
+    }
+    r->updateScreen();
+    r->updateScreen();
+    EXPECT_EQ(screenMisses(Screen(320, 240), 0, 0, 320, 237, pixel, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, CpuPictureColours, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info)
+                         { return std::string(info.param ? "bits32" : "bits16"); });
+
 // A fill of one colour is set as a clear of the pixels its rectangle covers: it must give the
 // picture that drawing the same rectangle gives, in the same order among the draws around it and
 // within the scissor, at whole and at fractional scales (where edges can pass through pixel

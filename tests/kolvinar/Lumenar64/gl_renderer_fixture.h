@@ -147,4 +147,26 @@ inline int channelDistance(u32 a, u32 b)
     return worst;
 }
 
+// The pixels of the area x0 .. x1 - 1, y0 .. y1 - 1 that are more than tolerance of 255 from
+// want(x, y) in a channel, the first few reported as failures.
+template <class Want>
+u32 screenMisses(const Screen &screen, u32 x0, u32 y0, u32 x1, u32 y1, const Want &want,
+                 int tolerance)
+{
+    u32 misses = 0;
+    for (u32 y = y0; y < y1; ++y)
+    {
+        for (u32 x = x0; x < x1; ++x)
+        {
+            const u32 got = screen.at(x, y), w = want(x, y);
+            if (channelDistance(got, w) > tolerance && ++misses <= 6)
+            {
+                ADD_FAILURE() << "screen pixel " << x << ", " << y << ": " << std::hex << got
+                              << ", expected " << w;
+            }
+        }
+    }
+    return misses;
+}
+
 } // namespace glrender

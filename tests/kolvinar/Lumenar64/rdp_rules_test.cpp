@@ -589,7 +589,11 @@ struct YuvCase
     bool converted;  // what the texel shows: converted, or the filter's raw (U, V, Y)
     bool block;      // a block load, else a tile load
     bool lumaTerms;  // the combiner adds (TEXEL0 - K4) K5 (one cycle)
+    bool image32;    // drawn into a 32-bit colour image, else a 16-bit one
+    bool triangle;   // drawn as a texture triangle, else a texture rectangle
 };
+
+std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH);
 
 constexpr u32 kYuvWidth = 8, kYuvHeight = 2;
 constexpr s32 kK[6] = {175, -43, -89, 222, 114, 42};
@@ -645,15 +649,30 @@ u32 withLumaTerms(u32 rgb)
 }
 
 const YuvCase kYuv[] = {
-    {"one cycle converted", harness::kOneCycle, 0, true, true, false},
-    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false},
-    {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false},
-    {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false},
+    {"one cycle converted", harness::kOneCycle, 0, true, true, false, false, false},
+    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false, false,
+     false},
+    {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false, false, false},
+    {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false, false,
+     false},
     {"one cycle filtered and converted with the luma terms", harness::kOneCycle, 5u << 9, true,
-     true, true},
-    {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true},
+     true, true, false, false},
+    {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true, false,
+     false},
     // Cycle 0 filters, cycle 1 converts texel 0: the combiner's first cycle takes texel 1.
-    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false},
+    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false, false,
+     false},
+    // Into a 32-bit colour image: the 8-bit channels the filter gives are kept whole.
+    {"one cycle filtered into a 32 bit image", harness::kOneCycle, kTextureFilterNoConvert, false,
+     true, false, true, false},
+    {"one cycle converted into a 32 bit image", harness::kOneCycle, 0, true, true, false, true,
+     false},
+    // A triangle of the rectangle's pixels with the rectangle's s and t planes.
+    {"one cycle converted triangle", harness::kOneCycle, 0, true, true, false, false, true},
+    {"one cycle filtered triangle", harness::kOneCycle, kTextureFilterNoConvert, false, true, false,
+     false, true},
+    {"one cycle converted triangle into a 32 bit image", harness::kOneCycle, 0, true, true, false,
+     true, true},
 };
 
 void PrintTo(const YuvCase &c, std::ostream *os)
@@ -685,6 +704,13 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
     const Command convert{0xEC000000u | (k9(0) << 13) | (k9(1) << 4) | (k9(2) >> 5),
                           ((k9(2) & 0x1F) << 27) | (k9(3) << 18) | (k9(4) << 9) | k9(5)};
     std::vector<Command> list = clearList();
+    if (c.image32)
+    {
+        list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
+                rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                rdp::setFillColor(0x000000FFu), rdp::fillRect(0, 0, 319, 239)};
+        r->reg(harness::Renderer::VI_STATUS) = 0x00003203;
+    }
     // The render tile's line: a 64-bit word for each 8 texels.
     const u32 line = (kYuvWidth + 7) / 8;
     append(list, {convert, rdp::setTImg(G_IM_FMT_YUV, G_IM_SIZ_16b, kYuvWidth, kTexture)});
@@ -711,8 +737,25 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
                       : kTexel0Both;
     append(list, {rdp::setOtherMode(c.cycle | c.convertBits, 0), rdp::setCombine(mux)});
     constexpr s32 x0 = 40, y0 = 40;
-    append(list,
-           texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25, 0.25));
+    if (c.triangle)
+    {
+        const Triangle square{true,
+                              y0,
+                              y0 + kYuvHeight * 4,
+                              y0 + kYuvHeight * 4,
+                              {x0, 0},
+                              {x0 + kYuvWidth * 4, 0},
+                              {x0 + kYuvWidth * 4, 0}};
+        std::vector<u32> words = edgeWords(0xCA, square);
+        const std::vector<u32> tex = textureWords({0, 0.25, 0}, {0, 0, 0.25}, 0);
+        words.insert(words.end(), tex.begin(), tex.end());
+        append(list, pairs(words));
+    }
+    else
+    {
+        append(list, texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25,
+                             0.25));
+    }
     draw(list);
     expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x0 + kYuvWidth * 4 + 2, y0 + kYuvHeight * 4 + 2,
                   [&](s32 x, s32 y)
@@ -1758,6 +1801,147 @@ TEST_P(PaletteLoads, FillEveryHalfOfTheirWords)
 INSTANTIATE_TEST_SUITE_P(Rules, PaletteLoads, ::testing::ValuesIn(kPaletteLoads),
                          caseName<PaletteLoadCase>);
 
+// A palette drawn back from upper TMEM by a 16-bit tile of one word a line: row t of the tile is
+// word tmem + t, entry t four times over, a strip four texels wide down the tile. The tile's own
+// size and line say what it reads, whatever an earlier texture load left at that TMEM address.
+TEST_F(RdpRules, APaletteLoadDrawnBackByATileOfOneWordALine)
+{
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000, kEntries = 48;
+    const auto entry = [](u32 k) { return static_cast<u16>((((k + 9) * 2246822519u) >> 16) | 1); };
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, entry(k));
+        r->w16(kTexture + k * 2, static_cast<u16>(0xF801 + k));
+    }
+    std::vector<Command> list = clearList();
+    // A 64 x 2 texture loaded at the palette's place first.
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 64, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 16, 256, 7), loadTile(7, 0, 0, 63, 1)});
+    // Wrapped at 4 texels across and 64 rows down.
+    Command drawTile = setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 256, 0);
+    drawTile.second |= (6u << 14) | (2u << 4);
+    for (const s32 x0 : {40, 60})
+    {
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, 256, 7),
+                      {0xF0000000u, (7u << 24) | (((kEntries - 1) * 4) << 12)},
+                      drawTile,
+                      setTileSize(0, 0, 0, 3, kEntries - 1),
+                      rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                      rdp::setCombine(kTexel0Both)});
+        append(list, texRect(false, 0, x0, 40, x0 + 4, 40 + kEntries, 0, 0, 1, 1));
+    }
+    draw(list);
+    expectPicture(
+        Screen(320, 240), 38, 38, 66, 40 + kEntries + 2,
+        [&](s32 x, s32 y)
+        {
+            const bool in = y >= 40 && y < 40 + static_cast<s32>(kEntries) &&
+                            ((x >= 40 && x < 44) || (x >= 60 && x < 64));
+            return in ? rgb5551(entry(static_cast<u32>(y - 40))) : 0u;
+        },
+        3);
+}
+
+// A texture loaded as 16-bit RGBA and read by a colour-index tile: TMEM holds the image's bytes as
+// they are, so the tile reads four 4-bit or two 8-bit indices from each loaded texel, from the high
+// bits down, and draws them through the palette (in one cycle with bi_lerp0 set: no conversion).
+// The rows keep the load's line and its swap of odd rows' words, whether the load's tile is the
+// one drawn or another, and whether the image came from the CPU or the RDP drew it.
+struct IndicesOfRgbaLoadCase
+{
+    const char *what;
+    u32 size;     // of the colour-index tile
+    u32 palette;  // of a 4-bit tile
+    u32 loadTile; // the tile of the load: 0 is the tile drawn
+    bool drawn;   // the image drawn by the RDP first, a 16-bit colour image filled with kIndexFill
+};
+
+constexpr u32 kIndexFill = 0x1234ABCDu;
+
+const IndicesOfRgbaLoadCase kIndicesOfRgbaLoads[] = {
+    {"CI4 palette 0", G_IM_SIZ_4b, 0, 7, false},
+    {"CI4 palette 7 loaded by the tile drawn", G_IM_SIZ_4b, 7, 0, false},
+    {"CI8", G_IM_SIZ_8b, 0, 7, false},
+    {"CI8 loaded by the tile drawn", G_IM_SIZ_8b, 0, 0, false},
+    {"CI4 of an image the RDP drew", G_IM_SIZ_4b, 2, 0, true},
+    {"CI8 of an image the RDP drew", G_IM_SIZ_8b, 0, 7, true},
+};
+
+void PrintTo(const IndicesOfRgbaLoadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class IndicesOfRgbaLoads : public RdpRules,
+                           public ::testing::WithParamInterface<IndicesOfRgbaLoadCase>
+{
+};
+
+TEST_P(IndicesOfRgbaLoads, DrawThroughThePalette)
+{
+    const IndicesOfRgbaLoadCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000;
+    constexpr u32 kTexels16 = 8;
+    constexpr s32 kRows = 4; // rows of the 16-bit image
+    const u32 perTexel = c.size == G_IM_SIZ_4b ? 4 : 2;
+    const u32 width = kTexels16 * perTexel;
+    const auto byteOf = [&](u32 k)
+    { return c.drawn ? static_cast<u8>(kIndexFill >> (24 - 8 * (k & 3))) : imageByte(k); };
+    for (u32 k = 0; k < kTexels16 * kRows * 2; ++k)
+    {
+        r->w8(kTexture + k, imageByte(k));
+    }
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, paletteEntry(k));
+    }
+    constexpr u32 kLine = kTexels16 * 2 / 8;
+    std::vector<Command> list = clearList();
+    if (c.drawn)
+    {
+        append(list, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels16, kTexture),
+                      rdp::setScissor(0, 0, kTexels16, kRows),
+                      rdp::setFillColor(kIndexFill),
+                      rdp::fillRect(0, 0, kTexels16 - 1, kRows - 1),
+                      {0xE7000000u, 0u}, // pipe sync
+                      rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                      rdp::setScissor(0, 0, 320, 240)});
+    }
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                  setTile(0, 0, 0, 256, 7),
+                  {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
+                  rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels16, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, c.loadTile),
+                  loadTile(c.loadTile, 0, 0, kTexels16 - 1, kRows - 1),
+                  setTile(G_IM_FMT_CI, c.size, kLine, 0, 0, c.palette),
+                  setTileSize(0, 0, 0, width - 1, kRows - 1),
+                  rdp::setOtherMode(harness::kOneCycle | (G_TT_RGBA16 << 14) | (4u << 9), 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 x0 = 40, y0 = 40;
+    append(list, texRect(false, 0, x0, y0, x0 + static_cast<s32>(width), y0 + kRows, 0, 0, 1, 1));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + static_cast<s32>(width) + 2, y0 + kRows + 2,
+        [&](s32 x, s32 y)
+        {
+            if (x < x0 || x >= x0 + static_cast<s32>(width) || y < y0 || y >= y0 + kRows)
+            {
+                return 0u;
+            }
+            const u32 s = static_cast<u32>(x - x0), t = static_cast<u32>(y - y0);
+            const u8 byte = byteOf(t * kTexels16 * 2 + (c.size == G_IM_SIZ_4b ? s / 2 : s));
+            const u32 index = c.size == G_IM_SIZ_8b ? byte
+                              : (s & 1) != 0        ? (c.palette << 4) | (byte & 0xFu)
+                                                    : (c.palette << 4) | (byte >> 4);
+            return rgb5551(paletteEntry(index));
+        },
+        3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IndicesOfRgbaLoads, ::testing::ValuesIn(kIndicesOfRgbaLoads),
+                         caseName<IndicesOfRgbaLoadCase>);
+
 // An 8-bit colour image takes a byte a pixel: in fill mode column x gets byte x & 3 of the fill
 // word, from the top; in one cycle the combiner's red. Loaded back as CI8 texels, its bytes are
 // indices into the palette.
@@ -1835,6 +2019,58 @@ TEST_F(RdpRules, AnEightBitColourImageReadsBackAsColourIndices)
                               : row < 4         ? (kFillBytes >> (24 - 8 * (column & 3))) & 0xFF
                                                 : kPrimRed;
             return rgb5551(entry(index));
+        },
+        3);
+}
+
+// An 8-bit colour image of 320 bytes a line, shown by the VI as 160 16-bit pixels a line: a fill
+// writes the bytes of its fill word in turn, a copy-mode rectangle of CI8 texels copies their
+// bytes one a pixel, and each pair of bytes is the 16-bit pixel the VI shows.
+TEST_F(RdpRules, AnEightBitColourImageIsShownAsTheVisSixteenBitPixels)
+{
+    constexpr u32 kTexture = 0x180000, kTexels = 32, kRows = 16;
+    // No index 0: the copy to RDRAM takes a byte of 0 for a pixel not drawn.
+    const auto texel = [](u32 k) { return static_cast<u8>(imageByte(k) | 1); };
+    for (u32 k = 0; k < kTexels * kRows; ++k)
+    {
+        r->w8(kTexture + k, texel(k));
+    }
+    constexpr u32 kFill = 0xFF01FF01u;
+    constexpr u32 kLine = kTexels / 8;
+    constexpr u32 x0 = 64, y0 = 100; // the rectangle, in bytes of the image
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, 320, kColour),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(kFill),
+                                 rdp::fillRect(0, 0, 319, 239),
+                                 {0xE7000000u, 0u}, // pipe sync
+                                 rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kTexels, kTexture),
+                                 setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kLine, 0, 7),
+                                 loadTile(7, 0, 0, kTexels - 1, kRows - 1),
+                                 setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kLine, 0, 0),
+                                 setTileSize(0, 0, 0, kTexels - 1, kRows - 1),
+                                 rdp::setOtherMode(harness::kCopy, 0)};
+    append(list, texRect(false, 0, x0, y0, x0 + kTexels - 1, y0 + kRows - 1, 0, 0, 4, 1));
+    r->reg(harness::Renderer::VI_WIDTH) = 160;
+    r->reg(harness::Renderer::VI_X_SCALE) = 0x100;
+    VI_UpdateSize();
+    DisplayWindow::get().updateScale();
+    draw(list);
+    const auto byteAt = [&](u32 x, u32 y) -> u32
+    {
+        if (x >= x0 && x < x0 + kTexels && y >= y0 && y < y0 + kRows)
+        {
+            return texel((y - y0) * kTexels + x - x0);
+        }
+        return (kFill >> (24 - 8 * (x & 3))) & 0xFF;
+    };
+    // Each VI pixel on two screen pixels; the columns the VI hides at the edges are left out.
+    expectPicture(
+        Screen(320, 240), 16, 80, 303, 140,
+        [&](s32 x, s32 y)
+        {
+            const u32 p = static_cast<u32>(x) / 2, line = static_cast<u32>(y);
+            return rgb5551(static_cast<u16>((byteAt(p * 2, line) << 8) | byteAt(p * 2 + 1, line)));
         },
         3);
 }
