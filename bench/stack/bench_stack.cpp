@@ -10,6 +10,21 @@
 //   window         defaults in an X window: an Xvfb of our own with a 640 x 480 screen (started
 //                  when DISPLAY is unset, on a free display number, ended by its PID), so the
 //                  default window size is clamped to the screen: a 640 x 480 window
+//   split          in that window, each frame's time split into the core (the machine), the
+//                  renderer's CPU side, the GL driver's work the renderer waits for and the
+//                  presentation, with the GL work per pixel of the triangles drawn: the frontend
+//                  and the renderer time their parts when QUORVANE_FRAME_SPLIT and
+//                  KOLVINAR_FRAME_SPLIT name a file (frontend/host/drivers/frame_split.h, the
+//                  renderer's FrameSplit.h), the renderer waiting for the driver at the end of
+//                  each request; a short and a long run take the start-up out
+//   vsync          in that window with vsync on: the frame time deviation of each ROM, the
+//                  target for those whose unthrottled rate there is above 120
+//   wide screen    defaults in the default window of a 1280 x 720 screen (an Xvfb of our own)
+//
+// The whole stack runs pinned to 4 cores, as a player's machine has them: this program pins
+// itself (sched_setaffinity, which the programs it starts inherit) to the 4 least busy of the
+// cores it may use, and sets LP_NUM_THREADS=4 for Mesa's software rasteriser unless it is set.
+// --cores=LIST (or QV_BENCH_CORES) names the cores ("0-3,8"), "all" leaves the affinity alone.
 // Beside each figure: the core alone (kolvinar-run on the same ROM with the same CPU core, no GL)
 // and the share of a frame's time spent outside the core.
 //
@@ -18,8 +33,10 @@
 // in turn: a list of fill rectangles whose colours and box move (the renderer draws every frame);
 // the CPU writing every pixel (the renderer shows the frame buffer from RDRAM every frame); a cube
 // of RDP fill-mode triangles turning in a 32-bit buffer; a turning triangle in fill mode (16-bit)
-// and shaded (32-bit); and a cube of 432 shaded, textured, depth-tested triangles a frame sent as
-// an F3DEX2 display list through a graphics task, as a 3D game does (bench/stack/built_roms.h).
+// and shaded (32-bit); a cube of 432 shaded, textured, depth-tested triangles a frame sent as an
+// F3DEX2 display list through a graphics task, as a 3D game does; the same list fogged in 2-cycle
+// mode; a cube of 1-cycle triangles in the blend colour; and a scene of 300 overlapping flat and
+// Gouraud triangles a frame that the CPU sends as RDP lists (bench/stack/built_roms.h).
 // They boot through the boot code of a test ROM (its first 4 KiB, read from the test ROM folder
 // at run time) and are assembled with the mips64 binutils; without those they are reported as not
 // measured. Mandelbrot32BPP320X240 computes its picture on the CPU over many frames.
@@ -34,9 +51,11 @@
 //
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
 // headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
-// defaults for every ROM; at least 200 headless at defaults on the cube; the first picture within
-// 1 s of the start.
+// defaults for every ROM; at least 60 in the 1280 x 720 screen's default window; a frame time
+// deviation under 5 % with vsync on; at least 200 headless at defaults on the cube; the first
+// picture within 1 s of the start.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -50,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,16 +112,23 @@ struct Mode
     unsigned short_run, long_run, repeats;
 };
 
-// Seconds for one run of the given count of frames; negative when the app failed.
-double run_seconds(const fs::path &dir, const Mode &mode, const fs::path &rom, unsigned frames)
+// Seconds for one run of the given count of frames; negative when the app failed. With split
+// named, the frontend and the renderer add their shares of the frames to that file.
+double run_seconds(const fs::path &dir, const Mode &mode, const fs::path &rom, unsigned frames,
+                   const fs::path &split = {})
 {
     const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + (mode.data / "data").string(),
+                                    "DISPLAY=" + mode.display,
+                                    "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    if (!split.empty())
+    {
+        env.push_back("QUORVANE_FRAME_SPLIT=" + split.string());
+        env.push_back("KOLVINAR_FRAME_SPLIT=" + split.string());
+    }
     app_process::Process app({app_path, "-L", core_path, "-c", (mode.data / "app.cfg").string(),
                               rom.string(), "--max-frames=" + std::to_string(frames)},
-                             (dir / "app.txt").string(),
-                             {"XDG_DATA_HOME=" + (mode.data / "data").string(),
-                              "DISPLAY=" + mode.display,
-                              "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+                             (dir / "app.txt").string(), env);
     if (!app.started() || !app.wait_exit(120s) || app.exit_code() != 0)
     {
         return -1.0;
@@ -550,7 +577,7 @@ Rom built_rom(const fs::path &roms, const fs::path &dir, const std::string &labe
 // A data folder for a mode: the app's configuration (vsync off, no on-screen text) and the core
 // options (none at defaults).
 Mode make_mode(const fs::path &dir, const std::string &name, const std::string &options,
-               unsigned short_run, unsigned long_run, unsigned repeats)
+               unsigned short_run, unsigned long_run, unsigned repeats, bool vsync = false)
 {
     Mode m{name, dir / name, "", short_run, long_run, repeats};
     const fs::path folder = m.data / "data" / "quorvane" / "config" / "Kolvinar-Next";
@@ -561,8 +588,10 @@ Mode make_mode(const fs::path &dir, const std::string &name, const std::string &
     }
     app_process::write_file(
         (m.data / "app.cfg").string(),
-        "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-        "video_vsync = \"false\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
+        std::string("load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                    "video_vsync = \"") +
+            (vsync ? "true" : "false") +
+            "\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
     return m;
 }
 
@@ -669,15 +698,318 @@ void first_picture(const fs::path &dir, const Mode &mode, const Rom &r, const st
     bench::target("bench_stack", what, best, "s", bench::Better::Lower, goal);
 }
 
+// ---- The frame's time split ----
+
+// The shares the frontend and the renderer add to the split file (see frontend/host/drivers/
+// frame_split.h and the renderer's FrameSplit.h): seconds over the frames after the first.
+struct Split
+{
+    bool ok = false;
+    double frames = 0, loop = 0, run = 0, picture = 0, deviation = 0;
+    double cpu = 0, gl = 0, pixels = 0;
+};
+
+Split read_split(const fs::path &file)
+{
+    Split s;
+    bool frontend = false, renderer = false;
+    std::istringstream text(app_process::read_file(file.string()));
+    std::string line;
+    while (std::getline(text, line))
+    {
+        std::istringstream in(line);
+        std::string who;
+        in >> who;
+        if (who == "frontend")
+        {
+            frontend =
+                static_cast<bool>(in >> s.frames >> s.loop >> s.run >> s.picture >> s.deviation);
+        }
+        else if (who == "renderer")
+        {
+            double requests = 0;
+            renderer = static_cast<bool>(in >> requests >> s.cpu >> s.gl >> s.pixels);
+        }
+    }
+    s.ok = frontend && renderer && s.frames > 0;
+    return s;
+}
+
+Split split_run(const fs::path &dir, const Mode &mode, const fs::path &rom, unsigned frames)
+{
+    const fs::path file = dir / "split.txt";
+    fs::remove(file);
+    if (run_seconds(dir, mode, rom, frames, file) < 0)
+    {
+        return {};
+    }
+    return read_split(file);
+}
+
+// The frame's time per part, from a short and a long run whose difference takes the start-up
+// out: the core (the machine: the runs' time less the renderer's and the picture's), the
+// renderer's CPU side, the GL driver's work it waits for, and the presentation (the frontend's
+// video pass, the swap and all it does between runs). Prints one line a ROM.
+void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &table)
+{
+    std::printf("-- %s: the frame's time split (the renderer waits for the driver at the end of "
+                "each request)\n",
+                mode.name.c_str());
+    for (const Rom &r : table)
+    {
+        if (r.path.empty())
+        {
+            continue;
+        }
+        const Split a = split_run(dir, mode, r.path, mode.short_run);
+        const Split b = split_run(dir, mode, r.path, mode.long_run);
+        if (!a.ok || !b.ok || b.frames <= a.frames)
+        {
+            std::printf("%s: split not measured (see %s)\n", r.label.c_str(),
+                        (dir / "app.txt").string().c_str());
+            continue;
+        }
+        const double n = b.frames - a.frames, ms = 1000.0 / n;
+        const double run = b.run - a.run, picture = b.picture - a.picture, cpu = b.cpu - a.cpu,
+                     gl = b.gl - a.gl, loop = b.loop - a.loop, pixels = b.pixels - a.pixels;
+        const double core = std::max(0.0, run - picture - cpu - gl);
+        char per_pixel[64] = "no triangles";
+        if (pixels > 0)
+        {
+            std::snprintf(per_pixel, sizeof(per_pixel), "%.0f pixels, %.1f ns a pixel", pixels / n,
+                          gl / pixels * 1e9);
+        }
+        std::printf("%s: %.2f ms a frame: core %.2f, renderer CPU %.2f, GL %.2f (%s), "
+                    "presentation %.2f\n",
+                    r.label.c_str(), loop * ms, core * ms, cpu * ms, gl * ms, per_pixel,
+                    std::max(0.0, loop - run + picture) * ms);
+    }
+}
+
+// With vsync on: the deviation of the frame times over their mean for each ROM, a target for
+// those whose unthrottled rate in the window is above 120 frames a second.
+void vsync_deviation(const fs::path &dir, const Mode &mode, const std::vector<Rom> &table,
+                     const std::vector<Figure> &unthrottled)
+{
+    std::printf("-- %s\n", mode.name.c_str());
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const Rom &r = table[i];
+        const std::string what = "frame time deviation, vsync on, " + r.label;
+        if (r.path.empty())
+        {
+            continue;
+        }
+        const bool fast = i < unthrottled.size() && unthrottled[i].fps > 120;
+        const Split s = split_run(dir, mode, r.path, mode.long_run);
+        if (!s.ok && fast)
+        {
+            bench::not_measured("bench_stack", what,
+                                "quorvane_app failed (see " + (dir / "app.txt").string() + ")", "%",
+                                bench::Better::Lower, 5);
+            continue;
+        }
+        if (!s.ok)
+        {
+            std::printf("%s: not measured\n", r.label.c_str());
+            continue;
+        }
+        std::printf("%s: %.1f frames per second, frame time deviation %.2f %%%s\n", r.label.c_str(),
+                    s.frames / s.loop, s.deviation * 100,
+                    fast ? "" : " (unthrottled below 120: no target)");
+        if (fast)
+        {
+            bench::target("bench_stack", what, s.deviation * 100, "%", bench::Better::Lower, 5);
+        }
+    }
+}
+
+// ---- The cores the stack runs on ----
+
+std::string load_average()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    in >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof(text), "load average %.2f, %.2f, %.2f", one, five, fifteen);
+    return text;
+}
+
+// Busy and total jiffies of each CPU from /proc/stat.
+std::vector<std::pair<double, double>> cpu_times()
+{
+    std::vector<std::pair<double, double>> times;
+    std::ifstream in("/proc/stat");
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || !std::isdigit((unsigned char)line[3]))
+        {
+            continue;
+        }
+        std::istringstream fields(line.substr(line.find(' ')));
+        const size_t cpu = std::strtoul(line.c_str() + 3, nullptr, 10);
+        double v, total = 0, idle = 0;
+        for (int k = 0; fields >> v; ++k)
+        {
+            total += v;
+            if (k == 3 || k == 4)
+            {
+                idle += v;
+            }
+        }
+        if (times.size() <= cpu)
+        {
+            times.resize(cpu + 1, {0, 0});
+        }
+        times[cpu] = {total - idle, total};
+    }
+    return times;
+}
+
+// "0-3,6" as CPU numbers; empty when it is not such a list.
+std::vector<int> parse_cpus(const std::string &text)
+{
+    std::vector<int> cpus;
+    std::istringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+    {
+        char *end = nullptr;
+        const long a = std::strtol(part.c_str(), &end, 10);
+        long b = a;
+        if (end == part.c_str())
+        {
+            return {};
+        }
+        if (*end == '-')
+        {
+            const char *from = end + 1;
+            b = std::strtol(from, &end, 10);
+            if (end == from)
+            {
+                return {};
+            }
+        }
+        if (*end != '\0' || a < 0 || b < a || b >= CPU_SETSIZE)
+        {
+            return {};
+        }
+        for (long c = a; c <= b; ++c)
+        {
+            cpus.push_back(int(c));
+        }
+    }
+    return cpus;
+}
+
+// Pins this process (and so every program it starts) to the cores asked for, "all" leaving its
+// affinity as it is; by default the 4 of those allowed that were least busy over half a second.
+// llvmpipe is told the count (LP_NUM_THREADS), unless it was set. Answers what was done, or an
+// empty text with *error set.
+std::string pin_cores(const std::string &asked, std::string *error)
+{
+    if (asked == "all")
+    {
+        return "not pinned (all cores allowed)";
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+    {
+        *error = "the allowed cores are not known";
+        return "";
+    }
+    std::vector<int> cpus;
+    if (!asked.empty())
+    {
+        cpus = parse_cpus(asked);
+        if (cpus.empty())
+        {
+            *error = "\"" + asked + "\" is not a list of cores such as 0-3,6 (or all)";
+            return "";
+        }
+    }
+    else
+    {
+        const auto before = cpu_times();
+        ::usleep(500 * 1000);
+        const auto after = cpu_times();
+        std::vector<std::pair<double, int>> busy;
+        for (size_t c = 0; c < after.size() && c < before.size(); ++c)
+        {
+            if (CPU_ISSET(c, &allowed) && after[c].second > before[c].second)
+            {
+                busy.push_back(
+                    {(after[c].first - before[c].first) / (after[c].second - before[c].second),
+                     int(c)});
+            }
+        }
+        std::sort(busy.begin(), busy.end());
+        for (size_t i = 0; i < busy.size() && i < 4; ++i)
+        {
+            cpus.push_back(busy[i].second);
+        }
+        std::sort(cpus.begin(), cpus.end());
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::string list;
+    for (int c : cpus)
+    {
+        CPU_SET(c, &set);
+        list += (list.empty() ? "" : ",") + std::to_string(c);
+    }
+    if (cpus.empty() || ::sched_setaffinity(0, sizeof(set), &set) != 0)
+    {
+        *error = "could not pin to cores " + list;
+        return "";
+    }
+    const std::string threads = std::to_string(cpus.size());
+    ::setenv("LP_NUM_THREADS", threads.c_str(), 0);
+    return "pinned to cores " + list + " (LP_NUM_THREADS=" + std::getenv("LP_NUM_THREADS") + ")";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // --first-picture: only the two first-picture cases; --window: only the window's frame rates
-    // (both for alternating runs of two builds).
-    const std::string only = argc > 1 ? argv[1] : "";
+    // --first-picture: only the two first-picture cases; --window: only the window's frame rates,
+    // their split and the vsync case (both for alternating runs of two builds). --cores=LIST (or
+    // QV_BENCH_CORES) names the cores to pin to, "all" for none.
+    std::string only, cores;
+    if (const char *c = std::getenv("QV_BENCH_CORES"))
+    {
+        cores = c;
+    }
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a.rfind("--cores=", 0) == 0)
+        {
+            cores = a.substr(8);
+        }
+        else if (a == "--first-picture" || a == "--window")
+        {
+            only = a;
+        }
+        else
+        {
+            std::fprintf(stderr, "bench_stack: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
     const bool only_first = only == "--first-picture";
     const bool only_window = only == "--window";
+    std::string pin_error;
+    const std::string pinned = pin_cores(cores, &pin_error);
+    if (pinned.empty())
+    {
+        std::fprintf(stderr, "bench_stack: %s\n", pin_error.c_str());
+        return 2;
+    }
+    std::printf("-- the whole stack %s; %s\n", pinned.c_str(), load_average().c_str());
     const fs::path roms = QV_TESTROMS_DIR;
     const fs::path dir = fs::path(QV_BINARY_DIR) / "bench_stack";
     fs::remove_all(dir);
@@ -733,6 +1065,19 @@ int main(int argc, char **argv)
     }
     every.push_back(rdp);
     every.push_back(cpu);
+    every.push_back(built_rom(roms, dir, "cube of 1-cycle triangles in the blend colour",
+                              "cube_blend_colour.z64", "BENCH CUBE BLEND COLOUR",
+                              built_roms::cube_blend_colour_triangles(), 0));
+    every.push_back(built_rom(roms, dir,
+                              "scene of " + std::to_string(built_roms::scene_triangles) +
+                                  " flat and Gouraud triangles from the CPU",
+                              "scene_shaded.z64", "BENCH SCENE SHADED",
+                              built_roms::scene_shaded_triangles(), 0));
+    every.push_back(built_rom(
+        roms, dir,
+        "display list of " + std::to_string(built_roms::display_list_triangles()) +
+            " textured fogged depth-tested 2-cycle triangles",
+        "display_list_fog.z64", "BENCH DISPLAY LIST FOG", built_roms::display_list_cube(true), 0));
 
     auto core_of = [&](const std::vector<Rom> &table)
     {
@@ -804,7 +1149,39 @@ int main(int argc, char **argv)
         {
             core_every.assign(every.size(), NAN);
         }
-        run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");
+        std::printf("(%s)\n", load_average().c_str());
+        const std::vector<Figure> unthrottled =
+            run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");
+        std::printf("(%s)\n", load_average().c_str());
+        Mode split = window;
+        split.short_run = 60;
+        split.long_run = 360;
+        frame_split(dir, split, every);
+        std::printf("(%s)\n", load_average().c_str());
+        Mode vsync = make_mode(dir, "window at defaults, vsync on", "", 30, 390, 1, true);
+        vsync.display = window.display;
+        vsync_deviation(dir, vsync, every, unthrottled);
+
+        // The default window of a 1280 x 720 screen (its own X server whatever DISPLAY is).
+        OwnXServer wide(dir, "1280x720x24");
+        Mode large = make_mode(dir, "window at defaults (1280 x 720 screen)", "", 30, 390, 2);
+        large.display = wide.display;
+        std::printf("(%s)\n", load_average().c_str());
+        if (large.display.empty())
+        {
+            std::printf("-- %s: not measured: %s\n", large.name.c_str(), wide.why.c_str());
+            for (const Rom &r : every)
+            {
+                bench::not_measured("bench_stack",
+                                    "1280 x 720 screen's window at defaults, " + r.label, wide.why,
+                                    "frames/s", bench::Better::Higher, 60);
+            }
+        }
+        else
+        {
+            run_mode(dir, large, every, core_every, 60, "1280 x 720 screen's window at defaults");
+        }
+        std::printf("(%s)\n", load_average().c_str());
     }
     if (!only_window)
     {

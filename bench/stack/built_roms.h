@@ -228,9 +228,10 @@ inline std::string draw_rdp_table(size_t count, size_t list_bytes)
 
 const unsigned table_frames = 120;
 
-// A cube turning about two axes, its faces that look to the viewer drawn as RDP triangles in
-// fill mode, one fill colour a face, into a 32-bit frame buffer.
-inline std::string cube_fill_triangles_32()
+// A cube turning about two axes, its faces that look to the viewer drawn as two RDP triangles
+// each, into a 32-bit frame buffer: after the list's head, each face's colour as the fill colour
+// (fill mode) or as the blend colour (1-cycle mode, blend set).
+inline std::string turning_cube(const std::vector<uint32_t> &head, bool blend)
 {
     const double pi = std::acos(-1.0);
     const double corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
@@ -256,8 +257,7 @@ inline std::string cube_fill_triangles_32()
             p[i][1] = 120 + y1 * d * 70;
             p[i][2] = z2;
         }
-        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000,
-                                   0,          0x37000000, 0x101830FF, 0x364FC3BC, 0};
+        std::vector<uint32_t> l = head;
         for (int k = 0; k < 6; ++k)
         {
             const int *q = faces[k];
@@ -267,7 +267,14 @@ inline std::string cube_fill_triangles_32()
             {
                 continue; // turned away
             }
-            l.insert(l.end(), {0x27000000, 0, 0x37000000, colours[k]});
+            if (blend)
+            {
+                l.insert(l.end(), {0x39000000, colours[k]});
+            }
+            else
+            {
+                l.insert(l.end(), {0x27000000, 0, 0x37000000, colours[k]});
+            }
             auto at = [&](int i) { return Vertex2{p[q[i]][0], p[q[i]][1], 0, 0, 0, 0}; };
             rdp_triangle(l, {at(0), at(1), at(2)}, false);
             rdp_triangle(l, {at(0), at(2), at(3)}, false);
@@ -278,6 +285,26 @@ inline std::string cube_fill_triangles_32()
     size_t bytes = 0;
     const std::string data = rdp_lists_data(lists, &bytes);
     return draw_rdp_table(lists.size(), bytes) + frame_loop(3, 19) + data;
+}
+
+// The cube in fill mode, one fill colour a face.
+inline std::string cube_fill_triangles_32()
+{
+    return turning_cube({0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000,
+                         0x101830FF, 0x364FC3BC, 0},
+                        false);
+}
+
+// The cube in 1-cycle triangles whose colour is the blend colour: the background in fill mode,
+// then the blender's first input the blend colour register (P = blend colour, A = the combined
+// alpha, M = the pixel, B = 1 - A, both cycles alike) and the combiner passing the primitive
+// colour.
+inline std::string cube_blend_colour_triangles()
+{
+    return turning_cube({0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000,
+                         0x101830FF, 0x364FC3BC, 0, 0x27000000, 0, 0x2F000000, 0xA0000000,
+                         0x3CFFFFFF, 0xFFFDF6FB, 0x3A000000, 0x808080FF},
+                        true);
 }
 
 // One large triangle turning about the screen's centre: in fill mode into a 16-bit frame buffer,
@@ -321,6 +348,93 @@ inline std::string rotating_triangle(bool shaded)
     const std::string data = rdp_lists_data(lists, &bytes);
     return draw_rdp_table(lists.size(), bytes) + (shaded ? frame_loop(3, 19) : frame_loop(2, 18)) +
            data;
+}
+
+const unsigned scene_triangles = 300;
+
+// A 3D scene of 300 triangles turning about the vertical axis, scattered through a ball so that
+// many overlap, drawn in the order of the list (no depth buffer) as the CPU sends them: half
+// flat-shaded (one primitive colour each, the primitive combiner), half Gouraud-shaded (a colour
+// at each corner, the shade combiner), 1-cycle into a 32-bit buffer. 32 frames of lists.
+inline std::string scene_shaded_triangles()
+{
+    const double pi = std::acos(-1.0);
+    const unsigned frames = 32;
+    // The triangles' corners about their centres and their centres, from a fixed sequence.
+    uint32_t seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    struct Shape
+    {
+        double c[3], d[3][3], rgb[3][3];
+    };
+    std::vector<Shape> shapes(scene_triangles);
+    for (Shape &s : shapes)
+    {
+        for (double &v : s.c)
+        {
+            v = (next() * 2 - 1) * 90;
+        }
+        for (auto &d : s.d)
+        {
+            for (double &v : d)
+            {
+                v = (next() * 2 - 1) * 22;
+            }
+        }
+        for (auto &c : s.rgb)
+        {
+            for (double &v : c)
+            {
+                v = 40 + next() * 215;
+            }
+        }
+    }
+    std::vector<std::vector<uint32_t>> lists;
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        const double a = 2 * pi * f / frames;
+        auto project = [&](const double *v, const double *rgb)
+        {
+            const double x = v[0] * std::cos(a) + v[2] * std::sin(a);
+            const double z = -v[0] * std::sin(a) + v[2] * std::cos(a);
+            const double d = 300.0 / (400.0 + z);
+            return Vertex2{160 + x * d, 120 + v[1] * d, rgb[0], rgb[1], rgb[2], 255};
+        };
+        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000, 0,
+                                   0x37000000, 0x000000FF, 0x364FC3BC, 0,          0x27000000, 0,
+                                   0x2F000000, 0x0F0A0000, 0x3CFFFFFF, 0xFFFDF6FB};
+        for (unsigned i = 0; i < scene_triangles; ++i)
+        {
+            const Shape &s = shapes[i];
+            const bool flat = i < scene_triangles / 2;
+            if (i == scene_triangles / 2)
+            {
+                l.insert(l.end(), {0x27000000, 0, 0x3CFFFFFF, 0xFFFE793C});
+            }
+            std::array<Vertex2, 3> v;
+            for (int k = 0; k < 3; ++k)
+            {
+                const double p[3] = {s.c[0] + s.d[k][0], s.c[1] + s.d[k][1], s.c[2] + s.d[k][2]};
+                v[k] = project(p, s.rgb[k]);
+            }
+            if (flat)
+            {
+                const uint32_t prim = uint32_t(s.rgb[0][0]) << 24 | uint32_t(s.rgb[0][1]) << 16 |
+                                      uint32_t(s.rgb[0][2]) << 8 | 0xFF;
+                l.insert(l.end(), {0x3A000000, prim});
+            }
+            rdp_triangle(l, v, !flat);
+        }
+        l.insert(l.end(), {0x29000000, 0});
+        lists.push_back(l);
+    }
+    size_t bytes = 0;
+    const std::string data = rdp_lists_data(lists, &bytes);
+    return draw_rdp_table(lists.size(), bytes) + frame_loop(3, 19) + data;
 }
 
 // ---- A display list through a graphics task ----
@@ -381,8 +495,10 @@ inline unsigned display_list_triangles()
 // triangles to the RDP. The CPU writes the frame buffer's address and the frame's matrix into the
 // list, puts the task in DMEM, starts the RSP (clearing halt, broke and single-step, and setting
 // the interrupt on break, as the system library does: the halt comes back with that interrupt)
-// and waits for it to halt.
-inline std::string display_list_cube()
+// and waits for it to halt. Fogged, the same in 2-cycle mode as a game draws a fogged scene: the
+// first cycle's combiner takes texel times shade and its blender mixes in the fog colour by the
+// shade alpha that the RSP computes from each vertex's depth, the second cycle passes them on.
+inline std::string display_list_cube(bool fogged = false)
 {
     const double pi = std::acos(-1.0);
     const int row = grid + 1;
@@ -476,9 +592,17 @@ dl_cimg:
     .word 0xF7000000, 0x18C718C7
     .word 0xF64FC3BC, 0
     .word 0xE7000000, 0
+)" +
+            std::string(fogged ? R"(
+    .word 0xEF182C00, 0xCB022230 # 2-cycle, perspective, bilinear; fog, then a depth-tested opaque surface
+    .word 0xFC127FFF, 0xFFFFF238 # texel times shade, then the combined colour
+    .word 0xF8000000, 0x8090A0FF # fog colour
+    .word 0xDB080000, 0x0355FDAB # fog from depth 850 to 1000
+)"
+                               : R"(
     .word 0xEF082C00, 0x0F0A2230 # 1-cycle, perspective, bilinear; depth-tested opaque surface
     .word 0xFC127E24, 0xFFFFF9FC # texel times shade
-    .word 0xD7000002, 0xFFFFFFFF # texture on, tile 0, scale 1
+)") + R"(    .word 0xD7000002, 0xFFFFFFFF # texture on, tile 0, scale 1
     .word 0xFD100000, texture    # the texture's 32 x 32 RGBA16 texels loaded as one block
     .word 0xF5100000, 0x07000000
     .word 0xE6000000, 0
@@ -490,8 +614,13 @@ dl_cimg:
     .word 0xDA380007, projection
 dl_mv:
     .word 0xDA380003, modelviews # this frame's modelview (written each frame)
+)" +
+            std::string(fogged ? R"(
+    .word 0xD9000000, 0x00210005 # depth buffer, shade, smooth shading, fog
+)"
+                               : R"(
     .word 0xD9000000, 0x00200005 # depth buffer, shade, smooth shading
-)";
+)") + R"()";
     // Two rows of vertices at a time (14), then the strip's 12 triangles, two a command.
     for (int face = 0; face < 6; ++face)
     {

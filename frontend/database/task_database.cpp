@@ -6,8 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <compat/strl.h>
+#include <features/features_cpu.h>
 #include <file/archive_file.h>
 #include <file/file_path.h>
 #include <lists/dir_list.h>
@@ -34,7 +40,8 @@ enum dbscan_status
     DBSCAN_WORK = 1,
     DBSCAN_START = 2,
     DBSCAN_BEGIN_FILE = 3,
-    DBSCAN_ADVANCE = 4
+    DBSCAN_ADVANCE = 4,
+    DBSCAN_WALK = 5
 };
 
 enum dbscan_kind
@@ -68,8 +75,32 @@ struct dbscan_match_state
     char serial[DISC_SERIAL_MAX];
 };
 
+// The folder walk of a directory scan, a few folders a step: the folders being read, deepest last,
+// each with its listing and how far it was taken. The files come out in the order a recursive
+// listing gives them. A folder reached a second time (through a link) is not read again.
+struct dbscan_walk
+{
+    struct level
+    {
+        string_list *entries;
+        size_t next;
+        unsigned depth;
+    };
+    std::vector<level> levels;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    string_list *extensions = nullptr;
+    bool show_hidden = false;
+    ~dbscan_walk()
+    {
+        for (level &l : levels)
+            string_list_free(l.entries);
+        string_list_free(extensions);
+    }
+};
+
 struct dbscan_task_t
 {
+    dbscan_walk *walk;
     char *playlist_directory;
     char *database_directory;
     char *path;
@@ -117,13 +148,81 @@ dbscan_file_iterator *iterator_new(string_list *list)
     return it;
 }
 
-dbscan_file_iterator *dbscan_iterator_open_dir(const char *dir, const char *all_ext,
-                                               bool show_hidden)
+// A step of the walk reads at most this many folders and looks at this many entries, and stops
+// once it took this long: a scan of a whole disk keeps the menu at its rate, and a quit or a
+// cancel is seen between two steps.
+#define DBSCAN_WALK_FOLDERS 32
+#define DBSCAN_WALK_ENTRIES 4096
+#define DBSCAN_WALK_USEC 4000
+
+// Opens a folder of the walk; false when it cannot be read, was read already or lies too deep.
+bool walk_enter(dbscan_walk *walk, const char *dir, unsigned depth)
 {
-    string_list *list = dir_list_new(dir, all_ext, false, show_hidden, false, true);
-    if (list)
-        std::qsort(list->elems, list->size, sizeof(list->elems[0]), sheets_first);
-    return iterator_new(list);
+    struct stat sb;
+    if (depth > DIR_LIST_MAX_DEPTH || stat(dir, &sb) != 0 || !S_ISDIR(sb.st_mode) ||
+        !walk->seen.insert({sb.st_dev, sb.st_ino}).second)
+        return false;
+    string_list *entries = string_list_new();
+    if (!entries)
+        return false;
+    if (dir_list_read(dir, entries, walk->extensions, true, walk->show_hidden, false, false) ==
+            -1 &&
+        entries->size == 0)
+    {
+        string_list_free(entries);
+        return false;
+    }
+    walk->levels.push_back({entries, 0, depth});
+    return true;
+}
+
+dbscan_walk *dbscan_walk_begin(const char *dir, const char *all_ext, bool show_hidden)
+{
+    dbscan_walk *walk = new dbscan_walk;
+    walk->show_hidden = show_hidden;
+    if (all_ext && !(walk->extensions = string_split(all_ext, "|")))
+    {
+        delete walk;
+        return nullptr;
+    }
+    // A folder that cannot be read ends the scan as a missing one always did.
+    if (!walk_enter(walk, dir, 0))
+    {
+        delete walk;
+        return nullptr;
+    }
+    return walk;
+}
+
+// One step of the walk: the files found go to `out`. True while folders remain.
+bool dbscan_walk_step(dbscan_walk *walk, string_list *out)
+{
+    uint64_t begin = (uint64_t)cpu_features_get_time_usec();
+    unsigned folders = 0;
+    for (unsigned looked = 0; !walk->levels.empty() && looked < DBSCAN_WALK_ENTRIES; looked++)
+    {
+        dbscan_walk::level &top = walk->levels.back();
+        if (top.next >= top.entries->size)
+        {
+            string_list_free(top.entries);
+            walk->levels.pop_back();
+            continue;
+        }
+        const string_list_elem &e = top.entries->elems[top.next++];
+        if (e.attr.i != PATH_ENTRY_DIRECTORY)
+        {
+            if (!string_list_append(out, e.data, e.attr))
+                return false;
+            continue;
+        }
+        // The folder's files come before those of the folders after it, as a recursive
+        // listing has them.
+        if (walk_enter(walk, e.data, top.depth + 1) &&
+            (++folders >= DBSCAN_WALK_FOLDERS ||
+             (uint64_t)cpu_features_get_time_usec() - begin >= DBSCAN_WALK_USEC))
+            break;
+    }
+    return !walk->levels.empty();
 }
 
 dbscan_file_iterator *dbscan_iterator_open_file(const char *path)
@@ -510,6 +609,7 @@ void dbscan_free(dbscan_task_t *db)
     records_free(&db->match);
     string_list_free(db->match.databases);
     iterator_free(db->iterator);
+    delete db->walk;
     core_info_snapshot_free(db->cores);
     std::free(db->playlist_directory);
     std::free(db->database_directory);
@@ -583,11 +683,8 @@ void task_dbscan_handler(queued_task *task)
     {
         db->started = true;
         if (!string_is_empty(db->path))
-            db->iterator =
-                db->is_directory
-                    ? dbscan_iterator_open_dir(db->path, db->cores ? db->cores->all_ext : nullptr,
-                                               db->show_hidden)
-                    : dbscan_iterator_open_file(db->path);
+            db->iterator = db->is_directory ? iterator_new(string_list_new())
+                                            : dbscan_iterator_open_file(db->path);
         if (!db->iterator)
         {
             dbscan_end(task, db);
@@ -598,31 +695,52 @@ void task_dbscan_handler(queued_task *task)
     dbscan_file_iterator *it = db->iterator;
     switch (it->status)
     {
+        case DBSCAN_WALK:
+            if (!db->walk)
+                db->walk = dbscan_walk_begin(db->path, db->cores ? db->cores->all_ext : nullptr,
+                                             db->show_hidden);
+            if (!db->walk)
+            {
+                dbscan_end(task, db);
+                return;
+            }
+            if (dbscan_walk_step(db->walk, it->list))
+                break;
+            delete db->walk;
+            db->walk = nullptr;
+            std::qsort(it->list->elems, it->list->size, sizeof(it->list->elems[0]), sheets_first);
+            it->status = DBSCAN_BEGIN_FILE;
+            break;
         case DBSCAN_START:
+            // The databases are looked for first: without one there is nothing to match against,
+            // and the folder is not walked at all.
             dbscan_start(db);
             if (!db->match.databases || db->match.databases->size == 0)
             {
                 // Nothing to match against: the scan would end "finished" having made nothing.
-                char text[PATH_MAX_LENGTH + 256];
-                std::snprintf(text, sizeof(text),
-                              "No content databases (.vdb) in \"%s\": nothing was scanned. Manual "
-                              "Scan builds a "
-                              "playlist from the installed cores' file extensions.",
-                              db->database_directory);
-                log_warn("[Scanner]: %s\n", text);
-                set_title(task, text);
+                // The notice names no folder, so that it fits a small window on one line; the
+                // log says which folder held none.
+                log_warn("[Scanner]: No content databases (.vdb) in \"%s\": nothing was scanned. "
+                         "Manual Scan builds a playlist from the installed cores' file "
+                         "extensions.\n",
+                         db->database_directory);
+                set_title(task, "No content databases: nothing scanned. Try Manual Scan.");
                 task_set_progress(task, 100);
                 dbscan_end(task, db);
                 return;
             }
-            it->status = DBSCAN_BEGIN_FILE;
+            it->status = db->is_directory ? DBSCAN_WALK : DBSCAN_BEGIN_FILE;
             break;
         case DBSCAN_BEGIN_FILE:
         {
             const char *path = dbscan_current_path(it);
+            if (!path)
+            {
+                dbscan_finish(task, db);
+                return;
+            }
             db->match.db_index = db->match.entry_index = 0;
-            if (path)
-                report_progress(task, db, path);
+            report_progress(task, db, path);
             it->status = DBSCAN_WORK;
             break;
         }

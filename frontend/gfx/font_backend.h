@@ -38,8 +38,13 @@ struct bitmap_font
 #define FONT_10X10_WIDTH 10
 #define FONT_10X10_HEIGHT 10
 
-// The built-in 5 x 10 font: 256 glyphs of 7 bytes, pixel (x, y) at bit y * 5 + x.
+// The built-in 5 x 10 font: BITMAP_FONT_5X10_GLYPHS glyphs of 7 bytes (ASCII, Latin-1 and Latin
+// Extended-A and -B by their code points), pixel (x, y) at bit y * 5 + x.
+#define BITMAP_FONT_5X10_GLYPHS 0x250
 const uint8_t *bitmap_font_5x10(void);
+// The code point whose glyph stands for one the table lacks (a Vietnamese letter with two marks
+// above is drawn with one of them); any other code point comes back unchanged.
+uint32_t bitmap_font_5x10_fold(uint32_t code);
 
 bitmap_font *bitmap_font_lut_new_default(void);
 // The 10 x 10 font of a language from the pixel menu's font folder, or null.

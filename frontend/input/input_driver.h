@@ -108,6 +108,11 @@ unsigned *input_driver_get_max_users_ptr(void);
 
 // Port 0's pressed binds for the frontend itself: buttons, hotkeys behind the enable gate,
 // command-interface and overlay presses.
+// Between input_driver_hotkey_reads(true) and (false) the keyboard and pad read the presses since
+// the last such window (a tap that came and went between two of the frontend's checks counts once)
+// rather than the core's last poll; the window's end uses them up. Windows nest: only the outer
+// one's end does.
+void input_driver_hotkey_reads(bool on);
 void input_driver_get_pressed_hotkeys(bool menu_input_mode, unsigned block_delay,
                                       input_bits_t *bits);
 // Command-interface presses: a bind id held for the next frame.

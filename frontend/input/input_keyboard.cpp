@@ -58,6 +58,25 @@ static bool auto_bind_has_anything(const joypad_info_t *info, unsigned id)
            (info->auto_binds[id].joykey != NO_BTN || info->auto_binds[id].joyaxis != AXIS_NONE);
 }
 
+static unsigned hotkey_reads_depth;
+
+void input_driver_hotkey_reads(bool on)
+{
+    if (on)
+    {
+        if (hotkey_reads_depth++ == 0)
+        {
+            uwp_input_hotkey_reads(true);
+            xinput_joypad_hotkey_reads(true);
+        }
+        return;
+    }
+    if (hotkey_reads_depth == 0 || --hotkey_reads_depth != 0)
+        return;
+    uwp_input_hotkey_reads(false);
+    xinput_joypad_hotkey_reads(false);
+}
+
 void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *bits)
 {
     input_state_t *ins = input_state_get_ptr();
@@ -66,8 +85,7 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
     ins->block_hotkey = ins->keyboard_mapping_blocked;
     // Presses since the last check count, even those that came and went between two of the
     // core's polls.
-    uwp_input_hotkey_reads(true);
-    xinput_joypad_hotkey_reads(true);
+    input_driver_hotkey_reads(true);
 
     joypad_info_t info;
     input_joypad_info_for_port(0, &info);
@@ -125,8 +143,7 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
             input_bits_set(bits, i);
     }
     pressed_binds.reset();
-    uwp_input_hotkey_reads(false);
-    xinput_joypad_hotkey_reads(false);
+    input_driver_hotkey_reads(false);
 }
 
 // ---- Key events

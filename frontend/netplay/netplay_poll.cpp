@@ -21,6 +21,8 @@ namespace
 
 const uint64_t SERVER_STALL_TIMEOUT_US = 5000000;
 const uint64_t CLIENT_STALL_TIMEOUT_US = 10000000;
+// The longest a server holds its frames for a player behind it at one time.
+const uint64_t PLAYER_WAIT_LIMIT_US = 3000000;
 // How long a joining client waits for the host's next handshake step.
 const uint64_t HANDSHAKE_TIMEOUT_US = 10000000;
 // A server waits longer for a joining client's password: a person types it.
@@ -111,6 +113,17 @@ void leave_stall(netplay_t *netplay)
             break;
         case NETPLAY_STALL_LATENCY:
             netplay->stall = NETPLAY_STALL_NONE;
+            break;
+        case NETPLAY_STALL_PLAYER_BEHIND:
+            // Until every player is level, or for three seconds at most: a player that gains
+            // nothing even then is left to the stall of a server far ahead.
+            if (netplay->local_frame <= netplay->complete_frame + 1 ||
+                netplay_time_usec() - netplay->player_wait_since > PLAYER_WAIT_LIMIT_US ||
+                netplay->player_mask < 2)
+            {
+                netplay->stall = NETPLAY_STALL_NONE;
+                log_info("[netplay] Players level at frame %u\n", netplay->local_frame);
+            }
             break;
         case NETPLAY_STALL_HOST_ORDER:
         {

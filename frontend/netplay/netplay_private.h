@@ -87,7 +87,10 @@ enum netplay_stall_reason
     NETPLAY_STALL_AWAIT_HOST = 2,
     NETPLAY_STALL_LATENCY = 3,
     NETPLAY_STALL_HOST_ORDER = 4,
-    NETPLAY_STALL_NO_PEER = 5
+    NETPLAY_STALL_NO_PEER = 5,
+    // A server holds its frames for a player that stays behind it without gaining ground (a
+    // machine no faster than the server's cannot catch up by running fast); it is not sent.
+    NETPLAY_STALL_PLAYER_BEHIND = 6
 };
 
 enum netplay_quirk
@@ -148,6 +151,9 @@ struct netplay_connection
     // Where the last state queued for this peer ends in its byte stream (netplay_buffer_total):
     // the state still waits in the queue while fewer bytes were handed to the socket.
     uint64_t state_end;
+    // On a server, a player that trails it: since when, by how many frames then (0: it does not).
+    uint64_t behind_since;
+    uint32_t behind_gap;
 };
 
 // One input record of a ring frame: `words` input words of one client for one device.
@@ -264,6 +270,8 @@ struct netplay_t
     int32_t latency_frames;
     int32_t crc_interval;
     uint32_t catch_up_gap;
+    // When a server began to hold its frames for a player behind it.
+    uint64_t player_wait_since;
     int32_t stall;
     int32_t local_mode;
     uint16_t port;

@@ -3,7 +3,12 @@
 // replayed from its state up to the present.
 #include "netplay/netplay_private.h"
 
+#include <cstddef>
 #include <cstring>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <features/features_cpu.h>
 #include <log/log.h>
@@ -122,8 +127,62 @@ void end_catch_up(netplay_t *netplay)
         info->set_fast_forward(false);
 }
 
+// Frames a player's input may trail the server by without being behind: the three of the catch-up
+// rule, and those the connection's round trip accounts for (at 60 frames a second; a slower game
+// takes fewer frames in that time, so the allowance is generous there).
+uint32_t behind_allowance(const netplay_connection *conn)
+{
+    struct tcp_info ti;
+    socklen_t len = sizeof(ti);
+    uint32_t rtt_us = 0;
+    if (conn->fd >= 0 && getsockopt(conn->fd, IPPROTO_TCP, TCP_INFO, &ti, &len) == 0 &&
+        len >= (socklen_t)(offsetof(struct tcp_info, tcpi_rtt) + sizeof(ti.tcpi_rtt)))
+        rtt_us = ti.tcpi_rtt;
+    return 3 + (rtt_us + 16665) / 16666;
+}
+
+// A player whose machine is no faster than the server's runs fast to catch up and still gains
+// nothing: the server, which would run on as far ahead of it, holds its frames instead once a
+// player has trailed it for a second (beyond what the network accounts for) without closing the
+// gap, until every player is level (NETPLAY_STALL_PLAYER_BEHIND, left in the poll). A player that
+// gains restarts its watch, as a catching-up client's does.
+void wait_for_players_behind(netplay_t *netplay)
+{
+    uint64_t now = netplay_time_usec();
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        uint32_t c = netplay_connection_client(netplay, conn);
+        if (!conn->active || conn->mode != NETPLAY_CONN_PLAYER || c >= NETPLAY_MAX_CLIENTS ||
+            !(netplay->player_mask & (1u << c)))
+            continue;
+        uint32_t gap = netplay->received_frame[c] < netplay->local_frame
+                           ? netplay->local_frame - netplay->received_frame[c]
+                           : 0;
+        if (gap <= behind_allowance(conn))
+        {
+            conn->behind_since = 0;
+            continue;
+        }
+        if (conn->behind_since == 0 || gap < conn->behind_gap)
+        {
+            conn->behind_since = now;
+            conn->behind_gap = gap;
+            continue;
+        }
+        if (now - conn->behind_since <= 1000000 || netplay->stall != NETPLAY_STALL_NONE)
+            continue;
+        conn->behind_since = 0;
+        netplay->stall = NETPLAY_STALL_PLAYER_BEHIND;
+        netplay->stall_since = 0;
+        netplay->player_wait_since = now;
+        log_info("[netplay] Waiting for %s to catch up: %u frames behind\n", conn->nick, gap);
+    }
+}
+
 // A peer that has fallen behind for half a second without gaining ground runs fast until it is
-// level again; a server also asks players that run far ahead of it to wait.
+// level again; a server also asks players that run far ahead of it to wait, and waits for players
+// that stay behind it.
 void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
 {
     uint32_t lo, hi;
@@ -168,6 +227,8 @@ void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
         return;
     }
     netplay->catch_up_timer = 0;
+    if (netplay->hosting)
+        wait_for_players_behind(netplay);
     if (!netplay->hosting || netplay->local_frame + 3 >= hi)
         return;
     for (size_t i = 0; i < netplay->connection_count; i++)

@@ -191,11 +191,11 @@ void bitmap_font_lut_free(bitmap_font *font)
 
 bitmap_font *bitmap_font_lut_new_default(void)
 {
-    bitmap_font *font = bitmap_font_alloc(0, 255, FONT_WIDTH * FONT_HEIGHT);
+    bitmap_font *font = bitmap_font_alloc(0, BITMAP_FONT_5X10_GLYPHS - 1, FONT_WIDTH * FONT_HEIGHT);
     if (!font)
         return nullptr;
     const uint8_t *data = bitmap_font_5x10();
-    for (unsigned c = 0; c < 256; c++)
+    for (unsigned c = 0; c < BITMAP_FONT_5X10_GLYPHS; c++)
         for (unsigned y = 0; y < FONT_HEIGHT; y++)
             for (unsigned x = 0; x < FONT_WIDTH; x++)
                 font->lut[c][y * FONT_WIDTH + x] = font_pixel(data + c * 7, x, y);

@@ -4,6 +4,7 @@
 #include "audio/audio_driver.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/frame_split.h"
 #include "host/services/frontend_state.h"
 #include "input/input_driver.h"
 
@@ -33,7 +34,7 @@ bool core_callbacks_init(core_callbacks *cbs)
 {
     if (!cbs)
         return false;
-    cbs->frame = video_driver_frame;
+    cbs->frame = frame_split_enabled() ? frame_split_video_frame : video_driver_frame;
     cbs->sample = audio_driver_sample;
     cbs->sample_batch = audio_driver_sample_batch;
     cbs->state = core_poll_type_in_effect() == POLL_TYPE_LATE ? core_input_state_late_poll_cb
@@ -53,6 +54,9 @@ bool core_run(void)
         video_driver_redraw_cached_frame();
         return false;
     }
+    const bool split = frame_split_enabled();
+    if (split)
+        frame_split_run_begin();
     if (poll == POLL_TYPE_EARLY)
     {
         input_driver_poll();
@@ -67,6 +71,8 @@ bool core_run(void)
     }
     else
         st->core.vexa_run();
+    if (split)
+        frame_split_run_end();
     if (g_frame_hooks)
         g_frame_hooks->post_frame();
     return true;

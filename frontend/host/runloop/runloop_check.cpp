@@ -349,10 +349,15 @@ static void gather_pressed(frontend_state_t *st, const settings_t *settings, int
     cmd_iface_poll_all(command_state_get_ptr()->command_handles, input_driver_press_bind);
     input_bits_t commanded;
     input_driver_get_command_presses(&commanded);
+    // The menu's keys are read as the hotkeys are: the presses since the last check. Read from
+    // the core's last poll, a key the core's frame behind the menu had seen still counted as held
+    // one check after its release, and a press in the next one was no new press.
+    input_driver_hotkey_reads(true);
     input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay,
                                      bits);
     if (menu_input_mode && !st->menu_dialog_keyboard)
         menu_keyboard_gather(input_state_get_ptr(), settings, bits);
+    input_driver_hotkey_reads(false);
 
     input_combo_set_last_pressed(bits->data[0] & 0xFFFFu);
     if (settings->uints.input_menu_toggle_gamepad_combo != 0 &&

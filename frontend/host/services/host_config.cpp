@@ -94,7 +94,21 @@ void host_config_load(void)
     // without the menus' assets unless a test names them).
     const char *beside = std::getenv("QUORVANE_ASSETS_BESIDE_PROGRAM");
     if (!beside || std::strcmp(beside, "0") != 0)
+    {
         host_config_assets_resolve(config_program_dir().c_str());
+        host_config_shaders_seed(config_program_dir().c_str());
+    }
+}
+
+void host_config_shaders_seed(const char *program_dir)
+{
+    settings_t *s = host_settings();
+    const char *data_default = config_platform_get()->dirs[CONFIG_DEFAULT_DIR_SHADER];
+    unsigned copied = app_seed_beside_program(s->paths.video_shader_dir, data_default, program_dir,
+                                              "assets/shaders");
+    if (copied)
+        log_info("[Config]: Copied %u shader preset file(s) that ship into \"%s\".\n", copied,
+                 data_default);
 }
 
 void host_config_assets_resolve(const char *program_dir)

@@ -20,9 +20,13 @@ char *host_config_dir_savestate(void);
 
 void host_config_set_defaults(void);
 // Loads the configuration file, then takes the assets installed beside the program when the
-// data folder's assets folder holds none (host_config_assets_resolve), unless the environment
+// data folder's assets folder holds none (host_config_assets_resolve) and seeds its empty shader
+// folder with the presets that ship (host_config_shaders_seed), unless the environment
 // says QUORVANE_ASSETS_BESIDE_PROGRAM=0.
 void host_config_load(void);
+// Seeds the data folder's empty shader folder, when "video_shader_dir" is that one, with the
+// shader presets that ship in the assets beside the program (app_seed_beside_program).
+void host_config_shaders_seed(const char *program_dir);
 // Points "assets_directory" at the assets beside the program (app_assets_dir_beside_program).
 void host_config_assets_resolve(const char *program_dir);
 bool host_config_load_override(void);

@@ -728,13 +728,12 @@ static std::string folder_key(const char *dir)
     return key;
 }
 
-bool app_assets_dir_beside_program(std::string &out, const char *configured,
-                                   const char *data_default, const char *program_dir)
+// The folder `name` (below "assets") beside the program, in its folder or else its parent,
+// whichever holds a file; empty when neither does.
+static std::string beside_program(const char *program_dir, const char *name)
 {
-    const char *own = configured && *configured ? configured : (data_default ? data_default : "");
-    if (folder_key(own) != folder_key(data_default) || host_path_holds_file(own) || !program_dir ||
-        !*program_dir)
-        return false;
+    if (!program_dir || !*program_dir)
+        return std::string();
     std::string dir = folder_key(program_dir);
     std::string parent;
     size_t sep = dir.find_last_of("/\\");
@@ -745,14 +744,107 @@ bool app_assets_dir_beside_program(std::string &out, const char *configured,
         if (base.empty())
             continue;
         std::string beside = base;
-        app_path_join(beside, "assets");
+        app_path_join(beside, name);
         if (host_path_holds_file(beside.c_str()))
+            return beside;
+    }
+    return std::string();
+}
+
+// The user's own folder: one other than the data folder's, or the data folder's with a file in it.
+static bool folder_is_users(const char *configured, const char *data_default)
+{
+    const char *own = configured && *configured ? configured : (data_default ? data_default : "");
+    return folder_key(own) != folder_key(data_default) || host_path_holds_file(own);
+}
+
+bool app_assets_dir_beside_program(std::string &out, const char *configured,
+                                   const char *data_default, const char *program_dir)
+{
+    if (folder_is_users(configured, data_default))
+        return false;
+    std::string beside = beside_program(program_dir, "assets");
+    if (beside.empty())
+        return false;
+    out = app_path_trailing(beside);
+    return true;
+}
+
+// A seeded folder is as deep and as large as the presets that ship make it, with room to spare.
+#define SEED_DEPTH 8
+#define SEED_FILES 4000
+
+static bool copy_file(const std::string &from, const std::string &to)
+{
+    FILE *in = std::fopen(from.c_str(), "rb");
+    if (!in)
+        return false;
+    FILE *out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[16384];
+    size_t n;
+    while (ok && (n = std::fread(buf, 1, sizeof(buf), in)) > 0)
+        ok = std::fwrite(buf, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    if (out && std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        std::remove(to.c_str());
+    return ok;
+}
+
+// Copies the regular files of `from` and its folders into `to`; the number copied.
+static unsigned copy_tree(const std::string &from, const std::string &to, int depth,
+                          unsigned *budget)
+{
+    DIR *d = opendir(from.c_str());
+    if (!d)
+        return 0;
+    if (mkdir(to.c_str(), 0755) != 0 && errno != EEXIST)
+    {
+        closedir(d);
+        return 0;
+    }
+    unsigned copied = 0;
+    std::vector<std::string> below;
+    for (struct dirent *e; *budget && (e = readdir(d)) != nullptr;)
+    {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        std::string path = from + "/" + e->d_name;
+        struct stat sb;
+        if (stat(path.c_str(), &sb) != 0)
+            continue;
+        if (S_ISDIR(sb.st_mode) && depth < SEED_DEPTH)
+            below.push_back(e->d_name);
+        else if (S_ISREG(sb.st_mode))
         {
-            out = app_path_trailing(beside);
-            return true;
+            (*budget)--;
+            if (copy_file(path, to + "/" + e->d_name))
+                copied++;
         }
     }
-    return false;
+    closedir(d);
+    for (const std::string &name : below)
+        copied += copy_tree(from + "/" + name, to + "/" + name, depth + 1, budget);
+    return copied;
+}
+
+unsigned app_seed_beside_program(const char *configured, const char *data_default,
+                                 const char *program_dir, const char *name)
+{
+    if (!data_default || !*data_default || folder_is_users(configured, data_default))
+        return 0;
+    std::string beside = beside_program(program_dir, name);
+    if (beside.empty())
+        return 0;
+    // The folders above the data folder's are made first, as the default folders are.
+    std::string target = folder_key(data_default);
+    for (size_t at = target.find('/', 1); at != std::string::npos; at = target.find('/', at + 1))
+        mkdir(target.substr(0, at).c_str(), 0755);
+    unsigned budget = SEED_FILES;
+    return copy_tree(beside, target, 0, &budget);
 }
 
 static app_special_provider_t g_special_provider;

@@ -92,6 +92,13 @@ std::string app_path_trailing(std::string out);
 // out alone.
 bool app_assets_dir_beside_program(std::string &out, const char *configured,
                                    const char *data_default, const char *program_dir);
+// Seeds the data folder's own `data_default` with the files of the folder `name` (a path below the
+// program's folder, as "assets/shaders") that the build lays beside the program, in its folder or
+// its parent, when `configured` is that data folder (empty stands for it) and it holds no file.
+// A folder with a file in it, or another folder the user chose, is left alone. The number of
+// files copied.
+unsigned app_seed_beside_program(const char *configured, const char *data_default,
+                                 const char *program_dir, const char *name);
 // Whether a folder holds at least one file, in it or in a folder below it.
 bool host_path_holds_file(const char *dir);
 // The assets package's font for a language whose script the theme fonts lack, or null.

@@ -17,6 +17,7 @@
 #include "host/core/core_options_file.h"
 #include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
+#include "host/drivers/frame_split.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -52,7 +53,7 @@ bool core_set_default_callbacks(frontend_state_t *st, core_callbacks *cbs)
                                       ? core_input_state_late_poll_cb
                                       : input_driver_state;
     core_callbacks_init(cbs);
-    st->core.vexa_set_video_refresh(video_driver_frame);
+    st->core.vexa_set_video_refresh(cbs->frame);
     st->core.vexa_set_audio_sample(audio_driver_sample);
     st->core.vexa_set_audio_sample_batch(audio_driver_sample_batch);
     st->core.vexa_set_input_state(state_cb);
@@ -161,6 +162,7 @@ bool core_unload_game(void)
     {
         log_info("[Core]: Unloading game..\n");
         st->core.vexa_unload_game();
+        frame_split_write();
         core_env_get()->poll_type_override = 0;
         st->core.game_loaded = false;
     }

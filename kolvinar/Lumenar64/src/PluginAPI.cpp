@@ -10,6 +10,7 @@
 #include "Debugger.h"
 #include "DisplayWindow.h"
 #include "FBInfo.h"
+#include "FrameSplit.h"
 #include "GBI.h"
 #include "Graphics/Window.h"
 #include "N64Regs.h"
@@ -66,6 +67,7 @@ bool PluginAPI::RomOpen()
         return false;
     }
     m_bRomOpen = true;
+    frame_split::start();
     return true;
 }
 
@@ -76,6 +78,7 @@ void PluginAPI::RomClosed()
         return;
     }
     m_bRomOpen = false;
+    frame_split::stop();
     TFH.dumpcache();
     DisplayWindow::get().stop();
     GBI.destroy();
@@ -83,16 +86,19 @@ void PluginAPI::RomClosed()
 
 void PluginAPI::ProcessDList()
 {
+    frame_split::Scope timed;
     RSP_ProcessDList();
 }
 
 void PluginAPI::ProcessRDPList()
 {
+    frame_split::Scope timed;
     RDP_ProcessRDPList();
 }
 
 void PluginAPI::UpdateScreen()
 {
+    frame_split::Scope timed;
     VI_UpdateScreen();
 }
 
@@ -145,11 +151,13 @@ void PluginAPI::SetRenderingCallback(void (*callback)(int))
 
 void PluginAPI::FBRead(u32 addr)
 {
+    frame_split::Scope timed;
     FBInfo::fbInfo.Read(addr);
 }
 
 void PluginAPI::FBWrite(u32 addr, u32 size)
 {
+    frame_split::Scope timed;
     FBInfo::fbInfo.Write(addr, size);
 }
 

@@ -715,13 +715,29 @@ TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 f
     return record;
 }
 
+// Below this many N64 pixels a band's inner part is not worth a draw of its own.
+const f64 kInnerPixels = 1024.0;
+
 // The lines drawn, in three bands: above the line where the minor edge turns from M to L, that
 // line, and below it. In a band each edge is one straight line, so its pixels lie between the
 // lines through the edges' x at the band's top and bottom, widened by a pixel and the x an edge
 // moves in a line (pixels and samples are taken up to a line below the top of theirs). A side
 // reaching beyond the buffer stands upright at its far end.
+// With inner set (a 1- or 2-cycle triangle whose pixels have no other rule: no texture, depth or
+// fill colours), the part of a band whose coverage is certain is cut out of it and drawn first, as
+// a draw of its own without records: its program leaves out the per-pixel edge walk. That part
+// starts a row below the band's first row and ends a row above its last (rows a quarter line
+// limits, or where the minor edge turns, stay in the band), and lies between the lines through
+// the edges moved inwards by a pixel and a quarter and the x an edge moves in a line (a pixel
+// centre there is at least a pixel right of the left edge and left of the right one, at every
+// sample row of its line, with the walk's rounding to eighths). The band keeps the rest: a strip
+// of its first row, one of its last, and the parts left and right of the inner part, which shares
+// their corners (the rasteriser then neither draws a pixel twice nor leaves one out; the strips
+// meet it on whole rows, where no pixel centre lies). Bands whose inner part would be small, or
+// whose shade leaves 0-1 there (the records' programs clamp it at each pixel), stay whole.
 void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &record,
-                  const PlaneVertices &pv, const f32 *colour, const FrameBuffer *pBuffer)
+                  const PlaneVertices &pv, const f32 *colour, const FrameBuffer *pBuffer,
+                  bool inner)
 {
     const s64 rowTop = walk.top >> 2, rowEnd = ((walk.bottom - 1) >> 2) + 1, rowM = walk.ym >> 2;
     const f64 xMin = std::min<f64>(gDP.scissor.ulx, 0.0) - 2.0;
@@ -788,14 +804,89 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
         }
         flushIfFull(d);
         const f32 y0 = static_cast<f32>(band.r0), y1 = static_cast<f32>(band.r1);
-        const SPVertex a = pv.corner(static_cast<f32>(lo[0]), y0, colour, false);
-        const SPVertex b = pv.corner(static_cast<f32>(hi[0]), y0, colour, false);
-        const SPVertex c = pv.corner(static_cast<f32>(lo[1]), y1, colour, false);
-        const SPVertex e = pv.corner(static_cast<f32>(hi[1]), y1, colour, false);
-        for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
+        auto quad = [&](f32 xa, f32 xb, f32 ya, f32 xc, f32 xe, f32 yc)
         {
-            d.addEdgeVertex(*v, record);
+            const SPVertex a = pv.corner(xa, ya, colour, false);
+            const SPVertex b = pv.corner(xb, ya, colour, false);
+            const SPVertex c = pv.corner(xc, yc, colour, false);
+            const SPVertex e = pv.corner(xe, yc, colour, false);
+            for (const SPVertex *v : {&a, &b, &c, &b, &e, &c})
+            {
+                d.addEdgeVertex(*v, record);
+            }
+        };
+        const f32 lo0 = static_cast<f32>(lo[0]), lo1 = static_cast<f32>(lo[1]),
+                  hi0 = static_cast<f32>(hi[0]), hi1 = static_cast<f32>(hi[1]);
+        if (!inner || outside(lo) || outside(hi) || band.r1 - band.r0 < 3 || band.m == band.l)
+        {
+            quad(lo0, hi0, y0, lo1, hi1, y1);
+            continue;
         }
+        // The band's two edges: H and the minor one, left and right as the walk has them.
+        const Line &minor = band.m ? lineM : lineL;
+        const Line &left = walk.leftMajor ? lineH : minor;
+        const Line &right = walk.leftMajor ? minor : lineH;
+        const f64 inL = 1.25 + left.perLine(), inR = 1.25 + right.perLine();
+        // The rows where the inner part is at least a pixel wide (its width is linear in y).
+        auto width = [&](f64 y) { return right.at(y) - inR - (left.at(y) + inL); };
+        s64 ra = band.r0 + 1, rb = band.r1 - 1;
+        const f64 w0 = width(static_cast<f64>(ra)), w1 = width(static_cast<f64>(rb));
+        if (w0 < 2.0 && w1 > w0)
+        {
+            ra += static_cast<s64>(std::ceil((2.0 - w0) * static_cast<f64>(rb - ra) / (w1 - w0)));
+        }
+        else if (w1 < 2.0 && w0 > w1)
+        {
+            rb -= static_cast<s64>(std::ceil((2.0 - w1) * static_cast<f64>(rb - ra) / (w0 - w1)));
+        }
+        const f64 ya = static_cast<f64>(ra), yb = static_cast<f64>(rb);
+        const f64 la = left.at(ya) + inL, lb = left.at(yb) + inL;
+        const f64 rA = right.at(ya) - inR, rB = right.at(yb) - inR;
+        if (rb <= ra || la + 1.0 >= rA || lb + 1.0 >= rB ||
+            (rA - la + rB - lb) * 0.5 * (yb - ya) < kInnerPixels)
+        {
+            quad(lo0, hi0, y0, lo1, hi1, y1);
+            continue;
+        }
+        // The sides of the band at the inner part's first and end rows.
+        auto side = [&](f32 v0, f32 v1, f64 y)
+        { return static_cast<f32>(v0 + (v1 - v0) * (y - band.r0) / (band.r1 - band.r0)); };
+        const f32 fa = static_cast<f32>(ya), fb = static_cast<f32>(yb);
+        const f32 La = static_cast<f32>(la), Lb = static_cast<f32>(lb), Ra = static_cast<f32>(rA),
+                  Rb = static_cast<f32>(rB);
+        const SPVertex in[4] = {
+            pv.corner(La, fa, nullptr, false), pv.corner(Ra, fa, nullptr, false),
+            pv.corner(Lb, fb, nullptr, false), pv.corner(Rb, fb, nullptr, false)};
+        bool inRange = true;
+        for (const SPVertex &v : in)
+        {
+            for (const f32 c : {v.r, v.g, v.b, v.a})
+            {
+                inRange = inRange && c >= 0.0f && c <= 1.0f;
+            }
+        }
+        if (!inRange)
+        {
+            quad(lo0, hi0, y0, lo1, hi1, y1);
+            continue;
+        }
+        // What is pending goes first (the triangles before this one), then the inner part.
+        if (d.getDMAVerticesCount() > 0)
+        {
+            d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
+        }
+        for (const SPVertex *v : {&in[0], &in[1], &in[2], &in[1], &in[3], &in[2]})
+        {
+            d.getCurrentDMAVertex() = *v;
+        }
+        gDP.changed |= DPCHG_COMBINE;
+        d.drawScreenSpaceTriangle(6, graphics::drawmode::TRIANGLES);
+        const f32 loA = side(lo0, lo1, ya), loB = side(lo0, lo1, yb);
+        const f32 hiA = side(hi0, hi1, ya), hiB = side(hi0, hi1, yb);
+        quad(lo0, hi0, y0, loA, hiA, fa);
+        quad(loA, La, fa, loB, Lb, fb);
+        quad(Ra, hiA, fa, Rb, hiB, fb);
+        quad(loB, hiB, fb, lo1, hi1, y1);
     }
 }
 
@@ -878,8 +969,10 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     }
     else if (walk.top < walk.bottom)
     {
+        const bool inner = !coverageFree && !texture && !zbuffer &&
+                           gDP.otherMode.depthUpdate == 0 && gDP.otherMode.depthSource != G_ZS_PRIM;
         addEdgeBands(d, walk, edgeRecord(walk, coverageFree, samples, fill.period), pv,
-                     fillMode ? fill.columns[0] : nullptr, pBuffer);
+                     fillMode ? fill.columns[0] : nullptr, pBuffer, inner);
         addDepthSpans(d, walk, coverageFree, samples, pv);
     }
 

@@ -17,6 +17,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/drivers/uwp_input.h"
@@ -24,6 +25,7 @@
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 #include "input/input_state.h"
+#include "menu/menu_driver.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 
@@ -202,11 +204,33 @@ protected:
     void TearDown() override
     {
         core_host_state_get_ptr()->key_event_cb = nullptr;
+        if (input_taken)
+        {
+            input_state_get_ptr()->current_input = saved_input;
+            input_state_get_ptr()->input_data = saved_data;
+        }
         app.reset();
         window.reset();
     }
+    // The default settings and binds, and the window's input driver reading this window (the
+    // one before it comes back at the end).
+    void use_window_input()
+    {
+        host_config_set_defaults();
+        input_config_reset_binds();
+        saved_input = input_state_get_ptr()->current_input;
+        saved_data = input_state_get_ptr()->input_data;
+        input_taken = true;
+        input_state_get_ptr()->current_input = &input_uwp;
+        input_state_get_ptr()->input_data = input_uwp.init(nullptr);
+        input_state_get_ptr()->joypad = nullptr;
+        input_state_get_ptr()->keyboard_mapping_blocked = false;
+    }
     std::unique_ptr<winrt_ui::CoreWindow> window;
     std::unique_ptr<App> app;
+    bool input_taken = false;
+    const input_driver_t *saved_input = nullptr;
+    void *saved_data = nullptr;
 };
 
 TEST_F(RealWindow, SizeDpiFocusAndVisibilityReachTheFlags)
@@ -330,14 +354,7 @@ TEST_F(RealWindow, TapsBetweenTwoPollsAreEachSeenByOnePoll)
 // tap falls. With two polls in a frame the second took the tap before the hotkey check saw it.
 TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
 {
-    host_config_set_defaults();
-    input_config_reset_binds();
-    const input_driver_t *saved_input = input_state_get_ptr()->current_input;
-    void *saved_data = input_state_get_ptr()->input_data;
-    input_state_get_ptr()->current_input = &input_uwp;
-    input_state_get_ptr()->input_data = input_uwp.init(nullptr);
-    input_state_get_ptr()->joypad = nullptr;
-    input_state_get_ptr()->keyboard_mapping_blocked = false;
+    use_window_input();
     ASSERT_EQ(input_binds_get(0)[BIND_MENU_TOGGLE].key, (unsigned)VEXAK_F1);
     input_bits_t bits;
     auto check = [&]()
@@ -377,8 +394,52 @@ TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
             EXPECT_EQ(core_saw, 1) << polls << " polls a frame, tap before poll " << at;
             EXPECT_EQ(hotkeys_saw, 1) << polls << " polls a frame, tap before poll " << at;
         }
-    input_state_get_ptr()->current_input = saved_input;
-    input_state_get_ptr()->input_data = saved_data;
+}
+
+// The menu over a running core: each frame the check reads the menu's keys, then the core's frame
+// behind the menu polls. Two Down taps in a row (the window gives each change a pass of its own:
+// press, release, press, release) are two presses for the menu, however the core's poll fell.
+std::vector<bool> menu_down_seen;
+bool record_menu_frame(frontend_state_t *, settings_t *, input_bits_t *bits, bool, int64_t)
+{
+    menu_down_seen.push_back(input_bits_test(bits, BIND_DOWN));
+    return true;
+}
+
+TEST_F(RealWindow, MenuKeyTapsOverARunningCoreAreEachAPress)
+{
+    use_window_input();
+    settings_t *settings = host_settings();
+    settings->bools.menu_unified_controls = false;
+    frontend_state_t *st = frontend_state_get_ptr();
+    run_loop_menu_hooks hooks{};
+    hooks.frame = record_menu_frame;
+    run_loop_set_menu_hooks(&hooks);
+    st->menu_alive = true;
+    uwp_input_reset();
+    for (int taps = 1; taps <= 3; taps++)
+    {
+        menu_down_seen.clear();
+        for (int t = 0; t < taps; t++)
+        {
+            push_key(SDL_SCANCODE_DOWN, true, 0);
+            push_key(SDL_SCANCODE_DOWN, false, 0);
+        }
+        int64_t now = 1000000;
+        for (int frame = 0; frame < 4 * taps + 2; frame++)
+        {
+            pump(*window);
+            run_loop_check_state(st, settings, now += 50000);
+            uwp_input_poll(); // the core's frame behind the menu
+        }
+        int presses = 0;
+        for (size_t i = 0; i < menu_down_seen.size(); i++)
+            presses += menu_down_seen[i] && (i == 0 || !menu_down_seen[i - 1]) ? 1 : 0;
+        EXPECT_EQ(presses, taps) << taps << " taps";
+        EXPECT_FALSE(menu_down_seen.back()) << "Down stays held after " << taps << " taps";
+    }
+    st->menu_alive = false;
+    menu_driver_install(); // the menu's own hooks again
 }
 
 TEST_F(RealWindow, MouseButtonsDeltasAndOneWheelNotch)

@@ -190,6 +190,73 @@ TEST_F(Scans, WithoutDatabasesTheScanSaysWhyAndPointsToManualScan)
             << t;
 }
 
+// A content tree of `folders` folders with one file each, and a folder with two links back to the
+// top: a walk that follows links without a memory of the folders it read never ends.
+void make_looping_tree(const std::string &content, unsigned folders)
+{
+    std::string cmd = "cd '" + content + "' && mkdir -p loop && ln -s .. loop/a && ln -s .. loop/b";
+    for (unsigned i = 0; i < folders; i++)
+        cmd += " && mkdir -p f" + std::to_string(i) + " && printf 'game " + std::to_string(i) +
+               "' > f" + std::to_string(i) + "/x.bin";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// The scan looks for its databases before it walks anything: without one it ends at its first step
+// with its message, however large the folder (a whole disk picked by mistake).
+TEST_F(Scans, WithoutDatabasesTheScanEndsBeforeWalkingTheFolder)
+{
+    task_queue_shutdown(0, nullptr);
+    task_queue_init(false, record_title);
+    scan_titles.clear();
+    make_looping_tree(dir + "/content", 3);
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
+                                 (dir + "/content").c_str(), true, false));
+    task_queue_check();
+    ASSERT_FALSE(scan_titles.empty());
+    EXPECT_NE(scan_titles.back().find("No content databases"), std::string::npos)
+        << scan_titles.back();
+    EXPECT_FALSE(task_queue_find([](queued_task *, void *) { return true; }, nullptr))
+        << "the scan is still queued";
+}
+
+// A large folder is walked a few folders a step (the menu runs between them, and a quit or cancel
+// ends the scan between two), each folder once even where links lead back into it, and its files
+// are matched as a recursive listing gives them.
+TEST_F(Scans, ALargeFolderIsWalkedInStepsAndEachFolderOnce)
+{
+    task_queue_shutdown(0, nullptr);
+    task_queue_init(false, record_title);
+    scan_titles.clear();
+    const unsigned folders = 150;
+    make_looping_tree(dir + "/content", folders);
+    const uint32_t crc_of_game_7 = 0xAA086704; // CRC-32 of "game 7"
+    mp::write(
+        dir + "/db/Sys A.vdb",
+        mp::database({mp::map({{"name", mp::str("Seven")}, {"crc", mp::crc(crc_of_game_7)}})}));
+    host_settings()->bools.scan_without_core_match = true;
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
+                                 (dir + "/content").c_str(), true, false));
+    unsigned steps = 0;
+    while (task_queue_find([](queued_task *, void *) { return true; }, nullptr) && steps < 100000)
+    {
+        task_queue_check();
+        steps++;
+    }
+    unsigned walking = 0;
+    for (const std::string &t : scan_titles)
+        walking += t.find(msg_text_get(MSG_ID_PREPARING_FOR_CONTENT_SCAN)) != std::string::npos;
+    EXPECT_GE(walking, 1 + folders / 32) << "the walk took one step";
+    // Every file once: the last file's progress counts them all, none through the links.
+    unsigned matched = 0, total = 0;
+    for (const std::string &t : scan_titles)
+        std::sscanf(t.c_str(), "%*d%%: %u/%u:", &matched, &total);
+    EXPECT_EQ(total, folders);
+    EXPECT_EQ(matched, folders - 1) << "the last file's progress";
+    const std::string playlist = read_file(dir + "/playlists/Sys A.vpl");
+    EXPECT_NE(playlist.find("/content/f7/x.bin"), std::string::npos) << playlist;
+    EXPECT_EQ(playlist.find("loop"), std::string::npos) << playlist;
+}
+
 TEST_F(Scans, DatabaseScanFillsAPlaylistPerDatabase)
 {
     setenv("D", dir.c_str(), 1);

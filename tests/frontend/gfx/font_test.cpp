@@ -268,10 +268,10 @@ TEST_F(Fonts, TenByTenFontFilesAreCheckedForSize)
               std::string::npos);
     EXPECT_EQ(bitmap_font_lut_load_10x10_from(dir.c_str(), 0), nullptr);
     EXPECT_NE(logged.find("[bitmap 10x10] Failed to read font file: "), std::string::npos);
-    // The built-in font as a table of 256 glyphs of 5 x 10.
+    // The built-in font as a table of 5 x 10 glyphs up to the end of Latin Extended-B.
     bitmap_font *builtin = bitmap_font_lut_new_default();
     ASSERT_NE(builtin, nullptr);
-    EXPECT_EQ(builtin->glyph_max, 255);
+    EXPECT_EQ(builtin->glyph_max, BITMAP_FONT_5X10_GLYPHS - 1);
     bitmap_font_lut_free(builtin);
 }
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -441,6 +443,66 @@ TEST(Paths, AssetsBesideTheProgramStandInForAnEmptyDataFolder)
     EXPECT_EQ(msg_missing_assets(""), msg_text_get(MSG_ID_WARNING_MISSING_ASSETS_USE_THE));
 
     std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_ASSETS], sizeof(platform->dirs[0]), "%s",
+                  saved_default.c_str());
+    *settings = *saved;
+    std::system(("rm -rf '" + root + "'").c_str());
+}
+
+// On a start without `make run`, the data folder's empty shader folder (the one "Load Shader
+// Preset" opens) takes the presets that ship beside the program, folders and contents alike; a
+// shader folder that holds a file, or another one the user chose, is left as it is.
+TEST(Paths, ShippedShaderPresetsSeedAnEmptyDataShaderFolder)
+{
+    const char *home = std::getenv("QV_TEST_HOME");
+    const std::string root = std::string(home && *home ? home : "/tmp") + "/shaders_seed";
+    auto put = [&](const std::string &rel, const std::string &text)
+    {
+        const std::string path = root + "/" + rel;
+        ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
+        std::ofstream(path) << text;
+    };
+    auto slurp = [&](const std::string &rel)
+    {
+        std::ifstream in(root + "/" + rel);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+    put("release/assets/shaders/scanlines.glslp", "shaders = 1\n");
+    put("release/assets/shaders/shaders/scanlines.glsl", "void main() {}\n");
+    put("release/bin/.keep", "");
+    put("mine/own.glslp", "shaders = 2\n");
+    const std::string data = root + "/data/shaders/";
+    const std::string program = root + "/release/bin/";
+
+    EXPECT_EQ(
+        app_seed_beside_program(data.c_str(), data.c_str(), program.c_str(), "assets/shaders"), 2u);
+    EXPECT_EQ(slurp("data/shaders/scanlines.glslp"), "shaders = 1\n");
+    EXPECT_EQ(slurp("data/shaders/shaders/scanlines.glsl"), "void main() {}\n");
+    // Now it holds files: they are the user's.
+    put("data/shaders/scanlines.glslp", "edited\n");
+    EXPECT_EQ(app_seed_beside_program("", data.c_str(), program.c_str(), "assets/shaders"), 0u);
+    EXPECT_EQ(slurp("data/shaders/scanlines.glslp"), "edited\n");
+    // Another folder chosen, or nothing beside the program: nothing is copied.
+    const std::string fresh = root + "/fresh/shaders";
+    EXPECT_EQ(app_seed_beside_program((root + "/mine").c_str(), fresh.c_str(), program.c_str(),
+                                      "assets/shaders"),
+              0u);
+    EXPECT_EQ(
+        app_seed_beside_program("", fresh.c_str(), (root + "/mine/").c_str(), "assets/shaders"),
+        0u);
+
+    // The start-up step seeds the platform's default shader folder when the setting names it.
+    settings_t *settings = host_settings();
+    std::unique_ptr<settings_t> saved(new settings_t(*settings));
+    config_platform_t *platform = config_platform_get();
+    const std::string saved_default = platform->dirs[CONFIG_DEFAULT_DIR_SHADER];
+    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_SHADER], sizeof(platform->dirs[0]), "%s",
+                  fresh.c_str());
+    std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir), "%s",
+                  fresh.c_str());
+    host_config_shaders_seed(program.c_str());
+    EXPECT_EQ(slurp("fresh/shaders/scanlines.glslp"), "shaders = 1\n");
+    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_SHADER], sizeof(platform->dirs[0]), "%s",
                   saved_default.c_str());
     *settings = *saved;
     std::system(("rm -rf '" + root + "'").c_str());

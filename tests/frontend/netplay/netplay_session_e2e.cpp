@@ -654,6 +654,29 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
 
+// Host and playing client both at 25 frames a second, the most their machines run: the client's
+// first frames from the host's state are slow, so it falls behind, and running fast gains it
+// nothing. The host waits for it, the client comes level, and their frames agree throughout.
+TEST_F(NetplaySession, APlayerNoFasterThanTheHostCatchesUpAsTheHostWaits)
+{
+    Process *host = start("host", {"-H", host_port()}, {"TESTCORE_FRAME_MS=40"});
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(wait_runs("host", 60)) << log_of("host");
+    Process *client = start(
+        "client", {"-C", "127.0.0.1", host_port()},
+        {"TESTCORE_FRAME_MS=150", "TESTCORE_FRAME_MS_LOADED=40", "TESTCORE_FRAME_MS_REST=40"});
+    ASSERT_TRUE(client->started());
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: "))
+        << log_of("client");
+    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Waiting for client to catch up"))
+        << log_of("host");
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame "))
+        << log_of("client");
+    ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 30));
+    stop_all();
+    expect_in_step(trace_path("host"), trace_path("client"), 70);
+}
+
 // Per reset of the core, the state hash of each frame run after it (the last run counts).
 std::vector<std::map<unsigned, std::string>> runs_after_resets(const std::string &path)
 {

@@ -86,17 +86,27 @@ void seat_two_players(netplay_t *np)
     frames_run = 0;
 }
 
-TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
+// The host of a two-player session on the fake core, which saves and loads its states.
+bool seat_with_states(raw_session &s)
 {
-    raw_session s(true, NETPLAY_CONN_PLAYER);
-    netplay_t *np = running = s.np;
+    running = s.np;
     netplay_local_info *info = netplay_local_info_get();
     *info = netplay_local_info{};
     info->serialize = serialize;
     info->unserialize = unserialize;
     info->run_core = run_core;
-    ASSERT_TRUE(netplay_init_state_buffers(np, sizeof(fake_core)));
-    seat_two_players(np);
+    if (!netplay_init_state_buffers(s.np, sizeof(fake_core)))
+        return false;
+    seat_two_players(s.np);
+    return true;
+}
+
+TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
+{
+    raw_session s(true, NETPLAY_CONN_PLAYER);
+    netplay_t *np = s.np;
+    netplay_local_info *info = netplay_local_info_get();
+    ASSERT_TRUE(seat_with_states(s));
     netplay_poll_settings settings = {};
 
     const uint32_t frames = 21;
@@ -330,6 +340,69 @@ TEST(NetplaySync, AClientThatFallsBehindCatchesUpAtFullSpeed)
     // Level with the host, the watch stays off.
     frame_after(102);
     EXPECT_EQ(np->catch_up_timer, 0u);
+    *info = netplay_local_info{};
+}
+
+// A player no faster than the server gains nothing by running fast: the server holds its frames
+// once the player has trailed it by more than 3 frames (on a connection without a round trip to
+// allow for) for over a second without closing the gap, until the player is level or for three
+// seconds at most. A gap that narrows restarts the watch.
+TEST(NetplaySync, AServerWaitsForAPlayerThatStaysBehind)
+{
+    raw_session s(true, NETPLAY_CONN_PLAYER);
+    netplay_t *np = s.np;
+    netplay_local_info *info = netplay_local_info_get();
+    ASSERT_TRUE(seat_with_states(s));
+    std::snprintf(s.conn->nick, sizeof(s.conn->nick), "Guest");
+    netplay_poll_settings settings = {};
+    bool lost = false;
+    // The server's frame 100 ran; the player's input is in up to `received`.
+    auto frame_after = [&](uint32_t received)
+    {
+        np->received_frame[0] = 100;
+        np->received_frame[1] = received;
+        np->run_frame = 99;
+        np->run_slot = netplay_prev_slot(np, 100 % np->ring_size);
+        np->local_frame = np->confirmed_frame = np->complete_frame = 100;
+        np->local_slot = np->confirmed_slot = np->complete_slot = 100 % np->ring_size;
+        netplay_sync_post_frame(np, false);
+    };
+    test_clock clock;
+    const uint64_t more_than_a_second = 1100000;
+
+    frame_after(97);
+    EXPECT_EQ(s.conn->behind_since, 0u) << "3 frames are not behind";
+    frame_after(80);
+    EXPECT_NE(s.conn->behind_since, 0u) << "the watch starts";
+    clock.advance(more_than_a_second);
+    frame_after(85);
+    EXPECT_EQ(np->stall, NETPLAY_STALL_NONE) << "the player gained";
+    clock.advance(600000);
+    frame_after(85);
+    EXPECT_EQ(np->stall, NETPLAY_STALL_NONE) << "not yet a second";
+    clock.advance(600000);
+    frame_after(84);
+    EXPECT_EQ(np->stall, NETPLAY_STALL_PLAYER_BEHIND);
+
+    // Held while the player trails; it runs again once the player is within a frame.
+    np->received_frame[1] = 90;
+    EXPECT_FALSE(netplay_pre_frame(np, false, &settings, &lost));
+    EXPECT_EQ(np->local_frame, 100u);
+    np->received_frame[1] = 99;
+    EXPECT_TRUE(netplay_pre_frame(np, false, &settings, &lost));
+    EXPECT_EQ(np->stall, NETPLAY_STALL_NONE);
+    EXPECT_FALSE(lost);
+
+    // A player that never comes level holds the server for three seconds at most.
+    frame_after(80);
+    clock.advance(more_than_a_second);
+    frame_after(80);
+    ASSERT_EQ(np->stall, NETPLAY_STALL_PLAYER_BEHIND);
+    np->received_frame[1] = 80;
+    clock.advance(2900000);
+    EXPECT_FALSE(netplay_pre_frame(np, false, &settings, &lost));
+    clock.advance(200000);
+    EXPECT_TRUE(netplay_pre_frame(np, false, &settings, &lost));
     *info = netplay_local_info{};
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -353,10 +354,13 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
 
 // RDP triangles reach the back end as a few primitives that bound them, each vertex with the
 // triangle's edge record, whatever their size: the primitives must hold the centre of every pixel
-// the RDP draws (the back end keeps those pixels by the record). The pixels are the edge walk's:
-// a quarter line at a time, x in 16.16 pixels taken to an eighth; one-cycle mode draws a pixel
-// whose corner sample lies at or right of the left edge and left of the right one, fill mode
-// every pixel a quarter line of the line reaches.
+// the RDP draws (the back end keeps those pixels by the record). Of a large 1-cycle triangle the
+// part whose coverage is certain comes as draws of their own without records (their program
+// leaves the edge walk out): each pixel centre they hold is one the RDP draws, and every pixel
+// the RDP draws is held by exactly one primitive of all the draws (none drawn twice). The pixels
+// are the edge walk's: a quarter line at a time, x in 16.16 pixels taken to an eighth; one-cycle
+// mode draws a pixel whose corner sample lies at or right of the left edge and left of the right
+// one, fill mode every pixel a quarter line of the line reaches.
 struct EdgeTriangle
 {
     const char *what;
@@ -402,11 +406,24 @@ TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
         rdp::fullSync()};
     recording::reset();
     r.rdpList(0x210000, list);
-    ASSERT_EQ(recording::log().triangles.size(), 1u);
-    const recording::TriangleDraw &draw = recording::log().triangles[0];
-    EXPECT_EQ(draw.vertices.size() % 3, 0u);
-    EXPECT_LE(draw.vertices.size(), 18u) << "three trapezoids at most";
-    ASSERT_EQ(draw.edges.size(), draw.vertices.size());
+    std::vector<const recording::TriangleDraw *> bounds, inner;
+    size_t recordVertices = 0;
+    for (const recording::TriangleDraw &draw : recording::log().triangles)
+    {
+        EXPECT_EQ(draw.vertices.size() % 3, 0u);
+        (draw.edges.empty() ? inner : bounds).push_back(&draw);
+        if (!draw.edges.empty())
+        {
+            ASSERT_EQ(draw.edges.size(), draw.vertices.size());
+            recordVertices += draw.vertices.size();
+        }
+    }
+    ASSERT_FALSE(bounds.empty());
+    EXPECT_LE(recordVertices, 3u * 5u * 6u) << "three trapezoids at most, each cut in five";
+    if (fill)
+    {
+        EXPECT_TRUE(inner.empty()) << "fill mode's pixels take their colours by the records";
+    }
     // The walk: the edges L, H, M from the command's words (x 28 bits, slopes 30 bits a line, both
     // with bit 0 cleared, the slopes taken a quarter line).
     const auto x0 = [&](u32 i)
@@ -414,15 +431,16 @@ TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
     const auto d = [&](u32 i)
     { return static_cast<s64>((static_cast<s32>(list[1 + i].second << 2) >> 2) >> 2) & ~1; };
     const s64 yStart = t.yh & ~3, top = std::max(t.yh, 0), bottom = std::min(t.yl, 240 * 4);
-    for (const TriangleEdges &e : draw.edges)
-    {
-        EXPECT_EQ(e.x[0], x0(1));
-        EXPECT_EQ(e.slope[0], d(1));
-        EXPECT_EQ(e.x[3] & 3,
-                  fill ? graphics::triangleEdges::ReachRule : graphics::triangleEdges::CornerRule);
-        EXPECT_EQ(e.y[2], top);
-        EXPECT_EQ(e.y[3], bottom);
-    }
+    for (const recording::TriangleDraw *draw : bounds)
+        for (const TriangleEdges &e : draw->edges)
+        {
+            EXPECT_EQ(e.x[0], x0(1));
+            EXPECT_EQ(e.slope[0], d(1));
+            EXPECT_EQ(e.x[3] & 3, fill ? graphics::triangleEdges::ReachRule
+                                       : graphics::triangleEdges::CornerRule);
+            EXPECT_EQ(e.y[2], top);
+            EXPECT_EQ(e.y[3], bottom);
+        }
 
     // The pixels the walk draws.
     const auto edges = [&](s64 k, s64 &left, s64 &right)
@@ -432,31 +450,43 @@ TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
         left = (t.leftMajor ? h : minor) >> 13;
         right = (t.leftMajor ? minor : h) >> 13;
     };
-    const auto inside = [&](double px, double py)
+    // Whether a primitive holds a point: inside all three edges, a point on an edge belonging to
+    // one of the two primitives that share it (by the edge's direction, as rasterisers decide).
+    const auto holds = [](const SPVertex *v, double px, double py)
     {
-        for (size_t i = 0; i + 2 < draw.vertices.size(); i += 3)
+        const double area = (double(v[1].x) - v[0].x) * (double(v[2].y) - v[0].y) -
+                            (double(v[1].y) - v[0].y) * (double(v[2].x) - v[0].x);
+        if (area == 0)
         {
-            const SPVertex *v = &draw.vertices[i];
-            double sign = 0;
-            bool in = true;
-            for (u32 k = 0; k < 3 && in; ++k)
+            return false;
+        }
+        const u32 order[3] = {0, area > 0 ? 1u : 2u, area > 0 ? 2u : 1u};
+        for (u32 k = 0; k < 3; ++k)
+        {
+            const SPVertex &a = v[order[k]], &b = v[order[(k + 1) % 3]];
+            const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+            const double c = dx * (py - a.y) - dy * (px - a.x);
+            if (c < 0 || (c == 0 && !(dy > 0 || (dy == 0 && dx < 0))))
             {
-                const SPVertex &a = v[k];
-                const SPVertex &b = v[(k + 1) % 3];
-                const double c = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-                if (c != 0)
-                {
-                    in = sign == 0 || (c > 0) == (sign > 0);
-                    sign = c;
-                }
-            }
-            if (in && sign != 0)
-            {
-                return true;
+                return false;
             }
         }
-        return false;
+        return true;
     };
+    const auto held =
+        [&](const std::vector<const recording::TriangleDraw *> &draws, double px, double py)
+    {
+        u32 n = 0;
+        for (const recording::TriangleDraw *draw : draws)
+        {
+            for (size_t i = 0; i + 2 < draw->vertices.size(); i += 3)
+            {
+                n += holds(&draw->vertices[i], px, py) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    std::set<std::pair<s64, s64>> pixels;
     u32 drawn = 0, missed = 0;
     for (s64 y = top >> 2; top < bottom && y <= (bottom - 1) >> 2; ++y)
     {
@@ -490,14 +520,49 @@ TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
         for (s64 x = std::max<s64>(first, 0); x < std::min<s64>(end, 320); ++x)
         {
             ++drawn;
-            if (!inside(x + 0.5, y + 0.5) && ++missed <= 5)
+            pixels.insert({x, y});
+            const u32 n = held(bounds, x + 0.5, y + 0.5) + held(inner, x + 0.5, y + 0.5);
+            if (n != 1 && ++missed <= 5)
             {
-                ADD_FAILURE() << "pixel " << x << ", " << y << " lies outside the primitives";
+                ADD_FAILURE() << "pixel " << x << ", " << y << " lies in " << n << " primitives";
             }
         }
     }
     EXPECT_GT(drawn, 0u);
     EXPECT_EQ(missed, 0u);
+    u32 innerPixels = 0, strays = 0;
+    for (const recording::TriangleDraw *draw : inner)
+    {
+        for (size_t i = 0; i + 2 < draw->vertices.size(); i += 3)
+        {
+            const SPVertex *v = &draw->vertices[i];
+            const auto [xlo, xhi] = std::minmax({v[0].x, v[1].x, v[2].x});
+            const auto [ylo, yhi] = std::minmax({v[0].y, v[1].y, v[2].y});
+            // Within the scissor (0, 0 - 320, 240): the GL scissor cuts every draw to it.
+            for (s64 y = std::max<s64>(s64(std::floor(ylo)), 0); y <= std::min<s64>(s64(yhi), 239);
+                 ++y)
+            {
+                for (s64 x = std::max<s64>(s64(std::floor(xlo)), 0);
+                     x <= std::min<s64>(s64(xhi), 319); ++x)
+                {
+                    if (holds(v, x + 0.5, y + 0.5))
+                    {
+                        ++innerPixels;
+                        if (pixels.count({x, y}) == 0 && ++strays <= 5)
+                        {
+                            ADD_FAILURE() << "pixel " << x << ", " << y
+                                          << " of a draw without records is not the walk's";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(strays, 0u);
+    if (!fill && drawn > 4000)
+    {
+        EXPECT_GT(innerPixels, drawn / 2) << "most of a large triangle needs no edge walk";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RdpTrianglePrimitives,

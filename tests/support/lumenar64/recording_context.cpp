@@ -594,6 +594,8 @@ bool Context::isFramebufferError() const
 {
     return false;
 }
+// Nothing is queued: nothing to wait for.
+void Context::finishWork() {}
 
 } // namespace graphics
 

@@ -294,11 +294,8 @@ void bitgui_blit_text(bitgui_state_t *st, unsigned fb_width, int x, int y, const
             else
             {
                 p += bitgui_utf8_next(p, &cp);
-                if (cp == 0x153)
-                    cp = 156;
-                else if (cp == 0x152)
-                    cp = 140;
-                if (cp > 255)
+                cp = bitmap_font_5x10_fold(cp);
+                if (cp > font->glyph_max)
                     continue;
             }
             if (cp != ' ')
@@ -474,7 +471,9 @@ bool bitgui_fonts_init(bitgui_state_t *st)
     st->font_height = FONT_HEIGHT;
     st->font_width_stride = FONT_WIDTH + 1;
     st->font_height_stride = FONT_HEIGHT + 1;
-    st->font_language = 0;
+    // The language these fonts were chosen for, so that the lists' refresh loads them again only
+    // when it changes.
+    st->font_language = lang ? *lang : 0;
     return true;
 }
 

@@ -616,7 +616,9 @@ static void vev_update_title(vev_state_t *vev)
 {
     vev->title_name[0] = '\0';
     size_t p = vev->categories_selection_ptr;
-    if (p <= vev->system_tab_end)
+    // A playlist tab's name titles the playlist and its entries' levels; the Quick Menu of a game
+    // started from it, and the levels under it, keep their own titles.
+    if (p <= vev->system_tab_end || menu_entries_stack_holds_quick_menu())
     {
         menu_entries_get_title(vev->title_name, sizeof(vev->title_name));
         return;

@@ -1098,23 +1098,12 @@ static void zuviv_list_cache(void *data, unsigned, unsigned)
     }
 }
 
-// Whether the menu stack holds the Quick Menu: a game started from a playlist opens its Quick Menu
-// above the playlist's level, with the playlist's tab still chosen in the sidebar.
-static bool stack_holds_quick_menu(void)
-{
-    const file_list *stack = menu_entries_get_menu_stack_ptr();
-    for (size_t i = 0; stack && i < stack->size; i++)
-        if (stack->list[i].label && std::strcmp(stack->list[i].label, "quick_menu") == 0)
-            return true;
-    return false;
-}
-
 static void update_title(zuviv_state_t *st)
 {
     st->title[0] = '\0';
     // A playlist tab's name titles the playlist and its entries' levels; the Quick Menu and the
     // levels under it keep their own titles there as well.
-    if (st->sidebar_selection <= st->tab_count || stack_holds_quick_menu())
+    if (st->sidebar_selection <= st->tab_count || menu_entries_stack_holds_quick_menu())
         menu_entries_get_title(st->title, sizeof(st->title));
     else
     {

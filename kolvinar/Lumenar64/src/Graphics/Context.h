@@ -340,6 +340,9 @@ public:
     bool isError() const;
     bool isFramebufferError() const;
 
+    // Waits until the driver has done all the work queued so far (the measured frame split).
+    void finishWork();
+
     // Feature flags published by init; the renderer reads them instead of asking the back end.
     static bool Multisampling;
     static bool BlitFramebuffer;
@@ -449,6 +452,7 @@ public:
     virtual bool isSupported(SpecialFeatures feature) const = 0;
     virtual bool isError() const = 0;
     virtual bool isFramebufferError() const = 0;
+    virtual void finishWork() = 0;
 };
 
 } // namespace graphics

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,6 +270,39 @@ TEST_F(Bitgui, TextBlittersDecodeAndAdvance)
     EXPECT_EQ(px(6, 0), 0);
     bitgui_blit_symbol_any(st_, 16, 0, 0, 19, 9, 9); // no such symbol
     EXPECT_EQ(px(0, 0), 1);
+}
+
+// Every accented letter of the translations draws a glyph of its own: none is dropped, and none
+// looks like another (é, è, ê and ë differ, as do the caron and the breve). A Vietnamese letter
+// with two marks above is drawn with its vowel mark.
+TEST_F(Bitgui, AccentedLettersOfTheTranslationsDrawDistinctGlyphs)
+{
+    bitgui_select_blitters(0, false, true);
+    const std::vector<std::string> letters = {
+        "À", "Á", "Â", "Ä", "Ç", "È", "É", "Í", "Ñ", "Ö", "Ú", "Ü", "ß", "à", "á", "â", "ã",
+        "ä", "ç", "è", "é", "ê", "ë", "ì", "í", "î", "ï", "ñ", "ò", "ó", "ô", "õ", "ö", "ù",
+        "ú", "û", "ü", "ý", "ă", "ą", "ć", "Č", "č", "ď", "Đ", "đ", "ę", "ğ", "ĩ", "İ", "ı",
+        "ľ", "Ł", "ł", "ń", "ň", "œ", "Ś", "ś", "Ş", "ş", "Š", "š", "ť", "ũ", "ź", "Ż", "ż",
+        "Ž", "ž", "ơ", "Ư", "ư", "¡", "¿", "«", "»", "°", "º", "a", "e", "i", "o", "u", "A",
+        "E", "I", "O", "U", "c", "s", "z", "C", "S", "Z", "d", "l", "t", "n", "g"};
+    std::map<std::vector<bool>, std::string> seen;
+    for (const std::string &l : letters)
+    {
+        const std::vector<bool> v = ink(l.c_str());
+        EXPECT_NE(std::count(v.begin(), v.end(), true), 0) << l << " draws nothing";
+        bool outside = false;
+        for (unsigned y = 0; y < 12; y++)
+            for (unsigned x = 0; x < 64; x++)
+                outside = outside || (v[(size_t)y * 64 + x] && (x >= 5 || y >= 10));
+        EXPECT_FALSE(outside) << l << " leaves its cell";
+        auto [it, fresh] = seen.emplace(v, l);
+        EXPECT_TRUE(fresh) << l << " looks like " << it->second;
+    }
+    // The Spanish menu's "Cargar núcleo": the ú takes its cell, the letters after it follow.
+    EXPECT_NE(ink("Cargar n\xC3\xBA"
+                  "cleo"),
+              ink("Cargar n cleo"));
+    EXPECT_EQ(ink("\xE1\xBA\xBF"), ink("\xC3\xAA")); // ế as ê
 }
 
 // Rows 8 and 9 of the 10-row cell lie below the baseline (row 7, where the bowls of a, o and the

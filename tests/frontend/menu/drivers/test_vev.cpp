@@ -7,6 +7,7 @@
 
 #include "explore_icon_fixture.h"
 #include "kept_lists_close.h"
+#include "playlist_folder.h"
 #include "support/inprocess_host.h"
 
 #include <GLES2/gl2.h>
@@ -552,6 +553,16 @@ protected:
             frontend_exit();
     }
 
+    // The playlist folder, shown as tabs, holding the playlist `name` of one game.
+    std::string use_one_game_playlist(const std::string &name)
+    {
+        const std::string lists = use_playlist_folder_in(dir);
+        std::ofstream(lists + "/" + name)
+            << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
+               "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+        return lists;
+    }
+
     void wrap_font()
     {
         ASSERT_NE(vev->font, nullptr);
@@ -980,15 +991,7 @@ TEST_F(VevMenu, TabsWrapAroundAndTheHighlightFollows)
 TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
 {
     settle();
-    settings_t *s = host_settings();
-    const std::string lists = dir + "/playlists";
-    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
-    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
-                  lists.c_str());
-    s->bools.content_show_playlists = true;
-    std::ofstream(lists + "/Sys.vpl")
-        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
-           "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+    const std::string lists = use_one_game_playlist("Sys.vpl");
     const std::string png = dir + "/assets/vev/monochrome/png/";
     std::vector<uint8_t> px(16 * 16 * 3, 90);
     ASSERT_TRUE(vpng_save_image_bgr24((png + "Sys.png").c_str(), px.data(), 16, 16, 48));
@@ -1024,6 +1027,26 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
     EXPECT_EQ(nodes["Other.vpl"]->icon, 0u);
     EXPECT_EQ(vev->playlist_default_icons[0], 0u);
     EXPECT_EQ(vev->playlist_default_icons[1], 0u);
+}
+
+// A playlist tab's name titles the playlist. A game started from it opens its Quick Menu above the
+// playlist's level with the tab still chosen: the header says "Quick Menu" there, not the
+// playlist's name (a scanned folder's, such as "roms").
+TEST_F(VevMenu, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+{
+    settle();
+    use_one_game_playlist("roms.vpl");
+    vev_reset_horizontal_list(vev);
+    ASSERT_EQ(vev->horizontal_list.size, 1u);
+    vev->categories_selection_ptr = vev_last_tab_position(vev);
+    menu_state_get_ptr()->menu_driver_ctx->populate_entries(vev, "", "", 0);
+    EXPECT_STREQ(vev->title_name, "roms");
+
+    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+    settle();
+    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
+    EXPECT_EQ(vev->categories_selection_ptr, vev_last_tab_position(vev));
+    EXPECT_STREQ(vev->title_name, "Quick Menu");
 }
 
 TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)

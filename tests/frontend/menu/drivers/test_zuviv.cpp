@@ -9,6 +9,7 @@
 #include "../settings/settings_test_support.h"
 #include "explore_icon_fixture.h"
 #include "kept_lists_close.h"
+#include "playlist_folder.h"
 #include "support/frame_clock.h"
 #include "support/inprocess_host.h"
 
@@ -841,13 +842,7 @@ protected:
     // The playlist folder in the test's folder, made, with the playlist tabs shown.
     std::string use_playlist_folder()
     {
-        settings_t *s = host_settings();
-        const std::string lists = dir + "/playlists";
-        EXPECT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
-        std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
-                      lists.c_str());
-        s->bools.content_show_playlists = true;
-        return lists;
+        return use_playlist_folder_in(dir);
     }
 
     // Builds the sidebar's playlist tabs again from the playlist folder, with their icons unloaded.

@@ -1,5 +1,6 @@
 #include "Graphics/Context.h"
 
+#include "FrameSplit.h"
 #include "Graphics/OpenGLContext/opengl_ContextImpl.h"
 
 using namespace graphics;
@@ -297,6 +298,7 @@ void Context::resetShaderProgram()
 void Context::drawTriangles(const DrawTriangleParameters &params)
 {
     noteDraw();
+    frame_split::countTriangles(params);
     m_impl->drawTriangles(params);
 }
 void Context::drawRects(const DrawRectParameters &params)
@@ -320,4 +322,8 @@ bool Context::isError() const
 bool Context::isFramebufferError() const
 {
     return m_impl->isFramebufferError();
+}
+void Context::finishWork()
+{
+    m_impl->finishWork();
 }

@@ -633,4 +633,9 @@ bool ContextImpl::isFramebufferError() const
     return Utils::isFramebufferError();
 }
 
+void ContextImpl::finishWork()
+{
+    FunctionWrapper::wrFinish();
+}
+
 } // namespace opengl

@@ -95,6 +95,7 @@ public:
     bool isSupported(graphics::SpecialFeatures feature) const override;
     bool isError() const override;
     bool isFramebufferError() const override;
+    void finishWork() override;
 
     const GLInfo &getGLInfo() const
     {
