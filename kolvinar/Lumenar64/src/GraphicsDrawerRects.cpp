@@ -251,10 +251,35 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
     calcCoordsScales(pCurrentBuffer, scaleX, scaleY);
     const f32 Z = gDP.otherMode.depthSource == G_ZS_PRIM ? gDP.primDepth.z : 0.0f;
     const f32 W = 1.0f;
-    const f32 ulx = params.ulx * 2.0f * scaleX - 1.0f;
-    const f32 uly = params.uly * 2.0f * scaleY - 1.0f;
-    const f32 lrx = params.lrx * 2.0f * scaleX - 1.0f;
-    const f32 lry = params.lry * 2.0f * scaleY - 1.0f;
+    // Outside copy mode the RDP takes a pixel's texture coordinates at its upper-left corner. The
+    // GPU takes them at the centre of each screen pixel, which at a scale of n screen pixels to an
+    // N64 pixel lies 1 / 2n of an N64 pixel past that screen pixel's corner.
+    const bool cornerCoords = gDP.otherMode.cycleType != G_CYC_COPY;
+    const FrameBuffer *pDrawBuffer = frameBufferList().getDrawBuffer();
+    const f32 pixelScale = pDrawBuffer != nullptr ? std::max(1.0f, pDrawBuffer->m_scale) : 1.0f;
+
+    // Outside copy mode the RDP draws the pixels whose upper-left corner lies within the rectangle
+    // (ulx <= x < lrx, uly <= y < lry), and at a larger output each screen pixel by its own
+    // corner: the quad runs from the first such corner to the first one past the rectangle. Along
+    // a line the coordinates start at the rectangle's left edge; down it they start on the whole
+    // line of uly, a fractional uly taking nothing off.
+    f32 x0 = params.ulx, y0 = params.uly, x1 = params.lrx, y1 = params.lry;
+    f32 fromLeft = 0.0f, fromTop = 0.0f;
+    if (cornerCoords)
+    {
+        const auto firstCorner = [pixelScale](f32 v)
+        { return std::ceil(v * pixelScale) / pixelScale; };
+        x0 = firstCorner(params.ulx);
+        y0 = firstCorner(params.uly);
+        x1 = std::max(x0, firstCorner(params.lrx));
+        y1 = std::max(y0, firstCorner(params.lry));
+        fromLeft = x0 - params.ulx;
+        fromTop = y0 - std::floor(params.uly);
+    }
+    const f32 ulx = x0 * 2.0f * scaleX - 1.0f;
+    const f32 uly = y0 * 2.0f * scaleY - 1.0f;
+    const f32 lrx = x1 * 2.0f * scaleX - 1.0f;
+    const f32 lry = y1 * 2.0f * scaleY - 1.0f;
     m_rect[0] = RectVertex{ulx, uly, Z, W, 0, 0, 0, 0};
     m_rect[1] = RectVertex{lrx, uly, Z, W, 0, 0, 0, 0};
     m_rect[2] = RectVertex{ulx, lry, Z, W, 0, 0, 0, 0};
@@ -264,13 +289,6 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
     {
         f32 s0, t0, s1, t1;
     } texST[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
-
-    // Outside copy mode the RDP takes a pixel's texture coordinates at its upper-left corner. The
-    // GPU takes them at the centre of each screen pixel, which at a scale of n screen pixels to an
-    // N64 pixel lies 1 / 2n of an N64 pixel past that screen pixel's corner.
-    const bool cornerCoords = gDP.otherMode.cycleType != G_CYC_COPY;
-    const FrameBuffer *pDrawBuffer = frameBufferList().getDrawBuffer();
-    const f32 pixelScale = pDrawBuffer != nullptr ? std::max(1.0f, pDrawBuffer->m_scale) : 1.0f;
 
     for (u32 t = 0; t < 2; ++t)
     {
@@ -300,24 +318,14 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
         applyShift(pTile->shifts, S, shiftScaleS);
         applyShift(pTile->shiftt, T, shiftScaleT);
 
-        f32 offsetX, offsetY;
-        if (params.flip)
-        {
-            offsetX = (params.lry - params.uly) * params.dsdx;
-            offsetY = (params.lrx - params.ulx) * params.dtdy;
-        }
-        else
-        {
-            offsetX = (params.lrx - params.ulx) * params.dsdx;
-            offsetY = (params.lry - params.uly) * params.dtdy;
-        }
-        offsetX *= shiftScaleS;
-        offsetY *= shiftScaleT;
-
-        texST[t].s0 = S / 32.0f - pTile->fuls;
-        texST[t].s1 = texST[t].s0 + offsetX;
-        texST[t].t0 = T / 32.0f - pTile->fult;
-        texST[t].t1 = texST[t].t0 + offsetY;
+        // s steps along the lines and t down them, or (flipped) the other way round.
+        const f32 alongS = params.flip ? fromTop : fromLeft,
+                  alongT = params.flip ? fromLeft : fromTop;
+        const f32 spanS = params.flip ? y1 - y0 : x1 - x0, spanT = params.flip ? x1 - x0 : y1 - y0;
+        texST[t].s0 = S / 32.0f - pTile->fuls + alongS * params.dsdx * shiftScaleS;
+        texST[t].s1 = texST[t].s0 + spanS * params.dsdx * shiftScaleS;
+        texST[t].t0 = T / 32.0f - pTile->fult + alongT * params.dtdy * shiftScaleT;
+        texST[t].t1 = texST[t].t0 + spanT * params.dtdy * shiftScaleT;
         if (!cornerCoords && texST[t].s0 > texST[t].s1)
         {
             texST[t].s0 -= shiftScaleS * params.dsdx;

@@ -392,14 +392,15 @@ Planes readPlanes(bool shade, bool texture, bool zbuffer, const u32 *data)
         {
             const u32 iw = 8 + c / 2, fw = 12 + c / 2;
             const bool high = (c & 1) == 0;
-            const s32 base = fixed1616(data, iw, fw, high);
-            const s32 integer = base >> 16;
-            p.color[c] = std::clamp(integer, 0, 255) / 255.0f;
-            p.dcdx[c] = static_cast<f32>(fixed1616(data, 10 + c / 2, 14 + c / 2, high)) * 257.0f /
-                        4294967296.0f;
+            // 16.16 levels, the start value with its fraction (the RDP takes the integer part
+            // at each pixel) and the step a pixel with its lowest bits cleared, as the RDP steps.
+            constexpr f32 kLevels = 1.0f / (65536.0f * 255.0f);
+            p.color[c] = static_cast<f32>(fixed1616(data, iw, fw, high)) * kLevels;
+            p.dcdx[c] =
+                static_cast<f32>(fixed1616(data, 10 + c / 2, 14 + c / 2, high) & ~0x1F) * kLevels;
             p.dcde[c] =
                 static_cast<f32>((fixed1616(data, 16 + c / 2, 20 + c / 2, high) >> 2) & ~1) *
-                257.0f / 4294967296.0f;
+                kLevels;
         }
     }
     const u32 *tex = data + 24;

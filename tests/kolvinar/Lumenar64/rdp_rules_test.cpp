@@ -486,6 +486,15 @@ TEST_F(RdpRules, ADrawLargerThanTheFirstVertexBufferIsDrawnWhole)
                   });
 }
 
+// A shaded triangle over the cleared picture, in one cycle with the combiner passing the shade.
+std::vector<Command> shadeList(const Triangle &t, const Plane (&colour)[4])
+{
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(t, colour));
+    return list;
+}
+
 // Shade in one-cycle mode: the colour at each pixel is the shade planes' value at its corner, and
 // the pixels are the edges' (the combiner reads the second cycle's inputs in one-cycle mode).
 TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
@@ -493,10 +502,7 @@ TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
     // H vertical at x 60 from line 60 to 100, the right edge one pixel a line.
     const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
     const Plane colour[4] = {{64, 2, 0}, {40, 0, 4}, {200, -1, 0}, {255, 0, 0}};
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
-    append(list, shadeTriangle(t, colour));
-    draw(list);
+    draw(shadeList(t, colour));
     expectPicture(
         Screen(320, 240), 50, 58, 110, 102,
         [](s32 x, s32 y)
@@ -971,6 +977,52 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
                          caseName<FilterCase>);
 
+// The bilinear filter weighs two texels by the five bits of fraction the 10.5 coordinate holds,
+// however finely the rectangle's steps fall between them: black and white columns under steps of
+// 307/1024 of a texel show the levels of whole 32nds.
+class FilterFractions : public RdpRules
+{
+protected:
+    void SetUp() override
+    {
+        bilinearMode = 0;
+        RdpRules::SetUp();
+    }
+};
+
+TEST_F(FilterFractions, BilinearWeightsAreTheCoordinatesFiveBitFraction)
+{
+    constexpr u32 kTexture = 0x180000;
+    const auto white = [](u32 s) { return (s & 1) != 0; };
+    for (u32 t = 0; t < 4; ++t)
+    {
+        for (u32 s = 0; s < 4; ++s)
+        {
+            r->w16(kTexture + (t * 4 + s) * 2, white(s) ? 0xFFFFu : 0x0001u);
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 7), loadTile(7, 0, 0, 3, 3),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 0), setTileSize(0, 0, 0, 3, 3),
+                  rdp::setOtherMode(
+                      harness::kOneCycle | (G_TF_BILERP << 12) | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 x0 = 40, y0 = 40, kPixels = 8;
+    append(list, texRect(false, 0, x0, y0, x0 + kPixels, y0 + 2, 3.0 / 32, 0, 307.0 / 1024, 0));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0, y0, x0 + kPixels - 1, y0 + 1,
+        [&](s32 x, s32)
+        {
+            const s64 s = (96 + 307 * (x - x0)) >> 5;
+            const u32 s0 = static_cast<u32>(s >> 5), fs = static_cast<u32>(s & 31);
+            const double a = white(s0) ? 255 : 0, b = white(s0 + 1) ? 255 : 0;
+            return static_cast<u32>(std::lround(a + fs * (b - a) / 32.0)) * 0x010101u;
+        },
+        1);
+}
+
 // A tile's texel coordinates as the RDP takes them, for each axis: the pixel's coordinate in 10.5
 // (kept to 16 bits) is shifted right by the tile's shift of 1 to 10, or left by 16 - shift for 11
 // to 15; the tile's origin SL (in quarters, as 10.2) is taken off; then a clamped axis (the clamp
@@ -1073,6 +1125,12 @@ const TileCoordCase kTileCoords[] = {
     {"shift left past the coordinates' range",
      {11, 0, false, false, 0, q4(15), 31.5, 0.03125},
      {12, 3, true, false, 0, q4(15), 63, 0.0625}},
+    {"clamp past the loaded rows then wrap",
+     {0, 4, false, true, 0, q4(31), -3, 1},
+     {0, 4, false, true, 0, q4(31), -2, 1}},
+    {"shift left then clamp",
+     {15, 3, false, true, 0, q4(9), -1, 0.5},
+     {15, 3, true, true, 0, q4(11), 0, 0.5}},
     {"shift right of negative coordinates",
      {2, 2, false, false, 0, q4(15), -6, 1},
      {1, 0, false, false, 0, q4(15), -6, 1}},
@@ -1123,22 +1181,39 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
             }
         }
         const u32 line = kSide * 2 / 8;
-        for (u32 tile : {0u, 1u})
+        for (u32 pass = 0; pass < (wide ? 2u : 4u); ++pass)
         {
+            // Tile 0 and tile 1 from a tile load; a 16-bit texture also as tile 0 from a block
+            // load, and (where the tile spans the whole texture) loaded by the tile it draws with.
+            const bool block = pass == 2, own = pass == 3;
+            const u32 tile = own ? 0 : pass & 1;
+            if (own && (c.s.lo != 0 || c.t.lo != 0 || c.s.hi != q4(15) || c.t.hi != q4(15)))
+            {
+                continue;
+            }
             SCOPED_TRACE(std::string(wide ? "32-bit" : "16-bit") +
-                         (tile == 0 ? ", tile 0" : ", tile 1"));
+                         (tile == 0 ? ", tile 0" : ", tile 1") + (block ? ", block load" : "") +
+                         (own ? ", loaded by its own tile" : ""));
             const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (size << 19) |
                                          (line << 9),
                                      (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
             const Command tileSize{0xF2000000u | (c.s.lo << 12) | c.t.lo,
                                    (tile << 24) | (c.s.hi << 12) | c.t.hi};
             std::vector<Command> list = clearList();
-            append(list, {rdp::setTImg(G_IM_FMT_RGBA, size, kSide, kTexture),
-                          setTile(G_IM_FMT_RGBA, size, line, 0, 7),
-                          loadTile(7, 0, 0, kSide - 1, kSide - 1),
-                          setTile(G_IM_FMT_RGBA, size, line, 0, 0),
-                          setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize,
-                          rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
+            append(list, {rdp::setTImg(G_IM_FMT_RGBA, size, kSide, kTexture)});
+            if (own)
+            {
+                append(list, {renderTile, loadTile(0, 0, 0, kSide - 1, kSide - 1)});
+            }
+            else
+            {
+                append(list, {setTile(G_IM_FMT_RGBA, size, line, 0, 7),
+                              block ? loadBlock(7, kSide * kSide - 1, 2048 / line)
+                                    : loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                              setTile(G_IM_FMT_RGBA, size, line, 0, 0),
+                              setTileSize(0, 0, 0, kSide - 1, kSide - 1), renderTile, tileSize});
+            }
+            append(list, {rdp::setOtherMode((tile == 0 ? harness::kOneCycle : harness::kTwoCycle) |
                                                 kTextureFilterNoConvert,
                                             0),
                           rdp::setCombine(tile == 0 ? kTexel0Both : texel1)});
@@ -1164,6 +1239,107 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
                          caseName<TileCoordCase>);
+
+// The list that clears the picture and loads the 16 x 16 texture of gridTexel (written to RDRAM)
+// as tile 0, with masks of 16 texels on s and t.
+std::vector<Command> gridTile(harness::Renderer &renderer)
+{
+    constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
+    for (u32 t = 0; t < kSide; ++t)
+    {
+        for (u32 s = 0; s < kSide; ++s)
+        {
+            renderer.w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+                  loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                  {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                   (4u << 14) | (4u << 4)},
+                  setTileSize(0, 0, 0, kSide - 1, kSide - 1)});
+    return list;
+}
+
+// Texture rectangles at fractional positions, point sampled. The RDP walks a rectangle as a
+// triangle whose left edge is ulx and right edge lrx: pixel (x, y) is drawn when its corner lies
+// within, ulx <= x < lrx and uly <= y < lry (in quarters). Along a line the coordinate starts at
+// the pixel of ulx, taken back by ulx's fraction (in 256ths) times the step, and adds the step a
+// pixel; down the rectangle it starts on the line of uly and adds the step a line, with nothing
+// taken off for a fractional uly. Flipped, s steps down and t along.
+struct FractionalRectCase
+{
+    const char *what;
+    bool flip;
+    double x0, y0, x1, y1, s, t, dsdx, dtdy;
+};
+
+const FractionalRectCase kFractionalRects[] = {
+    {"a quarter past the corner", false, 40.25, 40.5, 60.75, 57.25, 1, 2, 1, 1},
+    {"magnified from fractions", false, 40.75, 41.25, 62.5, 58.75, 0.5, 0.25, 0.5, 0.5},
+    {"minified from fractions", false, 40.25, 40.75, 60.25, 56.5, 0, 0, 2, 1.5},
+    {"flipped from fractions", true, 40.5, 40.75, 58.25, 61.5, 3, 1, 1, 1},
+};
+
+// The texel of pixel p (a column when along, else a line) from the rectangle's edge e (pixels)
+// with start and step in texels, through the RDP's 16.16 of its 10.5 coordinate.
+u32 fractionalRectTexel(bool along, double e, double start, double step, s32 p)
+{
+    const s64 start16 = static_cast<s64>(std::lround(start * 32.0)) << 16;
+    const s64 step16 = static_cast<s64>(std::lround(step * 1024.0)) << 11;
+    const s64 edge = static_cast<s64>(std::lround(e * 4.0)), first = edge >> 2;
+    s64 v;
+    if (along)
+    {
+        const s64 xfrac = (edge & 3) << 6;
+        v = (((start16 & ~0x1FF) - xfrac * ((step16 >> 8) & ~1)) & ~0x3FF) +
+            (p - first) * (step16 & ~0x1F);
+    }
+    else
+    {
+        v = (start16 + (p - first) * step16) & ~0x3FF;
+    }
+    return static_cast<u32>(v >> 21) & 15;
+}
+
+class FractionalRects : public RdpRules, public ::testing::WithParamInterface<FractionalRectCase>
+{
+};
+
+void PrintTo(const FractionalRectCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+TEST_P(FractionalRects, DrawTheCornersWithinAndTheTexelsTheRdpSteps)
+{
+    const FractionalRectCase &c = GetParam();
+    std::vector<Command> list = gridTile(*r);
+    append(list, {rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    append(list, texRect(c.flip, 0, c.x0, c.y0, c.x1, c.y1, c.s, c.t, c.dsdx, c.dtdy));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), 36, 36, 68, 66,
+        [&](s32 x, s32 y) -> u32
+        {
+            if (4 * x < std::lround(c.x0 * 4) || 4 * x >= std::lround(c.x1 * 4) ||
+                4 * y < std::lround(c.y0 * 4) || 4 * y >= std::lround(c.y1 * 4))
+            {
+                return 0;
+            }
+            const u32 along =
+                fractionalRectTexel(true, c.x0, c.flip ? c.t : c.s, c.flip ? c.dtdy : c.dsdx, x);
+            const u32 down =
+                fractionalRectTexel(false, c.y0, c.flip ? c.s : c.t, c.flip ? c.dsdx : c.dtdy, y);
+            return rgb5551(c.flip ? gridTexel(down, along) : gridTexel(along, down));
+        },
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FractionalRects, ::testing::ValuesIn(kFractionalRects),
+                         caseName<FractionalRectCase>);
 
 // Texels of the 4- and 8-bit formats as the RDP loads and reads them. A block load copies the
 // image's 64-bit words to TMEM one after the other and swaps the two 32-bit halves of each word
@@ -1543,26 +1719,11 @@ void PrintTo(const TexturedTriangleCase &c, std::ostream *os)
 class GridTriangles : public RdpRules, public ::testing::WithParamInterface<TexturedTriangleCase>
 {
 protected:
-    // The grid texture (gridTexel) as tile 0 with masks of 16 texels on s and t, then the case's
-    // triangle in the modes given.
+    // The grid texture as tile 0, then the case's triangle in the modes given.
     void drawOnGrid(const std::vector<Command> &modes)
     {
         const TexturedTriangleCase &c = GetParam();
-        constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
-        for (u32 t = 0; t < kSide; ++t)
-        {
-            for (u32 s = 0; s < kSide; ++s)
-            {
-                r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
-            }
-        }
-        std::vector<Command> list = clearList();
-        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
-                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
-                      loadTile(7, 0, 0, kSide - 1, kSide - 1),
-                      {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
-                       (4u << 14) | (4u << 4)},
-                      setTileSize(0, 0, 0, kSide - 1, kSide - 1)});
+        std::vector<Command> list = gridTile(*r);
         append(list, modes);
         std::vector<u32> words = edgeWords(0xCA, c.t);
         const std::vector<u32> tex = textureWords(c.s, c.tt, c.t.h.slope);
@@ -1640,18 +1801,19 @@ TEST_P(CopyModeTriangles, CopyFourTexelsAtATimeFromTheMajorEdge)
 INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTriangles, ::testing::ValuesIn(kCopyTriangles),
                          caseName<TexturedTriangleCase>);
 
-// A one-cycle triangle's s or t at pixel x of line y as the RDP steps it, in 16.16 of its 10.5
-// texel coordinate: the line's value on the H edge (the start value plus DsDe a line), taken to
-// the pixel of the H edge on the line's first quarter line (the last one where H runs left in a
-// left-major triangle or right in a right-major one, with three quarters of the change along
-// the edge's x added back, DsDe - DsDy) by the edge's fraction in 256ths times DsDx, its low bits
-// cleared; then DsDx a pixel from there.
-s64 rdpTexelCoordinate(const Triangle &t, const Plane &plane, s32 x, s32 y)
+// A one-cycle triangle's attribute at pixel x of line y as the RDP steps it, in 16.16 of its
+// unit (texels in 10.5 for s and t, so a unit of 32; colour levels with a unit of 1): the line's
+// value on the H edge (the start value plus DsDe a line), taken to the pixel of the H edge on the
+// line's first quarter line (the last one where H runs left in a left-major triangle or right in
+// a right-major one, with three quarters of the change along the edge's x added back, DsDe -
+// DsDy) by the edge's fraction in 256ths times DsDx, its low bits cleared; then DsDx a pixel from
+// there.
+s64 rdpPlaneValue(const Triangle &t, const Plane &plane, double unit, s32 x, s32 y)
 {
     const auto q = [](double v) { return static_cast<s64>(std::lround(v * 4.0)); };
-    const s64 value = fixed16(plane.value * 32.0), dsdx = fixed16(plane.dx * 32.0) & ~0x1F;
-    const s64 dsde = fixed16(plane.de * 32.0),
-              dsdy = fixed16((plane.de - t.h.slope * plane.dx) * 32.0);
+    const s64 value = fixed16(plane.value * unit), dsdx = fixed16(plane.dx * unit) & ~0x1F;
+    const s64 dsde = fixed16(plane.de * unit),
+              dsdy = fixed16((plane.de - t.h.slope * plane.dx) * unit);
     const s64 xh = static_cast<s64>(fixed16(t.h.x)) & ~1;
     const s64 dxhdy = static_cast<s64>(fixed16(t.h.slope));
     const s64 start = q(t.yh) & ~3;
@@ -1704,7 +1866,7 @@ TEST_P(TexturedTriangles, ShowTheTexelOfTheRdpsFixedPointCoordinates)
                 return 0;
             }
             const auto texel = [&](const Plane &p)
-            { return static_cast<u32>(rdpTexelCoordinate(c.t, p, x, y) >> 21) & 15; };
+            { return static_cast<u32>(rdpPlaneValue(c.t, p, 32.0, x, y) >> 21) & 15; };
             return rgb5551(gridTexel(texel(c.s), texel(c.tt)));
         },
         0);
@@ -1712,6 +1874,35 @@ TEST_P(TexturedTriangles, ShowTheTexelOfTheRdpsFixedPointCoordinates)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TexturedTriangles, ::testing::ValuesIn(kTexturedTriangles),
                          caseName<TexturedTriangleCase>);
+
+// The shade at a pixel is the integer part of the RDP's fixed-point value, as a 9-bit number:
+// 256 to 383 saturate to 255, 384 to 511 (and so values a little below 0) give 0, and the
+// values beyond wrap, so a shade that falls far below 0 shows white.
+TEST_F(RdpRules, ShadeTakesTheNineBitIntegerPartOfItsFixedPointValue)
+{
+    const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
+    const Plane colour[4] = {
+        {100.75, 7.375, 0}, {20.5, 0.375, 0.625}, {230.5, -9.5, 0}, {255, 0, 0}};
+    draw(shadeList(t, colour));
+    expectPicture(
+        Screen(320, 240), 50, 58, 110, 102,
+        [&](s32 x, s32 y)
+        {
+            if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+            {
+                return 0u;
+            }
+            u32 out = 0;
+            for (u32 c = 0; c < 3; ++c)
+            {
+                const u32 v =
+                    static_cast<u32>(rdpPlaneValue(t, colour[c], 1.0, x, y) >> 16) & 0x1FF;
+                out |= (v < 256 ? v : v < 384 ? 255u : 0u) << (16 - 8 * c);
+            }
+            return out;
+        },
+        0);
+}
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
 // halves of TMEM word tmem + k, the words wrapping at the end of TMEM; below the upper half it

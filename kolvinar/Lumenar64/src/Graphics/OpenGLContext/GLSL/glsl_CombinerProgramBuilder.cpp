@@ -735,7 +735,9 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
                            ");\n"
                            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
                            "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
-                           "  tcData[4] = texCoord - tcBase;\n}\n";
+                           // The filter weighs the texels by the five bits of fraction that
+                           // the 10.5 coordinate holds.
+                           "  tcData[4] = floor((texCoord - tcBase) * 32.0) / 32.0;\n}\n";
     }
     p.textureEngineTex0 = "  textureEngine0(vTexCoord0, tcData0); \n";
     p.textureEngineTex1 = "  textureEngine1(vTexCoord1, tcData1); \n";

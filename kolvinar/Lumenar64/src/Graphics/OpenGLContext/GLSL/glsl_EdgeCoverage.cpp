@@ -121,7 +121,8 @@ std::string edgeCoverageCall()
     return "  highp int edgeColumn = edgeCoverage();\n";
 }
 
-// In fill mode (the reach rule) edgeColumn is the pixel's column, which picks its fill pixel.
+// In fill mode (the reach rule) edgeColumn is the pixel's column, which picks its fill pixel;
+// otherwise the shade is taken as the RDP takes it at a pixel.
 std::string edgeShadeColor()
 {
     return "  if (uEdgeSamples != 0 && vEdgeX.w != 0) {\n"
@@ -133,8 +134,12 @@ std::string edgeShadeColor()
            "      shadeColor = vec4(float((fp >> 11) & 31), float((fp >> 6) & 31), "
            "float((fp >> 1) & 31),\n"
            "                        float(fp & 1) * 31.0) / 31.0;\n"
-           "    else\n"
-           "      shadeColor = clamp(shadeColor, 0.0, 1.0);\n"
+           "    else {\n"
+           // The shade's integer part as a 9-bit number (a 512th of a level more keeps a value
+           // on a level from falling below it): 256 to 383 saturate, 384 to 511 give 0.
+           "      highp vec4 level = mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n"
+           "      shadeColor = min(level, 255.0) * (1.0 - step(384.0, level)) / 255.0;\n"
+           "    }\n"
            "  }\n";
 }
 
