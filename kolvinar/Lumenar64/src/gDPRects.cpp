@@ -855,9 +855,8 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
         const f32 fa = static_cast<f32>(ya), fb = static_cast<f32>(yb);
         const f32 La = static_cast<f32>(la), Lb = static_cast<f32>(lb), Ra = static_cast<f32>(rA),
                   Rb = static_cast<f32>(rB);
-        const SPVertex in[4] = {
-            pv.corner(La, fa, nullptr, false), pv.corner(Ra, fa, nullptr, false),
-            pv.corner(Lb, fb, nullptr, false), pv.corner(Rb, fb, nullptr, false)};
+        SPVertex in[4] = {pv.corner(La, fa, nullptr, false), pv.corner(Ra, fa, nullptr, false),
+                          pv.corner(Lb, fb, nullptr, false), pv.corner(Rb, fb, nullptr, false)};
         bool inRange = true;
         for (const SPVertex &v : in)
         {
@@ -870,6 +869,17 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
         {
             quad(lo0, hi0, y0, lo1, hi1, y1);
             continue;
+        }
+        // The records' programs take the shade's integer part at each pixel; the inner part's
+        // shade is lowered by just under half a level, so that the output's rounding to the
+        // nearest level gives the same where the shade is passed on.
+        constexpr f32 kToIntegerPart = (0.5f - 1.0f / 512.0f) / 255.0f;
+        for (SPVertex &v : in)
+        {
+            for (f32 *c : {&v.r, &v.g, &v.b, &v.a, &v.flat_r, &v.flat_g, &v.flat_b, &v.flat_a})
+            {
+                *c -= kToIntegerPart;
+            }
         }
         // What is pending goes first (the triangles before this one), then the inner part.
         if (d.getDMAVerticesCount() > 0)

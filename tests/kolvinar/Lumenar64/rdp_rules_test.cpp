@@ -1880,28 +1880,42 @@ INSTANTIATE_TEST_SUITE_P(Rules, TexturedTriangles, ::testing::ValuesIn(kTextured
 // values beyond wrap, so a shade that falls far below 0 shows white.
 TEST_F(RdpRules, ShadeTakesTheNineBitIntegerPartOfItsFixedPointValue)
 {
-    const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
-    const Plane colour[4] = {
-        {100.75, 7.375, 0}, {20.5, 0.375, 0.625}, {230.5, -9.5, 0}, {255, 0, 0}};
-    draw(shadeList(t, colour));
-    expectPicture(
-        Screen(320, 240), 50, 58, 110, 102,
-        [&](s32 x, s32 y)
-        {
-            if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+    // H vertical at x 60 from line 60, the right edge a pixel or a pixel and a half a line: the
+    // second one large enough to be drawn with an inner part of certain coverage.
+    struct
+    {
+        Triangle t;
+        Plane colour[4];
+    } const cases[] = {
+        {{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}},
+         {{100.75, 7.375, 0}, {20.5, 0.375, 0.625}, {230.5, -9.5, 0}, {255, 0, 0}}},
+        {{true, 60, 140, 140, {60, 0}, {60, 1.5}, {60, 1.5}},
+         {{10.75, 1.375, 0}, {20.5, 0.375, 0.625}, {230.5, -1.25, 0}, {255, 0, 0}}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.t.yl);
+        draw(shadeList(c.t, c.colour));
+        expectPicture(
+            Screen(320, 240), 50, 58, 190, 142,
+            [&](s32 x, s32 y)
             {
-                return 0u;
-            }
-            u32 out = 0;
-            for (u32 c = 0; c < 3; ++c)
-            {
-                const u32 v =
-                    static_cast<u32>(rdpPlaneValue(t, colour[c], 1.0, x, y) >> 16) & 0x1FF;
-                out |= (v < 256 ? v : v < 384 ? 255u : 0u) << (16 - 8 * c);
-            }
-            return out;
-        },
-        0);
+                const Span span = cornerSpan(c.t, y);
+                if (x < span.x0 || x >= span.x1)
+                {
+                    return 0u;
+                }
+                u32 out = 0;
+                for (u32 k = 0; k < 3; ++k)
+                {
+                    const u32 v =
+                        static_cast<u32>(rdpPlaneValue(c.t, c.colour[k], 1.0, x, y) >> 16) & 0x1FF;
+                    out |= (v < 256 ? v : v < 384 ? 255u : 0u) << (16 - 8 * k);
+                }
+                return out;
+            },
+            0);
+    }
 }
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
