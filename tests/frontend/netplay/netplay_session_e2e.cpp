@@ -63,7 +63,9 @@ struct trace
     std::set<unsigned> replayed;               // frames run more than once
     unsigned unserialized = 0;
     unsigned runs = 0;
-    unsigned first_loaded = 0; // frame of the first state loaded from the peer, 0 when none
+    // Frame of the first state loaded from the peer, 0 when none. The client runs the frames after
+    // it: a run of that frame itself in its trace is its own from before it joined.
+    unsigned first_loaded = 0;
     unsigned desync_at = 0;
 };
 
@@ -225,7 +227,7 @@ void expect_in_step(const std::string &host_trace, const std::string &client_tra
     trace h = read_trace(host_trace);
     trace c = read_trace(client_trace);
     ASSERT_GT(c.first_loaded, 0u) << "the client never loaded the host's state";
-    agreement a = compare(h, c, c.first_loaded);
+    agreement a = compare(h, c, c.first_loaded + 1);
     EXPECT_GE(a.common, frames);
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
@@ -288,7 +290,7 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
     // Before the flip the two agree; after it they differ until a state from the host is loaded.
     trace c_before = c;
     c_before.crc.erase(c_before.crc.lower_bound(c.desync_at), c_before.crc.end());
-    agreement before = compare(h, c_before, c.first_loaded);
+    agreement before = compare(h, c_before, c.first_loaded + 1);
     EXPECT_GE(before.common, 100u);
     EXPECT_EQ(before.differ, 0u) << "first differing frame " << before.first_differ;
 
@@ -339,10 +341,10 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
     // Frames the sides ran ahead on predicted input when they stopped are not compared.
     unsigned settled =
         std::min({h.crc.rbegin()->first, p.crc.rbegin()->first, l.crc.rbegin()->first}) - 120;
-    agreement players = compare(h, p, p.first_loaded, settled);
+    agreement players = compare(h, p, p.first_loaded + 1, settled);
     EXPECT_GE(players.common, 600u);
     EXPECT_EQ(players.differ, 0u) << "first differing frame " << players.first_differ;
-    agreement spectator = compare(h, l, l.first_loaded, settled);
+    agreement spectator = compare(h, l, l.first_loaded + 1, settled);
     EXPECT_GE(spectator.common, 400u);
     EXPECT_EQ(spectator.differ, 0u) << "first differing frame " << spectator.first_differ;
 }
@@ -580,7 +582,7 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         trace c = read_trace(trace_path("client"));
         ASSERT_EQ(c.first_loaded, joined);
         EXPECT_NE(log_of("client").find("You have joined as player 2"), std::string::npos);
-        agreement a = compare(h, c, joined, last);
+        agreement a = compare(h, c, joined + 1, last);
         EXPECT_GE(a.common, frames);
         EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 
@@ -648,7 +650,7 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     trace h = read_trace(trace_path("host"));
     trace c = read_trace(trace_path("client"));
     ASSERT_GT(c.first_loaded, 0u);
-    agreement a = compare(h, c, c.first_loaded);
+    agreement a = compare(h, c, c.first_loaded + 1);
     // Every frame from the join through the slow stretch and the 60 runs after catching up.
     EXPECT_GE(a.common, slow_frames + 60u);
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
