@@ -2,7 +2,9 @@
 // vertical sync, the menu open and nothing pressed; the run loop turns for five seconds and the
 // process's CPU time (every thread's) over the wall time is the menu's share of one core. Both the
 // pixel menu (bitgui) and the default menu (zuviv, with its fonts) are measured, each in a child
-// process of its own so that each starts the frontend afresh.
+// process of its own so that each starts the frontend afresh, with the window focused and without
+// the focus (the video driver answering that its window lost it, "pause_nonactive" on as by
+// default).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +12,13 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include "bench_target.h"
 #include "menu_bench_app.h"
 
 #include "app/frontend_wire.h"
+#include "gfx/video_driver.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/runloop.h"
 
@@ -27,8 +31,13 @@ double cpu_seconds()
     return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
 }
 
+bool no_focus(void *)
+{
+    return false;
+}
+
 // The share of a core in percent, or a negative number when the menu did not start.
-double measure(const char *driver)
+double measure(const char *driver, bool focused)
 {
     frontend_wire();
     const std::string dir =
@@ -44,6 +53,17 @@ double measure(const char *driver)
         return -1.0;
     if (!menu_bench::start(dir, driver, assets))
         return -1.0;
+    // The window without the focus: the driver's own record with the focus answered no.
+    static video_driver_t unfocused;
+    video_driver_state_t *vst = video_state_get_ptr();
+    if (!focused)
+    {
+        if (!vst->current_video)
+            return -1.0;
+        unfocused = *vst->current_video;
+        unfocused.focus = no_focus;
+        vst->current_video = &unfocused;
+    }
     // The menu's first frames and the idle second it waits for.
     using clock_type = std::chrono::steady_clock;
     auto settle_end = clock_type::now() + std::chrono::milliseconds(1500);
@@ -62,8 +82,8 @@ double measure(const char *driver)
     }
     const double wall = std::chrono::duration<double>(clock_type::now() - t0).count();
     const double share = (cpu_seconds() - c0) / wall * 100.0;
-    std::printf("idle %s menu: %.1f %% of a core, %.1f loop passes a second over %.1f s\n", driver,
-                share, iterations / wall, wall);
+    std::printf("idle %s menu%s: %.1f %% of a core, %.1f loop passes a second over %.1f s\n",
+                driver, focused ? "" : " without focus", share, iterations / wall, wall);
     std::fflush(stdout);
     frontend_exit();
     if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
@@ -75,7 +95,10 @@ double measure(const char *driver)
 int main()
 {
     int status = 0;
-    for (const char *driver : {"bitgui", "zuviv"})
+    for (const auto &[driver, focused] : {std::pair<const char *, bool>{"bitgui", true},
+                                          {"zuviv", true},
+                                          {"bitgui", false},
+                                          {"zuviv", false}})
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -86,7 +109,7 @@ int main()
         if (pid == 0)
         {
             close(fds[0]);
-            const double share = measure(driver);
+            const double share = measure(driver, focused);
             const ssize_t n = write(fds[1], &share, sizeof(share));
             _exit(n == (ssize_t)sizeof(share) && share >= 0 ? 0 : 1);
         }
@@ -96,8 +119,9 @@ int main()
         close(fds[0]);
         int child = 0;
         waitpid(pid, &child, 0);
-        const std::string what =
-            std::string("idle main menu (") + driver + "), CPU share of one core over 5 s";
+        const std::string what = std::string("idle main menu (") + driver +
+                                 (focused ? "" : ", window without focus") +
+                                 "), CPU share of one core over 5 s";
         if (!got || share < 0 || !WIFEXITED(child) || WEXITSTATUS(child) != 0)
         {
             bench::not_measured("bench_menu_idle", what, "the menu did not start", "%",

@@ -1,6 +1,7 @@
 // The XAudio2 engine over an SDL audio device. SDL's audio thread asks for the next block of
 // samples; the engine fills it from the queued buffers of its started source voices, in order,
 // and calls OnBufferEnd for every buffer it used up.
+#include <xaudio2/device_pace.h>
 #include <xaudio2/xaudio2.h>
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -197,9 +199,26 @@ std::string utf16_to_utf8(LPCWSTR text)
 // to the standard error stream for every step of a failed device open (eight for a machine without
 // a card). Its error handler is process-wide: it is set here, on the same library (loaded first
 // and kept loaded, so that the handler outlives SDL's own unloading), and hands the lines to the
-// sink instead.
+// sink instead. Only the lines of the engine's own start and device open go there: SDL's ALSA
+// driver also lists the devices again every few seconds on a thread of its own while a device
+// plays, and on a machine whose configuration names cards it lacks each listing repeats the same
+// few dozen lines about them, which are dropped.
 
 std::atomic<qv_xaudio2::diagnostic_sink> g_diagnostic_sink{nullptr};
+thread_local bool t_opening = false;
+
+// Marks the calling thread's start of the sound library or open of a device for its scope.
+struct opening_scope
+{
+    opening_scope()
+    {
+        t_opening = true;
+    }
+    ~opening_scope()
+    {
+        t_opening = false;
+    }
+};
 
 typedef void (*alsa_error_handler)(const char *file, int line, const char *function, int err,
                                    const char *fmt, ...);
@@ -211,7 +230,7 @@ void alsa_diagnostic(const char *file, int line, const char *function, int err, 
                      ...)
 {
     qv_xaudio2::diagnostic_sink sink = g_diagnostic_sink.load();
-    if (!sink)
+    if (!sink || !t_opening)
         return;
     char text[512];
     int n = std::snprintf(text, sizeof(text), "ALSA lib %s:%d:(%s) ", file ? file : "?", line,
@@ -257,13 +276,39 @@ void alsa_diagnostics_redirect(void)
                    });
 }
 
+// SDL's sound subsystem stays up once an engine started it: its end joins the ALSA driver's
+// device-listing thread, which lists the devices once more before it ends, at a low priority (one
+// to five seconds of a frozen window on a busy machine at every close of content and at quit).
+// One reference of its own keeps it; it ends only when the driver the environment names
+// ("SDL_AUDIODRIVER") is not the one running, so that the next start takes the new one.
+std::mutex g_sdl_audio_lock;
+bool g_sdl_audio_kept = false;
+
+bool sdl_audio_start()
+{
+    std::lock_guard<std::mutex> g(g_sdl_audio_lock);
+    const char *wanted = std::getenv("SDL_AUDIODRIVER");
+    const char *running = SDL_GetCurrentAudioDriver();
+    if (g_sdl_audio_kept && wanted && *wanted && running && SDL_strcasecmp(wanted, running) != 0)
+    {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_sdl_audio_kept = false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (!g_sdl_audio_kept && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        g_sdl_audio_kept = true;
+    return true;
+}
+
 class Engine final : public IXAudio2
 {
 public:
     HRESULT init()
     {
         alsa_diagnostics_redirect();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        opening_scope opening;
+        if (!sdl_audio_start())
             return XAUDIO2_E_DEVICE_INVALIDATED;
         sdl_audio_ = true;
         return S_OK;
@@ -280,9 +325,10 @@ public:
             format->nSamplesPerSec != rate_)
             return XAUDIO2_E_INVALID_CALL;
         Source *s = new Source(this, callback);
-        SDL_LockAudioDevice(device_);
-        sources_.push_back(s);
-        SDL_UnlockAudioDevice(device_);
+        {
+            std::lock_guard<std::recursive_mutex> g(sources_lock_);
+            sources_.push_back(s);
+        }
         *voice = s;
         return S_OK;
     }
@@ -304,10 +350,15 @@ public:
         want.callback = &Engine::sdl_callback;
         want.userdata = this;
         std::string name = device_id ? utf16_to_utf8(device_id) : std::string();
-        device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        rate_ = sample_rate;
+        pace_ = qv_xaudio2::device_pace((double)sample_rate);
+        {
+            opening_scope opening;
+            device_ =
+                SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        }
         if (!device_)
             return XAUDIO2_E_NO_DEVICE;
-        rate_ = sample_rate;
         block_ = have.samples ? have.samples : want.samples;
         scratch_.assign((size_t)sample_rate / 5 * 2, 0.0f);
         master_ = new Master(this);
@@ -328,7 +379,7 @@ public:
     {
         if (!device_)
             return;
-        SDL_LockAudioDevice(device_);
+        std::lock_guard<std::recursive_mutex> g(sources_lock_);
         owed_ += frames;
         std::vector<float> block((size_t)block_ * 2);
         while (owed_ >= block_)
@@ -340,25 +391,24 @@ public:
             if (played)
                 played->insert(played->end(), block.begin(), block.end());
         }
-        SDL_UnlockAudioDevice(device_);
     }
 
     ULONG Release() override
     {
         close_device();
         if (sdl_audio_)
+        {
+            std::lock_guard<std::mutex> g(g_sdl_audio_lock);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         delete this;
         return 0;
     }
 
     void remove_source(Source *s)
     {
-        if (device_)
-            SDL_LockAudioDevice(device_);
+        std::lock_guard<std::recursive_mutex> g(sources_lock_);
         sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
-        if (device_)
-            SDL_UnlockAudioDevice(device_);
     }
 
     void master_destroyed()
@@ -377,7 +427,13 @@ private:
             g_driven.erase(std::remove(g_driven.begin(), g_driven.end(), this), g_driven.end());
         }
         if (device_)
+        {
+            // SDL's thread waits for the wall clock inside the callback, holding SDL's lock of the
+            // device, and the close must take that lock first: from now on it waits no more.
+            closing_ = true;
             SDL_CloseAudioDevice(device_);
+            closing_ = false;
+        }
         device_ = 0;
     }
 
@@ -386,16 +442,13 @@ private:
     // fell behind (its thread was held up), "dummy" plays the missed time at once, as a device
     // would have played it meanwhile (answers the frames to skip that way); "disk", whose file is
     // what was played, catches up as fast as SDL asks for blocks instead, so that it drops nothing.
-    size_t pace(size_t frames)
+    size_t pace(size_t frames, bool queued)
     {
         using clock = std::chrono::steady_clock;
         auto now = clock::now();
         double rate = (double)rate_;
         if (!clock_started_)
         {
-            bool queued = false;
-            for (Source *s : sources_)
-                queued = queued || s->has_queued();
             if (!queued)
                 return 0;
             clock_started_ = true;
@@ -405,7 +458,7 @@ private:
         auto due = start_ + std::chrono::duration_cast<clock::duration>(
                                 std::chrono::duration<double>((double)frames_played_ / rate));
         size_t skip = 0;
-        if (due > now)
+        if (due > now && !closing_.load())
             std::this_thread::sleep_until(due);
         else
         {
@@ -423,14 +476,27 @@ private:
         return skip;
     }
 
+    // SDL's audio thread, holding SDL's lock of the device. The sources are guarded by a lock of
+    // our own, held only while they are mixed, so that adding or destroying a voice never waits for
+    // SDL's thread.
     static void SDLCALL sdl_callback(void *userdata, Uint8 *stream, int len)
     {
         Engine *e = static_cast<Engine *>(userdata);
         std::memset(stream, 0, (size_t)len);
         size_t frames = (size_t)len / 8;
+        size_t skip = 0;
         if (e->virtual_clock_)
         {
-            size_t skip = e->pace(frames);
+            bool queued = false;
+            {
+                std::lock_guard<std::recursive_mutex> g(e->sources_lock_);
+                for (Source *s : e->sources_)
+                    queued = queued || s->has_queued();
+            }
+            skip = e->pace(frames, queued);
+        }
+        {
+            std::lock_guard<std::recursive_mutex> g(e->sources_lock_);
             if (skip)
             {
                 std::fill(e->scratch_.begin(), e->scratch_.begin() + (std::ptrdiff_t)(skip * 2),
@@ -438,15 +504,25 @@ private:
                 for (Source *s : e->sources_)
                     s->mix(e->scratch_.data(), skip);
             }
+            for (Source *s : e->sources_)
+                s->mix(reinterpret_cast<float *>(stream), frames);
         }
-        for (Source *s : e->sources_)
-            s->mix(reinterpret_cast<float *>(stream), frames);
+        if (!e->virtual_clock_)
+        {
+            double now =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            double wait = e->pace_.after_block(now, frames);
+            if (wait > 0 && !e->closing_.load())
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
     }
 
     SDL_AudioDeviceID device_ = 0;
     bool sdl_audio_ = false;
     UINT32 rate_ = 0;
     Master *master_ = nullptr;
+    std::recursive_mutex sources_lock_; // sources_ and owed_ (SDL's thread and the voices' owner)
     std::vector<Source *> sources_;
     bool virtual_clock_ = false;
     bool skip_lost_time_ = false;
@@ -456,6 +532,8 @@ private:
     std::chrono::steady_clock::time_point start_;
     uint64_t frames_played_ = 0;
     std::vector<float> scratch_; // 200 ms of stereo frames, for the time a driver fell behind
+    qv_xaudio2::device_pace pace_{0.0}; // a device's hold to the wall clock (SDL's thread)
+    std::atomic<bool> closing_{false};  // the device is being closed: SDL's thread does not wait
 };
 
 void Source::DestroyVoice()

@@ -806,8 +806,12 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             core_poll(st);
             return RUN_LOOP_POLLED_AND_SLEEP;
         }
+        // Without the focus (or with the run loop idle) the menu's frame still drew and showed
+        // its picture, and the check ends here: the menu's own pace holds it, as it does a
+        // focused menu (ten frames a second when idle), not a bare 10 ms sleep, with which an
+        // unfocused window drew a hundred frames a second.
         if (!menu_hooks.frame(st, settings, &bits, focused, now))
-            return RUN_LOOP_POLLED_AND_SLEEP;
+            return RUN_LOOP_MENU_ITERATE;
     }
     else if (st->idle)
     {

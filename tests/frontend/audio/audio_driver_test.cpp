@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -585,6 +586,52 @@ TEST_F(AudioLayer, NoSoundDeviceIsOneLineAndTheDetailsWaitForVerbose)
     if (!was_verbose)
         verbosity_disable();
     log_set_debugger_output(nullptr);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("ALSA_CONFIG_PATH");
+}
+
+// While a device plays, SDL's ALSA driver lists the devices again every few seconds, and the ALSA
+// library writes a line for every card its configuration names that the machine lacks: those lines
+// are not the open's and never reach the log (before, a verbose log got dozens of them every few
+// seconds of play). The device here is ALSA's null PCM as the default device.
+TEST_F(AudioLayer, AlsaLinesOutsideADeviceOpenAreDropped)
+{
+    void *alsa = dlopen("libasound.so.2", RTLD_NOW);
+    if (!alsa)
+        GTEST_SKIP() << "no ALSA library";
+    auto pcm_open = (int (*)(void **, const char *, int, int))dlsym(alsa, "snd_pcm_open");
+    ASSERT_NE(pcm_open, nullptr);
+    const char *test_home = std::getenv("QV_TEST_HOME");
+    const std::string dir = test_home ? test_home : "/tmp";
+    const std::string alsa_conf = dir + "/null-default.conf";
+    std::ofstream(alsa_conf) << "pcm.!default { type null }\n";
+    setenv("ALSA_CONFIG_PATH", alsa_conf.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    const audio_driver *const list[] = {&audio_xa, nullptr};
+    audio_driver_set_list(list);
+    std::snprintf(settings->arrays.audio_driver, sizeof(settings->arrays.audio_driver), "xaudio");
+    const bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    g_audio_log.clear();
+    log_set_debugger_output(capture_audio_log);
+    StderrCapture err(dir + "/alsa-listing-stderr.txt");
+
+    audio_driver_deinit(audio_state_get_ptr(), settings);
+    audio_driver_init_internal(st, settings, false);
+    EXPECT_TRUE(audio_state_get_ptr()->audio_active) << g_audio_log;
+    g_audio_log.clear();
+    // What a listing does: opens that fail, on a thread that is not opening the device.
+    void *pcm = nullptr;
+    EXPECT_LT(pcm_open(&pcm, "no_such_card_pcm", 0, 0), 0);
+    std::thread([&] { EXPECT_LT(pcm_open(&pcm, "no_such_card_pcm", 0, 0), 0); }).join();
+    EXPECT_EQ(g_audio_log.find("ALSA lib"), std::string::npos) << g_audio_log;
+    EXPECT_EQ(("\n" + err.end()).find("\nALSA lib"), std::string::npos);
+    audio_driver_deinit(audio_state_get_ptr(), settings);
+
+    if (!was_verbose)
+        verbosity_disable();
+    log_set_debugger_output(nullptr);
+    dlclose(alsa);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("ALSA_CONFIG_PATH");
 }

@@ -232,6 +232,29 @@ TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
     vst->current_video = nullptr;
 }
 
+// A menu in a window without the focus still draws its frame each pass: the pass ends at the
+// menu's pace (ten frames a second when idle), as a focused menu's does, and not with the 10 ms
+// sleep of a paused game, with which an unfocused menu drew a hundred frames a second.
+TEST_F(RunLoop, AnUnfocusedMenuKeepsTheMenusPace)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    settings->bools.pause_nonactive = true;
+    settings->bools.menu_throttle_framerate = false;
+    settings->floats.fastforward_ratio = 0.0f;
+    vst->current_video = &focus_video;
+    menu_state_enter();
+    ASSERT_TRUE(st->menu_alive);
+    int64_t now = 1000000;
+    for (bool focus : {true, false, true})
+    {
+        window_focused = focus;
+        EXPECT_EQ(frame(now += 16000), RUN_LOOP_MENU_ITERATE) << focus;
+        EXPECT_TRUE(st->menu_alive);
+    }
+    window_focused = true;
+    vst->current_video = nullptr;
+}
+
 // The menu's pace: an idle menu draws ten frames a second whatever the throttle; a busy one the
 // throttle's rate (the core's, or 60 without one), or unpaced with the throttle off. With no core
 // rate or a ratio of 0, nothing paced the menu before.
