@@ -72,7 +72,11 @@ struct trace
 trace read_trace(const std::string &path)
 {
     trace t;
-    std::istringstream in(read_file(path));
+    std::string text = read_file(path);
+    // A line the core is still writing is left for the next reading: its numbers may be cut.
+    size_t end = text.rfind('\n');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
     {
@@ -110,19 +114,57 @@ trace read_trace(const std::string &path)
     return t;
 }
 
+// Holds a loopback port for a frontend that is still starting, which only then listens on it: a
+// port merely found free could meanwhile be taken by any program on the machine (its outgoing
+// connections pick free ports too). The socket is bound with SO_REUSEADDR and never listens, so
+// the frontend, which listens with SO_REUSEADDR, gets the port and its connections, while other
+// binds and the system's choice of ports for outgoing connections pass it by.
+class port_reservation
+{
+public:
+    port_reservation()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) == 0 &&
+            bind(fd, (sockaddr *)&a, sizeof(a)) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
+            held = ntohs(a.sin_port);
+    }
+    ~port_reservation()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    port_reservation(const port_reservation &) = delete;
+    port_reservation &operator=(const port_reservation &) = delete;
+    unsigned port() const
+    {
+        return held;
+    }
+
+private:
+    int fd = -1;
+    unsigned held = 0;
+};
+
 class NetplaySession : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         dir = test_home() + "/netplay_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + dir_suffix;
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::string content;
         for (int i = 0; i < 700; i++)
             content += (char)(i * 13 + 7);
         write_file(dir + "/content.bin", content);
-        port = free_port();
+        host_port_held.reset(new port_reservation);
+        port = host_port_held->port();
         ASSERT_NE(port, 0u);
     }
     // One frontend in its own data folder ("host", "client", ...) with the session's settings.
@@ -181,7 +223,9 @@ protected:
     }
 
     std::string dir;
-    unsigned port = 0;
+    std::string dir_suffix; // a test that starts over in a new folder (SetUp again) names it
+    std::unique_ptr<port_reservation> host_port_held;
+    unsigned port = 0; // the host's
     std::vector<std::unique_ptr<Process>> procs;
 };
 
@@ -522,11 +566,18 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         const char *what;
         bool proxied;
         const char *host_config;
+        std::vector<std::string> host_env;
     } runs[] = {
-        {"direct", false, ""},
-        {"through the delaying relay", true, ""},
+        {"direct", false, "", {}},
+        {"through the delaying relay", true, "", {}},
         // A slave's input is taken as it arrives: the host never waits for it.
-        {"the client seated as a slave", false, "netplay_require_slaves = \"true\"\n"},
+        {"the client seated as a slave", false, "netplay_require_slaves = \"true\"\n", {}},
+        // The host's first frames are slow: the client joins it there, and while it waits for
+        // the host's answers it runs frames of its own past the one whose state it then takes.
+        {"a client joining the host in its first frames",
+         false,
+         "",
+         {"TESTCORE_FRAME_MS=100", "TESTCORE_FRAME_MS_UNTIL=40"}},
     };
     for (const auto &run : runs)
     {
@@ -534,14 +585,17 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         const bool proxied = run.proxied;
         if (&run != &runs[0])
         {
+            // Each run in a folder of its own: a failed run's traces stay.
             procs.clear();
+            dir_suffix = "_" + std::to_string(&run - runs);
             SetUp();
         }
         write_file(dir + "/host.pad", "7 1\n5 0\n11 2\n3 3\n9 0\n");
         write_file(dir + "/client.pad", "4 100\n9 200\n6 0\n13 300\n2 0\n");
-        Process *host =
-            start("host", {"-H", host_port()},
-                  {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"}, run.host_config);
+        std::vector<std::string> host_env = {"TESTCORE_FPS=0",
+                                             "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"};
+        host_env.insert(host_env.end(), run.host_env.begin(), run.host_env.end());
+        Process *host = start("host", {"-H", host_port()}, host_env, run.host_config);
         ASSERT_TRUE(host->started());
         ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
         std::unique_ptr<DelayingProxy> proxy;
@@ -558,8 +612,10 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         ASSERT_TRUE(client->started());
         // The host runs alone until the client is seated; from the state the client loads, the
         // two play `frames` frames together.
-        ASSERT_TRUE(wait_for_text(trace_path("client"), " unserialize frame=")) << log_of("client");
-        const unsigned joined = read_trace(trace_path("client")).first_loaded;
+        unsigned joined = 0;
+        ASSERT_TRUE(
+            wait_until([&] { return (joined = read_trace(trace_path("client")).first_loaded); }))
+            << log_of("client");
         const unsigned last = joined + frames;
         bool reached = false;
         for (auto end = std::chrono::steady_clock::now() + 240s;

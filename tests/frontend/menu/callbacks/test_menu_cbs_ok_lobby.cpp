@@ -17,6 +17,7 @@
 #include <net/net_socket.h>
 
 #include "frontend/tasks/loopback_http.h"
+#include "menu/callbacks/menu_cbs_families.h"
 #include "menu/lists/menu_list_builder.h"
 #include "netplay/netplay_discovery.h"
 #include "netplay/netplay_lobby.h"
@@ -96,6 +97,23 @@ TEST_F(Lobby, RoomsAreListedAndARelayedRoomIsJoinedThroughItsRelay)
     EXPECT_EQ(shown_paths[shown_paths.size() - 2], "Internet (Relay): relayed(fi)");
     EXPECT_EQ(shown_paths.back(), "Internet: direct");
     EXPECT_EQ(types().back(), 0x80001u);
+    // Each entry's sub-label describes its own room, from the list the entries were built from.
+    auto sublabel = [](unsigned type)
+    {
+        menu_entry_callbacks_t cbs{};
+        cbs.label_msg_id = MSG_ID_KEY_CONNECT_ROOM;
+        char text[512] = "";
+        if (menu_entry_bind_sublabel(&cbs, "", "connect_room", type, 0) != 0 || !cbs.cb_sublabel ||
+            cbs.cb_sublabel(nullptr, type, 0, "", "", text, sizeof(text)) != 0)
+            return std::string("(none)");
+        return std::string(text);
+    };
+    EXPECT_NE(sublabel(0x80000u).find("Game: Game A (deadbeef)"), std::string::npos)
+        << sublabel(0x80000u);
+    EXPECT_NE(sublabel(0x80000u).find("(linux)"), std::string::npos) << sublabel(0x80000u);
+    EXPECT_NE(sublabel(0x80001u).find("Game: Game B (00000001)"), std::string::npos)
+        << sublabel(0x80001u);
+    EXPECT_EQ(sublabel(0x80002u), "(none)");
 
     EXPECT_EQ(entry_ok_netplay_connect_room("", "connect_room", 0x80000, 0, 0), 0);
     EXPECT_STREQ(menu_netplay_last_join(), "127.0.0.9|1234");
