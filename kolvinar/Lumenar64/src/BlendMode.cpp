@@ -91,6 +91,37 @@ bool gDPLegacyBlenderTable()
     return in.mixesMemory && !in.constant;
 }
 
+bool gDPBlendingReadsMemory()
+{
+    const OtherMode &om = gDP.otherMode;
+    if (om.cycleType >= G_CYC_COPY)
+    {
+        return false;
+    }
+    if (gDPLegacyBlenderTable())
+    {
+        return true;
+    }
+    const u32 mode = om.l >> 16;
+    if (om.cycleType == G_CYC_2CYCLE &&
+        (mode == 0x0040 || mode == 0x0050 ||
+         (mode == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0)))
+    {
+        return true;
+    }
+    // As _setBlendMode: the last cycle's memory colour as P or M, or its memory alpha as B.
+    const bool twoCycle = om.cycleType == G_CYC_2CYCLE;
+    const u32 P = twoCycle ? om.c2_m1a : om.c1_m1a;
+    const u32 M = twoCycle ? om.c2_m2a : om.c1_m2a;
+    const u32 B = twoCycle ? om.c2_m2b : om.c1_m2b;
+    if (om.forceBlender == 0)
+    {
+        return P == SelMemory || ((config.generalEmulation.hacks & HACK_BLAST) != 0 &&
+                                  gSP.texture.on == 0 && combinerUsesTexture());
+    }
+    return P == SelMemory || M == SelMemory || B == BMemoryAlpha;
+}
+
 bool GraphicsDrawer::_setUnsupportedBlendMode() const
 {
     if (gDP.otherMode.cycleType != G_CYC_2CYCLE)

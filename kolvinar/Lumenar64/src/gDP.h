@@ -255,6 +255,9 @@ extern u32 DepthClearColor;
 // blend nor the fog colour (and copy and fill mode). Every other mode, and every mode without the
 // option, is the blender emulated in the combiner program with the rule-based factors.
 bool gDPLegacyBlenderTable();
+// Whether the context's blending (as GraphicsDrawer sets it for the other mode) reads the colour
+// buffer, so that the program's colour is not what the pixel is written with.
+bool gDPBlendingReadsMemory();
 
 void gDPSetOtherMode(u32 mode0, u32 mode1);
 void gDPSetPrimDepth(u16 z, u16 dz);

@@ -56,9 +56,111 @@ inline uint32_t pixel_at(const uint8_t *dram, uint64_t address, unsigned int byt
     return p >> 8;
 }
 
-uint32_t read_pixel(const uint8_t *dram, size_t dram_size, uint64_t address, unsigned int bytes)
+// The coverage of a 32-bit pixel: the top three bits of its alpha byte, 7 for a pixel covered
+// whole.
+inline unsigned int coverage32(uint32_t word)
 {
-    return address + bytes > dram_size ? 0 : pixel_at(dram, address, bytes);
+    return (word >> 5) & 7;
+}
+
+// The second largest and second smallest of n values (n from 1 to 7; with one value, that one).
+void penultimates(const unsigned int *v, unsigned int n, unsigned int *low, unsigned int *high)
+{
+    unsigned int min1 = 255, min2 = 255, max1 = 0, max2 = 0;
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        if (v[i] < min1)
+        {
+            min2 = min1;
+            min1 = v[i];
+        }
+        else if (v[i] < min2)
+        {
+            min2 = v[i];
+        }
+        if (v[i] > max1)
+        {
+            max2 = max1;
+            max1 = v[i];
+        }
+        else if (v[i] > max2)
+        {
+            max2 = v[i];
+        }
+    }
+    *low = n > 1 ? min2 : min1;
+    *high = n > 1 ? max2 : max1;
+}
+
+// The VI's anti-alias pass on a 32-bit pixel of partial coverage (`word` at `address`, lines
+// `line_bytes` apart): the pixel is taken to hold the colour of the surface in front, and the
+// colour behind it is estimated from the fully covered pixels around it, one column either side
+// on the lines above and below and two columns either side on its own line. With the pixel's
+// colour among them, the second largest plus the second smallest of each channel, less the
+// pixel's, is the background; the pixel then shows its colour moved towards the background by
+// 7 - coverage eighths, (d * (7 - coverage) + 4) / 8 of their difference d. Neighbours outside
+// RDRAM count as not covered.
+uint32_t anti_alias32(const uint8_t *dram, size_t dram_size, uint64_t address, uint64_t line_bytes,
+                      uint32_t word)
+{
+    const unsigned int cvg = coverage32(word);
+    unsigned int ch[3][7];
+    for (unsigned int c = 0; c < 3; ++c)
+    {
+        ch[c][0] = (word >> (24 - 8 * c)) & 0xFF;
+    }
+    unsigned int n = 1;
+    const int64_t line = int64_t(line_bytes);
+    const int64_t around[6] = {-line - 4, -line + 4, -8, 8, line - 4, line + 4};
+    for (int64_t offset : around)
+    {
+        const int64_t at = int64_t(address) + offset;
+        if (at < 0 || uint64_t(at) + 4 > dram_size)
+        {
+            continue;
+        }
+        uint32_t w;
+        std::memcpy(&w, dram + at, 4);
+        if (coverage32(w) != 7)
+        {
+            continue;
+        }
+        for (unsigned int c = 0; c < 3; ++c)
+        {
+            ch[c][n] = (w >> (24 - 8 * c)) & 0xFF;
+        }
+        ++n;
+    }
+    uint32_t out = 0;
+    for (unsigned int c = 0; c < 3; ++c)
+    {
+        unsigned int low, high;
+        penultimates(ch[c], n, &low, &high);
+        const int centre = int(ch[c][0]);
+        const int towards = int(low) + int(high) - 2 * centre;
+        int v = centre + ((towards * int(7 - cvg) + 4) >> 3);
+        v = v < 0 ? 0 : v > 255 ? 255 : v;
+        out |= uint32_t(v) << (16 - 8 * c);
+    }
+    return out;
+}
+
+// The pixel the VI shows at `address` (inside RDRAM): with the anti-alias pass on (`aa`), a
+// 32-bit pixel of partial coverage is filtered.
+inline uint32_t shown_pixel(const uint8_t *dram, size_t dram_size, uint64_t address,
+                            unsigned int bytes, bool aa, uint64_t line_bytes)
+{
+    if (aa && bytes == 4)
+    {
+        uint32_t w;
+        std::memcpy(&w, dram + address, 4);
+        if (coverage32(w) != 7)
+        {
+            return anti_alias32(dram, dram_size, address, line_bytes, w);
+        }
+        return w >> 8;
+    }
+    return pixel_at(dram, address, bytes);
 }
 
 } // namespace
@@ -81,6 +183,10 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
     }
     const unsigned int bytes = type == 2 ? 2 : 4;
     const bool interlaced = (regs[VI_STATUS_REG] & 0x40) != 0;
+    // Anti-alias modes 0 and 1 (STATUS bits 8-9) filter the pixels of partial coverage; 2
+    // (resampling only) and 3 (replication) show every pixel as it is.
+    const bool aa = ((regs[VI_STATUS_REG] >> 8) & 3) < 2;
+    const uint64_t line_bytes = uint64_t(stride) * bytes;
     const tv_window tv = window_of(vi);
 
     unsigned int width = (tv.width * x_scale + 512) / 1024;
@@ -103,7 +209,6 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
     const vi_field_record *f = vi->fields;
     if (interlaced && f[0].seen && f[1].seen)
     {
-        const uint64_t line_bytes = uint64_t(stride) * bytes;
         auto position = [&](const vi_field_record &r) {
             return uint64_t(r.origin & 0xFFFFFF) * 1024 +
                    uint64_t((r.y_scale >> 16) & 0xFFF) * line_bytes;
@@ -181,10 +286,10 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
             // Part of the line lies outside RDRAM: each pixel checked.
             for (int32_t col = first; col <= last; ++col)
             {
-                if (column_offset[col] >= 0)
+                const uint64_t a = line_base + uint64_t(column_offset[col]);
+                if (column_offset[col] >= 0 && a + bytes <= dram_size)
                 {
-                    out[col] = read_pixel(dram, dram_size, line_base + uint64_t(column_offset[col]),
-                                          bytes);
+                    out[col] = shown_pixel(dram, dram_size, a, bytes, aa, line_bytes);
                 }
             }
             continue;
@@ -192,11 +297,26 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
         if (bytes == 4 && contiguous)
         {
             const uint8_t *p = dram + line_base + column_offset[first];
+            uint32_t covered = 0xE0; // the coverage bits that every pixel of the line has
             for (int32_t col = first; col <= last; ++col, p += 4)
             {
                 uint32_t w;
                 std::memcpy(&w, p, 4);
                 out[col] = w >> 8;
+                covered &= w;
+            }
+            if (aa && covered != 0xE0)
+            {
+                p = dram + line_base + column_offset[first];
+                for (int32_t col = first; col <= last; ++col, p += 4)
+                {
+                    uint32_t w;
+                    std::memcpy(&w, p, 4);
+                    if (coverage32(w) != 7)
+                    {
+                        out[col] = anti_alias32(dram, dram_size, uint64_t(p - dram), line_bytes, w);
+                    }
+                }
             }
             continue;
         }
@@ -204,7 +324,8 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
         {
             if (column_offset[col] >= 0)
             {
-                out[col] = pixel_at(dram, line_base + uint64_t(column_offset[col]), bytes);
+                out[col] = shown_pixel(dram, dram_size, line_base + uint64_t(column_offset[col]),
+                                       bytes, aa, line_bytes);
             }
         }
     }

@@ -28,7 +28,11 @@ struct vi_frame
 // upper of the two fields as they were last shown (each may have its own origin and Y offset),
 // half a field line step per row. So a standard mode's frame buffer line 0 is row 0 of the
 // picture, progressive or interlaced. Outside the active area the picture is black, and so is any
-// pixel that lies outside RDRAM. False when the VI shows nothing (blank mode, no width or no active
-// area).
+// pixel that lies outside RDRAM. In anti-alias modes 0 and 1 (STATUS bits 8-9) a 32-bit pixel whose
+// coverage (the top three bits of its alpha byte) is partial shows the VI's blend with the colour
+// behind it, estimated from the fully covered pixels around it; 16-bit pixels keep the low two
+// bits of their coverage outside the word, which RDRAM here does not hold, and are shown as they
+// are, as are all pixels in modes 2 and 3. The divot and dither filters are not applied. False when
+// the VI shows nothing (blank mode, no width or no active area).
 bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_size, vi_frame *frame);
 bool vi_read_frame(const device *dev, vi_frame *frame);

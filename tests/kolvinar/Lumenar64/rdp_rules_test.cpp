@@ -2571,11 +2571,12 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
                          caseName<AlphaCompareCase>);
 
-// With the dithering pattern option on, a shaded triangle's colour takes the other mode's colour
-// dither before it is kept: the magic square's or the ordered (Bayer) matrix's threshold t, in
-// sixteenths, at the pixel's column and line modulo 4 moves each channel by 7 (t - 1/2) of 255,
-// and with the quantisation option each channel goes to the nearest 32nd. Without the option
-// (every other test here) the picture keeps the 8-bit shade.
+// With the quantisation option on, a shaded triangle drawn into a 16-bit colour image keeps the
+// RDP's five bits a channel: the 8-bit shade c becomes c >> 3, one step higher where its low three
+// bits exceed the dither value at the pixel's column and line modulo 4 (the magic square's or the
+// Bayer matrix's 0-7, the other mode's colour dither; none truncates), shown widened as
+// (q << 3) | (q >> 2). The dithering pattern option, on as well, changes nothing of that. Without
+// the options (every other test here) the picture keeps the 8-bit shade.
 struct DitherCase
 {
     const char *what;
@@ -2609,8 +2610,6 @@ protected:
     }
 };
 
-// A channel's 32nd within a hair of half way may round either way on the GPU, whose shade is
-// exact to the 8-bit value, not to the float; such a channel may take either neighbour.
 TEST_P(DitheredShade, MovesAndQuantisesTheShadeByTheOtherModesMatrix)
 {
     const DitherCase &c = GetParam();
@@ -2621,45 +2620,30 @@ TEST_P(DitheredShade, MovesAndQuantisesTheShadeByTheOtherModesMatrix)
                   rdp::setCombine(kShadeInSecondCycle)});
     append(list, shadeTriangle(t, colour));
     draw(list);
-    static const u32 kMagic[4][4] = {{0, 11, 12, 7}, {14, 5, 2, 9}, {3, 8, 15, 4}, {13, 6, 1, 10}};
-    static const u32 kBayer[4][4] = {{0, 12, 3, 15}, {8, 4, 11, 7}, {2, 14, 1, 13}, {10, 6, 9, 5}};
-    const Screen screen(320, 240);
-    u32 misses = 0;
-    for (s32 y = 58; y <= 102; ++y)
-    {
-        for (s32 x = 50; x <= 110; ++x)
+    static const u32 kMagic[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {3, 5, 2, 4}, {7, 1, 6, 0}};
+    static const u32 kBayer[4][4] = {{0, 4, 1, 5}, {4, 0, 5, 1}, {3, 7, 2, 6}, {7, 3, 6, 2}};
+    expectPicture(
+        Screen(320, 240), 50, 58, 110, 102,
+        [&c](s32 x, s32 y)
         {
-            const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
             if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
             {
-                EXPECT_EQ(got, 0u) << "pixel " << x << ", " << y;
-                continue;
+                return 0u;
             }
             const s32 n = x - 60, m = y - 60;
-            const s32 channels[3] = {64 + 2 * n, 40 + 4 * n, 150 - 3 * n + 2 * m};
-            const u32 *row = c.colourDither == 0 ? kMagic[y & 3] : kBayer[y & 3];
-            for (u32 ch = 0; ch < 3; ++ch)
+            const u32 channels[3] = {u32(64 + 2 * n), u32(40 + 4 * n), u32(150 - 3 * n + 2 * m)};
+            const u32 d = c.colourDither == 0   ? kMagic[y & 3][x & 3]
+                          : c.colourDither == 1 ? kBayer[y & 3][x & 3]
+                                                : 7;
+            u32 want = 0;
+            for (u32 v : channels)
             {
-                const s32 have = static_cast<s32>((got >> (16 - 8 * ch)) & 0xFF);
-                double v = channels[ch] / 255.0;
-                s32 low = channels[ch], high = low;
-                if (c.colourDither != 3)
-                {
-                    const double threshold = row[x & 3] / 16.0;
-                    v = std::clamp(v + 7.0 / 255.0 * (threshold - 0.5), 0.0, 1.0) * 32.0;
-                    const double hair = 0.02;
-                    low = static_cast<s32>(std::lround(std::round(v - hair) / 32.0 * 255.0));
-                    high = static_cast<s32>(std::lround(std::round(v + hair) / 32.0 * 255.0));
-                }
-                if (have != low && have != high && ++misses <= 6)
-                {
-                    ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << ch << ": " << have
-                                  << ", expected " << low;
-                }
+                const u32 q = std::min<u32>((v >> 3) + ((v & 7) > d ? 1 : 0), 31);
+                want = (want << 8) | (q << 3) | (q >> 2);
             }
-        }
-    }
-    EXPECT_EQ(misses, 0u);
+            return want;
+        },
+        0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, DitheredShade, ::testing::ValuesIn(kDithers), caseName<DitherCase>);

@@ -181,7 +181,7 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
     // The shaders file: header, then one record per program in key order.
     const std::string shaders = readFile(shadersFolder() / fileName("shaders"));
     ASSERT_GE(shaders.size(), 20u);
-    EXPECT_EQ(le32(shaders, 0), 0x32u);
+    EXPECT_EQ(le32(shaders, 0), glsl::storage::kShadersFormatVersion);
     EXPECT_EQ(le32(shaders, 4), graphics::CombinerProgram::getShaderCombinerOptionsBits());
     const u32 r = le32(shaders, 8);
     ASSERT_EQ(shaders.substr(12, r), renderer);

@@ -343,3 +343,71 @@ TEST(ViPicture, NothingShownWithoutAPicture)
         EXPECT_FALSE(vi_read_frame(&vi, dram.data(), dram.size(), &frame)) << b.name;
     }
 }
+
+// The anti-alias pass on a 32-bit picture: black all round, a red square covered whole from (10,
+// 10) to (19, 19), and a ring of pixels around it of colour (31, 0, 0) with a partial coverage.
+// The ring takes the colour behind it from the fully covered pixels around it (the second largest
+// and second smallest of each channel, the pixel's own among them, less the pixel's) and moves
+// 7 - coverage eighths of the way there. A side of the ring, between black and red: red 0 + 255 -
+// 31 behind it, 31 + (193 * 7 + 4) / 8 = 200 at coverage 0, 31 + (193 * 3 + 4) / 8 = 103 at 4. A
+// corner sees one red pixel among black ones: 31 behind it, 31 + (-31 * 7 + 4) / 8 rounded down,
+// 4 (19 at coverage 4).
+TEST(ViPicture, AntiAliasPassBlendsThePixelsOfPartialCoverage)
+{
+    struct AaCase
+    {
+        const char *name;
+        uint32_t status;    // 32-bit, the anti-alias mode in bits 8-9
+        uint32_t ringAlpha; // the ring's alpha byte: its coverage in the top three bits
+        uint32_t side, corner, inside;
+    };
+    const AaCase cases[] = {
+        {"mode 0, coverage 0", 0x3, 0x00, 200, 4, 255},
+        {"mode 1, coverage 0", 0x103, 0x1F, 200, 4, 255},
+        {"mode 0, coverage 4", 0x3, 0x80, 103, 19, 255},
+        {"mode 0, coverage whole", 0x3, 0xE0, 31, 31, 255},
+        {"mode 2: resampling only", 0x203, 0x00, 31, 31, 255},
+        {"mode 3: replication", 0x303, 0x00, 31, 31, 255},
+    };
+    for (const AaCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> dram(kDram, 0);
+        for (unsigned y = 0; y < 240; ++y)
+        {
+            for (unsigned x = 0; x < 320; ++x)
+            {
+                const bool square = x >= 10 && x < 20 && y >= 10 && y < 20;
+                const bool ring = !square && x >= 9 && x <= 20 && y >= 9 && y <= 20;
+                const uint32_t w = square ? 0xFF0000E0u
+                                   : ring ? (31u << 24) | c.ringAlpha
+                                          : 0x000000E0u;
+                std::memcpy(&dram[kBase + (size_t(y) * 320 + x) * 4], &w, 4);
+            }
+        }
+        vi_controller vi{};
+        vi.expected_refresh_rate = 60;
+        vi.regs[VI_STATUS_REG] = c.status;
+        vi.regs[VI_ORIGIN_REG] = kBase;
+        vi.regs[VI_WIDTH_REG] = 320;
+        vi.regs[VI_H_START_REG] = 0x006C02EC;
+        vi.regs[VI_V_START_REG] = 0x002501FF;
+        vi.regs[VI_X_SCALE_REG] = 0x200;
+        vi.regs[VI_Y_SCALE_REG] = 0x400;
+        vi_frame frame;
+        ASSERT_TRUE(vi_read_frame(&vi, dram.data(), dram.size(), &frame));
+        ASSERT_EQ(frame.width, 320u);
+        const auto at = [&](unsigned x, unsigned y) { return frame.pixels[size_t(y) * 320 + x]; };
+        for (const auto &[x, y] :
+             {std::pair{9u, 14u}, std::pair{20u, 14u}, std::pair{14u, 9u}, std::pair{14u, 20u}})
+        {
+            EXPECT_EQ(at(x, y), c.side << 16) << "ring side at " << x << ", " << y;
+        }
+        for (const auto &[x, y] : {std::pair{9u, 9u}, std::pair{20u, 20u}})
+        {
+            EXPECT_EQ(at(x, y), c.corner << 16) << "ring corner at " << x << ", " << y;
+        }
+        EXPECT_EQ(at(14, 14), c.inside << 16);
+        EXPECT_EQ(at(5, 5), 0u);
+    }
+}

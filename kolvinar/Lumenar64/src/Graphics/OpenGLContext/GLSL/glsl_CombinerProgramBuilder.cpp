@@ -144,7 +144,8 @@ struct CombinerProgramBuilder::Parts
     // callDitherNoNoise: for keys whose mode dithers without noise.
     std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither,
         callDitherNoNoise, fragmentBlendMux;
-    std::string headerDither, shaderDither;
+    // writeColor16: the 16-bit colour image's steps taken of the blender's result (not in GLES 2).
+    std::string headerDither, shaderDither, writeColor16;
     std::string headerNoise, shaderNoise;
     std::string headerWriteDepth, shaderWriteDepth, headerDepthCompare, shaderN64DepthCompare,
         shaderN64DepthRender;
@@ -342,6 +343,36 @@ std::string vertexEndText(const opengl::GLInfo &glinfo)
 
 // ---- blending, dithering, noise ----
 
+// A pixel written to a 16-bit colour image keeps five bits a channel. The RDP takes the blender's
+// 8-bit channel c to c >> 3, one step higher where its low three bits exceed the dither value of
+// the pixel (so that the steps average to c / 8), and 31 at most: uDither16 is the colour dither
+// mode of such a write (0 the magic square, 1 the Bayer matrix, each a 4 x 4 pattern of the
+// values 0-7 by the pixel's column and line, 2 noise, 3 none: truncation), -1 where the pixel is
+// written otherwise (the quantization option off, a 32-bit image, a blend with the frame buffer's
+// colour). The five bits are kept widened to eight, (q << 3) | (q >> 2), as the frame
+// buffer's copy in RDRAM and its texels read them back.
+std::string rdpColor16Function()
+{
+    return "const highp int kMagicSquare[16] = int[16](0, 6, 1, 7, 4, 2, 5, 3, 3, 5, 2, 4, 7, 1, "
+           "6, "
+           "0);\n"
+           "const highp int kBayer[16] = int[16](0, 4, 1, 5, 4, 0, 5, 1, 3, 7, 2, 6, 7, 3, 6, 2);\n"
+           "void rdpColor16(inout lowp vec3 color)\n{\n"
+           "  if (uDither16 < 0) return;\n"
+           "  highp vec3 c = floor(color * 255.0 + 0.5);\n"
+           "  highp float d = 7.0;\n"
+           "  if (uDither16 < 2) {\n"
+           "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
+           "    highp int i = p.y * 4 + p.x;\n"
+           "    d = float(uDither16 == 0 ? kMagicSquare[i] : kBayer[i]);\n"
+           "  } else if (uDither16 == 2) {\n"
+           "    d = min(floor(snoise() * 8.0), 7.0);\n"
+           "  }\n"
+           "  highp vec3 q = min(floor(c / 8.0) + step(d + 0.5, mod(c, 8.0)), 31.0);\n"
+           "  color = (q * 8.0 + floor(q / 4.0)) / 255.0;\n"
+           "}\n";
+}
+
 void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
     const bool gles2 = glinfo.isGLES2;
@@ -402,7 +433,9 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
                     "  return texelFetch(uTexNoise, coord, 0).r;\n}\n";
 
     p.headerDither =
+        "uniform lowp int uDither16;\n"
         "void quantizeRGB(inout lowp vec3 color);\nvoid quantizeA(inout lowp float alpha);\n"
+        "void rdpColor16(inout lowp vec3 color);\n"
         "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color);\n"
         "void alphaDither(in lowp float ditherValue, inout lowp float alpha);\n"
         "lowp vec3 snoiseRGB();\nlowp float snoiseA();\n";
@@ -416,13 +449,14 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
         "void quantizeA(inout lowp float alpha)\n{\n" +
         (quantize ? "  alpha = round(alpha * 32.0) / 32.0;\n" : "") + "}\n" +
         "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color)\n{\n"
+        "  if (uDither16 >= 0) return;\n"
         "  color = clamp(color + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
         "  quantizeRGB(color);\n}\n"
         "void alphaDither(in lowp float ditherValue, inout lowp float alpha)\n{\n"
         "  alpha = clamp(alpha + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
-        "  quantizeA(alpha);\n}\n"
-        "lowp vec3 snoiseRGB()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
-        mult +
+        "  quantizeA(alpha);\n}\n" +
+        rdpColor16Function() +
+        "lowp vec3 snoiseRGB()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" + mult +
         "  mediump vec2 coordR = mult * ((gl_FragCoord.xy) / uScreenScale / texSize);\n"
         "  mediump vec2 coordG = mult * ((gl_FragCoord.xy + vec2(0.0, 290.0)) / uScreenScale / "
         "texSize);\n"
@@ -470,6 +504,7 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
         p.callDither = "  " + colorNoise + "  " + alphaNoise;
         p.callDitherNoNoise.clear();
     }
+    p.writeColor16 = "  rdpColor16(clampedColor.rgb);\n";
 }
 
 // ---- depth and lighting ----
@@ -1433,6 +1468,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             if (C == 1)
                 out << p.blender2;
             out << (C == 1 ? p.blendAlpha2 : p.blendAlpha1);
+            out << p.writeColor16;
             out << "  fragColor = clampedColor;\n";
         }
     }

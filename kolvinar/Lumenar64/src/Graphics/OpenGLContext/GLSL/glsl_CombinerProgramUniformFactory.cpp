@@ -468,6 +468,7 @@ public:
         LOCATE(uAlphaCompareMode, "uAlphaCompareMode");
         LOCATE(uAlphaDitherMode, "uAlphaDitherMode");
         LOCATE(uColorDitherMode, "uColorDitherMode");
+        LOCATE(uDither16, "uDither16");
     }
     void update(bool force) override
     {
@@ -484,6 +485,13 @@ public:
             uAlphaDitherMode.set(int(gDP.otherMode.alphaDither), force);
             uColorDitherMode.set(int(gDP.otherMode.colorDither), force);
         }
+        // With the quantization option, a 16-bit colour image takes the RDP's five bits a channel
+        // where the program's colour is the pixel's (the blending reads no memory); a colour image
+        // that is the depth image keeps its depth encoding.
+        const bool write16 = config.generalEmulation.enableDitheringQuantization != 0 &&
+                             cycleType < 2 && gDP.colorImage.size == G_IM_SIZ_16b &&
+                             !gDPBlendingReadsMemory() && !isCurrentColorImageDepthImage();
+        uDither16.set(write16 ? int(gDP.otherMode.colorDither) : -1, force);
         const bool noiseNeeded =
             m_usesNoise ||
             (cycleType < 2 && (gDP.otherMode.colorDither == 2 || gDP.otherMode.alphaDither == 2 ||
@@ -493,7 +501,7 @@ public:
     }
 
 private:
-    iUniform uAlphaCompareMode, uAlphaDitherMode, uColorDitherMode;
+    iUniform uAlphaCompareMode, uAlphaDitherMode, uColorDitherMode, uDither16;
     bool m_usesNoise;
 };
 

@@ -20,7 +20,9 @@ namespace storage
 // 0x31: fill triangles in 8-bit images take a byte of the fill word by column; in two cycles the
 // alpha compare takes the second cycle's alpha.
 // 0x32: texture coordinates shifted left wrap at their 16 bits.
-constexpr u32 kShadersFormatVersion = 0x32;
+// 0x33: pixels written to a 16-bit colour image take its five bits a channel, dithered as the
+// other mode's colour dither says.
+constexpr u32 kShadersFormatVersion = 0x33;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
