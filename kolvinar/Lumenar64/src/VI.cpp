@@ -212,9 +212,11 @@ void VI_UpdateScreen()
             }
             pBuffer = nullptr;
         }
-        if (pBuffer != nullptr && pBuffer->m_startAddress == (*REG.VI_ORIGIN & 0xFFFFFF))
+        if (pBuffer != nullptr && !pBuffer->m_cfb &&
+            pBuffer->m_startAddress == (*REG.VI_ORIGIN & 0xFFFFFF))
         {
-            // What the CPU wrote to the shown buffer after the RDP drew it joins the picture.
+            // What the CPU wrote to the shown buffer after the RDP drew it joins the picture (a
+            // buffer taken from RDRAM is taken from it again below).
             pBuffer->takeInCpuWrites();
         }
         bool cfb = false;
