@@ -786,20 +786,20 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
 
-// A playing client whose machine is slower than the host's: 25 frames a second at most on the
-// host, 16 on the client after its first 20 frames from the host's state, which are slower still.
-// It falls behind and running fast gains it nothing, however a loaded machine holds either side
-// back; only the host's waiting for it brings it level, and their frames agree throughout.
+// Host and playing client both at 25 frames a second, the most their machines run: the client's
+// first frames from the host's state are slow, so it falls behind, and running fast gains it
+// nothing. The host waits for it, the client comes level, and their frames agree throughout. Each
+// wait ends the test at once when it fails: the next ones would only run out the hang guard too.
 TEST_F(NetplaySession, APlayerNoFasterThanTheHostCatchesUpAsTheHostWaits)
 {
     Process *host = start("host", {"-H", host_port()}, {"TESTCORE_FRAME_MS=40"});
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_runs("host", 60)) << log_of("host");
-    const unsigned slow_frames = 20;
+    const unsigned slow_frames = 40;
     Process *client =
         start("client", {"-C", "127.0.0.1", host_port()},
               {"TESTCORE_FRAME_MS=150", "TESTCORE_FRAME_MS_LOADED=" + std::to_string(slow_frames),
-               "TESTCORE_FRAME_MS_REST=60"});
+               "TESTCORE_FRAME_MS_REST=40"});
     ASSERT_TRUE(client->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Waiting for client to catch up"))
         << log_of("host");
