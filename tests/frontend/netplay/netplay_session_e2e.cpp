@@ -444,7 +444,9 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
 // step once the host goes on.
 TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
 {
-    const unsigned command_port = free_port();
+    // A port free for UDP, where the commands go (a port free for TCP may be another program's
+    // UDP port, whose owner would then take the commands).
+    const unsigned command_port = (unsigned)udp_app::free_udp_port();
     Process *host = start("host", {"-H", host_port()}, {},
                           "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
                               std::to_string(command_port) + "\"\n");
@@ -455,6 +457,8 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
     // after it.
     udp_app::Client host_cmd(command_port, host);
     ASSERT_TRUE(host_cmd.wait_ready());
+    ASSERT_EQ(log_of("host").find("is already in use"), std::string::npos)
+        << "the commands would go to the program that took the port first";
     host_cmd.send("PAUSE_TOGGLE");
     ASSERT_TRUE(host_cmd.wait_reply("GET_STATUS", "GET_STATUS PAUSED")) << "the host did not pause";
     const unsigned paused_at = read_trace(trace_path("host")).runs;
