@@ -2376,60 +2376,93 @@ TEST_F(RdpRules, FillTriangleInAnEightBitImageTakesAByteOfTheFillWordByColumn)
 
 // An 8-bit colour image copied to RDRAM (here by a colour-index load of it) writes the bytes the
 // RDP drew, an index of 0 among them, in one cycle and in fill mode alike; the bytes it did not
-// draw keep what RDRAM held, written by the CPU before, after and between the draws.
+// draw keep what RDRAM held, written by the CPU before, after and between the draws. Bytes the CPU
+// wrote over a picture already copied are taken in before the RDP draws on it again, so that the
+// same index drawn there again reaches RDRAM too.
 TEST_F(RdpRules, AnEightBitImageCopiedToRdramTakesTheDrawnBytesAndKeepsTheRest)
 {
     constexpr u32 kImage = 0x180000, kWidth = 32, kHeight = 8;
-    constexpr u32 kFillBytes = 0x00330044u;
-    const auto before = [](u32 k) { return static_cast<u8>(imageByte(k) | 0x80); };
+    constexpr u32 kFillBytes = 0x00330044u, kCpuByte = 0x11;
+    std::vector<u8> bytes(kWidth * kHeight);
     for (u32 k = 0; k < kWidth * kHeight; ++k)
     {
-        r->w8(kImage + k, before(k));
+        bytes[k] = static_cast<u8>(imageByte(k) | 0x80);
+        r->w8(kImage + k, bytes[k]);
     }
-    // Rows 0-1 columns 4-11 in one cycle with a red of 0, rows 4-5 columns 8-23 filled.
-    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
-                                 rdp::setScissor(0, 0, kWidth, kHeight),
-                                 rdp::setOtherMode(harness::kOneCycle, 0),
-                                 rdp::setCombine(kPrimBothCycles),
-                                 {0xFA000000u, 0x000000FFu},
-                                 rdp::fillRect(4, 0, 12, 2),
-                                 rdp::setOtherMode(harness::kFill, 0),
-                                 rdp::setFillColor(kFillBytes),
-                                 rdp::fillRect(8, 4, 23, 5),
-                                 {0xE7000000u, 0u}}; // pipe sync
-    r->rdpList(0x300000, list);
-    // Written by the CPU after the draws and before the copy: row 7.
-    for (u32 x = 0; x < kWidth; ++x)
+    const auto write = [&](u32 y, u32 x0, u32 x1, const std::function<u8(u32)> &value, bool cpu)
     {
-        r->w8(kImage + 7 * kWidth + x, static_cast<u8>(0x40 + x));
-    }
-    draw({rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-          rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
-          setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
-          loadTile(7, 0, 0, kWidth - 1, kHeight - 1)});
-    u32 misses = 0;
-    for (u32 y = 0; y < kHeight; ++y)
-    {
-        for (u32 x = 0; x < kWidth; ++x)
+        for (u32 x = x0; x < x1; ++x)
         {
-            const u32 a = kImage + y * kWidth + x;
-            const u32 got = (r->r32(a & ~3u) >> (24 - 8 * (a & 3))) & 0xFF;
-            u32 want = y == 7 ? 0x40 + x : before(y * kWidth + x);
-            if (y < 2 && x >= 4 && x < 12)
+            bytes[y * kWidth + x] = value(x);
+            if (cpu)
             {
-                want = 0;
-            }
-            else if (y >= 4 && y < 6 && x >= 8 && x < 24)
-            {
-                want = (kFillBytes >> (24 - 8 * (x & 3))) & 0xFF;
-            }
-            if (got != want && ++misses <= 6)
-            {
-                ADD_FAILURE() << "byte " << x << ", " << y << ": " << got << ", expected " << want;
+                r->w8(kImage + y * kWidth + x, value(x));
             }
         }
+    };
+    const std::vector<Command> zeroRect = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+                                           rdp::setScissor(0, 0, kWidth, kHeight),
+                                           rdp::setOtherMode(harness::kOneCycle, 0),
+                                           rdp::setCombine(kPrimBothCycles),
+                                           {0xFA000000u, 0x000000FFu},
+                                           rdp::fillRect(4, 0, 12, 2)};
+    const std::vector<Command> copy = {{0xE7000000u, 0u}, // pipe sync
+                                       rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                                       rdp::setScissor(0, 0, 320, 240),
+                                       rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+                                       setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
+                                       loadTile(7, 0, 0, kWidth - 1, kHeight - 1)};
+    const auto expectBytes = [&](const char *round)
+    {
+        u32 misses = 0;
+        for (u32 k = 0; k < kWidth * kHeight; ++k)
+        {
+            const u32 a = kImage + k;
+            const u32 got = (r->r32(a & ~3u) >> (24 - 8 * (a & 3))) & 0xFF;
+            if (got != bytes[k] && ++misses <= 6)
+            {
+                ADD_FAILURE() << round << ", byte " << k % kWidth << ", " << k / kWidth << ": "
+                              << got << ", expected " << u32(bytes[k]);
+            }
+        }
+        EXPECT_EQ(misses, 0u) << round;
+    };
+    // Rows 0-1 columns 4-11 in one cycle with a red of 0, rows 4-5 columns 8-23 filled.
+    std::vector<Command> list = zeroRect;
+    append(list, {rdp::setOtherMode(harness::kFill, 0),
+                  rdp::setFillColor(kFillBytes),
+                  rdp::fillRect(8, 4, 23, 5),
+                  {0xE7000000u, 0u}});
+    r->rdpList(0x300000, list);
+    for (u32 y : {0u, 1u})
+    {
+        write(
+            y, 4, 12, [](u32) { return u8(0); }, false);
     }
-    EXPECT_EQ(misses, 0u);
+    for (u32 y : {4u, 5u})
+    {
+        write(
+            y, 8, 24, [&](u32 x) { return static_cast<u8>(kFillBytes >> (24 - 8 * (x & 3))); },
+            false);
+    }
+    // Written by the CPU after the draws and before the copy: row 7.
+    write(
+        7, 0, kWidth, [](u32 x) { return static_cast<u8>(0x40 + x); }, true);
+    draw(copy);
+    expectBytes("first copy");
+
+    // The CPU writes rows 0-1 over; the RDP draws its zeros there again.
+    for (u32 y : {0u, 1u})
+    {
+        write(
+            y, 0, kWidth, [&](u32) { return static_cast<u8>(kCpuByte); }, true);
+        write(
+            y, 4, 12, [](u32) { return u8(0); }, false);
+    }
+    list = zeroRect;
+    append(list, copy);
+    draw(list);
+    expectBytes("drawn again");
 }
 
 // The combiner's sums as the RDP takes them: each cycle gives ((A - B) C + 256 D + 128) >> 8 in
