@@ -2663,7 +2663,57 @@ void PrintTo(const AlphaCompareCase &c, std::ostream *os)
     *os << c.what;
 }
 
-class AlphaCompares : public RdpRules, public ::testing::WithParamInterface<AlphaCompareCase>
+// A fill rectangle over a square in the primitive colour 0xFF8000 with the other mode and combine
+// given; the pixels around the square must stay black. A colour dither may move the colour's
+// channels by up to the tolerance.
+class AlphaSquares : public RdpRules
+{
+protected:
+    static constexpr s32 x0 = 40, y0 = 40, side = 64;
+
+    // Which pixels of the square show the primitive colour, line by line.
+    std::vector<bool> drawSquare(std::pair<u32, u32> otherMode, u64 combineWord, u32 primAlpha,
+                                 u32 blendAlpha, int tolerance = 1)
+    {
+        std::vector<Command> list = clearList();
+        append(list, {otherMode,
+                      rdp::setCombine(combineWord),
+                      {0xFA000000u, 0xFF8000u << 8 | primAlpha},
+                      {0xF9000000u, 0x000000u | blendAlpha},
+                      rdp::fillRect(x0, y0, x0 + side, y0 + side)});
+        draw(list);
+        const Screen screen(320, 240);
+        std::vector<bool> drawn;
+        u32 other = 0;
+        for (s32 y = y0 - 2; y < y0 + side + 2; ++y)
+        {
+            for (s32 x = x0 - 2; x < x0 + side + 2; ++x)
+            {
+                const u32 p = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+                const bool inside = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+                const bool primitive = channelDistance(p, 0xFF8000u) <= tolerance;
+                if (inside)
+                {
+                    drawn.push_back(primitive);
+                }
+                if (!(inside && primitive) && p != 0)
+                {
+                    ++other;
+                }
+            }
+        }
+        EXPECT_EQ(other, 0u) << "pixels neither drawn in the primitive colour nor left black";
+        return drawn;
+    }
+
+    static u32 percentOf(const std::vector<bool> &drawn)
+    {
+        return static_cast<u32>(std::count(drawn.begin(), drawn.end(), true) * 100 /
+                                static_cast<s64>(drawn.size()));
+    }
+};
+
+class AlphaCompares : public AlphaSquares, public ::testing::WithParamInterface<AlphaCompareCase>
 {
 };
 
@@ -2673,40 +2723,120 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
     const CombineInputs in =
         c.sumsPastOne ? CombineInputs{kZero, kZero, kZeroC, kPrim, kOneA, kZeroA, 3, kOneA}
                       : CombineInputs{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
-    std::vector<Command> list = clearList();
-    constexpr s32 x0 = 40, y0 = 40, side = 64;
-    append(list, {rdp::setOtherMode(c.cycle, c.dither ? 3u : 1u),
-                  rdp::setCombine(combineCycles(c.first != nullptr ? *c.first : in, in)),
-                  {0xFA000000u, 0xFF8000u << 8 | c.primAlpha},
-                  {0xF9000000u, 0x000000u | c.blendAlpha},
-                  rdp::fillRect(x0, y0, x0 + side, y0 + side)});
-    draw(list);
-    const Screen screen(320, 240);
-    u32 drawn = 0, other = 0;
-    for (s32 y = y0 - 2; y < y0 + side + 2; ++y)
-    {
-        for (s32 x = x0 - 2; x < x0 + side + 2; ++x)
-        {
-            const u32 p = screen.at(static_cast<u32>(x), static_cast<u32>(y));
-            const bool inside = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
-            if (inside && channelDistance(p, 0xFF8000u) <= 1)
-            {
-                ++drawn;
-            }
-            else if (p != 0)
-            {
-                ++other;
-            }
-        }
-    }
-    EXPECT_EQ(other, 0u) << "pixels neither drawn in the primitive colour nor left black";
-    const u32 percent = drawn * 100 / (side * side);
+    const u32 percent = percentOf(drawSquare(rdp::setOtherMode(c.cycle, c.dither ? 3u : 1u),
+                                             combineCycles(c.first != nullptr ? *c.first : in, in),
+                                             c.primAlpha, c.blendAlpha));
     EXPECT_GE(percent, c.minPercent);
     EXPECT_LE(percent, c.maxPercent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
                          caseName<AlphaCompareCase>);
+
+// The alpha dither moves the alpha before the compare takes it: by 7/255 (t - 1/2), t being the
+// pixel's threshold in [0, 1). The pattern (alpha dither 0) is the magic square's where the colour
+// dither is the magic square or noise, the Bayer matrix's where it is the Bayer matrix or none;
+// the other pattern (1) is the other matrix, noise (2) a random threshold and none (3) leaves the
+// alpha alone. The patterns count with the "Dithering" option on; noise counts either way.
+struct AlphaDitherCase
+{
+    const char *what;
+    bool patternOption;
+    u32 colourDither, alphaDither;
+    u32 primAlpha, blendAlpha;
+    // The pattern's thresholds in sixteenths, entry 4 y + x at the pixel's column and line
+    // modulo 4, and the pixels drawn exactly where the moved alpha reaches the blend alpha; with
+    // none, the share of the pixels drawn.
+    const u32 *pattern;
+    u32 minPercent, maxPercent;
+    u32 cycle = harness::kOneCycle;
+};
+
+const u32 kMagicSixteenths[16] = {0, 11, 12, 7, 14, 5, 2, 9, 3, 8, 15, 4, 13, 6, 1, 10};
+const u32 kBayerSixteenths[16] = {0, 12, 3, 15, 8, 4, 11, 7, 2, 14, 1, 13, 10, 6, 9, 5};
+
+const AlphaDitherCase kAlphaDithers[] = {
+    {"the pattern lifts an alpha one under the blend alpha", true, 0, 0, 0x7F, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern drops an alpha one over the blend alpha", true, 0, 0, 0x81, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern of a noise colour dither is the magic square", true, 2, 0, 0x7E, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern of a Bayer colour dither is the Bayer matrix", true, 1, 0, 0x7F, 0x80,
+     kBayerSixteenths, 0, 0},
+    {"the other pattern of a magic square colour dither is the Bayer matrix", true, 0, 1, 0x7F,
+     0x80, kBayerSixteenths, 0, 0},
+    {"the other pattern of a colour dither of none is the magic square", true, 3, 1, 0x81, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern in two cycles moves the first cycle's alpha", true, 0, 0, 0x7F, 0x80,
+     kMagicSixteenths, 0, 0, harness::kTwoCycle},
+    {"no alpha dither keeps an alpha one under the blend alpha out", true, 0, 3, 0x7F, 0x80,
+     nullptr, 0, 0},
+    {"noise scatters an alpha equal to the blend alpha", false, 3, 2, 0x80, 0x80, nullptr, 35, 65},
+    {"noise lets some of an alpha one under the blend alpha through", false, 3, 2, 0x7F, 0x80,
+     nullptr, 20, 50},
+    {"noise leaves out some of an alpha one over the blend alpha", false, 3, 2, 0x81, 0x80, nullptr,
+     50, 80},
+    {"noise with the pattern option", true, 0, 2, 0x80, 0x80, nullptr, 35, 65},
+    {"noise in two cycles", false, 3, 2, 0x80, 0x80, nullptr, 35, 65, harness::kTwoCycle},
+    {"noise keeps an alpha four under the blend alpha out", false, 3, 2, 0x7C, 0x80, nullptr, 0, 0},
+};
+
+void PrintTo(const AlphaDitherCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AlphaDitheredCompares : public AlphaSquares,
+                              public ::testing::WithParamInterface<AlphaDitherCase>
+{
+protected:
+    void SetUp() override
+    {
+        AlphaSquares::SetUp();
+        if (IsSkipped() || !GetParam().patternOption)
+        {
+            return;
+        }
+        EnableDitheringPattern = 1;
+        startRenderer(320, 240);
+    }
+};
+
+TEST_P(AlphaDitheredCompares, TakeTheAlphaTheDitherMoved)
+{
+    const AlphaDitherCase &c = GetParam();
+    const CombineInputs in{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    const std::vector<bool> drawn =
+        drawSquare(rdp::setOtherMode(c.cycle | (c.colourDither << 6) | (c.alphaDither << 4), 1),
+                   combineCycles(in, in), c.primAlpha, c.blendAlpha, c.patternOption ? 4 : 1);
+    if (c.pattern == nullptr)
+    {
+        const u32 percent = percentOf(drawn);
+        EXPECT_GE(percent, c.minPercent);
+        EXPECT_LE(percent, c.maxPercent);
+        return;
+    }
+    u32 misses = 0;
+    for (s32 y = 0; y < side; ++y)
+    {
+        for (s32 x = 0; x < side; ++x)
+        {
+            // alpha + 7 (t / 16 - 1/2) >= blend alpha, in sixteenths of a step.
+            const u32 t = c.pattern[4 * ((y0 + y) & 3) + ((x0 + x) & 3)];
+            const bool want = 16 * s32(c.primAlpha) + 7 * s32(t) - 56 >= 16 * s32(c.blendAlpha);
+            if (drawn[static_cast<size_t>(y * side + x)] != want && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x0 + x << ", " << y0 + y
+                              << (want ? " left out" : " drawn");
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, AlphaDitheredCompares, ::testing::ValuesIn(kAlphaDithers),
+                         caseName<AlphaDitherCase>);
 
 // With the quantisation option on, a shaded triangle drawn into a 16-bit colour image keeps the
 // RDP's five bits a channel: the 8-bit shade c becomes c >> 3, one step higher where its low three
