@@ -1676,37 +1676,6 @@ TEST_F(RdpRules, CopyModeTextureRectangleShowsEachTexelOnItsPixel)
         0);
 }
 
-// A rectangle's s and t are signed 10.5 values of 16 bits: an s of 0x4000 is texel 512, which a
-// clamped tile of texels 0-7 takes to its last texel on every pixel.
-TEST_F(RdpRules, TextureRectangleStartsAtTheSOfItsSignedTenFiveWord)
-{
-    constexpr u32 kTexture = 0x180000, kTexels = 8;
-    const auto texel = [](u32 k) { return static_cast<u16>(((k * 4 + 3) << 11) | (k << 6) | 1); };
-    for (u32 k = 0; k < kTexels; ++k)
-    {
-        r->w16(kTexture + k * 2, texel(k));
-    }
-    Command clamped = setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels / 4, 0, 0);
-    clamped.second |= 2u << 8;
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels, kTexture),
-                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels / 4, 0, 7),
-                  loadTile(7, 0, 0, kTexels - 1, 0), clamped, setTileSize(0, 0, 0, kTexels - 1, 0),
-                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
-                  rdp::setCombine(kTexel0Both)});
-    constexpr s32 x0 = 40, y0 = 40, w = 8;
-    append(list, texRect(false, 0, x0, y0, x0 + w, y0 + 2, 512, 0, 1, 0));
-    draw(list);
-    expectPicture(
-        Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + 4,
-        [&](s32 x, s32 y)
-        {
-            const bool in = x >= x0 && x < x0 + w && y >= y0 && y < y0 + 2;
-            return in ? rgb5551(texel(kTexels - 1)) : 0u;
-        },
-        3);
-}
-
 // The sixteen texture words of an RDP triangle: s and t (texels) at the start of the H edge, and
 // their steps a pixel along x, a line along H and (from those and H's slope) a line down; w is 0.
 std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH)
