@@ -39,6 +39,7 @@
 #include "bench_target.h"
 #include "support/app_process.h"
 #include "support/xvfb.h"
+#include "window_bench.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -49,43 +50,12 @@ namespace
 
 const double goal_seconds = 0.5;
 
-std::string program(const char *variable, const char *built)
-{
-    const char *v = std::getenv(variable);
-    return v != nullptr && *v != '\0' ? v : built;
-}
+using window_bench::four_cores;
+using window_bench::load;
+using window_bench::program;
 
 const std::string app_path = program("QV_BENCH_APP", QUORVANE_APP);
 const std::string core_path = program("QV_BENCH_CORE", KOLVINAR_CORE);
-
-std::string four_cores()
-{
-    if (const char *v = std::getenv("QV_BENCH_CPUS"); v != nullptr && *v != '\0')
-        return v;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::string list;
-    if (sched_getaffinity(0, sizeof(set), &set) != 0)
-        return "0-3";
-    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 4; cpu++)
-        if (CPU_ISSET(cpu, &set))
-        {
-            if (n++)
-                list += ',';
-            list += std::to_string(cpu);
-        }
-    return list;
-}
-
-std::string load()
-{
-    double avg[3] = {0, 0, 0};
-    if (getloadavg(avg, 3) < 1)
-        return "load unknown";
-    char text[64];
-    std::snprintf(text, sizeof(text), "load %.1f %.1f %.1f", avg[0], avg[1], avg[2]);
-    return text;
-}
 
 double seconds_since(clock_type::time_point t)
 {
@@ -256,15 +226,14 @@ struct Run
     void start(const std::vector<std::string> &args)
     {
         const std::string cfg = (dir / "app.cfg").string();
-        app_process::write_file(
-            cfg,
-            // The X server's pointer stands over the window's middle: the menu's mouse, which
-            // selects the row under it, is off.
-            "config_save_on_exit = \"false\"\nquit_press_twice = \"false\"\n"
-            "menu_mouse_enable = \"false\"\n"
-            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
-                std::to_string(port) + "\"\nbitgui_browser_directory = \"" +
-                (dir.parent_path() / "roms").string() + "\"\n");
+        app_process::write_file(cfg,
+                                // The X server's pointer stands over the window's middle: the
+                                // menu's mouse, which selects the row under it, is off.
+                                "config_save_on_exit = \"false\"\nquit_press_twice = \"false\"\n"
+                                "menu_mouse_enable = \"false\"\n"
+                                "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                                    std::to_string(port) + "\"\nbitgui_browser_directory = \"" +
+                                    (dir.parent_path() / "roms").string() + "\"\n");
         std::vector<std::string> argv = {"/usr/bin/taskset", "-c", cpus, app_path, "-v", "-c", cfg};
         argv.insert(argv.end(), args.begin(), args.end());
         app = std::make_unique<app_process::Process>(

@@ -686,21 +686,15 @@ bool stack_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t, con
     return true;
 }
 
-video_driver_t stack_video()
-{
-    video_driver_t d{};
-    d.frame = stack_frame;
-    d.ident = "stack";
-    return d;
-}
-
 } // namespace
 
 // A content load's notice is shown on the frame drawn before the old core goes, its box already in
 // place: the frames that would have slid it in come only after the load.
 TEST_F(Widgets, AContentLoadNoticeIsInPlaceOnTheFrameBeforeTheLoad)
 {
-    static const video_driver_t video = stack_video();
+    static video_driver_t video{};
+    video.frame = stack_frame;
+    video.ident = "stack";
     static int instance;
     video_driver_state_t *vst = video_state_get_ptr();
     vst->current_video = &video;
