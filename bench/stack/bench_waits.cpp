@@ -270,8 +270,9 @@ struct Figures
 };
 
 const Region title_bar{0, 0, 1, 0.1};
-// Where the on-screen notices stand: the bottom left, below the file browser's short list.
-const Region notices{0, 0.8, 0.6, 1};
+// Where an on-screen notice's text stands: the bottom left, below the file browser's short list,
+// above the footer (whose core name changes as soon as OK picks the core) and right of its start.
+const Region notices{0.2, 0.86, 0.5, 0.945};
 
 // -L core rom, the first picture; then Close Content from the Quick Menu and quit.
 void run_game(const fs::path &dir, const std::string &display, const std::string &cpus, int port,
