@@ -41,12 +41,6 @@ void storePixel<u16>(u32 _address, u16 _value)
     guest::rdramSetHalf(_address, _value);
 }
 
-template <>
-void storePixel<u8>(u32 _address, u8 _value)
-{
-    guest::rdramSetByte(_address, _value);
-}
-
 template <typename TSrc>
 bool isSkip(TSrc _value, TSrc _skip)
 {
@@ -107,8 +101,6 @@ template u32 writeToRdram<u32, u32>(const u32 *, u32, u32, u32, u32, u32, u32, u
                                     u32 (*)(u32, u32, u32));
 template u32 writeToRdram<u32, u16>(const u32 *, u32, u32, u32, u32, u32, u32, u32,
                                     u16 (*)(u32, u32, u32));
-template u32 writeToRdram<u8, u8>(const u8 *, u32, u32, u32, u32, u32, u32, u8,
-                                  u8 (*)(u8, u32, u32));
 template u32 writeToRdram<f32, u16>(const f32 *, u32, u32, u32, u32, u32, u32, f32,
                                     u16 (*)(f32, u32, u32));
 
@@ -158,9 +150,44 @@ u16 convert16(u32 c, u32 x, u32 y)
     return ColorBufferToRDRAM::_RGBAtoRGBA16(c, x, y);
 }
 
-u8 convert8(u8 c, u32, u32)
+// The bytes of an 8-bit image's lines y0 .. y0 + lines - 1 (count of them from startAddress): each
+// that the buffer object holds otherwise than it was known was drawn since, and goes to RDRAM, an
+// index of 0 too; the others keep what RDRAM holds, which the CPU may have written. Beyond the
+// known bytes a byte of 0 counts as not drawn.
+void writeDrawnBytes(const u8 *pixels, FrameBuffer &buffer, u32 y0, u32 lines, u32 count,
+                     u32 startAddress)
 {
-    return c;
+    const u32 width = buffer.m_width;
+    if (width == 0)
+    {
+        return;
+    }
+    std::vector<u8> &known = buffer.m_knownBytes;
+    u32 col = (startAddress - buffer.m_startAddress) % width;
+    u32 address = startAddress;
+    u32 written = 0;
+    for (u32 y = 0; y < lines && written < count; ++y)
+    {
+        for (u32 x = col; x < width && written < count; ++x, ++address, ++written)
+        {
+            if (!guest::rdramFits(address, 1))
+            {
+                return;
+            }
+            const u8 v = pixels[static_cast<size_t>(y) * width + x];
+            const size_t k = static_cast<size_t>(y0 + y) * width + x;
+            if (k < known.size() ? known[k] == v : v == 0)
+            {
+                continue;
+            }
+            guest::rdramSetByte(address, v);
+            if (k < known.size())
+            {
+                known[k] = v;
+            }
+        }
+        col = 0;
+    }
 }
 
 } // namespace
@@ -425,9 +452,7 @@ void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
     }
     else if (pBuffer->m_size == G_IM_SIZ_8b)
     {
-        writeToRdram<u8, u8>(pixels, pBuffer->m_width, lines, count, _startAddress,
-                             pBuffer->m_startAddress, pBuffer->m_size, static_cast<u8>(0),
-                             convert8);
+        writeDrawnBytes(pixels, *pBuffer, y0, lines, count, _startAddress);
     }
     pBuffer->m_copiedToRdram = true;
     pBuffer->copyRdram();
@@ -1081,16 +1106,7 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         cmb.setPolygonMode(DrawingState::TexRect);
         cmb.update();
 
-        Context::UpdateTextureDataParams updateParams;
-        updateParams.handle = m_pTexture->name;
-        updateParams.textureUnitIndex = textureIndices::Tex[0];
-        updateParams.width = width;
-        updateParams.height = lines;
-        updateParams.format = formats.colorFormat;
-        updateParams.internalFormat = formats.colorInternalFormat;
-        updateParams.dataType = formats.colorType;
-        updateParams.data = m_pbuf;
-        gfxContext.update2DTexture(updateParams);
+        updateBufferTexture(m_pTexture, width, lines, false, m_pbuf);
         m_pTexture->scaleS = 1.0f / 640.0f;
         m_pTexture->scaleT = 1.0f / 580.0f;
         m_pTexture->shiftScaleS = m_pTexture->shiftScaleT = 1.0f;

@@ -244,6 +244,51 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
         gfxContext.bindFramebuffer(bufferTarget::FRAMEBUFFER, m_FBO);
     }
     takeRdramShadow();
+    takeRdramBytes();
+}
+
+void FrameBuffer::takeRdramBytes()
+{
+    m_knownBytes.clear();
+    if (m_size != G_IM_SIZ_8b || m_pTexture == nullptr || m_startAddress > RDRAMSize)
+    {
+        return;
+    }
+    // A multisampled buffer object cannot take bytes: its bytes are known as zeros, so that a 0
+    // there counts as not drawn.
+    const u32 width = m_pTexture->width, lines = m_pTexture->height;
+    m_knownBytes.assign(static_cast<size_t>(width) * lines, 0);
+    if (m_pTexture->frameBufferTexture != CachedTexture::fbTextureType::fbOneSample ||
+        width != m_width)
+    {
+        return;
+    }
+    const u32 bytes = guest::rdramClip(m_startAddress, width * lines);
+    for (u32 k = 0; k < bytes; ++k)
+    {
+        m_knownBytes[k] = guest::rdramByte(m_startAddress + k);
+    }
+    const s32 alignment = gfxContext.getTextureUnpackAlignment();
+    gfxContext.setTextureUnpackAlignment(1);
+    updateBufferTexture(m_pTexture, width, lines, true, m_knownBytes.data());
+    gfxContext.setTextureUnpackAlignment(alignment);
+}
+
+void updateBufferTexture(CachedTexture *_pTexture, u32 _width, u32 _lines, bool _monochrome,
+                         const void *_data)
+{
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
+    Context::UpdateTextureDataParams params;
+    params.handle = _pTexture->name;
+    params.textureUnitIndex = textureIndices::Tex[0];
+    params.width = _width;
+    params.height = _lines;
+    params.format = _monochrome ? formats.monochromeFormat : formats.colorFormat;
+    params.internalFormat =
+        _monochrome ? formats.monochromeInternalFormat : formats.colorInternalFormat;
+    params.dataType = _monochrome ? formats.monochromeType : formats.colorType;
+    params.data = _data;
+    gfxContext.update2DTexture(params);
 }
 
 void FrameBuffer::updateEndAddress()
@@ -1317,9 +1362,12 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
     const u32 base = gDP.colorImage.address >> 2;
     const u32 maxWord = RDRAMSize >> 2;
     u32 *words = guest::rdramWords();
-    // The fill is the renderer's own write: the buffer's shadow takes it too.
+    // The fill is the renderer's own write: the buffer's shadow takes it too, and an 8-bit
+    // image's known bytes, which its buffer object holds as well.
     std::vector<u32> &shadow = m_pCurrent->m_rdramShadow;
     const u64 shadowBase = m_pCurrent->m_startAddress >> 2;
+    std::vector<u8> &known = m_pCurrent->m_knownBytes;
+    const u64 knownStart = m_pCurrent->m_startAddress;
     const s32 lastWord = (endPixel - 1) >> shift;
     for (s32 y = firstLine; y < endLine; ++y)
     {
@@ -1338,6 +1386,15 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
             if (w >= shadowBase && w - shadowBase < shadow.size())
             {
                 shadow[w - shadowBase] = words[w];
+            }
+            for (u32 j = 0; j < 4 && !known.empty(); ++j)
+            {
+                const u64 k = w * 4 + j - knownStart;
+                if (w * 4 + j >= knownStart && k < known.size() &&
+                    ((mask >> (24 - 8 * j)) & 0xFF) != 0)
+                {
+                    known[k] = static_cast<u8>(color >> (24 - 8 * j));
+                }
             }
         }
     }

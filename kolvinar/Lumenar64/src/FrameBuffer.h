@@ -32,6 +32,9 @@ struct FrameBuffer
     // the CPU's writes after the RDP's (text printed over a drawn screen); true when there were
     // any. One compare of the shown lines when there were none.
     bool takeInCpuWrites();
+    // An 8-bit image's buffer object starts as RDRAM's bytes (its known bytes): a byte the buffer
+    // object holds otherwise was drawn since.
+    void takeRdramBytes();
     void setDirty();
     bool isValid(bool _forceCheck) const;
     bool isAuxiliary() const;
@@ -93,6 +96,9 @@ struct FrameBuffer
 
     std::vector<u8> m_RdramCopy;
     std::vector<u32> m_rdramShadow;
+    // An 8-bit image's bytes as its buffer object held them when it last agreed with RDRAM, a line
+    // of m_width bytes after another.
+    std::vector<u8> m_knownBytes;
 
     struct
     {
@@ -284,4 +290,8 @@ void FrameBuffer_CopyFromRDRAM(u32 _address, bool _bCFB);
 void FrameBuffer_AddAddress(u32 address, u32 _size);
 
 u32 cutHeight(u32 _address, u32 _height, u32 _stride);
+// Rows of a texture from the top, width x lines texels in the frame buffers' colour format or,
+// monochrome, their byte-a-texel format.
+void updateBufferTexture(CachedTexture *_pTexture, u32 _width, u32 _lines, bool _monochrome,
+                         const void *_data);
 void calcCoordsScales(const FrameBuffer *_pBuffer, f32 &_scaleX, f32 &_scaleY);

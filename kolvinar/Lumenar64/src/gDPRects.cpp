@@ -90,11 +90,6 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
     gSP.textureTile[0] = &gDP.tiles[tile];
     gSP.textureTile[1] = needReplaceTex1ByTex0() ? &gDP.tiles[tile] : &gDP.tiles[(tile + 1) & 7];
 
-    if (s == 0x4000 && gDP.colorImage.width + gSP.textureTile[0]->uls <= 511)
-    {
-        s = 0;
-    }
-
     gDP.rectColor.r = gDP.rectColor.g = gDP.rectColor.b = gDP.rectColor.a = 0.0f;
     if (gDP.otherMode.cycleType < G_CYC_COPY &&
         (config.generalEmulation.hacks & HACK_POKEMON_STADIUM2) != 0 && gDP.combine.aA0 == 4 &&
@@ -649,7 +644,8 @@ void addSpanQuads(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 sa
 // 8-bit image): each line starts at the major edge's pixel with the planes' s and t at its corner
 // (the step DsDx of one word moves them from the edge to the pixel), and each further word adds
 // DsDx and DtDx. The texels of a word lie one a pixel, so along the line s moves DsDx over a word's
-// pixels; the texture's masks wrap them, and nothing is clamped.
+// pixels; the texture's masks wrap them, and nothing is clamped. With the major edge on the right
+// the line is written backwards, from its rightmost pixel leftwards, the texels in the same order.
 void addCopySpans(GraphicsDrawer &d, const Walk &walk, const PlaneVertices &planes, bool edges)
 {
     PlaneVertices pv = planes;
@@ -662,11 +658,12 @@ void addCopySpans(GraphicsDrawer &d, const Walk &walk, const PlaneVertices &plan
               {
                   flushIfFull(d);
                   const f32 start = walk.leftMajor ? x0 : x1 - 1.0f;
+                  const f32 direction = walk.leftMajor ? 1.0f : -1.0f;
                   const SPVertex origin = pv.at(start, y0 * 4.0f, true);
                   const auto corner = [&](f32 x, f32 y)
                   {
                       SPVertex v = origin;
-                      const f32 along = x - pv.toCorner - start;
+                      const f32 along = (x - pv.toCorner - start) * direction;
                       v.s += along * dsdx;
                       v.t += along * dtdx;
                       v.x = x;

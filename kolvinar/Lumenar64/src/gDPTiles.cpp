@@ -513,7 +513,8 @@ void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
 
 // A palette load writes each 16-bit entry into all four halfwords of one TMEM word, entry k at
 // word tmem + k: the four texels a filtered lookup reads each find the entry in their own bank.
-// Words wrap within TMEM, and a load below its upper half lands among the texels.
+// A load into the upper half wraps within it, leaving the texels below; a load below the upper
+// half lands among the texels, its words wrapping within TMEM.
 void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
 {
     gDPTile &t = gDP.tiles[tile & 7];
@@ -534,15 +535,17 @@ void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
     info.lrt = static_cast<u16>(t.lrt);
     info.texWidth = static_cast<u16>(gDP.textureImage.width);
     info.texAddress = address;
-    info.bytes = std::min<u32>(count, 512) * 8;
+    const bool upper = (t.tmem & 0x1FF) >= 256;
+    const u32 words = upper ? 256 : 512;
+    info.bytes = std::min<u32>(count, words) * 8;
     u16 *tmem16 = tmemHalves();
-    // Only the last 512 entries can remain: earlier ones are written over.
-    const u32 first = count > 512 ? count - 512u : 0u;
+    // Only the last entries that fit can remain: earlier ones are written over.
+    const u32 first = count > words ? count - words : 0u;
     u32 banks = 0; // the 16-entry palette banks of the upper half that were written
     for (u32 i = first; i < count; ++i)
     {
         const u16 v = guest::rdramHalf(address + 2 * i);
-        const u32 word = (t.tmem + i) & 0x1FF;
+        const u32 word = upper ? ((t.tmem + i) & 0xFF) | 0x100 : (t.tmem + i) & 0x1FF;
         // Stored big-endian, as TMEM keeps its bytes.
         const u16 stored = static_cast<u16>((v >> 8) | (v << 8));
         for (u32 h = 0; h < 4; ++h)

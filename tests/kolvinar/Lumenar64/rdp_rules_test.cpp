@@ -1676,6 +1676,37 @@ TEST_F(RdpRules, CopyModeTextureRectangleShowsEachTexelOnItsPixel)
         0);
 }
 
+// A rectangle's s and t are signed 10.5 values of 16 bits: an s of 0x4000 is texel 512, which a
+// clamped tile of texels 0-7 takes to its last texel on every pixel.
+TEST_F(RdpRules, TextureRectangleStartsAtTheSOfItsSignedTenFiveWord)
+{
+    constexpr u32 kTexture = 0x180000, kTexels = 8;
+    const auto texel = [](u32 k) { return static_cast<u16>(((k * 4 + 3) << 11) | (k << 6) | 1); };
+    for (u32 k = 0; k < kTexels; ++k)
+    {
+        r->w16(kTexture + k * 2, texel(k));
+    }
+    Command clamped = setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels / 4, 0, 0);
+    clamped.second |= 2u << 8;
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels / 4, 0, 7),
+                  loadTile(7, 0, 0, kTexels - 1, 0), clamped, setTileSize(0, 0, 0, kTexels - 1, 0),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 x0 = 40, y0 = 40, w = 8;
+    append(list, texRect(false, 0, x0, y0, x0 + w, y0 + 2, 512, 0, 1, 0));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + 4,
+        [&](s32 x, s32 y)
+        {
+            const bool in = x >= x0 && x < x0 + w && y >= y0 && y < y0 + 2;
+            return in ? rgb5551(texel(kTexels - 1)) : 0u;
+        },
+        3);
+}
+
 // The sixteen texture words of an RDP triangle: s and t (texels) at the start of the H edge, and
 // their steps a pixel along x, a line along H and (from those and H's slope) a line down; w is 0.
 std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH)
@@ -1737,7 +1768,9 @@ protected:
 // with the planes' s and t at that pixel's corner (DsDx, the step of one such word, moving s from
 // the edge to the pixel), shows texels s .. s + 3 on four pixels one for one, then adds DsDx and
 // DtDx for the next four. A left edge upright gives the texture upright whatever the other edge
-// does; a slanted one starts each line's texels at the s of its first pixel.
+// does; a slanted one starts each line's texels at the s of its first pixel. With the major edge
+// on the right the line starts at its rightmost pixel and its texels are written backwards, the
+// first word's four from there leftwards, then the next word's.
 const TexturedTriangleCase kCopyTriangles[] = {
     {"upright major edge", {true, 40, 72, 72, {40, 0}, {40, 1}, {40, 1}}, {3, 4, 0}, {2, 0, 1}},
     {"major edge moving left",
@@ -1748,6 +1781,14 @@ const TexturedTriangleCase kCopyTriangles[] = {
      {true, 40, 72, 72, {40, 0.75}, {90, 0}, {90, 0}},
      {1, 4, 3},
      {5, 0, 1}},
+    {"upright major edge on the right",
+     {false, 40, 72, 72, {100, 0}, {100, -1}, {100, -1}},
+     {3, 4, 0},
+     {2, 0, 1}},
+    {"major edge on the right moving left",
+     {false, 40, 72, 72, {120, -0.75}, {60, 0}, {60, 0}},
+     {6, 4, 1},
+     {1, 0, 1}},
 };
 
 class CopyModeTriangles : public GridTriangles
@@ -1770,17 +1811,18 @@ TEST_P(CopyModeTriangles, CopyFourTexelsAtATimeFromTheMajorEdge)
                 return 0;
             }
             // The edges at the line's four quarter lines, in 16.16 pixels (slopes a quarter line).
-            // The line starts at the leftmost pixel the major edge reaches.
-            s64 first = 1 << 30, hi = -(1 << 30);
+            // The line starts at the pixel farthest out that the major edge reaches.
+            const s64 out = g.leftMajor ? -1 : 1;
+            s64 first = -out * (s64(1) << 30), last = out * (s64(1) << 30);
             for (s32 q = 0; q < 4; ++q)
             {
                 const s64 k = (y - 40) * 4 + q;
                 const s64 h = (fx(g.h.x) & ~1) + k * ((fx(g.h.slope) >> 2) & ~1);
                 const s64 m = (fx(g.m.x) & ~1) + k * ((fx(g.m.slope) >> 2) & ~1);
-                first = std::min(first, h >> 16);
-                hi = std::max(hi, m >> 16);
+                first = out * std::max(out * first, out * (h >> 16));
+                last = out * std::min(out * last, out * (m >> 16));
             }
-            if (x < first || x > hi)
+            if (x < std::min(first, last) || x > std::max(first, last))
             {
                 return 0;
             }
@@ -1789,8 +1831,8 @@ TEST_P(CopyModeTriangles, CopyFourTexelsAtATimeFromTheMajorEdge)
                 c.s.value + c.s.de * line + c.s.dx * (static_cast<double>(first) - edge);
             const double t0 =
                 c.tt.value + c.tt.de * line + c.tt.dx * (static_cast<double>(first) - edge);
-            const s32 word = (x - static_cast<s32>(first)) / 4,
-                      i = (x - static_cast<s32>(first)) % 4;
+            const s32 along = static_cast<s32>(-out * (x - first));
+            const s32 word = along / 4, i = along % 4;
             const s32 s = static_cast<s32>(std::floor(s0 + c.s.dx * word + 1e-9)) + i;
             const s32 t = static_cast<s32>(std::floor(t0 + c.tt.dx * word + 1e-9));
             return rgb5551(gridTexel(static_cast<u32>(s) & 15, static_cast<u32>(t) & 15));
@@ -1919,9 +1961,10 @@ TEST_F(RdpRules, ShadeTakesTheNineBitIntegerPartOfItsFixedPointValue)
 }
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
-// halves of TMEM word tmem + k, the words wrapping at the end of TMEM; below the upper half it
-// writes over texels. A 16-bit tile read without the TLUT shows TMEM as it is: each entry four
-// times over, a bar of colours.
+// halves of TMEM word tmem + k; from the upper half, the words wrap at the end of TMEM to the
+// upper half's first and the texels below stay; below the upper half it writes over texels. A
+// 16-bit tile read without the TLUT shows TMEM as it is: each entry four times over, a bar of
+// colours.
 struct PaletteLoadCase
 {
     const char *what;
@@ -1934,7 +1977,8 @@ const PaletteLoadCase kPaletteLoads[] = {
     {"each entry in four halves", 0, 256, 0, 8, 256, 32},
     {"from the first column", 0, 300, 5, 6, 300, 24},
     {"below the upper half over the texels", 48, 4, 0, 4, 0, 48},
-    {"past the last word to the first", 32, 510, 0, 4, 0, 32},
+    {"past the last word to the upper half's first", 0, 510, 16, 4, 256, 8},
+    {"past the last word leaving the texels", 32, 510, 0, 4, 0, 32},
 };
 
 void PrintTo(const PaletteLoadCase &c, std::ostream *os)
@@ -1979,7 +2023,9 @@ TEST_P(PaletteLoads, FillEveryHalfOfTheirWords)
     {
         for (u32 h = 0; h < 4; ++h)
         {
-            halves[((c.tlutTmem + i) & 511) * 4 + h] = entry(c.uls + i);
+            const u32 word =
+                c.tlutTmem >= 256 ? ((c.tlutTmem + i) & 255) | 256 : (c.tlutTmem + i) & 511;
+            halves[word * 4 + h] = entry(c.uls + i);
         }
     }
     append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, c.drawTexels / 4, c.drawTmem, 0),
@@ -2234,8 +2280,8 @@ TEST_F(RdpRules, AnEightBitColourImageReadsBackAsColourIndices)
 TEST_F(RdpRules, AnEightBitColourImageIsShownAsTheVisSixteenBitPixels)
 {
     constexpr u32 kTexture = 0x180000, kTexels = 32, kRows = 16;
-    // No index 0: the copy to RDRAM takes a byte of 0 for a pixel not drawn.
-    const auto texel = [](u32 k) { return static_cast<u8>(imageByte(k) | 1); };
+    // Indices of 0 among them reach RDRAM as the others do.
+    const auto texel = [](u32 k) { return k % 5 == 0 ? u8(0) : imageByte(k); };
     for (u32 k = 0; k < kTexels * kRows; ++k)
     {
         r->w8(kTexture + k, texel(k));
@@ -2326,6 +2372,64 @@ TEST_F(RdpRules, FillTriangleInAnEightBitImageTakesAByteOfTheFillWordByColumn)
         }
         EXPECT_EQ(misses, 0u) << (edges ? "edges" : "spans");
     }
+}
+
+// An 8-bit colour image copied to RDRAM (here by a colour-index load of it) writes the bytes the
+// RDP drew, an index of 0 among them, in one cycle and in fill mode alike; the bytes it did not
+// draw keep what RDRAM held, written by the CPU before, after and between the draws.
+TEST_F(RdpRules, AnEightBitImageCopiedToRdramTakesTheDrawnBytesAndKeepsTheRest)
+{
+    constexpr u32 kImage = 0x180000, kWidth = 32, kHeight = 8;
+    constexpr u32 kFillBytes = 0x00330044u;
+    const auto before = [](u32 k) { return static_cast<u8>(imageByte(k) | 0x80); };
+    for (u32 k = 0; k < kWidth * kHeight; ++k)
+    {
+        r->w8(kImage + k, before(k));
+    }
+    // Rows 0-1 columns 4-11 in one cycle with a red of 0, rows 4-5 columns 8-23 filled.
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+                                 rdp::setScissor(0, 0, kWidth, kHeight),
+                                 rdp::setOtherMode(harness::kOneCycle, 0),
+                                 rdp::setCombine(kPrimBothCycles),
+                                 {0xFA000000u, 0x000000FFu},
+                                 rdp::fillRect(4, 0, 12, 2),
+                                 rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(kFillBytes),
+                                 rdp::fillRect(8, 4, 23, 5),
+                                 {0xE7000000u, 0u}}; // pipe sync
+    r->rdpList(0x300000, list);
+    // Written by the CPU after the draws and before the copy: row 7.
+    for (u32 x = 0; x < kWidth; ++x)
+    {
+        r->w8(kImage + 7 * kWidth + x, static_cast<u8>(0x40 + x));
+    }
+    draw({rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+          rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+          setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
+          loadTile(7, 0, 0, kWidth - 1, kHeight - 1)});
+    u32 misses = 0;
+    for (u32 y = 0; y < kHeight; ++y)
+    {
+        for (u32 x = 0; x < kWidth; ++x)
+        {
+            const u32 a = kImage + y * kWidth + x;
+            const u32 got = (r->r32(a & ~3u) >> (24 - 8 * (a & 3))) & 0xFF;
+            u32 want = y == 7 ? 0x40 + x : before(y * kWidth + x);
+            if (y < 2 && x >= 4 && x < 12)
+            {
+                want = 0;
+            }
+            else if (y >= 4 && y < 6 && x >= 8 && x < 24)
+            {
+                want = (kFillBytes >> (24 - 8 * (x & 3))) & 0xFF;
+            }
+            if (got != want && ++misses <= 6)
+            {
+                ADD_FAILURE() << "byte " << x << ", " << y << ": " << got << ", expected " << want;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
 }
 
 // The combiner's sums as the RDP takes them: each cycle gives ((A - B) C + 256 D + 128) >> 8 in
