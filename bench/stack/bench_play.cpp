@@ -2,7 +2,10 @@
 // (vertical sync on, sound on), in a 640 x 480 window on an Xvfb of our own, the app pinned to
 // four cores with Mesa's software rasteriser told to use four threads.
 //
-// Cases (frames per second, start-up taken out by a short and a long run of each):
+// Cases (frames per second of the frame loop as the frontend times it (QUORVANE_FRAME_SPLIT): the
+// extra frames of a long run over a short one, divided by the extra time of their loops, so that
+// neither the start-up nor the quit counts; both take seconds that move from run to run on a busy
+// machine, more than the frames measured):
 //   sound        a ROM whose CPU draws a new picture every frame, drawn at 1280 x 960 (the
 //                rasteriser holds it below the display's rate): sound off, sound on with ALSA's
 //                null PCM as the default device (an ~/.asoundrc of our own), and sound on with a
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -92,8 +96,30 @@ struct Bench
     unsigned short_run = 60, long_run = 300;
 };
 
-// Seconds of one run of `frames` frames; negative when the app failed.
-double run_seconds(const Bench &b, const Way &w, unsigned frames)
+// The frame loop of one run as the frontend timed it: the frames after the first and their
+// seconds; no frames when the app failed.
+struct Loop
+{
+    double frames = 0, seconds = 0;
+};
+
+Loop read_loop(const fs::path &file)
+{
+    std::istringstream text(app_process::read_file(file.string()));
+    std::string line;
+    while (std::getline(text, line))
+    {
+        std::istringstream in(line);
+        std::string who;
+        Loop l;
+        if (in >> who && who == "frontend" && in >> l.frames >> l.seconds && l.seconds > 0)
+            return l;
+    }
+    return {};
+}
+
+// The frame loop of one run of `frames` frames.
+Loop run_loop(const Bench &b, const Way &w, unsigned frames)
 {
     const fs::path data = b.dir / "data";
     fs::remove_all(data);
@@ -106,12 +132,16 @@ double run_seconds(const Bench &b, const Way &w, unsigned frames)
                                      w.config);
     const std::string input = (b.dir / "input.txt").string();
     app_process::write_file(input, w.input);
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + data.string(), "DISPLAY=" + b.display,
-                                    "WAYLAND_DISPLAY=", "LP_NUM_THREADS=4",
-                                    "HOME=" + (b.dir / "home").string()};
+    const fs::path split = b.dir / "split.txt";
+    fs::remove(split);
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + data.string(),
+                                    "DISPLAY=" + b.display,
+                                    "WAYLAND_DISPLAY=",
+                                    "LP_NUM_THREADS=4",
+                                    "HOME=" + (b.dir / "home").string(),
+                                    "QUORVANE_FRAME_SPLIT=" + split.string()};
     env.insert(env.end(), w.env.begin(), w.env.end());
     // Standard input from the file: the shell's redirection, as app_process opens only the output.
-    const auto start = std::chrono::steady_clock::now();
     app_process::Process app({"/bin/sh", "-c", "exec taskset -c \"$0\" \"$@\" < \"$QV_INPUT\"",
                               b.cpus, app_path, "-L", core_path, "-c", cfg, b.rom.string(),
                               "--max-frames=" + std::to_string(frames)},
@@ -122,31 +152,35 @@ double run_seconds(const Bench &b, const Way &w, unsigned frames)
                                  return env;
                              }());
     if (!app.started() || !app.wait_exit(180s) || app.exit_code() != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return {};
+    return read_loop(split);
 }
 
-// Frames per second of each way (start-up taken out), runs alternating between the ways; NaN for
-// a way whose app failed.
+// Frames per second of each way (the first frames taken out), runs alternating between the ways;
+// NaN for a way whose app failed.
 std::vector<double> compare(const Bench &b, const std::vector<Way> &ways, unsigned repeats)
 {
-    std::vector<double> shortest(ways.size(), INFINITY), longest(ways.size(), INFINITY);
+    std::vector<Loop> shortest(ways.size(), Loop{0, INFINITY}),
+        longest(ways.size(), Loop{0, INFINITY});
     std::vector<bool> failed(ways.size(), false);
     for (unsigned r = 0; r < repeats; r++)
         for (size_t i = 0; i < ways.size(); i++)
         {
-            const double s = run_seconds(b, ways[i], b.short_run);
-            const double l = run_seconds(b, ways[i], b.long_run);
-            if (s < 0 || l < 0)
+            const Loop s = run_loop(b, ways[i], b.short_run);
+            const Loop l = run_loop(b, ways[i], b.long_run);
+            if (s.frames <= 0 || l.frames <= s.frames)
                 failed[i] = true;
-            shortest[i] = std::min(shortest[i], s);
-            longest[i] = std::min(longest[i], l);
+            if (s.seconds < shortest[i].seconds)
+                shortest[i] = s;
+            if (l.seconds < longest[i].seconds)
+                longest[i] = l;
         }
     std::vector<double> fps(ways.size(), NAN);
     for (size_t i = 0; i < ways.size(); i++)
     {
         if (!failed[i])
-            fps[i] = (b.long_run - b.short_run) / std::max(longest[i] - shortest[i], 0.05);
+            fps[i] = (longest[i].frames - shortest[i].frames) /
+                     std::max(longest[i].seconds - shortest[i].seconds, 0.05);
         std::printf("  %-40s %s frames a second\n", ways[i].name.c_str(),
                     bench::figure(fps[i]).c_str());
     }

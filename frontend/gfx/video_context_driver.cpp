@@ -60,6 +60,7 @@ const video_context_driver_t gfx_ctx_null = {
     stub_noop,
     nullptr,
     nullptr,
+    nullptr, // keep_pace
 };
 
 const video_context_driver_t *const gfx_ctx_drivers[] = {&gfx_ctx_egl_uwp, &gfx_ctx_null, nullptr};

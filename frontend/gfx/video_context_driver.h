@@ -66,6 +66,9 @@ struct video_context_driver_t
     void (*bind_hw_render)(void *data, bool enable);
     void *reserved;
     void (*make_current)(bool release);
+    // A frame not presented keeps the display's pace: waits as a swap at the interval in force
+    // would, showing nothing. False (or absent) when the context cannot wait without a swap.
+    bool (*keep_pace)(void *data);
 };
 
 // The list: "egl_uwp", then "null", then a terminating null entry.

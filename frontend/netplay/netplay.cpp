@@ -346,15 +346,8 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
                         netplay_audio_sample_batch_hook, netplay_input_state_hook);
 
     uint64_t quirks = netplay_quirks_from_core(st->core.serialization_quirks);
-    const char *status = msg_text_get(netplay_client ? MSG_ID_CONNECTING_TO_NETPLAY_HOST
-                                                     : MSG_ID_WAITING_FOR_CLIENT);
-    log_info("[Netplay]: %s\n", status);
-    if (!netplay_client)
-    {
-        osd_msg_push(status, 0, 180, false, nullptr, 0, 0);
-        if (settings->bools.netplay_public_announce)
-            netplay_announce();
-    }
+    if (netplay_client)
+        log_info("[Netplay]: %s\n", msg_text_get(MSG_ID_CONNECTING_TO_NETPLAY_HOST));
 
     const char *address = nullptr;
     if (netplay_client)
@@ -406,6 +399,16 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
         return false;
     }
     netplay_handle = np;
+    // A host waits for clients only once its port listens: one that read this and connected at
+    // once would otherwise be refused.
+    if (np->hosting)
+    {
+        const char *status = msg_text_get(MSG_ID_WAITING_FOR_CLIENT);
+        log_info("[Netplay]: %s\n", status);
+        osd_msg_push(status, 0, 180, false, nullptr, 0, 0);
+        if (settings->bools.netplay_public_announce)
+            netplay_announce();
+    }
     if (np->hosting && !settings->bools.netplay_start_as_spectator)
         netplay_toggle_play_spectate(np);
     return true;

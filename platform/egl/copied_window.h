@@ -56,6 +56,11 @@ public:
     // Swaps wait for the next of the display's refreshes after `interval` of them since the last
     // swap, as a swap chain's present does (0: they do not wait).
     void set_swap_interval(int interval);
+    // A frame that shows nothing new: waits for its refresh as a swap would, showing nothing.
+    void keep_pace()
+    {
+        pace();
+    }
     // The context is about to go: its buffers are given up (deleted when it is current).
     void forget_context(EGLContext context);
     // Ends the showing thread; a picture not yet shown is dropped. Swaps after it show nothing.

@@ -451,6 +451,14 @@ bool wait_until_shown(EGLSurface surface, int timeout_ms)
     return shown;
 }
 
+bool keep_pace(EGLSurface surface)
+{
+    CopiedWindow *w = copied_window(surface);
+    if (w)
+        w->keep_pace();
+    return w != nullptr;
+}
+
 bool copies_into_window(EGLSurface surface)
 {
     return copied_window(surface) != nullptr;

@@ -352,6 +352,12 @@ void egl_uwp_swap_buffers(void *)
         eglSwapBuffers(egl.display, egl.surface);
 }
 
+bool egl_uwp_keep_pace(void *)
+{
+    return egl.display != EGL_NO_DISPLAY && egl.surface != EGL_NO_SURFACE &&
+           uwp_egl::keep_pace(egl.surface);
+}
+
 void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **input,
                           void **input_data)
 {
@@ -422,4 +428,5 @@ const video_context_driver_t gfx_ctx_egl_uwp = {
     egl_uwp_bind_hw_render,
     nullptr,
     nullptr, // make_current
+    egl_uwp_keep_pace,
 };

@@ -1154,6 +1154,7 @@ static void gl_set_nonblock_state(void *data, bool state, bool adaptive_vsync,
     int interval = state ? 0 : (int)swap_interval;
     if (adaptive_vsync && interval == 1)
         interval = -1;
+    gl->swap_interval = interval;
     gl_bind_hw_render(gl, false);
     if (gl->ctx_driver->swap_interval)
         gl->ctx_driver->swap_interval(gl->ctx_data, interval);
@@ -1267,6 +1268,7 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
     if (ctx->get_flags && ((ctx->get_flags(ctx_data) >> VIDEO_CAP_ADAPTIVE_VSYNC) & 1u) &&
         video->adaptive_vsync && interval == 1)
         interval = -1;
+    gl->swap_interval = interval;
     if (ctx->swap_interval)
         ctx->swap_interval(ctx_data, interval);
 

@@ -170,6 +170,8 @@ struct gl_driver_state
     // and how many repeats of it have not been drawn again since.
     bool last_frame_plain;
     unsigned repeats_not_drawn;
+    // The swap interval in force (0: swaps do not wait for the display).
+    int swap_interval;
     // The surface is never shown (off-screen, no display): a plain frame is drawn into it only
     // when something reads it.
     bool surface_unseen;

@@ -878,7 +878,10 @@ static bool gl_frame_is_plain(gl_driver_state *gl, const char *msg, const video_
 // Whether this frame is a repeat that need not be drawn: a core rendering into the hardware
 // framebuffer sent no new picture (it drew nothing since), and nothing but that picture is on the
 // surface, so the surface shows this frame already. A repeat is still drawn and presented once in
-// a while, so that a window uncovered meanwhile does not stay empty for long.
+// a while, so that a window uncovered meanwhile does not stay empty for long. Where swaps wait for
+// the display (vertical sync), a repeat not presented still takes its refresh through the context,
+// so that the game keeps the display's pace; a context that cannot wait without a swap presents
+// the repeat instead.
 static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame, const char *msg,
                                          const video_frame_info_t *info)
 {
@@ -895,7 +898,9 @@ static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame,
         gl->repeats_not_drawn = 0;
         return false;
     }
-    return true;
+    if (gl->swap_interval == 0 || gl->surface_unseen)
+        return true;
+    return gl->ctx_driver->keep_pace && gl->ctx_driver->keep_pace(gl->ctx_data);
 }
 
 // A core's picture drawn pixel for pixel by the stock program (the viewport of its size, not

@@ -171,6 +171,9 @@ static bool remembered[SLOT_COUNT];
 static int64_t quit_prev_press_time;
 static bool quit_has_pressed;
 static bool prev_focused = true;
+// The game is paused because the window lost the focus (and was not paused before): only such a
+// pause ends when the focus comes back, or when focus losses stop pausing (netplay begins).
+static bool paused_by_focus_loss;
 static bool prev_pause_pressed;
 static unsigned unpaused_frames;
 static bool overlay_gamepad_connected;
@@ -619,15 +622,27 @@ static bool check_pause(frontend_state_t *st, const input_bits_t *bits, bool foc
     }
     else if (!st->paused && advance)
         pause_pressed = true;
+    if (!st->paused)
+        paused_by_focus_loss = false;
     if (focused)
     {
         if (pause_pressed && !prev_pause_pressed)
+        {
             command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
-        else if (!prev_focused)
+            paused_by_focus_loss = false;
+        }
+        else if (!prev_focused && paused_by_focus_loss)
+        {
+            // A game paused by hand stays paused.
             command_dispatch(COMMAND_UNPAUSE, nullptr);
+            paused_by_focus_loss = false;
+        }
     }
     else if (prev_focused)
+    {
+        paused_by_focus_loss = !st->paused;
         command_dispatch(COMMAND_PAUSE, nullptr);
+    }
     prev_focused = focused;
     prev_pause_pressed = pause_pressed;
     if (st->widgets_active)

@@ -1106,7 +1106,7 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         cmb.setPolygonMode(DrawingState::TexRect);
         cmb.update();
 
-        updateBufferTexture(m_pTexture, width, lines, false, m_pbuf);
+        updateBufferTexture(m_pTexture, 0, 0, width, lines, false, m_pbuf);
         m_pTexture->scaleS = 1.0f / 640.0f;
         m_pTexture->scaleT = 1.0f / 580.0f;
         m_pTexture->shiftScaleS = m_pTexture->shiftScaleT = 1.0f;

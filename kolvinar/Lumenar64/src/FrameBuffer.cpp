@@ -270,17 +270,59 @@ void FrameBuffer::takeRdramBytes()
     }
     const s32 alignment = gfxContext.getTextureUnpackAlignment();
     gfxContext.setTextureUnpackAlignment(1);
-    updateBufferTexture(m_pTexture, width, lines, true, m_knownBytes.data());
+    updateBufferTexture(m_pTexture, 0, 0, width, lines, true, m_knownBytes.data());
     gfxContext.setTextureUnpackAlignment(alignment);
 }
 
-void updateBufferTexture(CachedTexture *_pTexture, u32 _width, u32 _lines, bool _monochrome,
-                         const void *_data)
+bool FrameBuffer::takeInCpuBytes()
+{
+    if (m_knownBytes.empty() || m_pTexture == nullptr || m_pTexture->width != m_width ||
+        m_pTexture->frameBufferTexture != CachedTexture::fbTextureType::fbOneSample ||
+        m_startAddress > RDRAMSize)
+    {
+        return false;
+    }
+    const u32 width = m_width;
+    const u32 bytes = guest::rdramClip(m_startAddress, static_cast<u32>(m_knownBytes.size()));
+    s32 alignment = 0; // queried at the first run of bytes written
+    // Each run of bytes of a line that differ from the known ones goes into the buffer object.
+    for (u32 k = 0; k < bytes;)
+    {
+        if (guest::rdramByte(m_startAddress + k) == m_knownBytes[k])
+        {
+            ++k;
+            continue;
+        }
+        const u32 lineEnd = std::min(bytes, (k / width + 1) * width);
+        const u32 first = k;
+        for (; k < lineEnd && guest::rdramByte(m_startAddress + k) != m_knownBytes[k]; ++k)
+        {
+            m_knownBytes[k] = guest::rdramByte(m_startAddress + k);
+        }
+        if (alignment == 0)
+        {
+            alignment = gfxContext.getTextureUnpackAlignment();
+            gfxContext.setTextureUnpackAlignment(1);
+        }
+        updateBufferTexture(m_pTexture, first % width, first / width, k - first, 1, true,
+                            &m_knownBytes[first]);
+    }
+    if (alignment != 0)
+    {
+        gfxContext.setTextureUnpackAlignment(alignment);
+    }
+    return alignment != 0;
+}
+
+void updateBufferTexture(CachedTexture *_pTexture, u32 _x, u32 _y, u32 _width, u32 _lines,
+                         bool _monochrome, const void *_data)
 {
     const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
     Context::UpdateTextureDataParams params;
     params.handle = _pTexture->name;
     params.textureUnitIndex = textureIndices::Tex[0];
+    params.x = _x;
+    params.y = _y;
     params.width = _width;
     params.height = _lines;
     params.format = _monochrome ? formats.monochromeFormat : formats.colorFormat;
@@ -372,6 +414,10 @@ void FrameBuffer::takeRdramShadow()
 
 bool FrameBuffer::takeInCpuWrites()
 {
+    if (m_size == G_IM_SIZ_8b)
+    {
+        return takeInCpuBytes();
+    }
     if (m_rdramShadow.empty() || m_isDepthBuffer || m_size < G_IM_SIZ_16b || m_width != VI.width ||
         m_startAddress > RDRAMSize)
     {

@@ -35,6 +35,9 @@ struct FrameBuffer
     // An 8-bit image's buffer object starts as RDRAM's bytes (its known bytes): a byte the buffer
     // object holds otherwise was drawn since.
     void takeRdramBytes();
+    // The bytes the CPU wrote into an 8-bit image since they were known, taken into its buffer
+    // object; true when there were any.
+    bool takeInCpuBytes();
     void setDirty();
     bool isValid(bool _forceCheck) const;
     bool isAuxiliary() const;
@@ -290,8 +293,8 @@ void FrameBuffer_CopyFromRDRAM(u32 _address, bool _bCFB);
 void FrameBuffer_AddAddress(u32 address, u32 _size);
 
 u32 cutHeight(u32 _address, u32 _height, u32 _stride);
-// Rows of a texture from the top, width x lines texels in the frame buffers' colour format or,
-// monochrome, their byte-a-texel format.
-void updateBufferTexture(CachedTexture *_pTexture, u32 _width, u32 _lines, bool _monochrome,
-                         const void *_data);
+// Rows of a texture from the top, width x lines texels from column x of line y, in the frame
+// buffers' colour format or, monochrome, their byte-a-texel format.
+void updateBufferTexture(CachedTexture *_pTexture, u32 _x, u32 _y, u32 _width, u32 _lines,
+                         bool _monochrome, const void *_data);
 void calcCoordsScales(const FrameBuffer *_pBuffer, f32 &_scaleX, f32 &_scaleY);

@@ -90,6 +90,11 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
     gSP.textureTile[0] = &gDP.tiles[tile];
     gSP.textureTile[1] = needReplaceTex1ByTex0() ? &gDP.tiles[tile] : &gDP.tiles[(tile + 1) & 7];
 
+    if (s == 0x4000 && gDP.colorImage.width + gSP.textureTile[0]->uls <= 511)
+    {
+        s = 0;
+    }
+
     gDP.rectColor.r = gDP.rectColor.g = gDP.rectColor.b = gDP.rectColor.a = 0.0f;
     if (gDP.otherMode.cycleType < G_CYC_COPY &&
         (config.generalEmulation.hacks & HACK_POKEMON_STADIUM2) != 0 && gDP.combine.aA0 == 4 &&

@@ -62,6 +62,9 @@ platform platform_in_use(void);
 // been shown or given way to a later one.
 bool copies_into_window(EGLSurface surface);
 bool wait_until_shown(EGLSurface surface, int timeout_ms);
+// A frame not presented on such a surface still takes its refresh: waits as a swap at the
+// surface's interval would, showing nothing. False for any other surface (nothing waited).
+bool keep_pace(EGLSurface surface);
 
 } // namespace uwp_egl
 

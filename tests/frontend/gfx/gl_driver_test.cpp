@@ -18,6 +18,7 @@
 
 #include "configuration/configuration.h"
 #include "core_message_box.h"
+#include "gfx/backends/gl_common.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
@@ -179,6 +180,7 @@ protected:
         unsetenv("TESTCORE_PIXEL_FORMAT");
         unsetenv("TESTCORE_MESSAGE");
         unsetenv("TESTCORE_HW_RENDER");
+        unsetenv("TESTCORE_DUPE");
     }
 
     std::string dir;
@@ -240,6 +242,65 @@ TEST_F(GlDriver, AHardwareFrameShownPixelForPixelIsExactAndAScaledOneIsFilteredA
         blended += a_picture_row ? 0 : 1;
     }
     EXPECT_GT(blended, 10u);
+}
+
+// The context's swaps and waits without a swap, counted; the wait answers `can_wait`.
+struct PaceCount
+{
+    unsigned swaps = 0, waits = 0;
+    bool can_wait = true;
+};
+PaceCount pace_count;
+
+// A hardware core whose every other frame draws nothing (a null frame): the repeat is not drawn
+// again, and where swaps wait for the display it still takes its refresh, so that a game whose
+// picture stands still keeps the display's pace. Each case runs ten frames in a window's surface
+// at a swap interval: every frame swaps or waits, and a context that cannot wait presents the
+// repeat. Without vertical sync a repeat neither swaps nor waits.
+TEST_F(GlDriver, ARepeatNotPresentedStillTakesItsRefreshUnderVerticalSync)
+{
+    setenv("TESTCORE_HW_RENDER", "full", 1);
+    setenv("TESTCORE_DUPE", "enabled", 1);
+    start();
+    frames(2);
+    video_driver_state_t *vst = video_state_get_ptr();
+    gl_driver_state *gl = (gl_driver_state *)vst->video_data;
+    ASSERT_NE(gl, nullptr);
+    const video_context_driver_t *real = gl->ctx_driver;
+    const bool unseen = gl->surface_unseen;
+    video_context_driver_t counting = *real;
+    counting.swap_buffers = [](void *) { pace_count.swaps++; };
+    counting.keep_pace = [](void *)
+    {
+        pace_count.waits++;
+        return pace_count.can_wait;
+    };
+    gl->ctx_driver = &counting;
+    gl->surface_unseen = false; // as a window's surface
+
+    struct Case
+    {
+        bool vsync, can_wait;
+        unsigned swaps, waits; // over ten frames, five of them repeats
+    } cases[] = {
+        {true, true, 5, 5},
+        {true, false, 10, 5},
+        {false, true, 5, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.vsync ? "vsync" : "no vsync") +
+                     (c.can_wait ? ", waits" : ", cannot wait"));
+        vst->current_video->set_nonblock_state(vst->video_data, !c.vsync, false, 1);
+        frames(2); // a drawn frame and its repeat under the new interval
+        pace_count = PaceCount{};
+        pace_count.can_wait = c.can_wait;
+        frames(10);
+        EXPECT_EQ(pace_count.swaps, c.swaps);
+        EXPECT_EQ(pace_count.waits, c.waits);
+    }
+    gl->ctx_driver = real;
+    gl->surface_unseen = unseen;
 }
 
 TEST_F(GlDriver, LetterboxedFrameSitsWhereTheAspectArithmeticPutsIt)

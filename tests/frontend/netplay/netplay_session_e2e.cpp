@@ -67,6 +67,10 @@ struct trace
     // it: a run of that frame itself in its trace is its own from before it joined.
     unsigned first_loaded = 0;
     unsigned desync_at = 0;
+    // Every state loaded, in order: its frame and the hash of what it holds; and how many of them
+    // came before the core's flip.
+    std::vector<std::pair<unsigned, std::string>> loads;
+    size_t loads_before_desync = 0;
 };
 
 trace read_trace(const std::string &path)
@@ -102,14 +106,18 @@ trace read_trace(const std::string &path)
                 t.port1[frame] = bits;
             t.runs++;
         }
-        else if (std::sscanf(ev, "unserialize frame=%u", &frame) == 1)
+        else if (std::sscanf(ev, "unserialize frame=%u crc=%8s", &frame, hash) >= 1)
         {
             t.unserialized++;
             if (!t.first_loaded)
                 t.first_loaded = frame;
+            t.loads.emplace_back(frame, hash);
         }
         else if (std::sscanf(ev, "desync frame=%u", &frame) == 1)
+        {
             t.desync_at = frame;
+            t.loads_before_desync = t.loads.size();
+        }
     }
     return t;
 }
@@ -210,6 +218,21 @@ protected:
     {
         return wait_until([&] { return read_trace(trace_path(name)).runs >= runs; }, limit);
     }
+    // Waits until that frontend's log tells of a catch-up that ended past the `slow` frames that
+    // follow the first state it loaded.
+    bool wait_caught_up_after_slow_frames(const std::string &name, unsigned slow)
+    {
+        return wait_until(
+            [&]
+            {
+                unsigned loaded = read_trace(trace_path(name)).first_loaded;
+                const std::string log = log_of(name), tag = "[netplay] Caught up at frame ";
+                unsigned last = 0;
+                for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
+                    last = (unsigned)std::strtoul(log.c_str() + at + tag.size(), nullptr, 10);
+                return loaded && last >= loaded + slow;
+            });
+    }
     void stop_all()
     {
         for (auto &p : procs)
@@ -294,6 +317,21 @@ TEST_F(NetplaySession, ASpectatingClientTakesTheHostsStateAndRunsItsFramesInStep
         << "the spectator played";
 }
 
+// The frame of the first state the client loaded after its core's flip that holds what the
+// host's state of that frame holds (the client runs in step from there on), 0 when there is none.
+unsigned repair_frame(const trace &host, const trace &client)
+{
+    if (!client.desync_at)
+        return 0;
+    for (size_t i = client.loads_before_desync; i < client.loads.size(); i++)
+    {
+        auto it = host.crc.find(client.loads[i].first);
+        if (it != host.crc.end() && it->second == client.loads[i].second)
+            return client.loads[i].first;
+    }
+    return 0;
+}
+
 // The client asks to play as soon as it is seated and gets the second device. A byte its core
 // flips on its own is found by the CRC check and mended by the host's state: the traces differ
 // only from the flip until the next check.
@@ -310,12 +348,15 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
     Process *client = start("client", {"-C", "127.0.0.1", host_port()},
                             {"TESTCORE_DESYNC_AFTER_LOAD=" + std::to_string(flip_after)}, cfg);
     ASSERT_TRUE(client->started());
-    const unsigned settled = 2 * check_frames + 1 + 150;
+    // Both run on until each has run 150 frames past the state that mended the client.
     ASSERT_TRUE(wait_until(
         [&]
         {
-            trace t = read_trace(trace_path("client"));
-            return t.desync_at && !t.crc.empty() && t.crc.rbegin()->first >= t.desync_at + settled;
+            trace h = read_trace(trace_path("host"));
+            trace c = read_trace(trace_path("client"));
+            unsigned mended = repair_frame(h, c);
+            return mended && c.crc.rbegin()->first >= mended + 150 &&
+                   h.crc.rbegin()->first >= mended + 150;
         },
         app_process::hang_guard))
         << log_of("client");
@@ -340,8 +381,13 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
 
     agreement right_after = compare(h, c, c.desync_at);
     EXPECT_GT(right_after.differ, 0u) << "the flip did not change the client's state";
-    unsigned repaired_by = c.desync_at + 2 * check_frames + 1;
-    agreement after = compare(h, c, repaired_by);
+    // The state that mends the client is the host's answer to the first check after the flip:
+    // a state of that frame or a later one, however long the answer took.
+    unsigned mended = repair_frame(h, c);
+    ASSERT_GT(mended, 0u) << "the client never loaded the host's state after the flip";
+    unsigned first_check = (c.desync_at + check_frames - 1) / check_frames * check_frames;
+    EXPECT_GE(mended, first_check);
+    agreement after = compare(h, c, mended + 1);
     EXPECT_GE(after.common, 100u);
     EXPECT_EQ(after.differ, 0u) << "still differing at frame " << after.first_differ;
 }
@@ -398,7 +444,9 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
 // step once the host goes on.
 TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
 {
-    const unsigned command_port = free_port();
+    // A port free for UDP, where the commands go (a port free for TCP may be another program's
+    // UDP port, whose owner would then take the commands).
+    const unsigned command_port = (unsigned)udp_app::free_udp_port();
     Process *host = start("host", {"-H", host_port()}, {},
                           "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
                               std::to_string(command_port) + "\"\n");
@@ -409,6 +457,8 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
     // after it.
     udp_app::Client host_cmd(command_port, host);
     ASSERT_TRUE(host_cmd.wait_ready());
+    ASSERT_EQ(log_of("host").find("is already in use"), std::string::npos)
+        << "the commands would go to the program that took the port first";
     host_cmd.send("PAUSE_TOGGLE");
     ASSERT_TRUE(host_cmd.wait_reply("GET_STATUS", "GET_STATUS PAUSED")) << "the host did not pause";
     const unsigned paused_at = read_trace(trace_path("host")).runs;
@@ -429,6 +479,24 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
     expect_in_step(trace_path("host"), trace_path("client"), 200);
 }
 
+// A socket that listens on that loopback port (with SO_REUSEADDR), or -1.
+int listen_on_loopback(unsigned port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    if (fd >= 0 && (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) != 0 ||
+                    bind(fd, (sockaddr *)&a, sizeof(a)) != 0 || listen(fd, 1) != 0))
+    {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 // A TCP relay between one client and the host that holds every byte back for a few milliseconds
 // and passes it on in pieces cut at random byte boundaries, each written on its own.
 class DelayingProxy
@@ -436,14 +504,8 @@ class DelayingProxy
 public:
     DelayingProxy(unsigned listen_port, unsigned target_port) : target(target_port)
     {
-        listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons((uint16_t)listen_port);
-        ok = bind(listen_fd, (sockaddr *)&a, sizeof(a)) == 0 && listen(listen_fd, 1) == 0;
+        listen_fd = listen_on_loopback(listen_port);
+        ok = listen_fd >= 0;
         if (ok)
             worker = std::thread([this] { run(); });
     }
@@ -669,6 +731,22 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
     }
 }
 
+// A host whose port another program listens on cannot take clients: it says that netplay failed
+// and never that it waits for a client, which one would then try to reach.
+TEST_F(NetplaySession, AHostWhosePortIsTakenNeverSaysItWaitsForClients)
+{
+    int taken = listen_on_loopback(port);
+    ASSERT_GE(taken, 0);
+    Process *host = start("host", {"-H", host_port()});
+    ASSERT_TRUE(host->started());
+    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "Failed to initialize netplay."))
+        << log_of("host");
+    EXPECT_TRUE(wait_runs("host", 30)) << "the host did not run on alone";
+    stop_all();
+    close(taken);
+    EXPECT_EQ(log_of("host").find("Waiting for client"), std::string::npos) << log_of("host");
+}
+
 // A host that asks for its port to be opened hears back on screen and in its log; the port
 // routine of this build maps nothing, so the answer is a failure, and hosting goes on.
 TEST_F(NetplaySession, AHostWithNatTraversalAnnouncesThePortMappingResult)
@@ -696,10 +774,10 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
               {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_LOADED=" + std::to_string(slow_frames)},
               "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: "))
-        << log_of("client");
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame "))
-        << log_of("client");
+    // A loaded machine may hold either side back for a while, and the client may fall behind and
+    // catch up before its slow stretch ends too: the catch-up that counts ends after it.
+    ASSERT_TRUE(wait_caught_up_after_slow_frames("client", slow_frames)) << log_of("client");
+    EXPECT_NE(log_of("client").find("[netplay] Catching up: "), std::string::npos);
     ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 60));
     stop_all();
 
@@ -714,22 +792,23 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
 
 // Host and playing client both at 25 frames a second, the most their machines run: the client's
 // first frames from the host's state are slow, so it falls behind, and running fast gains it
-// nothing. The host waits for it, the client comes level, and their frames agree throughout.
+// nothing. The host waits for it, the client comes level, and their frames agree throughout. Each
+// wait ends the test at once when it fails: the next ones would only run out the hang guard too.
 TEST_F(NetplaySession, APlayerNoFasterThanTheHostCatchesUpAsTheHostWaits)
 {
     Process *host = start("host", {"-H", host_port()}, {"TESTCORE_FRAME_MS=40"});
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_runs("host", 60)) << log_of("host");
-    Process *client = start(
-        "client", {"-C", "127.0.0.1", host_port()},
-        {"TESTCORE_FRAME_MS=150", "TESTCORE_FRAME_MS_LOADED=40", "TESTCORE_FRAME_MS_REST=40"});
+    const unsigned slow_frames = 40;
+    Process *client =
+        start("client", {"-C", "127.0.0.1", host_port()},
+              {"TESTCORE_FRAME_MS=150", "TESTCORE_FRAME_MS_LOADED=" + std::to_string(slow_frames),
+               "TESTCORE_FRAME_MS_REST=40"});
     ASSERT_TRUE(client->started());
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: "))
-        << log_of("client");
-    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Waiting for client to catch up"))
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Waiting for client to catch up"))
         << log_of("host");
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame "))
-        << log_of("client");
+    ASSERT_TRUE(wait_caught_up_after_slow_frames("client", slow_frames)) << log_of("client");
+    EXPECT_NE(log_of("client").find("[netplay] Catching up: "), std::string::npos);
     ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 30));
     stop_all();
     expect_in_step(trace_path("host"), trace_path("client"), 70);

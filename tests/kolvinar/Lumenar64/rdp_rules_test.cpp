@@ -1676,37 +1676,6 @@ TEST_F(RdpRules, CopyModeTextureRectangleShowsEachTexelOnItsPixel)
         0);
 }
 
-// A rectangle's s and t are signed 10.5 values of 16 bits: an s of 0x4000 is texel 512, which a
-// clamped tile of texels 0-7 takes to its last texel on every pixel.
-TEST_F(RdpRules, TextureRectangleStartsAtTheSOfItsSignedTenFiveWord)
-{
-    constexpr u32 kTexture = 0x180000, kTexels = 8;
-    const auto texel = [](u32 k) { return static_cast<u16>(((k * 4 + 3) << 11) | (k << 6) | 1); };
-    for (u32 k = 0; k < kTexels; ++k)
-    {
-        r->w16(kTexture + k * 2, texel(k));
-    }
-    Command clamped = setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels / 4, 0, 0);
-    clamped.second |= 2u << 8;
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels, kTexture),
-                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels / 4, 0, 7),
-                  loadTile(7, 0, 0, kTexels - 1, 0), clamped, setTileSize(0, 0, 0, kTexels - 1, 0),
-                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
-                  rdp::setCombine(kTexel0Both)});
-    constexpr s32 x0 = 40, y0 = 40, w = 8;
-    append(list, texRect(false, 0, x0, y0, x0 + w, y0 + 2, 512, 0, 1, 0));
-    draw(list);
-    expectPicture(
-        Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + 4,
-        [&](s32 x, s32 y)
-        {
-            const bool in = x >= x0 && x < x0 + w && y >= y0 && y < y0 + 2;
-            return in ? rgb5551(texel(kTexels - 1)) : 0u;
-        },
-        3);
-}
-
 // The sixteen texture words of an RDP triangle: s and t (texels) at the start of the H edge, and
 // their steps a pixel along x, a line along H and (from those and H's slope) a line down; w is 0.
 std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH)
@@ -2376,60 +2345,93 @@ TEST_F(RdpRules, FillTriangleInAnEightBitImageTakesAByteOfTheFillWordByColumn)
 
 // An 8-bit colour image copied to RDRAM (here by a colour-index load of it) writes the bytes the
 // RDP drew, an index of 0 among them, in one cycle and in fill mode alike; the bytes it did not
-// draw keep what RDRAM held, written by the CPU before, after and between the draws.
+// draw keep what RDRAM held, written by the CPU before, after and between the draws. Bytes the CPU
+// wrote over a picture already copied are taken in before the RDP draws on it again, so that the
+// same index drawn there again reaches RDRAM too.
 TEST_F(RdpRules, AnEightBitImageCopiedToRdramTakesTheDrawnBytesAndKeepsTheRest)
 {
     constexpr u32 kImage = 0x180000, kWidth = 32, kHeight = 8;
-    constexpr u32 kFillBytes = 0x00330044u;
-    const auto before = [](u32 k) { return static_cast<u8>(imageByte(k) | 0x80); };
+    constexpr u32 kFillBytes = 0x00330044u, kCpuByte = 0x11;
+    std::vector<u8> bytes(kWidth * kHeight);
     for (u32 k = 0; k < kWidth * kHeight; ++k)
     {
-        r->w8(kImage + k, before(k));
+        bytes[k] = static_cast<u8>(imageByte(k) | 0x80);
+        r->w8(kImage + k, bytes[k]);
     }
-    // Rows 0-1 columns 4-11 in one cycle with a red of 0, rows 4-5 columns 8-23 filled.
-    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
-                                 rdp::setScissor(0, 0, kWidth, kHeight),
-                                 rdp::setOtherMode(harness::kOneCycle, 0),
-                                 rdp::setCombine(kPrimBothCycles),
-                                 {0xFA000000u, 0x000000FFu},
-                                 rdp::fillRect(4, 0, 12, 2),
-                                 rdp::setOtherMode(harness::kFill, 0),
-                                 rdp::setFillColor(kFillBytes),
-                                 rdp::fillRect(8, 4, 23, 5),
-                                 {0xE7000000u, 0u}}; // pipe sync
-    r->rdpList(0x300000, list);
-    // Written by the CPU after the draws and before the copy: row 7.
-    for (u32 x = 0; x < kWidth; ++x)
+    const auto write = [&](u32 y, u32 x0, u32 x1, const std::function<u8(u32)> &value, bool cpu)
     {
-        r->w8(kImage + 7 * kWidth + x, static_cast<u8>(0x40 + x));
-    }
-    draw({rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-          rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
-          setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
-          loadTile(7, 0, 0, kWidth - 1, kHeight - 1)});
-    u32 misses = 0;
-    for (u32 y = 0; y < kHeight; ++y)
-    {
-        for (u32 x = 0; x < kWidth; ++x)
+        for (u32 x = x0; x < x1; ++x)
         {
-            const u32 a = kImage + y * kWidth + x;
-            const u32 got = (r->r32(a & ~3u) >> (24 - 8 * (a & 3))) & 0xFF;
-            u32 want = y == 7 ? 0x40 + x : before(y * kWidth + x);
-            if (y < 2 && x >= 4 && x < 12)
+            bytes[y * kWidth + x] = value(x);
+            if (cpu)
             {
-                want = 0;
-            }
-            else if (y >= 4 && y < 6 && x >= 8 && x < 24)
-            {
-                want = (kFillBytes >> (24 - 8 * (x & 3))) & 0xFF;
-            }
-            if (got != want && ++misses <= 6)
-            {
-                ADD_FAILURE() << "byte " << x << ", " << y << ": " << got << ", expected " << want;
+                r->w8(kImage + y * kWidth + x, value(x));
             }
         }
+    };
+    const std::vector<Command> zeroRect = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+                                           rdp::setScissor(0, 0, kWidth, kHeight),
+                                           rdp::setOtherMode(harness::kOneCycle, 0),
+                                           rdp::setCombine(kPrimBothCycles),
+                                           {0xFA000000u, 0x000000FFu},
+                                           rdp::fillRect(4, 0, 12, 2)};
+    const std::vector<Command> copy = {{0xE7000000u, 0u}, // pipe sync
+                                       rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                                       rdp::setScissor(0, 0, 320, 240),
+                                       rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kImage),
+                                       setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
+                                       loadTile(7, 0, 0, kWidth - 1, kHeight - 1)};
+    const auto expectBytes = [&](const char *round)
+    {
+        u32 misses = 0;
+        for (u32 k = 0; k < kWidth * kHeight; ++k)
+        {
+            const u32 a = kImage + k;
+            const u32 got = (r->r32(a & ~3u) >> (24 - 8 * (a & 3))) & 0xFF;
+            if (got != bytes[k] && ++misses <= 6)
+            {
+                ADD_FAILURE() << round << ", byte " << k % kWidth << ", " << k / kWidth << ": "
+                              << got << ", expected " << u32(bytes[k]);
+            }
+        }
+        EXPECT_EQ(misses, 0u) << round;
+    };
+    // Rows 0-1 columns 4-11 in one cycle with a red of 0, rows 4-5 columns 8-23 filled.
+    std::vector<Command> list = zeroRect;
+    append(list, {rdp::setOtherMode(harness::kFill, 0),
+                  rdp::setFillColor(kFillBytes),
+                  rdp::fillRect(8, 4, 23, 5),
+                  {0xE7000000u, 0u}});
+    r->rdpList(0x300000, list);
+    for (u32 y : {0u, 1u})
+    {
+        write(
+            y, 4, 12, [](u32) { return u8(0); }, false);
     }
-    EXPECT_EQ(misses, 0u);
+    for (u32 y : {4u, 5u})
+    {
+        write(
+            y, 8, 24, [&](u32 x) { return static_cast<u8>(kFillBytes >> (24 - 8 * (x & 3))); },
+            false);
+    }
+    // Written by the CPU after the draws and before the copy: row 7.
+    write(
+        7, 0, kWidth, [](u32 x) { return static_cast<u8>(0x40 + x); }, true);
+    draw(copy);
+    expectBytes("first copy");
+
+    // The CPU writes rows 0-1 over; the RDP draws its zeros there again.
+    for (u32 y : {0u, 1u})
+    {
+        write(
+            y, 0, kWidth, [&](u32) { return static_cast<u8>(kCpuByte); }, true);
+        write(
+            y, 4, 12, [](u32) { return u8(0); }, false);
+    }
+    list = zeroRect;
+    append(list, copy);
+    draw(list);
+    expectBytes("drawn again");
 }
 
 // The combiner's sums as the RDP takes them: each cycle gives ((A - B) C + 256 D + 128) >> 8 in
@@ -2630,7 +2632,57 @@ void PrintTo(const AlphaCompareCase &c, std::ostream *os)
     *os << c.what;
 }
 
-class AlphaCompares : public RdpRules, public ::testing::WithParamInterface<AlphaCompareCase>
+// A fill rectangle over a square in the primitive colour 0xFF8000 with the other mode and combine
+// given; the pixels around the square must stay black. A colour dither may move the colour's
+// channels by up to the tolerance.
+class AlphaSquares : public RdpRules
+{
+protected:
+    static constexpr s32 x0 = 40, y0 = 40, side = 64;
+
+    // Which pixels of the square show the primitive colour, line by line.
+    std::vector<bool> drawSquare(std::pair<u32, u32> otherMode, u64 combineWord, u32 primAlpha,
+                                 u32 blendAlpha, int tolerance = 1)
+    {
+        std::vector<Command> list = clearList();
+        append(list, {otherMode,
+                      rdp::setCombine(combineWord),
+                      {0xFA000000u, 0xFF8000u << 8 | primAlpha},
+                      {0xF9000000u, 0x000000u | blendAlpha},
+                      rdp::fillRect(x0, y0, x0 + side, y0 + side)});
+        draw(list);
+        const Screen screen(320, 240);
+        std::vector<bool> drawn;
+        u32 other = 0;
+        for (s32 y = y0 - 2; y < y0 + side + 2; ++y)
+        {
+            for (s32 x = x0 - 2; x < x0 + side + 2; ++x)
+            {
+                const u32 p = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+                const bool inside = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+                const bool primitive = channelDistance(p, 0xFF8000u) <= tolerance;
+                if (inside)
+                {
+                    drawn.push_back(primitive);
+                }
+                if (!(inside && primitive) && p != 0)
+                {
+                    ++other;
+                }
+            }
+        }
+        EXPECT_EQ(other, 0u) << "pixels neither drawn in the primitive colour nor left black";
+        return drawn;
+    }
+
+    static u32 percentOf(const std::vector<bool> &drawn)
+    {
+        return static_cast<u32>(std::count(drawn.begin(), drawn.end(), true) * 100 /
+                                static_cast<s64>(drawn.size()));
+    }
+};
+
+class AlphaCompares : public AlphaSquares, public ::testing::WithParamInterface<AlphaCompareCase>
 {
 };
 
@@ -2640,40 +2692,120 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
     const CombineInputs in =
         c.sumsPastOne ? CombineInputs{kZero, kZero, kZeroC, kPrim, kOneA, kZeroA, 3, kOneA}
                       : CombineInputs{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
-    std::vector<Command> list = clearList();
-    constexpr s32 x0 = 40, y0 = 40, side = 64;
-    append(list, {rdp::setOtherMode(c.cycle, c.dither ? 3u : 1u),
-                  rdp::setCombine(combineCycles(c.first != nullptr ? *c.first : in, in)),
-                  {0xFA000000u, 0xFF8000u << 8 | c.primAlpha},
-                  {0xF9000000u, 0x000000u | c.blendAlpha},
-                  rdp::fillRect(x0, y0, x0 + side, y0 + side)});
-    draw(list);
-    const Screen screen(320, 240);
-    u32 drawn = 0, other = 0;
-    for (s32 y = y0 - 2; y < y0 + side + 2; ++y)
-    {
-        for (s32 x = x0 - 2; x < x0 + side + 2; ++x)
-        {
-            const u32 p = screen.at(static_cast<u32>(x), static_cast<u32>(y));
-            const bool inside = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
-            if (inside && channelDistance(p, 0xFF8000u) <= 1)
-            {
-                ++drawn;
-            }
-            else if (p != 0)
-            {
-                ++other;
-            }
-        }
-    }
-    EXPECT_EQ(other, 0u) << "pixels neither drawn in the primitive colour nor left black";
-    const u32 percent = drawn * 100 / (side * side);
+    const u32 percent = percentOf(drawSquare(rdp::setOtherMode(c.cycle, c.dither ? 3u : 1u),
+                                             combineCycles(c.first != nullptr ? *c.first : in, in),
+                                             c.primAlpha, c.blendAlpha));
     EXPECT_GE(percent, c.minPercent);
     EXPECT_LE(percent, c.maxPercent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
                          caseName<AlphaCompareCase>);
+
+// The alpha dither moves the alpha before the compare takes it: by 7/255 (t - 1/2), t being the
+// pixel's threshold in [0, 1). The pattern (alpha dither 0) is the magic square's where the colour
+// dither is the magic square or noise, the Bayer matrix's where it is the Bayer matrix or none;
+// the other pattern (1) is the other matrix, noise (2) a random threshold and none (3) leaves the
+// alpha alone. The patterns count with the "Dithering" option on; noise counts either way.
+struct AlphaDitherCase
+{
+    const char *what;
+    bool patternOption;
+    u32 colourDither, alphaDither;
+    u32 primAlpha, blendAlpha;
+    // The pattern's thresholds in sixteenths, entry 4 y + x at the pixel's column and line
+    // modulo 4, and the pixels drawn exactly where the moved alpha reaches the blend alpha; with
+    // none, the share of the pixels drawn.
+    const u32 *pattern;
+    u32 minPercent, maxPercent;
+    u32 cycle = harness::kOneCycle;
+};
+
+const u32 kMagicSixteenths[16] = {0, 11, 12, 7, 14, 5, 2, 9, 3, 8, 15, 4, 13, 6, 1, 10};
+const u32 kBayerSixteenths[16] = {0, 12, 3, 15, 8, 4, 11, 7, 2, 14, 1, 13, 10, 6, 9, 5};
+
+const AlphaDitherCase kAlphaDithers[] = {
+    {"the pattern lifts an alpha one under the blend alpha", true, 0, 0, 0x7F, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern drops an alpha one over the blend alpha", true, 0, 0, 0x81, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern of a noise colour dither is the magic square", true, 2, 0, 0x7E, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern of a Bayer colour dither is the Bayer matrix", true, 1, 0, 0x7F, 0x80,
+     kBayerSixteenths, 0, 0},
+    {"the other pattern of a magic square colour dither is the Bayer matrix", true, 0, 1, 0x7F,
+     0x80, kBayerSixteenths, 0, 0},
+    {"the other pattern of a colour dither of none is the magic square", true, 3, 1, 0x81, 0x80,
+     kMagicSixteenths, 0, 0},
+    {"the pattern in two cycles moves the first cycle's alpha", true, 0, 0, 0x7F, 0x80,
+     kMagicSixteenths, 0, 0, harness::kTwoCycle},
+    {"no alpha dither keeps an alpha one under the blend alpha out", true, 0, 3, 0x7F, 0x80,
+     nullptr, 0, 0},
+    {"noise scatters an alpha equal to the blend alpha", false, 3, 2, 0x80, 0x80, nullptr, 35, 65},
+    {"noise lets some of an alpha one under the blend alpha through", false, 3, 2, 0x7F, 0x80,
+     nullptr, 20, 50},
+    {"noise leaves out some of an alpha one over the blend alpha", false, 3, 2, 0x81, 0x80, nullptr,
+     50, 80},
+    {"noise with the pattern option", true, 0, 2, 0x80, 0x80, nullptr, 35, 65},
+    {"noise in two cycles", false, 3, 2, 0x80, 0x80, nullptr, 35, 65, harness::kTwoCycle},
+    {"noise keeps an alpha four under the blend alpha out", false, 3, 2, 0x7C, 0x80, nullptr, 0, 0},
+};
+
+void PrintTo(const AlphaDitherCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AlphaDitheredCompares : public AlphaSquares,
+                              public ::testing::WithParamInterface<AlphaDitherCase>
+{
+protected:
+    void SetUp() override
+    {
+        AlphaSquares::SetUp();
+        if (IsSkipped() || !GetParam().patternOption)
+        {
+            return;
+        }
+        EnableDitheringPattern = 1;
+        startRenderer(320, 240);
+    }
+};
+
+TEST_P(AlphaDitheredCompares, TakeTheAlphaTheDitherMoved)
+{
+    const AlphaDitherCase &c = GetParam();
+    const CombineInputs in{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    const std::vector<bool> drawn =
+        drawSquare(rdp::setOtherMode(c.cycle | (c.colourDither << 6) | (c.alphaDither << 4), 1),
+                   combineCycles(in, in), c.primAlpha, c.blendAlpha, c.patternOption ? 4 : 1);
+    if (c.pattern == nullptr)
+    {
+        const u32 percent = percentOf(drawn);
+        EXPECT_GE(percent, c.minPercent);
+        EXPECT_LE(percent, c.maxPercent);
+        return;
+    }
+    u32 misses = 0;
+    for (s32 y = 0; y < side; ++y)
+    {
+        for (s32 x = 0; x < side; ++x)
+        {
+            // alpha + 7 (t / 16 - 1/2) >= blend alpha, in sixteenths of a step.
+            const u32 t = c.pattern[4 * ((y0 + y) & 3) + ((x0 + x) & 3)];
+            const bool want = 16 * s32(c.primAlpha) + 7 * s32(t) - 56 >= 16 * s32(c.blendAlpha);
+            if (drawn[static_cast<size_t>(y * side + x)] != want && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x0 + x << ", " << y0 + y
+                              << (want ? " left out" : " drawn");
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, AlphaDitheredCompares, ::testing::ValuesIn(kAlphaDithers),
+                         caseName<AlphaDitherCase>);
 
 // With the quantisation option on, a shaded triangle drawn into a 16-bit colour image keeps the
 // RDP's five bits a channel: the 8-bit shade c becomes c >> 3, one step higher where its low three

@@ -95,26 +95,50 @@ struct Result
     bool error = false;
     int phase = -1;
     std::string body;
-    size_t updates = 0;
 };
 
-Result fetch(const std::string &url, size_t max_body = 0, const char *method = nullptr,
-             const char *data = nullptr, unsigned idle_timeout_ms = 0)
+/* A transfer of the URL under way (its request sent), or null. */
+http_transfer_t *open_transfer(const std::string &url, const char *method = nullptr,
+                               const char *data = nullptr)
 {
-    Result r;
     http_connection_t *conn = http_connection_new(url.c_str(), method, data);
     if (!conn)
     {
-        return r;
+        return nullptr;
     }
     http_connection_scan_host(conn);
     if (!http_connection_parse(conn))
     {
         http_connection_free(conn);
-        return r;
+        return nullptr;
     }
     http_transfer_t *t = http_transfer_new(conn);
     http_connection_free(conn);
+    return t;
+}
+
+/* What an ended transfer holds, into r; the transfer is deleted. */
+void take_result(http_transfer_t *t, Result &r)
+{
+    r.status = t->status;
+    r.error = t->error;
+    r.phase = t->phase;
+    size_t len = 0;
+    char *body = http_transfer_take_data(t, &len);
+    if (body)
+    {
+        r.body.assign(body, len);
+        free(body);
+    }
+    EXPECT_TRUE(http_transfer_update(t, nullptr, nullptr)) << "a finished transfer stays finished";
+    http_transfer_delete(t);
+}
+
+Result fetch(const std::string &url, size_t max_body = 0, const char *method = nullptr,
+             const char *data = nullptr, unsigned idle_timeout_ms = 0)
+{
+    Result r;
+    http_transfer_t *t = open_transfer(url, method, data);
     if (!t)
     {
         return r;
@@ -131,25 +155,13 @@ Result fetch(const std::string &url, size_t max_body = 0, const char *method = n
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!http_transfer_update(t, nullptr, nullptr))
     {
-        r.updates++;
         if (std::chrono::steady_clock::now() > deadline)
         {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    r.status = t->status;
-    r.error = t->error;
-    r.phase = t->phase;
-    size_t len = 0;
-    char *body = http_transfer_take_data(t, &len);
-    if (body)
-    {
-        r.body.assign(body, len);
-        free(body);
-    }
-    EXPECT_TRUE(http_transfer_update(t, nullptr, nullptr)) << "a finished transfer stays finished";
-    http_transfer_delete(t);
+    take_result(t, r);
     return r;
 }
 
@@ -200,9 +212,55 @@ TEST(HttpClient, ResponsesFromLocalPeer)
             EXPECT_EQ(r.body, std::string(5000, 'z'));
         }
     }
-    /* The slow peer needed many steps; the client never blocked on it. */
-    Result slow = fetch(base + "/slow");
-    EXPECT_GT(slow.updates, 5u);
+}
+
+/* A peer that sends its response a byte at a time, each byte only after the client's next step:
+ * every step returns at once with the transfer still open until the last byte is out, and the
+ * pieces make the whole body. */
+TEST(HttpClient, APeerSendingAByteAtATimeIsReadStepByStep)
+{
+    int port = 0;
+    int listener = loopback_listener(1, &port);
+    ASSERT_GE(listener, 0);
+    http_transfer_t *t = open_transfer("http://127.0.0.1:" + std::to_string(port) + "/");
+    ASSERT_NE(t, nullptr);
+    int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    std::string request;
+    char buf[4096];
+    for (ssize_t n;
+         request.find("\r\n\r\n") == std::string::npos && (n = read(peer, buf, sizeof(buf))) > 0;)
+    {
+        request.append(buf, (size_t)n);
+    }
+    EXPECT_NE(request.find("\r\n\r\n"), std::string::npos);
+    const std::string response = "HTTP/1.1 200 OK\r\ntransfer-encoding: Chunked\r\n\r\n"
+                                 "4\r\nabcd\r\n3;ext=1\r\nefg\r\n0\r\n\r\n";
+    /* The response is whole with the last chunk's size line; the blank line after it may be left
+     * unread. */
+    const size_t whole = response.rfind("0\r\n") + 3;
+    size_t early_ends = 0;
+    for (size_t sent = 0; sent < response.size(); sent++)
+    {
+        if (http_transfer_update(t, nullptr, nullptr) && sent < whole)
+        {
+            early_ends++;
+        }
+        ASSERT_EQ(write(peer, &response[sent], 1), 1);
+    }
+    EXPECT_EQ(early_ends, 0u) << "the transfer ended before the response was whole";
+    /* The last bytes are read in steps that follow; the hang guard is the test's own timeout. */
+    while (!http_transfer_update(t, nullptr, nullptr))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(peer);
+    close(listener);
+    Result r;
+    take_result(t, r);
+    EXPECT_EQ(r.phase, HTTP_PHASE_DONE);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "abcdefg");
 }
 
 /* A peer that goes silent, before its headers or inside its body, ends the transfer failed

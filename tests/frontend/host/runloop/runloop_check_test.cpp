@@ -232,6 +232,42 @@ TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
     vst->current_video = nullptr;
 }
 
+// A game paused by hand before the window lost the focus stays paused when the focus comes back
+// and when netplay begins (a host paused so stays paused as a client joins): only the focus loss's
+// own pause ends then.
+TEST_F(RunLoop, AGamePausedByHandStaysPausedThroughAFocusLoss)
+{
+    video_driver_state_t *vst = video_state_get_ptr();
+    settings->bools.pause_nonactive = true;
+    vst->current_video = &focus_video;
+    for (bool netplay_begins : {false, true})
+    {
+        SCOPED_TRACE(netplay_begins ? "netplay begins" : "the focus comes back");
+        window_focused = true;
+        int64_t now = 1000;
+        frame(now += 1000, BIND_PAUSE_TOGGLE);
+        frame(now += 1000);
+        ASSERT_TRUE(st->paused);
+        window_focused = false;
+        frame(now += 1000);
+        EXPECT_TRUE(st->paused);
+        if (netplay_begins)
+            netplay_state_get_ptr()->netplay_enabled = true;
+        else
+            window_focused = true;
+        frame(now += 1000);
+        frame(now += 1000);
+        EXPECT_TRUE(st->paused);
+        // The pause key still ends it.
+        window_focused = true;
+        frame(now += 1000, BIND_PAUSE_TOGGLE);
+        EXPECT_FALSE(st->paused);
+        frame(now += 1000);
+        netplay_state_get_ptr()->netplay_enabled = false;
+    }
+    vst->current_video = nullptr;
+}
+
 // A menu in a window without the focus still draws its frame each pass: the pass ends at the
 // menu's pace (ten frames a second when idle), as a focused menu's does, and not with the 10 ms
 // sleep of a paused game, with which an unfocused menu drew a hundred frames a second.

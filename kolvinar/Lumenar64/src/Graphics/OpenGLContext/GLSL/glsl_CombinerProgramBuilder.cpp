@@ -141,9 +141,12 @@ struct CombinerProgramBuilder::Parts
     std::string edgeCornerFunctions, edgeReachFunctions;
     std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp,
         alphaTest;
-    // callDitherNoNoise: for keys whose mode dithers without noise.
+    // callDitherNoNoise: for keys whose mode dithers without noise. ditherValues (and its
+    // NoNoise twin) come ahead of the combiner: the pixel's dither thresholds, among them
+    // alphaDitherValue, which the alpha compare adds to the alpha as the dither does (0.5 adds
+    // nothing); empty where the program dithers no alpha.
     std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither,
-        callDitherNoNoise, fragmentBlendMux;
+        callDitherNoNoise, ditherValues, ditherValuesNoNoise, fragmentBlendMux;
     // writeColor16: the 16-bit colour image's steps taken of the blender's result (not in GLES 2).
     std::string headerDither, shaderDither, writeColor16;
     std::string headerNoise, shaderNoise;
@@ -506,11 +509,10 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     // The noise dither of colour and alpha (mode 2), which keys of modes without noise leave out.
     const std::string colorNoise =
         "if (uColorDitherMode == 2) colorDither(snoiseRGB(), clampedColor.rgb);\n";
-    const std::string alphaNoise =
-        "if (uAlphaDitherMode == 2) alphaDither(snoiseA(), clampedColor.a);\n";
+    const std::string alphaNoise = "  if (uAlphaDitherMode == 2) alphaDitherValue = snoiseA();\n";
     if (config.generalEmulation.enableDitheringPattern)
     {
-        const std::string colorPattern =
+        const std::string thresholds =
             "  mediump float divider = 1.0 + step(3.0, uScreenScale.x);\n"
             "  mediump ivec2 position = ivec2(mod((gl_FragCoord.xy - 0.5) / divider, 4.0));\n"
             "  lowp mat4 bayer = mat4(0.0, 12.0, 3.0, 15.0, 8.0, 4.0, 11.0, 7.0, 2.0, 14.0, 1.0, "
@@ -521,23 +523,30 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
             "1.0, 10.0) / 16.0;\n"
             "  lowp float bayerThreshold = bayer[position.y][position.x];\n"
             "  lowp float mSquareThreshold = mSquare[position.y][position.x];\n"
+            "  bool squareFirst = uColorDitherMode == 0 || uColorDitherMode == 2;\n"
+            "  lowp float alphaDitherValue = uAlphaDitherMode == 0 ? (squareFirst ? "
+            "mSquareThreshold : bayerThreshold) : uAlphaDitherMode == 1 ? (squareFirst ? "
+            "bayerThreshold : mSquareThreshold) : 0.5;\n";
+        p.ditherValues = thresholds + alphaNoise;
+        p.ditherValuesNoNoise = thresholds;
+        const std::string colorPattern =
             "  if (uColorDitherMode == 0) colorDither(vec3(mSquareThreshold), clampedColor.rgb);\n"
             "  else if (uColorDitherMode == 1) colorDither(vec3(bayerThreshold), "
             "clampedColor.rgb);\n";
-        const std::string alphaPattern =
-            "  bool squareFirst = uColorDitherMode == 0 || uColorDitherMode == 2;\n"
-            "  if (uAlphaDitherMode == 0) alphaDither(squareFirst ? mSquareThreshold : "
-            "bayerThreshold, clampedColor.a);\n"
-            "  else if (uAlphaDitherMode == 1) alphaDither(squareFirst ? bayerThreshold : "
-            "mSquareThreshold, "
-            "clampedColor.a);\n";
         p.callDither =
-            colorPattern + "  else " + colorNoise + alphaPattern + "  else " + alphaNoise;
-        p.callDitherNoNoise = colorPattern + alphaPattern;
+            colorPattern + "  else " + colorNoise +
+            "  if (uAlphaDitherMode != 3) alphaDither(alphaDitherValue, clampedColor.a);\n";
+        p.callDitherNoNoise =
+            colorPattern +
+            "  if (uAlphaDitherMode < 2) alphaDither(alphaDitherValue, clampedColor.a);\n";
     }
     else
     {
-        p.callDither = "  " + colorNoise + "  " + alphaNoise;
+        p.ditherValues = "  lowp float alphaDitherValue = 0.5;\n" + alphaNoise;
+        p.ditherValuesNoNoise.clear();
+        p.callDither =
+            "  " + colorNoise +
+            "  if (uAlphaDitherMode == 2) alphaDither(alphaDitherValue, clampedColor.a);\n";
         p.callDitherNoNoise.clear();
     }
     p.writeColor16 = "  rdpColor16(clampedColor.rgb);\n";
@@ -1154,19 +1163,24 @@ const char *const kClamp = "  lowp vec4 clampedColor = CLAMP9(cmbRes);\n";
 const char *const kAlphaTestValue =
     "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n";
 const char *const kAlphaTestValueNoNoise = "    lowp float alphaTestValue = uAlphaTestValue;\n";
-const char *const kAlphaTestRest = "    lowp float alphaValue;\n"
-                                   "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
-                                   "      alphaValue = 0.125;\n"
-                                   "    } else {\n"
-                                   "      alphaValue = CLAMP9(alpha1);\n"
-                                   "    }\n"
+// The alpha compared: an eighth for the coverage, else the first cycle's alpha, which the alpha
+// dither moves first where the program dithers alpha.
+const char *const kAlphaTestValueOf = "    lowp float alphaValue;\n"
+                                      "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
+                                      "      alphaValue = 0.125;\n"
+                                      "    } else {\n"
+                                      "      alphaValue = CLAMP9(alpha1);\n";
+const char *const kAlphaTestDither =
+    "      alphaValue = clamp(alphaValue + 7.0 / 255.0 * (alphaDitherValue - 0.5), 0.0, 1.0);\n";
+const char *const kAlphaTestRest = "    }\n"
                                    "    if (alphaValue < alphaTestValue) discard;\n"
                                    "  }\n";
 
 } // namespace
 
 CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, Combiner &color,
-                                                       Combiner &alpha, std::string &strShader)
+                                                       Combiner &alpha, std::string &strShader,
+                                                       bool ditherComparedAlpha)
 {
     const u32 cycleType = key.getCycleType();
     if (cycleType == 1)
@@ -1197,7 +1211,8 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
 
     if (cycleType <= 2)
         out << "  if (uEnableAlphaTest != 0) {\n"
-            << (key.isNoiseFreeKey() ? kAlphaTestValueNoNoise : kAlphaTestValue) << kAlphaTestRest;
+            << (key.isNoiseFreeKey() ? kAlphaTestValueNoNoise : kAlphaTestValue)
+            << kAlphaTestValueOf << (ditherComparedAlpha ? kAlphaTestDither : "") << kAlphaTestRest;
 
     out << "  color1 = ";
     inputs += compileStage(color.stage[0], ColorInput, out);
@@ -1336,9 +1351,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     const Parts &p = *m_parts;
     g_cycleType = key.getCycleType();
     g_textureConvert.m_mode = key.getBilerp();
+    const u32 C = key.getCycleType();
+    const std::string &ditherValues =
+        C <= 1 ? (key.isNoiseFreeKey() ? p.ditherValuesNoNoise : p.ditherValues) : std::string();
     std::string body;
-    CombinerInputs inputs = compileCombiner(key, color, alpha, body);
-    const u32 C = g_cycleType;
+    CombinerInputs inputs = compileCombiner(key, color, alpha, body, !ditherValues.empty());
     const bool L = inputs.usesLOD();
     const bool T = inputs.usesTexture();
     const bool R = key.isRectKey();
@@ -1490,7 +1507,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     else
         out << "  input_color = shadeColor.rgb;\n";
     out << "  vec_color = vec4(input_color, shadeColor.a);\n";
-    out << body;
+    out << ditherValues << body;
     if (C <= 1)
     {
         out << (key.isNoiseFreeKey() ? p.callDitherNoNoise : p.callDither);

@@ -66,9 +66,11 @@ public:
     std::string fragmentShaderText(Combiner &color, Combiner &alpha, const CombinerKey &key,
                                    CombinerInputs *inputsOut = nullptr);
 
-    // The combiner statements of one program (the body of main), and the inputs they read.
+    // The combiner statements of one program (the body of main), and the inputs they read. With
+    // ditherComparedAlpha the alpha compare takes the alpha the dither moved by alphaDitherValue,
+    // which the program declares ahead of these statements.
     static CombinerInputs compileCombiner(const CombinerKey &key, Combiner &color, Combiner &alpha,
-                                          std::string &strShader);
+                                          std::string &strShader, bool ditherComparedAlpha = false);
 
     struct Parts;
 
