@@ -723,9 +723,15 @@ const f64 kInnerPixels = 1024.0;
 
 // The lines drawn, in three bands: above the line where the minor edge turns from M to L, that
 // line, and below it. In a band each edge is one straight line, so its pixels lie between the
-// lines through the edges' x at the band's top and bottom, widened by a pixel and the x an edge
-// moves in a line (pixels and samples are taken up to a line below the top of theirs). A side
-// reaching beyond the buffer stands upright at its far end.
+// lines through the edges' x at the band's top and bottom, widened by what lies between a pixel's
+// centre, where the rasteriser takes it, and the place its rule tests: a pixel and the x an edge
+// moves in a line (pixels and samples are taken up to a line below the top of theirs). With tight
+// set (the corner rule, and attributes that are the same at every pixel, so that the primitives'
+// shape cannot move their values), the bounds are the corner rule's own: at n samples a pixel the
+// sample a screen pixel takes lies at most a sample left of and above its centre, so on the left
+// the edge moves less than a line's move over n in that height, on the right a sample more; an
+// edge taken to an eighth lies within an eighth of its exact x. A side reaching beyond the buffer
+// stands upright at its far end.
 // With inner set (a 1- or 2-cycle triangle whose pixels have no other rule: no texture, depth or
 // fill colours), the part of a band whose coverage is certain is cut out of it and drawn first, as
 // a draw of its own without records: its program leaves out the per-pixel edge walk. That part
@@ -740,7 +746,7 @@ const f64 kInnerPixels = 1024.0;
 // whose shade leaves 0-1 there (the records' programs clamp it at each pixel), stay whole.
 void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &record,
                   const PlaneVertices &pv, const f32 *colour, const FrameBuffer *pBuffer,
-                  bool inner)
+                  bool inner, bool tight)
 {
     const s64 rowTop = walk.top >> 2, rowEnd = ((walk.bottom - 1) >> 2) + 1, rowM = walk.ym >> 2;
     const f64 xMin = std::min<f64>(gDP.scissor.ulx, 0.0) - 2.0;
@@ -770,15 +776,21 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
     const Band bands[3] = {{rowTop, std::min(rowM, rowEnd), true, false},
                            {std::max(rowM, rowTop), std::min(rowM + 1, rowEnd), true, true},
                            {std::max(rowM + 1, rowTop), rowEnd, false, true}};
+    tight = tight && (record.x[3] & 3) == graphics::triangleEdges::CornerRule;
+    const f64 n = static_cast<f64>(
+        std::max<s32>((record.x[3] >> graphics::triangleEdges::SamplesShift) & 15, 1));
     for (const Band &band : bands)
     {
         if (band.r0 >= band.r1)
         {
             continue;
         }
-        f64 margin = 1.0 + lineH.perLine();
-        margin = std::max(margin, band.m ? 1.0 + lineM.perLine() : 0.0);
-        margin = std::max(margin, band.l ? 1.0 + lineL.perLine() : 0.0);
+        f64 perLine = lineH.perLine();
+        perLine = std::max(perLine, band.m ? lineM.perLine() : 0.0);
+        perLine = std::max(perLine, band.l ? lineL.perLine() : 0.0);
+        // A sixteenth more than the corner rule's bounds, for the rasteriser's snapping.
+        const f64 marginL = tight ? 0.1875 + perLine / n : 1.0 + perLine;
+        const f64 marginR = tight ? 0.1875 + (1.0 + perLine) / n : 1.0 + perLine;
         f64 lo[2], hi[2];
         for (u32 i = 0; i < 2; ++i)
         {
@@ -792,8 +804,8 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
                     b = std::max(b, line->at(y));
                 }
             }
-            lo[i] = a - margin;
-            hi[i] = b + margin;
+            lo[i] = a - marginL;
+            hi[i] = b + marginR;
         }
         auto outside = [&](const f64(&v)[2])
         { return v[0] < xMin || v[1] < xMin || v[0] > xMax || v[1] > xMax; };
@@ -984,8 +996,10 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     {
         const bool inner = !coverageFree && !texture && !zbuffer &&
                            gDP.otherMode.depthUpdate == 0 && gDP.otherMode.depthSource != G_ZS_PRIM;
+        // Without shade, texture and depth planes every vertex carries the same values.
+        const bool constant = !shade && !texture && !zbuffer;
         addEdgeBands(d, walk, edgeRecord(walk, coverageFree, samples, fill.period), pv,
-                     fillMode ? fill.columns[0] : nullptr, pBuffer, inner);
+                     fillMode ? fill.columns[0] : nullptr, pBuffer, inner, constant);
         addDepthSpans(d, walk, coverageFree, samples, pv);
     }
 

@@ -262,12 +262,15 @@ struct TriangleCase
 // The span the corner rule gives on line y, from the edges' exact x (16.16, bit 0 clear): the
 // pixels whose upper-left corner lies on the line's first quarter line within the triangle, at or
 // right of the left edge and left of the right one.
-Span cornerSpan(const Triangle &t, s32 y)
+// At twice the resolution (samples 2) y is a screen row, the sample row of quarter line 2 y, and
+// the span is in screen columns, the samples at half pixels (which the edges' eighths hold
+// exactly).
+Span cornerSpan(const Triangle &t, s32 y, s64 samples = 1)
 {
     const auto q = [](double v) { return static_cast<s64>(std::lround(v * 4.0)); };
     const auto x = [](double v) { return static_cast<s64>(fixed16(v)) & ~1; };
     const auto d = [](double v) { return (static_cast<s64>(fixed16(v)) >> 2) & ~1; };
-    const s64 yh = q(t.yh), ym = q(t.ym), yl = q(t.yl), start = yh & ~3, k = 4 * y;
+    const s64 yh = q(t.yh), ym = q(t.ym), yl = q(t.yl), start = yh & ~3, k = 4 * y / samples;
     if (k < yh || k >= yl)
     {
         return {0, 0};
@@ -277,7 +280,7 @@ Span cornerSpan(const Triangle &t, s32 y)
         k < ym ? x(t.m.x) + (k - start) * d(t.m.slope) : x(t.l.x) + (k - ym) * d(t.l.slope);
     const s64 left = t.leftMajor ? major : minor, right = t.leftMajor ? minor : major;
     // The first column at or right of the left edge, and the first at or right of the right one.
-    const auto ceil16 = [](s64 v) { return static_cast<s32>((v + 65535) >> 16); };
+    const auto ceil16 = [&](s64 v) { return static_cast<s32>((v * samples + 65535) >> 16); };
     return {ceil16(left), ceil16(right)};
 }
 
@@ -576,6 +579,39 @@ TEST_F(RdpRulesAtTwiceTheResolution, TriangleEdgesFollowTheScreensRows)
     expectPicture(Screen(640, 480), 60, 70, 180, 170,
                   [](s32 x, s32 y)
                   { return y >= 80 && y < 160 && x >= 81 && x <= y ? 0xFFFF00u : 0u; });
+}
+
+// Triangles without shade, texture or depth are drawn in primitives that hug their edges: at
+// twice the resolution every screen pixel whose sample lies on the triangle is drawn and no
+// other, whatever the edges' slopes (steep and shallow, rising and falling) and fractions.
+const Triangle kHuggedTriangles[] = {
+    {true, 40.25, 52.5, 75.75, {60.3, -0.45}, {60.3, 2.7}, {93.15, -2.1}},
+    {false, 30.5, 31.25, 90.5, {150.7, -0.03}, {150.7, -9.5}, {143.58, 0.06}},
+    {true, 60, 100, 100, {40.9, 0.0625}, {40.9, 0.2}, {40.9, 0.2}},
+    {false, 20.75, 70.5, 110.25, {130.1, 0.3}, {130.1, -0.7}, {95.25, 1.5}},
+    {true, 80.5, 80.75, 81.5, {70.2, -40.0}, {70.2, 60.0}, {85.2, -20.0}},
+};
+
+TEST_F(RdpRulesAtTwiceTheResolution, TrianglesWithoutPlanesCoverTheSamplesTheRdpDraws)
+{
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    for (const Triangle &t : kHuggedTriangles)
+    {
+        SCOPED_TRACE(testing::Message() << "triangle from line " << t.yh << " to " << t.yl);
+        std::vector<Command> list = clearList();
+        append(list, {rdp::setOtherMode(harness::kOneCycle, 0),
+                      rdp::setCombine(kPrimBothCycles),
+                      {0xFA000000u, 0xFFFF00FFu}});
+        append(list, fillTriangle(t));
+        draw(list);
+        const s32 yTop = 2 * static_cast<s32>(t.yh) - 4, yBottom = 2 * static_cast<s32>(t.yl) + 4;
+        expectPicture(Screen(640, 480), 20, yTop, 400, yBottom,
+                      [&](s32 x, s32 y)
+                      {
+                          const Span span = cornerSpan(t, y, 2);
+                          return x >= span.x0 && x < span.x1 ? 0xFFFF00u : 0u;
+                      });
+    }
 }
 
 // YUV textures: each pair of 16-bit texels holds U, Y0, V, Y1. The RDP's texture filter either

@@ -47,8 +47,10 @@ std::string edgeFragmentFunctions(bool reachRule)
         // floor(a / n) for n from 1 to 8 without an integer division, which a software
         // rasteriser does lane by lane: a float quotient, exact to one while |a| < 2^24, made
         // exact by the remainder. Past that the quotient is more than 2^21 eighths, off any
-        // screen, and only its side counts; it is bounded so that its product with n fits.
+        // screen, and only its side counts; it is bounded so that its product with n fits. A
+        // power of two (the sample counts of whole scales 1, 2, 4 and 8) is a shift, as exact.
         "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
+        "  if ((n & (n - 1)) == 0) return a >> findLSB(n);\n"
         "  highp int q = int(clamp(floor(float(a) / float(n)), -134217728.0, 134217728.0));\n"
         "  highp int r = a - q * n;\n"
         "  return q + (r >= n ? 1 : 0) - (r < 0 ? 1 : 0);\n}\n"

@@ -22,7 +22,8 @@ namespace storage
 // 0x32: texture coordinates shifted left wrap at their 16 bits.
 // 0x33: pixels written to a 16-bit colour image take its five bits a channel, dithered as the
 // other mode's colour dither says.
-constexpr u32 kShadersFormatVersion = 0x33;
+// 0x34: the edge walk divides by a power-of-two sample count with a shift.
+constexpr u32 kShadersFormatVersion = 0x34;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
