@@ -14,6 +14,7 @@
 #include "FrameBuffer.h"
 #include "GuestMemory.h"
 #include "PluginAPI.h"
+#include "RSP.h"
 #include "Textures.h"
 #include "VI.h"
 #include "gDP.h"
@@ -966,6 +967,101 @@ void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer *_pBuffer)
     _copyFromRDRAM(lines, true);
 }
 
+// The geometry mode's fog bit: with the legacy blender a draw's program mixes in the fog colour
+// while it is set, a copy-mode rectangle's too.
+constexpr u32 kGeometryModeFog = 0x10000;
+
+// The picture put into the buffer by the plain copy program, pixel for pixel at the buffer's
+// scale. Its pixels are opaque or fully transparent, so the copy-mode rectangle would write each
+// texel as it is or leave the pixel alone (its alpha compare and coverage drop only transparent
+// texels, which the blend leaves out as well): where that rectangle lands on whole texels, as at
+// a whole-number scale in a buffer placed at its origin, the copy gives the same pixels for a
+// fraction of the work (the combiner's program costs a software rasteriser several times a copy's
+// per pixel). Returns false where it cannot stand in for the rectangle.
+bool RDRAMtoColorBuffer::_drawPlainCopy(FrameBuffer *_pBuffer, u32 _width, u32 _lines, bool _opaque)
+{
+    const f32 scale = _pBuffer->m_scale;
+    const FrameBuffer *pCurrent = frameBufferList().getCurrent();
+    if (scale < 1.0f || scale != std::floor(scale) || _pBuffer->m_pTexture == nullptr ||
+        _pBuffer->m_originX != 0 || _pBuffer->m_originY != 0 ||
+        (pCurrent != nullptr && pCurrent->m_width != _pBuffer->m_width) ||
+        DisplayWindow::get().isAdjustScreen() ||
+        config.frameBufferEmulation.N64DepthCompare != Config::dcDisable ||
+        (config.generalEmulation.enableLegacyBlending != 0 && !RSP.LLE &&
+         (gSP.geometryMode & kGeometryModeFog) != 0))
+    {
+        return false;
+    }
+    const u32 k = static_cast<u32>(scale);
+    const CachedTexture *pTarget = _pBuffer->m_pTexture;
+    const u32 maxHeight = VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width));
+    if (pTarget->width != _pBuffer->m_width * k || pTarget->height != maxHeight * k ||
+        _lines > maxHeight)
+    {
+        return false;
+    }
+    graphics::ShaderProgram *program = CombinerInfo::get().getTexrectDownscaleCopyProgram();
+    if (program == nullptr)
+    {
+        return false;
+    }
+    drawer().flushTexrects();
+    GraphicsDrawer::CopyRectParams copy;
+    copy.srcX1 = static_cast<s32>(_width);
+    copy.srcY1 = static_cast<s32>(_lines);
+    copy.srcWidth = m_pTexture->width;
+    copy.srcHeight = m_pTexture->height;
+    copy.dstX1 = static_cast<s32>(_width * k);
+    copy.dstY1 = static_cast<s32>(_lines * k);
+    copy.dstWidth = pTarget->width;
+    copy.dstHeight = pTarget->height;
+    copy.tex[0] = m_pTexture;
+    copy.combiner = program;
+    copy.filter = textureParameters::FILTER_NEAREST;
+    copy.blendByAlpha = !_opaque;
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, _pBuffer->m_FBO);
+    drawer().copyTexturedRect(copy);
+    frameBufferList().setCurrentDrawBuffer();
+    return true;
+}
+
+// The picture drawn as a copy-mode rectangle: the combiner's program for the copy cycle, which
+// applies the mode the game left (alpha compare, coverage) to the uploaded texels.
+void RDRAMtoColorBuffer::_drawCopyModeRect(FrameBuffer *_pBuffer, u32 _width, u32 _lines)
+{
+    const u32 cycleType = gDP.otherMode.cycleType;
+    gDP.otherMode.cycleType = G_CYC_COPY;
+    CombinerInfo &cmb = CombinerInfo::get();
+    cmb.setPolygonMode(DrawingState::TexRect);
+    cmb.update();
+
+    m_pTexture->scaleS = 1.0f / 640.0f;
+    m_pTexture->scaleT = 1.0f / 580.0f;
+    m_pTexture->shiftScaleS = m_pTexture->shiftScaleT = 1.0f;
+    m_pTexture->offsetS = m_pTexture->offsetT = 0.0f;
+    textureCache().activateTexture(0, m_pTexture);
+
+    gDPTile tile0{};
+    gDPTile *pTile0 = gSP.textureTile[0];
+    gSP.textureTile[0] = &tile0;
+
+    gfxContext.enable(enable::BLEND, true);
+    gfxContext.setBlending(blend::SRC_ALPHA, blend::ONE_MINUS_SRC_ALPHA);
+    gfxContext.enable(enable::DEPTH_TEST, false);
+    cmb.updateParameters();
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, _pBuffer->m_FBO);
+    gfxContext.enable(enable::SCISSOR_TEST, false);
+    GraphicsDrawer::TexturedRectParams params(0.0f, 0.0f, static_cast<f32>(_width),
+                                              static_cast<f32>(_lines), 1.0f, 1.0f, 0, 0, false,
+                                              true, false, _pBuffer);
+    drawer().drawTexturedRect(params);
+    gfxContext.enable(enable::SCISSOR_TEST, true);
+    gDP.otherMode.cycleType = cycleType;
+    frameBufferList().setCurrentDrawBuffer();
+    gDP.changed |= DPCHG_RENDER_MODE | DPCHG_COMBINE;
+    gSP.textureTile[0] = pTile0;
+}
+
 void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
 {
     FrameBuffer *pBuffer = m_pCurBuffer;
@@ -1100,38 +1196,14 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         {
             std::memcpy(m_pbuf, dst.data(), std::min<size_t>(dst.size(), m_pTexture->textureBytes));
         }
-        const u32 cycleType = gDP.otherMode.cycleType;
-        gDP.otherMode.cycleType = G_CYC_COPY;
-        CombinerInfo &cmb = CombinerInfo::get();
-        cmb.setPolygonMode(DrawingState::TexRect);
-        cmb.update();
-
         updateBufferTexture(m_pTexture, 0, 0, width, lines, false, m_pbuf);
-        m_pTexture->scaleS = 1.0f / 640.0f;
-        m_pTexture->scaleT = 1.0f / 580.0f;
-        m_pTexture->shiftScaleS = m_pTexture->shiftScaleT = 1.0f;
-        m_pTexture->offsetS = m_pTexture->offsetT = 0.0f;
-        textureCache().activateTexture(0, m_pTexture);
-
-        gDPTile tile0{};
-        gDPTile *pTile0 = gSP.textureTile[0];
-        gSP.textureTile[0] = &tile0;
-
-        gfxContext.enable(enable::BLEND, true);
-        gfxContext.setBlending(blend::SRC_ALPHA, blend::ONE_MINUS_SRC_ALPHA);
-        gfxContext.enable(enable::DEPTH_TEST, false);
-        cmb.updateParameters();
-        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, pBuffer->m_FBO);
-        gfxContext.enable(enable::SCISSOR_TEST, false);
-        GraphicsDrawer::TexturedRectParams params(0.0f, 0.0f, static_cast<f32>(width),
-                                                  static_cast<f32>(lines), 1.0f, 1.0f, 0, 0, false,
-                                                  true, false, pBuffer);
-        drawer().drawTexturedRect(params);
-        gfxContext.enable(enable::SCISSOR_TEST, true);
-        gDP.otherMode.cycleType = cycleType;
-        fbList.setCurrentDrawBuffer();
-        gDP.changed |= DPCHG_RENDER_MODE | DPCHG_COMBINE;
-        gSP.textureTile[0] = pTile0;
+        // Every pixel opaque: the picture covers what the buffer held under it.
+        const bool opaque = _fullAlpha && m_vecAddress.empty() &&
+                            static_cast<u64>(lines - 1) * pBuffer->m_width + width <= available;
+        if (!idempotent || !_drawPlainCopy(pBuffer, width, lines, opaque))
+        {
+            _drawCopyModeRect(pBuffer, width, lines);
+        }
         if (idempotent)
         {
             m_uploaded.buffer = pBuffer;

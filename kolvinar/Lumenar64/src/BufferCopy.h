@@ -83,6 +83,8 @@ public:
 private:
     RDRAMtoColorBuffer() = default;
     void _copyFromRDRAM(u32 _lines, bool _fullAlpha);
+    bool _drawPlainCopy(FrameBuffer *_pBuffer, u32 _width, u32 _lines, bool _opaque);
+    void _drawCopyModeRect(FrameBuffer *_pBuffer, u32 _width, u32 _lines);
 
     FrameBuffer *m_pCurBuffer = nullptr;
     CachedTexture *m_pTexture = nullptr;

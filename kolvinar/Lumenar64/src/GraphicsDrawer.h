@@ -71,6 +71,9 @@ public:
         CachedTexture *tex[2] = {nullptr, nullptr};
         graphics::ShaderProgram *combiner = nullptr;
         graphics::TextureParam filter;
+        // Blends the copy over the buffer by the source's alpha (a picture whose pixels are
+        // opaque or fully transparent leaves the buffer's own pixels under the transparent ones).
+        bool blendByAlpha = false;
     };
     void copyTexturedRect(const CopyRectParams &params);
 

@@ -562,7 +562,11 @@ void GraphicsDrawer::copyTexturedRect(const CopyRectParams &params)
     gfxContext.setViewport(0, 0, static_cast<s32>(params.dstWidth),
                            static_cast<s32>(params.dstHeight));
     gfxContext.enable(enable::CULL_FACE, false);
-    gfxContext.enable(enable::BLEND, false);
+    gfxContext.enable(enable::BLEND, params.blendByAlpha);
+    if (params.blendByAlpha)
+    {
+        gfxContext.setBlending(blend::SRC_ALPHA, blend::ONE_MINUS_SRC_ALPHA);
+    }
     if (config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0 && params.tex[1] != nullptr)
     {
         gfxContext.enable(enable::DEPTH_TEST, true);

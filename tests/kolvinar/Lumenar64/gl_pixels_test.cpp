@@ -536,6 +536,62 @@ INSTANTIATE_TEST_SUITE_P(Display, CpuPictureColours, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info)
                          { return std::string(info.param ? "bits32" : "bits16"); });
 
+// Pixels the CPU wrote over a picture the RDP drew join it at the VI's next update, each on its
+// own block of screen pixels at the buffer's scale, and the RDP's pixels around them stay: at
+// whole scales, where the copy from RDRAM is a plain copy, and with the mode the game left
+// comparing alpha or not (only the transparent texels of the upload may be dropped).
+class CpuWritesOverRdp : public RendererOnGL, public ::testing::WithParamInterface<unsigned>
+{
+protected:
+    CpuWritesOverRdp() : RendererOnGL(320 * GetParam(), 240 * GetParam()) {}
+};
+
+TEST_P(CpuWritesOverRdp, JoinTheDrawnPictureOnTheirOwnPixels)
+{
+    const unsigned scale = GetParam();
+    // Red on every 7th column of every 5th line: both halves of the RDRAM words, and runs of
+    // green between them.
+    const auto written = [](u32 x, u32 y) { return x % 7 == 3 && y % 5 == 1; };
+    for (const bool alphaCompare : {false, true})
+    {
+        SCOPED_TRACE(alphaCompare ? "alpha compare on" : "alpha compare off");
+        startRenderer(320 * scale, 240 * scale);
+        r->rdpList(0x300000,
+                   {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                    rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                    rdp::setFillColor(0x07C107C1u), rdp::fillRect(0, 0, 319, 239),
+                    rdp::setOtherMode(harness::kCopy, alphaCompare ? 1u : 0u), rdp::fullSync()});
+        r->updateScreen();
+        for (u32 y = 0; y < 240; ++y)
+        {
+            for (u32 x = 0; x < 320; ++x)
+            {
+                if (written(x, y))
+                {
+                    r->w16(kColour + (y * 320 + x) * 2, 0xF801);
+                }
+            }
+        }
+        r->updateScreen();
+        const auto want = [&](u32 x, u32 y) -> u32
+        {
+            const u32 line = y / scale;
+            if (line >= 237)
+            {
+                return 0;
+            }
+            return written(x / scale, line) ? 0xFF0000u : 0x00FF00u;
+        };
+        EXPECT_EQ(
+            screenMisses(Screen(320 * scale, 240 * scale), 0, 0, 320 * scale, 240 * scale, want, 0),
+            0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, CpuWritesOverRdp, ::testing::Values(1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<unsigned> &info)
+                         { return "x" + std::to_string(info.param); });
+
 // A fill of one colour is set as a clear of the pixels its rectangle covers: it must give the
 // picture that drawing the same rectangle gives, in the same order among the draws around it and
 // within the scissor, at whole and at fractional scales (where edges can pass through pixel

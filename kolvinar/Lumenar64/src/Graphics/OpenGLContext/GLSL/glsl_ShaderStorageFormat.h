@@ -23,7 +23,8 @@ namespace storage
 // 0x33: pixels written to a 16-bit colour image take its five bits a channel, dithered as the
 // other mode's colour dither says.
 // 0x34: the edge walk divides by a power-of-two sample count with a shift.
-constexpr u32 kShadersFormatVersion = 0x34;
+// 0x35: the alpha compare takes the alpha the alpha dither moved.
+constexpr u32 kShadersFormatVersion = 0x35;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
