@@ -40,6 +40,7 @@
 #include "bench_target.h"
 #include "support/app_process.h"
 #include "support/xvfb.h"
+#include "window_bench.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -47,34 +48,12 @@ using namespace std::chrono_literals;
 namespace
 {
 
-std::string program(const char *variable, const char *built)
-{
-    const char *v = std::getenv(variable);
-    return v != nullptr && *v != '\0' ? v : built;
-}
+using window_bench::four_cores;
+using window_bench::load;
+using window_bench::program;
 
 const std::string app_path = program("QV_BENCH_APP", QUORVANE_APP);
 const std::string core_path = program("QV_BENCH_CORE", KOLVINAR_CORE);
-
-// The first four cores this process may run on, as a taskset list.
-std::string four_cores()
-{
-    if (const char *v = std::getenv("QV_BENCH_CPUS"); v != nullptr && *v != '\0')
-        return v;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::string list;
-    if (sched_getaffinity(0, sizeof(set), &set) != 0)
-        return "0-3";
-    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 4; cpu++)
-        if (CPU_ISSET(cpu, &set))
-        {
-            if (n++)
-                list += ',';
-            list += std::to_string(cpu);
-        }
-    return list;
-}
 
 // A way of running the app: its configuration lines, its core options, its environment and
 // what it reads on standard input.
@@ -186,16 +165,6 @@ std::vector<double> compare(const Bench &b, const std::vector<Way> &ways, unsign
     }
     std::fflush(stdout);
     return fps;
-}
-
-std::string load()
-{
-    double avg[3] = {0, 0, 0};
-    if (getloadavg(avg, 3) < 1)
-        return "load unknown";
-    char text[64];
-    std::snprintf(text, sizeof(text), "load %.1f %.1f %.1f", avg[0], avg[1], avg[2]);
-    return text;
 }
 
 // Our own PulseAudio daemon with a null sink as its default, its socket in `dir`; ended by its PID.

@@ -220,6 +220,10 @@ static void content_load_notice(void)
     std::snprintf(text, sizeof(text), "Loading %s...", path_basename(st->path_content));
     log_info("[Content]: %s\n", text);
     osd_msg_push(text, 2, 180, true, nullptr, 0, 0);
+    // The on-screen widgets would slide the box in over the next frames, which come only after
+    // the load: it is shown in place on this one.
+    if (st->widgets_active)
+        widgets_stack_settle(widgets_state_get());
     if (vst->video_active && vst->current_video)
         video_driver_frame(
             vst->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : vst->frame_cache_data,

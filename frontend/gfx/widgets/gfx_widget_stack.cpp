@@ -335,43 +335,83 @@ void widgets_message_push(widgets_state_t *state, queued_task *task, const char 
     state->pending_write = (state->pending_write + 1) % RING_SLOTS;
 }
 
+namespace
+{
+
+// Moves the oldest waiting message onto the stack (below the task boxes when it is a plain one)
+// and starts its clock; its place is taken by the stack's move.
+bool take_pending(widgets_state_t *state)
+{
+    widget_message_t *msg = nullptr;
+    {
+        widgets_lock_guard guard(state->lock);
+        if (!ring_used(state) || state->visible_count >= WIDGETS_VISIBLE_MAX)
+            return false;
+        msg = state->pending[state->pending_read];
+        state->pending[state->pending_read] = nullptr;
+        state->pending_read = (state->pending_read + 1) % RING_SLOTS;
+        size_t at = state->visible_count;
+        if (!msg->task && state->visible_task_count)
+        {
+            at = state->visible_count - state->visible_task_count;
+            for (size_t i = state->visible_count; i > at; i--)
+                state->visible[i] = state->visible[i - 1];
+        }
+        state->visible[at] = msg;
+        state->visible_count++;
+    }
+    if (msg->task)
+    {
+        state->visible_task_count++;
+        hourglass_restart(msg);
+    }
+    else if (!msg->expiry_started)
+        expiry_start(msg, msg->duration_ms + WIDGETS_MSG_EXTRA_MS);
+    return true;
+}
+
+} // namespace
+
+void widgets_stack_settle(widgets_state_t *state)
+{
+    if (!state || !state->pending)
+        return;
+    while (take_pending(state))
+    {
+    }
+    float y = 0.0f;
+    bool dying = false;
+    for (int i = (int)state->visible_count - 1; i >= 0; i--)
+    {
+        widget_message_t *msg = state->visible[i];
+        if (!msg || msg->dying)
+        {
+            dying |= msg != nullptr;
+            continue;
+        }
+        y += (float)(msg->task ? state->box_height / 2 : state->box_height) + (float)state->box_gap;
+        uintptr_t tag = (uintptr_t)msg;
+        anim_kill_by_tag(&tag);
+        msg->stack_y = y;
+        msg->unfold = 1.0f;
+        msg->unfolded = true;
+        msg->unfolding = false;
+        if (msg->task)
+        {
+            title_slide_end(msg);
+            hourglass_restart(msg);
+        }
+    }
+    // A box still fading out ends its own move.
+    state->moving = dying;
+}
+
 void widgets_stack_step(widgets_state_t *state)
 {
     if (!state || !state->pending)
         return;
-    if (ring_used(state) && !state->moving && state->visible_count < WIDGETS_VISIBLE_MAX)
-    {
-        widget_message_t *msg = nullptr;
-        {
-            widgets_lock_guard guard(state->lock);
-            if (ring_used(state) && state->visible_count < WIDGETS_VISIBLE_MAX)
-            {
-                msg = state->pending[state->pending_read];
-                state->pending[state->pending_read] = nullptr;
-                state->pending_read = (state->pending_read + 1) % RING_SLOTS;
-                size_t at = state->visible_count;
-                if (!msg->task && state->visible_task_count)
-                {
-                    at = state->visible_count - state->visible_task_count;
-                    for (size_t i = state->visible_count; i > at; i--)
-                        state->visible[i] = state->visible[i - 1];
-                }
-                state->visible[at] = msg;
-                state->visible_count++;
-            }
-        }
-        if (msg)
-        {
-            if (msg->task)
-            {
-                state->visible_task_count++;
-                hourglass_restart(msg);
-            }
-            else if (!msg->expiry_started)
-                expiry_start(msg, msg->duration_ms + WIDGETS_MSG_EXTRA_MS);
-            stack_move(state);
-        }
-    }
+    if (!state->moving && take_pending(state))
+        stack_move(state);
     for (size_t i = 0; i < state->visible_count; i++)
     {
         widget_message_t *msg = state->visible[i];

@@ -475,6 +475,9 @@ struct widgets_lock_guard
 
 // The stack's part of the iterate and frame steps, and its teardown.
 void widgets_stack_step(widgets_state_t *state);
+// Puts every waiting message on the stack at once, each box already at its place and unfolded,
+// so that the very next frame shows them (a frame that stays up a while, as a load's notice does).
+void widgets_stack_settle(widgets_state_t *state);
 void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *userdata,
                         unsigned width, unsigned height);
 void widgets_message_release(widgets_state_t *state, widget_message_t *msg);

@@ -14,14 +14,17 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
+#include "content/task_content.h"
 #include "core_info/core_info.h"
 #include "database/playlist.h"
 #include "gfx/font_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
 #include "host/commands/command_interface.h"
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
@@ -650,4 +653,90 @@ TEST_F(Widgets, StatisticsBoxAndIndicatorsFromTheTopRight)
         EXPECT_EQ(quads[i].w, want[i].w) << i;
         EXPECT_EQ(quads[i].h, bar) << i;
     }
+}
+
+namespace
+{
+
+// What the screen showed of the stack when the video driver got a frame.
+struct stack_seen
+{
+    int frames = 0;
+    size_t visible = 0;
+    std::string text;
+    float stack_y = 0, unfold = 0;
+    bool unfolded = false, unfolding = true;
+} shown;
+
+bool stack_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t, const char *,
+                 video_frame_info_t *)
+{
+    widgets_state_t *w = widgets_state_get();
+    shown.frames++;
+    shown.visible = w->visible_count;
+    if (w->visible_count && w->visible[0])
+    {
+        const widget_message_t *m = w->visible[0];
+        shown.text = m->text;
+        shown.stack_y = m->stack_y;
+        shown.unfold = m->unfold;
+        shown.unfolded = m->unfolded;
+        shown.unfolding = m->unfolding;
+    }
+    return true;
+}
+
+} // namespace
+
+// A content load's notice is shown on the frame drawn before the old core goes, its box already in
+// place: the frames that would have slid it in come only after the load.
+TEST_F(Widgets, AContentLoadNoticeIsInPlaceOnTheFrameBeforeTheLoad)
+{
+    static video_driver_t video{};
+    video.frame = stack_frame;
+    video.ident = "stack";
+    static int instance;
+    video_driver_state_t *vst = video_state_get_ptr();
+    vst->current_video = &video;
+    vst->video_data = &instance;
+    vst->video_active = true;
+    core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_XRGB8888;
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::snprintf(st->path_content, sizeof(st->path_content), "%s", "/roms/some game.z64");
+    shown = stack_seen();
+    static stack_seen at_start;
+    static const content_lifecycle_hooks recording_start = {[](int, char **)
+                                                            {
+                                                                at_start = shown;
+                                                                return false;
+                                                            },
+                                                            nullptr};
+    content_set_lifecycle_hooks(&recording_start);
+    content_load_info info{};
+    EXPECT_FALSE(content_load_with_current_core(&info, false));
+    content_set_lifecycle_hooks(nullptr);
+
+    EXPECT_EQ(at_start.frames, 1);
+    ASSERT_EQ(at_start.visible, 1u);
+    EXPECT_EQ(at_start.text, "Loading some game.z64...");
+    const float place = (float)(w->box_height + w->box_gap);
+    EXPECT_FLOAT_EQ(at_start.stack_y, place);
+    EXPECT_FLOAT_EQ(at_start.unfold, 1.0f);
+    EXPECT_TRUE(at_start.unfolded);
+    EXPECT_FALSE(at_start.unfolding);
+    // The stack goes on from there: a later message enters at the bottom and the notice moves up
+    // one place.
+    osd_msg_push("next", 1, 120, true, nullptr, 0, 0);
+    for (int f = 0; f < 30; f++)
+        frame();
+    ASSERT_EQ(w->visible_count, 2u);
+    EXPECT_EQ(text(0), "Loading some game.z64...");
+    EXPECT_EQ(text(1), "next");
+    EXPECT_FLOAT_EQ(w->visible[0]->stack_y, 2 * place);
+    EXPECT_FLOAT_EQ(w->visible[1]->stack_y, place);
+
+    st->path_content[0] = '\0';
+    vst->current_video = nullptr;
+    vst->video_data = nullptr;
+    vst->video_active = false;
 }
