@@ -498,6 +498,9 @@ inline unsigned display_list_triangles()
 // and waits for it to halt. Fogged, the same in 2-cycle mode as a game draws a fogged scene: the
 // first cycle's combiner takes texel times shade and its blender mixes in the fog colour by the
 // shade alpha that the RSP computes from each vertex's depth, the second cycle passes them on.
+// The fog's depths are 500 + 500 z / w: with this projection the cube (296 to 504 from the eye)
+// spans about 875 to 948, so fog from 880 to 940 leaves the nearest corner clear, tints the face
+// turned to the eye by about a third and hides what lies beyond 440 from the eye in the fog colour.
 inline std::string display_list_cube(bool fogged = false)
 {
     const double pi = std::acos(-1.0);
@@ -597,7 +600,7 @@ dl_cimg:
     .word 0xEF182C00, 0xCB022230 # 2-cycle, perspective, bilinear; fog, then a depth-tested opaque surface
     .word 0xFC127FFF, 0xFFFFF238 # texel times shade, then the combined colour
     .word 0xF8000000, 0x8090A0FF # fog colour
-    .word 0xDB080000, 0x0355FDAB # fog from depth 850 to 1000
+    .word 0xDB080000, 0x0855F9AB # fog from depth 880 to 940
 )"
                                : R"(
     .word 0xEF082C00, 0x0F0A2230 # 1-cycle, perspective, bilinear; depth-tested opaque surface

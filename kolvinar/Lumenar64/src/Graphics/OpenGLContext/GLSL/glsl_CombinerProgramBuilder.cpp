@@ -353,27 +353,68 @@ std::string vertexEndText(const opengl::GLInfo &glinfo)
 // values 0-7 by the pixel's column and line, 2 noise, 3 none: truncation), -1 where the pixel is
 // written otherwise (the quantization option off, a 32-bit image, a blend with the frame buffer's
 // colour). The five bits are kept widened to eight, (q << 3) | (q >> 2), as the frame
-// buffer's copy in RDRAM and its texels read them back.
+// buffer's copy in RDRAM and its texels read them back. The patterns' three bits, high first, are
+// bits of the column x and the line y within the pattern (x0, y0 the low bits, x1, y1 the high
+// ones): x0 ^ y0, x0 ^ y1, x1 ^ y1 for the magic square and x0 ^ y0, y1, x1 ^ y1 for the Bayer
+// matrix, worked out at once in place of a table look-up for each pixel.
 std::string rdpColor16Function()
 {
-    return "const highp int kMagicSquare[16] = int[16](0, 6, 1, 7, 4, 2, 5, 3, 3, 5, 2, 4, 7, 1, "
-           "6, "
-           "0);\n"
-           "const highp int kBayer[16] = int[16](0, 4, 1, 5, 4, 0, 5, 1, 3, 7, 2, 6, 7, 3, 6, 2);\n"
-           "void rdpColor16(inout lowp vec3 color)\n{\n"
+    return "void rdpColor16(inout lowp vec3 color)\n{\n"
            "  if (uDither16 < 0) return;\n"
            "  highp vec3 c = floor(color * 255.0 + 0.5);\n"
            "  highp float d = 7.0;\n"
            "  if (uDither16 < 2) {\n"
            "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
-           "    highp int i = p.y * 4 + p.x;\n"
-           "    d = float(uDither16 == 0 ? kMagicSquare[i] : kBayer[i]);\n"
+           "    highp ivec2 h = p >> 1;\n"
+           "    highp int t = ((p.x ^ p.y) & 1) << 2 | (h.x ^ h.y);\n"
+           "    d = float(t | (uDither16 == 0 ? (p.x ^ h.y) & 1 : h.y) << 1);\n"
            "  } else if (uDither16 == 2) {\n"
            "    d = min(floor(snoise() * 8.0), 7.0);\n"
            "  }\n"
            "  highp vec3 q = min(floor(c / 8.0) + step(d + 0.5, mod(c, 8.0)), 31.0);\n"
            "  color = (q * 8.0 + floor(q / 4.0)) / 255.0;\n"
            "}\n";
+}
+
+// One blender cycle (n "1" or "2") from the tables of makeBlendParts' fragmentBlendMux, whose
+// column 0 holds the cycle's input colour: P * A + M * B with force blend, else P.
+std::string tableBlenderCycle(const std::string &n)
+{
+    const std::string mux = "uBlendMux" + n;
+    return "  if (uForceBlendCycle" + n +
+           " != 0) {\n"
+           "    muxA[0] = clampedColor.a;\n"
+           "    muxB[0] = 1.0 - MUXA(" +
+           mux +
+           "[1]);\n"
+           "    lowp vec4 blend" +
+           n + " = MUXPM(" + mux + "[0]) * MUXA(" + mux + "[1]) + MUXPM(" + mux + "[2]) * MUXB(" +
+           mux + "[3]);\n    clampedColor.rgb = clamp(blend" + n +
+           ".rgb, 0.0, 1.0);\n"
+           "  } else clampedColor.rgb = (MUXPM(" +
+           mux + "[0])).rgb;\n";
+}
+
+// The same cycle with each input selected: P and M from the input colour, 0 (the frame buffer's
+// colour is not read), the blend colour and the fog colour; A from the input alpha, the fog
+// colour's alpha, the shade alpha and 0; B from 1 - A, 1, 1 and 0.
+std::string selectBlenderCycle(const std::string &n)
+{
+    const std::string mux = "uBlendMux" + n;
+    return "  {\n"
+           "    lowp int s0 = " +
+           mux + "[0], s1 = " + mux + "[1], s2 = " + mux + "[2], s3 = " + mux +
+           "[3];\n"
+           "    lowp vec3 p = s0 == 0 ? clampedColor.rgb : s0 == 2 ? uBlendColor.rgb : s0 == 3 ? "
+           "uFogColor.rgb : vec3(0.0);\n"
+           "    lowp vec3 m = s2 == 0 ? clampedColor.rgb : s2 == 2 ? uBlendColor.rgb : s2 == 3 ? "
+           "uFogColor.rgb : vec3(0.0);\n"
+           "    lowp float a = s1 == 0 ? clampedColor.a : s1 == 1 ? uFogColor.a : s1 == 2 ? "
+           "shadeColor.a : 0.0;\n"
+           "    lowp float b = s3 == 0 ? 1.0 - a : s3 == 3 ? 0.0 : 1.0;\n"
+           "    lowp vec3 blended = clamp(p * a + m * b, 0.0, 1.0);\n"
+           "    clampedColor.rgb = uForceBlendCycle" +
+           n + " != 0 ? blended : p;\n  }\n";
 }
 
 void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
@@ -383,37 +424,32 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     // the legacy option is on; the key tells which one a program is.
     p.legacyBlender =
         "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
-    p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
-                         "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
-                         "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
     // The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
-    // a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
-    // software rasteriser a fraction of the matrix product.
-    p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
-                                     "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
-                                     "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
-                                   : "#define MUXA(pos) muxA[pos]\n"
-                                     "#define MUXB(pos) muxB[pos]\n"
-                                     "#define MUXPM(pos) muxPM[pos]\n") +
-                 "  muxPM[0] = clampedColor;\n"
-                 "  if (uForceBlendCycle1 != 0) {\n"
-                 "    muxA[0] = clampedColor.a;\n"
-                 "    muxB[0] = 1.0 - MUXA(uBlendMux1[1]);\n"
-                 "    lowp vec4 blend1 = MUXPM(uBlendMux1[0]) * MUXA(uBlendMux1[1]) + "
-                 "MUXPM(uBlendMux1[2]) * "
-                 "MUXB(uBlendMux1[3]);\n"
-                 "    clampedColor.rgb = clamp(blend1.rgb, 0.0, 1.0);\n"
-                 "  } else clampedColor.rgb = (MUXPM(uBlendMux1[0])).rgb;\n";
-    p.blender2 = "  muxPM[0] = clampedColor;\n"
-                 "  muxPM[1] = vec4(0.0);\n"
-                 "  if (uForceBlendCycle2 != 0) {\n"
-                 "    muxA[0] = clampedColor.a;\n"
-                 "    muxB[0] = 1.0 - MUXA(uBlendMux2[1]);\n"
-                 "    lowp vec4 blend2 = MUXPM(uBlendMux2[0]) * MUXA(uBlendMux2[1]) + "
-                 "MUXPM(uBlendMux2[2]) * "
-                 "MUXB(uBlendMux2[3]);\n"
-                 "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
-                 "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
+    // a uniform, so it selects from the tables by a one-hot vector.
+    if (gles2)
+    {
+        p.fragmentBlendMux =
+            "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
+            "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
+            "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
+        p.blender1 = "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
+                     "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
+                     "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
+                     "  muxPM[0] = clampedColor;\n" +
+                     tableBlenderCycle("1");
+        p.blender2 = "  muxPM[0] = clampedColor;\n"
+                     "  muxPM[1] = vec4(0.0);\n" +
+                     tableBlenderCycle("2");
+    }
+    else
+    {
+        // Later versions select each input by its selector: a software rasteriser runs both
+        // sides of a branch, and selecting the three colour channels costs it less than reading
+        // the tables.
+        p.fragmentBlendMux.clear();
+        p.blender1 = selectBlenderCycle("1");
+        p.blender2 = selectBlenderCycle("2");
+    }
     // The fixed-function factors of the memory colour's term take A as the source alpha: where
     // the last cycle's A is the shade alpha, the pixel leaves with it.
     p.blendAlpha1 =
