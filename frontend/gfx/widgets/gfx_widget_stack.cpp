@@ -128,6 +128,12 @@ void unfold_start(void *userdata)
         unfold_end(msg);
 }
 
+// The height a box takes in the stack, the gap above it included: a task's box is half a message's.
+float stack_step(const widgets_state_t *state, const widget_message_t *msg)
+{
+    return (float)(msg->task ? state->box_height / 2 : state->box_height) + (float)state->box_gap;
+}
+
 void stack_move(widgets_state_t *state)
 {
     widgets_lock_guard guard(state->lock);
@@ -138,7 +144,7 @@ void stack_move(widgets_state_t *state)
         widget_message_t *msg = state->visible[i];
         if (!msg || msg->dying)
             continue;
-        y += (float)(msg->task ? state->box_height / 2 : state->box_height) + (float)state->box_gap;
+        y += stack_step(state, msg);
         if (!msg->unfolded)
             candidate = msg;
         if (msg->stack_y != y)
@@ -389,7 +395,7 @@ void widgets_stack_settle(widgets_state_t *state)
             dying |= msg != nullptr;
             continue;
         }
-        y += (float)(msg->task ? state->box_height / 2 : state->box_height) + (float)state->box_gap;
+        y += stack_step(state, msg);
         uintptr_t tag = (uintptr_t)msg;
         anim_kill_by_tag(&tag);
         msg->stack_y = y;

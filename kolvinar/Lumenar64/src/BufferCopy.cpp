@@ -967,10 +967,6 @@ void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer *_pBuffer)
     _copyFromRDRAM(lines, true);
 }
 
-// The geometry mode's fog bit: with the legacy blender a draw's program mixes in the fog colour
-// while it is set, a copy-mode rectangle's too.
-constexpr u32 kGeometryModeFog = 0x10000;
-
 // The picture put into the buffer by the plain copy program, pixel for pixel at the buffer's
 // scale. Its pixels are opaque or fully transparent, so the copy-mode rectangle would write each
 // texel as it is or leave the pixel alone (its alpha compare and coverage drop only transparent

@@ -140,7 +140,7 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
     // A fill of one colour writes nothing but that colour (the fill program passes it through:
     // no fog, no depth, no coverage), so it is a clear of the pixels the rectangle covers, which
     // costs a software rasteriser far less than the draw.
-    const bool fogged = !RSP.LLE && (gSP.geometryMode & 0x10000) != 0;
+    const bool fogged = !RSP.LLE && (gSP.geometryMode & kGeometryModeFog) != 0;
     const bool multisampled =
         pCurrent != nullptr && pCurrent->m_pTexture != nullptr &&
         pCurrent->m_pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample;

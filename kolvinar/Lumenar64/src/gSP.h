@@ -61,6 +61,10 @@ struct SWVertex
     s16 z;
 };
 
+// The geometry mode's fog bit: the vertices carry their fog in the shade's alpha, which the
+// program mixes the fog colour in by where the legacy blender is on.
+constexpr u32 kGeometryModeFog = 0x10000;
+
 struct gSPInfo
 {
     u32 segment[16];

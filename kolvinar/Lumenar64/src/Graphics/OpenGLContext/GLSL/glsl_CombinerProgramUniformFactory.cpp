@@ -520,10 +520,10 @@ public:
             uFogUsage.set(0, force);
             return;
         }
-        int usage = (gSP.geometryMode & 0x10000) != 0 ? 1 : 0;
+        int usage = (gSP.geometryMode & kGeometryModeFog) != 0 ? 1 : 0;
         if (GBI.m_pCurrent != nullptr && GBI.m_pCurrent->type == 22)
         {
-            const bool fog = (gSP.geometryMode & 0x10000) != 0;
+            const bool fog = (gSP.geometryMode & kGeometryModeFog) != 0;
             const bool bit13 = (gSP.geometryMode & 0x2000) != 0;
             usage = fog ? (bit13 ? 2 : 1) : 0;
         }
