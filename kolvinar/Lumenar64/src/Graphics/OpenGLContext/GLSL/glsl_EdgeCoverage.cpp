@@ -62,27 +62,35 @@ namespace
 // integer part that count do not.
 std::string edgeShadeFunction()
 {
+    // The branches on the sample count are the whole draw's; a software rasteriser computes both
+    // sides of a select, so they are branches rather than selects.
     return "highp ivec4 edgeShadeAt()\n{\n"
            "  highp int n = uEdgeSamples;\n"
            "  bool pow2 = (n & (n - 1)) == 0;\n"
-           "  highp int shift = findLSB(n);\n"
-           "  highp ivec2 p = pow2 ? edgeSample >> shift : ivec2(edgeFloorDiv(edgeSample.x, n), "
-           "edgeFloorDiv(edgeSample.y, n));\n"
-           "  bool first = (vEdgeX.w & 1024) != 0;\n"
-           "  highp int m = 4 * p.y + (first ? 0 : 3) - vEdgeY.x;\n"
+           "  highp ivec2 p = edgeSample;\n"
+           "  if (n > 1) {\n"
+           "    if (pow2) p >>= findLSB(n);\n"
+           "    else p = ivec2(edgeFloorDiv(edgeSample.x, n), edgeFloorDiv(edgeSample.y, n));\n"
+           "  }\n"
+           "  highp int flags = vEdgeX.w;\n"
+           "  highp int m = 4 * p.y + ((flags & 1024) != 0 ? 0 : 3) - vEdgeY.x;\n"
            "  highp int b = (vEdgeX.x & 8191) + m * (vEdgeSlope.x & 8191);\n"
            "  highp int c = (vEdgeX.x >> 13) + m * (vEdgeSlope.x >> 13) + (b >> 13);\n"
            "  highp int xfrac = ((c & 7) << 5) | ((b & 8191) >> 8);\n"
            "  highp ivec4 dx = vEdgeShadeDx, de = vEdgeShadeDe;\n"
-           "  highp ivec4 diff = first ? ivec4(0) : ((de >> 9) - (vEdgeShadeDy >> 9)) * 384;\n"
+           "  highp ivec4 diff = (de >> 9) - (vEdgeShadeDy >> 9);\n"
+           "  diff = (flags & 1024) != 0 ? ivec4(0) : (diff << 8) + (diff << 7);\n"
            "  highp ivec4 line = vEdgeShade + (p.y - (vEdgeY.x >> 2)) * de;\n"
            "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * ((dx >> 8) & ~1)) & ~0x3FF) +\n"
            "                  (p.x - (c >> 3)) * dx;\n"
            "  if (n > 1) {\n"
            "    highp ivec2 f = edgeSample - p * n;\n"
            "    highp ivec4 sub = f.x * dx + f.y * vEdgeShadeDy;\n"
-           "    highp ivec4 q = sub / n;\n"
-           "    v += pow2 ? sub >> shift : q - ivec4(lessThan(sub - q * n, ivec4(0)));\n"
+           "    if (pow2) v += sub >> findLSB(n);\n"
+           "    else {\n"
+           "      highp ivec4 q = sub / n;\n"
+           "      v += q - ivec4(lessThan(sub - q * n, ivec4(0)));\n"
+           "    }\n"
            "  }\n"
            "  return v;\n}\n";
 }
@@ -199,8 +207,9 @@ std::string edgeShadeColor()
            // The shade's integer part as a 9-bit number (of an interpolated shade, a 512th of a
            // level more keeps a value on a level from falling below it): 256 to 383 saturate,
            // 384 to 511 give 0.
-           "      highp vec4 level = (flags & 512) != 0 ? vec4((edgeShadeAt() >> 16) & 511)\n"
-           "                         : mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n"
+           "      highp vec4 level;\n"
+           "      if ((flags & 512) != 0) level = vec4((edgeShadeAt() >> 16) & 511);\n"
+           "      else level = mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n"
            "      shadeColor = min(level, 255.0) * (1.0 - step(384.0, level)) / 255.0;\n"
            "    }\n"
            "  }\n";
