@@ -193,6 +193,25 @@ void writeDrawnBytes(const u8 *pixels, FrameBuffer &buffer, u32 y0, u32 lines, u
     }
 }
 
+// The columns of a scaled buffer's texture that hold the N64 picture: the whole texture, or at the
+// window's resolution the window's width less the bars of an adjusted screen.
+void scaledColumns(const FrameBuffer &buffer, u32 &x0, u32 &x1)
+{
+    DisplayWindow &wnd = DisplayWindow::get();
+    x0 = 0;
+    x1 = buffer.m_pTexture->width;
+    if (config.frameBufferEmulation.nativeResFactor == 0)
+    {
+        x1 = wnd.getWidth();
+        if (wnd.isAdjustScreen())
+        {
+            const u32 w = static_cast<u32>(wnd.getWidth() * wnd.getAdjustScale());
+            x0 = (wnd.getWidth() - w) / 2;
+            x1 = x0 + w;
+        }
+    }
+}
+
 } // namespace
 
 u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y)
@@ -361,17 +380,8 @@ bool ColorBufferToRDRAM::_prepareCopy(u32 &_startAddress)
     if (pBuffer->m_scale != 1.0f)
     {
         u32 x0 = 0;
-        u32 x1 = pBuffer->m_pTexture->width;
-        if (config.frameBufferEmulation.nativeResFactor == 0)
-        {
-            x1 = wnd.getWidth();
-            if (wnd.isAdjustScreen())
-            {
-                const u32 w = static_cast<u32>(wnd.getWidth() * wnd.getAdjustScale());
-                x0 = (wnd.getWidth() - w) / 2;
-                x1 = x0 + w;
-            }
-        }
+        u32 x1 = 0;
+        scaledColumns(*pBuffer, x0, x1);
         GraphicsDrawer::BlitOrCopyRectParams params;
         params.srcX0 = static_cast<s32>(x0);
         params.srcY0 = 0;
@@ -552,17 +562,7 @@ bool ColorBufferToRDRAM::copyToRDRAMWithoutDrawing(u32 _address)
     u32 srcLines = lines;
     if (pBuffer->m_scale != 1.0f)
     {
-        DisplayWindow &wnd = DisplayWindow::get();
-        if (config.frameBufferEmulation.nativeResFactor == 0)
-        {
-            x1 = wnd.getWidth();
-            if (wnd.isAdjustScreen())
-            {
-                const u32 w = static_cast<u32>(wnd.getWidth() * wnd.getAdjustScale());
-                x0 = (wnd.getWidth() - w) / 2;
-                x1 = x0 + w;
-            }
-        }
+        scaledColumns(*pBuffer, x0, x1);
         srcLines = static_cast<u32>(lines * pBuffer->m_scale);
     }
     x1 = std::min<u32>(x1, pTexture->width);
