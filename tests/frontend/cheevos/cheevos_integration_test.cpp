@@ -44,6 +44,7 @@
 #include "menu/settings/setting_entry.h"
 
 #include "support/loopback.h"
+#include "support/test_certificate.h"
 
 namespace
 {
@@ -923,6 +924,75 @@ TEST_F(Integration, ARefusedRequestIsNotRetried)
         osd_msg_queue_deinit();
         cheevos_unload();
     }
+    s->arrays.cheevos_request_url[0] = 0;
+    s->arrays.cheevos_username[0] = 0;
+    s->arrays.cheevos_password[0] = 0;
+    s->arrays.cheevos_token[0] = 0;
+    cs->token[0] = 0;
+}
+
+// Over TLS, a server whose certificate is refused is asked once: the load ends at once and says
+// why on screen, without the retries and their delays, and sends nothing more. Once the
+// certificate is trusted the same server loads the game.
+TEST_F(Integration, ARefusedCertificateEndsTheLoadAtOnce)
+{
+    const char *h = getenv("QV_TEST_HOME");
+    const std::string tls_dir = std::string(h ? h : "/tmp") + "/cheevos_tls";
+    ASSERT_TRUE(make_test_certificate(tls_dir));
+    std::string rom_bytes(4000, 't');
+    std::string rom = write_home_file("game7.n64", rom_bytes);
+    std::string patch = write_home_file("patch7.json", kPatch);
+    struct Case
+    {
+        std::string trust;
+        bool loaded;
+    };
+    const Case cases[] = {{"/nonexistent", false}, {tls_dir + "/cert.pem", true}};
+    settings_t *s = host_settings();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.trust);
+        FakeService service(rom, patch, "", tls_dir);
+        ASSERT_GT(service.port, 0);
+        setenv("SSL_CERT_FILE", c.trust.c_str(), 1);
+        snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url),
+                 "https://localhost:%d/", service.port);
+        strcpy(s->arrays.cheevos_username, "player");
+        strcpy(s->arrays.cheevos_password, "hunter2 secret");
+        s->arrays.cheevos_token[0] = 0;
+        cs->token[0] = 0;
+        osd_msg_queue_init();
+        task_queue_set_threaded(false);
+        task_queue_init(false, nullptr);
+        vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+        ASSERT_TRUE(cheevos_load(&info));
+        run_load();
+        EXPECT_FALSE(cheevos_load_running());
+        EXPECT_EQ(cs->loaded, c.loaded);
+        std::vector<std::string> seen = service.requests();
+        std::string shown;
+        message_queue_entry entry;
+        while (message_queue_extract(osd_msg_queue_get(), &entry))
+            shown += std::string(entry.msg) + "\n";
+        const std::string refused = "Achievements: the server's certificate was refused.\n";
+        if (c.loaded)
+        {
+            EXPECT_EQ(shown.find(refused), std::string::npos) << shown;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), "TLS connection"),
+                      (long)(seen.size() / 2))
+                << "every request over its own TLS connection";
+        }
+        else
+        {
+            EXPECT_EQ(seen, std::vector<std::string>{"TLS connection"});
+            EXPECT_NE(shown.find(refused), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("Error contacting server"), std::string::npos) << shown;
+        }
+        task_queue_shutdown(0, nullptr);
+        osd_msg_queue_deinit();
+        cheevos_unload();
+    }
+    unsetenv("SSL_CERT_FILE");
     s->arrays.cheevos_request_url[0] = 0;
     s->arrays.cheevos_username[0] = 0;
     s->arrays.cheevos_password[0] = 0;
