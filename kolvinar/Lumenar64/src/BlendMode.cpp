@@ -135,12 +135,13 @@ bool gDPBlendingReadsMemory()
 // The coverage a pixel that the draw covers whole leaves in memory: the RDP adds its coverage to
 // the memory's and keeps the sum within 7 (clamp), where the pixel is not blended its own coverage
 // less one, wraps the sum (wrap: the memory's again), writes 7 (zap) or keeps the memory's (save).
-// With cvg_x_alpha the pixel's coverage is its alpha's eighths. Only the draws that do not blend
-// write it here: a blending draw leaves the alpha of its blend.
+// With cvg_x_alpha the pixel's coverage is its alpha's eighths. Only the anti-aliased draws that
+// do not blend write it here: a blending draw leaves the alpha of its blend, and a draw without
+// anti-aliasing the program's alpha.
 u32 gDPCoverageWrite()
 {
     const OtherMode &om = gDP.otherMode;
-    if (om.cycleType >= G_CYC_COPY || drawBlends)
+    if (om.cycleType >= G_CYC_COPY || om.AAEnable == 0 || drawBlends)
     {
         return 0;
     }

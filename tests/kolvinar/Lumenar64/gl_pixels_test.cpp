@@ -123,9 +123,8 @@ TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
     EXPECT_EQ(colourAt(30, 60), 0x0000);
 
     r->updateScreen();
-    // The screen shows the colour; the buffer's alpha holds the pixels' coverage, not a colour.
     const std::vector<u8> inside = screenPixel(30, 30);
-    EXPECT_EQ(std::vector<u8>(inside.begin(), inside.begin() + 3), (std::vector<u8>{255, 0, 0}));
+    EXPECT_EQ(inside, (std::vector<u8>{255, 0, 0, 255}));
     const std::vector<u8> outside = screenPixel(100, 100);
     EXPECT_EQ(outside[0], 0);
     EXPECT_EQ(outside[1], 0);

@@ -417,9 +417,9 @@ std::string selectBlenderCycle(const std::string &n)
            n + " != 0 ? blended : p;\n  }\n";
 }
 
-// The coverage a draw that does not blend leaves in the colour buffer's alpha (gDPCoverageWrite):
-// full coverage is 7 in the top three bits of the alpha byte; with cvg_x_alpha the pixel's eighths
-// are (alpha * 8 + 4) / 256 of its alpha byte, and clamp writes them less one.
+// The coverage an anti-aliased draw that does not blend leaves in the colour buffer's alpha
+// (gDPCoverageWrite): full coverage is 7 in the top three bits of the alpha byte; with cvg_x_alpha
+// the pixel's eighths are (alpha * 8 + 4) / 256 of its alpha byte, and clamp writes them less one.
 const char *const kCoverageWrite =
     "  if (uCoverageWrite == 1) fragColor.a = 224.0 / 255.0;\n"
     "  else if (uCoverageWrite == 2) fragColor.a = max(floor((floor(fragColor.a * 255.0 + 0.5) * "
