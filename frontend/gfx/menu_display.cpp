@@ -588,10 +588,16 @@ struct kept_picture
 };
 
 std::mutex kept_lock;
-std::map<std::string, kept_picture> kept;
 size_t kept_bytes = 0;
 uint64_t kept_clock = 0;
 std::atomic<unsigned> decodes{0};
+
+// Made at its first use: nothing of the display layer runs before main.
+std::map<std::string, kept_picture> &kept_pictures()
+{
+    static std::map<std::string, kept_picture> pictures;
+    return pictures;
+}
 
 std::string picture_path(const char *file_name, const char *directory)
 {
@@ -615,6 +621,7 @@ bool channel_order_rgba(void)
 bool take_kept(const std::string &key, const std::string &bytes, texture_image *image)
 {
     std::lock_guard<std::mutex> hold(kept_lock);
+    std::map<std::string, kept_picture> &kept = kept_pictures();
     auto found = kept.find(key);
     if (found == kept.end() || found->second.bytes != bytes)
         return false;
@@ -636,6 +643,7 @@ void keep(const std::string &key, std::string bytes, const texture_image &image)
     if (pixels > kept_picture_max_pixels)
         return;
     std::lock_guard<std::mutex> hold(kept_lock);
+    std::map<std::string, kept_picture> &kept = kept_pictures();
     auto old = kept.find(key);
     if (old != kept.end())
     {
@@ -754,12 +762,6 @@ void display_prefetch_texture_files(const char *directory, const char *const *fi
 unsigned display_texture_file_decodes(void)
 {
     return decodes.load();
-}
-
-size_t display_kept_pictures(void)
-{
-    std::lock_guard<std::mutex> hold(kept_lock);
-    return kept.size();
 }
 
 size_t display_kept_picture_bytes(void)

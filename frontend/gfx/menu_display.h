@@ -109,10 +109,9 @@ bool display_load_texture_file(const char *file_name, const char *directory, uin
 // display_load_texture_file calls that follow find them decoded.
 void display_prefetch_texture_files(const char *directory, const char *const *file_names,
                                     size_t count);
-// Pictures decoded by display_load_texture_file and the prefetch since the start; how many are
-// kept, and their pixels' bytes.
+// Pictures decoded by display_load_texture_file and the prefetch since the start, and the bytes of
+// the pixels kept.
 unsigned display_texture_file_decodes(void);
-size_t display_kept_pictures(void);
 size_t display_kept_picture_bytes(void);
 void display_white_texture_init(void);
 void display_white_texture_free(void);
