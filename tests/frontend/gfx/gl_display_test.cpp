@@ -523,8 +523,8 @@ TEST_F(GlDisplay, MipmapsAreTheLevelsGlWouldGenerate)
         GLuint ours = 0, gl = 0;
         glGenTextures(1, &ours);
         glGenTextures(1, &gl);
-        gl_load_texture_image(nullptr, ours, SHADER_WRAP_EDGE, 2, 4, size.w, size.h,
-                              picture.data(), 4);
+        gl_load_texture_image(nullptr, ours, SHADER_WRAP_EDGE, 2, 4, size.w, size.h, picture.data(),
+                              4);
         glBindTexture(GL_TEXTURE_2D, gl);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)size.w, (GLsizei)size.h, 0, GL_RGBA,
