@@ -891,6 +891,16 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
 
     cmbInfo.updateParameters();
 
+    // A draw that does not write its coverage leaves pixels whose alpha is not their coverage.
+    if (gDP.otherMode.cycleType != G_CYC_FILL && gDPCoverageWrite() == 0)
+    {
+        FrameBuffer *pDrawn = frameBufferList().getCurrent();
+        if (pDrawn != nullptr)
+        {
+            pDrawn->m_coverageKept = false;
+        }
+    }
+
     if (config.generalEmulation.enableFragmentDepthWrite == 0 || !isCurrentColorImageDepthImage() ||
         config.frameBufferEmulation.N64DepthCompare != Config::dcDisable)
     {

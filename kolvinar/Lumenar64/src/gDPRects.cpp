@@ -69,6 +69,13 @@ void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry)
     if (fill)
     {
         frameBufferList().fillRDRAM(ulx, uly, lrx, lry);
+        // A fill of the whole buffer writes every pixel's coverage with the fill word.
+        FrameBuffer *pFilled = frameBufferList().getCurrent();
+        if (pFilled != nullptr && ulx <= 0 && uly <= 0 &&
+            lrx >= static_cast<s32>(pFilled->m_width) && lry >= static_cast<s32>(pFilled->m_height))
+        {
+            pFilled->m_coverageKept = true;
+        }
     }
     frameBufferList().setBufferChanged(static_cast<f32>(lry));
     gSP.tri_num += 2;

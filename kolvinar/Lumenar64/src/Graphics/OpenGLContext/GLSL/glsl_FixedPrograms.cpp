@@ -1,5 +1,6 @@
 #include "Graphics/OpenGLContext/GLSL/glsl_FixedPrograms.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Config.h"
@@ -340,6 +341,78 @@ const char *const kTextDraw =
     "OUT lowp vec4 fragColor;\n"
     "void main()\n{\n  fragColor = pow(texture2D(uTex0, vTexCoord0).r, 1.0 / 1.8) * uColor;\n";
 
+// The VI's anti-alias filter (modes 0 and 1) on a 32-bit picture, by the rule of the core's own
+// picture of RDRAM (custom/video's vi_read_frame): a pixel whose coverage, the top three bits of
+// its alpha byte, is partial holds the colour of the surface in front; the colour behind it is
+// estimated from the fully covered pixels around it (one column either side on the lines above and
+// below, two columns either side on its own line), with the pixel's own among them, as the second
+// largest plus the second smallest of each channel less the pixel's; the pixel moves towards it by
+// (d * (7 - coverage) + 4) / 8 of their difference d. uPixelStep is one N64 pixel in texture
+// coordinates; neighbours outside the picture count as not covered.
+const char *const kViAntiAlias =
+    "IN mediump vec2 vTexCoord0;\nuniform sampler2D uTex0;\nuniform highp vec2 uPixelStep;\n"
+    "OUT lowp vec4 fragColor;\n"
+    "highp float coverageOf(lowp float a)\n{\n  return floor(floor(a * 255.0 + 0.5) / 32.0);\n}\n"
+    "void take(highp vec2 offset, inout highp vec3 lo1, inout highp vec3 lo2, inout highp vec3 "
+    "hi1, inout highp vec3 hi2, inout highp float n)\n{\n"
+    "  highp vec2 at = vTexCoord0 + offset * uPixelStep;\n"
+    "  if (at.x < 0.0 || at.y < 0.0 || at.x > 1.0 || at.y > 1.0) return;\n"
+    "  lowp vec4 t = texture2D(uTex0, at);\n"
+    "  if (coverageOf(t.a) < 7.0) return;\n"
+    "  highp vec3 v = floor(t.rgb * 255.0 + 0.5);\n"
+    "  lo2 = min(lo2, max(lo1, v));\n  lo1 = min(lo1, v);\n"
+    "  hi2 = max(hi2, min(hi1, v));\n  hi1 = max(hi1, v);\n"
+    "  n += 1.0;\n}\n"
+    "void main()\n{\n  fragColor = texture2D(uTex0, vTexCoord0);\n"
+    "  highp float cvg = coverageOf(fragColor.a);\n"
+    "  if (cvg < 7.0) {\n"
+    "    highp vec3 c = floor(fragColor.rgb * 255.0 + 0.5);\n"
+    "    highp vec3 lo1 = c, lo2 = vec3(255.0), hi1 = c, hi2 = vec3(0.0);\n"
+    "    highp float n = 1.0;\n"
+    "    take(vec2(-1.0, -1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(1.0, -1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(-2.0, 0.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(2.0, 0.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(-1.0, 1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(1.0, 1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    highp vec3 towards = n > 1.0 ? lo2 + hi2 - 2.0 * c : vec3(0.0);\n"
+    "    fragColor.rgb = clamp(c + floor((towards * (7.0 - cvg) + 4.0) / 8.0), 0.0, 255.0) / "
+    "255.0;\n"
+    "  }\n";
+
+// The VI's anti-alias filter, its pixel step taken from the buffer the VI shows.
+class ViAntiAliasShader : public PlainShader
+{
+public:
+    ViAntiAliasShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
+                      const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
+        : PlainShader(useProgram, vertexHeader, kVertexTexturedRect, fragmentHeader, kViAntiAlias,
+                      fragmentEnd)
+    {
+    }
+
+    void activate() override
+    {
+        PlainShader::activate();
+        if (REG.VI_ORIGIN == nullptr || m_stepLoc < 0)
+            return;
+        const FrameBuffer *buffer = FrameBufferList::get().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
+        if (buffer == nullptr || buffer->m_pTexture == nullptr)
+            return;
+        const CachedTexture *texture = buffer->m_pTexture;
+        const f32 x = buffer->m_scale / std::max<f32>(1.0f, texture->width);
+        const f32 y = buffer->m_scale / std::max<f32>(1.0f, texture->height);
+        if (x == m_stepX && y == m_stepY)
+            return;
+        m_stepX = x;
+        m_stepY = y;
+        FunctionWrapper::wrUniform2f(m_stepLoc, x, y);
+    }
+
+    GLint m_stepLoc = -1;
+    f32 m_stepX = 0.0f, m_stepY = 0.0f;
+};
+
 const char *const kFXAAVertex =
     "precision mediump float;\n"
     "OUT vec2 v_rgbNW;\nOUT vec2 v_rgbNE;\nOUT vec2 v_rgbSW;\nOUT vec2 v_rgbSE;\nOUT vec2 v_rgbM;\n"
@@ -593,6 +666,19 @@ graphics::ShaderProgram *SpecialShadersFactory::createFXAAShader() const
                       p.m_textureSizeLoc = p.location("uTextureSize");
                       p.m_width = p.m_height = 0;
                   });
+}
+
+graphics::ShaderProgram *SpecialShadersFactory::createViAntiAliasShader() const
+{
+    return create(
+        new ViAntiAliasShader(m_useProgram, m_vertexHeader, m_fragmentHeader, m_fragmentEnd),
+        m_useProgram,
+        [](ViAntiAliasShader &p)
+        {
+            p.setInt("uTex0", 0);
+            p.m_stepLoc = p.location("uPixelStep");
+            p.m_stepX = p.m_stepY = 0.0f;
+        });
 }
 
 graphics::TextDrawerShaderProgram *SpecialShadersFactory::createTextDrawerShader() const
