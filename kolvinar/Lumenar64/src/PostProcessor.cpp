@@ -170,10 +170,11 @@ FrameBuffer *PostProcessor::_doViAntiAlias(FrameBuffer *pBuffer)
         return pBuffer;
     }
     // Anti-alias modes 0 and 1 (STATUS bits 8-9) filter a 32-bit picture's pixels of partial
-    // coverage. The filter runs where the buffer's alpha holds every pixel's coverage.
+    // coverage. The filter runs where the buffer's alpha holds every pixel's coverage and some
+    // pixel's may be partial.
     const u32 status = *REG.VI_STATUS;
     if ((status & 3) != 3 || ((status >> 8) & 3) >= 2 || pBuffer->m_size != G_IM_SIZ_32b ||
-        !pBuffer->m_coverageKept)
+        !pBuffer->m_coverageKept || !pBuffer->m_partialCoverage)
     {
         return pBuffer;
     }

@@ -139,6 +139,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, ViAntiAliasModes, ::testing::ValuesIn(kModes),
                              return name;
                          });
 
+// An anti-aliased one-cycle draw with cvg_x_alpha over a picture covered whole writes the coverage
+// of its alpha (half: 4 eighths, clamp writes 3), and the VI filters the draw's edge pixels that
+// have fully covered neighbours as the core's picture of the same RDRAM does.
+TEST_F(ViAntiAlias, ADrawsCoverageOfItsAlphaIsFiltered)
+{
+    const std::vector<Command> list = {
+        rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
+        rdp::setScissor(0, 0, 320, 240),
+        rdp::setOtherMode(harness::kFill, 0),
+        rdp::setFillColor(0xFF0000FFu),
+        rdp::fillRect(0, 0, 319, 239),
+        rdp::setOtherMode(harness::kOneCycle, (1u << 3) | (1u << 6) | (1u << 12)),
+        rdp::setCombine(0x00FFFFFFFFFDF6FBull), // the primitive colour and alpha
+        {0xFA000000u, 0x1F000080u},
+        rdp::fillRect(40, 40, 52, 52)};
+    show(list, 0x00003003u);
+    EXPECT_EQ(r->r32(kColour + (45 * 320 + 40) * 4), 0x1F000060u);
+    expectCorePicture();
+    EXPECT_NE(Screen(320, 240).at(40, 45), 0x1F0000u);
+}
+
 // A draw whose alpha is not its coverage (one cycle without anti-aliasing: the program's alpha, 0
 // here) leaves the frame to be shown as drawn: filtering it would blend every pixel of it.
 TEST_F(ViAntiAlias, AFrameWhoseAlphaIsNotCoverageIsShownAsDrawn)
