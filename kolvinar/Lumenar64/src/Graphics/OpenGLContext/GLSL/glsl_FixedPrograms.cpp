@@ -380,39 +380,6 @@ const char *const kViAntiAlias =
     "255.0;\n"
     "  }\n";
 
-// The VI's anti-alias filter, its pixel step taken from the buffer the VI shows.
-class ViAntiAliasShader : public PlainShader
-{
-public:
-    ViAntiAliasShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
-                      const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
-        : PlainShader(useProgram, vertexHeader, kVertexTexturedRect, fragmentHeader, kViAntiAlias,
-                      fragmentEnd)
-    {
-    }
-
-    void activate() override
-    {
-        PlainShader::activate();
-        if (REG.VI_ORIGIN == nullptr || m_stepLoc < 0)
-            return;
-        const FrameBuffer *buffer = FrameBufferList::get().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
-        if (buffer == nullptr || buffer->m_pTexture == nullptr)
-            return;
-        const CachedTexture *texture = buffer->m_pTexture;
-        const f32 x = buffer->m_scale / std::max<f32>(1.0f, texture->width);
-        const f32 y = buffer->m_scale / std::max<f32>(1.0f, texture->height);
-        if (x == m_stepX && y == m_stepY)
-            return;
-        m_stepX = x;
-        m_stepY = y;
-        FunctionWrapper::wrUniform2f(m_stepLoc, x, y);
-    }
-
-    GLint m_stepLoc = -1;
-    f32 m_stepX = 0.0f, m_stepY = 0.0f;
-};
-
 const char *const kFXAAVertex =
     "precision mediump float;\n"
     "OUT vec2 v_rgbNW;\nOUT vec2 v_rgbNE;\nOUT vec2 v_rgbSW;\nOUT vec2 v_rgbSE;\nOUT vec2 v_rgbM;\n"
@@ -461,35 +428,86 @@ const char *const kFXAAFragment =
     "OUT lowp vec4 fragColor;\n"
     "void main()\n{\n  fragColor = fxaa(gl_FragCoord.xy);\n";
 
-class FXAAShader : public PlainShader
+// A post-processing program with a two-component uniform taken from the buffer the VI shows, set
+// again when it changes.
+class ShownBufferShader : public PlainShader
 {
 public:
-    FXAAShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
-               const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
-        : PlainShader(useProgram, vertexHeader, kFXAAVertex, fragmentHeader, kFXAAFragment,
-                      fragmentEnd)
+    ShownBufferShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
+                      const std::string &vertex, const ShaderPart *fragmentHeader,
+                      const std::string &fragment, const ShaderPart *fragmentEnd)
+        : PlainShader(useProgram, vertexHeader, vertex, fragmentHeader, fragment, fragmentEnd)
     {
     }
 
     void activate() override
     {
         PlainShader::activate();
-        if (REG.VI_ORIGIN == nullptr)
+        if (REG.VI_ORIGIN == nullptr || m_location < 0)
             return;
-        FrameBuffer *buffer = FrameBufferList::get().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
+        const FrameBuffer *buffer = FrameBufferList::get().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
         if (buffer == nullptr || buffer->m_pTexture == nullptr)
             return;
-        const CachedTexture *texture = buffer->m_pTexture;
-        if (texture->width == m_width && texture->height == m_height)
+        f32 x = 0.0f, y = 0.0f;
+        valueOf(*buffer, x, y);
+        if (x == m_x && y == m_y)
             return;
-        m_width = texture->width;
-        m_height = texture->height;
-        if (m_textureSizeLoc >= 0)
-            FunctionWrapper::wrUniform2f(m_textureSizeLoc, GLfloat(m_width), GLfloat(m_height));
+        m_x = x;
+        m_y = y;
+        FunctionWrapper::wrUniform2f(m_location, x, y);
     }
 
-    int m_textureSizeLoc = -1;
-    u16 m_width = 0, m_height = 0;
+    // The uniform's name, its value not yet set.
+    void locate(const char *name)
+    {
+        m_location = location(name);
+        m_x = m_y = 0.0f;
+    }
+
+protected:
+    virtual void valueOf(const FrameBuffer &buffer, f32 &x, f32 &y) const = 0;
+
+private:
+    GLint m_location = -1;
+    f32 m_x = 0.0f, m_y = 0.0f;
+};
+
+// FXAA, with the size of the shown buffer's texture.
+class FXAAShader : public ShownBufferShader
+{
+public:
+    FXAAShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
+               const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
+        : ShownBufferShader(useProgram, vertexHeader, kFXAAVertex, fragmentHeader, kFXAAFragment,
+                            fragmentEnd)
+    {
+    }
+
+protected:
+    void valueOf(const FrameBuffer &buffer, f32 &x, f32 &y) const override
+    {
+        x = buffer.m_pTexture->width;
+        y = buffer.m_pTexture->height;
+    }
+};
+
+// The VI's anti-alias filter, with one N64 pixel of the shown buffer in texture coordinates.
+class ViAntiAliasShader : public ShownBufferShader
+{
+public:
+    ViAntiAliasShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
+                      const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
+        : ShownBufferShader(useProgram, vertexHeader, kVertexTexturedRect, fragmentHeader,
+                            kViAntiAlias, fragmentEnd)
+    {
+    }
+
+protected:
+    void valueOf(const FrameBuffer &buffer, f32 &x, f32 &y) const override
+    {
+        x = buffer.m_scale / std::max<f32>(1.0f, buffer.m_pTexture->width);
+        y = buffer.m_scale / std::max<f32>(1.0f, buffer.m_pTexture->height);
+    }
 };
 
 class TextDrawerShader : public SpecialShader<graphics::TextDrawerShaderProgram>
@@ -660,12 +678,7 @@ graphics::ShaderProgram *SpecialShadersFactory::createOrientationCorrectionShade
 graphics::ShaderProgram *SpecialShadersFactory::createFXAAShader() const
 {
     return create(new FXAAShader(m_useProgram, m_vertexHeader, m_fragmentHeader, m_fragmentEnd),
-                  m_useProgram,
-                  [](FXAAShader &p)
-                  {
-                      p.m_textureSizeLoc = p.location("uTextureSize");
-                      p.m_width = p.m_height = 0;
-                  });
+                  m_useProgram, [](FXAAShader &p) { p.locate("uTextureSize"); });
 }
 
 graphics::ShaderProgram *SpecialShadersFactory::createViAntiAliasShader() const
@@ -676,8 +689,7 @@ graphics::ShaderProgram *SpecialShadersFactory::createViAntiAliasShader() const
         [](ViAntiAliasShader &p)
         {
             p.setInt("uTex0", 0);
-            p.m_stepLoc = p.location("uPixelStep");
-            p.m_stepX = p.m_stepY = 0.0f;
+            p.locate("uPixelStep");
         });
 }
 
