@@ -242,14 +242,14 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     // The combiner's sums are 9-bit: the RDP keeps a sum to the nearest step, modulo 512. As a
     // result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums) give 0; read back by
     // the next cycle, 384 up are negative as A, B or D and 256 up as C. WRAP9 takes the steps v
-    // into lo .. lo + 511 at once: from -128 that is the value as A, B or D, and clamped to 0-255
-    // the saturated sum; from -256 the value as C. Every term is a whole number well inside a
-    // float's 24 bits and 1/512 a power of two, so the wrap is exact.
-    s += "#define STEPS9(x) floor((x) * 255.0 + 0.5)\n"
-         "#define WRAP9(v, lo) ((v) - 512.0 * floor(((v) - (lo)) * (1.0 / 512.0)))\n"
-         "#define CLAMP9(x) (clamp(WRAP9(STEPS9(x), -128.0), 0.0, 255.0) / 255.0)\n"
-         "#define SEXT9ABD(x) (WRAP9(STEPS9(x), -128.0) / 255.0)\n"
-         "#define SEXT9C(x) (WRAP9(STEPS9(x), -256.0) / 255.0)\n";
+    // (whole numbers) into lo .. lo + 511 at once: from -128 that is the value as A, B or D, and
+    // clamped to 0-255 the saturated sum; from -256 the value as C. Every term is a whole number
+    // well inside a float's bits and 1/512 a power of two, so the wrap is exact in any precision.
+    // A software rasteriser computes lowp and mediump floats in half precision and rounds,
+    // compares and clamps them lane by lane: the combiner and the blender take their sums in the
+    // operands' precision as before, then round, clamp and compare them as highp, which gives the
+    // same values (a half-precision value is exact as highp, and so is its floor or its clamp).
+    s += "#define WRAP9(v, lo) ((v) - 512.0 * floor(((v) - (lo)) * (1.0 / 512.0)))\n";
     return s;
 }
 
@@ -368,7 +368,8 @@ std::string rdpColor16Function(bool noise)
 {
     return std::string("void rdpColor16(inout lowp vec3 color)\n{\n"
                        "  if (uDither16 < 0) return;\n"
-                       "  highp vec3 c = floor(color * 255.0 + 0.5);\n"
+                       "  highp vec3 c = color * 255.0 + 0.5;\n"
+                       "  c = floor(c);\n"
                        "  highp float d = 7.0;\n"
                        "  if (uDither16 < 2) {\n"
                        "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
@@ -420,7 +421,8 @@ std::string selectBlenderCycle(const std::string &n)
            "    lowp float a = s1 == 0 ? clampedColor.a : s1 == 1 ? uFogColor.a : s1 == 2 ? "
            "shadeColor.a : 0.0;\n"
            "    lowp float b = s3 == 0 ? 1.0 - a : s3 == 3 ? 0.0 : 1.0;\n"
-           "    lowp vec3 blended = clamp(p * a + m * b, 0.0, 1.0);\n"
+           "    highp vec3 sum = p * a + m * b;\n"
+           "    lowp vec3 blended = clamp(sum, 0.0, 1.0);\n"
            "    clampedColor.rgb = uForceBlendCycle" +
            n + " != 0 ? blended : p;\n  }\n";
 }
@@ -1165,9 +1167,15 @@ void correctSecondStageParams(CombinerStage &stage)
 
 // The first cycle's result as the second reads it: as A, B and D, and as C.
 const char *const kCombinedForTheSecondCycle =
-    "  combined_color = vec4(SEXT9ABD(color1), SEXT9ABD(alpha1));\n"
-    "  combined_c = vec4(SEXT9C(color1), SEXT9C(alpha1));\n";
-const char *const kClamp = "  lowp vec4 clampedColor = CLAMP9(cmbRes);\n";
+    "  highp vec4 firstSteps = vec4(color1, alpha1) * 255.0 + 0.5;\n"
+    "  firstSteps = floor(firstSteps);\n"
+    "  combined_color = WRAP9(firstSteps, -128.0) / 255.0;\n"
+    "  combined_c = WRAP9(firstSteps, -256.0) / 255.0;\n";
+const char *const kClamp =
+    "  highp vec4 cmbSteps = cmbRes * 255.0 + 0.5;\n"
+    "  cmbSteps = floor(cmbSteps);\n"
+    "  lowp vec4 clampedColor = clamp(WRAP9(cmbSteps, -128.0), 0.0, 255.0) / "
+    "255.0;\n";
 // The alpha test, with its value from noise (compare mode 3) unless the key's mode compares
 // without noise.
 const char *const kAlphaTestValue =
@@ -1179,11 +1187,15 @@ const char *const kAlphaTestValueOf = "    lowp float alphaValue;\n"
                                       "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
                                       "      alphaValue = 0.125;\n"
                                       "    } else {\n"
-                                      "      alphaValue = CLAMP9(alpha1);\n";
+                                      "      highp float alphaSteps = alpha1 * 255.0 + 0.5;\n"
+                                      "      alphaSteps = floor(alphaSteps);\n"
+                                      "      alphaValue = clamp(WRAP9(alphaSteps, -128.0), 0.0, "
+                                      "255.0) / 255.0;\n";
 const char *const kAlphaTestDither =
     "      alphaValue = clamp(alphaValue + 7.0 / 255.0 * (alphaDitherValue - 0.5), 0.0, 1.0);\n";
 const char *const kAlphaTestRest = "    }\n"
-                                   "    if (alphaValue < alphaTestValue) discard;\n"
+                                   "    highp float alphaCompared = alphaValue;\n"
+                                   "    if (alphaCompared < alphaTestValue) discard;\n"
                                    "  }\n";
 
 } // namespace
@@ -1240,7 +1252,8 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
         {
             out << "  alpha2 = alpha1;\n";
         }
-        out << "  if (uCvgXAlpha != 0 && alpha2 < 0.125) discard;\n";
+        out << "  highp float cvgAlpha = alpha2;\n"
+               "  if (uCvgXAlpha != 0 && cvgAlpha < 0.125) discard;\n";
         if (color.numStages == 2)
         {
             correctSecondStageParams(color.stage[1]);
@@ -1256,14 +1269,16 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     else
     {
         if (cycleType <= 2)
-            out << "  if (uCvgXAlpha != 0 && alpha1 < 0.125) discard;\n";
+            out << "  highp float cvgAlpha = alpha1;\n"
+                   "  if (uCvgXAlpha != 0 && cvgAlpha < 0.125) discard;\n";
         out << "  lowp vec4 cmbRes = vec4(color1, alpha1);\n";
     }
 
     if (cycleType <= 1)
         out << kClamp;
     else
-        out << "  lowp vec4 clampedColor = clamp(cmbRes, 0.0, 1.0);\n";
+        out << "  highp vec4 cmbSum = cmbRes;\n  lowp vec4 clampedColor = clamp(cmbSum, 0.0, "
+               "1.0);\n";
 
     strShader = out.str();
     return inputs;
