@@ -91,6 +91,9 @@ struct cheevos_load_task_t
     int64_t not_before;
     // The 4xx status of the last request when the service refused it (0 otherwise).
     int refused_status;
+    // The server's certificate was refused: every later request would be refused alike, so the
+    // task ends at once instead of trying again.
+    bool certificate_refused;
 };
 
 // What the load task hands to the main thread. Filled under the lock; taken by cheevos_do_frame.
@@ -146,7 +149,8 @@ size_t answer_limit(int step)
 }
 
 // One request with up to five attempts; true when it ended, with *response the terminated body
-// of a 2xx answer or null (a refusal ends it at once, with `refused_status` set).
+// of a 2xx answer or null (a refusal ends it at once, with `refused_status` set). A refused
+// certificate never ends it: it sets `certificate_refused`, on which the task ends.
 bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = nullptr)
 {
     *response = nullptr;
@@ -180,10 +184,16 @@ bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = n
         http_connection_scan_host(conn);
         if (http_connection_parse(conn) && network_init())
             t->transfer = http_transfer_new(conn);
+        t->certificate_refused = !t->transfer && conn->certificate_refused;
         http_connection_free(conn);
         if (t->transfer)
             http_transfer_set_max_body(t->transfer, answer_limit(t->step));
-        if (!t->transfer)
+        if (t->certificate_refused)
+        {
+            log_error("[ACHIEVEMENTS]: the server's certificate was refused; not tried again\n");
+            t->attempt = 0;
+        }
+        else if (!t->transfer)
         {
             t->not_before = cpu_features_get_time_usec() + 3000000;
             t->attempt++;
@@ -570,8 +580,10 @@ void load_task_handler(queued_task *task)
 {
     cheevos_load_task_t *t = (cheevos_load_task_t *)task->state;
     bool cancelled = task_get_cancelled(task);
-    if (!cancelled && t && !load_run(t))
+    if (!cancelled && t && !load_run(t) && !t->certificate_refused)
         return;
+    if (!cancelled && t && t->certificate_refused)
+        message("Achievements: the server's certificate was refused.", 300);
     log_info("[ACHIEVEMENTS]: %s\n", cancelled ? "Load task cancelled" : "Load task finished");
     if (t)
         load_task_free(t);

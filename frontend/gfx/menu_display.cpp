@@ -1,15 +1,24 @@
 // The menu drawing layer over the back ends' display records.
 #include "gfx/menu_display.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <compat/strl.h>
 #include <file/file_path.h>
 #include <formats/image.h>
 #include <log/log.h>
+#include <streams/file_stream.h>
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
@@ -560,21 +569,151 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
     }
 }
 
-bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id,
-                               unsigned filter_type, unsigned *width, unsigned *height)
+namespace
 {
-    if (!file_name || !*file_name || !id)
-        return false;
+
+// Decoded pictures by path and channel order, with the file's bytes they came from. Icons are small
+// (128 x 128 for the menus' themes); larger pictures (wallpapers, thumbnails) are decoded every
+// time, and the oldest used picture leaves when the kept pixels pass their limit.
+const int64_t kept_file_max_bytes = 1 << 20;
+const size_t kept_picture_max_pixels = 512 * 512;
+const size_t kept_pixels_max_bytes = 48u << 20;
+
+struct kept_picture
+{
+    std::string bytes;
+    unsigned width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint64_t used = 0;
+};
+
+std::mutex kept_lock;
+size_t kept_bytes = 0;
+uint64_t kept_clock = 0;
+std::atomic<unsigned> decodes{0};
+
+// Made at its first use: nothing of the display layer runs before main.
+std::map<std::string, kept_picture> &kept_pictures()
+{
+    static std::map<std::string, kept_picture> pictures;
+    return pictures;
+}
+
+std::string picture_path(const char *file_name, const char *directory)
+{
     char path[4096];
     if (directory && *directory)
         fill_pathname_join(path, directory, file_name, sizeof(path));
     else
         strlcpy_vexa__(path, file_name, sizeof(path));
-    texture_image image = {};
+    return path;
+}
+
+bool channel_order_rgba(void)
+{
     video_display_lock();
-    image.supports_rgba = video_state_get_ptr()->use_rgba;
+    bool rgba = video_state_get_ptr()->use_rgba;
     video_display_unlock();
-    if (!image_texture_load(&image, path))
+    return rgba;
+}
+
+// The pixels kept for key when they came from these bytes, copied into image (malloc'd).
+bool take_kept(const std::string &key, const std::string &bytes, texture_image *image)
+{
+    std::lock_guard<std::mutex> hold(kept_lock);
+    std::map<std::string, kept_picture> &kept = kept_pictures();
+    auto found = kept.find(key);
+    if (found == kept.end() || found->second.bytes != bytes)
+        return false;
+    const kept_picture &k = found->second;
+    const size_t size = k.pixels.size() * sizeof(uint32_t);
+    image->pixels = (uint32_t *)std::malloc(size ? size : 1);
+    if (!image->pixels)
+        return false;
+    std::memcpy(image->pixels, k.pixels.data(), size);
+    image->width = k.width;
+    image->height = k.height;
+    found->second.used = ++kept_clock;
+    return true;
+}
+
+void keep(const std::string &key, std::string bytes, const texture_image &image)
+{
+    const size_t pixels = (size_t)image.width * image.height;
+    if (pixels > kept_picture_max_pixels)
+        return;
+    std::lock_guard<std::mutex> hold(kept_lock);
+    std::map<std::string, kept_picture> &kept = kept_pictures();
+    auto old = kept.find(key);
+    if (old != kept.end())
+    {
+        kept_bytes -= old->second.pixels.size() * sizeof(uint32_t);
+        kept.erase(old);
+    }
+    while (!kept.empty() && kept_bytes + pixels * sizeof(uint32_t) > kept_pixels_max_bytes)
+    {
+        auto oldest = std::min_element(kept.begin(), kept.end(),
+                                       [](const auto &a, const auto &b)
+                                       { return a.second.used < b.second.used; });
+        kept_bytes -= oldest->second.pixels.size() * sizeof(uint32_t);
+        kept.erase(oldest);
+    }
+    kept_picture &k = kept[key];
+    k.bytes = std::move(bytes);
+    k.width = image.width;
+    k.height = image.height;
+    k.pixels.assign(image.pixels, image.pixels + pixels);
+    k.used = ++kept_clock;
+    kept_bytes += pixels * sizeof(uint32_t);
+}
+
+// The picture at path decoded into image (pixels malloc'd), in the channel order asked for; a small
+// file's picture comes from what was kept when the file's bytes have not changed.
+bool decode_picture(const std::string &path, bool rgba, texture_image *image)
+{
+    image->supports_rgba = rgba;
+    void *data = nullptr;
+    int64_t len = 0;
+    enum filestream_status status = FILESTREAM_OK;
+    if (!filestream_read_file_limited(path.c_str(), kept_file_max_bytes, &data, &len, &status) ||
+        !data)
+    {
+        std::free(data);
+        if (status == FILESTREAM_MISSING)
+            return false;
+        // Large or unusual files go the ordinary way, each time.
+        decodes++;
+        return image_texture_load(image, path.c_str());
+    }
+    std::string bytes((const char *)data, (size_t)len);
+    std::free(data);
+    const std::string key = path + (rgba ? "|rgba" : "|bgra");
+    if (take_kept(key, bytes, image))
+        return true;
+    const enum image_type type = image_texture_get_type(path.c_str());
+    decodes++;
+    if (type == IMAGE_TYPE_NONE ||
+        !image_texture_load_buffer(type, bytes.data(), bytes.size(), image, 24, rgba ? 0 : 16, 8,
+                                   rgba ? 16 : 0))
+    {
+        image->pixels = nullptr;
+        image->width = image->height = 0;
+        return false;
+    }
+    image->supports_rgba = rgba;
+    keep(key, std::move(bytes), *image);
+    return true;
+}
+
+} // namespace
+
+bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id,
+                               unsigned filter_type, unsigned *width, unsigned *height)
+{
+    if (!file_name || !*file_name || !id)
+        return false;
+    texture_image image = {};
+    if (!decode_picture(picture_path(file_name, directory), channel_order_rgba(), &image))
         return false;
     if (width)
         *width = image.width;
@@ -583,6 +722,52 @@ bool display_load_texture_file(const char *file_name, const char *directory, uin
     bool ok = video_driver_texture_load(&image, filter_type, id);
     std::free(image.pixels);
     return ok;
+}
+
+void display_prefetch_texture_files(const char *directory, const char *const *file_names,
+                                    size_t count)
+{
+    if (!file_names || count == 0)
+        return;
+    const bool rgba = channel_order_rgba();
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < count; i++)
+        if (file_names[i] && *file_names[i])
+            paths.push_back(picture_path(file_names[i], directory));
+    std::atomic<size_t> next{0};
+    auto work = [&]
+    {
+        for (size_t i; (i = next++) < paths.size();)
+        {
+            texture_image image = {};
+            if (decode_picture(paths[i], rgba, &image))
+                std::free(image.pixels);
+        }
+    };
+    // The cores this process may run on (a program pinned to a few has only those).
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const size_t cores = sched_getaffinity(0, sizeof(set), &set) == 0
+                             ? (size_t)std::max(1, CPU_COUNT(&set))
+                             : std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min<size_t>({3, cores - 1, paths.size() / 8});
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; i++)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+}
+
+unsigned display_texture_file_decodes(void)
+{
+    return decodes.load();
+}
+
+size_t display_kept_picture_bytes(void)
+{
+    std::lock_guard<std::mutex> hold(kept_lock);
+    return kept_bytes;
 }
 
 void display_white_texture_init(void)

@@ -99,8 +99,20 @@ int display_osk_ptr_at_pos(void *context, int x, int y, unsigned width, unsigned
 void display_draw_keyboard(display_state_t *state, void *userdata, unsigned video_width,
                            unsigned video_height, uintptr_t highlight, font_handle_t *font,
                            const char *const *labels, unsigned selected, uint32_t text_colour);
+// A picture file (directory joined with file_name, or file_name alone without a directory) made a
+// texture of the video driver. The menus' and widgets' icons are decoded once: a file whose bytes
+// are the same as at its last decode hands over the pixels kept from then (a new video driver, as
+// closing content brings, loads them again without decoding).
 bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id,
                                unsigned filter_type, unsigned *width, unsigned *height);
+// Decodes the files of a directory that are not kept yet, on a few threads at once, so that their
+// display_load_texture_file calls that follow find them decoded.
+void display_prefetch_texture_files(const char *directory, const char *const *file_names,
+                                    size_t count);
+// Pictures decoded by display_load_texture_file and the prefetch since the start, and the bytes of
+// the pixels kept.
+unsigned display_texture_file_decodes(void);
+size_t display_kept_picture_bytes(void);
 void display_white_texture_init(void);
 void display_white_texture_free(void);
 

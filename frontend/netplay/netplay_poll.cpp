@@ -116,8 +116,10 @@ void leave_stall(netplay_t *netplay)
             break;
         case NETPLAY_STALL_PLAYER_BEHIND:
             // Until every player is level, or for three seconds at most: a player that gains
-            // nothing even then is left to the stall of a server far ahead.
-            if (netplay->local_frame <= netplay->complete_frame + 1 ||
+            // nothing even then is left to the stall of a server far ahead. Level is where the
+            // player's catch-up ends: its local frame, one past its last input in, is within a
+            // frame of the server's next input, one past this frame's.
+            if (netplay->local_frame <= netplay->complete_frame ||
                 netplay_time_usec() - netplay->player_wait_since > PLAYER_WAIT_LIMIT_US ||
                 netplay->player_mask < 2)
             {

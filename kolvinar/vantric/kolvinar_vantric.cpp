@@ -1045,12 +1045,10 @@ int vexa_dd_open_disk(file_storage *fstorage, const char *path)
     vexa_dd_save_path(path, save, sizeof(save));
     // An earlier save beside the image is still taken when the save folder holds none.
     std::snprintf(beside, sizeof(beside), "%s.save", path);
+    // Only a save of a whole disk's size is taken, the size of the file read.
     for (const char *candidate : {save, beside})
     {
-        struct stat st;
-        if (::stat(candidate, &st) == 0 &&
-            static_cast<size_t>(st.st_size) == MAME_FORMAT_DUMP_SIZE &&
-            open_rom_file_storage(fstorage, candidate) == 0)
+        if (open_rom_file_storage(fstorage, candidate, MAME_FORMAT_DUMP_SIZE) == 0)
         {
             std::free(fstorage->filename);
             fstorage->filename = strdup(path);

@@ -152,6 +152,10 @@ public:
     {
         return pid_ > 0;
     }
+    pid_t pid() const
+    {
+        return pid_;
+    }
     bool running() const
     {
         return pid_ > 0 && !reaped_;

@@ -336,8 +336,7 @@ static void http_tls_free(struct http_socket_state *s)
 }
 
 /* A refused certificate is named in the log with the verification's reason, once for each host
- * and reason: a caller that tries again and again (the achievements login tries five times)
- * writes one line, not one a try. */
+ * and reason: a caller that tries again and again writes one line, not one a try. */
 static void http_tls_report_refused(const char *host, long result)
 {
     static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -356,9 +355,11 @@ static void http_tls_report_refused(const char *host, long result)
                   X509_verify_cert_error_string(result));
 }
 
-/* Sets up a verified TLS session over the connected socket. */
-static bool http_tls_start(struct http_socket_state *s, const char *host)
+/* Sets up a verified TLS session over the connected socket; *refused tells a certificate that
+ * failed its check from other failures. */
+static bool http_tls_start(struct http_socket_state *s, const char *host, bool *refused)
 {
+    *refused = false;
     SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
     if (!ctx)
     {
@@ -403,7 +404,8 @@ static bool http_tls_start(struct http_socket_state *s, const char *host)
             /* A handshake that the certificate's check ended says why; others end quietly as
              * a silent server does. */
             long verified = SSL_get_verify_result(ssl);
-            if (err == SSL_ERROR_SSL && verified != X509_V_OK)
+            *refused = err == SSL_ERROR_SSL && verified != X509_V_OK;
+            if (*refused)
                 http_tls_report_refused(host, verified);
             ERR_clear_error();
             http_tls_free(s);
@@ -413,6 +415,7 @@ static bool http_tls_start(struct http_socket_state *s, const char *host)
     long verified = SSL_get_verify_result(ssl);
     if (verified != X509_V_OK)
     {
+        *refused = true;
         http_tls_report_refused(host, verified);
         http_tls_free(s);
         return false;
@@ -525,6 +528,7 @@ http_transfer_t *http_transfer_new(http_connection_t *conn)
     {
         return NULL;
     }
+    conn->certificate_refused = false;
     struct http_socket_state s = conn->socket_state;
     s.tls_context = NULL;
     bool is_post = conn->method && strcmp(conn->method, "POST") == 0;
@@ -539,7 +543,7 @@ http_transfer_t *http_transfer_new(http_connection_t *conn)
         http_transfer_fail_cleanup(conn, &s);
         return NULL;
     }
-    if (s.tls && !http_tls_start(&s, conn->host))
+    if (s.tls && !http_tls_start(&s, conn->host, &conn->certificate_refused))
     {
         http_transfer_fail_cleanup(conn, &s);
         return NULL;

@@ -30,10 +30,20 @@ enum
     BZero = 3
 };
 
+// Whether the blend mode last set for the combiner's draws blends with the colour buffer.
+bool drawBlends = false;
+
 void setBlending(BlendParam s, BlendParam d)
 {
+    drawBlends = true;
     gfxContext.enable(enable::BLEND, true);
     gfxContext.setBlending(s, d);
+}
+
+void disableBlending()
+{
+    drawBlends = false;
+    gfxContext.enable(enable::BLEND, false);
 }
 
 void setFogBlendColor()
@@ -122,6 +132,31 @@ bool gDPBlendingReadsMemory()
     return P == SelMemory || M == SelMemory || B == BMemoryAlpha;
 }
 
+// The coverage a pixel that the draw covers whole leaves in memory: the RDP adds its coverage to
+// the memory's and keeps the sum within 7 (clamp), where the pixel is not blended its own coverage
+// less one, wraps the sum (wrap: the memory's again), writes 7 (zap) or keeps the memory's (save).
+// With cvg_x_alpha the pixel's coverage is its alpha's eighths. Only the anti-aliased draws that
+// do not blend write it here: a blending draw leaves the alpha of its blend, and a draw without
+// anti-aliasing the program's alpha.
+u32 gDPCoverageWrite()
+{
+    const OtherMode &om = gDP.otherMode;
+    if (om.cycleType >= G_CYC_COPY || om.AAEnable == 0 || drawBlends)
+    {
+        return 0;
+    }
+    enum
+    {
+        CvgClamp = 0,
+        CvgZap = 2
+    };
+    if (om.cvgDest == CvgClamp)
+    {
+        return om.cvgXAlpha != 0 ? 2 : 1;
+    }
+    return om.cvgDest == CvgZap ? 1 : 0;
+}
+
 bool GraphicsDrawer::_setUnsupportedBlendMode() const
 {
     if (gDP.otherMode.cycleType != G_CYC_2CYCLE)
@@ -143,7 +178,7 @@ void GraphicsDrawer::_setBlendMode() const
     const OtherMode &om = gDP.otherMode;
     if (om.cycleType == G_CYC_COPY || om.cycleType == G_CYC_FILL)
     {
-        gfxContext.enable(enable::BLEND, false);
+        disableBlending();
         return;
     }
     const bool twoCycle = om.cycleType == G_CYC_2CYCLE;
@@ -165,7 +200,7 @@ void GraphicsDrawer::_setBlendMode() const
         }
         else
         {
-            gfxContext.enable(enable::BLEND, false);
+            disableBlending();
         }
         return;
     }
@@ -322,7 +357,7 @@ void GraphicsDrawer::_legacySetBlendMode() const
             }
             else
             {
-                gfxContext.enable(enable::BLEND, false);
+                disableBlending();
             }
         }
         else if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && !copyOrFill &&
@@ -332,7 +367,7 @@ void GraphicsDrawer::_legacySetBlendMode() const
         }
         else
         {
-            gfxContext.enable(enable::BLEND, false);
+            disableBlending();
         }
         return;
     }
@@ -342,6 +377,6 @@ void GraphicsDrawer::_legacySetBlendMode() const
     }
     else
     {
-        gfxContext.enable(enable::BLEND, false);
+        disableBlending();
     }
 }

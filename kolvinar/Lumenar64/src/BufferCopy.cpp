@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Combiner.h"
 #include "Config.h"
@@ -12,6 +13,7 @@
 #include "DisplayWindow.h"
 #include "FBInfo.h"
 #include "FrameBuffer.h"
+#include "Graphics/Window.h"
 #include "GuestMemory.h"
 #include "PluginAPI.h"
 #include "RSP.h"
@@ -191,6 +193,25 @@ void writeDrawnBytes(const u8 *pixels, FrameBuffer &buffer, u32 y0, u32 lines, u
     }
 }
 
+// The columns of a scaled buffer's texture that hold the N64 picture: the whole texture, or at the
+// window's resolution the window's width less the bars of an adjusted screen.
+void scaledColumns(const FrameBuffer &buffer, u32 &x0, u32 &x1)
+{
+    DisplayWindow &wnd = DisplayWindow::get();
+    x0 = 0;
+    x1 = buffer.m_pTexture->width;
+    if (config.frameBufferEmulation.nativeResFactor == 0)
+    {
+        x1 = wnd.getWidth();
+        if (wnd.isAdjustScreen())
+        {
+            const u32 w = static_cast<u32>(wnd.getWidth() * wnd.getAdjustScale());
+            x0 = (wnd.getWidth() - w) / 2;
+            x1 = x0 + w;
+        }
+    }
+}
+
 } // namespace
 
 u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y)
@@ -359,17 +380,8 @@ bool ColorBufferToRDRAM::_prepareCopy(u32 &_startAddress)
     if (pBuffer->m_scale != 1.0f)
     {
         u32 x0 = 0;
-        u32 x1 = pBuffer->m_pTexture->width;
-        if (config.frameBufferEmulation.nativeResFactor == 0)
-        {
-            x1 = wnd.getWidth();
-            if (wnd.isAdjustScreen())
-            {
-                const u32 w = static_cast<u32>(wnd.getWidth() * wnd.getAdjustScale());
-                x0 = (wnd.getWidth() - w) / 2;
-                x1 = x0 + w;
-            }
-        }
+        u32 x1 = 0;
+        scaledColumns(*pBuffer, x0, x1);
         GraphicsDrawer::BlitOrCopyRectParams params;
         params.srcX0 = static_cast<s32>(x0);
         params.srcY0 = 0;
@@ -433,32 +445,37 @@ void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
         return;
     }
     const u32 count = fits ? (_endAddress - _startAddress) >> shift : (stride * maxLines) >> shift;
+    _writePixels(*pBuffer, pixels, y0, lines, count, _startAddress);
+    m_bufferReader->cleanUp();
+}
+
+void ColorBufferToRDRAM::_writePixels(FrameBuffer &buffer, const u8 *pixels, u32 y0, u32 lines,
+                                      u32 count, u32 startAddress)
+{
+    const u32 shift = buffer.m_size >= 1 ? buffer.m_size - 1 : 0;
     if (!FBInfo::fbInfo.isSupported() && config.frameBufferEmulation.copyFromRDRAM != 0)
     {
-        const u32 bytes = guest::rdramClip(_startAddress, count << shift);
-        std::memset(RDRAM + _startAddress, 0, bytes & ~3u);
+        const u32 bytes = guest::rdramClip(startAddress, count << shift);
+        std::memset(RDRAM + startAddress, 0, bytes & ~3u);
     }
-    if (pBuffer->m_size == G_IM_SIZ_32b)
+    if (buffer.m_size == G_IM_SIZ_32b)
     {
-        writeToRdram<u32, u32>(reinterpret_cast<const u32 *>(pixels), pBuffer->m_width, lines,
-                               count, _startAddress, pBuffer->m_startAddress, pBuffer->m_size, 0u,
-                               convert32);
+        writeToRdram<u32, u32>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
+                               startAddress, buffer.m_startAddress, buffer.m_size, 0u, convert32);
     }
-    else if (pBuffer->m_size == G_IM_SIZ_16b)
+    else if (buffer.m_size == G_IM_SIZ_16b)
     {
         ++m_blueNoiseIdx;
-        writeToRdram<u32, u16>(reinterpret_cast<const u32 *>(pixels), pBuffer->m_width, lines,
-                               count, _startAddress, pBuffer->m_startAddress, pBuffer->m_size, 0u,
-                               convert16);
+        writeToRdram<u32, u16>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
+                               startAddress, buffer.m_startAddress, buffer.m_size, 0u, convert16);
     }
-    else if (pBuffer->m_size == G_IM_SIZ_8b)
+    else if (buffer.m_size == G_IM_SIZ_8b)
     {
-        writeDrawnBytes(pixels, *pBuffer, y0, lines, count, _startAddress);
+        writeDrawnBytes(pixels, buffer, y0, lines, count, startAddress);
     }
-    pBuffer->m_copiedToRdram = true;
-    pBuffer->copyRdram();
-    pBuffer->m_cleared = false;
-    m_bufferReader->cleanUp();
+    buffer.m_copiedToRdram = true;
+    buffer.copyRdram();
+    buffer.m_cleared = false;
     gDP.changed |= DPCHG_SCISSOR;
 }
 
@@ -487,6 +504,123 @@ bool ColorBufferToRDRAM::copyToRDRAM(u32 _address, bool _sync)
         ((static_cast<u64>(pBuffer->m_width) * pBuffer->m_height << pBuffer->m_size) >> 1);
     _copy(pBuffer->m_startAddress,
           static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)), _sync);
+    return true;
+}
+
+// The buffer's colour read as it is and scaled down to the N64's size here. Nothing is drawn: the
+// first draw of the scaling program in a context compiles it, which in a context about to end
+// (the frontend replaces it, or the game is being unloaded) cost a frozen screen for a moment.
+bool ColorBufferToRDRAM::copyToRDRAMWithoutDrawing(u32 _address)
+{
+    if (!isMemoryWritable(RDRAM + (_address & RDRAMSize),
+                          gDP.colorImage.width << gDP.colorImage.size >> 1) ||
+        VI.width == 0 || frameBufferList().getCurrent() == nullptr ||
+        config.frameBufferEmulation.copyToRDRAM == Config::ctDisable)
+    {
+        return false;
+    }
+    FrameBuffer *pBuffer = frameBufferList().findBuffer(_address);
+    if (pBuffer == nullptr || pBuffer->m_isOBScreen)
+    {
+        return false;
+    }
+    // Pictures that need a draw to be read (multisampled, float or 8-bit buffers) and the games
+    // whose copies are white go the usual way.
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
+    CachedTexture *pTexture = pBuffer->m_pTexture;
+    if (pTexture == nullptr || config.video.multisampling != 0 ||
+        formats.colorType != datatype::UNSIGNED_BYTE ||
+        (pBuffer->m_size != G_IM_SIZ_16b && pBuffer->m_size != G_IM_SIZ_32b) ||
+        (config.generalEmulation.hacks & HACK_ANIMAL_FOREST) != 0)
+    {
+        return copyToRDRAM(_address, true);
+    }
+    const u32 stride = pBuffer->stride();
+    const u32 width = pBuffer->m_width;
+    const u32 start = pBuffer->m_startAddress;
+    const u32 maxLines = std::min<u32>(cutHeight(start, pBuffer->m_height, stride),
+                                       VI_GetMaxBufferHeight(static_cast<u16>(width)));
+    if (width == 0 || stride == 0 || maxLines == 0)
+    {
+        return false;
+    }
+    const u32 shift = pBuffer->m_size - 1;
+    const u64 end =
+        std::min<u64>(static_cast<u64>(start) +
+                          ((static_cast<u64>(width) * pBuffer->m_height << pBuffer->m_size) >> 1),
+                      static_cast<u64>(RDRAMSize) + 1);
+    const bool fits = ((end - start) >> shift) / width <= maxLines;
+    const u32 lastLine =
+        static_cast<u32>(((fits ? end : start + stride * maxLines) - start) / stride);
+    const u32 lines = std::min(maxLines, lastLine + 1);
+    const u32 count =
+        static_cast<u32>(fits ? (end - start) >> shift : (stride * maxLines) >> shift);
+
+    // The part of the colour texture that holds these lines, as the scaled copy takes it.
+    u32 x0 = 0;
+    u32 x1 = pTexture->width;
+    u32 srcLines = lines;
+    if (pBuffer->m_scale != 1.0f)
+    {
+        scaledColumns(*pBuffer, x0, x1);
+        srcLines = static_cast<u32>(lines * pBuffer->m_scale);
+    }
+    x1 = std::min<u32>(x1, pTexture->width);
+    srcLines = std::min<u32>(srcLines, pTexture->height);
+    if (x1 <= x0 || srcLines == 0)
+    {
+        return false;
+    }
+    const u32 srcWidth = x1 - x0;
+    std::vector<u8> read(static_cast<size_t>(srcWidth) * srcLines * 4);
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, pBuffer->m_FBO);
+    graphics::window::readPixels(static_cast<s32>(x0), 0, static_cast<s32>(srcWidth),
+                                 static_cast<s32>(srcLines), read.data());
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+
+    std::vector<u8> pixels;
+    if (srcWidth == width && srcLines == lines)
+    {
+        pixels = std::move(read);
+    }
+    else
+    {
+        // Linear filtering at each N64 pixel's centre, as the scaled copy's blit samples.
+        pixels.resize(static_cast<size_t>(width) * lines * 4);
+        const float sx = static_cast<float>(srcWidth) / static_cast<float>(width);
+        const float sy = static_cast<float>(srcLines) / static_cast<float>(lines);
+        const auto axis = [](float at, u32 size, u32 &i0, u32 &i1, float &f)
+        {
+            at = std::clamp(at, 0.0f, static_cast<float>(size - 1));
+            i0 = static_cast<u32>(at);
+            i1 = std::min(i0 + 1, size - 1);
+            f = at - static_cast<float>(i0);
+        };
+        for (u32 y = 0; y < lines; ++y)
+        {
+            u32 r0, r1;
+            float fy;
+            axis((static_cast<float>(y) + 0.5f) * sy - 0.5f, srcLines, r0, r1, fy);
+            for (u32 x = 0; x < width; ++x)
+            {
+                u32 c0, c1;
+                float fx;
+                axis((static_cast<float>(x) + 0.5f) * sx - 0.5f, srcWidth, c0, c1, fx);
+                const u8 *p00 = &read[(static_cast<size_t>(r0) * srcWidth + c0) * 4];
+                const u8 *p01 = &read[(static_cast<size_t>(r0) * srcWidth + c1) * 4];
+                const u8 *p10 = &read[(static_cast<size_t>(r1) * srcWidth + c0) * 4];
+                const u8 *p11 = &read[(static_cast<size_t>(r1) * srcWidth + c1) * 4];
+                u8 *out = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float top = p00[k] + (p01[k] - p00[k]) * fx;
+                    const float bottom = p10[k] + (p11[k] - p10[k]) * fx;
+                    out[k] = static_cast<u8>(top + (bottom - top) * fy + 0.5f);
+                }
+            }
+        }
+    }
+    _writePixels(*pBuffer, pixels.data(), 0, lines, count, start);
     return true;
 }
 

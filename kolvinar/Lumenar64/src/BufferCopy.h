@@ -22,6 +22,9 @@ public:
     void init();
     void destroy();
     bool copyToRDRAM(u32 _address, bool _sync);
+    // As copyToRDRAM of the whole buffer, with its pixels read and scaled on the CPU: no program
+    // runs in the context (for the copy made as the context goes).
+    bool copyToRDRAMWithoutDrawing(u32 _address);
     bool copyChunkToRDRAM(u32 _address);
     void copyWhiteToRDRAM(FrameBuffer *_pBuffer);
 
@@ -32,6 +35,8 @@ private:
     ColorBufferToRDRAM() = default;
     bool _prepareCopy(u32 &_startAddress);
     void _copy(u32 _startAddress, u32 _endAddress, bool _sync);
+    void _writePixels(FrameBuffer &buffer, const u8 *pixels, u32 y0, u32 lines, u32 count,
+                      u32 startAddress);
     void _destroyFBTexure();
 
     CachedTexture *m_pTexture = nullptr;

@@ -2,6 +2,8 @@
 // hardware framebuffer as this core's output.
 #include "DisplayWindow.h"
 
+#include "BufferCopy.h"
+
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "BufferCopy.h"
 #include "Config.h"
 #include "FrameBuffer.h"
 #include "Graphics/Window.h"
@@ -60,11 +63,13 @@ void DisplayWindow::releaseContext()
     // What the VI shows may exist only in the renderer's colour buffer (textured rectangles and
     // triangles are drawn on the GPU alone), and that buffer goes with the old context. It is
     // copied to RDRAM while the old context is still current, so that the buffers made in the
-    // new context load it from there and a picture the game does not draw again comes back.
+    // new context load it from there and a picture the game does not draw again comes back. The
+    // copy draws nothing: the frontend ends the context before it unloads a game as well, and a
+    // program compiled for the copy there held the screen for a copy nobody reads.
     if (m_drawer.m_dataInited && config.frameBufferEmulation.enable != 0 &&
         REG.VI_ORIGIN != nullptr)
     {
-        FrameBuffer_CopyToRDRAM(*REG.VI_ORIGIN & 0xFFFFFF, true);
+        ColorBufferToRDRAM::get().copyToRDRAMWithoutDrawing(*REG.VI_ORIGIN & 0xFFFFFF);
     }
     if (m_drawer.m_dataInited)
     {

@@ -258,6 +258,12 @@ bool gDPLegacyBlenderTable();
 // Whether the context's blending (as GraphicsDrawer sets it for the other mode) reads the colour
 // buffer, so that the program's colour is not what the pixel is written with.
 bool gDPBlendingReadsMemory();
+// What a one- or two-cycle draw writes into the colour buffer's alpha, which holds the pixel's
+// coverage as the RDP keeps it (the top three bits of a 32-bit pixel's alpha byte): 0 the
+// program's alpha as it is (copy and fill mode, a draw without anti-aliasing, a draw that blends,
+// and the coverage modes that keep the memory's coverage), 1 full coverage, 2 the coverage the
+// alpha gives, less one.
+u32 gDPCoverageWrite();
 
 void gDPSetOtherMode(u32 mode0, u32 mode1);
 void gDPSetPrimDepth(u16 z, u16 dz);

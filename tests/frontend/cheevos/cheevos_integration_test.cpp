@@ -44,6 +44,7 @@
 #include "menu/settings/setting_entry.h"
 
 #include "support/loopback.h"
+#include "support/test_certificate.h"
 
 namespace
 {
@@ -553,6 +554,51 @@ void run_load()
     cheevos_do_frame();
 }
 
+// Logs "player" in with the password at the service address and runs the content's whole load,
+// with a fresh on-screen queue and the task queue's handlers on the main thread.
+void load_as_player(const std::string &address, const std::string &rom,
+                    const std::string &rom_bytes)
+{
+    settings_t *s = host_settings();
+    snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "%s",
+             address.c_str());
+    strcpy(s->arrays.cheevos_username, "player");
+    strcpy(s->arrays.cheevos_password, "hunter2 secret");
+    s->arrays.cheevos_token[0] = 0;
+    cheevos_state_get()->token[0] = 0;
+    osd_msg_queue_init();
+    task_queue_set_threaded(false);
+    task_queue_init(false, nullptr);
+    vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+    ASSERT_TRUE(cheevos_load(&info));
+    run_load();
+    EXPECT_FALSE(cheevos_load_running());
+}
+
+// The messages waiting on screen, one a line; the queue is emptied.
+std::string take_shown(void)
+{
+    std::string shown;
+    message_queue_entry entry;
+    while (message_queue_extract(osd_msg_queue_get(), &entry))
+        shown += std::string(entry.msg) + "\n";
+    return shown;
+}
+
+// Ends a load_as_player: the queues, the game and the account go.
+void end_player_load(void)
+{
+    task_queue_shutdown(0, nullptr);
+    osd_msg_queue_deinit();
+    cheevos_unload();
+    settings_t *s = host_settings();
+    s->arrays.cheevos_request_url[0] = 0;
+    s->arrays.cheevos_username[0] = 0;
+    s->arrays.cheevos_password[0] = 0;
+    s->arrays.cheevos_token[0] = 0;
+    cheevos_state_get()->token[0] = 0;
+}
+
 // Identify, log in with the password, fetch the definitions and the unlock lists, post the
 // activity: the token is kept and the password cleared, and no secret is ever in a URL.
 struct LoadSequence : Integration, ::testing::WithParamInterface<bool>
@@ -884,50 +930,73 @@ TEST_F(Integration, ARefusedRequestIsNotRetried)
     std::string rom_bytes(4000, 'r');
     std::string rom = write_home_file("game6.n64", rom_bytes);
     std::string patch = write_home_file("patch6.json", kPatch);
-    settings_t *s = host_settings();
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.refuse);
         FakeService service(rom, patch, c.refuse);
         ASSERT_GT(service.port, 0);
-        snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url),
-                 "http://127.0.0.1:%d/", service.port);
-        strcpy(s->arrays.cheevos_username, "player");
-        strcpy(s->arrays.cheevos_password, "hunter2 secret");
-        s->arrays.cheevos_token[0] = 0;
-        cs->token[0] = 0;
-        osd_msg_queue_init();
-        task_queue_set_threaded(false);
-        task_queue_init(false, nullptr);
-        vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
-        ASSERT_TRUE(cheevos_load(&info));
-        run_load();
-        EXPECT_FALSE(cheevos_load_running());
+        load_as_player("http://127.0.0.1:" + std::to_string(service.port) + "/", rom, rom_bytes);
         EXPECT_FALSE(cs->loaded);
         size_t sent = 0;
         for (const std::string &line : service.requests())
             sent += line.find(c.request) != std::string::npos;
         EXPECT_EQ(sent, c.sent);
         // A game the service answered for is not a service that could not be reached.
-        std::string shown;
-        message_queue_entry entry;
-        while (message_queue_extract(osd_msg_queue_get(), &entry))
-            shown += std::string(entry.msg) + "\n";
+        std::string shown = take_shown();
         if (std::strcmp(c.refuse, "gameid:404") == 0)
             EXPECT_EQ(shown.find("Error contacting server"), std::string::npos) << shown;
         if (std::strcmp(c.refuse, "login:big") == 0)
         {
             EXPECT_STREQ(cs->token, "");
         }
-        task_queue_shutdown(0, nullptr);
-        osd_msg_queue_deinit();
-        cheevos_unload();
+        end_player_load();
     }
-    s->arrays.cheevos_request_url[0] = 0;
-    s->arrays.cheevos_username[0] = 0;
-    s->arrays.cheevos_password[0] = 0;
-    s->arrays.cheevos_token[0] = 0;
-    cs->token[0] = 0;
+}
+
+// Over TLS, a server whose certificate is refused is asked once: the load ends at once and says
+// why on screen, without the retries and their delays, and sends nothing more. Once the
+// certificate is trusted the same server loads the game.
+TEST_F(Integration, ARefusedCertificateEndsTheLoadAtOnce)
+{
+    const char *h = getenv("QV_TEST_HOME");
+    const std::string tls_dir = std::string(h ? h : "/tmp") + "/cheevos_tls";
+    ASSERT_TRUE(make_test_certificate(tls_dir));
+    std::string rom_bytes(4000, 't');
+    std::string rom = write_home_file("game7.n64", rom_bytes);
+    std::string patch = write_home_file("patch7.json", kPatch);
+    struct Case
+    {
+        std::string trust;
+        bool loaded;
+    };
+    const Case cases[] = {{"/nonexistent", false}, {tls_dir + "/cert.pem", true}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.trust);
+        FakeService service(rom, patch, "", tls_dir);
+        ASSERT_GT(service.port, 0);
+        setenv("SSL_CERT_FILE", c.trust.c_str(), 1);
+        load_as_player("https://localhost:" + std::to_string(service.port) + "/", rom, rom_bytes);
+        EXPECT_EQ(cs->loaded, c.loaded);
+        std::vector<std::string> seen = service.requests();
+        std::string shown = take_shown();
+        const std::string refused = "Achievements: the server's certificate was refused.\n";
+        if (c.loaded)
+        {
+            EXPECT_EQ(shown.find(refused), std::string::npos) << shown;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), "TLS connection"),
+                      (long)(seen.size() / 2))
+                << "every request over its own TLS connection";
+        }
+        else
+        {
+            EXPECT_EQ(seen, std::vector<std::string>{"TLS connection"});
+            EXPECT_NE(shown.find(refused), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("Error contacting server"), std::string::npos) << shown;
+        }
+        end_player_load();
+    }
+    unsetenv("SSL_CERT_FILE");
 }
 
 std::vector<std::string> lines_of(const std::string &path)

@@ -17,7 +17,9 @@
 // the first award with a 500; and, when asked to refuse a request ("patch:404"), answers every
 // request of that name with that status, or ("login:big") with a success padded past what the
 // program takes for it. Badges are small PNG pictures holding their own name, but for badge 00013,
-// whose picture is a web page and whose locked picture claims to be 100000 pixels a side.
+// whose picture is a web page and whose locked picture claims to be 100000 pixels a side. Given a
+// folder with cert.pem and key.pem it speaks TLS only, and records each connection it accepts
+// ("TLS connection") before the handshake.
 
 // Characters that a request carries percent-encoded, and more than 64 of them.
 static const char *const kLongToken =
@@ -92,7 +94,23 @@ class H(http.server.BaseHTTPRequestHandler):
             gid = b"77" if q.get("m") == [known] else b"0"
             return self.answer(200, b'{"Success":true,"GameID":' + gid + b'}')
         self.answer(200, b'{"Success":true}')
-s = http.server.HTTPServer(("127.0.0.1", 0), H)
+class Server(http.server.HTTPServer):
+    def get_request(self):
+        c, a = self.socket.accept()
+        if not tls:
+            return c, a
+        log.write("TLS connection\n")
+        try:
+            return tls.wrap_socket(c, server_side=True), a
+        except OSError:
+            c.close()
+            raise
+tls = None
+if len(sys.argv) > 5 and sys.argv[5]:
+    import ssl
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(sys.argv[5] + "/cert.pem", sys.argv[5] + "/key.pem")
+s = Server(("127.0.0.1", 0), H)
 print(s.server_address[1], flush=True)
 s.serve_forever()
 )py";
@@ -103,7 +121,7 @@ struct FakeService
     int port = 0;
     std::string log_path;
     explicit FakeService(const std::string &rom = "", const std::string &patch = "",
-                         const std::string &refuse = "")
+                         const std::string &refuse = "", const std::string &tls_dir = "")
     {
         const char *h = getenv("QV_TEST_HOME");
         std::string home = h ? h : "/tmp";
@@ -123,7 +141,7 @@ struct FakeService
                 execlp("python3", "python3", script.c_str(), log_path.c_str(), (char *)nullptr);
             else
                 execlp("python3", "python3", script.c_str(), log_path.c_str(), rom.c_str(),
-                       patch.c_str(), refuse.c_str(), (char *)nullptr);
+                       patch.c_str(), refuse.c_str(), tls_dir.c_str(), (char *)nullptr);
             _exit(127);
         }
         close(fds[1]);

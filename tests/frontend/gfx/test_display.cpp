@@ -2,12 +2,19 @@
 // draws a quad and a nine-slice box hand to the back end.
 #include <cmath>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <formats/image.h>
+#include <formats/vpng.h>
 
 #include "configuration/configuration.h"
 #include "gfx/backends/d3d_common/d3d_sprites.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
 #include "host/services/host_config.h"
 
 namespace
@@ -245,4 +252,137 @@ TEST(Display, NineSlicePiecesAreTheirPartsOfTheTextureAsDirect3DSprites)
                         1e-6)
                 << row << ", " << col;
         }
+}
+
+namespace
+{
+
+// The pictures the video driver was handed: their size and first pixel.
+struct Loaded
+{
+    unsigned width, height;
+    uint32_t first;
+};
+std::vector<Loaded> loaded;
+
+uintptr_t record_texture(void *, void *image, bool, unsigned)
+{
+    const texture_image *img = static_cast<const texture_image *>(image);
+    loaded.push_back({img->width, img->height, img->pixels ? img->pixels[0] : 0u});
+    return loaded.size();
+}
+
+// Picture files in a folder of their own, loaded through a video driver that records them.
+class PictureFiles : public ::testing::Test
+{
+protected:
+    std::string dir;
+    video_poke_interface_t poke{};
+    int video = 0;
+
+    void SetUp() override
+    {
+        dir = ::testing::TempDir() + "picture_files_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        poke.load_texture = record_texture;
+        video_state_get_ptr()->poke = &poke;
+        video_state_get_ptr()->video_data = &video;
+        video_state_get_ptr()->use_rgba = false;
+        loaded.clear();
+    }
+    void TearDown() override
+    {
+        video_state_get_ptr()->poke = nullptr;
+        video_state_get_ptr()->video_data = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+    // A picture of one colour (0xRRGGBB).
+    void write(const std::string &name, uint32_t rgb, unsigned side = 16)
+    {
+        std::vector<uint8_t> bgr((size_t)side * side * 3);
+        for (size_t i = 0; i < bgr.size(); i += 3)
+        {
+            bgr[i] = rgb & 0xFF;
+            bgr[i + 1] = (rgb >> 8) & 0xFF;
+            bgr[i + 2] = (rgb >> 16) & 0xFF;
+        }
+        ASSERT_TRUE(
+            vpng_save_image_bgr24((dir + "/" + name).c_str(), bgr.data(), side, side, side * 3));
+    }
+    // The first pixel the video driver got for the file, or 0 when it was not loaded.
+    uint32_t load(const std::string &name)
+    {
+        uintptr_t id = 0;
+        loaded.clear();
+        if (!display_load_texture_file(name.c_str(), dir.c_str(), &id, 2, nullptr, nullptr))
+            return 0;
+        return loaded.empty() ? 0 : loaded.back().first;
+    }
+};
+
+} // namespace
+
+// A second load of an unchanged file (a new video driver's menu loads its icons again) hands over
+// the pixels of the first decode; a file rewritten in between, even at the same size, is decoded
+// again, and so is a load in the other channel order.
+TEST_F(PictureFiles, AnUnchangedFileIsDecodedOnce)
+{
+    write("icon.png", 0x204080);
+    const unsigned before = display_texture_file_decodes();
+    EXPECT_EQ(load("icon.png"), 0xFF204080u);
+    EXPECT_EQ(load("icon.png"), 0xFF204080u);
+    EXPECT_EQ(display_texture_file_decodes(), before + 1);
+
+    write("icon.png", 0x10E030);
+    EXPECT_EQ(load("icon.png"), 0xFF10E030u) << "the kept pixels of the old file came back";
+    EXPECT_EQ(display_texture_file_decodes(), before + 2);
+
+    video_state_get_ptr()->use_rgba = true;
+    EXPECT_EQ(load("icon.png"), 0xFF30E010u);
+    EXPECT_EQ(display_texture_file_decodes(), before + 3);
+    video_state_get_ptr()->use_rgba = false;
+    EXPECT_EQ(load("icon.png"), 0xFF10E030u);
+    EXPECT_EQ(display_texture_file_decodes(), before + 3);
+
+    std::filesystem::remove(dir + "/icon.png");
+    EXPECT_EQ(load("icon.png"), 0u) << "a file that is gone is not loaded from what was kept";
+}
+
+// The prefetch decodes a folder's files on several threads; each load that follows gets its own
+// file's picture without a decode of its own. Missing names are skipped.
+TEST_F(PictureFiles, PrefetchedFilesAreLoadedWithoutDecoding)
+{
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < 40; i++)
+    {
+        names.push_back("p" + std::to_string(i) + ".png");
+        write(names.back(), 0x010203u * (i + 1));
+    }
+    names.push_back("missing.png");
+    std::vector<const char *> list;
+    for (const std::string &n : names)
+        list.push_back(n.c_str());
+    list.push_back(nullptr);
+    const unsigned before = display_texture_file_decodes();
+    display_prefetch_texture_files(dir.c_str(), list.data(), list.size());
+    const unsigned prefetched = display_texture_file_decodes();
+    EXPECT_EQ(prefetched, before + 40);
+    for (uint32_t i = 0; i < 40; i++)
+        EXPECT_EQ(load(names[i]), 0xFF000000u | (0x010203u * (i + 1))) << names[i];
+    EXPECT_EQ(display_texture_file_decodes(), prefetched);
+    EXPECT_EQ(load("missing.png"), 0u);
+}
+
+// Only small pictures are kept: a large one is decoded at every load and adds nothing kept.
+TEST_F(PictureFiles, LargePicturesAreNotKept)
+{
+    write("wallpaper.png", 0x808080, 600);
+    const unsigned before = display_texture_file_decodes();
+    const size_t kept = display_kept_picture_bytes();
+    EXPECT_EQ(load("wallpaper.png"), 0xFF808080u);
+    EXPECT_EQ(load("wallpaper.png"), 0xFF808080u);
+    EXPECT_EQ(display_texture_file_decodes(), before + 2);
+    EXPECT_EQ(display_kept_picture_bytes(), kept);
 }

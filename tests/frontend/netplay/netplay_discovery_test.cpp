@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/app_process.h"
+#include "support/ports.h"
 
 #include <log/log.h>
 #include <net/net_socket.h>
@@ -137,17 +138,10 @@ TEST(NetplayDiscovery, AHostAnswersAQueryFromItsSubnetOverUdp)
     if (ours.empty())
         GTEST_SKIP() << "no IPv4 interface besides loopback";
 
-    // A free UDP port for the answer socket.
-    int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    struct sockaddr_in addr;
-    std::memset(&addr, 0, sizeof(addr));
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, (struct sockaddr *)&addr, sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(probe, (struct sockaddr *)&addr, &len);
-    close(probe);
-    netplay_discovery_set_port(ntohs(addr.sin_port));
+    // A UDP port held for the answer socket.
+    port_reservation held(SOCK_DGRAM);
+    ASSERT_NE(held.port(), 0u);
+    netplay_discovery_set_port((uint16_t)held.port());
 
     netplay_t np;
     std::memset(&np, 0, sizeof(np));
@@ -158,7 +152,11 @@ TEST(NetplayDiscovery, AHostAnswersAQueryFromItsSubnetOverUdp)
     // A querier on loopback: junk first (short, wrong magic, wrong protocol), then a query from
     // the host's subnet, which alone is answered, to where it came from.
     int querier = socket(AF_INET, SOCK_DGRAM, 0);
-    struct sockaddr_in host_addr = addr;
+    struct sockaddr_in host_addr;
+    std::memset(&host_addr, 0, sizeof(host_addr));
+    host_addr.sin_family = AF_INET;
+    host_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    host_addr.sin_port = htons((uint16_t)held.port());
     uint8_t query[NETPLAY_DISCOVERY_PACKET_SIZE];
     std::string theirs = ours.substr(0, ours.rfind('.')) + ".250";
     netplay_discovery_build_query(query, theirs.c_str());
@@ -332,21 +330,6 @@ TEST(NetplayDiscovery, ALanScanEmptiesTheListAndBroadcastsTheQuery)
     netplay_discovery_shutdown();
 }
 
-// A UDP port nobody holds right now.
-uint16_t free_udp_port()
-{
-    int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    struct sockaddr_in addr;
-    std::memset(&addr, 0, sizeof(addr));
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, (struct sockaddr *)&addr, sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(probe, (struct sockaddr *)&addr, &len);
-    close(probe);
-    return ntohs(addr.sin_port);
-}
-
 // The host named `nick` in the host list, or null.
 const netplay_host *listed(const char *nick)
 {
@@ -367,7 +350,9 @@ TEST(NetplayDiscovery, AClientsQueryFindsAHost)
     std::string ours = lan_address();
     if (ours.empty())
         GTEST_SKIP() << "no IPv4 interface besides loopback";
-    netplay_discovery_set_port(free_udp_port());
+    port_reservation held(SOCK_DGRAM);
+    ASSERT_NE(held.port(), 0u);
+    netplay_discovery_set_port((uint16_t)held.port());
     netplay_discovery_set_query_target("127.0.0.1");
     netplay_t np;
     std::memset(&np, 0, sizeof(np));
@@ -408,16 +393,10 @@ TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
         "video_driver = \"null\"\naudio_driver = \"null\"\n"
         "config_save_on_exit = \"false\"\nnetplay_public_announce = \"false\"\n"
         "netplay_nat_traversal = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
-    uint16_t udp = free_udp_port();
-    int tcp_probe = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(tcp_probe, (struct sockaddr *)&a, sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(tcp_probe, (struct sockaddr *)&a, &len);
-    unsigned tcp = ntohs(a.sin_port);
-    close(tcp_probe);
+    port_reservation udp_held(SOCK_DGRAM), tcp_held;
+    ASSERT_NE(udp_held.port(), 0u);
+    ASSERT_NE(tcp_held.port(), 0u);
+    const unsigned udp = udp_held.port(), tcp = tcp_held.port();
     app_process::Process host({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", dir + "/app.cfg",
                                dir + "/content.bin", "-v", "--log-file=" + dir + "/log.txt", "-H",
                                "--port=" + std::to_string(tcp), "--nick=LanFrontend"},
@@ -473,7 +452,9 @@ void capture_discovery_log(const char *text)
 // A flood of junk on the discovery port leaves a few log lines, not one per datagram.
 TEST(NetplayDiscovery, AFloodOfJunkQueriesKeepsTheLogSmall)
 {
-    uint16_t port = free_udp_port();
+    port_reservation held(SOCK_DGRAM);
+    ASSERT_NE(held.port(), 0u);
+    const uint16_t port = (uint16_t)held.port();
     netplay_discovery_set_port(port);
     netplay_t np;
     std::memset(&np, 0, sizeof(np));

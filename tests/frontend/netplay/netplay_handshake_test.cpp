@@ -779,4 +779,52 @@ TEST_F(NetplayHandshake, TwoInstancesCompleteTheHandshakeOverLoopback)
     }
 }
 
+// What a joining player sees of a host of another version, through the frame loop as the
+// frontend runs it: a host of an old protocol is refused on screen and the session ends at once,
+// with nothing sent to it; a host of another build of this protocol only warns, and the handshake
+// goes on with the nick.
+TEST_F(NetplayHandshake, AClientTellsWhyAHostOfAnotherVersionIsRefusedOrOnlyWarnedOf)
+{
+    struct Case
+    {
+        const char *what;
+        std::string header;
+        bool lost;
+        std::vector<std::string> shown;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"protocol 4",
+         header(4, netplay_impl_magic()),
+         true,
+         {"Netplay disconnected",
+          "The netplay peer is running an old version of Quorvane. Cannot connect."},
+         ""},
+        {"another build of protocol 5",
+         header(5, netplay_impl_magic() ^ 1),
+         false,
+         {"WARNING: A netplay peer is running a different version of Quorvane. If problems "
+          "occur, use the same version."},
+         be({NETPLAY_CMD_NICK, 32}) + padded("Guest", 32)},
+    };
+    netplay_poll_settings settings = {};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        osd_msg_queue_init();
+        {
+            raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+            s.np->local_mode = NETPLAY_CONN_AWAIT_HEADER;
+            s.send_bytes(c.header.data(), c.header.size());
+            bool lost = false;
+            netplay_pre_frame(s.np, false, &settings, &lost);
+            EXPECT_EQ(lost, c.lost);
+            EXPECT_EQ(s.conn->active, !c.lost);
+            EXPECT_EQ(shown_messages(), c.shown);
+            EXPECT_EQ(s.received(), c.sent);
+        }
+        osd_msg_queue_deinit();
+    }
+}
+
 } // namespace

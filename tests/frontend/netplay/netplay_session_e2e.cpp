@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/app_process.h"
+#include "support/loopback.h"
+#include "support/ports.h"
 #include "support/udp_app.h"
 
 #include <arpa/inet.h>
@@ -37,22 +39,9 @@ using app_process::wait_until;
 using app_process::write_file;
 using namespace std::chrono_literals;
 
-// A loopback port nobody listens on right now.
-unsigned free_port()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    unsigned port = 0;
-    if (fd >= 0 && bind(fd, (sockaddr *)&a, sizeof(a)) == 0 &&
-        getsockname(fd, (sockaddr *)&a, &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
+// The network command interface on a port of the system's choice, which command_port_of reads back
+// from the running frontend.
+const std::string kCommandsOnPortZero = "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"0\"\n";
 
 // What one frontend's core ran: per frame the hash of the state after it (the last run of a frame
 // counts, as replays run frames again), and how many runs there were.
@@ -121,43 +110,6 @@ trace read_trace(const std::string &path)
     }
     return t;
 }
-
-// Holds a loopback port for a frontend that is still starting, which only then listens on it: a
-// port merely found free could meanwhile be taken by any program on the machine (its outgoing
-// connections pick free ports too). The socket is bound with SO_REUSEADDR and never listens, so
-// the frontend, which listens with SO_REUSEADDR, gets the port and its connections, while other
-// binds and the system's choice of ports for outgoing connections pass it by.
-class port_reservation
-{
-public:
-    port_reservation()
-    {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(a);
-        if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) == 0 &&
-            bind(fd, (sockaddr *)&a, sizeof(a)) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
-            held = ntohs(a.sin_port);
-    }
-    ~port_reservation()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    port_reservation(const port_reservation &) = delete;
-    port_reservation &operator=(const port_reservation &) = delete;
-    unsigned port() const
-    {
-        return held;
-    }
-
-private:
-    int fd = -1;
-    unsigned held = 0;
-};
 
 class NetplaySession : public ::testing::Test
 {
@@ -405,12 +357,11 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2"))
         << log_of("host");
     ASSERT_TRUE(wait_runs("player", 300)) << log_of("player");
-    const unsigned command_port = free_port();
     Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {},
-                          "netplay_start_as_spectator = \"true\"\nnetwork_cmd_enable = \"true\"\n"
-                          "network_cmd_port = \"" +
-                              std::to_string(command_port) + "\"\n");
+                          "netplay_start_as_spectator = \"true\"\n" + kCommandsOnPortZero);
     ASSERT_TRUE(late->started());
+    const unsigned command_port = command_port_of(*late);
+    ASSERT_NE(command_port, 0u) << log_of("late");
     ASSERT_TRUE(wait_runs("late", 300)) << log_of("late");
     EXPECT_EQ(log_of("late").find("You have joined"), std::string::npos)
         << "the spectator played at once";
@@ -444,13 +395,10 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
 // step once the host goes on.
 TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
 {
-    // A port free for UDP, where the commands go (a port free for TCP may be another program's
-    // UDP port, whose owner would then take the commands).
-    const unsigned command_port = (unsigned)udp_app::free_udp_port();
-    Process *host = start("host", {"-H", host_port()}, {},
-                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
-                              std::to_string(command_port) + "\"\n");
+    Process *host = start("host", {"-H", host_port()}, {}, kCommandsOnPortZero);
     ASSERT_TRUE(host->started());
+    const unsigned command_port = command_port_of(*host);
+    ASSERT_NE(command_port, 0u) << log_of("host");
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     ASSERT_TRUE(wait_runs("host", 30)) << log_of("host");
     // Paused once the host says so: the frame of the pass that took the key is not run, nor any
@@ -502,9 +450,10 @@ int listen_on_loopback(unsigned port)
 class DelayingProxy
 {
 public:
-    DelayingProxy(unsigned listen_port, unsigned target_port) : target(target_port)
+    // Listens on a loopback port of the system's choice (port()).
+    explicit DelayingProxy(unsigned target_port) : target(target_port)
     {
-        listen_fd = listen_on_loopback(listen_port);
+        listen_fd = loopback_listener(1, &listen_port);
         ok = listen_fd >= 0;
         if (ok)
             worker = std::thread([this] { run(); });
@@ -521,6 +470,10 @@ public:
     bool listening() const
     {
         return ok;
+    }
+    unsigned port() const
+    {
+        return (unsigned)listen_port;
     }
     // How many pieces went through, and the longest a piece waited.
     unsigned pieces() const
@@ -599,6 +552,7 @@ private:
     }
 
     unsigned target;
+    int listen_port = 0;
     int listen_fd = -1;
     int fds[2] = {-1, -1};
     bool ok = false;
@@ -664,9 +618,9 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         unsigned client_port = port;
         if (proxied)
         {
-            client_port = free_port();
-            proxy.reset(new DelayingProxy(client_port, port));
+            proxy.reset(new DelayingProxy(port));
             ASSERT_TRUE(proxy->listening());
+            client_port = proxy->port();
         }
         Process *client =
             start("client", {"-C", "127.0.0.1", "--port=" + std::to_string(client_port)},
@@ -841,17 +795,15 @@ std::vector<std::map<unsigned, std::string>> runs_after_resets(const std::string
 // reset from the same frame's state. They run the same frames after each reset.
 TEST_F(NetplaySession, AResetOnEitherSideKeepsBothInStep)
 {
-    const unsigned host_cmd = free_port();
-    Process *host = start("host", {"-H", host_port()}, {},
-                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
-                              std::to_string(host_cmd) + "\"\n");
+    Process *host = start("host", {"-H", host_port()}, {}, kCommandsOnPortZero);
     ASSERT_TRUE(host->started());
+    const unsigned host_cmd = command_port_of(*host);
+    ASSERT_NE(host_cmd, 0u) << log_of("host");
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
-    const unsigned client_cmd = free_port();
-    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {},
-                            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
-                                std::to_string(client_cmd) + "\"\n");
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {}, kCommandsOnPortZero);
     ASSERT_TRUE(client->started());
+    const unsigned client_cmd = command_port_of(*client);
+    ASSERT_NE(client_cmd, 0u) << log_of("client");
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "client has joined as player 2"))
         << log_of("host");
     ASSERT_TRUE(wait_runs("client", 300)) << log_of("client");

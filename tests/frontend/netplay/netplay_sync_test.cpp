@@ -384,11 +384,15 @@ TEST(NetplaySync, AServerWaitsForAPlayerThatStaysBehind)
     frame_after(84);
     EXPECT_EQ(np->stall, NETPLAY_STALL_PLAYER_BEHIND);
 
-    // Held while the player trails; it runs again once the player is within a frame.
-    np->received_frame[1] = 90;
-    EXPECT_FALSE(netplay_pre_frame(np, false, &settings, &lost));
-    EXPECT_EQ(np->local_frame, 100u);
-    np->received_frame[1] = 99;
+    // Held while the player trails, a frame behind included (its catch-up would not end there);
+    // it runs again once the player's input is in up to the server's frame.
+    for (uint32_t received : {90u, 99u})
+    {
+        np->received_frame[1] = received;
+        EXPECT_FALSE(netplay_pre_frame(np, false, &settings, &lost)) << received;
+        EXPECT_EQ(np->local_frame, 100u);
+    }
+    np->received_frame[1] = 100;
     EXPECT_TRUE(netplay_pre_frame(np, false, &settings, &lost));
     EXPECT_EQ(np->stall, NETPLAY_STALL_NONE);
     EXPECT_FALSE(lost);
@@ -403,6 +407,90 @@ TEST(NetplaySync, AServerWaitsForAPlayerThatStaysBehind)
     EXPECT_FALSE(netplay_pre_frame(np, false, &settings, &lost));
     clock.advance(200000);
     EXPECT_TRUE(netplay_pre_frame(np, false, &settings, &lost));
+    *info = netplay_local_info{};
+}
+
+bool blank_state(void *data, size_t size)
+{
+    std::memset(data, 0, size);
+    return true;
+}
+
+bool take_state(const void *, size_t)
+{
+    return true;
+}
+
+void idle_frame(void) {}
+
+// A server and a player that runs four frames in the server's five, joined by a socket pair: the
+// player falls behind and runs fast, which gains it nothing, and the server holds its frames for
+// it. The server goes on only once the player is level by the player's own rule, so each wait
+// ends the player's catch-up: a server that went on a frame early would leave the player running
+// fast and behind for ever.
+TEST(NetplaySync, AServerHoldsASlowerPlayerUntilThePlayerHasCaughtUp)
+{
+    raw_session host(true, NETPLAY_CONN_PLAYER);
+    raw_session guest(false, NETPLAY_CONN_PLAYER);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    set_nonblock(sv[0]);
+    set_nonblock(sv[1]);
+    close(host.conn->fd);
+    host.conn->fd = sv[0];
+    close(guest.conn->fd);
+    guest.conn->fd = sv[1];
+    for (netplay_t *np : {host.np, guest.np})
+    {
+        np->local_mode = NETPLAY_CONN_PLAYER;
+        np->device_types[0] = np->device_types[1] = VEXA_DEVICE_JOYPAD;
+        np->device_clients[0] = np->client_devices[0] = 0x1;
+        np->device_clients[1] = np->client_devices[1] = 0x2;
+        np->player_mask = 0x3;
+        ASSERT_TRUE(netplay_init_state_buffers(np, 64));
+    }
+    host.np->self_devices = 0x1;
+    guest.np->self_client = 1;
+    guest.np->self_devices = 0x2;
+    netplay_local_info *info = netplay_local_info_get();
+    *info = netplay_local_info{};
+    info->serialize = blank_state;
+    info->unserialize = take_state;
+    info->run_core = idle_frame;
+    info->set_fast_forward = record_fast_forward;
+    fast_forward_calls.clear();
+    test_clock clock;
+    netplay_poll_settings settings = {};
+    auto frame = [&](netplay_t *np)
+    {
+        bool lost = false;
+        if (netplay_pre_frame(np, false, &settings, &lost))
+            netplay_post_frame(np, &lost);
+        EXPECT_FALSE(lost);
+    };
+
+    unsigned waits = 0, catch_ups = 0;
+    for (unsigned tick = 0; tick < 60 * 30; tick++)
+    {
+        clock.advance(16667);
+        bool was_catching_up = guest.np->catching_up;
+        if (tick % 5 != 4)
+            frame(guest.np);
+        catch_ups += was_catching_up && !guest.np->catching_up;
+        bool was_waiting = host.np->stall == NETPLAY_STALL_PLAYER_BEHIND;
+        frame(host.np);
+        if (was_waiting && host.np->stall != NETPLAY_STALL_PLAYER_BEHIND)
+        {
+            waits++;
+            EXPECT_FALSE(guest.np->catching_up)
+                << "the server went on at frame " << host.np->local_frame
+                << " while the player, at frame " << guest.np->local_frame
+                << ", was still catching up to frame " << guest.np->host_frame;
+        }
+    }
+    EXPECT_GE(waits, 3u);
+    EXPECT_GE(catch_ups, waits);
+    EXPECT_EQ(fast_forward_calls.size(), 2 * (size_t)catch_ups + guest.np->catching_up);
     *info = netplay_local_info{};
 }
 

@@ -102,6 +102,41 @@ void drawRedSquare(Renderer &r)
                          rdp::fullSync()});
 }
 
+// A bilinear texture rectangle of 8 x 8 pixels at (ulx, uly), two pixels a texel, from a 4 x 4
+// texture black in its first row and column and white elsewhere; the full sync ends the list.
+void drawMagnifiedTexture(Renderer &r, u32 ulx, u32 uly)
+{
+    const u32 kTexture = 0x180000;
+    for (u32 t = 0; t < 4; ++t)
+    {
+        for (u32 s = 0; s < 4; ++s)
+        {
+            const u16 texel = s >= 1 && t >= 1 ? 0xFFFF : 0x0001; // RGBA5551, big-endian in RDRAM
+            r.w8(kTexture + (t * 4 + s) * 2, static_cast<u8>(texel >> 8));
+            r.w8(kTexture + (t * 4 + s) * 2 + 1, static_cast<u8>(texel));
+        }
+    }
+    const u32 clampST = (2u << 18) | (2u << 8);
+    const u32 tile =
+        (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (1u << 9); // one 64-bit word a row
+    r.rdpList(
+        0x300000,
+        {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+         rdp::setScissor(0, 0, 320, 240),
+         // bilinear filtering, texels filtered without conversion
+         rdp::setOtherMode(harness::kOneCycle | (G_TF_BILERP << 12) | (6u << 9), 0),
+         rdp::setCombine(0x00FFFFFFFFFCF279ull), // texel 0 as it is
+         rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
+         {0xF5000000u | tile, (7u << 24) | clampST},
+         {0xF4000000u, (7u << 24) | ((3u * 4) << 12) | (3u * 4)}, // load 4 x 4 texels
+         {0xF5000000u | tile, clampST},
+         {0xF2000000u, ((3u * 4) << 12) | (3u * 4)},
+         // 8 x 8 pixels from texel (0, 0), half a texel a pixel in both directions
+         {0xE4000000u | (((ulx + 8) * 4) << 12) | ((uly + 8) * 4), ((ulx * 4) << 12) | (uly * 4)},
+         {0, 0x02000200u},
+         rdp::fullSync()});
+}
+
 // A display-list command that draws the depth scene: the depth clear belongs to the task whose
 // end copies the depth buffer.
 Renderer *g_scene = nullptr;
@@ -146,6 +181,43 @@ TEST_F(RendererOnGL, ScaledBufferCopiesToRdramAsWell)
     EXPECT_EQ(colourAt(60, 30), 0x0000);
 }
 
+// The copy made as the renderer's context goes reads the scaled buffer and scales it down on the
+// CPU, drawing nothing in the context; it writes the words the scaled copy through the GPU wrote,
+// on the blends of a magnified filtered texture (where the two pixels of a pair differ) as on its
+// plain texels and the background.
+TEST_F(RendererOnGL, CopyWithoutDrawingWritesWhatTheScaledCopyWrites)
+{
+    startRenderer(640, 480);
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    config.generalEmulation.rdramImageDitheringMode = Config::bdmDisable;
+    drawMagnifiedTexture(*r, 100, 100);
+    drawRedSquare(*r);
+    // The copies leave RDRAM as it is where the buffer holds nothing (a word of 0).
+    std::vector<u16> scaled(320 * 240);
+    for (u32 i = 0; i < scaled.size(); ++i)
+    {
+        scaled[i] = colourAt(i % 320, i / 320);
+        r->w16(kColour + i * 2, 0);
+    }
+    ASSERT_TRUE(ColorBufferToRDRAM::get().copyToRDRAMWithoutDrawing(kColour));
+    size_t differ = 0, blends = 0;
+    for (u32 i = 0; i < scaled.size(); ++i)
+    {
+        const u16 cpu = colourAt(i % 320, i / 320);
+        differ += cpu != scaled[i];
+        blends +=
+            scaled[i] != 0 && scaled[i] != 0x0001 && scaled[i] != 0xFFFF && scaled[i] != 0xF801;
+        if (cpu != scaled[i] && differ <= 5)
+        {
+            ADD_FAILURE() << "pixel " << i % 320 << ", " << i / 320 << ": " << std::hex << cpu
+                          << " where the scaled copy wrote " << scaled[i];
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(blends, 0u) << "the picture had no blended pixels to compare";
+    EXPECT_EQ(colourAt(30, 30), 0xF801);
+}
+
 // A 16-bit fill word of two different pixels: even columns take the high half, odd ones the low
 // half, on the screen as in RDRAM, whichever parity the rectangle starts on.
 TEST_F(RendererOnGL, FillWordOfTwoPixelsAlternatesByColumn)
@@ -173,36 +245,8 @@ TEST_F(RendererOnGL, FillWordOfTwoPixelsAlternatesByColumn)
 // in its first row and column and white elsewhere.
 TEST_F(RendererOnGL, MagnifiedFilteredTextureRectangleSamplesAtPixelCorners)
 {
-    const u32 kTexture = 0x180000;
-    for (u32 t = 0; t < 4; ++t)
-    {
-        for (u32 s = 0; s < 4; ++s)
-        {
-            const u16 texel = s >= 1 && t >= 1 ? 0xFFFF : 0x0001; // RGBA5551, big-endian in RDRAM
-            r->w8(kTexture + (t * 4 + s) * 2, static_cast<u8>(texel >> 8));
-            r->w8(kTexture + (t * 4 + s) * 2 + 1, static_cast<u8>(texel));
-        }
-    }
-    const u32 clampST = (2u << 18) | (2u << 8);
-    const u32 tile =
-        (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (1u << 9); // one 64-bit word a row
     const u32 ulx = 40, uly = 40;
-    r->rdpList(
-        0x300000,
-        {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
-         rdp::setScissor(0, 0, 320, 240),
-         // bilinear filtering, texels filtered without conversion
-         rdp::setOtherMode(harness::kOneCycle | (G_TF_BILERP << 12) | (6u << 9), 0),
-         rdp::setCombine(0x00FFFFFFFFFCF279ull), // texel 0 as it is
-         rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
-         {0xF5000000u | tile, (7u << 24) | clampST},
-         {0xF4000000u, (7u << 24) | ((3u * 4) << 12) | (3u * 4)}, // load 4 x 4 texels
-         {0xF5000000u | tile, clampST},
-         {0xF2000000u, ((3u * 4) << 12) | (3u * 4)},
-         // 8 x 8 pixels from texel (0, 0), half a texel a pixel in both directions
-         {0xE4000000u | (((ulx + 8) * 4) << 12) | ((uly + 8) * 4), ((ulx * 4) << 12) | (uly * 4)},
-         {0, 0x02000200u},
-         rdp::fullSync()});
+    drawMagnifiedTexture(*r, ulx, uly);
     r->updateScreen();
     struct Probe
     {

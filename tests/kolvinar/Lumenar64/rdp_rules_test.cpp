@@ -3124,6 +3124,98 @@ TEST_P(Coverages, KeepOrLeaveOutThePixelsByAlphaAndCoverage)
 
 INSTANTIATE_TEST_SUITE_P(Rules, Coverages, ::testing::ValuesIn(kCoverages), caseName<CoverageCase>);
 
+// The coverage a one- or two-cycle draw leaves in memory, where the draw does not blend: the top
+// three bits of a 32-bit pixel's alpha byte (the low five are 0) and the low bit of a 16-bit
+// pixel, the highest of its three. A pixel covered whole has a coverage of 8; clamp writes it less
+// one, 7, and so does zap. With cvg_x_alpha the coverage is the alpha's eighths, (alpha * 8 + 4) /
+// 256, which clamp writes less one and zap leaves at 7. The fill under the draw writes its colour
+// word as it is, alpha bits and all.
+struct CoverageWriteCase
+{
+    const char *what;
+    u32 size;  // the colour image's pixel size
+    u32 cycle; // one or two cycles
+    u32 cvgDest;
+    bool cvgXAlpha;
+    u32 alpha;    // the primitive's alpha, which the draw's alpha is
+    u32 coverage; // the coverage written (0-7)
+};
+
+constexpr u32 kCvgClamp = 0, kCvgZap = 2;
+
+const CoverageWriteCase kCoverageWrites[] = {
+    {"clamp writes full coverage whatever the alpha", G_IM_SIZ_32b, harness::kOneCycle, kCvgClamp,
+     false, 0x00, 7},
+    {"clamp in two cycles", G_IM_SIZ_32b, harness::kTwoCycle, kCvgClamp, false, 0x40, 7},
+    {"zap writes full coverage", G_IM_SIZ_32b, harness::kOneCycle, kCvgZap, false, 0x10, 7},
+    {"clamp with cvg x alpha of half", G_IM_SIZ_32b, harness::kOneCycle, kCvgClamp, true, 0x80, 3},
+    {"clamp with cvg x alpha of a quarter", G_IM_SIZ_32b, harness::kOneCycle, kCvgClamp, true, 0x40,
+     1},
+    {"clamp with cvg x alpha of one", G_IM_SIZ_32b, harness::kTwoCycle, kCvgClamp, true, 0xFF, 6},
+    {"zap with cvg x alpha", G_IM_SIZ_32b, harness::kOneCycle, kCvgZap, true, 0x80, 7},
+    {"16 bit clamp sets the coverage bit whatever the alpha", G_IM_SIZ_16b, harness::kOneCycle,
+     kCvgClamp, false, 0x00, 7},
+    {"16 bit zap", G_IM_SIZ_16b, harness::kTwoCycle, kCvgZap, false, 0x00, 7},
+};
+
+void PrintTo(const CoverageWriteCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CoverageWrites : public RdpRules, public ::testing::WithParamInterface<CoverageWriteCase>
+{
+};
+
+// A fill of a grey whose alpha bits hold a coverage of 3 (its 16-bit word's low bit clear), then a
+// rectangle of the primitive colour over part of it with anti-aliasing and image read on.
+TEST_P(CoverageWrites, LeaveThePixelsCoverageInMemory)
+{
+    const CoverageWriteCase &c = GetParam();
+    const bool wide = c.size == G_IM_SIZ_32b;
+    const u32 fill = wide ? 0x40404060u : 0x42104210u;
+    const CombineInputs prim{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    const u32 low = (1u << 3) | (1u << 6) | (c.cvgDest << 8) | (c.cvgXAlpha ? 1u << 12 : 0u);
+    constexpr u32 x0 = 40, y0 = 40, side = 16;
+    draw({rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, kColour),
+          rdp::setScissor(0, 0, 320, 240),
+          rdp::setOtherMode(harness::kFill, 0),
+          rdp::setFillColor(fill),
+          rdp::fillRect(0, 0, 319, 239),
+          rdp::setOtherMode(c.cycle, low),
+          rdp::setCombine(combineCycles(prim, prim)),
+          {0xFA000000u, 0xFF800000u | c.alpha},
+          rdp::fillRect(x0, y0, x0 + side, y0 + side)});
+    u32 misses = 0;
+    for (u32 y = y0 - 2; y < y0 + side + 2; ++y)
+    {
+        for (u32 x = x0 - 2; x < x0 + side + 2; ++x)
+        {
+            const bool in = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+            u32 got, want;
+            if (wide)
+            {
+                got = r->r32(kColour + (y * 320 + x) * 4);
+                want = in ? 0xFF800000u | (c.coverage << 5) : fill;
+            }
+            else
+            {
+                got = colourAt(x, y);
+                want = in ? 0xFC00u | (c.coverage >> 2) : (fill & 0xFFFF);
+            }
+            if (got != want && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got
+                              << ", expected " << want;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CoverageWrites, ::testing::ValuesIn(kCoverageWrites),
+                         caseName<CoverageWriteCase>);
+
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
 // the lower right column and line as well), and rectangles have no shade (it reads 0). With the

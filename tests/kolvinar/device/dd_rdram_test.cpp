@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +10,23 @@
 
 #include "machine_fixture.h"
 #include "vantric/vantric_glue.h"
+
+// A writer that replaces a file just after it was looked at: armed for one path, the first look
+// at that path by name answers what is there and then renames the replacement over it.
+static std::string g_replace_after_look, g_replacement;
+
+extern "C" int stat(const char *__restrict path, struct stat *__restrict buf) noexcept
+{
+    using stat_fn = int (*)(const char *, struct stat *);
+    static stat_fn real = reinterpret_cast<stat_fn>(dlsym(RTLD_NEXT, "stat"));
+    int rc = real(path, buf);
+    if (!g_replace_after_look.empty() && g_replace_after_look == path)
+    {
+        g_replace_after_look.clear();
+        std::rename(g_replacement.c_str(), path);
+    }
+    return rc;
+}
 
 namespace
 {
@@ -149,6 +169,59 @@ TEST(DiskDrive, WrittenSectorsGoToTheSaveFolder)
     close_file_storage(&again);
     environ_cb = nullptr;
     std::remove(save);
+}
+
+// A save beside the disk is taken only when it holds a whole disk, by the size of the file read:
+// a short save leaves the image in use. A look at the save by name before it is opened would let
+// a writer put a short file in its place between the two, to be taken on the whole one's size:
+// what is read is the whole save (or the image), never the short file (0x5A throughout).
+TEST(DiskDrive, OnlyASaveOfAWholeDiskIsTaken)
+{
+    struct Case
+    {
+        const char *what;
+        size_t save_size;
+        bool replaced_after_look;
+        uint8_t expected; // the byte at 1000: 0x5A from the save, 0 from the image
+    };
+    const Case cases[] = {
+        {"a whole save", MAME_FORMAT_DUMP_SIZE, false, 0x5A},
+        {"a short save", 4096, false, 0},
+        {"a whole save, replaced by a short one once looked at", MAME_FORMAT_DUMP_SIZE, true, 0x5A},
+    };
+    const std::string path = temp_path("whole_save.ndd");
+    const std::string save = path + ".save";
+    const std::string short_save = path + ".short";
+    {
+        std::vector<char> blank(MAME_FORMAT_DUMP_SIZE, 0);
+        std::ofstream(path, std::ios::binary).write(blank.data(), blank.size());
+    }
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<char> saved(c.save_size, 0);
+        saved[1000] = 0x5A;
+        std::ofstream(save, std::ios::binary).write(saved.data(), saved.size());
+        std::vector<char> short_bytes(4096, 0x5A);
+        std::ofstream(short_save, std::ios::binary).write(short_bytes.data(), short_bytes.size());
+        if (c.replaced_after_look)
+        {
+            g_replacement = short_save;
+            g_replace_after_look = save;
+        }
+        file_storage disk{};
+        ASSERT_EQ(vexa_dd_open_disk(&disk, path.c_str()), 0);
+        g_replace_after_look.clear();
+        EXPECT_EQ(disk.size, size_t(MAME_FORMAT_DUMP_SIZE));
+        ASSERT_GT(disk.size, 1000u);
+        EXPECT_EQ(disk.data[1000], c.expected);
+        EXPECT_EQ(disk.data[1001], 0);
+        EXPECT_EQ(std::string(disk.filename), path);
+        close_file_storage(&disk);
+    }
+    std::remove(save.c_str());
+    std::remove(short_save.c_str());
+    std::remove(path.c_str());
 }
 
 // Another instance still writing the same disk's save holds its own temporary file beside it (here

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/loopback.h"
+#include "support/test_certificate.h"
 
 extern char **environ;
 
@@ -115,6 +116,26 @@ http_transfer_t *open_transfer(const std::string &url, const char *method = null
     http_transfer_t *t = http_transfer_new(conn);
     http_connection_free(conn);
     return t;
+}
+
+/* Whether a transfer of the URL fails for a refused certificate (no transfer exists then); a
+ * transfer that starts is deleted at once. */
+bool certificate_refused(const std::string &url, bool *started)
+{
+    http_connection_t *conn = http_connection_new(url.c_str(), nullptr, nullptr);
+    if (!conn)
+    {
+        ADD_FAILURE() << url;
+        return false;
+    }
+    http_connection_scan_host(conn);
+    EXPECT_TRUE(http_connection_parse(conn)) << url;
+    http_transfer_t *t = http_transfer_new(conn);
+    *started = t != nullptr;
+    bool refused = conn->certificate_refused;
+    http_transfer_delete(t);
+    http_connection_free(conn);
+    return refused;
 }
 
 /* What an ended transfer holds, into r; the transfer is deleted. */
@@ -420,11 +441,7 @@ TEST(HttpClient, TlsVerifiesCertificateAndHostName)
     const char *tmp = getenv("HOME");
     ASSERT_NE(tmp, nullptr);
     std::string dir = std::string(tmp) + "/tls";
-    std::string cmd = "mkdir -p '" + dir +
-                      "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 "
-                      "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" +
-                      dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
-    if (system(cmd.c_str()) != 0)
+    if (!make_test_certificate(dir))
     {
         GTEST_SKIP() << "openssl could not make a test certificate";
     }
@@ -456,6 +473,42 @@ TEST(HttpClient, TlsVerifiesCertificateAndHostName)
     EXPECT_NE(logged.find("The certificate of \"127.0.0.1\" was refused: IP address mismatch."),
               std::string::npos)
         << logged;
+
+    /* Only a certificate that failed its check is reported as refused: a server that closes the
+     * connection during the handshake is another failure. */
+    int closer_port = 0;
+    int closer = loopback_listener(4, &closer_port);
+    ASSERT_GE(closer, 0);
+    std::thread close_one(
+        [closer]
+        {
+            int c = accept(closer, nullptr, nullptr);
+            if (c >= 0)
+                close(c);
+        });
+    struct Case
+    {
+        std::string url;
+        const char *trust;
+        bool started;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"https://localhost:" + port + "/length", "/nonexistent", false, true},
+        {"https://127.0.0.1:" + port + "/length", "cert.pem", false, true},
+        {"https://localhost:" + port + "/length", "cert.pem", true, false},
+        {"https://localhost:" + std::to_string(closer_port) + "/length", "cert.pem", false, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.url + " trusting " + c.trust);
+        setenv("SSL_CERT_FILE", c.trust[0] == '/' ? c.trust : (dir + "/" + c.trust).c_str(), 1);
+        bool started = false;
+        EXPECT_EQ(certificate_refused(c.url, &started), c.refused);
+        EXPECT_EQ(started, c.started);
+    }
+    close_one.join();
+    close(closer);
     log_set_debugger_output(nullptr);
     if (!was_verbose)
         verbosity_disable();

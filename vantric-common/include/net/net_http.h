@@ -56,6 +56,9 @@ extern "C"
         uint32_t port;
         /* How long a connect may wait for the peer's answer (milliseconds); 0 takes 15 s. */
         unsigned connect_timeout_ms;
+        /* Set by http_transfer_new when it failed because the server's certificate was refused:
+         * the same server is refused again, so such a failure is not worth another try. */
+        bool certificate_refused;
     } http_connection_t;
 
     typedef struct http_transfer

@@ -389,6 +389,10 @@ static void log_missing(const char *dir, const char *file)
 
 static void load_icons(zuviv_state_t *st)
 {
+    const char *names[ZUVIV_ICON_COUNT];
+    for (unsigned i = 0; i < ZUVIV_ICON_COUNT; i++)
+        names[i] = zuviv_icon_name(i);
+    display_prefetch_texture_files(st->icons_dir, names, ZUVIV_ICON_COUNT);
     for (unsigned i = 0; i < ZUVIV_ICON_COUNT; i++)
     {
         if (st->icons[i])

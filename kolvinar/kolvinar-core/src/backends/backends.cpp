@@ -25,12 +25,12 @@ const storage_backend_interface g_ifile_storage_ro = {file_storage_data, file_st
 const storage_backend_interface g_isubfile_storage = {file_storage_data, file_storage_size,
                                                       file_storage_save};
 
-int open_rom_file_storage(file_storage *fstorage, const char *filename)
+int open_rom_file_storage(file_storage *fstorage, const char *filename, size_t required_size)
 {
     std::memset(fstorage, 0, sizeof(*fstorage));
     uint8_t *data = nullptr;
     size_t size = 0;
-    if (load_file(filename, reinterpret_cast<void **>(&data), &size) != file_ok)
+    if (load_file(filename, reinterpret_cast<void **>(&data), &size, required_size) != file_ok)
     {
         return -1;
     }

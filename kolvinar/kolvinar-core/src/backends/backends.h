@@ -63,8 +63,9 @@ extern const storage_backend_interface g_isubfile_storage;
 extern const storage_backend_interface g_ifile_storage_dd_sdk_dump;
 extern const clock_backend_interface g_iclock_ctime_plus_delta;
 
-// Reads the whole file into a new storage buffer; 0 on success.
-int open_rom_file_storage(file_storage *fstorage, const char *filename);
+// Reads the whole file into a new storage buffer; 0 on success. With required_size, only a file of
+// that size is read.
+int open_rom_file_storage(file_storage *fstorage, const char *filename, size_t required_size = 0);
 void close_file_storage(file_storage *fstorage);
 uint8_t *file_storage_data(const void *storage);
 size_t file_storage_size(const void *storage);

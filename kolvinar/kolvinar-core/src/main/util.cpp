@@ -215,7 +215,7 @@ file_status_t read_from_file(const char *filename, void *data, size_t size)
     return got == size ? file_ok : file_read_error;
 }
 
-file_status_t load_file(const char *filename, void **buffer, size_t *size)
+file_status_t load_file(const char *filename, void **buffer, size_t *size, size_t required_size)
 {
     FILE *f = fopen_regular(filename);
     if (f == nullptr)
@@ -225,6 +225,7 @@ file_status_t load_file(const char *filename, void **buffer, size_t *size)
     file_status_t status = file_ok;
     long end = -1;
     if (std::fseek(f, 0, SEEK_END) != 0 || (end = std::ftell(f)) < 0 || end > (256L << 20) ||
+        (required_size != 0 && static_cast<size_t>(end) != required_size) ||
         std::fseek(f, 0, SEEK_SET) != 0)
     {
         std::fclose(f);

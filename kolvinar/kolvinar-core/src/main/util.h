@@ -39,7 +39,10 @@ void to_little_endian_buffer(void *buffer, size_t length, size_t count);
 void to_big_endian_buffer(void *buffer, size_t length, size_t count);
 file_status_t read_from_file(const char *filename, void *data, size_t size);
 // Reads a whole regular file of at most 256 MiB (a disk image, a cartridge) into a malloc'd buffer.
-file_status_t load_file(const char *filename, void **buffer, size_t *size);
+// With required_size, a file of another size is refused (file_size_error) before it is read: the
+// size is that of the file opened, never of what a look at the path found before.
+file_status_t load_file(const char *filename, void **buffer, size_t *size,
+                        size_t required_size = 0);
 
 // Every file the core reads by name is opened through these: only a regular file (also behind a
 // link) is opened, and a FIFO, device, socket or folder is refused without waiting on it.

@@ -1,6 +1,7 @@
 // quorvane_app on the test core driven over its UDP command interface: state slots and rewind.
 #include <gtest/gtest.h>
 
+#include "support/ports.h"
 #include "support/udp_app.h"
 
 #include <arpa/inet.h>
@@ -180,21 +181,16 @@ std::string read_file(const std::string &path)
 // Hosting from the command line: the content still runs, and the log says why no session started.
 TEST_F(CommandsE2E, HostingFromTheCommandLineStartsASessionThatPlaysAlone)
 {
-    // A port nobody listens on, so that parallel runs do not meet on the default one.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    ASSERT_EQ(bind(fd, (sockaddr *)&a, sizeof(a)), 0);
-    ASSERT_EQ(getsockname(fd, (sockaddr *)&a, &len), 0);
-    close(fd);
+    // A port held for the host until it listens, so that parallel runs do not meet on the
+    // default one and nobody takes it meanwhile.
+    port_reservation held;
+    ASSERT_NE(held.port(), 0u);
     write_file(dir + "/plain.cfg",
                "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
                "netplay_public_announce = \"false\"\n");
     std::string cmd =
         "cd '" + dir + "' && timeout 60 '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir +
-        "/plain.cfg' --host --port=" + std::to_string(ntohs(a.sin_port)) +
+        "/plain.cfg' --host --port=" + std::to_string(held.port()) +
         " content.bin --max-frames=5 -v --log-file='" + dir + "/host.log' > /dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));

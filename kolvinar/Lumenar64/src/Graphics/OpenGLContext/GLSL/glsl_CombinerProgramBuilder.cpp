@@ -176,7 +176,7 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
          "uniform lowp int uAlphaCompareMode;\nuniform lowp ivec2 uFbMonochrome;\nuniform lowp "
          "ivec2 uFbFixedAlpha;\n"
          "uniform lowp int uEnableAlphaTest;\nuniform lowp int uCvgXAlpha;\nuniform lowp int "
-         "uAlphaCvgSel;\n"
+         "uAlphaCvgSel;\nuniform lowp int uCoverageWrite;\n"
          "uniform lowp float uAlphaTestValue;\nuniform lowp int uDepthSource;\nuniform highp float "
          "uPrimDepth;\n"
          "uniform mediump vec2 uScreenScale;\n";
@@ -416,6 +416,14 @@ std::string selectBlenderCycle(const std::string &n)
            "    clampedColor.rgb = uForceBlendCycle" +
            n + " != 0 ? blended : p;\n  }\n";
 }
+
+// The coverage an anti-aliased draw that does not blend leaves in the colour buffer's alpha
+// (gDPCoverageWrite): full coverage is 7 in the top three bits of the alpha byte; with cvg_x_alpha
+// the pixel's eighths are (alpha * 8 + 4) / 256 of its alpha byte, and clamp writes them less one.
+const char *const kCoverageWrite =
+    "  if (uCoverageWrite == 1) fragColor.a = 224.0 / 255.0;\n"
+    "  else if (uCoverageWrite == 2) fragColor.a = max(floor((floor(fragColor.a * 255.0 + 0.5) * "
+    "8.0 + 4.0) / 256.0) - 1.0, 0.0) * 32.0 / 255.0;\n";
 
 void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
@@ -1524,6 +1532,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.writeColor16;
             out << "  fragColor = clampedColor;\n";
         }
+        out << kCoverageWrite;
     }
     else
     {

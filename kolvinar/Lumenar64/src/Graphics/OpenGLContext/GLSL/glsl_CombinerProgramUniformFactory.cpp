@@ -420,6 +420,7 @@ public:
         LOCATE(uAlphaCvgSel, "uAlphaCvgSel");
         LOCATE(uCvgXAlpha, "uCvgXAlpha");
         LOCATE(uAlphaTestValue, "uAlphaTestValue");
+        LOCATE(uCoverageWrite, "uCoverageWrite");
     }
     void update(bool force) override
     {
@@ -453,10 +454,11 @@ public:
             uEnableAlphaTest.set(0, force);
         }
         uCvgXAlpha.set(int(gDP.otherMode.cvgXAlpha), force);
+        uCoverageWrite.set(int(gDPCoverageWrite()), force);
     }
 
 private:
-    iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha;
+    iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha, uCoverageWrite;
     fUniform uAlphaTestValue;
 };
 

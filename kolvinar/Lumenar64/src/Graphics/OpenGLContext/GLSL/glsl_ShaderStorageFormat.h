@@ -24,7 +24,9 @@ namespace storage
 // other mode's colour dither says.
 // 0x34: the edge walk divides by a power-of-two sample count with a shift.
 // 0x35: the alpha compare takes the alpha the alpha dither moved.
-constexpr u32 kShadersFormatVersion = 0x36;
+// 0x36: anti-aliased draws that do not blend write the pixel's coverage into the alpha.
+// 0x37: RDP triangles in 1- and 2-cycle modes take their primitive colour from their records.
+constexpr u32 kShadersFormatVersion = 0x37;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
