@@ -66,6 +66,12 @@ struct FrameBuffer
     bool m_copiedToRdram = false;
     bool m_fingerprint = false;
     bool m_cleared = false;
+    // Whether the alpha of every pixel holds its coverage as the RDP keeps it: since a fill of the
+    // whole buffer or a whole picture from RDRAM, every draw wrote its coverage (gDPCoverageWrite).
+    bool m_coverageKept = false;
+    // Whether a pixel of partial coverage may have been written since: a fill whose coverage bits
+    // are not all set, or a draw of the coverage its alpha gives.
+    bool m_partialCoverage = false;
     bool m_changed = false;
     bool m_cfb = false;
     bool m_isDepthBuffer = false;

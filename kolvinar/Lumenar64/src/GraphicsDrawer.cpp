@@ -892,6 +892,22 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
 
     cmbInfo.updateParameters();
 
+    // A draw that does not write its coverage leaves pixels whose alpha is not their coverage;
+    // one that writes the coverage of its alpha, or fills with a word whose coverage bits are not
+    // all set, may leave partial coverage.
+    FrameBuffer *pDrawn = frameBufferList().getCurrent();
+    if (pDrawn != nullptr && gDP.otherMode.cycleType == G_CYC_FILL)
+    {
+        pDrawn->m_partialCoverage =
+            pDrawn->m_partialCoverage || (gDP.fillColor.color & 0xE0) != 0xE0;
+    }
+    else if (pDrawn != nullptr)
+    {
+        const u32 coverage = gDPCoverageWrite();
+        pDrawn->m_coverageKept = pDrawn->m_coverageKept && coverage != 0;
+        pDrawn->m_partialCoverage = pDrawn->m_partialCoverage || coverage == 2;
+    }
+
     if (config.generalEmulation.enableFragmentDepthWrite == 0 || !isCurrentColorImageDepthImage() ||
         config.frameBufferEmulation.N64DepthCompare != Config::dcDisable)
     {

@@ -1,4 +1,4 @@
-// FXAA and gamma correction applied to a frame before it is shown.
+// The VI's anti-alias filter, FXAA and gamma correction applied to a frame before it is shown.
 #include "PostProcessor.h"
 
 #include "Config.h"
@@ -30,6 +30,8 @@ void PostProcessor::init()
         m_orientationCorrectionProgram.reset(gfxContext.createOrientationCorrectionShader());
         m_postprocessingList.push_front(&PostProcessor::_doOrientationCorrection);
     }
+    m_viAntiAliasProgram.reset(gfxContext.createViAntiAliasShader());
+    m_postprocessingList.push_front(&PostProcessor::_doViAntiAlias);
 }
 
 void PostProcessor::destroy()
@@ -38,17 +40,20 @@ void PostProcessor::destroy()
     m_gammaCorrectionProgram.reset();
     m_orientationCorrectionProgram.reset();
     m_FXAAProgram.reset();
+    m_viAntiAliasProgram.reset();
     m_pResultBuffer.reset();
+    m_pViResultBuffer.reset();
     m_pTextureOriginal = nullptr;
 }
 
-void PostProcessor::_createResultBuffer(const FrameBuffer *pMainBuffer)
+void PostProcessor::_createResultBuffer(const FrameBuffer *pMainBuffer,
+                                        std::unique_ptr<FrameBuffer> &result)
 {
-    m_pResultBuffer = std::make_unique<FrameBuffer>();
-    m_pResultBuffer->m_width = pMainBuffer->m_width;
-    m_pResultBuffer->m_height = pMainBuffer->m_height;
-    m_pResultBuffer->m_scale = pMainBuffer->m_scale;
-    CachedTexture *pTexture = m_pResultBuffer->m_pTexture;
+    result = std::make_unique<FrameBuffer>();
+    result->m_width = pMainBuffer->m_width;
+    result->m_height = pMainBuffer->m_height;
+    result->m_scale = pMainBuffer->m_scale;
+    CachedTexture *pTexture = result->m_pTexture;
     const CachedTexture *pMain = pMainBuffer->m_pTexture;
     pTexture->format = G_IM_FMT_RGBA;
     pTexture->clampS = pTexture->clampT = 1;
@@ -75,7 +80,7 @@ void PostProcessor::_createResultBuffer(const FrameBuffer *pMainBuffer)
     texParams.magFilter = textureParameters::FILTER_NEAREST;
     gfxContext.setTextureParameters(texParams);
     Context::FrameBufferRenderTarget target;
-    target.bufferHandle = m_pResultBuffer->m_FBO;
+    target.bufferHandle = result->m_FBO;
     target.bufferTarget = bufferTarget::FRAMEBUFFER;
     target.attachment = bufferAttachment::COLOR_ATTACHMENT0;
     target.textureTarget = textureTarget::TEXTURE_2D;
@@ -83,15 +88,18 @@ void PostProcessor::_createResultBuffer(const FrameBuffer *pMainBuffer)
     gfxContext.addFrameBufferRenderTarget(target);
 }
 
-FrameBuffer *PostProcessor::_doPostProcessing(FrameBuffer *pBuffer, ShaderProgram *pShader)
+FrameBuffer *PostProcessor::_doPostProcessing(FrameBuffer *pBuffer, ShaderProgram *pShader,
+                                              std::unique_ptr<FrameBuffer> &result)
 {
     if (pBuffer == nullptr || pShader == nullptr)
     {
         return pBuffer;
     }
-    if (!m_pResultBuffer || m_pResultBuffer->m_width != pBuffer->m_width)
+    if (!result || result->m_width != pBuffer->m_width ||
+        result->m_pTexture->width != pBuffer->m_pTexture->width ||
+        result->m_pTexture->height != pBuffer->m_pTexture->height)
     {
-        _createResultBuffer(pBuffer);
+        _createResultBuffer(pBuffer, result);
     }
     CachedTexture *pSource = pBuffer->m_pTexture;
     if (pSource->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
@@ -104,23 +112,23 @@ FrameBuffer *PostProcessor::_doPostProcessing(FrameBuffer *pBuffer, ShaderProgra
     }
     m_pTextureOriginal = pSource;
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
-    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, m_pResultBuffer->m_FBO);
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, result->m_FBO);
     GraphicsDrawer::CopyRectParams params;
     params.srcX1 = pSource->width;
     params.srcY1 = pSource->height;
     params.srcWidth = pSource->width;
     params.srcHeight = pSource->height;
-    params.dstX1 = m_pResultBuffer->m_pTexture->width;
-    params.dstY1 = m_pResultBuffer->m_pTexture->height;
-    params.dstWidth = m_pResultBuffer->m_pTexture->width;
-    params.dstHeight = m_pResultBuffer->m_pTexture->height;
+    params.dstX1 = result->m_pTexture->width;
+    params.dstY1 = result->m_pTexture->height;
+    params.dstWidth = result->m_pTexture->width;
+    params.dstHeight = result->m_pTexture->height;
     params.tex[0] = pSource;
     params.combiner = pShader;
     params.filter = textureParameters::FILTER_NEAREST;
     drawer().copyTexturedRect(params);
     gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
     gfxContext.resetShaderProgram();
-    return m_pResultBuffer.get();
+    return result.get();
 }
 
 FrameBuffer *PostProcessor::_doGammaCorrection(FrameBuffer *pBuffer)
@@ -134,7 +142,7 @@ FrameBuffer *PostProcessor::_doGammaCorrection(FrameBuffer *pBuffer)
     {
         return pBuffer;
     }
-    return _doPostProcessing(pBuffer, m_gammaCorrectionProgram.get());
+    return _doPostProcessing(pBuffer, m_gammaCorrectionProgram.get(), m_pResultBuffer);
 }
 
 FrameBuffer *PostProcessor::_doOrientationCorrection(FrameBuffer *pBuffer)
@@ -143,7 +151,7 @@ FrameBuffer *PostProcessor::_doOrientationCorrection(FrameBuffer *pBuffer)
     {
         return pBuffer;
     }
-    return _doPostProcessing(pBuffer, m_orientationCorrectionProgram.get());
+    return _doPostProcessing(pBuffer, m_orientationCorrectionProgram.get(), m_pResultBuffer);
 }
 
 FrameBuffer *PostProcessor::_doFXAA(FrameBuffer *pBuffer)
@@ -152,5 +160,23 @@ FrameBuffer *PostProcessor::_doFXAA(FrameBuffer *pBuffer)
     {
         return pBuffer;
     }
-    return _doPostProcessing(pBuffer, m_FXAAProgram.get());
+    return _doPostProcessing(pBuffer, m_FXAAProgram.get(), m_pResultBuffer);
+}
+
+FrameBuffer *PostProcessor::_doViAntiAlias(FrameBuffer *pBuffer)
+{
+    if (pBuffer == nullptr || REG.VI_STATUS == nullptr)
+    {
+        return pBuffer;
+    }
+    // Anti-alias modes 0 and 1 (STATUS bits 8-9) filter a 32-bit picture's pixels of partial
+    // coverage. The filter runs where the buffer's alpha holds every pixel's coverage and some
+    // pixel's may be partial.
+    const u32 status = *REG.VI_STATUS;
+    if ((status & 3) != 3 || ((status >> 8) & 3) >= 2 || pBuffer->m_size != G_IM_SIZ_32b ||
+        !pBuffer->m_coverageKept || !pBuffer->m_partialCoverage)
+    {
+        return pBuffer;
+    }
+    return _doPostProcessing(pBuffer, m_viAntiAliasProgram.get(), m_pViResultBuffer);
 }

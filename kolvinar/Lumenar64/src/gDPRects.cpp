@@ -69,6 +69,20 @@ void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry)
     if (fill)
     {
         frameBufferList().fillRDRAM(ulx, uly, lrx, lry);
+        // A fill writes its pixels' coverage with the fill word; a fill of the whole buffer, every
+        // pixel's.
+        FrameBuffer *pFilled = frameBufferList().getCurrent();
+        const bool partial = (gDP.fillColor.color & 0xE0) != 0xE0;
+        if (pFilled != nullptr && ulx <= 0 && uly <= 0 &&
+            lrx >= static_cast<s32>(pFilled->m_width) && lry >= static_cast<s32>(pFilled->m_height))
+        {
+            pFilled->m_coverageKept = true;
+            pFilled->m_partialCoverage = partial;
+        }
+        else if (pFilled != nullptr && partial)
+        {
+            pFilled->m_partialCoverage = true;
+        }
     }
     frameBufferList().setBufferChanged(static_cast<f32>(lry));
     gSP.tri_num += 2;

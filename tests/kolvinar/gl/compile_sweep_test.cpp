@@ -242,6 +242,7 @@ TEST_F(CompileSweep, SpecialProgramsLink)
         {"gamma correction", gfxContext.createGammaCorrectionShader()},
         {"orientation correction", gfxContext.createOrientationCorrectionShader()},
         {"FXAA", gfxContext.createFXAAShader()},
+        {"VI anti-alias", gfxContext.createViAntiAliasShader()},
         {"text", gfxContext.createTextDrawerShader()},
     };
     for (const Made &m : made)

@@ -534,6 +534,10 @@ ShaderProgram *Context::createFXAAShader()
 {
     return new recording::RecordingShader();
 }
+ShaderProgram *Context::createViAntiAliasShader()
+{
+    return new recording::RecordingShader();
+}
 TextDrawerShaderProgram *Context::createTextDrawerShader()
 {
     return new recording::RecordingTextShader();

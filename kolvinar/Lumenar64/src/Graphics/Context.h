@@ -305,6 +305,7 @@ public:
     ShaderProgram *createGammaCorrectionShader();
     ShaderProgram *createOrientationCorrectionShader();
     ShaderProgram *createFXAAShader();
+    ShaderProgram *createViAntiAliasShader();
     TextDrawerShaderProgram *createTextDrawerShader();
     // Makes no program current.
     void resetShaderProgram();
@@ -447,6 +448,7 @@ public:
     virtual ShaderProgram *createGammaCorrectionShader() = 0;
     virtual ShaderProgram *createOrientationCorrectionShader() = 0;
     virtual ShaderProgram *createFXAAShader() = 0;
+    virtual ShaderProgram *createViAntiAliasShader() = 0;
     virtual TextDrawerShaderProgram *createTextDrawerShader() = 0;
     virtual void resetShaderProgram() = 0;
     virtual void drawTriangles(const Context::DrawTriangleParameters &params) = 0;

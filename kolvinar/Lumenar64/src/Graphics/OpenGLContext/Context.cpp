@@ -287,6 +287,11 @@ ShaderProgram *Context::createFXAAShader()
 {
     return m_impl->createFXAAShader();
 }
+
+ShaderProgram *Context::createViAntiAliasShader()
+{
+    return m_impl->createViAntiAliasShader();
+}
 TextDrawerShaderProgram *Context::createTextDrawerShader()
 {
     return m_impl->createTextDrawerShader();

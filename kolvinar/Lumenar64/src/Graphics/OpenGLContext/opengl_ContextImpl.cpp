@@ -552,6 +552,11 @@ graphics::ShaderProgram *ContextImpl::createFXAAShader()
     return m_specialShadersFactory->createFXAAShader();
 }
 
+graphics::ShaderProgram *ContextImpl::createViAntiAliasShader()
+{
+    return m_specialShadersFactory->createViAntiAliasShader();
+}
+
 graphics::TextDrawerShaderProgram *ContextImpl::createTextDrawerShader()
 {
     return m_specialShadersFactory->createTextDrawerShader();

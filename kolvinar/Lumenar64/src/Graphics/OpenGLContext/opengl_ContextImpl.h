@@ -86,6 +86,7 @@ public:
     graphics::ShaderProgram *createGammaCorrectionShader() override;
     graphics::ShaderProgram *createOrientationCorrectionShader() override;
     graphics::ShaderProgram *createFXAAShader() override;
+    graphics::ShaderProgram *createViAntiAliasShader() override;
     graphics::TextDrawerShaderProgram *createTextDrawerShader() override;
     void resetShaderProgram() override;
     void drawTriangles(const graphics::Context::DrawTriangleParameters &params) override;

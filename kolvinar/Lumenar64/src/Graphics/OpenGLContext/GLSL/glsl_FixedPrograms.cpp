@@ -1,5 +1,6 @@
 #include "Graphics/OpenGLContext/GLSL/glsl_FixedPrograms.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Config.h"
@@ -340,6 +341,45 @@ const char *const kTextDraw =
     "OUT lowp vec4 fragColor;\n"
     "void main()\n{\n  fragColor = pow(texture2D(uTex0, vTexCoord0).r, 1.0 / 1.8) * uColor;\n";
 
+// The VI's anti-alias filter (modes 0 and 1) on a 32-bit picture, by the rule of the core's own
+// picture of RDRAM (custom/video's vi_read_frame): a pixel whose coverage, the top three bits of
+// its alpha byte, is partial holds the colour of the surface in front; the colour behind it is
+// estimated from the fully covered pixels around it (one column either side on the lines above and
+// below, two columns either side on its own line), with the pixel's own among them, as the second
+// largest plus the second smallest of each channel less the pixel's; the pixel moves towards it by
+// (d * (7 - coverage) + 4) / 8 of their difference d. uPixelStep is one N64 pixel in texture
+// coordinates; neighbours outside the picture count as not covered.
+const char *const kViAntiAlias =
+    "IN mediump vec2 vTexCoord0;\nuniform sampler2D uTex0;\nuniform highp vec2 uPixelStep;\n"
+    "OUT lowp vec4 fragColor;\n"
+    "highp float coverageOf(lowp float a)\n{\n  return floor(floor(a * 255.0 + 0.5) / 32.0);\n}\n"
+    "void take(highp vec2 offset, inout highp vec3 lo1, inout highp vec3 lo2, inout highp vec3 "
+    "hi1, inout highp vec3 hi2, inout highp float n)\n{\n"
+    "  highp vec2 at = vTexCoord0 + offset * uPixelStep;\n"
+    "  if (at.x < 0.0 || at.y < 0.0 || at.x > 1.0 || at.y > 1.0) return;\n"
+    "  lowp vec4 t = texture2D(uTex0, at);\n"
+    "  if (coverageOf(t.a) < 7.0) return;\n"
+    "  highp vec3 v = floor(t.rgb * 255.0 + 0.5);\n"
+    "  lo2 = min(lo2, max(lo1, v));\n  lo1 = min(lo1, v);\n"
+    "  hi2 = max(hi2, min(hi1, v));\n  hi1 = max(hi1, v);\n"
+    "  n += 1.0;\n}\n"
+    "void main()\n{\n  fragColor = texture2D(uTex0, vTexCoord0);\n"
+    "  highp float cvg = coverageOf(fragColor.a);\n"
+    "  if (cvg < 7.0) {\n"
+    "    highp vec3 c = floor(fragColor.rgb * 255.0 + 0.5);\n"
+    "    highp vec3 lo1 = c, lo2 = vec3(255.0), hi1 = c, hi2 = vec3(0.0);\n"
+    "    highp float n = 1.0;\n"
+    "    take(vec2(-1.0, -1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(1.0, -1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(-2.0, 0.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(2.0, 0.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(-1.0, 1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    take(vec2(1.0, 1.0), lo1, lo2, hi1, hi2, n);\n"
+    "    highp vec3 towards = n > 1.0 ? lo2 + hi2 - 2.0 * c : vec3(0.0);\n"
+    "    fragColor.rgb = clamp(c + floor((towards * (7.0 - cvg) + 4.0) / 8.0), 0.0, 255.0) / "
+    "255.0;\n"
+    "  }\n";
+
 const char *const kFXAAVertex =
     "precision mediump float;\n"
     "OUT vec2 v_rgbNW;\nOUT vec2 v_rgbNE;\nOUT vec2 v_rgbSW;\nOUT vec2 v_rgbSE;\nOUT vec2 v_rgbM;\n"
@@ -388,35 +428,86 @@ const char *const kFXAAFragment =
     "OUT lowp vec4 fragColor;\n"
     "void main()\n{\n  fragColor = fxaa(gl_FragCoord.xy);\n";
 
-class FXAAShader : public PlainShader
+// A post-processing program with a two-component uniform taken from the buffer the VI shows, set
+// again when it changes.
+class ShownBufferShader : public PlainShader
 {
 public:
-    FXAAShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
-               const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
-        : PlainShader(useProgram, vertexHeader, kFXAAVertex, fragmentHeader, kFXAAFragment,
-                      fragmentEnd)
+    ShownBufferShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
+                      const std::string &vertex, const ShaderPart *fragmentHeader,
+                      const std::string &fragment, const ShaderPart *fragmentEnd)
+        : PlainShader(useProgram, vertexHeader, vertex, fragmentHeader, fragment, fragmentEnd)
     {
     }
 
     void activate() override
     {
         PlainShader::activate();
-        if (REG.VI_ORIGIN == nullptr)
+        if (REG.VI_ORIGIN == nullptr || m_location < 0)
             return;
-        FrameBuffer *buffer = FrameBufferList::get().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
+        const FrameBuffer *buffer = FrameBufferList::get().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
         if (buffer == nullptr || buffer->m_pTexture == nullptr)
             return;
-        const CachedTexture *texture = buffer->m_pTexture;
-        if (texture->width == m_width && texture->height == m_height)
+        f32 x = 0.0f, y = 0.0f;
+        valueOf(*buffer, x, y);
+        if (x == m_x && y == m_y)
             return;
-        m_width = texture->width;
-        m_height = texture->height;
-        if (m_textureSizeLoc >= 0)
-            FunctionWrapper::wrUniform2f(m_textureSizeLoc, GLfloat(m_width), GLfloat(m_height));
+        m_x = x;
+        m_y = y;
+        FunctionWrapper::wrUniform2f(m_location, x, y);
     }
 
-    int m_textureSizeLoc = -1;
-    u16 m_width = 0, m_height = 0;
+    // The uniform's name, its value not yet set.
+    void locate(const char *name)
+    {
+        m_location = location(name);
+        m_x = m_y = 0.0f;
+    }
+
+protected:
+    virtual void valueOf(const FrameBuffer &buffer, f32 &x, f32 &y) const = 0;
+
+private:
+    GLint m_location = -1;
+    f32 m_x = 0.0f, m_y = 0.0f;
+};
+
+// FXAA, with the size of the shown buffer's texture.
+class FXAAShader : public ShownBufferShader
+{
+public:
+    FXAAShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
+               const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
+        : ShownBufferShader(useProgram, vertexHeader, kFXAAVertex, fragmentHeader, kFXAAFragment,
+                            fragmentEnd)
+    {
+    }
+
+protected:
+    void valueOf(const FrameBuffer &buffer, f32 &x, f32 &y) const override
+    {
+        x = buffer.m_pTexture->width;
+        y = buffer.m_pTexture->height;
+    }
+};
+
+// The VI's anti-alias filter, with one N64 pixel of the shown buffer in texture coordinates.
+class ViAntiAliasShader : public ShownBufferShader
+{
+public:
+    ViAntiAliasShader(opengl::CachedUseProgram *useProgram, const ShaderPart *vertexHeader,
+                      const ShaderPart *fragmentHeader, const ShaderPart *fragmentEnd)
+        : ShownBufferShader(useProgram, vertexHeader, kVertexTexturedRect, fragmentHeader,
+                            kViAntiAlias, fragmentEnd)
+    {
+    }
+
+protected:
+    void valueOf(const FrameBuffer &buffer, f32 &x, f32 &y) const override
+    {
+        x = buffer.m_scale / std::max<f32>(1.0f, buffer.m_pTexture->width);
+        y = buffer.m_scale / std::max<f32>(1.0f, buffer.m_pTexture->height);
+    }
 };
 
 class TextDrawerShader : public SpecialShader<graphics::TextDrawerShaderProgram>
@@ -587,12 +678,19 @@ graphics::ShaderProgram *SpecialShadersFactory::createOrientationCorrectionShade
 graphics::ShaderProgram *SpecialShadersFactory::createFXAAShader() const
 {
     return create(new FXAAShader(m_useProgram, m_vertexHeader, m_fragmentHeader, m_fragmentEnd),
-                  m_useProgram,
-                  [](FXAAShader &p)
-                  {
-                      p.m_textureSizeLoc = p.location("uTextureSize");
-                      p.m_width = p.m_height = 0;
-                  });
+                  m_useProgram, [](FXAAShader &p) { p.locate("uTextureSize"); });
+}
+
+graphics::ShaderProgram *SpecialShadersFactory::createViAntiAliasShader() const
+{
+    return create(
+        new ViAntiAliasShader(m_useProgram, m_vertexHeader, m_fragmentHeader, m_fragmentEnd),
+        m_useProgram,
+        [](ViAntiAliasShader &p)
+        {
+            p.setInt("uTex0", 0);
+            p.locate("uPixelStep");
+        });
 }
 
 graphics::TextDrawerShaderProgram *SpecialShadersFactory::createTextDrawerShader() const

@@ -32,6 +32,7 @@ public:
     graphics::ShaderProgram *createGammaCorrectionShader() const;
     graphics::ShaderProgram *createOrientationCorrectionShader() const;
     graphics::ShaderProgram *createFXAAShader() const;
+    graphics::ShaderProgram *createViAntiAliasShader() const;
     graphics::TextDrawerShaderProgram *createTextDrawerShader() const;
 
 private:
