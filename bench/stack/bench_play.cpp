@@ -2,24 +2,35 @@
 // (vertical sync on, sound on), in a 640 x 480 window on an Xvfb of our own, the app pinned to
 // four cores with Mesa's software rasteriser told to use four threads.
 //
-// Cases (frames per second of the frame loop as the frontend times it (QUORVANE_FRAME_SPLIT): the
-// extra frames of a long run over a short one, divided by the extra time of their loops, so that
-// neither the start-up nor the quit counts; both take seconds that move from run to run on a busy
-// machine, more than the frames measured):
-//   sound        a ROM whose CPU draws a new picture every frame, drawn at 1280 x 960 (the
-//                rasteriser holds it below the display's rate): sound off, sound on with ALSA's
-//                null PCM as the default device (an ~/.asoundrc of our own), and sound on with a
-//                PulseAudio null sink (our own pulseaudio daemon, started here with its socket in
-//                our folder, `pactl load-module module-null-sink`, ended by its PID). Target: sound
-//                on reaches at least 90 % of sound off.
+// The ROM: built here (bench/stack/built_roms.h, as bench_stack builds its ROMs), its CPU draws a
+// new picture every frame and it plays a tone through the audio interface as a game plays its
+// sound, so that sound on carries the core's samples through the frontend's resampler, rate
+// control and blocking writes to the device. (The RDP test ROMs play no sound: with them, sound on
+// only opened a device that played silence.)
+//
+// Frames per second of the frame loop as the frontend times it (QUORVANE_FRAME_SPLIT): the extra
+// frames of a long run over a short one, divided by the extra time of their loops, so that neither
+// the start-up nor the quit counts; both take seconds that move from run to run on a busy machine,
+// more than the frames measured. The start: the short run's frames after the first over its loop's
+// time, which holds what the first second of a game waits for.
+// Cases, sound off against sound on with ALSA's null PCM as the default device (an ~/.asoundrc of
+// our own) and with a PulseAudio null sink (our own pulseaudio daemon, started here with its
+// socket in our folder, `pactl load-module module-null-sink`, ended by its PID):
+//   sound        at the defaults, where the display's rate (60 Hz) paces sound off: sound on keeps
+//                that pace, at the start and after it. Target: at least 90 % of sound off.
+//   sound's cost vsync off and drawn at 2560 x 1920, where the rasteriser holds the frame rate
+//                below the content's (60 Hz), so that neither the display nor the sound's blocking
+//                writes pace it and the figure is what sound costs the frame. Target: at least 90 %
+//                of sound off; not measured when sound off runs above 80 % of the content's rate
+//                there (neither would be held by the rasteriser).
 //   fast-forward sound on (ALSA's null PCM), normal play against fast-forward (the FAST_FORWARD
-//                command on standard input at the start) on a ROM whose CPU draws a new picture
-//                every frame: at the defaults, where fast-forward runs past the display's rate,
-//                and drawn at 2560 x 1920, where the rasteriser holds both far below it. Target:
-//                fast-forward at least 95 % of normal play (the spread of the runs; it should never
-//                be slower).
-// The runs of the cases being compared alternate, each figure the best of its runs. QV_BENCH_APP
-// and QV_BENCH_CORE name other builds to measure; QV_BENCH_CPUS the cores (e.g. "4-7").
+//                command on standard input at the start): at the defaults, where fast-forward runs
+//                past the display's rate, and drawn at 2560 x 1920, where the rasteriser holds both
+//                far below it. Target: fast-forward at least 95 % of normal play (the spread of the
+//                runs; it should never be slower).
+// The runs of the ways being compared alternate, each figure from the best of its runs.
+// QV_BENCH_APP and QV_BENCH_CORE name other builds to measure; QV_BENCH_CPUS the cores (e.g.
+// "4-7").
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -38,6 +49,8 @@
 #include <vector>
 
 #include "bench_target.h"
+#include "built_roms.h"
+#include "rom_build.h"
 #include "support/app_process.h"
 #include "support/xvfb.h"
 #include "window_bench.h"
@@ -135,9 +148,15 @@ Loop run_loop(const Bench &b, const Way &w, unsigned frames)
     return read_loop(split);
 }
 
-// Frames per second of each way (the first frames taken out), runs alternating between the ways;
-// NaN for a way whose app failed.
-std::vector<double> compare(const Bench &b, const std::vector<Way> &ways, unsigned repeats)
+// A way's frames per second: of the loop (the long run's extra frames over the short run's) and of
+// the short run's loop alone (the start). NaN when its app failed.
+struct Rate
+{
+    double loop = NAN, start = NAN;
+};
+
+// Each way's rate, runs alternating between the ways.
+std::vector<Rate> compare(const Bench &b, const std::vector<Way> &ways, unsigned repeats)
 {
     std::vector<Loop> shortest(ways.size(), Loop{0, INFINITY}),
         longest(ways.size(), Loop{0, INFINITY});
@@ -154,17 +173,21 @@ std::vector<double> compare(const Bench &b, const std::vector<Way> &ways, unsign
             if (l.seconds < longest[i].seconds)
                 longest[i] = l;
         }
-    std::vector<double> fps(ways.size(), NAN);
+    std::vector<Rate> rates(ways.size());
     for (size_t i = 0; i < ways.size(); i++)
     {
         if (!failed[i])
-            fps[i] = (longest[i].frames - shortest[i].frames) /
-                     std::max(longest[i].seconds - shortest[i].seconds, 0.05);
-        std::printf("  %-40s %s frames a second\n", ways[i].name.c_str(),
-                    bench::figure(fps[i]).c_str());
+        {
+            rates[i].loop = (longest[i].frames - shortest[i].frames) /
+                            std::max(longest[i].seconds - shortest[i].seconds, 0.05);
+            rates[i].start = shortest[i].frames / shortest[i].seconds;
+        }
+        std::printf("  %-40s %s frames a second, %s in its first %u frames\n", ways[i].name.c_str(),
+                    bench::figure(rates[i].loop).c_str(), bench::figure(rates[i].start).c_str(),
+                    b.short_run);
     }
     std::fflush(stdout);
-    return fps;
+    return rates;
 }
 
 // Our own PulseAudio daemon with a null sink as its default, its socket in `dir`; ended by its PID.
@@ -224,6 +247,62 @@ struct OwnPulse
 
 } // namespace
 
+// The target of one figure against another in percent; not measured when either run failed.
+void percent_target(const std::string &what, double measured, double against, double goal)
+{
+    if (std::isnan(measured) || std::isnan(against))
+        bench::not_measured("bench_play", what, "the app failed (see " QV_BINARY_DIR "/bench_play)",
+                            "%", bench::Better::Higher, goal);
+    else
+        bench::target("bench_play", what, measured / against * 100.0, "%", bench::Better::Higher,
+                      goal);
+}
+
+const char *const sound_goal = "sound on against sound off, 640 x 480 window";
+const char *const ff_goal = "fast-forward against normal play, 640 x 480 window, vsync on";
+const char *const devices[] = {"ALSA null PCM", "PulseAudio null sink"};
+
+// The sound cases: sound off, then sound on with each device; the targets of the devices measured.
+void sound_case(const Bench &b, const OwnPulse &pulse, const std::string &config,
+                const std::string &options, const std::string &label, bool start_too,
+                double content_share_max, int &status)
+{
+    const std::string on = config + "audio_enable = \"true\"\n";
+    std::vector<Way> ways = {
+        {"sound off", config + "audio_enable = \"false\"\n", options, {}, ""},
+        {"sound on, ALSA null PCM", on, options, {"SDL_AUDIODRIVER=alsa"}, ""}};
+    if (!pulse.server.empty())
+        ways.push_back({"sound on, PulseAudio null sink",
+                        on,
+                        options,
+                        {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=" + pulse.server},
+                        ""});
+    std::printf("-- sound, %s (%s, %s)\n", label.c_str(), b.rom.filename().c_str(), load().c_str());
+    const std::vector<Rate> rates = compare(b, ways, 3);
+    status |= std::isnan(rates[0].loop) || std::isnan(rates[1].loop);
+    const double off = rates[0].loop;
+    std::string held;
+    if (content_share_max > 0 && off > 60.0 * content_share_max)
+        held = "sound off ran at " + bench::figure(off) +
+               " frames a second, not held below the content's rate by the rasteriser";
+    for (size_t d = 0; d < 2; d++)
+    {
+        const std::string what = std::string(sound_goal) + ", " + label + ", " + devices[d];
+        const std::string why = d + 1 < ways.size() ? held : pulse.why;
+        if (!why.empty())
+        {
+            bench::not_measured("bench_play", what, why, "%", bench::Better::Higher, 90);
+            if (start_too)
+                bench::not_measured("bench_play", what + ", first frames", why, "%",
+                                    bench::Better::Higher, 90);
+            continue;
+        }
+        percent_target(what, rates[d + 1].loop, off, 90);
+        if (start_too)
+            percent_target(what + ", first frames", rates[d + 1].start, rates[0].start, 90);
+    }
+}
+
 int main()
 {
     Bench b;
@@ -236,59 +315,45 @@ int main()
                             "pcm.!default {\n    type null\n}\n");
 
     testsupport::Xvfb x;
-    const char *sound_goal_text = "sound on against sound off, 640 x 480 window, vsync on";
-    const char *ff_goal_text = "fast-forward against normal play, 640 x 480 window, vsync on";
-    if (!x.start())
+    std::string why;
+    if (x.start())
+        b.rom = rom_build::build(QV_TESTROMS_DIR, b.dir, "cpu_picture_tone.z64", "BENCH CPU TONE",
+                                 built_roms::cpu_picture_and_tone(), &why);
+    else
+        why = "Xvfb did not start";
+    if (b.rom.empty())
     {
-        for (const char *what : {"ALSA null PCM", "PulseAudio null sink"})
-            bench::not_measured("bench_play", std::string(sound_goal_text) + ", " + what,
-                                "Xvfb did not start", "%", bench::Better::Higher, 90);
+        for (const char *label : {"at defaults", "vsync off, drawn at 2560 x 1920"})
+            for (const char *device : devices)
+                bench::not_measured("bench_play",
+                                    std::string(sound_goal) + ", " + label + ", " + device, why,
+                                    "%", bench::Better::Higher, 90);
+        for (const char *label : {"at defaults", "drawn at 2560 x 1920"})
+            bench::not_measured("bench_play", std::string(ff_goal) + ", " + label, why, "%",
+                                bench::Better::Higher, 95);
         return 1;
     }
     b.display = x.display();
     std::printf("bench_play: cores %s, %s\n", b.cpus.c_str(), load().c_str());
-
-    const std::string on = "audio_enable = \"true\"\n";
-    const std::vector<std::string> alsa_env = {"SDL_AUDIODRIVER=alsa"};
     int status = 0;
-
-    // Sound: a ROM whose CPU draws a new picture every frame, drawn at 1280 x 960 so that the
-    // rasteriser holds it below the display's rate (sound does not pace it then).
-    b.rom = fs::path(QV_TESTROMS_DIR) / "Mandelbrot32BPP320X240.N64";
-    b.short_run = 20;
-    b.long_run = 100;
-    const std::string large = "kolvinar-43screensize = \"1280x960\"\n";
+    const std::string large = "kolvinar-43screensize = \"2560x1920\"\n";
     {
         OwnPulse pulse(b.dir);
-        std::vector<Way> ways = {{"sound off", "audio_enable = \"false\"\n", large, {}, ""},
-                                 {"sound on, ALSA null PCM", on, large, alsa_env, ""}};
-        if (!pulse.server.empty())
-            ways.push_back({"sound on, PulseAudio null sink",
-                            on,
-                            large,
-                            {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=" + pulse.server},
-                            ""});
-        std::printf("-- sound (%s, %s)\n", b.rom.filename().c_str(), load().c_str());
-        const std::vector<double> fps = compare(b, ways, 2);
-        const double off = fps[0];
-        bench::target("bench_play", std::string(sound_goal_text) + ", ALSA null PCM",
-                      fps[1] / off * 100.0, "%", bench::Better::Higher, 90);
-        if (pulse.server.empty())
-            bench::not_measured("bench_play",
-                                std::string(sound_goal_text) + ", PulseAudio null sink", pulse.why,
-                                "%", bench::Better::Higher, 90);
-        else
-            bench::target("bench_play", std::string(sound_goal_text) + ", PulseAudio null sink",
-                          fps[2] / off * 100.0, "%", bench::Better::Higher, 90);
-        status |= std::isnan(off) || std::isnan(fps[1]);
+        b.short_run = 60;
+        b.long_run = 300;
+        sound_case(b, pulse, "", "", "at defaults", true, 0, status);
+        b.short_run = 20;
+        b.long_run = 100;
+        sound_case(b, pulse, "video_vsync = \"false\"\n", large, "vsync off, drawn at 2560 x 1920",
+                   false, 0.8, status);
     }
 
-    // Fast-forward, sound on: a ROM whose CPU draws a new picture every frame, at the defaults and
-    // drawn at 2560 x 1920.
-    b.rom = fs::path(QV_TESTROMS_DIR) / "Mandelbrot32BPP320X240.N64";
+    // Fast-forward, sound on: at the defaults and drawn at 2560 x 1920.
+    const std::string on = "audio_enable = \"true\"\n";
+    const std::vector<std::string> alsa_env = {"SDL_AUDIODRIVER=alsa"};
     for (const auto &[label, options, short_run, long_run] :
-         {std::tuple<const char *, const char *, unsigned, unsigned>{"at defaults", "", 60, 300},
-          {"drawn at 2560 x 1920", "kolvinar-43screensize = \"2560x1920\"\n", 10, 40}})
+         {std::tuple<const char *, std::string, unsigned, unsigned>{"at defaults", "", 60, 300},
+          {"drawn at 2560 x 1920", large, 10, 40}})
     {
         b.short_run = short_run;
         b.long_run = long_run;
@@ -296,10 +361,9 @@ int main()
                     load().c_str());
         const std::vector<Way> ways = {{"normal play", on, options, alsa_env, ""},
                                        {"fast-forward", on, options, alsa_env, "FAST_FORWARD\n"}};
-        const std::vector<double> fps = compare(b, ways, 2);
-        bench::target("bench_play", std::string(ff_goal_text) + ", " + label,
-                      fps[1] / fps[0] * 100.0, "%", bench::Better::Higher, 95);
-        status |= std::isnan(fps[0]) || std::isnan(fps[1]);
+        const std::vector<Rate> rates = compare(b, ways, 3);
+        percent_target(std::string(ff_goal) + ", " + label, rates[1].loop, rates[0].loop, 95);
+        status |= std::isnan(rates[0].loop) || std::isnan(rates[1].loop);
     }
     std::printf("bench_play: done, %s\n", load().c_str());
     return status;

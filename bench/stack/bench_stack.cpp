@@ -75,6 +75,7 @@
 
 #include "bench_target.h"
 #include "built_roms.h"
+#include "rom_build.h"
 #include "support/app_process.h"
 
 namespace fs = std::filesystem;
@@ -431,146 +432,11 @@ list:
 list_end:
 )";
 
-// The CPU writes every pixel: rows of colour bands that scroll one row a frame.
-const char *const draw_cpu = R"(
-    .macro DRAW
-    lui   $t1, 0xA000
-    or    $t1, $t1, $s1
-    li    $t2, 240
-1:  addu  $t5, $t2, $s0
-    sll   $t5, $t5, 6
-    ori   $t5, $t5, 1
-    li    $t4, 160
-2:  andi  $t6, $t5, 0xFFFF
-    sll   $t7, $t6, 16
-    or    $t6, $t6, $t7
-    sw    $t6, 0($t1)
-    addiu $t5, $t5, 0x0802
-    addiu $t4, $t4, -1
-    bnez  $t4, 2b
-    addiu $t1, $t1, 4
-    addiu $t2, $t2, -1
-    bnez  $t2, 1b
-    nop
-    .endm
-)";
-
-std::vector<uint8_t> read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The machine code of the source for 0x80001000, or empty with *error set.
-std::vector<uint8_t> assemble(const fs::path &dir, const std::string &source, std::string *error)
-{
-    const std::string tool = "mips64-linux-gnuabi64-";
-    const fs::path s = dir / "p.s", o = dir / "p.o", elf = dir / "p.elf", bin = dir / "p.bin",
-                   log = dir / "as.log";
-    app_process::write_file(s.string(), source);
-    auto q = [](const fs::path &p) { return "'" + p.string() + "'"; };
-    const std::string to_log = " >> " + q(log) + " 2>&1";
-    const std::string cmd =
-        "rm -f " + q(log) + " && " + tool + "as -EB -march=vr4300 -mabi=32 -o " + q(o) + " " +
-        q(s) + to_log + " && " + tool + "ld -EB -m elf32btsmip -Ttext=0x80001000 -e _start -o " +
-        q(elf) + " " + q(o) + to_log + " && " + tool + "objcopy -O binary -j .text " + q(elf) +
-        " " + q(bin) + to_log;
-    if (std::system(cmd.c_str()) != 0)
-    {
-        *error = "the mips64 binutils did not assemble it (see " + log.string() + ")";
-        return {};
-    }
-    return read_file(bin);
-}
-
-uint32_t be32(const std::vector<uint8_t> &b, size_t at)
-{
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-void put_be32(std::vector<uint8_t> &b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        b[at + i] = uint8_t(v >> (24 - 8 * i));
-    }
-}
-
-// The two header words the boot code of the 6102 family checks: a checksum of the first 1 MiB
-// after the boot code.
-void set_boot_checksum(std::vector<uint8_t> &rom)
-{
-    const uint32_t seed = 0xF8CA4DDC;
-    uint32_t t1 = seed, t2 = seed, t3 = seed, t4 = seed, t5 = seed, t6 = seed;
-    for (size_t i = 0x1000; i < 0x101000; i += 4)
-    {
-        const uint32_t d = be32(rom, i);
-        if (t6 + d < t6)
-        {
-            ++t4;
-        }
-        t6 += d;
-        t3 ^= d;
-        const unsigned n = d & 0x1F;
-        const uint32_t r = n == 0 ? d : (d << n) | (d >> (32 - n));
-        t5 += r;
-        t2 = t2 > d ? t2 ^ r : t2 ^ t6 ^ d;
-        t1 += t5 ^ d;
-    }
-    put_be32(rom, 0x10, t6 ^ t4 ^ t3);
-    put_be32(rom, 0x14, t5 ^ t2 ^ t1);
-}
-
-// A ROM of the boot ROM's header and boot code, then the program at 0x1000 (loaded at 0x80001000,
-// the header's entry point), 1 MiB and 4 KiB long like the test ROMs. Empty with *error set.
-std::vector<uint8_t> make_rom(const fs::path &boot_rom, const std::vector<uint8_t> &program,
-                              const char *name, std::string *error)
-{
-    const std::vector<uint8_t> boot = read_file(boot_rom);
-    if (boot.size() < 0x1000 || be32(boot, 0) != 0x80371240 || be32(boot, 8) != 0x80001000)
-    {
-        *error = boot_rom.filename().string() +
-                 " is missing or not a big-endian ROM starting at 0x80001000";
-        return {};
-    }
-    if (program.empty() || program.size() > 0x100000)
-    {
-        *error = "no program";
-        return {};
-    }
-    std::vector<uint8_t> rom(0x101000, 0);
-    std::copy(boot.begin(), boot.begin() + 0x1000, rom.begin());
-    std::copy(program.begin(), program.end(), rom.begin() + 0x1000);
-    const std::string title = name;
-    for (size_t i = 0; i < 20; ++i)
-    {
-        rom[0x20 + i] = i < title.size() ? uint8_t(title[i]) : uint8_t(' ');
-    }
-    set_boot_checksum(rom);
-    return rom;
-}
-
 Rom built_rom(const fs::path &roms, const fs::path &dir, const std::string &label, const char *file,
               const char *name, const std::string &source, double target_fps)
 {
     Rom r{label, {}, {}, target_fps};
-    const fs::path work = dir / (std::string(file) + ".build");
-    fs::create_directories(work);
-    std::string error;
-    const std::vector<uint8_t> program = assemble(work, source, &error);
-    std::vector<uint8_t> rom;
-    if (!program.empty())
-    {
-        rom = make_rom(roms / "FillRectangle16BPP320X240.N64", program, name, &error);
-    }
-    if (rom.empty())
-    {
-        r.missing = error;
-        return r;
-    }
-    r.path = dir / file;
-    std::ofstream out(r.path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
+    r.path = rom_build::build(roms, dir, file, name, source, &r.missing);
     return r;
 }
 
@@ -1032,9 +898,9 @@ int main(int argc, char **argv)
     const Rom rdp = built_rom(
         roms, dir, "RDP fill list every frame", "rdp_every_frame.z64", "BENCH RDP EVERY FRAME",
         std::string(draw_rdp) + built_roms::frame_loop(2, 18) + rdp_list, 180.0);
-    const Rom cpu = built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64",
-                              "BENCH CPU EVERY FRAME",
-                              std::string(draw_cpu) + built_roms::frame_loop(2, 18), 180.0);
+    const Rom cpu =
+        built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64",
+                  "BENCH CPU EVERY FRAME", built_roms::cpu_picture_every_frame(), 180.0);
     first.push_back(rdp);
     first.push_back(cpu);
 

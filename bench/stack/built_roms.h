@@ -88,6 +88,85 @@ frame:
 )";
 }
 
+// ---- The CPU's picture, and a tone ----
+
+// The CPU writes every pixel of a 16-bit frame buffer (frame_loop(2, 18)): rows of colour bands
+// that scroll one row a frame.
+inline const char *const cpu_picture = R"(
+    .macro CPU_PICTURE
+    lui   $t1, 0xA000
+    or    $t1, $t1, $s1
+    li    $t2, 240
+1:  addu  $t5, $t2, $s0
+    sll   $t5, $t5, 6
+    ori   $t5, $t5, 1
+    li    $t4, 160
+2:  andi  $t6, $t5, 0xFFFF
+    sll   $t7, $t6, 16
+    or    $t6, $t6, $t7
+    sw    $t6, 0($t1)
+    addiu $t5, $t5, 0x0802
+    addiu $t4, $t4, -1
+    bnez  $t4, 2b
+    addiu $t1, $t1, 4
+    addiu $t2, $t2, -1
+    bnez  $t2, 1b
+    nop
+    .endm
+)";
+
+// Sound as a game plays it, through the audio interface: 16-bit stereo at 32 kHz (the rate
+// register 48681812 / 32000 - 1), a 500 Hz square wave. In the first frame the CPU writes one
+// buffer of 544 frames (17 ms, a little longer than a video frame) at 0x200000, sets the rate and
+// turns the DMA on; every frame that finds the interface's queue of two buffers not full queues
+// that buffer again, so the sound never runs dry.
+inline const char *const tone = R"(
+    .macro TONE
+    lui   $a1, 0xA450
+    bnez  $s0, 4f
+    nop
+    lui   $t0, 0xA020
+    li    $t1, 0
+3:  andi  $t3, $t1, 32
+    lui   $t4, 0x2000
+    beqz  $t3, 5f
+    ori   $t4, $t4, 0x2000
+    nor   $t4, $t4, $zero
+5:  sw    $t4, 0($t0)
+    addiu $t1, $t1, 1
+    slti  $t3, $t1, 544
+    bnez  $t3, 3b
+    addiu $t0, $t0, 4
+    li    $t0, 1520
+    sw    $t0, 0x10($a1)
+    li    $t0, 15
+    sw    $t0, 0x14($a1)
+    li    $t0, 1
+    sw    $t0, 0x08($a1)
+4:  lw    $t0, 0x0C($a1)
+    bltz  $t0, 6f
+    nop
+    lui   $t0, 0x0020
+    sw    $t0, 0x00($a1)
+    li    $t0, 544 * 4
+    sw    $t0, 0x04($a1)
+6:
+    .endm
+)";
+
+inline std::string cpu_picture_every_frame()
+{
+    return std::string(cpu_picture) + "    .macro DRAW\n    CPU_PICTURE\n    .endm\n" +
+           frame_loop(2, 18);
+}
+
+// The CPU's picture every frame, and the tone.
+inline std::string cpu_picture_and_tone()
+{
+    return std::string(cpu_picture) + tone +
+           "    .macro DRAW\n    CPU_PICTURE\n    TONE\n    .endm\n" + frame_loop(2, 18);
+}
+
 // ---- RDP triangles, computed on the host ----
 
 struct Vertex2

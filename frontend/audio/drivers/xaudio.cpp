@@ -1,6 +1,8 @@
 // The "xaudio" audio driver: 32-bit float stereo through XAudio2, one mastering voice, one source
 // voice and a ring of 16 equal buffers that the writer fills and submits while the engine's
-// buffer-end callback counts them down.
+// buffer-end callback counts them down. A blocking write waits while the ring is full, once the
+// device has played a buffer: before that (a sound server's stream may start a second or two after
+// the device opened) what finds the ring full is dropped, so that the game does not stand still.
 #include "audio/audio_drivers.h"
 
 #include <atomic>
@@ -34,6 +36,7 @@ struct xaudio2_t final : public IXAudio2VoiceCallback
     IXAudio2SourceVoice *source = nullptr;
     HANDLE event = nullptr;
     std::atomic<uint32_t> queued{0};
+    std::atomic<bool> played{false}; // the device finished a buffer since it opened
     size_t bufsize = 0;
     size_t bufptr = 0;
     unsigned write_buffer = 0;
@@ -45,6 +48,7 @@ struct xaudio2_t final : public IXAudio2VoiceCallback
     void OnBufferEnd(void *) override
     {
         queued.fetch_sub(1);
+        played.store(true);
         SetEvent(event);
     }
     void OnLoopEnd(void *) override {}
@@ -204,6 +208,12 @@ ssize_t xa_write(void *data, const void *bytes, size_t size)
         left -= need;
         if (xa->bufptr == xa->bufsize)
         {
+            if (!xa->played.load() && xa->queued.load() >= XAUDIO_MAX_QUEUED)
+            {
+                // The device has not started: the queued buffers wait for it, this one is dropped.
+                xa->bufptr = 0;
+                continue;
+            }
             if (!wait_for_room(xa))
                 return -1;
             XAUDIO2_BUFFER b{};

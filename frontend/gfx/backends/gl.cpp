@@ -218,6 +218,51 @@ void gl_tex_image_2d(gl_driver_state *gl, GLenum internal_fmt, unsigned width, u
                  data);
 }
 
+// The smaller levels of a mipmapped texture of 8-bit channels, made here as glGenerateMipmap
+// makes them (each texel of a level filtered linearly from the level above at its centre) and
+// uploaded level by level. A software GL draws glGenerateMipmap with a program it compiles in
+// every new context, which held a new video driver's first picture (the menus' and widgets'
+// icons are all mipmapped).
+void gl_upload_mipmaps(GLenum fmt, unsigned width, unsigned height, const uint8_t *pixels)
+{
+    std::vector<uint8_t> above(pixels, pixels + (size_t)width * height * 4), level;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (GLint n = 1; width > 1 || height > 1; n++)
+    {
+        const unsigned w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+        level.assign((size_t)w * h * 4, 0);
+        const float sx = (float)width / (float)w, sy = (float)height / (float)h;
+        for (unsigned y = 0; y < h; y++)
+        {
+            const float v = std::clamp(((float)y + 0.5f) * sy - 0.5f, 0.0f, (float)(height - 1));
+            const unsigned r0 = (unsigned)v, r1 = std::min(r0 + 1, height - 1);
+            const float fy = v - (float)r0;
+            for (unsigned x = 0; x < w; x++)
+            {
+                const float u = std::clamp(((float)x + 0.5f) * sx - 0.5f, 0.0f, (float)(width - 1));
+                const unsigned c0 = (unsigned)u, c1 = std::min(c0 + 1, width - 1);
+                const float fx = u - (float)c0;
+                const uint8_t *p00 = &above[((size_t)r0 * width + c0) * 4];
+                const uint8_t *p01 = &above[((size_t)r0 * width + c1) * 4];
+                const uint8_t *p10 = &above[((size_t)r1 * width + c0) * 4];
+                const uint8_t *p11 = &above[((size_t)r1 * width + c1) * 4];
+                uint8_t *out = &level[((size_t)y * w + x) * 4];
+                for (int k = 0; k < 4; k++)
+                {
+                    const float top = p00[k] + (p01[k] - p00[k]) * fx;
+                    const float bottom = p10[k] + (p11[k] - p10[k]) * fx;
+                    out[k] = (uint8_t)(top + (bottom - top) * fy + 0.5f);
+                }
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, n, (GLint)fmt, (GLsizei)w, (GLsizei)h, 0, fmt, GL_UNSIGNED_BYTE,
+                     level.data());
+        above.swap(level);
+        width = w;
+        height = h;
+    }
+}
+
 void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsigned filter,
                            unsigned alignment, unsigned width, unsigned height, const void *pixels,
                            unsigned bpp)
@@ -258,7 +303,12 @@ void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsig
     glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)width, (GLsizei)height, 0, fmt, type,
                  pixels);
     if (filter >= 2 && have_mipmap)
-        glGenerateMipmap(GL_TEXTURE_2D);
+    {
+        if (bpp == 4 && pixels && width && height)
+            gl_upload_mipmaps(fmt, width, height, (const uint8_t *)pixels);
+        else
+            glGenerateMipmap(GL_TEXTURE_2D);
+    }
 }
 
 void gl_set_texture_fmts(gl_driver_state *gl, bool rgb32)

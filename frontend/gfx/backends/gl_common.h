@@ -218,6 +218,8 @@ void gl_tex_image_2d(gl_driver_state *gl, GLenum internal_fmt, unsigned width, u
                      GLenum fmt, GLenum type, const void *data);
 // Loads pixels into a bound texture name: wrap type of a preset, filter kind 0 linear, 1 nearest,
 // 2 mipmapped linear, 3 mipmapped nearest.
+// The levels below the first of the bound texture from its first level's RGBA8 (or BGRA8) pixels.
+void gl_upload_mipmaps(GLenum fmt, unsigned width, unsigned height, const uint8_t *pixels);
 void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsigned filter,
                            unsigned alignment, unsigned width, unsigned height, const void *pixels,
                            unsigned bpp);

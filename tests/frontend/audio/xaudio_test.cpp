@@ -1,8 +1,13 @@
 // The "xaudio" driver over SDL's device-less "dummy" driver: ring sizes, partial and blocking
-// writes, and a full ring in non-blocking mode.
+// writes, a full ring in non-blocking mode, and a device that starts playing late.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
+
+#include <xaudio2/xaudio2.h>
 
 #include "audio/audio_drivers.h"
 
@@ -63,7 +68,7 @@ TEST(XAudio, WritesFillBuffersBeforeSubmitting)
     // Ten bytes fill part of the first buffer: nothing is submitted.
     EXPECT_EQ(audio_xa.write(d.data, samples.data(), 10), 10);
     EXPECT_EQ(audio_xa.write_avail(d.data), 15u * 1536);
-    // A blocking write of a second of sound waits while the ring is full and takes it all.
+    // A blocking write of a second of sound takes it all.
     EXPECT_EQ(audio_xa.write(d.data, samples.data(), samples.size() * 4),
               (ssize_t)(samples.size() * 4));
     EXPECT_TRUE(audio_xa.alive(d.data));
@@ -84,6 +89,105 @@ TEST(XAudio, NonBlockingWritesStopAtAFullRing)
     EXPECT_EQ(audio_xa.write(d.data, samples.data(), samples.size() * 4), (ssize_t)avail);
     EXPECT_EQ(audio_xa.write_avail(d.data), 0u);
     EXPECT_EQ(audio_xa.write(d.data, samples.data(), 64), 0);
+}
+
+// Stereo frames numbered from `first` (both channels), as the device's output shows them.
+std::vector<float> numbered(size_t frames, float first)
+{
+    std::vector<float> out(frames * 2);
+    for (size_t i = 0; i < frames; i++)
+        out[2 * i] = out[2 * i + 1] = first + (float)i;
+    return out;
+}
+
+// The left channel of what the device played, its silence left out.
+std::vector<float> sounding(const std::vector<float> &played)
+{
+    std::vector<float> out;
+    for (size_t i = 0; i < played.size(); i += 2)
+        if (played[i] != 0.0f)
+            out.push_back(played[i]);
+    return out;
+}
+
+// Dummy devices opened while it lives play only when the test says so.
+struct DrivenClock
+{
+    DrivenClock()
+    {
+        qv_xaudio2_test::drive_clock(true);
+    }
+    ~DrivenClock()
+    {
+        qv_xaudio2_test::drive_clock(false);
+    }
+};
+
+struct DrivenDevice : DrivenClock, Driver
+{
+    DrivenDevice() : Driver(48000, 64) {}
+};
+
+// A sound server's stream can start playing a second or two after it opened: until the device has
+// played a buffer, a write that finds the ring full drops the rest instead of holding the game (it
+// waited until the stall limit, then failed and the game went silent). The ring's sound plays once
+// the device starts, and writes queue again after it.
+TEST(XAudio, ADeviceNotYetPlayingDropsWhatTheRingCannotHold)
+{
+    DrivenDevice d;
+    ASSERT_NE(d.data, nullptr);
+    const size_t ring = audio_xa.write_avail(d.data) / 8; // 15 buffers of 192 frames
+    ASSERT_EQ(ring, 15u * 192);
+    const std::vector<float> first = numbered(ring + 5 * 192, 1.0f);
+    EXPECT_EQ(audio_xa.write(d.data, first.data(), first.size() * 4), (ssize_t)(first.size() * 4));
+    EXPECT_EQ(audio_xa.write_avail(d.data), 0u);
+
+    std::vector<float> played;
+    qv_xaudio2_test::play(ring + 512, &played);
+    const std::vector<float> heard = sounding(played);
+    ASSERT_EQ(heard.size(), ring);
+    for (size_t i = 0; i < ring; i++)
+        ASSERT_EQ(heard[i], 1.0f + (float)i) << i;
+
+    const std::vector<float> next = numbered(192, 100000.0f);
+    EXPECT_EQ(audio_xa.write(d.data, next.data(), next.size() * 4), (ssize_t)(next.size() * 4));
+    played.clear();
+    qv_xaudio2_test::play(1024, &played);
+    EXPECT_EQ(sounding(played), sounding(next));
+}
+
+// Once the device plays, a full ring holds the writer until the device makes room: nothing the
+// game wrote is dropped.
+TEST(XAudio, APlayingDeviceHoldsTheWriterAndDropsNothing)
+{
+    DrivenDevice d;
+    ASSERT_NE(d.data, nullptr);
+    const std::vector<float> start = numbered(192, 1.0f);
+    ASSERT_EQ(audio_xa.write(d.data, start.data(), start.size() * 4), (ssize_t)(start.size() * 4));
+    std::vector<float> played;
+    qv_xaudio2_test::play(512, &played);
+    ASSERT_EQ(sounding(played), sounding(start));
+
+    // A second of sound, 17 rings' worth, from a thread of its own while the device plays on.
+    const std::vector<float> second = numbered(48000, 1000.0f);
+    std::atomic<bool> done{false};
+    ssize_t written = 0;
+    std::thread writer(
+        [&]
+        {
+            written = audio_xa.write(d.data, second.data(), second.size() * 4);
+            done = true;
+        });
+    played.clear();
+    while (!done)
+    {
+        qv_xaudio2_test::play(512, &played);
+        std::this_thread::yield();
+    }
+    writer.join();
+    qv_xaudio2_test::play(48000, &played);
+    EXPECT_EQ(written, (ssize_t)(second.size() * 4));
+    EXPECT_EQ(sounding(played), sounding(second));
 }
 
 } // namespace

@@ -481,3 +481,70 @@ TEST_F(GlDisplay, MenuFrameFillsThePictureAfterASmallDraw)
         green_pixels += rgb[i] < 16 && rgb[i + 1] > 240 && rgb[i + 2] < 16;
     EXPECT_EQ(green_pixels, (size_t)w * h);
 }
+
+namespace
+{
+
+// The texels of one level of a texture, read through a framebuffer (RGBA bytes, rows from the
+// bottom).
+std::vector<uint8_t> texture_level(GLuint tex, GLint level, unsigned w, unsigned h)
+{
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, level);
+    std::vector<uint8_t> px((size_t)w * h * 4, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glReadPixels(0, 0, (GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    return px;
+}
+
+} // namespace
+
+// A mipmapped texture's smaller levels are made by the driver, not drawn by GL: they hold what
+// glGenerateMipmap makes of the same picture (within a step of rounding), for a square picture and
+// for one whose sides are not powers of two.
+TEST_F(GlDisplay, MipmapsAreTheLevelsGlWouldGenerate)
+{
+    video_state_get_ptr()->use_rgba = true;
+    struct Size
+    {
+        unsigned w, h;
+    };
+    for (Size size : {Size{8, 8}, Size{12, 6}, Size{5, 3}})
+    {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        std::vector<uint32_t> picture((size_t)size.w * size.h);
+        for (size_t i = 0; i < picture.size(); i++)
+            picture[i] = 0xFF000000u | (uint32_t)((i * 37) & 0xFF) << 16 |
+                         (uint32_t)((i * 91 + 11) & 0xFF) << 8 | (uint32_t)((i * 53) & 0xFF);
+        GLuint ours = 0, gl = 0;
+        glGenTextures(1, &ours);
+        glGenTextures(1, &gl);
+        gl_load_texture_image(nullptr, ours, SHADER_WRAP_EDGE, 2, 4, size.w, size.h, picture.data(),
+                              4);
+        glBindTexture(GL_TEXTURE_2D, gl);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)size.w, (GLsizei)size.h, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, picture.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        unsigned w = size.w, h = size.h;
+        for (GLint level = 1; w > 1 || h > 1; level++)
+        {
+            w = std::max(1u, w / 2);
+            h = std::max(1u, h / 2);
+            const std::vector<uint8_t> a = texture_level(ours, level, w, h);
+            const std::vector<uint8_t> b = texture_level(gl, level, w, h);
+            int worst = 0;
+            for (size_t i = 0; i < a.size(); i++)
+                worst = std::max(worst, std::abs((int)a[i] - (int)b[i]));
+            EXPECT_LE(worst, 1) << "level " << level;
+            EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](uint8_t c) { return c != 0; }))
+                << "level " << level << " is empty";
+        }
+        glDeleteTextures(1, &ours);
+        glDeleteTextures(1, &gl);
+    }
+}
