@@ -64,6 +64,7 @@ std::string edgeShadeFunction()
 {
     // The branches on the sample count are the whole draw's; a software rasteriser computes both
     // sides of a select, so they are branches rather than selects.
+    const std::string first = std::to_string(graphics::triangleEdges::MajorOnFirstQuarter);
     return "highp ivec4 edgeShadeAt()\n{\n"
            "  highp int n = uEdgeSamples;\n"
            "  bool pow2 = (n & (n - 1)) == 0;\n"
@@ -73,13 +74,16 @@ std::string edgeShadeFunction()
            "    else p = ivec2(edgeFloorDiv(edgeSample.x, n), edgeFloorDiv(edgeSample.y, n));\n"
            "  }\n"
            "  highp int flags = vEdgeX.w;\n"
-           "  highp int m = 4 * p.y + ((flags & 1024) != 0 ? 0 : 3) - vEdgeY.x;\n"
+           "  bool first = (flags & " +
+           first +
+           ") != 0;\n"
+           "  highp int m = 4 * p.y + (first ? 0 : 3) - vEdgeY.x;\n"
            "  highp int b = (vEdgeX.x & 8191) + m * (vEdgeSlope.x & 8191);\n"
            "  highp int c = (vEdgeX.x >> 13) + m * (vEdgeSlope.x >> 13) + (b >> 13);\n"
            "  highp int xfrac = ((c & 7) << 5) | ((b & 8191) >> 8);\n"
            "  highp ivec4 dx = vEdgeShadeDx, de = vEdgeShadeDe;\n"
            "  highp ivec4 diff = (de >> 9) - (vEdgeShadeDy >> 9);\n"
-           "  diff = (flags & 1024) != 0 ? ivec4(0) : (diff << 8) + (diff << 7);\n"
+           "  diff = first ? ivec4(0) : (diff << 8) + (diff << 7);\n"
            "  highp ivec4 line = vEdgeShade + (p.y - (vEdgeY.x >> 2)) * de;\n"
            "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * ((dx >> 8) & ~1)) & ~0x3FF) +\n"
            "                  (p.x - (c >> 3)) * dx;\n"
@@ -190,6 +194,19 @@ std::string edgeCoverageCall()
     return "  highp int edgeColumn = edgeCoverage();\n";
 }
 
+// A record with PrimInRecord holds the primitive colour its triangle was drawn with in its last
+// slope word, red in the top byte; the combiner's reads of uPrimColor after this take that
+// colour, as the uniform holds it (the same product of the byte and 1/255), and the uniform's
+// for vertices without such a record.
+std::string edgePrimColor()
+{
+    return "  lowp vec4 recordPrimColor = uPrimColor;\n"
+           "  if (uEdgeSamples != 0 && (vEdgeX.w & 512) != 0)\n"
+           "    recordPrimColor = vec4((ivec4(vEdgeSlope.w) >> ivec4(24, 16, 8, 0)) & 255) * "
+           "0.0039215689;\n"
+           "#define uPrimColor recordPrimColor\n";
+}
+
 // In fill mode (the reach rule) edgeColumn is the pixel's column, which picks its fill pixel;
 // otherwise the shade is taken as the RDP takes it at a pixel.
 std::string edgeShadeColor()
@@ -208,7 +225,9 @@ std::string edgeShadeColor()
            // level more keeps a value on a level from falling below it): 256 to 383 saturate,
            // 384 to 511 give 0.
            "      highp vec4 level;\n"
-           "      if ((flags & 512) != 0) level = vec4((edgeShadeAt() >> 16) & 511);\n"
+           "      if ((flags & " +
+           std::to_string(graphics::triangleEdges::ShadePlanes) +
+           ") != 0) level = vec4((edgeShadeAt() >> 16) & 511);\n"
            "      else level = mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n"
            "      shadeColor = min(level, 255.0) * (1.0 - step(384.0, level)) / 255.0;\n"
            "    }\n"
