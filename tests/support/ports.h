@@ -66,9 +66,10 @@ private:
     unsigned held = 0;
 };
 
-// The port of the unconnected UDP socket that process `pid` holds on 127.0.0.1, 0 when it holds
-// none (read from /proc: the process's socket descriptors and the system's UDP table).
-inline unsigned loopback_udp_port_of(pid_t pid)
+// The port of the unconnected UDP socket that process `pid` holds on the address (host order,
+// 127.0.0.1 unless told), 0 when it holds none (read from /proc: the process's socket descriptors
+// and the system's UDP table).
+inline unsigned loopback_udp_port_of(pid_t pid, uint32_t address = INADDR_LOOPBACK)
 {
     std::set<unsigned long> inodes;
     std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
@@ -94,8 +95,7 @@ inline unsigned loopback_udp_port_of(pid_t pid)
         if (std::sscanf(table.c_str() + at + 1,
                         " %*u: %x:%x %x:%x %*x %*x:%*x %*x:%*x %*x %*u %*u %lu", &local_ip,
                         &local_port, &remote_ip, &remote_port, &inode) == 5 &&
-            inodes.count(inode) && ntohl(local_ip) == INADDR_LOOPBACK && remote_ip == 0 &&
-            remote_port == 0)
+            inodes.count(inode) && ntohl(local_ip) == address && remote_ip == 0 && remote_port == 0)
             found = local_port;
     }
     return found;

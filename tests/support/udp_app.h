@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/app_process.h"
+#include "support/ports.h"
 
 namespace udp_app
 {
@@ -32,13 +33,16 @@ inline std::string home()
     return app_process::test_home();
 }
 
-// One quorvane_app process with the command interface on a port of its own. It is asked to stop
-// (SIGTERM) when the App goes, and killed only when it has not ended within the hang guard.
+// One quorvane_app process with the command interface on a port of its own: the port given, or
+// with 0 one of the system's choice, read back from the running app (port()), so that no other
+// program can take it before the app binds it. It is asked to stop (SIGTERM) when the App goes,
+// and killed only when it has not ended within the hang guard.
 class App
 {
 public:
     App(const std::string &dir, int port, bool with_content, const std::string &extra_config = "",
         const std::vector<std::string> &extra_args = {})
+        : port_(port)
     {
         std::string cfg = dir + "/cmd.cfg";
         // The first value of a key counts: the test's own settings come first. The commands need
@@ -74,9 +78,17 @@ public:
     {
         return *process_;
     }
+    // The command interface's port (0 when the app ended before it bound one of its choice).
+    int port()
+    {
+        if (port_ == 0)
+            port_ = (int)command_port_of(*process_);
+        return port_;
+    }
 
 private:
     std::unique_ptr<app_process::Process> process_;
+    int port_;
 };
 
 // Requests and their replies over UDP. The app answers the requests in the order they came, and
@@ -223,19 +235,6 @@ private:
     app_process::Process *app_;
     unsigned markers_ = 0;
 };
-
-inline int free_udp_port()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 } // namespace udp_app
 

@@ -65,7 +65,7 @@ TEST(CheevosApp, UnlockAndLeaderboardReachTheService)
                          "\"\n"
                          "cheevos_verbose_enable = \"true\"\nconfig_save_on_exit = \"true\"\n";
     {
-        udp_app::App app(dir, udp_app::free_udp_port(), true, config);
+        udp_app::App app(dir, 0, true, config);
         EXPECT_TRUE(app_process::wait_until(
             [&] { return count_lines(service, "POST /dorequest.php?r=awardachievement") >= 2; },
             60s));

@@ -39,7 +39,6 @@ protected:
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = app_process::test_home() + "/content_e2e_" + info->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
-        port = udp_app::free_udp_port();
     }
 
     // Starts the app with the command interface on; extra_env as for app_process::Process.
@@ -48,18 +47,20 @@ protected:
                                                 const std::string &extra_config = "")
     {
         std::string cfg = dir + "/cmd.cfg";
-        write_file(
-            cfg,
-            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n" +
-                "savestate_auto_save = \"false\"\nquit_press_twice = \"false\"\n" + extra_config);
+        write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"0\"\n"
+                        "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                        "savestate_auto_save = \"false\"\nquit_press_twice = \"false\"\n" +
+                            extra_config);
         std::vector<std::string> full_env = {"XDG_DATA_HOME=" + dir + "/data",
                                              "TESTCORE_TRACE=" + dir + "/trace.txt"};
         full_env.insert(full_env.end(), env.begin(), env.end());
         std::vector<std::string> args = {QUORVANE_APP, "-L",   TESTCORE_PATH,
                                          "-c",         cfg,    "--log-file=" + dir + "/log.txt",
                                          "-v",         content};
-        return std::make_unique<app_process::Process>(args, dir + "/stdout.txt", full_env);
+        auto app = std::make_unique<app_process::Process>(args, dir + "/stdout.txt", full_env);
+        // The command interface binds a port of the system's choice, read back from the app.
+        port = (int)command_port_of(*app);
+        return app;
     }
 
     // Quits through the command interface: the run loop ends between two frames and the exit
@@ -270,8 +271,8 @@ TEST_F(ContentE2E, StateSaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn)
     ASSERT_EQ(std::system(("mkdir -p '" + states + "'").c_str()), 0);
     write_file(states + "/content.state", "the old state");
     std::string cfg = dir + "/cmd.cfg";
-    write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                        "\"\nconfig_save_on_exit = \"false\"\nsavestate_auto_save = \"false\"\n");
+    write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"0\"\n"
+                    "config_save_on_exit = \"false\"\nsavestate_auto_save = \"false\"\n");
     // The state is 3896 bytes. The program writes no log here: a verbose log would pass the limit
     // before the save.
     struct rlimit old_limit, limit;
@@ -284,6 +285,7 @@ TEST_F(ContentE2E, StateSaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn)
                                  dir + "/content.bin"},
         dir + "/stdout.txt", std::vector<std::string>{"XDG_DATA_HOME=" + dir + "/data"});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    port = (int)command_port_of(*app);
 
     udp_app::Client c(port, app.get());
     ASSERT_TRUE(c.wait_ready());

@@ -39,12 +39,12 @@ TEST(SetShaderOverUdp, OnlyPathsInsideTheShaderFolderApply)
     udp_app::write_file(dir + "/content.bin", std::string(100, 'c'));
     ASSERT_TRUE(twopass::write_files(dir + "/shaders"));
     ASSERT_TRUE(twopass::write_files(dir));
-    int port = udp_app::free_udp_port();
     udp_app::App app(
-        dir, port, true,
+        dir, 0, true,
         "video_driver = \"gl\"\nvideo_shader_dir = \"" + dir +
             "/shaders\"\nvideo_shader_enable = \"true\"\nvideo_font_enable = \"false\"\n");
-    udp_app::Client c(port);
+    ASSERT_NE(app.port(), 0) << read_text(dir + "/log.txt");
+    udp_app::Client c(app.port());
     ASSERT_TRUE(c.wait_ready());
     std::string log = dir + "/log.txt";
 

@@ -36,10 +36,9 @@ TEST(LanguageE2E, CommandInterfaceLineInTheConfiguredLanguage)
     {
         SCOPED_TRACE(c.name);
         const std::string dir = fresh_dir(c.name);
-        const int port = udp_app::free_udp_port();
-        udp_app::App app(dir, port, true,
-                         "user_language = \"" + std::to_string(c.language) + "\"\n");
-        const std::string want = std::string(c.line) + " " + std::to_string(port) + ".";
+        // Port 0: the system picks the port; the line names the port asked for.
+        udp_app::App app(dir, 0, true, "user_language = \"" + std::to_string(c.language) + "\"\n");
+        const std::string want = std::string(c.line) + " 0.";
         EXPECT_TRUE(app_process::wait_for_text(dir + "/log.txt", want, std::chrono::seconds(30)))
             << app_process::read_file(dir + "/log.txt");
     }

@@ -39,7 +39,6 @@ protected:
                                dir + "/playlists'")
                                   .c_str()),
                   0);
-        port = udp_app::free_udp_port();
     }
 
     // One start of the app on the zipped game. The menu is the touch menu with only the rows
@@ -47,33 +46,36 @@ protected:
     std::unique_ptr<app_process::Process> start(const std::string &server_url)
     {
         std::string cfg = dir + "/walk.cfg";
-        write_file(
-            cfg,
-            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                "savestate_auto_save = \"false\"\nsavestate_auto_load = \"false\"\n"
-                "video_driver = \"null\"\nmenu_driver = \"ziva\"\ndudarozudi_show_nav_bar = "
-                "\"false\"\n"
-                "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
-                "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
-                "content_show_playlists = \"false\"\ncontent_show_add_entry = \"1\"\n"
-                "content_show_netplay = \"false\"\nmenu_show_online_updater = \"true\"\n"
-                "menu_show_core_updater = \"true\"\nmenu_show_legacy_thumbnail_updater = "
-                "\"false\"\n"
-                "bitgui_browser_directory = \"" +
-                dir + "/roms\"\nplaylist_directory = \"" + dir +
-                "/playlists\"\nthumbnails_directory = \"" + dir +
-                "/thumbs\"\nvantric_directory = \"" + dir + "/cores\"\nthumbnails_server_url = \"" +
-                server_url + "\"\ncore_updater_buildbot_cores_url = \"" + server_url + "\"\n" +
-                "core_updater_auto_extract_archive = \"true\"\nvantric_info_path = \"" + dir +
-                "/info\"\n");
+        write_file(cfg,
+                   "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"0\"\n"
+                   "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                   "savestate_auto_save = \"false\"\nsavestate_auto_load = \"false\"\n"
+                   "video_driver = \"null\"\nmenu_driver = \"ziva\"\ndudarozudi_show_nav_bar = "
+                   "\"false\"\n"
+                   "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
+                   "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
+                   "content_show_playlists = \"false\"\ncontent_show_add_entry = \"1\"\n"
+                   "content_show_netplay = \"false\"\nmenu_show_online_updater = \"true\"\n"
+                   "menu_show_core_updater = \"true\"\nmenu_show_legacy_thumbnail_updater = "
+                   "\"false\"\n"
+                   "bitgui_browser_directory = \"" +
+                       dir + "/roms\"\nplaylist_directory = \"" + dir +
+                       "/playlists\"\nthumbnails_directory = \"" + dir +
+                       "/thumbs\"\nvantric_directory = \"" + dir +
+                       "/cores\"\nthumbnails_server_url = \"" + server_url +
+                       "\"\ncore_updater_buildbot_cores_url = \"" + server_url + "\"\n" +
+                       "core_updater_auto_extract_archive = \"true\"\nvantric_info_path = \"" +
+                       dir + "/info\"\n");
         std::vector<std::string> env = {"XDG_DATA_HOME=" + dir + "/data", "HOME=" + dir + "/home",
                                         "TESTCORE_TRACE=" + dir + "/trace.txt"};
         std::vector<std::string> args = {QUORVANE_APP,  "-L",
                                          TESTCORE_PATH, "-c",
                                          cfg,           "--log-file=" + dir + "/log.txt",
                                          "-v",          dir + "/game.zip#rom.bin"};
-        return std::make_unique<app_process::Process>(args, dir + "/stdout.txt", env);
+        auto app = std::make_unique<app_process::Process>(args, dir + "/stdout.txt", env);
+        // The command interface binds a port of the system's choice, read back from the app.
+        port = (int)command_port_of(*app);
+        return app;
     }
 
     void stop(app_process::Process &p)

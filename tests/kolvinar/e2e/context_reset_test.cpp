@@ -25,6 +25,7 @@
 
 #include "support/app_process.h"
 #include "support/egl_headless.h"
+#include "support/ports.h"
 #include "support/testroms.h"
 
 namespace fs = std::filesystem;
@@ -34,19 +35,6 @@ namespace
 {
 
 using testsupport::testroms_dir;
-
-int free_udp_port()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A command over the app's UDP interface; its reply, or "" after `wait` (commands such as
 // FULLSCREEN_TOGGLE have none). The app reads its commands once per pass of the run loop; a pass
@@ -137,14 +125,13 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         fs::create_directories(dir / "shots");
-        port = free_udp_port();
         const fs::path cfg = dir / "app.cfg";
         app_process::write_file(
             cfg.string(),
             "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
             "video_font_enable = \"false\"\nvantric_log_level = \"0\"\n"
-            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
-                std::to_string(port) + "\"\n" + extra_config);
+            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"0\"\n" +
+                extra_config);
         log = (dir / "app.log").string();
         out = (dir / "app.txt").string();
         // The leak checker's thread-stopping step crashes at this app's exit when it runs as a
@@ -157,6 +144,9 @@ protected:
                 "XDG_DATA_HOME=" + (dir / "data").string(),
                 "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
         ASSERT_TRUE(app->started());
+        // The command interface binds a port of the system's choice, read back from the app.
+        port = (int)command_port_of(*app);
+        ASSERT_NE(port, 0) << app_process::read_file(log);
         ASSERT_TRUE(app_process::wait_for_text(log, reset, 120s)) << app_process::read_file(log);
     }
 

@@ -4,7 +4,11 @@
 // file is damaged or belongs to another driver.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstdarg>
 
 #include <algorithm>
 #include <cinttypes>
@@ -18,6 +22,38 @@
 #include "Graphics/OpenGLContext/opengl_GLFunctions.h"
 #include "combiner_scene.h"
 #include "glsm/glsmsym.h"
+
+// A writer that replaces a file just after it was opened by name: armed for one path, the first
+// open of that path renames the replacement over it once the descriptor exists.
+static std::string g_replace_after_open, g_replacement;
+
+static int replace_after_open(int fd, const char *path)
+{
+    if (fd >= 0 && !g_replace_after_open.empty() && g_replace_after_open == path)
+    {
+        g_replace_after_open.clear();
+        std::rename(g_replacement.c_str(), path);
+    }
+    return fd;
+}
+
+#define QV_OPEN_HOOK(name)                                                                         \
+    extern "C" int name(const char *path, int flags, ...)                                          \
+    {                                                                                              \
+        mode_t mode = 0;                                                                           \
+        if (flags & (O_CREAT | O_TMPFILE))                                                         \
+        {                                                                                          \
+            va_list ap;                                                                            \
+            va_start(ap, flags);                                                                   \
+            mode = va_arg(ap, mode_t);                                                             \
+            va_end(ap);                                                                            \
+        }                                                                                          \
+        using open_fn = int (*)(const char *, int, ...);                                           \
+        static open_fn real = reinterpret_cast<open_fn>(dlsym(RTLD_NEXT, #name));                  \
+        return replace_after_open(real(path, flags, mode), path);                                  \
+    }
+QV_OPEN_HOOK(open)
+QV_OPEN_HOOK(open64)
 
 namespace
 {
@@ -223,6 +259,29 @@ TEST_F(ShaderStorage, SecondRunLoadsWithoutCompiling)
     drawStoredRows();
     EXPECT_EQ(g_combinerCompiles, 0);
     stopRun();
+}
+
+// The shaders file read is the one opened: a file put in its place just after the open (here a
+// damaged one) is never what is loaded, so the stored programs load without a compile.
+TEST_F(ShaderStorage, TheShadersFileReadIsTheOneOpened)
+{
+    const fs::path file = shadersFolder() / fileName("shaders");
+    const std::string pristine = readFile(cacheFolder() / "pristine.shaders");
+    ASSERT_FALSE(pristine.empty()) << "the first run kept a copy of its file";
+    writeFile(file, pristine);
+    const fs::path damaged = shadersFolder() / "damaged.shaders";
+    writeFile(damaged, pristine.substr(0, 12));
+    g_replacement = damaged.string();
+    g_replace_after_open = file.string();
+    startRun();
+    const bool replaced = g_replace_after_open.empty();
+    g_replace_after_open.clear();
+    EXPECT_TRUE(replaced) << "the file was not opened by its name";
+    EXPECT_EQ(g_combinerCompiles, 0) << "the programs came from the file put in its place";
+    drawStoredRows();
+    stopRun();
+    writeFile(file, pristine);
+    fs::remove(damaged);
 }
 
 // Damaged or foreign shaders files: the programs come from the keys, draw correctly, and the

@@ -27,7 +27,6 @@ namespace
 
 using udp_app::App;
 using udp_app::Client;
-using udp_app::free_udp_port;
 using udp_app::home;
 using udp_app::write_file;
 
@@ -80,7 +79,6 @@ protected:
         for (size_t i = 0; i < content.size(); i++)
             content[i] = (char)(i * 13 + 5);
         write_file(dir + "/content.bin", content);
-        port = free_udp_port();
     }
     // Runs the app on the test core for at most `frames` frames with the stdin interface on (and
     // the extra configuration lines), standard input read from `input`; its exit status. Its
@@ -100,12 +98,13 @@ protected:
     }
 
     std::string dir;
-    int port = 0;
 };
 
 TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
 {
-    App app(dir, port, true);
+    App app(dir, 0, true);
+    const int port = app.port();
+    ASSERT_NE(port, 0);
     Client c(port);
     ASSERT_TRUE(c.wait_ready());
     EXPECT_TRUE(bound_to_loopback_only(port));
@@ -160,32 +159,19 @@ TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
 // A setting can name another address to bind to; the socket is then bound there and nowhere else.
 TEST_F(CommandInterface, BindAddressComesFromTheSetting)
 {
-    App app(dir, port, false, "network_cmd_address = \"127.0.0.2\"\n");
-    char want[32], loopback[32];
-    std::snprintf(want, sizeof want, "0200007F:%04X", port);
-    std::snprintf(loopback, sizeof loopback, "0100007F:%04X", port);
-    bool bound = false, on_loopback = false;
-    app_process::wait_until(
-        [&]
-        {
-            std::ifstream f("/proc/net/udp");
-            std::string line;
-            while (std::getline(f, line))
-            {
-                bound |= line.find(want) != std::string::npos;
-                on_loopback |= line.find(loopback) != std::string::npos;
-            }
-            return bound;
-        },
-        std::chrono::seconds(10));
-    EXPECT_TRUE(bound);
-    EXPECT_FALSE(on_loopback);
+    App app(dir, 0, false, "network_cmd_address = \"127.0.0.2\"\n");
+    const pid_t pid = app.process().pid();
+    unsigned bound = 0;
+    app_process::wait_until([&] { return (bound = loopback_udp_port_of(pid, 0x7F000002)) != 0; },
+                            std::chrono::seconds(10));
+    EXPECT_NE(bound, 0u);
+    EXPECT_EQ(loopback_udp_port_of(pid), 0u);
 }
 
 TEST_F(CommandInterface, NoContentRunsTheDummyCore)
 {
-    App app(dir, port, false);
-    Client c(port);
+    App app(dir, 0, false);
+    Client c(app.port());
     ASSERT_TRUE(c.wait_ready());
     EXPECT_EQ(c.ask("GET_STATUS"), "GET_STATUS CONTENTLESS");
     EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"),
@@ -223,12 +209,15 @@ TEST_F(CommandInterface, AHotkeyCommandReadAtStartIsNotFlushed)
 
 TEST_F(CommandInterface, CommandSender)
 {
+    // The receiver's own port, of the system's choice.
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
     ASSERT_EQ(bind(fd, (sockaddr *)&a, sizeof a), 0);
+    ASSERT_EQ(getsockname(fd, (sockaddr *)&a, &len), 0);
+    const int port = ntohs(a.sin_port);
     std::string base = std::string("'") + QUORVANE_APP + "' --command ";
     EXPECT_EQ(
         std::system((base + "'PAUSE_TOGGLE;127.0.0.1;" + std::to_string(port) + "' >/dev/null 2>&1")

@@ -29,7 +29,6 @@ namespace
 
 using namespace std::chrono_literals;
 using udp_app::Client;
-using udp_app::free_udp_port;
 using udp_app::home;
 using udp_app::write_file;
 
@@ -56,7 +55,6 @@ protected:
         dir = home() + "/cmds_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         write_file(dir + "/content.bin", std::string(512, 'q'));
-        port = free_udp_port();
     }
     // Pauses the running app and returns the frame counter it stopped at. The app answers the
     // command interface before its core ran a frame, so the pause waits for the first frame.
@@ -95,7 +93,6 @@ protected:
         return reached && c.steady_frame_counter() == frame;
     }
     std::string dir;
-    int port = 0;
 };
 
 // Successful loads of a state into the test core (system RAM offset 0x1C).
@@ -110,8 +107,8 @@ long unserialize_count(Client &c)
 // read by a task and applied after that frame, so the paused core shows the saved frame.
 TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 {
-    App app(dir, port, true);
-    Client c(port);
+    App app(dir, 0, true);
+    Client c(app.port());
     ASSERT_TRUE(c.wait_ready());
     long at = pause(c);
     ASSERT_GT(at, 0);
@@ -128,9 +125,8 @@ TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 
 TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
 {
-    App app(dir, port, true,
-            "cheevos_enable = \"true\"\ncheevos_hardcore_mode_enable = \"true\"\n");
-    Client c(port);
+    App app(dir, 0, true, "cheevos_enable = \"true\"\ncheevos_hardcore_mode_enable = \"true\"\n");
+    Client c(app.port());
     ASSERT_TRUE(c.wait_ready());
     c.send("SAVE_STATE");
     ASSERT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
@@ -155,9 +151,9 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
 TEST_F(CommandsE2E, RewindStepsBackOneFramePerPress)
 {
     App app(
-        dir, port, true,
+        dir, 0, true,
         "rewind_enable = \"true\"\nrewind_granularity = \"1\"\nrewind_buffer_size = \"4000000\"\n");
-    Client c(port);
+    Client c(app.port());
     ASSERT_TRUE(c.wait_ready());
     long at = pause(c);
     advance(c, 5);

@@ -36,14 +36,14 @@ std::vector<std::string> lines_of(const std::string &path)
 // one frame and merge. The core keeps running in the menu here, and each press waits until the
 // core has run two frames after it was read: every press then has a frame of its own, with a
 // frame without it before the next.
-std::vector<std::string> run(int port, bool flip)
+std::vector<std::string> run(bool flip)
 {
     std::string dir = udp_app::home() + "/menu_commands";
     EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     udp_app::write_file(dir + "/content.bin", std::string(64, 'x'));
     {
         // Only the rows the walk passes through are shown in the main menu.
-        udp_app::App app(dir, port, true,
+        udp_app::App app(dir, 0, true,
                          "config_save_on_exit = \"true\"\nmenu_driver = \"ziva\"\n"
                          "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
                          "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
@@ -53,7 +53,7 @@ std::vector<std::string> run(int port, bool flip)
                          // Without the navigation bar the touch menu shows the plain main menu
                          // (with Settings) rather than its tab of actions.
                          "dudarozudi_show_nav_bar = \"false\"\n");
-        udp_app::Client client(port, &app.process());
+        udp_app::Client client(app.port(), &app.process());
         if (!client.wait_ready())
         {
             ADD_FAILURE() << "the app did not answer";
@@ -99,10 +99,10 @@ std::vector<std::string> run(int port, bool flip)
 
 TEST(MenuCommands, FlippingABoolSettingChangesOnlyItsLine)
 {
-    // Both runs use the same folder and port, so that only the menu's work can tell them apart.
-    int port = udp_app::free_udp_port();
-    std::vector<std::string> plain = run(port, false);
-    std::vector<std::string> flipped = run(port, true);
+    // Both runs use the same folder and settings, so that only the menu's work can tell them
+    // apart.
+    std::vector<std::string> plain = run(false);
+    std::vector<std::string> flipped = run(true);
     ASSERT_FALSE(plain.empty());
     ASSERT_EQ(plain.size(), flipped.size());
     std::vector<std::string> changed;
@@ -127,13 +127,12 @@ TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
     for (int downs = 0; downs < 2; downs++)
     {
         std::string png = dir + "/shot" + std::to_string(downs) + ".png";
-        int port = udp_app::free_udp_port();
         udp_app::App app(
-            dir, port, true,
+            dir, 0, true,
             "menu_driver = \"ziva\"\nvideo_driver = \"gl\"\nvideo_gpu_screenshot = \"true\"\n"
             "menu_pause_vantric = \"false\"\nmenu_enable_widgets = \"false\"\n",
             {"--max-frames=400", "--max-frames-ss", "--max-frames-ss-path=" + png});
-        udp_app::Client client(port, &app.process());
+        udp_app::Client client(app.port(), &app.process());
         ASSERT_TRUE(client.wait_ready()) << "the app did not answer";
         auto frames = [&](long n)
         {

@@ -147,8 +147,9 @@ struct CombinerProgramBuilder::Parts
     // nothing); empty where the program dithers no alpha.
     std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither,
         callDitherNoNoise, ditherValues, ditherValuesNoNoise, fragmentBlendMux;
-    // writeColor16: the 16-bit colour image's steps taken of the blender's result (not in GLES 2).
-    std::string headerDither, shaderDither, writeColor16;
+    // writeColor16: the 16-bit colour image's steps taken of the blender's result (not in GLES 2),
+    // by rdpColor16 (or its NoNoise twin).
+    std::string headerDither, shaderDither, writeColor16, rdpColor16, rdpColor16NoNoise;
     std::string headerNoise, shaderNoise;
     std::string headerWriteDepth, shaderWriteDepth, headerDepthCompare, shaderN64DepthCompare,
         shaderN64DepthRender;
@@ -237,14 +238,18 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     s += "  lowp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
          "vShadeColorNoperspective;\n";
     if (edges)
-        s += edgeShadeColor();
-    // The combiner's sums are 9-bit: N9 is the sum as the RDP keeps it (to the nearest step,
-    // modulo 512). As a result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums)
-    // give 0; read back by the next cycle, 384 up are negative as A, B or D and 256 up as C.
-    s += "#define N9(x) mod(floor((x) * 255.0 + 0.5), 512.0)\n"
-         "#define CLAMP9(x) (min(N9(x) / 255.0, 1.0) * (1.0 - step(383.5, N9(x))))\n"
-         "#define SEXT9ABD(x) ((N9(x) - 512.0 * step(383.5, N9(x))) / 255.0)\n"
-         "#define SEXT9C(x) ((N9(x) - 512.0 * step(255.5, N9(x))) / 255.0)\n";
+        s += edgeShadeColor() + edgePrimColor();
+    // The combiner's sums are 9-bit: the RDP keeps a sum to the nearest step, modulo 512. As a
+    // result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums) give 0; read back by
+    // the next cycle, 384 up are negative as A, B or D and 256 up as C. WRAP9 takes the steps v
+    // (whole numbers) into lo .. lo + 511 at once: from -128 that is the value as A, B or D, and
+    // clamped to 0-255 the saturated sum; from -256 the value as C. Every term is a whole number
+    // well inside a float's bits and 1/512 a power of two, so the wrap is exact in any precision.
+    // A software rasteriser computes lowp and mediump floats in half precision and rounds,
+    // compares and clamps them lane by lane: the combiner and the blender take their sums in the
+    // operands' precision as before, then round, clamp and compare them as highp, which gives the
+    // same values (a half-precision value is exact as highp, and so is its floor or its clamp).
+    s += "#define WRAP9(v, lo) ((v) - 512.0 * floor(((v) - (lo)) * (1.0 / 512.0)))\n";
     return s;
 }
 
@@ -356,23 +361,27 @@ std::string vertexEndText(const opengl::GLInfo &glinfo)
 // buffer's copy in RDRAM and its texels read them back. The patterns' three bits, high first, are
 // bits of the column x and the line y within the pattern (x0, y0 the low bits, x1, y1 the high
 // ones): x0 ^ y0, x0 ^ y1, x1 ^ y1 for the magic square and x0 ^ y0, y1, x1 ^ y1 for the Bayer
-// matrix, worked out at once in place of a table look-up for each pixel.
-std::string rdpColor16Function()
+// matrix, worked out at once in place of a table look-up for each pixel. With c = 8 a + r and d
+// whole numbers, a + (r > d) is floor((c + 7 - d) / 8). A program whose mode dithers without
+// noise leaves the noise out: a software rasteriser would fetch it for every pixel.
+std::string rdpColor16Function(bool noise)
 {
-    return "void rdpColor16(inout lowp vec3 color)\n{\n"
-           "  if (uDither16 < 0) return;\n"
-           "  highp vec3 c = floor(color * 255.0 + 0.5);\n"
-           "  highp float d = 7.0;\n"
-           "  if (uDither16 < 2) {\n"
-           "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
-           "    highp ivec2 h = p >> 1;\n"
-           "    highp int t = ((p.x ^ p.y) & 1) << 2 | (h.x ^ h.y);\n"
-           "    d = float(t | (uDither16 == 0 ? (p.x ^ h.y) & 1 : h.y) << 1);\n"
-           "  } else if (uDither16 == 2) {\n"
-           "    d = min(floor(snoise() * 8.0), 7.0);\n"
+    return std::string("void rdpColor16(inout lowp vec3 color)\n{\n"
+                       "  if (uDither16 < 0) return;\n"
+                       "  highp vec3 c = color * 255.0 + 0.5;\n"
+                       "  c = floor(c);\n"
+                       "  highp float d = 7.0;\n"
+                       "  if (uDither16 < 2) {\n"
+                       "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
+                       "    highp ivec2 h = p >> 1;\n"
+                       "    highp int t = ((p.x ^ p.y) & 1) << 2 | (h.x ^ h.y);\n"
+                       "    d = float(t | (uDither16 == 0 ? (p.x ^ h.y) & 1 : h.y) << 1);\n") +
+           (noise ? "  } else if (uDither16 == 2) {\n"
+                    "    d = min(floor(snoise() * 8.0), 7.0);\n"
+                  : "") +
            "  }\n"
-           "  highp vec3 q = min(floor(c / 8.0) + step(d + 0.5, mod(c, 8.0)), 31.0);\n"
-           "  color = (q * 8.0 + floor(q / 4.0)) / 255.0;\n"
+           "  highp vec3 q = min(floor((c + (7.0 - d)) * 0.125), 31.0);\n"
+           "  color = (q * 8.0 + floor(q * 0.25)) / 255.0;\n"
            "}\n";
 }
 
@@ -412,7 +421,8 @@ std::string selectBlenderCycle(const std::string &n)
            "    lowp float a = s1 == 0 ? clampedColor.a : s1 == 1 ? uFogColor.a : s1 == 2 ? "
            "shadeColor.a : 0.0;\n"
            "    lowp float b = s3 == 0 ? 1.0 - a : s3 == 3 ? 0.0 : 1.0;\n"
-           "    lowp vec3 blended = clamp(p * a + m * b, 0.0, 1.0);\n"
+           "    highp vec3 sum = p * a + m * b;\n"
+           "    lowp vec3 blended = clamp(sum, 0.0, 1.0);\n"
            "    clampedColor.rgb = uForceBlendCycle" +
            n + " != 0 ? blended : p;\n  }\n";
 }
@@ -501,9 +511,9 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
         "  quantizeRGB(color);\n}\n"
         "void alphaDither(in lowp float ditherValue, inout lowp float alpha)\n{\n"
         "  alpha = clamp(alpha + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
-        "  quantizeA(alpha);\n}\n" +
-        rdpColor16Function() +
-        "lowp vec3 snoiseRGB()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" + mult +
+        "  quantizeA(alpha);\n}\n"
+        "lowp vec3 snoiseRGB()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
+        mult +
         "  mediump vec2 coordR = mult * ((gl_FragCoord.xy) / uScreenScale / texSize);\n"
         "  mediump vec2 coordG = mult * ((gl_FragCoord.xy + vec2(0.0, 290.0)) / uScreenScale / "
         "texSize);\n"
@@ -558,6 +568,8 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
         p.callDitherNoNoise.clear();
     }
     p.writeColor16 = "  rdpColor16(clampedColor.rgb);\n";
+    p.rdpColor16 = rdpColor16Function(true);
+    p.rdpColor16NoNoise = rdpColor16Function(false);
 }
 
 // ---- depth and lighting ----
@@ -1163,9 +1175,15 @@ void correctSecondStageParams(CombinerStage &stage)
 
 // The first cycle's result as the second reads it: as A, B and D, and as C.
 const char *const kCombinedForTheSecondCycle =
-    "  combined_color = vec4(SEXT9ABD(color1), SEXT9ABD(alpha1));\n"
-    "  combined_c = vec4(SEXT9C(color1), SEXT9C(alpha1));\n";
-const char *const kClamp = "  lowp vec4 clampedColor = CLAMP9(cmbRes);\n";
+    "  highp vec4 firstSteps = vec4(color1, alpha1) * 255.0 + 0.5;\n"
+    "  firstSteps = floor(firstSteps);\n"
+    "  combined_color = WRAP9(firstSteps, -128.0) / 255.0;\n"
+    "  combined_c = WRAP9(firstSteps, -256.0) / 255.0;\n";
+const char *const kClamp =
+    "  highp vec4 cmbSteps = cmbRes * 255.0 + 0.5;\n"
+    "  cmbSteps = floor(cmbSteps);\n"
+    "  lowp vec4 clampedColor = clamp(WRAP9(cmbSteps, -128.0), 0.0, 255.0) / "
+    "255.0;\n";
 // The alpha test, with its value from noise (compare mode 3) unless the key's mode compares
 // without noise.
 const char *const kAlphaTestValue =
@@ -1177,11 +1195,15 @@ const char *const kAlphaTestValueOf = "    lowp float alphaValue;\n"
                                       "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
                                       "      alphaValue = 0.125;\n"
                                       "    } else {\n"
-                                      "      alphaValue = CLAMP9(alpha1);\n";
+                                      "      highp float alphaSteps = alpha1 * 255.0 + 0.5;\n"
+                                      "      alphaSteps = floor(alphaSteps);\n"
+                                      "      alphaValue = clamp(WRAP9(alphaSteps, -128.0), 0.0, "
+                                      "255.0) / 255.0;\n";
 const char *const kAlphaTestDither =
     "      alphaValue = clamp(alphaValue + 7.0 / 255.0 * (alphaDitherValue - 0.5), 0.0, 1.0);\n";
 const char *const kAlphaTestRest = "    }\n"
-                                   "    if (alphaValue < alphaTestValue) discard;\n"
+                                   "    highp float alphaCompared = alphaValue;\n"
+                                   "    if (alphaCompared < alphaTestValue) discard;\n"
                                    "  }\n";
 
 } // namespace
@@ -1238,7 +1260,8 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
         {
             out << "  alpha2 = alpha1;\n";
         }
-        out << "  if (uCvgXAlpha != 0 && alpha2 < 0.125) discard;\n";
+        out << "  highp float cvgAlpha = alpha2;\n"
+               "  if (uCvgXAlpha != 0 && cvgAlpha < 0.125) discard;\n";
         if (color.numStages == 2)
         {
             correctSecondStageParams(color.stage[1]);
@@ -1254,14 +1277,16 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     else
     {
         if (cycleType <= 2)
-            out << "  if (uCvgXAlpha != 0 && alpha1 < 0.125) discard;\n";
+            out << "  highp float cvgAlpha = alpha1;\n"
+                   "  if (uCvgXAlpha != 0 && cvgAlpha < 0.125) discard;\n";
         out << "  lowp vec4 cmbRes = vec4(color1, alpha1);\n";
     }
 
     if (cycleType <= 1)
         out << kClamp;
     else
-        out << "  lowp vec4 clampedColor = clamp(cmbRes, 0.0, 1.0);\n";
+        out << "  highp vec4 cmbSum = cmbRes;\n  lowp vec4 clampedColor = clamp(cmbSum, 0.0, "
+               "1.0);\n";
 
     strShader = out.str();
     return inputs;
@@ -1548,7 +1573,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         out << p.shaderCalcLight;
     out << p.shaderNoise;
     if (C < 2)
-        out << p.shaderDither;
+        out << p.shaderDither << (key.isNoiseFreeKey() ? p.rdpColor16NoNoise : p.rdpColor16);
     out << p.shaderWriteDepth << p.shaderN64DepthCompare << p.shaderN64DepthRender;
     return inputs;
 }

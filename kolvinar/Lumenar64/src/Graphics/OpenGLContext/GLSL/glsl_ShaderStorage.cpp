@@ -34,20 +34,23 @@ namespace
 // The largest storage file read: far above what a game's programs need.
 constexpr size_t kMaxFileSize = size_t(512) << 20;
 
+// Reads the file opened, checked a regular file on its descriptor: a FIFO or device put in its
+// place after a look at the path is never read.
 bool readWholeFile(const std::string &path, std::string &out)
 {
-    if (!regular_or_missing(path.c_str()))
+    FILE *in = fopen_regular(path.c_str());
+    if (in == nullptr)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size_t(size) > kMaxFileSize)
-        return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(size_t(size));
-    return size == 0 || bool(in.read(&out[0], size));
+    long size = -1;
+    bool ok = std::fseek(in, 0, SEEK_END) == 0 && (size = std::ftell(in)) >= 0 &&
+              size_t(size) <= kMaxFileSize && std::fseek(in, 0, SEEK_SET) == 0;
+    if (ok)
+    {
+        out.resize(size_t(size));
+        ok = size == 0 || std::fread(&out[0], 1, size_t(size), in) == size_t(size);
+    }
+    std::fclose(in);
+    return ok;
 }
 
 // Through a temporary name, renamed into place once written in full.
