@@ -2733,6 +2733,20 @@ const CombinerSumCase kCombinerSums[] = {
      {kPrim, kZero, kEnv, kZeroD, kZeroA, kZeroA, kZeroA, kOneA},
      0xC8FF40FFu,
      0xFFFFFFFFu},
+    // The nearest step of each sum, which colours held to 11 bits miss: (240 - 79) 247 / 256
+    // is 155.3 and (144 - 97) 236 / 256 + 144 is 187.3.
+    {"one cycle products take the nearest step",
+     false,
+     {},
+     {kPrim, kEnv, kEnvAlphaC, kZeroD, kZeroA, kZeroA, kZeroA, kOneA},
+     0xF0D1B1FFu,
+     0x4F3010F7u},
+    {"one cycle sums with a colour take the nearest step",
+     false,
+     {},
+     {kPrim, kEnv, kEnvAlphaC, kPrim, kZeroA, kZeroA, kZeroA, kOneA},
+     0x8F9076FFu,
+     0x586125ECu},
     // First 272, 400, 320: as C all negative.
     {"two cycles read the first sum as C", true, kOnePlusEnv, kPrimTimesCombinedPlusOne,
      0x404080FFu, 0x109040FFu},

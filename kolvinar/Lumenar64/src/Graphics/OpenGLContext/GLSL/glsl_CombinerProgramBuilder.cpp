@@ -56,7 +56,7 @@ std::string vertexHeaderText(const opengl::GLInfo &glinfo)
             s = versionLine(glinfo) + "# define IN in\n# define OUT out\n";
             break;
     }
-    return s + "uniform lowp float uClipRatio; \n";
+    return s + "uniform highp float uClipRatio; \n";
 }
 
 std::string fragmentHeaderText(const opengl::GLInfo &glinfo)
@@ -73,7 +73,7 @@ std::string fragmentHeaderText(const opengl::GLInfo &glinfo)
             s += "#if (__VERSION__ > 120)\n# define IN in\n# define OUT out\n# define texture2D "
                  "texture\n#else\n"
                  "# define IN varying\n# define OUT\n#endif // __VERSION__ > 120\n"
-                 "precision mediump float;\n";
+                 "precision highp float;\n";
             break;
         case Flavour::GLES3:
             s = versionLine(glinfo);
@@ -169,26 +169,27 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
     std::string s;
     if (textured)
         s += "uniform sampler2D uTex0;\nuniform sampler2D uTex1;\n";
-    s += "uniform lowp vec4 uFogColor;\nuniform lowp vec4 uCenterColor;\nuniform lowp vec4 "
-         "uScaleColor;\n"
-         "uniform lowp vec4 uBlendColor;\nuniform lowp vec4 uEnvColor;\nuniform lowp vec4 "
-         "uPrimColor;\n"
-         "uniform lowp float uPrimLod;\nuniform lowp float uK4;\nuniform lowp float uK5;\n"
-         "uniform lowp int uAlphaCompareMode;\nuniform lowp ivec2 uFbMonochrome;\nuniform lowp "
-         "ivec2 uFbFixedAlpha;\n"
-         "uniform lowp int uEnableAlphaTest;\nuniform lowp int uCvgXAlpha;\nuniform lowp int "
-         "uAlphaCvgSel;\nuniform lowp int uCoverageWrite;\n"
-         "uniform lowp float uAlphaTestValue;\nuniform lowp int uDepthSource;\nuniform highp float "
-         "uPrimDepth;\n"
-         "uniform mediump vec2 uScreenScale;\n";
+    s +=
+        "uniform highp vec4 uFogColor;\nuniform highp vec4 uCenterColor;\nuniform highp vec4 "
+        "uScaleColor;\n"
+        "uniform highp vec4 uBlendColor;\nuniform highp vec4 uEnvColor;\nuniform highp vec4 "
+        "uPrimColor;\n"
+        "uniform highp float uPrimLod;\nuniform highp float uK4;\nuniform highp float uK5;\n"
+        "uniform lowp int uAlphaCompareMode;\nuniform lowp ivec2 uFbMonochrome;\nuniform lowp "
+        "ivec2 uFbFixedAlpha;\n"
+        "uniform lowp int uEnableAlphaTest;\nuniform lowp int uCvgXAlpha;\nuniform lowp int "
+        "uAlphaCvgSel;\nuniform lowp int uCoverageWrite;\n"
+        "uniform highp float uAlphaTestValue;\nuniform lowp int uDepthSource;\nuniform highp float "
+        "uPrimDepth;\n"
+        "uniform highp vec2 uScreenScale;\n";
     if (textured)
         s += "uniform highp vec2 uTexClamp0;\nuniform highp vec2 uTexClamp1;\nuniform highp vec2 "
              "uTexWrap0;\n"
-             "uniform highp vec2 uTexWrap1;\nuniform lowp vec2 uTexWrapEn0;\nuniform lowp vec2 "
+             "uniform highp vec2 uTexWrap1;\nuniform highp vec2 uTexWrapEn0;\nuniform highp vec2 "
              "uTexWrapEn1;\n"
-             "uniform lowp vec2 uTexMirrorEn0;\nuniform lowp vec2 uTexMirrorEn1;\nuniform lowp "
+             "uniform highp vec2 uTexMirrorEn0;\nuniform highp vec2 uTexMirrorEn1;\nuniform highp "
              "vec2 uTexClampEn0;\n"
-             "uniform lowp vec2 uTexClampEn1;\n";
+             "uniform highp vec2 uTexClampEn1;\n";
     s += "uniform lowp int uScreenSpaceTriangle;\n";
     if (textured)
         s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 "
@@ -201,7 +202,7 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
     {
         s += "uniform sampler2D uDepthTex;\nuniform lowp int uAlphaDitherMode;\nuniform lowp int "
              "uColorDitherMode;\n"
-             "uniform lowp int uRenderTarget;\nuniform mediump vec2 uDepthScale;\n";
+             "uniform lowp int uRenderTarget;\nuniform highp vec2 uDepthScale;\n";
         if (compare != Config::dcDisable)
             s += "uniform lowp int uEnableDepthCompare;\n";
     }
@@ -209,17 +210,17 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
         s += "uniform lowp ivec2 uMSTexEnabled;\nuniform lowp sampler2DMS uMSTex0;\nuniform lowp "
              "sampler2DMS uMSTex1;\n";
     s += noPerspectiveQualifier(glinfo) +
-         "IN lowp vec4 vShadeColorNoperspective;\nIN lowp vec4 vShadeColor;\n";
+         "IN highp vec4 vShadeColorNoperspective;\nIN highp vec4 vShadeColor;\n";
     if (textured)
-        s +=
-            "IN highp vec2 vTexCoord0;\nIN highp vec2 vTexCoord1;\nIN mediump vec2 vLodTexCoord;\n";
-    s += "IN lowp float vNumLights;\n";
+        s += "IN highp vec2 vTexCoord0;\nIN highp vec2 vTexCoord1;\nIN highp vec2 vLodTexCoord;\n";
+    s += "IN highp float vNumLights;\n";
     if (compare == Config::dcFast && glinfo.ext_fetch && flavour != Flavour::GLES2)
-        s += "layout(location = 0) OUT lowp vec4 fragColor;\nlayout(location = 1) inout highp vec4 "
-             "depthZ;\n"
-             "layout(location = 2) inout highp vec4 depthDeltaZ;\n";
+        s +=
+            "layout(location = 0) OUT highp vec4 fragColor;\nlayout(location = 1) inout highp vec4 "
+            "depthZ;\n"
+            "layout(location = 2) inout highp vec4 depthDeltaZ;\n";
     else
-        s += "OUT lowp vec4 fragColor;\n";
+        s += "OUT highp vec4 fragColor;\n";
     return s;
 }
 
@@ -231,11 +232,11 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     if (!glinfo.isGLES2)
         s += "  highp float fragDepth = writeDepth(); \n";
     if (twoCycle)
-        s += "  lowp vec4 vec_color, combined_color, combined_c;\n  lowp float alpha1, alpha2;\n"
-             "  lowp vec3 color1, color2, input_color;\n";
+        s += "  highp vec4 vec_color, combined_color, combined_c;\n  highp float alpha1, alpha2;\n"
+             "  highp vec3 color1, color2, input_color;\n";
     else
-        s += "  lowp vec4 vec_color;\n  lowp float alpha1;\n  lowp vec3 color1, input_color;\n";
-    s += "  lowp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
+        s += "  highp vec4 vec_color;\n  highp float alpha1;\n  highp vec3 color1, input_color;\n";
+    s += "  highp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
          "vShadeColorNoperspective;\n";
     if (edges)
         s += edgeShadeColor() + edgePrimColor();
@@ -245,10 +246,9 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     // (whole numbers) into lo .. lo + 511 at once: from -128 that is the value as A, B or D, and
     // clamped to 0-255 the saturated sum; from -256 the value as C. Every term is a whole number
     // well inside a float's bits and 1/512 a power of two, so the wrap is exact in any precision.
-    // A software rasteriser computes lowp and mediump floats in half precision and rounds,
-    // compares and clamps them lane by lane: the combiner and the blender take their sums in the
-    // operands' precision as before, then round, clamp and compare them as highp, which gives the
-    // same values (a half-precision value is exact as highp, and so is its floor or its clamp).
+    // The programs compute their colours as highp: half precision (which a software rasteriser
+    // gives lowp and mediump floats) holds a colour c / 255 to 11 bits only, and its sums then
+    // miss the RDP's nearest step; single precision holds every term to well under a step.
     s += "#define WRAP9(v, lo) ((v) - 512.0 * floor(((v) - (lo)) * (1.0 / 512.0)))\n";
     return s;
 }
@@ -260,12 +260,13 @@ std::string vertexRectText(const opengl::GLInfo &glinfo, bool textured)
     std::string s = "IN highp vec4 aRectPosition;\n";
     if (textured)
         s += "IN highp vec2 aTexCoord0;\nIN highp vec2 aTexCoord1;\nOUT highp vec2 vTexCoord0;\n"
-             "OUT highp vec2 vTexCoord1;\nOUT mediump vec2 vLodTexCoord;\n";
-    s += "OUT lowp vec4 vShadeColor;\n" + noPerspectiveQualifier(glinfo) +
-         "OUT lowp vec4 vShadeColorNoperspective;\nOUT lowp float vNumLights;\nuniform lowp vec4 "
-         "uRectColor;\n"
-         "void main()\n{\n  gl_Position = aRectPosition;\n  vShadeColor = uRectColor;\n"
-         "  vShadeColorNoperspective = uRectColor;\n  vNumLights = 0.0;\n";
+             "OUT highp vec2 vTexCoord1;\nOUT highp vec2 vLodTexCoord;\n";
+    s +=
+        "OUT highp vec4 vShadeColor;\n" + noPerspectiveQualifier(glinfo) +
+        "OUT highp vec4 vShadeColorNoperspective;\nOUT highp float vNumLights;\nuniform highp vec4 "
+        "uRectColor;\n"
+        "void main()\n{\n  gl_Position = aRectPosition;\n  vShadeColor = uRectColor;\n"
+        "  vShadeColorNoperspective = uRectColor;\n  vNumLights = 0.0;\n";
     if (textured)
         s += "  vTexCoord0 = aTexCoord0;\n  vTexCoord1 = aTexCoord1;\n  vLodTexCoord = "
              "aTexCoord0;\n";
@@ -274,25 +275,26 @@ std::string vertexRectText(const opengl::GLInfo &glinfo, bool textured)
 
 std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
 {
-    std::string s = "IN highp vec4 aPosition;\nIN lowp vec4 aColor;\nIN lowp float aNumLights;\nIN "
-                    "highp vec4 aModify;\n";
+    std::string s =
+        "IN highp vec4 aPosition;\nIN highp vec4 aColor;\nIN highp float aNumLights;\nIN "
+        "highp vec4 aModify;\n";
     if (textured)
         s += "IN highp vec2 aTexCoord;\n";
-    s += "uniform lowp int uFogUsage;\nuniform mediump vec2 uFogScale;\nuniform mediump vec2 "
+    s += "uniform lowp int uFogUsage;\nuniform highp vec2 uFogScale;\nuniform highp vec2 "
          "uScreenCoordsScale;\n";
     if (textured)
-        s += "uniform int uTexturePersp;\nuniform lowp int uTextureFilterMode;\nuniform mediump "
+        s += "uniform int uTexturePersp;\nuniform lowp int uTextureFilterMode;\nuniform highp "
              "vec2 uTexScale;\n"
-             "uniform mediump vec2 uTexOffset[2];\nuniform mediump vec2 uCacheScale[2];\n"
-             "uniform mediump vec2 uCacheOffset[2];\nuniform mediump vec2 uCacheShiftScale[2];\n"
+             "uniform highp vec2 uTexOffset[2];\nuniform highp vec2 uCacheScale[2];\n"
+             "uniform highp vec2 uCacheOffset[2];\nuniform highp vec2 uCacheShiftScale[2];\n"
              "uniform lowp ivec2 uCacheFrameBuffer;\nOUT highp vec2 vTexCoord0;\nOUT highp vec2 "
              "vTexCoord1;\n"
-             "OUT mediump vec2 vLodTexCoord;\n";
+             "OUT highp vec2 vLodTexCoord;\n";
     if (hasEdgeCoverage(glinfo))
         s += edgeVertexDeclarations();
-    s += "OUT lowp float vNumLights;\nOUT lowp vec4 vShadeColor;\n" +
+    s += "OUT highp float vNumLights;\nOUT highp vec4 vShadeColor;\n" +
          noPerspectiveQualifier(glinfo) +
-         "OUT lowp vec4 vShadeColorNoperspective;\n"
+         "OUT highp vec4 vShadeColorNoperspective;\n"
          "void main()\n{\n  gl_Position = aPosition;\n  vShadeColor = aColor;\n  "
          "vShadeColorNoperspective = aColor;\n"
          "  vNumLights = aNumLights;\n";
@@ -326,7 +328,7 @@ std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
          "  }\n"
          "  gl_Position.y = -gl_Position.y;\n"
          "  if (uFogUsage > 0) {\n"
-         "    lowp float fp;\n"
+         "    highp float fp;\n"
          "    if (aPosition.z < -aPosition.w && aModify[1] == 0.0) fp = -uFogScale.s + "
          "uFogScale.t;\n"
          "    else fp = aPosition.z / aPosition.w * uFogScale.s + uFogScale.t;\n"
@@ -366,7 +368,7 @@ std::string vertexEndText(const opengl::GLInfo &glinfo)
 // noise leaves the noise out: a software rasteriser would fetch it for every pixel.
 std::string rdpColor16Function(bool noise)
 {
-    return std::string("void rdpColor16(inout lowp vec3 color)\n{\n"
+    return std::string("void rdpColor16(inout highp vec3 color)\n{\n"
                        "  if (uDither16 < 0) return;\n"
                        "  highp vec3 c = color * 255.0 + 0.5;\n"
                        "  c = floor(c);\n"
@@ -396,7 +398,7 @@ std::string tableBlenderCycle(const std::string &n)
            "    muxB[0] = 1.0 - MUXA(" +
            mux +
            "[1]);\n"
-           "    lowp vec4 blend" +
+           "    highp vec4 blend" +
            n + " = MUXPM(" + mux + "[0]) * MUXA(" + mux + "[1]) + MUXPM(" + mux + "[2]) * MUXB(" +
            mux + "[3]);\n    clampedColor.rgb = clamp(blend" + n +
            ".rgb, 0.0, 1.0);\n"
@@ -414,15 +416,15 @@ std::string selectBlenderCycle(const std::string &n)
            "    lowp int s0 = " +
            mux + "[0], s1 = " + mux + "[1], s2 = " + mux + "[2], s3 = " + mux +
            "[3];\n"
-           "    lowp vec3 p = s0 == 0 ? clampedColor.rgb : s0 == 2 ? uBlendColor.rgb : s0 == 3 ? "
+           "    highp vec3 p = s0 == 0 ? clampedColor.rgb : s0 == 2 ? uBlendColor.rgb : s0 == 3 ? "
            "uFogColor.rgb : vec3(0.0);\n"
-           "    lowp vec3 m = s2 == 0 ? clampedColor.rgb : s2 == 2 ? uBlendColor.rgb : s2 == 3 ? "
+           "    highp vec3 m = s2 == 0 ? clampedColor.rgb : s2 == 2 ? uBlendColor.rgb : s2 == 3 ? "
            "uFogColor.rgb : vec3(0.0);\n"
-           "    lowp float a = s1 == 0 ? clampedColor.a : s1 == 1 ? uFogColor.a : s1 == 2 ? "
+           "    highp float a = s1 == 0 ? clampedColor.a : s1 == 1 ? uFogColor.a : s1 == 2 ? "
            "shadeColor.a : 0.0;\n"
-           "    lowp float b = s3 == 0 ? 1.0 - a : s3 == 3 ? 0.0 : 1.0;\n"
+           "    highp float b = s3 == 0 ? 1.0 - a : s3 == 3 ? 0.0 : 1.0;\n"
            "    highp vec3 sum = p * a + m * b;\n"
-           "    lowp vec3 blended = clamp(sum, 0.0, 1.0);\n"
+           "    highp vec3 blended = clamp(sum, 0.0, 1.0);\n"
            "    clampedColor.rgb = uForceBlendCycle" +
            n + " != 0 ? blended : p;\n  }\n";
 }
@@ -447,9 +449,9 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     if (gles2)
     {
         p.fragmentBlendMux =
-            "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
-            "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
-            "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
+            "  highp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
+            "  highp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
+            "  highp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
         p.blender1 = "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
                      "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
                      "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
@@ -477,51 +479,51 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
 
     if (gles2)
     {
-        p.headerNoise = "lowp float snoise();\n";
-        p.shaderNoise = "uniform sampler2D uTexNoise;\nlowp float snoise()\n{\n"
-                        "  mediump vec2 texSize = vec2(640.0, 580.0);\n"
-                        "  mediump vec2 coord = gl_FragCoord.xy / uScreenScale / texSize;\n"
+        p.headerNoise = "highp float snoise();\n";
+        p.shaderNoise = "uniform sampler2D uTexNoise;\nhighp float snoise()\n{\n"
+                        "  highp vec2 texSize = vec2(640.0, 580.0);\n"
+                        "  highp vec2 coord = gl_FragCoord.xy / uScreenScale / texSize;\n"
                         "  return texture2D(uTexNoise, coord).r;\n}\n";
         return;
     }
-    p.headerNoise = "lowp float snoise();\n";
-    p.shaderNoise = "uniform sampler2D uTexNoise;\nlowp float snoise()\n{\n"
+    p.headerNoise = "highp float snoise();\n";
+    p.shaderNoise = "uniform sampler2D uTexNoise;\nhighp float snoise()\n{\n"
                     "  ivec2 coord = ivec2(gl_FragCoord.xy / uScreenScale);\n"
                     "  return texelFetch(uTexNoise, coord, 0).r;\n}\n";
 
     p.headerDither =
         "uniform lowp int uDither16;\n"
-        "void quantizeRGB(inout lowp vec3 color);\nvoid quantizeA(inout lowp float alpha);\n"
-        "void rdpColor16(inout lowp vec3 color);\n"
-        "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color);\n"
-        "void alphaDither(in lowp float ditherValue, inout lowp float alpha);\n"
-        "lowp vec3 snoiseRGB();\nlowp float snoiseA();\n";
+        "void quantizeRGB(inout highp vec3 color);\nvoid quantizeA(inout highp float alpha);\n"
+        "void rdpColor16(inout highp vec3 color);\n"
+        "void colorDither(in highp vec3 ditherValue, inout highp vec3 color);\n"
+        "void alphaDither(in highp float ditherValue, inout highp float alpha);\n"
+        "highp vec3 snoiseRGB();\nhighp float snoiseA();\n";
     const bool quantize = config.generalEmulation.enableDitheringQuantization != 0;
     const std::string mult = config.generalEmulation.enableHiresNoiseDithering
-                                 ? "  mediump float mult = 1.0 + step(2.0, uScreenScale.x);\n"
-                                 : "  mediump float mult = 1.0;\n";
+                                 ? "  highp float mult = 1.0 + step(2.0, uScreenScale.x);\n"
+                                 : "  highp float mult = 1.0;\n";
     p.shaderDither =
-        std::string("void quantizeRGB(inout lowp vec3 color)\n{\n") +
+        std::string("void quantizeRGB(inout highp vec3 color)\n{\n") +
         (quantize ? "  color = round(color * 32.0) / 32.0;\n" : "") + "}\n" +
-        "void quantizeA(inout lowp float alpha)\n{\n" +
+        "void quantizeA(inout highp float alpha)\n{\n" +
         (quantize ? "  alpha = round(alpha * 32.0) / 32.0;\n" : "") + "}\n" +
-        "void colorDither(in lowp vec3 ditherValue, inout lowp vec3 color)\n{\n"
+        "void colorDither(in highp vec3 ditherValue, inout highp vec3 color)\n{\n"
         "  if (uDither16 >= 0) return;\n"
         "  color = clamp(color + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
         "  quantizeRGB(color);\n}\n"
-        "void alphaDither(in lowp float ditherValue, inout lowp float alpha)\n{\n"
+        "void alphaDither(in highp float ditherValue, inout highp float alpha)\n{\n"
         "  alpha = clamp(alpha + 7.0 / 255.0 * (ditherValue - 0.5), 0.0, 1.0);\n"
         "  quantizeA(alpha);\n}\n"
-        "lowp vec3 snoiseRGB()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
+        "highp vec3 snoiseRGB()\n{\n  highp vec2 texSize = vec2(640.0, 580.0);\n" +
         mult +
-        "  mediump vec2 coordR = mult * ((gl_FragCoord.xy) / uScreenScale / texSize);\n"
-        "  mediump vec2 coordG = mult * ((gl_FragCoord.xy + vec2(0.0, 290.0)) / uScreenScale / "
+        "  highp vec2 coordR = mult * ((gl_FragCoord.xy) / uScreenScale / texSize);\n"
+        "  highp vec2 coordG = mult * ((gl_FragCoord.xy + vec2(0.0, 290.0)) / uScreenScale / "
         "texSize);\n"
-        "  mediump vec2 coordB = mult * ((gl_FragCoord.xy + vec2(320.0, 0.0)) / uScreenScale / "
+        "  highp vec2 coordB = mult * ((gl_FragCoord.xy + vec2(320.0, 0.0)) / uScreenScale / "
         "texSize);\n"
         "  return vec3(texture(uTexNoise, coordR).r, texture(uTexNoise, coordG).r, "
         "texture(uTexNoise, coordB).r);\n}\n"
-        "lowp float snoiseA()\n{\n  mediump vec2 texSize = vec2(640.0, 580.0);\n" +
+        "highp float snoiseA()\n{\n  highp vec2 texSize = vec2(640.0, 580.0);\n" +
         mult +
         "  return texture(uTexNoise, mult * gl_FragCoord.xy / uScreenScale / texSize).r;\n}\n";
     // The noise dither of colour and alpha (mode 2), which keys of modes without noise leave out.
@@ -531,18 +533,19 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     if (config.generalEmulation.enableDitheringPattern)
     {
         const std::string thresholds =
-            "  mediump float divider = 1.0 + step(3.0, uScreenScale.x);\n"
+            "  highp float divider = 1.0 + step(3.0, uScreenScale.x);\n"
             "  mediump ivec2 position = ivec2(mod((gl_FragCoord.xy - 0.5) / divider, 4.0));\n"
-            "  lowp mat4 bayer = mat4(0.0, 12.0, 3.0, 15.0, 8.0, 4.0, 11.0, 7.0, 2.0, 14.0, 1.0, "
+            "  highp mat4 bayer = mat4(0.0, 12.0, 3.0, 15.0, 8.0, 4.0, 11.0, 7.0, 2.0, 14.0, 1.0, "
             "13.0, 10.0, 6.0, "
             "9.0, 5.0) / 16.0;\n"
-            "  lowp mat4 mSquare = mat4(0.0, 11.0, 12.0, 7.0, 14.0, 5.0, 2.0, 9.0, 3.0, 8.0, 15.0, "
+            "  highp mat4 mSquare = mat4(0.0, 11.0, 12.0, 7.0, 14.0, 5.0, 2.0, 9.0, 3.0, 8.0, "
+            "15.0, "
             "4.0, 13.0, 6.0, "
             "1.0, 10.0) / 16.0;\n"
-            "  lowp float bayerThreshold = bayer[position.y][position.x];\n"
-            "  lowp float mSquareThreshold = mSquare[position.y][position.x];\n"
+            "  highp float bayerThreshold = bayer[position.y][position.x];\n"
+            "  highp float mSquareThreshold = mSquare[position.y][position.x];\n"
             "  bool squareFirst = uColorDitherMode == 0 || uColorDitherMode == 2;\n"
-            "  lowp float alphaDitherValue = uAlphaDitherMode == 0 ? (squareFirst ? "
+            "  highp float alphaDitherValue = uAlphaDitherMode == 0 ? (squareFirst ? "
             "mSquareThreshold : bayerThreshold) : uAlphaDitherMode == 1 ? (squareFirst ? "
             "bayerThreshold : mSquareThreshold) : 0.5;\n";
         p.ditherValues = thresholds + alphaNoise;
@@ -560,7 +563,7 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     }
     else
     {
-        p.ditherValues = "  lowp float alphaDitherValue = 0.5;\n" + alphaNoise;
+        p.ditherValues = "  highp float alphaDitherValue = 0.5;\n" + alphaNoise;
         p.ditherValuesNoNoise.clear();
         p.callDither =
             "  " + colorNoise +
@@ -580,11 +583,12 @@ void makeDepthParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     const bool depthWrite = config.generalEmulation.enableFragmentDepthWrite != 0;
     const bool npGLES3 = glinfo.isGLESX && !glinfo.isGLES2 && glinfo.noPerspective;
 
-    p.headerCalcLight = "void calc_light(in lowp float fLights, in lowp vec3 input_color, out lowp "
-                        "vec3 output_color);\n";
+    p.headerCalcLight =
+        "void calc_light(in highp float fLights, in highp vec3 input_color, out highp "
+        "vec3 output_color);\n";
     p.shaderCalcLight =
-        "uniform mediump vec3 uLightDirection[12];\nuniform lowp vec3 uLightColor[12];\n"
-        "void calc_light(in lowp float fLights, in lowp vec3 input_color, out lowp vec3 "
+        "uniform highp vec3 uLightDirection[12];\nuniform highp vec3 uLightColor[12];\n"
+        "void calc_light(in highp float fLights, in highp vec3 input_color, out highp vec3 "
         "output_color)\n{\n"
         "  output_color = input_color;\n"
         "  lowp int nLights = int(floor(fLights + 0.5));\n"
@@ -593,7 +597,7 @@ void makeDepthParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
         "  output_color = uLightColor[nLights];\n"
         "  for (int i = 0; i < 11; i++) {\n"
         "    if (i >= nLights) break;\n"
-        "    mediump float intensity = max(dot(input_color, uLightDirection[i]), 0.0);\n"
+        "    highp float intensity = max(dot(input_color, uLightDirection[i]), 0.0);\n"
         "    output_color += intensity * uLightColor[i];\n"
         "  }\n"
         "  output_color = clamp(output_color, 0.0, 1.0);\n}\n";
@@ -602,7 +606,7 @@ void makeDepthParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
 
     if (npGLES3)
         p.headerWriteDepth =
-            "noperspective IN highp float vZCoord;\nuniform lowp float uPolygonOffset;\n"
+            "noperspective IN highp float vZCoord;\nuniform highp float uPolygonOffset;\n"
             "uniform lowp int uClampMode;\n";
     p.headerWriteDepth += "highp float writeDepth();\n";
 
@@ -649,7 +653,7 @@ void makeDepthParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
         return;
     const bool images = glinfo.imageTextures;
     p.headerDepthCompare = "uniform lowp int uEnableDepth;\nuniform lowp int uDepthMode;\n"
-                           "uniform lowp int uEnableDepthUpdate;\nuniform mediump float uDeltaZ;\n"
+                           "uniform lowp int uEnableDepthUpdate;\nuniform highp float uDeltaZ;\n"
                            "bool depth_compare(highp float curZ);\nbool depth_render(highp float "
                            "Z, highp float curZ);\n";
     if (images)
@@ -756,7 +760,7 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         "uniform highp vec2 uTexOrigin0;\nuniform highp vec2 uTexOrigin1;\n"
         "highp vec2 clampWrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
         "vClamp,\n"
-        "                           in lowp vec2 vWrapEn, in lowp vec2 vClampEn, in lowp vec2 "
+        "                           in highp vec2 vWrapEn, in highp vec2 vClampEn, in highp vec2 "
         "vMirrorEn)\n{\n"
         "  highp vec2 texCoord = vTexCoord;\n"
         "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
@@ -813,46 +817,46 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     if (gles2)
     {
         p.texFilterFunctions =
-            "mediump vec2 currentTextureSize() { return nCurrentTile == 0 ? uTextureSize[0] : "
+            "highp vec2 currentTextureSize() { return nCurrentTile == 0 ? uTextureSize[0] : "
             "uTextureSize[1]; }\n"
-            "lowp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+            "highp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
             "  return texture2D(tex, (tcData[0] + 0.5) / currentTextureSize());\n}\n";
         fetch = "texture2D(tex, (tcData[K] + 0.5) / currentTextureSize())";
     }
     else
     {
         p.texFilterFunctions =
-            "lowp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+            "highp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
             "  return texelFetch(tex, ivec2(tcData[0]), 0);\n}\n";
         fetch = "texelFetch(tex, ivec2(tcData[K]), 0)";
     }
     // The filter takes the first texel from its caller, which fetches it for the nearest texel
     // as well: a software rasteriser runs both sides of a branch.
     std::string filter = "uniform lowp int uTextureFilterMode;\n"
-                         "lowp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5], in lowp "
+                         "highp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5], in highp "
                          "vec4 c00)\n{\n"
-                         "  mediump vec2 f = tcData[4];\n";
+                         "  highp vec2 f = tcData[4];\n";
     for (int k = 1; k < 4; ++k)
     {
         std::string f = fetch;
         f.replace(f.find('K'), 1, std::to_string(k));
         static const char *names[4] = {"c00", "c01", "c10", "c11"};
-        filter += std::string("  lowp vec4 ") + names[k] + " = " + f + ";\n";
+        filter += std::string("  highp vec4 ") + names[k] + " = " + f + ";\n";
     }
     if (halos)
         filter += "  if (uEnableAlphaTest == 1) {\n    c00.rgb *= c00.a;\n    c01.rgb *= c01.a;\n"
                   "    c10.rgb *= c10.a;\n    c11.rgb *= c11.a;\n  }\n";
     if (standard)
-        filter +=
-            "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
-            "  lowp vec4 result = c0 + f.t * (c1 - c0);\n";
+        filter += "  highp vec4 c0 = c00 + f.s * (c10 - c00);\n  highp vec4 c1 = c01 + f.s * (c11 "
+                  "- c01);\n"
+                  "  highp vec4 result = c0 + f.t * (c1 - c0);\n";
     else
         // The RDP's three-point filter on the fractions. With the mid-texel bit as well (average,
         // filter mode 3) a coordinate on the middle of four texels, both 5-bit fractions one half,
         // takes the average of the four.
-        filter += "  lowp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
-                  "  lowp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
-                  "  lowp vec4 result = c0 + step(1.0, f.s + f.t) * (c1 - c0);\n"
+        filter += "  highp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
+                  "  highp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
+                  "  highp vec4 result = c0 + step(1.0, f.s + f.t) * (c1 - c0);\n"
                   "  if (uTextureFilterMode == 3 && floor(f * 32.0 + 1.0 / 256.0) == vec2(16.0))\n"
                   "    result = 0.25 * (c00 + c01 + c10 + c11);\n";
     if (halos)
@@ -860,9 +864,9 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     filter += "  return result;\n}\n";
     p.texFilterFunctions += filter;
     p.texFilterFunctions +=
-        "lowp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
+        "highp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
         "in lowp int fbFixedAlpha)\n{\n"
-        "  lowp vec4 texColor";
+        "  highp vec4 texColor";
     if (!gles2)
         p.texFilterFunctions +=
             " = texelFetch(tex, fbMonochrome == 3 ? ivec2(gl_FragCoord.xy) : ivec2(tcData[0]), "
@@ -882,10 +886,10 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
                      "mediump int convertTerm(in mediump int v)\n{\n"
                      "  return int(floor(float(v + 128) / 256.0));\n}\n";
     p.yuvFunctions +=
-        std::string(
-            "lowp vec4 YUV_Convert(in sampler2D tex, in highp vec2 tcData[5], in lowp int convert, "
-            "in lowp int format, in lowp vec4 prev)\n{\n"
-            "  lowp vec4 texColor = convert != 0 ? prev : ") +
+        std::string("highp vec4 YUV_Convert(in sampler2D tex, in highp vec2 tcData[5], in lowp int "
+                    "convert, "
+                    "in lowp int format, in highp vec4 prev)\n{\n"
+                    "  highp vec4 texColor = convert != 0 ? prev : ") +
         (gles2 ? "texture2D(tex, (tcData[0] + 0.5) / uTextureSize[nCurrentTile])"
                : "texelFetch(tex, ivec2(tcData[0]), 0)") +
         ";\n"
@@ -902,31 +906,31 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     {
         p.readTexMS =
             "uniform lowp int uMSAASamples;\n"
-            "lowp vec4 sampleMS(in lowp sampler2DMS mstex, in mediump ivec2 ipos)\n{\n"
-            "  lowp vec4 texel = vec4(0.0);\n"
+            "highp vec4 sampleMS(in lowp sampler2DMS mstex, in mediump ivec2 ipos)\n{\n"
+            "  highp vec4 texel = vec4(0.0);\n"
             "  for (int i = 0; i < uMSAASamples; ++i) texel += texelFetch(mstex, ipos, i);\n"
             "  return texel / float(max(uMSAASamples, 1));\n}\n"
-            "lowp vec4 readTexMS(in lowp sampler2DMS mstex, in highp vec2 tcData[5], in lowp int "
+            "highp vec4 readTexMS(in lowp sampler2DMS mstex, in highp vec2 tcData[5], in lowp int "
             "fbMonochrome, "
             "in lowp int fbFixedAlpha)\n{\n"
             "  mediump ivec2 ipos = fbMonochrome == 3 ? ivec2(gl_FragCoord.xy) : "
             "ivec2(tcData[0]);\n"
-            "  lowp vec4 texColor = sampleMS(mstex, ipos);\n" +
+            "  highp vec4 texColor = sampleMS(mstex, ipos);\n" +
             readTexBody(glinfo, "", false);
     }
 
     if (gles2)
         p.readTexCopyMode =
-            "lowp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in lowp int "
+            "highp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in lowp int "
             "fbMonochrome, "
             "in lowp int fbFixedAlpha)\n{\n"
-            "  lowp vec4 texColor = texture2D(tex, (tcData[0] + 0.5) / uTextureSize[0]);\n" +
+            "  highp vec4 texColor = texture2D(tex, (tcData[0] + 0.5) / uTextureSize[0]);\n" +
             readTexBody(glinfo, "", true);
     else
-        p.readTexCopyMode = "lowp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in "
+        p.readTexCopyMode = "highp vec4 readTexCopy(in sampler2D tex, in highp vec2 tcData[5], in "
                             "lowp int fbMonochrome, "
                             "in lowp int fbFixedAlpha)\n{\n"
-                            "  lowp vec4 texColor = fbMonochrome == 3 ? texelFetch(tex, "
+                            "  highp vec4 texColor = fbMonochrome == 3 ? texelFetch(tex, "
                             "ivec2(gl_FragCoord.xy), 0) : "
                             "texelFetch(tex, ivec2(tcData[0]), 0);\n" +
                             readTexBody(glinfo, "", false);
@@ -936,43 +940,46 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     if (gles2)
     {
         mip =
-            "lowp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in mediump float lod, "
-            "in mediump vec2 size)\n{\n"
-            "  mediump vec2 f = tcData[4];\n"
-            "  lowp vec4 c00 = texture2DLodEXT(tex, (tcData[0] + 0.5) / size, lod);\n"
-            "  lowp vec4 c01 = texture2DLodEXT(tex, (tcData[1] + 0.5) / size, lod);\n"
-            "  lowp vec4 c10 = texture2DLodEXT(tex, (tcData[2] + 0.5) / size, lod);\n"
-            "  lowp vec4 c11 = texture2DLodEXT(tex, (tcData[3] + 0.5) / size, lod);\n"
-            "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
+            "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float lod, "
+            "in highp vec2 size)\n{\n"
+            "  highp vec2 f = tcData[4];\n"
+            "  highp vec4 c00 = texture2DLodEXT(tex, (tcData[0] + 0.5) / size, lod);\n"
+            "  highp vec4 c01 = texture2DLodEXT(tex, (tcData[1] + 0.5) / size, lod);\n"
+            "  highp vec4 c10 = texture2DLodEXT(tex, (tcData[2] + 0.5) / size, lod);\n"
+            "  highp vec4 c11 = texture2DLodEXT(tex, (tcData[3] + 0.5) / size, lod);\n"
+            "  highp vec4 c0 = c00 + f.s * (c10 - c00);\n  highp vec4 c1 = c01 + f.s * (c11 - "
+            "c01);\n"
             "  return c0 + f.t * (c1 - c0);\n}\n"
             "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod, "
             "uTextureSize[tile])\n";
     }
     else
     {
-        mip = "lowp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in mediump float "
+        mip = "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float "
               "lod)\n{\n"
               "  mediump int level = int(lod);\n"
-              "  mediump vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n"
-              "  mediump vec2 f = tcData[4];\n"
-              "  lowp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
-              "  lowp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
-              "  lowp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
-              "  lowp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
+              "  highp vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n"
+              "  highp vec2 f = tcData[4];\n"
+              "  highp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
+              "  highp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
+              "  highp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
+              "  highp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
         if (standard)
-            mip += "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - "
-                   "c01);\n"
-                   "  return c0 + f.t * (c1 - c0);\n}\n";
+            mip +=
+                "  highp vec4 c0 = c00 + f.s * (c10 - c00);\n  highp vec4 c1 = c01 + f.s * (c11 - "
+                "c01);\n"
+                "  return c0 + f.t * (c1 - c0);\n}\n";
         else
-            mip += "  lowp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
-                   "  lowp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
-                   "  return c0 + step(1.0, f.s + f.t) * (c1 - c0);\n}\n";
+            mip +=
+                "  highp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
+                "  highp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
+                "  return c0 + step(1.0, f.s + f.t) * (c1 - c0);\n}\n";
         mip += "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod)\n";
     }
-    mip += "uniform lowp int uMaxTile;\nuniform mediump float uMinLod;\n";
+    mip += "uniform lowp int uMaxTile;\nuniform highp float uMinLod;\n";
     if (!config.generalEmulation.enableLOD)
     {
-        mip += "mediump float mipmap(out lowp vec4 readtex0, out lowp vec4 readtex1)\n{\n"
+        mip += "highp float mipmap(out highp vec4 readtex0, out highp vec4 readtex1)\n{\n"
                "  readtex0 = READ_TEX_MIPMAP(uTex0, tcData0, 0.0, 0);\n"
                "  readtex1 = READ_TEX_MIPMAP(uTex1, tcData1, 0.0, 1);\n"
                "  if (uMaxTile == 0) return 1.0;\n"
@@ -982,18 +989,18 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     {
         mip +=
             std::string("uniform lowp int uEnableLod;\nuniform lowp int uTextureDetail;\n"
-                        "mediump float mipmap(out lowp vec4 readtex0, out lowp vec4 readtex1)\n{\n"
+                        "highp float mipmap(out highp vec4 readtex0, out highp vec4 readtex1)\n{\n"
                         "  readtex0 = READ_TEX_MIPMAP(uTex0, tcData0, 0.0, 0);\n"
                         "  readtex1 = READ_TEX_MIPMAP(uTex1, tcData1, 0.0, 1);\n"
-                        "  mediump float fMaxTile = float(uMaxTile);\n"
-                        "  mediump vec2 dx = abs(dFdx(vLodTexCoord)) * uScreenScale;\n") +
-            (gles2 ? "  mediump vec2 dy = abs(dFdy(vLodTexCoord)) * uScreenScale;\n"
-                     "  mediump float lod = max(dx.x + dx.y, dy.x + dy.y);\n"
-                   : "  mediump float lod = max(dx.x, dx.y);\n") +
+                        "  highp float fMaxTile = float(uMaxTile);\n"
+                        "  highp vec2 dx = abs(dFdx(vLodTexCoord)) * uScreenScale;\n") +
+            (gles2 ? "  highp vec2 dy = abs(dFdy(vLodTexCoord)) * uScreenScale;\n"
+                     "  highp float lod = max(dx.x + dx.y, dy.x + dy.y);\n"
+                   : "  highp float lod = max(dx.x, dx.y);\n") +
             "  bool magnify = lod < 1.0;\n"
-            "  mediump float lod_tile = magnify ? 0.0 : floor(log2(floor(lod)));\n"
+            "  highp float lod_tile = magnify ? 0.0 : floor(log2(floor(lod)));\n"
             "  bool distant = lod > 128.0 || lod_tile >= fMaxTile;\n"
-            "  mediump float lod_frac = fract(lod / pow(2.0, lod_tile));\n"
+            "  highp float lod_frac = fract(lod / pow(2.0, lod_tile));\n"
             "  if (magnify) lod_frac = max(lod_frac, uMinLod);\n"
             "  if (uTextureDetail == 0) {\n"
             "    if (distant) lod_frac = 1.0;\n"
@@ -1011,11 +1018,11 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
             "  if (uEnableLod == 0) return lod_frac;\n" +
             (gles2 ? "  lod_tile = min(lod_tile, fMaxTile);\n"
                    : "  lod_tile = min(lod_tile, fMaxTile - 1.0);\n") +
-            "  mediump float lod_tile_m1 = max(0.0, lod_tile - 1.0);\n"
-            "  mediump float lod_tile_p1 = min(fMaxTile - 1.0, lod_tile + 1.0);\n"
-            "  lowp vec4 lodT = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile, 1);\n"
-            "  lowp vec4 lodT_m1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_m1, 1);\n"
-            "  lowp vec4 lodT_p1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_p1, 1);\n"
+            "  highp float lod_tile_m1 = max(0.0, lod_tile - 1.0);\n"
+            "  highp float lod_tile_p1 = min(fMaxTile - 1.0, lod_tile + 1.0);\n"
+            "  highp vec4 lodT = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile, 1);\n"
+            "  highp vec4 lodT_m1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_m1, 1);\n"
+            "  highp vec4 lodT_p1 = READ_TEX_MIPMAP(uTex1, tcData1, lod_tile_p1, 1);\n"
             "  if (lod_tile < 1.0) {\n"
             "    if (magnify) {\n"
             "      if (uTextureDetail == 0) readtex1 = readtex0;\n"
@@ -1182,16 +1189,16 @@ const char *const kCombinedForTheSecondCycle =
 const char *const kClamp =
     "  highp vec4 cmbSteps = cmbRes * 255.0 + 0.5;\n"
     "  cmbSteps = floor(cmbSteps);\n"
-    "  lowp vec4 clampedColor = clamp(WRAP9(cmbSteps, -128.0), 0.0, 255.0) / "
+    "  highp vec4 clampedColor = clamp(WRAP9(cmbSteps, -128.0), 0.0, 255.0) / "
     "255.0;\n";
 // The alpha test, with its value from noise (compare mode 3) unless the key's mode compares
 // without noise.
 const char *const kAlphaTestValue =
-    "    lowp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n";
-const char *const kAlphaTestValueNoNoise = "    lowp float alphaTestValue = uAlphaTestValue;\n";
+    "    highp float alphaTestValue = (uAlphaCompareMode == 3) ? snoise() : uAlphaTestValue;\n";
+const char *const kAlphaTestValueNoNoise = "    highp float alphaTestValue = uAlphaTestValue;\n";
 // The alpha compared: an eighth for the coverage, else the first cycle's alpha, which the alpha
 // dither moves first where the program dithers alpha.
-const char *const kAlphaTestValueOf = "    lowp float alphaValue;\n"
+const char *const kAlphaTestValueOf = "    highp float alphaValue;\n"
                                       "    if ((uAlphaCvgSel != 0) && (uCvgXAlpha == 0)) {\n"
                                       "      alphaValue = 0.125;\n"
                                       "    } else {\n"
@@ -1272,20 +1279,20 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
         {
             out << "  color2 = color1;\n";
         }
-        out << "  lowp vec4 cmbRes = vec4(color2, alpha2);\n";
+        out << "  highp vec4 cmbRes = vec4(color2, alpha2);\n";
     }
     else
     {
         if (cycleType <= 2)
             out << "  highp float cvgAlpha = alpha1;\n"
                    "  if (uCvgXAlpha != 0 && cvgAlpha < 0.125) discard;\n";
-        out << "  lowp vec4 cmbRes = vec4(color1, alpha1);\n";
+        out << "  highp vec4 cmbRes = vec4(color1, alpha1);\n";
     }
 
     if (cycleType <= 1)
         out << kClamp;
     else
-        out << "  highp vec4 cmbSum = cmbRes;\n  lowp vec4 clampedColor = clamp(cmbSum, 0.0, "
+        out << "  highp vec4 cmbSum = cmbRes;\n  highp vec4 clampedColor = clamp(cmbSum, 0.0, "
                "1.0);\n";
 
     strShader = out.str();
@@ -1423,7 +1430,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.readTexMS;
         out << p.textureEngine;
         if (m_glInfo.isGLES2)
-            out << "uniform mediump vec2 uTextureSize[2];\n";
+            out << "uniform highp vec2 uTextureSize[2];\n";
         if (L)
             out << p.mipmap;
         else if (C < 2)
@@ -1456,7 +1463,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.textureEngineTex1;
         if (L)
         {
-            out << "  lowp vec4 readtex0, readtex1;\n  lowp float lod_frac = mipmap(readtex0, "
+            out << "  highp vec4 readtex0, readtex1;\n  highp float lod_frac = mipmap(readtex0, "
                    "readtex1);\n";
         }
         else if (C < 2)
@@ -1469,12 +1476,12 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
                 if (g_textureConvert.getBilerp0())
                 {
                     if (ms)
-                        out << "  lowp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTex(uTex0, "
+                        out << "  highp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTex(uTex0, "
                                "tcData0, uFbMonochrome[0], "
                                "uFbFixedAlpha[0]) : readTexMS(uMSTex0, tcData0, uFbMonochrome[0], "
                                "uFbFixedAlpha[0]);\n";
                     else
-                        out << "  lowp vec4 readtex0 = readTex(uTex0, tcData0, uFbMonochrome[0], "
+                        out << "  highp vec4 readtex0 = readTex(uTex0, tcData0, uFbMonochrome[0], "
                                "uFbFixedAlpha[0]);\n";
                     out << "  if (uTextureFormat[0] == 1) readtex0.rg -= vec2(128.0 / 255.0);\n";
                     // One cycle converts as a second cycle would: with bi_lerp1 clear a YUV texel
@@ -1486,13 +1493,13 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
                 }
                 else
                 {
-                    out << "  lowp vec4 readtex0 = YUV_Convert(uTex0, tcData0, 0, "
+                    out << "  highp vec4 readtex0 = YUV_Convert(uTex0, tcData0, 0, "
                            "uTextureFormat[0], vec4(0.0));\n";
                 }
             }
             else
             {
-                out << "  lowp vec4 readtex0;\n";
+                out << "  highp vec4 readtex0;\n";
             }
             if (tile1)
             {
@@ -1501,18 +1508,18 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
                 if (g_textureConvert.getBilerp1())
                 {
                     if (ms)
-                        out << "  lowp vec4 readtex1 = uMSTexEnabled[1] == 0 ? readTex(uTex1, "
+                        out << "  highp vec4 readtex1 = uMSTexEnabled[1] == 0 ? readTex(uTex1, "
                                "tcData1, uFbMonochrome[1], "
                                "uFbFixedAlpha[1]) : readTexMS(uMSTex1, tcData1, uFbMonochrome[1], "
                                "uFbFixedAlpha[1]);\n";
                     else
-                        out << "  lowp vec4 readtex1 = readTex(uTex1, tcData1, uFbMonochrome[1], "
+                        out << "  highp vec4 readtex1 = readTex(uTex1, tcData1, uFbMonochrome[1], "
                                "uFbFixedAlpha[1]);\n";
                     out << "  if (uTextureFormat[1] == 1) readtex1.rg -= vec2(128.0 / 255.0);\n";
                 }
                 else
                 {
-                    out << "  lowp vec4 readtex1 = YUV_Convert(uTex1, tcData1, uTextureConvert, "
+                    out << "  highp vec4 readtex1 = YUV_Convert(uTex1, tcData1, uTextureConvert, "
                            "uTextureFormat[1], "
                            "readtex0);\n";
                 }
@@ -1521,19 +1528,20 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         else
         {
             if (ms)
-                out << "  lowp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTexCopy(uTex0, tcData0, "
+                out << "  highp vec4 readtex0 = uMSTexEnabled[0] == 0 ? readTexCopy(uTex0, "
+                       "tcData0, "
                        "uFbMonochrome[0], "
                        "uFbFixedAlpha[0]) : readTexMS(uMSTex0, tcData0, uFbMonochrome[0], "
                        "uFbFixedAlpha[0]);\n";
             else
-                out << "  lowp vec4 readtex0 = readTexCopy(uTex0, tcData0, uFbMonochrome[0], "
+                out << "  highp vec4 readtex0 = readTexCopy(uTex0, tcData0, uFbMonochrome[0], "
                        "uFbFixedAlpha[0]);\n";
         }
     }
     if (L && !T)
     {
         // Without a texture there are no coordinates to derive a level of detail from.
-        out << "  lowp float lod_frac = 0.0;\n";
+        out << "  highp float lod_frac = 0.0;\n";
     }
     if (H)
         out << "  calc_light(vNumLights, shadeColor.rgb, input_color);\n";

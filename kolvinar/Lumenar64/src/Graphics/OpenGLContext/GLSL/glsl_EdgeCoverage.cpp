@@ -200,7 +200,7 @@ std::string edgeCoverageCall()
 // for vertices without such a record.
 std::string edgePrimColor()
 {
-    return "  lowp vec4 recordPrimColor = uPrimColor;\n"
+    return "  highp vec4 recordPrimColor = uPrimColor;\n"
            "  if (uEdgeSamples != 0 && (vEdgeX.w & 512) != 0)\n"
            "    recordPrimColor = vec4((ivec4(vEdgeSlope.w) >> ivec4(24, 16, 8, 0)) & 255) * "
            "0.0039215689;\n"
