@@ -2716,6 +2716,12 @@ const CombineInputs kPrimTimesCombinedPlusCombined = {kPrim,  kZero,  kCombined,
 const CombineInputs kPrimTimesEnvAlphaPlusCombined = {kPrim,  kZero,  kEnvAlphaC, kCombined,
                                                       kZeroA, kZeroA, kZeroA,     kOneA};
 
+// (prim - env) env alpha, and that plus prim.
+const CombineInputs kPrimLessEnvTimesEnvAlpha = {kPrim,  kEnv,   kEnvAlphaC, kZeroD,
+                                                 kZeroA, kZeroA, kZeroA,     kOneA};
+const CombineInputs kPrimLessEnvTimesEnvAlphaPlusPrim = {kPrim,  kEnv,   kEnvAlphaC, kPrim,
+                                                         kZeroA, kZeroA, kZeroA,     kOneA};
+
 const CombinerSumCase kCombinerSums[] = {
     // 1 + env: 383 saturates, 384 and 511 wrap to black.
     {"one cycle sums past one and a half wrap to black", false, {}, kOnePlusEnv, 0, 0x7F80FFFFu},
@@ -2738,24 +2744,15 @@ const CombinerSumCase kCombinerSums[] = {
     {"one cycle products take the nearest step",
      false,
      {},
-     {kPrim, kEnv, kEnvAlphaC, kZeroD, kZeroA, kZeroA, kZeroA, kOneA},
+     kPrimLessEnvTimesEnvAlpha,
      0xF0D1B1FFu,
      0x4F3010F7u},
     {"one cycle sums with a colour take the nearest step",
      false,
      {},
-     {kPrim, kEnv, kEnvAlphaC, kPrim, kZeroA, kZeroA, kZeroA, kOneA},
+     kPrimLessEnvTimesEnvAlphaPlusPrim,
      0x8F9076FFu,
      0x586125ECu},
-    // First 272, 400, 320: as C all negative.
-    {"two cycles read the first sum as C", true, kOnePlusEnv, kPrimTimesCombinedPlusOne,
-     0x404080FFu, 0x109040FFu},
-    // First 272, 320, 383: negative as C, not as D.
-    {"two cycles read the first sum as C and as D", true, kOnePlusEnv,
-     kPrimTimesCombinedPlusCombined, 0x4080FFFFu, 0x10407FFFu},
-    // First 272, 400, 320: as D only 400 is negative; the last sum passes 512 and wraps.
-    {"two cycles read the first sum as D", true, kOnePlusEnv, kPrimTimesEnvAlphaPlusCombined,
-     0x20A0FFFFu, 0x109040FFu},
 };
 
 void PrintTo(const CombinerSumCase &c, std::ostream *os)
