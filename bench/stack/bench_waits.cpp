@@ -367,6 +367,11 @@ int main()
         return 1;
     }
     std::printf("bench_waits: cores %s, %s\n", cpus.c_str(), load().c_str());
+    // A connection held for the whole bench: the X server resets when its last client goes, and a
+    // case that opened its connection during the reset gave no figure at all.
+    Screen held;
+    if (!held.open(x.display()))
+        std::printf("bench_waits: the X server did not take a connection\n");
     Figures f;
     const int port = 56000 + (int)(getpid() % 4000);
     for (int i = 0; i < runs; i++)
