@@ -12,7 +12,8 @@
 // frames of a long run over a short one, divided by the extra time of their loops, so that neither
 // the start-up nor the quit counts; both take seconds that move from run to run on a busy machine,
 // more than the frames measured. The start: the short run's frames after the first over its loop's
-// time, which holds what the first second of a game waits for.
+// time, which holds what the first second of a game waits for (the slowest of the short runs: a
+// sound device that starts late stalls some starts and not others).
 // Cases, sound off against sound on with ALSA's null PCM as the default device (an ~/.asoundrc of
 // our own) and with a PulseAudio null sink (our own pulseaudio daemon, started here with its
 // socket in our folder, `pactl load-module module-null-sink`, ended by its PID):
@@ -28,7 +29,7 @@
 //                past the display's rate, and drawn at 2560 x 1920, where the rasteriser holds both
 //                far below it. Target: fast-forward at least 95 % of normal play (the spread of the
 //                runs; it should never be slower).
-// The runs of the ways being compared alternate, each figure from the best of its runs.
+// The runs of the ways being compared alternate, each loop from the best of its runs.
 // QV_BENCH_APP and QV_BENCH_CORE name other builds to measure; QV_BENCH_CPUS the cores (e.g.
 // "4-7").
 #include <sched.h>
@@ -148,8 +149,9 @@ Loop run_loop(const Bench &b, const Way &w, unsigned frames)
     return read_loop(split);
 }
 
-// A way's frames per second: of the loop (the long run's extra frames over the short run's) and of
-// the short run's loop alone (the start). NaN when its app failed.
+// A way's frames per second: of the loop (the long run's extra frames over the short run's, the
+// best of each) and of the slowest short run's loop alone (the start, where a stall in any run
+// shows). NaN when its app failed.
 struct Rate
 {
     double loop = NAN, start = NAN;
@@ -159,7 +161,7 @@ struct Rate
 std::vector<Rate> compare(const Bench &b, const std::vector<Way> &ways, unsigned repeats)
 {
     std::vector<Loop> shortest(ways.size(), Loop{0, INFINITY}),
-        longest(ways.size(), Loop{0, INFINITY});
+        longest(ways.size(), Loop{0, INFINITY}), slowest_start(ways.size(), Loop{0, 0});
     std::vector<bool> failed(ways.size(), false);
     for (unsigned r = 0; r < repeats; r++)
         for (size_t i = 0; i < ways.size(); i++)
@@ -170,6 +172,8 @@ std::vector<Rate> compare(const Bench &b, const std::vector<Way> &ways, unsigned
                 failed[i] = true;
             if (s.seconds < shortest[i].seconds)
                 shortest[i] = s;
+            if (s.seconds > slowest_start[i].seconds)
+                slowest_start[i] = s;
             if (l.seconds < longest[i].seconds)
                 longest[i] = l;
         }
@@ -180,11 +184,11 @@ std::vector<Rate> compare(const Bench &b, const std::vector<Way> &ways, unsigned
         {
             rates[i].loop = (longest[i].frames - shortest[i].frames) /
                             std::max(longest[i].seconds - shortest[i].seconds, 0.05);
-            rates[i].start = shortest[i].frames / shortest[i].seconds;
+            rates[i].start = slowest_start[i].frames / slowest_start[i].seconds;
         }
-        std::printf("  %-40s %s frames a second, %s in its first %u frames\n", ways[i].name.c_str(),
-                    bench::figure(rates[i].loop).c_str(), bench::figure(rates[i].start).c_str(),
-                    b.short_run);
+        std::printf("  %-40s %s frames a second, %s in its first %u frames (slowest)\n",
+                    ways[i].name.c_str(), bench::figure(rates[i].loop).c_str(),
+                    bench::figure(rates[i].start).c_str(), b.short_run);
     }
     std::fflush(stdout);
     return rates;

@@ -1415,6 +1415,44 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
     std::vector<u8> &known = m_pCurrent->m_knownBytes;
     const u64 knownStart = m_pCurrent->m_startAddress;
     const s32 lastWord = (endPixel - 1) >> shift;
+    // The words wholly inside the rectangle: from the first word whose first pixel is in it to
+    // the last whose last pixel is.
+    const s32 firstWhole = (firstPixel + static_cast<s32>(pixelsPerWord) - 1) >> shift;
+    const s32 lastWhole = (endPixel >> shift) - 1;
+    const auto fillWord = [&](u64 w, u32 mask)
+    {
+        words[w] = (words[w] & ~mask) | (color & mask);
+        if (w >= shadowBase && w - shadowBase < shadow.size())
+        {
+            shadow[w - shadowBase] = words[w];
+        }
+        for (u32 j = 0; j < 4 && !known.empty(); ++j)
+        {
+            const u64 k = w * 4 + j - knownStart;
+            if (w * 4 + j >= knownStart && k < known.size() && ((mask >> (24 - 8 * j)) & 0xFF) != 0)
+            {
+                known[k] = static_cast<u8>(color >> (24 - 8 * j));
+            }
+        }
+    };
+    // Whole words [w0, w1] of one line, within RDRAM: the word, its shadow and its known bytes
+    // all take the fill word.
+    const auto fillWhole = [&](u64 w0, u64 w1)
+    {
+        std::fill(words + w0, words + w1 + 1, color);
+        const u64 s0 = std::max(w0, shadowBase), s1 = std::min(w1 + 1, shadowBase + shadow.size());
+        if (s0 < s1)
+        {
+            std::fill(shadow.begin() + static_cast<std::ptrdiff_t>(s0 - shadowBase),
+                      shadow.begin() + static_cast<std::ptrdiff_t>(s1 - shadowBase), color);
+        }
+        const u64 k0 = std::max(w0 * 4, knownStart);
+        const u64 k1 = std::min((w1 + 1) * 4, knownStart + known.size());
+        for (u64 k = k0; k < k1; ++k)
+        {
+            known[k - knownStart] = static_cast<u8>(color >> (24 - 8 * (k & 3)));
+        }
+    };
     for (s32 y = firstLine; y < endLine; ++y)
     {
         const u64 row = static_cast<u64>(base) + static_cast<u64>(y) * stride;
@@ -1425,23 +1463,16 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
             {
                 break;
             }
+            if (x == firstWhole && firstWhole <= lastWhole)
+            {
+                const u64 last = std::min(row + static_cast<u32>(lastWhole), u64{maxWord});
+                fillWhole(w, last);
+                x = static_cast<s32>(last - row);
+                continue;
+            }
             const s32 from = std::max(firstPixel, x << shift);
             const s32 to = std::min(endPixel, (x + 1) << shift);
-            const u32 mask = pixelBits(from, to);
-            words[w] = (words[w] & ~mask) | (color & mask);
-            if (w >= shadowBase && w - shadowBase < shadow.size())
-            {
-                shadow[w - shadowBase] = words[w];
-            }
-            for (u32 j = 0; j < 4 && !known.empty(); ++j)
-            {
-                const u64 k = w * 4 + j - knownStart;
-                if (w * 4 + j >= knownStart && k < known.size() &&
-                    ((mask >> (24 - 8 * j)) & 0xFF) != 0)
-                {
-                    known[k] = static_cast<u8>(color >> (24 - 8 * j));
-                }
-            }
+            fillWord(w, pixelBits(from, to));
         }
     }
     m_pCurrent->setBufferClearParams(color, firstWord, firstLine, endWord, endLine);

@@ -374,6 +374,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     params.combiner = currentCombiner();
     params.edges = edges ? m_dmaEdges.data() : nullptr;
     gfxContext.drawTriangles(params);
+    ++m_screenSpaceDraws;
     g_debugger.addTriangles(params);
     m_dmaVerticesNum = 0;
     if (fbEmulation())

@@ -133,6 +133,11 @@ public:
     {
         return m_drawEdges;
     }
+    // The screen-space draws handed to the back end since the drawer was made.
+    u32 screenSpaceDraws() const
+    {
+        return m_screenSpaceDraws;
+    }
     bool isTexrectDrawerEmpty() const
     {
         return m_texrectDrawer.isEmpty();
@@ -193,6 +198,7 @@ public:
     std::vector<TriangleEdges> m_dmaEdges;
     std::vector<SPVertex> m_edgeDepthSpans;
     bool m_drawEdges = false;
+    u32 m_screenSpaceDraws = 0;
     RectVertex m_rect[4];
     std::vector<RectVertex> m_fillColumns; // the odd columns of a two-pixel fill colour
     u32 m_modifyVertices = 0;

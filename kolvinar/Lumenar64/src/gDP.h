@@ -334,5 +334,7 @@ private:
     struct gDPTile *m_textureTileOrg[2];
     f32 m_textureScaleOrg[2];
     bool m_flushed;
+    // Every triangle drawn since the start carries its primitive colour in its edge records.
+    bool m_primInRecords;
     u32 m_tile;
 };

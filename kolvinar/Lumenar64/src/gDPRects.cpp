@@ -143,7 +143,7 @@ LLETriangle *LLETriangle::get()
 
 LLETriangle::LLETriangle()
     : m_textureTileOrg{gSP.textureTile[0], gSP.textureTile[1]}, m_textureScaleOrg{1.0f, 1.0f},
-      m_flushed(true), m_tile(0)
+      m_flushed(true), m_primInRecords(true), m_tile(0)
 {
 }
 
@@ -164,6 +164,7 @@ void LLETriangle::start(u32 tile)
     gSP.texture.scales = 1.0f;
     gSP.texture.scalet = 1.0f;
     m_flushed = false;
+    m_primInRecords = true;
 }
 
 void LLETriangle::_restore()
@@ -181,6 +182,14 @@ void LLETriangle::flush(u32 cmd)
     cmd &= 0x3F;
     if ((cmd >= 0x08 && cmd <= 0x0F) || cmd == 0x00 || cmd == 0x26 || cmd == 0x27 || cmd == 0x28 ||
         cmd == 0x37)
+    {
+        return;
+    }
+    // And across a new primitive colour, where every triangle of the draw carries its own in its
+    // records and the command keeps the LOD fraction and minimum level (uniforms of the draw).
+    if (cmd == 0x3A && m_primInRecords && gDP.otherMode.cycleType < G_CYC_COPY &&
+        gDP.primColor.m == ((RDP.w0 >> 8) & 0x1F) * 0.03125f &&
+        gDP.primColor.l == (RDP.w0 & 0xFF) * 0.0039215689f)
     {
         return;
     }
@@ -709,6 +718,17 @@ void addCopySpans(GraphicsDrawer &d, const Walk &walk, const PlaneVertices &plan
               });
 }
 
+// The primitive colour as its command gave it: red in the top byte.
+u32 packedPrimColor()
+{
+    u32 packed = 0;
+    for (const f32 c : {gDP.primColor.r, gDP.primColor.g, gDP.primColor.b, gDP.primColor.a})
+    {
+        packed = packed << 8 | static_cast<u32>(std::clamp(std::lround(c * 255.0f), 0l, 255l));
+    }
+    return packed;
+}
+
 // The record the triangle programs walk the edges by.
 TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 fillPeriod)
 {
@@ -725,6 +745,11 @@ TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 f
     record.slope[2] = static_cast<s32>(walk.dl);
     record.slope[3] =
         static_cast<s32>(fillPeriod == 4 ? gDP.fillColor.color : gDP.fillColor.color & 0xFFFF);
+    if (gDP.otherMode.cycleType < G_CYC_COPY)
+    {
+        record.x[3] |= PrimInRecord;
+        record.slope[3] = static_cast<s32>(packedPrimColor());
+    }
     record.y[0] = static_cast<s32>(walk.yStart);
     record.y[1] = static_cast<s32>(walk.ym);
     record.y[2] = static_cast<s32>(walk.top);
@@ -1004,6 +1029,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     }
     else if (!bounded)
     {
+        // Spans whose records (if any) are zero: the program takes the uniform's primitive colour.
+        m_primInRecords = false;
         addSpanQuads(d, walk, coverageFree, samples, fillMode ? &fill : nullptr, pv, edges);
     }
     else if (walk.top < walk.bottom)

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -519,6 +522,115 @@ TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
         },
         0);
 }
+
+// Overlapping triangles, each after a Set Primitive Colour of its own, show each colour where the
+// RDP draws it whether the triangles share a draw or not: a draw that goes on across the new
+// colour gives the pixels of one closed before it, and a colour whose LOD fraction changes
+// closes the draw. Small triangles share one draw (large ones draw their inner parts apart).
+struct PrimColourRun
+{
+    const char *what;
+    u32 cycle;       // harness::kOneCycle or kTwoCycle
+    double size;     // lines of each triangle (and its width at the bottom)
+    bool changeLod;  // each colour command gives another LOD fraction
+    bool sharesDraw; // the triangles are drawn in fewer draws than one after each colour
+};
+
+void PrintTo(const PrimColourRun &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class PrimColourRuns : public RdpRules, public ::testing::WithParamInterface<PrimColourRun>
+{
+};
+
+TEST_P(PrimColourRuns, ShowEachTrianglesColourAsSeparateDrawsDo)
+{
+    const PrimColourRun &c = GetParam();
+    const u32 colours[3] = {0xC8213AFFu, 0x1F9D57FFu, 0x6B0CE3FFu};
+    // Each triangle starts 15 pixels right of and 5 lines below the one before.
+    const auto list = [&](bool apart)
+    {
+        std::vector<Command> l = clearList();
+        append(l, {rdp::setOtherMode(c.cycle, 0), rdp::setCombine(kPrimBothCycles)});
+        for (u32 i = 0; i < 3; ++i)
+        {
+            if (apart)
+            {
+                l.push_back(rdp::setOtherMode(c.cycle, 0));
+            }
+            const u32 lod = c.changeLod ? 0x40 + 0x20 * i : 0x40;
+            l.emplace_back(0xFA000000u | lod, colours[i]);
+            const double x = 60 + 15 * i, y = 40 + 5 * i;
+            append(l, fillTriangle({true, y, y + c.size, y + c.size, {x, 0}, {x, 1}, {x, 1}}));
+        }
+        return l;
+    };
+    const auto run = [&](bool apart, std::vector<u32> *pixels)
+    {
+        const u32 before = drawer().screenSpaceDraws();
+        draw(list(apart));
+        const Screen screen(320, 240);
+        for (u32 y = 0; y < 240; ++y)
+        {
+            for (u32 x = 0; x < 320; ++x)
+            {
+                pixels->push_back(screen.at(x, y));
+            }
+        }
+        return drawer().screenSpaceDraws() - before;
+    };
+    std::vector<u32> together, apart;
+    const u32 drawsTogether = run(false, &together);
+    const u32 drawsApart = run(true, &apart);
+    ASSERT_EQ(together.size(), apart.size());
+    u32 differ = 0;
+    for (size_t i = 0; i < together.size(); ++i)
+    {
+        if (together[i] != apart[i] && ++differ <= 6)
+        {
+            ADD_FAILURE() << "pixel " << i % 320 << ", " << i / 320 << ": " << std::hex
+                          << together[i] << " in one draw, " << apart[i] << " apart";
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    if (c.sharesDraw)
+    {
+        EXPECT_EQ(drawsTogether + 2, drawsApart);
+    }
+    else
+    {
+        EXPECT_EQ(drawsTogether, drawsApart);
+    }
+    // Line 65: the first triangle from column 60 to 85, the second from 75 to 95 over it, the
+    // third from 90 to 105 over that.
+    const Screen screen(320, 240);
+    for (const auto &[from, to, colour] : {std::tuple<s32, s32, u32>{62, 73, colours[0]},
+                                           {77, 88, colours[1]},
+                                           {92, 103, colours[2]}})
+    {
+        expectPicture(
+            screen, from, 65, to, 65, [&](s32, s32) { return colour >> 8; }, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draws, PrimColourRuns,
+    ::testing::Values(
+        PrimColourRun{"small, one cycle", harness::kOneCycle, 28, false, true},
+        PrimColourRun{"small, two cycles", harness::kTwoCycle, 28, false, true},
+        PrimColourRun{"small, LOD fraction changes", harness::kOneCycle, 28, true, false},
+        PrimColourRun{"large, inner parts apart", harness::kOneCycle, 90, false, false}),
+    [](const ::testing::TestParamInfo<PrimColourRun> &info)
+    {
+        std::string name = info.param.what;
+        for (char &ch : name)
+        {
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
 
 // Depth: two triangles shaped as bands, the first with a depth that grows along x, the second
 // flat in depth and drawn after it. Where they overlap, the nearer one shows: the first up to the

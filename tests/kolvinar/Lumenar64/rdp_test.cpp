@@ -178,6 +178,46 @@ TEST(RdpFill, OddColumnsFillOnlyTheirOwnPixels)
     EXPECT_EQ(pixel(r, image, 13, 5), 0x1234);
 }
 
+// In 8-, 16- and 32-bit images a fill takes the words wholly inside its columns and, in the words
+// it covers in part, only its own pixels (a word's first pixel in its high bits); the pixels
+// beside it keep theirs. A line that runs past the end of RDRAM is cut there.
+TEST(RdpFill, EachPixelSizeFillsItsOwnPixelsOfWholeAndPartWords)
+{
+    for (const u32 size : {u32{G_IM_SIZ_8b}, u32{G_IM_SIZ_16b}, u32{G_IM_SIZ_32b}})
+    {
+        SCOPED_TRACE(testing::Message() << "pixel size " << size);
+        Renderer r;
+        const u32 image = 0x100000, width = 64, bits = 4u << size, perWord = 32 / bits;
+        const u32 lineBytes = width * bits / 8, line = image + 5 * lineBytes;
+        r.rdpList(0x300000,
+                  {rdp::setCImg(G_IM_FMT_RGBA, size, width, image), rdp::setScissor(0, 0, width, 8),
+                   rdp::setOtherMode(harness::kFill, 0)});
+        for (u32 a = line; a < line + lineBytes; a += 4)
+        {
+            r.w32(a, 0x5A6B7C8Du);
+        }
+        r.rdpList(0x200000, {rdp::setFillColor(0xC1C2C3C4u), rdp::fillRect(3, 5, 41, 5)});
+        for (u32 x = 0; x < width; ++x)
+        {
+            const u32 shift = 32 - bits * (x % perWord + 1), mask = (1u << (bits - 1) << 1) - 1;
+            const u32 word = x >= 3 && x <= 41 ? 0xC1C2C3C4u : 0x5A6B7C8Du;
+            EXPECT_EQ((r.r32(line + x / perWord * 4) >> shift) & mask, (word >> shift) & mask)
+                << "column " << x;
+        }
+        EXPECT_EQ(r.r32(line - 4), 0u) << "the line above";
+        EXPECT_EQ(r.r32(line + lineBytes), 0u) << "the line below";
+    }
+    Renderer r;
+    const u32 top = 0x7FFF00;
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, top),
+                         rdp::setScissor(0, 0, 320, 8), rdp::setOtherMode(harness::kFill, 0),
+                         rdp::setFillColor(0x12345678u), rdp::fillRect(0, 0, 319, 1)});
+    for (u32 a = top; a < 0x800000; a += 4)
+    {
+        EXPECT_EQ(r.r32(a), 0x12345678u) << std::hex << a;
+    }
+}
+
 TEST(RdpFill, OneCycleRectanglesAreDrawnButNotWrittenToRdram)
 {
     Renderer r;

@@ -55,6 +55,10 @@ constexpr s32 SamplesShift = 4;
 // Column x takes byte x & 3 (from the top) of the slope record's last word, the whole fill word
 // of an 8-bit image, as its value in all four channels.
 constexpr s32 FourFillBytes = 1 << 8;
+// In 1- and 2-cycle modes the slope record's last word is the primitive colour the triangle was
+// drawn with (red in the top byte), which the program takes in place of the uniform: triangles
+// on either side of a new primitive colour stay in one draw.
+constexpr s32 PrimInRecord = 1 << 9;
 } // namespace triangleEdges
 } // namespace graphics
 

@@ -238,7 +238,7 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     s += "  lowp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
          "vShadeColorNoperspective;\n";
     if (edges)
-        s += edgeShadeColor();
+        s += edgeShadeColor() + edgePrimColor();
     // The combiner's sums are 9-bit: the RDP keeps a sum to the nearest step, modulo 512. As a
     // result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums) give 0; read back by
     // the next cycle, 384 up are negative as A, B or D and 256 up as C. WRAP9 takes the steps v

@@ -123,6 +123,19 @@ std::string edgeCoverageCall()
     return "  highp int edgeColumn = edgeCoverage();\n";
 }
 
+// A record with PrimInRecord holds the primitive colour its triangle was drawn with in its last
+// slope word, red in the top byte; the combiner's reads of uPrimColor after this take that
+// colour, as the uniform holds it (the same product of the byte and 1/255), and the uniform's
+// for vertices without such a record.
+std::string edgePrimColor()
+{
+    return "  lowp vec4 recordPrimColor = uPrimColor;\n"
+           "  if (uEdgeSamples != 0 && (vEdgeX.w & 512) != 0)\n"
+           "    recordPrimColor = vec4((ivec4(vEdgeSlope.w) >> ivec4(24, 16, 8, 0)) & 255) * "
+           "0.0039215689;\n"
+           "#define uPrimColor recordPrimColor\n";
+}
+
 // In fill mode (the reach rule) edgeColumn is the pixel's column, which picks its fill pixel;
 // otherwise the shade is taken as the RDP takes it at a pixel.
 std::string edgeShadeColor()

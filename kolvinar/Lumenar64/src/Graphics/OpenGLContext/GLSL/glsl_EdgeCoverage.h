@@ -27,6 +27,9 @@ std::string edgeFragmentFunctions(bool reachRule);
 // of odd columns and keeps it within 0-1 (the planes are interpolated unclamped).
 std::string edgeCoverageCall();
 std::string edgeShadeColor();
+// The lines after that which make the combiner read the primitive colour of a record that holds
+// one (PrimInRecord) in place of the uniform.
+std::string edgePrimColor();
 
 // uEdgeSamples: the samples a pixel of the draw buffer, 0 for a draw without edge records; and
 // uEdgeScreen: the window position of the buffer's origin and the samples a window pixel along x
