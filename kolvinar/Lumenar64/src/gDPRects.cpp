@@ -729,8 +729,10 @@ u32 packedPrimColor()
     return packed;
 }
 
-// The record the triangle programs walk the edges by.
-TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 fillPeriod)
+// The record the triangle programs walk the edges by; in one and two cycles a shaded triangle's
+// record carries its shade planes, which the programs step as the RDP does.
+TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 fillPeriod,
+                         const u32 *shadeData)
 {
     using namespace graphics::triangleEdges;
     TriangleEdges record{};
@@ -754,20 +756,76 @@ TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 f
     record.y[1] = static_cast<s32>(walk.ym);
     record.y[2] = static_cast<s32>(walk.top);
     record.y[3] = static_cast<s32>(walk.bottom);
+    if (shadeData != nullptr && !coverageFree)
+    {
+        record.x[3] |= ShadePlanes | (walk.dh < 0 ? 0 : MajorOnFirstQuarter);
+        if (!walk.leftMajor)
+        {
+            record.x[3] ^= MajorOnFirstQuarter;
+        }
+        for (u32 c = 0; c < 4; ++c)
+        {
+            const bool high = (c & 1) == 0;
+            record.shade[c] = fixed1616(shadeData, 8 + c / 2, 12 + c / 2, high);
+            record.shadeDx[c] = fixed1616(shadeData, 10 + c / 2, 14 + c / 2, high) & ~0x1F;
+            record.shadeDe[c] = fixed1616(shadeData, 16 + c / 2, 20 + c / 2, high);
+            record.shadeDy[c] = fixed1616(shadeData, 18 + c / 2, 22 + c / 2, high);
+        }
+    }
     return record;
 }
 
 // Below this many N64 pixels a band's inner part is not worth a draw of its own.
 const f64 kInnerPixels = 1024.0;
 
+// The inner part of a band (its corners in), drawn after what is pending as a draw of its own
+// without records, whose program leaves out the edge walk; false (nothing drawn) where its shade
+// leaves 0-1, as the records' programs clamp it at each pixel.
+bool drawInnerPart(GraphicsDrawer &d, SPVertex (&in)[4])
+{
+    for (const SPVertex &v : in)
+    {
+        for (const f32 c : {v.r, v.g, v.b, v.a})
+        {
+            if (c < 0.0f || c > 1.0f)
+            {
+                return false;
+            }
+        }
+    }
+    // The records' programs take the shade's integer part at each pixel; the inner part's
+    // shade is lowered by just under half a level, so that the output's rounding to the
+    // nearest level gives the same where the shade is passed on.
+    constexpr f32 kToIntegerPart = (0.5f - 1.0f / 512.0f) / 255.0f;
+    for (SPVertex &v : in)
+    {
+        for (f32 *c : {&v.r, &v.g, &v.b, &v.a, &v.flat_r, &v.flat_g, &v.flat_b, &v.flat_a})
+        {
+            *c -= kToIntegerPart;
+        }
+    }
+    if (d.getDMAVerticesCount() > 0)
+    {
+        d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
+    }
+    for (const SPVertex *v : {&in[0], &in[1], &in[2], &in[1], &in[3], &in[2]})
+    {
+        d.getCurrentDMAVertex() = *v;
+    }
+    gDP.changed |= DPCHG_COMBINE;
+    d.drawScreenSpaceTriangle(6, graphics::drawmode::TRIANGLES);
+    return true;
+}
+
 // The lines drawn, in three bands: above the line where the minor edge turns from M to L, that
 // line, and below it. In a band each edge is one straight line, so its pixels lie between the
 // lines through the edges' x at the band's top and bottom, widened by what lies between a pixel's
 // centre, where the rasteriser takes it, and the place its rule tests: a pixel and the x an edge
 // moves in a line (pixels and samples are taken up to a line below the top of theirs). With tight
-// set (the corner rule, and attributes that are the same at every pixel, so that the primitives'
-// shape cannot move their values), the bounds are the corner rule's own: at n samples a pixel the
-// sample a screen pixel takes lies at most a sample left of and above its centre, so on the left
+// set (the corner rule, and attributes that the program takes from the record or that are the
+// same at every pixel, so that the primitives' shape cannot move their values), the bounds are
+// the corner rule's own: at n samples a pixel the sample a screen pixel takes lies at most a
+// sample left of and above its centre, so on the left
 // the edge moves less than a line's move over n in that height, on the right a sample more; an
 // edge taken to an eighth lies within an eighth of its exact x. A side reaching beyond the buffer
 // stands upright at its far end.
@@ -782,7 +840,10 @@ const f64 kInnerPixels = 1024.0;
 // of its first row, one of its last, and the parts left and right of the inner part, which shares
 // their corners (the rasteriser then neither draws a pixel twice nor leaves one out; the strips
 // meet it on whole rows, where no pixel centre lies). Bands whose inner part would be small, or
-// whose shade leaves 0-1 there (the records' programs clamp it at each pixel), stay whole.
+// whose interpolated shade leaves 0-1 there (the records' programs clamp it at each pixel), stay
+// whole. A triangle whose record carries its shade planes keeps its inner part in the band's draw
+// instead, with a record of no coverage rule, so that its program steps the planes there too
+// (still without the edge walk).
 void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &record,
                   const PlaneVertices &pv, const f32 *colour, const FrameBuffer *pBuffer,
                   bool inner, bool tight)
@@ -910,41 +971,22 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
                   Rb = static_cast<f32>(rB);
         SPVertex in[4] = {pv.corner(La, fa, nullptr, false), pv.corner(Ra, fa, nullptr, false),
                           pv.corner(Lb, fb, nullptr, false), pv.corner(Rb, fb, nullptr, false)};
-        bool inRange = true;
-        for (const SPVertex &v : in)
+        if ((record.x[3] & graphics::triangleEdges::ShadePlanes) != 0)
         {
-            for (const f32 c : {v.r, v.g, v.b, v.a})
+            // The program takes the shade from the planes here too, without the edge walk: the
+            // inner part goes with the band, its record without a coverage rule.
+            TriangleEdges planes = record;
+            planes.x[3] &= ~3;
+            for (const SPVertex *v : {&in[0], &in[1], &in[2], &in[1], &in[3], &in[2]})
             {
-                inRange = inRange && c >= 0.0f && c <= 1.0f;
+                d.addEdgeVertex(*v, planes);
             }
         }
-        if (!inRange)
+        else if (!drawInnerPart(d, in))
         {
             quad(lo0, hi0, y0, lo1, hi1, y1);
             continue;
         }
-        // The records' programs take the shade's integer part at each pixel; the inner part's
-        // shade is lowered by just under half a level, so that the output's rounding to the
-        // nearest level gives the same where the shade is passed on.
-        constexpr f32 kToIntegerPart = (0.5f - 1.0f / 512.0f) / 255.0f;
-        for (SPVertex &v : in)
-        {
-            for (f32 *c : {&v.r, &v.g, &v.b, &v.a, &v.flat_r, &v.flat_g, &v.flat_b, &v.flat_a})
-            {
-                *c -= kToIntegerPart;
-            }
-        }
-        // What is pending goes first (the triangles before this one), then the inner part.
-        if (d.getDMAVerticesCount() > 0)
-        {
-            d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
-        }
-        for (const SPVertex *v : {&in[0], &in[1], &in[2], &in[1], &in[3], &in[2]})
-        {
-            d.getCurrentDMAVertex() = *v;
-        }
-        gDP.changed |= DPCHG_COMBINE;
-        d.drawScreenSpaceTriangle(6, graphics::drawmode::TRIANGLES);
         const f32 loA = side(lo0, lo1, ya), loB = side(lo0, lo1, yb);
         const f32 hiA = side(hi0, hi1, ya), hiB = side(hi0, hi1, yb);
         quad(lo0, hi0, y0, loA, hiA, fa);
@@ -1037,10 +1079,12 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     {
         const bool inner = !coverageFree && !texture && !zbuffer &&
                            gDP.otherMode.depthUpdate == 0 && gDP.otherMode.depthSource != G_ZS_PRIM;
-        // Without shade, texture and depth planes every vertex carries the same values.
-        const bool constant = !shade && !texture && !zbuffer;
-        addEdgeBands(d, walk, edgeRecord(walk, coverageFree, samples, fill.period), pv,
-                     fillMode ? fill.columns[0] : nullptr, pBuffer, inner, constant);
+        // Without texture and depth planes the program takes each pixel's values from the
+        // record (the shade from its planes) or every vertex carries the same.
+        const bool exact = !texture && !zbuffer;
+        addEdgeBands(d, walk,
+                     edgeRecord(walk, coverageFree, samples, fill.period, shade ? data : nullptr),
+                     pv, fillMode ? fill.columns[0] : nullptr, pBuffer, inner, exact);
         addDepthSpans(d, walk, coverageFree, samples, pv);
     }
 

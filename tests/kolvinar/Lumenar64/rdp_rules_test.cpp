@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -65,36 +66,26 @@ std::vector<u32> edgeWords(u32 command, const Triangle &t)
 }
 
 // The sixteen shade words of four planes (r, g, b, a) in the RDP's layout: integer halves, then
-// fraction halves, of the value and d/dx, then of d/de and d/dy.
-std::vector<u32> shadeWords(const Plane (&c)[4])
+// fraction halves, of the value and d/dx, then of d/de and d/dy. d/dy is the change down a line
+// at the same x, d/de less the H edge's slope times d/dx, where that slope is given (else 0).
+std::vector<u32> shadeWords(const Plane (&c)[4], std::optional<double> slopeH = std::nullopt)
 {
-    s32 v[4], dx[4], de[4];
+    s32 v[4], dx[4], de[4], dy[4];
     for (u32 i = 0; i < 4; ++i)
     {
         v[i] = fixed16(c[i].value);
         dx[i] = fixed16(c[i].dx);
         de[i] = fixed16(c[i].de);
+        dy[i] = slopeH ? fixed16(c[i].de - *slopeH * c[i].dx) : 0;
     }
     const auto hi = [](s32 a, s32 b)
     { return (static_cast<u32>(a) & 0xFFFF0000u) | (static_cast<u32>(b) >> 16); };
     const auto lo = [](s32 a, s32 b)
     { return (static_cast<u32>(a) << 16) | (static_cast<u32>(b) & 0xFFFF); };
-    return {hi(v[0], v[1]),
-            hi(v[2], v[3]),
-            hi(dx[0], dx[1]),
-            hi(dx[2], dx[3]),
-            lo(v[0], v[1]),
-            lo(v[2], v[3]),
-            lo(dx[0], dx[1]),
-            lo(dx[2], dx[3]),
-            hi(de[0], de[1]),
-            hi(de[2], de[3]),
-            0,
-            0,
-            lo(de[0], de[1]),
-            lo(de[2], de[3]),
-            0,
-            0};
+    return {hi(v[0], v[1]),   hi(v[2], v[3]),   hi(dx[0], dx[1]), hi(dx[2], dx[3]),
+            lo(v[0], v[1]),   lo(v[2], v[3]),   lo(dx[0], dx[1]), lo(dx[2], dx[3]),
+            hi(de[0], de[1]), hi(de[2], de[3]), hi(dy[0], dy[1]), hi(dy[2], dy[3]),
+            lo(de[0], de[1]), lo(de[2], de[3]), lo(dy[0], dy[1]), lo(dy[2], dy[3])};
 }
 
 std::vector<Command> pairs(const std::vector<u32> &words)
@@ -112,10 +103,11 @@ std::vector<Command> fillTriangle(const Triangle &t)
     return pairs(edgeWords(0xC8, t));
 }
 
-std::vector<Command> shadeTriangle(const Triangle &t, const Plane (&c)[4])
+std::vector<Command> shadeTriangle(const Triangle &t, const Plane (&c)[4],
+                                   std::optional<double> slopeH = std::nullopt)
 {
     std::vector<u32> w = edgeWords(0xCC, t);
-    const std::vector<u32> s = shadeWords(c);
+    const std::vector<u32> s = shadeWords(c, slopeH);
     w.insert(w.end(), s.begin(), s.end());
     return pairs(w);
 }
@@ -493,11 +485,12 @@ TEST_F(RdpRules, ADrawLargerThanTheFirstVertexBufferIsDrawnWhole)
 }
 
 // A shaded triangle over the cleared picture, in one cycle with the combiner passing the shade.
-std::vector<Command> shadeList(const Triangle &t, const Plane (&colour)[4])
+std::vector<Command> shadeList(const Triangle &t, const Plane (&colour)[4],
+                               std::optional<double> slopeH = std::nullopt)
 {
     std::vector<Command> list = clearList();
     append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
-    append(list, shadeTriangle(t, colour));
+    append(list, shadeTriangle(t, colour, slopeH));
     return list;
 }
 
@@ -2076,6 +2069,105 @@ TEST_F(RdpRules, ShadeTakesTheNineBitIntegerPartOfItsFixedPointValue)
             0);
     }
 }
+
+// Gouraud-shaded triangles with fractional edges and planes, their d/dy words as a list gives
+// them: each pixel shows the shade's 9-bit integer part as the RDP steps the planes (the major
+// edge's x on the line's first or last quarter line, its fraction in 256ths, the low bits the
+// RDP clears), however the triangle is cut into the primitives that bound it.
+struct GouraudCase
+{
+    const char *what;
+    Triangle t;
+    Plane colour[4];
+};
+
+const GouraudCase kGouraud[] = {
+    {"left major, H running left",
+     {true, 40.5, 61.25, 90.75, {100.3, -0.6}, {100.3, 1.9}, {147.9, -0.35}},
+     {{20.3, 1.37, 2.11}, {230.9, -2.73, 0.35}, {100.05, 0.53, -1.29}, {255, 0, 0}}},
+    {"left major, H running right",
+     {true, 30.25, 55.5, 80, {40.7, 0.45}, {40.7, 3.1}, {118.2, -1.2}},
+     {{5.9, 2.97, -0.49}, {128.5, 0.013, 1.7}, {250.3, -1.66, -0.07}, {255, 0, 0}}},
+    {"right major, H running right",
+     {false, 35.75, 47.25, 99.5, {150.1, 0.8}, {150.1, -2.4}, {122.5, 1.05}},
+     {{77.7, -1.11, 2.5}, {10.1, 3.33, 0.2}, {200.2, -0.77, -1.1}, {255, 0, 0}}},
+    {"right major, H running left, shade leaving 0 to 255",
+     {false, 20, 44.75, 70.25, {170.55, -1.3}, {170.55, -4.2}, {67.8, 0.9}},
+     {{240.6, 4.03, 0.61}, {3.3, -0.91, -0.17}, {128.2, 1.7, 3.9}, {255, 0, 0}}},
+};
+
+void PrintTo(const GouraudCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+// The 9-bit integer parts of the colour planes at sample (x, y) of n a pixel: the RDP's value at
+// the pixel, and a sample i, j of n further in it adds i / n d/dx and j / n d/dy.
+u32 rdpShade(const GouraudCase &c, s32 x, s32 y, s32 n)
+{
+    const s32 px = x / n, py = y / n, i = x % n, j = y % n;
+    u32 out = 0;
+    for (u32 k = 0; k < 3; ++k)
+    {
+        const Plane &p = c.colour[k];
+        const s64 dx = fixed16(p.dx) & ~0x1F, dy = fixed16(p.de - c.t.h.slope * p.dx);
+        const s64 sub = i * dx + j * dy;
+        const s64 v =
+            rdpPlaneValue(c.t, p, 1.0, px, py) + (sub >= 0 ? sub / n : -((-sub + n - 1) / n));
+        const u32 level = static_cast<u32>(v >> 16) & 0x1FF;
+        out |= (level < 256 ? level : level < 384 ? 255u : 0u) << (16 - 8 * k);
+    }
+    return out;
+}
+
+class GouraudTriangles : public RdpRules, public ::testing::WithParamInterface<GouraudCase>
+{
+protected:
+    explicit GouraudTriangles(unsigned width = 320, unsigned height = 240) : RdpRules(width, height)
+    {
+    }
+
+    // The case's triangle over the cleared picture, every screen pixel of the area around it
+    // against the RDP's shade at its sample, n samples a pixel.
+    void expectShade(s32 n)
+    {
+        const GouraudCase &c = GetParam();
+        draw(shadeList(c.t, c.colour, c.t.h.slope));
+        expectPicture(
+            Screen(320 * n, 240 * n), 10 * n, 15 * n, 200 * n, 105 * n,
+            [&](s32 x, s32 y)
+            {
+                const Span span = cornerSpan(c.t, y, n);
+                return x < span.x0 || x >= span.x1 ? 0u : rdpShade(c, x, y, n);
+            },
+            0);
+    }
+};
+
+TEST_P(GouraudTriangles, ShowTheShadeTheRdpSteps)
+{
+    expectShade(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, GouraudTriangles, ::testing::ValuesIn(kGouraud),
+                         caseName<GouraudCase>);
+
+// At twice the resolution each screen pixel takes the shade at its own sample, and the pixels
+// drawn are the samples the RDP's rule covers.
+class GouraudTrianglesAtTwiceTheResolution : public GouraudTriangles
+{
+protected:
+    GouraudTrianglesAtTwiceTheResolution() : GouraudTriangles(640, 480) {}
+};
+
+TEST_P(GouraudTrianglesAtTwiceTheResolution, ShowTheShadeOfEachSample)
+{
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    expectShade(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, GouraudTrianglesAtTwiceTheResolution, ::testing::ValuesIn(kGouraud),
+                         caseName<GouraudCase>);
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
 // halves of TMEM word tmem + k; from the upper half, the words wrap at the end of TMEM to the

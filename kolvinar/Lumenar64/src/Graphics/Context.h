@@ -36,8 +36,15 @@ struct TriangleEdges
                   // columns' fill pixel or the fill word
     s32 y[4]; // the walk's first quarter line (YH's whole line), YM, the first and the end quarter
               // line drawn
+    // With ShadePlanes, the shade's planes as the command gives them (16.16 levels, red, green,
+    // blue, alpha): the value at the major edge's start, DcDx (its low five bits cleared), DcDe
+    // and DcDy, each a line.
+    s32 shade[4];
+    s32 shadeDx[4];
+    s32 shadeDe[4];
+    s32 shadeDy[4];
 };
-static_assert(sizeof(TriangleEdges) == 48, "an edge record is three integer vectors");
+static_assert(sizeof(TriangleEdges) == 112, "an edge record is seven integer vectors");
 
 namespace graphics
 {
@@ -59,6 +66,12 @@ constexpr s32 FourFillBytes = 1 << 8;
 // drawn with (red in the top byte), which the program takes in place of the uniform: triangles
 // on either side of a new primitive colour stay in one draw.
 constexpr s32 PrimInRecord = 1 << 9;
+// The program takes each pixel's shade from the record's shade planes, as the RDP steps them.
+constexpr s32 ShadePlanes = 1 << 10;
+// The major edge's x on a line is taken on its first quarter line (where the edge runs straight
+// down or right in a left-major triangle, or left in a right-major one); otherwise on its last,
+// with three quarters of DcDe - DcDy added.
+constexpr s32 MajorOnFirstQuarter = 1 << 11;
 } // namespace triangleEdges
 } // namespace graphics
 

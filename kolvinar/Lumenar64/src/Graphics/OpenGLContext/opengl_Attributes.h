@@ -15,6 +15,11 @@ constexpr unsigned modify = 4;
 constexpr unsigned edgeX = 8;
 constexpr unsigned edgeSlope = 9;
 constexpr unsigned edgeY = 10;
+// Its shade planes: the start values, DcDx, DcDe and DcDy.
+constexpr unsigned edgeShade = 11;
+constexpr unsigned edgeShadeDx = 12;
+constexpr unsigned edgeShadeDe = 13;
+constexpr unsigned edgeShadeDy = 14;
 } // namespace triangleAttrib
 
 namespace rectAttrib

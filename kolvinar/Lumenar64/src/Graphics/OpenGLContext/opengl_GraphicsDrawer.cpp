@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "CRC.h"
 #include "Config.h"
@@ -22,6 +23,13 @@ constexpr GLbitfield kBufAccessBits =
 constexpr GLbitfield kImageAccessBarrier = 0x20; // GL_SHADER_IMAGE_ACCESS_BARRIER_BIT
 // How long a reused part of a ring buffer may wait for the GPU (one second).
 constexpr GLuint64 kFenceTimeout = 1000000000ull;
+// The integer vectors of an edge record (TriangleEdges), in its order.
+constexpr u32 kEdgeAttribs[] = {triangleAttrib::edgeX,       triangleAttrib::edgeSlope,
+                                triangleAttrib::edgeY,       triangleAttrib::edgeShade,
+                                triangleAttrib::edgeShadeDx, triangleAttrib::edgeShadeDe,
+                                triangleAttrib::edgeShadeDy};
+static_assert(sizeof(TriangleEdges) == sizeof(kEdgeAttribs) * 4,
+              "each vector of an edge record has its attribute");
 
 const void *offsetPointer(size_t offset)
 {
@@ -38,10 +46,10 @@ BufferedDrawer::BufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray *ca
 {
     m_vertices.resize(256);
     static_assert(sizeof(Vertex) == 44, "a buffered triangle vertex is 44 bytes");
-    static_assert(sizeof(EdgeVertex) == 92, "a vertex with an edge record is 92 bytes");
+    static_assert(sizeof(EdgeVertex) == 156, "a vertex with an edge record is 156 bytes");
     // Every other draw reads no edge record: zero flags. (The buffers and vertex arrays are made
     // at the first draw of their kind: a drawer that never draws a kind never fills its buffers.)
-    for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+    for (u32 index : kEdgeAttribs)
         FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
 }
 
@@ -184,8 +192,9 @@ void BufferedDrawer::_makeEdgeTriangles(u32 size)
     m_type = BuffersType::edgeTriangles;
     _initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER, size);
     for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord,
-                      triangleAttrib::modify, triangleAttrib::edgeX, triangleAttrib::edgeSlope,
-                      triangleAttrib::edgeY})
+                      triangleAttrib::modify})
+        FunctionWrapper::wrEnableVertexAttribArray(index);
+    for (u32 index : kEdgeAttribs)
         FunctionWrapper::wrEnableVertexAttribArray(index);
     FunctionWrapper::wrDisableVertexAttribArray(triangleAttrib::numlights);
     const size_t v = offsetof(EdgeVertex, v), e = offsetof(EdgeVertex, edges);
@@ -201,13 +210,10 @@ void BufferedDrawer::_makeEdgeTriangles(u32 size)
     FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE,
                                            sizeof(EdgeVertex),
                                            offsetPointer(v + offsetof(Vertex, modify)));
-    FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeX, 4, GL_INT, sizeof(EdgeVertex),
-                                            offsetPointer(e + offsetof(TriangleEdges, x)));
-    FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeSlope, 4, GL_INT,
-                                            sizeof(EdgeVertex),
-                                            offsetPointer(e + offsetof(TriangleEdges, slope)));
-    FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeY, 4, GL_INT, sizeof(EdgeVertex),
-                                            offsetPointer(e + offsetof(TriangleEdges, y)));
+    // The record's integer vectors lie one after the other, in the order of their attributes.
+    for (u32 i = 0; i < std::size(kEdgeAttribs); ++i)
+        FunctionWrapper::wrVertexAttribIPointer(kEdgeAttribs[i], 4, GL_INT, sizeof(EdgeVertex),
+                                                offsetPointer(e + 4 * sizeof(s32) * i));
 }
 
 BufferedDrawer::~BufferedDrawer()
@@ -497,7 +503,7 @@ UnbufferedDrawer::UnbufferedDrawer(const GLInfo &glinfo, CachedVertexAttribArray
     for (u32 i = 0; i < 8; ++i)
         m_cachedAttribArray->enableVertexAttribArray(i, false);
     // This drawer takes no edge records: zero flags.
-    for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+    for (u32 index : kEdgeAttribs)
         FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
 }
 

@@ -9,6 +9,15 @@
 namespace glsl
 {
 
+namespace
+{
+
+// The record's vectors, as the attributes aName and the flat varyings vName.
+const char *const kRecordVectors[] = {"EdgeX",       "EdgeSlope",   "EdgeY",      "EdgeShade",
+                                      "EdgeShadeDx", "EdgeShadeDe", "EdgeShadeDy"};
+
+} // namespace
+
 bool hasEdgeCoverage(const opengl::GLInfo &glinfo)
 {
     return !glinfo.isGLES2;
@@ -16,14 +25,18 @@ bool hasEdgeCoverage(const opengl::GLInfo &glinfo)
 
 std::string edgeVertexDeclarations()
 {
-    return "IN highp ivec4 aEdgeX;\nIN highp ivec4 aEdgeSlope;\nIN highp ivec4 aEdgeY;\n"
-           "flat OUT highp ivec4 vEdgeX;\nflat OUT highp ivec4 vEdgeSlope;\nflat OUT highp ivec4 "
-           "vEdgeY;\n";
+    std::string s;
+    for (const char *name : kRecordVectors)
+        s += std::string("IN highp ivec4 a") + name + ";\nflat OUT highp ivec4 v" + name + ";\n";
+    return s;
 }
 
 std::string edgeVertexCopy()
 {
-    return "  vEdgeX = aEdgeX;\n  vEdgeSlope = aEdgeSlope;\n  vEdgeY = aEdgeY;\n";
+    std::string s;
+    for (const char *name : kRecordVectors)
+        s += std::string("  v") + name + " = a" + name + ";\n";
+    return s;
 }
 
 // The record (see TriangleEdges): vEdgeX holds XH, XM, XL and the flags (bits 0-1 the rule: 1 the
@@ -36,6 +49,58 @@ std::string edgeVertexCopy()
 // the samples with the edges' exact x so); at n samples a pixel the k of sample row J is 4 J / n.
 // The products need more than 32 bits: x and the slope are split at bit 13, where the eighths
 // start, and the parts summed (the renderer keeps each part's range within 31 bits).
+namespace
+{
+
+// The shade at the pixel's sample in 16.16 levels, as the RDP steps its planes: on line y the
+// major edge's x is taken on the quarter line the flags say (its 8.8 pixel fraction and whole
+// column, from the split sums of the walk), the line's value is the start value plus DcDe a line,
+// its low 9 bits cleared, plus three quarters of DcDe - DcDy where the x was taken on the last
+// quarter line, less the fraction times DcDx in 256ths (its low bit cleared), its low 10 bits
+// cleared; each pixel from the edge's column adds DcDx. At n samples a pixel, sample (i, j) of a
+// pixel adds i / n DcDx and j / n DcDy. The arithmetic wraps at 32 bits as the 9 bits of the
+// integer part that count do not.
+std::string edgeShadeFunction()
+{
+    // The branches on the sample count are the whole draw's; a software rasteriser computes both
+    // sides of a select, so they are branches rather than selects.
+    const std::string first = std::to_string(graphics::triangleEdges::MajorOnFirstQuarter);
+    return "highp ivec4 edgeShadeAt()\n{\n"
+           "  highp int n = uEdgeSamples;\n"
+           "  bool pow2 = (n & (n - 1)) == 0;\n"
+           "  highp ivec2 p = edgeSample;\n"
+           "  if (n > 1) {\n"
+           "    if (pow2) p >>= findLSB(n);\n"
+           "    else p = ivec2(edgeFloorDiv(edgeSample.x, n), edgeFloorDiv(edgeSample.y, n));\n"
+           "  }\n"
+           "  highp int flags = vEdgeX.w;\n"
+           "  bool first = (flags & " +
+           first +
+           ") != 0;\n"
+           "  highp int m = 4 * p.y + (first ? 0 : 3) - vEdgeY.x;\n"
+           "  highp int b = (vEdgeX.x & 8191) + m * (vEdgeSlope.x & 8191);\n"
+           "  highp int c = (vEdgeX.x >> 13) + m * (vEdgeSlope.x >> 13) + (b >> 13);\n"
+           "  highp int xfrac = ((c & 7) << 5) | ((b & 8191) >> 8);\n"
+           "  highp ivec4 dx = vEdgeShadeDx, de = vEdgeShadeDe;\n"
+           "  highp ivec4 diff = (de >> 9) - (vEdgeShadeDy >> 9);\n"
+           "  diff = first ? ivec4(0) : (diff << 8) + (diff << 7);\n"
+           "  highp ivec4 line = vEdgeShade + (p.y - (vEdgeY.x >> 2)) * de;\n"
+           "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * ((dx >> 8) & ~1)) & ~0x3FF) +\n"
+           "                  (p.x - (c >> 3)) * dx;\n"
+           "  if (n > 1) {\n"
+           "    highp ivec2 f = edgeSample - p * n;\n"
+           "    highp ivec4 sub = f.x * dx + f.y * vEdgeShadeDy;\n"
+           "    if (pow2) v += sub >> findLSB(n);\n"
+           "    else {\n"
+           "      highp ivec4 q = sub / n;\n"
+           "      v += q - ivec4(lessThan(sub - q * n, ivec4(0)));\n"
+           "    }\n"
+           "  }\n"
+           "  return v;\n}\n";
+}
+
+} // namespace
+
 std::string edgeFragmentFunctions(bool reachRule)
 {
     // The branches on uniforms (whether the draw has records, the samples a pixel) are taken by
@@ -43,7 +108,11 @@ std::string edgeFragmentFunctions(bool reachRule)
     std::string s =
         "flat IN highp ivec4 vEdgeX;\nflat IN highp ivec4 vEdgeSlope;\nflat IN highp ivec4 "
         "vEdgeY;\n"
+        "flat IN highp ivec4 vEdgeShade;\nflat IN highp ivec4 vEdgeShadeDx;\nflat IN highp ivec4 "
+        "vEdgeShadeDe;\nflat IN highp ivec4 vEdgeShadeDy;\n"
         "uniform highp vec4 uEdgeScreen;\nuniform highp int uEdgeSamples;\n"
+        // The sample the pixel takes, in samples of the draw buffer (set by edgeCoverage).
+        "highp ivec2 edgeSample;\n"
         // floor(a / n) for n from 1 to 8 without an integer division, which a software
         // rasteriser does lane by lane: a float quotient, exact to one while |a| < 2^24, made
         // exact by the remainder. Past that the quotient is more than 2^21 eighths, off any
@@ -64,14 +133,16 @@ std::string edgeFragmentFunctions(bool reachRule)
         "  highp int e = edgeFloorDiv(c, n);\n"
         "  return e | ((b & 8191) != 0 || c != e * n ? 1 : 0);\n}\n"
         "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
-        "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n"
+        "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n" +
+        edgeShadeFunction() +
         "highp int edgeCoverage()\n{\n"
         "  if (uEdgeSamples == 0) return -1;\n"
         "  highp int flags = vEdgeX.w;\n"
+        "  highp ivec2 s = ivec2(floor((gl_FragCoord.xy - uEdgeScreen.xy) * uEdgeScreen.zw));\n"
+        "  edgeSample = s;\n"
         "  if ((flags & 3) == 0) return -1;\n"
         "  highp int n = uEdgeSamples;\n"
         "  bool leftMajor = (flags & 4) != 0;\n"
-        "  highp ivec2 s = ivec2(floor((gl_FragCoord.xy - uEdgeScreen.xy) * uEdgeScreen.zw));\n"
         "  highp int left, right;\n";
     if (!reachRule)
         // The sample at the corner: on the sample row's quarter line, at or right of the left
@@ -150,9 +221,14 @@ std::string edgeShadeColor()
            "float((fp >> 1) & 31),\n"
            "                        float(fp & 1) * 31.0) / 31.0;\n"
            "    else {\n"
-           // The shade's integer part as a 9-bit number (a 512th of a level more keeps a value
-           // on a level from falling below it): 256 to 383 saturate, 384 to 511 give 0.
-           "      highp vec4 level = mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n"
+           // The shade's integer part as a 9-bit number (of an interpolated shade, a 512th of a
+           // level more keeps a value on a level from falling below it): 256 to 383 saturate,
+           // 384 to 511 give 0.
+           "      highp vec4 level;\n"
+           "      if ((flags & " +
+           std::to_string(graphics::triangleEdges::ShadePlanes) +
+           ") != 0) level = vec4((edgeShadeAt() >> 16) & 511);\n"
+           "      else level = mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n"
            "      shadeColor = min(level, 255.0) * (1.0 - step(384.0, level)) / 255.0;\n"
            "    }\n"
            "  }\n";

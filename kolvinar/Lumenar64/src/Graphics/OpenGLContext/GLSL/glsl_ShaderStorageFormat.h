@@ -26,7 +26,8 @@ namespace storage
 // 0x35: the alpha compare takes the alpha the alpha dither moved.
 // 0x36: anti-aliased draws that do not blend write the pixel's coverage into the alpha.
 // 0x37: RDP triangles in 1- and 2-cycle modes take their primitive colour from their records.
-constexpr u32 kShadersFormatVersion = 0x37;
+// 0x38: edge records carry the shade planes, and shaded triangles step them at each pixel.
+constexpr u32 kShadersFormatVersion = 0x38;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 

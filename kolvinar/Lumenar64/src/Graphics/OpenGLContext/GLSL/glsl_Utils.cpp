@@ -51,6 +51,13 @@ void Utils::locateAttributes(u32 program, bool bRect, bool bTextures)
     FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeX, "aEdgeX");
     FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeSlope, "aEdgeSlope");
     FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeY, "aEdgeY");
+    FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeShade, "aEdgeShade");
+    FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeShadeDx,
+                                          "aEdgeShadeDx");
+    FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeShadeDe,
+                                          "aEdgeShadeDe");
+    FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeShadeDy,
+                                          "aEdgeShadeDy");
     if (bTextures)
         FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::texcoord,
                                               "aTexCoord");
