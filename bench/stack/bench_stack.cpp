@@ -77,6 +77,7 @@
 #include "built_roms.h"
 #include "rom_build.h"
 #include "support/app_process.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -310,59 +311,27 @@ std::string find_in_path(const char *name)
     return "";
 }
 
-// An Xvfb with one screen of the given size on the first display number from 90 whose socket
-// and lock file are free, started without resetting at its last client's exit; the destructor
-// ends it (this process's child, by its PID). display is empty when none could be started, and
-// why says why.
+// An Xvfb with one screen of the given size on a display number it takes as free itself, started
+// without resetting at its last client's exit; the destructor ends it (this process's child, by
+// its PID). display is empty when none could be started, and why says why.
 struct OwnXServer
 {
-    std::unique_ptr<app_process::Process> server;
+    testsupport::Xvfb server;
     std::string display, why;
 
-    OwnXServer(const fs::path &dir, const char *screen)
+    OwnXServer(const char *screen)
     {
-        const std::string xvfb = find_in_path("Xvfb");
-        if (xvfb.empty())
+        if (find_in_path("Xvfb").empty())
         {
             why = "Xvfb is not installed";
-            return;
         }
-        for (int n = 90; n < 190 && display.empty(); ++n)
-        {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st;
-            if (::stat(socket.c_str(), &st) == 0 || ::stat(lock.c_str(), &st) == 0)
-            {
-                continue;
-            }
-            auto p = std::make_unique<app_process::Process>(
-                std::vector<std::string>{xvfb, ":" + std::to_string(n), "-screen", "0", screen,
-                                         "-noreset", "-nolisten", "tcp"},
-                (dir / ("xvfb-" + std::to_string(n) + ".txt")).string());
-            if (!p->started())
-            {
-                continue;
-            }
-            if (app_process::wait_until(
-                    [&] { return ::stat(socket.c_str(), &st) == 0 || p->ended(); }, 10s) &&
-                !p->ended())
-            {
-                server = std::move(p);
-                display = ":" + std::to_string(n);
-            }
-        }
-        if (display.empty())
+        else if (!server.start(screen, true))
         {
             why = "Xvfb did not start";
         }
-    }
-    ~OwnXServer()
-    {
-        if (server)
+        else
         {
-            server->signal(SIGTERM);
-            server->wait_exit(10s);
+            display = server.display();
         }
     }
 };
@@ -994,7 +963,7 @@ int main(int argc, char **argv)
     }
     else
     {
-        x = std::make_unique<OwnXServer>(dir, "640x480x24");
+        x = std::make_unique<OwnXServer>("640x480x24");
         window.display = x->display;
     }
     if (window.display.empty())
@@ -1029,7 +998,7 @@ int main(int argc, char **argv)
         vsync_deviation(dir, vsync, every, unthrottled);
 
         // The default window of a 1280 x 720 screen (its own X server whatever DISPLAY is).
-        OwnXServer wide(dir, "1280x720x24");
+        OwnXServer wide("1280x720x24");
         Mode large = make_mode(dir, "window at defaults (1280 x 720 screen)", "", 30, 390, 2);
         large.display = wide.display;
         std::printf("(%s)\n", load_average().c_str());

@@ -109,6 +109,9 @@ private:
     unsigned width_ = 0, height_ = 0;
 };
 
+// The X server's Screen of Xlib is another type of that name.
+using Connection = Screen;
+
 // A part of the screen, in fractions of its size.
 struct Region
 {
@@ -367,6 +370,11 @@ int main()
         return 1;
     }
     std::printf("bench_waits: cores %s, %s\n", cpus.c_str(), load().c_str());
+    // A connection held for the whole bench: the X server resets when its last client goes, and a
+    // case that opened its connection during the reset gave no figure at all.
+    Connection held;
+    if (!held.open(x.display()))
+        std::printf("bench_waits: the X server did not take a connection\n");
     Figures f;
     const int port = 56000 + (int)(getpid() % 4000);
     for (int i = 0; i < runs; i++)

@@ -248,3 +248,25 @@ TEST_F(VideoE2E, RealWindowUnderXvfbTakesTheX11Path)
 }
 
 } // namespace
+
+// X servers that tests start at the same moment each get a display of their own: a test that
+// ends its server (as the lost-display tests do) must not take another test's window with it.
+TEST(OwnXServers, StartedAtOnceEachTakeADisplayOfTheirOwn)
+{
+    constexpr int kServers = 4;
+    testsupport::Xvfb servers[kServers];
+    bool started[kServers] = {};
+    std::vector<std::thread> starts;
+    for (int i = 0; i < kServers; i++)
+        starts.emplace_back([&, i] { started[i] = servers[i].start(); });
+    for (std::thread &t : starts)
+        t.join();
+    if (!started[0])
+        GTEST_SKIP() << "Xvfb could not be started";
+    for (int i = 0; i < kServers; i++)
+    {
+        ASSERT_TRUE(started[i]) << "server " << i;
+        for (int j = 0; j < i; j++)
+            EXPECT_NE(servers[i].display(), servers[j].display()) << i << " and " << j;
+    }
+}
