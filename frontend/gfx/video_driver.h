@@ -160,6 +160,10 @@ struct video_frame_info_t
     bool runloop_is_slowmotion;
     bool runloop_is_paused;
     bool menu_is_alive;
+    // The menu without content is idle: nothing moves, nothing was pressed for a second and its
+    // frame buffer is clean, so its picture is the last one drawn.
+    bool menu_is_idle;
+    unsigned menu_render_count;
     bool menu_screensaver_active;
     bool msg_bgcolor_enable;
     bool crt_switch_hires_menu;
@@ -397,6 +401,8 @@ struct video_driver_menu_hooks
 {
     bool (*screensaver_active)(void);
     void (*frame)(bool menu_is_alive, video_frame_info_t *video_info);
+    // Whether the menu is idle, and the count of its renders so far.
+    bool (*idle)(unsigned *render_count);
 };
 void video_driver_set_menu_hooks(const video_driver_menu_hooks *hooks);
 // The menu driver's frame step; nothing without a menu.

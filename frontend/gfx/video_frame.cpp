@@ -167,6 +167,9 @@ void video_driver_build_frame_info(video_frame_info_t *info)
     info->runloop_is_slowmotion = st->slowmotion;
     info->runloop_is_paused = st->paused;
     info->menu_is_alive = st->menu_alive;
+    info->menu_render_count = 0;
+    info->menu_is_idle = st->menu_alive && !st->core.game_loaded && menu_hooks.idle &&
+                         menu_hooks.idle(&info->menu_render_count);
     info->menu_screensaver_active =
         menu_hooks.screensaver_active && menu_hooks.screensaver_active();
     info->msg_bgcolor_enable = settings->bools.video_msg_bgcolor_enable;

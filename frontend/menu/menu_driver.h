@@ -341,6 +341,9 @@ struct menu_state_t
     bool screensaver_active;
     bool msg_force;
     bool framebuffer_dirty;
+    // Counts the menu's renders (its picture built again): a change of it is a new picture even
+    // where the frame buffer was handed over in the same frame.
+    unsigned render_count;
     // For how long the same menu action has been produced without a break (microseconds; 0
     // when it changed); the accelerated setting steps read it.
     int64_t action_hold_usec;

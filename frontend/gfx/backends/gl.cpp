@@ -963,6 +963,7 @@ static void gl_set_texture_frame(void *data, const void *frame, bool rgb32, unsi
                           host_settings()->bools.menu_linear_filter ? 0 : 1, alignment, width,
                           height, frame, bpp);
     gl->menu_texture_alpha = alpha;
+    gl->menu_texture_new = true;
     glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
     gl_bind_hw_render(gl, true);
 }
@@ -972,6 +973,8 @@ static void gl_set_texture_enable(void *data, bool state, bool full_screen)
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl)
         return;
+    if (gl->menu_texture_enable != state || gl->menu_texture_full_screen != full_screen)
+        gl->menu_texture_new = true;
     gl->menu_texture_enable = state;
     gl->menu_texture_full_screen = full_screen;
 }

@@ -170,6 +170,12 @@ struct gl_driver_state
     // and how many repeats of it have not been drawn again since.
     bool last_frame_plain;
     unsigned repeats_not_drawn;
+    // The menu texture was loaded since the last drawn frame; the last frame drawn was an idle
+    // menu's, and how many of its repeats have not been drawn again since.
+    bool menu_texture_new;
+    bool last_frame_idle_menu;
+    unsigned last_menu_render_count;
+    unsigned idle_menu_repeats_not_drawn;
     // The swap interval in force (0: swaps do not wait for the display).
     int swap_interval;
     // The surface is never shown (off-screen, no display): a plain frame is drawn into it only

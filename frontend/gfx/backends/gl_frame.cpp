@@ -903,6 +903,40 @@ static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame,
     return gl->ctx_driver->keep_pace && gl->ctx_driver->keep_pace(gl->ctx_data);
 }
 
+// Whether this frame is an idle menu's repeat that need not be drawn: the menu without content is
+// idle (its picture is the last one drawn), it did not render again and no new menu texture came
+// since the last frame drawn, and nothing else is on the surface that could move (a message, the
+// widgets, the statistics, the overlays, the screensaver). A repeat is still drawn and presented
+// once a second, which keeps a clock in the menu on time and does not leave a window uncovered
+// meanwhile empty for long.
+static bool gl_frame_is_idle_menu_repeat(gl_driver_state *gl, const char *msg,
+                                         const video_frame_info_t *info)
+{
+    const bool idle_menu = info && info->menu_is_alive && info->menu_is_idle &&
+                           !info->content_running && !info->widgets_active &&
+                           !info->statistics_show && !info->menu_screensaver_active &&
+                           !info->black_frame_insertion && !(msg && *msg) && !gl->overlay_enable &&
+                           !gl->readback_buffer_screenshot && !gl->replaying && !gl->should_resize;
+    const bool rendered = info && info->menu_render_count != gl->last_menu_render_count;
+    if (info)
+        gl->last_menu_render_count = info->menu_render_count;
+    if (!idle_menu || rendered || gl->menu_texture_new)
+    {
+        gl->last_frame_idle_menu = false;
+        gl->menu_texture_new = false;
+        return false;
+    }
+    // Ten idle frames are a second at the idle menu's pace.
+    const unsigned redraw_every = 10;
+    if (!gl->last_frame_idle_menu || ++gl->idle_menu_repeats_not_drawn >= redraw_every)
+    {
+        gl->last_frame_idle_menu = true;
+        gl->idle_menu_repeats_not_drawn = 0;
+        return false;
+    }
+    return true;
+}
+
 // A core's picture drawn pixel for pixel by the stock program (the viewport of its size, not
 // turned, no preset) reads at each pixel centre the one texel under it whichever the filter: the
 // bound texture samples nearest then, a quarter of the texel reads of linear filtering on a
@@ -928,7 +962,8 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl || !gl->shader || !gl->shader_data)
         return true;
-    if (gl_frame_is_unchanged_repeat(gl, frame, msg, video_info))
+    if (gl_frame_is_unchanged_repeat(gl, frame, msg, video_info) ||
+        gl_frame_is_idle_menu_repeat(gl, msg, video_info))
         return true;
     unsigned width = gl->video_width, height = gl->video_height;
 

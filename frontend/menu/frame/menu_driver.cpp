@@ -692,7 +692,15 @@ static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigne
     *entry_index = menu ? menu->playlist_entry_index : 0;
 }
 
-static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame};
+static bool menu_is_idle(int64_t now);
+static bool menu_is_idle_now(unsigned *render_count)
+{
+    *render_count = menu_state_get_ptr()->render_count;
+    return menu_is_idle(menu_time_usec());
+}
+
+static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame,
+                                                         menu_is_idle_now};
 
 // The driver set lists the menu drivers, brings the menu up on a new video driver and tears it
 // down, and loads the explore view's icons with the video driver.

@@ -837,7 +837,10 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
             if (menu->state & MENU_STATE_MESSAGE)
                 menu->state |= MENU_STATE_RENDER;
             if (menu->state & MENU_STATE_RENDER)
+            {
                 ms->framebuffer_dirty = true;
+                ms->render_count++;
+            }
             if ((menu->state & MENU_STATE_MESSAGE) && menu->msg[0] && driver &&
                 driver->render_messagebox)
                 driver->render_messagebox(menu->userdata, menu->msg);

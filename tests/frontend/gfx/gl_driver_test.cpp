@@ -89,6 +89,22 @@ protected:
         ASSERT_NE(video_state_get_ptr()->current_video, nullptr);
     }
 
+    // The frontend without content: the main menu on the GL driver.
+    void start_menu_only()
+    {
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+               "video_driver = \"gl\"\nmenu_driver = \"bitgui\"\n"
+               "menu_enable_widgets = \"false\"\nvideo_vsync = \"false\"\n";
+        args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        ASSERT_NE(video_state_get_ptr()->current_video, nullptr);
+        if (!frontend_state_get_ptr()->menu_alive)
+            menu_state_enter();
+        ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
+    }
+
     // The frontend at scale 2 after its first frame, and the GL driver's overlay interface.
     const video_overlay_interface_t *start_for_overlay()
     {
@@ -301,6 +317,64 @@ TEST_F(GlDriver, ARepeatNotPresentedStillTakesItsRefreshUnderVerticalSync)
     }
     gl->ctx_driver = real;
     gl->surface_unseen = unseen;
+}
+
+unsigned idle_swaps = 0;
+
+// The main menu without content, idle (nothing moves, nothing pressed for a second): its frames
+// are not drawn or presented again but for one a second, and a change (the menu's picture built
+// again, a message, a key press) is presented on the frame it comes in.
+TEST_F(GlDriver, AnIdleMenuIsPresentedOnlyWhenItChangesOrOnceASecond)
+{
+    drive_clock();
+    start_menu_only();
+    auto idle = []
+    {
+        video_frame_info_t info;
+        video_driver_build_frame_info(&info);
+        return info.menu_is_idle;
+    };
+    video_driver_state_t *vst = video_state_get_ptr();
+    gl_driver_state *gl = (gl_driver_state *)vst->video_data;
+    ASSERT_NE(gl, nullptr);
+    const video_context_driver_t *real = gl->ctx_driver;
+    video_context_driver_t counting = *real;
+    counting.swap_buffers = [](void *) { idle_swaps++; };
+    gl->ctx_driver = &counting;
+
+    struct Case
+    {
+        const char *what;
+        void (*change)();
+    } cases[] = {
+        {"the menu built its picture again",
+         [] { menu_state_get_ptr()->framebuffer_dirty = true; }},
+        {"a message", [] { osd_msg_push("a message", 1, 1, true, nullptr, 0, 0); }},
+        {"a key press", [] { input_driver_press_bind(BIND_DOWN); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        frames_while([&] { return !idle(); });
+        ASSERT_TRUE(idle()) << "the menu did not go idle";
+        // A new picture, and the first idle frame after it, are presented; then nine repeats
+        // are not, and the tenth is.
+        menu_state_get_ptr()->framebuffer_dirty = true;
+        idle_swaps = 0;
+        frames(2);
+        EXPECT_EQ(idle_swaps, 2u);
+        idle_swaps = 0;
+        frames(9);
+        EXPECT_EQ(idle_swaps, 0u);
+        frames(1);
+        EXPECT_EQ(idle_swaps, 1u);
+
+        idle_swaps = 0;
+        c.change();
+        frames(1);
+        EXPECT_EQ(idle_swaps, 1u);
+    }
+    gl->ctx_driver = real;
 }
 
 TEST_F(GlDriver, LetterboxedFrameSitsWhereTheAspectArithmeticPutsIt)
