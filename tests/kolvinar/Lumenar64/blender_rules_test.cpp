@@ -443,13 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, BlenderRules,
                          ::testing::Combine(::testing::ValuesIn(kBlenderCases), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<BlenderCase, bool>> &info)
                          {
-                             std::string name;
-                             for (const char *p = std::get<0>(info.param).what; *p != 0; ++p)
-                             {
-                                 name +=
-                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-                             }
-                             return name + (std::get<1>(info.param) ? "_legacy_blending" : "");
+                             return harness::caseName(std::get<0>(info.param).what) +
+                                    (std::get<1>(info.param) ? "_legacy_blending" : "");
                          });
 
 // A picture as the RDP test programs draw it with the blend colour: one cycle, the blender's P on

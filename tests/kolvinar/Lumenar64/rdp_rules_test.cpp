@@ -417,16 +417,7 @@ TEST_P(TriangleEdges, CoverThePixelsTheRdpDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TriangleEdges, ::testing::ValuesIn(kTriangles),
-                         [](const ::testing::TestParamInfo<TriangleCase> &info)
-                         {
-                             std::string name;
-                             for (const char *p = info.param.what; *p != 0; ++p)
-                             {
-                                 name +=
-                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-                             }
-                             return name;
-                         });
+                         harness::caseName<TriangleCase>);
 
 // A fill word of two different pixels: fill-mode triangles alternate them by column as fill
 // rectangles do, the high half on even columns.
@@ -615,15 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrimColourRun{"small, two cycles", harness::kTwoCycle, 28, false, true},
         PrimColourRun{"small, LOD fraction changes", harness::kOneCycle, 28, true, false},
         PrimColourRun{"large, inner parts apart", harness::kOneCycle, 90, false, false}),
-    [](const ::testing::TestParamInfo<PrimColourRun> &info)
-    {
-        std::string name = info.param.what;
-        for (char &ch : name)
-        {
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        }
-        return name;
-    });
+    harness::caseName<PrimColourRun>);
 
 // Depth: two triangles shaped as bands, the first with a depth that grows along x, the second
 // flat in depth and drawn after it. Where they overlap, the nearer one shows: the first up to the
@@ -918,29 +901,7 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
                   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv),
-                         [](const ::testing::TestParamInfo<YuvCase> &info)
-                         {
-                             std::string name;
-                             for (const char *p = info.param.what; *p != 0; ++p)
-                             {
-                                 name +=
-                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-                             }
-                             return name;
-                         });
-
-// A case's description as a test name.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case> &info)
-{
-    std::string name;
-    for (const char *p = info.param.what; *p != 0; ++p)
-    {
-        name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-    }
-    return name;
-}
+INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv), harness::caseName<YuvCase>);
 
 // The RDP's 5-bit channel as 8 bits.
 u32 expand5(u32 v)
@@ -1116,7 +1077,7 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
-                         caseName<FilterCase>);
+                         harness::caseName<FilterCase>);
 
 // The bilinear filter weighs two texels by the five bits of fraction the 10.5 coordinate holds,
 // however finely the rectangle's steps fall between them: black and white columns under steps of
@@ -1379,7 +1340,7 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
-                         caseName<TileCoordCase>);
+                         harness::caseName<TileCoordCase>);
 
 // The list that clears the picture and loads the 16 x 16 texture of gridTexel (written to RDRAM)
 // as tile 0, with masks of 16 texels on s and t.
@@ -1480,7 +1441,7 @@ TEST_P(FractionalRects, DrawTheCornersWithinAndTheTexelsTheRdpSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FractionalRects, ::testing::ValuesIn(kFractionalRects),
-                         caseName<FractionalRectCase>);
+                         harness::caseName<FractionalRectCase>);
 
 // Texels of the 4- and 8-bit formats as the RDP loads and reads them. A block load copies the
 // image's 64-bit words to TMEM one after the other and swaps the two 32-bit halves of each word
@@ -1677,7 +1638,7 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats),
-                         caseName<TexelFormatCase>);
+                         harness::caseName<TexelFormatCase>);
 
 // Palette entries as the RDP expands them, exact to the 8-bit value: an RGBA16 entry's 5-bit
 // channels as (c << 3) | (c >> 2) and its alpha bit as 0 or 255, an IA16 entry as its intensity
@@ -1778,7 +1739,7 @@ TEST_P(PaletteEntries, ExpandAsTheRdpDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, PaletteEntries, ::testing::ValuesIn(kPaletteEntries),
-                         caseName<PaletteEntryCase>);
+                         harness::caseName<PaletteEntryCase>);
 
 // Copy mode writes texels one for one: a texture rectangle from (x0, y0) to (x1, y1), both
 // included, with DsDx 4 (four texels a cycle) shows texel (s + x - x0, t + y - y0) at each pixel.
@@ -1951,7 +1912,7 @@ TEST_P(CopyModeTriangles, CopyFourTexelsAtATimeFromTheMajorEdge)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTriangles, ::testing::ValuesIn(kCopyTriangles),
-                         caseName<TexturedTriangleCase>);
+                         harness::caseName<TexturedTriangleCase>);
 
 // A one-cycle triangle's attribute at pixel x of line y as the RDP steps it, in 16.16 of its
 // unit (texels in 10.5 for s and t, so a unit of 32; colour levels with a unit of 1): the line's
@@ -2025,7 +1986,7 @@ TEST_P(TexturedTriangles, ShowTheTexelOfTheRdpsFixedPointCoordinates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TexturedTriangles, ::testing::ValuesIn(kTexturedTriangles),
-                         caseName<TexturedTriangleCase>);
+                         harness::caseName<TexturedTriangleCase>);
 
 // The shade at a pixel is the integer part of the RDP's fixed-point value, as a 9-bit number:
 // 256 to 383 saturate to 255, 384 to 511 (and so values a little below 0) give 0, and the
@@ -2150,7 +2111,7 @@ TEST_P(GouraudTriangles, ShowTheShadeTheRdpSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GouraudTriangles, ::testing::ValuesIn(kGouraud),
-                         caseName<GouraudCase>);
+                         harness::caseName<GouraudCase>);
 
 // At twice the resolution each screen pixel takes the shade at its own sample, and the pixels
 // drawn are the samples the RDP's rule covers.
@@ -2167,7 +2128,7 @@ TEST_P(GouraudTrianglesAtTwiceTheResolution, ShowTheShadeOfEachSample)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GouraudTrianglesAtTwiceTheResolution, ::testing::ValuesIn(kGouraud),
-                         caseName<GouraudCase>);
+                         harness::caseName<GouraudCase>);
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
 // halves of TMEM word tmem + k; from the upper half, the words wrap at the end of TMEM to the
@@ -2259,7 +2220,7 @@ TEST_P(PaletteLoads, FillEveryHalfOfTheirWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, PaletteLoads, ::testing::ValuesIn(kPaletteLoads),
-                         caseName<PaletteLoadCase>);
+                         harness::caseName<PaletteLoadCase>);
 
 // A palette drawn back from upper TMEM by a 16-bit tile of one word a line: row t of the tile is
 // word tmem + t, entry t four times over, a strip four texels wide down the tile. The tile's own
@@ -2400,7 +2361,7 @@ TEST_P(IndicesOfRgbaLoads, DrawThroughThePalette)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IndicesOfRgbaLoads, ::testing::ValuesIn(kIndicesOfRgbaLoads),
-                         caseName<IndicesOfRgbaLoadCase>);
+                         harness::caseName<IndicesOfRgbaLoadCase>);
 
 // An 8-bit colour image takes a byte a pixel: in fill mode column x gets byte x & 3 of the fill
 // word, from the top; in one cycle the combiner's red. Loaded back as CI8 texels, its bytes are
@@ -2841,7 +2802,7 @@ TEST_P(CombinerSums, WrapAndSaturateAsTheRdpsNineBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CombinerSums, ::testing::ValuesIn(kCombinerSums),
-                         caseName<CombinerSumCase>);
+                         harness::caseName<CombinerSumCase>);
 
 struct AlphaCompareCase
 {
@@ -2951,7 +2912,7 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
-                         caseName<AlphaCompareCase>);
+                         harness::caseName<AlphaCompareCase>);
 
 // The alpha dither moves the alpha before the compare takes it: by 7/255 (t - 1/2), t being the
 // pixel's threshold in [0, 1). The pattern (alpha dither 0) is the magic square's where the colour
@@ -3056,7 +3017,7 @@ TEST_P(AlphaDitheredCompares, TakeTheAlphaTheDitherMoved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaDitheredCompares, ::testing::ValuesIn(kAlphaDithers),
-                         caseName<AlphaDitherCase>);
+                         harness::caseName<AlphaDitherCase>);
 
 // With the quantisation option on, a shaded triangle drawn into a 16-bit colour image keeps the
 // RDP's five bits a channel: the 8-bit shade c becomes c >> 3, one step higher where its low three
@@ -3133,7 +3094,8 @@ TEST_P(DitheredShade, MovesAndQuantisesTheShadeByTheOtherModesMatrix)
         0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, DitheredShade, ::testing::ValuesIn(kDithers), caseName<DitherCase>);
+INSTANTIATE_TEST_SUITE_P(Rules, DitheredShade, ::testing::ValuesIn(kDithers),
+                         harness::caseName<DitherCase>);
 
 // Coverage and alpha: the pixels here are fully covered, so with cvg_x_alpha the coverage becomes
 // the alpha's eighths and a pixel of alpha under 32 (an eighth of 256) is left out; the final
@@ -3225,7 +3187,8 @@ TEST_P(Coverages, KeepOrLeaveOutThePixelsByAlphaAndCoverage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, Coverages, ::testing::ValuesIn(kCoverages), caseName<CoverageCase>);
+INSTANTIATE_TEST_SUITE_P(Rules, Coverages, ::testing::ValuesIn(kCoverages),
+                         harness::caseName<CoverageCase>);
 
 // The coverage a one- or two-cycle draw leaves in memory, where the draw does not blend: the top
 // three bits of a 32-bit pixel's alpha byte (the low five are 0) and the low bit of a 16-bit
@@ -3317,7 +3280,7 @@ TEST_P(CoverageWrites, LeaveThePixelsCoverageInMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CoverageWrites, ::testing::ValuesIn(kCoverageWrites),
-                         caseName<CoverageWriteCase>);
+                         harness::caseName<CoverageWriteCase>);
 
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
@@ -3412,15 +3375,6 @@ TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CombinedFillRectangles, ::testing::ValuesIn(kCombinedRects),
-                         [](const ::testing::TestParamInfo<CombinedRectCase> &info)
-                         {
-                             std::string name;
-                             for (const char *p = info.param.what; *p != 0; ++p)
-                             {
-                                 name +=
-                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-                             }
-                             return name;
-                         });
+                         harness::caseName<CombinedRectCase>);
 
 } // namespace

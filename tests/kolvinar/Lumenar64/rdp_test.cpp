@@ -610,13 +610,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RdpTrianglePrimitives,
                          ::testing::Combine(::testing::ValuesIn(kEdgeTriangles), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<EdgeTriangle, bool>> &info)
                          {
-                             std::string name;
-                             for (const char *p = std::get<0>(info.param).what; *p != 0; ++p)
-                             {
-                                 name +=
-                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-                             }
-                             return name + (std::get<1>(info.param) ? "_fill" : "_one_cycle");
+                             return harness::caseName(std::get<0>(info.param).what) +
+                                    (std::get<1>(info.param) ? "_fill" : "_one_cycle");
                          });
 
 // A list of screen-space vertices started afresh (as the 2D microcodes do) while RDP triangles

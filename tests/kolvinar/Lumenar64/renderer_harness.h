@@ -3,11 +3,14 @@
 // recording graphics context in place of the GPU.
 #pragma once
 
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "GBI.h"
 #include "Types.h"
@@ -150,5 +153,22 @@ private:
 // Installs, for display lists, the RDP commands and a minimal set of list commands: 0xDF ends
 // the list, 0xDE calls (w0 bit 16 clear) or branches to the segmented address in w1.
 void installTestCommands();
+
+// A case's description as a test name: its letters and digits, '_' for anything else.
+inline std::string caseName(const char *what)
+{
+    std::string name;
+    for (const char *p = what; *p != 0; ++p)
+    {
+        name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+    }
+    return name;
+}
+
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return caseName(info.param.what);
+}
 
 } // namespace harness

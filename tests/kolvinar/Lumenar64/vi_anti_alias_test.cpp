@@ -128,16 +128,7 @@ TEST_P(ViAntiAliasModes, ShowThePictureTheCoresViShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ViAntiAliasModes, ::testing::ValuesIn(kModes),
-                         [](const ::testing::TestParamInfo<ModeCase> &info)
-                         {
-                             std::string name;
-                             for (const char *p = info.param.what; *p != 0; ++p)
-                             {
-                                 name +=
-                                     std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
-                             }
-                             return name;
-                         });
+                         harness::caseName<ModeCase>);
 
 // An anti-aliased one-cycle draw with cvg_x_alpha over a picture covered whole writes the coverage
 // of its alpha (half: 4 eighths, clamp writes 3), and the VI filters the draw's edge pixels that
