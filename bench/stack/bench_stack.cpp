@@ -47,7 +47,8 @@
 // first shows a picture (that frame's number found with kolvinar-run), with warm caches (the file
 // cache and, when it is on, the shader storage, filled by a run before), best of three, each run
 // printed. With --first-picture only the first-picture cases run; with --window only the window's
-// frame rates (the core alone not measured beside them).
+// frame rates (the core alone not measured beside them), and with --rom=TEXT too only those of the
+// ROMs whose label holds TEXT ("scene").
 //
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
 // headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
@@ -811,9 +812,10 @@ std::string pin_cores(const std::string &asked, std::string *error)
 int main(int argc, char **argv)
 {
     // --first-picture: only the two first-picture cases; --window: only the window's frame rates,
-    // their split and the vsync case (both for alternating runs of two builds). --cores=LIST (or
+    // their split and the vsync case (both for alternating runs of two builds), and with
+    // --rom=TEXT as well only for the ROMs whose label holds TEXT. --cores=LIST (or
     // QV_BENCH_CORES) names the cores to pin to, "all" for none.
-    std::string only, cores;
+    std::string only, cores, rom_text;
     if (const char *c = std::getenv("QV_BENCH_CORES"))
     {
         cores = c;
@@ -824,6 +826,10 @@ int main(int argc, char **argv)
         if (a.rfind("--cores=", 0) == 0)
         {
             cores = a.substr(8);
+        }
+        else if (a.rfind("--rom=", 0) == 0 && a.size() > 6)
+        {
+            rom_text = a.substr(6);
         }
         else if (a == "--first-picture" || a == "--window")
         {
@@ -837,6 +843,11 @@ int main(int argc, char **argv)
     }
     const bool only_first = only == "--first-picture";
     const bool only_window = only == "--window";
+    if (!rom_text.empty() && !only_window)
+    {
+        std::fprintf(stderr, "bench_stack: --rom goes with --window\n");
+        return 2;
+    }
     std::string pin_error;
     const std::string pinned = pin_cores(cores, &pin_error);
     if (pinned.empty())
@@ -913,6 +924,16 @@ int main(int argc, char **argv)
         "display list of " + std::to_string(built_roms::display_list_triangles()) +
             " textured fogged depth-tested 2-cycle triangles",
         "display_list_fog.z64", "BENCH DISPLAY LIST FOG", built_roms::display_list_cube(true), 0));
+    if (!rom_text.empty())
+    {
+        std::erase_if(every,
+                      [&](const Rom &r) { return r.label.find(rom_text) == std::string::npos; });
+        if (every.empty())
+        {
+            std::fprintf(stderr, "bench_stack: no ROM's label holds %s\n", rom_text.c_str());
+            return 2;
+        }
+    }
 
     auto core_of = [&](const std::vector<Rom> &table)
     {
