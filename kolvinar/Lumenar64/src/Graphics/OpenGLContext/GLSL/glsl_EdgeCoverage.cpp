@@ -91,10 +91,7 @@ std::string edgeShadeFunction()
            "    highp ivec2 f = edgeSample - p * n;\n"
            "    highp ivec4 sub = f.x * dx + f.y * vEdgeShadeDy;\n"
            "    if (pow2) v += sub >> findLSB(n);\n"
-           "    else {\n"
-           "      highp ivec4 q = sub / n;\n"
-           "      v += q - ivec4(lessThan(sub - q * n, ivec4(0)));\n"
-           "    }\n"
+           "    else v += edgeFloorDiv4(sub, n);\n"
            "  }\n"
            "  return v;\n}\n";
 }
@@ -126,6 +123,21 @@ std::string edgeFragmentFunctions(bool reachRule)
         // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n, the lowest bit set
         // where a remainder is left (the RDP's sticky bit: an edge past a sample's eighth by any
         // fraction lies past the sample).
+        // The same of each of four numbers of any size, n not a power of two: a = 4096 h + l
+        // with l in 0-4095, h = q n + r with r in 0 .. n - 1, so floor(a / n) is 4096 q plus
+        // floor((4096 r + l) / n), both quotients taken of numbers below 2^20 as above. (An
+        // integer division of a vector is done lane by lane.)
+        "highp ivec4 edgeFloorDiv4(highp ivec4 a, highp int n)\n{\n"
+        "  highp vec4 fn = vec4(float(n));\n"
+        "  highp ivec4 h = a >> 12;\n"
+        "  highp ivec4 q = ivec4(floor(vec4(h) / fn));\n"
+        "  highp ivec4 r = h - q * n;\n"
+        "  q += ivec4(greaterThanEqual(r, ivec4(n))) - ivec4(lessThan(r, ivec4(0)));\n"
+        "  highp ivec4 t = ((h - q * n) << 12) | (a & 4095);\n"
+        "  highp ivec4 u = ivec4(floor(vec4(t) / fn));\n"
+        "  highp ivec4 e = t - u * n;\n"
+        "  u += ivec4(greaterThanEqual(e, ivec4(n))) - ivec4(lessThan(e, ivec4(0)));\n"
+        "  return (q << 12) + u;\n}\n"
         "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
         "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
         "  highp int b = (x & 8191) * n + m * (d & 8191);\n"
