@@ -909,13 +909,61 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
         }
         auto outside = [&](const f64(&v)[2])
         { return v[0] < xMin || v[1] < xMin || v[0] > xMax || v[1] > xMax; };
-        if (outside(lo))
+        if (tight && (outside(lo) || outside(hi)))
         {
-            lo[0] = lo[1] = std::clamp(std::min(lo[0], lo[1]), xMin, xMax);
+            // The band's rows take a line beyond the buffer (a nearly level edge, or the margin
+            // of a steep one, taken past the quarter lines it is walked on: above the top, below
+            // the bottom, M from YM on, L before it). Each line is then bounded on its own
+            // quarter lines, and a side beyond stands upright at that bound: every sample the
+            // walk covers in these rows lies within an eighth of those x, so a sixteenth more
+            // for the snapping, and on the right the sample a screen pixel more, bound its
+            // pixel's centre at any row of the band.
+            const f64 kTop = static_cast<f64>(std::max<s64>(4 * band.r0, walk.top));
+            const f64 kEnd = static_cast<f64>(std::min<s64>(4 * band.r1, walk.bottom));
+            const f64 ym = static_cast<f64>(walk.ym);
+            f64 least = lineH.at(kTop / 4.0), most = least;
+            auto take = [&](const Line &line, f64 k0, f64 k1)
+            {
+                if (k0 > k1)
+                {
+                    return;
+                }
+                for (const f64 k : {k0, k1})
+                {
+                    least = std::min(least, line.at(k / 4.0));
+                    most = std::max(most, line.at(k / 4.0));
+                }
+            };
+            take(lineH, kTop, kEnd);
+            if (band.m)
+            {
+                take(lineM, kTop, band.l ? std::min(kEnd, ym) : kEnd);
+            }
+            if (band.l)
+            {
+                take(lineL, band.m ? std::max(kTop, ym) : kTop, kEnd);
+            }
+            if (outside(lo))
+            {
+                lo[0] = lo[1] =
+                    std::clamp(std::max(std::min(lo[0], lo[1]), least - 0.1875), xMin, xMax);
+            }
+            if (outside(hi))
+            {
+                hi[0] = hi[1] = std::clamp(
+                    std::min(std::max(hi[0], hi[1]), most + 0.1875 + 1.0 / n), xMin, xMax);
+            }
         }
-        if (outside(hi))
+        else
         {
-            hi[0] = hi[1] = std::clamp(std::max(hi[0], hi[1]), xMin, xMax);
+            if (outside(lo))
+            {
+                lo[0] = lo[1] = std::clamp(std::min(lo[0], lo[1]), xMin, xMax);
+            }
+            if (outside(hi))
+            {
+                hi[0] = hi[1] = std::clamp(std::max(hi[0], hi[1]), xMin, xMax);
+            }
         }
         flushIfFull(d);
         const f32 y0 = static_cast<f32>(band.r0), y1 = static_cast<f32>(band.r1);
