@@ -1002,8 +1002,12 @@ int main(int argc, char **argv)
             bench::not_measured("bench_stack", "640 x 480 window at defaults, " + r.label, x->why,
                                 "frames/s", bench::Better::Higher, 120);
         }
-        bench::not_measured("bench_stack", "first picture, window at defaults, " + every[3].label,
-                            x->why, "s", bench::Better::Lower, 1.0);
+        if (!only_window)
+        {
+            bench::not_measured("bench_stack",
+                                "first picture, window at defaults, " + every[3].label, x->why, "s",
+                                bench::Better::Lower, 1.0);
+        }
         return 0;
     }
     if (!only_first)
