@@ -397,7 +397,7 @@ void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParamete
         if (isHWLightingAllowed())
             FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights,
                                               float(params.vertices[0].HWLight));
-        _drawArrays(params, vbo.pos - GLint(params.verticesCount));
+        _drawEdgeArrays(params, vbo.pos - GLint(params.verticesCount));
         return;
     }
     _bindTriangles(params.verticesCount * u32(sizeof(Vertex)),
@@ -471,6 +471,26 @@ void BufferedDrawer::_drawArrays(const graphics::Context::DrawTriangleParameters
         FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
         FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
     }
+}
+
+// Mesa's software rasteriser takes a whole draw through its clipping pipeline when one of its
+// vertices needs clipping (a band reaching past the buffer), and that pipeline marks every vertex
+// of the draw anew each time it hands the rasteriser a few triangles, so such a draw costs the
+// square of its vertex count. The triangles of a draw with edge records go in pieces, in their
+// order: only a piece holding such a vertex takes the pipeline, each at a bounded cost.
+void BufferedDrawer::_drawEdgeArrays(const graphics::Context::DrawTriangleParameters &params,
+                                     GLint base)
+{
+    constexpr u32 kPiece = 64 * 6;
+    if (params.mode != graphics::drawmode::TRIANGLES ||
+        config.frameBufferEmulation.N64DepthCompare == Config::dcCompatible)
+    {
+        _drawArrays(params, base);
+        return;
+    }
+    for (u32 first = 0; first < params.verticesCount; first += kPiece)
+        FunctionWrapper::wrDrawArrays(GL_TRIANGLES, base + GLint(first),
+                                      GLsizei(std::min(kPiece, params.verticesCount - first)));
 }
 
 void BufferedDrawer::drawRects(const graphics::Context::DrawRectParameters &params)

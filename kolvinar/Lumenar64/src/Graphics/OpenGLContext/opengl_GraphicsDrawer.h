@@ -91,6 +91,7 @@ private:
     void _bindEdgeTriangles(u32 dataSize);
     void _convertFromSPVertex(bool flatColors, u32 count, const SPVertex *data);
     void _drawArrays(const graphics::Context::DrawTriangleParameters &params, GLint base);
+    void _drawEdgeArrays(const graphics::Context::DrawTriangleParameters &params, GLint base);
 
     const GLInfo &m_glInfo;
     CachedVertexAttribArray *m_cachedAttribArray;
