@@ -157,6 +157,11 @@ u32 gDPCoverageWrite()
     return om.cvgDest == CvgZap ? 1 : 0;
 }
 
+bool gDPCountsCoverage()
+{
+    return gDP.otherMode.cycleType < G_CYC_COPY && gDP.otherMode.AAEnable != 0;
+}
+
 bool GraphicsDrawer::_setUnsupportedBlendMode() const
 {
     if (gDP.otherMode.cycleType != G_CYC_2CYCLE)

@@ -264,6 +264,10 @@ bool gDPBlendingReadsMemory();
 // and the coverage modes that keep the memory's coverage), 1 full coverage, 2 the coverage the
 // alpha gives, less one.
 u32 gDPCoverageWrite();
+// Whether the draw counts each pixel's coverage (anti-aliased one- and two-cycle draws): it draws
+// every pixel of an RDP triangle that some of its 8 samples cover, and writes that coverage where
+// gDPCoverageWrite says.
+bool gDPCountsCoverage();
 
 void gDPSetOtherMode(u32 mode0, u32 mode1);
 void gDPSetPrimDepth(u16 z, u16 dz);

@@ -1080,8 +1080,9 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
         const bool inner = !coverageFree && !texture && !zbuffer &&
                            gDP.otherMode.depthUpdate == 0 && gDP.otherMode.depthSource != G_ZS_PRIM;
         // Without texture and depth planes the program takes each pixel's values from the
-        // record (the shade from its planes) or every vertex carries the same.
-        const bool exact = !texture && !zbuffer;
+        // record (the shade from its planes) or every vertex carries the same. An anti-aliased
+        // draw's pixels are drawn by any coverage, beyond the corner rule's bounds.
+        const bool exact = !texture && !zbuffer && !gDPCountsCoverage();
         addEdgeBands(d, walk,
                      edgeRecord(walk, coverageFree, samples, fill.period, shade ? data : nullptr),
                      pv, fillMode ? fill.columns[0] : nullptr, pBuffer, inner, exact);

@@ -421,6 +421,7 @@ public:
         LOCATE(uCvgXAlpha, "uCvgXAlpha");
         LOCATE(uAlphaTestValue, "uAlphaTestValue");
         LOCATE(uCoverageWrite, "uCoverageWrite");
+        LOCATE(uCvgDest, "uCvgDest");
     }
     void update(bool force) override
     {
@@ -455,10 +456,11 @@ public:
         }
         uCvgXAlpha.set(int(gDP.otherMode.cvgXAlpha), force);
         uCoverageWrite.set(int(gDPCoverageWrite()), force);
+        uCvgDest.set(int(gDP.otherMode.cvgDest), force);
     }
 
 private:
-    iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha, uCoverageWrite;
+    iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha, uCoverageWrite, uCvgDest;
     fUniform uAlphaTestValue;
 };
 

@@ -18,11 +18,20 @@ bool hasEdgeCoverage(const opengl::GLInfo &glinfo);
 std::string edgeVertexDeclarations();
 std::string edgeVertexCopy();
 
+// The rule a program draws a triangle's pixels by: the corner sample's (one and two cycles), that
+// of every pixel a quarter line reaches (fill and copy), or in anti-aliased draws that of any
+// coverage, the program counting the pixel's coverage into edgeCvg.
+enum class EdgeRule
+{
+    Corner,
+    Reach,
+    Counted
+};
+
 // The fragment shader's flat inputs, the uniforms and edgeCoverage(): it discards a pixel the
-// triangle does not cover and answers whether the pixel takes the second fill pixel. Programs of
-// the fill and copy cycles take the rule of every pixel a quarter line reaches, the others the
-// corner sample's.
-std::string edgeFragmentFunctions(bool reachRule);
+// triangle does not cover by the rule given and answers whether the pixel takes the second fill
+// pixel.
+std::string edgeFragmentFunctions(EdgeRule rule);
 // The first statement of main, and the line after shadeColor is set that gives it the fill pixel
 // of odd columns and keeps it within 0-1 (the planes are interpolated unclamped).
 std::string edgeCoverageCall();
