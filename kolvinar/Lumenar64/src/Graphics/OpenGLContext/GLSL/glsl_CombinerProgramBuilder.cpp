@@ -437,11 +437,12 @@ const char *const kCoverageWrite =
     "  else if (uCoverageWrite == 2) fragColor.a = max(floor((floor(fragColor.a * 255.0 + 0.5) * "
     "8.0 + 4.0) / 256.0) - 1.0, 0.0) * 32.0 / 255.0;\n";
 // The same where the program counts the pixel's coverage (edgeCvg, 1-8): clamp writes it less one
-// and zap full coverage; with cvg_x_alpha the coverage is (alpha * coverage + 4) / 256 of the
-// alpha byte.
+// (in a draw that blends, uCvgDest's bit 2, the coverage itself, which the blend adds to the
+// memory's) and zap full coverage; with cvg_x_alpha the coverage is (alpha * coverage + 4) / 256 of
+// the alpha byte.
 const char *const kCountedCoverageWrite =
-    "  if (uCoverageWrite == 1) fragColor.a = float(uCvgDest == 2 ? 7 : edgeCvg - 1) * 32.0 / "
-    "255.0;\n"
+    "  if (uCoverageWrite == 1) fragColor.a = float((uCvgDest & 3) == 2 ? 7 : edgeCvg - 1 + "
+    "(uCvgDest >> 2)) * 32.0 / 255.0;\n"
     "  else if (uCoverageWrite == 2) fragColor.a = float(max(((int(floor(fragColor.a * 255.0 + "
     "0.5)) * edgeCvg + 4) >> 8) - 1, 0)) * 32.0 / 255.0;\n";
 

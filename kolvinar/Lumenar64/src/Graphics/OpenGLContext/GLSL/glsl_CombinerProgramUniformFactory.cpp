@@ -456,7 +456,8 @@ public:
         }
         uCvgXAlpha.set(int(gDP.otherMode.cvgXAlpha), force);
         uCoverageWrite.set(int(gDPCoverageWrite()), force);
-        uCvgDest.set(int(gDP.otherMode.cvgDest), force);
+        // Bit 2: the draw blends (clamp then adds the pixel's whole coverage to the memory's).
+        uCvgDest.set(int(gDP.otherMode.cvgDest) | (gDPDrawBlends() ? 4 : 0), force);
     }
 
 private:
