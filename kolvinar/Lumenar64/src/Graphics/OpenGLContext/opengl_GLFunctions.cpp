@@ -152,6 +152,7 @@ void initGLFunctions()
     wrapper(ptrGetUniformIndices, vglGetUniformIndices);
     wrapper(ptrGetActiveUniformsiv, vglGetActiveUniformsiv);
     wrapper(ptrBindBufferBase, vglBindBufferBase);
+    wrapper(ptrBindBufferRange, vglBindBufferRange);
     wrapper(ptrBufferSubData, vglBufferSubData);
     wrapper(ptrGetProgramBinary, vglGetProgramBinary);
     wrapper(ptrProgramBinary, vglProgramBinary);
