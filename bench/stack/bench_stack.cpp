@@ -915,6 +915,11 @@ int main(int argc, char **argv)
                                   " flat and Gouraud triangles from the CPU",
                               "scene_shaded.z64", "BENCH SCENE SHADED",
                               built_roms::scene_shaded_triangles(), 0));
+    every.push_back(built_rom(roms, dir,
+                              "scene of " + std::to_string(built_roms::textured_scene_triangles) +
+                                  " textured depth-tested RDP triangles from the CPU",
+                              "scene_textured.z64", "BENCH SCENE TEXTURED",
+                              built_roms::scene_textured_z_triangles(), 0));
     every.push_back(built_rom(
         roms, dir,
         "display list of " + std::to_string(built_roms::display_list_triangles()) +
