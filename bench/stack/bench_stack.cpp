@@ -18,7 +18,8 @@
 //                  renderer's FrameSplit.h), the renderer waiting for the driver at the end of
 //                  each request; a short and a long run take the start-up out
 //   vsync          in that window with vsync on: the frame time deviation of each ROM, the
-//                  target for those whose unthrottled rate there is above 120
+//                  target for those whose unthrottled rate there is above 120, with the longest
+//                  frame and the count of frames over 1.5 times the mean beside it
 //   wide screen    defaults in the default window of a 1280 x 720 screen (an Xvfb of our own)
 //
 // The whole stack runs pinned to 4 cores, as a player's machine has them: this program pins
@@ -47,7 +48,8 @@
 // first shows a picture (that frame's number found with kolvinar-run), with warm caches (the file
 // cache and, when it is on, the shader storage, filled by a run before), best of three, each run
 // printed. With --first-picture only the first-picture cases run; with --window only the window's
-// frame rates (the core alone not measured beside them).
+// frame rates (the core alone not measured beside them); with --vsync only the window's frame rates
+// and the vsync case.
 //
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
 // headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
@@ -541,6 +543,7 @@ struct Split
 {
     bool ok = false;
     double frames = 0, loop = 0, run = 0, picture = 0, deviation = 0;
+    double longest = 0, over = 0; // the longest frame (seconds), the frames over 1.5 x the mean
     double cpu = 0, gl = 0, pixels = 0;
 };
 
@@ -559,6 +562,7 @@ Split read_split(const fs::path &file)
         {
             frontend =
                 static_cast<bool>(in >> s.frames >> s.loop >> s.run >> s.picture >> s.deviation);
+            in >> s.longest >> s.over;
         }
         else if (who == "renderer")
         {
@@ -649,8 +653,9 @@ void vsync_deviation(const fs::path &dir, const Mode &mode, const std::vector<Ro
             std::printf("%s: not measured\n", r.label.c_str());
             continue;
         }
-        std::printf("%s: %.1f frames per second, frame time deviation %.2f %%%s\n", r.label.c_str(),
-                    s.frames / s.loop, s.deviation * 100,
+        std::printf("%s: %.1f frames per second, frame time deviation %.2f %% (longest frame "
+                    "%.1f ms, %.0f over 1.5 times the mean)%s\n",
+                    r.label.c_str(), s.frames / s.loop, s.deviation * 100, s.longest * 1000, s.over,
                     fast ? "" : " (unthrottled below 120: no target)");
         if (fast)
         {
@@ -811,8 +816,9 @@ std::string pin_cores(const std::string &asked, std::string *error)
 int main(int argc, char **argv)
 {
     // --first-picture: only the two first-picture cases; --window: only the window's frame rates,
-    // their split and the vsync case (both for alternating runs of two builds). --cores=LIST (or
-    // QV_BENCH_CORES) names the cores to pin to, "all" for none.
+    // their split and the vsync case; --vsync: only the window's frame rates and the vsync case
+    // (each for alternating runs of two builds). --cores=LIST (or QV_BENCH_CORES) names the cores
+    // to pin to, "all" for none.
     std::string only, cores;
     if (const char *c = std::getenv("QV_BENCH_CORES"))
     {
@@ -825,7 +831,7 @@ int main(int argc, char **argv)
         {
             cores = a.substr(8);
         }
-        else if (a == "--first-picture" || a == "--window")
+        else if (a == "--first-picture" || a == "--window" || a == "--vsync")
         {
             only = a;
         }
@@ -836,7 +842,8 @@ int main(int argc, char **argv)
         }
     }
     const bool only_first = only == "--first-picture";
-    const bool only_window = only == "--window";
+    const bool only_vsync = only == "--vsync";
+    const bool only_window = only == "--window" || only_vsync;
     std::string pin_error;
     const std::string pinned = pin_cores(cores, &pin_error);
     if (pinned.empty())
@@ -908,6 +915,11 @@ int main(int argc, char **argv)
                                   " flat and Gouraud triangles from the CPU",
                               "scene_shaded.z64", "BENCH SCENE SHADED",
                               built_roms::scene_shaded_triangles(), 0));
+    every.push_back(built_rom(roms, dir,
+                              "scene of " + std::to_string(built_roms::textured_scene_triangles) +
+                                  " textured depth-tested RDP triangles from the CPU",
+                              "scene_textured.z64", "BENCH SCENE TEXTURED",
+                              built_roms::scene_textured_z_triangles(), 0));
     every.push_back(built_rom(
         roms, dir,
         "display list of " + std::to_string(built_roms::display_list_triangles()) +
@@ -988,14 +1000,22 @@ int main(int argc, char **argv)
         const std::vector<Figure> unthrottled =
             run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");
         std::printf("(%s)\n", load_average().c_str());
-        Mode split = window;
-        split.short_run = 60;
-        split.long_run = 360;
-        frame_split(dir, split, every);
-        std::printf("(%s)\n", load_average().c_str());
+        if (!only_vsync)
+        {
+            Mode split = window;
+            split.short_run = 60;
+            split.long_run = 360;
+            frame_split(dir, split, every);
+            std::printf("(%s)\n", load_average().c_str());
+        }
         Mode vsync = make_mode(dir, "window at defaults, vsync on", "", 30, 390, 1, true);
         vsync.display = window.display;
         vsync_deviation(dir, vsync, every, unthrottled);
+        if (only_vsync)
+        {
+            std::printf("(%s)\n", load_average().c_str());
+            return 0;
+        }
 
         // The default window of a 1280 x 720 screen (its own X server whatever DISPLAY is).
         OwnXServer wide("1280x720x24");

@@ -185,12 +185,50 @@ inline uint32_t s11_2(double v)
     return static_cast<uint32_t>(static_cast<int32_t>(std::floor(v * 4.0))) & 0x3FFF;
 }
 
-// The RDP's triangle command for three screen points: 0x08 (edges only; the fill colour in fill
-// mode) or 0x0C (edges and shade). The edges are the major one from the top point to the bottom
-// one and the two minor ones through the middle point, each an X at its first line and a slope.
-inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, bool shade)
+// The planes of n attributes (a1, a2, a3 at the three points sorted by y): the values where the
+// major edge starts (on the top point's whole line), and their steps a pixel along x, a line along
+// the major edge and a line down.
+inline void planes(const std::array<Vertex2, 3> &v, const double *a1, const double *a2,
+                   const double *a3, int n, double *c, double *dx, double *de, double *dy)
 {
-    std::sort(v.begin(), v.end(), [](const Vertex2 &p, const Vertex2 &q) { return p.y < q.y; });
+    const double hx = v[2].x - v[0].x, hy = v[2].y - v[0].y;
+    const double mx = v[1].x - v[0].x, my = v[1].y - v[0].y;
+    const double nz = hx * my - hy * mx;
+    const double factor = std::fabs(nz) > 1e-9 ? -1.0 / nz : 0.0;
+    const double ish = std::fabs(hy) > 1e-9 ? hx / hy : 0.0;
+    const double fy = std::floor(v[0].y) - v[0].y;
+    for (int i = 0; i < n; ++i)
+    {
+        const double m = a2[i] - a1[i], h = a3[i] - a1[i];
+        dx[i] = (hy * m - my * h) * factor;
+        dy[i] = (h * mx - m * hx) * factor;
+        de[i] = dy[i] + dx[i] * ish;
+        c[i] = a1[i] + fy * de[i];
+    }
+}
+
+// The texture and depth values of a point: s and t in texels, w (0-1, the perspective's
+// 1 / distance, taken up to 0x8000 as the RDP's w) and z (0 to 0x7FFF).
+struct PointStwz
+{
+    double s, t, w, z;
+};
+
+// The RDP's triangle command for three screen points: 0x08 (edges only; the fill colour in fill
+// mode) or 0x0C (edges and shade), or with the texture and depth of each point 0x0B or 0x0F
+// (s and t multiplied by w, as perspective correction takes them). The edges are the major one
+// from the top point to the bottom one and the two minor ones through the middle point, each an X
+// at its first line and a slope.
+inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, bool shade,
+                         const std::array<PointStwz, 3> *stwz = nullptr)
+{
+    std::array<int, 3> order = {0, 1, 2};
+    std::sort(order.begin(), order.end(), [&](int p, int q) { return v[p].y < v[q].y; });
+    const std::array<Vertex2, 3> in = v;
+    for (int i = 0; i < 3; ++i)
+    {
+        v[i] = in[order[i]];
+    }
     const Vertex2 &v1 = v[0], &v2 = v[1], &v3 = v[2];
     const double hx = v3.x - v1.x, hy = v3.y - v1.y;
     const double mx = v2.x - v1.x, my = v2.y - v1.y;
@@ -203,29 +241,15 @@ inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, b
     const double fy = std::floor(v1.y) - v1.y;             // the top edge starts on v1's whole line
     const double cy = std::floor(v2.y * 4.0) / 4.0 - v2.y; // the low edge on v2's quarter line
     const double xh = v1.x + fy * ish, xm = v1.x + fy * ism, xl = v2.x + cy * isl;
-    out.push_back((shade ? 0x0C000000u : 0x08000000u) | left << 23 | s11_2(v3.y));
+    const uint32_t command = (shade ? 0x0C000000u : 0x08000000u) | (stwz ? 0x03000000u : 0u);
+    out.push_back(command | left << 23 | s11_2(v3.y));
     out.push_back(s11_2(v2.y) << 16 | s11_2(v1.y));
     for (double d : {xl, isl, xh, ish, xm, ism})
     {
         out.push_back(s15_16(d));
     }
-    if (!shade)
-    {
-        return;
-    }
-    const double factor = std::fabs(nz) > 1e-9 ? -1.0 / nz : 0.0;
     double c[4], dx[4], de[4], dy[4];
-    const double c1[4] = {v1.r, v1.g, v1.b, v1.a}, c2[4] = {v2.r, v2.g, v2.b, v2.a},
-                 c3[4] = {v3.r, v3.g, v3.b, v3.a};
-    for (int i = 0; i < 4; ++i)
-    {
-        const double m = c2[i] - c1[i], h = c3[i] - c1[i];
-        dx[i] = (hy * m - my * h) * factor;
-        dy[i] = (h * mx - m * hx) * factor;
-        de[i] = dy[i] + dx[i] * ish;
-        c[i] = c1[i] + fy * de[i];
-    }
-    // Integer halves of four values, then their fractions, for colour, DxDy, DeDy and DyDy.
+    // Integer halves of four values, then their fractions, for the values, DxDy, DeDy and DyDy.
     auto put = [&](const double *a, const double *b)
     {
         uint32_t ia[4], ib[4];
@@ -243,8 +267,37 @@ inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, b
         out.push_back(ib[0] << 16 | (ib[1] & 0xFFFF));
         out.push_back(ib[2] << 16 | (ib[3] & 0xFFFF));
     };
+    if (shade)
+    {
+        const double c1[4] = {v1.r, v1.g, v1.b, v1.a}, c2[4] = {v2.r, v2.g, v2.b, v2.a},
+                     c3[4] = {v3.r, v3.g, v3.b, v3.a};
+        planes(v, c1, c2, c3, 4, c, dx, de, dy);
+        put(c, dx);
+        put(de, dy);
+    }
+    if (stwz == nullptr)
+    {
+        return;
+    }
+    // s and t in 10.5 times w, w in 0x8000ths; the fourth value is z.
+    double a[3][4];
+    for (int i = 0; i < 3; ++i)
+    {
+        const PointStwz &p = (*stwz)[order[i]];
+        a[i][0] = p.s * 32.0 * p.w;
+        a[i][1] = p.t * 32.0 * p.w;
+        a[i][2] = p.w * 32768.0;
+        a[i][3] = p.z;
+    }
+    planes(v, a[0], a[1], a[2], 4, c, dx, de, dy);
+    const double z[4] = {c[3], dx[3], de[3], dy[3]};
+    c[3] = dx[3] = de[3] = dy[3] = 0.0;
     put(c, dx);
     put(de, dy);
+    for (double d : z)
+    {
+        out.push_back(s15_16(d));
+    }
 }
 
 // A table of one RDP list a frame, each padded with no-ops to the same length, as assembly data
@@ -274,9 +327,14 @@ inline std::string rdp_lists_data(const std::vector<std::vector<uint32_t>> &list
 }
 
 // The DRAW macro for a table of per-frame RDP lists: frame s0 mod count, its colour image set to
-// s1, handed to the RDP.
-inline std::string draw_rdp_table(size_t count, size_t list_bytes)
+// s1 (also that of the command second_image bytes into the list, where not 0), handed to the RDP.
+inline std::string draw_rdp_table(size_t count, size_t list_bytes, size_t second_image = 0)
 {
+    char second[64] = "";
+    if (second_image != 0)
+    {
+        std::snprintf(second, sizeof(second), "\n    sw    $s1, %zu($t2)", second_image + 4);
+    }
     char text[1024];
     std::snprintf(text, sizeof(text), R"(
     .macro DRAW
@@ -291,7 +349,7 @@ inline std::string draw_rdp_table(size_t count, size_t list_bytes)
     addu  $t1, $t1, $t5
     lui   $t9, 0x2000
     addu  $t2, $t1, $t9
-    sw    $s1, 4($t2)
+    sw    $s1, 4($t2)%s
     lui   $t0, 0xA410
     lui   $t3, 0x1FFF
     ori   $t3, $t3, 0xFFFF
@@ -301,7 +359,7 @@ inline std::string draw_rdp_table(size_t count, size_t list_bytes)
     sw    $t1, 4($t0)
     .endm
 )",
-                  count, list_bytes, list_bytes);
+                  count, list_bytes, second, list_bytes);
     return text;
 }
 
@@ -431,27 +489,42 @@ inline std::string rotating_triangle(bool shaded)
 
 const unsigned scene_triangles = 300;
 
-// A 3D scene of 300 triangles turning about the vertical axis, scattered through a ball so that
-// many overlap, drawn in the order of the list (no depth buffer) as the CPU sends them: half
-// flat-shaded (one primitive colour each, the primitive combiner), half Gouraud-shaded (a colour
-// at each corner, the shade combiner), 1-cycle into a 32-bit buffer. 32 frames of lists.
-inline std::string scene_shaded_triangles()
+// A triangle of a scene's ball: its centre, its corners about the centre, their colours and
+// (where asked for) their texels.
+struct BallShape
 {
-    const double pi = std::acos(-1.0);
-    const unsigned frames = 32;
-    // The triangles' corners about their centres and their centres, from a fixed sequence.
-    uint32_t seed = 12345;
+    double c[3], d[3][3], rgb[3][3], st[3][2];
+
+    // Corner k seen with the ball turned by a about the vertical axis, in perspective: on the
+    // screen, its distance from the ball's plane z and the perspective's scale.
+    struct Corner
+    {
+        Vertex2 v;
+        double z, scale;
+    };
+    Corner corner(int k, double a) const
+    {
+        const double p[3] = {c[0] + d[k][0], c[1] + d[k][1], c[2] + d[k][2]};
+        const double x = p[0] * std::cos(a) + p[2] * std::sin(a);
+        const double z = -p[0] * std::sin(a) + p[2] * std::cos(a);
+        const double scale = 300.0 / (400.0 + z);
+        return {
+            {160 + x * scale, 120 + p[1] * scale, rgb[k][0], rgb[k][1], rgb[k][2], 255}, z, scale};
+    }
+};
+
+// count triangles scattered through a ball from a fixed sequence (the seed's): centres and then
+// corners, colours from rgb_low up, then with texels 0-48 for s and t.
+inline std::vector<BallShape> ball_shapes(unsigned count, uint32_t seed, double rgb_low,
+                                          bool texels)
+{
     auto next = [&seed]
     {
         seed = seed * 1103515245u + 12345u;
         return double((seed >> 8) & 0xFFFF) / 65535.0;
     };
-    struct Shape
-    {
-        double c[3], d[3][3], rgb[3][3];
-    };
-    std::vector<Shape> shapes(scene_triangles);
-    for (Shape &s : shapes)
+    std::vector<BallShape> shapes(count);
+    for (BallShape &s : shapes)
     {
         for (double &v : s.c)
         {
@@ -468,27 +541,39 @@ inline std::string scene_shaded_triangles()
         {
             for (double &v : c)
             {
-                v = 40 + next() * 215;
+                v = rgb_low + next() * (255 - rgb_low);
+            }
+        }
+        for (auto &st : s.st)
+        {
+            for (double &v : st)
+            {
+                v = texels ? next() * 48 : 0.0;
             }
         }
     }
+    return shapes;
+}
+
+// A 3D scene of 300 triangles turning about the vertical axis, scattered through a ball so that
+// many overlap, drawn in the order of the list (no depth buffer) as the CPU sends them: half
+// flat-shaded (one primitive colour each, the primitive combiner), half Gouraud-shaded (a colour
+// at each corner, the shade combiner), 1-cycle into a 32-bit buffer. 32 frames of lists.
+inline std::string scene_shaded_triangles()
+{
+    const double pi = std::acos(-1.0);
+    const unsigned frames = 32;
+    const std::vector<BallShape> shapes = ball_shapes(scene_triangles, 12345, 40, false);
     std::vector<std::vector<uint32_t>> lists;
     for (unsigned f = 0; f < frames; ++f)
     {
         const double a = 2 * pi * f / frames;
-        auto project = [&](const double *v, const double *rgb)
-        {
-            const double x = v[0] * std::cos(a) + v[2] * std::sin(a);
-            const double z = -v[0] * std::sin(a) + v[2] * std::cos(a);
-            const double d = 300.0 / (400.0 + z);
-            return Vertex2{160 + x * d, 120 + v[1] * d, rgb[0], rgb[1], rgb[2], 255};
-        };
         std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000, 0,
                                    0x37000000, 0x000000FF, 0x364FC3BC, 0,          0x27000000, 0,
                                    0x2F000000, 0x0F0A0000, 0x3CFFFFFF, 0xFFFDF6FB};
         for (unsigned i = 0; i < scene_triangles; ++i)
         {
-            const Shape &s = shapes[i];
+            const BallShape &s = shapes[i];
             const bool flat = i < scene_triangles / 2;
             if (i == scene_triangles / 2)
             {
@@ -497,8 +582,7 @@ inline std::string scene_shaded_triangles()
             std::array<Vertex2, 3> v;
             for (int k = 0; k < 3; ++k)
             {
-                const double p[3] = {s.c[0] + s.d[k][0], s.c[1] + s.d[k][1], s.c[2] + s.d[k][2]};
-                v[k] = project(p, s.rgb[k]);
+                v[k] = s.corner(k, a).v;
             }
             if (flat)
             {
@@ -514,6 +598,51 @@ inline std::string scene_shaded_triangles()
     size_t bytes = 0;
     const std::string data = rdp_lists_data(lists, &bytes);
     return draw_rdp_table(lists.size(), bytes) + frame_loop(3, 19) + data;
+}
+
+const unsigned textured_scene_triangles = 150;
+
+// The scene's ball of triangles, textured (point-sampled with perspective, a 32 x 32 16-bit
+// texture read from the program's own code), shaded and depth-tested, 150 triangles a frame into a
+// 32-bit buffer with its depth buffer cleared each frame: the combiner multiplies the texel by the
+// shade.
+inline std::string scene_textured_z_triangles()
+{
+    const double pi = std::acos(-1.0);
+    const unsigned frames = 32;
+    const std::vector<BallShape> shapes = ball_shapes(textured_scene_triangles, 54321, 100, true);
+    // The depth image at 0x200000 cleared in fill mode, the colour image set again (its address
+    // written each frame like the first), cleared; the texture loaded as tile 0.
+    const std::vector<uint32_t> head = {
+        0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x3F10013F, 0x00200000, 0x2F300000,
+        0,          0x37000000, 0xFFFCFFFC, 0x364FC3BC, 0,          0x27000000, 0,
+        0x3F18013F, 0,          0x37000000, 0x000000FF, 0x364FC3BC, 0,          0x27000000,
+        0,          0x3E000000, 0x00200000, 0x3D10001F, 0x00001000, 0x35101000, 0x07000000,
+        0x26000000, 0,          0x34000000, 0x0707C07C, 0x28000000, 0,          0x35101000,
+        0x00014050, 0x32000000, 0x0007C07C, 0x2F080C00, 0x0F0A0030, 0x3C127E24, 0xFFFFFDFE};
+    std::vector<std::vector<uint32_t>> lists;
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        const double a = 2 * pi * f / frames;
+        std::vector<uint32_t> l = head;
+        for (const BallShape &s : shapes)
+        {
+            std::array<Vertex2, 3> v;
+            std::array<PointStwz, 3> stwz;
+            for (int k = 0; k < 3; ++k)
+            {
+                const BallShape::Corner c = s.corner(k, a);
+                v[k] = c.v;
+                stwz[k] = {s.st[k][0], s.st[k][1], 0.675 * c.scale, (c.z + 200.0) * 60.0};
+            }
+            rdp_triangle(l, v, true, &stwz);
+        }
+        l.insert(l.end(), {0x29000000, 0});
+        lists.push_back(l);
+    }
+    size_t bytes = 0;
+    const std::string data = rdp_lists_data(lists, &bytes);
+    return draw_rdp_table(lists.size(), bytes, 14 * 4) + frame_loop(3, 19) + data;
 }
 
 // ---- A display list through a graphics task ----

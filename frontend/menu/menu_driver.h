@@ -361,6 +361,8 @@ void menu_copy_text(char *dst, size_t size, const char *src);
 bool menu_driver_request(unsigned request, void *data);
 bool menu_entries_request(unsigned request, void *data);
 bool menu_context_reset(bool video_is_threaded);
+// The driver's context reset that menu_context_reset left for the menu's first showing, if any.
+void menu_context_reset_if_pending(void);
 bool menu_driver_setup(settings_t *settings, bool video_is_threaded);
 
 // Menu stack and entries.

@@ -49,6 +49,8 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
     unsigned swap = settings ? settings->uints.video_swap_interval : 0;
     const menu_driver_t *driver = menu ? menu->driver_ctx : nullptr;
 
+    if (on)
+        menu_context_reset_if_pending();
     if (driver && driver->toggle)
         driver->toggle(menu->userdata, on);
     st->menu_alive = on;

@@ -1369,6 +1369,12 @@ void vglBindBufferBase(GLenum target, GLuint index, GLuint buffer)
     glBindBufferBase(target, index, buffer);
 }
 
+void vglBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset,
+                        GLsizeiptr size)
+{
+    glBindBufferRange(target, index, buffer, offset, size);
+}
+
 void vglDeleteBuffers(GLsizei n, const GLuint *buffers)
 {
     // GL unbinds a deleted buffer; the shadow follows so that a reused name is bound again.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gfx/video_driver.h"
 #include "host/services/host_sys.h"
@@ -21,9 +22,9 @@ struct frame_split_state
     int64_t first_end = 0, last_end = 0;
     int64_t run_start = 0;
     int64_t run_total = 0, picture_total = 0; // over the runs after the first
-    // The frame times (end to end) after the first settle_frames, for their deviation.
-    uint64_t timed = 0;
-    double sum = 0, squares = 0;
+    // The frame times (end to end) after the first settle_frames, for their deviation and the
+    // frames far over their mean.
+    std::vector<double> timed;
 };
 
 const uint64_t settle_frames = 30;
@@ -69,12 +70,7 @@ void frame_split_run_end(void)
     {
         g_split.run_total += now - g_split.run_start;
         if (g_split.runs > settle_frames)
-        {
-            const double t = (double)(now - g_split.last_end);
-            g_split.sum += t;
-            g_split.squares += t * t;
-            ++g_split.timed;
-        }
+            g_split.timed.push_back((double)(now - g_split.last_end));
     }
     g_split.last_end = now;
     ++g_split.runs;
@@ -95,17 +91,28 @@ void frame_split_write(void)
         return;
     if (FILE *f = std::fopen(g_split.path.c_str(), "a"))
     {
-        double deviation = 0;
-        if (g_split.timed > 1 && g_split.sum > 0)
+        double sum = 0, squares = 0, longest = 0;
+        for (double t : g_split.timed)
         {
-            const double n = (double)g_split.timed, mean = g_split.sum / n;
-            const double variance = (g_split.squares - n * mean * mean) / (n - 1);
+            sum += t;
+            squares += t * t;
+            longest = t > longest ? t : longest;
+        }
+        const double n = (double)g_split.timed.size(), mean = n > 0 ? sum / n : 0;
+        double deviation = 0;
+        if (n > 1 && sum > 0)
+        {
+            const double variance = (squares - n * mean * mean) / (n - 1);
             deviation = variance > 0 ? std::sqrt(variance) / mean : 0;
         }
-        std::fprintf(
-            f, "frontend %llu %.6f %.6f %.6f %.6f\n", (unsigned long long)(g_split.runs - 1),
-            (double)(g_split.last_end - g_split.first_end) / 1e6, (double)g_split.run_total / 1e6,
-            (double)g_split.picture_total / 1e6, deviation);
+        unsigned long long over = 0;
+        for (double t : g_split.timed)
+            over += t > 1.5 * mean;
+        std::fprintf(f, "frontend %llu %.6f %.6f %.6f %.6f %.6f %llu\n",
+                     (unsigned long long)(g_split.runs - 1),
+                     (double)(g_split.last_end - g_split.first_end) / 1e6,
+                     (double)g_split.run_total / 1e6, (double)g_split.picture_total / 1e6,
+                     deviation, longest / 1e6, over);
         std::fclose(f);
     }
     const std::string path = g_split.path;

@@ -2,10 +2,11 @@
 // run of the core is timed, and within it the core's picture handed to the video driver (the
 // frontend's video pass and the presentation). At the game's unload one line is added to the
 // file, over the frames after the first:
-//   frontend <frames> <loop seconds> <run seconds> <picture seconds> <deviation>
+//   frontend <frames> <loop seconds> <run seconds> <picture seconds> <deviation> <longest> <over>
 // where the loop is the time from the end of the first frame to the end of the last (all the
-// frontend does between runs included), the runs' time holds the pictures', and the deviation is
-// that of the frame times (end to end, the first 30 frames left out) over their mean.
+// frontend does between runs included), the runs' time holds the pictures', the deviation is that
+// of the frame times (end to end, the first 30 frames left out) over their mean, the longest is
+// the longest of those frame times in seconds, and over counts those above 1.5 times the mean.
 #ifndef QUORVANE_FRAME_SPLIT_H
 #define QUORVANE_FRAME_SPLIT_H
 

@@ -431,6 +431,12 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
     return true;
 }
 
+// A new video context while content runs without the menu leaves the driver's own context work
+// (its textures, fonts and layout) for the menu's first showing: a start straight into a game draws
+// its first picture without the menu's assets. The context it was left for, whether threaded.
+static bool g_context_reset_pending = false;
+static bool g_context_reset_threaded = false;
+
 bool menu_context_reset(bool video_is_threaded)
 {
     menu_state_t *ms = menu_state_get_ptr();
@@ -441,10 +447,25 @@ bool menu_context_reset(bool video_is_threaded)
         driver->context_reset)
     {
         thumbnail_display_attach(display_state_get());
-        driver->context_reset(ms->menu_userdata, video_is_threaded);
+        const frontend_state_t *st = frontend_state_get_ptr();
+        g_context_reset_pending = st->core.game_loaded && !st->menu_alive;
+        g_context_reset_threaded = video_is_threaded;
+        if (!g_context_reset_pending)
+            driver->context_reset(ms->menu_userdata, video_is_threaded);
         return true;
     }
     return false;
+}
+
+void menu_context_reset_if_pending(void)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    const menu_driver_t *driver = ms->menu_driver_ctx;
+    if (!g_context_reset_pending)
+        return;
+    g_context_reset_pending = false;
+    if (ms->menu_handle && driver && driver->context_reset)
+        driver->context_reset(ms->menu_userdata, g_context_reset_threaded);
 }
 
 static void menu_settings_list_free(menu_state_t *ms)
@@ -459,8 +480,10 @@ static void menu_driver_deinit(void)
     frontend_state_t *st = frontend_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
     const menu_driver_t *driver = ms->menu_driver_ctx;
-    if (driver && driver->context_destroy)
+    // A context reset still waiting for the menu made nothing the destroy would give up.
+    if (driver && driver->context_destroy && !g_context_reset_pending)
         driver->context_destroy(ms->menu_userdata);
+    g_context_reset_pending = false;
     thumbnail_display_detach();
     if (st->menu_data_own)
         return;
@@ -748,10 +771,16 @@ static bool menu_is_idle(int64_t now)
            now - ms->input_last_time > 1000000;
 }
 
+// The display's scale, and the widgets' laid out from it, follow the kind of the driver chosen
+// here: the widgets start before the menu driver does, and laid out for no menu driver they were
+// laid out again, with their fonts, at their first step.
 static bool menu_driver_select(const settings_t *settings, bool verbose)
 {
     menu_state_t *ms = menu_state_get_ptr();
     ms->menu_driver_ctx = menu_driver_find_driver(settings, verbose);
+    if (ms->menu_driver_ctx)
+        display_state_get()->menu_driver_kind =
+            (int)menu_driver_kind_of_ident(ms->menu_driver_ctx->ident);
     return ms->menu_driver_ctx != nullptr;
 }
 

@@ -373,6 +373,8 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     params.vertices = m_dmaVertices.data();
     params.combiner = currentCombiner();
     params.edges = edges ? m_dmaEdges.data() : nullptr;
+    params.planes = edges ? m_dmaPlanes.data() : nullptr;
+    params.planesCount = edges ? static_cast<u32>(m_dmaPlanes.size()) : 0;
     gfxContext.drawTriangles(params);
     ++m_screenSpaceDraws;
     g_debugger.addTriangles(params);
@@ -385,6 +387,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
                                         : renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
     }
     m_dmaEdges.clear();
+    m_dmaPlanes.clear();
     m_edgeDepthSpans.clear();
     m_drawEdges = false;
     gSP.changed |= CHANGED_GEOMETRYMODE;
@@ -422,6 +425,17 @@ void GraphicsDrawer::addEdgeVertex(const SPVertex &vertex, const TriangleEdges &
     // Vertices that came without a record take zero flags (drawn as they are).
     m_dmaEdges.resize(m_dmaVerticesNum - 1);
     m_dmaEdges.push_back(edges);
+}
+
+u32 GraphicsDrawer::addEdgePlanes(const TrianglePlanes &planes)
+{
+    if (m_dmaVerticesNum == 0)
+    {
+        // A new list: the plane records of one that was dropped go.
+        m_dmaPlanes.clear();
+    }
+    m_dmaPlanes.push_back(planes);
+    return static_cast<u32>(m_dmaPlanes.size() - 1);
 }
 
 u32 GraphicsDrawer::edgeSamples(const FrameBuffer *pBuffer)

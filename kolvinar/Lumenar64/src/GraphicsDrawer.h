@@ -116,6 +116,13 @@ public:
     // A vertex of an RDP triangle with the triangle's edge record: while every DMA vertex came
     // this way, the next screen-space draw hands the records to the back end.
     void addEdgeVertex(const SPVertex &vertex, const TriangleEdges &edges);
+    // A triangle's plane records for the draw being made: the index its edge records give it.
+    // The draw holds at most graphics::Context::EdgePlanes of them (edgePlanesFull).
+    u32 addEdgePlanes(const TrianglePlanes &planes);
+    bool edgePlanesFull() const
+    {
+        return m_dmaPlanes.size() >= graphics::Context::EdgePlanes;
+    }
     // The RDP triangles' spans as the software depth render takes them, for that draw (their
     // primitives with edge records reach beyond the pixels drawn).
     std::vector<SPVertex> &edgeDepthSpans()
@@ -196,6 +203,7 @@ public:
     std::vector<SPVertex> m_dmaVertices;
     u32 m_dmaVerticesNum = 0;
     std::vector<TriangleEdges> m_dmaEdges;
+    std::vector<TrianglePlanes> m_dmaPlanes;
     std::vector<SPVertex> m_edgeDepthSpans;
     bool m_drawEdges = false;
     u32 m_screenSpaceDraws = 0;

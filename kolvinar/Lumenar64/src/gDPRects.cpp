@@ -731,8 +731,10 @@ u32 packedPrimColor()
 
 // The record the triangle programs walk the edges by; in one and two cycles a shaded triangle's
 // record carries its shade planes, which the programs step as the RDP does.
+// planeFlags: the TexturePlanes, PerspectivePlanes and DepthPlanes flags of a triangle whose plane
+// record the draw holds, with its index.
 TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 fillPeriod,
-                         const u32 *shadeData)
+                         const u32 *shadeData, s32 planeFlags)
 {
     using namespace graphics::triangleEdges;
     TriangleEdges record{};
@@ -741,7 +743,7 @@ TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 f
     record.x[2] = static_cast<s32>(walk.xl);
     record.x[3] = (coverageFree ? ReachRule : CornerRule) | (walk.leftMajor ? LeftMajor : 0) |
                   (fillPeriod == 2 ? TwoFillPixels : 0) | (fillPeriod == 4 ? FourFillBytes : 0) |
-                  static_cast<s32>(samples << SamplesShift);
+                  static_cast<s32>(samples << SamplesShift) | planeFlags;
     record.slope[0] = static_cast<s32>(walk.dh);
     record.slope[1] = static_cast<s32>(walk.dm);
     record.slope[2] = static_cast<s32>(walk.dl);
@@ -756,13 +758,13 @@ TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 f
     record.y[1] = static_cast<s32>(walk.ym);
     record.y[2] = static_cast<s32>(walk.top);
     record.y[3] = static_cast<s32>(walk.bottom);
+    if (walk.leftMajor == (walk.dh >= 0))
+    {
+        record.x[3] |= MajorOnFirstQuarter;
+    }
     if (shadeData != nullptr && !coverageFree)
     {
-        record.x[3] |= ShadePlanes | (walk.dh < 0 ? 0 : MajorOnFirstQuarter);
-        if (!walk.leftMajor)
-        {
-            record.x[3] ^= MajorOnFirstQuarter;
-        }
+        record.x[3] |= ShadePlanes;
         for (u32 c = 0; c < 4; ++c)
         {
             const bool high = (c & 1) == 0;
@@ -773,6 +775,34 @@ TriangleEdges edgeRecord(const Walk &walk, bool coverageFree, u32 samples, u32 f
         }
     }
     return record;
+}
+
+// The texture planes (texture: the command's sixteen texture words) and the depth planes (zbuffer:
+// its four depth words) of a triangle as the programs step them.
+TrianglePlanes trianglePlanes(bool texture, bool zbuffer, const u32 *data)
+{
+    TrianglePlanes planes{};
+    if (texture)
+    {
+        const u32 *tex = data + 24;
+        for (u32 c = 0; c < 3; ++c)
+        {
+            const u32 word = c / 2;
+            const bool high = c != 1;
+            planes.start[c] = fixed1616(tex, word, 4 + word, high);
+            planes.dx[c] = fixed1616(tex, 2 + word, 6 + word, high) & ~0x1F;
+            planes.de[c] = fixed1616(tex, 8 + word, 12 + word, high);
+            planes.dy[c] = fixed1616(tex, 10 + word, 14 + word, high);
+        }
+    }
+    if (zbuffer)
+    {
+        planes.start[3] = static_cast<s32>(data[40]);
+        planes.dx[3] = static_cast<s32>(data[41]);
+        planes.de[3] = static_cast<s32>(data[42]);
+        planes.dy[3] = static_cast<s32>(data[43]);
+    }
+    return planes;
 }
 
 // Below this many N64 pixels a band's inner part is not worth a draw of its own.
@@ -971,7 +1001,8 @@ void addEdgeBands(GraphicsDrawer &d, const Walk &walk, const TriangleEdges &reco
                   Rb = static_cast<f32>(rB);
         SPVertex in[4] = {pv.corner(La, fa, nullptr, false), pv.corner(Ra, fa, nullptr, false),
                           pv.corner(Lb, fb, nullptr, false), pv.corner(Rb, fb, nullptr, false)};
-        if ((record.x[3] & graphics::triangleEdges::ShadePlanes) != 0)
+        using namespace graphics::triangleEdges;
+        if ((record.x[3] & (ShadePlanes | TexturePlanes | DepthPlanes)) != 0)
         {
             // The program takes the shade from the planes here too, without the edge walk: the
             // inner part goes with the band, its record without a coverage rule.
@@ -1077,13 +1108,39 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
     }
     else if (walk.top < walk.bottom)
     {
-        const bool inner = !coverageFree && !texture && !zbuffer &&
-                           gDP.otherMode.depthUpdate == 0 && gDP.otherMode.depthSource != G_ZS_PRIM;
-        // Without texture and depth planes the program takes each pixel's values from the
-        // record (the shade from its planes) or every vertex carries the same.
-        const bool exact = !texture && !zbuffer;
+        // In one and two cycles the program steps the texture and depth planes from the
+        // triangle's plane record (the primitive depth is the same at every pixel).
+        using namespace graphics::triangleEdges;
+        const bool planes = !coverageFree && graphics::Context::EdgePlanes != 0;
+        const bool texturePlanes = planes && texture;
+        const bool depthPlanes = planes && zbuffer && gDP.otherMode.depthSource != G_ZS_PRIM;
+        s32 planeFlags = 0;
+        if (texturePlanes || depthPlanes)
+        {
+            // A draw holds a bounded number of plane records, and one triangle's vertices stay
+            // in one draw (at most three bands of five quads).
+            if (d.edgePlanesFull() || d.getDMAVerticesCount() > (1u << 19) - 128)
+            {
+                d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
+            }
+            const u32 index = d.addEdgePlanes(trianglePlanes(texturePlanes, depthPlanes, data));
+            planeFlags = (texturePlanes ? TexturePlanes : 0) | (depthPlanes ? DepthPlanes : 0) |
+                         (texturePlanes && pv.persp ? PerspectivePlanes : 0) |
+                         static_cast<s32>(index << PlanesShift);
+        }
+        // The program takes each pixel's values from the record (the shade, texture and depth
+        // from their planes) or every vertex carries the same.
+        const bool exact = (!texture || texturePlanes) &&
+                           (!zbuffer || depthPlanes || gDP.otherMode.depthSource == G_ZS_PRIM);
+        // The inner part of a band goes into a draw of its own, or with the band where the
+        // record holds planes.
+        const bool inner =
+            !coverageFree && exact &&
+            (planeFlags != 0 || (!texture && !zbuffer && gDP.otherMode.depthUpdate == 0 &&
+                                 gDP.otherMode.depthSource != G_ZS_PRIM));
         addEdgeBands(d, walk,
-                     edgeRecord(walk, coverageFree, samples, fill.period, shade ? data : nullptr),
+                     edgeRecord(walk, coverageFree, samples, fill.period, shade ? data : nullptr,
+                                planeFlags),
                      pv, fillMode ? fill.columns[0] : nullptr, pBuffer, inner, exact);
         addDepthSpans(d, walk, coverageFree, samples, pv);
     }

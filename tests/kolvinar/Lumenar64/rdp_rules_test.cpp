@@ -608,39 +608,66 @@ INSTANTIATE_TEST_SUITE_P(
         PrimColourRun{"large, inner parts apart", harness::kOneCycle, 90, false, false}),
     harness::caseName<PrimColourRun>);
 
-// Depth: two triangles shaped as bands, the first with a depth that grows along x, the second
-// flat in depth and drawn after it. Where they overlap, the nearer one shows: the first up to the
-// column where its depth passes the second's, at the pixels' corners.
-TEST_F(RdpRules, DepthTestKeepsTheNearerTriangle)
+s64 rdpPlaneValue(const Triangle &t, const Plane &plane, double unit, s32 x, s32 y);
+
+// Depth: two triangles shaped as bands over the cleared picture and depth buffer, red in rows
+// 40-79 and columns 40-119, then green in rows 60-99 and columns 80-159, each with its depth
+// planes. Where they overlap, the first stays where firstStays says.
+class DepthPairs : public RdpRules
 {
-    const Plane red[4] = {{255, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 0, 0}};
-    const Plane green[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}};
-    // Rows 40-79 and columns 40-119; its depth 0x2000 at column 40, 0x80 more a column.
-    const Triangle a{true, 40, 80, 80, {40, 0}, {120, 0}, {120, 0}};
-    // Rows 60-99 and columns 80-159, depth 0x3820: the first is nearer up to column 88, whose
-    // corner lies 0x20 nearer and whose centre 0x20 farther.
-    const Triangle b{true, 60, 100, 100, {80, 0}, {160, 0}, {160, 0}};
-    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
-                                 rdp::setScissor(0, 0, 320, 240),
-                                 rdp::setOtherMode(harness::kFill, 0),
-                                 rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
-    append(list, clearList());
-    append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30),
-                  rdp::setCombine(kShadeInSecondCycle)});
-    append(list, shadeZTriangle(a, red, {0x2000, 0x80, 0}));
-    append(list, shadeZTriangle(b, green, {0x3820, 0, 0}));
-    draw(list);
-    expectPicture(Screen(320, 240), 30, 30, 170, 110,
-                  [](s32 x, s32 y)
-                  {
-                      const bool inA = y >= 40 && y < 80 && x >= 40 && x < 120;
-                      const bool inB = y >= 60 && y < 100 && x >= 80 && x < 160;
-                      if (inA && (!inB || x <= 88))
+protected:
+    void expectPair(const Plane &za, const Plane &zb,
+                    const std::function<bool(s32, s32)> &firstStays)
+    {
+        const Plane red[4] = {{255, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 0, 0}};
+        const Plane green[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}};
+        std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
+                                     rdp::setScissor(0, 0, 320, 240),
+                                     rdp::setOtherMode(harness::kFill, 0),
+                                     rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+        append(list, clearList());
+        append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30),
+                      rdp::setCombine(kShadeInSecondCycle)});
+        append(list, shadeZTriangle(a, red, za));
+        append(list, shadeZTriangle(b, green, zb));
+        draw(list);
+        expectPicture(Screen(320, 240), 30, 30, 170, 110,
+                      [&](s32 x, s32 y)
                       {
-                          return 0xFF0000u;
-                      }
-                      return inB ? 0x00FF00u : 0u;
-                  });
+                          const bool inA = y >= 40 && y < 80 && x >= 40 && x < 120;
+                          const bool inB = y >= 60 && y < 100 && x >= 80 && x < 160;
+                          if (inA && (!inB || firstStays(x, y)))
+                          {
+                              return 0xFF0000u;
+                          }
+                          return inB ? 0x00FF00u : 0u;
+                      });
+    }
+
+    const Triangle a{true, 40, 80, 80, {40, 0}, {120, 0}, {120, 0}};
+    const Triangle b{true, 60, 100, 100, {80, 0}, {160, 0}, {160, 0}};
+};
+
+// The first with a depth that grows along x, the second flat in depth: the nearer one shows, the
+// first up to the column where its depth passes the second's, at the pixels' corners.
+TEST_F(DepthPairs, KeepTheNearerTriangle)
+{
+    // The first's depth 0x2000 at column 40, 0x80 more a column; the second's 0x3820: the first
+    // is nearer up to column 88, whose corner lies 0x20 nearer and whose centre 0x20 farther.
+    expectPair({0x2000, 0x80, 0}, {0x3820, 0, 0}, [](s32 x, s32) { return x <= 88; });
+}
+
+// The depth the RDP compares is the 18 bits of its fixed-point z from bit 13, stepped as its other
+// planes: where the second triangle's z lies beyond the first's by less than those bits hold,
+// the two are equal and the first (drawn before, compared "less") stays.
+TEST_F(DepthPairs, CompareTheFixedPointDepth)
+{
+    // The first's depth climbs 0.3125 a column and 0.0390625 a line; the second's lies a
+    // thousandth beyond 0x2010, which its 18 bits hold as 0x2010.
+    const Plane za{0x2000 + 0.05, 0.3125, 0.0390625}, zb{0x2000 + 16.001, 0, 0};
+    const auto depth = [](const Triangle &t, const Plane &z, s32 x, s32 y)
+    { return std::max<s64>(rdpPlaneValue(t, z, 1.0, x, y), 0) >> 13; };
+    expectPair(za, zb, [&](s32 x, s32 y) { return depth(b, zb, x, y) >= depth(a, za, x, y); });
 }
 
 // At twice the resolution each N64 pixel is four samples, each taken by the same rule at its own
@@ -723,7 +750,8 @@ struct YuvCase
     bool triangle;   // drawn as a texture triangle, else a texture rectangle
 };
 
-std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH);
+std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH,
+                              const Plane &w = {0, 0, 0});
 
 constexpr u32 kYuvWidth = 8, kYuvHeight = 2;
 constexpr s32 kK[6] = {175, -43, -89, 222, 114, 42};
@@ -1780,29 +1808,32 @@ TEST_F(RdpRules, CopyModeTextureRectangleShowsEachTexelOnItsPixel)
 
 // The sixteen texture words of an RDP triangle: s and t (texels) at the start of the H edge, and
 // their steps a pixel along x, a line along H and (from those and H's slope) a line down; w is 0.
-std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH)
+// With w given, its plane is in units of w's integer part (0x8000 is 1).
+std::vector<u32> textureWords(const Plane &s, const Plane &t, double slopeH, const Plane &w)
 {
     const auto v = [](double texels) { return fixed16(texels * 32.0); };
     const auto hi = [](s32 a, s32 b)
     { return (static_cast<u32>(a) & 0xFFFF0000u) | (static_cast<u32>(b) >> 16); };
     const auto lo = [](s32 a, s32 b)
     { return (static_cast<u32>(a) << 16) | (static_cast<u32>(b) & 0xFFFF); };
+    const s32 wv = fixed16(w.value), wx = fixed16(w.dx), we = fixed16(w.de),
+              wy = fixed16(w.de - slopeH * w.dx);
     return {hi(v(s.value), v(t.value)),
-            0,
+            hi(wv, 0),
             hi(v(s.dx), v(t.dx)),
-            0,
+            hi(wx, 0),
             lo(v(s.value), v(t.value)),
-            0,
+            lo(wv, 0),
             lo(v(s.dx), v(t.dx)),
-            0,
+            lo(wx, 0),
             hi(v(s.de), v(t.de)),
-            0,
+            hi(we, 0),
             hi(v(s.de - slopeH * s.dx), v(t.de - slopeH * t.dx)),
-            0,
+            hi(wy, 0),
             lo(v(s.de), v(t.de)),
-            0,
+            lo(we, 0),
             lo(v(s.de - slopeH * s.dx), v(t.de - slopeH * t.dx)),
-            0};
+            lo(wy, 0)};
 }
 
 // A triangle over the 16 x 16 grid texture, its s and t planes in texels.
@@ -1943,9 +1974,17 @@ s64 rdpPlaneValue(const Triangle &t, const Plane &plane, double unit, s32 x, s32
 }
 
 // Point-sampled one-cycle triangles with fractional vertices whose planes put the pixels' corners
-// on texels' edges: each pixel shows the texel of the RDP's fixed-point s and t, so the texture
-// stands on the pixels without steps of a texel more or less.
+// on texels' edges, or step them by fractions of a texel: each pixel shows the texel of the RDP's
+// fixed-point s and t, so the texture stands on the pixels without steps of a texel more or less.
 const TexturedTriangleCase kTexturedTriangles[] = {
+    {"left major, fractional steps",
+     {true, 40.25, 58.5, 74.75, {50.3, -0.45}, {50.3, 2.7}, {100.9, -1.6}},
+     {0.37, 0.61, 0.29},
+     {2.13, 0.17, 0.83}},
+    {"right major, fractional steps",
+     {false, 38.75, 50.25, 73.5, {130.6, -0.3}, {130.6, -3.1}, {95.4, 0.9}},
+     {5.11, -1.2499, 0.5001},
+     {0.9, 0.2501, -1.7499}},
     {"left major, H running right",
      {true, 40, 60, 72, {40.25, 0.5}, {40.25, 1.5}, {70.25, -0.5}},
      {0.25, 1, 0.5},
@@ -1964,29 +2003,96 @@ class TexturedTriangles : public GridTriangles
 {
 };
 
+// The triangle's pixels (by the corner rule) show the grid texture's texel at the coordinates
+// texel(plane, x, y) gives for s and t, the area around them black.
+void expectGridTexels(const Triangle &t, const Plane &s, const Plane &tt,
+                      const std::function<u32(const Plane &, s32, s32)> &texel)
+{
+    expectPicture(
+        Screen(320, 240), 20, 36, 140, 76,
+        [&](s32 x, s32 y) -> u32
+        {
+            const Span span = cornerSpan(t, y);
+            if (x < span.x0 || x >= span.x1)
+            {
+                return 0;
+            }
+            return rgb5551(gridTexel(texel(s, x, y), texel(tt, x, y)));
+        },
+        0);
+}
+
 TEST_P(TexturedTriangles, ShowTheTexelOfTheRdpsFixedPointCoordinates)
 {
     const TexturedTriangleCase &c = GetParam();
     drawOnGrid({rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
                 rdp::setCombine(kTexel0Both)});
-    expectPicture(
-        Screen(320, 240), 20, 36, 140, 76,
-        [&](s32 x, s32 y) -> u32
-        {
-            const Span span = cornerSpan(c.t, y);
-            if (x < span.x0 || x >= span.x1)
-            {
-                return 0;
-            }
-            const auto texel = [&](const Plane &p)
-            { return static_cast<u32>(rdpPlaneValue(c.t, p, 32.0, x, y) >> 21) & 15; };
-            return rgb5551(gridTexel(texel(c.s), texel(c.tt)));
-        },
-        0);
+    expectGridTexels(c.t, c.s, c.tt,
+                     [&](const Plane &p, s32 x, s32 y)
+                     { return static_cast<u32>(rdpPlaneValue(c.t, p, 32.0, x, y) >> 21) & 15; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TexturedTriangles, ::testing::ValuesIn(kTexturedTriangles),
                          harness::caseName<TexturedTriangleCase>);
+
+// With perspective on, the RDP divides the pixel's fixed-point s and t (10.5, the integer parts
+// of their 16.16 planes) by w's integer part (a fraction of 0x8000), stepped the same way: the
+// 10.5 result is s times 0x8000 over w, taken down. Point-sampled, each pixel shows the texel of
+// that quotient.
+struct PerspectiveCase
+{
+    const char *what;
+    Triangle t;
+    Plane s, tt, w;
+};
+
+void PrintTo(const PerspectiveCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+const PerspectiveCase kPerspectiveTriangles[] = {
+    {"left major, w falling to the right",
+     {true, 40.25, 58.5, 74.75, {50.3, -0.45}, {50.3, 2.7}, {100.9, -1.6}},
+     {0.37, 0.11, 0.09},
+     {1.13, 0.07, 0.12},
+     {16384.7, -60.3, 31.9}},
+    {"right major, w growing downwards",
+     {false, 38.75, 50.25, 73.5, {130.6, -0.3}, {130.6, -3.1}, {95.4, 0.9}},
+     {2.11, -0.13, 0.17},
+     {0.9, 0.05, -0.11},
+     {9000.3, 17.7, 210.45}},
+};
+
+class PerspectiveTriangles : public RdpRules, public ::testing::WithParamInterface<PerspectiveCase>
+{
+};
+
+TEST_P(PerspectiveTriangles, ShowTheTexelOfTheRdpsQuotient)
+{
+    const PerspectiveCase &c = GetParam();
+    std::vector<Command> list = gridTile(*r);
+    append(list, {rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert | (1u << 19), 0),
+                  rdp::setCombine(kTexel0Both)});
+    std::vector<u32> words = edgeWords(0xCA, c.t);
+    const std::vector<u32> tex = textureWords(c.s, c.tt, c.t.h.slope, c.w);
+    words.insert(words.end(), tex.begin(), tex.end());
+    append(list, pairs(words));
+    draw(list);
+    expectGridTexels(
+        c.t, c.s, c.tt,
+        [&](const Plane &p, s32 x, s32 y)
+        {
+            const s64 w = std::max<s64>(rdpPlaneValue(c.t, c.w, 1.0, x, y) >> 16, 1);
+            const s64 q = static_cast<s64>(
+                std::floor(static_cast<double>((rdpPlaneValue(c.t, p, 32.0, x, y) >> 16) * 32768) /
+                           static_cast<double>(w)));
+            return static_cast<u32>(std::clamp<s64>(q, -32768, 32767) >> 5) & 15;
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, PerspectiveTriangles, ::testing::ValuesIn(kPerspectiveTriangles),
+                         harness::caseName<PerspectiveCase>);
 
 // The shade at a pixel is the integer part of the RDP's fixed-point value, as a 9-bit number:
 // 256 to 383 saturate to 255, 384 to 511 (and so values a little below 0) give 0, and the

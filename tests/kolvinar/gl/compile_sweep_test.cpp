@@ -145,8 +145,12 @@ protected:
             GLenum type = 0;
             glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &size, &type, name);
             std::string uniform(name, size_t(length));
-            // The special programs' images are bound by layout, not by a value.
-            if (type == GL_IMAGE_2D)
+            // The special programs' images are bound by layout, not by a value; a uniform block's
+            // members take theirs from the buffer bound to the block.
+            const GLuint index = GLuint(i);
+            GLint block = -1;
+            glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            if (type == GL_IMAGE_2D || block >= 0)
                 continue;
             EXPECT_TRUE(lookedUp().count(uniform) != 0)
                 << what << ": " << uniform << " is never given a value";

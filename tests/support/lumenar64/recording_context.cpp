@@ -235,6 +235,7 @@ bool Context::TextureBarrier = false;
 bool Context::EglImage = false;
 bool Context::EglImageFramebuffer = false;
 bool Context::EdgeCoverage = true;
+u32 Context::EdgePlanes = 1024;
 
 ColorBufferReader::ColorBufferReader(CachedTexture *texture) : m_pTexture(texture) {}
 
@@ -563,6 +564,10 @@ void Context::drawTriangles(const DrawTriangleParameters &params)
     if (params.edges != nullptr)
     {
         d.edges.assign(params.edges, params.edges + params.verticesCount);
+    }
+    if (params.planes != nullptr)
+    {
+        d.planes.assign(params.planes, params.planes + params.planesCount);
     }
     g_log.triangles.push_back(std::move(d));
 }

@@ -21,7 +21,8 @@ struct TriangleDraw
     bool flatColors = false;
     std::vector<SPVertex> vertices;
     std::vector<u16> elements;
-    std::vector<TriangleEdges> edges; // one a vertex when the draw had edge records
+    std::vector<TriangleEdges> edges;   // one a vertex when the draw had edge records
+    std::vector<TrianglePlanes> planes; // the plane records the edge records index
 };
 
 struct RectDraw

@@ -46,6 +46,20 @@ struct TriangleEdges
 };
 static_assert(sizeof(TriangleEdges) == 112, "an edge record is seven integer vectors");
 
+// The texture and depth planes of an RDP triangle, which a draw hands to the back end apart from
+// its vertices, one record a triangle (the edge record's flags give its index): each vector holds
+// S, T, W and Z (16.16 as the command gives them, DsDx, DtDx and DwDx with their low five bits
+// cleared): the values at the major edge's start, their steps a pixel, a line along the edge
+// (DxDe) and a line down (DxDy).
+struct TrianglePlanes
+{
+    s32 start[4];
+    s32 dx[4];
+    s32 de[4];
+    s32 dy[4];
+};
+static_assert(sizeof(TrianglePlanes) == 64, "a plane record is four integer vectors");
+
 namespace graphics
 {
 namespace triangleEdges
@@ -72,6 +86,13 @@ constexpr s32 ShadePlanes = 1 << 10;
 // down or right in a left-major triangle, or left in a right-major one); otherwise on its last,
 // with three quarters of DcDe - DcDy added.
 constexpr s32 MajorOnFirstQuarter = 1 << 11;
+// The program takes the pixel's s and t from the triangle's plane record (TrianglePlanes), with
+// the perspective divide by w where PerspectivePlanes is set, and its depth from the record's z
+// where DepthPlanes is set; the record's index in the draw lies in the bits from PlanesShift.
+constexpr s32 TexturePlanes = 1 << 12;
+constexpr s32 PerspectivePlanes = 1 << 13;
+constexpr s32 DepthPlanes = 1 << 14;
+constexpr s32 PlanesShift = 16;
 } // namespace triangleEdges
 } // namespace graphics
 
@@ -338,6 +359,9 @@ public:
         const CombinerProgram *combiner = nullptr;
         // One record a vertex, for vertices drawn in order; null for none.
         const TriangleEdges *edges = nullptr;
+        // The plane records the edge records index (at most EdgePlanes of them).
+        const TrianglePlanes *planes = nullptr;
+        u32 planesCount = 0;
     };
     void drawTriangles(const DrawTriangleParameters &params);
 
@@ -376,6 +400,8 @@ public:
     static bool EglImageFramebuffer;
     // The back end takes TriangleEdges with screen-space triangles.
     static bool EdgeCoverage;
+    // The plane records a draw with edge records may hand over (0: none).
+    static u32 EdgePlanes;
 
 private:
     std::unique_ptr<ContextImpl> m_impl;
@@ -469,6 +495,8 @@ public:
     virtual void drawLine(f32 width, SPVertex *vertices) = 0;
     virtual f32 getMaxLineWidth() = 0;
     virtual bool isSupported(SpecialFeatures feature) const = 0;
+    // The plane records a draw with edge records may hand over (0: none).
+    virtual u32 edgePlanes() const = 0;
     virtual bool isError() const = 0;
     virtual bool isFramebufferError() const = 0;
     virtual void finishWork() = 0;

@@ -103,6 +103,8 @@ extern "C"
     void vglGenBuffers(GLsizei n, GLuint *buffers);
     void vglBindBuffer(GLenum target, GLuint buffer);
     void vglBindBufferBase(GLenum target, GLuint index, GLuint buffer);
+    void vglBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset,
+                            GLsizeiptr size);
     void vglDeleteBuffers(GLsizei n, const GLuint *buffers);
     void vglBufferData(GLenum target, GLsizeiptr size, const GLvoid *data, GLenum usage);
     void vglBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const GLvoid *data);

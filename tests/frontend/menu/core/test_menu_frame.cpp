@@ -1,6 +1,8 @@
 // One menu frame on a recording driver: navigation with wrap-around, steps and jumps; the input
 // frame's repeat, acceleration and OK/cancel swap; the on-screen keyboard; search; the help and
-// information dialogs; bind capture at the end of the bind table; pointer gestures; clock texts.
+// information dialogs; bind capture at the end of the bind table; pointer gestures; clock texts;
+// the driver's context reset over running content, left for the menu's first showing; the chosen
+// driver's kind on the display before the driver starts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "configuration/input_binds.h"
 #include "core_info/core_updater_list.h"
 #include "gfx/menu_display.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
@@ -55,6 +58,9 @@ menu_driver_t recording_driver()
         g_calls.push_back("up " + std::to_string((unsigned)gesture));
         return 0;
     };
+    d.context_reset = [](void *, bool) { g_calls.push_back("reset"); };
+    d.context_destroy = [](void *) { g_calls.push_back("destroy"); };
+    d.toggle = [](void *, bool on) { g_calls.push_back(on ? "on" : "off"); };
     d.ident = "recorder";
     return d;
 }
@@ -524,6 +530,71 @@ TEST_F(MenuFrame, ClosingContentFlushesToTheMainMenu)
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
     EXPECT_EQ(ms()->selection_ptr, 0u);
     EXPECT_FALSE(ms()->pending_close_content);
+}
+
+// A new context while content runs without the menu (a start straight into a game) leaves the
+// driver's context reset for the menu's first showing, and does it once; a destroy before that
+// showing gives up nothing, and the reset it waited for is dropped with it. Without content, or
+// with the menu up, the reset is done at once.
+TEST_F(MenuFrame, ContextResetOverRunningContentWaitsForTheMenusFirstShowing)
+{
+    const bool loaded = st()->core.game_loaded, alive = st()->menu_alive, own = st()->menu_data_own;
+    const settings_t *settings = host_settings();
+    st()->menu_data_own = true; // the deinit keeps the fixture's handle
+    const struct
+    {
+        bool game_loaded, menu_alive;
+        std::vector<std::string> at_reset;
+    } starts[] = {{true, false, {}}, {false, false, {"reset"}}, {true, true, {"reset"}}};
+    for (const auto &c : starts)
+    {
+        st()->core.game_loaded = c.game_loaded;
+        st()->menu_alive = c.menu_alive;
+        g_calls.clear();
+        ASSERT_TRUE(menu_context_reset(false));
+        EXPECT_EQ(g_calls, c.at_reset) << c.game_loaded << c.menu_alive;
+        g_calls.clear();
+        menu_driver_toggle(&handle_, settings, true, nullptr, nullptr);
+        menu_driver_toggle(&handle_, settings, false, nullptr, nullptr);
+        menu_driver_toggle(&handle_, settings, true, nullptr, nullptr);
+        const std::vector<std::string> shown =
+            c.at_reset.empty() ? std::vector<std::string>{"reset", "on", "off", "on"}
+                               : std::vector<std::string>{"on", "off", "on"};
+        EXPECT_EQ(g_calls, shown) << c.game_loaded << c.menu_alive;
+        menu_driver_toggle(&handle_, settings, false, nullptr, nullptr);
+    }
+
+    st()->core.game_loaded = true;
+    st()->menu_alive = false;
+    ASSERT_TRUE(menu_context_reset(false));
+    g_calls.clear();
+    menu_driver_request(MENU_REQ_DEINIT, nullptr);
+    menu_driver_toggle(&handle_, settings, true, nullptr, nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"on"}));
+    menu_driver_toggle(&handle_, settings, false, nullptr, nullptr);
+
+    st()->core.game_loaded = loaded;
+    st()->menu_alive = alive;
+    st()->menu_data_own = own;
+}
+
+// The widgets start before the menu driver does, and their scale, with their fonts' sizes, follows
+// the display's menu driver kind: choosing the driver gives the display its kind, so that the
+// widgets are not laid out for no menu driver first and again, fonts and all, at their first step.
+TEST_F(MenuFrame, ChoosingTheDriverGivesTheDisplayItsKind)
+{
+    settings_t *settings = host_settings();
+    display_state_t *display = display_state_get();
+    for (const char *ident : {"zuviv", "vev", "bitgui", "ziva"})
+    {
+        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "%s",
+                      ident);
+        display->menu_driver_kind = DISPLAY_MENU_DRIVER_NONE;
+        ASSERT_TRUE(run_loop_menu_driver_select(settings, false)) << ident;
+        EXPECT_EQ(display->menu_driver_kind, (int)menu_driver_kind_of_ident(ident)) << ident;
+        EXPECT_NE(display->menu_driver_kind, DISPLAY_MENU_DRIVER_NONE) << ident;
+    }
+    display->menu_driver_kind = DISPLAY_MENU_DRIVER_NONE;
 }
 
 TEST_F(MenuFrame, SingleBindCaptureOfTheLastBindOfTheLastUserStaysInTheTable)

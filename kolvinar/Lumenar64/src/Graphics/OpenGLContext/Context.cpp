@@ -20,6 +20,7 @@ bool Context::TextureBarrier = false;
 bool Context::EglImage = false;
 bool Context::EglImageFramebuffer = false;
 bool Context::EdgeCoverage = false;
+u32 Context::EdgePlanes = 0;
 
 Context::Context() = default;
 
@@ -45,6 +46,7 @@ void Context::init()
                            &EdgeCoverage};
     for (u32 i = 0; i < 13; ++i)
         *flags[i] = m_impl->isSupported(SpecialFeatures(i));
+    EdgePlanes = EdgeCoverage ? m_impl->edgePlanes() : 0;
 }
 
 void Context::destroy()

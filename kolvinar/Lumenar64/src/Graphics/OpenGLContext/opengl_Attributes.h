@@ -29,4 +29,7 @@ constexpr unsigned texcoord0 = 6;
 constexpr unsigned texcoord1 = 7;
 } // namespace rectAttrib
 
+// The uniform block binding of the triangle programs' plane records (TrianglePlanes).
+constexpr unsigned kPlanesBinding = 0;
+
 } // namespace opengl

@@ -628,6 +628,11 @@ bool ContextImpl::isSupported(graphics::SpecialFeatures feature) const
     return false;
 }
 
+u32 ContextImpl::edgePlanes() const
+{
+    return m_edgeCoverage ? m_glInfo.edgePlanes : 0;
+}
+
 bool ContextImpl::isError() const
 {
     return Utils::isGLError();

@@ -94,6 +94,7 @@ public:
     void drawLine(f32 width, SPVertex *vertices) override;
     f32 getMaxLineWidth() override;
     bool isSupported(graphics::SpecialFeatures feature) const override;
+    u32 edgePlanes() const override;
     bool isError() const override;
     bool isFramebufferError() const override;
     void finishWork() override;

@@ -15,7 +15,7 @@ namespace
 #define OPENGL_COUNT(type, name) +1
 constexpr int kTableSize = 0 OPENGL_FUNCTION_TABLE(OPENGL_COUNT);
 #undef OPENGL_COUNT
-static_assert(kTableSize == 129, "the table holds 129 entry points");
+static_assert(kTableSize == 130, "the table holds 130 entry points");
 
 template <typename T>
 void lookup(T &ptr, const char *name)
@@ -151,6 +151,7 @@ void initGLFunctions()
     wrapper(ptrGetUniformIndices, vglGetUniformIndices);
     wrapper(ptrGetActiveUniformsiv, vglGetActiveUniformsiv);
     wrapper(ptrBindBufferBase, vglBindBufferBase);
+    wrapper(ptrBindBufferRange, vglBindBufferRange);
     wrapper(ptrBufferSubData, vglBufferSubData);
     wrapper(ptrGetProgramBinary, vglGetProgramBinary);
     wrapper(ptrProgramBinary, vglProgramBinary);

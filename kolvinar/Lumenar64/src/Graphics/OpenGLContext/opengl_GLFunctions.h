@@ -137,6 +137,7 @@ typedef void(GL_APIENTRYP PFN_TEXTUREBARRIER)(void);
     X(PFNGLGETUNIFORMINDICESPROC, GetUniformIndices)                                               \
     X(PFNGLGETACTIVEUNIFORMSIVPROC, GetActiveUniformsiv)                                           \
     X(PFNGLBINDBUFFERBASEPROC, BindBufferBase)                                                     \
+    X(PFNGLBINDBUFFERRANGEPROC, BindBufferRange)                                                   \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                       \
     X(PFNGLGETPROGRAMBINARYPROC, GetProgramBinary)                                                 \
     X(PFNGLPROGRAMBINARYPROC, ProgramBinary)                                                       \

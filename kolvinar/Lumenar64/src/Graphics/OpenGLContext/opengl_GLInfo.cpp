@@ -99,6 +99,15 @@ void GLInfo::init()
         imageTextures = false;
         msaa = false;
     }
+    if (!isGLES2)
+    {
+        GLint blockSize = 0, alignment = 0;
+        FunctionWrapper::wrGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockSize);
+        FunctionWrapper::wrGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+        edgePlanes = unsigned(std::clamp(blockSize / 64, 0, 1024));
+        if (alignment > 0 && alignment <= 4096)
+            uniformBufferAlignment = alignment;
+    }
     else if (isGLESX)
     {
         imageTextures = msaa = number >= 31;

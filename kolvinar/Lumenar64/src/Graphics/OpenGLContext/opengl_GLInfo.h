@@ -40,6 +40,10 @@ struct GLInfo
     bool ext_fetch = false;
     bool eglImage = false;
     bool eglImageFramebuffer = false;
+    // The plane records (64 bytes each) a uniform block holds for the triangle programs, at most
+    // 1024; and the alignment of a uniform buffer range's start in bytes.
+    unsigned edgePlanes = 0;
+    GLint uniformBufferAlignment = 256;
     Renderer renderer = Renderer::Other;
 
     // Fills the record from the current context; switches off renderer settings this GL

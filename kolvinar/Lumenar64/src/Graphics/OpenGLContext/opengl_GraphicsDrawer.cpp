@@ -220,8 +220,8 @@ BufferedDrawer::~BufferedDrawer()
 {
     m_bindBuffer->bind(graphics::Parameter(GL_ARRAY_BUFFER), graphics::ObjectHandle::null);
     m_bindBuffer->bind(graphics::Parameter(GL_ELEMENT_ARRAY_BUFFER), graphics::ObjectHandle::null);
-    for (Buffer *buffer :
-         {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo, &m_edgeTrisBuffers.vbo})
+    for (Buffer *buffer : {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo,
+                           &m_edgeTrisBuffers.vbo, &m_planesBuffer})
         _deleteBuffer(*buffer);
     FunctionWrapper::wrBindVertexArray(0);
     for (GLuint *vao : {&m_rectsBuffers.vao, &m_trisBuffers.vao, &m_edgeTrisBuffers.vao})
@@ -293,16 +293,18 @@ void BufferedDrawer::_enterRegions(Buffer &buffer, GLintptr from, GLintptr to)
     }
 }
 
-void BufferedDrawer::_updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data)
+void BufferedDrawer::_updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data,
+                                   u32 span)
 {
-    if (dataSize > buffer.size)
+    span = std::max(span, dataSize);
+    if (span > buffer.size)
         return;
-    if (buffer.offset + GLintptr(dataSize) >= GLintptr(buffer.size))
+    if (buffer.offset + GLintptr(span) >= GLintptr(buffer.size))
     {
         buffer.offset = 0;
         buffer.pos = 0;
     }
-    _enterRegions(buffer, buffer.offset, buffer.offset + GLintptr(dataSize));
+    _enterRegions(buffer, buffer.offset, buffer.offset + GLintptr(span));
     if (m_glInfo.bufferStorage)
     {
         if (buffer.data != nullptr)
@@ -355,6 +357,27 @@ void BufferedDrawer::_convertFromSPVertex(bool flatColors, u32 count, const SPVe
     }
 }
 
+// The draw's plane records, bound as the triangle programs' uniform block: the range bound is the
+// whole block, of which the draw's records are the first.
+void BufferedDrawer::_bindPlanes(const TrianglePlanes *planes, u32 count)
+{
+    const u32 block = m_glInfo.edgePlanes * u32(sizeof(TrianglePlanes));
+    const u32 align = u32(m_glInfo.uniformBufferAlignment);
+    if (planes == nullptr || count == 0 || count > m_glInfo.edgePlanes)
+        return;
+    Buffer &ubo = m_planesBuffer;
+    if (const u32 size = _sizeFor(ubo, block + align); size != 0)
+    {
+        _deleteBuffer(ubo);
+        _initBuffer(ubo, GL_UNIFORM_BUFFER, size);
+    }
+    ubo.offset = (ubo.offset + GLintptr(align) - 1) / GLintptr(align) * GLintptr(align);
+    _updateBuffer(ubo, count, count * u32(sizeof(TrianglePlanes)), planes, block);
+    FunctionWrapper::wrBindBufferRange(GL_UNIFORM_BUFFER, kPlanesBinding, ubo.handle,
+                                       ubo.offset - GLintptr(count * sizeof(TrianglePlanes)),
+                                       GLsizeiptr(block));
+}
+
 void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParameters &params)
 {
     if (params.vertices == nullptr || params.verticesCount == 0)
@@ -370,6 +393,7 @@ void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParamete
         Buffer &vbo = m_edgeTrisBuffers.vbo;
         _updateBuffer(vbo, params.verticesCount, params.verticesCount * sizeof(EdgeVertex),
                       m_edgeVertices.data());
+        _bindPlanes(params.planes, params.planesCount);
         if (isHWLightingAllowed())
             FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights,
                                               float(params.vertices[0].HWLight));

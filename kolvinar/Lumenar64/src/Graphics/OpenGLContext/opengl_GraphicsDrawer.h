@@ -81,7 +81,10 @@ private:
     void _makeRects(u32 size);
     void _makeTriangles(u32 vboSize, u32 eboSize);
     void _makeEdgeTriangles(u32 size);
-    void _updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data);
+    // Writes dataSize bytes at the ring's position, where span bytes (at least dataSize) from the
+    // write's start must lie within the buffer.
+    void _updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data, u32 span = 0);
+    void _bindPlanes(const TrianglePlanes *planes, u32 count);
     void _enterRegions(Buffer &buffer, GLintptr from, GLintptr to);
     void _bindRects(u32 dataSize);
     void _bindTriangles(u32 vboBytes, u32 eboBytes);
@@ -108,6 +111,8 @@ private:
         GLuint vao = 0;
         Buffer vbo;
     } m_edgeTrisBuffers;
+    // The draws' plane records, each draw's from a start the uniform buffer alignment allows.
+    Buffer m_planesBuffer;
     BuffersType m_type = BuffersType::none;
     std::vector<Vertex> m_vertices;
     std::vector<EdgeVertex> m_edgeVertices;

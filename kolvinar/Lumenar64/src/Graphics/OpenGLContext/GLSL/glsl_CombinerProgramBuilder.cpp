@@ -228,7 +228,7 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
 {
     std::string s = "void main() \n{\n";
     if (edges)
-        s += edgeCoverageCall();
+        s += edgeCoverageCall(glinfo.edgePlanes);
     if (!glinfo.isGLES2)
         s += "  highp float fragDepth = writeDepth(); \n";
     if (twoCycle)
@@ -304,18 +304,7 @@ std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
     {
         s += "  highp vec2 texCoord = aTexCoord * uTexScale;\n"
              "  if (uTexturePersp == 0 && aModify[2] == 0.0) texCoord *= 0.5;\n";
-        for (int i = 0; i < 2; ++i)
-        {
-            const std::string n = std::to_string(i);
-            s += "  highp vec2 tc" + n + " = texCoord * uCacheShiftScale[" + n + "] - uTexOffset[" +
-                 n + "] + uCacheOffset[" + n +
-                 "];\n"
-                 "  if (uTextureFilterMode != 0 && uCacheFrameBuffer[" +
-                 n + "] != 0) tc" + n +
-                 " -= vec2(0.5);\n"
-                 "  vTexCoord" +
-                 n + " = tc" + n + " * uCacheScale[" + n + "];\n";
-        }
+        s += cacheTexCoordsText("vTexCoord");
         s += "  vLodTexCoord = texCoord;\n";
     }
     s += "  if (aModify != vec4(0.0)) {\n"
@@ -616,16 +605,20 @@ void makeDepthParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     }
     else
     {
-        std::string depth;
+        // A triangle program whose record has depth planes writes their depth (EDGE_DEPTH, from
+        // the edge parts); other programs the primitives'.
+        std::string depth = "#ifndef EDGE_DEPTH\n#define EDGE_DEPTH(z) (z)\n#endif\n";
         if (npGLES3)
-            depth =
-                "  if (uClampMode == 1 && vZCoord > 1.0) discard;\n"
-                "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
-                "clamp((vZCoord - uPolygonOffset) * uDepthScale.s + uDepthScale.t, 0.0, 1.0);\n";
+            depth += "  if (uClampMode == 1 && vZCoord > 1.0) discard;\n"
+                     "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
+                     "clamp((EDGE_DEPTH(vZCoord) - uPolygonOffset) * uDepthScale.s + "
+                     "uDepthScale.t, 0.0, "
+                     "1.0);\n";
         else
-            depth =
-                "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
-                "clamp((gl_FragCoord.z * 2.0 - 1.0) * uDepthScale.s + uDepthScale.t, 0.0, 1.0);\n";
+            depth += "  highp float FragDepth = uDepthSource != 0 ? uPrimDepth : "
+                     "clamp(EDGE_DEPTH(gl_FragCoord.z * 2.0 - 1.0) * uDepthScale.s + "
+                     "uDepthScale.t, 0.0, "
+                     "1.0);\n";
         if ((config.generalEmulation.hacks & 0x80000) != 0)
             p.shaderWriteDepth =
                 "uniform highp usampler2D uZlutImage;\nhighp float writeDepth()\n{\n" + depth +
@@ -1341,8 +1334,8 @@ CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo &glinfo,
     p.fragmentMain2CycleEdges.set(mainText(glinfo, true, edges));
     if (edges)
     {
-        p.edgeCornerFunctions = edgeFragmentFunctions(false);
-        p.edgeReachFunctions = edgeFragmentFunctions(true);
+        p.edgeCornerFunctions = edgeFragmentFunctions(false, glinfo.edgePlanes);
+        p.edgeReachFunctions = edgeFragmentFunctions(true, glinfo.edgePlanes);
     }
     p.fragmentMainEnd.set(fragmentEndText(glinfo));
     makeBlendParts(glinfo, p);
@@ -1411,6 +1404,10 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     const bool tile1 = inputs.usesTile(1);
     const bool ms = !m_glInfo.isGLES2 && config.video.multisampling != 0;
     hwLighting = H;
+    // Textured triangle programs of one and two cycles take a record's texture coordinates from
+    // its planes.
+    const bool planeTexCoords = T && C < 2 && !R && !key.isEdgeFreeKey() &&
+                                hasEdgeCoverage(m_glInfo) && m_glInfo.edgePlanes != 0;
 
     out << p.fragmentHeader.text();
     out << (T ? p.globalsTex.text() : p.globalsNotex.text());
@@ -1451,10 +1448,17 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     if (R || key.isEdgeFreeKey())
         out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
     else
-        out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions)
-            << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
+    {
+        out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions);
+        if (planeTexCoords)
+            out << edgeTextureFunctions(out.str().find("uniform lowp int uTextureFilterMode;") ==
+                                        std::string::npos);
+        out << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
+    }
     if (C < 2)
         out << p.fragmentBlendMux;
+    if (planeTexCoords)
+        out << edgeTexCoordsCall();
     if (T)
     {
         if (tile0)

@@ -4,6 +4,7 @@
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "Graphics/OpenGLContext/opengl_Attributes.h"
 #include "GraphicsDrawer.h"
 
 namespace glsl
@@ -52,20 +53,21 @@ std::string edgeVertexCopy()
 namespace
 {
 
-// The shade at the pixel's sample in 16.16 levels, as the RDP steps its planes: on line y the
-// major edge's x is taken on the quarter line the flags say (its 8.8 pixel fraction and whole
-// column, from the split sums of the walk), the line's value is the start value plus DcDe a line,
-// its low 9 bits cleared, plus three quarters of DcDe - DcDy where the x was taken on the last
-// quarter line, less the fraction times DcDx in 256ths (its low bit cleared), its low 10 bits
-// cleared; each pixel from the edge's column adds DcDx. At n samples a pixel, sample (i, j) of a
-// pixel adds i / n DcDx and j / n DcDy. The arithmetic wraps at 32 bits as the 9 bits of the
-// integer part that count do not.
-std::string edgeShadeFunction()
+// A plane's value at the pixel's sample in 16.16, as the RDP steps its planes (the shade's in
+// levels, s, t, w and z likewise): on line y the major edge's x is taken on the quarter line the
+// flags say (its 8.8 pixel fraction and whole column, from the split sums of the walk), the
+// line's value is the start value plus DxDe a line, its low 9 bits cleared, plus three quarters
+// of DxDe - DxDy where the x was taken on the last quarter line, less the fraction times DxDx in
+// 256ths (its low bit cleared), its low 10 bits cleared; each pixel from the edge's column adds
+// DxDx. At n samples a pixel, sample (i, j) of a pixel adds i / n DxDx and j / n DxDy. The
+// arithmetic wraps at 32 bits as the 9 bits of a shade's integer part that count do not.
+std::string edgePlaneFunction()
 {
     // The branches on the sample count are the whole draw's; a software rasteriser computes both
     // sides of a select, so they are branches rather than selects.
     const std::string first = std::to_string(graphics::triangleEdges::MajorOnFirstQuarter);
-    return "highp ivec4 edgeShadeAt()\n{\n"
+    return "highp ivec4 edgePlaneAt(highp ivec4 start, highp ivec4 dx, highp ivec4 de, highp "
+           "ivec4 dy)\n{\n"
            "  highp int n = uEdgeSamples;\n"
            "  bool pow2 = (n & (n - 1)) == 0;\n"
            "  highp ivec2 p = edgeSample;\n"
@@ -81,27 +83,106 @@ std::string edgeShadeFunction()
            "  highp int b = (vEdgeX.x & 8191) + m * (vEdgeSlope.x & 8191);\n"
            "  highp int c = (vEdgeX.x >> 13) + m * (vEdgeSlope.x >> 13) + (b >> 13);\n"
            "  highp int xfrac = ((c & 7) << 5) | ((b & 8191) >> 8);\n"
-           "  highp ivec4 dx = vEdgeShadeDx, de = vEdgeShadeDe;\n"
-           "  highp ivec4 diff = (de >> 9) - (vEdgeShadeDy >> 9);\n"
+           "  highp ivec4 diff = (de >> 9) - (dy >> 9);\n"
            "  diff = first ? ivec4(0) : (diff << 8) + (diff << 7);\n"
-           "  highp ivec4 line = vEdgeShade + (p.y - (vEdgeY.x >> 2)) * de;\n"
+           "  highp ivec4 line = start + (p.y - (vEdgeY.x >> 2)) * de;\n"
            "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * ((dx >> 8) & ~1)) & ~0x3FF) +\n"
            "                  (p.x - (c >> 3)) * dx;\n"
            "  if (n > 1) {\n"
            "    highp ivec2 f = edgeSample - p * n;\n"
-           "    highp ivec4 sub = f.x * dx + f.y * vEdgeShadeDy;\n"
+           "    highp ivec4 sub = f.x * dx + f.y * dy;\n"
            "    if (pow2) v += sub >> findLSB(n);\n"
            "    else {\n"
            "      highp ivec4 q = sub / n;\n"
            "      v += q - ivec4(lessThan(sub - q * n, ivec4(0)));\n"
            "    }\n"
            "  }\n"
-           "  return v;\n}\n";
+           "  return v;\n}\n"
+           "highp ivec4 edgeShadeAt()\n{\n"
+           "  return edgePlaneAt(vEdgeShade, vEdgeShadeDx, vEdgeShadeDe, vEdgeShadeDy);\n}\n";
+}
+
+// The draw's plane records (TrianglePlanes, four vectors each) and what the program takes from
+// them: edgeStwz, the record's s, t, w and z at the pixel's sample, and edgeDepth, the depth of
+// a record with depth planes (else -1): the 18 bits of z from bit 13 (0 where z is negative), in
+// the units of the primitives' z (the 16.16 value times 65537 / 2^47).
+std::string edgePlanesFunctions(u32 planes)
+{
+    using namespace graphics::triangleEdges;
+    const std::string count = std::to_string(planes * 4);
+    return "layout(std140) uniform EdgePlanes\n{\n  highp ivec4 uEdgePlanes[" + count +
+           "];\n};\n"
+           "highp ivec4 edgeStwz;\nhighp float edgeDepth = -1.0;\n"
+           "#define EDGE_DEPTH(z) (edgeDepth >= 0.0 ? edgeDepth : (z))\n"
+           "void edgeReadPlanes()\n{\n"
+           "  highp int flags = vEdgeX.w;\n"
+           "  highp int i = min(4 * ((flags >> " +
+           std::to_string(PlanesShift) + ") & 65535), " + count +
+           " - 4);\n"
+           "  edgeStwz = edgePlaneAt(uEdgePlanes[i], uEdgePlanes[i + 1], uEdgePlanes[i + 2], "
+           "uEdgePlanes[i + 3]);\n"
+           "  if ((flags & " +
+           std::to_string(DepthPlanes) +
+           ") != 0)\n"
+           "    edgeDepth = float(max(edgeStwz.w, 0) >> 13) * (65537.0 / 17179869184.0);\n}\n";
 }
 
 } // namespace
 
-std::string edgeFragmentFunctions(bool reachRule)
+std::string edgeTextureFunctions(bool declareFilterMode)
+{
+    // floor(a / b) for b from 1 to 32767 and |a| up to 2^30, without an integer division: a float
+    // quotient (within 2^7 of the true one), a second from the remainder, and the last step.
+    // The s and t of a perspective record are its 10.5 values times 2^15 over w's 15 bits (w's
+    // integer part, at least 1), within 16 bits; the texel coordinate goes on as the vertex
+    // shader takes the primitives' (the tile's shift, origin and the cache's place).
+    std::string s =
+        "uniform highp vec2 uTexScale;\nuniform highp vec2 uTexOffset[2];\n"
+        "uniform highp vec2 uCacheScale[2];\nuniform highp vec2 uCacheOffset[2];\n" +
+        std::string(declareFilterMode ? "uniform lowp int uTextureFilterMode;\n" : "") +
+        "uniform highp vec2 uCacheShiftScale[2];\nuniform lowp ivec2 uCacheFrameBuffer;\n"
+        "highp int edgeDivide(highp int a, highp int b)\n{\n"
+        "  highp int q = int(floor(float(a) / float(b)));\n"
+        "  q += int(floor(float(a - q * b) / float(b)));\n"
+        "  highp int r = a - q * b;\n"
+        "  return q + (r >= b ? 1 : 0) - (r < 0 ? 1 : 0);\n}\n"
+        "void edgeTexCoords(inout highp vec2 tc0, inout highp vec2 tc1)\n{\n"
+        "  highp ivec2 st = edgeStwz.xy >> 16;\n"
+        "  if ((vEdgeX.w & " +
+        std::to_string(graphics::triangleEdges::PerspectivePlanes) +
+        ") != 0) {\n"
+        "    highp int w = max(edgeStwz.z >> 16, 1);\n"
+        "    st = clamp(ivec2(edgeDivide(st.x * 32768, w), edgeDivide(st.y * 32768, w)), "
+        "-32768, 32767);\n"
+        "  }\n"
+        "  highp vec2 texCoord = vec2(st) * (1.0 / 32.0) * uTexScale;\n";
+    return s + cacheTexCoordsText("tc") + "}\n";
+}
+
+std::string cacheTexCoordsText(const std::string &out)
+{
+    std::string s;
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string n = std::to_string(i);
+        s += "  highp vec2 cacheTc" + n + " = texCoord * uCacheShiftScale[" + n +
+             "] - uTexOffset[" + n + "] + uCacheOffset[" + n +
+             "];\n  if (uTextureFilterMode != 0 && uCacheFrameBuffer[" + n + "] != 0) cacheTc" + n +
+             " -= vec2(0.5);\n  " + out + n + " = cacheTc" + n + " * uCacheScale[" + n + "];\n";
+    }
+    return s;
+}
+
+std::string edgeTexCoordsCall()
+{
+    return "  highp vec2 edgeTc0 = vTexCoord0, edgeTc1 = vTexCoord1;\n"
+           "  if (uEdgeSamples != 0 && (vEdgeX.w & " +
+           std::to_string(graphics::triangleEdges::TexturePlanes) +
+           ") != 0) edgeTexCoords(edgeTc0, edgeTc1);\n"
+           "#define vTexCoord0 edgeTc0\n#define vTexCoord1 edgeTc1\n";
+}
+
+std::string edgeFragmentFunctions(bool reachRule, u32 planes)
 {
     // The branches on uniforms (whether the draw has records, the samples a pixel) are taken by
     // the whole draw; the program's cycle type gives the rule.
@@ -134,7 +215,7 @@ std::string edgeFragmentFunctions(bool reachRule)
         "  return e | ((b & 8191) != 0 || c != e * n ? 1 : 0);\n}\n"
         "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
         "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n" +
-        edgeShadeFunction() +
+        edgePlaneFunction() + (planes != 0 ? edgePlanesFunctions(planes) : std::string()) +
         "highp int edgeCoverage()\n{\n"
         "  if (uEdgeSamples == 0) return -1;\n"
         "  highp int flags = vEdgeX.w;\n"
@@ -189,9 +270,14 @@ std::string edgeFragmentFunctions(bool reachRule)
                "}\n";
 }
 
-std::string edgeCoverageCall()
+std::string edgeCoverageCall(u32 planes)
 {
-    return "  highp int edgeColumn = edgeCoverage();\n";
+    if (planes == 0)
+        return "  highp int edgeColumn = edgeCoverage();\n";
+    using namespace graphics::triangleEdges;
+    return "  highp int edgeColumn = edgeCoverage();\n"
+           "  if (uEdgeSamples != 0 && (vEdgeX.w & " +
+           std::to_string(TexturePlanes | DepthPlanes) + ") != 0) edgeReadPlanes();\n";
 }
 
 // A record with PrimInRecord holds the primitive colour its triangle was drawn with in its last
@@ -242,6 +328,9 @@ class UEdgeScreen : public UniformGroup
 public:
     explicit UEdgeScreen(u32 program)
     {
+        const GLuint block = opengl::FunctionWrapper::wrGetUniformBlockIndex(program, "EdgePlanes");
+        if (block != GL_INVALID_INDEX)
+            opengl::FunctionWrapper::wrUniformBlockBinding(program, block, opengl::kPlanesBinding);
         m_loc = opengl::FunctionWrapper::wrGetUniformLocation(program, "uEdgeScreen");
         m_samplesLoc = opengl::FunctionWrapper::wrGetUniformLocation(program, "uEdgeSamples");
     }

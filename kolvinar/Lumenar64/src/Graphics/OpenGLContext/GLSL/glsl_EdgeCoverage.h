@@ -22,14 +22,26 @@ std::string edgeVertexCopy();
 // triangle does not cover and answers whether the pixel takes the second fill pixel. Programs of
 // the fill and copy cycles take the rule of every pixel a quarter line reaches, the others the
 // corner sample's.
-std::string edgeFragmentFunctions(bool reachRule);
+// With planes (the plane records a draw may hand over, 0 for none) the program also reads the
+// draw's plane records: edgeReadPlanes() sets edgeStwz and edgeDepth, and EDGE_DEPTH(z) is the
+// depth the program writes in place of the primitives' z.
+std::string edgeFragmentFunctions(bool reachRule, u32 planes);
 // The first statement of main, and the line after shadeColor is set that gives it the fill pixel
 // of odd columns and keeps it within 0-1 (the planes are interpolated unclamped).
-std::string edgeCoverageCall();
+std::string edgeCoverageCall(u32 planes);
 std::string edgeShadeColor();
 // The lines after that which make the combiner read the primitive colour of a record that holds
 // one (PrimInRecord) in place of the uniform.
 std::string edgePrimColor();
+// For textured programs: edgeTexCoords() (with the texture uniforms it reads), which takes the
+// texture coordinates of a record with texture planes from edgeStwz, and the lines of main (after
+// the shade) that make the texture engine read them in place of the primitives' coordinates.
+// declareFilterMode: the program has not declared uTextureFilterMode before.
+std::string edgeTextureFunctions(bool declareFilterMode);
+std::string edgeTexCoordsCall();
+// The lines that take texCoord (texels of the tile, after its scale) to the two tiles' places in
+// their cached textures: out + "0" and out + "1" (the vertex shader's outputs, edgeTexCoords' own).
+std::string cacheTexCoordsText(const std::string &out);
 
 // uEdgeSamples: the samples a pixel of the draw buffer, 0 for a draw without edge records; and
 // uEdgeScreen: the window position of the buffer's origin and the samples a window pixel along x

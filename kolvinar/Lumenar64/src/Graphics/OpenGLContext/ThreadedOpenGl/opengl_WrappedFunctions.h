@@ -165,6 +165,8 @@ using GlBlitFramebufferCommand =
 using GlEGLImageTargetRenderbufferStorageOESCommand =
     GlCallCommand<&ptrEGLImageTargetRenderbufferStorageOES, false, GLenum, void *>;
 using GlBindBufferBaseCommand = GlCallCommand<&ptrBindBufferBase, false, GLenum, GLuint, GLuint>;
+using GlBindBufferRangeCommand =
+    GlCallCommand<&ptrBindBufferRange, false, GLenum, GLuint, GLuint, GLintptr, GLsizeiptr>;
 using GlBindVertexArrayCommand = GlCallCommand<&ptrBindVertexArray, false, GLuint>;
 using GlVertexAttrib1fCommand = GlCallCommand<&ptrVertexAttrib1f, false, GLuint, GLfloat>;
 using GlVertexAttribI4iCommand =

@@ -96,6 +96,9 @@ extern "C" void lum64_thr_gl_invoke_command_loop(void);
       (srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter))                      \
     X(EGLImageTargetRenderbufferStorageOES, (GLenum target, void *image), (target, image))         \
     X(BindBufferBase, (GLenum target, GLuint index, GLuint buffer), (target, index, buffer))       \
+    X(BindBufferRange,                                                                             \
+      (GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size),              \
+      (target, index, buffer, offset, size))                                                       \
     X(BindVertexArray, (GLuint array), (array))                                                    \
     X(VertexAttrib1f, (GLuint index, GLfloat x), (index, x))                                       \
     X(VertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w),                  \
