@@ -13,7 +13,9 @@
 //            Menu's.
 //   quit     QUIT over the command interface, the menu shown, to the program's exit.
 // Target for each: within 0.5 s. QV_BENCH_APP and QV_BENCH_CORE name other builds to measure,
-// QV_BENCH_CPUS the cores (e.g. "4-7"), QV_BENCH_RUNS the number of runs (3).
+// QV_BENCH_CPUS the cores (e.g. "4-7"), QV_BENCH_RUNS the number of runs (3), QV_BENCH_STARTS a
+// number of starts alone (each to its first picture, then quit) after the runs (0), which the
+// start's figures take in: a start moves most from run to run, and its median is printed beside.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <arpa/inet.h>
@@ -277,9 +279,10 @@ const Region title_bar{0, 0, 1, 0.1};
 // above the footer (whose core name changes as soon as OK picks the core) and right of its start.
 const Region notices{0.2, 0.86, 0.5, 0.945};
 
-// -L core rom, the first picture; then Close Content from the Quick Menu and quit.
+// -L core rom, the first picture; then Close Content from the Quick Menu and quit (or quit at once
+// for a start alone).
 void run_game(const fs::path &dir, const std::string &display, const std::string &cpus, int port,
-              const fs::path &rom, Figures &f)
+              const fs::path &rom, Figures &f, bool start_alone = false)
 {
     Screen s;
     if (!s.open(display))
@@ -289,6 +292,11 @@ void run_game(const fs::path &dir, const std::string &display, const std::string
     r.start({"-L", core_path, rom.string()});
     f.add("start",
           until_screen(s, t, [](const std::vector<uint32_t> &px) { return !all_black(px); }));
+    if (start_alone)
+    {
+        r.quit();
+        return;
+    }
     // The game's picture moves: the Quick Menu, which pauses it, is waited for instead.
     std::this_thread::sleep_for(2s);
     udp_send(port, "MENU_TOGGLE");
@@ -351,7 +359,10 @@ int main()
     fs::copy_file(fs::path(QV_TESTROMS_DIR) / rom.filename(), rom);
     const std::string cpus = four_cores();
     const char *runs_text = std::getenv("QV_BENCH_RUNS");
-    const int runs = runs_text != nullptr && std::atoi(runs_text) > 0 ? std::atoi(runs_text) : 3;
+    const int runs = runs_text != nullptr && std::atoi(runs_text) >= 0 ? std::atoi(runs_text) : 3;
+    const char *starts_text = std::getenv("QV_BENCH_STARTS");
+    const int starts =
+        starts_text != nullptr && std::atoi(starts_text) > 0 ? std::atoi(starts_text) : 0;
     const std::map<std::string, std::string> goals = {
         {"start", "start with -L core rom to the first picture"},
         {"ok", "OK on a game in the menu to the loading notice"},
@@ -385,6 +396,10 @@ int main()
         run_game(dir / "game", x.display(), cpus, port, rom, f);
         run_menu(dir / "menu", x.display(), cpus, port, f);
     }
+    if (starts > 0)
+        std::printf("-- %d starts alone (%s)\n", starts, load().c_str());
+    for (int i = 0; i < starts; i++)
+        run_game(dir / "game", x.display(), cpus, port, rom, f, true);
     int status = 0;
     for (const auto &[key, what] : goals)
     {
@@ -405,8 +420,12 @@ int main()
             worst = std::isnan(x) || std::isnan(worst) ? NAN : std::max(worst, x);
             best = std::min(best, x);
         }
-        std::printf("%s: %s-%s s\n", key.c_str(), bench::figure(best).c_str(),
-                    bench::figure(worst).c_str());
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+        std::printf("%s: %s-%s s (median %s s of %zu)\n", key.c_str(), bench::figure(best).c_str(),
+                    bench::figure(worst).c_str(), bench::figure(sorted[sorted.size() / 2]).c_str(),
+                    sorted.size());
         bench::target("bench_waits", target + " (worst of " + std::to_string(v.size()) + ")", worst,
                       "s", bench::Better::Lower, goal_seconds);
         status |= std::isnan(worst);

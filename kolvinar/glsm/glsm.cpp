@@ -96,6 +96,9 @@ struct gl_cached_state
     {
         bool used;
         GLenum sfactor, dfactor;
+        // Alpha factors of their own (vglBlendFuncColorAlpha), else the colour ones.
+        bool split;
+        GLenum srcAlpha, dstAlpha;
     } blendfunc;
     struct
     {
@@ -586,7 +589,12 @@ void state_bind(void)
         }
     }
 
-    if (gl_state.blendfunc.used)
+    if (gl_state.blendfunc.used && gl_state.blendfunc.split)
+    {
+        glBlendFuncSeparate(gl_state.blendfunc.sfactor, gl_state.blendfunc.dfactor,
+                            gl_state.blendfunc.srcAlpha, gl_state.blendfunc.dstAlpha);
+    }
+    else if (gl_state.blendfunc.used)
     {
         glBlendFunc(gl_state.blendfunc.sfactor, gl_state.blendfunc.dfactor);
     }
@@ -926,13 +934,33 @@ void vglDisablei(GLenum target, GLuint index)
 void vglBlendFunc(GLenum sfactor, GLenum dfactor)
 {
     gl_state.blendfunc.used = true;
-    if (gl_state.blendfunc.sfactor == sfactor && gl_state.blendfunc.dfactor == dfactor)
+    if (gl_state.blendfunc.sfactor == sfactor && gl_state.blendfunc.dfactor == dfactor &&
+        !gl_state.blendfunc.split)
     {
         return;
     }
     glBlendFunc(sfactor, dfactor);
     gl_state.blendfunc.sfactor = sfactor;
     gl_state.blendfunc.dfactor = dfactor;
+    gl_state.blendfunc.split = false;
+}
+
+void vglBlendFuncColorAlpha(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha)
+{
+    if (srcAlpha == srcRGB && dstAlpha == dstRGB)
+    {
+        vglBlendFunc(srcRGB, dstRGB);
+        return;
+    }
+    const bool recorded = gl_state.blendfunc.split && gl_state.blendfunc.sfactor == srcRGB &&
+                          gl_state.blendfunc.dfactor == dstRGB &&
+                          gl_state.blendfunc.srcAlpha == srcAlpha &&
+                          gl_state.blendfunc.dstAlpha == dstAlpha;
+    if (!recorded)
+    {
+        glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+    }
+    gl_state.blendfunc = {true, srcRGB, dstRGB, true, srcAlpha, dstAlpha};
 }
 
 void vglBlendFuncSeparate(GLenum sfactor, GLenum dfactor)

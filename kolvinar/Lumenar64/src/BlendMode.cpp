@@ -33,11 +33,62 @@ enum
 // Whether the blend mode last set for the combiner's draws blends with the colour buffer.
 bool drawBlends = false;
 
+enum
+{
+    CvgClamp = 0,
+    CvgZap = 2,
+    CvgSave = 3
+};
+
+// What a blending draw leaves in the colour buffer's alpha, the memory's coverage
+// (gDPCoverageWrite's values): the alpha blends by factors of its own where the mode keeps the
+// coverage.
+u32 blendedCoverage = 0;
+
+// An anti-aliased draw that blends keeps the memory's coverage as its mode says where the alpha's
+// own factors can: save keeps the memory's (0, 1), whatever the colour's factors; where those do
+// not read the pixel's alpha, so that the program's alpha is free, clamp adds the pixel's coverage
+// to the memory's (1, 1; GL saturates the sum at full, with the low five bits of the alpha byte
+// set) and zap writes full coverage (1, 0). A sum modulo 8 (wrap) has no such factors, nor a
+// coverage times the alpha (cvg_x_alpha) added in clamp mode.
+u32 blendedCoverageOf(BlendParam s, BlendParam d)
+{
+    const OtherMode &om = gDP.otherMode;
+    if (om.cycleType >= G_CYC_COPY || om.AAEnable == 0)
+    {
+        return 0;
+    }
+    if (om.cvgDest == CvgSave)
+    {
+        return 3;
+    }
+    const auto readsAlpha = [](BlendParam p)
+    { return p == blend::SRC_ALPHA || p == blend::ONE_MINUS_SRC_ALPHA; };
+    if (readsAlpha(s) || readsAlpha(d))
+    {
+        return 0;
+    }
+    return om.cvgDest == CvgZap || (om.cvgDest == CvgClamp && om.cvgXAlpha == 0) ? 1 : 0;
+}
+
 void setBlending(BlendParam s, BlendParam d)
 {
     drawBlends = true;
     gfxContext.enable(enable::BLEND, true);
-    gfxContext.setBlending(s, d);
+    blendedCoverage = blendedCoverageOf(s, d);
+    if (blendedCoverage == 3)
+    {
+        gfxContext.setBlending(s, d, blend::ZERO, blend::ONE);
+    }
+    else if (blendedCoverage == 1)
+    {
+        const bool zap = gDP.otherMode.cvgDest == CvgZap;
+        gfxContext.setBlending(s, d, blend::ONE, zap ? blend::ZERO : blend::ONE);
+    }
+    else
+    {
+        gfxContext.setBlending(s, d);
+    }
 }
 
 void disableBlending()
@@ -135,26 +186,35 @@ bool gDPBlendingReadsMemory()
 // The coverage a pixel that the draw covers whole leaves in memory: the RDP adds its coverage to
 // the memory's and keeps the sum within 7 (clamp), where the pixel is not blended its own coverage
 // less one, wraps the sum (wrap: the memory's again), writes 7 (zap) or keeps the memory's (save).
-// With cvg_x_alpha the pixel's coverage is its alpha's eighths. Only the anti-aliased draws that
-// do not blend write it here: a blending draw leaves the alpha of its blend, and a draw without
-// anti-aliasing the program's alpha.
+// With cvg_x_alpha the pixel's coverage is its alpha's eighths. The anti-aliased draws that do not
+// blend write it here, and those that blend where the alpha's own blend factors keep it
+// (blendedCoverageOf); a draw without anti-aliasing leaves the program's alpha.
 u32 gDPCoverageWrite()
 {
     const OtherMode &om = gDP.otherMode;
-    if (om.cycleType >= G_CYC_COPY || om.AAEnable == 0 || drawBlends)
+    if (om.cycleType >= G_CYC_COPY || om.AAEnable == 0)
     {
         return 0;
     }
-    enum
+    if (drawBlends)
     {
-        CvgClamp = 0,
-        CvgZap = 2
-    };
+        return blendedCoverage;
+    }
     if (om.cvgDest == CvgClamp)
     {
         return om.cvgXAlpha != 0 ? 2 : 1;
     }
     return om.cvgDest == CvgZap ? 1 : 0;
+}
+
+bool gDPDrawBlends()
+{
+    return drawBlends;
+}
+
+bool gDPCountsCoverage()
+{
+    return gDP.otherMode.cycleType < G_CYC_COPY && gDP.otherMode.AAEnable != 0;
 }
 
 bool GraphicsDrawer::_setUnsupportedBlendMode() const

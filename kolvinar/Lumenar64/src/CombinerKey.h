@@ -50,7 +50,9 @@ public:
     // With setModeBits the rectangle flag, cycle type and bilinear flags of the current state
     // go into bits 56-60, into bit 61 whether the legacy blender table serves its mode, into
     // bit 62 whether the mode leaves noise out of its dither and alpha compare, and into bit 63
-    // whether a triangle comes without edge records.
+    // whether a triangle comes without edge records. Bits 56 and 63 both set (no rectangle has
+    // bit 63) mark a triangle with edge records in an anti-aliased draw, whose program counts
+    // each pixel's coverage.
     CombinerKey(u64 mux, bool setModeBits = true);
     CombinerKey(const CombinerKey &other) = default;
     CombinerKey &operator=(const CombinerKey &other) = default;
@@ -75,7 +77,7 @@ public:
 
     bool isRectKey() const
     {
-        return ((m_key.mux >> 56) & 1) != 0;
+        return ((m_key.mux >> 56) & 0x81) == 1;
     }
     u32 getCycleType() const
     {
@@ -100,7 +102,11 @@ public:
     }
     bool isEdgeFreeKey() const
     {
-        return ((m_key.mux >> 63) & 1) != 0;
+        return ((m_key.mux >> 56) & 0x81) == 0x80;
+    }
+    bool isCoverageCountedKey() const
+    {
+        return ((m_key.mux >> 56) & 0x81) == 0x81;
     }
     u64 getMux() const
     {

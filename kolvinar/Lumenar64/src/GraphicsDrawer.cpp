@@ -907,8 +907,9 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
     cmbInfo.updateParameters();
 
     // A draw that does not write its coverage leaves pixels whose alpha is not their coverage;
-    // one that writes the coverage of its alpha, or fills with a word whose coverage bits are not
-    // all set, may leave partial coverage.
+    // one that writes the coverage of its alpha or the coverage it counts at triangles' edges
+    // (clamp), or fills with a word whose coverage bits are not all set, may leave partial
+    // coverage.
     FrameBuffer *pDrawn = frameBufferList().getCurrent();
     if (pDrawn != nullptr && gDP.otherMode.cycleType == G_CYC_FILL)
     {
@@ -919,7 +920,9 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
     {
         const u32 coverage = gDPCoverageWrite();
         pDrawn->m_coverageKept = pDrawn->m_coverageKept && coverage != 0;
-        pDrawn->m_partialCoverage = pDrawn->m_partialCoverage || coverage == 2;
+        pDrawn->m_partialCoverage =
+            pDrawn->m_partialCoverage || coverage == 2 ||
+            (coverage == 1 && m_drawEdges && gDPCountsCoverage() && gDP.otherMode.cvgDest == 0);
     }
 
     if (config.generalEmulation.enableFragmentDepthWrite == 0 || !isCurrentColorImageDepthImage() ||

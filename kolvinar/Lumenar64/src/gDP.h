@@ -260,10 +260,18 @@ bool gDPLegacyBlenderTable();
 bool gDPBlendingReadsMemory();
 // What a one- or two-cycle draw writes into the colour buffer's alpha, which holds the pixel's
 // coverage as the RDP keeps it (the top three bits of a 32-bit pixel's alpha byte): 0 the
-// program's alpha as it is (copy and fill mode, a draw without anti-aliasing, a draw that blends,
-// and the coverage modes that keep the memory's coverage), 1 full coverage, 2 the coverage the
-// alpha gives, less one.
+// program's alpha as it is (copy and fill mode, a draw without anti-aliasing, a draw whose blend
+// cannot keep the coverage, and wrap and save without a blend), 1 full coverage, 2 the coverage
+// the alpha gives, less one, 3 the program's alpha where the alpha's blend factors keep the
+// memory's coverage (save). A blending draw's 1 is added to the memory's coverage (clamp) or
+// replaces it (zap) by the alpha's blend factors.
 u32 gDPCoverageWrite();
+// Whether the blend mode last set blends with the colour buffer.
+bool gDPDrawBlends();
+// Whether the draw counts each pixel's coverage (anti-aliased one- and two-cycle draws): it draws
+// every pixel of an RDP triangle that some of its 8 samples cover, and writes that coverage where
+// gDPCoverageWrite says.
+bool gDPCountsCoverage();
 
 void gDPSetOtherMode(u32 mode0, u32 mode1);
 void gDPSetPrimDepth(u16 z, u16 dz);

@@ -1129,7 +1129,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
                          static_cast<s32>(index << PlanesShift);
         }
         // The program takes each pixel's values from the record (the shade, texture and depth
-        // from their planes) or every vertex carries the same.
+        // from their planes) or every vertex carries the same. (An anti-aliased draw's pixels
+        // are drawn by any coverage, beyond the corner rule's bounds: its bands are not tight.)
         const bool exact = (!texture || texturePlanes) &&
                            (!zbuffer || depthPlanes || gDP.otherMode.depthSource == G_ZS_PRIM);
         // The inner part of a band goes into a draw of its own, or with the band where the
@@ -1141,7 +1142,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32 *data)
         addEdgeBands(d, walk,
                      edgeRecord(walk, coverageFree, samples, fill.period, shade ? data : nullptr,
                                 planeFlags),
-                     pv, fillMode ? fill.columns[0] : nullptr, pBuffer, inner, exact);
+                     pv, fillMode ? fill.columns[0] : nullptr, pBuffer, inner,
+                     exact && !gDPCountsCoverage());
         addDepthSpans(d, walk, coverageFree, samples, pv);
     }
 

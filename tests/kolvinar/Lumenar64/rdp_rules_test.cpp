@@ -3388,6 +3388,240 @@ TEST_P(CoverageWrites, LeaveThePixelsCoverageInMemory)
 INSTANTIATE_TEST_SUITE_P(Rules, CoverageWrites, ::testing::ValuesIn(kCoverageWrites),
                          harness::caseName<CoverageWriteCase>);
 
+// The coverage the RDP counts at pixel (x, y) of a triangle, 0-8, worked out from the edges' exact
+// x (16.16, bit 0 clear): each quarter line k of the line within yh .. yl - 1 has two samples, at
+// eighths 0 and 4 of the pixel on the line's first and third quarter lines and at 2 and 6 on the
+// second and fourth, each covered at or right of the left edge and left of the right one.
+u32 countedCoverage(const Triangle &t, s32 x, s32 y)
+{
+    const auto q = [](double v) { return static_cast<s64>(std::lround(v * 4.0)); };
+    const auto fx = [](double v) { return static_cast<s64>(fixed16(v)) & ~1; };
+    const auto d = [](double v) { return (static_cast<s64>(fixed16(v)) >> 2) & ~1; };
+    const s64 yh = q(t.yh), ym = q(t.ym), yl = q(t.yl), start = yh & ~3;
+    u32 covered = 0;
+    for (s64 k = 4 * y; k < 4 * y + 4; ++k)
+    {
+        if (k < yh || k >= yl)
+        {
+            continue;
+        }
+        const s64 major = fx(t.h.x) + (k - start) * d(t.h.slope);
+        const s64 minor =
+            k < ym ? fx(t.m.x) + (k - start) * d(t.m.slope) : fx(t.l.x) + (k - ym) * d(t.l.slope);
+        const s64 left = t.leftMajor ? major : minor, right = t.leftMajor ? minor : major;
+        for (const s64 eighth : {s64(0), s64(4)})
+        {
+            const s64 sample = (8 * s64(x) + ((k & 1) != 0 ? 2 : 0) + eighth) * 8192;
+            covered += sample >= left && sample < right ? 1 : 0;
+        }
+    }
+    return covered;
+}
+
+// A 32-bit colour image at kColour, the full scissor, and the picture filled with the word given.
+std::vector<Command> filled32(u32 fill)
+{
+    return {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
+            rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+            rdp::setFillColor(fill), rdp::fillRect(0, 0, 319, 239)};
+}
+
+// Every word of that image over columns x0 .. x1 - 1 and lines y0 .. y1 - 1 against the
+// expectation: want(x, y) gives the word and the bits of it compared. The first few misses are
+// reported, each with the pixel's coverage as cvg(x, y) gives it.
+void expectWords(const harness::Renderer &r, s32 x0, s32 y0, s32 x1, s32 y1,
+                 const std::function<std::pair<u32, u32>(s32, s32)> &want,
+                 const std::function<u32(s32, s32)> &cvg)
+{
+    u32 misses = 0;
+    for (s32 y = y0; y < y1; ++y)
+    {
+        for (s32 x = x0; x < x1; ++x)
+        {
+            const auto [word, mask] = want(x, y);
+            const u32 got = r.r32(kColour + static_cast<u32>(y * 320 + x) * 4);
+            if (((got ^ word) & mask) != 0 && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " (coverage " << cvg(x, y)
+                              << "): " << std::hex << got << ", expected " << word << " in "
+                              << mask;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+// An anti-aliased one- or two-cycle draw that does not blend counts each pixel's coverage at a
+// triangle's edges: it draws every pixel that one of its 8 samples covers (also where the corner
+// is not covered) and writes the coverage as the mode says: clamp the coverage less one, zap 7,
+// and with cvg_x_alpha (alpha * coverage + 4) / 256, less one.
+struct CountedCoverageCase
+{
+    const char *what;
+    u32 cycle;
+    u32 cvgDest;
+    bool cvgXAlpha;
+    u32 alpha; // the primitive's
+};
+
+const CountedCoverageCase kCountedCoverages[] = {
+    {"clamp writes each pixel's coverage less one", harness::kOneCycle, kCvgClamp, false, 0x00},
+    {"clamp in two cycles", harness::kTwoCycle, kCvgClamp, false, 0x40},
+    {"zap writes full coverage on the edges' pixels too", harness::kOneCycle, kCvgZap, false, 0x10},
+    {"clamp with cvg x alpha takes the coverage times the alpha", harness::kOneCycle, kCvgClamp,
+     true, 0xFF},
+};
+
+void PrintTo(const CountedCoverageCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CountedCoverages : public RdpRules, public ::testing::WithParamInterface<CountedCoverageCase>
+{
+};
+
+// Triangles of slanted edges from fractional vertices on either side, a minor edge that turns,
+// and a sliver whose pixels' corners it never covers, each over a 32-bit fill covered whole.
+TEST_P(CountedCoverages, WriteThePixelsCoverageAtTheEdges)
+{
+    const CountedCoverageCase &c = GetParam();
+    const Triangle triangles[] = {
+        {true, 50.25, 70.5, 90.75, {60.3, -0.45}, {60.3, 0.8}, {76.7, -0.35}},
+        {false, 100.5, 112.75, 130.25, {130.6, 0.1875}, {130.6, -1.3}, {114.65, 0.55}},
+        {true, 140, 150.5, 160, {150.1, 0.1}, {150.1, 1.5}, {165.85, -1.45}},
+        {true, 170.25, 200, 200, {200.3, 0.05}, {200.6, 0.05}, {200.6, 0.05}},
+    };
+    const u32 fill = 0x204060FFu;
+    const CombineInputs prim{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    const u32 low = (1u << 3) | (1u << 6) | (c.cvgDest << 8) | (c.cvgXAlpha ? 1u << 12 : 0u);
+    for (const Triangle &t : triangles)
+    {
+        SCOPED_TRACE(testing::Message() << "triangle from line " << t.yh);
+        std::vector<Command> list = filled32(fill);
+        append(list, {rdp::setOtherMode(c.cycle, low),
+                      rdp::setCombine(combineCycles(prim, prim)),
+                      {0xFA000000u, 0xFF800000u | c.alpha}});
+        append(list, fillTriangle(t));
+        draw(list);
+        u32 partial = 0;
+        const auto cvgAt = [&](s32 x, s32 y) { return countedCoverage(t, x, y); };
+        expectWords(
+            *r, 20, static_cast<s32>(t.yh) - 1, 220, static_cast<s32>(t.yl) + 2,
+            [&](s32 x, s32 y)
+            {
+                const u32 cvg = cvgAt(x, y);
+                u32 written = cvg - 1;
+                if (c.cvgDest == kCvgZap)
+                {
+                    written = 7;
+                }
+                else if (c.cvgXAlpha)
+                {
+                    written = std::max<s32>(static_cast<s32>((c.alpha * cvg + 4) >> 8) - 1, 0);
+                }
+                partial += cvg > 0 && cvg < 8 ? 1 : 0;
+                return std::pair{cvg == 0 ? fill : 0xFF800000u | (written << 5), 0xFFFFFFFFu};
+            },
+            cvgAt);
+        EXPECT_GT(partial, 10u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CountedCoverages, ::testing::ValuesIn(kCountedCoverages),
+                         harness::caseName<CountedCoverageCase>);
+
+// An anti-aliased draw that blends keeps the memory's coverage as its mode says: clamp adds the
+// pixel's coverage to the memory's, up to full (7 in the top three bits; the low five bits of a
+// saturated sum are not checked), zap writes full coverage, save keeps the memory's. The blender
+// keeps the memory's colour (P and M memory), or for save mixes the primitive with it by the
+// primitive's alpha. The fill under the draw has a coverage of 3 (alpha byte 0x60).
+struct BlendedCoverageCase
+{
+    const char *what;
+    bool triangle; // else a rectangle, covered whole
+    bool mix;      // P the pixel, A its alpha, M memory, B 1 - A; else P and M memory
+    u32 cvgDest;
+};
+
+constexpr u32 kCvgSave = 3;
+
+const BlendedCoverageCase kBlendedCoverages[] = {
+    {"clamp adds a whole pixel's coverage", false, false, kCvgClamp},
+    {"clamp adds each edge pixel's coverage", true, false, kCvgClamp},
+    {"zap writes full coverage", true, false, kCvgZap},
+    {"save keeps the memory's under a mix by the pixel's alpha", true, true, kCvgSave},
+};
+
+void PrintTo(const BlendedCoverageCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class BlendedCoverages : public RdpRules, public ::testing::WithParamInterface<BlendedCoverageCase>
+{
+};
+
+TEST_P(BlendedCoverages, KeepTheMemorysCoverageAsTheModeSays)
+{
+    const BlendedCoverageCase &c = GetParam();
+    const u32 fill = 0x40404060u;
+    const Triangle t{true, 50.25, 70.5, 90.75, {60.3, -0.45}, {60.3, 0.8}, {76.7, -0.35}};
+    const CombineInputs prim{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    const u32 blender =
+        c.mix ? (1u << 22) | (1u << 20) : (1u << 30) | (1u << 28) | (1u << 22) | (1u << 20);
+    const u32 low = blender | (1u << 14) | (1u << 3) | (1u << 6) | (c.cvgDest << 8);
+    std::vector<Command> list = filled32(fill);
+    append(list, {rdp::setOtherMode(harness::kOneCycle, low),
+                  rdp::setCombine(combineCycles(prim, prim)),
+                  {0xFA000000u, 0xFF800080u}});
+    if (c.triangle)
+    {
+        append(list, fillTriangle(t));
+    }
+    else
+    {
+        append(list, {rdp::fillRect(50, 50, 70, 90)});
+    }
+    draw(list);
+    const auto cvgAt = [&](s32 x, s32 y) -> u32
+    {
+        if (c.triangle)
+        {
+            return countedCoverage(t, x, y);
+        }
+        return x >= 50 && x < 70 && y >= 50 && y < 90 ? 8 : 0;
+    };
+    u32 drawn = 0;
+    expectWords(
+        *r, 40, 48, 90, 93,
+        [&](s32 x, s32 y)
+        {
+            const u32 cvg = cvgAt(x, y);
+            u32 kept = 3;
+            if (cvg > 0 && c.cvgDest == kCvgClamp)
+            {
+                kept = std::min(3 + cvg, 7u);
+            }
+            else if (cvg > 0 && c.cvgDest == kCvgZap)
+            {
+                kept = 7;
+            }
+            drawn += cvg > 0 ? 1 : 0;
+            // The colour stays the memory's where the draw keeps it or draws nothing.
+            const bool colour = cvg == 0 || !c.mix;
+            return std::pair{(fill & 0xFFFFFF00u) | (kept << 5), colour ? 0xFFFFFFE0u : 0xE0u};
+        },
+        cvgAt);
+    EXPECT_GT(drawn, 100u);
+    // A pixel inside the triangle mixes the primitive's red with the memory's.
+    const u32 red = r->r32(kColour + (60 * 320 + 60) * 4) >> 24;
+    EXPECT_TRUE(!c.mix || (red > 0x40u && red < 0xFFu)) << std::hex << red;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, BlendedCoverages, ::testing::ValuesIn(kBlendedCoverages),
+                         harness::caseName<BlendedCoverageCase>);
+
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
 // the lower right column and line as well), and rectangles have no shade (it reads 0). With the

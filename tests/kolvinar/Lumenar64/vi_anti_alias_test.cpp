@@ -3,6 +3,7 @@
 // picture's pixels of partial coverage blend towards the colour behind them in modes 0 and 1.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,25 +131,51 @@ TEST_P(ViAntiAliasModes, ShowThePictureTheCoresViShows)
 INSTANTIATE_TEST_SUITE_P(Modes, ViAntiAliasModes, ::testing::ValuesIn(kModes),
                          harness::caseName<ModeCase>);
 
+// A 32-bit picture of red covered whole, then a one-cycle mode of the low other-mode word given
+// that draws the primitive colour and alpha given.
+std::vector<Command> redCoveredWhole(u32 low, u32 primitive)
+{
+    return {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
+            rdp::setScissor(0, 0, 320, 240),
+            rdp::setOtherMode(harness::kFill, 0),
+            rdp::setFillColor(0xFF0000FFu),
+            rdp::fillRect(0, 0, 319, 239),
+            rdp::setOtherMode(harness::kOneCycle, low),
+            rdp::setCombine(0x00FFFFFFFFFDF6FBull), // the primitive colour and alpha
+            {0xFA000000u, primitive}};
+}
+
 // An anti-aliased one-cycle draw with cvg_x_alpha over a picture covered whole writes the coverage
 // of its alpha (half: 4 eighths, clamp writes 3), and the VI filters the draw's edge pixels that
 // have fully covered neighbours as the core's picture of the same RDRAM does.
 TEST_F(ViAntiAlias, ADrawsCoverageOfItsAlphaIsFiltered)
 {
-    const std::vector<Command> list = {
-        rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
-        rdp::setScissor(0, 0, 320, 240),
-        rdp::setOtherMode(harness::kFill, 0),
-        rdp::setFillColor(0xFF0000FFu),
-        rdp::fillRect(0, 0, 319, 239),
-        rdp::setOtherMode(harness::kOneCycle, (1u << 3) | (1u << 6) | (1u << 12)),
-        rdp::setCombine(0x00FFFFFFFFFDF6FBull), // the primitive colour and alpha
-        {0xFA000000u, 0x1F000080u},
-        rdp::fillRect(40, 40, 52, 52)};
+    std::vector<Command> list = redCoveredWhole((1u << 3) | (1u << 6) | (1u << 12), 0x1F000080u);
+    list.push_back(rdp::fillRect(40, 40, 52, 52));
     show(list, 0x00003003u);
     EXPECT_EQ(r->r32(kColour + (45 * 320 + 40) * 4), 0x1F000060u);
     expectCorePicture();
     EXPECT_NE(Screen(320, 240).at(40, 45), 0x1F0000u);
+}
+
+// An anti-aliased one-cycle triangle (clamp, not blended) over a picture covered whole leaves the
+// coverage of its slanted edge's pixels partial, and the VI filters them as the core's picture of
+// the same RDRAM does.
+TEST_F(ViAntiAlias, ATrianglesEdgesAreFiltered)
+{
+    // Left major from line 40 to 60: H straight down x 40, the minor edge 0.7 pixels a line right.
+    const auto fixed = [](double v) { return static_cast<u32>(std::lround(v * 65536.0)); };
+    std::vector<Command> list = redCoveredWhole((1u << 3) | (1u << 6), 0x1F000000u);
+    list.insert(list.end(), {{0xC8800000u | (60 * 4), ((60 * 4) << 16) | (40 * 4)},
+                             {fixed(40.0), fixed(0.7)},
+                             {fixed(40.0), 0u},
+                             {fixed(40.0), fixed(0.7)}});
+    show(list, 0x00003003u);
+    const u32 edge = r->r32(kColour + (50 * 320 + 47) * 4);
+    EXPECT_EQ(edge & 0xFFFFFF00u, 0x1F000000u);
+    EXPECT_LT(edge & 0xE0u, 0xE0u);
+    expectCorePicture();
+    EXPECT_NE(Screen(320, 240).at(47, 50), 0x1F0000u);
 }
 
 // A draw whose alpha is not its coverage (one cycle without anti-aliasing: the program's alpha, 0

@@ -321,6 +321,34 @@ TEST_F(Glsm, UniformCacheSkipsRepeatsAndKeepsUnfittingCallsOut)
     EXPECT_EQ(value, 7);
 }
 
+// Alpha factors of their own are recorded with the colour's: they come back after the frontend's
+// stretch, and a later two-factor call of the same colour factors sets the alpha's back to them.
+TEST_F(Glsm, SeparateAlphaFactorsAreRecordedWithTheColours)
+{
+    vglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    vglBlendFuncColorAlpha(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    EXPECT_EQ(get_int(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+    EXPECT_EQ(get_int(GL_BLEND_SRC_ALPHA), GL_ZERO);
+    EXPECT_EQ(get_int(GL_BLEND_DST_ALPHA), GL_ONE);
+
+    glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
+    EXPECT_EQ(get_int(GL_BLEND_SRC_ALPHA), GL_ONE);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glsm_ctl(GLSM_CTL_STATE_BIND, nullptr);
+    EXPECT_EQ(get_int(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+    EXPECT_EQ(get_int(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(get_int(GL_BLEND_SRC_ALPHA), GL_ZERO);
+    EXPECT_EQ(get_int(GL_BLEND_DST_ALPHA), GL_ONE);
+
+    vglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(get_int(GL_BLEND_SRC_ALPHA), GL_SRC_ALPHA);
+    EXPECT_EQ(get_int(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
+    glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
+    glsm_ctl(GLSM_CTL_STATE_BIND, nullptr);
+    EXPECT_EQ(get_int(GL_BLEND_SRC_ALPHA), GL_SRC_ALPHA);
+    glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
+}
+
 TEST_F(Glsm, CapabilityWrappersTakeIndicesAndSkipRepeats)
 {
     vglEnable(SGL_DEPTH_TEST);

@@ -326,8 +326,15 @@ void Context::setScissor(s32 x, s32 y, s32 width, s32 height)
 }
 void Context::setBlending(BlendParam sfactor, BlendParam dfactor)
 {
+    setBlending(sfactor, dfactor, sfactor, dfactor);
+}
+void Context::setBlending(BlendParam sfactor, BlendParam dfactor, BlendParam sfactorAlpha,
+                          BlendParam dfactorAlpha)
+{
     g_log.blendSrc = static_cast<u32>(sfactor);
     g_log.blendDst = static_cast<u32>(dfactor);
+    g_log.blendSrcAlpha = static_cast<u32>(sfactorAlpha);
+    g_log.blendDstAlpha = static_cast<u32>(dfactorAlpha);
 }
 void Context::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)
 {

@@ -55,7 +55,7 @@ struct Log
     std::vector<RectDraw> rects;
     std::vector<CombinerUpdate> combinerUpdates;
     std::map<u32, bool> enabled;
-    u32 blendSrc = 0, blendDst = 0;
+    u32 blendSrc = 0, blendDst = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
     f32 blendColor[4] = {};
     u32 depthCompare = 0;
     bool depthWrite = false;

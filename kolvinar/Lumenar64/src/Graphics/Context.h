@@ -170,6 +170,9 @@ public:
     void setViewport(s32 x, s32 y, s32 width, s32 height);
     void setScissor(s32 x, s32 y, s32 width, s32 height);
     void setBlending(BlendParam sfactor, BlendParam dfactor);
+    // The colour's factors and factors of the alpha's own.
+    void setBlending(BlendParam sfactor, BlendParam dfactor, BlendParam sfactorAlpha,
+                     BlendParam dfactorAlpha);
     void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha);
     // Both clear the bound framebuffer without scissoring.
     void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha);
@@ -442,6 +445,8 @@ public:
     virtual void setViewport(s32 x, s32 y, s32 width, s32 height) = 0;
     virtual void setScissor(s32 x, s32 y, s32 width, s32 height) = 0;
     virtual void setBlending(BlendParam sfactor, BlendParam dfactor) = 0;
+    virtual void setBlending(BlendParam sfactor, BlendParam dfactor, BlendParam sfactorAlpha,
+                             BlendParam dfactorAlpha) = 0;
     virtual void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha) = 0;
     virtual void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha) = 0;
     virtual bool fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4]) = 0;

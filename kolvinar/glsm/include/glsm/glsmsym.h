@@ -42,6 +42,9 @@ extern "C"
     /* fixed-function state */
     void vglBlendFunc(GLenum sfactor, GLenum dfactor);
     void vglBlendFuncSeparate(GLenum sfactor, GLenum dfactor);
+    /* The four factors of glBlendFuncSeparate, recorded with vglBlendFunc's: a later vglBlendFunc
+     * of the same colour factors still sets the alpha ones back to them. */
+    void vglBlendFuncColorAlpha(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha);
     void vglBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
     void vglBlendEquation(GLenum mode);
     void vglBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha);

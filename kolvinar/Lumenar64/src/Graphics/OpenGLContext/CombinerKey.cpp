@@ -24,7 +24,10 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits)
                         gDP.otherMode.alphaCompare == 3);
     mode |= u64(noise ? 0 : 1) << 6;
     const bool rect = (mode & 1) != 0;
-    mode |= u64(!rect && !DisplayWindow::get().getDrawer().hasDrawEdges() ? 1 : 0) << 7;
+    const bool edges = DisplayWindow::get().getDrawer().hasDrawEdges();
+    mode |= u64(!rect && !edges ? 1 : 0) << 7;
+    if (!rect && edges && gDPCountsCoverage())
+        mode |= 0x81;
     m_key.mux |= mode << 56;
 }
 

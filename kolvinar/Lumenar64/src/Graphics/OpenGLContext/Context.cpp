@@ -103,6 +103,11 @@ void Context::setBlending(BlendParam sfactor, BlendParam dfactor)
 {
     m_impl->setBlending(sfactor, dfactor);
 }
+void Context::setBlending(BlendParam sfactor, BlendParam dfactor, BlendParam sfactorAlpha,
+                          BlendParam dfactorAlpha)
+{
+    m_impl->setBlending(sfactor, dfactor, sfactorAlpha, dfactorAlpha);
+}
 void Context::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)
 {
     m_impl->setBlendColor(red, green, blue, alpha);

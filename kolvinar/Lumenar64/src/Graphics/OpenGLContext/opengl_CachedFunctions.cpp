@@ -116,8 +116,19 @@ void CachedScissor::setScissor(s32 x, s32 y, s32 width, s32 height)
 
 void CachedBlending::setBlending(graphics::Parameter sfactor, graphics::Parameter dfactor)
 {
-    if (update(sfactor, dfactor))
+    setBlending(sfactor, dfactor, sfactor, dfactor);
+}
+
+void CachedBlending::setBlending(graphics::Parameter sfactor, graphics::Parameter dfactor,
+                                 graphics::Parameter sfactorAlpha, graphics::Parameter dfactorAlpha)
+{
+    if (!update(sfactor, dfactor, sfactorAlpha, dfactorAlpha))
+        return;
+    if (sfactorAlpha == sfactor && dfactorAlpha == dfactor)
         FunctionWrapper::wrBlendFunc(u32(sfactor), u32(dfactor));
+    else
+        FunctionWrapper::wrBlendFuncSeparate(u32(sfactor), u32(dfactor), u32(sfactorAlpha),
+                                             u32(dfactorAlpha));
 }
 
 void CachedBlendColor::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)

@@ -160,10 +160,13 @@ public:
     void setScissor(s32 x, s32 y, s32 width, s32 height);
 };
 
-class CachedBlending : public Cached2<graphics::Parameter, graphics::Parameter>
+// The colour's factors and the alpha's: the two-factor form sets both pairs.
+class CachedBlending : public Cached4
 {
 public:
     void setBlending(graphics::Parameter sfactor, graphics::Parameter dfactor);
+    void setBlending(graphics::Parameter sfactor, graphics::Parameter dfactor,
+                     graphics::Parameter sfactorAlpha, graphics::Parameter dfactorAlpha);
 };
 
 class CachedBlendColor : public Cached4

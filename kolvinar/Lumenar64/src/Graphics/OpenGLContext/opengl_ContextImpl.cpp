@@ -148,6 +148,13 @@ void ContextImpl::setBlending(graphics::BlendParam sfactor, graphics::BlendParam
     m_cachedFunctions->getCachedBlending()->setBlending(sfactor, dfactor);
 }
 
+void ContextImpl::setBlending(graphics::BlendParam sfactor, graphics::BlendParam dfactor,
+                              graphics::BlendParam sfactorAlpha, graphics::BlendParam dfactorAlpha)
+{
+    m_cachedFunctions->getCachedBlending()->setBlending(sfactor, dfactor, sfactorAlpha,
+                                                        dfactorAlpha);
+}
+
 void ContextImpl::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)
 {
     m_cachedFunctions->getCachedBlendColor()->setBlendColor(red, green, blue, alpha);

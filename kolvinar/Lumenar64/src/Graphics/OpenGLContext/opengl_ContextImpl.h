@@ -41,6 +41,8 @@ public:
     void setViewport(s32 x, s32 y, s32 width, s32 height) override;
     void setScissor(s32 x, s32 y, s32 width, s32 height) override;
     void setBlending(graphics::BlendParam sfactor, graphics::BlendParam dfactor) override;
+    void setBlending(graphics::BlendParam sfactor, graphics::BlendParam dfactor,
+                     graphics::BlendParam sfactorAlpha, graphics::BlendParam dfactorAlpha) override;
     void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha) override;
     void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha) override;
     bool fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4]) override;

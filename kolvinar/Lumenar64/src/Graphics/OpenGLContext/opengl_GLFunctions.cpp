@@ -15,7 +15,7 @@ namespace
 #define OPENGL_COUNT(type, name) +1
 constexpr int kTableSize = 0 OPENGL_FUNCTION_TABLE(OPENGL_COUNT);
 #undef OPENGL_COUNT
-static_assert(kTableSize == 130, "the table holds 130 entry points");
+static_assert(kTableSize == 131, "the table holds 131 entry points");
 
 template <typename T>
 void lookup(T &ptr, const char *name)
@@ -75,6 +75,7 @@ void initGLFunctions()
     lookup(ptrTexParameterf, "glTexParameterf");
     wrapper(ptrActiveTexture, vglActiveTexture);
     wrapper(ptrBlendColor, vglBlendColor);
+    wrapper(ptrBlendFuncSeparate, vglBlendFuncColorAlpha);
     wrapper(ptrReadBuffer, vglReadBuffer);
     lookup(ptrFinish, "glFinish");
     wrapper(ptrCreateShader, vglCreateShader);

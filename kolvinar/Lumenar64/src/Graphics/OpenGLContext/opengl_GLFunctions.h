@@ -63,6 +63,7 @@ typedef void(GL_APIENTRYP PFN_TEXTUREBARRIER)(void);
     X(PFNGLTEXPARAMETERFPROC, TexParameterf)                                                       \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                       \
     X(PFNGLBLENDCOLORPROC, BlendColor)                                                             \
+    X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                               \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                             \
     X(PFNGLFINISHPROC, Finish)                                                                     \
     X(PFNGLCREATESHADERPROC, CreateShader)                                                         \

@@ -138,7 +138,7 @@ struct CombinerProgramBuilder::Parts
         fragmentMainEnd;
     // Triangle programs: main opening with the edge coverage, and its functions.
     TextPart fragmentMainEdges, fragmentMain2CycleEdges;
-    std::string edgeCornerFunctions, edgeReachFunctions;
+    std::string edgeCornerFunctions, edgeReachFunctions, edgeCountedFunctions;
     std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp,
         alphaTest;
     // callDitherNoNoise: for keys whose mode dithers without noise. ditherValues (and its
@@ -425,6 +425,15 @@ const char *const kCoverageWrite =
     "  if (uCoverageWrite == 1) fragColor.a = 224.0 / 255.0;\n"
     "  else if (uCoverageWrite == 2) fragColor.a = max(floor((floor(fragColor.a * 255.0 + 0.5) * "
     "8.0 + 4.0) / 256.0) - 1.0, 0.0) * 32.0 / 255.0;\n";
+// The same where the program counts the pixel's coverage (edgeCvg, 1-8): clamp writes it less one
+// (in a draw that blends, uCvgDest's bit 2, the coverage itself, which the blend adds to the
+// memory's) and zap full coverage; with cvg_x_alpha the coverage is (alpha * coverage + 4) / 256 of
+// the alpha byte.
+const char *const kCountedCoverageWrite =
+    "  if (uCoverageWrite == 1) fragColor.a = float((uCvgDest & 3) == 2 ? 7 : edgeCvg - 1 + "
+    "(uCvgDest >> 2)) * 32.0 / 255.0;\n"
+    "  else if (uCoverageWrite == 2) fragColor.a = float(max(((int(floor(fragColor.a * 255.0 + "
+    "0.5)) * edgeCvg + 4) >> 8) - 1, 0)) * 32.0 / 255.0;\n";
 
 void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
@@ -1334,8 +1343,9 @@ CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo &glinfo,
     p.fragmentMain2CycleEdges.set(mainText(glinfo, true, edges));
     if (edges)
     {
-        p.edgeCornerFunctions = edgeFragmentFunctions(false, glinfo.edgePlanes);
-        p.edgeReachFunctions = edgeFragmentFunctions(true, glinfo.edgePlanes);
+        p.edgeCornerFunctions = edgeFragmentFunctions(EdgeRule::Corner, glinfo.edgePlanes);
+        p.edgeReachFunctions = edgeFragmentFunctions(EdgeRule::Reach, glinfo.edgePlanes);
+        p.edgeCountedFunctions = edgeFragmentFunctions(EdgeRule::Counted, glinfo.edgePlanes);
     }
     p.fragmentMainEnd.set(fragmentEndText(glinfo));
     makeBlendParts(glinfo, p);
@@ -1449,7 +1459,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
     else
     {
-        out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions);
+        out << (C >= 2                       ? p.edgeReachFunctions
+                : key.isCoverageCountedKey() ? p.edgeCountedFunctions
+                                             : p.edgeCornerFunctions);
         if (planeTexCoords)
             out << edgeTextureFunctions(out.str().find("uniform lowp int uTextureFilterMode;") ==
                                         std::string::npos);
@@ -1569,7 +1581,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.writeColor16;
             out << "  fragColor = clampedColor;\n";
         }
-        out << kCoverageWrite;
+        out << (key.isCoverageCountedKey() ? kCountedCoverageWrite : kCoverageWrite);
     }
     else
     {

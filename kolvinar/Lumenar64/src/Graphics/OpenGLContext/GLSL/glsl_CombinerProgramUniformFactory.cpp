@@ -421,6 +421,7 @@ public:
         LOCATE(uCvgXAlpha, "uCvgXAlpha");
         LOCATE(uAlphaTestValue, "uAlphaTestValue");
         LOCATE(uCoverageWrite, "uCoverageWrite");
+        LOCATE(uCvgDest, "uCvgDest");
     }
     void update(bool force) override
     {
@@ -455,10 +456,12 @@ public:
         }
         uCvgXAlpha.set(int(gDP.otherMode.cvgXAlpha), force);
         uCoverageWrite.set(int(gDPCoverageWrite()), force);
+        // Bit 2: the draw blends (clamp then adds the pixel's whole coverage to the memory's).
+        uCvgDest.set(int(gDP.otherMode.cvgDest) | (gDPDrawBlends() ? 4 : 0), force);
     }
 
 private:
-    iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha, uCoverageWrite;
+    iUniform uEnableAlphaTest, uAlphaCvgSel, uCvgXAlpha, uCoverageWrite, uCvgDest;
     fUniform uAlphaTestValue;
 };
 

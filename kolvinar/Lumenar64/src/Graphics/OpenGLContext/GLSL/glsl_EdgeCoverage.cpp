@@ -182,8 +182,61 @@ std::string edgeTexCoordsCall()
            "#define vTexCoord0 edgeTc0\n#define vTexCoord1 edgeTc1\n";
 }
 
-std::string edgeFragmentFunctions(bool reachRule, u32 planes)
+namespace
 {
+
+// The corner rule's test of sample s at n samples a pixel: on the sample row's quarter line, at
+// or right of the left edge and left of the right one, each taken up to the next sample column.
+const char *const kCornerTest =
+    "  highp int k = 4 * s.y;\n"
+    "  if (k < vEdgeY.z * n || k >= vEdgeY.w * n) discard;\n"
+    // One walk of the major edge and one of the minor edge's half that holds the row: both
+    // halves of a select are computed, so the half is chosen first.
+    "  bool upper = k < vEdgeY.y * n;\n"
+    "  highp int major = edgeEighths(vEdgeX.x, vEdgeSlope.x, k - n * vEdgeY.x, n);\n"
+    "  highp int minor = edgeEighths(upper ? vEdgeX.y : vEdgeX.z, upper ? vEdgeSlope.y "
+    ": vEdgeSlope.z,\n"
+    "                                k - n * (upper ? vEdgeY.x : vEdgeY.y), n);\n"
+    "  left = leftMajor ? major : minor;\n"
+    "  right = leftMajor ? minor : major;\n"
+    "  highp int limit = 4096 * n;\n"
+    "  if (s.x < clamp((left * n + 7) >> 3, -limit, limit) || s.x >= clamp((right * n + "
+    "7) >> 3, -limit, limit))\n"
+    "    discard;\n";
+
+// The coverage of N64 pixel p, 0-8, as the RDP counts it: on each of the pixel's four quarter
+// lines within the triangle, two samples, at eighths 0 and 4 of the pixel on the first and third
+// quarter lines and at 2 and 6 on the others, each covered at or right of the left edge and left
+// of the right one (the edges in eighths with the sticky bit, which makes the compare exact for
+// samples on even eighths). The four quarter lines are the four lanes of each vector; the minor
+// edge's two halves are both walked and the line's own taken.
+const char *const kCoverageCount =
+    "highp ivec4 edgeEighths4(highp int x, highp int d, highp ivec4 m)\n{\n"
+    "  highp ivec4 b = ivec4(x & 8191) + m * (d & 8191);\n"
+    "  highp ivec4 c = ivec4(x >> 13) + m * (d >> 13) + (b >> 13);\n"
+    "  return c | ivec4(notEqual(b & 8191, ivec4(0)));\n}\n"
+    "highp int edgeCoverageCount(highp ivec2 p, bool leftMajor)\n{\n"
+    "  highp ivec4 k = ivec4(4 * p.y) + ivec4(0, 1, 2, 3);\n"
+    "  highp ivec4 major = edgeEighths4(vEdgeX.x, vEdgeSlope.x, k - vEdgeY.x);\n"
+    "  highp ivec4 upperM = edgeEighths4(vEdgeX.y, vEdgeSlope.y, k - vEdgeY.x);\n"
+    "  highp ivec4 lowerL = edgeEighths4(vEdgeX.z, vEdgeSlope.z, k - vEdgeY.y);\n"
+    "  highp ivec4 minor = lowerL + ivec4(lessThan(k, ivec4(vEdgeY.y))) * (upperM - lowerL);\n"
+    "  highp ivec4 left = leftMajor ? major : minor;\n"
+    "  highp ivec4 right = leftMajor ? minor : major;\n"
+    "  highp ivec4 live = ivec4(greaterThanEqual(k, ivec4(vEdgeY.z))) * ivec4(lessThan(k, "
+    "ivec4(vEdgeY.w)));\n"
+    "  highp ivec4 s0 = ivec4(8 * p.x) + ivec4(0, 2, 0, 2);\n"
+    "  highp ivec4 s1 = s0 + 4;\n"
+    "  highp ivec4 c = live * (ivec4(greaterThanEqual(s0, left)) * ivec4(lessThan(s0, right)) +\n"
+    "                          ivec4(greaterThanEqual(s1, left)) * ivec4(lessThan(s1, right)));\n"
+    "  return c.x + c.y + c.z + c.w;\n}\n";
+
+} // namespace
+
+std::string edgeFragmentFunctions(EdgeRule rule, u32 planes)
+{
+    const bool reachRule = rule == EdgeRule::Reach;
+    const bool counted = rule == EdgeRule::Counted;
     // The branches on uniforms (whether the draw has records, the samples a pixel) are taken by
     // the whole draw; the program's cycle type gives the rule.
     std::string s =
@@ -216,7 +269,10 @@ std::string edgeFragmentFunctions(bool reachRule, u32 planes)
         "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
         "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n" +
         edgePlaneFunction() + (planes != 0 ? edgePlanesFunctions(planes) : std::string()) +
-        "highp int edgeCoverage()\n{\n"
+        (counted ? kCoverageCount : "") +
+        // edgeCvg: the pixel's coverage (1-8) where the program counts it, else 8.
+        (counted ? "uniform lowp int uCvgDest;\nhighp int edgeCvg;\n" : "") +
+        "highp int edgeCoverage()\n{\n" + (counted ? "  edgeCvg = 8;\n" : "") +
         "  if (uEdgeSamples == 0) return -1;\n"
         "  highp int flags = vEdgeX.w;\n"
         "  highp ivec2 s = ivec2(floor((gl_FragCoord.xy - uEdgeScreen.xy) * uEdgeScreen.zw));\n"
@@ -225,27 +281,18 @@ std::string edgeFragmentFunctions(bool reachRule, u32 planes)
         "  highp int n = uEdgeSamples;\n"
         "  bool leftMajor = (flags & 4) != 0;\n"
         "  highp int left, right;\n";
+    if (counted)
+        // A pixel with any coverage is drawn. At n samples a pixel each screen pixel keeps the
+        // corner rule at its own sample, and takes the coverage of the N64 pixel it lies in (at
+        // least 1).
+        return s + "  highp ivec2 p = s;\n  if (n > 1) {\n" + kCornerTest +
+               "    p = ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n  }\n"
+               "  edgeCvg = edgeCoverageCount(p, leftMajor);\n"
+               "  if (edgeCvg == 0) {\n    if (n == 1) discard;\n    edgeCvg = 1;\n  }\n"
+               "  return -1;\n}\n";
     if (!reachRule)
-        // The sample at the corner: on the sample row's quarter line, at or right of the left
-        // edge and left of the right one, each taken up to the next sample column.
-        return s +
-               "  highp int k = 4 * s.y;\n"
-               "  if (k < vEdgeY.z * n || k >= vEdgeY.w * n) discard;\n"
-               // One walk of the major edge and one of the minor edge's half that holds the
-               // row: both halves of a select are computed, so the half is chosen first.
-               "  bool upper = k < vEdgeY.y * n;\n"
-               "  highp int major = edgeEighths(vEdgeX.x, vEdgeSlope.x, k - n * vEdgeY.x, n);\n"
-               "  highp int minor = edgeEighths(upper ? vEdgeX.y : vEdgeX.z, upper ? vEdgeSlope.y "
-               ": vEdgeSlope.z,\n"
-               "                                k - n * (upper ? vEdgeY.x : vEdgeY.y), n);\n"
-               "  left = leftMajor ? major : minor;\n"
-               "  right = leftMajor ? minor : major;\n"
-               "  highp int limit = 4096 * n;\n"
-               "  if (s.x < clamp((left * n + 7) >> 3, -limit, limit) || s.x >= clamp((right * n + "
-               "7) >> 3, -limit, limit))\n"
-               "    discard;\n"
-               "  return -1;\n"
-               "}\n";
+        // The sample at the corner.
+        return s + kCornerTest + "  return -1;\n}\n";
     // Every pixel from the left edge's to the right edge's that one of the line's quarter lines
     // reaches, on the line's quarter lines within the triangle.
     return s + "  highp ivec2 p = ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n"

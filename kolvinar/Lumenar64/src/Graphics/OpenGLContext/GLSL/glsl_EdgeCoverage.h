@@ -18,14 +18,23 @@ bool hasEdgeCoverage(const opengl::GLInfo &glinfo);
 std::string edgeVertexDeclarations();
 std::string edgeVertexCopy();
 
+// The rule a program draws a triangle's pixels by: the corner sample's (one and two cycles), that
+// of every pixel a quarter line reaches (fill and copy), or in anti-aliased draws that of any
+// coverage, the program counting the pixel's coverage into edgeCvg.
+enum class EdgeRule
+{
+    Corner,
+    Reach,
+    Counted
+};
+
 // The fragment shader's flat inputs, the uniforms and edgeCoverage(): it discards a pixel the
-// triangle does not cover and answers whether the pixel takes the second fill pixel. Programs of
-// the fill and copy cycles take the rule of every pixel a quarter line reaches, the others the
-// corner sample's.
+// triangle does not cover by the rule given and answers whether the pixel takes the second fill
+// pixel.
 // With planes (the plane records a draw may hand over, 0 for none) the program also reads the
 // draw's plane records: edgeReadPlanes() sets edgeStwz and edgeDepth, and EDGE_DEPTH(z) is the
 // depth the program writes in place of the primitives' z.
-std::string edgeFragmentFunctions(bool reachRule, u32 planes);
+std::string edgeFragmentFunctions(EdgeRule rule, u32 planes);
 // The first statement of main, and the line after shadeColor is set that gives it the fill pixel
 // of odd columns and keeps it within 0-1 (the planes are interpolated unclamped).
 std::string edgeCoverageCall(u32 planes);

@@ -28,7 +28,9 @@ namespace storage
 // 0x37: RDP triangles in 1- and 2-cycle modes take their primitive colour from their records.
 // 0x38: edge records carry the shade planes, and shaded triangles step them at each pixel.
 // 0x39: the triangle programs compute their colours, shade and texels as highp.
-constexpr u32 kShadersFormatVersion = 0x39;
+// 0x3A: anti-aliased triangles' programs count each pixel's coverage (a key kind of their own).
+// 0x3B: anti-aliased triangles that blend in clamp mode write the pixel's whole coverage.
+constexpr u32 kShadersFormatVersion = 0x3B;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 

@@ -111,6 +111,8 @@ using GlDepthFuncCommand = GlCallCommand<&ptrDepthFunc, false, GLenum>;
 using GlDepthMaskCommand = GlCallCommand<&ptrDepthMask, false, GLboolean>;
 using GlDepthRangefCommand = GlCallCommand<&ptrDepthRangef, false, GLfloat, GLfloat>;
 using GlBlendFuncCommand = GlCallCommand<&ptrBlendFunc, false, GLenum, GLenum>;
+using GlBlendFuncSeparateCommand =
+    GlCallCommand<&ptrBlendFuncSeparate, false, GLenum, GLenum, GLenum, GLenum>;
 using GlBlendColorCommand =
     GlCallCommand<&ptrBlendColor, false, GLfloat, GLfloat, GLfloat, GLfloat>;
 using GlPolygonOffsetCommand = GlCallCommand<&ptrPolygonOffset, false, GLfloat, GLfloat>;

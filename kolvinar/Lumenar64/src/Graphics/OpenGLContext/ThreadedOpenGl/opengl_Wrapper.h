@@ -33,6 +33,8 @@ extern "C" void lum64_thr_gl_invoke_command_loop(void);
     X(DepthMask, (GLboolean flag), (flag))                                                         \
     X(DepthRangef, (GLfloat n, GLfloat f), (n, f))                                                 \
     X(BlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                             \
+    X(BlendFuncSeparate, (GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha),         \
+      (srcRGB, dstRGB, srcAlpha, dstAlpha))                                                        \
     X(BlendColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha),                       \
       (red, green, blue, alpha))                                                                   \
     X(PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                             \
