@@ -50,11 +50,9 @@ $(TEST_DIR)/build.ninja:
 test-build: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-# Every test program runs once: a failure fails the run. The one exception is a program whose tests
-# all passed and whose exit LeakSanitizer's own tracer crashed (tests/support/run-test runs such a
-# program once more, and says so). After the suite, every skipped test is listed with its reason,
-# and a skip whose reason is not in tests/skip-reasons.txt (a display, a GPU, a sound card or a
-# network the machine lacks) fails the run.
+# Every test program runs once: a failure fails the run. After the suite, every skipped test is
+# listed with its reason, and a skip whose reason is not in tests/skip-reasons.txt (a display, a
+# GPU, a sound card or a network the machine lacks) fails the run.
 test: test-build
 	@rm -rf $(TEST_DIR)/test-skips && mkdir -p $(TEST_DIR)/test-skips
 	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \

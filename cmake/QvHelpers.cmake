@@ -249,16 +249,13 @@ function(qv_add_test name)
     endif()
     set(home ${PROJECT_BINARY_DIR}/testhome/${test})
     file(MAKE_DIRECTORY ${home}/.local/share ${home}/run)
-    # The program runs through tests/support/run-test, which runs it once more only when
-    # LeakSanitizer's tracer crashed at its exit after every test passed (and notes that it did).
-    set(run ${PROJECT_SOURCE_DIR}/tests/support/run-test ${PROJECT_BINARY_DIR}/test-skips/${test}.retried)
     if(T_XVFB)
       # -noreset: an X server resets when its last client leaves, and a connection made meanwhile
       # fails. SDL would then quietly take its "offscreen" driver for the next test's window: held
       # to X11 (below), a window that cannot reach the display fails as such.
-      add_test(NAME ${test} COMMAND ${run} xvfb-run -a -s "-screen 0 800x600x24 -noreset" $<TARGET_FILE:${name}>)
+      add_test(NAME ${test} COMMAND xvfb-run -a -s "-screen 0 800x600x24 -noreset" $<TARGET_FILE:${name}>)
     else()
-      add_test(NAME ${test} COMMAND ${run} $<TARGET_FILE:${name}>)
+      add_test(NAME ${test} COMMAND $<TARGET_FILE:${name}>)
     endif()
     set(env "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;QUORVANE_ASSETS_BESIDE_PROGRAM=0;QV_SKIP_LOG=${PROJECT_BINARY_DIR}/test-skips/${test}.txt")
     list(APPEND env ${shard_env} ${T_ENV})

@@ -70,7 +70,7 @@ protected:
     {
         c.send("QUIT");
         ASSERT_TRUE(p.wait_exit());
-        EXPECT_EQ(p.exit_code(), 0);
+        EXPECT_EQ(p.exit_code(), 0) << "the app's output:\n" << read_file(dir + "/stdout.txt");
     }
 
     // The crc32 field of GET_STATUS.
@@ -165,10 +165,14 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
          "cache_directory = \"@/home/cache\"\n",
          false},
     };
-    for (content_case &c : cases)
+    // Each case has a folder of its own, kept after the test with the app's output and log.
+    const std::string base = dir;
+    for (size_t i = 0; i < cases.size(); i++)
     {
+        content_case &c = cases[i];
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
+        dir = base + "/case" + std::to_string(i);
+        ASSERT_EQ(std::system(("mkdir -p '" + dir + "/data'").c_str()), 0);
         std::string script = "import os, zipfile, zlib\nD = '" + dir + "'\n" + c.setup +
                              "print('%x' % zlib.crc32(open(D + '/expected', 'rb').read()))\n";
         std::string want_crc = python(dir, script);

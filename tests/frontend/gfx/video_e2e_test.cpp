@@ -136,6 +136,10 @@ protected:
                           "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
         log = read_text(dir + "/log.txt");
+        // A failed exit is shown with what the program wrote besides its log (a sanitizer's
+        // report goes there).
+        if (rc != 0)
+            log += "\nthe app's output:\n" + read_text(dir + "/stdout.txt");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 

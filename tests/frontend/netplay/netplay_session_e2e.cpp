@@ -227,6 +227,21 @@ agreement compare(const trace &a, const trace &b, unsigned from, unsigned to = ~
     return r;
 }
 
+// Waits until the host's and the client's traces hold `frames` of the same frames after the
+// client's first load of the host's state. Each side writes a frame when it runs it, and a loaded
+// machine may hold either back: a count of the client's runs says nothing of the host's.
+bool wait_common_frames(const std::string &host_trace, const std::string &client_trace,
+                        unsigned frames)
+{
+    return app_process::wait_until(
+        [&]
+        {
+            trace c = read_trace(client_trace);
+            return c.first_loaded &&
+                   compare(read_trace(host_trace), c, c.first_loaded + 1).common >= frames;
+        });
+}
+
 // A command to a frontend's command interface on loopback.
 void send_command(unsigned port, const std::string &text)
 {
@@ -732,15 +747,13 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     // catch up before its slow stretch ends too: the catch-up that counts ends after it.
     ASSERT_TRUE(wait_caught_up_after_slow_frames("client", slow_frames)) << log_of("client");
     EXPECT_NE(log_of("client").find("[netplay] Catching up: "), std::string::npos);
-    ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 60));
+    // Every frame from the join through the slow stretch and 60 after it, on both sides.
+    ASSERT_TRUE(wait_common_frames(trace_path("host"), trace_path("client"), slow_frames + 60));
     stop_all();
 
     trace h = read_trace(trace_path("host"));
     trace c = read_trace(trace_path("client"));
-    ASSERT_GT(c.first_loaded, 0u);
     agreement a = compare(h, c, c.first_loaded + 1);
-    // Every frame from the join through the slow stretch and the 60 runs after catching up.
-    EXPECT_GE(a.common, slow_frames + 60u);
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
 
@@ -763,9 +776,9 @@ TEST_F(NetplaySession, APlayerNoFasterThanTheHostCatchesUpAsTheHostWaits)
         << log_of("host");
     ASSERT_TRUE(wait_caught_up_after_slow_frames("client", slow_frames)) << log_of("client");
     EXPECT_NE(log_of("client").find("[netplay] Catching up: "), std::string::npos);
-    ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 30));
+    ASSERT_TRUE(wait_common_frames(trace_path("host"), trace_path("client"), slow_frames + 30));
     stop_all();
-    expect_in_step(trace_path("host"), trace_path("client"), 70);
+    expect_in_step(trace_path("host"), trace_path("client"), slow_frames + 30);
 }
 
 // Per reset of the core, the state hash of each frame run after it (the last run counts).
