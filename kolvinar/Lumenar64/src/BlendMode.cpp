@@ -43,7 +43,7 @@ enum
 // What a blending draw leaves in the colour buffer's alpha, the memory's coverage
 // (gDPCoverageWrite's values): the alpha blends by factors of its own where the mode keeps the
 // coverage.
-u32 blendedCoverage = 0;
+u32 blendedCoverage = CoverageWriteNone;
 
 // An anti-aliased draw that blends keeps the memory's coverage as its mode says where the alpha's
 // own factors can: save keeps the memory's (0, 1), whatever the colour's factors; where those do
@@ -54,21 +54,23 @@ u32 blendedCoverage = 0;
 u32 blendedCoverageOf(BlendParam s, BlendParam d)
 {
     const OtherMode &om = gDP.otherMode;
-    if (om.cycleType >= G_CYC_COPY || om.AAEnable == 0)
+    if (!gDPCountsCoverage())
     {
-        return 0;
+        return CoverageWriteNone;
     }
     if (om.cvgDest == CvgSave)
     {
-        return 3;
+        return CoverageWriteKept;
     }
     const auto readsAlpha = [](BlendParam p)
     { return p == blend::SRC_ALPHA || p == blend::ONE_MINUS_SRC_ALPHA; };
     if (readsAlpha(s) || readsAlpha(d))
     {
-        return 0;
+        return CoverageWriteNone;
     }
-    return om.cvgDest == CvgZap || (om.cvgDest == CvgClamp && om.cvgXAlpha == 0) ? 1 : 0;
+    return om.cvgDest == CvgZap || (om.cvgDest == CvgClamp && om.cvgXAlpha == 0)
+               ? CoverageWriteFull
+               : CoverageWriteNone;
 }
 
 void setBlending(BlendParam s, BlendParam d)
@@ -76,11 +78,11 @@ void setBlending(BlendParam s, BlendParam d)
     drawBlends = true;
     gfxContext.enable(enable::BLEND, true);
     blendedCoverage = blendedCoverageOf(s, d);
-    if (blendedCoverage == 3)
+    if (blendedCoverage == CoverageWriteKept)
     {
         gfxContext.setBlending(s, d, blend::ZERO, blend::ONE);
     }
-    else if (blendedCoverage == 1)
+    else if (blendedCoverage == CoverageWriteFull)
     {
         const bool zap = gDP.otherMode.cvgDest == CvgZap;
         gfxContext.setBlending(s, d, blend::ONE, zap ? blend::ZERO : blend::ONE);
@@ -192,9 +194,9 @@ bool gDPBlendingReadsMemory()
 u32 gDPCoverageWrite()
 {
     const OtherMode &om = gDP.otherMode;
-    if (om.cycleType >= G_CYC_COPY || om.AAEnable == 0)
+    if (!gDPCountsCoverage())
     {
-        return 0;
+        return CoverageWriteNone;
     }
     if (drawBlends)
     {
@@ -202,9 +204,9 @@ u32 gDPCoverageWrite()
     }
     if (om.cvgDest == CvgClamp)
     {
-        return om.cvgXAlpha != 0 ? 2 : 1;
+        return om.cvgXAlpha != 0 ? CoverageWriteAlpha : CoverageWriteFull;
     }
-    return om.cvgDest == CvgZap ? 1 : 0;
+    return om.cvgDest == CvgZap ? CoverageWriteFull : CoverageWriteNone;
 }
 
 bool gDPDrawBlends()

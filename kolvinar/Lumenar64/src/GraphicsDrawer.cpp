@@ -919,10 +919,10 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
     else if (pDrawn != nullptr)
     {
         const u32 coverage = gDPCoverageWrite();
-        pDrawn->m_coverageKept = pDrawn->m_coverageKept && coverage != 0;
-        pDrawn->m_partialCoverage =
-            pDrawn->m_partialCoverage || coverage == 2 ||
-            (coverage == 1 && m_drawEdges && gDPCountsCoverage() && gDP.otherMode.cvgDest == 0);
+        pDrawn->m_coverageKept = pDrawn->m_coverageKept && coverage != CoverageWriteNone;
+        pDrawn->m_partialCoverage = pDrawn->m_partialCoverage || coverage == CoverageWriteAlpha ||
+                                    (coverage == CoverageWriteFull && m_drawEdges &&
+                                     gDPCountsCoverage() && gDP.otherMode.cvgDest == 0);
     }
 
     if (config.generalEmulation.enableFragmentDepthWrite == 0 || !isCurrentColorImageDepthImage() ||

@@ -259,12 +259,21 @@ bool gDPLegacyBlenderTable();
 // buffer, so that the program's colour is not what the pixel is written with.
 bool gDPBlendingReadsMemory();
 // What a one- or two-cycle draw writes into the colour buffer's alpha, which holds the pixel's
-// coverage as the RDP keeps it (the top three bits of a 32-bit pixel's alpha byte): 0 the
-// program's alpha as it is (copy and fill mode, a draw without anti-aliasing, a draw whose blend
-// cannot keep the coverage, and wrap and save without a blend), 1 full coverage, 2 the coverage
-// the alpha gives, less one, 3 the program's alpha where the alpha's blend factors keep the
-// memory's coverage (save). A blending draw's 1 is added to the memory's coverage (clamp) or
-// replaces it (zap) by the alpha's blend factors.
+// coverage as the RDP keeps it (the top three bits of a 32-bit pixel's alpha byte). The values are
+// the triangle programs' uCoverageWrite.
+enum CoverageWrite : u32
+{
+    // The program's alpha as it is (copy and fill mode, a draw without anti-aliasing, a draw whose
+    // blend cannot keep the coverage, and wrap and save without a blend).
+    CoverageWriteNone = 0,
+    // Full coverage, or the pixel's counted coverage less one; a blending draw's is added to the
+    // memory's coverage (clamp) or replaces it (zap) by the alpha's blend factors.
+    CoverageWriteFull = 1,
+    // The coverage the alpha gives, less one (cvg_x_alpha).
+    CoverageWriteAlpha = 2,
+    // The program's alpha where the alpha's blend factors keep the memory's coverage (save).
+    CoverageWriteKept = 3
+};
 u32 gDPCoverageWrite();
 // Whether the blend mode last set blends with the colour buffer.
 bool gDPDrawBlends();
