@@ -136,8 +136,9 @@ struct CombinerProgramBuilder::Parts
         vertexTexturedTriangle;
     TextPart fragmentHeader, globalsTex, globalsNotex, fragmentMain, fragmentMain2Cycle,
         fragmentMainEnd;
-    // Triangle programs: main opening with the edge coverage, and its functions.
-    TextPart fragmentMainEdges, fragmentMain2CycleEdges;
+    // Triangle programs: main opening with the edge coverage (in copy and fill modes by the reach
+    // rule), and its functions.
+    TextPart fragmentMainEdges, fragmentMain2CycleEdges, fragmentMainReachEdges;
     std::string edgeCornerFunctions, edgeReachFunctions, edgeCountedFunctions;
     std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp,
         alphaTest;
@@ -224,7 +225,9 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
     return s;
 }
 
-std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
+// edges: a triangle program with edge records, by the rule given.
+std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges,
+                     EdgeRule rule = EdgeRule::Corner)
 {
     std::string s = "void main() \n{\n";
     if (edges)
@@ -239,7 +242,7 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges)
     s += "  highp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
          "vShadeColorNoperspective;\n";
     if (edges)
-        s += edgeShadeColor() + edgePrimColor();
+        s += edgeShadeColor(rule) + edgePrimColor();
     // The combiner's sums are 9-bit: the RDP keeps a sum to the nearest step, modulo 512. As a
     // result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums) give 0; read back by
     // the next cycle, 384 up are negative as A, B or D and 256 up as C. WRAP9 takes the steps v
@@ -1341,6 +1344,7 @@ CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo &glinfo,
     const bool edges = hasEdgeCoverage(glinfo);
     p.fragmentMainEdges.set(mainText(glinfo, false, edges));
     p.fragmentMain2CycleEdges.set(mainText(glinfo, true, edges));
+    p.fragmentMainReachEdges.set(mainText(glinfo, false, edges, EdgeRule::Reach));
     if (edges)
     {
         p.edgeCornerFunctions = edgeFragmentFunctions(EdgeRule::Corner, glinfo.edgePlanes);
@@ -1465,7 +1469,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         if (planeTexCoords)
             out << edgeTextureFunctions(out.str().find("uniform lowp int uTextureFilterMode;") ==
                                         std::string::npos);
-        out << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
+        out << (C == 1   ? p.fragmentMain2CycleEdges.text()
+                : C >= 2 ? p.fragmentMainReachEdges.text()
+                         : p.fragmentMainEdges.text());
     }
     if (C < 2)
         out << p.fragmentBlendMux;

@@ -63,18 +63,13 @@ namespace
 // arithmetic wraps at 32 bits as the 9 bits of a shade's integer part that count do not.
 std::string edgePlaneFunction()
 {
-    // The branches on the sample count are the whole draw's; a software rasteriser computes both
-    // sides of a select, so they are branches rather than selects.
+    // One path for every sample count: at 1 the sample's fraction is 0 and adds nothing. (A
+    // software rasteriser runs both sides of a branch, even one on a uniform.)
     const std::string first = std::to_string(graphics::triangleEdges::MajorOnFirstQuarter);
     return "highp ivec4 edgePlaneAt(highp ivec4 start, highp ivec4 dx, highp ivec4 de, highp "
            "ivec4 dy)\n{\n"
            "  highp int n = uEdgeSamples;\n"
-           "  bool pow2 = (n & (n - 1)) == 0;\n"
-           "  highp ivec2 p = edgeSample;\n"
-           "  if (n > 1) {\n"
-           "    if (pow2) p >>= findLSB(n);\n"
-           "    else p = ivec2(edgeFloorDiv(edgeSample.x, n), edgeFloorDiv(edgeSample.y, n));\n"
-           "  }\n"
+           "  highp ivec2 p = edgeFloorDiv2(edgeSample, n);\n"
            "  highp int flags = vEdgeX.w;\n"
            "  bool first = (flags & " +
            first +
@@ -88,13 +83,8 @@ std::string edgePlaneFunction()
            "  highp ivec4 line = start + (p.y - (vEdgeY.x >> 2)) * de;\n"
            "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * ((dx >> 8) & ~1)) & ~0x3FF) +\n"
            "                  (p.x - (c >> 3)) * dx;\n"
-           "  if (n > 1) {\n"
-           "    highp ivec2 f = edgeSample - p * n;\n"
-           "    highp ivec4 sub = f.x * dx + f.y * dy;\n"
-           "    if (pow2) v += sub >> findLSB(n);\n"
-           "    else v += edgeFloorDiv4(sub, n);\n"
-           "  }\n"
-           "  return v;\n}\n"
+           "  highp ivec2 f = edgeSample - p * n;\n"
+           "  return v + edgeFloorDiv4(f.x * dx + f.y * dy, n);\n}\n"
            "highp ivec4 edgeShadeAt()\n{\n"
            "  return edgePlaneAt(vEdgeShade, vEdgeShadeDx, vEdgeShadeDe, vEdgeShadeDy);\n}\n";
 }
@@ -245,33 +235,31 @@ std::string edgeFragmentFunctions(EdgeRule rule, u32 planes)
         // The sample the pixel takes, in samples of the draw buffer (set by edgeCoverage).
         "highp ivec2 edgeSample;\n"
         // floor(a / n) for n from 1 to 8 without an integer division, which a software
-        // rasteriser does lane by lane: a float quotient, exact to one while |a| < 2^24, made
-        // exact by the remainder. Past that the quotient is more than 2^21 eighths, off any
-        // screen, and only its side counts; it is bounded so that its product with n fits. A
-        // power of two (the sample counts of whole scales 1, 2, 4 and 8) is a shift, as exact.
+        // rasteriser does lane by lane, and without a branch on n, whose both sides it would run:
+        // (a + 1/2) / n lies at least 1 / 2n from a whole number, and its product with the
+        // float reciprocal of n is within 2^-23 of it relatively, so its floor is exact while
+        // |a| < 2^21 (at a power of two, while |a| < 2^23). Past that the quotient is more than
+        // 2^18 eighths, off any screen, and only its side counts; it is bounded so that its
+        // product with n fits.
         "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
-        "  if ((n & (n - 1)) == 0) return a >> findLSB(n);\n"
-        "  highp int q = int(clamp(floor(float(a) / float(n)), -134217728.0, 134217728.0));\n"
-        "  highp int r = a - q * n;\n"
-        "  return q + (r >= n ? 1 : 0) - (r < 0 ? 1 : 0);\n}\n"
+        "  highp float q = floor((float(a) + 0.5) * (1.0 / float(n)));\n"
+        "  return int(clamp(q, -134217728.0, 134217728.0));\n}\n"
+        // The same of a sample's two coordinates.
+        "highp ivec2 edgeFloorDiv2(highp ivec2 a, highp int n)\n{\n"
+        "  return ivec2(floor((vec2(a) + 0.5) * (1.0 / float(n))));\n}\n"
+        // The same of each of four numbers of any size: a = 4096 h + l with l in 0-4095 and h
+        // within 2^19, h = q n + r with r in 0 .. n - 1, so floor(a / n) is 4096 q plus
+        // floor((4096 r + l) / n), both quotients taken as above. (An integer division of a
+        // vector is done lane by lane.)
+        "highp ivec4 edgeFloorDiv4(highp ivec4 a, highp int n)\n{\n"
+        "  highp float inv = 1.0 / float(n);\n"
+        "  highp ivec4 h = a >> 12;\n"
+        "  highp ivec4 q = ivec4(floor((vec4(h) + 0.5) * inv));\n"
+        "  highp ivec4 t = ((h - q * n) << 12) | (a & 4095);\n"
+        "  return (q << 12) + ivec4(floor((vec4(t) + 0.5) * inv));\n}\n"
         // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n, the lowest bit set
         // where a remainder is left (the RDP's sticky bit: an edge past a sample's eighth by any
         // fraction lies past the sample).
-        // The same of each of four numbers of any size, n not a power of two: a = 4096 h + l
-        // with l in 0-4095, h = q n + r with r in 0 .. n - 1, so floor(a / n) is 4096 q plus
-        // floor((4096 r + l) / n), both quotients taken of numbers below 2^20 as above. (An
-        // integer division of a vector is done lane by lane.)
-        "highp ivec4 edgeFloorDiv4(highp ivec4 a, highp int n)\n{\n"
-        "  highp vec4 fn = vec4(float(n));\n"
-        "  highp ivec4 h = a >> 12;\n"
-        "  highp ivec4 q = ivec4(floor(vec4(h) / fn));\n"
-        "  highp ivec4 r = h - q * n;\n"
-        "  q += ivec4(greaterThanEqual(r, ivec4(n))) - ivec4(lessThan(r, ivec4(0)));\n"
-        "  highp ivec4 t = ((h - q * n) << 12) | (a & 4095);\n"
-        "  highp ivec4 u = ivec4(floor(vec4(t) / fn));\n"
-        "  highp ivec4 e = t - u * n;\n"
-        "  u += ivec4(greaterThanEqual(e, ivec4(n))) - ivec4(lessThan(e, ivec4(0)));\n"
-        "  return (q << 12) + u;\n}\n"
         "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
         "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
         "  highp int b = (x & 8191) * n + m * (d & 8191);\n"
@@ -298,7 +286,7 @@ std::string edgeFragmentFunctions(EdgeRule rule, u32 planes)
         // corner rule at its own sample, and takes the coverage of the N64 pixel it lies in (at
         // least 1).
         return s + "  highp ivec2 p = s;\n  if (n > 1) {\n" + kCornerTest +
-               "    p = ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n  }\n"
+               "    p = edgeFloorDiv2(s, n);\n  }\n"
                "  edgeCvg = edgeCoverageCount(p, leftMajor);\n"
                "  if (edgeCvg == 0) {\n    if (n == 1) discard;\n    edgeCvg = 1;\n  }\n"
                "  return -1;\n}\n";
@@ -307,7 +295,7 @@ std::string edgeFragmentFunctions(EdgeRule rule, u32 planes)
         return s + kCornerTest + "  return -1;\n}\n";
     // Every pixel from the left edge's to the right edge's that one of the line's quarter lines
     // reaches, on the line's quarter lines within the triangle.
-    return s + "  highp ivec2 p = ivec2(edgeFloorDiv(s.x, n), edgeFloorDiv(s.y, n));\n"
+    return s + "  highp ivec2 p = edgeFloorDiv2(s, n);\n"
                "  highp int lo = 32768, hi = -32768;\n"
                "  for (int q = 0; q < 4; ++q) {\n"
                "    highp int k = 4 * p.y + q;\n"
@@ -352,10 +340,22 @@ std::string edgePrimColor()
            "#define uPrimColor recordPrimColor\n";
 }
 
-// In fill mode (the reach rule) edgeColumn is the pixel's column, which picks its fill pixel;
-// otherwise the shade is taken as the RDP takes it at a pixel.
-std::string edgeShadeColor()
+// The shade's integer part as a 9-bit number: 256 to 383 saturate, 384 to 511 give 0. By the
+// corner rule (with or without the coverage count) the shade is taken as the RDP steps it from the
+// record's shade planes; a record of a triangle without shade has zero planes, as its vertices
+// carry a zero shade, so the programs take the planes of every record (a software rasteriser
+// would compute the vertices' shade too where the program chose between them). In fill and copy
+// modes (the reach rule) records carry no planes: the shade is the vertices' (of an interpolated
+// shade, a 512th of a level more keeps a value on a level from falling below it), and in fill
+// mode edgeColumn, the pixel's column, picks its fill pixel.
+std::string edgeShadeColor(EdgeRule rule)
 {
+    const std::string integerPart =
+        "      shadeColor = min(level, 255.0) * (1.0 - step(384.0, level)) / 255.0;\n";
+    if (rule != EdgeRule::Reach)
+        return "  if (uEdgeSamples != 0 && vEdgeX.w != 0) {\n"
+               "      highp vec4 level = vec4((edgeShadeAt() >> 16) & 511);\n" +
+               integerPart + "  }\n";
     return "  if (uEdgeSamples != 0 && vEdgeX.w != 0) {\n"
            "    highp int fp = vEdgeSlope.w;\n"
            "    highp int flags = vEdgeX.w;\n"
@@ -366,17 +366,8 @@ std::string edgeShadeColor()
            "float((fp >> 1) & 31),\n"
            "                        float(fp & 1) * 31.0) / 31.0;\n"
            "    else {\n"
-           // The shade's integer part as a 9-bit number (of an interpolated shade, a 512th of a
-           // level more keeps a value on a level from falling below it): 256 to 383 saturate,
-           // 384 to 511 give 0.
-           "      highp vec4 level;\n"
-           "      if ((flags & " +
-           std::to_string(graphics::triangleEdges::ShadePlanes) +
-           ") != 0) level = vec4((edgeShadeAt() >> 16) & 511);\n"
-           "      else level = mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n"
-           "      shadeColor = min(level, 255.0) * (1.0 - step(384.0, level)) / 255.0;\n"
-           "    }\n"
-           "  }\n";
+           "      highp vec4 level = mod(floor(vec4(shadeColor) * 255.0 + 1.0 / 512.0), 512.0);\n" +
+           integerPart + "    }\n  }\n";
 }
 
 namespace

@@ -35,10 +35,12 @@ enum class EdgeRule
 // draw's plane records: edgeReadPlanes() sets edgeStwz and edgeDepth, and EDGE_DEPTH(z) is the
 // depth the program writes in place of the primitives' z.
 std::string edgeFragmentFunctions(EdgeRule rule, u32 planes);
-// The first statement of main, and the line after shadeColor is set that gives it the fill pixel
-// of odd columns and keeps it within 0-1 (the planes are interpolated unclamped).
+// The first statement of main, and the lines after shadeColor is set that take it as the rule's
+// programs do: from the record's shade planes by the corner rule, and by the reach rule the fill
+// pixel of odd columns or the vertices' shade kept within 0-1 (the planes are interpolated
+// unclamped).
 std::string edgeCoverageCall(u32 planes);
-std::string edgeShadeColor();
+std::string edgeShadeColor(EdgeRule rule);
 // The lines after that which make the combiner read the primitive colour of a record that holds
 // one (PrimInRecord) in place of the uniform.
 std::string edgePrimColor();
