@@ -157,7 +157,6 @@ void BufferedDrawer::_makeRects(u32 size)
 
 void BufferedDrawer::_makeTriangles(u32 vboSize, u32 eboSize)
 {
-    FunctionWrapper::wrBindVertexArray(0);
     if (m_trisBuffers.vao != 0)
         FunctionWrapper::wrDeleteVertexArrays(1, &m_trisBuffers.vao);
     _deleteBuffer(m_trisBuffers.vbo);
@@ -181,22 +180,17 @@ void BufferedDrawer::_makeTriangles(u32 vboSize, u32 eboSize)
                                            sizeof(Vertex), offsetPointer(offsetof(Vertex, modify)));
 }
 
-// Screen-space triangles with edge records: the same attributes and the record's integer vectors,
-// drawn by index (the element buffer is the vertex array's).
-void BufferedDrawer::_makeEdgeTriangles(u32 vboSize, u32 eboSize)
+// Screen-space triangles with edge records: the same attributes and the record's three integer
+// vectors.
+void BufferedDrawer::_makeEdgeTriangles(u32 size)
 {
-    // An element buffer's binding belongs to the bound vertex array: the other kinds' arrays keep
-    // theirs while these buffers go.
-    FunctionWrapper::wrBindVertexArray(0);
     if (m_edgeTrisBuffers.vao != 0)
         FunctionWrapper::wrDeleteVertexArrays(1, &m_edgeTrisBuffers.vao);
     _deleteBuffer(m_edgeTrisBuffers.vbo);
-    _deleteBuffer(m_edgeTrisBuffers.ebo);
     FunctionWrapper::wrGenVertexArrays(1, &m_edgeTrisBuffers.vao);
     FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
     m_type = BuffersType::edgeTriangles;
-    _initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER, vboSize);
-    _initBuffer(m_edgeTrisBuffers.ebo, GL_ELEMENT_ARRAY_BUFFER, eboSize);
+    _initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER, size);
     for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord,
                       triangleAttrib::modify})
         FunctionWrapper::wrEnableVertexAttribArray(index);
@@ -227,7 +221,7 @@ BufferedDrawer::~BufferedDrawer()
     m_bindBuffer->bind(graphics::Parameter(GL_ARRAY_BUFFER), graphics::ObjectHandle::null);
     m_bindBuffer->bind(graphics::Parameter(GL_ELEMENT_ARRAY_BUFFER), graphics::ObjectHandle::null);
     for (Buffer *buffer : {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo,
-                           &m_edgeTrisBuffers.vbo, &m_edgeTrisBuffers.ebo, &m_planesBuffer})
+                           &m_edgeTrisBuffers.vbo, &m_planesBuffer})
         _deleteBuffer(*buffer);
     FunctionWrapper::wrBindVertexArray(0);
     for (GLuint *vao : {&m_rectsBuffers.vao, &m_trisBuffers.vao, &m_edgeTrisBuffers.vao})
@@ -262,15 +256,10 @@ void BufferedDrawer::_bindTriangles(u32 vboBytes, u32 eboBytes)
     }
 }
 
-void BufferedDrawer::_bindEdgeTriangles(u32 vboBytes, u32 eboBytes)
+void BufferedDrawer::_bindEdgeTriangles(u32 dataSize)
 {
-    const u32 vboSize = _sizeFor(m_edgeTrisBuffers.vbo, vboBytes);
-    const u32 eboSize = eboBytes != 0 || m_edgeTrisBuffers.ebo.handle == 0
-                            ? _sizeFor(m_edgeTrisBuffers.ebo, eboBytes)
-                            : 0;
-    if (vboSize != 0 || eboSize != 0 || m_edgeTrisBuffers.vao == 0)
-        _makeEdgeTriangles(std::max(vboSize, m_edgeTrisBuffers.vbo.size),
-                           std::max(eboSize, m_edgeTrisBuffers.ebo.size));
+    if (const u32 size = _sizeFor(m_edgeTrisBuffers.vbo, dataSize); size != 0)
+        _makeEdgeTriangles(size);
     else if (m_type != BuffersType::edgeTriangles)
     {
         FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
@@ -395,7 +384,20 @@ void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParamete
         return;
     if (params.edges != nullptr && params.elements == nullptr)
     {
-        _drawEdgeTriangles(params);
+        _bindEdgeTriangles(params.verticesCount * u32(sizeof(EdgeVertex)));
+        _convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
+        if (m_edgeVertices.size() < params.verticesCount)
+            m_edgeVertices.resize(params.verticesCount);
+        for (u32 i = 0; i < params.verticesCount; ++i)
+            m_edgeVertices[i] = EdgeVertex{m_vertices[i], params.edges[i]};
+        Buffer &vbo = m_edgeTrisBuffers.vbo;
+        _updateBuffer(vbo, params.verticesCount, params.verticesCount * sizeof(EdgeVertex),
+                      m_edgeVertices.data());
+        _bindPlanes(params.planes, params.planesCount);
+        if (isHWLightingAllowed())
+            FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights,
+                                              float(params.vertices[0].HWLight));
+        _drawEdgeArrays(params, vbo.pos - GLint(params.verticesCount));
         return;
     }
     _bindTriangles(params.verticesCount * u32(sizeof(Vertex)),
@@ -474,100 +476,21 @@ void BufferedDrawer::_drawArrays(const graphics::Context::DrawTriangleParameters
 // Mesa's software rasteriser takes a whole draw through its clipping pipeline when one of its
 // vertices needs clipping (a band reaching past the buffer), and that pipeline marks every vertex
 // of the draw anew each time it hands the rasteriser a few triangles, so such a draw costs the
-// square of its vertex count. The triangles of a draw with edge records go in pieces of at most
-// kEdgePiece vertices (as the renderer gave them), in their order: only a piece holding such a
-// vertex takes the pipeline, each at a bounded cost. The renderer gives a band's quad as the two
-// triangles a, b, c and b, e, c: such a pair goes to the buffer as its four vertices and is drawn
-// by index (the same triangles, with a third fewer vertices to copy and to run the vertex program
-// on); other vertices go as they are.
-void BufferedDrawer::_drawEdgeTriangles(const graphics::Context::DrawTriangleParameters &params)
+// square of its vertex count. The triangles of a draw with edge records go in pieces, in their
+// order: only a piece holding such a vertex takes the pipeline, each at a bounded cost.
+void BufferedDrawer::_drawEdgeArrays(const graphics::Context::DrawTriangleParameters &params,
+                                     GLint base)
 {
-    const u32 count = params.verticesCount;
-    _convertFromSPVertex(params.flatColors, count, params.vertices);
-    if (m_edgeVertices.size() < count)
-        m_edgeVertices.resize(count);
-    const bool indexed = params.mode == graphics::drawmode::TRIANGLES &&
-                         config.frameBufferEmulation.N64DepthCompare != Config::dcCompatible;
-    if (!indexed)
+    constexpr u32 kPiece = 64 * 6;
+    if (params.mode != graphics::drawmode::TRIANGLES ||
+        config.frameBufferEmulation.N64DepthCompare == Config::dcCompatible)
     {
-        _bindEdgeTriangles(count * u32(sizeof(EdgeVertex)), 0);
-        for (u32 i = 0; i < count; ++i)
-            m_edgeVertices[i] = EdgeVertex{m_vertices[i], params.edges[i]};
-        Buffer &vbo = m_edgeTrisBuffers.vbo;
-        _updateBuffer(vbo, count, count * u32(sizeof(EdgeVertex)), m_edgeVertices.data());
-        _bindPlanes(params.planes, params.planesCount);
-        _setNumLights(params);
-        _drawArrays(params, vbo.pos - GLint(count));
+        _drawArrays(params, base);
         return;
     }
-    // The vertices kept, the indices (from each piece's first vertex) and each piece's first
-    // vertex and index.
-    if (m_edgeIndices.size() < count)
-        m_edgeIndices.resize(count);
-    m_edgePieces.clear();
-    u32 kept = 0;
-    for (u32 first = 0; first < count; first += kEdgePiece)
-    {
-        const u32 end = std::min(first + kEdgePiece, count);
-        m_edgePieces.push_back({kept, first});
-        const u32 base = kept;
-        u32 i = first;
-        for (; i + 6 <= end; i += 6)
-        {
-            EdgeVertex *out = &m_edgeVertices[kept];
-            for (u32 k = 0; k < 6; ++k)
-                out[k] = EdgeVertex{m_vertices[i + k], params.edges[i + k]};
-            u16 *index = &m_edgeIndices[i];
-            const u16 at = u16(kept - base);
-            if (std::memcmp(&out[3], &out[1], sizeof(EdgeVertex)) == 0 &&
-                std::memcmp(&out[5], &out[2], sizeof(EdgeVertex)) == 0)
-            {
-                out[3] = out[4];
-                const u16 quad[6] = {0, 1, 2, 1, 3, 2};
-                for (u32 k = 0; k < 6; ++k)
-                    index[k] = u16(at + quad[k]);
-                kept += 4;
-            }
-            else
-            {
-                for (u32 k = 0; k < 6; ++k)
-                    index[k] = u16(at + k);
-                kept += 6;
-            }
-        }
-        for (; i < end; ++i)
-        {
-            m_edgeVertices[kept] = EdgeVertex{m_vertices[i], params.edges[i]};
-            m_edgeIndices[i] = u16(kept - base);
-            ++kept;
-        }
-    }
-    _bindEdgeTriangles(kept * u32(sizeof(EdgeVertex)), count * u32(sizeof(u16)));
-    Buffer &vbo = m_edgeTrisBuffers.vbo;
-    Buffer &ebo = m_edgeTrisBuffers.ebo;
-    _updateBuffer(vbo, kept, kept * u32(sizeof(EdgeVertex)), m_edgeVertices.data());
-    _updateBuffer(ebo, count, count * u32(sizeof(u16)), m_edgeIndices.data());
-    _bindPlanes(params.planes, params.planesCount);
-    _setNumLights(params);
-    const GLint base = vbo.pos - GLint(kept);
-    const size_t indexBase = size_t(ebo.pos - GLint(count));
-    for (size_t p = 0; p < m_edgePieces.size(); ++p)
-    {
-        const EdgePiece &piece = m_edgePieces[p];
-        const bool last = p + 1 == m_edgePieces.size();
-        const u32 vertices = (last ? kept : m_edgePieces[p + 1].vertex) - piece.vertex;
-        const u32 indices = (last ? count : m_edgePieces[p + 1].index) - piece.index;
-        FunctionWrapper::wrDrawRangeElementsBaseVertex(
-            GL_TRIANGLES, 0, vertices - 1, GLsizei(indices), GL_UNSIGNED_SHORT,
-            offsetPointer((indexBase + piece.index) * sizeof(u16)), base + GLint(piece.vertex));
-    }
-}
-
-void BufferedDrawer::_setNumLights(const graphics::Context::DrawTriangleParameters &params)
-{
-    if (isHWLightingAllowed())
-        FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights,
-                                          float(params.vertices[0].HWLight));
+    for (u32 first = 0; first < params.verticesCount; first += kPiece)
+        FunctionWrapper::wrDrawArrays(GL_TRIANGLES, base + GLint(first),
+                                      GLsizei(std::min(kPiece, params.verticesCount - first)));
 }
 
 void BufferedDrawer::drawRects(const graphics::Context::DrawRectParameters &params)

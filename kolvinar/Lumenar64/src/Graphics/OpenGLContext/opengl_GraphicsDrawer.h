@@ -80,7 +80,7 @@ private:
     u32 _sizeFor(const Buffer &buffer, u32 dataSize);
     void _makeRects(u32 size);
     void _makeTriangles(u32 vboSize, u32 eboSize);
-    void _makeEdgeTriangles(u32 vboSize, u32 eboSize);
+    void _makeEdgeTriangles(u32 size);
     // Writes dataSize bytes at the ring's position, where span bytes (at least dataSize) from the
     // write's start must lie within the buffer.
     void _updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data, u32 span = 0);
@@ -88,11 +88,10 @@ private:
     void _enterRegions(Buffer &buffer, GLintptr from, GLintptr to);
     void _bindRects(u32 dataSize);
     void _bindTriangles(u32 vboBytes, u32 eboBytes);
-    void _bindEdgeTriangles(u32 vboBytes, u32 eboBytes);
+    void _bindEdgeTriangles(u32 dataSize);
     void _convertFromSPVertex(bool flatColors, u32 count, const SPVertex *data);
     void _drawArrays(const graphics::Context::DrawTriangleParameters &params, GLint base);
-    void _drawEdgeTriangles(const graphics::Context::DrawTriangleParameters &params);
-    void _setNumLights(const graphics::Context::DrawTriangleParameters &params);
+    void _drawEdgeArrays(const graphics::Context::DrawTriangleParameters &params, GLint base);
 
     const GLInfo &m_glInfo;
     CachedVertexAttribArray *m_cachedAttribArray;
@@ -112,22 +111,12 @@ private:
     {
         GLuint vao = 0;
         Buffer vbo;
-        Buffer ebo;
     } m_edgeTrisBuffers;
     // The draws' plane records, each draw's from a start the uniform buffer alignment allows.
     Buffer m_planesBuffer;
     BuffersType m_type = BuffersType::none;
     std::vector<Vertex> m_vertices;
     std::vector<EdgeVertex> m_edgeVertices;
-    // A draw with edge records goes in pieces of at most this many of the renderer's vertices.
-    static constexpr u32 kEdgePiece = 64 * 6;
-    struct EdgePiece
-    {
-        u32 vertex; // the piece's first vertex kept in the buffer
-        u32 index;  // and its first index (the renderer's vertex it starts at)
-    };
-    std::vector<u16> m_edgeIndices;
-    std::vector<EdgePiece> m_edgePieces;
     std::unordered_map<u64, u32> m_rectBufferOffsets;
 };
 
