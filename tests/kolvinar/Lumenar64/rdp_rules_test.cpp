@@ -254,6 +254,36 @@ struct TriangleCase
     std::function<Span(s32 y)> span;
 };
 
+// At n samples a pixel, n not a power of two, sample row y lies on quarter line 4 y / n and the
+// samples at columns x / n, which the edges' eighths do not hold exactly: each edge is taken to the
+// eighth below its x there, its lowest bit set where a fraction is left (the sticky bit), and the
+// span runs from the first sample at or right of the left edge's eighth to the first at or right
+// of the right one's.
+Span cornerSpanInEighths(const Triangle &t, s32 y, s64 n)
+{
+    const auto q = [](double v) { return static_cast<s64>(std::lround(v * 4.0)); };
+    const auto x = [](double v) { return static_cast<s64>(fixed16(v)) & ~1; };
+    const auto d = [](double v) { return (static_cast<s64>(fixed16(v)) >> 2) & ~1; };
+    const s64 yh = q(t.yh), ym = q(t.ym), yl = q(t.yl), start = yh & ~3, k = 4 * y;
+    if (k < yh * n || k >= yl * n)
+    {
+        return {0, 0};
+    }
+    // x + (k / n - y0) d in eighths, n times over.
+    const auto eighths = [&](double ex, double slope, s64 y0)
+    {
+        const s64 v = x(ex) * n + (k - n * y0) * d(slope);
+        const s64 unit = 8192 * n;
+        const s64 e = v >= 0 ? v / unit : -((-v + unit - 1) / unit);
+        return e | (v != e * unit ? 1 : 0);
+    };
+    const s64 major = eighths(t.h.x, t.h.slope, start);
+    const s64 minor = k < ym * n ? eighths(t.m.x, t.m.slope, start) : eighths(t.l.x, t.l.slope, ym);
+    const s64 left = t.leftMajor ? major : minor, right = t.leftMajor ? minor : major;
+    const auto column = [&](s64 e) { return static_cast<s32>((e * n + 7) >> 3); };
+    return {column(left), column(right)};
+}
+
 // The span the corner rule gives on line y, from the edges' exact x (16.16, bit 0 clear): the
 // pixels whose upper-left corner lies on the line's first quarter line within the triangle, at or
 // right of the left edge and left of the right one.
@@ -266,6 +296,10 @@ Span cornerSpan(const Triangle &t, s32 y, s64 samples = 1)
     const auto x = [](double v) { return static_cast<s64>(fixed16(v)) & ~1; };
     const auto d = [](double v) { return (static_cast<s64>(fixed16(v)) >> 2) & ~1; };
     const s64 yh = q(t.yh), ym = q(t.ym), yl = q(t.yl), start = yh & ~3, k = 4 * y / samples;
+    if ((samples & (samples - 1)) != 0)
+    {
+        return cornerSpanInEighths(t, y, samples);
+    }
     if (k < yh || k >= yl)
     {
         return {0, 0};
@@ -677,7 +711,11 @@ TEST_F(DepthPairs, CompareTheFixedPointDepth)
 class RdpRulesAtTwiceTheResolution : public RdpRules
 {
 protected:
-    RdpRulesAtTwiceTheResolution() : RdpRules(640, 480) {}
+    explicit RdpRulesAtTwiceTheResolution(unsigned n = 2) : RdpRules(320 * n, 240 * n) {}
+
+    // Each of kHuggedTriangles over the cleared picture at n samples a pixel, every screen pixel
+    // around it against the samples the RDP's corner rule covers.
+    void expectHuggedTriangles(s32 n);
 };
 
 TEST_F(RdpRulesAtTwiceTheResolution, TriangleEdgesFollowTheScreensRows)
@@ -707,9 +745,8 @@ const Triangle kHuggedTriangles[] = {
     {true, 80.5, 80.75, 81.5, {70.2, -40.0}, {70.2, 60.0}, {85.2, -20.0}},
 };
 
-TEST_F(RdpRulesAtTwiceTheResolution, TrianglesWithoutPlanesCoverTheSamplesTheRdpDraws)
+void RdpRulesAtTwiceTheResolution::expectHuggedTriangles(s32 n)
 {
-    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
     for (const Triangle &t : kHuggedTriangles)
     {
         SCOPED_TRACE(testing::Message() << "triangle from line " << t.yh << " to " << t.yl);
@@ -719,14 +756,34 @@ TEST_F(RdpRulesAtTwiceTheResolution, TrianglesWithoutPlanesCoverTheSamplesTheRdp
                       {0xFA000000u, 0xFFFF00FFu}});
         append(list, fillTriangle(t));
         draw(list);
-        const s32 yTop = 2 * static_cast<s32>(t.yh) - 4, yBottom = 2 * static_cast<s32>(t.yl) + 4;
-        expectPicture(Screen(640, 480), 20, yTop, 400, yBottom,
+        const s32 yTop = n * static_cast<s32>(t.yh) - 2 * n,
+                  yBottom = n * static_cast<s32>(t.yl) + 2 * n;
+        expectPicture(Screen(320 * n, 240 * n), 10 * n, yTop, 200 * n, yBottom,
                       [&](s32 x, s32 y)
                       {
-                          const Span span = cornerSpan(t, y, 2);
+                          const Span span = cornerSpan(t, y, n);
                           return x >= span.x0 && x < span.x1 ? 0xFFFF00u : 0u;
                       });
     }
+}
+
+TEST_F(RdpRulesAtTwiceTheResolution, TrianglesWithoutPlanesCoverTheSamplesTheRdpDraws)
+{
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    expectHuggedTriangles(2);
+}
+
+// Three samples a pixel, a count that is not a power of two: the edge walk divides by it exactly.
+class RdpRulesAtThreeTimesTheResolution : public RdpRulesAtTwiceTheResolution
+{
+protected:
+    RdpRulesAtThreeTimesTheResolution() : RdpRulesAtTwiceTheResolution(3) {}
+};
+
+TEST_F(RdpRulesAtThreeTimesTheResolution, TrianglesWithoutPlanesCoverTheSamplesTheRdpDraws)
+{
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 3.0f);
+    expectHuggedTriangles(3);
 }
 
 // YUV textures: each pair of 16-bit texels holds U, Y0, V, Y1. The RDP's texture filter either
@@ -2235,6 +2292,22 @@ TEST_P(GouraudTrianglesAtTwiceTheResolution, ShowTheShadeOfEachSample)
 
 INSTANTIATE_TEST_SUITE_P(Rules, GouraudTrianglesAtTwiceTheResolution, ::testing::ValuesIn(kGouraud),
                          harness::caseName<GouraudCase>);
+
+// At three samples a pixel the planes' steps between a pixel's samples are divided by 3 exactly.
+class GouraudTrianglesAtThreeTimesTheResolution : public GouraudTriangles
+{
+protected:
+    GouraudTrianglesAtThreeTimesTheResolution() : GouraudTriangles(960, 720) {}
+};
+
+TEST_P(GouraudTrianglesAtThreeTimesTheResolution, ShowTheShadeOfEachSample)
+{
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 3.0f);
+    expectShade(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, GouraudTrianglesAtThreeTimesTheResolution,
+                         ::testing::ValuesIn(kGouraud), harness::caseName<GouraudCase>);
 
 // A palette load writes entry k of the image (from its first column, uls) into all four 16-bit
 // halves of TMEM word tmem + k; from the upper half, the words wrap at the end of TMEM to the
