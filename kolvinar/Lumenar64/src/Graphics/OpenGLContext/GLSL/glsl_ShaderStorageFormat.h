@@ -31,9 +31,11 @@ namespace storage
 // 0x3A: anti-aliased triangles' programs count each pixel's coverage (a key kind of their own).
 // 0x3B: anti-aliased triangles that blend in clamp mode write the pixel's whole coverage.
 // 0x3C: the planes' sample steps are divided without an integer division.
-// 0x3D: the edge walk and the planes divide by the sample count in one way for every count.
-// 0x3E: triangles take their shade from the record's planes by the corner rule, from the vertices
-// by the reach rule.
+// 0x3D: anti-aliased triangles whose blend the alpha's factors cannot keep read the colour buffer's
+// pixel, blend and write the memory's coverage (a key kind of their own).
+// 0x3E: the edge walk and the planes divide by the sample count in one way for every count, and
+// triangles take their shade from the record's planes by the corner rule, from the vertices by
+// the reach rule.
 constexpr u32 kShadersFormatVersion = 0x3E;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
