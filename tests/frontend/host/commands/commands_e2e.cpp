@@ -67,10 +67,9 @@ protected:
         EXPECT_GE(at, 0) << "still running";
         return at;
     }
-    // Frame advance acts on a press: a pass of the run loop without the key must come between
-    // two presses, or the second reads as the first still held. Under a heavily loaded machine
-    // a pass can still see both, so a press that brought no frame is made again; one that
-    // brought more than one frame is a failure.
+    // Frame advance acts on a press, and the command interface keeps each request a press of its
+    // own: a hotkey asked for in two polls in a row is released in the second and pressed in a
+    // later one. One request brings exactly one frame, however the app's passes fall.
     void advance(Client &c, int frames)
     {
         for (int i = 0; i < frames; i++)
@@ -79,18 +78,12 @@ protected:
             EXPECT_TRUE(press_until(c, "FRAMEADVANCE", next)) << "frame " << next;
         }
     }
-    // Presses a key through the command interface until the frame counter reads `frame`, and
-    // checks that it stays there.
+    // Presses a key through the command interface once, waits until the frame counter reads
+    // `frame`, and checks that it stays there.
     bool press_until(Client &c, const char *key, long frame)
     {
-        bool reached = false;
-        for (int attempt = 0; attempt < 5 && !reached; attempt++)
-        {
-            c.sync(1);
-            c.send(key);
-            reached = c.wait_frame(frame, std::chrono::seconds(3));
-        }
-        return reached && c.steady_frame_counter() == frame;
+        c.send(key);
+        return c.wait_frame(frame) && c.steady_frame_counter() == frame;
     }
     std::string dir;
 };
@@ -115,11 +108,11 @@ TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 
     c.send("FRAMEADVANCE\nSAVE_STATE");
     ASSERT_TRUE(c.wait_frame(at + 1));
-    EXPECT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }));
     advance(c, 2);
     ASSERT_EQ(c.frame_counter(), at + 3);
     c.send("FRAMEADVANCE\nLOAD_STATE");
-    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }));
     EXPECT_EQ(c.steady_frame_counter(), at);
 }
 
@@ -129,11 +122,11 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
     Client c(app.port());
     ASSERT_TRUE(c.wait_ready());
     c.send("SAVE_STATE");
-    ASSERT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
+    ASSERT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }));
     c.send("LOAD_STATE");
     // Two frames later the command's pass of the run loop is over.
     long f = c.frame_counter();
-    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() >= f + 2; }, 10s));
+    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() >= f + 2; }));
     EXPECT_EQ(unserialize_count(c), 0);
 
     // A write to core memory through the command interface ends hardcore mode: the byte lands,
@@ -141,7 +134,7 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
     c.send("WRITE_CORE_RAM 10000 5A");
     EXPECT_EQ(c.ask("READ_CORE_RAM 10000 1"), "READ_CORE_RAM 10000 5A\n");
     c.send("LOAD_STATE");
-    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }));
     std::ifstream log(dir + "/log.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Achievements hardcore mode disabled by WRITE_CORE_RAM"),
