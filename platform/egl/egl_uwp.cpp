@@ -1,5 +1,6 @@
 // The platform-display request of the window's GL context driver, mapped onto Mesa's EGL.
 #include <egl/egl_uwp.h>
+#include <egl/given_cpus.h>
 
 #include <EGL/eglext.h>
 
@@ -63,6 +64,8 @@ void note_libraries(void)
         return;
     libraries_noted = true;
     dl_iterate_phdr(note_library, &libraries_before_egl);
+    // Before the driver loads and pins its thread anywhere.
+    (void)given_cpus();
 }
 
 void pin_egl_libraries(void)
