@@ -36,6 +36,7 @@ bool drawBlends = false;
 enum
 {
     CvgClamp = 0,
+    CvgWrap = 1,
     CvgZap = 2,
     CvgSave = 3
 };
@@ -235,6 +236,120 @@ bool GraphicsDrawer::_setUnsupportedBlendMode() const
     return false;
 }
 
+namespace
+{
+
+// The context's factors for the last cycle's blender selectors, the memory colour's term taken by
+// the fixed-function blend (the HACK_BLAST exception aside, which _setBlendMode decides itself).
+struct BlendFactors
+{
+    bool blends = false;
+    BlendParam src = blend::ONE, dst = blend::ZERO;
+    bool fog = false; // dst is the fog colour's alpha, set as the blend colour
+};
+
+BlendFactors blendFactorsOf(const OtherMode &om)
+{
+    const bool twoCycle = om.cycleType == G_CYC_2CYCLE;
+    const u32 P = twoCycle ? om.c2_m1a : om.c1_m1a;
+    const u32 A = twoCycle ? om.c2_m1b : om.c1_m1b;
+    const u32 M = twoCycle ? om.c2_m2a : om.c1_m2a;
+    const u32 B = twoCycle ? om.c2_m2b : om.c1_m2b;
+    BlendFactors f;
+    if (om.forceBlender == 0)
+    {
+        if (P == SelMemory)
+        {
+            f = {true, blend::ZERO, blend::ONE};
+        }
+        return f;
+    }
+    f.blends = true;
+    if (P == SelMemory && M == SelMemory)
+    {
+        f.src = blend::ZERO;
+        f.dst = blend::ONE;
+        return f;
+    }
+    if (M != SelMemory)
+    {
+        f.src = (M == SelPixel && B == BMemoryAlpha) ? blend::DST_ALPHA : blend::ONE;
+        if (P != SelMemory)
+        {
+            f.dst = blend::ZERO;
+        }
+        else if (A == AFog)
+        {
+            f.dst = blend::CONSTANT_ALPHA;
+            f.fog = true;
+        }
+        else
+        {
+            f.dst = A == AZero ? blend::ZERO : blend::SRC_ALPHA;
+        }
+        return f;
+    }
+    // M is memory, P is not.
+    f.src = blend::ONE;
+    switch (B)
+    {
+        case BOne:
+            f.dst = blend::ONE;
+            break;
+        case BZero:
+            f.dst = blend::ZERO;
+            break;
+        case BMemoryAlpha:
+            f.dst = blend::DST_ALPHA;
+            break;
+        default:
+            if (A == AFog)
+            {
+                f.dst = blend::ONE_MINUS_CONSTANT_ALPHA;
+                f.fog = true;
+            }
+            else
+            {
+                f.dst = A == AZero ? blend::ONE : blend::ONE_MINUS_SRC_ALPHA;
+            }
+            break;
+    }
+    return f;
+}
+
+} // namespace
+
+bool gDPCoverageFetched()
+{
+    const OtherMode &om = gDP.otherMode;
+    if (!Context::FramebufferFetch || config.video.multisampling != 0 || !gDPCountsCoverage() ||
+        gDPLegacyBlenderTable())
+    {
+        return false;
+    }
+    const u32 selectors = om.l >> 16;
+    if (om.cycleType == G_CYC_2CYCLE &&
+        (selectors == 0x0040 || selectors == 0x0050 ||
+         (selectors == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0)))
+    {
+        return false;
+    }
+    if (om.forceBlender == 0 && (config.generalEmulation.hacks & HACK_BLAST) != 0)
+    {
+        return false;
+    }
+    const BlendFactors f = blendFactorsOf(om);
+    if (!f.blends)
+    {
+        return om.cvgDest == CvgWrap || om.cvgDest == CvgSave;
+    }
+    const auto readsAlpha = [](BlendParam p)
+    { return p == blend::SRC_ALPHA || p == blend::ONE_MINUS_SRC_ALPHA; };
+    const bool byAlpha = readsAlpha(f.src) || readsAlpha(f.dst);
+    return om.cvgDest == CvgWrap || (byAlpha && om.cvgDest != CvgSave) ||
+           (om.cvgDest == CvgClamp && om.cvgXAlpha != 0);
+}
+
 void GraphicsDrawer::_setBlendMode() const
 {
     const OtherMode &om = gDP.otherMode;
@@ -243,92 +358,23 @@ void GraphicsDrawer::_setBlendMode() const
         disableBlending();
         return;
     }
-    const bool twoCycle = om.cycleType == G_CYC_2CYCLE;
-    const u32 P = twoCycle ? om.c2_m1a : om.c1_m1a;
-    const u32 A = twoCycle ? om.c2_m1b : om.c1_m1b;
-    const u32 M = twoCycle ? om.c2_m2a : om.c1_m2a;
-    const u32 B = twoCycle ? om.c2_m2b : om.c1_m2b;
-
-    if (om.forceBlender == 0)
-    {
-        if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && gSP.texture.on == 0 &&
-            combinerUsesTexture())
-        {
-            setBlending(blend::ZERO, blend::ONE);
-        }
-        else if (P == SelMemory)
-        {
-            setBlending(blend::ZERO, blend::ONE);
-        }
-        else
-        {
-            disableBlending();
-        }
-        return;
-    }
-
-    if (P == SelMemory && M == SelMemory)
+    if (om.forceBlender == 0 && (config.generalEmulation.hacks & HACK_BLAST) != 0 &&
+        gSP.texture.on == 0 && combinerUsesTexture())
     {
         setBlending(blend::ZERO, blend::ONE);
         return;
     }
-    if (M != SelMemory)
+    const BlendFactors f = blendFactorsOf(om);
+    if (!f.blends)
     {
-        const BlendParam src = (M == SelPixel && B == BMemoryAlpha) ? blend::DST_ALPHA : blend::ONE;
-        if (P == SelMemory)
-        {
-            BlendParam dst;
-            if (A == AFog)
-            {
-                dst = blend::CONSTANT_ALPHA;
-                setFogBlendColor();
-            }
-            else if (A == AZero)
-            {
-                dst = blend::ZERO;
-            }
-            else
-            {
-                dst = blend::SRC_ALPHA;
-            }
-            setBlending(src, dst);
-        }
-        else
-        {
-            setBlending(src, blend::ZERO);
-        }
+        disableBlending();
         return;
     }
-    // M is memory, P is not.
-    BlendParam dst;
-    switch (B)
+    if (f.fog)
     {
-        case BOne:
-            dst = blend::ONE;
-            break;
-        case BZero:
-            dst = blend::ZERO;
-            break;
-        case BMemoryAlpha:
-            dst = blend::DST_ALPHA;
-            break;
-        default:
-            if (A == AFog)
-            {
-                dst = blend::ONE_MINUS_CONSTANT_ALPHA;
-                setFogBlendColor();
-            }
-            else if (A == AZero)
-            {
-                dst = blend::ONE;
-            }
-            else
-            {
-                dst = blend::ONE_MINUS_SRC_ALPHA;
-            }
-            break;
+        setFogBlendColor();
     }
-    setBlending(blend::ONE, dst);
+    setBlending(f.src, f.dst);
 }
 
 void GraphicsDrawer::_legacySetBlendMode() const

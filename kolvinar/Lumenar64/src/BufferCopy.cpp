@@ -153,6 +153,11 @@ u16 convert16(u32 c, u32 x, u32 y)
     return ColorBufferToRDRAM::_RGBAtoRGBA16(c, x, y);
 }
 
+u16 convert16Coverage(u32 c, u32 x, u32 y)
+{
+    return ColorBufferToRDRAM::_RGBAtoRGBA16(c, x, y, true);
+}
+
 // The bytes of an 8-bit image's lines y0 .. y0 + lines - 1 (count of them from startAddress): each
 // that the buffer object holds otherwise than it was known was drawn since, and goes to RDRAM, an
 // index of 0 too; the others keep what RDRAM holds, which the CPU may have written. Beyond the
@@ -214,10 +219,10 @@ void scaledColumns(const FrameBuffer &buffer, u32 &x0, u32 &x1)
 
 } // namespace
 
-u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y)
+u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y, bool _coverage)
 {
     s32 r = _c & 0xFF, g = (_c >> 8) & 0xFF, b = (_c >> 16) & 0xFF;
-    const u32 a = (_c >> 24) != 0 ? 1 : 0;
+    const u32 a = _coverage ? _c >> 31 : (_c >> 24) != 0 ? 1 : 0;
     const u32 mode = config.generalEmulation.rdramImageDitheringMode;
     const bool plain = (config.generalEmulation.enableDitheringPattern != 0 &&
                         config.frameBufferEmulation.nativeResFactor == 1) ||
@@ -467,7 +472,8 @@ void ColorBufferToRDRAM::_writePixels(FrameBuffer &buffer, const u8 *pixels, u32
     {
         ++m_blueNoiseIdx;
         writeToRdram<u32, u16>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
-                               startAddress, buffer.m_startAddress, buffer.m_size, 0u, convert16);
+                               startAddress, buffer.m_startAddress, buffer.m_size, 0u,
+                               buffer.m_coverageKept ? convert16Coverage : convert16);
     }
     else if (buffer.m_size == G_IM_SIZ_8b)
     {

@@ -28,7 +28,10 @@ public:
     bool copyChunkToRDRAM(u32 _address);
     void copyWhiteToRDRAM(FrameBuffer *_pBuffer);
 
-    static u16 _RGBAtoRGBA16(u32 _c, u32 x, u32 y);
+    // A pixel's 16-bit word. Its low bit, the coverage bit, is set for any alpha but 0, or, where
+    // the alpha holds the pixel's coverage (_coverage), for the top of its three bits, as the RDP
+    // keeps it (the other two lie outside the word).
+    static u16 _RGBAtoRGBA16(u32 _c, u32 x, u32 y, bool _coverage = false);
     static u32 m_blueNoiseIdx;
 
 private:

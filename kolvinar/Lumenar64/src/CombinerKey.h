@@ -52,7 +52,8 @@ public:
     // bit 62 whether the mode leaves noise out of its dither and alpha compare, and into bit 63
     // whether a triangle comes without edge records. Bits 56 and 63 both set (no rectangle has
     // bit 63) mark a triangle with edge records in an anti-aliased draw, whose program counts
-    // each pixel's coverage.
+    // each pixel's coverage; with bit 58 as well (such a draw is of one or two cycles), one that
+    // also reads the colour buffer's pixel.
     CombinerKey(u64 mux, bool setModeBits = true);
     CombinerKey(const CombinerKey &other) = default;
     CombinerKey &operator=(const CombinerKey &other) = default;
@@ -81,7 +82,8 @@ public:
     }
     u32 getCycleType() const
     {
-        return static_cast<u32>((m_key.mux >> 57) & 3);
+        const u32 cycleType = static_cast<u32>((m_key.mux >> 57) & 3);
+        return isCoverageCountedKey() ? cycleType & 1 : cycleType;
     }
     // Bit 0: tile 1 filtered; bit 1: tile 0 filtered.
     u32 getBilerp() const
@@ -107,6 +109,13 @@ public:
     bool isCoverageCountedKey() const
     {
         return ((m_key.mux >> 56) & 0x81) == 0x81;
+    }
+    // A coverage-counted key (of one or two cycles) with bit 58, the cycle type's high bit, set:
+    // the program blends with the colour buffer's pixel it reads and writes the memory's coverage
+    // (gDPCoverageFetched).
+    bool isCoverageFetchedKey() const
+    {
+        return ((m_key.mux >> 56) & 0x85) == 0x85;
     }
     u64 getMux() const
     {

@@ -365,6 +365,12 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
         CombinerInfo::get().updateParameters();
     }
     gfxContext.enable(enable::CULL_FACE, false);
+    // A program that reads the pixel blends it itself; the blend stays the mode's for other draws.
+    const bool fetched = edges && gDPCoverageFetched();
+    if (fetched)
+    {
+        gfxContext.enable(enable::BLEND, false);
+    }
 
     Context::DrawTriangleParameters params;
     params.mode = mode;
@@ -376,6 +382,10 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     params.planes = edges ? m_dmaPlanes.data() : nullptr;
     params.planesCount = edges ? static_cast<u32>(m_dmaPlanes.size()) : 0;
     gfxContext.drawTriangles(params);
+    if (fetched)
+    {
+        gfxContext.enable(enable::BLEND, gDPDrawBlends());
+    }
     ++m_screenSpaceDraws;
     g_debugger.addTriangles(params);
     m_dmaVerticesNum = 0;
@@ -915,6 +925,11 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
     {
         pDrawn->m_partialCoverage =
             pDrawn->m_partialCoverage || (gDP.fillColor.color & 0xE0) != 0xE0;
+    }
+    else if (pDrawn != nullptr && m_drawEdges && gDPCoverageFetched())
+    {
+        // A program that reads the pixel writes the memory's coverage in every mode.
+        pDrawn->m_partialCoverage = pDrawn->m_partialCoverage || gDP.otherMode.cvgDest != 2;
     }
     else if (pDrawn != nullptr)
     {

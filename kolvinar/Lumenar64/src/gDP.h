@@ -281,6 +281,13 @@ bool gDPDrawBlends();
 // every pixel of an RDP triangle that some of its 8 samples cover, and writes that coverage where
 // gDPCoverageWrite says.
 bool gDPCountsCoverage();
+// Whether an anti-aliased draw of RDP triangles (with edge records) blends and writes the memory's
+// coverage in its program, which reads the colour buffer's pixel (framebuffer fetch), with the
+// context's blending off: the modes whose coverage the alpha's blend factors cannot keep, a blend
+// by the pixel's alpha in clamp or zap, every wrap, cvg_x_alpha in clamp under a blend, and wrap
+// and save without a blend. False where the context cannot read the pixel (the draws then keep
+// what gDPCoverageWrite says).
+bool gDPCoverageFetched();
 
 void gDPSetOtherMode(u32 mode0, u32 mode1);
 void gDPSetPrimDepth(u16 z, u16 dz);

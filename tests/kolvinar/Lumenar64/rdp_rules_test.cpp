@@ -3328,6 +3328,11 @@ const CoverageWriteCase kCoverageWrites[] = {
     {"16 bit clamp sets the coverage bit whatever the alpha", G_IM_SIZ_16b, harness::kOneCycle,
      kCvgClamp, false, 0x00, 7},
     {"16 bit zap", G_IM_SIZ_16b, harness::kTwoCycle, kCvgZap, false, 0x00, 7},
+    // The coverage bit is the top of the three: clear for a coverage of 1 (alpha byte 0x20).
+    {"16 bit clamp with cvg x alpha of a quarter leaves the bit clear", G_IM_SIZ_16b,
+     harness::kOneCycle, kCvgClamp, true, 0x40, 1},
+    {"16 bit clamp with cvg x alpha of three quarters sets the bit", G_IM_SIZ_16b,
+     harness::kOneCycle, kCvgClamp, true, 0xC0, 5},
 };
 
 void PrintTo(const CoverageWriteCase &c, std::ostream *os)
@@ -3621,6 +3626,156 @@ TEST_P(BlendedCoverages, KeepTheMemorysCoverageAsTheModeSays)
 
 INSTANTIATE_TEST_SUITE_P(Rules, BlendedCoverages, ::testing::ValuesIn(kBlendedCoverages),
                          harness::caseName<BlendedCoverageCase>);
+
+// The modes whose memory coverage the alpha's blend factors cannot keep: the RDP writes it from
+// the pixel's coverage cvg (times the alpha with cvg_x_alpha, (alpha * cvg + 4) / 256) and the
+// memory's mem (3 here, the fill's alpha byte 0x60): clamp min(cvg + mem, 7) where the pixel
+// blends (force_blend, or where cvg + mem stays below 8) and cvg - 1 elsewhere, wrap
+// (cvg + mem) mod 8, zap 7, save mem. The blender mixes the primitive (alpha 0x80) with the
+// memory by the pixel's alpha, keeps the memory's colour (P and M memory) or passes the
+// primitive (no force_blend; P, A, M and B all the pixel's).
+struct FetchedCoverageCase
+{
+    const char *what;
+    u32 size;
+    u32 cycle;
+    enum Blender
+    {
+        Mix,
+        Keep,
+        Pass
+    } blender;
+    u32 cvgDest;
+    bool cvgXAlpha;
+};
+
+constexpr u32 kCvgWrap = 1;
+
+const FetchedCoverageCase kFetchedCoverages[] = {
+    {"clamp under a mix by the pixel's alpha", G_IM_SIZ_32b, harness::kOneCycle,
+     FetchedCoverageCase::Mix, kCvgClamp, false},
+    {"zap under a mix by the pixel's alpha", G_IM_SIZ_32b, harness::kOneCycle,
+     FetchedCoverageCase::Mix, kCvgZap, false},
+    {"wrap under a blend", G_IM_SIZ_32b, harness::kOneCycle, FetchedCoverageCase::Keep, kCvgWrap,
+     false},
+    {"clamp with cvg x alpha under a blend", G_IM_SIZ_32b, harness::kOneCycle,
+     FetchedCoverageCase::Keep, kCvgClamp, true},
+    {"wrap without a blend", G_IM_SIZ_32b, harness::kOneCycle, FetchedCoverageCase::Pass, kCvgWrap,
+     false},
+    {"wrap without a blend in two cycles", G_IM_SIZ_32b, harness::kTwoCycle,
+     FetchedCoverageCase::Pass, kCvgWrap, false},
+    {"save without a blend", G_IM_SIZ_32b, harness::kOneCycle, FetchedCoverageCase::Pass, kCvgSave,
+     false},
+    {"16 bit clamp under a mix by the pixel's alpha", G_IM_SIZ_16b, harness::kOneCycle,
+     FetchedCoverageCase::Mix, kCvgClamp, false},
+};
+
+void PrintTo(const FetchedCoverageCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class FetchedCoverages : public RdpRules, public ::testing::WithParamInterface<FetchedCoverageCase>
+{
+};
+
+TEST_P(FetchedCoverages, WriteTheRdpsMemoryCoverage)
+{
+    const FetchedCoverageCase &c = GetParam();
+    if (!graphics::Context::FramebufferFetch)
+    {
+        GTEST_SKIP() << "the context cannot read the colour buffer's pixel in a program";
+    }
+    const bool wide = c.size == G_IM_SIZ_32b;
+    // A 16-bit fill word keeps its coverage bit (the top of the three) clear: the memory's
+    // coverage is then 0 on the GPU, as the word's bit says.
+    const u32 fill = wide ? 0x40404060u : 0x42104210u, mem = wide ? 3 : 0;
+    const Triangle t{true, 50.25, 70.5, 90.75, {60.3, -0.45}, {60.3, 0.8}, {76.7, -0.35}};
+    const CombineInputs prim{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    u32 low = (1u << 3) | (1u << 6) | (c.cvgDest << 8) | (c.cvgXAlpha ? 1u << 12 : 0u);
+    if (c.blender == FetchedCoverageCase::Mix)
+    {
+        low |= (1u << 22) | (1u << 20) | (1u << 14);
+    }
+    else if (c.blender == FetchedCoverageCase::Keep)
+    {
+        low |= (1u << 30) | (1u << 28) | (1u << 22) | (1u << 20) | (1u << 14);
+    }
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, kColour),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(fill),
+                                 rdp::fillRect(0, 0, 319, 239)};
+    append(list, {rdp::setOtherMode(c.cycle, low),
+                  rdp::setCombine(combineCycles(prim, prim)),
+                  {0xFA000000u, 0xFF800080u}});
+    append(list, fillTriangle(t));
+    draw(list);
+    const auto written = [&](u32 cvg)
+    {
+        const u32 pixel = c.cvgXAlpha ? (0x80 * cvg + 4) >> 8 : cvg;
+        const bool blends = c.blender != FetchedCoverageCase::Pass || pixel + mem < 8;
+        switch (c.cvgDest)
+        {
+            case kCvgClamp:
+                return blends ? std::min(pixel + mem, 7u) : std::max(pixel, 1u) - 1;
+            case kCvgWrap:
+                return (pixel + mem) & 7;
+            case kCvgZap:
+                return 7u;
+            default:
+                return mem;
+        }
+    };
+    u32 misses = 0, drawn = 0, wrapped = 0;
+    for (s32 y = 48; y < 93; ++y)
+    {
+        for (s32 x = 40; x < 90; ++x)
+        {
+            const u32 cvg = countedCoverage(t, x, y);
+            const u32 cvgWritten = written(cvg);
+            drawn += cvg > 0 ? 1 : 0;
+            wrapped += cvg > 0 && cvg + mem >= 8 && cvg + mem < 15 ? 1 : 0;
+            u32 got, want, mask;
+            if (wide)
+            {
+                got = r->r32(kColour + static_cast<u32>(y * 320 + x) * 4);
+                mask = c.blender == FetchedCoverageCase::Mix && cvg > 0 ? 0xE0u : 0xFFFFFFE0u;
+                const u32 colour = c.blender == FetchedCoverageCase::Pass ? 0xFF800000u : fill;
+                want = cvg == 0 ? fill : (colour & 0xFFFFFF00u) | (cvgWritten << 5);
+            }
+            else
+            {
+                got = colourAt(static_cast<u32>(x), static_cast<u32>(y));
+                mask = cvg > 0 ? 1u : 0xFFFFu;
+                want = cvg == 0 ? fill & 0xFFFF : cvgWritten >> 2;
+            }
+            if (((got ^ want) & mask) != 0 && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " (coverage " << cvg
+                              << "): " << std::hex << got << ", expected " << want << " in "
+                              << mask;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+    EXPECT_GT(drawn, 100u);
+    EXPECT_GT(wrapped, 10u);
+    if (c.blender == FetchedCoverageCase::Mix && wide)
+    {
+        // Half the primitive's colour and half the memory's.
+        const u32 word = r->r32(kColour + (60 * 320 + 60) * 4);
+        const s32 got[] = {s32(word >> 24), s32((word >> 16) & 0xFF), s32((word >> 8) & 0xFF)};
+        const s32 want[] = {(0xFF * 0x80 + 0x40 * 0x7F) / 255, (0x80 * 0x80 + 0x40 * 0x7F) / 255,
+                            0x40 * 0x7F / 255};
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(got[k], want[k], 2) << "channel " << k << " of " << std::hex << word;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FetchedCoverages, ::testing::ValuesIn(kFetchedCoverages),
+                         harness::caseName<FetchedCoverageCase>);
 
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes

@@ -27,7 +27,7 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits)
     const bool edges = DisplayWindow::get().getDrawer().hasDrawEdges();
     mode |= u64(!rect && !edges ? 1 : 0) << 7;
     if (!rect && edges && gDPCountsCoverage())
-        mode |= 0x81;
+        mode |= gDPCoverageFetched() ? 0x85 : 0x81;
     m_key.mux |= mode << 56;
 }
 

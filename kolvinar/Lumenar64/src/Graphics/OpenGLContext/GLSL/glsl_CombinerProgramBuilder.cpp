@@ -435,6 +435,84 @@ const char *const kCountedCoverageWrite =
     "  else if (uCoverageWrite == 2) fragColor.a = float(max(((int(floor(fragColor.a * 255.0 + "
     "0.5)) * edgeCvg + 4) >> 8) - 1, 0)) * 32.0 / 255.0;\n";
 
+// Programs that read the colour buffer's pixel (gDPCoverageFetched) blend and write the memory's
+// coverage as the RDP does, the context's blending off. memColor is the pixel, memCvg its coverage
+// (the top three bits of the alpha byte) and memAlpha that as the blender's memory alpha;
+// pixelCvg is the pixel's coverage (with cvg_x_alpha (alpha * coverage + 4) / 256), and with
+// alpha_cvg_sel it is the blender's pixel alpha too (in eighths, at most 255).
+const char *const kFetchedPixel =
+    "  highp vec4 memColor = fragColor;\n"
+    "  lowp int memCvg = int(floor(memColor.a * 255.0 + 0.5)) >> 5;\n"
+    "  highp float memAlpha = float(memCvg * 32) / 255.0;\n"
+    "  lowp int pixelCvg = uCvgXAlpha != 0 ? (int(floor(clampedColor.a * 255.0 + 0.5)) * edgeCvg "
+    "+ 4) >> 8 : edgeCvg;\n"
+    "  highp float pixelAlpha = uAlphaCvgSel != 0 ? float(min(pixelCvg * 32, 255)) / 255.0 : "
+    "clampedColor.a;\n"
+    "  bool pixelBlends = true;\n";
+
+// One cycle's blender of such a program: P and M select the pixel, the memory, the blend or the
+// fog colour; A the pixel's, the fog's or the shade's alpha or 0; B 1 - A, the memory's alpha, 1
+// or 0. The first of two cycles blends as force_blend says; the last one blends where force_blend
+// is set or, anti-aliased, where the pixel's and the memory's coverage sum to less than full, and
+// there without force_blend the sum is divided by A + B. Elsewhere the cycle passes P.
+std::string fetchedBlenderCycle(const std::string &n, bool last)
+{
+    const std::string mux = "uBlendMux" + n;
+    const std::string force = "uForceBlendCycle" + n + " != 0";
+    std::string s = "  {\n"
+                    "    lowp int s0 = " +
+                    mux + "[0], s1 = " + mux + "[1], s2 = " + mux + "[2], s3 = " + mux +
+                    "[3];\n"
+                    "    highp vec3 p = s0 == 0 ? clampedColor.rgb : s0 == 1 ? memColor.rgb : s0 "
+                    "== 2 ? uBlendColor.rgb : uFogColor.rgb;\n"
+                    "    highp vec3 m = s2 == 0 ? clampedColor.rgb : s2 == 1 ? memColor.rgb : s2 "
+                    "== 2 ? uBlendColor.rgb : uFogColor.rgb;\n"
+                    "    highp float a = s1 == 0 ? pixelAlpha : s1 == 1 ? uFogColor.a : s1 == 2 ? "
+                    "shadeColor.a : 0.0;\n"
+                    "    highp float b = s3 == 0 ? 1.0 - a : s3 == 1 ? memAlpha : s3 == 2 ? 1.0 : "
+                    "0.0;\n"
+                    "    highp vec3 sum = p * a + m * b;\n";
+    if (!last)
+        return s + "    clampedColor.rgb = " + force + " ? clamp(sum, 0.0, 1.0) : p;\n  }\n";
+    return s + "    pixelBlends = " + force +
+           " || pixelCvg + memCvg < 8;\n"
+           "    highp vec3 divided = a + b > 0.0 ? sum / (a + b) : m;\n"
+           "    clampedColor.rgb = !pixelBlends ? p : clamp(" +
+           force + " ? sum : divided, 0.0, 1.0);\n  }\n";
+}
+
+// The memory's coverage such a program writes: clamp the sum of the pixel's and the memory's up
+// to full where the pixel blends, else the pixel's less one; wrap the sum modulo 8; zap full; save
+// the memory's.
+const char *const kFetchedCoverageWrite =
+    "  lowp int cvgDest = uCvgDest & 3;\n"
+    "  lowp int cvgWritten = cvgDest == 0 ? (pixelBlends ? min(pixelCvg + memCvg, 7) : "
+    "max(pixelCvg - 1, 0)) : cvgDest == 1 ? (pixelCvg + memCvg) & 7 : cvgDest == 2 ? 7 : "
+    "memCvg;\n"
+    "  fragColor.a = float(cvgWritten) * 32.0 / 255.0;\n";
+
+// The header and globals of such a program: the fragment colour is read as well as written.
+std::string fetchedHeader(std::string header)
+{
+    const std::string extension = "#extension GL_EXT_shader_framebuffer_fetch : enable\n";
+    if (header.find(extension) == std::string::npos)
+        header.insert(header.find('\n') + 1, extension);
+    return header;
+}
+
+std::string fetchedGlobals(std::string globals)
+{
+    const std::string plain = "OUT highp vec4 fragColor;\n", layout = "layout(location = 0) ";
+    const size_t at = globals.find(plain);
+    if (at == std::string::npos)
+        return globals;
+    const bool located =
+        at >= layout.size() && globals.compare(at - layout.size(), layout.size(), layout) == 0;
+    globals.replace(at, plain.size(),
+                    (located ? std::string() : layout) + "inout highp vec4 fragColor;\n");
+    return globals;
+}
+
 void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
     const bool gles2 = glinfo.isGLES2;
@@ -1419,8 +1497,17 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     const bool planeTexCoords = T && C < 2 && !R && !key.isEdgeFreeKey() &&
                                 hasEdgeCoverage(m_glInfo) && m_glInfo.edgePlanes != 0;
 
-    out << p.fragmentHeader.text();
-    out << (T ? p.globalsTex.text() : p.globalsNotex.text());
+    const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
+    if (fetched)
+    {
+        out << fetchedHeader(p.fragmentHeader.text());
+        out << fetchedGlobals(T ? p.globalsTex.text() : p.globalsNotex.text());
+    }
+    else
+    {
+        out << p.fragmentHeader.text();
+        out << (T ? p.globalsTex.text() : p.globalsNotex.text());
+    }
     if (legacy)
         out << "uniform lowp int uFogUsage;\n";
     else
@@ -1572,6 +1659,14 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         {
             out << "  fragColor = clampedColor;\n" << p.legacyBlender;
         }
+        else if (fetched)
+        {
+            out << kFetchedPixel << fetchedBlenderCycle("1", C == 0);
+            if (C == 1)
+                out << fetchedBlenderCycle("2", true);
+            out << p.writeColor16;
+            out << "  fragColor = clampedColor;\n";
+        }
         else
         {
             out << p.blender1;
@@ -1581,7 +1676,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.writeColor16;
             out << "  fragColor = clampedColor;\n";
         }
-        out << (key.isCoverageCountedKey() ? kCountedCoverageWrite : kCoverageWrite);
+        out << (fetched                      ? kFetchedCoverageWrite
+                : key.isCoverageCountedKey() ? kCountedCoverageWrite
+                                             : kCoverageWrite);
     }
     else
     {

@@ -31,7 +31,9 @@ namespace storage
 // 0x3A: anti-aliased triangles' programs count each pixel's coverage (a key kind of their own).
 // 0x3B: anti-aliased triangles that blend in clamp mode write the pixel's whole coverage.
 // 0x3C: the planes' sample steps are divided without an integer division.
-constexpr u32 kShadersFormatVersion = 0x3C;
+// 0x3D: anti-aliased triangles whose blend the alpha's factors cannot keep read the colour buffer's
+// pixel, blend and write the memory's coverage (a key kind of their own).
+constexpr u32 kShadersFormatVersion = 0x3D;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
