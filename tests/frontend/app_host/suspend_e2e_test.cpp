@@ -38,9 +38,9 @@ TEST(Suspend, TerminateSignalSavesTheConfiguration)
                     dir + "/stdout.txt",
                     {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt"});
         ASSERT_TRUE(app.started());
-        ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3", 30s));
+        ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3"));
         app.signal(SIGTERM);
-        ASSERT_TRUE(app.wait_exit(10s)) << "still running ten seconds after the signal";
+        ASSERT_TRUE(app.wait_exit()) << "still running after the signal";
         EXPECT_EQ(app.exit_code(), 0);
 
         std::string log = read_file(dir + "/log.txt");

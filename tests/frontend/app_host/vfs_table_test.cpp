@@ -70,10 +70,9 @@ TEST(VfsTable, TestCoreThroughTheInterface)
                 {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt",
                  "TESTCORE_VFS_TABLE=" + table});
     ASSERT_TRUE(app.started());
-    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "vfs done", 30s))
-        << read_file(dir + "/trace.txt");
+    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "vfs done")) << read_file(dir + "/trace.txt");
     app.signal(SIGTERM);
-    ASSERT_TRUE(app.wait_exit(10s));
+    ASSERT_TRUE(app.wait_exit());
     std::map<std::string, long long> got;
     std::istringstream in(read_file(dir + "/trace.txt"));
     std::string id, word, step;

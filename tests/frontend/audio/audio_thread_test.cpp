@@ -11,6 +11,7 @@
 #include "audio/audio_drivers.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
+#include "support/app_process.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ bool returns_in_time(F f, int seconds = 10)
 template <typename Cond>
 bool eventually(Cond c)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto end = std::chrono::steady_clock::now() + app_process::hang_guard;
     while (std::chrono::steady_clock::now() < end)
     {
         if (c())

@@ -67,10 +67,9 @@ TEST(CheevosApp, UnlockAndLeaderboardReachTheService)
     {
         udp_app::App app(dir, 0, true, config);
         EXPECT_TRUE(app_process::wait_until(
-            [&] { return count_lines(service, "POST /dorequest.php?r=awardachievement") >= 2; },
-            60s));
+            [&] { return count_lines(service, "POST /dorequest.php?r=awardachievement") >= 2; }));
         EXPECT_TRUE(app_process::wait_until(
-            [&] { return has_line(service, "POST /dorequest.php?r=submitlbentry"); }, 60s));
+            [&] { return has_line(service, "POST /dorequest.php?r=submitlbentry"); }));
     }
     const std::string award = "POST /dorequest.php?r=awardachievement&u=player&a=11&h=1&m=" +
                               md5hex(std::string(512, 'q')) + " t=TOKEN777";

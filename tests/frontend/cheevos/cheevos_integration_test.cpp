@@ -43,11 +43,16 @@
 #include "host/state/task_save.h"
 #include "menu/settings/setting_entry.h"
 
+#include "support/app_process.h"
 #include "support/loopback.h"
 #include "support/test_certificate.h"
 
 namespace
 {
+
+// The limit of the loops that wait for the tasks: reached only by a hung task.
+constexpr int64_t hang_guard_usec =
+    std::chrono::duration_cast<std::chrono::microseconds>(app_process::hang_guard).count();
 
 std::vector<uint8_t> g_rdram;
 std::string g_core_state = "CORESTATE";
@@ -465,8 +470,8 @@ TEST_F(Integration, AwardReachesTheServiceOnceWithItsTokenInTheBody)
     g_rdram[0x10] = 1;
     cheevos_do_frame();
     // The first answer is a 500: the award is sent again after a short delay, and only then the
-    // queue runs empty. Bounded by a wall-clock limit far above the retry delay.
-    int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+    // queue runs empty. Bounded only by the hang guard.
+    int64_t give_up = cpu_features_get_time_usec() + hang_guard_usec;
     while (task_queue_find(any_task, nullptr) && cpu_features_get_time_usec() < give_up)
     {
         task_queue_check();
@@ -544,7 +549,7 @@ std::string write_home_file(const std::string &name, const std::string &bytes)
 // Steps the queue and the frame until the load task has ended (bounded by a wall-clock limit).
 void run_load()
 {
-    int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+    int64_t give_up = cpu_features_get_time_usec() + hang_guard_usec;
     while (cheevos_load_running() && cpu_features_get_time_usec() < give_up)
     {
         task_queue_check();
@@ -693,7 +698,7 @@ TEST_P(LoadSequence, AgainstTheFakeService)
     cs->next_ping = 0;
     cheevos_do_frame();
     EXPECT_GT(cs->next_ping, cpu_features_get_time_usec() + 100 * 1000000LL);
-    int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+    int64_t give_up = cpu_features_get_time_usec() + hang_guard_usec;
     while (
         (service.requests().size() < expected.size() + 1 || task_queue_find(any_task, nullptr)) &&
         cpu_features_get_time_usec() < give_up)
@@ -1059,7 +1064,7 @@ TEST_F(Integration, AwardsNotYetSentAtExitWaitInTheOfflineQueue)
     task_queue_init(false, nullptr);
     cheevos_send_begin();
     EXPECT_EQ(cheevos_send_offline_queue("player one", "NEWTOKEN"), 2u);
-    int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+    int64_t give_up = cpu_features_get_time_usec() + hang_guard_usec;
     while (task_queue_find(any_task, nullptr) && cpu_features_get_time_usec() < give_up)
     {
         task_queue_check();

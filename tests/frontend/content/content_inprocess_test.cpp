@@ -148,7 +148,7 @@ TEST_F(OnTestCore, FailedAutosaveIsRetried)
     frames(4);
     std::vector<uint8_t> expected = save_ram();
     ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(app_process::wait_until([&] { return autosave_failure_count() > failures; }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return autosave_failure_count() > failures; }));
     ASSERT_EQ(rmdir(srm.c_str()), 0);
     EXPECT_TRUE(app_process::wait_until(
         [&]
@@ -156,8 +156,7 @@ TEST_F(OnTestCore, FailedAutosaveIsRetried)
             std::string f = read_file(srm);
             return f.size() == expected.size() &&
                    std::memcmp(f.data(), expected.data(), f.size()) == 0;
-        },
-        10s));
+        }));
     autosave_deinit();
     st->autosave_active = false;
 }
@@ -215,8 +214,7 @@ TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
         {
             task_queue_check();
             return read_file(state + ".png").compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
-        },
-        10s);
+        });
     EXPECT_TRUE(written);
     EXPECT_EQ(read_file(state).compare(0, 7, "QVSTATE"), 0);
     host_settings()->bools.savestate_thumbnail_enable = false;
@@ -241,8 +239,7 @@ TEST_F(OnTestCore, StateLoadRefusedWhileASaveRunsSaysSo)
         {
             task_queue_check();
             return !task_save_state_in_progress();
-        },
-        10s));
+        }));
     EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
 }
 

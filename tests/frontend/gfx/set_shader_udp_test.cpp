@@ -6,9 +6,7 @@
 #include "support/two_pass_preset.h"
 #include "support/udp_app.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -19,17 +17,11 @@ std::string read_text(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// Waits until the log holds the text (true) or the deadline passes.
-bool log_shows(const std::string &log_path, const std::string &text, int timeout_ms = 10000)
+// Waits until the log holds the text: the app writes it when it has read the command, however
+// late that is on a loaded machine (bounded only by the hang guard).
+bool log_shows(const std::string &log_path, const std::string &text)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (read_text(log_path).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return app_process::wait_for_text(log_path, text);
 }
 
 TEST(SetShaderOverUdp, OnlyPathsInsideTheShaderFolderApply)
@@ -44,7 +36,7 @@ TEST(SetShaderOverUdp, OnlyPathsInsideTheShaderFolderApply)
         "video_driver = \"gl\"\nvideo_shader_dir = \"" + dir +
             "/shaders\"\nvideo_shader_enable = \"true\"\nvideo_font_enable = \"false\"\n");
     ASSERT_NE(app.port(), 0) << read_text(dir + "/log.txt");
-    udp_app::Client c(app.port());
+    udp_app::Client c(app.port(), &app.process());
     ASSERT_TRUE(c.wait_ready());
     std::string log = dir + "/log.txt";
 

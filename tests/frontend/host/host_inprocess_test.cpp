@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/allocation_probe.h"
+#include "support/app_process.h"
 #include "support/inprocess_host.h"
 
 #include <features/features_cpu.h>
@@ -194,13 +195,8 @@ TEST_F(InProcess, AutosaveWritesChangedSaveRamWhileRunning)
     std::vector<uint8_t> expected = save_ram();
     ASSERT_FALSE(expected.empty());
     // The file lands before the worker counts its write: both are waited for.
-    bool written = false;
-    for (int i = 0; i < 400 && !written; i++)
-    {
-        usleep(5000);
-        written = file_bytes(srm) == expected && autosave_write_count() > before;
-    }
-    EXPECT_TRUE(written);
+    EXPECT_TRUE(app_process::wait_until(
+        [&] { return file_bytes(srm) == expected && autosave_write_count() > before; }));
     usleep(20000);
     unsigned long count = autosave_write_count();
     usleep(50000);

@@ -101,10 +101,10 @@ TEST_F(StopSignal, EndsWithConfigAndSaveRamWritten)
         ASSERT_NO_FATAL_FAILURE(fresh());
         Process *p = start(c.env);
         ASSERT_TRUE(p->started());
-        ASSERT_TRUE(wait_for_text(dir + "/trace.txt", c.running, 30s));
+        ASSERT_TRUE(wait_for_text(dir + "/trace.txt", c.running));
         p->signal(c.sig);
         // A hang guard only: the slow frame lasts ten minutes, which only the take-over cuts short.
-        ASSERT_TRUE(p->wait_exit(120s)) << "still running two minutes after the signal";
+        ASSERT_TRUE(p->wait_exit()) << "still running after the signal";
         EXPECT_EQ(p->exit_code(), 0);
 
         std::string cfg = read_file(config);
@@ -152,10 +152,10 @@ TEST_F(StopSignal, ALogPipeWithoutAReaderEndsTheLogNotTheProgram)
 TEST_F(StopSignal, SecondSignalEndsAtOnce)
 {
     Process *p = start({"TESTCORE_HANG_AT=2"});
-    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "hang frame=2", 30s));
+    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "hang frame=2"));
     p->signal(SIGINT);
     p->signal(SIGTERM);
-    ASSERT_TRUE(p->wait_exit(120s));
+    ASSERT_TRUE(p->wait_exit());
     EXPECT_TRUE(p->term_signal() == SIGTERM || p->term_signal() == SIGINT)
         << "status " << p->status();
     EXPECT_EQ(read_file(config).find("video_fullscreen"), std::string::npos)
@@ -172,9 +172,9 @@ TEST_F(StopSignal, LossOfTheXServerEndsWithConfigAndSaveRamWritten)
         GTEST_SKIP() << "Xvfb could not be started";
     Process *p = start({"DISPLAY=" + x.display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
     ASSERT_TRUE(p->started());
-    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3", 30s));
+    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3"));
     x.stop();
-    ASSERT_TRUE(p->wait_exit(120s)) << "still running two minutes after the X server ended";
+    ASSERT_TRUE(p->wait_exit()) << "still running after the X server ended";
     EXPECT_EQ(p->term_signal(), 0) << "ended by signal " << p->term_signal();
     EXPECT_EQ(p->exit_code(), 0) << read_file(dir + "/stdout.txt");
     EXPECT_NE(read_file(dir + "/stdout.txt").find("connection to the X server was lost"),

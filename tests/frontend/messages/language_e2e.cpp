@@ -39,7 +39,7 @@ TEST(LanguageE2E, CommandInterfaceLineInTheConfiguredLanguage)
         // Port 0: the system picks the port; the line names the port asked for.
         udp_app::App app(dir, 0, true, "user_language = \"" + std::to_string(c.language) + "\"\n");
         const std::string want = std::string(c.line) + " 0.";
-        EXPECT_TRUE(app_process::wait_for_text(dir + "/log.txt", want, std::chrono::seconds(30)))
+        EXPECT_TRUE(app_process::wait_for_text(dir + "/log.txt", want))
             << app_process::read_file(dir + "/log.txt");
     }
 }
@@ -53,7 +53,7 @@ TEST(LanguageE2E, PolishRejectsAPortOutsideTheRange)
     app_process::Process p({QUORVANE_APP, "-c", dir + "/pl.cfg", "-v", "--nodevice=17", "-L",
                             TESTCORE_PATH, dir + "/content.bin"},
                            dir + "/stdout.txt");
-    ASSERT_TRUE(p.wait_exit(std::chrono::seconds(30)));
+    ASSERT_TRUE(p.wait_exit());
     EXPECT_NE(p.exit_code(), 0);
     EXPECT_NE(
         app_process::read_file(dir + "/stdout.txt").find("Odłącz urządzenie od poprawnego portu."),

@@ -230,7 +230,7 @@ TEST_F(ContentSearch, ASearchWithoutAMatchRecordsTheRoomsAddressFromItsCompletio
         task_push_netplay_crc_scan(0x0000ABCD, "Game", "198.51.100.4|4000", "Test Core", "N/A"));
     unsigned port = 0;
     EXPECT_EQ(netplay_connect_address(&port), nullptr) << "nothing happens before the completion";
-    deadline d{std::chrono::steady_clock::now() + 20s};
+    deadline d{std::chrono::steady_clock::now() + app_process::hang_guard};
     task_queue_wait(before_deadline, &d);
     task_queue_shutdown(0, nullptr);
     const char *host = netplay_connect_address(&port);

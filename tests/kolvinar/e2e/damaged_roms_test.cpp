@@ -94,9 +94,9 @@ TEST_F(DamagedRoms, KolvinarRunEndsThirtyFramesOnEveryEngine)
             SCOPED_TRACE(image.name + " on " + cpus[i]);
             app_process::Process &child = *children[i];
             ASSERT_TRUE(child.started());
-            const bool ended = child.wait_exit(60s);
+            const bool ended = child.wait_exit();
             const std::string text = read_text(dir / (image.name + "_" + cpus[i] + ".txt"));
-            ASSERT_TRUE(ended) << "still running after 60 s";
+            ASSERT_TRUE(ended) << "still running";
             ASSERT_GE(child.exit_code(), 0) << "ended by signal " << child.term_signal() << ":\n"
                                             << text;
             // The machine either ran its 30 frames or stopped itself (and said so).
@@ -149,7 +149,7 @@ TEST_F(DamagedRoms, QuorvaneAppEndsThirtyFramesOnEveryEngine)
             const std::string base = (dir / (image.name + "_" + engines[i])).string();
             app_process::Process &child = *children[i];
             ASSERT_TRUE(child.started());
-            ASSERT_TRUE(child.wait_exit(90s)) << "still running after 90 s";
+            ASSERT_TRUE(child.wait_exit()) << "still running";
             EXPECT_EQ(child.exit_code(), 0) << read_text(base + "_app.txt");
             const std::string log = read_text(base + ".log");
             const std::string started = std::string("Starting R4300 emulator: ") +
@@ -181,13 +181,12 @@ TEST_F(DamagedRoms, TerminatingQuorvaneAppOnAStuckGameEndsItCleanly)
             {"XDG_DATA_HOME=" + (dir / "data_term").string(), "DISPLAY=", "WAYLAND_DISPLAY="});
         ASSERT_TRUE(app.started());
         // The machine runs (stuck) before the signal comes.
-        ASSERT_TRUE(app_process::wait_for_text(log, "Starting R4300 emulator", 30s))
-            << read_text(log);
+        ASSERT_TRUE(app_process::wait_for_text(log, "Starting R4300 emulator")) << read_text(log);
         ASSERT_TRUE(app.running()) << read_text(log);
         app.signal(SIGTERM);
-        // Well under a second normally; the deadline leaves room for the sanitizers on a loaded
-        // machine.
-        ASSERT_TRUE(app.wait_exit(10s)) << "still running ten seconds after SIGTERM";
+        // Well under a second normally; the wait is only a hang guard, as the stuck machine never
+        // ends by itself.
+        ASSERT_TRUE(app.wait_exit()) << "still running after SIGTERM";
         EXPECT_EQ(app.exit_code(), 0);
         EXPECT_NE(read_text(cfg).find("video_fullscreen = "), std::string::npos)
             << "configuration not written";

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/app_process.h"
 #include "support/loopback.h"
 #include "support/test_certificate.h"
 
@@ -173,7 +174,7 @@ Result fetch(const std::string &url, size_t max_body = 0, const char *method = n
     {
         http_transfer_set_idle_timeout(t, idle_timeout_ms);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + app_process::hang_guard;
     while (!http_transfer_update(t, nullptr, nullptr))
     {
         if (std::chrono::steady_clock::now() > deadline)

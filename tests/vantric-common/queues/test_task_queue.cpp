@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/app_process.h"
+
 namespace
 {
 struct Message
@@ -144,10 +146,10 @@ bool push(Job *job, const char *title = "Job")
     return false;
 }
 
-// Runs the queue as the run loop would until pred holds (or a generous limit passes).
+// Runs the queue as the run loop would until pred holds (or the hang guard passes).
 bool run_until(const std::function<bool()> &pred)
 {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto limit = std::chrono::steady_clock::now() + app_process::hang_guard;
     while (std::chrono::steady_clock::now() < limit)
     {
         task_queue_check();
@@ -405,7 +407,7 @@ TEST_P(TaskQueue, ShutdownRunsOwedCompletionsAndWhatTheyPush)
     if (threaded())
     {
         // Until the worker has finished it; its completion waits for the main thread.
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto limit = std::chrono::steady_clock::now() + app_process::hang_guard;
         while (!task_get_finished(task) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         ASSERT_FALSE(first.completed);
@@ -659,7 +661,7 @@ TEST_P(ThreadedTaskQueue, WaitCoversACompletionOwedWhileItsConditionIsAsked)
         // The first time it is asked, the worker ends the task meanwhile.
         a->released = true;
         a->first->release = true;
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto limit = std::chrono::steady_clock::now() + app_process::hang_guard;
         auto running = [](queued_task *t, void *job) { return t->state == job; };
         while (task_queue_find(running, a->first) && std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();

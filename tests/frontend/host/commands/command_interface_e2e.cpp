@@ -162,8 +162,7 @@ TEST_F(CommandInterface, BindAddressComesFromTheSetting)
     App app(dir, 0, false, "network_cmd_address = \"127.0.0.2\"\n");
     const pid_t pid = app.process().pid();
     unsigned bound = 0;
-    app_process::wait_until([&] { return (bound = loopback_udp_port_of(pid, 0x7F000002)) != 0; },
-                            std::chrono::seconds(10));
+    app_process::wait_until([&] { return (bound = loopback_udp_port_of(pid, 0x7F000002)) != 0; });
     EXPECT_NE(bound, 0u);
     EXPECT_EQ(loopback_udp_port_of(pid), 0u);
 }

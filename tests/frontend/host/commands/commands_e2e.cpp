@@ -115,11 +115,11 @@ TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 
     c.send("FRAMEADVANCE\nSAVE_STATE");
     ASSERT_TRUE(c.wait_frame(at + 1));
-    EXPECT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }));
     advance(c, 2);
     ASSERT_EQ(c.frame_counter(), at + 3);
     c.send("FRAMEADVANCE\nLOAD_STATE");
-    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }));
     EXPECT_EQ(c.steady_frame_counter(), at);
 }
 
@@ -129,11 +129,11 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
     Client c(app.port());
     ASSERT_TRUE(c.wait_ready());
     c.send("SAVE_STATE");
-    ASSERT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
+    ASSERT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }));
     c.send("LOAD_STATE");
     // Two frames later the command's pass of the run loop is over.
     long f = c.frame_counter();
-    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() >= f + 2; }, 10s));
+    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() >= f + 2; }));
     EXPECT_EQ(unserialize_count(c), 0);
 
     // A write to core memory through the command interface ends hardcore mode: the byte lands,
@@ -141,7 +141,7 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
     c.send("WRITE_CORE_RAM 10000 5A");
     EXPECT_EQ(c.ask("READ_CORE_RAM 10000 1"), "READ_CORE_RAM 10000 5A\n");
     c.send("LOAD_STATE");
-    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }));
     std::ifstream log(dir + "/log.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Achievements hardcore mode disabled by WRITE_CORE_RAM"),

@@ -29,13 +29,21 @@ std::vector<std::string> lines_of(const std::string &path)
     return out;
 }
 
+// Sends a press and waits until the core (which keeps running in the menu in these runs) has
+// run two frames after the app read it; false when the core stopped running. The app reads every
+// waiting datagram in one pass of its run loop, so two presses sent together land in one frame
+// and merge: waited for so, every press has a frame of its own, with a frame without it before
+// the next.
+bool press(udp_app::Client &client, const std::string &cmd)
+{
+    client.send(cmd);
+    long read_after = client.frame_counter();
+    return read_after >= 0 &&
+           app_process::wait_until([&] { return client.frame_counter() >= read_after + 2; });
+}
+
 // One run: opens the menu, goes Settings > Video > Scaling, flips "Integer Scale" when asked,
 // backs out once and quits; returns the configuration written at exit.
-//
-// The app reads every waiting datagram in one pass of its run loop, so two presses can land in
-// one frame and merge. The core keeps running in the menu here, and each press waits until the
-// core has run two frames after it was read: every press then has a frame of its own, with a
-// frame without it before the next.
 std::vector<std::string> run(bool flip)
 {
     std::string dir = udp_app::home() + "/menu_commands";
@@ -60,36 +68,31 @@ std::vector<std::string> run(bool flip)
             return {};
         }
         bool stuck = false;
-        auto press = [&](const std::string &cmd, int times = 1)
+        auto walk = [&](const std::string &cmd, int times = 1)
         {
             for (int i = 0; i < times && !stuck; i++)
-            {
-                client.send(cmd);
-                long read_after = client.frame_counter();
-                if (read_after < 0 || !app_process::wait_until(
-                                          [&] { return client.frame_counter() >= read_after + 2; }))
+                if (!press(client, cmd))
                 {
                     ADD_FAILURE() << "the core stopped running after " << cmd;
                     stuck = true;
                 }
-            }
         };
-        press("MENU_TOGGLE");
+        walk("MENU_TOGGLE");
         // The menu opens on the content's Quick Menu, above the main menu.
-        press("MENU_B");
+        walk("MENU_B");
         // Main menu: Quick Menu, Settings.
-        press("MENU_DOWN");
-        press("MENU_A");
+        walk("MENU_DOWN");
+        walk("MENU_A");
         // Settings: Drivers, Video.
-        press("MENU_DOWN");
-        press("MENU_A");
+        walk("MENU_DOWN");
+        walk("MENU_A");
         // Video: Output, Fullscreen Mode, Windowed Mode, Scaling.
-        press("MENU_DOWN", 3);
-        press("MENU_A");
+        walk("MENU_DOWN", 3);
+        walk("MENU_A");
         // Scaling: Integer Scale first.
         if (flip)
-            press("MENU_A");
-        press("MENU_B");
+            walk("MENU_A");
+        walk("MENU_B");
         // The run loop ends between two frames, its exit work (the configuration) done.
         client.send("QUIT");
         EXPECT_TRUE(app.process().wait_exit()) << "the app did not end";
@@ -113,43 +116,71 @@ TEST(MenuCommands, FlippingABoolSettingChangesOnlyItsLine)
                            "video_scale_integer = \"false\" -> video_scale_integer = \"true\""}));
 }
 
-// The touch menu of the real program on the GL driver, headless: the menu opened and moved over
-// the command interface, and the screenshots (read from the GPU, so with the menu on them) are
-// not flat, change when the selection moves, and change where the rows are.
+// The touch menu of the real program on the GL driver, headless, taken by the Quick Menu's
+// "Take Screenshot" (read from the GPU, so with the menu on it). The two runs list the same rows
+// but for "Close Content" above it, so that the selection on "Take Screenshot" lies a row higher
+// in the second: the pictures are not flat, differ, and differ only in the band of those rows.
+// Each run waits for the file and then quits: nothing depends on how fast the app runs frames.
 TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
 {
     std::string dir = udp_app::home() + "/menu_commands_ziva";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     udp_app::write_file(dir + "/content.bin", std::string(64, 'x'));
     std::vector<std::string> files;
-    // One run per picture: the menu opened (and moved down once for the second), then the
-    // screenshot the program takes of its last frame (read from the GPU, menu included) at exit.
-    for (int downs = 0; downs < 2; downs++)
+    for (int run = 0; run < 2; run++)
     {
-        std::string png = dir + "/shot" + std::to_string(downs) + ".png";
+        bool close_row = run == 0;
+        std::string shots = dir + "/shots" + std::to_string(run);
+        ASSERT_EQ(std::system(("mkdir -p '" + shots + "'").c_str()), 0);
+        // The Quick Menu: Resume, [Close Content,] Take Screenshot, and nothing below. Nothing on
+        // the picture moves by itself: no clock, no messages (the missing assets' notice), and an
+        // opaque background over the running core's changing picture.
         udp_app::App app(
             dir, 0, true,
             "menu_driver = \"ziva\"\nvideo_driver = \"gl\"\nvideo_gpu_screenshot = \"true\"\n"
-            "menu_pause_vantric = \"false\"\nmenu_enable_widgets = \"false\"\n",
-            {"--max-frames=400", "--max-frames-ss", "--max-frames-ss-path=" + png});
+            "video_scale = \"5\"\nmenu_pause_vantric = \"false\"\nmenu_enable_widgets = \"false\"\n"
+            "menu_swap_ok_cancel_buttons = \"false\"\nquit_press_twice = \"false\"\n"
+            "menu_timedate_enable = \"false\"\nvideo_font_enable = \"false\"\n"
+            "menu_framebuffer_opacity = \"1.000000\"\nmenu_throttle_framerate = \"true\"\n"
+            "screenshot_directory = \"" +
+                shots +
+                "\"\nauto_screenshot_filename = \"false\"\n"
+                "quick_menu_show_resume_content = \"true\"\n"
+                "quick_menu_show_restart_content = \"false\"\n"
+                "quick_menu_show_close_content = \"" +
+                (close_row ? "true" : "false") +
+                "\"\nquick_menu_show_take_screenshot = \"true\"\n"
+                "quick_menu_show_save_load_state = \"false\"\n"
+                "quick_menu_show_undo_save_load_state = \"false\"\n"
+                "quick_menu_show_add_to_favorites = \"false\"\n"
+                "quick_menu_show_options = \"false\"\nquick_menu_show_controls = \"false\"\n"
+                "quick_menu_show_cheats = \"false\"\nquick_menu_show_shaders = \"false\"\n"
+                "quick_menu_show_save_core_overrides = \"false\"\n"
+                "quick_menu_show_save_game_overrides = \"false\"\n"
+                "quick_menu_show_information = \"false\"\nmenu_show_overlays = \"false\"\n"
+                "menu_show_rewind = \"false\"\nmenu_show_latency = \"false\"\n"
+                "cheevos_enable = \"false\"\n");
         udp_app::Client client(app.port(), &app.process());
         ASSERT_TRUE(client.wait_ready()) << "the app did not answer";
-        auto frames = [&](long n)
-        {
-            long now = client.frame_counter();
-            return now >= 0 &&
-                   app_process::wait_until([&] { return client.frame_counter() >= now + n; });
-        };
-        client.send("MENU_TOGGLE");
-        EXPECT_TRUE(frames(2));
-        for (int i = 0; i < downs; i++)
-        {
-            client.send("MENU_DOWN");
-            EXPECT_TRUE(frames(2));
-        }
-        // The program ends at its last frame, after the screenshot.
+        // The menu opens on the Quick Menu, its first row selected.
+        ASSERT_TRUE(press(client, "MENU_TOGGLE"));
+        ASSERT_TRUE(press(client, "MENU_DOWN"));
+        if (close_row)
+            ASSERT_TRUE(press(client, "MENU_DOWN"));
+        // The menu's opening and scrolling animations (200 ms at most) are over when the shot is
+        // taken: the menu's frames are paced at most at the content's rate, so 60 frames of the
+        // core running behind it last at least about a second, however fast the machine.
+        long moved = client.frame_counter();
+        ASSERT_GE(moved, 0);
+        ASSERT_TRUE(app_process::wait_until([&] { return client.frame_counter() >= moved + 60; }));
+        // The picture is read at the press; a task writes it under a temporary name and renames
+        // it into place, so the file is whole once it is there.
+        ASSERT_TRUE(press(client, "MENU_A"));
+        std::string png = shots + "/content.png";
+        EXPECT_TRUE(app_process::wait_until([&] { return access(png.c_str(), F_OK) == 0; }))
+            << "no screenshot";
+        client.send("QUIT");
         EXPECT_TRUE(app.process().wait_exit()) << "the app did not end";
-        EXPECT_EQ(access(png.c_str(), F_OK), 0) << "no screenshot at exit";
         files.push_back(png);
     }
     ASSERT_EQ(files.size(), 2u);
@@ -175,8 +206,10 @@ TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
         }
     EXPECT_GT(colours.size(), 8u) << "the menu screenshot is flat";
     EXPECT_GT(changed, 0u) << "the selection moved without a change on screen";
-    // What changed is the highlight leaving one row for the next: a band, not the whole picture.
+    // What changed is the highlight leaving one row for the one above: a band, not the whole
+    // picture, below the title and the first row, which the two lists share.
     EXPECT_LT(last_row - first_row, (size_t)a.height * 3 / 4);
+    EXPECT_GT(first_row, (size_t)a.height / 4) << "the title or the first row changed";
     std::free(a.pixels);
     std::free(b.pixels);
 }
