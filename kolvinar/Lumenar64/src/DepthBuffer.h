@@ -1,6 +1,8 @@
 // Emulated depth buffers, one per depth-image address, and the depth conversion table.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include <list>
@@ -12,6 +14,17 @@
 
 struct CachedTexture;
 struct FrameBuffer;
+
+// The N64 depth word of entry i (0 to 0x3FFFF) of the conversion table, computed: the exponent is
+// the count of leading ones of the 18 bits (at most 7), the mantissa the 11 bits after them (the
+// last 11 bits from exponent 6 on), the word the two shifted up by 2. A loop over many pixels
+// takes it so rather than from the 512 KiB table, whose lines it would miss.
+inline u16 depthTableWord(u32 i)
+{
+    const u32 e = std::min<u32>(static_cast<u32>(std::countl_one(i << 14)), 7);
+    const u32 shift = 6 - std::min<u32>(e, 6);
+    return static_cast<u16>(((e << 11) | ((i >> shift) & 0x7FF)) << 2);
+}
 
 struct DepthBuffer
 {

@@ -240,7 +240,6 @@ void Rasterize(vertexi *vtx, int vertices, int dzdx)
     {
         return;
     }
-    const u16 *zLUT = depthBufferList().getZLUT();
     const u32 depthBufferWidth = pDepthBuffer->m_width;
 
     start_vtx = vtx;
@@ -301,7 +300,7 @@ void Rasterize(vertexi *vtx, int vertices, int dzdx)
                     if (guest::rdramFits(address, 2))
                     {
                         const int idx = static_cast<int>(std::clamp<s64>(z / 8192, 0, 0x3FFFF));
-                        const u16 code = zLUT[idx];
+                        const u16 code = depthTableWord(static_cast<u32>(idx));
                         if (code < guest::rdramHalf(static_cast<u32>(address)))
                         {
                             guest::rdramSetHalf(static_cast<u32>(address), code);

@@ -460,6 +460,26 @@ struct PlaneVertices
     const gDPTile *tile0;
     f32 toCorner;
 
+    // The depth and the perspective's w at dy quarter lines below yh and dx pixels right of H,
+    // and the vertex's w of that perspective.
+    f32 depthAt(f32 dy, f32 dx) const
+    {
+        return (p.Z + p.dZde * dy + p.dZdx * 4.0f * dx) * 2.0f;
+    }
+    f32 perspectiveAt(f32 dy, f32 dx) const
+    {
+        return p.W + p.dWde * dy + p.dWdx * 4.0f * dx;
+    }
+    static f32 inverseW(f32 w)
+    {
+        if (w > 0.0f)
+        {
+            return 1.0f / w;
+        }
+        const f32 div = w + 1.0f - std::ceil(w);
+        return div != 0.0f ? 1.0f / div : 1.0f;
+    }
+
     // The attributes at a pixel position (x in pixels, y in quarter lines); the shade clamped to
     // 0-1 or (where the program clamps it at each pixel) left on its plane.
     SPVertex at(f32 x, f32 y, bool clampShade) const
@@ -484,24 +504,22 @@ struct PlaneVertices
         }
         else if (zbuffer)
         {
-            v.z = (p.Z + p.dZde * dy + p.dZdx * 4.0f * dx) * 2.0f;
+            v.z = depthAt(dy, dx);
         }
         v.w = 1.0f;
         if (texture)
         {
             if (persp)
             {
-                const f32 w = p.W + p.dWde * dy + p.dWdx * 4.0f * dx;
+                const f32 w = perspectiveAt(dy, dx);
+                v.w = inverseW(w);
                 if (w > 0.0f)
                 {
-                    v.w = 1.0f / w;
                     v.s = (p.S + p.dSde * dy + p.dSdx * dx) * 0.0625f / w;
                     v.t = (p.T + p.dTde * dy + p.dTdx * dx) * 0.0625f / w;
                 }
                 else
                 {
-                    const f32 div = w + 1.0f - std::ceil(w);
-                    v.w = div != 0.0f ? 1.0f / div : 1.0f;
                     v.s = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->masks, 15))
                                            : 1.0f;
                     v.t = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->maskt, 15))
@@ -539,6 +557,28 @@ struct PlaneVertices
         v.flat_g = v.g;
         v.flat_b = v.b;
         v.flat_a = v.a;
+        return v;
+    }
+
+    // The corner as the software depth render reads it: x, y, z and w as corner() gives them
+    // (the rest zero), without the shade and texture coordinates it does not use.
+    SPVertex depthCorner(f32 x, f32 y) const
+    {
+        SPVertex v{};
+        const f32 yq = (y - toCorner) * 4.0f;
+        const f32 dy = yq - yh;
+        const f32 dx = x - toCorner - H.at(yq);
+        v.x = x;
+        v.y = y;
+        if (gDP.otherMode.depthSource == G_ZS_PRIM)
+        {
+            v.z = gDP.primDepth.z;
+        }
+        else if (zbuffer)
+        {
+            v.z = depthAt(dy, dx);
+        }
+        v.w = texture && persp ? inverseW(perspectiveAt(dy, dx)) : 1.0f;
         return v;
     }
 };
@@ -1094,9 +1134,8 @@ void addDepthSpans(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 s
                   {
                       return;
                   }
-                  SPVertex q[4] = {
-                      pv.corner(x0, y0, nullptr, true), pv.corner(x1, y0, nullptr, true),
-                      pv.corner(x0, y1, nullptr, true), pv.corner(x1, y1, nullptr, true)};
+                  SPVertex q[4] = {pv.depthCorner(x0, y0), pv.depthCorner(x1, y0),
+                                   pv.depthCorner(x0, y1), pv.depthCorner(x1, y1)};
                   for (SPVertex &v : q)
                   {
                       v.modify = MODIFY_ALL;

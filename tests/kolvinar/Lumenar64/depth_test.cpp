@@ -26,6 +26,23 @@ TEST(DepthTable, EntriesFollowExponentAndMantissa)
     EXPECT_EQ(lut[0x20000], 0x2000);
 }
 
+// The software depth render computes the word where others read the table: the two agree on
+// every entry, the exponent's steps and the saturated top included.
+TEST(DepthTable, ComputedWordEqualsEveryEntry)
+{
+    const u16 *lut = depthBufferList().getZLUT();
+    u32 differ = 0, first = 0;
+    for (u32 i = 0; i < 0x40000; ++i)
+    {
+        if (depthTableWord(i) != lut[i] && differ++ == 0)
+        {
+            first = i;
+        }
+    }
+    EXPECT_EQ(differ, 0u) << "first at " << first << ": " << depthTableWord(first) << " against "
+                          << lut[first];
+}
+
 TEST(DepthTable, HostDepthBecomesTheN64Word)
 {
     EXPECT_EQ(DepthBufferToRDRAM::_FloatToUInt16(0.5f), 0x2000);
