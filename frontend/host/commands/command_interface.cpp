@@ -6,6 +6,7 @@
 #include <log/log.h>
 #include <net/net_socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -605,7 +606,9 @@ void cmd_iface_parse_line(cmd_iface_t *iface, const char *line)
     {
         if (std::strcmp(line, row.name) == 0)
         {
-            iface->state[row.bind] = 1;
+            // Each request is a press of its own, also when several come in one poll.
+            if (iface->state[row.bind] < 255)
+                iface->state[row.bind]++;
             return;
         }
     }
@@ -805,19 +808,21 @@ void cmd_iface_poll_all(void **handles, void (*press)(unsigned bind_id))
             continue;
         std::memset(iface->state, 0, sizeof(iface->state));
         iface->poll(iface);
-        // A hotkey asked for in two polls in a row is released now and pressed in a later poll;
-        // the others asked for with it wait for that poll too, so that the commands of one
-        // datagram (a frame advance and a state load) still act on the same frame.
+        // A hotkey asked for in two polls in a row, or more than once in one poll, is pressed
+        // once a poll with a released poll between; the others asked for with a press that waits
+        // wait for its poll too, so that the commands of one datagram (a frame advance and a
+        // state load) still act on the same frame.
         bool wait = false;
         for (unsigned b = 0; b < CMD_IFACE_BINDS && !wait; b++)
             wait = iface->pressed[b] && (iface->again[b] || iface->state[b]);
         for (unsigned b = 0; b < CMD_IFACE_BINDS; b++)
         {
-            const unsigned asked = iface->again[b] + (iface->state[b] ? 1u : 0u);
+            // At most 255 presses of one hotkey wait.
+            const unsigned asked = std::min(255u, (unsigned)iface->again[b] + iface->state[b]);
             if (asked && wait)
             {
                 iface->pressed[b] = 0;
-                iface->again[b] = (uint8_t)(asked < 255 ? asked : 255);
+                iface->again[b] = (uint8_t)asked;
             }
             else
             {

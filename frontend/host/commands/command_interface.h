@@ -23,6 +23,7 @@ struct cmd_iface_t
     void (*reply)(cmd_iface_t *iface, const char *data, size_t len);
     void (*destroy)(cmd_iface_t *iface);
     void *data;
+    // Hotkey requests of the current poll, counted for each bind (up to 255).
     uint8_t state[CMD_IFACE_BINDS];
     // Hotkeys pressed in the last poll, and how many more presses of each are waiting: a command
     // is a press for one poll, so a command for a hotkey pressed in the poll before waits until

@@ -224,11 +224,12 @@ void record_press(unsigned bind)
 }
 } // namespace
 
-// Every command is a press of its own: a hotkey asked for in polls that follow each other is
-// released in between (two frame advances in a row once ran one frame, the second taken as the
-// first one held down), and none is lost. The hotkeys of one poll act together: a state load
-// sent with a frame advance that must wait for its release waits with it (it once acted on a
-// poll without the advance, where a paused game takes no state key, and was lost).
+// Every command is a press of its own: a hotkey asked for in polls that follow each other, or
+// twice in one poll, is released in between (two frame advances in a row once ran one frame, the
+// second taken as the first one held down, and two rewinds read in one poll rewound one frame),
+// and none is lost. The hotkeys of one poll act together: a state load sent with a frame advance
+// that must wait for its release waits with it (it once acted on a poll without the advance,
+// where a paused game takes no state key, and was lost).
 TEST(CommandPresses, CommandsInPollsInARowArePressesWithReleasesBetween)
 {
     const struct
@@ -250,6 +251,9 @@ TEST(CommandPresses, CommandsInPollsInARowArePressesWithReleasesBetween)
         {"a state load with the next frame advance",
          {{"FRAMEADVANCE"}, {"FRAMEADVANCE", "LOAD_STATE"}, {}},
          {{0, 50u}, {2, 40u}, {2, 50u}}},
+        {"rewinds asked for twice in one poll, then once more",
+         {{"REWIND", "REWIND"}, {"REWIND"}, {}, {}, {}},
+         {{0, 47u}, {2, 47u}, {4, 47u}}},
     };
     for (const auto &c : cases)
     {

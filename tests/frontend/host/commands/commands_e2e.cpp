@@ -67,10 +67,9 @@ protected:
         EXPECT_GE(at, 0) << "still running";
         return at;
     }
-    // Frame advance acts on a press: a pass of the run loop without the key must come between
-    // two presses, or the second reads as the first still held. Under a heavily loaded machine
-    // a pass can still see both, so a press that brought no frame is made again; one that
-    // brought more than one frame is a failure.
+    // Frame advance acts on a press, and the command interface keeps each request a press of its
+    // own: a hotkey asked for in two polls in a row is released in the second and pressed in a
+    // later one. One request brings exactly one frame, however the app's passes fall.
     void advance(Client &c, int frames)
     {
         for (int i = 0; i < frames; i++)
@@ -79,18 +78,12 @@ protected:
             EXPECT_TRUE(press_until(c, "FRAMEADVANCE", next)) << "frame " << next;
         }
     }
-    // Presses a key through the command interface until the frame counter reads `frame`, and
-    // checks that it stays there.
+    // Presses a key through the command interface once, waits until the frame counter reads
+    // `frame`, and checks that it stays there.
     bool press_until(Client &c, const char *key, long frame)
     {
-        bool reached = false;
-        for (int attempt = 0; attempt < 5 && !reached; attempt++)
-        {
-            c.sync(1);
-            c.send(key);
-            reached = c.wait_frame(frame, std::chrono::seconds(3));
-        }
-        return reached && c.steady_frame_counter() == frame;
+        c.send(key);
+        return c.wait_frame(frame) && c.steady_frame_counter() == frame;
     }
     std::string dir;
 };
@@ -159,12 +152,18 @@ TEST_F(CommandsE2E, RewindStepsBackOneFramePerPress)
     advance(c, 5);
     ASSERT_EQ(c.frame_counter(), at + 5);
     // The first rewound frame loads the newest state and runs it again; every later press goes
-    // one frame back.
+    // one frame back. Each press loads one state, which the core counts: the first press, which
+    // leaves the frame counter as it was, is waited for by that count. A press read in the same
+    // poll as the one before it once rewound no frame.
+    long loads = unserialize_count(c);
     c.send("REWIND");
-    c.sync();
+    ASSERT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == loads + 1; }));
     EXPECT_EQ(c.steady_frame_counter(), at + 5);
     for (int i = 1; i <= 3; i++)
+    {
         EXPECT_TRUE(press_until(c, "REWIND", at + 5 - i)) << "press " << i;
+        EXPECT_EQ(unserialize_count(c), loads + 1 + i) << "press " << i;
+    }
     EXPECT_EQ(c.steady_frame_counter(), at + 2);
 }
 
