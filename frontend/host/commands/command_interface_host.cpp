@@ -126,7 +126,6 @@ const cmd_iface_host frontend_hooks = {
 
 void cmd_iface_frontend_init(void)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
     settings_t *s = config_get_ptr();
     cmd_iface_set_host(&frontend_hooks);
     cmd_iface_init(command_state_get_ptr()->command_handles, s->bools.stdin_cmd_enable,
