@@ -105,6 +105,19 @@ void setFogBlendColor()
     gfxContext.setBlendColor(gDP.fogColor.r, gDP.fogColor.g, gDP.fogColor.b, gDP.fogColor.a);
 }
 
+// The two-cycle modes whose blend _setUnsupportedBlendMode sets itself (the mode's selectors, one
+// of them under a game's hack).
+bool twoCycleBlendOfItsOwn(const OtherMode &om)
+{
+    if (om.cycleType != G_CYC_2CYCLE)
+    {
+        return false;
+    }
+    const u32 selectors = om.l >> 16;
+    return selectors == 0x0040 || selectors == 0x0050 ||
+           (selectors == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0);
+}
+
 bool combinerUsesTexture()
 {
     CombinerProgram *p = CombinerInfo::get().getCurrent();
@@ -166,10 +179,7 @@ bool gDPBlendingReadsMemory()
     {
         return true;
     }
-    const u32 mode = om.l >> 16;
-    if (om.cycleType == G_CYC_2CYCLE &&
-        (mode == 0x0040 || mode == 0x0050 ||
-         (mode == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0)))
+    if (twoCycleBlendOfItsOwn(om))
     {
         return true;
     }
@@ -222,13 +232,7 @@ bool gDPCountsCoverage()
 
 bool GraphicsDrawer::_setUnsupportedBlendMode() const
 {
-    if (gDP.otherMode.cycleType != G_CYC_2CYCLE)
-    {
-        return false;
-    }
-    const u32 mode = gDP.otherMode.l >> 16;
-    if (mode == 0x0040 || mode == 0x0050 ||
-        (mode == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0))
+    if (twoCycleBlendOfItsOwn(gDP.otherMode))
     {
         setBlending(blend::SRC_ALPHA, blend::ONE_MINUS_SRC_ALPHA);
         return true;
@@ -327,10 +331,7 @@ bool gDPCoverageFetched()
     {
         return false;
     }
-    const u32 selectors = om.l >> 16;
-    if (om.cycleType == G_CYC_2CYCLE &&
-        (selectors == 0x0040 || selectors == 0x0050 ||
-         (selectors == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0)))
+    if (twoCycleBlendOfItsOwn(om))
     {
         return false;
     }

@@ -361,17 +361,10 @@ void DepthBuffer::activateDepthBufferTexture(FrameBuffer *_pBuffer)
 
 DepthBufferList::DepthBufferList() : m_pzLUT(0x40000)
 {
-    for (u32 i = 1; i < 0x40000; ++i)
+    for (u32 i = 0; i < 0x40000; ++i)
     {
-        u32 e = 0;
-        for (u32 bit = 17; bit >= 11 && ((i >> bit) & 1) != 0; --bit)
-        {
-            ++e;
-        }
-        const u32 shift = 6 - std::min<u32>(e, 6);
-        m_pzLUT[i] = static_cast<u16>(((e << 11) | ((i >> shift) & 0x7FF)) << 2);
+        m_pzLUT[i] = depthTableWord(i);
     }
-    m_pzLUT[0] = 0;
 }
 
 DepthBufferList &DepthBufferList::get()

@@ -2,6 +2,7 @@
 // into RDRAM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,21 +27,32 @@ TEST(DepthTable, EntriesFollowExponentAndMantissa)
     EXPECT_EQ(lut[0x20000], 0x2000);
 }
 
-// The software depth render computes the word where others read the table: the two agree on
-// every entry, the exponent's steps and the saturated top included.
+// The table and the software depth render, which computes the word where others read the
+// table, both follow the console's rule, here counted bit by bit: the exponent's steps and the
+// saturated top included.
 TEST(DepthTable, ComputedWordEqualsEveryEntry)
 {
+    const auto reference = [](u32 i)
+    {
+        u32 e = 0;
+        for (u32 bit = 17; bit >= 11 && ((i >> bit) & 1) != 0; --bit)
+        {
+            ++e;
+        }
+        const u32 shift = 6 - std::min<u32>(e, 6);
+        return static_cast<u16>(((e << 11) | ((i >> shift) & 0x7FF)) << 2);
+    };
     const u16 *lut = depthBufferList().getZLUT();
     u32 differ = 0, first = 0;
     for (u32 i = 0; i < 0x40000; ++i)
     {
-        if (depthTableWord(i) != lut[i] && differ++ == 0)
+        if ((depthTableWord(i) != reference(i) || lut[i] != reference(i)) && differ++ == 0)
         {
             first = i;
         }
     }
-    EXPECT_EQ(differ, 0u) << "first at " << first << ": " << depthTableWord(first) << " against "
-                          << lut[first];
+    EXPECT_EQ(differ, 0u) << "first at " << first << ": " << depthTableWord(first) << " and "
+                          << lut[first] << " against " << reference(first);
 }
 
 TEST(DepthTable, HostDepthBecomesTheN64Word)
