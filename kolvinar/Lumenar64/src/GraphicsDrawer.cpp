@@ -301,6 +301,7 @@ void GraphicsDrawer::drawDMATriangles(u32 numVtx)
     m_dmaVerticesNum = 0;
     m_dmaEdges.clear();
     m_edgeDepthSpans.clear();
+    m_edgeDepthQuads.clear();
     if (fbEmulation())
     {
         _drawTrianglesBookkeeping(renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
@@ -321,6 +322,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
         m_dmaVerticesNum = 0;
         m_dmaEdges.clear();
         m_edgeDepthSpans.clear();
+        m_edgeDepthQuads.clear();
         return;
     }
     const u32 clipRatio = gSP.clipRatio;
@@ -391,14 +393,18 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     m_dmaVerticesNum = 0;
     if (fbEmulation())
     {
-        const bool spans = edges && !m_edgeDepthSpans.empty();
-        _drawTrianglesBookkeeping(spans ? renderTriangles(m_edgeDepthSpans.data(), nullptr,
-                                                          static_cast<u32>(m_edgeDepthSpans.size()))
-                                        : renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
+        const bool spans = edges && (!m_edgeDepthSpans.empty() || !m_edgeDepthQuads.empty());
+        _drawTrianglesBookkeeping(
+            spans ? std::max(renderDepthSpans(m_edgeDepthSpans.data(),
+                                              static_cast<u32>(m_edgeDepthSpans.size())),
+                             renderTriangles(m_edgeDepthQuads.data(), nullptr,
+                                             static_cast<u32>(m_edgeDepthQuads.size())))
+                  : renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
     }
     m_dmaEdges.clear();
     m_dmaPlanes.clear();
     m_edgeDepthSpans.clear();
+    m_edgeDepthQuads.clear();
     m_drawEdges = false;
     gSP.changed |= CHANGED_GEOMETRYMODE;
     gSP.clipRatio = clipRatio;
@@ -1062,6 +1068,7 @@ void GraphicsDrawer::_initData()
     m_dmaVerticesNum = 0;
     m_dmaEdges.clear();
     m_edgeDepthSpans.clear();
+    m_edgeDepthQuads.clear();
     m_modifyVertices = 0;
     m_dataInited = true;
 }

@@ -7,6 +7,7 @@
 
 #include "DrawingState.h"
 #include "Graphics/Context.h"
+#include "SoftwareRender.h"
 #include "TexrectDrawer.h"
 #include "TextDrawer.h"
 #include "Types.h"
@@ -124,10 +125,15 @@ public:
         return m_dmaPlanes.size() >= graphics::Context::EdgePlanes;
     }
     // The RDP triangles' spans as the software depth render takes them, for that draw (their
-    // primitives with edge records reach beyond the pixels drawn).
-    std::vector<SPVertex> &edgeDepthSpans()
+    // primitives with edge records reach beyond the pixels drawn); those with a corner whose w
+    // needs a near-plane clip as the six corners of their quad's two triangles.
+    std::vector<DepthSpan> &edgeDepthSpans()
     {
         return m_edgeDepthSpans;
+    }
+    std::vector<SPVertex> &edgeDepthQuads()
+    {
+        return m_edgeDepthQuads;
     }
     // The samples a pixel along each axis at which RDP triangles are drawn into the buffer: its
     // scale, 1-8.
@@ -204,7 +210,8 @@ public:
     u32 m_dmaVerticesNum = 0;
     std::vector<TriangleEdges> m_dmaEdges;
     std::vector<TrianglePlanes> m_dmaPlanes;
-    std::vector<SPVertex> m_edgeDepthSpans;
+    std::vector<DepthSpan> m_edgeDepthSpans;
+    std::vector<SPVertex> m_edgeDepthQuads;
     bool m_drawEdges = false;
     u32 m_screenSpaceDraws = 0;
     RectVertex m_rect[4];

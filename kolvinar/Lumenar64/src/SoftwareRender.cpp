@@ -3,6 +3,7 @@
 #include "SoftwareRender.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Config.h"
@@ -342,7 +343,90 @@ void Rasterize(vertexi *vtx, int vertices, int dzdx)
     }
 }
 
+// A triangle's facing (its first three vertices, as the screen takes them) and whether the
+// geometry mode culls it.
+bool culled(const vertexclip *v, bool &forward)
+{
+    const f32 area = (v[0].x - v[1].x) * (v[2].y - v[1].y) - (v[0].y - v[1].y) * (v[2].x - v[1].x);
+    forward = area >= 0.0f;
+    if (RSP.LLE)
+    {
+        return false;
+    }
+    const u32 cull = gSP.geometryMode & G_CULL_BOTH;
+    return (cull != 0 && cull == G_CULL_FRONT && forward) ||
+           (cull != 0 && cull == G_CULL_BACK && !forward);
+}
+
+// The depth's step a pixel along x, 16.16, of the plane through the three corners.
+int depthSlope(const f64 (&X)[3], const f64 (&Y)[3], const f64 (&Z)[3])
+{
+    const f64 d = (X[0] - X[2]) * (Y[1] - Y[2]) - (X[1] - X[2]) * (Y[0] - Y[2]);
+    if (!(d * d > 0.0))
+    {
+        return 0;
+    }
+    const f64 v = ((Z[0] - Z[2]) * (Y[1] - Y[2]) - (Z[1] - Z[2]) * (Y[0] - Y[2])) / d * 65536.0;
+    return v > -2147483648.0 && v < 2147483647.0 ? static_cast<int>(v) : 0;
+}
+
+// One triangle of three vertices that needs no clip and was not culled, as renderTriangles draws
+// such a triangle.
+void rasterizeUnclipped(const vertexclip (&v)[3], bool forward)
+{
+    const f64 X[3] = {v[0].x, v[1].x, v[2].x};
+    const f64 Y[3] = {v[0].y, v[1].y, v[2].y};
+    const f64 Z[3] = {v[0].z, v[1].z, v[2].z};
+    vertexi vdraw[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const vertexclip &c = v[forward ? k : 2 - k];
+        vdraw[k] = {toFixed(c.x), toFixed(c.y), toFixed(c.z)};
+    }
+    Rasterize(vdraw, 3, depthSlope(X, Y, Z));
+}
+
 } // namespace
+
+f32 renderDepthSpans(const DepthSpan *spans, u32 count)
+{
+    const bool writeDepth =
+        depthBufferList().getCurrent() != nullptr &&
+        config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
+        gDP.otherMode.depthUpdate != 0;
+    f32 maxY = 0.0f;
+    for (u32 i = 0; i < count; ++i)
+    {
+        const DepthSpan &s = spans[i];
+        const vertexclip q[4] = {{s.x0, s.y0, s.z[0] * 32767.0f, 0},
+                                 {s.x1, s.y0, s.z[1] * 32767.0f, 0},
+                                 {s.x0, s.y1, s.z[2] * 32767.0f, 0},
+                                 {s.x1, s.y1, s.z[3] * 32767.0f, 0}};
+        const int rows = std::abs(iceil(toFixed(s.y1)) - iceil(toFixed(s.y0)));
+        // The second triangle's top is the point (x1, y0) when the span runs right and down.
+        const bool pointTop = s.x0 < s.x1 && s.y0 < s.y1 && prestep(toFixed(s.y0)) == 0;
+        for (const auto &[a, b, c] : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}})
+        {
+            const vertexclip tri[3] = {q[a], q[b], q[c]};
+            bool forward = true;
+            if (culled(tri, forward))
+            {
+                continue;
+            }
+            maxY = std::max({maxY, tri[0].y, tri[1].y, tri[2].y});
+            // A span covers no row's start (one of the further sample rows of a line), or the
+            // second triangle, whose top is the point (x1, y0), draws its one row with no width
+            // when y0 starts a row: nothing is drawn. Any other span is drawn as it comes.
+            const bool none =
+                !writeDepth || rows == 0 || (a == 1 && !forward && rows == 1 && pointTop);
+            if (!none)
+            {
+                rasterizeUnclipped(tri, forward);
+            }
+        }
+    }
+    return maxY;
+}
 
 f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numElements)
 {
@@ -432,23 +516,9 @@ f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numE
         }
 
         bool forward = true;
-        if (n <= 3)
+        if (n <= 3 && culled(vclip, forward))
         {
-            const f32 area = (vclip[0].x - vclip[1].x) * (vclip[2].y - vclip[1].y) -
-                             (vclip[0].y - vclip[1].y) * (vclip[2].x - vclip[1].x);
-            forward = area >= 0.0f;
-            if (!RSP.LLE)
-            {
-                const u32 cull = gSP.geometryMode & G_CULL_BOTH;
-                if (cull != 0 && cull == G_CULL_FRONT && forward)
-                {
-                    continue;
-                }
-                if (cull != 0 && cull == G_CULL_BACK && !forward)
-                {
-                    continue;
-                }
-            }
+            continue;
         }
 
         const bool anyW = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_W) != 0;
@@ -469,14 +539,7 @@ f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numE
                 Z[k] = vclip[k].z;
             }
         }
-        const f64 d = (X[0] - X[2]) * (Y[1] - Y[2]) - (X[1] - X[2]) * (Y[0] - Y[2]);
-        int dzdx = 0;
-        if (d * d > 0.0)
-        {
-            const f64 v =
-                ((Z[0] - Z[2]) * (Y[1] - Y[2]) - (Z[1] - Z[2]) * (Y[0] - Y[2])) / d * 65536.0;
-            dzdx = v > -2147483648.0 && v < 2147483647.0 ? static_cast<int>(v) : 0;
-        }
+        const int dzdx = depthSlope(X, Y, Z);
 
         int count = 0;
         const bool noClip = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0;

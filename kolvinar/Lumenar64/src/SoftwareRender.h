@@ -6,3 +6,18 @@
 struct SPVertex;
 
 f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numElements);
+
+// One span of an RDP triangle's edge walk as the depth render takes it: x0 to x1 on the rows y0 to
+// y1 (the primitives' screen pixels), with the depth of its corners (x0, y0), (x1, y0), (x0, y1)
+// and (x1, y1) as the primitives' corners carry it, every corner's w at least 0.01.
+struct DepthSpan
+{
+    f32 x0, x1, y0, y1;
+    f32 z[4];
+};
+
+// Draws each span as renderTriangles draws its quad, the triangles of the corners 0 1 2 and 1 3 2
+// (their w needs no near-plane clip), and answers the same largest y. The spans of the further
+// sample rows of a line reach no row's start and the second triangle of a span on a row's start
+// draws no width there, so neither is rasterised.
+f32 renderDepthSpans(const DepthSpan *spans, u32 count);

@@ -565,21 +565,41 @@ struct PlaneVertices
     SPVertex depthCorner(f32 x, f32 y) const
     {
         SPVertex v{};
+        v.x = x;
+        v.y = y;
+        depthAndW(x, y, v.z, v.w);
+        return v;
+    }
+    void depthAndW(f32 x, f32 y, f32 &z, f32 &w) const
+    {
         const f32 yq = (y - toCorner) * 4.0f;
         const f32 dy = yq - yh;
         const f32 dx = x - toCorner - H.at(yq);
-        v.x = x;
-        v.y = y;
+        z = 0.0f;
         if (gDP.otherMode.depthSource == G_ZS_PRIM)
         {
-            v.z = gDP.primDepth.z;
+            z = gDP.primDepth.z;
         }
         else if (zbuffer)
         {
-            v.z = depthAt(dy, dx);
+            z = depthAt(dy, dx);
         }
-        v.w = texture && persp ? inverseW(perspectiveAt(dy, dx)) : 1.0f;
-        return v;
+        w = texture && persp ? inverseW(perspectiveAt(dy, dx)) : 1.0f;
+    }
+    // A span's corners as the depth render takes them; false where a corner's w would need the
+    // near-plane clip.
+    bool depthSpan(f32 x0, f32 x1, f32 y0, f32 y1, DepthSpan &span) const
+    {
+        span = {x0, x1, y0, y1, {}};
+        bool unclipped = true;
+        const f32 xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+        for (int k = 0; k < 4; ++k)
+        {
+            f32 w;
+            depthAndW(xs[k], ys[k], span.z[k], w);
+            unclipped = unclipped && w >= 0.01f;
+        }
+        return unclipped;
     }
 };
 
@@ -1126,12 +1146,20 @@ void addDepthSpans(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 s
     {
         return;
     }
-    std::vector<SPVertex> &spans = d.edgeDepthSpans();
+    std::vector<DepthSpan> &spans = d.edgeDepthSpans();
+    std::vector<SPVertex> &quads = d.edgeDepthQuads();
     walkSpans(walk, coverageFree, samples, 1,
               [&](f32 x0, f32 x1, f32 y0, f32 y1, u32)
               {
-                  if (spans.size() >= (1u << 20))
+                  // At most 2^20 corners of quads, a span counted as its quad's six.
+                  if (quads.size() + 6 * spans.size() >= (1u << 20))
                   {
+                      return;
+                  }
+                  DepthSpan span;
+                  if (pv.depthSpan(x0, x1, y0, y1, span))
+                  {
+                      spans.push_back(span);
                       return;
                   }
                   SPVertex q[4] = {pv.depthCorner(x0, y0), pv.depthCorner(x1, y0),
@@ -1143,7 +1171,7 @@ void addDepthSpans(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 s
                   }
                   for (u32 i : {0u, 1u, 2u, 1u, 3u, 2u})
                   {
-                      spans.push_back(q[i]);
+                      quads.push_back(q[i]);
                   }
               });
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "BufferCopy.h"
 #include "Config.h"
 #include "DepthBuffer.h"
 #include "GBI.h"
 #include "RSP.h"
+#include "SoftwareRender.h"
 #include "VI.h"
 #include "gDP.h"
 #include "gSP.h"
@@ -183,4 +185,103 @@ TEST(SoftwareDepth, DepthWritesStayInsideRdram)
     gSP1Triangle(0, 1, 2);
     EXPECT_LT(r.r16(0x7FF000 + 2 * 2), 0xFFFFu) << "the rows inside RDRAM are written";
     EXPECT_LT(r.r16(0x7FFFFC), 0xFFFFu) << "down to the end of RDRAM";
+}
+
+namespace
+{
+
+// The six corners of a span's quad as renderTriangles takes them (the primitives' screen pixels).
+std::vector<SPVertex> quadOf(const DepthSpan &s)
+{
+    const f32 xs[4] = {s.x0, s.x1, s.x0, s.x1}, ys[4] = {s.y0, s.y0, s.y1, s.y1};
+    std::vector<SPVertex> out;
+    for (u32 i : {0u, 1u, 2u, 1u, 3u, 2u})
+    {
+        SPVertex v{};
+        v.x = xs[i];
+        v.y = ys[i];
+        v.z = s.z[i];
+        v.w = 1.0f;
+        v.modify = MODIFY_ALL;
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<u16> depthImage(Renderer &r)
+{
+    std::vector<u16> image(320 * 240);
+    for (u32 i = 0; i < image.size(); ++i)
+    {
+        image[i] = r.r16(kDepth + i * 2);
+    }
+    return image;
+}
+
+} // namespace
+
+// The depth render's own path for the edge walk's spans writes the words and answers the largest
+// y that drawing each span's quad as two triangles gives: spans on a row's start, the further
+// sample rows of a line, spans cut by the scissor, and spans of other shapes, in each cull mode.
+TEST(SoftwareDepth, SpansDrawAsTheirQuads)
+{
+    const f32 third = 1.0f / 3.0f;
+    const DepthSpan spans[] = {
+        {10.0f, 60.0f, 20.0f, 20.5f, {0.2f, 0.6f, 0.25f, 0.65f}}, // first of two sample rows
+        {10.0f, 60.0f, 20.5f, 21.0f, {0.2f, 0.6f, 0.25f, 0.65f}}, // second: no row starts in it
+        {5.5f, 7.25f, 30.0f, 30.0f + third, {0.9f, 0.1f, 0.5f, 0.5f}},
+        {5.5f, 7.25f, 30.0f + third, 30.0f + 2 * third, {0.9f, 0.1f, 0.5f, 0.5f}},
+        {5.5f, 7.25f, 30.0f + 2 * third, 31.0f, {0.9f, 0.1f, 0.5f, 0.5f}},
+        {0.0f, 1.0f, 40.0f, 41.0f, {0.3f, 0.3f, 0.3f, 0.3f}},       // one pixel at one sample
+        {-20.0f, 15.0f, 50.0f, 50.5f, {0.4f, 0.1f, 0.4f, 0.1f}},    // left of the scissor
+        {300.0f, 330.5f, 60.0f, 60.5f, {0.1f, 0.7f, 0.1f, 0.7f}},   // past its right edge
+        {100.0f, 200.0f, 239.5f, 240.0f, {0.5f, 0.5f, 0.5f, 0.5f}}, // its last line
+        {100.0f, 200.0f, 240.0f, 240.5f, {0.0f, 0.0f, 0.0f, 0.0f}}, // below it
+        {50.0f, 90.0f, 70.0f, 70.5f, {-0.5f, 1.5f, -0.5f, 1.5f}},   // depth beyond the range
+        {50.0f, 90.0f, 80.25f, 83.75f, {0.6f, 0.2f, 0.8f, 0.1f}},   // other shapes: rows below
+        {90.0f, 50.0f, 90.0f, 92.0f, {0.6f, 0.2f, 0.8f, 0.1f}},     // a start that is not a
+        {50.0f, 90.0f, 102.0f, 100.0f, {0.6f, 0.2f, 0.8f, 0.1f}},   // row's, or running left
+        {90.0f, 50.0f, 112.0f, 110.0f, {0.6f, 0.2f, 0.8f, 0.1f}},   // or up
+        {120.0f, 121.0f, 5.0f, 45.0f, {0.7f, 0.0f, 0.3f, 0.9f}},
+    };
+    G_CULL_FRONT = 0x00000200;
+    G_CULL_BACK = 0x00000400;
+    for (const u32 cull : {0u, 0x00000200u, 0x00000400u, 0x00000600u})
+    {
+        for (const bool lle : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "cull " << cull << (lle ? " (RDP)" : ""));
+            std::vector<u16> asQuads, asSpans;
+            std::vector<f32> quadsY, spansY;
+            for (const bool own : {false, true})
+            {
+                Renderer r;
+                depthScene(r);
+                gDPSetScissor(0, 0, 0, 320 * 4 - 2, 240 * 4); // right edge at 319.5
+                gSP.geometryMode = (gSP.geometryMode & ~G_CULL_BOTH) | cull;
+                RSP.LLE = lle;
+                for (const DepthSpan &s : spans)
+                {
+                    const std::vector<SPVertex> quad = quadOf(s);
+                    (own ? spansY : quadsY)
+                        .push_back(own ? renderDepthSpans(&s, 1)
+                                       : renderTriangles(quad.data(), nullptr, 6));
+                }
+                (own ? asSpans : asQuads) = depthImage(r);
+                RSP.LLE = false;
+            }
+            EXPECT_EQ(spansY, quadsY) << "each span's largest y";
+            u32 written = 0, differ = 0;
+            for (size_t i = 0; i < asQuads.size(); ++i)
+            {
+                written += asQuads[i] != 0xFFFF ? 1 : 0;
+                differ += asQuads[i] != asSpans[i] ? 1 : 0;
+            }
+            EXPECT_EQ(differ, 0u);
+            if (cull != G_CULL_BACK || lle)
+            {
+                EXPECT_GT(written, 200u) << "the quads draw";
+            }
+        }
+    }
 }
